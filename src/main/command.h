@@ -90,6 +90,9 @@ struct HostServices {
     std::function<void(const std::string& event, const Json& payload)> emit_event;
     // End the process with this status (after an update installer was started).
     std::function<void(int status)> exit_process;
+    // Ask the user a yes/no question in a native box modal to the window;
+    // blocks the calling worker until answered. Never call it on the main thread.
+    std::function<bool(const std::string& title, const std::string& text)> ask_yes_no;
 };
 
 using Handler = Outcome (*)(const Args& args, const HostServices& host);

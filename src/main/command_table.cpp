@@ -1,0 +1,64 @@
+// The one table of commands the page may call. A row whose body is nullptr is
+// a known command not built into this host: it answers "command <name> not
+// found" like any unknown name. A folder that builds a body includes its
+// header here and puts the function in its row.
+#include "command.h"
+
+#include "app_commands.h"
+
+#include <array>
+
+namespace kestrium {
+namespace {
+
+constexpr ArgSpec kNone[] = {{"", ArgKind::Text}};  // placeholder for spans of length 0
+constexpr std::span<const ArgSpec> none() { return std::span<const ArgSpec>(kNone, 0); }
+
+constexpr ArgSpec kVisibility[] = {{"visibility", ArgKind::Text}};
+constexpr ArgSpec kPath[] = {{"path", ArgKind::Text}};
+constexpr ArgSpec kWatchlistEntry[] = {
+    {"id", ArgKind::Text},
+    {"name", ArgKind::Text},
+    {"msisdns", ArgKind::TextList},
+    {"imeis", ArgKind::TextList},
+    {"notes", ArgKind::Text, /*optional=*/true},
+};
+constexpr ArgSpec kId[] = {{"id", ArgKind::Text}};
+constexpr ArgSpec kInvestigationFile[] = {{"id", ArgKind::Text}, {"dataJson", ArgKind::Text}};
+constexpr ArgSpec kSearchId[] = {{"searchId", ArgKind::Text}};
+constexpr ArgSpec kMigration[] = {{"watchlistJson", ArgKind::Text}, {"investigationFilesJson", ArgKind::Text}};
+constexpr ArgSpec kGeminiParams[] = {{"params", ArgKind::Custom, false, nullptr}};
+constexpr ArgSpec kKey[] = {{"key", ArgKind::Text}};
+constexpr ArgSpec kUpdate[] = {{"updateUrl", ArgKind::Text}, {"signature", ArgKind::Text}};
+
+const std::array<CommandSpec, 23> kTable = {{
+    {"get_app_version", none(), get_app_version, /*runs_inline=*/true},
+    {"get_hardware_fingerprint", none(), get_hardware_fingerprint},
+    {"db_get_visibility_config", none(), nullptr},
+    {"db_set_visibility", kVisibility, nullptr},
+    {"db_set_shared_db_path", kPath, nullptr},
+    {"db_get_watchlist", none(), nullptr},
+    {"db_add_watchlist", kWatchlistEntry, nullptr},
+    {"db_update_watchlist", kWatchlistEntry, nullptr},
+    {"db_delete_watchlist", kId, nullptr},
+    {"db_get_investigation_files", none(), nullptr},
+    {"db_add_investigation_file", kInvestigationFile, nullptr},
+    {"db_update_investigation_file", kInvestigationFile, nullptr},
+    {"db_delete_investigation_file", kId, nullptr},
+    {"db_get_entity_profiler_history", none(), nullptr},
+    {"db_add_entity_profiler_history", kSearchId, nullptr},
+    {"db_clear_entity_profiler_history", none(), nullptr},
+    {"db_migrate_from_local_storage", kMigration, nullptr},
+    {"invoke_gemini", kGeminiParams, nullptr},
+    {"get_gemini_key_status", none(), nullptr},
+    {"set_gemini_key", kKey, nullptr},
+    {"clear_gemini_key", none(), nullptr},
+    {"get_announcements", none(), nullptr},
+    {"download_and_install_update", kUpdate, nullptr},
+}};
+
+}  // namespace
+
+std::span<const CommandSpec> command_table() { return kTable; }
+
+}  // namespace kestrium

@@ -1,0 +1,137 @@
+#include "dispatcher.h"
+
+#include "settings.h"
+
+#include <exception>
+#include <memory>
+
+namespace kestrium {
+namespace {
+
+// nlohmann's messages start with "[json.exception.type_error.302] "; the
+// page gets only the description after it.
+std::string reader_description(const std::exception& e) {
+    std::string_view what = e.what();
+    if (!what.empty() && what.front() == '[') {
+        auto end = what.find("] ");
+        if (end != std::string_view::npos) what.remove_prefix(end + 2);
+    }
+    return std::string(what);
+}
+
+std::optional<std::string> type_mismatch(const ArgSpec& arg, const Json& value) {
+    try {
+        switch (arg.kind) {
+            case ArgKind::Text:
+                (void)value.get<std::string>();
+                return std::nullopt;
+            case ArgKind::TextList:
+                (void)value.get<std::vector<std::string>>();
+                return std::nullopt;
+            case ArgKind::Custom:
+                return arg.check ? arg.check(value) : std::nullopt;
+        }
+    } catch (const std::exception& e) {
+        return reader_description(e);
+    }
+    return std::nullopt;
+}
+
+bool read_reply_id(const Json& message, const char* member, std::uint32_t& out) {
+    auto it = message.find(member);
+    if (it == message.end() || !it->is_number_unsigned()) return false;
+    auto v = it->get<std::uint64_t>();
+    if (v > 0xFFFFFFFFull) return false;
+    out = static_cast<std::uint32_t>(v);
+    return true;
+}
+
+}  // namespace
+
+std::variant<Args, std::string> decode_args(const CommandSpec& spec, const Json& message) {
+    Json members = Json::object();
+    for (const ArgSpec& arg : spec.args) {
+        const std::string key = arg.key;
+        auto it = message.find(key);
+        const bool absent = it == message.end();
+        if (arg.optional && (absent || it->is_null())) continue;
+        std::string prefix = "invalid args `" + key + "` for command `" + std::string(spec.name) + "`: ";
+        if (absent) {
+            return prefix + "command " + std::string(spec.name) + " missing required key " + key;
+        }
+        if (auto why = type_mismatch(arg, *it)) return prefix + *why;
+        members[key] = *it;
+    }
+    return Args(std::move(members));
+}
+
+const CommandSpec* find_command(std::span<const CommandSpec> table, std::string_view name) {
+    for (const CommandSpec& spec : table) {
+        // Rows without a body are commands not built into this host yet.
+        if (spec.handler && spec.name.size() == name.size() && spec.name == name) return &spec;
+    }
+    return nullptr;
+}
+
+void run_command(const CommandSpec& spec, const Json& message, const HostServices& host,
+                 std::uint32_t callback, std::uint32_t error, const ReplySink& reply) {
+    auto decoded = decode_args(spec, message);
+    if (auto* why = std::get_if<std::string>(&decoded)) {
+        reply(error, Json(*why));
+        return;
+    }
+    Outcome outcome = Outcome::failure("");
+    try {
+        outcome = spec.handler(std::get<Args>(decoded), host);
+    } catch (const std::exception& e) {
+        // Bodies are not meant to throw; one that does still answers once.
+        outcome = Outcome::failure(std::string(spec.name) + " failed: " + e.what());
+    } catch (...) {
+        outcome = Outcome::failure(std::string(spec.name) + " failed");
+    }
+    if (outcome.is_no_reply()) return;
+    if (outcome.ok()) {
+        reply(callback, outcome.value());
+    } else {
+        reply(error, Json(outcome.error()));
+    }
+}
+
+Dispatcher::Dispatcher(std::string invoke_key, std::span<const CommandSpec> table, TaskRunner run_task,
+                       HostServices host)
+    : invoke_key_(std::move(invoke_key)), table_(table), run_task_(std::move(run_task)), host_(std::move(host)) {}
+
+DispatchResult Dispatcher::dispatch(std::string_view message_text, const ReplySink& reply) const {
+    Json message = Json::parse(message_text, nullptr, /*allow_exceptions=*/false);
+    if (message.is_discarded()) return {Disposition::Dropped, "call message is not JSON"};
+    if (!message.is_object()) return {Disposition::Dropped, "call message is not a JSON object"};
+
+    auto key = message.find(std::string(kInvokeKeyMember));
+    if (key == message.end() || !key->is_string()) return {Disposition::Dropped, "call message without invoke key"};
+    if (key->get_ref<const std::string&>() != invoke_key_) return {Disposition::Dropped, "call message with a foreign invoke key"};
+
+    std::uint32_t callback = 0, error = 0;
+    if (!read_reply_id(message, "callback", callback) || !read_reply_id(message, "error", error)) {
+        return {Disposition::Dropped, "call message without reply functions"};
+    }
+    auto cmd = message.find("cmd");
+    if (cmd == message.end() || !cmd->is_string()) return {Disposition::Dropped, "call message without command name"};
+    const std::string name = cmd->get<std::string>();
+
+    const CommandSpec* spec = find_command(table_, name);
+    if (!spec) {
+        reply(error, Json("command " + name + " not found"));
+        return {Disposition::Answered, {}};
+    }
+    if (spec->runs_inline) {
+        run_command(*spec, message, host_, callback, error, reply);
+        return {Disposition::Answered, {}};
+    }
+    auto shared = std::make_shared<Json>(std::move(message));
+    run_task_([spec, shared, host = host_, callback, error, reply] {
+        run_command(*spec, *shared, host, callback, error, reply);
+    });
+    return {Disposition::Started, {}};
+}
+
+}  // namespace kestrium
