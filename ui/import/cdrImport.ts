@@ -1,0 +1,183 @@
+// Turns the first sheet of an operator CDR workbook (any header spelling,
+// with or without a header row) into canonical CDR records.
+import { CANONICAL_CDR_FIELDS, isValidCDRRecord, type CdrRecord } from '../cdr/cdrRecord';
+import { processArrayInChunks } from './batching';
+import { looksLikeDataCell, matchCdrHeader, resolveCdrHeader } from './cdrHeaders';
+import { cellToText, type ParsedSheet, type SheetRow } from './readSpreadsheet';
+import { IMPORTED_ROW_KEYS, type UploadedDataFile } from './uploadedDataFile';
+
+export const CDR_CHUNK_SIZE = 10_000;
+
+export type CdrImportProgress = (message: string, done: number, total: number) => void;
+
+type Layout = 'header' | 'headerless' | 'unknown';
+
+/** How a column lands on a record: its key, and whether only the fuzzy step named it. */
+interface ColumnTarget {
+  key: string;
+  fuzzy: boolean;
+  /** Earlier exact columns of the same key: when one of them has a value, this fuzzy column yields. */
+  yieldsTo: number[];
+}
+
+// Keys a column may not take as they stand: the record's own identity keys,
+// which are set after the columns, and names that would reach into
+// Object.prototype (a column "__proto__" would otherwise vanish).
+function isReservedKey(key: string): boolean {
+  return (IMPORTED_ROW_KEYS as readonly string[]).includes(key) || key in Object.prototype;
+}
+
+function columnTargets(names: readonly string[]): ColumnTarget[] {
+  const targets = names.map((name, j): ColumnTarget => {
+    if (j < CANONICAL_CDR_FIELDS.length && name === CANONICAL_CDR_FIELDS[j]) return { key: name, fuzzy: false, yieldsTo: [] };
+    const match = matchCdrHeader(name);
+    if (match) return { key: match.field, fuzzy: !match.exact, yieldsTo: [] };
+    return { key: isReservedKey(name) ? `${name} (column)` : name, fuzzy: false, yieldsTo: [] };
+  });
+  targets.forEach((target, j) => {
+    if (!target.fuzzy) return;
+    for (let i = 0; i < j; i++) if (!targets[i].fuzzy && targets[i].key === target.key) target.yieldsTo.push(i);
+  });
+  return targets;
+}
+
+function newRecord(): CdrRecord {
+  const record = {} as CdrRecord;
+  for (const field of CANONICAL_CDR_FIELDS) record[field] = '';
+  return record;
+}
+
+function stampIdentity(record: CdrRecord, fileId: string, fileName: string, rowIndex: number): CdrRecord {
+  // Set after the columns so no column can replace them.
+  record.id = crypto.randomUUID();
+  record.sourceFileId = fileId;
+  record.fileName = fileName;
+  record.rowIndex = rowIndex;
+  return record;
+}
+
+function buildRecord(
+  row: SheetRow,
+  targets: readonly ColumnTarget[],
+  fileId: string,
+  fileName: string,
+  rowIndex: number,
+): CdrRecord {
+  const record = newRecord() as unknown as Record<string, unknown>;
+  for (let j = 0; j < targets.length; j++) {
+    const { key, yieldsTo } = targets[j];
+    const value = cellToText(row[j]);
+    const current = record[key];
+    if (typeof current === 'string' && current !== '') {
+      // A filled field is never emptied, and a column named only by the fuzzy
+      // step never replaces one filled by an exact or alias match.
+      if (value === '') continue;
+      if (yieldsTo.some((i) => cellToText(row[i]) !== '')) continue;
+    }
+    record[key] = value;
+  }
+  return stampIdentity(record as unknown as CdrRecord, fileId, fileName, rowIndex);
+}
+
+function buildPositionalRecord(row: SheetRow, width: number, fileId: string, fileName: string, rowIndex: number): CdrRecord {
+  const record = newRecord();
+  for (let k = 0; k < width; k++) record[CANONICAL_CDR_FIELDS[k]] = cellToText(row[k]);
+  return stampIdentity(record, fileId, fileName, rowIndex);
+}
+
+/** Header texts the reader would give for a row ("COL_<index>" for empty cells). */
+function headerTexts(row: SheetRow): string[] {
+  return row.map((cell, j) => {
+    const text = cellToText(cell).trim();
+    return text === '' ? `COL_${j}` : text;
+  });
+}
+
+/**
+ * The sheet's header texts and its first row. When the used range begins with
+ * a blank row the reader's headers are all placeholders and its first real
+ * row sits only in `fullSheet[0]`; take that row so it is neither lost nor
+ * mistaken for a title row.
+ */
+function sheetStart(sheet: ParsedSheet): { headers: string[]; firstRow: SheetRow | null; records: SheetRow[] } {
+  const firstRow = sheet.fullSheet[0] ?? null;
+  if (!firstRow) return { headers: sheet.headers, firstRow: null, records: sheet.records };
+  const fromRow = headerTexts(firstRow);
+  const placeholdersOnly = sheet.headers.length > 0 && sheet.headers.every((h, j) => h === `COL_${j}`);
+  const rangeBeganBlank = placeholdersOnly && fromRow.some((h, j) => h !== sheet.headers[j]);
+  return { headers: rangeBeganBlank ? fromRow : sheet.headers, firstRow, records: sheet.records };
+}
+
+function decideLayout(titles: readonly string[], n: number): Layout {
+  if (titles.filter((t) => resolveCdrHeader(t) !== null).length >= 2) return 'header';
+  const dataLike = titles.filter((t) => looksLikeDataCell(t)).length;
+  if (titles.length > 0 && dataLike >= Math.min(5, Math.ceil(n * 0.6))) return 'headerless';
+  return 'unknown';
+}
+
+export interface CdrImportInput {
+  name: string;
+}
+
+export async function importCdrFile(
+  file: CdrImportInput,
+  sheet: ParsedSheet,
+  defaultSourceName: string,
+  onProgress?: CdrImportProgress,
+): Promise<UploadedDataFile<CdrRecord>> {
+  const { headers: H, firstRow, records: R } = sheetStart(sheet);
+  const canonicalCount = CANONICAL_CDR_FIELDS.length;
+  const n = Math.max(H.length, R.length > 0 ? R[0].length : 0);
+  const titles = H.map((h) => String(h ?? '').trim());
+  const layout = decideLayout(titles, n);
+
+  let names: string[];
+  let rows: SheetRow[];
+  if (layout === 'headerless') {
+    names = CANONICAL_CDR_FIELDS.slice(0, Math.min(n, canonicalCount));
+    rows = firstRow ? [firstRow, ...R] : [...R];
+  } else if (n === canonicalCount && R.length > 0 && R[0].length === canonicalCount) {
+    names = [...CANONICAL_CDR_FIELDS];
+    rows = R;
+  } else {
+    names = H.length < n ? [...H, ...new Array<string>(n - H.length).fill('')] : [...H];
+    rows = R;
+  }
+  if (names.length === 0 && rows.length > 0) {
+    names = CANONICAL_CDR_FIELDS.slice(0, n === 0 ? canonicalCount : Math.min(n, canonicalCount));
+  }
+
+  const fileId = crypto.randomUUID();
+  const rowOffset = layout === 'headerless' ? 1 : 2;
+  const targets = columnTargets(names);
+  const report = (done: number, total: number) => onProgress?.(`Processing ${done}/${total} rows...`, done, total);
+
+  const built = await processArrayInChunks(
+    rows,
+    (chunk, offset) => chunk.map((row, i) => buildRecord(row, targets, fileId, file.name, offset + i + rowOffset)),
+    CDR_CHUNK_SIZE,
+    report,
+  );
+  let records = built.filter(isValidCDRRecord);
+
+  if (records.length === 0 && rows.length > 0 && layout !== 'headerless') {
+    // Nothing valid under the sheet's own titles: read the columns in canonical order instead.
+    const again = H.length === 0 || !firstRow ? rows : [firstRow, ...R];
+    const width = Math.min(n, canonicalCount);
+    const reread = await processArrayInChunks(
+      again,
+      (chunk, offset) => chunk.map((row, i) => buildPositionalRecord(row, width, fileId, file.name, offset + i + 1)),
+      CDR_CHUNK_SIZE,
+      report,
+    );
+    records = reread.filter(isValidCDRRecord);
+  }
+
+  return {
+    id: fileId,
+    name: file.name,
+    sourceName: defaultSourceName,
+    records,
+    headers: names.length > 0 ? names : [...H],
+  };
+}
