@@ -1,0 +1,263 @@
+// LAC/cell store: the location dumps the investigator loads, and the tower
+// database that places them and every CDR on a cell site. It is the
+// outermost store, so the CDR store reads the towers from here.
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { loadTowerDatabaseFromAssets, type TowerRecord } from './towerDatabase';
+import { buildTowerIndex, lookupTower, type TowerIndex } from './towerIndex';
+import { computeLacDateRange, filterLacRecords, flattenLacRecords } from './lacFilter';
+import {
+  initialLacFilterState,
+  type LacDateRange,
+  type LacFile,
+  type LacFilterState,
+  type LacRecord,
+} from './lacRecord';
+
+export const AUTO_TOWER_LOAD_DELAY_MS = 500;
+
+export interface LacContextValue {
+  towerDatabase: TowerRecord[];
+  towerIndex: TowerIndex;
+  loadTowerDatabase: (towers: TowerRecord[]) => void;
+  clearTowerDatabase: () => void;
+  getTowerInfo: (lac: unknown, ci: unknown) => TowerRecord | undefined;
+
+  uploadedLACFiles: LacFile[];
+  addLACFile: (file: LacFile) => void;
+  removeLACFile: (id: string) => void;
+  removeAllLACFiles: () => void;
+  updateLACFileSourceName: (id: string, name: string) => void;
+  allLACRecords: LacRecord[];
+  globallyFilteredLACRecords: LacRecord[];
+  filteredLACRecords: LacRecord[];
+  lacDateRange: LacDateRange | null;
+  lacFilterState: LacFilterState;
+  setLACFilterState: (next: LacFilterState | ((prev: LacFilterState) => LacFilterState)) => void;
+  activeFileTabId: string | null;
+  setActiveFileTabId: (id: string | null) => void;
+  isLoading: boolean;
+  setIsLoading: (loading: boolean) => void;
+  error: string | null;
+  setError: (error: string | null) => void;
+  getUniqueLACValues: (field: keyof LacRecord | string) => string[];
+}
+
+const LACContext = createContext<LacContextValue | null>(null);
+
+export function useLACContext(): LacContextValue {
+  const value = useContext(LACContext);
+  if (!value) throw new Error('useLACContext must be used within a LACProvider');
+  return value;
+}
+
+interface FilesState {
+  files: LacFile[];
+  filter: LacFilterState;
+  activeTab: string | null;
+}
+
+const freshFilter = (): LacFilterState => ({ ...initialLacFilterState, selectedFileIds: [] });
+
+export interface LACProviderProps {
+  children: ReactNode;
+  /** Where the automatic load gets the towers; the embedded files by default. */
+  towerLoader?: () => Promise<TowerRecord[]>;
+}
+
+function logNoTowersLoaded(): void {
+  console.error('❌ No Tower Database files loaded!');
+  console.log('💡 Troubleshooting steps:');
+  console.log('   1. Check that the JSON files are present in the tower-database folder');
+  console.log('   2. Check that the names in manifest.json match the file names exactly');
+  console.log('   3. Check that the files have the columns LAC, CI, Latitude and Longitude');
+  console.log('   4. Look at the console above for the reason each file was skipped');
+  console.log('   5. Try a manual reload from the tower table or map views');
+}
+
+export function LACProvider({ children, towerLoader = loadTowerDatabaseFromAssets }: LACProviderProps) {
+  const [towerDatabase, setTowerDatabase] = useState<TowerRecord[]>([]);
+  const [autoLoadAttempted, setAutoLoadAttempted] = useState(false);
+  const [state, setState] = useState<FilesState>({ files: [], filter: freshFilter(), activeTab: null });
+  const [error, setError] = useState<string | null>(null);
+
+  // Busy flag shared by the upload panel and the automatic tower load: each
+  // piece of work holds it, and only the work that raised it lowers it.
+  const busyHolders = useRef(new Set<unknown>());
+  const [isLoading, setLoadingFlag] = useState(false);
+  const hold = useCallback((holder: unknown, on: boolean) => {
+    if (on) busyHolders.current.add(holder);
+    else busyHolders.current.delete(holder);
+    setLoadingFlag(busyHolders.current.size > 0);
+  }, []);
+  const panelHolder = useRef({});
+  const setIsLoading = useCallback((loading: boolean) => hold(panelHolder.current, loading), [hold]);
+
+  // Bumped on every replacement of the tower list, so a slow automatic load
+  // can tell that the investigator's own list arrived meanwhile.
+  const towerListVersion = useRef(0);
+  const loadTowerDatabase = useCallback((towers: TowerRecord[]) => {
+    towerListVersion.current++;
+    setTowerDatabase(towers);
+  }, []);
+  const clearTowerDatabase = useCallback(() => {
+    towerListVersion.current++;
+    setTowerDatabase([]);
+  }, []);
+
+  const towerIndex = useMemo(() => buildTowerIndex(towerDatabase), [towerDatabase]);
+  const getTowerInfo = useCallback((lac: unknown, ci: unknown) => lookupTower(towerIndex, lac, ci), [towerIndex]);
+
+  // Automatic load, once, shortly after start so the first screen paints first.
+  const towerCount = useRef(0);
+  towerCount.current = towerDatabase.length;
+  const autoLoadStarted = useRef(false);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+  const loaderRef = useRef(towerLoader);
+  loaderRef.current = towerLoader;
+  useEffect(() => {
+    const timer = setTimeout(() => {
+      if (autoLoadAttempted || autoLoadStarted.current || towerCount.current > 0) return;
+      autoLoadStarted.current = true;
+      const holder = {};
+      hold(holder, true);
+      const versionAtStart = towerListVersion.current;
+      console.log('🔄 Auto-loading Tower Database from public/tower-database folder...');
+      void (async () => {
+        let towers: TowerRecord[] = [];
+        try {
+          towers = await loaderRef.current();
+        } catch (err) {
+          console.error('❌ Error loading Tower Database from public folder:', err);
+        }
+        if (!mounted.current) return;
+        if (towers.length > 0) {
+          if (towerListVersion.current === versionAtStart) {
+            setTowerDatabase(towers);
+            console.log(`✅ Auto-loaded ${towers.length} unique towers from public folder`);
+            console.log('📊 Tower Database ready for CDR location enrichment');
+          } else {
+            console.log('ℹ️ A tower list was loaded during the automatic load; keeping it');
+          }
+        } else {
+          logNoTowersLoaded();
+        }
+        setAutoLoadAttempted(true);
+        hold(holder, false);
+      })();
+    }, AUTO_TOWER_LOAD_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [towerDatabase.length, autoLoadAttempted, hold]);
+
+  const addLACFile = useCallback((file: LacFile) => {
+    setState((s) => {
+      if (s.files.length === 0) {
+        return { files: [file], filter: { ...s.filter, selectedFileIds: [file.id] }, activeTab: file.id };
+      }
+      const ids = s.filter.selectedFileIds.includes(file.id)
+        ? s.filter.selectedFileIds
+        : [...s.filter.selectedFileIds, file.id];
+      return { ...s, files: [...s.files, file], filter: { ...s.filter, selectedFileIds: ids } };
+    });
+  }, []);
+
+  const removeLACFile = useCallback((id: string) => {
+    setState((s) => {
+      const files = s.files.filter((f) => f.id !== id);
+      const selectedFileIds = s.filter.selectedFileIds.filter((x) => x !== id);
+      let activeTab = s.activeTab;
+      if (activeTab === id) {
+        const selected = new Set(selectedFileIds);
+        activeTab = files.find((f) => selected.has(f.id))?.id ?? files[0]?.id ?? null;
+      }
+      return { files, filter: { ...s.filter, selectedFileIds }, activeTab };
+    });
+  }, []);
+
+  const removeAllLACFiles = useCallback(() => {
+    setState({ files: [], filter: freshFilter(), activeTab: null });
+    setError(null);
+  }, []);
+
+  const updateLACFileSourceName = useCallback((id: string, name: string) => {
+    setState((s) => ({ ...s, files: s.files.map((f) => (f.id === id ? { ...f, sourceName: name } : f)) }));
+  }, []);
+
+  const setLACFilterState = useCallback(
+    (next: LacFilterState | ((prev: LacFilterState) => LacFilterState)) =>
+      setState((s) => ({ ...s, filter: typeof next === 'function' ? next(s.filter) : next })),
+    [],
+  );
+  const setActiveFileTabId = useCallback((id: string | null) => setState((s) => ({ ...s, activeTab: id })), []);
+
+  const allLACRecords = useMemo(() => flattenLacRecords(state.files), [state.files]);
+  const lacDateRange = useMemo(() => computeLacDateRange(allLACRecords), [allLACRecords]);
+  const globallyFilteredLACRecords = useMemo(
+    () => filterLacRecords(state.files, state.filter, towerIndex),
+    [state.files, state.filter, towerIndex],
+  );
+
+  // A new date range fills whichever bound the filter lacks.
+  useEffect(() => {
+    if (!lacDateRange) return;
+    setState((s) => {
+      if (s.filter.dateFrom && s.filter.dateTo) return s;
+      return {
+        ...s,
+        filter: { ...s.filter, dateFrom: s.filter.dateFrom || lacDateRange.min, dateTo: s.filter.dateTo || lacDateRange.max },
+      };
+    });
+  }, [lacDateRange]);
+
+  const getUniqueLACValues = useCallback(
+    (field: string) => {
+      const seen = new Set<string>();
+      for (const r of allLACRecords) {
+        const v = (r as unknown as Record<string, unknown>)[field];
+        if (v !== undefined && v !== null) seen.add(String(v));
+      }
+      return [...seen].sort();
+    },
+    [allLACRecords],
+  );
+
+  const value = useMemo<LacContextValue>(
+    () => ({
+      towerDatabase,
+      towerIndex,
+      loadTowerDatabase,
+      clearTowerDatabase,
+      getTowerInfo,
+      uploadedLACFiles: state.files,
+      addLACFile,
+      removeLACFile,
+      removeAllLACFiles,
+      updateLACFileSourceName,
+      allLACRecords,
+      globallyFilteredLACRecords,
+      filteredLACRecords: globallyFilteredLACRecords,
+      lacDateRange,
+      lacFilterState: state.filter,
+      setLACFilterState,
+      activeFileTabId: state.activeTab,
+      setActiveFileTabId,
+      isLoading,
+      setIsLoading,
+      error,
+      setError,
+      getUniqueLACValues,
+    }),
+    [
+      towerDatabase, towerIndex, loadTowerDatabase, clearTowerDatabase, getTowerInfo, state, addLACFile,
+      removeLACFile, removeAllLACFiles, updateLACFileSourceName, allLACRecords, globallyFilteredLACRecords,
+      lacDateRange, setLACFilterState, setActiveFileTabId, isLoading, setIsLoading, error, getUniqueLACValues,
+    ],
+  );
+
+  return <LACContext.Provider value={value}>{children}</LACContext.Provider>;
+}

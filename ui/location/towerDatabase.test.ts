@@ -1,0 +1,275 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  getTowerField,
+  lacCellId,
+  loadTowerDatabaseFromAssets,
+  parseTowerJson,
+  type TowerRecord,
+} from './towerDatabase';
+import { buildTowerIndex, lookupTower } from './towerIndex';
+
+const keys = (towers: TowerRecord[]) => towers.map(lacCellId);
+
+beforeEach(() => {
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+afterEach(() => vi.restoreAllMocks());
+
+describe('getTowerField', () => {
+  it('prefers exact aliases in alias order, then matches case- and underscore-blind in column order', () => {
+    expect(getTowerField({ ci: '5', CELLID: '7' }, ['CELLID', 'ci'])).toBe('7');
+    // No exact key: the row's first matching column wins, not the first alias.
+    expect(getTowerField({ Cell_Id: '9', CELLid: '8' }, ['ci', 'cellid'])).toBe('9');
+    expect(getTowerField({ CELL_ID: 3 }, ['cellid'])).toBe(3);
+  });
+
+  it('skips null and empty values but keeps white space as present', () => {
+    expect(getTowerField({ lac: '', LAC: null, Lac: ' ' }, ['lac', 'LAC'])).toBe(' ');
+    expect(getTowerField({ lac: '' }, ['lac'])).toBeUndefined();
+  });
+});
+
+// One row per shape the shipped cell plans come in, with the keys each must give.
+const SHAPES: Array<[string, Record<string, unknown>, string[], Partial<TowerRecord>?]> = [
+  ['2G/3G lower case', { lac: '1201', cellid: '10231', latitude: '23.81', longitude: '90.41', address: 'Mirpur 10' }, ['1201-10231'], { address: 'Mirpur 10' }],
+  ['2G/3G upper case', { LAC: '1202', CELLID: '10232', LATITUDE: '23.8', LONGITUDE: '90.4', ADDRESS: 'Dhanmondi' }, ['1202-10232']],
+  ['4G upper case with full id', { LAC: '50151', CELLID: '31', CellID: '51254559', LATITUDE: '22.35', LONGITUDE: '91.78', ADDRESS: 'x' }, ['50151-51254559', '50151-31']],
+  ['4G lower case with full id', { lac: '50152', cellid: '32', cell_id: '51254560', latitude: '22.3', longitude: '91.7' }, ['50152-32']],
+  ['Robi 2G cell plan', { '2G/3G/4G': '2G', LAC: '5201', CELLID: '10001', LATITUDE: '23.4', LONGITUDE: '91.1', ADDRESS: 'Cumilla' }, ['5201-10001'], { technology: '2G' }],
+  ['Robi 2G', { TECH: '2G', LAC: '5101', CELL_ID: '10002', LATITUDE: '24.8', LONGITUDE: '91.8', ADDRESS: 'Sylhet' }, ['5101-10002'], { technology: '2G' }],
+  ['Robi 4G numeric', { '2G/3G/4G': '4G', EnodeID: 460079, TAC: 9512, CELLID: 17, LATITUDE: 23.46, LONGITUDE: 91.18, ADDRESS: 'y' }, ['9512-17', '9512-117780241'], { technology: '4G', latitude: 23.46 }],
+  ['Robi 4G text', { TECH: '4G', ENODEBID: '460080', TAC: 9513, CELL_ID: '18', LATITUDE: '23.4', LONGITUDE: '91.1', ADDRESS: 'z' }, ['9513-18'], { technology: '4G' }],
+];
+
+describe('parseTowerJson', () => {
+  it.each(SHAPES)('reads the %s shape', (_name, row, expectedKeys, fields) => {
+    const towers = parseTowerJson(JSON.stringify([row]), 'f.json');
+    expect(keys(towers)).toEqual(expectedKeys);
+    for (const t of towers) {
+      expect(t).toMatchObject(fields ?? {});
+      expect(t.id).toMatch(new RegExp(`^tower_json_\\d+_0_${t.ci}$`));
+      expect(t.operator).toBeUndefined();
+    }
+  });
+
+  it('finds the rows under the first wrapper key present, and tolerates non-object rows', () => {
+    const row = { lac: '1', cellid: '2', latitude: '23', longitude: '90' };
+    expect(keys(parseTowerJson(JSON.stringify({ towers: [row] }), 'a'))).toEqual(['1-2']);
+    expect(keys(parseTowerJson(JSON.stringify({ rows: [row], items: [] }), 'a'))).toEqual(['1-2']);
+    // An empty array counts as present: "data" hides "rows".
+    expect(parseTowerJson(JSON.stringify({ data: [], rows: [row] }), 'a')).toEqual([]);
+    expect(keys(parseTowerJson(JSON.stringify([null, 7, row]), 'a'))).toEqual(['1-2']);
+    expect(parseTowerJson(JSON.stringify({ Sheet1: [row] }), 'a')).toEqual([]);
+  });
+
+  it('warns on invalid JSON and gives no towers', () => {
+    expect(parseTowerJson('{"lac": ', 'bad.json')).toEqual([]);
+    expect(console.warn).toHaveBeenCalledWith('⚠️ Invalid JSON in bad.json:', expect.any(String));
+  });
+
+  it.each([
+    ['no latitude', { lac: '1', cellid: '2', longitude: '90' }],
+    ['a latitude without a leading number', { lac: '1', cellid: '2', latitude: 'N/A', longitude: '90' }],
+    ['a decimal-comma latitude (reads 238103, off the globe)', { lac: '1', cellid: '2', latitude: '23,8103', longitude: '90.4' }],
+    ['a longitude beyond 180', { lac: '1', cellid: '2', latitude: '23.8', longitude: '904125' }],
+    ['no cell', { lac: '1', latitude: '23.8', longitude: '90.4' }],
+    ['a blank LAC and no TAC', { lac: '  ', cellid: '2', latitude: '23.8', longitude: '90.4' }],
+  ])('drops a row with %s', (_name, row) => {
+    expect(parseTowerJson(JSON.stringify([row]), 'f.json')).toEqual([]);
+  });
+
+  it('reads coordinates after removing thousands commas and trailing text, on both range edges', () => {
+    const [t] = parseTowerJson(JSON.stringify([{ lac: '1', cellid: '2', latitude: '-90', longitude: '1,80.0 E' }]), 'f');
+    expect([t.latitude, t.longitude]).toEqual([-90, 180]);
+  });
+
+  it('falls back to TAC when the LAC is blank, strips address quotes and trims texts', () => {
+    const [t] = parseTowerJson(
+      JSON.stringify([{ LAC: ' ', TAC: ' 9001 ', CELLID: ' 44 ', LATITUDE: '23.1', LONGITUDE: '90.1', ADDRESS: '"""Shapla Bazar', FIELD9: ' Sadar"""', Operator: ' GP ' }]),
+      'f',
+    );
+    expect(t).toMatchObject({ lac: '9001', ci: '44', address: 'Shapla Bazar', operator: 'GP' });
+    const [bare] = parseTowerJson(JSON.stringify([{ lac: '1', cellid: '2', latitude: '1', longitude: '1', address: ' "" ' }]), 'f');
+    expect('address' in bare).toBe(false);
+  });
+});
+
+describe('towerIndex and getTowerInfo', () => {
+  const tower = (lac: string, ci: string, id = `${lac}/${ci}`): TowerRecord => ({ id, lac, ci, latitude: 23, longitude: 90 });
+
+  it('finds a tower by trimmed texts and retries with their integer forms', () => {
+    const index = buildTowerIndex([tower('123', '45'), tower('9512', '117780241')]);
+    expect(lookupTower(index, ' 0123 ', '045')?.id).toBe('123/45');
+    expect(lookupTower(index, '123', '45.0')?.id).toBe('123/45');
+    expect(lookupTower(index, 9512, 117780241)?.id).toBe('9512/117780241');
+    expect(lookupTower(index, '', '45')).toBeUndefined();
+    expect(lookupTower(index, '  ', '45')).toBeUndefined();
+    expect(lookupTower(index, '123', undefined)).toBeUndefined();
+    expect(lookupTower(index, 'abc', '45')).toBeUndefined();
+  });
+
+  it('indexes a stored tower under its integer key too', () => {
+    const index = buildTowerIndex([tower('0123', '045')]);
+    expect(index.get('0123-045')?.id).toBe('0123/045');
+    expect(index.get('123-45')?.id).toBe('0123/045');
+  });
+
+  it("never lets one tower's integer key replace another tower's own key", () => {
+    // 123/45 then 0123/45: the key 123-45 stays on the first tower.
+    const first = buildTowerIndex([tower('123', '45'), tower('0123', '45')]);
+    expect(first.get('123-45')?.id).toBe('123/45');
+    expect(first.get('0123-45')?.id).toBe('0123/45');
+    // The other order: the later tower's own key still wins over the earlier one's derived key.
+    const second = buildTowerIndex([tower('0123', '45'), tower('123', '45')]);
+    expect(second.get('123-45')?.id).toBe('123/45');
+    // Between two derived keys the first one stays.
+    const third = buildTowerIndex([tower('0123', '45'), tower('00123', '45')]);
+    expect(third.get('123-45')?.id).toBe('0123/45');
+  });
+});
+
+describe('loadTowerDatabaseFromAssets', () => {
+  const PAGE = 'kestrium://app/index.html';
+  const BASE = 'kestrium://app/tower-database/';
+  const rows = (lac: string, n = 2) =>
+    JSON.stringify(Array.from({ length: n }, (_, i) => ({ LAC: lac, CELLID: String(i + 1), LATITUDE: '23.5', LONGITUDE: '90.5' })));
+
+  function fakeFetch(files: Record<string, string | number | Error>) {
+    const requested: string[] = [];
+    const fetch = vi.fn(async (url: string) => {
+      requested.push(url);
+      const body = files[url];
+      if (body instanceof Error) throw body;
+      if (typeof body === 'number') return new Response('not here', { status: body });
+      // Like the host's asset scheme: an unknown name answers the interface page.
+      if (body === undefined) return new Response('<!doctype html><html><body>app</body></html>', { status: 200 });
+      return new Response(body, { status: 200 });
+    });
+    return { fetch, requested };
+  }
+
+  it('loads the files in manifest order, once each, skipping what is not tower JSON', async () => {
+    const manifest = {
+      operators: {
+        GP: ['GP-2G-update (2).json', 'GP-4G-01.json', 'notes.txt'],
+        BL: ['excel2json-1.json', 'GP-4G-01.json', '', 'missing.json', 'tiny.json', 'empty-rows.json', 'broken.json', 'throws.json'],
+        Robi: ['Robi-2g_update.json'],
+        TT: [],
+      },
+    };
+    const { fetch, requested } = fakeFetch({
+      [`${BASE}manifest.json`]: JSON.stringify(manifest),
+      [`${BASE}GP-2G-update%20(2).json`]: rows('100'),
+      [`${BASE}GP-4G-01.json`]: rows('200'),
+      // A byte-for-byte copy of the first file: loaded, adds nothing.
+      [`${BASE}excel2json-1.json`]: rows('100'),
+      [`${BASE}missing.json`]: 404,
+      [`${BASE}tiny.json`]: '[]',
+      [`${BASE}empty-rows.json`]: JSON.stringify([{ SITE: 'x', LAC: '' }]),
+      [`${BASE}broken.json`]: '[{"LAC": "1", ',
+      [`${BASE}throws.json`]: new Error('connection reset'),
+      [`${BASE}Robi-2g_update.json`]: rows('100', 3),
+    });
+    const towers = await loadTowerDatabaseFromAssets({ fetch, pageUrl: PAGE, yieldToUi: async () => {} });
+
+    expect(keys(towers)).toEqual(['100-1', '100-2', '200-1', '200-2', '100-3']);
+    expect(requested).toEqual([
+      `${BASE}manifest.json`,
+      `${BASE}GP-2G-update%20(2).json`,
+      `${BASE}GP-4G-01.json`,
+      `${BASE}excel2json-1.json`,
+      `${BASE}missing.json`,
+      `${BASE}tiny.json`,
+      `${BASE}empty-rows.json`,
+      `${BASE}broken.json`,
+      `${BASE}throws.json`,
+      `${BASE}Robi-2g_update.json`,
+    ]);
+    const warnings = vi.mocked(console.warn).mock.calls.map((c) => String(c[0]));
+    expect(warnings).toEqual(
+      expect.arrayContaining([
+        expect.stringMatching(/^⚠️ File not found or error: missing\.json/),
+        '⚠️ File too small (2 bytes): tiny.json',
+        expect.stringMatching(/^⚠️ No valid rows in empty-rows\.json/),
+        '⚠️ No valid tower data found in empty-rows.json',
+        '⚠️ Invalid JSON in broken.json:',
+      ]),
+    );
+    expect(console.error).toHaveBeenCalledWith('❌ Failed to load throws.json:', expect.any(Error));
+    expect(console.log).toHaveBeenCalledWith('📋 Manifest (operators: GP, BL, Robi, TT): 10 JSON files');
+    expect(console.log).toHaveBeenCalledWith(
+      '✅ Loaded 5 unique towers from 4 file(s): GP-2G-update (2).json, GP-4G-01.json, excel2json-1.json, Robi-2g_update.json',
+    );
+  });
+
+  it('skips an HTML answer and short content', async () => {
+    const { fetch } = fakeFetch({
+      [`${BASE}manifest.json`]: JSON.stringify({ files: ['a.json', 'page.json', 'short.json'] }),
+      [`${BASE}a.json`]: rows('7', 1),
+      [`${BASE}short.json`]: 'ঢাকাঢাকা', // 24 bytes but 8 characters
+    });
+    const towers = await loadTowerDatabaseFromAssets({ fetch, pageUrl: PAGE, yieldToUi: async () => {} });
+    expect(keys(towers)).toEqual(['7-1']);
+    expect(console.log).toHaveBeenCalledWith('📋 Manifest loaded: 3 files listed');
+    expect(console.warn).toHaveBeenCalledWith('⚠️ Got HTML instead of JSON: page.json (likely 404 page)');
+    expect(console.warn).toHaveBeenCalledWith('⚠️ Empty or invalid content: short.json');
+  });
+
+  it('tries the bases in order and falls back to the default file names', async () => {
+    const { fetch, requested } = fakeFetch({
+      [`${BASE}manifest.json`]: 500,
+      './tower-database/manifest.json': new Error('offline'),
+      '/tower-database/manifest.json': JSON.stringify({ description: 'nothing listed', files: ['readme.md'] }),
+      '/tower-database/towers.json': rows('9', 1),
+      '/tower-database/tower-database.json': 404,
+      '/tower-database/tower_db.json': 404,
+    });
+    const towers = await loadTowerDatabaseFromAssets({ fetch, pageUrl: PAGE, yieldToUi: async () => {} });
+    expect(keys(towers)).toEqual(['9-1']);
+    expect(requested.slice(0, 4)).toEqual([
+      `${BASE}manifest.json`,
+      './tower-database/manifest.json',
+      './tower-database/manifest.json',
+      '/tower-database/manifest.json',
+    ]);
+    expect(requested.slice(4)).toEqual([
+      '/tower-database/tower-database.json',
+      '/tower-database/towers.json',
+      '/tower-database/tower_db.json',
+    ]);
+  });
+
+  it('never rejects: no manifest anywhere and no files give an empty list with the warnings', async () => {
+    const fetch = vi.fn(async () => new Response('', { status: 404 }));
+    await expect(loadTowerDatabaseFromAssets({ fetch, pageUrl: PAGE, yieldToUi: async () => {} })).resolves.toEqual([]);
+    expect(console.warn).toHaveBeenCalledWith(
+      `⚠️ Manifest not found. Tried: ${BASE}manifest.json, ./tower-database/manifest.json, ./tower-database/manifest.json, /tower-database/manifest.json`,
+    );
+    expect(console.warn).toHaveBeenCalledWith('⚠️ No Tower Database JSON files found in public/tower-database folder');
+  });
+
+  it('gives an unparsable manifest an empty list, then the fallback names', async () => {
+    const { fetch, requested } = fakeFetch({ [`${BASE}manifest.json`]: '{ not json at all' });
+    await loadTowerDatabaseFromAssets({ fetch, pageUrl: PAGE, yieldToUi: async () => {} });
+    expect(console.warn).toHaveBeenCalledWith('⚠️ Error loading manifest:', expect.anything());
+    expect(requested.slice(1)).toEqual([`${BASE}tower-database.json`, `${BASE}towers.json`, `${BASE}tower_db.json`]);
+  });
+
+  it('gives the window a turn between files', async () => {
+    const { fetch } = fakeFetch({
+      [`${BASE}manifest.json`]: JSON.stringify({ files: ['a.json', 'b.json'] }),
+      [`${BASE}a.json`]: rows('1'),
+      [`${BASE}b.json`]: rows('2'),
+    });
+    const order: string[] = [];
+    const tracedFetch = async (url: string) => {
+      order.push(url.slice(BASE.length));
+      return fetch(url);
+    };
+    await loadTowerDatabaseFromAssets({ fetch: tracedFetch, pageUrl: PAGE, yieldToUi: async () => void order.push('yield') });
+    const between = order.slice(order.indexOf('a.json') + 1, order.indexOf('b.json'));
+    expect(between).toContain('yield');
+  });
+});

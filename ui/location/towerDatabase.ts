@@ -1,0 +1,353 @@
+// Cell-site (tower) database: the row reader for the per-operator JSON files
+// that ship in the asset table, and the loader that fetches them.
+// No React here: the loader and parser also run in tests and the benchmark.
+
+export interface TowerRecord {
+  id: string;
+  lac: string;
+  ci: string;
+  latitude: number;
+  longitude: number;
+  address?: string;
+  operator?: string;
+  technology?: string;
+  azimuth?: number;
+  beamWidth?: number;
+  radiusKm?: number;
+}
+
+export interface TowerDatabaseManifest {
+  operators?: Record<string, string[]>;
+  files?: string[];
+  description?: string;
+}
+
+/** The key of a tower: its LAC and cell joined by a hyphen, nothing added or removed. */
+export function lacCellId(tower: Pick<TowerRecord, 'lac' | 'ci'>): string {
+  return `${tower.lac}-${tower.ci}`;
+}
+
+export const towerDatabaseBasePath = './tower-database/';
+
+type TowerValue = string | number | boolean;
+type TowerRow = Record<string, unknown>;
+
+const LAC_ALIASES = ['lac', 'LAC', 'locationareacode', 'location_area_code', 'TAC', 'tac'];
+const TAC_ALIASES = ['TAC', 'tac'];
+const FULL_CELL_ALIASES = ['CellID', 'cellid_full', 'ECI', 'eci'];
+const CELL_ALIASES = ['CELLID', 'cellid', 'CI', 'ci', 'cell_id', 'celltowerid'];
+const ENODEB_ALIASES = ['EnodeID', 'enodeid', 'eNodeB', 'enodeb'];
+const LATITUDE_ALIASES = ['latitude', 'lat', 'Latitude', 'LATITUDE'];
+const LONGITUDE_ALIASES = ['longitude', 'lon', 'lng', 'Longitude', 'LONGITUDE'];
+const ADDRESS_ALIASES = ['address', 'siteaddress', 'ADDRESS', 'Address'];
+const OPERATOR_ALIASES = ['operator', 'Operator'];
+const TECHNOLOGY_ALIASES = ['technology', 'tech', 'radio', '2G/3G/4G'];
+
+/** Keys under which a file may wrap its row array, in the order they are tried. */
+const ROW_ARRAY_KEYS = ['towers', 'data', 'records', 'rows', 'items', 'cells'];
+
+const hasOwn = (o: object, k: string) => Object.prototype.hasOwnProperty.call(o, k);
+const isPresent = (v: unknown) => v !== null && v !== undefined && v !== '';
+
+// Case-blind alias sets are the same for every row; build each once.
+const foldedAliasCache = new Map<readonly string[], Set<string>>();
+function foldedAliases(aliases: readonly string[]): Set<string> {
+  let set = foldedAliasCache.get(aliases);
+  if (!set) {
+    set = new Set(aliases.map((a) => a.toLowerCase().replace(/_/g, '')));
+    foldedAliasCache.set(aliases, set);
+  }
+  return set;
+}
+
+/**
+ * First value of the row under one of the aliases: exact keys in alias order,
+ * then a case- and underscore-blind pass in the row's own column order.
+ */
+export function getTowerField(row: TowerRow, aliases: readonly string[]): TowerValue | undefined {
+  for (const alias of aliases) {
+    if (hasOwn(row, alias) && isPresent(row[alias])) return row[alias] as TowerValue;
+  }
+  const folded = foldedAliases(aliases);
+  for (const key of Object.keys(row)) {
+    if (folded.has(key.toLowerCase().replace(/_/g, '')) && isPresent(row[key])) {
+      return row[key] as TowerValue;
+    }
+  }
+  return undefined;
+}
+
+const text = (v: unknown) => (v === undefined || v === null ? '' : String(v));
+
+/** Coordinates: commas removed, the leading decimal number read, trailing text ignored. */
+function readCoordinate(v: TowerValue | undefined): number {
+  if (v === undefined) return NaN;
+  return parseFloat(String(v).replace(/,/g, ''));
+}
+
+/** Rows of a parsed file: a bare array, or the array under the first wrapper key present. */
+function rowArray(parsed: unknown): unknown[] {
+  if (Array.isArray(parsed)) return parsed;
+  if (parsed && typeof parsed === 'object') {
+    for (const key of ROW_ARRAY_KEYS) {
+      if (hasOwn(parsed, key)) {
+        const rows = (parsed as Record<string, unknown>)[key];
+        return Array.isArray(rows) ? rows : [];
+      }
+    }
+  }
+  return [];
+}
+
+function asRow(v: unknown): TowerRow {
+  return v && typeof v === 'object' && !Array.isArray(v) ? (v as TowerRow) : {};
+}
+
+/** Appends the towers of one source row to `out`. */
+function pushRowTowers(raw: unknown, position: number, stamp: number, out: TowerRecord[]): void {
+  const row = asRow(raw);
+  let lac = text(getTowerField(row, LAC_ALIASES)).trim();
+  if (!lac) lac = text(getTowerField(row, TAC_ALIASES)).trim();
+
+  const full = getTowerField(row, FULL_CELL_ALIASES);
+  const short = getTowerField(row, CELL_ALIASES);
+  const enb = getTowerField(row, ENODEB_ALIASES);
+  let cell = text(full).trim();
+  if (!cell) cell = text(short).trim();
+
+  const latitude = readCoordinate(getTowerField(row, LATITUDE_ALIASES));
+  const longitude = readCoordinate(getTowerField(row, LONGITUDE_ALIASES));
+  if (!lac || !cell || Number.isNaN(latitude) || Number.isNaN(longitude)) return;
+  // A coordinate outside the globe is as unusable as a missing one (a "23,8103"
+  // latitude reads as 238103 once its comma is removed).
+  if (!(latitude >= -90 && latitude <= 90) || !(longitude >= -180 && longitude <= 180)) return;
+
+  const shared: Omit<TowerRecord, 'id' | 'lac' | 'ci'> = { latitude, longitude };
+  const address = text(getTowerField(row, ADDRESS_ALIASES)).replace(/^[\s"]+|[\s"]+$/g, '');
+  if (address) shared.address = address;
+  const operator = text(getTowerField(row, OPERATOR_ALIASES)).trim();
+  if (operator) shared.operator = operator;
+  const technology = text(getTowerField(row, TECHNOLOGY_ALIASES)).trim();
+  if (technology) shared.technology = technology;
+
+  const emit = (ci: string) =>
+    out.push({ id: `tower_json_${stamp}_${position}_${ci}`, lac, ci, ...shared });
+
+  emit(cell);
+  if (full !== undefined && short !== undefined && text(full) !== text(short)) {
+    emit(text(short).trim());
+  }
+  if (enb !== undefined && short !== undefined) {
+    const e = Number(enb);
+    const s = Number(short);
+    if (isNumeric(enb) && isNumeric(short)) {
+      const eci = String(Math.floor(256 * e + s));
+      if (eci !== cell) emit(eci);
+    }
+  }
+}
+
+function isNumeric(v: TowerValue): boolean {
+  if (typeof v === 'number') return Number.isFinite(v);
+  const t = String(v).trim();
+  return t !== '' && Number.isFinite(Number(t));
+}
+
+function parseRows(textContent: string, fileName: string): unknown[] | null {
+  try {
+    return rowArray(JSON.parse(textContent));
+  } catch (err) {
+    console.warn(`⚠️ Invalid JSON in ${fileName}:`, err instanceof Error ? err.message : err);
+    return null;
+  }
+}
+
+/** Towers of one JSON tower file; an unreadable file gives an empty list. */
+export function parseTowerJson(textContent: string, fileName: string): TowerRecord[] {
+  const rows = parseRows(textContent, fileName);
+  if (!rows || rows.length === 0) return [];
+  const stamp = Date.now();
+  const towers: TowerRecord[] = [];
+  for (let i = 0; i < rows.length; i++) pushRowTowers(rows[i], i, stamp, towers);
+  return towers;
+}
+
+const ROWS_PER_SLICE = 20_000;
+
+/** The same as parseTowerJson, giving the event loop a turn between slices of rows. */
+async function parseTowerJsonYielding(
+  textContent: string,
+  fileName: string,
+  yieldToUi: () => Promise<void>,
+): Promise<{ towers: TowerRecord[]; firstRow: unknown }> {
+  const rows = parseRows(textContent, fileName);
+  if (!rows || rows.length === 0) return { towers: [], firstRow: undefined };
+  await yieldToUi();
+  const stamp = Date.now();
+  const towers: TowerRecord[] = [];
+  for (let start = 0; start < rows.length; start += ROWS_PER_SLICE) {
+    if (start > 0) await yieldToUi();
+    const end = Math.min(rows.length, start + ROWS_PER_SLICE);
+    for (let i = start; i < end; i++) pushRowTowers(rows[i], i, stamp, towers);
+  }
+  return { towers, firstRow: rows[0] };
+}
+
+export interface TowerLoadOptions {
+  /** Defaults to the page's fetch (the application scheme inside the desktop host). */
+  fetch?: (url: string) => Promise<Response>;
+  /** Address of the interface page; the first base is resolved against it. */
+  pageUrl?: string;
+  /** How the loader gives the window a turn between files; a zero-delay timer by default. */
+  yieldToUi?: () => Promise<void>;
+}
+
+const FALLBACK_FILE_NAMES = ['tower-database.json', 'towers.json', 'tower_db.json'];
+
+const zeroDelay = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+function defaultPageUrl(): string | undefined {
+  if (typeof document !== 'undefined' && document.baseURI) return document.baseURI;
+  if (typeof location !== 'undefined') return location.href;
+  return undefined;
+}
+
+function candidateBases(pageUrl: string | undefined): string[] {
+  let resolved = towerDatabaseBasePath;
+  if (pageUrl) {
+    try {
+      resolved = new URL('tower-database/', pageUrl).href;
+    } catch {
+      // An unusable page address leaves the relative form.
+    }
+  }
+  return [resolved, towerDatabaseBasePath, './tower-database/', '/tower-database/'];
+}
+
+/** File names of the manifest: operators in key order, then array order, each name once. */
+export function manifestFileNames(manifest: unknown): string[] {
+  const m = (manifest && typeof manifest === 'object' ? manifest : {}) as TowerDatabaseManifest;
+  const ops = m.operators;
+  if (ops && typeof ops === 'object' && !Array.isArray(ops)) {
+    const names: string[] = [];
+    const seen = new Set<string>();
+    for (const list of Object.values(ops)) {
+      if (!Array.isArray(list)) continue;
+      for (const name of list) {
+        if (typeof name !== 'string' || !name || seen.has(name)) continue;
+        seen.add(name);
+        names.push(name);
+      }
+    }
+    console.log(`📋 Manifest (operators: ${Object.keys(ops).join(', ')}): ${names.length} JSON files`);
+    return names;
+  }
+  const files = Array.isArray(m.files) ? m.files.filter((n): n is string => typeof n === 'string') : [];
+  console.log(`📋 Manifest loaded: ${files.length} files listed`);
+  return files;
+}
+
+/**
+ * Loads every tower file the manifest lists, in order, keeping the first tower
+ * of each key. Never rejects: any failure is logged and gives fewer towers.
+ */
+export async function loadTowerDatabaseFromAssets(options: TowerLoadOptions = {}): Promise<TowerRecord[]> {
+  const fetchFn = options.fetch ?? ((url: string) => fetch(url));
+  const yieldToUi = options.yieldToUi ?? zeroDelay;
+  try {
+    const bases = candidateBases(options.pageUrl ?? defaultPageUrl());
+    let base: string | undefined;
+    let manifestResponse: Response | undefined;
+    const tried: string[] = [];
+    for (const candidate of bases) {
+      const url = candidate + 'manifest.json';
+      tried.push(url);
+      try {
+        const res = await fetchFn(url);
+        if (res.ok) {
+          base = candidate;
+          manifestResponse = res;
+          break;
+        }
+      } catch {
+        // Try the next base.
+      }
+    }
+    if (!base) {
+      base = bases[0];
+      console.warn(`⚠️ Manifest not found. Tried: ${tried.join(', ')}`);
+    }
+
+    let names: string[] = [];
+    if (manifestResponse) {
+      try {
+        names = manifestFileNames(JSON.parse(await manifestResponse.text()));
+      } catch (err) {
+        console.warn('⚠️ Error loading manifest:', err);
+        names = [];
+      }
+    }
+    names = names.filter((n) => n.toLowerCase().endsWith('.json'));
+    if (names.length === 0) names = [...FALLBACK_FILE_NAMES];
+
+    const result: TowerRecord[] = [];
+    const seenKeys = new Set<string>();
+    const loadedNames: string[] = [];
+    for (const name of names) {
+      try {
+        const res = await fetchFn(base + encodeURIComponent(name));
+        if (!res.ok) {
+          console.warn(`⚠️ File not found or error: ${name} (status ${res.status})`);
+          continue;
+        }
+        const bytes = new Uint8Array(await res.arrayBuffer());
+        if (bytes.byteLength < 10) {
+          console.warn(`⚠️ File too small (${bytes.byteLength} bytes): ${name}`);
+          continue;
+        }
+        const body = new TextDecoder('utf-8').decode(bytes);
+        if (body.length < 10) {
+          console.warn(`⚠️ Empty or invalid content: ${name}`);
+          continue;
+        }
+        if (body.trimStart().startsWith('<')) {
+          console.warn(`⚠️ Got HTML instead of JSON: ${name} (likely 404 page)`);
+          continue;
+        }
+        await yieldToUi();
+        const { towers, firstRow } = await parseTowerJsonYielding(body, name, yieldToUi);
+        if (towers.length === 0) {
+          const keys = firstRow && typeof firstRow === 'object' ? Object.keys(firstRow) : [];
+          console.warn(`⚠️ No valid rows in ${name}; first row keys:`, keys);
+          console.warn(`⚠️ No valid tower data found in ${name}`);
+          continue;
+        }
+        // First tower of each key wins, in load order; done per file so no
+        // single pass over the whole list holds the window.
+        for (const tower of towers) {
+          const key = lacCellId(tower);
+          if (seenKeys.has(key)) continue;
+          seenKeys.add(key);
+          result.push(tower);
+        }
+        loadedNames.push(name);
+        console.log(`✅ Loaded ${towers.length} towers from ${name}`);
+      } catch (err) {
+        console.error(`❌ Failed to load ${name}:`, err);
+      }
+      await yieldToUi();
+    }
+
+    if (result.length === 0) {
+      console.warn('⚠️ No Tower Database JSON files found in public/tower-database folder');
+      return [];
+    }
+    console.log(
+      `✅ Loaded ${result.length} unique towers from ${loadedNames.length} file(s): ${loadedNames.join(', ')}`,
+    );
+    return result;
+  } catch (err) {
+    console.error('❌ Error loading Tower Database from public folder:', err);
+    return [];
+  }
+}

@@ -1,0 +1,57 @@
+import type { TowerRecord } from './towerDatabase';
+
+export type TowerIndex = Map<string, TowerRecord>;
+
+/**
+ * The decimal integer at the start of a text ("0123" -> "123", "12.7" -> "12",
+ * "-05" -> "-5"), written as plain digits; undefined when it does not start
+ * with one. Done on the digits themselves so long cell ids keep every digit.
+ */
+export function leadingInteger(value: string): string | undefined {
+  const m = /^([+-]?)(\d+)/.exec(value);
+  if (!m) return undefined;
+  const digits = m[2].replace(/^0+(?=\d)/, '');
+  return m[1] === '-' && digits !== '0' ? `-${digits}` : digits;
+}
+
+/**
+ * Lookup map from "LAC-CI" to tower. Every tower's own trimmed key is set
+ * first; the integer forms ("0123-045" -> "123-45") are added afterwards and
+ * only where no entry exists, so one tower's derived key never takes over
+ * another tower's own key.
+ */
+export function buildTowerIndex(towers: readonly TowerRecord[]): TowerIndex {
+  const index: TowerIndex = new Map();
+  const derived: Array<[string, TowerRecord]> = [];
+  for (const tower of towers) {
+    const l = String(tower.lac ?? '').trim();
+    const c = String(tower.ci ?? '').trim();
+    if (!l || !c) continue;
+    const key = `${l}-${c}`;
+    index.set(key, tower);
+    const li = leadingInteger(l);
+    const ci = leadingInteger(c);
+    if (li !== undefined && ci !== undefined) {
+      const intKey = `${li}-${ci}`;
+      if (intKey !== key) derived.push([intKey, tower]);
+    }
+  }
+  for (const [key, tower] of derived) {
+    if (!index.has(key)) index.set(key, tower);
+  }
+  return index;
+}
+
+/** The tower for a LAC and cell: the trimmed texts first, then their integer forms. */
+export function lookupTower(index: TowerIndex, lac: unknown, ci: unknown): TowerRecord | undefined {
+  if (lac === undefined || lac === null || ci === undefined || ci === null) return undefined;
+  const l = String(lac).trim();
+  const c = String(ci).trim();
+  if (!l || !c) return undefined;
+  const found = index.get(`${l}-${c}`);
+  if (found) return found;
+  const li = leadingInteger(l);
+  const cInt = leadingInteger(c);
+  if (li === undefined || cInt === undefined) return undefined;
+  return index.get(`${li}-${cInt}`);
+}
