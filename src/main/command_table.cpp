@@ -5,6 +5,7 @@
 #include "command.h"
 
 #include "app_commands.h"
+#include "db/db_commands.h"
 
 #include <array>
 
@@ -34,21 +35,21 @@ constexpr ArgSpec kUpdate[] = {{"updateUrl", ArgKind::Text}, {"signature", ArgKi
 const std::array<CommandSpec, 23> kTable = {{
     {"get_app_version", none(), get_app_version, /*runs_inline=*/true},
     {"get_hardware_fingerprint", none(), get_hardware_fingerprint},
-    {"db_get_visibility_config", none(), nullptr},
-    {"db_set_visibility", kVisibility, nullptr},
-    {"db_set_shared_db_path", kPath, nullptr},
-    {"db_get_watchlist", none(), nullptr},
-    {"db_add_watchlist", kWatchlistEntry, nullptr},
-    {"db_update_watchlist", kWatchlistEntry, nullptr},
-    {"db_delete_watchlist", kId, nullptr},
-    {"db_get_investigation_files", none(), nullptr},
-    {"db_add_investigation_file", kInvestigationFile, nullptr},
-    {"db_update_investigation_file", kInvestigationFile, nullptr},
-    {"db_delete_investigation_file", kId, nullptr},
-    {"db_get_entity_profiler_history", none(), nullptr},
-    {"db_add_entity_profiler_history", kSearchId, nullptr},
-    {"db_clear_entity_profiler_history", none(), nullptr},
-    {"db_migrate_from_local_storage", kMigration, nullptr},
+    {"db_get_visibility_config", none(), db::db_get_visibility_config},
+    {"db_set_visibility", kVisibility, db::db_set_visibility},
+    {"db_set_shared_db_path", kPath, db::db_set_shared_db_path},
+    {"db_get_watchlist", none(), db::db_get_watchlist},
+    {"db_add_watchlist", kWatchlistEntry, db::db_add_watchlist},
+    {"db_update_watchlist", kWatchlistEntry, db::db_update_watchlist},
+    {"db_delete_watchlist", kId, db::db_delete_watchlist},
+    {"db_get_investigation_files", none(), db::db_get_investigation_files},
+    {"db_add_investigation_file", kInvestigationFile, db::db_add_investigation_file},
+    {"db_update_investigation_file", kInvestigationFile, db::db_update_investigation_file},
+    {"db_delete_investigation_file", kId, db::db_delete_investigation_file},
+    {"db_get_entity_profiler_history", none(), db::db_get_entity_profiler_history},
+    {"db_add_entity_profiler_history", kSearchId, db::db_add_entity_profiler_history},
+    {"db_clear_entity_profiler_history", none(), db::db_clear_entity_profiler_history},
+    {"db_migrate_from_local_storage", kMigration, db::db_migrate_from_local_storage},
     {"invoke_gemini", kGeminiParams, nullptr},
     {"get_gemini_key_status", none(), nullptr},
     {"set_gemini_key", kKey, nullptr},

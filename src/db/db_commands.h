@@ -1,0 +1,34 @@
+// The fifteen database command bodies. Each resolves the database anew,
+// works on its own connection and answers one value or one error text.
+#pragma once
+
+#include "main/command.h"
+
+namespace kestrium::db {
+
+// Data configuration
+Outcome db_get_visibility_config(const Args& args, const HostServices& host);
+Outcome db_set_visibility(const Args& args, const HostServices& host);          // visibility
+Outcome db_set_shared_db_path(const Args& args, const HostServices& host);      // path
+
+// Watchlist
+Outcome db_get_watchlist(const Args& args, const HostServices& host);
+Outcome db_add_watchlist(const Args& args, const HostServices& host);     // id, name, msisdns, imeis, notes?
+Outcome db_update_watchlist(const Args& args, const HostServices& host);  // id, name, msisdns, imeis, notes?
+Outcome db_delete_watchlist(const Args& args, const HostServices& host);  // id
+
+// Case files
+Outcome db_get_investigation_files(const Args& args, const HostServices& host);
+Outcome db_add_investigation_file(const Args& args, const HostServices& host);     // id, dataJson
+Outcome db_update_investigation_file(const Args& args, const HostServices& host);  // id, dataJson
+Outcome db_delete_investigation_file(const Args& args, const HostServices& host);  // id
+
+// Entity-profiler search history
+Outcome db_get_entity_profiler_history(const Args& args, const HostServices& host);
+Outcome db_add_entity_profiler_history(const Args& args, const HostServices& host);  // searchId
+Outcome db_clear_entity_profiler_history(const Args& args, const HostServices& host);
+
+// Browser-storage migration
+Outcome db_migrate_from_local_storage(const Args& args, const HostServices& host);  // watchlistJson, investigationFilesJson
+
+}  // namespace kestrium::db
