@@ -1,5 +1,7 @@
 #include "db/app_data_dir.h"
 
+#include "main/settings.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -66,7 +68,8 @@ AppDataDirResult find_app_data_dir() noexcept {
     try {
         auto base = roaming_folder();
         if (!base) return fail(kGetFailed);
-        std::filesystem::path dir = *base / kAppIdentifier;
+        // The application identifier names the folder, e.g. com.vantrel.kestrium.
+        std::filesystem::path dir = *base / settings().identifier;
         std::error_code ec;
         auto st = std::filesystem::symlink_status(dir, ec);
         if (ec && ec != std::errc::no_such_file_or_directory) return fail(kCreateFailed);

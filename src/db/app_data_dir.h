@@ -8,9 +8,6 @@
 
 namespace kestrium {
 
-// The folder's name inside the platform's roaming application-data folder.
-inline constexpr const char* kAppIdentifier = "com.vantrel.kestrium";
-
 // what() is the text a command answers: "Failed to get app data directory"
 // or "Failed to create app data directory".
 class AppDataDirError : public std::runtime_error {
