@@ -13,6 +13,12 @@ const defaultLoader: FaceApiLoader = () => import('@vladmandic/face-api');
 
 export const FACE_BACKEND = 'cpu';
 
+interface TfBackends {
+  getBackend(): string;
+  setBackend(name: string): Promise<boolean>;
+  ready(): Promise<void>;
+}
+
 export function createFaceApiRuntime(loadLibrary: FaceApiLoader = defaultLoader): FaceRuntime {
   let api: FaceApi | null = null;
 
@@ -24,7 +30,8 @@ export function createFaceApiRuntime(loadLibrary: FaceApiLoader = defaultLoader)
   return {
     async init() {
       if (!api) api = await loadLibrary();
-      const tf = api.tf;
+      // The bundled tfjs has these; the package's type file leaves them out.
+      const tf = api.tf as unknown as TfBackends;
       if (tf.getBackend() !== FACE_BACKEND) {
         const ok = await tf.setBackend(FACE_BACKEND);
         if (!ok) throw new Error('Face Detection backend could not start');
