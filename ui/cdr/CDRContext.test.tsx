@@ -1,0 +1,123 @@
+// @vitest-environment jsdom
+import { act, renderHook } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { LACProvider, useLACContext } from '../location/LACContext';
+import type { TowerRecord } from '../location/towerDatabase';
+import type { CdrRecord } from './cdrRecord';
+import type { CdrFile } from './cdrFilters';
+import { CDRProvider, useCDRContext } from './CDRContext';
+
+let seq = 0;
+function cdrFile(rows: Array<Partial<CdrRecord>>, id = `f${++seq}`): CdrFile {
+  return {
+    id, name: `${id}.xlsx`, sourceName: `Case File ${seq}`, headers: [],
+    records: rows.map((r, i) => ({
+      id: `${id}-r${i}`, sourceFileId: id, fileName: `${id}.xlsx`, rowIndex: i + 2,
+      START_DTTIME: '2026-03-07 10:00:00', PROVIDER_NAME: 'GP', APARTY: '8801711000001', BPARTY: '8801811000002',
+      CALL_DURATION: '60', USAGE_TYPE: 'MOC', NETWORK_TYPE: '2G', MCCSTARTA: '470', MNCSTARTA: '01',
+      LACSTARTA: '1200', CISTARTA: '10001', IMEI: '', IMSI: '', ADDRESS: '',
+      ...r,
+    } as CdrRecord)),
+  };
+}
+const tower = (address: string, latitude: number): TowerRecord => ({ id: address, lac: '1200', ci: '10001', latitude, longitude: 90.4, address });
+
+function setup() {
+  const wrapper = ({ children }: { children: ReactNode }) => (
+    <LACProvider towerLoader={async () => []}>
+      <CDRProvider>{children}</CDRProvider>
+    </LACProvider>
+  );
+  return renderHook(() => ({ lac: useLACContext(), cdr: useCDRContext() }), { wrapper });
+}
+
+beforeEach(() => {
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+afterEach(() => vi.restoreAllMocks());
+
+describe('CDR store', () => {
+  it('places every record on the current tower list, also after the list is replaced', () => {
+    const { result } = setup();
+    act(() => result.current.cdr.addFile(cdrFile([{}, { ADDRESS: 'N/A' }, { ADDRESS: 'From the file' }])));
+    expect(result.current.cdr.allRecords.map((r) => r.ADDRESS)).toEqual(['', 'N/A', 'From the file']);
+
+    act(() => result.current.lac.loadTowerDatabase([tower('Old site, Dhaka', 23.7)]));
+    expect(result.current.cdr.allRecords.map((r) => r.ADDRESS)).toEqual(['Old site, Dhaka', 'Old site, Dhaka', 'From the file']);
+
+    // A tower list dropped later re-places records that were placed before.
+    act(() => result.current.lac.loadTowerDatabase([tower('New site, Gazipur', 24.0)]));
+    const recs = result.current.cdr.globallyFilteredRecords;
+    expect(recs.map((r) => r.ADDRESS)).toEqual(['New site, Gazipur', 'New site, Gazipur', 'From the file']);
+    expect(recs.map((r) => r.latitude)).toEqual([24.0, 24.0, 24.0]);
+
+    act(() => result.current.lac.clearTowerDatabase());
+    expect(result.current.cdr.allRecords[0]).toMatchObject({ ADDRESS: '' });
+    expect(result.current.cdr.allRecords[0].latitude).toBeUndefined();
+  });
+
+  it('selects files as they are added and moves the tab off a removed file', () => {
+    const { result } = setup();
+    const [a, b, c] = [cdrFile([{}]), cdrFile([{}]), cdrFile([{}])];
+    act(() => result.current.cdr.addFile(a));
+    act(() => result.current.cdr.addFile(b));
+    act(() => result.current.cdr.addFile(c));
+    expect(result.current.cdr.filterState.selectedFileIds).toEqual([a.id, b.id, c.id]);
+    expect(result.current.cdr.activeFileTabId).toBe(a.id);
+    act(() => result.current.cdr.removeFile(a.id));
+    expect(result.current.cdr.activeFileTabId).toBe(b.id);
+    expect(result.current.cdr.filterState.selectedFileIds).toEqual([b.id, c.id]);
+
+    // With an empty selection (all files analysed) the next file becomes the only selected one.
+    act(() => result.current.cdr.setFilterState((f) => ({ ...f, selectedFileIds: [] })));
+    expect(result.current.cdr.filesToAnalyze).toHaveLength(2);
+    const d = cdrFile([{}]);
+    act(() => result.current.cdr.addFile(d));
+    expect(result.current.cdr.filterState.selectedFileIds).toEqual([d.id]);
+    expect(result.current.cdr.filesToAnalyze.map((f) => f.id)).toEqual([d.id]);
+  });
+
+  it('removes exactly the records asked for, and a file left empty', () => {
+    const { result } = setup();
+    const a = cdrFile([{}, {}, {}]);
+    const b = cdrFile([{}]);
+    act(() => result.current.cdr.addFile(a));
+    act(() => result.current.cdr.addFile(b));
+    act(() => result.current.cdr.removeRecordsByIds([a.records[1].id, b.records[0].id]));
+    expect(result.current.cdr.uploadedFiles.map((f) => f.id)).toEqual([a.id]);
+    expect(result.current.cdr.allRecords.map((r) => r.id)).toEqual([a.records[0].id, a.records[2].id]);
+  });
+
+  it('renames, lists unique values and resets on remove-all', () => {
+    const { result } = setup();
+    const a = cdrFile([{ USAGE_TYPE: 'MTC' }, { USAGE_TYPE: 'MOC' }, { USAGE_TYPE: 'MOC', NETWORK_TYPE: '' }]);
+    act(() => result.current.cdr.addFile(a));
+    act(() => result.current.cdr.updateFileSourceName(a.id, 'Rahim GP'));
+    expect(result.current.cdr.uploadedFiles[0].sourceName).toBe('Rahim GP');
+    expect(result.current.cdr.getUniqueValues('USAGE_TYPE')).toEqual(['MOC', 'MTC']);
+    expect(result.current.cdr.getUniqueValues('NETWORK_TYPE')).toEqual(['', '2G']);
+    act(() => result.current.cdr.setFilterState((f) => ({ ...f, searchTerm: 'x' })));
+    act(() => result.current.cdr.setError('a.xlsx: broken'));
+    act(() => result.current.cdr.removeAllCDRFiles());
+    expect(result.current.cdr.uploadedFiles).toEqual([]);
+    expect(result.current.cdr.filterState.searchTerm).toBe('');
+    expect(result.current.cdr.error).toBeNull();
+    expect(result.current.cdr.activeFileTabId).toBeNull();
+  });
+
+  it('keeps the WhatsApp chat list', () => {
+    const { result } = setup();
+    const chat = { id: 'w1', name: 'chat.txt', sourceName: 'WhatsApp 1', messages: [], headers: [], rawText: 'raw' };
+    act(() => result.current.cdr.addWhatsAppFile(chat));
+    act(() => result.current.cdr.updateWhatsAppFileMessages('w1', [{ id: 'm', sender: 'Rahim', text: 'hi' }]));
+    expect(result.current.cdr.whatsappFiles[0]).toMatchObject({ rawText: 'raw', messages: [{ text: 'hi' }] });
+    act(() => result.current.cdr.removeWhatsAppFile('w1'));
+    expect(result.current.cdr.whatsappFiles).toEqual([]);
+  });
+
+  it('fails outside its provider', () => {
+    expect(() => renderHook(() => useCDRContext())).toThrow('useCDRContext must be used within a CDRProvider');
+  });
+});

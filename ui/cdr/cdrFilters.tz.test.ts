@@ -1,0 +1,90 @@
+import { describe, expect, it } from 'vitest';
+import { buildTowerIndex, lookupTower } from '../location/towerIndex';
+import type { TowerRecord } from '../location/towerDatabase';
+import type { CdrRecord } from './cdrRecord';
+import { filterCdrRecords, freshCdrFilterState, type CdrFile, type CdrFilterState } from './cdrFilters';
+import { enrichCdrRecordFromTowerDb } from './towerEnrichment';
+
+let seq = 0;
+function cdr(fields: Partial<CdrRecord>): CdrRecord {
+  const id = `r${++seq}`;
+  return {
+    id, sourceFileId: 'f', fileName: 'f.xlsx', rowIndex: seq,
+    START_DTTIME: '2026-03-07 10:00:00', PROVIDER_NAME: 'GP', APARTY: '8801711000001', BPARTY: '8801811000002',
+    CALL_DURATION: '60', USAGE_TYPE: 'MOC', NETWORK_TYPE: '4G', MCCSTARTA: '470', MNCSTARTA: '01',
+    LACSTARTA: '', CISTARTA: '', IMEI: '', IMSI: '', ADDRESS: '',
+    ...fields,
+  } as CdrRecord;
+}
+const file = (id: string, records: CdrRecord[]): CdrFile => ({ id, name: `${id}.xlsx`, sourceName: id, headers: [], records });
+
+const towers: TowerRecord[] = [
+  { id: 'a', lac: '123', ci: '45', latitude: 23.81, longitude: 90.41, address: 'Shapla Bazar, Sadar, Dhaka' },
+  { id: 'b', lac: '300', ci: '9', latitude: 0, longitude: 0, address: 'No fix yet' },
+  { id: 'c', lac: '400', ci: '1', latitude: 22.3, longitude: 91.7 },
+];
+const index = buildTowerIndex(towers);
+const lookup = (lac: unknown, ci: unknown) => lookupTower(index, lac, ci);
+
+describe('enrichCdrRecordFromTowerDb', () => {
+  it.each([
+    ['fills address and coordinates', { LACSTARTA: '123', CISTARTA: '45' }, { ADDRESS: 'Shapla Bazar, Sadar, Dhaka', latitude: 23.81, longitude: 90.41, derivedLocationSource: 'towerDB' }],
+    ['finds LAC 0123 under 123', { LACSTARTA: ' 0123 ', CISTARTA: '045' }, { ADDRESS: 'Shapla Bazar, Sadar, Dhaka', derivedLocationSource: 'towerDB' }],
+    ['fills only the address from a tower without coordinates', { LACSTARTA: '300', CISTARTA: '9', ADDRESS: 'n/a' }, { ADDRESS: 'No fix yet', derivedLocationSource: 'towerDB' }],
+    ['marks a tower without address', { LACSTARTA: '400', CISTARTA: '1' }, { ADDRESS: 'N/A (from Tower DB)', latitude: 22.3 }],
+    ['replaces a zero coordinate but keeps an own address', { LACSTARTA: '123', CISTARTA: '45', ADDRESS: 'Own', latitude: 0 }, { ADDRESS: 'Own', latitude: 23.81, longitude: 90.41 }],
+  ])('%s', (_name, fields, expected) => {
+    expect(enrichCdrRecordFromTowerDb(cdr(fields), lookup, towers.length)).toMatchObject(expected);
+  });
+
+  it('leaves coordinates unset when the tower has none', () => {
+    const r = enrichCdrRecordFromTowerDb(cdr({ LACSTARTA: '300', CISTARTA: '9' }), lookup, towers.length);
+    expect('latitude' in r || 'longitude' in r).toBe(false);
+  });
+
+  it('returns the record itself when nothing is filled or no tower matches', () => {
+    const placed = cdr({ LACSTARTA: '123', CISTARTA: '45', ADDRESS: 'Own', latitude: 1, longitude: 2 });
+    expect(enrichCdrRecordFromTowerDb(placed, lookup, towers.length)).toBe(placed);
+    const unknown = cdr({ LACSTARTA: '999', CISTARTA: '1' });
+    expect(enrichCdrRecordFromTowerDb(unknown, lookup, towers.length)).toBe(unknown);
+    const noCell = cdr({ LACSTARTA: '123', CISTARTA: '  ' });
+    expect(enrichCdrRecordFromTowerDb(noCell, lookup, towers.length)).toBe(noCell);
+    const anyRecord = cdr({ LACSTARTA: '123', CISTARTA: '45' });
+    expect(enrichCdrRecordFromTowerDb(anyRecord, lookup, 0)).toBe(anyRecord);
+  });
+});
+
+describe('filterCdrRecords', () => {
+  const records = [
+    cdr({ START_DTTIME: '2026-03-06 23:59:59', USAGE_TYPE: 'MTC', CALL_DURATION: '10' }),
+    cdr({ START_DTTIME: '2026-03-07 00:30:00', NETWORK_TYPE: '', CALL_DURATION: '0' }),
+    cdr({ START_DTTIME: '2026-03-07 23:59:59', APARTY: '', IMEI: '356789101234560', NETWORK_TYPE: '2G', CALL_DURATION: 'abc' }),
+    cdr({ START_DTTIME: '2026-03-08 00:30:00', LACSTARTA: '123', CISTARTA: '45', CALL_DURATION: '300s' }),
+    cdr({ START_DTTIME: 'N/A' }),
+    cdr({ USAGE_TYPE: '' }),
+    cdr({ APARTY: ' ', BPARTY: '' }),
+  ];
+  const files = [file('f1', records.slice(0, 2)), file('f2', records.slice(2))];
+  const run = (patch: Partial<CdrFilterState>) =>
+    filterCdrRecords(files, { ...freshCdrFilterState(), ...patch }, lookup, towers.length).map((r) => records.indexOf(records.find((x) => x.id === r.id)!));
+
+  it.each<[string, Partial<CdrFilterState>, number[]]>([
+    ['keeps only valid records without filters', {}, [0, 1, 2, 3]],
+    ['keeps whole local days, both ends included', { dateFrom: '2026-03-07', dateTo: '2026-03-07' }, [1, 2]],
+    ['admits exact usage types', { usageTypes: ['MTC'] }, [0]],
+    ['keeps records without a network type under a network filter', { networkTypes: ['4G'] }, [0, 1, 3]],
+    ['drops unreadable durations under a bound', { minDuration: 0 }, [0, 1, 3]],
+    ['bounds durations inclusively by their leading integer', { minDuration: 10, maxDuration: 300 }, [0, 3]],
+    ['analyses the selected files only', { selectedFileIds: ['f2'] }, [2, 3]],
+    ['searches case-blind in the tower address too', { searchTerm: 'SHAPLA' }, [3]],
+    ['searches the IMEI', { searchTerm: '3567891' }, [2]],
+  ])('%s', (_name, patch, expected) => {
+    expect(run(patch)).toEqual(expected);
+  });
+
+  it('gives placed copies and leaves the stored records as imported', () => {
+    const [placed] = filterCdrRecords(files, { ...freshCdrFilterState(), searchTerm: 'shapla' }, lookup, towers.length);
+    expect(placed).toMatchObject({ ADDRESS: 'Shapla Bazar, Sadar, Dhaka', derivedLocationSource: 'towerDB' });
+    expect(records[3].ADDRESS).toBe('');
+  });
+});

@@ -1,0 +1,194 @@
+// @vitest-environment jsdom
+import { act, renderHook } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { LACProvider, useLACContext } from './LACContext';
+import type { LacFile, LacRecord } from './lacRecord';
+import type { TowerRecord } from './towerDatabase';
+
+const tower = (lac: string, ci: string, extra: Partial<TowerRecord> = {}): TowerRecord => ({
+  id: `t-${lac}-${ci}`, lac, ci, latitude: 23.8, longitude: 90.4, ...extra,
+});
+
+function deferred<T>() {
+  let resolve!: (v: T) => void;
+  const promise = new Promise<T>((r) => (resolve = r));
+  return { promise, resolve };
+}
+
+function setup(towerLoader: () => Promise<TowerRecord[]>) {
+  const wrapper = ({ children }: { children: ReactNode }) => <LACProvider towerLoader={towerLoader}>{children}</LACProvider>;
+  return renderHook(() => useLACContext(), { wrapper });
+}
+
+const localIso = (y: number, mo: number, d: number, h: number, mi: number) => new Date(y, mo - 1, d, h, mi).toISOString();
+
+let seq = 0;
+function lacFile(records: Array<Partial<LacRecord>>, id = `f${++seq}`): LacFile {
+  return {
+    id,
+    name: `${id}.xlsx`,
+    sourceName: id,
+    headers: [],
+    records: records.map((r, i) => ({ id: `${id}-${i}`, sourceFileId: id, fileName: `${id}.xlsx`, rowIndex: i + 2, ...r })),
+  };
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('automatic tower load', () => {
+  it('loads once, 500 ms after mount, and not again after the list is cleared', async () => {
+    const loader = vi.fn(async () => [tower('1', '1'), tower('1', '2')]);
+    const { result } = setup(loader);
+    await act(async () => vi.advanceTimersByTime(499));
+    expect(loader).not.toHaveBeenCalled();
+    await act(async () => vi.advanceTimersByTime(1));
+    expect(loader).toHaveBeenCalledTimes(1);
+    expect(result.current.towerDatabase).toHaveLength(2);
+    expect(result.current.isLoading).toBe(false);
+    expect(result.current.getTowerInfo('01', '2')?.id).toBe('t-1-2');
+
+    act(() => result.current.clearTowerDatabase());
+    await act(async () => vi.advanceTimersByTime(2000));
+    expect(loader).toHaveBeenCalledTimes(1);
+    expect(result.current.towerDatabase).toEqual([]);
+  });
+
+  it('is prevented by an earlier tower list, and runs once that list is cleared before any attempt', async () => {
+    const loader = vi.fn(async () => [tower('9', '9')]);
+    const { result } = setup(loader);
+    act(() => result.current.loadTowerDatabase([tower('5', '5')]));
+    await act(async () => vi.advanceTimersByTime(1000));
+    expect(loader).not.toHaveBeenCalled();
+    act(() => result.current.clearTowerDatabase());
+    await act(async () => vi.advanceTimersByTime(500));
+    expect(loader).toHaveBeenCalledTimes(1);
+    expect(result.current.towerDatabase.map((t) => t.id)).toEqual(['t-9-9']);
+  });
+
+  it('keeps a tower list dropped while it runs, and leaves the busy flag to the work that raised it', async () => {
+    const pending = deferred<TowerRecord[]>();
+    const { result } = setup(() => pending.promise);
+    await act(async () => vi.advanceTimersByTime(500));
+    expect(result.current.isLoading).toBe(true);
+
+    // The investigator's upload starts and finishes its list while the automatic load still runs.
+    act(() => result.current.setIsLoading(true));
+    act(() => result.current.loadTowerDatabase([tower('7', '7')]));
+    await act(async () => pending.resolve([tower('1', '1')]));
+    expect(result.current.towerDatabase.map((t) => t.id)).toEqual(['t-7-7']);
+    // The automatic load ended, but the panel has not lowered its flag yet.
+    expect(result.current.isLoading).toBe(true);
+    act(() => result.current.setIsLoading(false));
+    expect(result.current.isLoading).toBe(false);
+  });
+
+  it('logs the troubleshooting hints when nothing loads, and marks the attempt', async () => {
+    const loader = vi.fn(async () => []);
+    const { result } = setup(loader);
+    await act(async () => vi.advanceTimersByTime(500));
+    expect(console.error).toHaveBeenCalledWith('❌ No Tower Database files loaded!');
+    expect(console.log).toHaveBeenCalledWith('💡 Troubleshooting steps:');
+    expect(result.current.isLoading).toBe(false);
+    act(() => result.current.loadTowerDatabase([]));
+    await act(async () => vi.advanceTimersByTime(2000));
+    expect(loader).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('LAC files', () => {
+  const noTowers = async () => [];
+
+  it('selects the first file and keeps the active tab when more join; removing the active one moves to the first selected', async () => {
+    const { result } = setup(noTowers);
+    const [a, b, c] = [lacFile([]), lacFile([]), lacFile([])];
+    act(() => result.current.addLACFile(a));
+    expect(result.current.lacFilterState.selectedFileIds).toEqual([a.id]);
+    expect(result.current.activeFileTabId).toBe(a.id);
+    act(() => result.current.addLACFile(b));
+    act(() => result.current.addLACFile(c));
+    expect(result.current.lacFilterState.selectedFileIds).toEqual([a.id, b.id, c.id]);
+    expect(result.current.activeFileTabId).toBe(a.id);
+    act(() => result.current.removeLACFile(a.id));
+    expect(result.current.activeFileTabId).toBe(b.id);
+    act(() => result.current.updateLACFileSourceName(c.id, 'Tower dump 3'));
+    expect(result.current.uploadedLACFiles.map((f) => f.sourceName)).toEqual([b.sourceName, 'Tower dump 3']);
+  });
+
+  it('removes every file but keeps the tower database', async () => {
+    const { result } = setup(noTowers);
+    act(() => result.current.loadTowerDatabase([tower('1', '1')]));
+    act(() => result.current.addLACFile(lacFile([{ LAC: '1', CELL_ID: '1' }])));
+    act(() => result.current.setError('x.xlsx: broken'));
+    act(() => result.current.removeAllLACFiles());
+    expect(result.current.uploadedLACFiles).toEqual([]);
+    expect(result.current.error).toBeNull();
+    expect(result.current.lacFilterState).toEqual({ searchTerm: '', selectedFileIds: [] });
+    expect(result.current.towerDatabase).toHaveLength(1);
+  });
+
+  it('places records on towers by their exact LAC and cell, and searches the tower address', async () => {
+    const { result } = setup(noTowers);
+    act(() => result.current.loadTowerDatabase([tower('123', '45', { address: 'Kalibari Mor, Sadar, Dhaka' }), tower('200', '7')]));
+    act(() =>
+      result.current.addLACFile(
+        lacFile([
+          { LAC: '123', CELL_ID: '45', MSISDN: '8801711000001' },
+          { LAC: ' 123', CELL_ID: '45', MSISDN: '8801711000002' },
+          { LAC: '200', CELL_ID: '7', ADDRESS: 'N/A', MSISDN: '8801711000003' },
+          { LAC: '200', CELL_ID: '7', ADDRESS: 'Own address', latitude: 22.1, MSISDN: '8801711000004' },
+        ]),
+      ),
+    );
+    const [placed, blankLac, na, own] = result.current.globallyFilteredLACRecords;
+    expect(placed).toMatchObject({ ADDRESS: 'Kalibari Mor, Sadar, Dhaka', latitude: 23.8, longitude: 90.4, derivedLocationSource: 'towerDB' });
+    expect(blankLac.derivedLocationSource).toBeUndefined();
+    expect(na).toMatchObject({ ADDRESS: 'N/A (from Tower DB)', derivedLocationSource: 'towerDB' });
+    expect(own).toMatchObject({ ADDRESS: 'Own address', latitude: 22.1, longitude: 90.4 });
+    // Stored records stay as imported.
+    expect(result.current.allLACRecords[0].ADDRESS).toBeUndefined();
+
+    act(() => result.current.setLACFilterState((f) => ({ ...f, searchTerm: 'KALIBARI' })));
+    expect(result.current.globallyFilteredLACRecords.map((r) => r.MSISDN)).toEqual(['8801711000001']);
+  });
+
+  it('fills the date bounds from the records and keeps whole local days, both ends included', async () => {
+    const { result } = setup(noTowers);
+    act(() =>
+      result.current.addLACFile(
+        lacFile([
+          { LAC: '1', DATE_TIME: localIso(2026, 3, 6, 22, 0), USAGE_TYPE: 'MOC' },
+          { LAC: '1', DATE_TIME: localIso(2026, 3, 7, 0, 30), USAGE_TYPE: 'MTC' },
+          { LAC: '1', DATE_TIME: localIso(2026, 3, 8, 0, 30) },
+          { LAC: '1', DATE_TIME: 'not a date', USAGE_TYPE: 'SMSMO' },
+        ]),
+      ),
+    );
+    expect(result.current.lacDateRange).toEqual({ min: '2026-03-06', max: '2026-03-08' });
+    expect(result.current.lacFilterState).toMatchObject({ dateFrom: '2026-03-06', dateTo: '2026-03-08' });
+    expect(result.current.globallyFilteredLACRecords).toHaveLength(4);
+
+    act(() => result.current.setLACFilterState((f) => ({ ...f, dateFrom: '2026-03-07', dateTo: '2026-03-07' })));
+    // The 00:30 record of that day passes, the next day's does not; an unreadable time passes.
+    expect(result.current.globallyFilteredLACRecords.map((r) => r.rowIndex)).toEqual([3, 5]);
+
+    act(() => result.current.setLACFilterState((f) => ({ ...f, dateFrom: undefined, dateTo: undefined, usageTypes: ['MOC'] })));
+    // A record without a usage type survives the usage filter.
+    expect(result.current.globallyFilteredLACRecords.map((r) => r.rowIndex)).toEqual([2, 4]);
+  });
+});
+
+describe('useLACContext', () => {
+  it('fails outside its provider', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    expect(() => renderHook(() => useLACContext())).toThrow('useLACContext must be used within a LACProvider');
+  });
+});
