@@ -14,6 +14,7 @@ import {
 } from './faceMatching';
 import type { FaceMatch, FaceProfile, FaceProgress } from './faceTypes';
 import { formatEpochDateTime } from '../shell/dateUtils';
+import type { ViewProps } from '../shell/viewTypes';
 import './faceMatching.css';
 
 const INVALID_TYPE = 'দয়া করে একটি বৈধ ছবি ফাইল আপলোড করুন (JPG, PNG, WebP)';
@@ -65,7 +66,7 @@ function messageOf(err: unknown): string {
   return err instanceof Error ? err.message : typeof err === 'string' ? err : '';
 }
 
-export interface FaceMatchingViewProps {
+export interface FaceMatchingViewProps extends Partial<ViewProps> {
   /** The shared service unless a test hands in its own. */
   service?: FaceRecognitionService;
 }

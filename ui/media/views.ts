@@ -1,0 +1,8 @@
+import type { ViewLoaders } from '../shell/viewTypes';
+
+// Views of the face recognition and image forensics folder. Each family
+// loads in its own chunk on first use.
+export const views: ViewLoaders = {
+  faceMatching: () => import('./FaceMatchingView').then((m) => m.FaceMatchingView),
+  suspectRecognition: () => import('./SuspectRecognitionView').then((m) => m.SuspectRecognitionView),
+};
