@@ -1,0 +1,65 @@
+// A loopback HTTP server for tests: fixed answers by path, requests recorded.
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestrium::update::testing {
+
+struct Answer {
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/octet-stream";
+};
+
+class LoopbackServer {
+public:
+    LoopbackServer() {
+        server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(req.target);
+            auto it = answers_.find(req.path);
+            if (it == answers_.end()) {
+                res.status = 404;
+                res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
+                return;
+            }
+            res.status = it->second.status;
+            if (!it->second.body.empty() || it->second.status != 204)
+                res.set_content(it->second.body, it->second.content_type);
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LoopbackServer() {
+        server_.stop();
+        thread_.join();
+    }
+
+    void answer(const std::string& path, Answer a) {
+        std::lock_guard lock(mutex_);
+        answers_[path] = std::move(a);
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::vector<std::string> requests() {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::map<std::string, Answer> answers_;
+    std::vector<std::string> requests_;
+};
+
+}  // namespace kestrium::update::testing

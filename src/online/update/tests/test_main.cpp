@@ -1,0 +1,22 @@
+// The host's settings are read once per process, so the signing key that the
+// command under test trusts is made here, before any test runs.
+#include "test_main.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace kestrium::update::testing {
+
+const KeyPair& process_key() {
+    static const KeyPair key = make_key_pair();
+    return key;
+}
+
+}  // namespace kestrium::update::testing
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    setenv("KESTRIUM_UPDATE_PUBKEY", kestrium::update::testing::process_key().public_key.c_str(), 1);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "test_package.h"
+
+namespace kestrium::update::testing {
+
+// The key pair whose public half is this process's update public key setting.
+const KeyPair& process_key();
+
+}  // namespace kestrium::update::testing

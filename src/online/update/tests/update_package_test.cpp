@@ -1,0 +1,326 @@
+#include "online/update/update_package.h"
+
+#include "loopback_server.h"
+#include "test_package.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace kestrium::update::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string as_string(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+std::string file_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One test package served on loopback, installed into a scratch temp folder.
+class InstallTest : public ::testing::Test {
+protected:
+    KeyPair key = make_key_pair();
+    ScratchDir tmp;
+    LoopbackServer server;
+    fs::path marker = tmp.path() / "marker.txt";
+
+    InstallOptions options() const {
+        InstallOptions o;
+        o.public_key = key.public_key;
+        o.temp_dir = tmp.path();
+        return o;
+    }
+    fs::path work() const { return tmp.path() / "vantrel_update"; }
+
+    // Serves `zip` at /pkg.zip and installs it with its own good signature.
+    std::variant<InstallerStarted, std::string> install(const Bytes& zip) {
+        server.answer("/pkg.zip", {200, as_string(zip)});
+        return install_update_package(server.url("/pkg.zip"), sign(key, zip), options());
+    }
+
+    std::string error_of(const std::variant<InstallerStarted, std::string>& r) {
+        if (auto* started = std::get_if<InstallerStarted>(&r)) {
+            wait_for_exit(started->pid);
+            return "started " + started->installer.string();
+        }
+        return std::get<std::string>(r);
+    }
+};
+
+TEST_F(InstallTest, StartsTheInstallerWithSilentAndRestartArgumentsAndCleansUp) {
+    // Left over from an earlier run: must be gone afterwards.
+    fs::create_directories(work() / "extract" / "old");
+    { std::ofstream(work() / "extract" / "old" / "stale.exe") << "x"; }
+
+    Bytes zip = make_zip({
+        {"readme.txt", "hello", Method::Deflate},
+        {"bin/", "", Method::Store, 040755},
+        marker_installer("bin/Vantrel-Setup.exe", marker),
+    });
+    auto r = install(zip);
+    ASSERT_TRUE(std::holds_alternative<InstallerStarted>(r)) << std::get<std::string>(r);
+    auto started = std::get<InstallerStarted>(r);
+    EXPECT_EQ(started.installer, work() / "extract" / "bin" / "Vantrel-Setup.exe");
+    ASSERT_TRUE(wait_for_exit(started.pid));
+    ASSERT_TRUE(wait_for_file(marker));
+    auto lines = read_lines(marker);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], (work() / "extract" / "bin" / "Vantrel-Setup.exe").string());
+    EXPECT_EQ(lines[1], "/S");
+    EXPECT_EQ(lines[2], "/R");
+    EXPECT_EQ(lines[3], work().string());  // working directory: the parent of extract
+
+    EXPECT_FALSE(fs::exists(work() / "update.zip"));
+    EXPECT_EQ(file_text(work() / "extract" / "readme.txt"), "hello");
+    EXPECT_FALSE(fs::exists(work() / "extract" / "old"));
+}
+
+TEST_F(InstallTest, UrlRules) {
+    struct Case {
+        std::string url;
+        bool valid;
+    } cases[] = {
+        {"ftp://127.0.0.1/pkg.zip", false},
+        {"HTTPS://127.0.0.1/pkg.zip", false},
+        {"HTTP://127.0.0.1/pkg.zip", false},
+        {"", false},
+        {"   ", false},
+        {"127.0.0.1/pkg.zip", false},
+        {"  " + server.url("/missing") + " \n", true},
+    };
+    for (const auto& c : cases) {
+        auto r = install_update_package(c.url, "sig", options());
+        std::string text = error_of(r);
+        if (c.valid) {
+            EXPECT_NE(text, "Invalid update URL.") << c.url;
+        } else {
+            EXPECT_EQ(text, "Invalid update URL.") << c.url;
+        }
+    }
+    // The trimmed URL was fetched.
+    EXPECT_EQ(server.requests(), std::vector<std::string>{"/missing"});
+}
+
+TEST_F(InstallTest, DownloadFailureNamesTheCause) {
+    LoopbackServer* gone = new LoopbackServer();
+    std::string url = gone->url("/pkg.zip");
+    delete gone;  // nothing listens there any more
+    std::string text = error_of(install_update_package(url, "sig", options()));
+    EXPECT_TRUE(text.starts_with("Download failed: ")) << text;
+    EXPECT_GT(text.size(), std::string("Download failed: ").size());
+}
+
+// Nothing is written or started before the signature holds.
+TEST_F(InstallTest, SignatureFailuresStopBeforeAnythingIsWritten) {
+    Bytes zip = make_zip({marker_installer("setup.exe", marker)});
+    server.answer("/pkg.zip", {200, as_string(zip)});
+    KeyPair other = make_key_pair();
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string signature;
+    } cases[] = {
+        {"empty signature", "/pkg.zip", ""},
+        {"signature of other bytes", "/pkg.zip", sign(key, to_bytes("other"))},
+        {"signed by another key", "/pkg.zip", sign(other, zip)},
+        {"404 with an HTML page", "/nothing-here.zip", sign(key, zip)},
+    };
+    for (const auto& c : cases) {
+        std::string text = error_of(install_update_package(server.url(c.path), c.signature, options()));
+        EXPECT_TRUE(text.starts_with("Invalid package signature: ")) << c.what << ": " << text;
+        EXPECT_EQ(text.find("Invalid zip"), std::string::npos) << c.what;
+        EXPECT_FALSE(fs::exists(work())) << c.what;
+        EXPECT_FALSE(fs::exists(marker)) << c.what;
+    }
+}
+
+TEST_F(InstallTest, FailureRowsAfterTheSignature) {
+    struct Case {
+        const char* what;
+        std::vector<ZipEntry> entries;
+        std::string expected;  // exact text, or a prefix when ending in ": "
+    };
+    ZipEntry not_a_program{"setup.exe", std::string("MZ\x90\x00\x03\x00\x00\x00", 8), Method::Store, 0100755};
+    ZipEntry bad_crc = marker_installer("setup.exe", marker);
+    bad_crc.corrupt_crc = true;
+    std::vector<Case> cases = {
+        {"no installer", {{"readme.txt", "x"}, {"tool.EXE", "x"}, {"app.exe.txt", "x"}}, "No installer (.exe) found in update package."},
+        {"only SETUP.EXE", {{"SETUP.EXE", "x", Method::Deflate, 0100755}}, "No installer (.exe) found in update package."},
+        {"a file named .exe", {{".exe", "x", Method::Deflate, 0100755}}, "No installer (.exe) found in update package."},
+        {"installer cannot run", {not_a_program}, "Failed to run installer: Exec format error"},
+        {"entry with a bad checksum", {bad_crc}, "Extract failed: "},
+    };
+    for (const auto& c : cases) {
+        std::string text = error_of(install(make_zip(c.entries)));
+        if (c.expected.ends_with(": ")) {
+            EXPECT_TRUE(text.starts_with(c.expected)) << c.what << ": " << text;
+        } else {
+            EXPECT_EQ(text, c.expected) << c.what;
+        }
+        EXPECT_FALSE(fs::exists(marker)) << c.what;
+    }
+    // A signed body that is no zip at all.
+    std::string text = error_of(install(to_bytes("<html>not a zip</html>")));
+    EXPECT_TRUE(text.starts_with("Invalid zip: ")) << text;
+    // On failure the package stays for the next run to replace.
+    EXPECT_TRUE(fs::exists(work() / "update.zip"));
+}
+
+TEST_F(InstallTest, SaveFailsWhenTheWorkingDirectoryCannotBeMade) {
+    { std::ofstream(work()) << "a file where the folder should be"; }
+    std::string text = error_of(install(make_zip({marker_installer("setup.exe", marker)})));
+    EXPECT_EQ(text, "Save failed: Not a directory");
+}
+
+TEST_F(InstallTest, UnsafeEntriesAreRefusedAndNothingStarts) {
+    ZipEntry escaping_link{"bin/lib", "../../../etc", Method::Store, 0120777};
+    ZipEntry absolute_link{"lib", "/etc", Method::Store, 0120777};
+    struct Case {
+        const char* what;
+        std::vector<ZipEntry> entries;
+    } cases[] = {
+        {"parent steps", {marker_installer("setup.exe", marker), {"../evil.exe", "x"}}},
+        {"parent steps inside", {marker_installer("setup.exe", marker), {"a/../../evil.exe", "x"}}},
+        {"windows parent steps", {marker_installer("setup.exe", marker), {"..\\evil.exe", "x"}}},
+        {"absolute name", {marker_installer("setup.exe", marker), {(tmp.path() / "evil.exe").string(), "x"}}},
+        {"link out of the folder", {marker_installer("setup.exe", marker), escaping_link}},
+        {"absolute link", {marker_installer("setup.exe", marker), absolute_link}},
+    };
+    for (const auto& c : cases) {
+        std::string text = error_of(install(make_zip(c.entries)));
+        EXPECT_EQ(text, "Extract failed: invalid Zip archive: Invalid file path") << c.what;
+        EXPECT_FALSE(fs::exists(marker)) << c.what;
+        EXPECT_FALSE(fs::exists(tmp.path() / "evil.exe")) << c.what;
+        EXPECT_FALSE(fs::exists(work() / "evil.exe")) << c.what;
+    }
+}
+
+TEST_F(InstallTest, LinksThatStayInsideAreKept) {
+    ZipEntry inner_link{"bin/docs", "../share", Method::Store, 0120777};
+    auto r = install(make_zip({{"share/a.txt", "a"}, inner_link, marker_installer("setup.exe", marker)}));
+    ASSERT_EQ(error_of(r).substr(0, 8), "started ");
+    EXPECT_TRUE(fs::is_symlink(work() / "extract" / "bin" / "docs"));
+    EXPECT_EQ(file_text(work() / "extract" / "bin" / "docs" / "a.txt"), "a");
+}
+
+// A file written through a link planted by an earlier entry must not land outside.
+TEST_F(InstallTest, WritingThroughALinkIsRefused) {
+    ZipEntry link{"out", ".", Method::Store, 0120777};
+    ZipEntry through{"out/x.txt", "x"};
+    auto r = install(make_zip({link, through, marker_installer("setup.exe", marker)}));
+    std::string text = error_of(r);
+    EXPECT_TRUE(text.starts_with("Extract failed: ")) << text;
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(InstallTest, EveryCompressionMethodTheReaderKnows) {
+    std::string payload;
+    for (int i = 0; i < 2000; ++i) payload += "line " + std::to_string(i) + " of the release notes\n";
+    struct Case {
+        const char* name;
+        Method method;
+    } cases[] = {
+        {"store", Method::Store}, {"deflate", Method::Deflate}, {"bzip2", Method::Bzip2},
+        {"lzma", Method::Lzma},   {"xz", Method::Xz},           {"zstd", Method::Zstd},
+    };
+    for (const auto& c : cases) {
+        fs::remove(marker);
+        ZipEntry installer = marker_installer("setup.exe", marker);
+        installer.method = c.method;
+        auto r = install(make_zip({{"data.txt", payload, c.method}, installer}));
+        ASSERT_EQ(error_of(r).substr(0, 8), "started ") << c.name << ": " << error_of(r);
+        EXPECT_EQ(file_text(work() / "extract" / "data.txt"), payload) << c.name;
+        EXPECT_TRUE(wait_for_file(marker)) << c.name;
+    }
+}
+
+// libarchive has no deflate64 decoder; such a package fails with its message.
+TEST_F(InstallTest, Deflate64EntriesFailWithTheReadersMessage) {
+    auto r = install(make_zip({{"data.txt", "payload", Method::Deflate64}, marker_installer("setup.exe", marker)}));
+    std::string text = error_of(r);
+    EXPECT_TRUE(text.starts_with("Extract failed: ")) << text;
+    EXPECT_NE(text.find("compression method (9"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST(ExtractZip, OpenFailureNamesTheCause) {
+    ScratchDir tmp;
+    EXPECT_EQ(extract_zip(tmp.path() / "missing.zip", tmp.path()), "Open zip failed: No such file or directory");
+}
+
+// ---- candidates and ranking
+
+std::vector<std::string> names(const std::vector<fs::path>& paths, const fs::path& root) {
+    std::vector<std::string> out;
+    for (const auto& p : paths) out.push_back(fs::relative(p, root).string());
+    return out;
+}
+
+TEST(RankInstallers, WorkedExample) {
+    fs::path root = "/tmp/vantrel_update/extract";
+    std::vector<fs::path> c = {root / "tool.exe", root / "vantrel.exe", root / "setup.exe", root / "vantrel-setup.exe",
+                               root / "sub" / "setup.exe"};
+    EXPECT_EQ(names(rank_installers(c), root),
+              (std::vector<std::string>{"vantrel-setup.exe", "setup.exe", "sub/setup.exe", "vantrel.exe", "tool.exe"}));
+}
+
+TEST(RankInstallers, FilterAndNameTests) {
+    fs::path root = "/x";
+    struct Case {
+        std::vector<std::string> in;
+        std::string first;
+    } cases[] = {
+        // Only uninstaller-like names: all compete again, walk order breaks the tie.
+        {{"uninstall.exe", "unins000.exe"}, "uninstall.exe"},
+        {{"unins000.exe", "uninstall.exe"}, "unins000.exe"},
+        {{"unins000.exe", "app.exe"}, "app.exe"},
+        {{"setup-uninstall.exe", "tool.exe"}, "tool.exe"},
+        {{"UnInstall-Vantrel.exe", "tool.exe"}, "tool.exe"},
+        {{"tool.exe", "MySetup.exe"}, "MySetup.exe"},
+        {{"tool.exe", "Vantrel_Installer.exe"}, "Vantrel_Installer.exe"},
+        {{"a.exe", "b.exe"}, "a.exe"},
+    };
+    for (const auto& c : cases) {
+        std::vector<fs::path> in;
+        for (const auto& n : c.in) in.push_back(root / n);
+        auto ranked = rank_installers(in);
+        ASSERT_FALSE(ranked.empty());
+        EXPECT_EQ(ranked.front().filename().string(), c.first) << c.in[0] << ", " << c.in[1];
+    }
+}
+
+TEST(CollectInstallers, DepthFirstExactExtension) {
+    ScratchDir tmp;
+    fs::create_directories(tmp.path() / "a" / "b");
+    for (auto n : {"a/b/deep.exe", "a/x.exe", "top.exe", "SETUP.EXE", ".exe", "a/y.Exe", "z.exe.bak"})
+        std::ofstream(tmp.path() / n) << "x";
+    fs::create_directories(tmp.path() / "dir.exe");  // a folder is no candidate
+    auto found = names(collect_installers(tmp.path()), tmp.path());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"a/b/deep.exe", "a/x.exe", "top.exe"}));
+
+    // The walk descends where a folder is listed: each folder's files stay
+    // together, and a subfolder's files come at the folder's place.
+    auto walk = names(collect_installers(tmp.path()), tmp.path());
+    auto pos = [&](const std::string& n) { return std::find(walk.begin(), walk.end(), n) - walk.begin(); };
+    EXPECT_EQ(std::abs(pos("a/x.exe") - pos("a/b/deep.exe")), 1);
+}
+
+TEST(CollectInstallers, UnreadableFoldersAreSkipped) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    ScratchDir tmp;
+    fs::create_directories(tmp.path() / "locked");
+    std::ofstream(tmp.path() / "locked" / "hidden.exe") << "x";
+    std::ofstream(tmp.path() / "setup.exe") << "x";
+    chmod((tmp.path() / "locked").c_str(), 0);
+    auto found = names(collect_installers(tmp.path()), tmp.path());
+    chmod((tmp.path() / "locked").c_str(), 0755);
+    EXPECT_EQ(found, std::vector<std::string>{"setup.exe"});
+}
+
+}  // namespace
+}  // namespace kestrium::update::testing

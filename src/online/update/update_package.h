@@ -1,0 +1,59 @@
+// Installing an update package: download, signature check, unpacking into
+// the update working directory, choosing the installer and starting it.
+#pragma once
+
+#include "online/update/http_get.h"
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kestrium::update {
+
+struct InstallOptions {
+    std::string public_key;              // minisign public key of the update signer
+    std::filesystem::path temp_dir;      // empty: the system temporary directory
+    HttpGetOptions http;                 // 600 s overall, 30 s to connect
+};
+
+struct InstallerStarted {
+    pid_t pid;
+    std::filesystem::path installer;
+};
+
+// The working directory (`vantrel_update`) under `temp_dir`, or under the
+// system temporary directory when `temp_dir` is empty.
+std::filesystem::path update_work_dir(const std::filesystem::path& temp_dir = {});
+
+// Downloads `url`, checks it against `signature`, unpacks it and starts its
+// installer with "/S" and "/R" without waiting for it. The caller ends the
+// process on success. On failure: the user-facing error text.
+std::variant<InstallerStarted, std::string> install_update_package(const std::string& url,
+                                                                   const std::string& signature,
+                                                                   const InstallOptions& options);
+
+// The steps after the download, for a package already in memory.
+std::variant<InstallerStarted, std::string> install_downloaded_package(std::span<const unsigned char> package,
+                                                                       const std::string& signature,
+                                                                       const InstallOptions& options);
+
+// Unpacks the zip at `zip_path` into `dest` (which must exist), refusing
+// entries that would land outside it. nullopt on success, else the error text
+// ("Open zip failed: ...", "Invalid zip: ...", "Extract failed: ...").
+std::optional<std::string> extract_zip(const std::filesystem::path& zip_path, const std::filesystem::path& dest);
+
+// Every file under `root` whose extension is exactly "exe", depth first in
+// the order the file system lists each directory.
+std::vector<std::filesystem::path> collect_installers(const std::filesystem::path& root);
+
+// The candidates in the order they would be tried: uninstaller-like names
+// dropped unless nothing else is left, then a stable ranking that prefers
+// "setup" and "vantrel" in the file name and shallower paths.
+std::vector<std::filesystem::path> rank_installers(const std::vector<std::filesystem::path>& candidates);
+
+}  // namespace kestrium::update
