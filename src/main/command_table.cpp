@@ -6,6 +6,7 @@
 
 #include "app_commands.h"
 #include "db/db_commands.h"
+#include "online/online_commands.h"
 
 #include <array>
 
@@ -28,7 +29,7 @@ constexpr ArgSpec kId[] = {{"id", ArgKind::Text}};
 constexpr ArgSpec kInvestigationFile[] = {{"id", ArgKind::Text}, {"dataJson", ArgKind::Text}};
 constexpr ArgSpec kSearchId[] = {{"searchId", ArgKind::Text}};
 constexpr ArgSpec kMigration[] = {{"watchlistJson", ArgKind::Text}, {"investigationFilesJson", ArgKind::Text}};
-constexpr ArgSpec kGeminiParams[] = {{"params", ArgKind::Custom, false, nullptr}};
+constexpr ArgSpec kGeminiParams[] = {{"params", ArgKind::Custom, false, &online::check_invoke_gemini_params}};
 constexpr ArgSpec kKey[] = {{"key", ArgKind::Text}};
 constexpr ArgSpec kUpdate[] = {{"updateUrl", ArgKind::Text}, {"signature", ArgKind::Text}};
 
@@ -50,11 +51,11 @@ const std::array<CommandSpec, 23> kTable = {{
     {"db_add_entity_profiler_history", kSearchId, db::db_add_entity_profiler_history},
     {"db_clear_entity_profiler_history", none(), db::db_clear_entity_profiler_history},
     {"db_migrate_from_local_storage", kMigration, db::db_migrate_from_local_storage},
-    {"invoke_gemini", kGeminiParams, nullptr},
-    {"get_gemini_key_status", none(), nullptr},
-    {"set_gemini_key", kKey, nullptr},
-    {"clear_gemini_key", none(), nullptr},
-    {"get_announcements", none(), nullptr},
+    {"invoke_gemini", kGeminiParams, online::invoke_gemini},
+    {"get_gemini_key_status", none(), online::get_gemini_key_status},
+    {"set_gemini_key", kKey, online::set_gemini_key},
+    {"clear_gemini_key", none(), online::clear_gemini_key},
+    {"get_announcements", none(), online::get_announcements},
     {"download_and_install_update", kUpdate, nullptr},
 }};
 

@@ -1,0 +1,288 @@
+#include "dev_service.h"
+
+#include "online/http_client.h"
+#include "record_store.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace kestrium::service {
+namespace {
+
+using online::HttpRequest;
+using online::HttpResponse;
+
+void send(httplib::Response& res, const Reply& reply) {
+    res.status = reply.status;
+    res.set_content(reply.body.dump(), "application/json");
+}
+
+std::optional<Json> read_json_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    Json value = Json::parse(ss.str(), nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
+std::vector<long> version_parts(std::string v) {
+    if (!v.empty() && (v[0] == 'v' || v[0] == 'V')) v.erase(0, 1);
+    v = v.substr(0, v.find_first_of("-+"));
+    std::vector<long> parts;
+    std::stringstream ss(v);
+    std::string piece;
+    while (std::getline(ss, piece, '.')) {
+        long n = 0;
+        for (char c : piece) {
+            if (!std::isdigit(static_cast<unsigned char>(c))) break;
+            n = n * 10 + (c - '0');
+        }
+        parts.push_back(n);
+    }
+    return parts;
+}
+
+// Model names go into the provider's URL path: letters, digits, ".", "_" and "-" only.
+bool valid_model_name(const std::string& model) {
+    return !model.empty() && model.size() <= 100 && std::all_of(model.begin(), model.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '_' || c == '-';
+    });
+}
+
+std::string redact(std::string text, const std::string& secret) {
+    if (secret.empty()) return text;
+    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
+        text.replace(at, secret.size(), "[redacted]");
+    return text;
+}
+
+std::string answer_text(const Json& reply) {
+    try {
+        const Json& part = reply.at("candidates").at(0).at("content").at("parts").at(0);
+        if (part.contains("text") && part["text"].is_string()) return part["text"].get<std::string>();
+    } catch (const std::exception&) {
+    }
+    return "";
+}
+
+}  // namespace
+
+int compare_versions(const std::string& a, const std::string& b) {
+    auto pa = version_parts(a), pb = version_parts(b);
+    size_t n = std::max(pa.size(), pb.size());
+    pa.resize(n, 0);
+    pb.resize(n, 0);
+    if (pa < pb) return -1;
+    if (pa > pb) return 1;
+    return 0;
+}
+
+struct DevService::Impl {
+    ServiceConfig config;
+    RecordStore store;
+    httplib::Server server;
+
+    explicit Impl(ServiceConfig c) : config(std::move(c)), store(config.database) {}
+
+    bool origin_allowed(const std::string& origin) const {
+        return std::find(config.allowed_origins.begin(), config.allowed_origins.end(), origin) !=
+               config.allowed_origins.end();
+    }
+
+    void cors(const httplib::Request& req, httplib::Response& res) const {
+        std::string origin = req.get_header_value("Origin");
+        if (origin.empty() || !origin_allowed(origin)) return;
+        res.set_header("Access-Control-Allow-Origin", origin);
+        res.set_header("Vary", "Origin");
+        res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type");
+    }
+
+    // The request body as a JSON value, or a 400 reply.
+    static std::optional<Reply> parse_body(const httplib::Request& req, Json& body) {
+        body = Json::parse(req.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object()) return error_reply(400, "Request body must be a JSON object");
+        return std::nullopt;
+    }
+
+    void check_update(const httplib::Request& req, httplib::Response& res) const {
+        if (!req.has_param("version") || req.get_param_value("version").empty())
+            return send(res, error_reply(400, "Missing version"));
+        if (config.release_feed.empty()) {
+            res.status = 204;
+            return;
+        }
+        auto feed = read_json_file(config.release_feed);
+        if (!feed || !feed->is_object() || !(*feed)["version"].is_string())
+            return send(res, error_reply(500, "Release feed unreadable"));
+        if (compare_versions((*feed)["version"].get<std::string>(), req.get_param_value("version")) <= 0) {
+            res.status = 204;
+            return;
+        }
+        Json out = Json::object();
+        for (const char* name : {"version", "notes", "pub_date", "url", "signature"})
+            out[name] = feed->contains(name) ? (*feed)[name] : Json("");
+        send(res, Reply{200, out});
+    }
+
+    void announcements(httplib::Response& res) const {
+        if (config.announcements.empty()) return send(res, Reply{200, Json::array()});
+        auto list = read_json_file(config.announcements);
+        if (!list || !list->is_array()) return send(res, error_reply(500, "Announcements file unreadable"));
+        send(res, Reply{200, *list});
+    }
+
+    void gemini_proxy(const httplib::Request& req, httplib::Response& res) const {
+        Json body;
+        if (auto bad = parse_body(req, body)) return send(res, *bad);
+        if (!body.contains("contents") || !body["contents"].is_string())
+            return send(res, error_reply(400, "Missing contents"));
+        if (!body.contains("hardware_fingerprint") || !body["hardware_fingerprint"].is_string() ||
+            body["hardware_fingerprint"].get_ref<const std::string&>().empty())
+            return send(res, error_reply(400, "Missing hardware_fingerprint"));
+        std::string model = body.contains("model") && body["model"].is_string() ? body["model"].get<std::string>()
+                                                                               : std::string("gemini-2.5-flash");
+        if (!valid_model_name(model)) return send(res, error_reply(400, "Invalid model name"));
+        if (body.contains("response_mime_type") && !body["response_mime_type"].is_string())
+            return send(res, error_reply(400, "Invalid response_mime_type"));
+        if (config.provider_key.empty())
+            return send(res, error_reply(503, "The AI proxy has no provider API key configured. Store your own "
+                                              "Gemini API key in Settings, or start the service with GEMINI_API_KEY."));
+
+        Json part = Json::object();
+        part["text"] = body["contents"];
+        Json content = Json::object();
+        content["parts"] = Json::array({part});
+        Json generation = Json::object();
+        if (body.contains("response_mime_type")) generation["responseMimeType"] = body["response_mime_type"];
+        Json upstream = Json::object();
+        upstream["contents"] = Json::array({content});
+        upstream["generationConfig"] = generation;
+
+        std::string base = config.provider_base;
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        HttpRequest out;
+        out.method = "POST";
+        out.url = base + "/v1beta/models/" + model + ":generateContent";
+        out.headers = {{"Content-Type", "application/json"}, {"x-goog-api-key", config.provider_key}};
+        out.body = upstream.dump();
+        out.user_agent = "Kestrium-Service/1.0";
+        out.timeout_ms = config.provider_timeout_ms;
+        HttpResponse reply = online::http_send(out);
+        if (!reply.delivered())
+            return send(res, error_reply(502, redact("AI provider connection failed: " + reply.cause, config.provider_key)));
+        if (reply.success()) {
+            Json parsed = Json::parse(reply.body, nullptr, false);
+            if (parsed.is_discarded()) return send(res, error_reply(502, "Invalid Gemini API response"));
+            return send(res, Reply{200, Json{{"text", answer_text(parsed)}}});
+        }
+        std::string message = reply.body;
+        Json parsed = Json::parse(reply.body, nullptr, false);
+        if (parsed.is_object() && parsed["error"].is_object() && parsed["error"]["message"].is_string())
+            message = parsed["error"]["message"].get<std::string>();
+        // The provider's status is kept, so callers still see overload and rate limits.
+        std::string text = "Gemini API error (" + std::to_string(reply.status) + " " +
+                           online::reason_phrase(reply.status) + "): " + message;
+        send(res, error_reply(static_cast<int>(reply.status), redact(text, config.provider_key)));
+    }
+
+    template <typename List, typename Create, typename Update, typename Remove>
+    void records(const char* path, List list, Create create, Update update, Remove remove) {
+        server.Get(path, [this, list](const httplib::Request& req, httplib::Response& res) {
+            cors(req, res);
+            send(res, (store.*list)(req.get_param_value("device_id")));
+        });
+        auto with_body = [this](auto method) {
+            return [this, method](const httplib::Request& req, httplib::Response& res) {
+                cors(req, res);
+                Json body;
+                if (auto bad = parse_body(req, body)) return send(res, *bad);
+                send(res, (store.*method)(body));
+            };
+        };
+        server.Post(path, with_body(create));
+        server.Put(path, with_body(update));
+        server.Delete(path, with_body(remove));
+    }
+
+    void routes() {
+        server.set_payload_max_length(64 * 1024 * 1024);
+        server.Options(R"(/api/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            cors(req, res);
+            res.status = 204;
+        });
+        server.Get("/api/check-update.php", [this](const httplib::Request& req, httplib::Response& res) {
+            cors(req, res);
+            check_update(req, res);
+        });
+        server.Get("/api/announcements.php", [this](const httplib::Request& req, httplib::Response& res) {
+            cors(req, res);
+            announcements(res);
+        });
+        server.Post("/api/gemini-proxy.php", [this](const httplib::Request& req, httplib::Response& res) {
+            cors(req, res);
+            gemini_proxy(req, res);
+        });
+        records("/api/watchlist.php", &RecordStore::list_watchlist, &RecordStore::create_watchlist,
+                &RecordStore::update_watchlist, &RecordStore::delete_watchlist);
+        records("/api/investigation-files.php", &RecordStore::list_investigation_files,
+                &RecordStore::create_investigation_file, &RecordStore::update_investigation_file,
+                &RecordStore::delete_investigation_file);
+        if (!config.files.empty()) server.set_mount_point("/files", config.files.string());
+        server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+            if (res.body.empty())
+                res.set_content(Json{{"error", online::reason_phrase(res.status)}}.dump(),
+                                "application/json");
+        });
+        server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            // Method, path and status only: bodies carry prompts and case data.
+            std::fprintf(stderr, "service: %s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
+        });
+    }
+};
+
+DevService::DevService(ServiceConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
+
+DevService::~DevService() { stop(); }
+
+bool DevService::start(std::string& error) {
+    if (!impl_->store.ok()) {
+        error = "cannot open the database: " + impl_->store.open_error();
+        return false;
+    }
+    impl_->routes();
+    const auto& c = impl_->config;
+    if (c.port == 0) {
+        port_ = impl_->server.bind_to_any_port(c.host);
+    } else {
+        port_ = impl_->server.bind_to_port(c.host, c.port) ? c.port : -1;
+    }
+    if (port_ <= 0) {
+        error = "cannot listen on " + c.host + ":" + std::to_string(c.port);
+        return false;
+    }
+    thread_ = std::thread([this] { impl_->server.listen_after_bind(); });
+    return true;
+}
+
+void DevService::wait() {
+    if (thread_.joinable()) thread_.join();
+}
+
+void DevService::stop() {
+    impl_->server.stop();
+    wait();
+}
+
+std::string DevService::origin() const { return "http://" + impl_->config.host + ":" + std::to_string(port_); }
+
+std::string DevService::api_base() const { return origin() + "/api"; }
+
+}  // namespace kestrium::service

@@ -1,0 +1,317 @@
+#include "record_store.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+
+namespace kestrium::service {
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS watchlist (
+  id TEXT PRIMARY KEY,
+  device_id TEXT NOT NULL,
+  name TEXT NOT NULL,
+  msisdns TEXT NOT NULL,
+  imeis TEXT NOT NULL,
+  notes TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  is_shared INTEGER NOT NULL DEFAULT 0,
+  updated_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS investigation_files (
+  id TEXT PRIMARY KEY,
+  device_id TEXT NOT NULL,
+  data TEXT NOT NULL,
+  is_shared INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+)sql";
+
+const char* kNotOwner = "Not allowed: this entry belongs to another device";
+
+// One prepared statement; values are always bound, never spliced into SQL.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK; }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    bool ok() const { return ok_; }
+    Statement& text(int i, const std::string& v) {
+        sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& integer(int i, long long v) {
+        sqlite3_bind_int64(stmt_, i, v);
+        return *this;
+    }
+    int step() { return sqlite3_step(stmt_); }
+    std::string column_text(int i) const {
+        const unsigned char* p = sqlite3_column_text(stmt_, i);
+        return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt_, i)))
+                 : std::string();
+    }
+    long long column_int(int i) const { return sqlite3_column_int64(stmt_, i); }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    bool ok_ = false;
+};
+
+std::string now_iso() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long long>(ms));
+    return buf;
+}
+
+Reply db_error(sqlite3* db) { return error_reply(500, std::string("Database error: ") + sqlite3_errmsg(db)); }
+
+Reply done() { return Reply{200, Json{{"success", true}}}; }
+
+// The caller's device and the row's id, both required non-empty texts.
+std::optional<Reply> identity(const Json& body, std::string& device, std::string& id) {
+    if (!body.is_object()) return error_reply(400, "Request body must be a JSON object");
+    auto d = body.find("device_id");
+    if (d == body.end() || !d->is_string() || d->get_ref<const std::string&>().empty())
+        return error_reply(400, "Missing device_id");
+    auto i = body.find("id");
+    if (i == body.end() || !i->is_string() || i->get_ref<const std::string&>().empty())
+        return error_reply(400, "Missing id");
+    device = d->get<std::string>();
+    id = i->get<std::string>();
+    return std::nullopt;
+}
+
+bool is_text_list(const Json& v) {
+    if (!v.is_array()) return false;
+    for (const auto& e : v)
+        if (!e.is_string()) return false;
+    return true;
+}
+
+// Checks the optional watchlist members present in `body`.
+std::optional<Reply> check_watchlist_fields(const Json& body) {
+    for (const char* name : {"name", "createdAt"})
+        if (body.contains(name) && !body[name].is_string())
+            return error_reply(400, std::string("Invalid ") + name + ": expected a text");
+    for (const char* name : {"msisdns", "imeis"})
+        if (body.contains(name) && !is_text_list(body[name]))
+            return error_reply(400, std::string("Invalid ") + name + ": expected a list of texts");
+    if (body.contains("notes") && !body["notes"].is_string() && !body["notes"].is_null())
+        return error_reply(400, "Invalid notes: expected a text");
+    if (body.contains("isShared") && !body["isShared"].is_boolean())
+        return error_reply(400, "Invalid isShared: expected true or false");
+    return std::nullopt;
+}
+
+std::string notes_of(const Json& body) {
+    auto n = body.find("notes");
+    return n != body.end() && n->is_string() ? n->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+Reply error_reply(int status, const std::string& message) { return Reply{status, Json{{"error", message}}}; }
+
+RecordStore::RecordStore(const std::filesystem::path& database) {
+    std::string path = database.empty() ? std::string(":memory:") : database.string();
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        open_error_ = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return;
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    char* err = nullptr;
+    if (sqlite3_exec(db_, kSchema, nullptr, nullptr, &err) != SQLITE_OK) {
+        open_error_ = err ? err : "schema error";
+        sqlite3_free(err);
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+}
+
+RecordStore::~RecordStore() { sqlite3_close(db_); }
+
+std::optional<std::string> RecordStore::owner_of(const char* table, const std::string& id) {
+    std::string sql = std::string("SELECT device_id FROM ") + table + " WHERE id = ?1";
+    Statement st(db_, sql.c_str());
+    st.text(1, id);
+    if (st.step() != SQLITE_ROW) return std::nullopt;
+    return st.column_text(0);
+}
+
+Reply RecordStore::remove(const char* table, const Json& body) {
+    std::string device, id;
+    if (auto bad = identity(body, device, id)) return *bad;
+    std::lock_guard lock(mutex_);
+    auto owner = owner_of(table, id);
+    if (!owner) return error_reply(404, "Not found");
+    if (*owner != device) return error_reply(403, kNotOwner);
+    std::string sql = std::string("DELETE FROM ") + table + " WHERE id = ?1 AND device_id = ?2";
+    Statement st(db_, sql.c_str());
+    st.text(1, id).text(2, device);
+    if (st.step() != SQLITE_DONE) return db_error(db_);
+    return done();
+}
+
+Reply RecordStore::list_watchlist(const std::string& device) {
+    if (device.empty()) return error_reply(400, "Missing device_id");
+    std::lock_guard lock(mutex_);
+    Statement st(db_,
+                 "SELECT id, device_id, name, msisdns, imeis, notes, created_at, is_shared FROM watchlist "
+                 "WHERE device_id = ?1 OR is_shared = 1 ORDER BY created_at, rowid");
+    st.text(1, device);
+    Json rows = Json::array();
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        Json row = Json::object();
+        row["id"] = st.column_text(0);
+        row["name"] = st.column_text(2);
+        row["msisdns"] = Json::parse(st.column_text(3), nullptr, false);
+        row["imeis"] = Json::parse(st.column_text(4), nullptr, false);
+        row["notes"] = st.column_text(5);
+        row["created_at"] = st.column_text(6);
+        row["isShared"] = st.column_int(7) != 0;
+        row["isOwner"] = st.column_text(1) == device;
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) return db_error(db_);
+    return Reply{200, rows};
+}
+
+Reply RecordStore::create_watchlist(const Json& body) {
+    std::string device, id;
+    if (auto bad = identity(body, device, id)) return *bad;
+    if (auto bad = check_watchlist_fields(body)) return *bad;
+    std::lock_guard lock(mutex_);
+    auto owner = owner_of("watchlist", id);
+    if (owner && *owner != device) return error_reply(403, kNotOwner);
+    // Creating an entry the device already owns replaces it, so a client
+    // that retries after a lost reply does not fail.
+    Statement st(db_,
+                 "INSERT OR REPLACE INTO watchlist (id, device_id, name, msisdns, imeis, notes, created_at, "
+                 "is_shared, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    const std::string now = now_iso();
+    st.text(1, id)
+        .text(2, device)
+        .text(3, body.value("name", std::string()))
+        .text(4, body.value("msisdns", Json::array()).dump())
+        .text(5, body.value("imeis", Json::array()).dump())
+        .text(6, notes_of(body))
+        .text(7, body.value("createdAt", now))
+        .integer(8, body.value("isShared", false) ? 1 : 0)
+        .text(9, now);
+    if (st.step() != SQLITE_DONE) return db_error(db_);
+    return done();
+}
+
+Reply RecordStore::update_watchlist(const Json& body) {
+    std::string device, id;
+    if (auto bad = identity(body, device, id)) return *bad;
+    if (auto bad = check_watchlist_fields(body)) return *bad;
+    std::lock_guard lock(mutex_);
+    auto owner = owner_of("watchlist", id);
+    if (!owner) return error_reply(404, "Not found");
+    if (*owner != device) return error_reply(403, kNotOwner);
+    // Members that are absent keep their stored value.
+    Statement st(db_,
+                 "UPDATE watchlist SET name = COALESCE(?3, name), msisdns = COALESCE(?4, msisdns), "
+                 "imeis = COALESCE(?5, imeis), notes = COALESCE(?6, notes), is_shared = COALESCE(?7, is_shared), "
+                 "updated_at = ?8 WHERE id = ?1 AND device_id = ?2");
+    st.text(1, id).text(2, device);
+    if (body.contains("name")) st.text(3, body["name"].get<std::string>());
+    if (body.contains("msisdns")) st.text(4, body["msisdns"].dump());
+    if (body.contains("imeis")) st.text(5, body["imeis"].dump());
+    if (body.contains("notes")) st.text(6, notes_of(body));
+    if (body.contains("isShared")) st.integer(7, body["isShared"].get<bool>() ? 1 : 0);
+    st.text(8, now_iso());
+    if (st.step() != SQLITE_DONE) return db_error(db_);
+    return done();
+}
+
+Reply RecordStore::delete_watchlist(const Json& body) { return remove("watchlist", body); }
+
+Reply RecordStore::list_investigation_files(const std::string& device) {
+    if (device.empty()) return error_reply(400, "Missing device_id");
+    std::lock_guard lock(mutex_);
+    Statement st(db_,
+                 "SELECT id, device_id, data, is_shared FROM investigation_files "
+                 "WHERE device_id = ?1 OR is_shared = 1 ORDER BY created_at, rowid");
+    st.text(1, device);
+    Json rows = Json::array();
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        Json file = Json::parse(st.column_text(2), nullptr, false);
+        if (!file.is_object()) continue;
+        file["id"] = st.column_text(0);
+        file["isShared"] = st.column_int(3) != 0;
+        file["isOwner"] = st.column_text(1) == device;
+        rows.push_back(std::move(file));
+    }
+    if (rc != SQLITE_DONE) return db_error(db_);
+    return Reply{200, rows};
+}
+
+Reply RecordStore::create_investigation_file(const Json& body) {
+    std::string device, id;
+    if (auto bad = identity(body, device, id)) return *bad;
+    auto data = body.find("data");
+    if (data == body.end() || !data->is_object()) return error_reply(400, "Missing data: expected the case file");
+    if (body.contains("isShared") && !body["isShared"].is_boolean())
+        return error_reply(400, "Invalid isShared: expected true or false");
+    std::lock_guard lock(mutex_);
+    auto owner = owner_of("investigation_files", id);
+    if (owner && *owner != device) return error_reply(403, kNotOwner);
+    Json stored = *data;
+    // Sharing flags are the service's own; the stored document never carries them.
+    stored.erase("isShared");
+    stored.erase("isOwner");
+    Statement st(db_,
+                 "INSERT OR REPLACE INTO investigation_files (id, device_id, data, is_shared, created_at, updated_at) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?5)");
+    st.text(1, id).text(2, device).text(3, stored.dump()).integer(4, body.value("isShared", false) ? 1 : 0).text(5, now_iso());
+    if (st.step() != SQLITE_DONE) return db_error(db_);
+    return done();
+}
+
+Reply RecordStore::update_investigation_file(const Json& body) {
+    std::string device, id;
+    if (auto bad = identity(body, device, id)) return *bad;
+    if (body.contains("data") && !body["data"].is_object())
+        return error_reply(400, "Invalid data: expected the case file");
+    if (body.contains("isShared") && !body["isShared"].is_boolean())
+        return error_reply(400, "Invalid isShared: expected true or false");
+    std::lock_guard lock(mutex_);
+    auto owner = owner_of("investigation_files", id);
+    if (!owner) return error_reply(404, "Not found");
+    if (*owner != device) return error_reply(403, kNotOwner);
+    Statement st(db_,
+                 "UPDATE investigation_files SET data = COALESCE(?3, data), is_shared = COALESCE(?4, is_shared), "
+                 "updated_at = ?5 WHERE id = ?1 AND device_id = ?2");
+    st.text(1, id).text(2, device);
+    if (body.contains("data")) {
+        Json stored = body["data"];
+        stored.erase("isShared");
+        stored.erase("isOwner");
+        st.text(3, stored.dump());
+    }
+    if (body.contains("isShared")) st.integer(4, body["isShared"].get<bool>() ? 1 : 0);
+    st.text(5, now_iso());
+    if (st.step() != SQLITE_DONE) return db_error(db_);
+    return done();
+}
+
+Reply RecordStore::delete_investigation_file(const Json& body) { return remove("investigation_files", body); }
+
+}  // namespace kestrium::service
