@@ -1,0 +1,100 @@
+// The sidebar's CDR panel: checks, reads and imports dropped CDR workbooks
+// into the CDR store and moves the frame to the CDR grid.
+import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCDRContext } from '../cdr/CDRContext';
+import type { CdrFile } from '../cdr/cdrFilters';
+import { importCdrFile } from './cdrImport';
+import { formatFileSize, getFileExtension, validateFile, validateFileMagicBytes } from './fileChecks';
+import { parseExcelFileWithProgress, type ReadPhase } from './readSpreadsheet';
+import { runSpreadsheetDrop, type FileOutcome, type UploadProgressItem, type UploadStatus } from './runSpreadsheetDrop';
+import { SPREADSHEET_ACCEPT, UploadDropZone, UploadedFileList, UploadError, UploadProgressList } from './UploadPanel';
+import type { UploadPanelProps } from '../shell/viewTypes';
+
+const CDR_SIZE_LIMIT_MB = 100;
+
+const PHASE_LABEL: Record<string, string> = { reading: 'Reading file...', parsing: 'Parsing Excel...' };
+const phaseLabel = (phase: ReadPhase | string) => PHASE_LABEL[phase] ?? 'Processing...';
+
+/** Checks, reads and imports one CDR workbook; throws the text to show on failure. */
+export async function importCdrUpload(
+  file: File,
+  sourceName: string,
+  setMessage: (message: string) => void,
+  addFile: (file: CdrFile) => void,
+): Promise<FileOutcome & { recordCount: number }> {
+  const check = validateFile(file, CDR_SIZE_LIMIT_MB);
+  if (!check.valid) throw new Error(check.error);
+  const bytesCheck = await validateFileMagicBytes(file, getFileExtension(file.name));
+  if (!bytesCheck.valid) throw new Error(bytesCheck.error);
+
+  setMessage(`Reading ${formatFileSize(file.size)}...`);
+  const sheet = await parseExcelFileWithProgress(file, (phase, percent) => setMessage(`${phaseLabel(phase)} ${percent}%`));
+  setMessage(`Processing ${sheet.records.length} rows...`);
+  const imported = await importCdrFile(file, sheet, sourceName, (message) => setMessage(message));
+  addFile(imported);
+
+  const n = imported.records.length;
+  if (n === 0 && sheet.fullSheet.length > 0) {
+    return { status: 'warning', message: 'Valid file, 0 CDR records extracted.', recordCount: 0 };
+  }
+  if (n === 0 && sheet.headers.length === 0) return { status: 'warning', message: 'File appears to be empty.', recordCount: 0 };
+  return { status: 'success', message: `${n} records added.`, recordCount: n };
+}
+
+export function CdrUploadPanel({ onUploadSuccess }: UploadPanelProps) {
+  const { uploadedFiles, addFile, removeFile, updateFileSourceName, error, setError, setIsLoading } = useCDRContext();
+  const [progress, setProgress] = useState<UploadProgressItem[]>([]);
+  const fileCount = useRef(0);
+  fileCount.current = uploadedFiles.length;
+
+  const updateProgress = useCallback((tempId: string, status: UploadStatus, message: string) => {
+    setProgress((items) => items.map((it) => (it.tempId === tempId ? { ...it, status, message } : it)));
+  }, []);
+
+  const onFiles = useCallback(
+    (files: File[]) => {
+      let switched = false;
+      const switchToGrid = () => {
+        if (switched) return;
+        switched = true;
+        onUploadSuccess('data', 'data');
+      };
+      void runSpreadsheetDrop(files, {
+        existingCount: fileCount.current,
+        sourceNamePrefix: 'Case File ',
+        setIsLoading,
+        setError,
+        showProgress: setProgress,
+        updateProgress,
+        unknownErrorText: 'Unknown parsing error.',
+        processFile: async (file, sourceName, setMessage) => {
+          const outcome = await importCdrUpload(file, sourceName, setMessage, addFile);
+          // The grid opens as soon as one file brought records, not after the whole drop.
+          if (outcome.recordCount > 0) switchToGrid();
+          return outcome;
+        },
+      });
+    },
+    [addFile, onUploadSuccess, setError, setIsLoading, updateProgress],
+  );
+
+  const entries = useMemo(
+    () => uploadedFiles.map((f) => ({ id: f.id, name: f.name, sourceName: f.sourceName, recordCount: f.records.length })),
+    [uploadedFiles],
+  );
+
+  return (
+    <div className="upload-panel" data-testid="cdr-upload-panel">
+      <h3>Upload &amp; Tag CDR Files</h3>
+      <UploadError error={error} />
+      <UploadDropZone
+        accept={SPREADSHEET_ACCEPT}
+        onFiles={onFiles}
+        draggingText="Drop the files here ..."
+        idleText="Drag 'n' drop Excel files here, or click to select (.xlsx, .xls)"
+      />
+      <UploadProgressList items={progress} />
+      <UploadedFileList files={entries} onRename={updateFileSourceName} onRemove={removeFile} />
+    </div>
+  );
+}

@@ -1,0 +1,78 @@
+// What every spreadsheet upload panel does with one drop of files: name
+// them, show a progress line each, run them three at a time, and report
+// each failure on its own line and in the store's error text. No React here,
+// so the rules are tested without a page.
+import { processFilesInBatches } from './batching';
+
+export type UploadStatus = 'processing' | 'success' | 'warning' | 'error';
+
+export interface UploadProgressItem {
+  tempId: string;
+  fileName: string;
+  status: UploadStatus;
+  message: string;
+}
+
+export interface FileOutcome {
+  status: Exclude<UploadStatus, 'processing'>;
+  message: string;
+}
+
+export interface SpreadsheetDropOptions {
+  /** Number of files already in the store; default names continue from it. */
+  existingCount: number;
+  /** Default source name prefix, for example "Case File ". */
+  sourceNamePrefix: string;
+  setIsLoading: (loading: boolean) => void;
+  setError: (error: string | null) => void;
+  /** The progress list of this drop, replacing the previous one. */
+  showProgress: (items: UploadProgressItem[]) => void;
+  /** One line changed. */
+  updateProgress: (tempId: string, status: UploadStatus, message: string) => void;
+  /** Checks, reads, parses and adds one file; throws with the text to show on failure. */
+  processFile: (file: File, sourceName: string, setMessage: (message: string) => void) => Promise<FileOutcome>;
+  /** Shown for a failure that carries no text of its own. */
+  unknownErrorText: string;
+  /** The panel's switch of view, after every file is done. */
+  onFinished?: () => void;
+}
+
+function failureText(err: unknown): string {
+  if (err instanceof Error) return err.message;
+  if (typeof err === 'string') return err;
+  return '';
+}
+
+export async function runSpreadsheetDrop(files: readonly File[], o: SpreadsheetDropOptions): Promise<void> {
+  if (files.length === 0) return;
+  // Names are fixed at drop time, so a failed file still takes its number.
+  const items = files.map((file, i) => ({
+    file,
+    sourceName: `${o.sourceNamePrefix}${o.existingCount + i + 1}`,
+    tempId: crypto.randomUUID(),
+  }));
+  o.setIsLoading(true);
+  o.setError(null);
+  o.showProgress(items.map((it) => ({ tempId: it.tempId, fileName: it.file.name, status: 'processing', message: 'Validating file...' })));
+
+  const failures: string[] = [];
+  try {
+    await processFilesInBatches(items, async (it) => {
+      try {
+        const outcome = await o.processFile(it.file, it.sourceName, (message) =>
+          o.updateProgress(it.tempId, 'processing', message),
+        );
+        o.updateProgress(it.tempId, outcome.status, outcome.message);
+      } catch (err) {
+        console.error(`Upload of ${it.file.name} failed:`, err);
+        const text = failureText(err) || o.unknownErrorText;
+        o.updateProgress(it.tempId, 'error', text);
+        failures.push(`${it.file.name}: ${text}`);
+      }
+    });
+    o.onFinished?.();
+  } finally {
+    if (failures.length > 0) o.setError(failures.join('\n'));
+    o.setIsLoading(false);
+  }
+}
