@@ -1,8 +1,23 @@
+import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import './fonts.css';
+import './styles.css';
+import { App } from './App';
+import { AppProviders } from './AppProviders';
+import { ErrorBoundary } from './ErrorBoundary';
+import { usageAnalytics } from './usageAnalytics';
 
-// Placeholder page until the interface frame lands: shows the host version.
-function Placeholder() {
-  return <div id="placeholder">Kestrium</div>;
-}
+const root = document.getElementById('root');
+if (!root) throw new Error('Could not find root element to mount to');
 
-createRoot(document.getElementById('root')!).render(<Placeholder />);
+usageAnalytics();
+
+createRoot(root).render(
+  <StrictMode>
+    <ErrorBoundary>
+      <AppProviders>
+        <App />
+      </AppProviders>
+    </ErrorBoundary>
+  </StrictMode>,
+);

@@ -1,0 +1,29 @@
+import type { ComponentType, ReactNode } from 'react';
+import { ThemeProvider } from './ThemeProvider';
+import { ToastProvider } from './ToastProvider';
+
+type Provider = ComponentType<{ children: ReactNode }>;
+
+// The store providers, outermost first. A store may use only the stores above
+// it in this list. To add a store, import its provider and put it on its own
+// line in its slot below (keep the order; leave the other slots alone).
+const providerStack: Provider[] = [
+  // slot: LAC/cell store, which also owns the tower database (ui/location)
+  ThemeProvider,
+  ToastProvider,
+  // slot: investigation files (ui/suspects)
+  // slot: suspect watchlist (ui/suspects)
+  // slot: face matching (ui/media)
+  // slot: image forensics (ui/media)
+  // slot: CDR store (ui/cdr)
+  // slot: IPDR store (ui/ipdr)
+  // slot: SMS store (ui/sms)
+  // slot: Nagad store (ui/mobile_money)
+  // slot: bKash store (ui/mobile_money)
+  // slot: Roket store (ui/mobile_money)
+  // slot: VoIP store (ui/chat_voip)
+];
+
+export function AppProviders({ children }: { children: ReactNode }) {
+  return providerStack.reduceRight<ReactNode>((inner, P) => <P>{inner}</P>, children);
+}

@@ -1,0 +1,39 @@
+import type { ReactNode } from 'react';
+import { mainTabs } from './viewRegistry';
+import { ViewIcon } from './viewIcons';
+import { classNames } from './classNames';
+
+export function Tabs({ children }: { children: ReactNode }) {
+  return (
+    <nav className="main-tabs" aria-label="Tabs">
+      {children}
+    </nav>
+  );
+}
+
+export function TabButton({ id, title, icon, active, onClick }: {
+  id: string; title: string; icon: string; active: boolean; onClick: (id: string) => void;
+}) {
+  return (
+    <button
+      type="button"
+      className={classNames('tab-button', active && 'tab-button-active')}
+      aria-current={active ? 'page' : undefined}
+      data-tab-id={id}
+      onClick={() => onClick(id)}
+    >
+      <ViewIcon name={icon} size={16} />
+      <span>{title}</span>
+    </button>
+  );
+}
+
+export function MainTabBar({ mainTab, onOpenTab }: { mainTab: string; onOpenTab: (id: string) => void }) {
+  return (
+    <Tabs>
+      {mainTabs.map((t) => (
+        <TabButton key={t.id} id={t.id} title={t.title} icon={t.icon} active={t.id === mainTab} onClick={onOpenTab} />
+      ))}
+    </Tabs>
+  );
+}

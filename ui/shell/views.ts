@@ -1,0 +1,6 @@
+import type { ViewLoaders } from './viewTypes';
+
+// Views drawn by the frame's own folder.
+export const views: ViewLoaders = {
+  dashboard: () => import('./DashboardView').then((m) => m.DashboardView),
+};
