@@ -1,6 +1,8 @@
 import type { ComponentType, ReactNode } from 'react';
 import { ThemeProvider } from './ThemeProvider';
 import { ToastProvider } from './ToastProvider';
+import { LACProvider } from '../location/LACContext';
+import { CDRProvider } from '../cdr/CDRContext';
 
 type Provider = ComponentType<{ children: ReactNode }>;
 
@@ -9,6 +11,7 @@ type Provider = ComponentType<{ children: ReactNode }>;
 // line in its slot below (keep the order; leave the other slots alone).
 const providerStack: Provider[] = [
   // slot: LAC/cell store, which also owns the tower database (ui/location)
+  LACProvider,
   ThemeProvider,
   ToastProvider,
   // slot: investigation files (ui/suspects)
@@ -16,6 +19,7 @@ const providerStack: Provider[] = [
   // slot: face matching (ui/media)
   // slot: image forensics (ui/media)
   // slot: CDR store (ui/cdr)
+  CDRProvider,
   // slot: IPDR store (ui/ipdr)
   // slot: SMS store (ui/sms)
   // slot: Nagad store (ui/mobile_money)
