@@ -56,6 +56,9 @@ std::string text_member(const Json& obj, const char* key) {
 
 }  // namespace
 
+const char* build_target() { return kBuildTarget; }
+const char* build_arch() { return kBuildArch; }
+
 UpdaterConfig updater_config_from_settings() {
     const Settings& s = settings();
     UpdaterConfig c;

@@ -28,6 +28,11 @@ struct UpdaterConfig {
     InstallOptions install;        // public key, temporary directory
 };
 
+// The platform this host was built for, as the update service names it
+// ("linux"; "x86_64", "aarch64", ...). The page reads them from the host too.
+const char* build_target();
+const char* build_arch();
+
 // From the build settings (service URL, update public key) and this build's platform.
 UpdaterConfig updater_config_from_settings();
 
