@@ -2,6 +2,7 @@
 // into the CDR store and moves the frame to the CDR grid.
 import { useCallback, useMemo, useRef, useState } from 'react';
 import { useCDRContext } from '../cdr/CDRContext';
+import { useLACContext } from '../location/LACContext';
 import type { CdrFile } from '../cdr/cdrFilters';
 import { importCdrFile } from './cdrImport';
 import { formatFileSize, getFileExtension, validateFile, validateFileMagicBytes } from './fileChecks';
@@ -43,6 +44,7 @@ export async function importCdrUpload(
 
 export function CdrUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   const { uploadedFiles, addFile, removeFile, updateFileSourceName, error, setError, setIsLoading } = useCDRContext();
+  const { towerDatabase, isLoading: towersLoading } = useLACContext();
   const [progress, setProgress] = useState<UploadProgressItem[]>([]);
   const fileCount = useRef(0);
   fileCount.current = uploadedFiles.length;
@@ -93,6 +95,13 @@ export function CdrUploadPanel({ onUploadSuccess }: UploadPanelProps) {
         draggingText="Drop the files here ..."
         idleText="Drag 'n' drop Excel files here, or click to select (.xlsx, .xls)"
       />
+      <p className="upload-tower-status" data-testid="tower-status" data-tower-count={towerDatabase.length}>
+        {towerDatabase.length > 0
+          ? `Tower database: ${towerDatabase.length.toLocaleString('en-US')} towers`
+          : towersLoading
+            ? 'Tower database: loading...'
+            : 'Tower database: not loaded'}
+      </p>
       <UploadProgressList items={progress} />
       <UploadedFileList files={entries} onRename={updateFileSourceName} onRemove={removeFile} />
     </div>

@@ -1,0 +1,101 @@
+// Dropping the sample case's CDR workbooks on the sidebar's CDR panel in
+// Chromium: the embedded towers load, each file gets its line, the broken
+// file fails alone, the grid opens, and files can be renamed and removed.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+
+const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
+const samples = join(top, 'samples');
+const DROPPED = [
+  'cdr/GP_CDR_01711223344.xlsx',
+  'cdr/GP_CDR_01713667788_noheader.xlsx',
+  'cdr/Robi_CDR_01819556677.xlsx',
+  'bad/broken_CDR.xlsx',
+];
+
+let session: BrowserSession;
+let servedDir: string;
+
+beforeAll(async () => {
+  if (!existsSync(join(samples, 'README.md')) || !existsSync(join(top, 'tower-database', 'GP-4G-01.json'))) {
+    execFileSync(join(top, 'scripts', 'gen-demo-data'), { stdio: 'ignore' });
+  }
+  // The built interface plus the tower files, laid out as the host's asset table serves them.
+  servedDir = mkdtempSync(join(tmpdir(), 'kestrium-cdr-e2e-'));
+  const dist = process.env.KESTRIUM_E2E_DIST ?? DEFAULT_DIST;
+  for (const entry of readdirSync(dist)) symlinkSync(join(dist, entry), join(servedDir, entry));
+  symlinkSync(join(top, 'tower-database'), join(servedDir, 'tower-database'));
+  session = await startBrowser({ distDir: servedDir, localStorage: { vantrelWelcomeSeen: 'true' } });
+});
+
+afterAll(async () => {
+  await session?.close();
+  if (servedDir) rmSync(servedDir, { recursive: true, force: true });
+});
+
+async function dropFiles(selector: string, files: Array<{ name: string; base64: string }>) {
+  const transfer = await session.page.evaluateHandle((list) => {
+    const dt = new DataTransfer();
+    for (const f of list) {
+      const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
+      dt.items.add(new File([bytes], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
+    }
+    return dt;
+  }, files);
+  await session.page.dispatchEvent(selector, 'dragenter', { dataTransfer: transfer });
+  await session.page.dispatchEvent(selector, 'drop', { dataTransfer: transfer });
+}
+
+describe('CDR upload panel in the browser', () => {
+  it('loads the towers, imports the dropped workbooks and opens the CDR grid', async () => {
+    const { page } = session;
+    await page.click('[data-section="cdr"] .sidebar-section-head');
+    const panel = page.locator('[data-upload-panel="cdr"]');
+    await panel.getByText('Upload & Tag CDR Files').waitFor();
+
+    const status = panel.getByTestId('tower-status');
+    await page.waitForFunction(() => Number(document.querySelector('[data-testid="tower-status"]')?.getAttribute('data-tower-count')) > 0, null, { timeout: 30_000 });
+    expect(Number(await status.getAttribute('data-tower-count'))).toBeGreaterThan(70_000);
+
+    const files = DROPPED.map((p) => ({ name: p.split('/').pop()!, base64: readFileSync(join(samples, p)).toString('base64') }));
+    await dropFiles('[data-upload-panel="cdr"] .upload-dropzone', files);
+
+    await panel.getByText('Uploaded Files: (3)').waitFor({ timeout: 30_000 });
+    await page.waitForFunction(() => !document.querySelector('[data-upload-panel="cdr"] [data-status="processing"]'));
+    const lines = await panel.locator('.upload-progress-item').evaluateAll((els) =>
+      els.map((el) => [el.querySelector('.upload-file-name')?.textContent, el.getAttribute('data-status'), el.querySelector('.upload-message')?.textContent]),
+    );
+    expect(lines.slice(0, 3).map((l) => l[1])).toEqual(['success', 'success', 'success']);
+    for (const l of lines.slice(0, 3)) expect(l[2]).toMatch(/^\d+ records added\.$/);
+    expect(lines[3]).toEqual(['broken_CDR.xlsx', 'error', expect.any(String)]);
+    expect(await panel.getByRole('alert').textContent()).toMatch(/^broken_CDR\.xlsx: /);
+
+    await page.locator('main[data-content-view="data"]').waitFor();
+    expect(await panel.locator('.upload-source-name').allTextContents()).toEqual(
+      expect.arrayContaining(['Case File 1', 'Case File 2', 'Case File 3']),
+    );
+    await page.screenshot({ path: join(tmpdir(), 'kestrium-cdr-panel.png') });
+  });
+
+  it('renames a file and removes another', async () => {
+    const { page } = session;
+    const panel = page.locator('[data-upload-panel="cdr"]');
+    const robi = panel.locator('li.upload-file', { hasText: 'Original: Robi_CDR_01819556677.xlsx' });
+    await robi.locator('.upload-source-name').click();
+    await panel.getByPlaceholder('Enter source name').fill('Karim (Robi)');
+    await panel.getByPlaceholder('Enter source name').press('Enter');
+    await robi.getByText('Karim (Robi)').waitFor();
+
+    await panel.locator('li.upload-file', { hasText: 'Original: GP_CDR_01713667788_noheader.xlsx' }).getByTitle('Remove file').click();
+    await panel.getByText('Uploaded Files: (2)').waitFor();
+    expect(await panel.locator('.upload-file-meta', { hasText: 'Original:' }).allTextContents()).toEqual(
+      expect.arrayContaining(['Original: GP_CDR_01711223344.xlsx', 'Original: Robi_CDR_01819556677.xlsx']),
+    );
+    expect(session.errors.filter((e) => !/broken_CDR|Upload of/.test(e))).toEqual([]);
+  });
+});
