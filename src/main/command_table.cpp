@@ -7,6 +7,7 @@
 #include "app_commands.h"
 #include "db/db_commands.h"
 #include "online/online_commands.h"
+#include "online/update/update_commands.h"
 
 #include <array>
 
@@ -56,7 +57,7 @@ const std::array<CommandSpec, 23> kTable = {{
     {"set_gemini_key", kKey, online::set_gemini_key},
     {"clear_gemini_key", none(), online::clear_gemini_key},
     {"get_announcements", none(), online::get_announcements},
-    {"download_and_install_update", kUpdate, nullptr},
+    {"download_and_install_update", kUpdate, update::download_and_install_update},
 }};
 
 }  // namespace

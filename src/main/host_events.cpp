@@ -2,6 +2,8 @@
 // the folders that own them (the built-in updater adds its check here).
 #include "host_events.h"
 
+#include "online/update/builtin_updater.h"
+
 namespace kestrium {
 namespace {
 
@@ -11,9 +13,12 @@ void no_task(const HostServices&) {}
 
 constexpr PageEventListener kListeners[] = {
     {"", no_event},
+    {update::kUpdateCheckEvent, update::on_update_check_event},
+    {update::kUpdateInstallEvent, update::on_update_install_event},
 };
 constexpr StartupTask kStartup[] = {
     no_task,
+    update::builtin_update_startup_task,
 };
 
 }  // namespace
