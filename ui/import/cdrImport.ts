@@ -108,6 +108,10 @@ function sheetStart(sheet: ParsedSheet): { headers: string[]; firstRow: SheetRow
   return { headers: rangeBeganBlank ? fromRow : sheet.headers, firstRow, records: sheet.records };
 }
 
+function validOnly(records: CdrRecord[]): CdrRecord[] {
+  return records.filter(isValidCDRRecord);
+}
+
 function decideLayout(titles: readonly string[], n: number): Layout {
   if (titles.filter((t) => resolveCdrHeader(t) !== null).length >= 2) return 'header';
   const dataLike = titles.filter((t) => looksLikeDataCell(t)).length;
@@ -152,25 +156,24 @@ export async function importCdrFile(
   const targets = columnTargets(names);
   const report = (done: number, total: number) => onProgress?.(`Processing ${done}/${total} rows...`, done, total);
 
-  const built = await processArrayInChunks(
+  // Records are validated chunk by chunk so no pass over the whole sheet blocks the window.
+  let records = await processArrayInChunks(
     rows,
-    (chunk, offset) => chunk.map((row, i) => buildRecord(row, targets, fileId, file.name, offset + i + rowOffset)),
+    (chunk, offset) => validOnly(chunk.map((row, i) => buildRecord(row, targets, fileId, file.name, offset + i + rowOffset))),
     CDR_CHUNK_SIZE,
     report,
   );
-  let records = built.filter(isValidCDRRecord);
 
   if (records.length === 0 && rows.length > 0 && layout !== 'headerless') {
     // Nothing valid under the sheet's own titles: read the columns in canonical order instead.
     const again = H.length === 0 || !firstRow ? rows : [firstRow, ...R];
     const width = Math.min(n, canonicalCount);
-    const reread = await processArrayInChunks(
+    records = await processArrayInChunks(
       again,
-      (chunk, offset) => chunk.map((row, i) => buildPositionalRecord(row, width, fileId, file.name, offset + i + 1)),
+      (chunk, offset) => validOnly(chunk.map((row, i) => buildPositionalRecord(row, width, fileId, file.name, offset + i + 1))),
       CDR_CHUNK_SIZE,
       report,
     );
-    records = reread.filter(isValidCDRRecord);
   }
 
   return {

@@ -1,6 +1,6 @@
 // Reading of large sheets off the interface thread. Loaded on first use only,
 // so small files never pay for the worker's setup.
-import type { ParsedSheet } from './readSpreadsheet';
+import type { ParsedSheet, SheetRow } from './readSpreadsheet';
 
 export const WORKER_TIMEOUT_MS = 300_000;
 
@@ -41,10 +41,14 @@ export function createSheetWorker(): SheetWorker {
   return new Worker(new URL('./spreadsheetWorker.ts', import.meta.url), { type: 'module' });
 }
 
-function isParsedSheet(data: unknown): data is ParsedSheet {
+function isRowBatch(data: unknown): data is { rows: SheetRow[] } {
+  return typeof data === 'object' && data !== null && Array.isArray((data as { rows?: unknown }).rows);
+}
+
+function isClosingReply(data: unknown): data is { headers: string[]; rowCount: number } {
   if (typeof data !== 'object' || data === null) return false;
-  const reply = data as Record<string, unknown>;
-  return Array.isArray(reply.records) && Array.isArray(reply.headers) && Array.isArray(reply.fullSheet);
+  const reply = data as { headers?: unknown; rowCount?: unknown };
+  return Array.isArray(reply.headers) && typeof reply.rowCount === 'number';
 }
 
 /** The sheet read by a worker; rejects on time-out or a bad reply so the caller can fall back. */
@@ -77,13 +81,23 @@ export async function parseExcelInWorker(
       timeoutMs,
     );
 
+    const fullSheet: SheetRow[] = [];
     worker.onmessage = (event) => {
       const data: unknown = event.data;
+      if (isRowBatch(data)) {
+        for (const row of data.rows) fullSheet.push(row);
+        // Ask for the next batch only now, so each arrives as a task of its own.
+        worker.postMessage({ next: true });
+        return;
+      }
       finish(() => {
-        const error = (data as { error?: unknown } | null)?.error;
-        if (typeof data === 'object' && data !== null && 'error' in data) reject(new Error(String(error)));
-        else if (isParsedSheet(data)) resolve({ records: data.records, headers: data.headers, fullSheet: data.fullSheet });
-        else reject(new Error('Invalid worker response'));
+        if (typeof data === 'object' && data !== null && 'error' in data) {
+          reject(new Error(String((data as { error: unknown }).error)));
+        } else if (isClosingReply(data) && data.rowCount === fullSheet.length) {
+          resolve({ headers: data.headers, fullSheet, records: fullSheet.slice(1) });
+        } else {
+          reject(new Error('Invalid worker response'));
+        }
       });
     };
     worker.onerror = (event) => {

@@ -1,7 +1,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { parseExcelInWorker, WORKER_TIMEOUT_MS, type SheetWorker } from './largeFileReader';
 import {
-  answerSheetRequest,
+  createSheetResponder,
+  WORKER_ROW_BATCH,
+  type SheetWorkerMessage,
   extractFirstSheet,
   LARGE_FILE_THRESHOLD,
   parseExcelFile,
@@ -19,16 +21,29 @@ class CloningWorker implements SheetWorker {
   static terminated = 0;
   onmessage: ((event: MessageEvent) => void) | null = null;
   onerror: ((event: ErrorEvent) => void) | null = null;
+  private respond = createSheetResponder((reply) => {
+    const data = structuredClone(reply);
+    setTimeout(() => this.onmessage?.({ data } as MessageEvent), 0);
+  });
   constructor() {
     CloningWorker.created++;
   }
   postMessage(message: unknown) {
     const request = structuredClone(message);
-    setTimeout(() => this.onmessage?.({ data: structuredClone(answerSheetRequest(request)) } as MessageEvent), 0);
+    setTimeout(() => this.respond(request), 0);
   }
   terminate() {
     CloningWorker.terminated++;
   }
+}
+
+/** The worker body's messages for a request, asking for every next batch. */
+function answersTo(request: unknown): SheetWorkerMessage[] {
+  const out: SheetWorkerMessage[] = [];
+  const respond = createSheetResponder((m) => out.push(structuredClone(m)));
+  respond(structuredClone(request));
+  while (out.length > 0 && 'rows' in out[out.length - 1] && out.length < 100) respond({ next: true });
+  return out;
 }
 
 class SilentWorker implements SheetWorker {
@@ -87,22 +102,45 @@ describe('extractFirstSheet', () => {
   });
 });
 
-describe('the worker body', () => {
-  it.each(BOOKS)('gives the same ParsedSheet as the interface thread for the same bytes (%s)', (type) => {
+describe('the worker path', () => {
+  it.each(BOOKS)('gives the same ParsedSheet as the interface thread for the same bytes (%s)', async (type) => {
     const rows = [['Name', null, 'When', 'Flag'], ['Rahim', 12.5, new Date(2024, 0, 31, 23, 59, 58), true], [], ['Karim', 0, '', false]];
     const bytes = sheetBytes(rows, type);
     const direct = parseExcelFromBuffer(bytes.slice(0));
-    const viaWorker = structuredClone(answerSheetRequest(structuredClone({ buffer: bytes.slice(0) })));
+    const viaWorker = await parseExcelInWorker(bytes.slice(0), () => Promise.reject(new Error('no fallback')), {
+      createWorker: () => new CloningWorker(),
+    });
     expect(viaWorker).toEqual(direct);
     expect(direct.headers).toEqual(['Name', 'COL_1', 'When', 'Flag']);
   });
 
-  it('answers a bad request or unreadable bytes with an error text', () => {
-    expect(answerSheetRequest({})).toEqual({ error: 'Invalid buffer received' });
-    expect(answerSheetRequest({ buffer: 'abc' })).toEqual({ error: 'Invalid buffer received' });
-    const reply = answerSheetRequest({ buffer: new Uint8Array([0x50, 0x4b, 3, 4, 1, 2, 3, 4]).buffer });
-    expect(reply).toHaveProperty('error');
-    expect((reply as { error: string }).error).not.toBe('');
+  it('sends the rows in batches as asked, then the headers and the row count', () => {
+    const rows = [['N'], ...Array.from({ length: WORKER_ROW_BATCH + 2 }, (_, i) => [i])];
+    const messages = answersTo({ buffer: sheetBytes(rows, 'csv') });
+    expect(messages.map((m) => ('rows' in m ? m.rows.length : m))).toEqual([
+      WORKER_ROW_BATCH,
+      3,
+      { headers: ['N'], rowCount: WORKER_ROW_BATCH + 3 },
+    ]);
+  });
+
+  it('sends nothing unasked', () => {
+    const out: SheetWorkerMessage[] = [];
+    const respond = createSheetResponder((m) => out.push(m));
+    respond({ buffer: sheetBytes([['N'], [1]], 'csv') });
+    expect(out).toEqual([{ rows: [['N'], [1]] }]);
+    respond({ next: true });
+    respond({ next: true });
+    expect(out).toHaveLength(2);
+    expect(out[1]).toEqual({ headers: ['N'], rowCount: 2 });
+  });
+
+  it('answers a bad request or unreadable bytes with one error text', () => {
+    expect(answersTo({})).toEqual([{ error: 'Invalid buffer received' }]);
+    expect(answersTo({ buffer: 'abc' })).toEqual([{ error: 'Invalid buffer received' }]);
+    const replies = answersTo({ buffer: new Uint8Array([0x50, 0x4b, 3, 4, 1, 2, 3, 4]).buffer });
+    expect(replies).toHaveLength(1);
+    expect((replies[0] as { error: string }).error).not.toBe('');
   });
 });
 
@@ -124,7 +162,8 @@ describe('parseExcelInWorker', () => {
 
   it.each([
     ['an error reply', { error: 'boom' }, 'boom'],
-    ['a reply without all three lists', { headers: [], records: [] }, 'Invalid worker response'],
+    ['a closing reply without the row count', { headers: [] }, 'Invalid worker response'],
+    ['a closing reply counting rows that never came', { headers: ['A'], rowCount: 2 }, 'Invalid worker response'],
     ['a reply that is no object', 42, 'Invalid worker response'],
   ])('fails on %s and terminates the worker', async (_label, reply, message) => {
     const worker = new SilentWorker();

@@ -124,18 +124,58 @@ export async function parseExcelFile(file: Blob): Promise<ParsedSheet> {
   return parseExcelFromBuffer(await file.arrayBuffer());
 }
 
-export type SheetWorkerReply = ParsedSheet | { error: string };
+/** Rows per message from the worker: each message is decoded as its own task on the interface thread. */
+export const WORKER_ROW_BATCH = 5_000;
 
-/** The worker's answer to its one request; also what the desktop and Node workers run. */
-export function answerSheetRequest(data: unknown): SheetWorkerReply {
-  const buffer = (data as { buffer?: unknown } | null)?.buffer;
-  if (!(buffer instanceof ArrayBuffer)) return { error: 'Invalid buffer received' };
-  try {
-    return parseExcelFromBuffer(buffer);
-  } catch (err) {
-    const message = err instanceof Error ? err.message : typeof err === 'string' ? err : '';
-    return { error: message || 'Unknown parsing error' };
-  }
+/**
+ * Large-file worker protocol. The interface sends {buffer}; the worker reads
+ * the sheet and sends its rows one batch at a time, the next batch only when
+ * asked with {next: true}, and closes with the headers and the row count; a
+ * failure is one {error}. A whole large sheet in one reply would be decoded in
+ * one piece on the interface thread and freeze the window for seconds, and
+ * unrequested batches would queue up and be decoded back to back.
+ */
+export type SheetWorkerRequest = { buffer: ArrayBuffer } | { next: true };
+export type SheetWorkerMessage =
+  | { rows: SheetRow[] }
+  | { headers: string[]; rowCount: number }
+  | { error: string };
+
+/** The worker body: answers the requests of one read. Also what the Node benchmark's worker runs. */
+export function createSheetResponder(post: (message: SheetWorkerMessage) => void): (data: unknown) => void {
+  let sheet: ParsedSheet | null = null;
+  let sent = 0;
+  const sendNext = () => {
+    if (!sheet) return;
+    if (sent < sheet.fullSheet.length) {
+      const rows = sheet.fullSheet.slice(sent, sent + WORKER_ROW_BATCH);
+      sent += rows.length;
+      post({ rows });
+    } else {
+      post({ headers: sheet.headers, rowCount: sheet.fullSheet.length });
+      sheet = null;
+    }
+  };
+  return (data) => {
+    if ((data as { next?: unknown } | null)?.next === true) {
+      sendNext();
+      return;
+    }
+    const buffer = (data as { buffer?: unknown } | null)?.buffer;
+    if (!(buffer instanceof ArrayBuffer)) {
+      post({ error: 'Invalid buffer received' });
+      return;
+    }
+    try {
+      sheet = parseExcelFromBuffer(buffer);
+    } catch (err) {
+      const message = err instanceof Error ? err.message : typeof err === 'string' ? err : '';
+      post({ error: message || 'Unknown parsing error' });
+      return;
+    }
+    sent = 0;
+    sendNext();
+  };
 }
 
 export async function parseExcelFileWithProgress(file: Blob, onProgress?: ReadProgress): Promise<ParsedSheet> {

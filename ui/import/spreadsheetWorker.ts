@@ -1,8 +1,7 @@
 // Module worker: reads one large sheet off the interface thread and answers once.
-import { answerSheetRequest } from './readSpreadsheet';
+import { createSheetResponder } from './readSpreadsheet';
 
 const scope = self as unknown as DedicatedWorkerGlobalScope;
 
-scope.onmessage = (event: MessageEvent) => {
-  scope.postMessage(answerSheetRequest(event.data));
-};
+const respond = createSheetResponder((message) => scope.postMessage(message));
+scope.onmessage = (event: MessageEvent) => respond(event.data);

@@ -1,0 +1,48 @@
+// Runs each measurement of the CDR import benchmark in a process of its own
+// and prints the figures (medians when RUNS > 1).
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, statSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const out = path.join(here, 'out');
+const script = path.join(out, 'cdr-import-build/cdrImportBench.mjs');
+const sizes = process.argv.slice(2).map(Number).filter((n) => n > 0);
+const rowsList = sizes.length > 0 ? sizes : [100_000, 1_000_000];
+const runs = Math.max(1, Number(process.env.RUNS ?? 3));
+mkdirSync(out, { recursive: true });
+
+function run(...args) {
+  const text = execFileSync(process.execPath, ['--max-old-space-size=16000', '--no-deprecation', script, ...args], {
+    encoding: 'utf8',
+    maxBuffer: 1 << 20,
+  });
+  return JSON.parse(text.trim().split('\n').pop());
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+function measure(mode, file) {
+  const results = Array.from({ length: runs }, () => run(mode, file));
+  const keys = Object.keys(results[0]).filter((k) => typeof results[0][k] === 'number');
+  return Object.fromEntries(keys.map((k) => [k, median(results.map((r) => r[k]))]));
+}
+
+console.log(`CDR import benchmark: Node ${process.version}, ${os.cpus().length} CPUs, load ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}, ${runs} run(s) each, medians`);
+for (const rows of rowsList) {
+  const label = rows >= 1_000_000 ? `${rows / 1_000_000}M` : `${rows / 1000}k`;
+  const file = path.join(out, `cdr-${label}.xlsx`);
+  if (!existsSync(file)) run('generate', String(rows), file);
+  const mb = (statSync(file).size / 1_048_576).toFixed(1);
+  const raw = measure('raw', file);
+  const full = measure('import', file);
+  const worker = measure('worker', file);
+  console.log(`\n${rows.toLocaleString('en-US')} rows, 14 columns, ${mb} MB .xlsx`);
+  console.log(`  raw SheetJS read (read() only)       ${raw.readMs} ms   peak RSS ${raw.peakMB} MB`);
+  console.log(`  full import, one thread              ${full.importMs} ms (first sheet ${full.readMs} ms + map/validate ${full.mapMs} ms)   ratio ${(full.importMs / raw.readMs).toFixed(2)}x   peak RSS ${full.peakMB} MB`);
+  console.log(`  full import, worker path             ${worker.importMs} ms (worker ${worker.workerReadMs} ms + map/validate ${worker.mapMs} ms)   ratio ${(worker.importMs / raw.readMs).toFixed(2)}x   peak RSS ${worker.peakMB} MB`);
+  console.log(`  longest main-thread block, worker    ${worker.longestGapMs} ms (1 ms timer gap; event-loop delay max ${worker.eventLoopDelayMaxMs} ms)`);
+  console.log(`  records                              ${full.records.toLocaleString('en-US')}`);
+}

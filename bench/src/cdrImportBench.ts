@@ -1,0 +1,183 @@
+// CDR import benchmark. One mode per process so that each peak-memory figure
+// (maxRSS of the process) belongs to that mode alone:
+//   generate <rows> <file>   write a realistic 14-column operator workbook
+//   raw <file>               SheetJS read of the bytes, nothing else
+//   import <file>            full import on this thread: read + first sheet + map + validate
+//   worker <file>            read on a worker thread, map + validate here, main-thread blocks measured
+import { readFileSync, writeFileSync } from 'node:fs';
+import { monitorEventLoopDelay, performance } from 'node:perf_hooks';
+import { Worker } from 'node:worker_threads';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
+import { CFB, read, utils, write } from '@e965/xlsx';
+import { importCdrFile } from '../../ui/import/cdrImport';
+import { parseExcelInWorker, type SheetWorker } from '../../ui/import/largeFileReader';
+import { EXCEL_READ_OPTIONS, parseExcelFromBuffer } from '../../ui/import/readSpreadsheet';
+
+const HEADERS = ['Start Time', 'Provider', 'A Party', 'B Party', 'Duration', 'Usage Type', 'Network Type', 'MCC', 'MNC', 'LAC', 'Cell ID', 'IMEI', 'IMSI', 'Address'];
+const USAGE = ['MOC', 'MTC', 'SMSMO', 'SMSMT', 'MOC', 'MTC'];
+const NETWORK = ['2G', '3G', '4G', '4G'];
+const AREAS = ['Dhanmondi', 'Gulshan', 'Mirpur', 'Uttara', 'Motijheel', 'Banani', 'Mohakhali', 'Agrabad', 'Zindabazar', 'Shaheb Bazar'];
+const CITIES = ['Dhaka', 'Dhaka', 'Dhaka', 'Chattogram', 'Sylhet', 'Rajshahi'];
+
+function pad(n: number, width = 2): string {
+  return String(n).padStart(width, '0');
+}
+
+// Deterministic pseudo-random numbers so every run measures the same file.
+function generator(seed: number) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s * 1664525 + 1013904223) >>> 0;
+    return s / 4294967296;
+  };
+}
+
+function generate(rows: number, file: string) {
+  const rand = generator(rows);
+  const pick = <T>(list: T[]) => list[Math.floor(rand() * list.length)];
+  const subscriber = '8801712345678';
+  const imei = '356938035643809';
+  const imsi = '470010123456789';
+  const contacts = Array.from({ length: 400 }, () => `8801${3 + Math.floor(rand() * 7)}${pad(Math.floor(rand() * 1e8), 8)}`);
+  const data: unknown[][] = [HEADERS];
+  let t = Date.UTC(2024, 0, 1);
+  for (let i = 0; i < rows; i++) {
+    t += Math.floor(rand() * 120_000);
+    const d = new Date(t);
+    const when = `${d.getUTCFullYear()}-${pad(d.getUTCMonth() + 1)}-${pad(d.getUTCDate())} ${pad(d.getUTCHours())}:${pad(d.getUTCMinutes())}:${pad(d.getUTCSeconds())}`;
+    const usage = pick(USAGE);
+    const lac = 10000 + Math.floor(rand() * 60);
+    data.push([
+      when,
+      'Grameenphone',
+      subscriber,
+      pick(contacts),
+      usage.startsWith('SMS') ? 0 : Math.floor(rand() * 900),
+      usage,
+      pick(NETWORK),
+      470,
+      1,
+      lac,
+      lac * 10 + Math.floor(rand() * 9),
+      imei,
+      imsi,
+      `House ${1 + Math.floor(rand() * 90)}, Road ${1 + Math.floor(rand() * 30)}, ${pick(AREAS)}, ${pick(CITIES)}`,
+    ]);
+  }
+  // Native deflate for writing only, so the file is as compact as one saved by
+  // a spreadsheet program; the measured reads keep the pure-JS inflate the
+  // interface has.
+  (CFB as unknown as { utils: { use_zlib(z: unknown): void } }).utils.use_zlib(zlib);
+  const book = utils.book_new();
+  utils.book_append_sheet(book, utils.aoa_to_sheet(data, { dense: true }), 'CDR');
+  const bytes = write(book, { type: 'buffer', bookType: 'xlsx', compression: true, bookSST: true }) as Buffer;
+  writeFileSync(file, bytes);
+  return { rows, bytes: bytes.length };
+}
+
+function bytesOf(file: string): ArrayBuffer {
+  const b = readFileSync(file);
+  return b.buffer.slice(b.byteOffset, b.byteOffset + b.byteLength) as ArrayBuffer;
+}
+
+function peakMB() {
+  return Math.round(process.resourceUsage().maxRSS / 1024);
+}
+
+function raw(file: string) {
+  const bytes = bytesOf(file);
+  const t0 = performance.now();
+  const book = read(bytes, { ...EXCEL_READ_OPTIONS, type: 'array' });
+  const ms = performance.now() - t0;
+  return { readMs: Math.round(ms), sheets: book.SheetNames.length, peakMB: peakMB() };
+}
+
+async function fullImport(file: string) {
+  const bytes = bytesOf(file);
+  const t0 = performance.now();
+  const sheet = parseExcelFromBuffer(bytes);
+  const t1 = performance.now();
+  const result = await importCdrFile({ name: path.basename(file) }, sheet, 'Case File 1');
+  const t2 = performance.now();
+  return {
+    readMs: Math.round(t1 - t0),
+    mapMs: Math.round(t2 - t1),
+    importMs: Math.round(t2 - t0),
+    records: result.records.length,
+    peakMB: peakMB(),
+  };
+}
+
+/** Longest gap between ticks of a 1 ms timer on this thread: how long it could not answer input. */
+function blockMonitor() {
+  let last = performance.now();
+  let longest = 0;
+  let phase = 'read';
+  const byPhase: Record<string, number> = {};
+  const timer = setInterval(() => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    byPhase[phase] = Math.max(byPhase[phase] ?? 0, Math.round(now - last));
+    last = now;
+  }, 1);
+  const histogram = monitorEventLoopDelay({ resolution: 1 });
+  histogram.enable();
+  return {
+    setPhase(name: string) {
+      phase = name;
+    },
+    stop() {
+      clearInterval(timer);
+      histogram.disable();
+      return { longestGapMs: Math.round(longest), eventLoopDelayMaxMs: Math.round(histogram.max / 1e6), longestGapByPhaseMs: byPhase };
+    },
+  };
+}
+
+/** A Node worker thread dressed as the browser Worker that parseExcelInWorker expects. */
+function nodeSheetWorker(script: string): SheetWorker {
+  const thread = new Worker(script, { resourceLimits: { maxOldGenerationSizeMb: 16_000 } });
+  const adapter: SheetWorker = {
+    onmessage: null,
+    onerror: null,
+    postMessage: (message) => thread.postMessage(message),
+    terminate: () => void thread.terminate(),
+  };
+  thread.on('message', (data) => adapter.onmessage?.({ data } as MessageEvent));
+  thread.on('error', (error) => adapter.onerror?.({ error, message: error.message } as ErrorEvent));
+  return adapter;
+}
+
+async function workerPath(file: string) {
+  const here = path.dirname(fileURLToPath(import.meta.url));
+  const bytes = bytesOf(file);
+  const monitor = blockMonitor();
+  const t0 = performance.now();
+  const sheet = await parseExcelInWorker(bytes, () => Promise.reject(new Error('worker failed')), {
+    createWorker: () => nodeSheetWorker(path.join(here, 'sheetWorkerNode.mjs')),
+  });
+  const t1 = performance.now();
+  monitor.setPhase('map');
+  const result = await importCdrFile({ name: path.basename(file) }, sheet, 'Case File 1');
+  const t2 = performance.now();
+  const blocks = monitor.stop();
+  return {
+    workerReadMs: Math.round(t1 - t0),
+    mapMs: Math.round(t2 - t1),
+    importMs: Math.round(t2 - t0),
+    records: result.records.length,
+    ...blocks,
+    peakMB: peakMB(),
+  };
+}
+
+const [mode, a, b] = process.argv.slice(2);
+const out =
+  mode === 'generate' ? generate(Number(a), b) :
+  mode === 'raw' ? raw(a) :
+  mode === 'import' ? await fullImport(a) :
+  mode === 'worker' ? await workerPath(a) :
+  (() => { throw new Error(`unknown mode ${mode}`); })();
+console.log(JSON.stringify(out));
