@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 
 export const CHROMIUM_PATH = process.env.KESTRIUM_CHROMIUM ?? '/usr/bin/chromium';
-export const DEFAULT_DIST = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', 'dist');
+export const DEFAULT_DIST = process.env.KESTRIUM_UI_DIST ?? resolve(fileURLToPath(new URL('.', import.meta.url)), '..', 'dist');
 
 export const CHROMIUM_FLAGS = [
   '--headless',
@@ -82,8 +82,10 @@ export interface BrowserSession {
   page: Page;
   /** Address of the served interface ("http://127.0.0.1:<port>/"). */
   url: string;
-  /** Console errors and page errors seen so far. */
+  /** Console errors and uncaught page errors seen so far. */
   errors: string[];
+  /** Uncaught page errors only. */
+  pageErrors: string[];
   close(): Promise<void>;
 }
 
@@ -116,6 +118,7 @@ export async function startBrowser(options: StartOptions = {}): Promise<BrowserS
     throw e;
   }
   const errors: string[] = [];
+  const pageErrors: string[] = [];
   const entries = options.localStorage ?? {};
   await context.addInitScript((e: Record<string, string>) => {
     // Only on the first load of this session, so reloads keep what the page wrote.
@@ -124,7 +127,10 @@ export async function startBrowser(options: StartOptions = {}): Promise<BrowserS
     for (const [k, v] of Object.entries(e)) localStorage.setItem(k, v);
   }, entries);
   const page = context.pages()[0] ?? (await context.newPage());
-  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('pageerror', (e) => {
+    errors.push(String(e));
+    pageErrors.push(String(e));
+  });
   page.on('console', (m) => {
     if (m.type() === 'error') errors.push(m.text());
   });
@@ -136,6 +142,7 @@ export async function startBrowser(options: StartOptions = {}): Promise<BrowserS
     page,
     url: server.url,
     errors,
+    pageErrors,
     async close() {
       await context!.close().catch(() => {});
       await server.close();

@@ -60,7 +60,7 @@ export function HeaderBar(p: HeaderBarProps) {
   }, [menuOpen]);
 
   return (
-    <header className="header-bar print-hide">
+    <header className={menuOpen ? 'header-bar header-menu-open print-hide' : 'header-bar print-hide'}>
       <div className="header-brand">
         <KestriumMark />
         <div>

@@ -1,0 +1,112 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { startBrowser, type BrowserSession } from './browser';
+
+let s: BrowserSession;
+let page: Page;
+
+const contentView = () => page.getAttribute('main.content-area', 'data-content-view');
+
+beforeAll(async () => {
+  s = await startBrowser({ localStorage: { vantrelWelcomeSeen: 'true' } });
+  page = s.page;
+  await page.waitForSelector('nav[aria-label="Tabs"]');
+});
+
+afterAll(async () => {
+  await s?.close();
+});
+
+describe('frame in Chromium', () => {
+  it('starts on the dashboard with the sidebar sections and eight tabs', async () => {
+    expect(await contentView()).toBe('dashboard');
+    await page.waitForSelector('h1:text("Dashboard")');
+    expect(await page.locator('[data-tab-id]').count()).toBe(8);
+    expect(await page.locator('.sidebar-section-head').allTextContents()).toEqual([
+      'CDR', 'IPDR', 'LAC/Cell', 'SMS', 'IP Number (VoIP)', 'Mobile Finance', 'WhatsApp',
+    ]);
+    expect(await page.locator('.sidebar-title').textContent()).toContain('File Management');
+  });
+
+  it('reaches every view of every tab by tab and ribbon', async () => {
+    const tabIds = await page.locator('[data-tab-id]').evaluateAll((els) => els.map((e) => e.getAttribute('data-tab-id')!));
+    let visited = 0;
+    for (const tabId of tabIds) {
+      await page.click(`[data-tab-id="${tabId}"]`);
+      expect(await page.getAttribute(`[data-tab-id="${tabId}"]`, 'aria-current')).toBe('page');
+      const targets = await page.locator('.ribbon [data-view-id]').evaluateAll((els) => els.map((e) => e.getAttribute('data-view-id')!));
+      for (const target of targets) {
+        await page.click(`.ribbon [data-view-id="${target}"]`);
+        expect(await contentView()).toBe(target);
+        // Either the view itself, its loading state, or the plain not-yet-built panel: never "View Not Found".
+        expect(await page.locator('main h2:text("View Not Found")').count()).toBe(0);
+        visited++;
+      }
+    }
+    expect(visited).toBe(101);
+  });
+
+  it('operator groups carry their Bengali headings', async () => {
+    await page.click('[data-tab-id="mobileFinanceAnalysis"]');
+    expect(await page.locator('.ribbon-group-heading').allTextContents()).toEqual(['MFS Overview', 'নগদ', 'বিকাশ', 'রকেট']);
+    await page.click('.ribbon [data-view-id="bkashCashFlow"]');
+    const bg = await page.$eval('.ribbon [data-view-id="bkashCashFlow"]', (e) => getComputedStyle(e).backgroundColor);
+    expect(bg).toBe('rgb(219, 39, 119)');
+  });
+
+  it('navigates by keyboard', async () => {
+    await page.click('[data-tab-id="dashboard"]');
+    await page.keyboard.press('Alt+ArrowLeft');
+    expect(await contentView()).toBe('dashboard');
+    await page.keyboard.press('Control+3');
+    expect(await contentView()).toBe('ipdrAnalysis');
+    await page.keyboard.press('Alt+ArrowRight');
+    expect(await contentView()).toBe('lacAnalysis');
+    await page.keyboard.press('Control+6');
+    expect(await contentView()).toBe('voipDataGrid');
+    await page.keyboard.press('Control+a');
+    expect(await contentView()).toBe('entityProfiler');
+    await page.keyboard.press('F1');
+    await page.waitForSelector('h2:text("Keyboard Shortcuts")');
+    await page.keyboard.press('Escape');
+    expect(await page.locator('[role="dialog"]').count()).toBe(0);
+  });
+
+  it('reaches the stand-alone views from the header menu', async () => {
+    for (const [label, id] of [['Watchlist', 'watchlist'], ['Face Matching', 'faceMatching'], ['Entity Profiler', 'entityProfiler']]) {
+      await page.click('button[aria-label="User Menu"]');
+      await page.click(`[role="menu"] >> text="${label}"`);
+      expect(await contentView()).toBe(id);
+    }
+  });
+
+  it('switches the theme at once and keeps it after a reload', async () => {
+    expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(false);
+    await page.keyboard.press('Control+,');
+    await page.click('[role="dialog"] button:text-is("Dark")');
+    expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
+    const bg = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--bg-page').trim());
+    expect(bg).toBe('#0b1020');
+    await page.click('[role="dialog"] button:text-is("Cancel")');
+    await page.reload();
+    await page.waitForSelector('nav[aria-label="Tabs"]');
+    expect(await page.evaluate(() => localStorage.getItem('vantrel_theme'))).toBe('dark');
+    expect(await page.evaluate(() => document.body.classList.contains('dark'))).toBe(true);
+  });
+
+  it('restores the saved view after a reload once auto-save is saved on', async () => {
+    await page.keyboard.press('Control+,');
+    await page.click('[role="dialog"] button:text-is("Save Settings")');
+    await page.waitForSelector('[role="alert"]:has-text("Settings saved successfully")');
+    await page.click('[data-tab-id="smsAnalysis"]');
+    await page.click('.ribbon [data-view-id="smsContentSearch"]');
+    await page.reload();
+    await page.waitForSelector('nav[aria-label="Tabs"]');
+    expect(await contentView()).toBe('smsContentSearch');
+    expect(await page.getAttribute('[data-tab-id="smsAnalysis"]', 'aria-current')).toBe('page');
+  });
+
+  it('drew everything without uncaught page errors', () => {
+    expect(s.pageErrors).toEqual([]);
+  });
+});
