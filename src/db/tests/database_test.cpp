@@ -6,6 +6,8 @@
 #include <regex>
 #include <thread>
 
+#include <unistd.h>
+
 namespace kestrium::db::testing {
 namespace {
 
@@ -137,6 +139,16 @@ TEST_F(Database, ReadOnlyDatabaseListsButRefusesWrites) {
     write_file(empty, "");
     ASSERT_TRUE(call("db_set_shared_db_path", {{"path", "file:" + empty.string() + "?mode=ro"}}).ok);
     EXPECT_EQ(call("db_get_watchlist").error(), "Schema init failed: attempt to write a readonly database");
+}
+
+TEST_F(Database, WriteProtectedFileListsButRefusesWrites) {
+    if (geteuid() == 0) GTEST_SKIP() << "file modes do not bind root";
+    ASSERT_TRUE(call("db_add_watchlist", watchlist_args("kept")).ok);
+    fs::permissions(private_db(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(call("db_get_watchlist").value.size(), 1u);
+    EXPECT_EQ(call("db_update_watchlist", watchlist_args("kept", "New")).error(),
+              "Update watchlist failed: attempt to write a readonly database");
+    EXPECT_EQ(call("db_get_watchlist").value[0]["name"], "Suspect");
 }
 
 TEST_F(Database, ConcurrentWritersBothSucceed) {
