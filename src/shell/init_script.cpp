@@ -1,0 +1,187 @@
+#include "init_script.h"
+
+#include "asset_server.h"
+#include "dispatcher.h"
+
+#include <nlohmann/json.hpp>
+
+namespace kestrium::shell {
+namespace {
+
+// Placeholders: @KEY@, @NAME@, @IDENTIFIER@, @ORIGIN@, @CALL@, @EVENT@ (JSON literals).
+constexpr std::string_view kTemplate = R"JS((() => {
+  'use strict';
+  if (window.location.protocol + '//' + window.location.host !== @ORIGIN@ || Object.prototype.hasOwnProperty.call(window, '__KESTRIUM__')) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  if (!handlers || !handlers[@CALL@] || !handlers[@EVENT@]) return;
+  const callChannel = handlers[@CALL@];
+  const eventChannel = handlers[@EVENT@];
+  const key = @KEY@;
+  // Map values travel as plain objects.
+  const replacer = (_k, v) => (v instanceof Map ? Object.fromEntries(v) : v);
+  const randomId = () => crypto.getRandomValues(new Uint32Array(1))[0];
+
+  function invoke(cmd, args) {
+    return new Promise((resolve, reject) => {
+      const callback = randomId();
+      let error = randomId();
+      while (error === callback) error = randomId();
+      const settle = (fn) => (value) => {
+        delete window['_' + callback];
+        delete window['_' + error];
+        fn(value);
+      };
+      Object.defineProperty(window, '_' + callback, { value: settle(resolve), configurable: true });
+      Object.defineProperty(window, '_' + error, { value: settle(reject), configurable: true });
+      const message = Object.assign({}, args || {}, { cmd, callback, error });
+      message[@KEYMEMBER@] = key;
+      try {
+        callChannel.postMessage(JSON.stringify(message, replacer));
+      } catch (e) {
+        settle(reject)(String(e && e.message ? e.message : e));
+      }
+    });
+  }
+
+  const listeners = new Map();  // event -> Map(id -> handler)
+  let nextListener = 1;
+  function deliver(event, payload) {
+    const forEvent = listeners.get(event);
+    if (!forEvent) return;
+    for (const [id, handler] of [...forEvent]) {
+      try { handler({ event, id, payload }); } catch (e) { console.error(e); }
+    }
+  }
+  function unlisten(event, id) {
+    const forEvent = listeners.get(event);
+    if (forEvent) forEvent.delete(id);
+  }
+  function listen(event, handler) {
+    const id = nextListener++;
+    if (!listeners.has(event)) listeners.set(event, new Map());
+    listeners.get(event).set(id, handler);
+    return Promise.resolve(() => unlisten(event, id));
+  }
+  function once(event, handler) {
+    const id = nextListener++;
+    if (!listeners.has(event)) listeners.set(event, new Map());
+    listeners.get(event).set(id, (e) => { unlisten(event, id); handler(e); });
+    return Promise.resolve(() => unlisten(event, id));
+  }
+  function emit(event, payload) {
+    const message = { event: String(event), payload: payload === undefined ? null : payload };
+    message[@KEYMEMBER@] = key;
+    try {
+      eventChannel.postMessage(JSON.stringify(message, replacer));
+    } catch (e) {
+      return Promise.reject(String(e && e.message ? e.message : e));
+    }
+    deliver(message.event, message.payload);
+    return Promise.resolve();
+  }
+  Object.defineProperty(window, '__KESTRIUM_DELIVER__', { value: deliver });
+
+  // WebKit keeps only one of several downloads started in the same turn (each
+  // new navigation cancels the pending one), so exports that save several
+  // files in a row go out one at a time, and their blob URLs stay valid until
+  // their turn has come.
+  const clickAnchor = HTMLAnchorElement.prototype.click;
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const revoke = URL.revokeObjectURL.bind(URL);
+  const held = new Map();
+  const revokeLater = new Set();
+  const downloads = [];
+  let sending = false;
+  function release(href) {
+    const n = (held.get(href) || 1) - 1;
+    if (n > 0) { held.set(href, n); return; }
+    held.delete(href);
+    if (revokeLater.delete(href)) setTimeout(() => revoke(href), 10000);
+  }
+  function sendNext() {
+    const next = downloads.shift();
+    if (!next) { sending = false; return; }
+    sending = true;
+    const a = document.createElement('a');
+    a.href = next.href;
+    a.download = next.name;
+    clickAnchor.call(a);
+    setTimeout(() => { release(next.href); sendNext(); }, 250);
+  }
+  function queuedDownload(anchor) {
+    if (!anchor.hasAttribute('download') || !/^(blob|data):/i.test(anchor.href)) return false;
+    held.set(anchor.href, (held.get(anchor.href) || 0) + 1);
+    downloads.push({ href: anchor.href, name: anchor.getAttribute('download') });
+    if (!sending) sendNext();
+    return true;
+  }
+  HTMLAnchorElement.prototype.click = function () {
+    if (!queuedDownload(this)) clickAnchor.call(this);
+  };
+  HTMLAnchorElement.prototype.dispatchEvent = function (event) {
+    if (event && event.type === 'click' && queuedDownload(this)) return true;
+    return dispatch.call(this, event);
+  };
+  URL.revokeObjectURL = function (url) {
+    if (held.has(String(url))) revokeLater.add(String(url));
+    else revoke(url);
+  };
+
+  const notEnabled = (service) => new Proxy({}, {
+    get: (_t, method) => typeof method === 'string' && method !== 'then'
+      ? () => Promise.reject(service + '.' + method + ' is not enabled')
+      : undefined,
+  });
+  const api = {
+    invoke,
+    event: Object.freeze({ listen, once, unlisten, emit }),
+    app: Object.freeze({
+      getName: () => Promise.resolve(@NAME@),
+      getVersion: () => invoke('get_app_version', {}),
+      identifier: @IDENTIFIER@,
+    }),
+  };
+  for (const service of ['shell', 'window', 'notification', 'dialog', 'fs', 'http', 'process', 'os', 'path',
+                         'clipboard', 'globalShortcut', 'cli']) {
+    api[service] = notEnabled(service);
+  }
+  Object.defineProperty(window, '__KESTRIUM__', { value: Object.freeze(api), enumerable: true });
+})();
+)JS";
+
+void replace_all(std::string& text, std::string_view token, const std::string& value) {
+    for (auto pos = text.find(token); pos != std::string::npos; pos = text.find(token, pos + value.size())) {
+        text.replace(pos, token.size(), value);
+    }
+}
+
+std::string js_string(std::string_view s) {
+    return nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string init_script(std::string_view invoke_key, std::string_view product_name, std::string_view identifier) {
+    std::string s(kTemplate);
+    replace_all(s, "@KEYMEMBER@", js_string(kInvokeKeyMember));
+    replace_all(s, "@KEY@", js_string(invoke_key));
+    replace_all(s, "@NAME@", js_string(product_name));
+    replace_all(s, "@IDENTIFIER@", js_string(identifier));
+    replace_all(s, "@ORIGIN@", js_string(kAppOrigin));
+    replace_all(s, "@CALL@", js_string(kCallHandler));
+    replace_all(s, "@EVENT@", js_string(kEventHandler));
+    return s;
+}
+
+std::string reply_script(std::uint32_t function_id, std::string_view json_argument) {
+    std::string fn = "window._" + std::to_string(function_id);
+    // A page reloaded meanwhile has no reply function: the reply is lost.
+    return "(() => { const f = " + fn + "; if (typeof f === 'function') f(" + std::string(json_argument) + "); })();";
+}
+
+std::string event_script(std::string_view event_json, std::string_view payload_json) {
+    return "(() => { const d = window.__KESTRIUM_DELIVER__; if (typeof d === 'function') d(" +
+           std::string(event_json) + ", " + std::string(payload_json) + "); })();";
+}
+
+}  // namespace kestrium::shell

@@ -1,0 +1,25 @@
+// Start-up of the host: invoke key, dispatcher, compiled context, window,
+// event loop. See webkit_shell.cpp for the window itself.
+#include "webkit_shell.h"
+#include "z85.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv) {
+    kestrium::shell::ShellOptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
+    }
+    auto key = kestrium::generate_invoke_key();
+    if (!key) {
+        std::fputs("failed to generate invoke key\n", stderr);
+        return 1;
+    }
+    options.invoke_key = *key;
+    std::string failure;
+    kestrium::shell::run_shell(argc, argv, options, failure);
+    std::fprintf(stderr, "Kestrium: running the application failed: %s\n", failure.c_str());
+    return 1;
+}

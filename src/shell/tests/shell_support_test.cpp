@@ -1,0 +1,75 @@
+#include "download_names.h"
+#include "init_script.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kestrium::shell {
+namespace {
+
+TEST(DownloadNames, KeepsOnlyACleanBaseName) {
+    struct Case { std::string suggested, expected; };
+    const Case cases[] = {
+        {"cdr_export_2026-01-02.csv", "cdr_export_2026-01-02.csv"},
+        {"../../etc/passwd", "passwd"},
+        {"C:\\Users\\x\\report.pdf", "report.pdf"},
+        {".bashrc", "bashrc"},
+        {"...hidden.kml", "hidden.kml"},
+        {"tab\there\nnew\x7f.json", "tabherenew.json"},
+        {"", "download"},
+        {"/", "download"},
+        {"..", "download"},
+        {"  spaced name .csv  ", "spaced name .csv"},
+        {"\xE0\xA6\x95\xE0\xA6\xB2.csv", "\xE0\xA6\x95\xE0\xA6\xB2.csv"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sanitized_download_name(c.suggested), c.expected) << c.suggested;
+
+    // At most 200 bytes, the extension kept, no multi-byte character split.
+    std::string bengali;
+    for (int i = 0; i < 80; ++i) bengali += "\xE0\xA6\x95";  // 240 bytes
+    std::string cut = sanitized_download_name(bengali + ".xlsx");
+    EXPECT_LE(cut.size(), 200u);
+    EXPECT_EQ(cut.substr(cut.size() - 5), ".xlsx");
+    EXPECT_EQ((cut.size() - 5) % 3, 0u);
+}
+
+TEST(DownloadNames, NeverOverwritesAndCountsUp) {
+    auto dir = std::filesystem::temp_directory_path() / ("kestrium-downloads-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::vector<std::string> got;
+    for (int i = 0; i < 4; ++i) {
+        auto p = reserve_download_path(dir / "sub", "report.csv");
+        ASSERT_TRUE(p);
+        got.push_back(p->filename().string());
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"report.csv", "report (1).csv", "report (2).csv", "report (3).csv"}));
+    auto plain = reserve_download_path(dir / "sub", "README");
+    auto again = reserve_download_path(dir / "sub", "README");
+    EXPECT_EQ(plain->filename(), "README");
+    EXPECT_EQ(again->filename(), "README (1)");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ExternalLinks, OnlyMailTelephoneAndHttps) {
+    for (const char* ok : {"mailto:a@b.test", "tel:+8801700000000", "https://example.com/x", "HTTPS://EXAMPLE.COM"}) {
+        EXPECT_TRUE(external_link_allowed(ok)) << ok;
+    }
+    for (const char* no : {"http://example.com", "file:///etc/passwd", "javascript:alert(1)", "kestrium://app/x",
+                           "data:text/html,x", "https:relative", "ftp://x", "", "mailto"}) {
+        EXPECT_FALSE(external_link_allowed(no)) << no;
+    }
+}
+
+TEST(InitScript, CarriesTheKeyAndReplyScriptsAreGuarded) {
+    std::string s = init_script("abcdefghij0123456789", "Kestrium", "com.vantrel.kestrium");
+    EXPECT_NE(s.find("\"abcdefghij0123456789\""), std::string::npos);
+    EXPECT_NE(s.find("\"kestrium://app\""), std::string::npos);
+    EXPECT_EQ(s.find('@'), std::string::npos);  // every placeholder filled
+    EXPECT_EQ(reply_script(42, "\"1.0.2\""),
+              "(() => { const f = window._42; if (typeof f === 'function') f(\"1.0.2\"); })();");
+}
+
+}  // namespace
+}  // namespace kestrium::shell

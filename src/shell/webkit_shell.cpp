@@ -1,0 +1,462 @@
+#include "webkit_shell.h"
+
+#include "asset_server.h"
+#include "dispatcher.h"
+#include "download_names.h"
+#include "host_events.h"
+#include "init_script.h"
+#include "settings.h"
+#include "task_pool.h"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace kestrium::shell {
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 800;
+constexpr const char* kScheme = "kestrium";
+
+// Every host-to-page message goes through the main loop: WebKit and GTK are
+// only touched on the main thread.
+void run_on_main(std::function<void()> fn) {
+    auto* boxed = new std::function<void()>(std::move(fn));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+[[noreturn]] void end_process(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Worker threads may still run command tasks; they are abandoned.
+    _exit(status);
+}
+
+std::string dump_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// The default window icon: a 16 x 16 RGBA "K" on the product's teal.
+GdkPixbuf* window_icon() {
+    static guint8 pixels[16 * 16 * 4];
+    static const char* glyph[16] = {
+        "................", ".##############.", ".#............#.", ".#.##.....##..#.", ".#.##....##...#.",
+        ".#.##...##....#.", ".#.##..##.....#.", ".#.#####......#.", ".#.#####......#.", ".#.##..##.....#.",
+        ".#.##...##....#.", ".#.##....##...#.", ".#.##.....##..#.", ".#............#.", ".##############.",
+        "................"};
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            guint8* p = pixels + (y * 16 + x) * 4;
+            bool ink = glyph[y][x] == '#';
+            bool edge = x == 0 || y == 0 || x == 15 || y == 15;
+            p[0] = ink ? 0xF5 : 0x0F;
+            p[1] = ink ? 0xF7 : 0x76;
+            p[2] = ink ? 0xFA : 0x6E;
+            p[3] = edge ? 0x00 : 0xFF;
+        }
+    }
+    return gdk_pixbuf_new_from_data(pixels, GDK_COLORSPACE_RGB, TRUE, 8, 16, 16, 16 * 4, nullptr, nullptr);
+}
+
+std::filesystem::path download_folder() {
+    if (const char* v = std::getenv("KESTRIUM_DOWNLOAD_DIR"); v && *v) return v;
+    if (const char* d = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) return d;
+    return std::filesystem::path(g_get_home_dir()) / "Downloads";
+}
+
+class Shell {
+public:
+    Shell(const ShellOptions& options)
+        : options_(options),
+          assets_(embedded_assets(), content_security_policy(), std::cerr),
+          services_(make_services()),
+          dispatcher_(options.invoke_key, command_table(),
+                      [this](std::function<void()> task) { pool_.post(std::move(task)); }, services_) {}
+
+    bool build(std::string& failure);
+    void run();
+
+private:
+    HostServices make_services();
+    void build_context();
+    void build_view();
+    bool page_is_application() const;
+
+    void send_reply(std::uint32_t function_id, const Json& value);
+    void send_event(const std::string& event, const Json& payload);
+    bool ask_yes_no(const std::string& title, const std::string& text);
+
+    static void on_call_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+    static void on_event_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+    static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self);
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+    static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+
+    void open_externally(const char* uri);
+    std::optional<std::string> message_text(WebKitJavascriptResult* result, const char* channel) const;
+
+    ShellOptions options_;
+    TaskPool pool_;
+    AssetServer assets_;
+    HostServices services_;
+    Dispatcher dispatcher_;
+    std::thread::id main_thread_ = std::this_thread::get_id();
+
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    WebKitWebContext* context_ = nullptr;
+    WebKitUserContentManager* content_ = nullptr;
+};
+
+HostServices Shell::make_services() {
+    HostServices services;
+    services.emit_event = [this](const std::string& event, const Json& payload) { send_event(event, payload); };
+    services.exit_process = [](int status) { end_process(status); };
+    services.ask_yes_no = [this](const std::string& title, const std::string& text) { return ask_yes_no(title, text); };
+    return services;
+}
+
+void Shell::send_reply(std::uint32_t function_id, const Json& value) {
+    std::string script = reply_script(function_id, dump_json(value));
+    run_on_main([this, script = std::move(script)] {
+        if (view_) webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+void Shell::send_event(const std::string& event, const Json& payload) {
+    std::string script = event_script(dump_json(Json(event)), dump_json(payload));
+    run_on_main([this, script = std::move(script)] {
+        if (view_) webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+bool Shell::ask_yes_no(const std::string& title, const std::string& text) {
+    auto ask = [this, title, text] {
+        GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                                GTK_BUTTONS_YES_NO, "%s", text.c_str());
+        gtk_window_set_title(GTK_WINDOW(box), title.c_str());
+        bool yes = gtk_dialog_run(GTK_DIALOG(box)) == GTK_RESPONSE_YES;
+        gtk_widget_destroy(box);
+        return yes;
+    };
+    if (std::this_thread::get_id() == main_thread_) return ask();
+    auto answer = std::make_shared<std::promise<bool>>();
+    auto future = answer->get_future();
+    run_on_main([answer, ask] { answer->set_value(ask()); });
+    return future.get();
+}
+
+bool Shell::page_is_application() const {
+    const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+    if (!uri) return false;
+    std::string_view u(uri);
+    return u.substr(0, kAppOrigin.size()) == kAppOrigin &&
+           (u.size() == kAppOrigin.size() || u[kAppOrigin.size()] == '/' || u[kAppOrigin.size()] == '?' ||
+            u[kAppOrigin.size()] == '#');
+}
+
+std::optional<std::string> Shell::message_text(WebKitJavascriptResult* result, const char* channel) const {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) {
+        std::cerr << "kestrium: dropped " << channel << " message: not a text\n";
+        return std::nullopt;
+    }
+    // WebKitGTK does not name the sending frame; the key only ever reaches
+    // frames of the application origin, and the page itself must be one.
+    if (!page_is_application()) {
+        std::cerr << "kestrium: dropped " << channel << " message: page is not of the application origin\n";
+        return std::nullopt;
+    }
+    char* text = jsc_value_to_string(value);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
+void Shell::on_call_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+    auto* shell = static_cast<Shell*>(self);
+    auto text = shell->message_text(result, "call");
+    if (!text) return;
+    auto outcome = shell->dispatcher_.dispatch(
+        *text, [shell](std::uint32_t fn, const Json& value) { shell->send_reply(fn, value); });
+    if (outcome.disposition == Disposition::Dropped) std::cerr << "kestrium: dropped call message: " << outcome.note << "\n";
+}
+
+void Shell::on_event_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+    auto* shell = static_cast<Shell*>(self);
+    auto text = shell->message_text(result, "event");
+    if (!text) return;
+    Json message = Json::parse(*text, nullptr, false);
+    if (!message.is_object() || !message.contains(std::string(kInvokeKeyMember)) ||
+        message[std::string(kInvokeKeyMember)] != shell->options_.invoke_key || !message.contains("event") ||
+        !message["event"].is_string()) {
+        std::cerr << "kestrium: dropped event message without this launch's key\n";
+        return;
+    }
+    const std::string event = message["event"].get<std::string>();
+    Json payload = message.value("payload", Json());
+    for (const PageEventListener& listener : page_event_listeners()) {
+        if (listener.event != event) continue;
+        auto handler = listener.handler;
+        shell->pool_.post([handler, payload, services = shell->services_] { handler(payload, services); });
+    }
+}
+
+void Shell::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+    auto* shell = static_cast<Shell*>(self);
+    g_object_ref(request);
+    std::string uri = webkit_uri_scheme_request_get_uri(request);
+    // Decompressing a large tower file takes a while: off the main thread.
+    shell->pool_.post([shell, request, uri] {
+        auto served = std::make_shared<std::optional<AssetResponse>>(shell->assets_.serve(uri));
+        run_on_main([request, served] {
+            if (!*served) {
+                GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset not found");
+                webkit_uri_scheme_request_finish_error(request, error);
+                g_error_free(error);
+                g_object_unref(request);
+                return;
+            }
+            AssetResponse& r = **served;
+            auto* body = new std::string(std::move(r.body));
+            GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                                       [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+            GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+            WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
+            webkit_uri_scheme_response_set_status(response, r.status, nullptr);
+            webkit_uri_scheme_response_set_content_type(response, r.mime.c_str());
+            SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+            for (const auto& [name, value] : r.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+            soup_message_headers_replace(headers, "Content-Type", r.mime.c_str());
+            webkit_uri_scheme_response_set_http_headers(response, headers);
+            webkit_uri_scheme_request_finish_with_response(request, response);
+            g_object_unref(response);
+            g_object_unref(stream);
+            g_bytes_unref(bytes);
+            g_object_unref(request);
+        });
+    });
+}
+
+gboolean Shell::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+    auto* shell = static_cast<Shell*>(self);
+    // Under WebDriver the dialogs stay WebKit's, so the driver can answer them.
+    if (shell->options_.automation) return FALSE;
+    const auto type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+    const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
+    GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(shell->window_), GTK_DIALOG_MODAL,
+                                            confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+                                            confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+                                            webkit_script_dialog_get_message(dialog));
+    gtk_window_set_title(GTK_WINDOW(box), settings().product_name.c_str());
+    webkit_script_dialog_ref(dialog);
+    g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* box, gint response, gpointer d) {
+                         auto* dialog = static_cast<WebKitScriptDialog*>(d);
+                         if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+                             webkit_script_dialog_confirm_set_confirmed(dialog, response == GTK_RESPONSE_OK);
+                         }
+                         webkit_script_dialog_close(dialog);
+                         webkit_script_dialog_unref(dialog);
+                         gtk_widget_destroy(GTK_WIDGET(box));
+                     }),
+                     dialog);
+    gtk_widget_show(box);
+    return TRUE;
+}
+
+void Shell::open_externally(const char* uri) {
+    if (!uri || !external_link_allowed(uri)) {
+        std::cerr << "kestrium: refused to open " << (uri ? uri : "(no address)") << " outside the window\n";
+        return;
+    }
+    GError* error = nullptr;
+    if (!gtk_show_uri_on_window(GTK_WINDOW(window_), uri, GDK_CURRENT_TIME, &error)) {
+        std::cerr << "kestrium: could not open " << uri << ": " << (error ? error->message : "unknown error") << "\n";
+        if (error) g_error_free(error);
+    }
+}
+
+gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+    auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    static_cast<Shell*>(self)->open_externally(webkit_uri_request_get_uri(request));
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+GtkWidget* Shell::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    static_cast<Shell*>(self)->open_externally(webkit_uri_request_get_uri(request));
+    return nullptr;  // the one window stays the only one
+}
+
+void Shell::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(+[](WebKitDownload* d, gchar* suggested, gpointer) -> gboolean {
+                         auto path = reserve_download_path(download_folder(), sanitized_download_name(suggested ? suggested : ""));
+                         if (!path) {
+                             std::cerr << "kestrium: download refused: the download folder is not writable\n";
+                             webkit_download_cancel(d);
+                             return TRUE;
+                         }
+                         // The reserved (empty) file is ours to replace.
+                         webkit_download_set_allow_overwrite(d, TRUE);
+                         gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+                         webkit_download_set_destination(d, uri);
+                         g_free(uri);
+                         return TRUE;
+                     }),
+                     nullptr);
+    g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* d, GError* error, gpointer) {
+                         const char* dest = webkit_download_get_destination(d);
+                         std::cerr << "kestrium: download " << (dest ? dest : "") << " failed: "
+                                   << (error ? error->message : "unknown error") << "\n";
+                         if (!dest) return;
+                         gchar* path = g_str_has_prefix(dest, "file:") ? g_filename_from_uri(dest, nullptr, nullptr) : g_strdup(dest);
+                         std::error_code ec;
+                         if (path && std::filesystem::file_size(path, ec) == 0 && !ec) std::filesystem::remove(path, ec);
+                         g_free(path);
+                     }),
+                     nullptr);
+}
+
+void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, settings().product_name.c_str());
+    webkit_application_info_set_version(info, 1, 0, 2);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
+                         return static_cast<Shell*>(self)->view_;
+                     }),
+                     self);
+}
+
+void Shell::build_context() {
+    const Settings& s = settings();
+    // The web view's profile (local storage, caches) lives per user, keyed by
+    // the identifier, so the interface's saved state survives restarts.
+    std::string data = (std::filesystem::path(g_get_user_data_dir()) / s.identifier / "webview").string();
+    std::string cache = (std::filesystem::path(g_get_user_cache_dir()) / s.identifier / "webview").string();
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    context_ = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+    webkit_web_context_register_uri_scheme(context_, kScheme, on_scheme_request, this, nullptr);
+    g_signal_connect(context_, "download-started", G_CALLBACK(on_download_started), this);
+    if (options_.automation) {
+        webkit_web_context_set_automation_allowed(context_, TRUE);
+        g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
+}
+
+void Shell::build_view() {
+    content_ = webkit_user_content_manager_new();
+    std::string script = init_script(options_.invoke_key, settings().product_name, settings().identifier);
+    const std::string pattern = std::string(kAppOrigin) + "/*";
+    const char* allow[] = {pattern.c_str(), nullptr};
+    WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content_, user_script);
+    webkit_user_script_unref(user_script);
+
+    const std::string call_signal = "script-message-received::" + std::string(kCallHandler);
+    const std::string event_signal = "script-message-received::" + std::string(kEventHandler);
+    g_signal_connect(content_, call_signal.c_str(), G_CALLBACK(on_call_message), this);
+    g_signal_connect(content_, event_signal.c_str(), G_CALLBACK(on_event_message), this);
+    webkit_user_content_manager_register_script_message_handler(content_, std::string(kCallHandler).c_str());
+    webkit_user_content_manager_register_script_message_handler(content_, std::string(kEventHandler).c_str());
+
+    WebKitSettings* web_settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(web_settings, options_.automation);
+    webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
+    if (std::getenv("KESTRIUM_WEBVIEW_CONSOLE")) webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_,
+                                         "settings", web_settings, "is-controlled-by-automation",
+                                         options_.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(web_settings);
+    g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+}
+
+bool Shell::build(std::string& failure) {
+    if (embedded_assets().find("/index.html") == nullptr) {
+        failure = "the embedded assets have no index.html (build the interface first)";
+        return false;
+    }
+    GdkPixbuf* icon = window_icon();
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
+
+    build_context();
+    build_view();
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_set_name(window_, "main");
+    gtk_window_set_role(GTK_WINDOW(window_), "main");
+    gtk_window_set_title(GTK_WINDOW(window_), settings().product_name.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), kWidth, kHeight);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         static_cast<Shell*>(self)->view_ = nullptr;
+                         gtk_main_quit();
+                     }),
+                     this);
+    webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + "/index.html").c_str());
+    gtk_widget_show_all(window_);
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    return true;
+}
+
+void Shell::run() {
+    for (StartupTask task : startup_tasks()) {
+        pool_.post([task, services = services_] { task(services); });
+    }
+    gtk_main();
+    end_process(0);
+}
+
+}  // namespace
+
+int run_shell(int& argc, char**& argv, const ShellOptions& options, std::string& failure) {
+    if (!gtk_init_check(&argc, &argv)) {
+        failure = "cannot open the display (without one, run under xvfb-run)";
+        return 1;
+    }
+    // Lives until the process ends: tasks may still hold it when the window closes.
+    auto* shell = new Shell(options);
+    if (!shell->build(failure)) return 1;
+    shell->run();
+    return 0;
+}
+
+}  // namespace kestrium::shell

@@ -1,0 +1,261 @@
+/**
+ * Desktop checks: drive the real `kestrium` window through WebKitWebDriver.
+ *
+ * Needs an X display (tests run under `xvfb-run -a`), WebKitWebDriver (Debian
+ * `webkit2gtk-driver`) and a built host. Start one session per test file:
+ *
+ *   import { startDesktop, pngStats } from './desktop';
+ *   const app = await startDesktop();            // driver + `kestrium --automation`
+ *   await app.waitFor('document.readyState === "complete"');
+ *   const v = await app.execAsync<string>(
+ *     'const done = arguments[arguments.length - 1];' +
+ *     'window.__KESTRIUM__.invoke("get_app_version").then(done, (e) => done("error: " + e));');
+ *   const png = await app.screenshot();          // PNG of the web view
+ *   expect(pngStats(png).distinctColors).toBeGreaterThan(2);
+ *   await app.close();                           // ends the window and the driver
+ *
+ * The executable is `KESTRIUM_EXE` or `<repo>/build/src/shell/kestrium`. Each
+ * session gets fresh XDG data, cache and download folders (`app.dirs`), so
+ * local storage and downloads never leak between runs; pass `env` to add or
+ * override variables (for example `KESTRIUM_SERVICE_URL` of a loopback fake).
+ * Files the page downloads land in `app.dirs.downloads`.
+ */
+import { spawn, execFileSync, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, rmSync, existsSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { inflateSync } from 'node:zlib';
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+export interface DesktopOptions {
+  executable?: string;
+  env?: Record<string, string>;
+  /** How long to wait for the driver and the window. */
+  startTimeoutMs?: number;
+}
+
+export interface DesktopDirs {
+  root: string;
+  data: string;
+  cache: string;
+  downloads: string;
+}
+
+export interface DesktopSession {
+  dirs: DesktopDirs;
+  /** Runs `script` (a function body; `arguments` holds `args`) in the page. */
+  exec<T = unknown>(script: string, args?: unknown[]): Promise<T>;
+  /** Like exec; the script calls `arguments[arguments.length - 1](value)` to finish. */
+  execAsync<T = unknown>(script: string, args?: unknown[]): Promise<T>;
+  /** Polls `expression` in the page until it is truthy. */
+  waitFor(expression: string, timeoutMs?: number): Promise<void>;
+  navigate(url: string): Promise<void>;
+  /** The document title as WebDriver sees it. */
+  title(): Promise<string>;
+  /** Titles of the top-level X windows (the GTK window title). */
+  windowTitles(): string[];
+  screenshot(): Promise<Buffer>;
+  close(): Promise<void>;
+}
+
+export function defaultExecutable(): string {
+  return process.env.KESTRIUM_EXE ?? resolve(here, '../../build/src/shell/kestrium');
+}
+
+function freePort(): Promise<number> {
+  return new Promise((ok, fail) => {
+    const srv = createServer();
+    srv.once('error', fail);
+    srv.listen(0, '127.0.0.1', () => {
+      const addr = srv.address();
+      const port = typeof addr === 'object' && addr ? addr.port : 0;
+      srv.close(() => ok(port));
+    });
+  });
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+async function request(base: string, method: string, path: string, body?: unknown): Promise<any> {
+  const res = await fetch(base + path, {
+    method,
+    headers: body === undefined ? undefined : { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await res.text();
+  const json = text ? JSON.parse(text) : {};
+  if (!res.ok) {
+    const v = json.value ?? {};
+    throw new Error(`WebDriver ${method} ${path}: ${res.status} ${v.error ?? ''} ${v.message ?? text}`);
+  }
+  return json.value;
+}
+
+export async function startDesktop(options: DesktopOptions = {}): Promise<DesktopSession> {
+  const executable = options.executable ?? defaultExecutable();
+  if (!existsSync(executable)) throw new Error(`no host executable at ${executable} (build it first)`);
+  if (!process.env.DISPLAY) throw new Error('no X display: run under xvfb-run -a');
+  const timeout = options.startTimeoutMs ?? 60_000;
+
+  const root = mkdtempSync(join(tmpdir(), 'kestrium-desktop-'));
+  const dirs: DesktopDirs = {
+    root,
+    data: join(root, 'data'),
+    cache: join(root, 'cache'),
+    downloads: join(root, 'downloads'),
+  };
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  // The driver starts the executable with its own environment.
+  const driver: ChildProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    env: {
+      ...process.env,
+      XDG_DATA_HOME: dirs.data,
+      XDG_CACHE_HOME: dirs.cache,
+      KESTRIUM_DOWNLOAD_DIR: dirs.downloads,
+      ...options.env,
+    },
+    stdio: ['ignore', 'inherit', 'inherit'],
+  });
+  const stop = () => {
+    if (driver.exitCode === null) driver.kill('SIGTERM');
+    rmSync(root, { recursive: true, force: true });
+  };
+
+  try {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      try {
+        await request(base, 'GET', '/status');
+        break;
+      } catch (e) {
+        if (Date.now() > deadline || driver.exitCode !== null) throw new Error(`WebKitWebDriver did not start: ${e}`);
+        await sleep(100);
+      }
+    }
+    const session = await request(base, 'POST', '/session', {
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary: executable, args: ['--automation'] },
+        },
+      },
+    });
+    const id: string = session.sessionId;
+    const s = (path: string) => `/session/${id}${path}`;
+
+    const app: DesktopSession = {
+      dirs,
+      exec: (script, args = []) => request(base, 'POST', s('/execute/sync'), { script, args }),
+      execAsync: (script, args = []) => request(base, 'POST', s('/execute/async'), { script, args }),
+      async waitFor(expression, waitMs = 30_000) {
+        const until = Date.now() + waitMs;
+        for (;;) {
+          try {
+            if (await app.exec<boolean>(`return !!(${expression});`)) return;
+          } catch {
+            // the page may be between documents
+          }
+          if (Date.now() > until) throw new Error(`timed out waiting for ${expression}`);
+          await sleep(100);
+        }
+      },
+      navigate: (url) => request(base, 'POST', s('/url'), { url }),
+      title: () => request(base, 'GET', s('/title')),
+      windowTitles() {
+        try {
+          const tree = execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' });
+          return [...tree.matchAll(/^\s+0x[0-9a-f]+ "([^"]*)":/gm)].map((m) => m[1]);
+        } catch {
+          return [];
+        }
+      },
+      async screenshot() {
+        const b64: string = await request(base, 'GET', s('/screenshot'));
+        return Buffer.from(b64, 'base64');
+      },
+      async close() {
+        try {
+          await request(base, 'DELETE', s(''));
+        } catch {
+          // the window may already be gone
+        }
+        stop();
+      },
+    };
+    return app;
+  } catch (e) {
+    stop();
+    throw e;
+  }
+}
+
+export interface PngStats {
+  width: number;
+  height: number;
+  /** Distinct RGB colours among sampled pixels (capped at 1000). */
+  distinctColors: number;
+  /** Share of sampled pixels that are not near-white and not near-black. */
+  inkFraction: number;
+}
+
+/** Decodes an 8-bit RGB/RGBA PNG (what WebDriver screenshots are) for blank-screen checks. */
+export function pngStats(png: Buffer): PngStats {
+  if (png.readUInt32BE(0) !== 0x89504e47) throw new Error('not a PNG');
+  let off = 8;
+  let width = 0;
+  let height = 0;
+  let colorType = 0;
+  const idat: Buffer[] = [];
+  while (off < png.length) {
+    const len = png.readUInt32BE(off);
+    const type = png.toString('ascii', off + 4, off + 8);
+    const data = png.subarray(off + 8, off + 8 + len);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      if (data[8] !== 8) throw new Error('only 8-bit PNGs');
+      colorType = data[9];
+    } else if (type === 'IDAT') idat.push(data);
+    else if (type === 'IEND') break;
+    off += 12 + len;
+  }
+  const bpp = colorType === 6 ? 4 : colorType === 2 ? 3 : 0;
+  if (!bpp) throw new Error(`unsupported PNG colour type ${colorType}`);
+  const raw = inflateSync(Buffer.concat(idat));
+  const stride = width * bpp;
+  const pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= bpp ? pixels[y * stride + x - bpp] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const c = x >= bpp && y > 0 ? pixels[(y - 1) * stride + x - bpp] : 0;
+      let v = line[x];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c;
+        const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      pixels[y * stride + x] = v & 0xff;
+    }
+  }
+  const colors = new Set<number>();
+  let ink = 0;
+  let samples = 0;
+  const step = Math.max(1, Math.floor((width * height) / 20_000));
+  for (let i = 0; i < width * height; i += step) {
+    const r = pixels[i * bpp], g = pixels[i * bpp + 1], b = pixels[i * bpp + 2];
+    if (colors.size < 1000) colors.add((r << 16) | (g << 8) | b);
+    const max = Math.max(r, g, b), min = Math.min(r, g, b);
+    if (!(min > 235) && !(max < 20)) ink++;
+    samples++;
+  }
+  return { width, height, distinctColors: colors.size, inkFraction: samples ? ink / samples : 0 };
+}

@@ -1,0 +1,114 @@
+// The real window: title, a painted page, and the page reaching the host
+// through the call channel, including call messages the host must refuse.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { startDesktop, pngStats, type DesktopSession } from './desktop';
+
+let app: DesktopSession;
+
+beforeAll(async () => {
+  app = await startDesktop();
+  await app.waitFor('document.readyState === "complete" && window.__KESTRIUM__');
+});
+
+afterAll(async () => {
+  await app?.close();
+});
+
+const invoke = (cmd: string, args: Record<string, unknown> = {}) =>
+  app.execAsync<{ ok: unknown } | { err: unknown }>(
+    `const done = arguments[arguments.length - 1];
+     window.__KESTRIUM__.invoke(arguments[0], arguments[1]).then((ok) => done({ ok }), (err) => done({ err }));`,
+    [cmd, args],
+  );
+
+describe('desktop host', () => {
+  it('opens the window "Kestrium" and paints the embedded page', async () => {
+    expect(app.windowTitles()).toContain('Kestrium');
+    expect(await app.title()).toBe('Kestrium');
+    expect(await app.exec('return location.href')).toBe('kestrium://app/index.html');
+    await new Promise((r) => setTimeout(r, 1000));
+    const shot = pngStats(await app.screenshot());
+    expect(shot.width).toBeGreaterThan(600);
+    expect(shot.distinctColors).toBeGreaterThan(2);
+  });
+
+  it('answers commands through the real call channel', async () => {
+    expect(await invoke('get_app_version')).toEqual({ ok: '1.0.2' });
+    const fp = await invoke('get_hardware_fingerprint');
+    expect(fp).toEqual({ ok: expect.stringMatching(/^[0-9a-f]{64}$/) });
+    expect(await invoke('get_hardware_fingerprint')).toEqual(fp);
+    expect(await invoke('GET_APP_VERSION')).toEqual({ err: 'command GET_APP_VERSION not found' });
+    expect(await app.execAsync(
+      `const done = arguments[arguments.length - 1];
+       window.__KESTRIUM__.app.getVersion().then(done);`)).toBe('1.0.2');
+    expect(await app.execAsync(
+      `const done = arguments[arguments.length - 1];
+       window.__KESTRIUM__.shell.open('https://example.com').then(() => done('opened'), done);`)).toBe(
+      'shell.open is not enabled');
+    // The key is never reachable from the page.
+    expect(await app.exec('return JSON.stringify(Object.keys(window.__KESTRIUM__))')).not.toMatch(/key/i);
+  });
+
+  it('refuses call messages without the key, with a foreign key or broken JSON, and keeps running', async () => {
+    const replies = await app.execAsync<string[]>(
+      `const done = arguments[arguments.length - 1];
+       const seen = [];
+       const channel = window.webkit.messageHandlers.kestriumCall;
+       const ids = [7001, 7002, 7003, 7004, 7005, 7006];
+       for (const id of ids) window['_' + id] = (v) => seen.push(id + ':' + JSON.stringify(v));
+       channel.postMessage(JSON.stringify({ cmd: 'get_app_version', callback: 7001, error: 7002 }));
+       channel.postMessage(JSON.stringify({ cmd: 'get_app_version', callback: 7003, error: 7004,
+                                            __invokeKey: 'AAAAAAAAAAAAAAAAAAAA' }));
+       channel.postMessage('{"cmd":"get_app_version","callback":7005,');
+       channel.postMessage(12345);
+       channel.postMessage(null);
+       setTimeout(() => done(seen), 700);`);
+    expect(replies).toEqual([]);
+    // Wrong argument types come back as errors; the host is still there.
+    expect(await invoke('get_app_version', { extra: { nested: [1, 2] } })).toEqual({ ok: '1.0.2' });
+  });
+
+  it('delivers page events to listeners and stops after unlisten', async () => {
+    const got = await app.execAsync<unknown[]>(
+      `const done = arguments[arguments.length - 1];
+       const ev = window.__KESTRIUM__.event;
+       const seen = [];
+       (async () => {
+         const stop = await ev.listen('demo', (e) => seen.push([e.event, e.payload]));
+         await ev.once('demo', (e) => seen.push(['once', e.payload]));
+         await ev.emit('demo', { n: 1 });
+         stop();
+         await ev.emit('demo', { n: 2 });
+         done(seen);
+       })();`);
+    expect(got).toEqual([['demo', { n: 1 }], ['once', { n: 1 }]]);
+  });
+
+  it('saves several downloads in a row without overwriting and with clean names', async () => {
+    await app.exec(
+      `for (const name of ['report.csv', 'report.csv', '../../escape.csv', 'report.csv']) {
+         const a = document.createElement('a');
+         a.href = URL.createObjectURL(new Blob(['id,name\\n1,' + name + '\\n'], { type: 'text/csv' }));
+         a.download = name;
+         document.body.appendChild(a);
+         a.click();
+         a.remove();
+       }`);
+    const want = ['escape.csv', 'report (1).csv', 'report (2).csv', 'report.csv'];
+    const until = Date.now() + 20_000;
+    let files: string[] = [];
+    while (Date.now() < until) {
+      try {
+        files = readdirSync(app.dirs.downloads).sort();
+        if (want.every((f) => files.includes(f)) &&
+            want.every((f) => readFileSync(join(app.dirs.downloads, f), 'utf8').startsWith('id,name'))) break;
+      } catch {
+        // folder not there yet
+      }
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    expect(files).toEqual(want);
+  });
+});
