@@ -1,0 +1,49 @@
+// A CDR workbook above the large-file threshold dropped on the CDR panel in
+// Chromium: it must be read by the module worker (not the interface-thread
+// fallback, which would hide a broken worker) and import with progress.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startBrowser, type BrowserSession } from './browser';
+import { LARGE_CDR_ROWS, largeCdrWorkbook, WORKER_PROBE } from './fixtures/largeCdrWorkbook';
+
+let session: BrowserSession;
+
+beforeAll(async () => {
+  session = await startBrowser({ open: false, localStorage: { vantrelWelcomeSeen: 'true' } });
+  await session.context.addInitScript(WORKER_PROBE);
+  await session.page.goto(session.url);
+});
+
+afterAll(async () => {
+  await session?.close();
+});
+
+describe('large CDR workbook in the browser', () => {
+  it('reads the sheet on the module worker and imports every row with progress', async () => {
+    const { page } = session;
+    const bytes = largeCdrWorkbook();
+    expect(bytes.length).toBeGreaterThanOrEqual(5_242_880);
+
+    await page.click('[data-section="cdr"] .sidebar-section-head');
+    const panel = page.locator('[data-upload-panel="cdr"]');
+    await panel.getByText('Upload & Tag CDR Files').waitFor();
+
+    const transfer = await page.evaluateHandle((base64) => {
+      const dt = new DataTransfer();
+      const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      dt.items.add(new File([data], 'GP_CDR_large.xlsx', { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
+      return dt;
+    }, bytes.toString('base64'));
+    await page.dispatchEvent('[data-upload-panel="cdr"] .upload-dropzone', 'dragenter', { dataTransfer: transfer });
+    await page.dispatchEvent('[data-upload-panel="cdr"] .upload-dropzone', 'drop', { dataTransfer: transfer });
+
+    await panel.getByText(`${LARGE_CDR_ROWS} records added.`).waitFor({ timeout: 90_000 });
+    const probe = await page.evaluate(() => (window as unknown as { __sheetWorkerProbe: Record<string, unknown> }).__sheetWorkerProbe);
+    expect(probe.created).toBe(1);
+    expect(probe.batches).toBe(Math.ceil((LARGE_CDR_ROWS + 1) / 5000));
+    expect(probe.closing).toBe(1);
+    expect(probe.errors).toEqual([]);
+    expect(probe.messages).toEqual(expect.arrayContaining(['Reading file... 0%', 'Parsing Excel... 45%']));
+    expect(probe.messages).not.toContain('Parsing Excel... 50%');
+    expect(session.pageErrors).toEqual([]);
+  });
+});
