@@ -35,6 +35,11 @@ export interface DesktopOptions {
   env?: Record<string, string>;
   /** How long to wait for the driver and the window. */
   startTimeoutMs?: number;
+  /**
+   * Reuse the XDG folders of an earlier session (its `dirs.root`) and keep
+   * them at close, for checks that span a restart. Remove it yourself.
+   */
+  root?: string;
 }
 
 export interface DesktopDirs {
@@ -100,7 +105,8 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
   if (!process.env.DISPLAY) throw new Error('no X display: run under xvfb-run -a');
   const timeout = options.startTimeoutMs ?? 60_000;
 
-  const root = mkdtempSync(join(tmpdir(), 'kestrium-desktop-'));
+  const keep = options.root !== undefined;
+  const root = options.root ?? mkdtempSync(join(tmpdir(), 'kestrium-desktop-'));
   const dirs: DesktopDirs = {
     root,
     data: join(root, 'data'),
@@ -122,7 +128,7 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
   });
   const stop = () => {
     if (driver.exitCode === null) driver.kill('SIGTERM');
-    rmSync(root, { recursive: true, force: true });
+    if (!keep) rmSync(root, { recursive: true, force: true });
   };
 
   try {

@@ -3,6 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { rmSync } from 'node:fs';
 import { startDesktop, pngStats, type DesktopSession } from './desktop';
 
 let app: DesktopSession;
@@ -110,5 +111,31 @@ describe('desktop host', () => {
       await new Promise((r) => setTimeout(r, 200));
     }
     expect(files).toEqual(want);
+  });
+
+  it('gives pages of other origins no host object', async () => {
+    await app.navigate('data:text/html,<title>foreign</title><p>foreign page</p>');
+    await app.waitFor('document.title === "foreign"');
+    expect(await app.exec('return typeof window.__KESTRIUM__')).toBe('undefined');
+    await app.navigate('kestrium://app/index.html');
+    await app.waitFor('document.readyState === "complete" && window.__KESTRIUM__');
+    expect(await invoke('get_app_version')).toEqual({ ok: '1.0.2' });
+  });
+});
+
+describe('desktop host across a restart', () => {
+  it('keeps the page\'s local storage in the per-user profile', async () => {
+    const first = await startDesktop({ root: app.dirs.root + '-restart' });
+    try {
+      await first.waitFor('document.readyState === "complete" && window.__KESTRIUM__');
+      await first.exec('localStorage.setItem("kestrium-restart-check", "kept")');
+      await first.close();
+      const second = await startDesktop({ root: first.dirs.root });
+      await second.waitFor('document.readyState === "complete" && window.__KESTRIUM__');
+      expect(await second.exec('return localStorage.getItem("kestrium-restart-check")')).toBe('kept');
+      await second.close();
+    } finally {
+      rmSync(first.dirs.root, { recursive: true, force: true });
+    }
   });
 });
