@@ -1,7 +1,10 @@
-// face-api on TensorFlow.js' CPU backend. The web view of the desktop host
-// has no GPU to count on, and the CPU backend needs no extra binaries beside
-// the library chunk, so it is selected explicitly instead of letting tfjs
-// pick WebGL first.
+// face-api on TensorFlow.js without a GPU. The desktop web view has no GPU
+// to count on, so WebGL is never tried: the WASM backend comes first (its
+// binaries ship among the interface assets) and the plain JavaScript CPU
+// backend is the fallback where WebAssembly cannot start. On the CPU backend
+// a photo takes 10-30 s, on WASM 1-2 s (see bench/face-matching).
+import wasmPlainUrl from '@tensorflow/tfjs-backend-wasm/dist/tfjs-backend-wasm.wasm?url';
+import wasmSimdUrl from '@tensorflow/tfjs-backend-wasm/dist/tfjs-backend-wasm-simd.wasm?url';
 import type { DetectorChoice, FaceImage, FaceModelName, FaceRuntime, RuntimeFace } from './faceRuntime';
 
 type FaceApi = typeof import('@vladmandic/face-api');
@@ -11,16 +14,34 @@ export type FaceApiLoader = () => Promise<FaceApi>;
 
 const defaultLoader: FaceApiLoader = () => import('@vladmandic/face-api');
 
-export const FACE_BACKEND = 'cpu';
+export type FaceBackend = 'wasm' | 'cpu';
+
+export const FACE_BACKENDS: readonly FaceBackend[] = ['wasm', 'cpu'];
+
+export interface FaceApiRuntimeOptions {
+  loadLibrary?: FaceApiLoader;
+  /** Tried in order; the first that starts is used. */
+  backends?: readonly FaceBackend[];
+}
 
 interface TfBackends {
   getBackend(): string;
   setBackend(name: string): Promise<boolean>;
   ready(): Promise<void>;
+  setWasmPaths(paths: Record<string, string>): void;
+  env(): { set(flag: string, value: unknown): void };
 }
 
-export function createFaceApiRuntime(loadLibrary: FaceApiLoader = defaultLoader): FaceRuntime {
+export interface FaceApiRuntime extends FaceRuntime {
+  /** The backend in use after init, or null before. */
+  backend(): string | null;
+}
+
+export function createFaceApiRuntime(options: FaceApiRuntimeOptions = {}): FaceApiRuntime {
+  const loadLibrary = options.loadLibrary ?? defaultLoader;
+  const backends = options.backends ?? FACE_BACKENDS;
   let api: FaceApi | null = null;
+  let wasmConfigured = false;
 
   function lib(): FaceApi {
     if (!api) throw new Error('Face Detection library is not loaded');
@@ -28,15 +49,38 @@ export function createFaceApiRuntime(loadLibrary: FaceApiLoader = defaultLoader)
   }
 
   return {
+    backend() {
+      return api ? (api.tf as unknown as TfBackends).getBackend() ?? null : null;
+    },
+
     async init() {
       if (!api) api = await loadLibrary();
       // The bundled tfjs has these; the package's type file leaves them out.
       const tf = api.tf as unknown as TfBackends;
-      if (tf.getBackend() !== FACE_BACKEND) {
-        const ok = await tf.setBackend(FACE_BACKEND);
-        if (!ok) throw new Error('Face Detection backend could not start');
+      const current = tf.getBackend();
+      if (current && backends.includes(current as FaceBackend)) return;
+      for (const name of backends) {
+        if (name === 'wasm' && !wasmConfigured) {
+          // Threads would need a cross-origin isolated page; never ask for them.
+          tf.env().set('WASM_HAS_MULTITHREAD_SUPPORT', false);
+          // tfjs wants an entry for every binary; the threaded one is never fetched.
+          tf.setWasmPaths({
+            'tfjs-backend-wasm.wasm': wasmPlainUrl,
+            'tfjs-backend-wasm-simd.wasm': wasmSimdUrl,
+            'tfjs-backend-wasm-threaded-simd.wasm': wasmSimdUrl,
+          });
+          wasmConfigured = true;
+        }
+        try {
+          if (await tf.setBackend(name)) {
+            await tf.ready();
+            return;
+          }
+        } catch (err) {
+          console.warn(`face runtime: backend ${name} did not start`, err);
+        }
       }
-      await tf.ready();
+      throw new Error('Face Detection backend could not start');
     },
 
     async loadModel(model: FaceModelName, folderUrl: string) {

@@ -3,6 +3,7 @@ import { ThemeProvider } from './ThemeProvider';
 import { ToastProvider } from './ToastProvider';
 import { LACProvider } from '../location/LACContext';
 import { CDRProvider } from '../cdr/CDRContext';
+import { FaceMatchingProvider } from '../media/FaceMatchingProvider';
 
 type Provider = ComponentType<{ children: ReactNode }>;
 
@@ -17,6 +18,7 @@ const providerStack: Provider[] = [
   // slot: investigation files (ui/suspects)
   // slot: suspect watchlist (ui/suspects)
   // slot: face matching (ui/media)
+  FaceMatchingProvider,
   // slot: image forensics (ui/media)
   // slot: CDR store (ui/cdr)
   CDRProvider,

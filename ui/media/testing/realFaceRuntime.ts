@@ -38,7 +38,7 @@ export function loadFaceApiInNode(): Promise<FaceApi> {
 }
 
 export function nodeFaceRuntime(): FaceRuntime {
-  return createFaceApiRuntime(loadFaceApiInNode);
+  return createFaceApiRuntime({ loadLibrary: loadFaceApiInNode, backends: ['cpu'] });
 }
 
 /** Serves models/ on 127.0.0.1 the way the host serves its "/models/" assets. */
