@@ -22,7 +22,7 @@ export function TabButton({ id, title, icon, active, onClick }: {
       data-tab-id={id}
       onClick={() => onClick(id)}
     >
-      <ViewIcon name={icon} size={16} />
+      <ViewIcon name={icon} size={15} />
       <span>{title}</span>
     </button>
   );
