@@ -105,13 +105,19 @@ export function filesToAnalyzeOf(files: readonly CdrFile[], selectedFileIds: rea
 
 const SEARCH_FIELDS = ['APARTY', 'BPARTY', 'ADDRESS', 'IMEI', 'IMSI', 'PROVIDER_NAME'] as const;
 
-function matchesSearch(r: CdrRecord, term: string): boolean {
+function matchesSearch(r: CdrRecord, term: string, caseless: boolean): boolean {
   for (const k of SEARCH_FIELDS) {
     const v = r[k];
-    if (v && String(v).toLowerCase().includes(term)) return true;
+    if (!v) continue;
+    const t = String(v);
+    if ((caseless ? t : t.toLowerCase()).includes(term)) return true;
   }
   return false;
 }
+
+// Digits and number punctuation read the same in any case, so a search for a
+// number needs no lower-casing of a million fields.
+const CASELESS_TERM = /^[0-9+\-. /:()]*$/;
 
 /** The valid records of the files under analysis that pass every filter, placed on towers. */
 export function filterCdrRecords(
@@ -121,6 +127,7 @@ export function filterCdrRecords(
   towerCount: number,
 ): CdrRecord[] {
   const term = filter.searchTerm ? filter.searchTerm.toLowerCase() : '';
+  const caseless = CASELESS_TERM.test(term);
   const from = filter.dateFrom ? startOfLocalDay(filter.dateFrom) : NaN;
   const to = filter.dateTo ? endOfLocalDay(filter.dateTo) : NaN;
   const usage = filter.usageTypes.length > 0 ? new Set(filter.usageTypes) : null;
@@ -146,7 +153,7 @@ export function filterCdrRecords(
         if (hasMin && d < min) continue;
         if (hasMax && d > max) continue;
       }
-      if (term && !matchesSearch(r, term)) continue;
+      if (term && !matchesSearch(r, term, caseless)) continue;
       out.push(r);
     }
   }

@@ -6,7 +6,7 @@ import {
   parseTowerJson,
   type TowerRecord,
 } from './towerDatabase';
-import { buildTowerIndex, lookupTower } from './towerIndex';
+import { buildTowerIndex, leadingInteger, lookupTower } from './towerIndex';
 
 const keys = (towers: TowerRecord[]) => towers.map(lacCellId);
 
@@ -64,6 +64,19 @@ describe('parseTowerJson', () => {
     expect(parseTowerJson(JSON.stringify({ Sheet1: [row] }), 'a')).toEqual([]);
   });
 
+  it('reads each row by its own columns when the layout changes within a file', () => {
+    const rows = [
+      { Cell_Id: '9', CELLid: '8', lac: '1', latitude: '23', longitude: '90' },
+      { CELLid: '8', Cell_Id: '9', lac: '1', latitude: '23', longitude: '90' },
+      { CELLid: '', Cell_Id: '7', lac: '2', latitude: '23', longitude: '90' },
+      { CI: '6', lac: '3', lat: '23', lng: '90', tech: '3G' },
+      { CI: '', ci: '5', lac: '3', latitude: '23', longitude: '90' },
+    ];
+    // The row's first matching column wins when no exact alias is present.
+    expect(keys(parseTowerJson(JSON.stringify(rows), 'f'))).toEqual(['1-9', '1-8', '2-7', '3-6', '3-5']);
+    expect(parseTowerJson(JSON.stringify(rows), 'f')[3].technology).toBe('3G');
+  });
+
   it('warns on invalid JSON and gives no towers', () => {
     expect(parseTowerJson('{"lac": ', 'bad.json')).toEqual([]);
     expect(console.warn).toHaveBeenCalledWith('⚠️ Invalid JSON in bad.json:', expect.any(String));
@@ -97,6 +110,14 @@ describe('parseTowerJson', () => {
 });
 
 describe('towerIndex and getTowerInfo', () => {
+  it.each([
+    ['123', '123'], ['0123', '123'], ['000', '0'], ['0', '0'], ['12.7', '12'], ['-05', '-5'], ['+7', '7'], ['-0', '0'],
+    ['45abc', '45'], ['117780241', '117780241'], ['98765432109876543210', '98765432109876543210'],
+    ['abc', undefined], ['', undefined], ['-', undefined], [' 5', undefined],
+  ])('reads the leading integer of %j as %j', (text, expected) => {
+    expect(leadingInteger(text)).toBe(expected);
+  });
+
   const tower = (lac: string, ci: string, id = `${lac}/${ci}`): TowerRecord => ({ id, lac, ci, latitude: 23, longitude: 90 });
 
   it('finds a tower by trimmed texts and retries with their integer forms', () => {

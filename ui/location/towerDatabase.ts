@@ -103,31 +103,89 @@ function asRow(v: unknown): TowerRow {
   return v && typeof v === 'object' && !Array.isArray(v) ? (v as TowerRow) : {};
 }
 
+// Field order of a row plan.
+const FIELD_ALIASES = [
+  LAC_ALIASES, TAC_ALIASES, FULL_CELL_ALIASES, CELL_ALIASES, ENODEB_ALIASES,
+  LATITUDE_ALIASES, LONGITUDE_ALIASES, ADDRESS_ALIASES, OPERATOR_ALIASES, TECHNOLOGY_ALIASES,
+] as const;
+const [F_LAC, F_TAC, F_FULL, F_CELL, F_ENB, F_LAT, F_LON, F_ADDRESS, F_OPERATOR, F_TECH] = FIELD_ALIASES.map((_, i) => i);
+
+/**
+ * For each logical field, the row's keys in the order getTowerField tries
+ * them: exact aliases in alias order, then case-blind matches in column
+ * order. Rows of one file nearly always share their columns, so the plan is
+ * made once per column layout instead of scanning every row ten times.
+ */
+type RowPlan = string[][];
+const foldedKeyCache = new Map<string, string>();
+function foldKey(key: string): string {
+  let f = foldedKeyCache.get(key);
+  if (f === undefined) {
+    f = key.toLowerCase().replace(/_/g, '');
+    if (foldedKeyCache.size > 10_000) foldedKeyCache.clear();
+    foldedKeyCache.set(key, f);
+  }
+  return f;
+}
+function buildPlan(row: TowerRow, keys: string[]): RowPlan {
+  return FIELD_ALIASES.map((aliases) => {
+    const folded = foldedAliases(aliases);
+    const exact = aliases.filter((a) => hasOwn(row, a));
+    return [...exact, ...keys.filter((k) => folded.has(foldKey(k)))];
+  });
+}
+let lastKeys: string[] = [];
+let lastPlan: RowPlan | null = null;
+function planFor(row: TowerRow): RowPlan {
+  if (lastPlan) {
+    let i = 0;
+    let same = true;
+    for (const k in row) {
+      if (k !== lastKeys[i++]) {
+        same = false;
+        break;
+      }
+    }
+    if (same && i === lastKeys.length) return lastPlan;
+  }
+  lastKeys = Object.keys(row);
+  lastPlan = buildPlan(row, lastKeys);
+  return lastPlan;
+}
+function pick(row: TowerRow, candidates: string[]): TowerValue | undefined {
+  for (let i = 0; i < candidates.length; i++) {
+    const v = row[candidates[i]];
+    if (isPresent(v)) return v as TowerValue;
+  }
+  return undefined;
+}
+
 /** Appends the towers of one source row to `out`. */
 function pushRowTowers(raw: unknown, position: number, stamp: number, out: TowerRecord[]): void {
   const row = asRow(raw);
-  let lac = text(getTowerField(row, LAC_ALIASES)).trim();
-  if (!lac) lac = text(getTowerField(row, TAC_ALIASES)).trim();
+  const plan = planFor(row);
+  let lac = text(pick(row, plan[F_LAC])).trim();
+  if (!lac) lac = text(pick(row, plan[F_TAC])).trim();
 
-  const full = getTowerField(row, FULL_CELL_ALIASES);
-  const short = getTowerField(row, CELL_ALIASES);
-  const enb = getTowerField(row, ENODEB_ALIASES);
+  const full = pick(row, plan[F_FULL]);
+  const short = pick(row, plan[F_CELL]);
+  const enb = pick(row, plan[F_ENB]);
   let cell = text(full).trim();
   if (!cell) cell = text(short).trim();
 
-  const latitude = readCoordinate(getTowerField(row, LATITUDE_ALIASES));
-  const longitude = readCoordinate(getTowerField(row, LONGITUDE_ALIASES));
+  const latitude = readCoordinate(pick(row, plan[F_LAT]));
+  const longitude = readCoordinate(pick(row, plan[F_LON]));
   if (!lac || !cell || Number.isNaN(latitude) || Number.isNaN(longitude)) return;
   // A coordinate outside the globe is as unusable as a missing one (a "23,8103"
   // latitude reads as 238103 once its comma is removed).
   if (!(latitude >= -90 && latitude <= 90) || !(longitude >= -180 && longitude <= 180)) return;
 
   const shared: Omit<TowerRecord, 'id' | 'lac' | 'ci'> = { latitude, longitude };
-  const address = text(getTowerField(row, ADDRESS_ALIASES)).replace(/^[\s"]+|[\s"]+$/g, '');
+  const address = text(pick(row, plan[F_ADDRESS])).replace(/^[\s"]+|[\s"]+$/g, '');
   if (address) shared.address = address;
-  const operator = text(getTowerField(row, OPERATOR_ALIASES)).trim();
+  const operator = text(pick(row, plan[F_OPERATOR])).trim();
   if (operator) shared.operator = operator;
-  const technology = text(getTowerField(row, TECHNOLOGY_ALIASES)).trim();
+  const technology = text(pick(row, plan[F_TECH])).trim();
   if (technology) shared.technology = technology;
 
   const emit = (ci: string) =>
@@ -137,13 +195,9 @@ function pushRowTowers(raw: unknown, position: number, stamp: number, out: Tower
   if (full !== undefined && short !== undefined && text(full) !== text(short)) {
     emit(text(short).trim());
   }
-  if (enb !== undefined && short !== undefined) {
-    const e = Number(enb);
-    const s = Number(short);
-    if (isNumeric(enb) && isNumeric(short)) {
-      const eci = String(Math.floor(256 * e + s));
-      if (eci !== cell) emit(eci);
-    }
+  if (enb !== undefined && short !== undefined && isNumeric(enb) && isNumeric(short)) {
+    const eci = String(Math.floor(256 * Number(enb) + Number(short)));
+    if (eci !== cell) emit(eci);
   }
 }
 

@@ -8,10 +8,22 @@ export type TowerIndex = Map<string, TowerRecord>;
  * with one. Done on the digits themselves so long cell ids keep every digit.
  */
 export function leadingInteger(value: string): string | undefined {
-  const m = /^([+-]?)(\d+)/.exec(value);
-  if (!m) return undefined;
-  const digits = m[2].replace(/^0+(?=\d)/, '');
-  return m[1] === '-' && digits !== '0' ? `-${digits}` : digits;
+  const n = value.length;
+  let i = 0;
+  let negative = false;
+  if (n > 0 && (value.charCodeAt(0) === 43 || value.charCodeAt(0) === 45)) {
+    negative = value.charCodeAt(0) === 45;
+    i = 1;
+  }
+  const digitsStart = i;
+  while (i < n && value.charCodeAt(i) >= 48 && value.charCodeAt(i) <= 57) i++;
+  if (i === digitsStart) return undefined;
+  // The common case, plain digits without a leading zero, is the text itself.
+  if (digitsStart === 0 && i === n && (value.charCodeAt(0) !== 48 || n === 1)) return value;
+  let zeros = digitsStart;
+  while (zeros < i - 1 && value.charCodeAt(zeros) === 48) zeros++;
+  const digits = value.slice(zeros, i);
+  return negative && digits !== '0' ? `-${digits}` : digits;
 }
 
 /**
@@ -31,7 +43,7 @@ export function buildTowerIndex(towers: readonly TowerRecord[]): TowerIndex {
     index.set(key, tower);
     const li = leadingInteger(l);
     const ci = leadingInteger(c);
-    if (li !== undefined && ci !== undefined) {
+    if (li !== undefined && ci !== undefined && (li !== l || ci !== c)) {
       const intKey = `${li}-${ci}`;
       if (intKey !== key) derived.push([intKey, tower]);
     }
