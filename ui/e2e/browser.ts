@@ -117,6 +117,12 @@ export async function startBrowser(options: StartOptions = {}): Promise<BrowserS
     rmSync(profile, { recursive: true, force: true });
     throw e;
   }
+  // Nothing leaves the machine in tests: requests to other hosts (the maker's
+  // service, fonts, tiles) get an empty answer instead of a DNS lookup.
+  await context.route(
+    (url) => url.hostname !== '127.0.0.1' && url.hostname !== 'localhost' && (url.protocol === 'http:' || url.protocol === 'https:'),
+    (route) => route.fulfill({ status: 204, body: '' }),
+  );
   const errors: string[] = [];
   const pageErrors: string[] = [];
   const entries = options.localStorage ?? {};

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { AnnouncementsBanner } from '../online/AnnouncementsBanner';
 import { AppFooter } from './AppFooter';
 import { BookmarkManagerDialog } from './BookmarkManagerDialog';
 import { ContentArea } from './ContentArea';
@@ -335,7 +336,9 @@ export function App() {
           onUploadSuccess={onUploadSuccess}
         />
         <div className={sidebarCollapsedNow ? 'content-column content-column-collapsed' : 'content-column'}>
-          <div className="announcement-slot" />
+          <div className="announcement-slot">
+            <AnnouncementsBanner />
+          </div>
           <MainTabBar mainTab={mainTab} onOpenTab={openMainTab} />
           <RibbonToolbar groups={ribbonGroups} mainTab={mainTab} contentView={contentView} onAction={onRibbon} />
           <main className="content-area" data-content-view={contentView}>

@@ -1,0 +1,306 @@
+#include "dev_service.h"
+
+#include "fake_http_server.h"
+#include "online/gemini_gateway.h"
+#include "online/http_client.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <random>
+
+namespace kestrium::service {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using online::HttpRequest;
+using online::HttpResponse;
+
+class DevServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kestrium-service-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        service_.reset();
+        fs::remove_all(dir_);
+    }
+    void start(ServiceConfig config = {}) {
+        service_ = std::make_unique<DevService>(std::move(config));
+        std::string error;
+        ASSERT_TRUE(service_->start(error)) << error;
+    }
+    fs::path file(const std::string& name, const std::string& content) {
+        fs::path p = dir_ / name;
+        std::ofstream(p) << content;
+        return p;
+    }
+    HttpResponse send(const std::string& method, const std::string& path, const Json& body = nullptr,
+                      std::vector<std::pair<std::string, std::string>> headers = {}) {
+        HttpRequest req;
+        req.method = method;
+        req.url = service_->origin() + path;
+        if (!body.is_null()) {
+            req.body = body.dump();
+            headers.emplace_back("Content-Type", "application/json");
+        }
+        req.headers = std::move(headers);
+        return online::http_send(req);
+    }
+    Json json(const HttpResponse& r) { return Json::parse(r.body, nullptr, false); }
+
+    fs::path dir_;
+    std::unique_ptr<DevService> service_;
+};
+
+TEST(Versions, Comparison) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int expected;
+    } cases[] = {{"1.0.3", "1.0.2", 1}, {"1.0.2", "1.0.2", 0}, {"1.0.10", "1.0.9", 1}, {"v1.1", "1.0.9", 1},
+                 {"1.0", "1.0.0", 0},   {"0.9.9", "1.0.0", -1}, {"1.0.2-beta", "1.0.2", 0}};
+    for (const auto& c : cases) EXPECT_EQ(compare_versions(c.a, c.b), c.expected) << c.a << " vs " << c.b;
+}
+
+TEST_F(DevServiceTest, CheckUpdateFromTheReleaseFeed) {
+    ServiceConfig config;
+    config.release_feed = file("feed.json", R"({"version":"1.0.3","notes":"Fixes","pub_date":"2026-12-01T00:00:00Z",)"
+                                            R"("url":"http://127.0.0.1/files/k.zip","signature":"sig","extra":1})");
+    start(config);
+    HttpResponse newer = send("GET", "/api/check-update.php?version=1.0.2&target=windows&arch=x86_64");
+    ASSERT_TRUE(newer.delivered()) << newer.cause;
+    EXPECT_EQ(newer.status, 200);
+    EXPECT_EQ(newer.body, R"({"version":"1.0.3","notes":"Fixes","pub_date":"2026-12-01T00:00:00Z",)"
+                          R"("url":"http://127.0.0.1/files/k.zip","signature":"sig"})");
+    for (const char* asked : {"1.0.3", "2.0.0"}) {
+        HttpResponse current = send("GET", std::string("/api/check-update.php?version=") + asked + "&target=windows&arch=x86_64");
+        EXPECT_EQ(current.status, 204);
+        EXPECT_EQ(current.body, "");
+    }
+    HttpResponse missing = send("GET", "/api/check-update.php");
+    EXPECT_EQ(missing.status, 400);
+    EXPECT_EQ(json(missing)["error"], "Missing version");
+
+    // A feed broken while the service runs is reported, not taken as "no update".
+    file("feed.json", "{broken");
+    HttpResponse broken = send("GET", "/api/check-update.php?version=1.0.2");
+    EXPECT_EQ(broken.status, 500);
+    EXPECT_TRUE(json(broken)["error"].is_string());
+}
+
+TEST_F(DevServiceTest, AnnouncementsFromTheFile) {
+    start();
+    HttpResponse none = send("GET", "/api/announcements.php");
+    EXPECT_EQ(none.status, 200);
+    EXPECT_EQ(none.body, "[]");
+    service_.reset();
+
+    ServiceConfig config;
+    config.announcements = file("ann.json", R"([{"id":1,"type":"info","title":"Hi","message":"Welcome"}])");
+    start(config);
+    HttpResponse listed = send("GET", "/api/announcements.php");
+    EXPECT_EQ(listed.status, 200);
+    EXPECT_EQ(json(listed), Json::parse(R"([{"id":1,"type":"info","title":"Hi","message":"Welcome"}])"));
+    file("ann.json", R"({"not":"a list"})");
+    HttpResponse bad = send("GET", "/api/announcements.php");
+    EXPECT_EQ(bad.status, 500);
+    EXPECT_TRUE(json(bad)["error"].is_string());
+}
+
+TEST_F(DevServiceTest, ProxyWithoutProviderKeyRefuses) {
+    start();
+    HttpResponse r = send("POST", "/api/gemini-proxy.php",
+                          Json{{"contents", "hi"}, {"model", "gemini-2.5-flash"}, {"hardware_fingerprint", "dev1"}});
+    EXPECT_GE(r.status, 400);
+    EXPECT_NE(json(r)["error"].get<std::string>().find("no provider API key"), std::string::npos);
+}
+
+TEST_F(DevServiceTest, ProxyForwardsToTheProviderWithItsOwnKey) {
+    testing::FakeHttpServer provider;
+    ServiceConfig config;
+    config.provider_base = provider.origin();
+    config.provider_key = "AIzaServerSideKey123";
+    start(config);
+
+    provider.reply(200, R"({"candidates":[{"content":{"parts":[{"text":"{\"ok\":true}"}]}}]})");
+    HttpResponse r = send("POST", "/api/gemini-proxy.php",
+                          Json{{"contents", "hi"}, {"model", "gemini-2.5-flash"}, {"hardware_fingerprint", "dev1"},
+                               {"response_mime_type", "application/json"}});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, R"({"text":"{\"ok\":true}"})");
+    auto upstream = provider.last();
+    EXPECT_EQ(upstream.path, "/v1beta/models/gemini-2.5-flash:generateContent");
+    EXPECT_EQ(upstream.query, "");
+    EXPECT_EQ(upstream.header("x-goog-api-key"), "AIzaServerSideKey123");
+    EXPECT_EQ(upstream.body,
+              R"({"contents":[{"parts":[{"text":"hi"}]}],"generationConfig":{"responseMimeType":"application/json"}})");
+
+    provider.reply(503, R"({"error":{"message":"The model is overloaded"}})");
+    HttpResponse busy = send("POST", "/api/gemini-proxy.php",
+                             Json{{"contents", "hi"}, {"model", "gemini-2.5-flash"}, {"hardware_fingerprint", "d"}});
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(json(busy)["error"], "Gemini API error (503 Service Unavailable): The model is overloaded");
+
+    struct Bad {
+        Json body;
+        const char* error;
+    } bad[] = {
+        {Json{{"model", "m"}, {"hardware_fingerprint", "d"}}, "Missing contents"},
+        {Json{{"contents", "hi"}, {"model", "m"}}, "Missing hardware_fingerprint"},
+        {Json{{"contents", "hi"}, {"model", "../../evil?x="}, {"hardware_fingerprint", "d"}}, "Invalid model name"},
+    };
+    int before = provider.count();
+    for (const auto& b : bad) {
+        HttpResponse res = send("POST", "/api/gemini-proxy.php", b.body);
+        EXPECT_EQ(res.status, 400);
+        EXPECT_EQ(json(res)["error"], b.error);
+    }
+    EXPECT_EQ(provider.count(), before);
+}
+
+TEST_F(DevServiceTest, HostProxyFormEndToEnd) {
+    testing::FakeHttpServer provider;
+    provider.reply(200, R"({"candidates":[{"content":{"parts":[{"text":"through the service"}]}}]})");
+    ServiceConfig config;
+    config.provider_base = provider.origin();
+    config.provider_key = "AIzaServerSideKey123";
+    start(config);
+    online::GatewayConfig gateway;
+    gateway.remote_api_base_url = service_->api_base();
+    gateway.load_key = [] { return std::optional<std::string>(); };
+    gateway.device_id = [] { return std::string("machine-1"); };
+    online::GatewayResult r = online::call_gemini({std::nullopt, "prompt", std::nullopt}, gateway);
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(r.text, "through the service");
+}
+
+TEST_F(DevServiceTest, WatchlistRowsBelongToTheirDevice) {
+    ServiceConfig config;
+    config.database = dir_ / "service.sqlite";
+    start(config);
+    Json suspect = {{"id", "s1"}, {"name", "Rahim"}, {"msisdns", {"01711000000"}}, {"imeis", Json::array()},
+                    {"notes", ""}, {"createdAt", "2026-12-01T10:00:00.000Z"}, {"isShared", false}, {"device_id", "A"}};
+    ASSERT_EQ(send("POST", "/api/watchlist.php", suspect).status, 200);
+
+    EXPECT_EQ(json(send("GET", "/api/watchlist.php?device_id=B")), Json::array());
+    Json own = json(send("GET", "/api/watchlist.php?device_id=A"));
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0]["name"], "Rahim");
+    EXPECT_EQ(own[0]["msisdns"], Json::array({"01711000000"}));
+    EXPECT_EQ(own[0]["created_at"], "2026-12-01T10:00:00.000Z");
+    EXPECT_EQ(own[0]["isOwner"], true);
+    EXPECT_EQ(own[0]["isShared"], false);
+
+    // Another device may neither change, take over nor delete the row.
+    struct Foreign {
+        const char* method;
+        Json body;
+    } foreign[] = {
+        {"PUT", {{"id", "s1"}, {"name", "Hijacked"}, {"device_id", "B"}}},
+        {"POST", {{"id", "s1"}, {"name", "Hijacked"}, {"device_id", "B"}}},
+        {"DELETE", {{"id", "s1"}, {"device_id", "B"}}},
+    };
+    for (const auto& f : foreign) {
+        HttpResponse r = send(f.method, "/api/watchlist.php", f.body);
+        EXPECT_EQ(r.status, 403) << f.method;
+        EXPECT_TRUE(json(r)["error"].is_string());
+    }
+
+    // Sharing makes it readable, still not writable, by others.
+    ASSERT_EQ(send("PUT", "/api/watchlist.php", Json{{"id", "s1"}, {"isShared", true}, {"device_id", "A"}}).status, 200);
+    Json shared = json(send("GET", "/api/watchlist.php?device_id=B"));
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_EQ(shared[0]["name"], "Rahim");  // the partial update kept the name
+    EXPECT_EQ(shared[0]["isOwner"], false);
+    EXPECT_EQ(shared[0]["isShared"], true);
+    EXPECT_EQ(send("DELETE", "/api/watchlist.php", Json{{"id", "s1"}, {"device_id", "B"}}).status, 403);
+
+    struct Invalid {
+        const char* method;
+        std::string target;
+        Json body;
+        int status;
+    } invalid[] = {
+        {"GET", "/api/watchlist.php", nullptr, 400},
+        {"POST", "/api/watchlist.php", Json{{"id", "s2"}, {"name", "X"}}, 400},
+        {"POST", "/api/watchlist.php", Json{{"id", "s2"}, {"msisdns", "017"}, {"device_id", "A"}}, 400},
+        {"PUT", "/api/watchlist.php", Json{{"id", "nope"}, {"device_id", "A"}}, 404},
+        {"DELETE", "/api/watchlist.php", Json{{"device_id", "A"}}, 400},
+    };
+    for (const auto& c : invalid) {
+        HttpResponse r = send(c.method, c.target, c.body);
+        EXPECT_EQ(r.status, c.status) << c.method << " " << c.body;
+        EXPECT_TRUE(json(r)["error"].is_string());
+    }
+
+    ASSERT_EQ(send("DELETE", "/api/watchlist.php", Json{{"id", "s1"}, {"device_id", "A"}}).status, 200);
+    EXPECT_EQ(json(send("GET", "/api/watchlist.php?device_id=A")), Json::array());
+
+    // Rows survive a restart of the service.
+    ASSERT_EQ(send("POST", "/api/watchlist.php", suspect).status, 200);
+    service_.reset();
+    start(config);
+    EXPECT_EQ(json(send("GET", "/api/watchlist.php?device_id=A")).size(), 1u);
+}
+
+TEST_F(DevServiceTest, InvestigationFilesBelongToTheirDevice) {
+    start();
+    Json file = {{"id", "f1"}, {"name", "Case 12"}, {"suspects", Json::array()}, {"isOwner", true}};
+    ASSERT_EQ(send("POST", "/api/investigation-files.php",
+                   Json{{"id", "f1"}, {"data", file}, {"isShared", false}, {"device_id", "A"}})
+                  .status,
+              200);
+    Json own = json(send("GET", "/api/investigation-files.php?device_id=A"));
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0]["name"], "Case 12");
+    EXPECT_EQ(own[0]["isOwner"], true);
+    EXPECT_EQ(own[0]["isShared"], false);
+    EXPECT_EQ(json(send("GET", "/api/investigation-files.php?device_id=B")), Json::array());
+
+    Json changed = file;
+    changed["name"] = "Hijacked";
+    EXPECT_EQ(send("PUT", "/api/investigation-files.php", Json{{"id", "f1"}, {"data", changed}, {"device_id", "B"}}).status, 403);
+    EXPECT_EQ(send("DELETE", "/api/investigation-files.php", Json{{"id", "f1"}, {"device_id", "B"}}).status, 403);
+
+    // isShared left out of an update keeps the stored flag.
+    changed["name"] = "Case 12 (renamed)";
+    ASSERT_EQ(send("PUT", "/api/investigation-files.php", Json{{"id", "f1"}, {"isShared", true}, {"device_id", "A"}}).status, 200);
+    ASSERT_EQ(send("PUT", "/api/investigation-files.php", Json{{"id", "f1"}, {"data", changed}, {"device_id", "A"}}).status, 200);
+    Json seen = json(send("GET", "/api/investigation-files.php?device_id=B"));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0]["name"], "Case 12 (renamed)");
+    EXPECT_EQ(seen[0]["isShared"], true);
+    EXPECT_EQ(seen[0]["isOwner"], false);
+
+    EXPECT_EQ(send("POST", "/api/investigation-files.php", Json{{"id", "f2"}, {"device_id", "A"}}).status, 400);
+    HttpResponse not_json = send("POST", "/api/investigation-files.php", nullptr, {{"Content-Type", "application/json"}});
+    EXPECT_EQ(not_json.status, 400);
+    ASSERT_EQ(send("DELETE", "/api/investigation-files.php", Json{{"id", "f1"}, {"device_id", "A"}}).status, 200);
+    EXPECT_EQ(json(send("GET", "/api/investigation-files.php?device_id=A")), Json::array());
+}
+
+TEST_F(DevServiceTest, BrowserOriginsMustBeAllowed) {
+    ServiceConfig config;
+    config.allowed_origins = {"http://localhost:5173"};
+    start(config);
+    // http_send gives no access to reply headers; the library's client does.
+    httplib::Client client("127.0.0.1", service_->port());
+    auto allowed = client.Get("/api/announcements.php", {{"Origin", "http://localhost:5173"}});
+    ASSERT_TRUE(allowed);
+    EXPECT_EQ(allowed->get_header_value("Access-Control-Allow-Origin"), "http://localhost:5173");
+    auto other = client.Get("/api/announcements.php", {{"Origin", "https://evil.example"}});
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->get_header_value("Access-Control-Allow-Origin"), "");
+    auto preflight = client.Options("/api/watchlist.php", {{"Origin", "http://localhost:5173"},
+                                                           {"Access-Control-Request-Method", "PUT"}});
+    ASSERT_TRUE(preflight);
+    EXPECT_EQ(preflight->status, 204);
+    EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Methods").find("PUT"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrium::service
