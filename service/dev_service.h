@@ -22,7 +22,8 @@ struct ServiceConfig {
     std::string provider_key;             // none: the proxy refuses
     long provider_timeout_ms = 55'000;    // inside the host's 60-second proxy bound
     // Page origins allowed to call from a browser (CORS).
-    std::vector<std::string> allowed_origins = {"http://localhost:5173", "http://127.0.0.1:5173"};
+    // The desktop page and the interface's development server.
+    std::vector<std::string> allowed_origins = {"kestrium://app", "http://localhost:5173", "http://127.0.0.1:5173"};
 };
 
 // -1 when a is older than b, 0 when equal, 1 when newer ("1.0.10" > "1.0.9";
