@@ -82,6 +82,11 @@ export function App() {
   const [checkingUpdate, setCheckingUpdate] = useState(false);
   const [appVersion, setAppVersion] = useState<string | null>(null);
 
+  // Start-up timing for the frame benchmark.
+  useEffect(() => {
+    performance.mark('kestrium-frame-mounted');
+  }, []);
+
   // ---- saved view state and sidebar ----
   useEffect(() => {
     const s = storage();

@@ -46,12 +46,14 @@ function readUint(s: string, start: number, end: number): number {
 
 // Years below 100 must not be shifted into the 1900s by the Date constructor.
 function makeLocal(y: number, mo: number, d: number, h: number, mi: number, s: number, ms: number): Date {
+  if (y >= 100) return new Date(y, mo - 1, d, h, mi, s, ms);
   const date = new Date(2000, mo - 1, d, h, mi, s, ms);
   if (y !== 2000) date.setFullYear(y, mo - 1, d);
   return date;
 }
 
 function makeUtc(y: number, mo: number, d: number, h: number, mi: number, s: number, ms: number): Date {
+  if (y >= 100) return new Date(Date.UTC(y, mo - 1, d, h, mi, s, ms));
   const date = new Date(Date.UTC(2000, mo - 1, d, h, mi, s, ms));
   if (y !== 2000) date.setUTCFullYear(y, mo - 1, d);
   return date;
