@@ -61,7 +61,8 @@ std::string update_dialog_title(const UpdaterConfig& config);
 std::string update_dialog_text(const UpdaterConfig& config, const UpdateManifest& manifest);
 
 // Downloads, verifies and starts the installer of `url`, then ends the
-// process through host.exit_process(0). Returns only on failure, with the text.
+// process through host.exit_process(0). Returns the error text on failure
+// (empty only when exit_process returned, as fakes in tests do). One run at a time.
 std::string install_and_exit(const std::string& url, const std::string& signature, const HostServices& host,
                              const InstallOptions& options);
 

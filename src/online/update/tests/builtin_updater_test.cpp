@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 namespace kestrium::update::testing {
 namespace {
@@ -205,6 +206,31 @@ TEST_F(BuiltinUpdaterTest, PageInstallUsesWhatThePageCheckFound) {
     EXPECT_EQ(rec.exits, std::vector<int>{0});
     EXPECT_TRUE(wait_for_file(marker));
     EXPECT_TRUE(rec.questions.empty());
+}
+
+// Two installs at once (the start-up box and the header button) share one
+// working folder; the second waits until the first has finished.
+TEST_F(BuiltinUpdaterTest, InstallsRunOneAtATime) {
+    Bytes zip = make_zip({marker_installer("setup.exe", marker)});
+    server.answer("/slow.zip", {200, std::string(zip.begin(), zip.end()), "application/zip", 300});
+    std::mutex seq_mutex;
+    std::vector<std::string> seq;
+    server.on_request = [&](const std::string&) {
+        std::lock_guard lock(seq_mutex);
+        seq.push_back("download");
+    };
+    HostServices h;
+    h.exit_process = [&](int) {
+        std::lock_guard lock(seq_mutex);
+        seq.push_back("exit");
+    };
+    auto run = [&] { EXPECT_EQ(install_and_exit(server.url("/slow.zip"), sign(key, zip), h, config().install), ""); };
+    std::thread first(run);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::thread second(run);
+    first.join();
+    second.join();
+    EXPECT_EQ(seq, (std::vector<std::string>{"download", "exit", "download", "exit"}));
 }
 
 TEST(SemVer, Order) {

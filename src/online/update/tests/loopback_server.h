@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,15 +17,24 @@ struct Answer {
     int status = 200;
     std::string body;
     std::string content_type = "application/octet-stream";
+    int delay_ms = 0;  // a slow download
 };
 
 class LoopbackServer {
 public:
     LoopbackServer() {
         server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             requests_.push_back(req.target);
+            if (on_request) on_request(req.path);
             auto it = answers_.find(req.path);
+            if (it != answers_.end() && it->second.delay_ms > 0) {
+                int delay = it->second.delay_ms;
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                lock.lock();
+                it = answers_.find(req.path);
+            }
             if (it == answers_.end()) {
                 res.status = 404;
                 res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
@@ -48,6 +58,9 @@ public:
         answers_[path] = std::move(a);
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    // Called (under the server's lock) as each request arrives; set before requests are made.
+    std::function<void(const std::string& path)> on_request;
+
     std::vector<std::string> requests() {
         std::lock_guard lock(mutex_);
         return requests_;
