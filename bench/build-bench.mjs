@@ -10,20 +10,31 @@ await build({
   configFile: false,
   logLevel: 'warn',
   root: here,
-  resolve: { alias: { '@e965/xlsx': path.join(ui, 'node_modules/@e965/xlsx/xlsx.mjs') } },
+  resolve: {
+    alias: {
+      '@e965/xlsx': path.join(ui, 'node_modules/@e965/xlsx/xlsx.mjs'),
+    },
+  },
   ssr: { noExternal: true, target: 'node' },
   build: {
     ssr: true,
     target: 'node20',
-    outDir: path.join(here, 'out/cdr-import-build'),
+    outDir: path.join(here, process.env.BENCH_BUILD_DIR ?? 'out/cdr-import-build'),
     emptyOutDir: true,
     minify: false,
     rollupOptions: {
       input: {
         cdrImportBench: path.join(here, 'src/cdrImportBench.ts'),
         sheetWorkerNode: path.join(here, 'src/sheetWorkerNode.ts'),
+        cdrImportBrowser: path.join(here, 'src/cdrImportBrowser.ts'),
       },
-      output: { format: 'es', entryFileNames: '[name].mjs' },
+      // The browser driver stays a package of the interface, loaded from there.
+      external: (id) => id.includes('playwright-core'),
+      output: {
+        format: 'es',
+        entryFileNames: '[name].mjs',
+        paths: { 'playwright-core': pathToFileURL(path.join(ui, 'node_modules/playwright-core/index.mjs')).href },
+      },
     },
   },
 });

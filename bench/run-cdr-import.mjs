@@ -9,6 +9,10 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const out = path.join(here, 'out');
 const script = path.join(out, 'cdr-import-build/cdrImportBench.mjs');
+const browserScript = path.join(out, 'cdr-import-build/cdrImportBrowser.mjs');
+const uiDist = path.join(out, 'cdr-ui-dist');
+// The browser run holds every record in one page; past this size it measures the page's memory, not the import.
+const browserMaxRows = Number(process.env.BROWSER_MAX_ROWS ?? 100_000);
 const sizes = process.argv.slice(2).map(Number).filter((n) => n > 0);
 const rowsList = sizes.length > 0 ? sizes : [100_000, 1_000_000];
 const runs = Math.max(1, Number(process.env.RUNS ?? 3));
@@ -40,9 +44,15 @@ for (const rows of rowsList) {
   const full = measure('import', file);
   const worker = measure('worker', file);
   console.log(`\n${rows.toLocaleString('en-US')} rows, 14 columns, ${mb} MB .xlsx`);
-  console.log(`  raw SheetJS read (read() only)       ${raw.readMs} ms   peak RSS ${raw.peakMB} MB`);
-  console.log(`  full import, one thread              ${full.importMs} ms (first sheet ${full.readMs} ms + map/validate ${full.mapMs} ms)   ratio ${(full.importMs / raw.readMs).toFixed(2)}x   peak RSS ${full.peakMB} MB`);
+  console.log(`  raw SheetJS read (read() only)       ${raw.readMs} ms (CPU ${raw.cpuMs} ms)   peak RSS ${raw.peakMB} MB`);
+  console.log(`  full import, one thread              ${full.importMs} ms (CPU ${full.cpuMs} ms; first sheet ${full.readMs} ms + map/validate ${full.mapMs} ms)   ratio ${(full.importMs / raw.readMs).toFixed(2)}x wall, ${(full.cpuMs / raw.cpuMs).toFixed(2)}x CPU   peak RSS ${full.peakMB} MB`);
   console.log(`  full import, worker path             ${worker.importMs} ms (worker ${worker.workerReadMs} ms + map/validate ${worker.mapMs} ms)   ratio ${(worker.importMs / raw.readMs).toFixed(2)}x   peak RSS ${worker.peakMB} MB`);
   console.log(`  longest main-thread block, worker    ${worker.longestGapMs} ms (1 ms timer gap; event-loop delay max ${worker.eventLoopDelayMaxMs} ms)`);
   console.log(`  records                              ${full.records.toLocaleString('en-US')}`);
+  if (rows <= browserMaxRows && existsSync('/usr/bin/chromium') && existsSync(uiDist)) {
+    const text = execFileSync(process.execPath, [browserScript, file, String(rows), uiDist], { encoding: 'utf8' });
+    const b = JSON.parse(text.trim().split('\n').pop());
+    console.log(`  Chromium, CDR panel, worker path     ${b.importMs} ms drop to "records added"; longest main-thread task ${b.longestTaskMs} ms (${b.longTasks} tasks over 50 ms; 4 ms timer gap ${b.longestGapMs} ms)`);
+    console.log(`    longest task by step               ${Object.entries(b.longestTaskByStepMs).map(([k, v]) => `${k}: ${v} ms`).join('; ')}`);
+  }
 }

@@ -13,7 +13,7 @@ import zlib from 'node:zlib';
 import { CFB, read, utils, write } from '@e965/xlsx';
 import { importCdrFile } from '../../ui/import/cdrImport';
 import { parseExcelInWorker, type SheetWorker } from '../../ui/import/largeFileReader';
-import { EXCEL_READ_OPTIONS, parseExcelFromBuffer } from '../../ui/import/readSpreadsheet';
+import { EXCEL_READ_OPTIONS, parseExcelFromBuffer, type ParsedSheet } from '../../ui/import/readSpreadsheet';
 
 const HEADERS = ['Start Time', 'Provider', 'A Party', 'B Party', 'Duration', 'Usage Type', 'Network Type', 'MCC', 'MNC', 'LAC', 'Cell ID', 'IMEI', 'IMSI', 'Address'];
 const USAGE = ['MOC', 'MTC', 'SMSMO', 'SMSMT', 'MOC', 'MTC'];
@@ -34,7 +34,7 @@ function generator(seed: number) {
   };
 }
 
-function generate(rows: number, file: string) {
+function generateRows(rows: number): unknown[][] {
   const rand = generator(rows);
   const pick = <T>(list: T[]) => list[Math.floor(rand() * list.length)];
   const subscriber = '8801712345678';
@@ -66,6 +66,11 @@ function generate(rows: number, file: string) {
       `House ${1 + Math.floor(rand() * 90)}, Road ${1 + Math.floor(rand() * 30)}, ${pick(AREAS)}, ${pick(CITIES)}`,
     ]);
   }
+  return data;
+}
+
+function generate(rows: number, file: string) {
+  const data = generateRows(rows);
   // Native deflate for writing only, so the file is as compact as one saved by
   // a spreadsheet program; the measured reads keep the pure-JS inflate the
   // interface has.
@@ -82,20 +87,28 @@ function bytesOf(file: string): ArrayBuffer {
   return b.buffer.slice(b.byteOffset, b.byteOffset + b.byteLength) as ArrayBuffer;
 }
 
+/** CPU time of the whole process (all threads, GC helpers included) since `start`. */
+function cpuSince(start: NodeJS.CpuUsage): number {
+  const used = process.cpuUsage(start);
+  return Math.round((used.user + used.system) / 1000);
+}
+
 function peakMB() {
   return Math.round(process.resourceUsage().maxRSS / 1024);
 }
 
 function raw(file: string) {
   const bytes = bytesOf(file);
+  const c0 = process.cpuUsage();
   const t0 = performance.now();
   const book = read(bytes, { ...EXCEL_READ_OPTIONS, type: 'array' });
   const ms = performance.now() - t0;
-  return { readMs: Math.round(ms), sheets: book.SheetNames.length, peakMB: peakMB() };
+  return { readMs: Math.round(ms), cpuMs: cpuSince(c0), sheets: book.SheetNames.length, peakMB: peakMB() };
 }
 
 async function fullImport(file: string) {
   const bytes = bytesOf(file);
+  const c0 = process.cpuUsage();
   const t0 = performance.now();
   const sheet = parseExcelFromBuffer(bytes);
   const t1 = performance.now();
@@ -105,6 +118,7 @@ async function fullImport(file: string) {
     readMs: Math.round(t1 - t0),
     mapMs: Math.round(t2 - t1),
     importMs: Math.round(t2 - t0),
+    cpuMs: cpuSince(c0),
     records: result.records.length,
     peakMB: peakMB(),
   };
@@ -150,6 +164,18 @@ function nodeSheetWorker(script: string): SheetWorker {
   return adapter;
 }
 
+/** Mapping and validation alone, on rows made in memory: the interface-thread share of an import. */
+async function mapOnly(rows: number) {
+  const data = generateRows(rows) as ParsedSheet['fullSheet'];
+  const sheet: ParsedSheet = { headers: data[0] as string[], fullSheet: data, records: data.slice(1) };
+  const monitor = blockMonitor();
+  monitor.setPhase('map');
+  const t0 = performance.now();
+  const result = await importCdrFile({ name: 'memory.xlsx' }, sheet, 'Case File 1');
+  const ms = performance.now() - t0;
+  return { mapMs: Math.round(ms), perChunkMs: Math.round((ms / rows) * 10_000), records: result.records.length, ...monitor.stop() };
+}
+
 async function workerPath(file: string) {
   const here = path.dirname(fileURLToPath(import.meta.url));
   const bytes = bytesOf(file);
@@ -179,5 +205,6 @@ const out =
   mode === 'raw' ? raw(a) :
   mode === 'import' ? await fullImport(a) :
   mode === 'worker' ? await workerPath(a) :
+  mode === 'map' ? await mapOnly(Number(a)) :
   (() => { throw new Error(`unknown mode ${mode}`); })();
 console.log(JSON.stringify(out));

@@ -18,6 +18,8 @@ interface ColumnTarget {
   fuzzy: boolean;
   /** Earlier exact columns of the same key: when one of them has a value, this fuzzy column yields. */
   yieldsTo: number[];
+  /** Whether another column lands on the same key (only then are the overwrite rules needed). */
+  shared: boolean;
 }
 
 // Keys a column may not take as they stand: the record's own identity keys,
@@ -29,22 +31,26 @@ function isReservedKey(key: string): boolean {
 
 function columnTargets(names: readonly string[]): ColumnTarget[] {
   const targets = names.map((name, j): ColumnTarget => {
-    if (j < CANONICAL_CDR_FIELDS.length && name === CANONICAL_CDR_FIELDS[j]) return { key: name, fuzzy: false, yieldsTo: [] };
+    const target = (key: string, fuzzy: boolean): ColumnTarget => ({ key, fuzzy, yieldsTo: [], shared: false });
+    if (j < CANONICAL_CDR_FIELDS.length && name === CANONICAL_CDR_FIELDS[j]) return target(name, false);
     const match = matchCdrHeader(name);
-    if (match) return { key: match.field, fuzzy: !match.exact, yieldsTo: [] };
-    return { key: isReservedKey(name) ? `${name} (column)` : name, fuzzy: false, yieldsTo: [] };
+    if (match) return target(match.field, !match.exact);
+    return target(isReservedKey(name) ? `${name} (column)` : name, false);
   });
   targets.forEach((target, j) => {
+    target.shared = targets.some((other, i) => i !== j && other.key === target.key);
     if (!target.fuzzy) return;
     for (let i = 0; i < j; i++) if (!targets[i].fuzzy && targets[i].key === target.key) target.yieldsTo.push(i);
   });
   return targets;
 }
 
+// A literal, so every record starts with the same shape (fast property access on large sheets).
 function newRecord(): CdrRecord {
-  const record = {} as CdrRecord;
-  for (const field of CANONICAL_CDR_FIELDS) record[field] = '';
-  return record;
+  return {
+    START_DTTIME: '', PROVIDER_NAME: '', APARTY: '', BPARTY: '', CALL_DURATION: '', USAGE_TYPE: '', NETWORK_TYPE: '',
+    MCCSTARTA: '', MNCSTARTA: '', LACSTARTA: '', CISTARTA: '', IMEI: '', IMSI: '', ADDRESS: '',
+  } as CdrRecord;
 }
 
 function stampIdentity(record: CdrRecord, fileId: string, fileName: string, rowIndex: number): CdrRecord {
@@ -65,8 +71,12 @@ function buildRecord(
 ): CdrRecord {
   const record = newRecord() as unknown as Record<string, unknown>;
   for (let j = 0; j < targets.length; j++) {
-    const { key, yieldsTo } = targets[j];
+    const { key, yieldsTo, shared } = targets[j];
     const value = cellToText(row[j]);
+    if (!shared) {
+      record[key] = value;
+      continue;
+    }
     const current = record[key];
     if (typeof current === 'string' && current !== '') {
       // A filled field is never emptied, and a column named only by the fuzzy

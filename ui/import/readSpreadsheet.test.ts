@@ -244,3 +244,13 @@ describe('parseExcelFileWithProgress', () => {
     await expect(parseExcelFileWithProgress(junk)).rejects.toThrow();
   });
 });
+
+describe('extractFirstSheet on an address-keyed sheet', () => {
+  it('gives the same rows as on the dense sheet the reader makes', async () => {
+    const { read } = await import('@e965/xlsx');
+    const bytes = sheetBytes([[], ['Name', null, 'Date'], ['a', 1, 'x'], [], ['b', '', true]]);
+    const keyed = extractFirstSheet(read(bytes, { type: 'array', cellDates: true, sheetStubs: true, dense: false }));
+    expect(keyed).toEqual(parseExcelFromBuffer(bytes));
+    expect(keyed.fullSheet).toEqual([['Name', '', 'Date'], ['a', 1, 'x'], ['b', '', true]]);
+  });
+});

@@ -6,7 +6,10 @@ import { read, utils, type CellObject, type WorkBook, type ParsingOptions } from
 export const EXCEL_READ_OPTIONS = {
   cellDates: true,
   sheetStubs: true,
-  dense: false,
+  // Row arrays rather than one object keyed by cell address: with millions of
+  // cells the keyed form grows so slow that a 1,000,000-row sheet does not
+  // finish within the worker's time-out, while rows read in under a minute.
+  dense: true,
   cellStyles: false,
   cellNF: false,
   cellText: false,
@@ -38,6 +41,7 @@ const pad2 = (n: number) => String(n).padStart(2, '0');
  * shared date parser reads it back as local time.
  */
 export function cellToText(value: unknown): string {
+  if (typeof value === 'string') return value;
   if (value == null) return '';
   if (value instanceof Date) {
     if (Number.isNaN(value.getTime())) return '';
@@ -67,23 +71,27 @@ export function extractFirstSheet(workbook: WorkBook | null | undefined): Parsed
 
   const range = utils.decode_range(sheet['!ref'] ?? 'A1');
   const width = range.e.c - range.s.c + 1;
+  // Workbooks read here are dense; one built elsewhere may still be keyed by address.
+  const rowsOfCells = sheet['!data'];
   const columns: string[] = [];
   for (let c = range.s.c; c <= range.e.c; c++) columns.push(utils.encode_col(c));
+  const cellAt = rowsOfCells
+    ? (r: number, j: number) => rowsOfCells[r]?.[range.s.c + j]
+    : (r: number, j: number) => sheet[columns[j] + (r + 1)] as CellObject | undefined;
 
   const headers: string[] = [];
   for (let j = 0; j < width; j++) {
-    const cell = sheet[columns[j] + (range.s.r + 1)] as CellObject | undefined;
+    const cell = cellAt(range.s.r, j);
     const text = cell && cell.t !== 'z' ? cellToText(cell.w ?? cell.v).trim() : '';
     headers.push(text === '' ? `COL_${j}` : text);
   }
 
   const fullSheet: SheetRow[] = [];
   for (let r = range.s.r; r <= range.e.r; r++) {
-    const rowNumber = String(r + 1);
     const row: SheetRow = new Array(width);
     let blank = true;
     for (let j = 0; j < width; j++) {
-      const value = cellValue(sheet[columns[j] + rowNumber] as CellObject | undefined);
+      const value = cellValue(cellAt(r, j));
       if (value !== '') blank = false;
       row[j] = value;
     }

@@ -1,0 +1,77 @@
+// The worker path in headless Chromium: drops a benchmark workbook on the CDR
+// panel of the built interface (ui/dist) and reports how long the import took
+// and the longest main-thread task meanwhile (Long Tasks API, cross-checked by
+// the largest gap between ticks of a 4 ms interval).
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { startBrowser } from '../../ui/e2e/browser';
+
+interface Monitor {
+  longest: number;
+  longTasks: number;
+  longestGap: number;
+  tasks: Array<[number, number]>;
+  messages: Array<[number, string]>;
+}
+
+const [file, rowsText, distDir] = process.argv.slice(2);
+const rows = Number(rowsText);
+
+const MONITOR = `(() => {
+  const m = { longest: 0, longTasks: 0, longestGap: 0, running: false, tasks: [], messages: [] };
+  window.__importMonitor = m;
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) {
+      if (!m.running) continue;
+      m.longTasks++;
+      m.longest = Math.max(m.longest, e.duration);
+      m.tasks.push([Math.round(e.startTime), Math.round(e.duration)]);
+    }
+  }).observe({ type: 'longtask', buffered: false });
+  // The panel's progress line, to tell which step a long task belongs to.
+  new MutationObserver(() => {
+    const el = document.querySelector('[data-upload-panel="cdr"] .upload-progress-item .upload-message');
+    const text = el ? el.textContent : '';
+    if (m.running && text && (m.messages.length === 0 || m.messages[m.messages.length - 1][1] !== text)) m.messages.push([Math.round(performance.now()), text]);
+  }).observe(document, { subtree: true, childList: true, characterData: true });
+  let last = performance.now();
+  setInterval(() => { const now = performance.now(); if (m.running) m.longestGap = Math.max(m.longestGap, now - last); last = now; }, 4);
+})();`;
+
+const session = await startBrowser({ distDir, open: false, localStorage: { vantrelWelcomeSeen: 'true' } });
+try {
+  const { page } = session;
+  await session.context.addInitScript(MONITOR);
+  await page.goto(session.url);
+  await page.click('[data-section="cdr"] .sidebar-section-head');
+  await page.locator('[data-upload-panel="cdr"] .upload-dropzone').waitFor();
+  const transfer = await page.evaluateHandle(
+    ([base64, name]) => {
+      const dt = new DataTransfer();
+      const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      dt.items.add(new File([data], name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
+      return dt;
+    },
+    [readFileSync(file).toString('base64'), path.basename(file)] as const,
+  );
+  await page.evaluate(() => ((window as unknown as { __importMonitor: { running: boolean } }).__importMonitor.running = true));
+  const t0 = Date.now();
+  await page.dispatchEvent('[data-upload-panel="cdr"] .upload-dropzone', 'dragenter', { dataTransfer: transfer });
+  await page.dispatchEvent('[data-upload-panel="cdr"] .upload-dropzone', 'drop', { dataTransfer: transfer });
+  await page.getByText(`${rows} records added.`).waitFor({ timeout: 1_800_000 });
+  const importMs = Date.now() - t0;
+  const m = await page.evaluate(() => (window as unknown as { __importMonitor: Monitor }).__importMonitor);
+  // Longest task per step: a task belongs to the last progress line shown before it started.
+  const bySteps: Record<string, number> = {};
+  for (const [start, duration] of m.tasks) {
+    const line = [...m.messages].reverse().find(([t]) => t <= start)?.[1] ?? '(before the first line)';
+    const step = /^Processing \d+\/\d+ rows/.test(line) ? 'map/validate chunks' : /records added/.test(line) ? 'after import (store)' : line.replace(/\d+%$/, '').trim();
+    bySteps[step] = Math.max(bySteps[step] ?? 0, duration);
+  }
+  console.log(JSON.stringify({ importMs, longestTaskMs: Math.round(m.longest), longTasks: m.longTasks, longestGapMs: Math.round(m.longestGap), longestTaskByStepMs: bySteps }));
+} catch (err) {
+  console.error(session.errors.join('\n'));
+  throw err;
+} finally {
+  await session.close();
+}
