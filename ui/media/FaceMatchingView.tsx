@@ -81,6 +81,7 @@ export function FaceMatchingView({ service = faceRecognitionService }: FaceMatch
   const ticket = useRef(0);
   const [task, setTask] = useState<Task | null>(null);
   const [progress, setProgress] = useState<FaceProgress | null>(null);
+  const [backend, setBackend] = useState<string | null>(null);
 
   const [query, setQuery] = useState<Photo | null>(null);
   const [queryFaces, setQueryFaces] = useState<number | null>(null);
@@ -113,7 +114,8 @@ export function FaceMatchingView({ service = faceRecognitionService }: FaceMatch
   const finish = useCallback(() => {
     setTask(null);
     setProgress(null);
-  }, []);
+    setBackend(service.backend);
+  }, [service]);
 
   const cancel = () => {
     ticket.current++;
@@ -294,7 +296,7 @@ export function FaceMatchingView({ service = faceRecognitionService }: FaceMatch
   const busy = task !== null;
 
   return (
-    <div className="face-matching">
+    <div className="face-matching" data-face-backend={backend ?? undefined}>
       <header className="fm-header">
         <Camera aria-hidden="true" />
         <div>

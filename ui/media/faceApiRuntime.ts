@@ -33,7 +33,6 @@ interface TfBackends {
 }
 
 export interface FaceApiRuntime extends FaceRuntime {
-  /** The backend in use after init, or null before. */
   backend(): string | null;
 }
 

@@ -97,6 +97,11 @@ export class FaceRecognitionService {
     return this.mode;
   }
 
+  /** The runtime's compute backend, once it has started. */
+  get backend(): string | null {
+    return this.runtime.backend?.() ?? null;
+  }
+
   get modelsLoaded(): boolean {
     return this.loaded;
   }

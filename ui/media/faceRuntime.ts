@@ -33,6 +33,8 @@ export interface FaceRuntime {
   loadModel(model: FaceModelName, folderUrl: string): Promise<void>;
   isModelLoaded(model: FaceModelName): boolean;
   disposeModels(): void;
+  /** The compute backend in use once started (for example "wasm"), if the runtime tells. */
+  backend?(): string | null;
   /** All faces with landmarks and descriptors, and age/gender when asked. */
   detect(image: FaceImage, detector: DetectorChoice, withAgeGender: boolean): Promise<RuntimeFace[]>;
 }
