@@ -2,13 +2,14 @@
 
 #include "asset_server.h"
 #include "dispatcher.h"
+#include "online/update/builtin_updater.h"
 
 #include <nlohmann/json.hpp>
 
 namespace kestrium::shell {
 namespace {
 
-// Placeholders: @KEY@, @NAME@, @IDENTIFIER@, @ORIGIN@, @CALL@, @EVENT@ (JSON literals).
+// Placeholders: @KEY@, @NAME@, @IDENTIFIER@, @TARGET@, @ARCH@, @ORIGIN@, @CALL@, @EVENT@ (JSON literals).
 constexpr std::string_view kTemplate = R"JS((() => {
   'use strict';
   if (window.location.protocol + '//' + window.location.host !== @ORIGIN@ || Object.prototype.hasOwnProperty.call(window, '__KESTRIUM__')) return;
@@ -139,6 +140,9 @@ constexpr std::string_view kTemplate = R"JS((() => {
       getName: () => Promise.resolve(@NAME@),
       getVersion: () => invoke('get_app_version', {}),
       identifier: @IDENTIFIER@,
+      // The platform the update service is asked for (the page's own update check).
+      target: @TARGET@,
+      arch: @ARCH@,
     }),
   };
   for (const service of ['shell', 'window', 'notification', 'dialog', 'fs', 'http', 'process', 'os', 'path',
@@ -167,6 +171,8 @@ std::string init_script(std::string_view invoke_key, std::string_view product_na
     replace_all(s, "@KEY@", js_string(invoke_key));
     replace_all(s, "@NAME@", js_string(product_name));
     replace_all(s, "@IDENTIFIER@", js_string(identifier));
+    replace_all(s, "@TARGET@", js_string(update::build_target()));
+    replace_all(s, "@ARCH@", js_string(update::build_arch()));
     replace_all(s, "@ORIGIN@", js_string(kAppOrigin));
     replace_all(s, "@CALL@", js_string(kCallHandler));
     replace_all(s, "@EVENT@", js_string(kEventHandler));
