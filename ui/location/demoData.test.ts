@@ -39,13 +39,10 @@ describe('demo tower database', () => {
     // 103,000 rows; 4G shapes keyed by a short cell number share keys across sites.
     expect(towers.length).toBeGreaterThan(70_000);
     expect(new Set(towers.map((t) => `${t.lac}-${t.ci}`)).size).toBe(towers.length);
-    for (const t of towers) {
-      expect(t.latitude).toBeGreaterThan(20.5);
-      expect(t.latitude).toBeLessThan(26.7);
-      expect(t.longitude).toBeGreaterThan(88);
-      expect(t.longitude).toBeLessThan(92.8);
-      expect(t.address ?? '').not.toMatch(/^["\s]|["\s]$/);
-    }
+    const outside = towers.filter(
+      (t) => !(t.latitude > 20.5 && t.latitude < 26.7 && t.longitude > 88 && t.longitude < 92.8) || /^["\s]|["\s]$/.test(t.address ?? ''),
+    );
+    expect(outside).toEqual([]);
     const copy = readFileSync(join(towerDir, 'excel2json-1772278634938.json'));
     expect(copy.equals(readFileSync(join(towerDir, 'GP-4G-01.json')))).toBe(true);
   });

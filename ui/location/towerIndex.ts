@@ -26,6 +26,16 @@ export function leadingInteger(value: string): string | undefined {
   return negative && digits !== '0' ? `-${digits}` : digits;
 }
 
+// LAC -> cell -> tower, kept beside each index so lookups need no key text.
+type PairIndex = Map<string, Map<string, TowerRecord>>;
+const pairIndexes = new WeakMap<TowerIndex, PairIndex>();
+
+function setPair(pairs: PairIndex, lac: string, ci: string, tower: TowerRecord): void {
+  let cells = pairs.get(lac);
+  if (!cells) pairs.set(lac, (cells = new Map()));
+  cells.set(ci, tower);
+}
+
 /**
  * Lookup map from "LAC-CI" to tower. Every tower's own trimmed key is set
  * first; the integer forms ("0123-045" -> "123-45") are added afterwards and
@@ -34,24 +44,29 @@ export function leadingInteger(value: string): string | undefined {
  */
 export function buildTowerIndex(towers: readonly TowerRecord[]): TowerIndex {
   const index: TowerIndex = new Map();
-  const derived: Array<[string, TowerRecord]> = [];
+  const pairs: PairIndex = new Map();
+  const derived: Array<[string, string, string, TowerRecord]> = [];
   for (const tower of towers) {
     const l = String(tower.lac ?? '').trim();
     const c = String(tower.ci ?? '').trim();
     if (!l || !c) continue;
-    const key = `${l}-${c}`;
-    index.set(key, tower);
+    index.set(`${l}-${c}`, tower);
+    setPair(pairs, l, c, tower);
     const li = leadingInteger(l);
     const ci = leadingInteger(c);
-    if (li !== undefined && ci !== undefined && (li !== l || ci !== c)) {
-      const intKey = `${li}-${ci}`;
-      if (intKey !== key) derived.push([intKey, tower]);
-    }
+    if (li !== undefined && ci !== undefined && (li !== l || ci !== c)) derived.push([`${li}-${ci}`, li, ci, tower]);
   }
-  for (const [key, tower] of derived) {
-    if (!index.has(key)) index.set(key, tower);
+  for (const [key, li, ci, tower] of derived) {
+    if (index.has(key)) continue;
+    index.set(key, tower);
+    setPair(pairs, li, ci, tower);
   }
+  pairIndexes.set(index, pairs);
   return index;
+}
+
+function find(index: TowerIndex, pairs: PairIndex | undefined, l: string, c: string): TowerRecord | undefined {
+  return pairs ? pairs.get(l)?.get(c) : index.get(`${l}-${c}`);
 }
 
 /** The tower for a LAC and cell: the trimmed texts first, then their integer forms. */
@@ -60,10 +75,11 @@ export function lookupTower(index: TowerIndex, lac: unknown, ci: unknown): Tower
   const l = String(lac).trim();
   const c = String(ci).trim();
   if (!l || !c) return undefined;
-  const found = index.get(`${l}-${c}`);
+  const pairs = pairIndexes.get(index);
+  const found = find(index, pairs, l, c);
   if (found) return found;
   const li = leadingInteger(l);
   const cInt = leadingInteger(c);
-  if (li === undefined || cInt === undefined) return undefined;
-  return index.get(`${li}-${cInt}`);
+  if (li === undefined || cInt === undefined || (li === l && cInt === c)) return undefined;
+  return find(index, pairs, li, cInt);
 }
