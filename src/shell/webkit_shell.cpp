@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -197,6 +198,14 @@ void Shell::on_call_message(WebKitUserContentManager*, WebKitJavascriptResult* r
     auto* shell = static_cast<Shell*>(self);
     auto text = shell->message_text(result, "call");
     if (!text) return;
+    static bool first = true;
+    if (first && std::getenv("KESTRIUM_TRACE_STARTUP")) {
+        // Wall-clock time, so a launcher can subtract the moment it started us (bench/host-bench).
+        auto now = std::chrono::system_clock::now().time_since_epoch();
+        std::cerr << "kestrium: first call at " << std::chrono::duration_cast<std::chrono::milliseconds>(now).count()
+                  << " ms since the epoch\n";
+    }
+    first = false;
     auto outcome = shell->dispatcher_.dispatch(
         *text, [shell](std::uint32_t fn, const Json& value) { shell->send_reply(fn, value); });
     if (outcome.disposition == Disposition::Dropped) std::cerr << "kestrium: dropped call message: " << outcome.note << "\n";
@@ -226,6 +235,11 @@ void Shell::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
     auto* shell = static_cast<Shell*>(self);
     g_object_ref(request);
     std::string uri = webkit_uri_scheme_request_get_uri(request);
+    if (std::getenv("KESTRIUM_TRACE_REQUESTS")) {
+        auto now = std::chrono::system_clock::now().time_since_epoch();
+        std::cerr << "kestrium: " << std::chrono::duration_cast<std::chrono::milliseconds>(now).count() << " request "
+                  << uri << "\n";
+    }
     // Decompressing a large tower file takes a while: off the main thread.
     shell->pool_.post([shell, request, uri] {
         auto served = std::make_shared<std::optional<AssetResponse>>(shell->assets_.serve(uri));
