@@ -93,7 +93,8 @@ it('time to first paint of the frame in the desktop window', async () => {
       );
       results.push({ ...m, wall });
     } finally {
-      await app.close();
+      // The web view may still be writing its shader cache while the profile is removed.
+      await app.close().catch(() => {});
     }
   }
   const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
