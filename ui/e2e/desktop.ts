@@ -122,6 +122,10 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
       XDG_DATA_HOME: dirs.data,
       XDG_CACHE_HOME: dirs.cache,
       KESTRIUM_DOWNLOAD_DIR: dirs.downloads,
+      // The maker's service and the AI provider stay on this machine: a closed
+      // loopback port unless a test starts a fake and passes its address.
+      KESTRIUM_SERVICE_URL: 'http://127.0.0.1:9/api',
+      KESTRIUM_GEMINI_API_BASE: 'http://127.0.0.1:9',
       ...options.env,
     },
     stdio: ['ignore', 'inherit', 'inherit'],
