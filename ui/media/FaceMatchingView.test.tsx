@@ -22,8 +22,9 @@ class MemoryStorage implements ProfileStorage {
 
 function deferred<T>() {
   let resolve!: (v: T) => void;
-  const promise = new Promise<T>((r) => (resolve = r));
-  return { promise, resolve };
+  let reject!: (e: Error) => void;
+  const promise = new Promise<T>((ok, bad) => ((resolve = ok), (reject = bad)));
+  return { promise, resolve, reject };
 }
 
 function descriptor(seed: number): Float32Array {
@@ -54,6 +55,10 @@ class ScriptedService extends FaceRecognitionService {
   }
   override enhanceImageForDetection(img: HTMLImageElement | HTMLCanvasElement) {
     return img as HTMLCanvasElement;
+  }
+  async fail(err: Error) {
+    await vi.waitFor(() => expect(this.pending.length).toBeGreaterThan(0));
+    await act(async () => (this.pending.shift() as unknown as { reject: (e: Error) => void }).reject(err));
   }
   async answer(r: FaceDetectionResult) {
     await vi.waitFor(() => expect(this.pending.length).toBeGreaterThan(0));
@@ -164,6 +169,26 @@ describe('FaceMatchingView', () => {
     expect(screen.getByText('Face Database (0)')).toBeTruthy();
     // The form stays filled so nothing typed is lost.
     expect((screen.getByLabelText(/Suspect Name/) as HTMLInputElement).value).toBe('  Too big  ');
+  });
+
+  it('offers a retry when the models cannot be loaded for a profile photo', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    const { service } = setup();
+    vi.spyOn(service, 'reset').mockImplementation(() => {});
+    const load = vi.spyOn(service, 'loadModels').mockResolvedValue();
+    fireEvent.change(screen.getByTestId('profile-input'), { target: { files: [photo()] } });
+    await service.fail(new Error('Failed to load models from all sources. Last error: Unknown'));
+    await screen.findByText(/^Face Detection Models লোড করতে ব্যর্থ হয়েছে/);
+    fireEvent.click(screen.getByRole('button', { name: 'আবার চেষ্টা করুন / Retry' }));
+    await vi.waitFor(() => expect(alert).toHaveBeenCalledWith('✅ Models loaded successfully! You can now upload images.'));
+    expect(load).toHaveBeenCalledTimes(1);
+
+    load.mockRejectedValueOnce(new Error('offline'));
+    fireEvent.change(screen.getByTestId('profile-input'), { target: { files: [photo()] } });
+    await service.fail(new Error('Failed to load models from all sources. Last error: Unknown'));
+    fireEvent.click(await screen.findByRole('button', { name: 'আবার চেষ্টা করুন / Retry' }));
+    await screen.findByText('Retry failed: offline. Please check browser console (F12) for details.');
   });
 
   it('renames a profile, refusing a blank name, and the shown match follows', async () => {
