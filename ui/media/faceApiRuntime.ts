@@ -2,7 +2,7 @@
 // to count on, so WebGL is never tried: the WASM backend comes first (its
 // binaries ship among the interface assets) and the plain JavaScript CPU
 // backend is the fallback where WebAssembly cannot start. On the CPU backend
-// a photo takes 10-30 s, on WASM 1-2 s (see bench/face-matching).
+// a 1-megapixel photo takes 7-14 s, on WASM about 0.5 s (bench/face-matching).
 import wasmPlainUrl from '@tensorflow/tfjs-backend-wasm/dist/tfjs-backend-wasm.wasm?url';
 import wasmSimdUrl from '@tensorflow/tfjs-backend-wasm/dist/tfjs-backend-wasm-simd.wasm?url';
 import type { DetectorChoice, FaceImage, FaceModelName, FaceRuntime, RuntimeFace } from './faceRuntime';
