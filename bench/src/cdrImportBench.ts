@@ -130,9 +130,11 @@ function blockMonitor() {
   let longest = 0;
   let phase = 'read';
   const byPhase: Record<string, number> = {};
+  const top: Array<[number, number, string]> = [];
   const timer = setInterval(() => {
     const now = performance.now();
     longest = Math.max(longest, now - last);
+    if (process.env.BENCH_TOP_GAPS && now - last > 100) top.push([Math.round(last), Math.round(now - last), phase]);
     byPhase[phase] = Math.max(byPhase[phase] ?? 0, Math.round(now - last));
     last = now;
   }, 1);
@@ -145,6 +147,7 @@ function blockMonitor() {
     stop() {
       clearInterval(timer);
       histogram.disable();
+      if (top.length > 0) console.error('gaps over 100 ms [start, length, phase]:', JSON.stringify(top));
       return { longestGapMs: Math.round(longest), eventLoopDelayMaxMs: Math.round(histogram.max / 1e6), longestGapByPhaseMs: byPhase };
     },
   };
@@ -159,7 +162,11 @@ function nodeSheetWorker(script: string): SheetWorker {
     postMessage: (message) => thread.postMessage(message),
     terminate: () => void thread.terminate(),
   };
-  thread.on('message', (data) => adapter.onmessage?.({ data } as MessageEvent));
+  thread.on('message', (data) => {
+    const t = performance.now();
+    adapter.onmessage?.({ data } as MessageEvent);
+    if (process.env.BENCH_TOP_GAPS && performance.now() - t > 50) console.error('slow message handler', Math.round(t), Math.round(performance.now() - t));
+  });
   thread.on('error', (error) => adapter.onerror?.({ error, message: error.message } as ErrorEvent));
   return adapter;
 }
@@ -185,6 +192,7 @@ async function workerPath(file: string) {
     createWorker: () => nodeSheetWorker(path.join(here, 'sheetWorkerNode.mjs')),
   });
   const t1 = performance.now();
+  if (process.env.BENCH_TOP_GAPS) console.error('sheet received at', Math.round(t1));
   monitor.setPhase('map');
   const result = await importCdrFile({ name: path.basename(file) }, sheet, 'Case File 1');
   const t2 = performance.now();
