@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
 import { AppProviders } from './AppProviders';
 
@@ -20,10 +20,15 @@ const press = (key: string, init: KeyboardEventInit = {}, target: EventTarget = 
   });
 
 beforeEach(() => {
+  // The stores ask for their data files; nothing may leave the test.
+  vi.stubGlobal('fetch', vi.fn(async () => new Response('', { status: 404 })));
   localStorage.clear();
   localStorage.setItem('vantrelWelcomeSeen', 'true');
 });
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
 
 describe('frame navigation', () => {
   it('starts on the dashboard without a ribbon and marks the current tab', async () => {

@@ -1,6 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { AnnouncementsBanner } from '../online/AnnouncementsBanner';
-import { AnnouncementSlot } from './AnnouncementSlot';
 import { AppFooter } from './AppFooter';
 import { BookmarkManagerDialog } from './BookmarkManagerDialog';
 import { ContentArea } from './ContentArea';
