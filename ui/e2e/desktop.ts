@@ -66,6 +66,10 @@ export interface DesktopSession {
   close(): Promise<void>;
 }
 
+const offlinePolicyHosts = ['FONTS_CSS', 'FONT_FILES', 'MAPS_API', 'MAPS_STATIC', 'GOOGLE_API_DOMAIN',
+  'GOOGLE_STATIC_DOMAIN', 'TILES', 'SCRIPT_CDN', 'GEOLOCATION_API', 'GEOCODING_API', 'GEOCODER', 'FRAMES',
+  'EXTRA_CONNECT'];
+
 export function defaultExecutable(): string {
   return process.env.KESTRIUM_EXE ?? resolve(here, '../../build/src/shell/kestrium');
 }
@@ -126,6 +130,9 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
       // loopback port unless a test starts a fake and passes its address.
       KESTRIUM_SERVICE_URL: 'http://127.0.0.1:9/api',
       KESTRIUM_GEMINI_API_BASE: 'http://127.0.0.1:9',
+      // The page's policy lists no outside host, so tiles, fonts and CDNs are
+      // refused by the web view before they leave the machine.
+      ...Object.fromEntries(offlinePolicyHosts.map((k) => [`KESTRIUM_POLICY_${k}`, ''])),
       ...options.env,
     },
     stdio: ['ignore', 'inherit', 'inherit'],
