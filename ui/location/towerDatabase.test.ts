@@ -225,6 +225,17 @@ describe('loadTowerDatabaseFromAssets', () => {
     );
   });
 
+  it('keeps the first tower of each key text, also where hyphens make two LAC-cell pairs one text', async () => {
+    const tower = (LAC: string, CELLID: string, ADDRESS: string) => ({ LAC, CELLID, LATITUDE: '23.5', LONGITUDE: '90.5', ADDRESS });
+    const { fetch } = fakeFetch({
+      [`${BASE}manifest.json`]: JSON.stringify({ files: ['a.json', 'b.json'] }),
+      [`${BASE}a.json`]: JSON.stringify([tower('1-2', '3', 'first'), tower('5', '6', 'kept')]),
+      [`${BASE}b.json`]: JSON.stringify([tower('1', '2-3', 'same text'), tower('5', '6', 'later'), tower('5', '7', 'new')]),
+    });
+    const towers = await loadTowerDatabaseFromAssets({ fetch, pageUrl: PAGE, yieldToUi: async () => {} });
+    expect(towers.map((t) => t.address)).toEqual(['first', 'kept', 'new']);
+  });
+
   it('skips an HTML answer and short content', async () => {
     const { fetch } = fakeFetch({
       [`${BASE}manifest.json`]: JSON.stringify({ files: ['a.json', 'page.json', 'short.json'] }),

@@ -180,16 +180,17 @@ function pushRowTowers(raw: unknown, position: number, stamp: number, out: Tower
   // latitude reads as 238103 once its comma is removed).
   if (!(latitude >= -90 && latitude <= 90) || !(longitude >= -180 && longitude <= 180)) return;
 
-  const shared: Omit<TowerRecord, 'id' | 'lac' | 'ci'> = { latitude, longitude };
   const address = text(pick(row, plan[F_ADDRESS])).replace(/^[\s"]+|[\s"]+$/g, '');
-  if (address) shared.address = address;
   const operator = text(pick(row, plan[F_OPERATOR])).trim();
-  if (operator) shared.operator = operator;
   const technology = text(pick(row, plan[F_TECH])).trim();
-  if (technology) shared.technology = technology;
 
-  const emit = (ci: string) =>
-    out.push({ id: `tower_json_${stamp}_${position}_${ci}`, lac, ci, ...shared });
+  const emit = (ci: string) => {
+    const tower: TowerRecord = { id: `tower_json_${stamp}_${position}_${ci}`, lac, ci, latitude, longitude };
+    if (address) tower.address = address;
+    if (operator) tower.operator = operator;
+    if (technology) tower.technology = technology;
+    out.push(tower);
+  };
 
   emit(cell);
   if (full !== undefined && short !== undefined && text(full) !== text(short)) {
@@ -345,7 +346,9 @@ export async function loadTowerDatabaseFromAssets(options: TowerLoadOptions = {}
     if (names.length === 0) names = [...FALLBACK_FILE_NAMES];
 
     const result: TowerRecord[] = [];
-    const seenKeys = new Set<string>();
+    // Keys seen so far, as LAC -> cells, so a million towers need no key texts.
+    const seenKeys = new Map<string, Set<string>>();
+    const seenHyphenKeys = new Set<string>();
     const loadedNames: string[] = [];
     for (const name of names) {
       try {
@@ -379,9 +382,18 @@ export async function loadTowerDatabaseFromAssets(options: TowerLoadOptions = {}
         // First tower of each key wins, in load order; done per file so no
         // single pass over the whole list holds the window.
         for (const tower of towers) {
-          const key = lacCellId(tower);
-          if (seenKeys.has(key)) continue;
-          seenKeys.add(key);
+          // A key text with more than one hyphen can only clash with another such text.
+          if (tower.lac.includes('-') || tower.ci.includes('-')) {
+            const key = lacCellId(tower);
+            if (seenHyphenKeys.has(key)) continue;
+            seenHyphenKeys.add(key);
+            result.push(tower);
+            continue;
+          }
+          let cells = seenKeys.get(tower.lac);
+          if (!cells) seenKeys.set(tower.lac, (cells = new Set()));
+          if (cells.has(tower.ci)) continue;
+          cells.add(tower.ci);
           result.push(tower);
         }
         loadedNames.push(name);
