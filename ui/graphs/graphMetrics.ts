@@ -1,0 +1,300 @@
+// Community detection and centralities of a call graph. Pure functions over
+// the element shape of the graph library; the worker calls them so the
+// graph view stays responsive (the searches from every node are quadratic).
+
+export interface GraphMetricsInput {
+  nodes: Array<{ data: { id: string; [k: string]: unknown } }>;
+  edges: Array<{ data: { source: string; target: string; callCount?: unknown; [k: string]: unknown } }>;
+}
+
+export interface GraphCommunity {
+  id: number;
+  nodes: string[];
+  size: number;
+  color: string;
+}
+
+export interface CentralityMetrics {
+  betweenness: Record<string, number>;
+  closeness: Record<string, number>;
+  eigenvector: Record<string, number>;
+  degree: Record<string, number>;
+}
+
+export const COMMUNITY_COLORS = [
+  '#FF6B6B', '#4ECDC4', '#45B7D1', '#FFA07A', '#98D8C8',
+  '#F7DC6F', '#BB8FCE', '#85C1E2', '#F8B739', '#52BE80',
+] as const;
+
+const MAX_PASSES = 10;
+const EIGEN_ITERATIONS = 100;
+
+function edgeWeight(callCount: unknown): number {
+  const w = typeof callCount === 'number' ? callCount : Number(callCount);
+  return Number.isFinite(w) && w !== 0 ? w : 1;
+}
+
+interface IndexedGraph {
+  ids: string[];
+  /** Edge endpoints as node positions; edges naming an unknown node are left out. */
+  src: Int32Array;
+  dst: Int32Array;
+  weight: Float64Array;
+  edgeEntries: number;
+}
+
+function indexGraph(g: GraphMetricsInput): IndexedGraph {
+  const ids: string[] = [];
+  const pos = new Map<string, number>();
+  for (const n of g.nodes) {
+    const id = String(n?.data?.id);
+    if (pos.has(id)) continue;
+    pos.set(id, ids.length);
+    ids.push(id);
+  }
+  const m = g.edges.length;
+  const src = new Int32Array(m);
+  const dst = new Int32Array(m);
+  const weight = new Float64Array(m);
+  let k = 0;
+  for (const e of g.edges) {
+    const s = pos.get(String(e?.data?.source));
+    const t = pos.get(String(e?.data?.target));
+    if (s === undefined || t === undefined) continue;
+    src[k] = s;
+    dst[k] = t;
+    weight[k] = edgeWeight(e.data.callCount);
+    k++;
+  }
+  return { ids, src: src.subarray(0, k), dst: dst.subarray(0, k), weight: weight.subarray(0, k), edgeEntries: m };
+}
+
+/** Distinct neighbours of each node (compressed rows), in the order they first appear. */
+function neighbourLists(g: IndexedGraph): { start: Int32Array; list: Int32Array } {
+  const n = g.ids.length;
+  const sets: Array<Set<number>> = Array.from({ length: n }, () => new Set<number>());
+  for (let i = 0; i < g.src.length; i++) {
+    sets[g.src[i]].add(g.dst[i]);
+    sets[g.dst[i]].add(g.src[i]);
+  }
+  const start = new Int32Array(n + 1);
+  for (let v = 0; v < n; v++) start[v + 1] = start[v] + sets[v].size;
+  const list = new Int32Array(start[n]);
+  for (let v = 0; v < n; v++) {
+    let j = start[v];
+    for (const w of sets[v]) list[j++] = w;
+  }
+  return { start, list };
+}
+
+/** Greedy local moves: each node joins the neighbouring community of highest positive gain. */
+export function detectCommunities(graph: GraphMetricsInput): GraphCommunity[] {
+  const g = indexGraph(graph);
+  const n = g.ids.length;
+  // Weighted adjacency in order of first appearance; a self-loop lands twice on its own entry.
+  const adj: Array<Map<number, number>> = Array.from({ length: n }, () => new Map<number, number>());
+  for (let i = 0; i < g.src.length; i++) {
+    const s = g.src[i];
+    const t = g.dst[i];
+    const w = g.weight[i];
+    adj[s].set(t, (adj[s].get(t) ?? 0) + w);
+    adj[t].set(s, (adj[t].get(s) ?? 0) + w);
+  }
+  const degree = new Float64Array(n);
+  for (let v = 0; v < n; v++) for (const w of adj[v].values()) degree[v] += w;
+
+  const community = new Int32Array(n);
+  const members: Array<number[]> = [];
+  for (let v = 0; v < n; v++) {
+    community[v] = v;
+    members.push([v]);
+  }
+  const twoE = 2 * g.edgeEntries;
+
+  for (let pass = 0; pass < MAX_PASSES; pass++) {
+    let moved = false;
+    for (let a = 0; a < n; a++) {
+      const own = community[a];
+      const toCommunity = new Map<number, number>();
+      for (const [v, w] of adj[a]) {
+        const c = community[v];
+        if (c === own) continue;
+        toCommunity.set(c, (toCommunity.get(c) ?? 0) + w);
+      }
+      if (toCommunity.size === 0) continue;
+      const penalty = twoE > 0 ? (degree[a] * degree[a]) / twoE : Infinity;
+      let best = -1;
+      let bestGain = -Infinity;
+      for (const [c, w] of toCommunity) {
+        const gain = w - penalty;
+        if (gain > bestGain) {
+          bestGain = gain;
+          best = c;
+        }
+      }
+      if (best >= 0 && bestGain > 0) {
+        const old = members[own];
+        old.splice(old.indexOf(a), 1);
+        members[best].push(a);
+        community[a] = best;
+        moved = true;
+      }
+    }
+    if (!moved) break;
+  }
+
+  const out: GraphCommunity[] = [];
+  let colour = 0;
+  for (let c = 0; c < n; c++) {
+    const list = members[c];
+    if (list.length === 0) continue;
+    // The founder leads its community even when it left and came back.
+    const at = list.indexOf(c);
+    const ordered = at > 0 ? [c, ...list.slice(0, at), ...list.slice(at + 1)] : list;
+    out.push({
+      id: c,
+      nodes: ordered.map((v) => g.ids[v]),
+      size: list.length,
+      color: COMMUNITY_COLORS[colour++ % COMMUNITY_COLORS.length],
+    });
+  }
+  // Array.prototype.sort is stable: equal sizes keep community order.
+  out.sort((x, y) => y.size - x.size);
+  return out;
+}
+
+function toRecord(ids: string[], values: ArrayLike<number>): Record<string, number> {
+  const out: Record<string, number> = {};
+  for (let i = 0; i < ids.length; i++) out[ids[i]] = values[i];
+  return out;
+}
+
+/** Betweenness, closeness, eigenvector and degree over unweighted, undirected shortest paths. */
+export function computeCentrality(graph: GraphMetricsInput): CentralityMetrics {
+  const g = indexGraph(graph);
+  const n = g.ids.length;
+  const { start, list } = neighbourLists(g);
+
+  const betweenness = new Float64Array(n);
+  const closeness = new Float64Array(n);
+  const dist = new Int32Array(n);
+  const paths = new Float64Array(n);
+  const dependency = new Float64Array(n);
+  const order = new Int32Array(n);
+  const levelStart: number[] = [];
+
+  for (let s = 0; s < n; s++) {
+    dist.fill(-1);
+    paths.fill(0);
+    dependency.fill(0);
+    dist[s] = 0;
+    paths[s] = 1;
+    order[0] = s;
+    let head = 0;
+    let tail = 1;
+    levelStart.length = 0;
+    let level = -1;
+    let distanceSum = 0;
+    while (head < tail) {
+      const v = order[head];
+      if (dist[v] !== level) {
+        level = dist[v];
+        levelStart.push(head);
+      }
+      head++;
+      const dv = dist[v];
+      for (let j = start[v]; j < start[v + 1]; j++) {
+        const w = list[j];
+        if (dist[w] < 0) {
+          dist[w] = dv + 1;
+          distanceSum += dv + 1;
+          order[tail++] = w;
+        }
+        if (dist[w] === dv + 1) paths[w] += paths[v];
+      }
+    }
+    const reached = tail - 1;
+    closeness[s] = reached > 0 && distanceSum > 0 ? reached / distanceSum : 0;
+    // Farthest level first; inside a level, the order reached.
+    levelStart.push(tail);
+    for (let l = levelStart.length - 2; l >= 1; l--) {
+      for (let i = levelStart[l]; i < levelStart[l + 1]; i++) {
+        const w = order[i];
+        const dw = dist[w];
+        const coeff = (1 + dependency[w]) / paths[w];
+        for (let j = start[w]; j < start[w + 1]; j++) {
+          const v = list[j];
+          if (dist[v] === dw - 1) dependency[v] += paths[v] * coeff;
+        }
+        betweenness[w] += dependency[w];
+      }
+    }
+  }
+  const norm = (n - 1) * (n - 2);
+  if (norm > 0) for (let v = 0; v < n; v++) betweenness[v] /= norm;
+
+  let value = new Float64Array(n).fill(1);
+  let next = new Float64Array(n);
+  for (let it = 0; it < EIGEN_ITERATIONS; it++) {
+    let largest = 0;
+    for (let v = 0; v < n; v++) {
+      let sum = 0;
+      for (let j = start[v]; j < start[v + 1]; j++) sum += value[list[j]];
+      next[v] = sum;
+      const abs = Math.abs(sum);
+      if (abs > largest) largest = abs;
+    }
+    if (largest > 0) for (let v = 0; v < n; v++) next[v] /= largest;
+    const t = value;
+    value = next;
+    next = t;
+  }
+
+  const degree = new Float64Array(n);
+  for (let i = 0; i < g.src.length; i++) {
+    degree[g.src[i]]++;
+    degree[g.dst[i]]++;
+  }
+  let maxDegree = 0;
+  for (let v = 0; v < n; v++) if (degree[v] > maxDegree) maxDegree = degree[v];
+  if (maxDegree > 0) for (let v = 0; v < n; v++) degree[v] /= maxDegree;
+
+  return {
+    betweenness: toRecord(g.ids, betweenness),
+    closeness: toRecord(g.ids, closeness),
+    eigenvector: toRecord(g.ids, value),
+    degree: toRecord(g.ids, degree),
+  };
+}
+
+export interface GraphMetricsRequest {
+  type: 'communities' | 'centrality' | 'both';
+  graphData: GraphMetricsInput;
+}
+
+export type GraphMetricsResponse =
+  | { type: 'communities'; communities: GraphCommunity[] }
+  | { type: 'centrality'; metrics: CentralityMetrics }
+  | { error: string };
+
+/** Answers one request through `reply` (twice for "both": communities first). Never throws. */
+export function answerGraphMetricsRequest(request: unknown, reply: (r: GraphMetricsResponse) => void): void {
+  const req = request as Partial<GraphMetricsRequest> | null | undefined;
+  const gd = req?.graphData as Partial<GraphMetricsInput> | undefined;
+  if (!gd || typeof gd !== 'object' || !Array.isArray(gd.nodes) || !Array.isArray(gd.edges)) {
+    reply({ error: 'Invalid graph data' });
+    return;
+  }
+  try {
+    const graph = gd as GraphMetricsInput;
+    if (req!.type === 'communities' || req!.type === 'both') {
+      reply({ type: 'communities', communities: detectCommunities(graph) });
+    }
+    if (req!.type === 'centrality' || req!.type === 'both') {
+      reply({ type: 'centrality', metrics: computeCentrality(graph) });
+    }
+  } catch (error) {
+    const message = error instanceof Error && error.message ? error.message : 'Unknown computation error';
+    reply({ error: message });
+  }
+}

@@ -1,0 +1,12 @@
+// Module worker of the graph metrics. It keeps nothing between requests:
+// each message carries the whole graph and gets its reply (two for "both").
+import { answerGraphMetricsRequest, type GraphMetricsResponse } from './graphMetrics';
+
+const scope = self as unknown as {
+  onmessage: ((event: MessageEvent) => void) | null;
+  postMessage: (message: GraphMetricsResponse) => void;
+};
+
+scope.onmessage = (event: MessageEvent) => {
+  answerGraphMetricsRequest(event.data, (reply) => scope.postMessage(reply));
+};
