@@ -126,6 +126,7 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
       XDG_DATA_HOME: dirs.data,
       XDG_CACHE_HOME: dirs.cache,
       KESTRIUM_DOWNLOAD_DIR: dirs.downloads,
+      MESA_SHADER_CACHE_DISABLE: 'true',
       // The maker's service and the AI provider stay on this machine: a closed
       // loopback port unless a test starts a fake and passes its address.
       KESTRIUM_SERVICE_URL: 'http://127.0.0.1:9/api',
@@ -137,9 +138,19 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
     },
     stdio: ['ignore', 'inherit', 'inherit'],
   });
-  const stop = () => {
-    if (driver.exitCode === null) driver.kill('SIGTERM');
-    if (!keep) rmSync(root, { recursive: true, force: true });
+  const stop = async () => {
+    if (driver.exitCode === null) {
+      const exited = new Promise((r) => driver.once('exit', r));
+      driver.kill('SIGTERM');
+      await Promise.race([exited, sleep(5000)]);
+    }
+    if (keep) return;
+    // The window's web processes may still be writing their caches for a moment.
+    try {
+      rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    } catch {
+      // a stray folder in the temporary directory is not worth a failed check
+    }
   };
 
   try {
@@ -199,12 +210,12 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
         } catch {
           // the window may already be gone
         }
-        stop();
+        await stop();
       },
     };
     return app;
   } catch (e) {
-    stop();
+    await stop();
     throw e;
   }
 }

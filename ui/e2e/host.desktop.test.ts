@@ -135,7 +135,7 @@ describe('desktop host across a restart', () => {
       expect(await second.exec('return localStorage.getItem("kestrium-restart-check")')).toBe('kept');
       await second.close();
     } finally {
-      rmSync(first.dirs.root, { recursive: true, force: true });
+      rmSync(first.dirs.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     }
   });
 });
