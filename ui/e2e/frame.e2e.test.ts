@@ -106,6 +106,35 @@ describe('frame in Chromium', () => {
     expect(await page.getAttribute('[data-tab-id="smsAnalysis"]', 'aria-current')).toBe('page');
   });
 
+  it('keeps the tab bar and ribbon over scrolled content; modals rise above them', async () => {
+    await page.click('[data-tab-id="smsAnalysis"]');
+    await page.evaluate(() => {
+      const tall = document.createElement('div');
+      tall.id = 'e2e-tall';
+      tall.style.cssText = 'height:2000px;position:relative;z-index:5000';
+      const modal = document.createElement('div');
+      modal.id = 'e2e-modal';
+      modal.className = 'e2e-modal-box';
+      modal.style.cssText = 'position:fixed;left:0;top:0;width:100vw;height:30px;z-index:1010';
+      document.querySelector('main')!.append(tall, modal);
+      document.querySelector('.content-column')!.scrollBy(0, 600);
+    });
+    const hitAt = (sel: string) =>
+      page.evaluate((q) => {
+        const r = document.querySelector(q)!.getBoundingClientRect();
+        const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height - 4);
+        return !!e && !!e.closest(q);
+      }, sel);
+    expect(await page.evaluate(() => document.querySelector('.ribbon')!.getBoundingClientRect().height)).toBeGreaterThan(50);
+    expect(await hitAt('nav[aria-label="Tabs"]')).toBe(true);
+    expect(await hitAt('.ribbon')).toBe(true);
+    expect(await page.evaluate(() => document.elementFromPoint(640, 10)?.id)).toBe('e2e-modal');
+    await page.evaluate(() => {
+      document.getElementById('e2e-tall')!.remove();
+      document.getElementById('e2e-modal')!.remove();
+    });
+  });
+
   it('drew everything without uncaught page errors', () => {
     expect(s.pageErrors).toEqual([]);
   });
