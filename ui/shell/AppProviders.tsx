@@ -4,6 +4,8 @@ import { ToastProvider } from './ToastProvider';
 import { LACProvider } from '../location/LACContext';
 import { CDRProvider } from '../cdr/CDRContext';
 import { FaceMatchingProvider } from '../media/FaceMatchingProvider';
+import { InvestigationFileProvider } from '../suspects/InvestigationFileContext';
+import { WatchlistProvider } from '../suspects/WatchlistContext';
 
 type Provider = ComponentType<{ children: ReactNode }>;
 
@@ -16,7 +18,9 @@ const providerStack: Provider[] = [
   ThemeProvider,
   ToastProvider,
   // slot: investigation files (ui/suspects)
+  InvestigationFileProvider,
   // slot: suspect watchlist (ui/suspects)
+  WatchlistProvider,
   // slot: face matching (ui/media)
   FaceMatchingProvider,
   // slot: image forensics (ui/media)
