@@ -413,6 +413,11 @@ export function parseDate(value: unknown): Date | null {
     text = text.trim();
     if (text.length === 0) return null;
   }
+  // ISO date-times with "T" cannot be read by the separated-date step; go straight to them.
+  if (text.length >= 16 && (text.charCodeAt(10) | 0x20) === 0x74 && text.charCodeAt(4) === CH_DASH) {
+    const iso = readIso(text);
+    if (iso) return valid(iso);
+  }
   const hasSlash = text.indexOf('/') >= 0;
   if (hasSlash || text.indexOf('-') >= 0) {
     const d = readSeparatedDate(text, hasSlash);
