@@ -1,0 +1,324 @@
+// Nagad and bKash statement workbooks to records. Statements come from the
+// operators, from investigators' own sheets and from OCR of printed pages, so
+// the header row is found by scoring the first rows, headers may be English
+// or Bengali, and a sheet without a header row is read in the operator layout.
+import { parseDate } from '../shell/dateUtils';
+import { processArrayInChunks } from '../import/batching';
+import { applyColumns, leadingNumber, planColumns, type ColumnPlan, type HeaderMatch } from '../import/headerMapping';
+import { cellToText, parseExcelFileWithProgress, type ReadProgress } from '../import/readSpreadsheet';
+import type { BkashDirection, BkashRecord, NagadRecord } from './statementRecords';
+
+export interface StatementParseResult<R> {
+  records: R[];
+  headers: string[];
+  identifiedRawHeaders?: string[];
+}
+
+type NagadField = 'si' | 'TXN_DATE_TIME' | 'TXN_ID' | 'TXN_TYPE' | 'STATEMENT_FOR_ACC' | 'TXN_WITH_ACC' | 'CHANNEL' | 'REFERENCE' | 'TXN_TYPE_DR_CR' | 'TXN_AMT' | 'AVAILABLE_BLC_AFTER_TXN' | 'STATUS';
+type BkashField = 'sl' | 'trxId' | 'transactionDate' | 'trxType' | 'sender' | 'receiver' | 'receiverName' | 'reference' | 'transactedAmount' | 'fee' | 'balance';
+
+const NAGAD_ALIAS_GROUPS: Array<[NagadField, string[]]> = [
+  ['si', ['si', 'sl', 'slno', 'serialno', 'serialnumber', 'sl.', 'si.', 's.l', 's l', 'ক্রমিকনং']],
+  ['TXN_DATE_TIME', ['txndatetime', 'transactiondatetime', 'datetime', 'dateandtime', 'date time', 'time', 'date', 'txn date time', 'লেনদেনেরসময়']],
+  ['TXN_ID', ['txnid', 'transactionid', 'trxid', 'txno', 'transactionno', 'txn id', 'txn_id', 'লেনদেনআইডি']],
+  ['TXN_TYPE', ['txntype', 'transactiontype', 'type', 'particulars', 'details', 'description', 'বিবরণ']],
+  ['STATEMENT_FOR_ACC', ['statementforacc', 'statementforaccount', 'accountnumber', 'accno', 'account no', 'statement for acc']],
+  ['TXN_WITH_ACC', ['txnwithacc', 'transactionwithaccount', 'otherpartyaccount', 'tofromaccount', 'toaccount', 'fromaccount', 'txn with acc']],
+  ['CHANNEL', ['channel', 'মাধ্যম']],
+  ['REFERENCE', ['reference', 'remarks', 'narration', 'সূত্র']],
+  ['TXN_TYPE_DR_CR', ['txntypedrcr', 'drcr', 'debitcredit', 'creditdebit', 'transactioncategory', 'category', 'txn type dr cr', 'ডেবিটক্রেডিট']],
+  ['TXN_AMT', ['txnamt', 'transactionamount', 'amount', 'debitamount', 'creditamount', 'txn amt', 'টাকারপরিমাণ']],
+  ['AVAILABLE_BLC_AFTER_TXN', ['availableblcaftertxn', 'availablebalanceaftertxn', 'availablebalance', 'balance', 'closingbalance', 'available blc after txn', 'অবশিষ্টব্যালেন্স']],
+  ['STATUS', ['status', 'transactionstatus', 'অবস্থা']],
+];
+
+const BKASH_ALIAS_GROUPS: Array<[BkashField, string[]]> = [
+  ['sl', ['sl', 'ক্রমিক নং', 'ক্রমিক', 'si']],
+  ['trxId', ['trx id', 'transaction id', 'ট্রানজেকশন আইডি']],
+  ['transactionDate', ['transaction date', 'date time', 'লেনদেনের সময়', 'তারিখ ও সময়']],
+  ['trxType', ['trx type', 'transaction type', 'type', 'particulars', 'লেনদেনের বিবরণ']],
+  ['sender', ['sender', 'প্রেরক']],
+  ['receiver', ['receiver', 'প্রাপক']],
+  ['receiverName', ['receiver name']],
+  ['reference', ['reference', 'ref', 'রেফারেন্স']],
+  ['transactedAmount', ['transacted amount', 'amount', 'টাকার পরিমাণ', 'পরিমাণ']],
+  ['fee', ['fee', 'ফি']],
+  ['balance', ['balance', 'বর্তমান ব্যালেন্স', 'ব্যালেন্স']],
+];
+
+export const nagadCriticalKeys: readonly NagadField[] = ['TXN_ID', 'TXN_DATE_TIME', 'TXN_AMT', 'STATEMENT_FOR_ACC', 'TXN_TYPE_DR_CR', 'TXN_TYPE'];
+export const nagadDefaultHeaders = ['SI.', 'TXN_DATE_TIME', 'TXN ID', 'TXN TYPE', 'STATEMENT_FOR_ACC', 'TXN_WITH_ACC', 'CHANNEL', 'REFERENCE', 'TXN_TYPE_DR_CR', 'TXN_AMT', 'AVAILABLE_BLC_AFTER_TXN', 'STATUS'];
+export const bkashCriticalKeys: readonly BkashField[] = ['trxId', 'transactionDate', 'sender', 'receiver', 'transactedAmount'];
+export const bkashDefaultHeaders = ['SL', 'Trx Id', 'Transaction Date', 'Trx Type', 'Sender', 'Receiver', 'Receiver Name', 'Reference', 'Transacted Amount', 'Fee', 'Balance'];
+
+/** [spelling, field] in table order. */
+export const nagadHeaderAliases = NAGAD_ALIAS_GROUPS.flatMap(([f, ks]) => ks.map((k) => [k, f] as const));
+export const bkashHeaderAliases = BKASH_ALIAS_GROUPS.flatMap(([f, ks]) => ks.map((k) => [k, f] as const));
+
+interface HeaderMapper<F extends string> {
+  match: (header: unknown) => HeaderMatch<F> | null;
+}
+
+// A fee column must never be read as the amount ("Fee Amount" contains "amount").
+const FEE_WORD = /fee|ফি/;
+
+function headerMapper<F extends string>(
+  aliases: ReadonlyArray<readonly [string, F]>,
+  exactForms: (t: string) => string[],
+  feeField: F | null,
+): HeaderMapper<F> {
+  const lookup = new Map<string, F>();
+  for (const [k, f] of aliases) if (!lookup.has(k)) lookup.set(k, f);
+  const byLength = [...aliases].sort((a, b) => b[0].length - a[0].length);
+  return {
+    match(header) {
+      const t = header == null ? '' : String(header).trim().toLowerCase();
+      if (t === '') return null;
+      for (const form of exactForms(t)) {
+        const f = lookup.get(form);
+        if (f) return { field: f, exact: true };
+      }
+      if (FEE_WORD.test(t)) return feeField ? { field: feeField, exact: false } : null;
+      for (const [k, f] of byLength) if (t.includes(k)) return { field: f, exact: false };
+      return null;
+    },
+  };
+}
+
+const nagadMapper = headerMapper<NagadField>(
+  nagadHeaderAliases,
+  (t) => [t, t.replace(/[\s._-]+/g, ''), t.replace(/[\s._-]+/g, ' '), t.replace(/[\s.-]+/g, '_')],
+  null,
+);
+const bkashMapper = headerMapper<BkashField>(
+  bkashHeaderAliases,
+  (t) => [t, t.replace(/[\s._-]+/g, ''), t.replace(/[\s._-]+/g, ' ')],
+  'fee',
+);
+
+export const mapNagadHeader = (header: unknown): NagadField | null => nagadMapper.match(header)?.field ?? null;
+export const mapBkashHeader = (header: unknown): BkashField | null => bkashMapper.match(header)?.field ?? null;
+
+const DEBIT_WORDS = ['send money', 'payment', 'cash out', 'airtime topup', 'mobile recharge'];
+const CREDIT_WORDS = ['cash in', 'receive money', 'received', 'add money'];
+
+/** Receive phrases are tested first: "Payment Received" is money in. */
+export function bkashDirectionFromType(type: string): BkashDirection {
+  const t = type.toLowerCase();
+  if (CREDIT_WORDS.some((w) => t.includes(w))) return 'CREDIT';
+  if (DEBIT_WORDS.some((w) => t.includes(w))) return 'DEBIT';
+  return 'OTHER';
+}
+
+const DATE_START = /^\d{1,2}[/.-]\d{1,2}[/.-]\d{2,4}/;
+const DAY_MONTH_YEAR = /\d{1,2}-(jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)-\d{2,4}/i;
+
+interface ParserConfig<F extends string> {
+  label: string;
+  mapper: HeaderMapper<F>;
+  critical: ReadonlySet<F>;
+  defaults: string[];
+  defaultBonus: boolean;
+  threshold: number;
+  bkashDates: boolean;
+  amountFields: ReadonlySet<F>;
+  timeField: F;
+}
+
+function looksLikeData(text: string, bkashDates: boolean): boolean {
+  if (/^\d{8,}$/.test(text)) return true;
+  const lower = text.toLowerCase();
+  if (lower.includes('date') || lower.includes('time')) return false;
+  return DATE_START.test(text) || (bkashDates && DAY_MONTH_YEAR.test(text));
+}
+
+const isBlankCell = (c: unknown) => c == null || cellToText(c).trim() === '';
+
+interface HeaderChoice {
+  rowIndex: number;
+  headers: string[];
+  score: number;
+  accepted: boolean;
+}
+
+function scoreRows<F extends string>(rows: readonly ArrayLike<unknown>[], c: ParserConfig<F>): { index: number; score: number } {
+  const defaultsLower = new Set(c.defaults.map((h) => h.toLowerCase()));
+  let best = { index: -1, score: -Infinity };
+  for (let r = 0; r < Math.min(10, rows.length); r++) {
+    const cells = Array.from(rows[r], (v) => cellToText(v).trim()).filter((t) => t !== '');
+    if (cells.length < 3) continue;
+    let score = 0;
+    const criticals = new Set<F>();
+    for (const text of cells) {
+      const m = c.mapper.match(text);
+      if (m) {
+        score += 1;
+        if (c.critical.has(m.field)) {
+          score += 3;
+          criticals.add(m.field);
+        }
+        if (c.defaultBonus && defaultsLower.has(text.toLowerCase())) score += 2;
+      }
+      if (looksLikeData(text, c.bkashDates)) score -= 3;
+    }
+    score += criticals.size < 2 ? -5 : 2 * criticals.size;
+    score /= cells.length;
+    if (score > best.score) best = { index: r, score };
+  }
+  return best;
+}
+
+const SERIAL_CELL = /^(si\.?|sl\.? ?no\.?)$/;
+
+function chooseHeader<F extends string>(rows: readonly ArrayLike<unknown>[], c: ParserConfig<F>, fileName: string): HeaderChoice {
+  const best = scoreRows(rows, c);
+  if (best.index >= 0 && best.score >= c.threshold) {
+    const headers = Array.from(rows[best.index], (v) => cellToText(v).trim());
+    while (headers.length > 0 && headers[headers.length - 1] === '') headers.pop();
+    return { rowIndex: best.index, headers, score: best.score, accepted: true };
+  }
+  console.warn(`${c.label}: no header row found in ${fileName} (best score ${best.score}); reading the operator layout.`);
+  let rowIndex = 0;
+  if (c.defaultBonus) {
+    const found = rows.findIndex((row) => Array.from(row).some((v) => SERIAL_CELL.test(cellToText(v).trim().toLowerCase())));
+    rowIndex = found >= 0 ? found : 0;
+  }
+  return { rowIndex, headers: [...c.defaults], score: best.score, accepted: false };
+}
+
+function readStatementCell<F extends string>(c: ParserConfig<F>, cell: unknown, field: F): string | number | undefined {
+  if (cell == null) return undefined;
+  const text = cellToText(cell).trim();
+  if (text === '' || text.toLowerCase() === 'n/a') return undefined;
+  if (c.amountFields.has(field)) {
+    const n = leadingNumber(text.replace(/৳|,|tk\.?/gi, '').trim());
+    return Number.isNaN(n) ? undefined : n;
+  }
+  if (field === c.timeField) {
+    // Date cells carry the sheet's wall clock; their text reads back as local time.
+    const when = parseDate(text);
+    return when ? when.toISOString() : cellToText(cell);
+  }
+  if (field === 'TXN_TYPE_DR_CR') {
+    const u = text.toUpperCase();
+    if (u === 'CR' || u === 'CR.' || u === 'CREDIT') return 'CREDIT';
+    if (u === 'DR' || u === 'DR.' || u === 'DEBIT') return 'DEBIT';
+    return u;
+  }
+  return text;
+}
+
+const ROW_CHUNK = 5_000;
+
+function randomTag(): string {
+  return Math.random().toString(36).slice(2, 7).padEnd(5, '0');
+}
+
+async function buildRecords<F extends string, R>(
+  rows: readonly ArrayLike<unknown>[],
+  fileName: string,
+  c: ParserConfig<F>,
+  choice: HeaderChoice,
+  plans: ColumnPlan<F>[],
+  finish: (values: Partial<Record<F, string | number>>) => R | null,
+): Promise<R[]> {
+  const start = choice.rowIndex + 1;
+  const read = (cell: unknown, field: F) => readStatementCell(c, cell, field);
+  return processArrayInChunks(
+    rows.slice(start),
+    (chunk, offset) => {
+      const out: R[] = [];
+      for (let i = 0; i < chunk.length; i++) {
+        const row = chunk[i];
+        if (Array.from(row).every(isBlankCell)) continue;
+        const r = start + offset + i;
+        const values = {} as Partial<Record<F, string | number>>;
+        applyColumns(row, plans, read, values);
+        const record = finish(values);
+        if (!record) continue;
+        Object.assign(record as object, {
+          id: `${fileName}-${r}-${randomTag()}`,
+          sourceFileId: fileName,
+          fileName,
+          rowIndex: r + 1,
+        });
+        out.push(record);
+      }
+      return out;
+    },
+    ROW_CHUNK,
+  );
+}
+
+const NAGAD: ParserConfig<NagadField> = {
+  label: 'Nagad',
+  mapper: nagadMapper,
+  critical: new Set(nagadCriticalKeys),
+  defaults: nagadDefaultHeaders,
+  defaultBonus: true,
+  threshold: 0.9,
+  bkashDates: false,
+  amountFields: new Set<NagadField>(['TXN_AMT', 'AVAILABLE_BLC_AFTER_TXN']),
+  timeField: 'TXN_DATE_TIME',
+};
+
+const BKASH: ParserConfig<BkashField> = {
+  label: 'bKash',
+  mapper: bkashMapper,
+  critical: new Set(bkashCriticalKeys),
+  defaults: bkashDefaultHeaders,
+  defaultBonus: false,
+  threshold: 0.8,
+  bkashDates: true,
+  amountFields: new Set<BkashField>(['transactedAmount', 'fee', 'balance']),
+  timeField: 'transactionDate',
+};
+
+const nonBlank = (v: unknown) => v !== undefined && String(v).trim() !== '';
+
+/** Nagad records from the rows of a statement's first sheet. */
+export async function nagadFromRows(fileName: string, rows: readonly ArrayLike<unknown>[]): Promise<StatementParseResult<NagadRecord>> {
+  const choice = chooseHeader(rows, NAGAD, fileName);
+  const plans = planColumns(choice.headers.map((h) => (h === '' ? null : NAGAD.mapper.match(h))));
+  const criticalCount = plans.filter((p) => NAGAD.critical.has(p.field)).length;
+  const result = { headers: choice.headers, identifiedRawHeaders: choice.headers };
+  if (criticalCount < 2) {
+    console.error(`Nagad: ${fileName} has ${criticalCount} key columns (${plans.map((p) => p.field).join(', ')}); no records read.`);
+    return { records: [], ...result };
+  }
+  const records = await buildRecords(rows, fileName, NAGAD, choice, plans, (v) => {
+    if (!nonBlank(v.TXN_ID)) return null;
+    if (!nonBlank(v.TXN_DATE_TIME) && typeof v.TXN_AMT !== 'number') return null;
+    return v as unknown as NagadRecord;
+  });
+  const dataRows = rows.length - choice.rowIndex - 1;
+  if (records.length === 0 && dataRows > 0) {
+    console.warn(`Nagad: none of ${dataRows} rows of ${fileName} is a transaction (score ${choice.score}, header row ${choice.rowIndex}, headers ${choice.headers.join(', ')}).`);
+  }
+  return { records, ...result };
+}
+
+/** bKash records from the rows of a statement's first sheet. */
+export async function bkashFromRows(fileName: string, rows: readonly ArrayLike<unknown>[]): Promise<StatementParseResult<BkashRecord>> {
+  const choice = chooseHeader(rows, BKASH, fileName);
+  const plans = planColumns(choice.headers.map((h) => (h === '' ? null : BKASH.mapper.match(h))));
+  const records = await buildRecords(rows, fileName, BKASH, choice, plans, (v) => {
+    if (typeof v.transactedAmount !== 'number') return null;
+    const anyCritical = bkashCriticalKeys.some((k) => (k === 'transactedAmount' ? v.transactedAmount !== 0 : nonBlank(v[k])));
+    if (!anyCritical) return null;
+    const record = v as unknown as BkashRecord;
+    if (record.trxType !== undefined) record.transactionDirection = bkashDirectionFromType(String(record.trxType));
+    return record;
+  });
+  return { records, headers: choice.headers };
+}
+
+export async function parseNagadExcelFile(file: File, onProgress?: ReadProgress): Promise<StatementParseResult<NagadRecord>> {
+  const sheet = await parseExcelFileWithProgress(file, onProgress);
+  return nagadFromRows(file.name, sheet.fullSheet);
+}
+
+export async function parseBkashExcelFile(file: File, onProgress?: ReadProgress): Promise<StatementParseResult<BkashRecord>> {
+  const sheet = await parseExcelFileWithProgress(file, onProgress);
+  return bkashFromRows(file.name, sheet.fullSheet);
+}
