@@ -1,0 +1,125 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  DEVICE_ID_KEY,
+  deleteRemoteWatchlistSuspect,
+  getDeviceId,
+  remoteApiRequest,
+  resetDeviceIdCache,
+  updateRemoteInvestigationFile,
+} from './remoteService';
+import { remoteApiBaseUrl } from '../online/remoteApiBaseUrl';
+import type { InvestigationFile } from './investigationFileTypes';
+
+type Call = { url: string; init: RequestInit };
+
+// The bridge keeps the first host object it loads, so every test reuses one
+// and swaps only its command handler.
+const host = { invoke: vi.fn(), event: {}, app: {} };
+function inHost(invoke: (...a: unknown[]) => Promise<unknown>) {
+  host.invoke = vi.fn(invoke);
+  (window as unknown as Record<string, unknown>).__KESTRIUM__ = host;
+  return host.invoke;
+}
+let calls: Call[];
+
+function answer(status: number, body: string, type = 'application/json') {
+  vi.stubGlobal(
+    'fetch',
+    vi.fn(async (url: string, init: RequestInit) => {
+      calls.push({ url, init });
+      return new Response(body, { status, headers: { 'Content-Type': type } });
+    }),
+  );
+}
+
+beforeEach(() => {
+  calls = [];
+  localStorage.clear();
+  resetDeviceIdCache();
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
+  delete (window as unknown as Record<string, unknown>).__KESTRIUM__;
+});
+
+describe('getDeviceId', () => {
+  it('creates a "web_" identifier from the random source once and reuses it after a reload', async () => {
+    const spy = vi.spyOn(crypto, 'getRandomValues');
+    const id = await getDeviceId();
+    expect(id).toMatch(/^web_[0-9a-z]{9}[0-9a-z]+$/);
+    expect(spy).toHaveBeenCalled();
+    expect(localStorage.getItem(DEVICE_ID_KEY)).toBe(id);
+    resetDeviceIdCache(); // as after a reload
+    expect(await getDeviceId()).toBe(id);
+    spy.mockRestore();
+  });
+
+  it('asks the host inside the desktop window and retries after a failure', async () => {
+    let n = 0;
+    const invoke = inHost(async () => (n++ === 0 ? Promise.reject('busy') : 'HW-123'));
+    expect(await getDeviceId()).toBeNull();
+    expect(await getDeviceId()).toBe('HW-123');
+    expect(await getDeviceId()).toBe('HW-123');
+    expect(invoke).toHaveBeenCalledTimes(2);
+    expect(invoke).toHaveBeenCalledWith('get_hardware_fingerprint', {});
+    expect(localStorage.getItem(DEVICE_ID_KEY)).toBeNull();
+  });
+});
+
+describe('remoteApiRequest', () => {
+  beforeEach(() => localStorage.setItem(DEVICE_ID_KEY, 'web_a b&c'));
+
+  it('GET carries the identifier only in the query and no body', async () => {
+    answer(200, '[{"id":"1"}]');
+    expect(await remoteApiRequest('watchlist.php', 'GET')).toEqual([{ id: '1' }]);
+    expect(calls[0].url).toBe(`${remoteApiBaseUrl()}/watchlist.php?device_id=web_a%20b%26c`);
+    expect(calls[0].init.body).toBeUndefined();
+    expect(calls[0].init.method).toBe('GET');
+    expect(new Headers(calls[0].init.headers).get('Content-Type')).toBe('application/json');
+  });
+
+  it('DELETE sends {id, device_id} as its JSON body', async () => {
+    answer(200, '{"success":true}');
+    await deleteRemoteWatchlistSuspect('s1');
+    expect(calls[0].url).toBe(`${remoteApiBaseUrl()}/watchlist.php`);
+    expect(calls[0].init.method).toBe('DELETE');
+    expect(JSON.parse(calls[0].init.body as string)).toEqual({ id: 's1', device_id: 'web_a b&c' });
+  });
+
+  it('PUT of a case file sends isShared only when given', async () => {
+    answer(200, '{}');
+    const file = { id: 'f1', caseName: 'A' } as InvestigationFile;
+    await updateRemoteInvestigationFile('f1', file);
+    await updateRemoteInvestigationFile('f1', file, false);
+    expect(JSON.parse(calls[0].init.body as string)).toEqual({ id: 'f1', data: file, device_id: 'web_a b&c' });
+    expect(JSON.parse(calls[1].init.body as string).isShared).toBe(false);
+  });
+
+  it.each([
+    [403, '{"error":"Not allowed"}', 'application/json', 'Not allowed'],
+    [500, '<html><body>Internal Server Error</body></html>', 'text/html', 'Request failed (500)'],
+    [404, '{"message":"x"}', 'application/json', 'Request failed (404)'],
+  ])('status %i fails with its error text', async (status, body, type, message) => {
+    answer(status, body, type);
+    await expect(remoteApiRequest('watchlist.php', 'POST', { id: 'x' })).rejects.toThrow(message);
+  });
+
+  it('an unreadable 200 body counts as an empty object', async () => {
+    answer(200, 'not json', 'text/plain');
+    expect(await remoteApiRequest('watchlist.php')).toEqual({});
+  });
+
+  it('network errors pass through unchanged', async () => {
+    const failure = new TypeError('Failed to fetch');
+    vi.stubGlobal('fetch', vi.fn().mockRejectedValue(failure));
+    await expect(remoteApiRequest('watchlist.php')).rejects.toBe(failure);
+  });
+
+  it('fails without a device identifier', async () => {
+    inHost(() => Promise.reject('no'));
+    answer(200, '[]');
+    await expect(remoteApiRequest('watchlist.php')).rejects.toThrow('Device ID not available');
+    expect(calls).toHaveLength(0);
+  });
+});
