@@ -119,6 +119,17 @@ function matchesSearch(r: CdrRecord, term: string, caseless: boolean): boolean {
 // number needs no lower-casing of a million fields.
 const CASELESS_TERM = /^[0-9+\-. /:()]*$/;
 
+/** Validity of each stored record of a file (1 = valid), read once per records array. */
+export function recordValidity(records: readonly CdrRecord[]): Uint8Array {
+  return recordFacts(records).valid;
+}
+
+/** The filtered list with each record's time in ms (NaN when unreadable), for analyses that sort by time. */
+export interface TimedCdrRecords {
+  records: CdrRecord[];
+  times: Float64Array;
+}
+
 /** The valid records of the files under analysis that pass every filter, placed on towers. */
 export function filterCdrRecords(
   files: readonly CdrFile[],
@@ -126,6 +137,27 @@ export function filterCdrRecords(
   lookup: TowerLookup,
   towerCount: number,
 ): CdrRecord[] {
+  return filterCdrRecordsTimed(files, filter, lookup, towerCount).records;
+}
+
+const timedCache = new WeakMap<CdrRecord[], Float64Array>();
+
+/** The times of a list returned by `filterCdrRecords` (the store's filtered list), else parsed anew. */
+export function timesOfFiltered(records: CdrRecord[]): Float64Array {
+  const hit = timedCache.get(records);
+  if (hit) return hit;
+  const times = new Float64Array(records.length);
+  for (let i = 0; i < records.length; i++) times[i] = parseDate(records[i].START_DTTIME)?.getTime() ?? NaN;
+  timedCache.set(records, times);
+  return times;
+}
+
+export function filterCdrRecordsTimed(
+  files: readonly CdrFile[],
+  filter: CdrFilterState,
+  lookup: TowerLookup,
+  towerCount: number,
+): TimedCdrRecords {
   const term = filter.searchTerm ? filter.searchTerm.toLowerCase() : '';
   const caseless = CASELESS_TERM.test(term);
   const from = filter.dateFrom ? startOfLocalDay(filter.dateFrom) : NaN;
@@ -137,6 +169,7 @@ export function filterCdrRecords(
   const hasMin = min !== null && min !== undefined;
   const hasMax = max !== null && max !== undefined;
   const out: CdrRecord[] = [];
+  const outTimes: number[] = [];
   for (const file of filesToAnalyzeOf(files, filter.selectedFileIds)) {
     const facts = recordFacts(file.records);
     const list = enrichedRecords(file.records, lookup, towerCount);
@@ -155,7 +188,10 @@ export function filterCdrRecords(
       }
       if (term && !matchesSearch(r, term, caseless)) continue;
       out.push(r);
+      outTimes.push(t);
     }
   }
-  return out;
+  const times = Float64Array.from(outTimes);
+  timedCache.set(out, times);
+  return { records: out, times };
 }
