@@ -4,6 +4,8 @@ import { ToastProvider } from './ToastProvider';
 import { LACProvider } from '../location/LACContext';
 import { CDRProvider } from '../cdr/CDRContext';
 import { FaceMatchingProvider } from '../media/FaceMatchingProvider';
+import { IPDRProvider } from '../ipdr/IPDRContext';
+import { SMSProvider } from '../sms/SMSContext';
 import { InvestigationFileProvider } from '../suspects/InvestigationFileContext';
 import { WatchlistProvider } from '../suspects/WatchlistContext';
 
@@ -27,7 +29,9 @@ const providerStack: Provider[] = [
   // slot: CDR store (ui/cdr)
   CDRProvider,
   // slot: IPDR store (ui/ipdr)
+  IPDRProvider,
   // slot: SMS store (ui/sms)
+  SMSProvider,
   // slot: Nagad store (ui/mobile_money)
   // slot: bKash store (ui/mobile_money)
   // slot: Roket store (ui/mobile_money)

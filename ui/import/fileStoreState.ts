@@ -1,0 +1,57 @@
+// The file-list rules every record store follows (SMS, IPDR and the other
+// sheet stores): which files are selected and which tab is active after an
+// add or a remove. Pure functions over one state value.
+import type { UploadedDataFile } from './uploadedDataFile';
+
+export interface FileStoreState<R, F extends { selectedFileIds: string[] }> {
+  files: UploadedDataFile<R>[];
+  filter: F;
+  activeTab: string | null;
+}
+
+export function addStoreFile<R, F extends { selectedFileIds: string[] }>(
+  s: FileStoreState<R, F>,
+  file: UploadedDataFile<R>,
+): FileStoreState<R, F> {
+  if (s.files.length === 0) return { files: [file], filter: { ...s.filter, selectedFileIds: [file.id] }, activeTab: file.id };
+  const ids = s.filter.selectedFileIds.includes(file.id) ? s.filter.selectedFileIds : [...s.filter.selectedFileIds, file.id];
+  return { ...s, files: [...s.files, file], filter: { ...s.filter, selectedFileIds: ids } };
+}
+
+export function removeStoreFile<R, F extends { selectedFileIds: string[] }>(
+  s: FileStoreState<R, F>,
+  id: string,
+): FileStoreState<R, F> {
+  const files = s.files.filter((f) => f.id !== id);
+  const selectedFileIds = s.filter.selectedFileIds.filter((x) => x !== id);
+  let activeTab = s.activeTab;
+  if (activeTab === id) {
+    const selected = new Set(selectedFileIds);
+    activeTab = files.find((f) => selected.has(f.id))?.id ?? files[0]?.id ?? null;
+  }
+  return { files, filter: { ...s.filter, selectedFileIds }, activeTab };
+}
+
+export function renameStoreFile<R, F extends { selectedFileIds: string[] }>(
+  s: FileStoreState<R, F>,
+  id: string,
+  sourceName: string,
+): FileStoreState<R, F> {
+  return { ...s, files: s.files.map((f) => (f.id === id ? { ...f, sourceName } : f)) };
+}
+
+/** Distinct values of a field over the records, as text, absent ones skipped, code-unit order. */
+export function uniqueFieldValues(records: readonly object[], field: string): string[] {
+  const seen = new Set<string>();
+  for (const r of records) {
+    const v = (r as Record<string, unknown>)[field];
+    if (v !== undefined && v !== null) seen.add(String(v));
+  }
+  return [...seen].sort();
+}
+
+export function flattenFileRecords<R>(files: readonly UploadedDataFile<R>[]): R[] {
+  const out: R[] = [];
+  for (const f of files) for (const r of f.records) out.push(r);
+  return out;
+}

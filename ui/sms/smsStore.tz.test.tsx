@@ -1,0 +1,107 @@
+// @vitest-environment jsdom
+// SMS and IPDR stores: file list rules and record filters (local days).
+import { act, renderHook } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { describe, expect, it } from 'vitest';
+import { SMSProvider, useSMSContext } from './SMSContext';
+import { IPDRProvider, useIPDRContext } from '../ipdr/IPDRContext';
+import { filterSmsRecords } from './smsFilters';
+import { initialSmsFilterState, type SmsFile, type SmsRecord } from './smsRecord';
+import { filterIpdrRecords } from '../ipdr/ipdrFilters';
+import { initialIpdrFilterState, type IpdrFile, type IpdrRecord } from '../ipdr/ipdrRecord';
+
+const iso = (y: number, m: number, d: number, h: number, mi: number, s = 0) => new Date(y, m - 1, d, h, mi, s).toISOString();
+const sms = (over: Partial<SmsRecord>): SmsRecord => ({ id: crypto.randomUUID(), sourceFileId: 'f', fileName: 'a.xlsx', rowIndex: 2, Content: 'x', ...over });
+
+describe('SMS record filter', () => {
+  const records = [
+    sms({ Initiator: '8801711', Recipient: '8801819', Content: 'call 017 now', OriginalDirection: 'SMSMO', Timestamp: iso(2024, 1, 15, 0, 0, 0) }),
+    sms({ Initiator: 'NAGAD', Recipient: '8801711', Content: 'cash in', OriginalDirection: 'smsmt', Timestamp: iso(2024, 1, 15, 23, 59, 59) }),
+    sms({ Initiator: '8801555', Recipient: '8801711', Content: 'Hello', OriginalDirection: 'SMSMT', Timestamp: 'garbled' }),
+    sms({ Initiator: '8801555', Recipient: '8801711', Content: 'late', OriginalDirection: 'SMSMT', Timestamp: iso(2024, 1, 16, 0, 0, 0) }),
+  ];
+  it.each([
+    ['search term in content only', { searchTerm: '017' }, [0, 1, 2, 3]],
+    ['search term in content', { searchTerm: 'CASH' }, [1]],
+    ['number over both parties', { filterByNumber: '555' }, [2, 3]],
+    ['content keyword', { contentKeyword: 'hel' }, [2]],
+    ['single day keeps its whole day and unreadable times', { dateFrom: '2024-01-15', dateTo: '2024-01-15' }, [0, 1, 2]],
+    ['direction exact', { direction: 'SMSMT' }, [2, 3]],
+  ])('%s', (_n, over, kept) => {
+    const out = filterSmsRecords(records, { ...initialSmsFilterState(), ...over });
+    expect(out).toEqual(kept.map((i) => records[i]));
+  });
+});
+
+const ipdr = (over: Partial<IpdrRecord>): IpdrRecord => ({ id: crypto.randomUUID(), sourceFileId: 'f', fileName: 'ipdr_a.xlsx', rowIndex: 2, ...over });
+
+describe('IPDR record filter', () => {
+  const records = [
+    ipdr({ startTime: iso(2024, 1, 15, 23, 59, 59), serverIP: '1.1.1.1', applicationType: 'Facebook' }),
+    ipdr({ startTime: iso(2024, 1, 15, 0, 0, 1), serverIP: '2.2.2.2', applicationType: 'WhatsApp', uplinkTrafficByte: 12345 }),
+    ipdr({ startTime: iso(2024, 1, 16, 0, 0, 0) }),
+    ipdr({ applicationType: 'YouTube', fileName: 'other.xlsx' }),
+  ];
+  it.each([
+    ['search over every key, numbers included', { searchTerm: '2345' }, [1]],
+    ['search finds the file name', { searchTerm: 'IPDR_A' }, [0, 1, 2]],
+    ['to date keeps 23:59:59 of the day, no start time passes', { dateTo: '2024-01-15' }, [0, 1, 3]],
+    ['from date keeps 00:00:01 of the day', { dateFrom: '2024-01-15' }, [0, 1, 2, 3]],
+    ['server IPs pass records without one', { serverIPs: ['1.1.1.1'] }, [0, 2, 3]],
+    ['application types', { applicationTypes: ['WhatsApp'] }, [1, 2]],
+  ])('%s', (_n, over, kept) => {
+    const out = filterIpdrRecords(records, { ...initialIpdrFilterState(), ...over });
+    expect(out).toEqual(kept.map((i) => records[i]));
+  });
+});
+
+describe('store file lists', () => {
+  const file = <R,>(id: string, records: R[]) => ({ id, name: `${id}.xlsx`, sourceName: id, records, headers: [] });
+
+  it('SMS: first file active and selected, active tab narrows the list, removal moves the tab', () => {
+    const wrapper = ({ children }: { children: ReactNode }) => <SMSProvider>{children}</SMSProvider>;
+    const { result } = renderHook(() => useSMSContext(), { wrapper });
+    expect(result.current.allSMSRecords).toEqual([]);
+    expect(result.current.getUniqueSMSValues('Initiator')).toEqual([]);
+    const a: SmsFile = file('a', [sms({ Initiator: 'b1', sourceFileId: 'a' })]);
+    const b: SmsFile = file('b', [sms({ Initiator: 'a2', sourceFileId: 'b' })]);
+    const c: SmsFile = file('c', [sms({ Initiator: 'c3', sourceFileId: 'c' })]);
+    act(() => { result.current.addSMSFile(a); result.current.addSMSFile(b); result.current.addSMSFile(c); });
+    expect(result.current.activeFileTabId).toBe('a');
+    expect(result.current.smsFilterState.selectedFileIds).toEqual(['a', 'b', 'c']);
+    expect(result.current.getUniqueSMSValues('Initiator')).toEqual(['a2', 'b1', 'c3']);
+    act(() => { result.current.setSMSFilterState((f) => ({ ...f, selectedFileIds: ['a'] })); result.current.setActiveFileTabId('b'); });
+    expect(result.current.filteredSMSRecords).toEqual(b.records);
+    expect(result.current.globallyFilteredSMSRecords).toEqual(a.records);
+    act(() => { result.current.setSMSFilterState((f) => ({ ...f, selectedFileIds: ['a', 'c'] })); result.current.removeSMSFile('b'); });
+    expect(result.current.activeFileTabId).toBe('a');
+    act(() => result.current.removeAllSMSFiles());
+    expect(result.current.activeFileTabId).toBeNull();
+    expect(result.current.filteredSMSRecords).toEqual([]);
+  });
+
+  it('IPDR: a second file joins the selection without taking the tab; removing the last leaves none', () => {
+    const wrapper = ({ children }: { children: ReactNode }) => <IPDRProvider>{children}</IPDRProvider>;
+    const { result } = renderHook(() => useIPDRContext(), { wrapper });
+    const a: IpdrFile = file('a', [ipdr({ serverIP: '9.9.9.9' })]);
+    const b: IpdrFile = file('b', [ipdr({ serverIP: '1.1.1.1' })]);
+    act(() => { result.current.addIPDRFile(a); result.current.addIPDRFile(b); });
+    expect(result.current.activeFileTabId).toBe('a');
+    expect(result.current.filteredIPDRRecords).toEqual(a.records);
+    act(() => result.current.setIPDRFilterState((f) => ({ ...f, searchTerm: 'nothing' })));
+    expect(result.current.getUniqueIPDRValues('serverIP')).toEqual(['1.1.1.1', '9.9.9.9']);
+    act(() => { result.current.removeIPDRFile('a'); });
+    expect(result.current.activeFileTabId).toBe('b');
+    act(() => { result.current.removeIPDRFile('b'); });
+    expect(result.current.activeFileTabId).toBeNull();
+    expect(result.current.allIPDRRecords).toEqual([]);
+  });
+
+  it('accessors fail outside their providers', () => {
+    const err = console.error;
+    console.error = () => {};
+    expect(() => renderHook(() => useSMSContext())).toThrow('useSMSContext must be used within an SMSProvider');
+    expect(() => renderHook(() => useIPDRContext())).toThrow('useIPDRContext must be used within an IPDRProvider');
+    console.error = err;
+  });
+});
