@@ -1,0 +1,305 @@
+// One pool of transactions over the three operators' statements, and the
+// deterministic fraud rules that read it. Pure functions: the fraud views
+// rebuild the pool whenever one of the statement lists changes.
+import { parseDate } from '../shell/dateUtils';
+import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money/statementRecords';
+
+export type MfsProvider = 'bkash' | 'nagad' | 'roket';
+
+export interface MfsTransaction {
+  id: string;
+  provider: MfsProvider;
+  txnId: string;
+  /** The transaction time; the epoch when the record's time is absent or unreadable (see `hasTime`). */
+  timestamp: Date;
+  /** False when the time could not be read: such transactions stay out of the time-based rules. */
+  hasTime: boolean;
+  timestampStr: string;
+  accountPrimary: string;
+  accountCounterparty: string;
+  direction: 'CREDIT' | 'DEBIT';
+  amount: number;
+  txnType: string;
+  channel?: string;
+  balance?: number;
+  originalRecord: BkashRecord | NagadRecord | RoketRecord;
+}
+
+export type RuleId = 'rapid_cash_in_out' | 'structuring' | 'high_burst' | 'multi_account_counterparty';
+
+export interface RuleSignal {
+  ruleId: RuleId;
+  ruleName: string;
+  severity: 'High' | 'Medium' | 'Low';
+  description: string;
+  accounts: string[];
+  transactionIds: string[];
+  supportingData: Record<string, number | string>;
+  timestamp: Date;
+}
+
+const text = (v: unknown): string => (v == null ? '' : String(v));
+const amountOf = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
+
+function when(value: unknown): { timestamp: Date; hasTime: boolean } {
+  const d = typeof value === 'string' && value !== '' ? parseDate(value) : null;
+  return d ? { timestamp: d, hasTime: true } : { timestamp: new Date(0), hasTime: false };
+}
+
+function firstPresent(r: Record<string, unknown>, keys: readonly string[]): unknown {
+  for (const k of keys) if (r[k] !== undefined && r[k] !== null) return r[k];
+  return undefined;
+}
+
+function firstNonEmpty(r: Record<string, unknown>, keys: readonly string[]): string {
+  for (const k of keys) {
+    const v = text(r[k]);
+    if (v !== '') return v;
+  }
+  return '';
+}
+
+function fromBkash(r: BkashRecord): MfsTransaction {
+  const credit = r.transactionDirection === 'CREDIT';
+  // Rows whose type names no direction are read from the sender's side as
+  // money out: the pair of parties and the direction then agree.
+  return {
+    id: r.id,
+    provider: 'bkash',
+    txnId: text(r.trxId) || r.id,
+    ...when(r.transactionDate),
+    timestampStr: text(r.transactionDate),
+    accountPrimary: text(credit ? r.receiver : r.sender),
+    accountCounterparty: text(credit ? r.sender : r.receiver),
+    direction: credit ? 'CREDIT' : 'DEBIT',
+    amount: amountOf(r.transactedAmount),
+    txnType: text(r.trxType),
+    balance: r.balance,
+    originalRecord: r,
+  };
+}
+
+function fromNagad(r: NagadRecord): MfsTransaction {
+  return {
+    id: r.id,
+    provider: 'nagad',
+    txnId: text(r.TXN_ID) || r.id,
+    ...when(r.TXN_DATE_TIME),
+    timestampStr: text(r.TXN_DATE_TIME),
+    accountPrimary: text(r.STATEMENT_FOR_ACC),
+    accountCounterparty: text(r.TXN_WITH_ACC),
+    direction: r.TXN_TYPE_DR_CR === 'CREDIT' ? 'CREDIT' : 'DEBIT',
+    amount: amountOf(r.TXN_AMT),
+    txnType: text(r.TXN_TYPE),
+    channel: r.CHANNEL,
+    balance: r.AVAILABLE_BLC_AFTER_TXN,
+    originalRecord: r,
+  };
+}
+
+function fromRoket(r: RoketRecord): MfsTransaction | null {
+  const rec = r as Record<string, unknown>;
+  const primary = firstNonEmpty(rec, ['STATEMENT_FOR_ACC', 'sender', 'account']);
+  const counterparty = firstNonEmpty(rec, ['TXN_WITH_ACC', 'receiver', 'counterparty']);
+  if (primary === '' || counterparty === '') return null;
+  const timeText = firstNonEmpty(rec, ['TXN_DATE_TIME', 'transactionDate', 'date']);
+  const dir = text(firstPresent(rec, ['TXN_TYPE_DR_CR', 'transactionDirection'])).toUpperCase();
+  // A present amount that is not a number counts as 0, as for the other operators.
+  const raw = firstPresent(rec, ['TXN_AMT', 'transactedAmount', 'amount']);
+  return {
+    id: text(r.id),
+    provider: 'roket',
+    txnId: firstNonEmpty(rec, ['TXN_ID', 'trxId', 'id']),
+    ...when(timeText),
+    timestampStr: timeText,
+    accountPrimary: primary,
+    accountCounterparty: counterparty,
+    direction: dir === 'CREDIT' ? 'CREDIT' : 'DEBIT',
+    amount: amountOf(typeof raw === 'string' && raw.trim() !== '' ? Number(raw) : raw),
+    txnType: text(firstPresent(rec, ['TXN_TYPE', 'trxType'])),
+    originalRecord: r,
+  };
+}
+
+/** The pool: bKash, then Nagad, then Roket, stably sorted by time (untimed transactions first). */
+export function normalizeMfsTransactions(
+  bkash: readonly BkashRecord[],
+  nagad: readonly NagadRecord[],
+  roket: readonly RoketRecord[],
+): MfsTransaction[] {
+  const pool: MfsTransaction[] = [];
+  for (const r of bkash) pool.push(fromBkash(r));
+  for (const r of nagad) pool.push(fromNagad(r));
+  for (const r of roket) {
+    const t = fromRoket(r);
+    if (t) pool.push(t);
+  }
+  return sortByTime(pool);
+}
+
+function sortByTime(list: MfsTransaction[]): MfsTransaction[] {
+  // Decorated with the time value so the comparator does not call getTime twice per compare.
+  const keyed = list.map((t, i) => ({ t, k: t.timestamp.getTime(), i }));
+  keyed.sort((a, b) => a.k - b.k || a.i - b.i);
+  return keyed.map((e) => e.t);
+}
+
+/** How many transactions of the pool have no readable time (kept, but out of the time-based rules). */
+export function countUntimedTransactions(pool: readonly MfsTransaction[]): number {
+  let n = 0;
+  for (const t of pool) if (!t.hasTime) n++;
+  return n;
+}
+
+/** Earliest and latest readable times of the pool; null when none can be read. */
+export function poolTimeRange(pool: readonly MfsTransaction[]): { start: Date; end: Date } | null {
+  let lo = Infinity;
+  let hi = -Infinity;
+  for (const t of pool) {
+    if (!t.hasTime) continue;
+    const ms = t.timestamp.getTime();
+    if (ms < lo) lo = ms;
+    if (ms > hi) hi = ms;
+  }
+  return lo === Infinity ? null : { start: new Date(lo), end: new Date(hi) };
+}
+
+export const RAPID_GAP_MS = 300_000;
+export const STRUCTURING_THRESHOLD = 50_000;
+export const BURST_SIZE = 10;
+export const BURST_WINDOW_MS = 1_800_000;
+const DAY_MS = 86_400_000;
+
+const bdt = (n: number) => n.toLocaleString('en-US');
+
+/** Timed transactions per primary account, accounts in order of their first transaction, each list by time. */
+function timedByAccount(pool: readonly MfsTransaction[]): Map<string, MfsTransaction[]> {
+  const groups = new Map<string, MfsTransaction[]>();
+  for (const t of pool) {
+    if (!t.hasTime || t.accountPrimary === '') continue;
+    let list = groups.get(t.accountPrimary);
+    if (!list) groups.set(t.accountPrimary, (list = []));
+    list.push(t);
+  }
+  for (const [account, list] of groups) groups.set(account, sortByTime(list));
+  return groups;
+}
+
+function rapidCashInOut(groups: Map<string, MfsTransaction[]>): RuleSignal[] {
+  const out: RuleSignal[] = [];
+  for (const [account, list] of groups) {
+    for (let i = 0; i + 1 < list.length; i++) {
+      const a = list[i];
+      const b = list[i + 1];
+      if (a.direction !== 'CREDIT' || b.direction !== 'DEBIT') continue;
+      const gap = b.timestamp.getTime() - a.timestamp.getTime();
+      if (gap < 0 || gap > RAPID_GAP_MS) continue;
+      const gapMinutes = Math.round(gap / 60_000);
+      out.push({
+        ruleId: 'rapid_cash_in_out',
+        ruleName: 'Rapid Cash-in → Cash-out',
+        severity: 'High',
+        description: `Account ${account} received BDT ${bdt(a.amount)} and sent BDT ${bdt(b.amount)} within ${gapMinutes} minutes.`,
+        accounts: [account],
+        transactionIds: [a.txnId, b.txnId],
+        supportingData: { cashInAmount: a.amount, cashOutAmount: b.amount, gapMinutes },
+        timestamp: b.timestamp,
+      });
+    }
+  }
+  return out;
+}
+
+function structuring(groups: Map<string, MfsTransaction[]>): RuleSignal[] {
+  const out: RuleSignal[] = [];
+  for (const [account, list] of groups) {
+    const small = list.filter((t) => t.amount > 0 && t.amount < STRUCTURING_THRESHOLD);
+    if (small.length < 3) continue;
+    const days = new Map<number, MfsTransaction[]>();
+    for (const t of small) {
+      const day = Math.floor(t.timestamp.getTime() / DAY_MS);
+      let l = days.get(day);
+      if (!l) days.set(day, (l = []));
+      l.push(t);
+    }
+    for (const dayList of days.values()) {
+      if (dayList.length < 3) continue;
+      let total = 0;
+      for (const t of dayList) total += t.amount;
+      if (total < STRUCTURING_THRESHOLD) continue;
+      out.push({
+        ruleId: 'structuring',
+        ruleName: 'Structuring (৫০,০০০ এর নিচে ভাগ)',
+        severity: 'High',
+        description: `Account ${account} made ${dayList.length} transactions below BDT 50,000 totaling BDT ${bdt(total)} in same day.`,
+        accounts: [account],
+        transactionIds: dayList.map((t) => t.txnId),
+        supportingData: { transactionCount: dayList.length, totalAmount: total, threshold: STRUCTURING_THRESHOLD },
+        timestamp: dayList[dayList.length - 1].timestamp,
+      });
+    }
+  }
+  return out;
+}
+
+function highBurst(groups: Map<string, MfsTransaction[]>): RuleSignal[] {
+  const out: RuleSignal[] = [];
+  for (const [account, list] of groups) {
+    for (let i = 0; i + BURST_SIZE <= list.length; i++) {
+      const first = list[i];
+      const last = list[i + BURST_SIZE - 1];
+      if (last.timestamp.getTime() - first.timestamp.getTime() > BURST_WINDOW_MS) continue;
+      const window = list.slice(i, i + BURST_SIZE);
+      const total = window.reduce((s, t) => s + t.amount, 0);
+      out.push({
+        ruleId: 'high_burst',
+        ruleName: 'High Transaction Burst',
+        severity: 'Medium',
+        description: `Account ${account} made 10+ transactions (BDT ${bdt(total)}) within 30 minutes.`,
+        accounts: [account],
+        transactionIds: window.map((t) => t.txnId),
+        supportingData: { transactionCount: BURST_SIZE, totalAmount: total, windowMinutes: 30 },
+        timestamp: last.timestamp,
+      });
+      break;
+    }
+  }
+  return out;
+}
+
+function multiAccountCounterparty(pool: readonly MfsTransaction[], now: Date): RuleSignal[] {
+  // counterparty -> primary -> distinct transaction ids; Map keeps first-pair order.
+  const byCounterparty = new Map<string, Map<string, Set<string>>>();
+  for (const t of pool) {
+    if (t.accountPrimary === '' || t.accountCounterparty === '' || t.accountCounterparty.toUpperCase() === 'SYSTEM') continue;
+    let primaries = byCounterparty.get(t.accountCounterparty);
+    if (!primaries) byCounterparty.set(t.accountCounterparty, (primaries = new Map()));
+    let ids = primaries.get(t.accountPrimary);
+    if (!ids) primaries.set(t.accountPrimary, (ids = new Set()));
+    ids.add(t.txnId);
+  }
+  const out: RuleSignal[] = [];
+  for (const [counterparty, primaries] of byCounterparty) {
+    if (primaries.size < 3) continue;
+    let total = 0;
+    for (const ids of primaries.values()) total += ids.size;
+    if (total < 10) continue;
+    out.push({
+      ruleId: 'multi_account_counterparty',
+      ruleName: 'Multiple Accounts → Same Counterparty',
+      severity: 'Medium',
+      description: `${primaries.size} accounts transacting frequently with same counterparty ${counterparty}.`,
+      accounts: [...primaries.keys()],
+      transactionIds: [],
+      supportingData: { accountCount: primaries.size, totalTransactions: total, counterparty },
+      timestamp: now,
+    });
+  }
+  return out;
+}
+
+export function runFraudRules(pool: readonly MfsTransaction[]): RuleSignal[] {
+  if (pool.length === 0) return [];
+  const groups = timedByAccount(pool);
+  return [...rapidCashInOut(groups), ...structuring(groups), ...highBurst(groups), ...multiAccountCounterparty(pool, new Date())];
+}
