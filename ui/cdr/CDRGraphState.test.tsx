@@ -1,0 +1,71 @@
+// @vitest-environment jsdom
+import { act, renderHook } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { LACProvider } from '../location/LACContext';
+import type { CdrRecord } from './cdrRecord';
+import type { CdrFile } from './cdrFilters';
+import { CDRProvider, useCDRContext } from './CDRContext';
+import { NODE_POSITIONS_KEY } from './nodePositions';
+
+const file = (): CdrFile => ({
+  id: 'f1', name: 'f1.xlsx', sourceName: 'Case', headers: [],
+  records: [
+    { id: 'r1', sourceFileId: 'f1', fileName: 'f1.xlsx', rowIndex: 2, START_DTTIME: '2026-03-05 10:00:00', PROVIDER_NAME: 'GP',
+      APARTY: 'A', BPARTY: 'B', CALL_DURATION: '60', USAGE_TYPE: 'MOC', NETWORK_TYPE: '4G', MCCSTARTA: '', MNCSTARTA: '',
+      LACSTARTA: '', CISTARTA: '', IMEI: 'd1', IMSI: 'i1', ADDRESS: '' } as CdrRecord,
+  ],
+});
+
+function setup() {
+  const wrapper = ({ children }: { children: ReactNode }) => (
+    <LACProvider towerLoader={async () => []}>
+      <CDRProvider>{children}</CDRProvider>
+    </LACProvider>
+  );
+  return renderHook(() => useCDRContext(), { wrapper });
+}
+
+afterEach(() => {
+  vi.useRealTimers();
+  localStorage.clear();
+});
+
+describe('CDR store graph members', () => {
+  it('shows a hidden edge together with its end nodes; clearing files resets the view but keeps positions', () => {
+    vi.useFakeTimers();
+    const { result, unmount } = setup();
+    act(() => result.current.addFile(file()));
+    expect(result.current.graphData.edges.map((e) => e.data.id)).toEqual(['A-B-MOC']);
+    expect(result.current.deviceAnalyticsData.map((d) => d.imei)).toEqual(['d1']);
+    act(() => {
+      result.current.hideNode('A');
+      result.current.hideNode('Z');
+      result.current.hideEdge('A-B-MOC');
+      result.current.setCustomNodeLabel('A', 'Rahim');
+      result.current.setActiveGraphLayout('circle');
+    });
+    expect(result.current.graphData.nodes[0].data.label).toBe('Rahim\nO:1 | I:0');
+    act(() => result.current.showAllHiddenEdges());
+    expect([...result.current.hiddenNodeIds]).toEqual(['Z']);
+    expect(result.current.hiddenEdgeIds.size).toBe(0);
+
+    act(() => {
+      result.current.setNodePosition('A', { x: 5, y: 6 });
+      result.current.setNodePosition('B', { x: 7, y: 8 });
+    });
+    expect(localStorage.getItem(NODE_POSITIONS_KEY)).toBeNull();
+    act(() => void vi.advanceTimersByTime(1000));
+    expect(JSON.parse(localStorage.getItem(NODE_POSITIONS_KEY)!)).toEqual([['A', { x: 5, y: 6 }], ['B', { x: 7, y: 8 }]]);
+
+    act(() => result.current.removeAllCDRFiles());
+    expect([result.current.activeGraphLayout, result.current.customNodeLabels.size, result.current.hiddenNodeIds.size]).toEqual(['cose', 0, 0]);
+    expect(result.current.nodePositions.size).toBe(2);
+    expect(result.current.graphData).toEqual({ nodes: [], edges: [] });
+    unmount();
+
+    // A new store (a reload) reads the positions back.
+    const again = setup();
+    expect([...again.result.current.nodePositions.keys()]).toEqual(['A', 'B']);
+  });
+});

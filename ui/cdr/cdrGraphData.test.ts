@@ -1,0 +1,110 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { CdrRecord } from './cdrRecord';
+import { filterCdrRecordsTimed, freshCdrFilterState, type CdrFile } from './cdrFilters';
+import { buildCdrGraphData, GRAPH_RECORD_CAP, hubThreshold } from './cdrGraphData';
+import { createNodePositionWriter, loadNodePositions, NODE_POSITIONS_KEY, saveNodePositions } from './nodePositions';
+
+let seq = 0;
+function file(id: string, rows: Array<Partial<CdrRecord>>, sourceName = ''): CdrFile {
+  return {
+    id, name: `${id}.xlsx`, sourceName, headers: [],
+    records: rows.map((r) => ({
+      id: `r${++seq}`, sourceFileId: id, fileName: `${id}.xlsx`, rowIndex: seq,
+      START_DTTIME: '2026-03-05 10:00:00', PROVIDER_NAME: 'GP', APARTY: 'A', BPARTY: 'B',
+      CALL_DURATION: '90', USAGE_TYPE: 'MOC', NETWORK_TYPE: '4G', MCCSTARTA: '470', MNCSTARTA: '01',
+      LACSTARTA: '12', CISTARTA: '7', IMEI: '', IMSI: '', ADDRESS: '',
+      ...r,
+    }) as CdrRecord),
+  };
+}
+
+function graph(files: CdrFile[], filter = {}, labels = new Map<string, string>()) {
+  const f = { ...freshCdrFilterState(), selectedFileIds: files.map((x) => x.id), ...filter };
+  const { records, times } = filterCdrRecordsTimed(files, f, () => undefined, 0);
+  return buildCdrGraphData(records, times, files, labels);
+}
+
+describe('graph data', () => {
+  it('gives one edge per usage type and counts directions of calls and SMS', () => {
+    const g = graph([file('f1', [{ IMEI: 'n/a' }, { USAGE_TYPE: 'SMSMO', CALL_DURATION: '', IMEI: ' 3567 ' }, { USAGE_TYPE: 'MTC', APARTY: 'C', BPARTY: 'A' }])], {}, new Map([['A', ' Rahim ']]));
+    expect(g.graphData.edges.map((e) => [e.data.id, e.data.callCount, e.data.label])).toEqual([
+      ['A-B-MOC', 1, '1 MOC, 2 min'],
+      ['A-B-SMSMO', 1, '1 SMSMO, 0 min'],
+      ['C-A-MTC', 1, '1 MTC, 2 min'],
+    ]);
+    const a = g.graphData.nodes.find((n) => n.data.id === 'A')!.data;
+    expect([a.outgoingCalls, a.incomingCalls, a.callCount, a.totalDuration, a.imei]).toEqual([3, 0, 3, 180, '3567']);
+    expect(a.label).toBe('Rahim\nO:3 | I:0');
+    expect(g.graphData.nodes.find((n) => n.data.id === 'B')!.data).toMatchObject({ incomingCalls: 2, isAPartyNode: false, label: 'B', associatedTowers: ['12-7'] });
+  });
+
+  it('keeps numbers the filter excludes as nodes with zero counts', () => {
+    const g = graph([file('f1', [{}, { APARTY: 'N', START_DTTIME: '2026-03-09 10:00:00' }])], { dateTo: '2026-03-06' });
+    const n = g.graphData.nodes.find((x) => x.data.id === 'N')!.data;
+    expect([n.callCount, n.firstSeenTimestamp]).toEqual([0, undefined]);
+    expect(g.graphData.edges.map((e) => e.data.id)).toEqual(['A-B-MOC']);
+  });
+
+  it.each([
+    [4000, 2, 100],
+    [1000, 1, 50],
+    [100, 1, 10],
+  ])('hub threshold of %i records over %i files is %i', (records, files, expected) => {
+    expect(hubThreshold(records, files)).toBe(expected);
+  });
+
+  it('marks numbers in several files or above the threshold as hubs; with one file all nodes', () => {
+    const f1 = file('f1', [{ BPARTY: 'X' }, ...Array.from({ length: 11 }, () => ({ APARTY: 'BUSY', BPARTY: 'Y' }))], 'Case 1');
+    const f2 = file('f2', [{ APARTY: 'Q', BPARTY: 'X' }]);
+    const hubs = graph([f1, f2]).graphData.nodes.filter((n) => n.data.isHub).map((n) => n.data.id);
+    expect(hubs).toEqual(['X', 'BUSY', 'Y']);
+    const x = graph([f1, f2]).graphData.nodes.find((n) => n.data.id === 'X')!.data;
+    expect(x.sourceNames).toEqual(['Case 1', 'f2.xlsx']);
+    expect(graph([f2]).graphData.nodes.every((n) => n.data.isHub)).toBe(true);
+  });
+
+  it('builds edges from the first 50,000 filtered records only', () => {
+    const rows = Array.from({ length: GRAPH_RECORD_CAP + 10_000 }, (_, i) => ({ BPARTY: i < GRAPH_RECORD_CAP ? 'B' : 'LATE' }));
+    const g = graph([file('f1', rows)]);
+    expect(g.isGraphDataTrimmed).toBe(true);
+    expect(g.graphData.edges.map((e) => [e.data.id, e.data.callCount])).toEqual([['A-B-MOC', GRAPH_RECORD_CAP]]);
+    // Numbers beyond the cap are still nodes.
+    expect(g.graphData.nodes.find((n) => n.data.id === 'LATE')!.data.callCount).toBe(0);
+  });
+
+  it('is empty without files under analysis', () => {
+    expect(buildCdrGraphData([], new Float64Array(0), [], new Map()).graphData).toEqual({ nodes: [], edges: [] });
+  });
+});
+
+describe('node positions', () => {
+  const memory = () => {
+    const data = new Map<string, string>();
+    return { getItem: (k: string) => data.get(k) ?? null, setItem: (k: string, v: string) => void data.set(k, v), data };
+  };
+
+  it('round-trips as [id, {x, y}] pairs; a corrupt value gives none and an error line', () => {
+    const store = memory();
+    saveNodePositions(new Map([['A', { x: 1, y: 2 }]]), store);
+    expect(store.data.get(NODE_POSITIONS_KEY)).toBe('[["A",{"x":1,"y":2}]]');
+    expect([...loadNodePositions(store)]).toEqual([['A', { x: 1, y: 2 }]]);
+    const log = vi.spyOn(console, 'error').mockImplementation(() => {});
+    store.setItem(NODE_POSITIONS_KEY, '{broken');
+    expect(loadNodePositions(store).size).toBe(0);
+    expect(log.mock.calls[0][0]).toBe('Failed to load node positions from localStorage');
+    log.mockRestore();
+  });
+
+  it('writes once after a burst of moves settles', () => {
+    vi.useFakeTimers();
+    const write = vi.fn();
+    const w = createNodePositionWriter(write, 400);
+    for (let i = 0; i < 1000; i++) w.schedule(new Map([['n', { x: i, y: 0 }]]));
+    vi.advanceTimersByTime(399);
+    expect(write).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    expect(write).toHaveBeenCalledTimes(1);
+    expect([...write.mock.calls[0][0]]).toEqual([['n', { x: 999, y: 0 }]]);
+    vi.useRealTimers();
+  });
+});
