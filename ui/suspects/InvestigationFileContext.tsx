@@ -18,7 +18,8 @@ export interface InvestigationFileContextValue {
   investigationFiles: InvestigationFile[];
   addFile(fields: NewInvestigationFile): Promise<InvestigationFile>;
   updateFile(id: string, changes: Partial<InvestigationFile>): Promise<InvestigationFile | null>;
-  deleteFile(id: string): Promise<void>;
+  /** False for a case shared by another device (only its owner may delete it). */
+  deleteFile(id: string): Promise<boolean>;
 }
 
 const InvestigationFileContext = createContext<InvestigationFileContextValue | null>(null);

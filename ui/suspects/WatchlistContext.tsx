@@ -17,8 +17,10 @@ export const WATCHLIST_STORAGE_KEY = 'suspectWatchlist';
 export interface WatchlistContextValue {
   suspects: WatchlistSuspect[];
   addSuspect(fields: NewWatchlistSuspect): Promise<WatchlistSuspect>;
-  updateSuspect(id: string, changes: Partial<WatchlistSuspect>): Promise<void>;
-  deleteSuspect(id: string): Promise<void>;
+  /** False when absent or shared by another device. */
+  updateSuspect(id: string, changes: Partial<WatchlistSuspect>): Promise<boolean>;
+  /** False for a suspect shared by another device (only its owner may delete it). */
+  deleteSuspect(id: string): Promise<boolean>;
   /** The suspect whose trimmed MSISDN or IMEI equals the trimmed value. */
   isWatched(value: unknown): WatchlistSuspect | undefined;
 }
@@ -81,11 +83,12 @@ export function WatchlistProvider({ children, list }: { children: ReactNode; lis
         return suspect;
       },
       updateSuspect: async (id, changes) => {
-        await store.applyUpdate(id, (old) => {
-          const merged: WatchlistSuspect = { ...old, ...changes, id: old.id };
-          if (merged.notes === '' || merged.notes === undefined) delete merged.notes;
-          return merged;
+        const merged = await store.applyUpdate(id, (old) => {
+          const next: WatchlistSuspect = { ...old, ...changes, id: old.id };
+          if (next.notes === '' || next.notes === undefined) delete next.notes;
+          return next;
         });
+        return merged !== null;
       },
       deleteSuspect: (id) => store.remove(id),
       isWatched: (v) => lookupWatched(index, v),

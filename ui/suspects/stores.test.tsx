@@ -211,3 +211,18 @@ describe('investigation-file store', () => {
     expect(() => render(<Bad />)).toThrow('useInvestigationFileContext must be used within an InvestigationFileProvider');
   });
 });
+
+describe('entries shared by another device', () => {
+  it('are not changed or deleted, and the store stays on the service', async () => {
+    const svc = fakeService({
+      'watchlist.php': [{ id: 'theirs', name: 'T', msisdns: ['01711111111'], imeis: [], created_at: 'c', isShared: true, isOwner: false }],
+    });
+    const list = createWatchlistList();
+    await list.start();
+    expect(await list.applyUpdate('theirs', (s) => ({ ...s, name: 'X' }))).toBeNull();
+    expect(await list.remove('theirs')).toBe(false);
+    expect(list.getItems()[0].name).toBe('T');
+    expect(list.getMode()).toBe('remote');
+    expect(svc.requests.filter((r) => r.method !== 'GET')).toHaveLength(0);
+  });
+});

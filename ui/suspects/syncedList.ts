@@ -10,6 +10,16 @@
 
 export type StorageMode = 'pending' | 'remote' | 'local';
 
+/**
+ * An entry shared by another device: only its owner may change or delete it.
+ * The service refuses such a change, and taking that refusal as a service
+ * failure would move the store to local mode and strand every later change
+ * on this machine, so the store refuses it first.
+ */
+export function isForeignEntry(item: { isOwner?: boolean }): boolean {
+  return item.isOwner === false;
+}
+
 export interface SyncedListBackend<T extends { id: string }> {
   localKey: string;
   /** Reads one stored or served entry; null drops it. */
@@ -146,8 +156,10 @@ export class SyncedList<T extends { id: string }> {
     this.set([...this.items.filter((i) => i.id !== item.id), item]);
   }
 
-  /** Replaces an entry by change(old); the merged entry is sent whole in remote mode. */
+  /** Replaces an entry by change(old); the merged entry is sent whole in remote mode. Null when refused or absent. */
   async applyUpdate(id: string, change: (old: T) => T): Promise<T | null> {
+    const current = this.items.find((i) => i.id === id);
+    if (current && isForeignEntry(current)) return null;
     if (this.mode === 'pending') {
       this.items = this.items.map((i) => (i.id === id ? change(i) : i));
       for (const l of this.listeners) l();
@@ -168,11 +180,15 @@ export class SyncedList<T extends { id: string }> {
     return merged;
   }
 
-  async remove(id: string): Promise<void> {
+  /** Removes an entry; false when it belongs to another device. */
+  async remove(id: string): Promise<boolean> {
+    const current = this.items.find((i) => i.id === id);
+    if (current && isForeignEntry(current)) return false;
     if (this.mode === 'pending') {
       this.items = this.items.filter((i) => i.id !== id);
       for (const l of this.listeners) l();
-      return new Promise((done) => this.pending.push({ kind: 'remove', id, done }));
+      await new Promise<void>((done) => this.pending.push({ kind: 'remove', id, done }));
+      return true;
     }
     this.set(this.items.filter((i) => i.id !== id));
     if (this.mode === 'remote') {
@@ -182,5 +198,6 @@ export class SyncedList<T extends { id: string }> {
         this.toLocal();
       }
     }
+    return true;
   }
 }
