@@ -1,0 +1,218 @@
+// What the CDR data grid shows, without React: its columns, cell texts, sort
+// order, date presets, export file name and the watch marks of its rows.
+import { formatDateTime } from '../shell/dateUtils';
+import { localDayText } from '../location/dayBounds';
+import { resolveCdrHeader } from '../import/cdrHeaders';
+import { getPhoneNumberVariants, normalizePhoneNumber, phoneNumbersMatch } from '../suspects/phoneNumberMatching';
+import type { WatchlistSuspect } from '../suspects/watchlistTypes';
+import type { InvestigationFile } from '../suspects/investigationFileTypes';
+import { CANONICAL_CDR_FIELDS, type CdrRecord } from './cdrRecord';
+import type { CdrFile } from './cdrFilters';
+
+export const GRID_PAGE_SIZE = 20;
+export const SOURCE_FILE_COLUMN = 'Source File';
+
+export interface GridColumn {
+  /** Resolved field name (or the header itself when it resolves to nothing). */
+  name: string;
+  /** Title shown: the name with blanks for "_". */
+  title: string;
+  /** Header texts as written in the files that gave this column. */
+  headers: string[];
+}
+
+const CANONICAL_ORDER = new Map<string, number>([...CANONICAL_CDR_FIELDS, 'DATA_KB'].map((f, i) => [f, i]));
+
+/** The grid's columns for the files whose headers it shows (the 14 canonical names when they give nothing). */
+export function gridColumns(files: readonly CdrFile[], withSourceFile: boolean): GridColumn[] {
+  const byName = new Map<string, GridColumn>();
+  for (const f of files) {
+    for (const h of f.headers ?? []) {
+      const header = String(h);
+      const name = resolveCdrHeader(header) ?? header;
+      if (name.trim() === '') continue;
+      let col = byName.get(name);
+      if (!col) {
+        col = { name, title: name.replace(/_/g, ' '), headers: [] };
+        byName.set(name, col);
+      }
+      if (!col.headers.includes(header)) col.headers.push(header);
+    }
+  }
+  let cols = [...byName.values()];
+  if (cols.length === 0) cols = CANONICAL_CDR_FIELDS.map((name) => ({ name, title: name.replace(/_/g, ' '), headers: [] }));
+  cols.sort((a, b) => {
+    const ia = CANONICAL_ORDER.get(a.name);
+    const ib = CANONICAL_ORDER.get(b.name);
+    if (ia !== undefined || ib !== undefined) return (ia ?? Infinity) - (ib ?? Infinity);
+    return a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
+  });
+  if (withSourceFile) cols.push({ name: SOURCE_FILE_COLUMN, title: SOURCE_FILE_COLUMN, headers: [] });
+  return cols;
+}
+
+function rawValue(r: CdrRecord, col: GridColumn): unknown {
+  if (col.name === SOURCE_FILE_COLUMN) return r.fileName;
+  const v = (r as Record<string, unknown>)[col.name];
+  if (v !== undefined && v !== null && v !== '') return v;
+  for (const h of col.headers) {
+    const w = (r as Record<string, unknown>)[h];
+    if (w !== undefined && w !== null && w !== '') return w;
+  }
+  return undefined;
+}
+
+/** The text a cell shows (and the export writes). */
+export function cellText(r: CdrRecord, col: GridColumn): string {
+  const v = rawValue(r, col);
+  if (v === undefined) return 'N/A';
+  if (col.name === 'START_DTTIME') return formatDateTime(v);
+  return String(v);
+}
+
+export interface GridSort {
+  column: string;
+  direction: 'asc' | 'desc';
+}
+
+export const INITIAL_GRID_SORT: GridSort = { column: 'START_DTTIME', direction: 'desc' };
+
+/** A column click: ascending, or descending when it was already ascending. */
+export function nextSort(current: GridSort, column: string): GridSort {
+  return { column, direction: current.column === column && current.direction === 'asc' ? 'desc' : 'asc' };
+}
+
+/**
+ * The rows in sort order. Keys are computed once per row, never inside the
+ * comparator; `timeOf` gives the record's time parsed with the filtered list.
+ */
+export function sortRows(
+  rows: readonly CdrRecord[],
+  sort: GridSort,
+  col: GridColumn | undefined,
+  timeOf: (r: CdrRecord, i: number) => number,
+): CdrRecord[] {
+  const n = rows.length;
+  const sign = sort.direction === 'asc' ? 1 : -1;
+  const order = Array.from({ length: n }, (_, i) => i);
+  if (sort.column === 'START_DTTIME' || sort.column === 'CALL_DURATION') {
+    const keys = new Float64Array(n);
+    for (let i = 0; i < n; i++) {
+      const k = sort.column === 'START_DTTIME' ? timeOf(rows[i], i) : parseInt(String(rows[i].CALL_DURATION ?? ''), 10);
+      keys[i] = Number.isNaN(k) ? 0 : k;
+    }
+    order.sort((a, b) => sign * (keys[a] - keys[b]));
+  } else {
+    const keys = new Array<string>(n);
+    for (let i = 0; i < n; i++) {
+      const v = col ? rawValue(rows[i], col) : (rows[i] as Record<string, unknown>)[sort.column];
+      keys[i] = v === undefined || v === null ? '' : String(v).toLowerCase();
+    }
+    order.sort((a, b) => sign * (keys[a] < keys[b] ? -1 : keys[a] > keys[b] ? 1 : 0));
+  }
+  return order.map((i) => rows[i]);
+}
+
+export function pageCount(rowCount: number): number {
+  return Math.max(1, Math.ceil(rowCount / GRID_PAGE_SIZE));
+}
+
+/** Letters and digits kept, everything else "_", lower-cased. */
+export function exportBaseName(sourceName: string | undefined): string {
+  if (!sourceName) return 'data_view_export';
+  return sourceName.replace(/[^\p{L}\p{N}]/gu, '_').toLowerCase();
+}
+
+// ---------- quick date presets ----------
+
+export interface DatePreset {
+  label: string;
+  from: string;
+  to: string;
+}
+
+const HOUR_MS = 3_600_000;
+
+/** The quick date ranges as local calendar days, seen from `now`. */
+export function datePresets(now: Date): DatePreset[] {
+  const today = localDayText(now.getTime());
+  const daysBack = (hours: number) => localDayText(now.getTime() - hours * HOUR_MS);
+  const y = now.getFullYear();
+  const m = now.getMonth();
+  const day = (year: number, month: number, date: number) => {
+    const d = new Date(2000, 0, 1, 12);
+    d.setFullYear(year, month, date);
+    return localDayText(d.getTime());
+  };
+  return [
+    { label: 'Today', from: today, to: today },
+    { label: 'Last 7 Days', from: daysBack(144), to: today },
+    { label: 'Last 30 Days', from: daysBack(696), to: today },
+    { label: 'Last 90 Days', from: daysBack(2136), to: today },
+    { label: 'This Month', from: day(y, m, 1), to: today },
+    { label: 'Last Month', from: day(y, m - 1, 1), to: day(y, m, 0) },
+  ];
+}
+
+// ---------- watch marks ----------
+
+export interface WatchMark {
+  suspectName: string;
+  caseName?: string;
+  source: 'watchlist' | 'investigation';
+}
+
+export type WatchMap = Map<string, WatchMark>;
+
+function addNumber(map: WatchMap, value: unknown, mark: WatchMark) {
+  if (typeof value !== 'string' || value.trim() === '') return;
+  const trimmed = value.trim();
+  for (const v of getPhoneNumberVariants(trimmed)) map.set(v, mark);
+  const n = normalizePhoneNumber(trimmed);
+  if (n && n !== trimmed) map.set(n, mark);
+}
+
+function addImei(map: WatchMap, value: unknown, mark: WatchMark) {
+  if (typeof value !== 'string') return;
+  const t = value.trim();
+  if (t) map.set(t, mark);
+}
+
+const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
+
+/** Numbers and IMEIs to marks: the watchlist first, case files after (a later key replaces an earlier one). */
+export function buildWatchMap(suspects: readonly WatchlistSuspect[], cases: readonly InvestigationFile[]): WatchMap {
+  const map: WatchMap = new Map();
+  for (const s of suspects) {
+    const mark: WatchMark = { suspectName: s.name, source: 'watchlist' };
+    for (const m of list(s.msisdns)) addNumber(map, m, mark);
+    for (const i of list(s.imeis)) addImei(map, i, mark);
+  }
+  for (const c of cases) {
+    for (const s of list(c.suspects) as InvestigationFile['suspects']) {
+      const mark: WatchMark = { caseName: c.caseName, suspectName: s.name, source: 'investigation' };
+      for (const key of ['msisdns', 'bkashNumbers', 'nagadNumbers', 'roketNumbers', 'voipNumbers'] as const) {
+        for (const m of list(s[key])) addNumber(map, m, mark);
+      }
+      for (const i of list(s.imeis)) addImei(map, i, mark);
+    }
+  }
+  return map;
+}
+
+function markOfNumber(map: WatchMap, value: unknown): WatchMark | undefined {
+  if (typeof value !== 'string') return undefined;
+  const t = value.trim();
+  if (!t) return undefined;
+  const direct = map.get(t) ?? map.get(normalizePhoneNumber(t));
+  if (direct) return direct;
+  // The slow walk over every key only after both direct lookups failed.
+  for (const [key, mark] of map) if (phoneNumbersMatch(t, key)) return mark;
+  return undefined;
+}
+
+/** A row's mark: its A party, else its B party, else its IMEI. */
+export function watchMarkOf(map: WatchMap, r: CdrRecord): WatchMark | undefined {
+  if (map.size === 0) return undefined;
+  return markOfNumber(map, r.APARTY) ?? markOfNumber(map, r.BPARTY) ?? map.get(String(r.IMEI ?? '').trim() || '\u0000');
+}

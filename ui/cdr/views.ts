@@ -1,0 +1,6 @@
+import type { ViewLoaders } from '../shell/viewTypes';
+
+// CDR views; the data workspace is its own chunk.
+export const views: ViewLoaders = {
+  data: () => import('./CdrDataView').then((m) => m.CdrDataView),
+};
