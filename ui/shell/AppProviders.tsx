@@ -8,6 +8,8 @@ import { IPDRProvider } from '../ipdr/IPDRContext';
 import { SMSProvider } from '../sms/SMSContext';
 import { InvestigationFileProvider } from '../suspects/InvestigationFileContext';
 import { WatchlistProvider } from '../suspects/WatchlistContext';
+import { BkashProvider, NagadProvider, RoketProvider } from '../mobile_money/StatementContexts';
+import { VoIPProvider } from '../chat_voip/VoIPContext';
 
 type Provider = ComponentType<{ children: ReactNode }>;
 
@@ -33,9 +35,13 @@ const providerStack: Provider[] = [
   // slot: SMS store (ui/sms)
   SMSProvider,
   // slot: Nagad store (ui/mobile_money)
+  NagadProvider,
   // slot: bKash store (ui/mobile_money)
+  BkashProvider,
   // slot: Roket store (ui/mobile_money)
+  RoketProvider,
   // slot: VoIP store (ui/chat_voip)
+  VoIPProvider,
 ];
 
 export function AppProviders({ children }: { children: ReactNode }) {

@@ -1,0 +1,132 @@
+// The VoIP store's derived values: filtered calls, dashboard statistics, call
+// graph and per-IP profiles. Pure functions; the provider memoises them.
+import { parseDate } from '../shell/dateUtils';
+import { endOfLocalDay, startOfLocalDay } from '../location/dayBounds';
+import type { VoipFile, VoipFilterState, VoipRecord } from './voipRecord';
+
+export const minutesOf = (r: VoipRecord): number => (typeof r.durationMinutes === 'number' && Number.isFinite(r.durationMinutes) ? r.durationMinutes : 0);
+
+export function filterVoipRecords(files: readonly VoipFile[], f: VoipFilterState): VoipRecord[] {
+  const sel = f.selectedFileIds;
+  const from = f.dateFrom ? startOfLocalDay(f.dateFrom) : NaN;
+  const to = f.dateTo ? endOfLocalDay(f.dateTo) : NaN;
+  const term = f.searchTerm.toLowerCase();
+  const out: VoipRecord[] = [];
+  for (const file of files) {
+    if (sel.length > 0 && !sel.includes(file.id)) continue;
+    for (const r of file.records) {
+      if (term && !Object.values(r).some((v) => v != null && String(v).toLowerCase().includes(term))) continue;
+      if (!Number.isNaN(from) || !Number.isNaN(to)) {
+        const ms = r.timestamp ? parseDate(r.timestamp)?.getTime() : undefined;
+        if (ms !== undefined && !Number.isNaN(ms)) {
+          if (ms < from || ms > to) continue;
+        }
+      }
+      const m = minutesOf(r);
+      if (f.minDuration != null && m < f.minDuration) continue;
+      if (f.maxDuration != null && m > f.maxDuration) continue;
+      out.push(r);
+    }
+  }
+  return out;
+}
+
+export interface NameValue {
+  name: string;
+  value: number;
+}
+
+export interface VoipDashboardStats {
+  totalCalls: number;
+  totalDurationMinutes: number;
+  uniqueIPs: number;
+  uniqueSourceNumbers: number;
+  uniqueDestinationNumbers: number;
+  topSourceNumbers: NameValue[];
+  topDestinationNumbers: NameValue[];
+  topIPs: NameValue[];
+  callTypeDistribution: NameValue[];
+}
+
+function bump(map: Map<string, number>, key: string): void {
+  map.set(key, (map.get(key) ?? 0) + 1);
+}
+
+/** The 10 most frequent values; equal counts keep first-met order (the sort is stable). */
+function top10(map: Map<string, number>): NameValue[] {
+  return [...map].map(([name, value]) => ({ name, value })).sort((a, b) => b.value - a.value).slice(0, 10);
+}
+
+export function computeVoipDashboardStats(records: readonly VoipRecord[]): VoipDashboardStats {
+  const sources = new Map<string, number>();
+  const destinations = new Map<string, number>();
+  const ips = new Map<string, number>();
+  const types = new Map<string, number>();
+  let minutes = 0;
+  for (const r of records) {
+    bump(sources, r.sourcePhoneNumber);
+    bump(destinations, r.destinationPhoneNumber);
+    // An absent IP counts as one value of its own.
+    bump(ips, r.ipAddress ?? '');
+    bump(types, r.callType);
+    minutes += minutesOf(r);
+  }
+  return {
+    totalCalls: records.length,
+    totalDurationMinutes: minutes,
+    uniqueIPs: ips.size,
+    uniqueSourceNumbers: sources.size,
+    uniqueDestinationNumbers: destinations.size,
+    topSourceNumbers: top10(sources),
+    topDestinationNumbers: top10(destinations),
+    topIPs: top10(ips),
+    callTypeDistribution: top10(types),
+  };
+}
+
+export interface VoipGraphData {
+  nodes: Array<{ data: { id: string; label: string; type: 'phoneNumber'; callCount: number } }>;
+  edges: Array<{ data: { id: string; source: string; target: string; callCount: number } }>;
+}
+
+export function buildVoipGraphData(records: readonly VoipRecord[]): VoipGraphData {
+  const nodes = new Map<string, VoipGraphData['nodes'][number]>();
+  const edges = new Map<string, VoipGraphData['edges'][number]>();
+  const node = (n: string) => {
+    let v = nodes.get(n);
+    if (!v) nodes.set(n, (v = { data: { id: n, label: n, type: 'phoneNumber', callCount: 0 } }));
+    v.data.callCount++;
+  };
+  for (const r of records) {
+    node(r.sourcePhoneNumber);
+    node(r.destinationPhoneNumber);
+    const id = `${r.sourcePhoneNumber}->${r.destinationPhoneNumber}`;
+    let e = edges.get(id);
+    if (!e) edges.set(id, (e = { data: { id, source: r.sourcePhoneNumber, target: r.destinationPhoneNumber, callCount: 0 } }));
+    e.data.callCount++;
+  }
+  return { nodes: [...nodes.values()], edges: [...edges.values()] };
+}
+
+export interface VoipIpProfile {
+  ipAddress: string;
+  totalCalls: number;
+  totalDurationMinutes: number;
+  associatedNumbers: Set<string>;
+  records: VoipRecord[];
+}
+
+export function buildVoipIpProfiles(records: readonly VoipRecord[]): Map<string, VoipIpProfile> {
+  const profiles = new Map<string, VoipIpProfile>();
+  for (const r of records) {
+    if (!r.ipAddress) continue;
+    let p = profiles.get(r.ipAddress);
+    if (!p) profiles.set(r.ipAddress, (p = { ipAddress: r.ipAddress, totalCalls: 0, totalDurationMinutes: 0, associatedNumbers: new Set(), records: [] }));
+    p.totalCalls++;
+    p.totalDurationMinutes += minutesOf(r);
+    p.associatedNumbers.add(r.sourcePhoneNumber);
+    p.associatedNumbers.add(r.destinationPhoneNumber);
+    p.records.push(r);
+  }
+  return profiles;
+}
