@@ -20,7 +20,7 @@ export function isForeignEntry(item: { isOwner?: boolean }): boolean {
   return item.isOwner === false;
 }
 
-export interface SyncedListBackend<T extends { id: string }> {
+export interface SyncedListBackend<T extends { id: string; isOwner?: boolean }> {
   localKey: string;
   /** Reads one stored or served entry; null drops it. */
   normalize(value: unknown): T | null;
@@ -38,7 +38,7 @@ type Pending<T> =
   | { kind: 'update'; id: string; change: (old: T) => T; done: () => void }
   | { kind: 'remove'; id: string; done: () => void };
 
-export class SyncedList<T extends { id: string }> {
+export class SyncedList<T extends { id: string; isOwner?: boolean }> {
   private items: T[] = [];
   private mode: StorageMode = 'pending';
   private listeners = new Set<() => void>();

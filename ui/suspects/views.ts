@@ -1,0 +1,10 @@
+import type { ViewLoaders } from '../shell/viewTypes';
+
+// Both watchlist ids draw one management screen (one loader, so it stays mounted).
+const watchlist = () => import('./WatchlistManagement').then((m) => m.WatchlistManagement);
+
+export const views: ViewLoaders = {
+  watchlist,
+  watchlistManagement: watchlist,
+  investigationFiles: () => import('./InvestigationFilesView').then((m) => m.InvestigationFilesView),
+};
