@@ -1,0 +1,238 @@
+// The sidebar panels of the VoIP, Nagad, bKash and Roket sources, the
+// WhatsApp panel and the tower-list zone of the LAC panel. The spreadsheet
+// panels run the shared drop steps; the drop logic itself is in
+// otherSourceUploads.ts.
+import { useCallback, useMemo, useRef, useState } from 'react';
+import type { Accept } from 'react-dropzone';
+import { useVoIPContext } from '../chat_voip/VoIPContext';
+import { useCDRContext } from '../cdr/CDRContext';
+import { useLACContext } from '../location/LACContext';
+import { useBkashContext, useNagadContext, useRoketContext } from '../mobile_money/StatementContexts';
+import type { UploadPanelProps } from '../shell/viewTypes';
+import {
+  BKASH_UPLOAD,
+  importRoketUpload,
+  importSourceUpload,
+  NAGAD_UPLOAD,
+  readTowerLists,
+  readWhatsAppDrop,
+  VOIP_UPLOAD,
+  type Outcome,
+} from './otherSourceUploads';
+import { runSpreadsheetDrop, type UploadProgressItem, type UploadStatus } from './runSpreadsheetDrop';
+import { SPREADSHEET_ACCEPT, UploadDropZone, UploadedFileList, UploadError, UploadProgressList } from './UploadPanel';
+import { LacUploadPanel } from './SheetUploadPanel';
+import type { ImportedRow, UploadedDataFile } from './uploadedDataFile';
+import type { VoipRecord } from '../chat_voip/voipRecord';
+import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money/statementRecords';
+
+const SPREADSHEET_AND_CSV_ACCEPT: Accept = { ...SPREADSHEET_ACCEPT, 'text/csv': ['.csv'] };
+
+interface PanelSource {
+  testId: string;
+  heading: string;
+  accept: Accept;
+  draggingText: string;
+  idleText: string;
+  sourceNamePrefix: string;
+  target: [string, string];
+}
+
+interface PanelStore<R extends ImportedRow> {
+  files: UploadedDataFile<R>[];
+  add: (file: UploadedDataFile<R>) => void;
+  remove: (id: string) => void;
+  rename: (id: string, name: string) => void;
+  error: string | null;
+  setError: (e: string | null) => void;
+  setIsLoading: (b: boolean) => void;
+}
+
+type ProcessFile<R extends ImportedRow> = (
+  file: File,
+  sourceName: string,
+  setMessage: (m: string) => void,
+  add: (f: UploadedDataFile<R>) => void,
+) => Promise<Outcome>;
+
+function SourceUploadPanel<R extends ImportedRow>({ source, store, process, onUploadSuccess }: {
+  source: PanelSource;
+  store: PanelStore<R>;
+  process: ProcessFile<R>;
+  onUploadSuccess: UploadPanelProps['onUploadSuccess'];
+}) {
+  const [progress, setProgress] = useState<UploadProgressItem[]>([]);
+  const fileCount = useRef(0);
+  fileCount.current = store.files.length;
+  const { add, setError, setIsLoading } = store;
+  const updateProgress = useCallback((tempId: string, status: UploadStatus, message: string) => {
+    setProgress((items) => items.map((it) => (it.tempId === tempId ? { ...it, status, message } : it)));
+  }, []);
+  const onFiles = useCallback(
+    (files: File[]) => {
+      let added = 0;
+      void runSpreadsheetDrop(files, {
+        existingCount: fileCount.current,
+        sourceNamePrefix: source.sourceNamePrefix,
+        setIsLoading,
+        setError,
+        showProgress: setProgress,
+        updateProgress,
+        unknownErrorText: 'Unknown parsing error.',
+        processFile: async (file, sourceName, setMessage) => {
+          const outcome = await process(file, sourceName, setMessage, add);
+          if (outcome.added) added++;
+          return outcome;
+        },
+        // The view changes once, after the whole drop, and only when a file was added.
+        onFinished: () => {
+          if (added > 0) onUploadSuccess(source.target[0], source.target[1]);
+        },
+      });
+    },
+    [add, onUploadSuccess, process, setError, setIsLoading, source, updateProgress],
+  );
+  const entries = useMemo(
+    () => store.files.map((f) => ({ id: f.id, name: f.name, sourceName: f.sourceName, recordCount: f.records.length })),
+    [store.files],
+  );
+  return (
+    <div className="upload-panel" data-testid={source.testId}>
+      <h3>{source.heading}</h3>
+      <UploadError error={store.error} />
+      <UploadDropZone accept={source.accept} onFiles={onFiles} draggingText={source.draggingText} idleText={source.idleText} />
+      <UploadProgressList items={progress} />
+      <UploadedFileList files={entries} onRename={store.rename} onRemove={store.remove} />
+    </div>
+  );
+}
+
+const VOIP_SOURCE: PanelSource = {
+  testId: 'voip-upload-panel', heading: 'Upload VoIP CDR', accept: SPREADSHEET_ACCEPT,
+  draggingText: 'Drop files here...', idleText: "Drag 'n' drop VoIP CDR files here",
+  sourceNamePrefix: 'VoIP Source ', target: ['ipNumberAnalysis', 'voipDataGrid'],
+};
+const statementSource = (operator: string, testId: string, target: string): PanelSource => ({
+  testId, heading: `Upload ${operator} Statement Files`, accept: SPREADSHEET_AND_CSV_ACCEPT,
+  draggingText: `Drop ${operator} files here ...`, idleText: `Drag 'n' drop ${operator} Excel/CSV files here, or click to select`,
+  sourceNamePrefix: `${operator} Statement `, target: ['mobileFinanceAnalysis', target],
+});
+const NAGAD_SOURCE = statementSource('Nagad', 'nagad-upload-panel', 'nagadDataGrid');
+const BKASH_SOURCE = statementSource('bKash', 'bkash-upload-panel', 'bkashDataGrid');
+const ROKET_SOURCE = statementSource('Roket', 'roket-upload-panel', 'roketDataGrid');
+
+const processVoip: ProcessFile<VoipRecord> = (f, n, m, a) => importSourceUpload(f, n, VOIP_UPLOAD, m, a);
+const processNagad: ProcessFile<NagadRecord> = (f, n, m, a) => importSourceUpload(f, n, NAGAD_UPLOAD, m, a);
+const processBkash: ProcessFile<BkashRecord> = (f, n, m, a) => importSourceUpload(f, n, BKASH_UPLOAD, m, a);
+const processRoket: ProcessFile<RoketRecord> = importRoketUpload;
+
+export function VoipUploadPanel({ onUploadSuccess }: UploadPanelProps) {
+  const s = useVoIPContext();
+  const store = { files: s.uploadedVoIPFiles, add: s.addVoIPFile, remove: s.removeVoIPFile, rename: s.updateVoIPFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
+  return <SourceUploadPanel source={VOIP_SOURCE} store={store} process={processVoip} onUploadSuccess={onUploadSuccess} />;
+}
+
+export function NagadUploadPanel({ onUploadSuccess }: UploadPanelProps) {
+  const s = useNagadContext();
+  const store = { files: s.uploadedNagadFiles, add: s.addNagadFile, remove: s.removeNagadFile, rename: s.updateNagadFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
+  return <SourceUploadPanel source={NAGAD_SOURCE} store={store} process={processNagad} onUploadSuccess={onUploadSuccess} />;
+}
+
+export function BkashUploadPanel({ onUploadSuccess }: UploadPanelProps) {
+  const s = useBkashContext();
+  const store = { files: s.uploadedBkashFiles, add: s.addBkashFile, remove: s.removeBkashFile, rename: s.updateBkashFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
+  return <SourceUploadPanel source={BKASH_SOURCE} store={store} process={processBkash} onUploadSuccess={onUploadSuccess} />;
+}
+
+export function RoketUploadPanel({ onUploadSuccess }: UploadPanelProps) {
+  const s = useRoketContext();
+  const store = { files: s.uploadedRoketFiles, add: s.addRoketFile, remove: s.removeRoketFile, rename: s.updateRoketFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
+  return <SourceUploadPanel source={ROKET_SOURCE} store={store} process={processRoket} onUploadSuccess={onUploadSuccess} />;
+}
+
+const TOWER_LIST_ACCEPT: Accept = { ...SPREADSHEET_AND_CSV_ACCEPT };
+
+/** The LAC panel's second zone: dropped tower lists replace the whole tower database. */
+export function TowerListDropZone({ onUploadSuccess }: UploadPanelProps) {
+  const { loadTowerDatabase, setIsLoading, setError, towerDatabase } = useLACContext();
+  const onFiles = useCallback(
+    (files: File[]) => {
+      if (files.length === 0) return;
+      setIsLoading(true);
+      setError(null);
+      void (async () => {
+        try {
+          const towers = await readTowerLists(files);
+          loadTowerDatabase(towers);
+          onUploadSuccess('lacAnalysis', 'towerDatabase');
+        } catch (err) {
+          console.error('Tower list load failed:', err);
+          setError(err instanceof Error && err.message ? err.message : 'Unknown error loading Tower Database.');
+        } finally {
+          setIsLoading(false);
+        }
+      })();
+    },
+    [loadTowerDatabase, onUploadSuccess, setError, setIsLoading],
+  );
+  return (
+    <div className="upload-panel upload-tower-list" data-testid="tower-list-zone" data-tower-count={towerDatabase.length}>
+      <h4>Tower Database</h4>
+      <UploadDropZone accept={TOWER_LIST_ACCEPT} onFiles={onFiles} draggingText="Tower DB (.xlsx, .xls, .csv) – LAC, CI, Lat, Long" idleText="Tower DB (.xlsx, .xls, .csv) – LAC, CI, Lat, Long" />
+      <p className="upload-tower-status">{`${towerDatabase.length.toLocaleString('en-US')} towers loaded`}</p>
+    </div>
+  );
+}
+
+/** The LAC/cell panel with its tower-list zone below. */
+export function LacUploadPanelWithTowerList(props: UploadPanelProps) {
+  return (
+    <>
+      <LacUploadPanel {...props} />
+      <TowerListDropZone {...props} />
+    </>
+  );
+}
+
+const WHATSAPP_ACCEPT: Accept = {
+  'text/plain': ['.txt'],
+  'application/zip': ['.zip'],
+  'application/x-zip-compressed': ['.zip'],
+  ...SPREADSHEET_ACCEPT,
+};
+
+export function WhatsAppUploadPanel({ onUploadSuccess }: UploadPanelProps) {
+  const { addWhatsAppFile, setIsLoading, setError, error } = useCDRContext();
+  const [busy, setBusy] = useState(false);
+  const onFiles = useCallback(
+    (files: File[]) => {
+      if (files.length === 0) return;
+      setBusy(true);
+      setIsLoading(true);
+      setError(null);
+      void (async () => {
+        try {
+          const { files: chats, refused } = await readWhatsAppDrop(files);
+          for (const chat of chats) addWhatsAppFile(chat);
+          if (refused.length > 0) setError(refused.join('\n'));
+          if (chats.length > 0) onUploadSuccess('whatsappAnalysis', 'whatsappDataView');
+        } catch (err) {
+          console.error('WhatsApp upload failed:', err);
+          setError('Failed to upload WhatsApp files.');
+        } finally {
+          setBusy(false);
+          setIsLoading(false);
+        }
+      })();
+    },
+    [addWhatsAppFile, onUploadSuccess, setError, setIsLoading],
+  );
+  return (
+    <div className="upload-panel" data-testid="whatsapp-upload-panel">
+      <p className="muted small">Upload WhatsApp exports (.txt, .zip) or Excel (.xlsx/.xls) containing exported chat lists.</p>
+      <UploadError error={error} />
+      <UploadDropZone accept={WHATSAPP_ACCEPT} onFiles={onFiles} draggingText="Drop files here..." idleText="Drag & drop .txt, .zip or .xlsx files here, or click to select" />
+      {busy && <p className="upload-busy">Processing uploads...</p>}
+    </div>
+  );
+}

@@ -1,0 +1,168 @@
+// What the VoIP, statement, tower-list and WhatsApp panels do with a dropped
+// file, without React: checks, reading, stamping and the final line of the
+// progress list. Each throws the text to show when a file fails.
+import { parseVoIPExcelFile } from './voipImport';
+import { dedupeTowers, parseTowerListFile } from './towerListImport';
+import { parseWhatsAppChat } from './whatsAppImport';
+import { formatFileSize, getFileExtension, validateFile, validateFileMagicBytes, type FileCheckResult } from './fileChecks';
+import type { FileOutcome } from './runSpreadsheetDrop';
+import type { ReadPhase } from './readSpreadsheet';
+import type { ImportedRow, UploadedDataFile } from './uploadedDataFile';
+import type { TowerRecord } from '../location/towerDatabase';
+import type { WhatsAppFile } from '../chat_voip/whatsAppRecords';
+import { parseBkashExcelFile, parseNagadExcelFile } from '../mobile_money/statementParsers';
+import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money/statementRecords';
+import type { VoipRecord } from '../chat_voip/voipRecord';
+
+export const EMPTY_OR_INVALID_TEXT = 'File appears empty or invalid format.';
+export const NO_TOWERS_TEXT = 'No valid tower data extracted. Check file format and headers (LAC, CI, Latitude, Longitude).';
+export const ROKET_HEADERS = ['ID', 'Date', 'Type', 'Amount'];
+
+/** The drop zones that had no checks of their own: a tower list up to this size, a chat text up to the next. */
+export const TOWER_LIST_SIZE_LIMIT_MB = 100;
+export const WHATSAPP_TEXT_SIZE_LIMIT_MB = 50;
+export const WHATSAPP_OTHER_SIZE_LIMIT_MB = 100;
+export const TOWER_LIST_EXTENSIONS = ['.xlsx', '.xls', '.csv'] as const;
+export const WHATSAPP_EXTENSIONS = ['.txt', '.zip', '.xlsx', '.xls'] as const;
+
+const phaseText = (phase: ReadPhase | string, percent: number) =>
+  `${phase === 'reading' ? 'Reading file...' : phase === 'parsing' ? 'Parsing Excel...' : 'Processing...'} ${percent}%`;
+
+async function checkFile(file: File, sizeLimitMB: number, extensions: readonly string[]): Promise<void> {
+  const check = validateFile(file, sizeLimitMB, extensions);
+  if (!check.valid) throw new Error(check.error);
+  const bytes = await validateContent(file);
+  if (!bytes.valid) throw new Error(bytes.error);
+}
+
+/** The magic-byte check, extended to the chat zone's .zip and .txt files. */
+export async function validateContent(file: File): Promise<FileCheckResult> {
+  const ext = getFileExtension(file.name);
+  if (ext === '.xlsx' || ext === '.xls') return validateFileMagicBytes(file, ext);
+  if (ext === '.zip') return validateFileMagicBytes(file, '.xlsx').then((r) => (r.valid ? r : { valid: false, error: 'File content does not match .zip format.' }));
+  if (ext === '.txt') {
+    let head: Uint8Array;
+    try {
+      head = new Uint8Array(await file.slice(0, 4096).arrayBuffer());
+    } catch {
+      return { valid: false, error: 'Could not read file for validation.' };
+    }
+    // A chat export is text; NUL bytes mean a binary file under a .txt name.
+    if (head.includes(0)) return { valid: false, error: 'File content does not look like a text chat export.' };
+  }
+  return { valid: true };
+}
+
+/** Gives every record a fresh id and the new file's id. */
+function stamp<R extends ImportedRow>(records: R[], fileId: string): R[] {
+  for (const r of records) {
+    r.id = crypto.randomUUID();
+    r.sourceFileId = fileId;
+  }
+  return records;
+}
+
+export type Outcome = FileOutcome & { added: boolean };
+
+interface SpreadsheetUpload<R extends ImportedRow> {
+  sizeLimitMB: number;
+  extensions: readonly string[];
+  parse: (file: File, onProgress: (phase: ReadPhase, percent: number) => void) => Promise<{ records: R[]; headers: string[] }>;
+  /** VoIP always reports success; the statements warn about a file with neither records nor headers. */
+  warnWhenEmpty: boolean;
+}
+
+export async function importSourceUpload<R extends ImportedRow>(
+  file: File,
+  sourceName: string,
+  source: SpreadsheetUpload<R>,
+  setMessage: (message: string) => void,
+  addFile: (file: UploadedDataFile<R>) => void,
+): Promise<Outcome> {
+  await checkFile(file, source.sizeLimitMB, source.extensions);
+  setMessage(`Reading ${formatFileSize(file.size)}...`);
+  const { records, headers } = await source.parse(file, (phase, percent) => setMessage(phaseText(phase, percent)));
+  const id = crypto.randomUUID();
+  addFile({ id, name: file.name, sourceName, records: stamp(records, id), headers });
+  if (source.warnWhenEmpty && records.length === 0 && headers.length === 0) {
+    return { status: 'warning', message: EMPTY_OR_INVALID_TEXT, added: true };
+  }
+  return { status: 'success', message: `${records.length} records added.`, added: true };
+}
+
+const SPREADSHEETS = ['.xlsx', '.xls'] as const;
+const SPREADSHEETS_AND_CSV = ['.xlsx', '.xls', '.csv'] as const;
+
+export const VOIP_UPLOAD: SpreadsheetUpload<VoipRecord> = {
+  sizeLimitMB: 50, extensions: SPREADSHEETS, warnWhenEmpty: false, parse: parseVoIPExcelFile,
+};
+export const NAGAD_UPLOAD: SpreadsheetUpload<NagadRecord> = {
+  sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV, warnWhenEmpty: true, parse: parseNagadExcelFile,
+};
+export const BKASH_UPLOAD: SpreadsheetUpload<BkashRecord> = {
+  sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV, warnWhenEmpty: true, parse: parseBkashExcelFile,
+};
+
+/** No Roket statement reader exists: an accepted file is registered without records. */
+export async function importRoketUpload(
+  file: File,
+  sourceName: string,
+  setMessage: (message: string) => void,
+  addFile: (file: UploadedDataFile<RoketRecord>) => void,
+): Promise<Outcome> {
+  await checkFile(file, 50, SPREADSHEETS_AND_CSV);
+  setMessage('Processing file...');
+  addFile({ id: crypto.randomUUID(), name: file.name, sourceName, records: [], headers: [...ROKET_HEADERS] });
+  return { status: 'success', message: '0 records added.', added: true };
+}
+
+/** Every tower of the dropped lists, first of each LAC-cell pair; throws when none is usable. */
+export async function readTowerLists(files: readonly File[]): Promise<TowerRecord[]> {
+  const all: TowerRecord[] = [];
+  for (const file of files) {
+    try {
+      await checkFile(file, TOWER_LIST_SIZE_LIMIT_MB, TOWER_LIST_EXTENSIONS);
+    } catch (err) {
+      throw new Error(`${file.name}: ${(err as Error).message}`);
+    }
+    const { towers } = await parseTowerListFile(file);
+    for (const t of towers) all.push(t);
+  }
+  const towers = dedupeTowers(all);
+  if (towers.length === 0) throw new Error(NO_TOWERS_TEXT);
+  return towers;
+}
+
+export interface WhatsAppDropResult {
+  files: WhatsAppFile[];
+  /** "<file name>: <reason>" for each file the checks refused. */
+  refused: string[];
+}
+
+/** The chat files of one drop, named "WhatsApp <position in the drop>". */
+export async function readWhatsAppDrop(files: readonly File[]): Promise<WhatsAppDropResult> {
+  const out: WhatsAppFile[] = [];
+  const refused: string[] = [];
+  for (let i = 0; i < files.length; i++) {
+    const file = files[i];
+    const txt = file.name.toLowerCase().endsWith('.txt');
+    try {
+      await checkFile(file, txt ? WHATSAPP_TEXT_SIZE_LIMIT_MB : WHATSAPP_OTHER_SIZE_LIMIT_MB, WHATSAPP_EXTENSIONS);
+    } catch (err) {
+      refused.push(`${file.name}: ${(err as Error).message}`);
+      continue;
+    }
+    const entry: WhatsAppFile = { id: crypto.randomUUID(), name: file.name, sourceName: `WhatsApp ${i + 1}`, messages: [], headers: [] };
+    if (txt) {
+      try {
+        const text = await file.text();
+        entry.messages = parseWhatsAppChat(text);
+        entry.rawText = text;
+      } catch (err) {
+        console.error(`Could not read the chat export ${file.name}:`, err);
+      }
+    }
+    out.push(entry);
+  }
+  return { files: out, refused };
+}
