@@ -1,0 +1,154 @@
+// Case files and the watchlist in the browser build against the development
+// service on loopback: what the page saves reaches the service under the
+// page's device identifier, a colleague's shared suspect shows as shared and
+// stays read-only, and with the service gone the page keeps working from
+// local storage.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page, Route } from 'playwright-core';
+import { startBrowser, type BrowserSession } from './browser';
+import { startDevService, type DevServiceProcess } from './devService';
+
+const SHOTS = process.env.KESTRIUM_SHOTS_DIR;
+
+let service: DevServiceProcess;
+let session: BrowserSession;
+let page: Page;
+
+async function api(method: string, endpoint: string, body?: object, device?: string) {
+  const url = method === 'GET' ? `${service.apiBase}/${endpoint}?device_id=${encodeURIComponent(device!)}` : `${service.apiBase}/${endpoint}`;
+  const r = await fetch(url, { method, headers: { 'Content-Type': 'application/json' }, body: body && JSON.stringify(body) });
+  return { status: r.status, body: await r.json() };
+}
+
+// The build's service address is the maker's host; its two endpoints are
+// answered by the development service instead (with the CORS answer a
+// deployed service gives the page's origin).
+async function routeToService(route: Route) {
+  const req = route.request();
+  const origin = new URL(session.url).origin;
+  const cors = {
+    'Access-Control-Allow-Origin': origin,
+    'Access-Control-Allow-Methods': 'GET, POST, PUT, DELETE, OPTIONS',
+    'Access-Control-Allow-Headers': 'Content-Type',
+  };
+  if (req.method() === 'OPTIONS') return route.fulfill({ status: 204, headers: cors });
+  const target = new URL(req.url());
+  const url = `${service.apiBase}${target.pathname.replace(/^.*\/api/, '')}${target.search}`;
+  try {
+    const r = await route.fetch({ url, headers: { 'Content-Type': 'application/json' } });
+    return route.fulfill({ status: r.status(), body: await r.body(), headers: { ...cors, 'Content-Type': 'application/json' } });
+  } catch {
+    return route.abort('connectionrefused');
+  }
+}
+
+async function openFromMenu(label: string) {
+  await page.click('button[aria-label="User Menu"]');
+  await page.click(`[role="menu"] >> text="${label}"`);
+}
+
+beforeAll(async () => {
+  service = await startDevService();
+  session = await startBrowser({ localStorage: { vantrelWelcomeSeen: 'true' }, open: false });
+  page = session.page;
+  await page.route((u) => /\/api\/(watchlist|investigation-files)\.php$/.test(u.pathname) && u.port !== String(service.port), routeToService);
+  // A colleague's device shares one suspect and keeps another private.
+  for (const [id, shared] of [['colleague-shared', true], ['colleague-private', false]] as const) {
+    const r = await api('POST', 'watchlist.php', {
+      id, name: id === 'colleague-shared' ? '<b>Colleague</b> suspect' : 'Private', msisdns: ['01811111111'], imeis: [],
+      notes: '', createdAt: '2026-12-01T08:00:00.000Z', isShared: shared, device_id: 'device-A',
+    });
+    expect(r.status).toBe(200);
+  }
+  await page.goto(session.url);
+  await page.waitForSelector('nav[aria-label="Tabs"]');
+});
+
+afterAll(async () => {
+  await session?.close();
+  await service?.stop();
+});
+
+describe('case files and watchlist on the development service', () => {
+  it('creates a case file with a suspect that the service keeps for this device', async () => {
+    await openFromMenu('Investigation Files');
+    await page.waitForSelector('h1:text("Investigation Files Management")');
+    await page.click('.suspects-actions button:has-text("New Case File")');
+    await page.waitForSelector('.case-entry .case-entry-title:text("New Case File")');
+    await page.click('.case-entry');
+    await page.click('.case-details button:has-text("Edit")');
+    await page.fill('.case-edit label:has-text("Case Name") input', 'Operation <Kite>');
+    await page.fill('.case-edit label:has-text("Assigned Officer") input', 'Insp. Rahman');
+    await page.click('button:has-text("Add Suspect")');
+    await page.fill('input[placeholder="Suspect Name/Alias"]', 'Rafiq');
+    await page.fill('input[placeholder="Enter MSISDN"]', ' 01711234567 ');
+    await page.click('[data-case-suspect="0"] .case-edit:has(input[placeholder="Enter MSISDN"]) button:has-text("Add")');
+    await page.click('button:has-text("Save Changes")');
+    await page.waitForSelector('.case-entry-title:text("Operation <Kite>")');
+    await page.waitForSelector('text=By: Insp. Rahman');
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/case-files.png`, fullPage: true });
+
+    const device = await page.evaluate(() => localStorage.getItem('vantrel_device_id'));
+    expect(device).toMatch(/^web_/);
+    const files = await api('GET', 'investigation-files.php', undefined, device!);
+    expect(files.body).toHaveLength(1);
+    expect(files.body[0]).toMatchObject({ caseName: 'Operation <Kite>', isOwner: true, isShared: false });
+    expect(files.body[0].suspects[0]).toMatchObject({ name: 'Rafiq', msisdns: ['01711234567'] });
+    expect(files.body[0].activityTimeline.map((a: { action: string }) => a.action)).toEqual(['Case updated']);
+    expect(await page.evaluate(() => localStorage.getItem('investigationFiles'))).toBeNull();
+  });
+
+  it('adds a suspect to the watchlist, checks the form, and shows a colleague\'s shared suspect read-only', async () => {
+    await openFromMenu('Watchlist');
+    await page.waitForSelector('h1:text("Suspect Watchlist Management")');
+    await page.waitForSelector('td:text("<b>Colleague</b> suspect")');
+    expect(await page.locator('text=Private').count()).toBe(0);
+    const theirs = page.locator('tr[data-suspect-id="colleague-shared"]');
+    expect(await theirs.locator('text=Shared by others').count()).toBe(1);
+    expect(await theirs.locator('button[aria-label="Delete Suspect"]').isDisabled()).toBe(true);
+
+    await page.click('button:has-text("Add New Suspect")');
+    await page.fill('form input[name="name"]', 'Karim');
+    await page.fill('form input[name="msisdns"]', '01711 234567');
+    await page.click('button:has-text("Save Suspect")');
+    await page.waitForSelector('[role="alert"]:text("Invalid MSISDN format. Ensure numbers are 11-15 digits.")');
+    await page.fill('form input[name="msisdns"]', '01911223344, 8801711234567');
+    await page.fill('form input[name="imeis"]', '356789012345678');
+    await page.fill('form textarea[name="notes"]', 'Seen near the port');
+    await page.check('form input[type="checkbox"]');
+    await page.click('button:has-text("Save Suspect")');
+    await page.waitForSelector('text=Suspect "Karim" added successfully.');
+    await page.waitForSelector('td:text("Karim")');
+    if (SHOTS) await page.screenshot({ path: `${SHOTS}/watchlist.png`, fullPage: true });
+
+    const device = await page.evaluate(() => localStorage.getItem('vantrel_device_id'));
+    const mine = await api('GET', 'watchlist.php', undefined, device!);
+    const karim = mine.body.find((r: { name: string }) => r.name === 'Karim');
+    expect(karim).toMatchObject({ msisdns: ['01911223344', '8801711234567'], imeis: ['356789012345678'], notes: 'Seen near the port', isShared: true, isOwner: true });
+    // The colleague's device sees it because it is shared, but cannot change it.
+    const seen = await api('GET', 'watchlist.php', undefined, 'device-A');
+    expect(seen.body.find((r: { id: string }) => r.id === karim.id)).toMatchObject({ isOwner: false });
+    expect((await api('DELETE', 'watchlist.php', { id: karim.id, device_id: 'device-A' })).status).toBe(403);
+
+    // A reload reads the list from the service again.
+    await page.reload();
+    await openFromMenu('Watchlist');
+    await page.waitForSelector('td:text("Karim")');
+    expect(await page.evaluate(() => localStorage.getItem('suspectWatchlist'))).toBeNull();
+  });
+
+  it('keeps working from local storage when the service is gone', async () => {
+    await service.stop();
+    await page.reload();
+    await openFromMenu('Watchlist');
+    await page.waitForSelector('text=No suspects currently in the watchlist.');
+    await page.click('button:has-text("Add New Suspect")');
+    await page.fill('form input[name="name"]', 'Offline');
+    await page.fill('form input[name="imeis"]', '86123456789012');
+    await page.click('button:has-text("Save Suspect")');
+    await page.waitForSelector('td:text("Offline")');
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('suspectWatchlist') ?? '[]'));
+    expect(stored.map((s: { name: string }) => s.name)).toEqual(['Offline']);
+    expect(session.pageErrors).toEqual([]);
+  });
+});
