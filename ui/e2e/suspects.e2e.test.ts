@@ -10,6 +10,17 @@ import { startDevService, type DevServiceProcess } from './devService';
 
 const SHOTS = process.env.KESTRIUM_SHOTS_DIR;
 
+async function shot(name: string) {
+  if (!SHOTS) return;
+  await page.evaluate(() => {
+    window.scrollTo(0, 0);
+    document.querySelectorAll('*').forEach((e) => {
+      if (e.scrollTop > 0) e.scrollTop = 0;
+    });
+  });
+  await page.screenshot({ path: `${SHOTS}/${name}.png` });
+}
+
 let service: DevServiceProcess;
 let session: BrowserSession;
 let page: Page;
@@ -86,7 +97,7 @@ describe('case files and watchlist on the development service', () => {
     await page.click('button:has-text("Save Changes")');
     await page.waitForSelector('.case-entry-title:text("Operation <Kite>")');
     await page.waitForSelector('text=By: Insp. Rahman');
-    if (SHOTS) await page.screenshot({ path: `${SHOTS}/case-files.png`, fullPage: true });
+    await shot('case-files');
 
     const device = await page.evaluate(() => localStorage.getItem('vantrel_device_id'));
     expect(device).toMatch(/^web_/);
@@ -103,6 +114,7 @@ describe('case files and watchlist on the development service', () => {
     await page.waitForSelector('h1:text("Suspect Watchlist Management")');
     await page.waitForSelector('td:text("<b>Colleague</b> suspect")');
     expect(await page.locator('text=Private').count()).toBe(0);
+    expect(await page.locator('.suspects-table b').count()).toBe(0); // the name stays text
     const theirs = page.locator('tr[data-suspect-id="colleague-shared"]');
     expect(await theirs.locator('text=Shared by others').count()).toBe(1);
     expect(await theirs.locator('button[aria-label="Delete Suspect"]').isDisabled()).toBe(true);
@@ -119,7 +131,12 @@ describe('case files and watchlist on the development service', () => {
     await page.click('button:has-text("Save Suspect")');
     await page.waitForSelector('text=Suspect "Karim" added successfully.');
     await page.waitForSelector('td:text("Karim")');
-    if (SHOTS) await page.screenshot({ path: `${SHOTS}/watchlist.png`, fullPage: true });
+    await shot('watchlist');
+    if (SHOTS) {
+      await page.click('button:has-text("Cards View")');
+      await shot('watchlist-cards');
+      await page.click('button:has-text("Table View")');
+    }
 
     const device = await page.evaluate(() => localStorage.getItem('vantrel_device_id'));
     const mine = await api('GET', 'watchlist.php', undefined, device!);

@@ -184,7 +184,7 @@ export function WatchlistManagement(_props: Partial<ViewProps>) {
     const foreign = s.isOwner === false;
     const why = foreign ? 'Shared by another device: only its owner can change it' : undefined;
     return (
-      <span className="suspects-actions">
+      <span className="row-actions">
         <button type="button" className="icon-button" aria-label="Edit Suspect" title={why ?? 'Edit Suspect'} disabled={foreign} onClick={() => setForm({ editing: s })}>
           <Edit size={16} aria-hidden="true" />
         </button>
