@@ -67,6 +67,10 @@ export async function getDeviceId(): Promise<string | null> {
 
 export type RemoteMethod = 'GET' | 'POST' | 'PUT' | 'DELETE';
 
+// A service that never answers (a silently dropping firewall) counts as a
+// failed one, so the stores reach local mode instead of waiting for minutes.
+export const REMOTE_TIMEOUT_MS = 20_000;
+
 /** One JSON request to "<base>/<endpoint>", the device identifier added to the query (GET) or the body. */
 export async function remoteApiRequest(
   endpoint: string,
@@ -77,7 +81,11 @@ export async function remoteApiRequest(
   if (!deviceId) throw new Error('Device ID not available');
   const base = remoteApiBaseUrl();
   let url = `${base}/${endpoint}`;
-  const init: RequestInit = { method, headers: { 'Content-Type': 'application/json' } };
+  const init: RequestInit = {
+    method,
+    headers: { 'Content-Type': 'application/json' },
+    signal: AbortSignal.timeout(REMOTE_TIMEOUT_MS),
+  };
   if (method === 'GET') {
     url += `?device_id=${encodeURIComponent(deviceId)}`;
   } else {
