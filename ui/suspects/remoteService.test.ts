@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   DEVICE_ID_KEY,
   deleteRemoteWatchlistSuspect,
+  fetchRemoteWatchlist,
   getDeviceId,
   remoteApiRequest,
   resetDeviceIdCache,
@@ -28,7 +29,7 @@ function answer(status: number, body: string, type = 'application/json') {
     'fetch',
     vi.fn(async (url: string, init: RequestInit) => {
       calls.push({ url, init });
-      return new Response(body, { status, headers: { 'Content-Type': type } });
+      return new Response(status === 204 ? null : body, { status, headers: { 'Content-Type': type } });
     }),
   );
 }
@@ -108,6 +109,11 @@ describe('remoteApiRequest', () => {
   it('an unreadable 200 body counts as an empty object', async () => {
     answer(200, 'not json', 'text/plain');
     expect(await remoteApiRequest('watchlist.php')).toEqual({});
+  });
+
+  it.each([[204, ''], [200, '{"rows": []}'], [200, '<html>portal</html>']])('a list request answered %i %j fails', async (status, body) => {
+    answer(status, body);
+    await expect(fetchRemoteWatchlist()).rejects.toThrow('Invalid service answer: expected a list');
   });
 
   it('network errors pass through unchanged', async () => {

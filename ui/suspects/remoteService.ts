@@ -108,8 +108,12 @@ export async function remoteApiRequest(
 const WATCHLIST = 'watchlist.php';
 const FILES = 'investigation-files.php';
 
+// A list endpoint that answers anything but a list (an empty 204, a captive
+// portal's page) has not given the list: taking it for an empty one would hide
+// the local entries and send new ones nowhere.
 function listOf(value: unknown): unknown[] {
-  return Array.isArray(value) ? value : [];
+  if (!Array.isArray(value)) throw new Error('Invalid service answer: expected a list');
+  return value;
 }
 
 export async function fetchRemoteWatchlist(): Promise<unknown[]> {
