@@ -4,9 +4,19 @@
 import { parseDate } from '../shell/dateUtils';
 import { endOfLocalDay, startOfLocalDay } from './dayBounds';
 
+function allDigits(text: string): boolean {
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c < 48 || c > 57) return false;
+  }
+  return true;
+}
+
 /** Digits of a Bangladeshi number with the 880 prefix; "" for no number. */
 export function normalizeBdNumber(value: unknown): string {
-  const digits = (value == null ? '' : String(value)).trim().replace(/\D/g, '');
+  const raw = value == null ? '' : String(value);
+  // Most cells are bare digits already: no new string for them.
+  const digits = allDigits(raw) ? raw : raw.trim().replace(/\D/g, '');
   if (digits.length < 10) return '';
   if (digits.startsWith('880')) return digits;
   if (digits.startsWith('0')) return `88${digits}`;
@@ -40,8 +50,16 @@ export interface SameNumberOptions {
 
 const text = (v: unknown) => (v == null ? '' : String(v).trim());
 
-/** The records left after the place and date steps (the view shows their count). */
-export function filterSameNumberScope<R>(records: readonly R[], o: SameNumberOptions): R[] {
+interface Scope<R> {
+  records: R[];
+  /** Event time of each kept record in ms, NaN when unreadable. */
+  times: number[];
+  /** Normalised A and B sides of each kept record. */
+  aNorm: string[];
+  bNorm: string[];
+}
+
+function scope<R>(records: readonly R[], o: SameNumberOptions): Scope<R> {
   const get = (r: R, k: string) => (r as Record<string, unknown>)[k];
   const lac = text(o.placeValues?.[0]);
   const cell = text(o.placeValues?.[1]);
@@ -49,21 +67,33 @@ export function filterSameNumberScope<R>(records: readonly R[], o: SameNumberOpt
   const to = o.dateTo ? endOfLocalDay(o.dateTo) : NaN;
   const byDate = Boolean(o.dateFrom || o.dateTo);
   const out: R[] = [];
+  const times: number[] = [];
+  const aNorm: string[] = [];
+  const bNorm: string[] = [];
+  // One visit per record: on large dumps reading the records again costs more than the work itself.
   for (const r of records) {
     if (o.placeFields) {
       if (lac && text(get(r, o.placeFields[0])) !== lac) continue;
       if (cell && text(get(r, o.placeFields[1])) !== cell) continue;
     }
+    const d = parseDate(get(r, o.timeField));
+    const t = d ? d.getTime() : NaN;
     if (byDate) {
-      const d = parseDate(get(r, o.timeField));
-      const t = d ? d.getTime() : NaN;
       if (Number.isNaN(t)) continue;
       if (!Number.isNaN(from) && t < from) continue;
       if (!Number.isNaN(to) && t > to) continue;
     }
     out.push(r);
+    times.push(t);
+    aNorm.push(normalizeBdNumber(get(r, o.aField)));
+    bNorm.push(normalizeBdNumber(get(r, o.bField)));
   }
-  return out;
+  return { records: out, times, aNorm, bNorm };
+}
+
+/** The records left after the place and date steps (the view shows their count). */
+export function filterSameNumberScope<R>(records: readonly R[], o: SameNumberOptions): R[] {
+  return scope(records, o).records;
 }
 
 interface Group {
@@ -74,22 +104,20 @@ interface Group {
 
 /** One entry per number found on both sides, in order of first appearance (unsorted). */
 export function detectSameNumberABParty<R>(records: readonly R[], o: SameNumberOptions): SameNumberABPartyEntry<R>[] {
-  const scoped = filterSameNumberScope(records, o);
+  const { records: scoped, times, aNorm, bNorm } = scope(records, o);
   const get = (r: R, k: string) => (r as Record<string, unknown>)[k];
-  // Normalised once per record: both passes read them.
-  const aNorm: string[] = new Array(scoped.length);
-  const bNorm: string[] = new Array(scoped.length);
-  const firstA = new Map<string, string>();
-  const firstB = new Map<string, string>();
+  // First written form of each number, kept as the position of its record.
+  const firstA = new Map<string, number>();
   for (let i = 0; i < scoped.length; i++) {
-    const aRaw = get(scoped[i], o.aField);
-    const bRaw = get(scoped[i], o.bField);
-    const a = normalizeBdNumber(aRaw);
-    const b = normalizeBdNumber(bRaw);
-    aNorm[i] = a;
-    bNorm[i] = b;
-    if (a && !firstA.has(a)) firstA.set(a, text(aRaw));
-    if (b && !firstB.has(b)) firstB.set(b, text(bRaw));
+    const a = aNorm[i];
+    if (a && !firstA.has(a)) firstA.set(a, i);
+  }
+  // B forms only of numbers also seen on the A side: the others can never be
+  // dual, and a map of every B number (most of a large dump) is the costly part.
+  const firstB = new Map<string, number>();
+  for (let i = 0; i < scoped.length; i++) {
+    const b = bNorm[i];
+    if (b && firstA.has(b) && !firstB.has(b)) firstB.set(b, i);
   }
   const groups = new Map<string, Group>();
   const groupOf = (n: string) => {
@@ -106,12 +134,12 @@ export function detectSameNumberABParty<R>(records: readonly R[], o: SameNumberO
     if (a && firstB.has(a)) {
       const g = groupOf(a);
       g.list.push(i);
-      g.label = firstA.get(a)!;
+      g.label = text(get(scoped[firstA.get(a)!], o.aField));
     }
-    if (b && firstA.has(b)) {
+    if (b && firstB.has(b)) {
       const g = groupOf(b);
       g.list.push(i);
-      g.label = firstB.get(b)!;
+      g.label = text(get(scoped[firstB.get(b)!], o.bField));
     }
   }
   const out: SameNumberABPartyEntry<R>[] = [];
@@ -129,11 +157,10 @@ export function detectSameNumberABParty<R>(records: readonly R[], o: SameNumberO
     let first = Infinity;
     let last = -Infinity;
     const list = g.list.map((i) => scoped[i]);
-    for (const r of list) {
-      const act = text(get(r, o.activityField)) || 'Unknown';
+    for (const i of g.list) {
+      const act = text(get(scoped[i], o.activityField)) || 'Unknown';
       activityBreakdown[act] = (activityBreakdown[act] ?? 0) + 1;
-      const d = parseDate(get(r, o.timeField));
-      const t = d ? d.getTime() : NaN;
+      const t = times[i];
       if (Number.isNaN(t)) continue;
       if (t < first) first = t;
       if (t > last) last = t;

@@ -1,0 +1,35 @@
+// Runs each measurement of the sheet import benchmark in a process of its own and prints the figures.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, statSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const out = path.join(here, 'out');
+const script = path.join(out, 'sheet-import-build/sheetImportBench.mjs');
+const rows = Number(process.env.ROWS ?? 500_000);
+mkdirSync(out, { recursive: true });
+
+function run(...args) {
+  const text = execFileSync(process.execPath, ['--max-old-space-size=16000', '--no-deprecation', script, ...args], {
+    encoding: 'utf8',
+    maxBuffer: 1 << 20,
+  });
+  return JSON.parse(text.trim().split('\n').pop());
+}
+
+const label = rows >= 1_000_000 ? `${rows / 1_000_000}M` : `${rows / 1000}k`;
+console.log(`Sheet import benchmark: Node ${process.version}, ${os.cpus().length} CPUs, load ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+for (const kind of ['ipdr', 'lac']) {
+  const file = path.join(out, `${kind}-${label}.xlsx`);
+  if (!existsSync(file)) run(`generate-${kind}`, String(rows), file);
+  const mb = (statSync(file).size / 1_048_576).toFixed(1);
+  const r = run(kind, file);
+  console.log(`${kind.toUpperCase().padEnd(5)} ${rows.toLocaleString('en-US')} rows, ${mb} MB .xlsx: import ${r.importMs} ms (sheet read ${r.readMs} ms + records ${r.mapMs} ms; CPU ${r.cpuMs} ms), ${r.records.toLocaleString('en-US')} records, peak RSS ${r.peakMB} MB`);
+}
+const small = run('detect', '250000');
+const large = run('detect', '1000000');
+console.log(`detectSameNumberABParty over 250,000 LAC records: ${small.detectMs} ms (${small.entries} entries), peak RSS ${small.peakMB} MB`);
+console.log(`detectSameNumberABParty over 1,000,000 LAC records: ${large.detectMs} ms (${large.entries} entries), peak RSS ${large.peakMB} MB`);
+console.log(`ratio 1M / 250k: ${(large.detectMs / small.detectMs).toFixed(2)} (4.00 is linear)`);

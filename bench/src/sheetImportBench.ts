@@ -1,0 +1,103 @@
+// One measurement of the IPDR / LAC sheet import or of the same-number
+// detection per process, so peak memory belongs to that measurement alone.
+// Prints one JSON line. Modes:
+//   generate-ipdr <rows> <file> | generate-lac <rows> <file>
+//   ipdr <file> | lac <file> | detect <records>
+import { writeFileSync, readFileSync } from 'node:fs';
+import { utils, write } from '@e965/xlsx';
+import { parseIpdrRows } from '../../ui/import/ipdrImport';
+import { parseLacRows } from '../../ui/import/lacImport';
+import { parseExcelFromBuffer } from '../../ui/import/readSpreadsheet';
+import { detectSameNumberABParty, LAC_SAME_NUMBER_FIELDS } from '../../ui/location/sameNumber';
+import type { LacRecord } from '../../ui/location/lacRecord';
+
+const peakMB = () => Math.round(process.resourceUsage().maxRSS / 1024);
+const pad = (n: number, w = 2) => String(n).padStart(w, '0');
+// Deterministic pseudo-random numbers, so every run measures the same sheet.
+let seed = 12345;
+const rand = (n: number) => {
+  seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+  return seed % n;
+};
+const stamp = (i: number) => `2026-03-${pad(1 + (i % 15))} ${pad(6 + (i % 17))}:${pad(i % 60)}:${pad((i * 7) % 60)}`;
+const number = () => `88017${pad(rand(100))}${String(rand(1_000_000)).padStart(6, '0')}`;
+
+function writeBook(file: string, rows: unknown[][]) {
+  const wb = utils.book_new();
+  utils.book_append_sheet(wb, utils.aoa_to_sheet(rows), 'Sheet1');
+  writeFileSync(file, write(wb, { type: 'buffer', bookType: 'xlsx', compression: true }));
+}
+
+function generateIpdr(n: number, file: string) {
+  const rows: unknown[][] = [['IPDR Report'], ['Period: 01-03-2026 to 15-03-2026'],
+    ['MSISDN', 'IMSI', 'IMEISV', 'Start Time', 'End Time', 'MS IP', 'MS Port', 'Server IP', 'Server Port', 'Public IP',
+      'Public Port', 'Uplink Traffic(Byte)', 'Downlink Traffic(Byte)', 'Category Type', 'Application Type', 'URL', 'ECGI']];
+  for (let i = 0; i < n; i++) {
+    rows.push(['8801711223344', '470011234567890', '35678910123456001', stamp(i), stamp(i + 1), `10.20.${rand(256)}.${rand(255)}`,
+      30000 + rand(30000), `157.240.${rand(256)}.${rand(255)}`, 443, `103.110.${rand(256)}.${rand(255)}`, 1024 + rand(60000),
+      rand(900000), i % 10 === 0 ? '1,234,567' : rand(9000000), 'Social Network', 'Facebook', 'www.facebook.com', `470-01-1200-${rand(60000)}`]);
+  }
+  writeBook(file, rows);
+}
+
+function generateLac(n: number, file: string) {
+  const rows: unknown[][] = [['Date Time', 'MSISDN', 'Other Party Number', 'Usage Type', 'Duration', 'LAC', 'Cell ID', 'IMEI', 'Address']];
+  for (let i = 0; i < n; i++) {
+    rows.push([stamp(i), number(), number(), ['MOC', 'MTC', 'SMSMO', 'SMSMT'][i % 4], rand(300), String(1200 + (i % 7)),
+      String(14000 + rand(1000)), `35${String(rand(1e9)).padStart(13, '0')}`, '']);
+  }
+  writeBook(file, rows);
+}
+
+/** LAC records as the import makes them: a pool of numbers so some stand on both sides. */
+function lacRecords(n: number): LacRecord[] {
+  const pool = Math.max(1000, Math.floor(n / 20));
+  const numbers = Array.from({ length: pool }, number);
+  const out: LacRecord[] = new Array(n);
+  for (let i = 0; i < n; i++) {
+    out[i] = {
+      id: String(i), sourceFileId: 'f', fileName: 'lac.xlsx', rowIndex: i + 2,
+      DATE_TIME: new Date(Date.UTC(2026, 2, 1 + (i % 15), i % 24, i % 60)).toISOString(),
+      MSISDN: numbers[rand(pool)], OTHER_PARTY_NUMBER: i % 3 === 0 ? numbers[rand(pool)] : number(),
+      USAGE_TYPE: ['MOC', 'MTC', 'SMSMO', 'SMSMT'][i % 4], LAC: '1200', CELL_ID: '14845',
+    };
+  }
+  return out;
+}
+
+const [mode, a, b] = process.argv.slice(2);
+const t0 = performance.now();
+if (mode === 'generate-ipdr') {
+  generateIpdr(Number(a), b);
+  console.log(JSON.stringify({ ms: Math.round(performance.now() - t0) }));
+} else if (mode === 'generate-lac') {
+  generateLac(Number(a), b);
+  console.log(JSON.stringify({ ms: Math.round(performance.now() - t0) }));
+} else if (mode === 'ipdr' || mode === 'lac') {
+  const bytes = readFileSync(a);
+  const c0 = process.cpuUsage();
+  const sheet = parseExcelFromBuffer(bytes);
+  const t1 = performance.now();
+  const file = { name: 'bench.xlsx' };
+  const { records } = mode === 'ipdr' ? await parseIpdrRows(sheet.fullSheet, file) : await parseLacRows(sheet.fullSheet, file);
+  const t2 = performance.now();
+  const cpu = process.cpuUsage(c0);
+  console.log(JSON.stringify({
+    readMs: Math.round(t1 - t0), mapMs: Math.round(t2 - t1), importMs: Math.round(t2 - t0),
+    cpuMs: Math.round((cpu.user + cpu.system) / 1000), records: records.length, peakMB: peakMB(),
+  }));
+} else if (mode === 'detect') {
+  const records = lacRecords(Number(a));
+  const runs: number[] = [];
+  let entries = 0;
+  for (let r = 0; r < 3; r++) {
+    const s = performance.now();
+    entries = detectSameNumberABParty(records, { ...LAC_SAME_NUMBER_FIELDS, placeValues: ['1200', ''], dateFrom: '2026-03-01', dateTo: '2026-03-15' }).length;
+    runs.push(performance.now() - s);
+  }
+  runs.sort((x, y) => x - y);
+  console.log(JSON.stringify({ detectMs: Math.round(runs[1]), entries, peakMB: peakMB() }));
+} else {
+  console.error(`unknown mode ${mode}`);
+  process.exit(2);
+}
