@@ -1,0 +1,67 @@
+// @vitest-environment jsdom
+// The LAC same-number view over a store with one file: date boxes taken from
+// the data, the count line, place filtering and its messages.
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { useEffect } from 'react';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { LACProvider, useLACContext } from './LACContext';
+import { LacSameNumberView } from './LacSameNumberView';
+import type { LacFile } from './lacRecord';
+
+beforeAll(() => {
+  // The chart measures its box; jsdom has no layout.
+  globalThis.ResizeObserver ??= class { observe() {} unobserve() {} disconnect() {} } as unknown as typeof ResizeObserver;
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+
+const at = (d: number, h: number) => new Date(2026, 2, d, h, 0).toISOString();
+const file: LacFile = {
+  id: 'f1', name: 'lac.xlsx', sourceName: 'LAC Source 1', headers: [],
+  records: [
+    { MSISDN: '01711223344', OTHER_PARTY_NUMBER: '8801713667788', DATE_TIME: at(7, 21), USAGE_TYPE: 'MOC', LAC: '1200', CELL_ID: '14845' },
+    { MSISDN: '8801713667788', OTHER_PARTY_NUMBER: '8801711223344', DATE_TIME: at(8, 9), USAGE_TYPE: 'MTC', LAC: '1200', CELL_ID: '14845' },
+    { MSISDN: '8801799000000', OTHER_PARTY_NUMBER: '8801555000000', DATE_TIME: at(9, 9), USAGE_TYPE: 'MOC', LAC: '131', CELL_ID: '1' },
+  ].map((r, i) => ({ id: `r${i}`, sourceFileId: 'f1', fileName: 'lac.xlsx', rowIndex: i + 2, ...r })),
+};
+
+function Loaded({ files }: { files: LacFile[] }) {
+  const { addLACFile, uploadedLACFiles } = useLACContext();
+  useEffect(() => {
+    if (uploadedLACFiles.length === 0) for (const f of files) addLACFile(f);
+  }, [addLACFile, files, uploadedLACFiles.length]);
+  return <LacSameNumberView />;
+}
+
+const renderView = (files: LacFile[]) =>
+  render(<LACProvider towerLoader={async () => []}><Loaded files={files} /></LACProvider>);
+
+describe('LAC same-number view', () => {
+  it('asks for LAC files when none is loaded', () => {
+    renderView([]);
+    expect(screen.getByText('No LAC Data')).toBeTruthy();
+    expect(screen.getByText('Ensure files contain MSISDN and OTHER_PARTY_NUMBER columns')).toBeTruthy();
+  });
+
+  it('takes the data days, refills both emptied boxes, keeps one emptied box empty, and filters by place', async () => {
+    renderView([file]);
+    const from = (await screen.findByTestId('snab-from')) as HTMLInputElement;
+    const to = screen.getByTestId('snab-to') as HTMLInputElement;
+    expect([from.value, to.value]).toEqual(['2026-03-07', '2026-03-09']);
+    expect(screen.getByTestId('snab-count').textContent).toBe('3 রেকর্ড এই ফিল্টারে');
+    expect(screen.getByText('সনাক্তকৃত নম্বর (2)')).toBeTruthy();
+
+    act(() => { fireEvent.change(from, { target: { value: '' } }); });
+    expect(from.value).toBe('');
+    act(() => { fireEvent.change(to, { target: { value: '' } }); });
+    expect([from.value, to.value]).toEqual(['2026-03-07', '2026-03-09']);
+
+    act(() => { fireEvent.change(to, { target: { value: '2026-03-07' } }); });
+    expect(screen.getByTestId('snab-count').textContent).toBe('1 রেকর্ড এই ফিল্টারে');
+    expect(screen.getByText('এই LAC-Cell এ কোন নম্বর A-Party ও B-Party উভয় ভূমিকায় নেই।')).toBeTruthy();
+
+    act(() => { fireEvent.change(screen.getByTestId('snab-lac'), { target: { value: '00131' } }); });
+    expect(screen.getByText('এই LAC-Cell এ কোন রেকর্ড নেই।')).toBeTruthy();
+    expect(screen.getByTestId('snab-count').textContent).toBe('0 রেকর্ড এই ফিল্টারে');
+  });
+});
