@@ -41,9 +41,8 @@ export interface RuleSignal {
 const text = (v: unknown): string => (v == null ? '' : String(v));
 const amountOf = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
 
-function when(value: unknown): { timestamp: Date; hasTime: boolean } {
-  const d = typeof value === 'string' && value !== '' ? parseDate(value) : null;
-  return d ? { timestamp: d, hasTime: true } : { timestamp: new Date(0), hasTime: false };
+function readTime(value: unknown): Date | null {
+  return typeof value === 'string' && value !== '' ? parseDate(value) : null;
 }
 
 function firstPresent(r: Record<string, unknown>, keys: readonly string[]): unknown {
@@ -60,6 +59,7 @@ function firstNonEmpty(r: Record<string, unknown>, keys: readonly string[]): str
 }
 
 function fromBkash(r: BkashRecord): MfsTransaction {
+  const time = readTime(r.transactionDate);
   const credit = r.transactionDirection === 'CREDIT';
   // Rows whose type names no direction are read from the sender's side as
   // money out: the pair of parties and the direction then agree.
@@ -67,7 +67,8 @@ function fromBkash(r: BkashRecord): MfsTransaction {
     id: r.id,
     provider: 'bkash',
     txnId: text(r.trxId) || r.id,
-    ...when(r.transactionDate),
+    timestamp: time ?? new Date(0),
+    hasTime: time !== null,
     timestampStr: text(r.transactionDate),
     accountPrimary: text(credit ? r.receiver : r.sender),
     accountCounterparty: text(credit ? r.sender : r.receiver),
@@ -80,11 +81,13 @@ function fromBkash(r: BkashRecord): MfsTransaction {
 }
 
 function fromNagad(r: NagadRecord): MfsTransaction {
+  const time = readTime(r.TXN_DATE_TIME);
   return {
     id: r.id,
     provider: 'nagad',
     txnId: text(r.TXN_ID) || r.id,
-    ...when(r.TXN_DATE_TIME),
+    timestamp: time ?? new Date(0),
+    hasTime: time !== null,
     timestampStr: text(r.TXN_DATE_TIME),
     accountPrimary: text(r.STATEMENT_FOR_ACC),
     accountCounterparty: text(r.TXN_WITH_ACC),
@@ -106,11 +109,13 @@ function fromRoket(r: RoketRecord): MfsTransaction | null {
   const dir = text(firstPresent(rec, ['TXN_TYPE_DR_CR', 'transactionDirection'])).toUpperCase();
   // A present amount that is not a number counts as 0, as for the other operators.
   const raw = firstPresent(rec, ['TXN_AMT', 'transactedAmount', 'amount']);
+  const time = readTime(timeText);
   return {
     id: text(r.id),
     provider: 'roket',
     txnId: firstNonEmpty(rec, ['TXN_ID', 'trxId', 'id']),
-    ...when(timeText),
+    timestamp: time ?? new Date(0),
+    hasTime: time !== null,
     timestampStr: timeText,
     accountPrimary: primary,
     accountCounterparty: counterparty,
@@ -138,10 +143,21 @@ export function normalizeMfsTransactions(
 }
 
 function sortByTime(list: MfsTransaction[]): MfsTransaction[] {
-  // Decorated with the time value so the comparator does not call getTime twice per compare.
-  const keyed = list.map((t, i) => ({ t, k: t.timestamp.getTime(), i }));
-  keyed.sort((a, b) => a.k - b.k || a.i - b.i);
-  return keyed.map((e) => e.t);
+  // Times read once into an array; ties broken by position keep the sort stable.
+  const n = list.length;
+  const keys = new Float64Array(n);
+  let sorted = true;
+  for (let i = 0; i < n; i++) {
+    keys[i] = list[i].timestamp.getTime();
+    if (i > 0 && keys[i] < keys[i - 1]) sorted = false;
+  }
+  if (sorted) return list.slice();
+  const order = new Uint32Array(n);
+  for (let i = 0; i < n; i++) order[i] = i;
+  const idx = Array.from(order).sort((a, b) => keys[a] - keys[b] || a - b);
+  const out = new Array<MfsTransaction>(n);
+  for (let i = 0; i < n; i++) out[i] = list[idx[i]];
+  return out;
 }
 
 /** How many transactions of the pool have no readable time (kept, but out of the time-based rules). */
@@ -170,7 +186,9 @@ export const BURST_SIZE = 10;
 export const BURST_WINDOW_MS = 1_800_000;
 const DAY_MS = 86_400_000;
 
-const bdt = (n: number) => n.toLocaleString('en-US');
+// One formatter: toLocaleString builds a new one on every call.
+const grouping = new Intl.NumberFormat('en-US');
+const bdt = (n: number) => grouping.format(n);
 
 /** Timed transactions per primary account, accounts in order of their first transaction, each list by time. */
 function timedByAccount(pool: readonly MfsTransaction[]): Map<string, MfsTransaction[]> {

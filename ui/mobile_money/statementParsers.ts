@@ -208,7 +208,8 @@ function readStatementCell<F extends string>(c: ParserConfig<F>, cell: unknown, 
   return text;
 }
 
-const ROW_CHUNK = 5_000;
+// Small enough that building one chunk stays well under a frame budget of tens of ms.
+const ROW_CHUNK = 2_000;
 
 function randomTag(): string {
   return Math.random().toString(36).slice(2, 7).padEnd(5, '0');
