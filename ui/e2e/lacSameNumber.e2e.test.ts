@@ -1,6 +1,7 @@
 // The sample case's LAC dump dropped on the LAC/cell panel in Chromium, then
 // the same-number view: the planted pair shows on both sides, the place filter
-// narrows, the detail dialog lists the records and the exports download.
+// narrows, the detail dialog lists the records and the exports download. The
+// sample SMS and IPDR workbooks go through their own panels.
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -81,4 +82,19 @@ describe('LAC same-number view in the browser', () => {
     await dialog.getByRole('button', { name: 'Close' }).click();
     expect(session.pageErrors ?? []).toEqual([]);
   }, 90_000);
+
+  it.each([
+    ['sms', 'sms/SMS_01711223344.xlsx', 'Upload SMS Data Files', 'smsDataView', '93 records added.'],
+    ['ipdr', 'ipdr/IPDR_01711223344.xlsx', 'Upload IPDR Files', 'ipdrDataView', '300 records added.'],
+  ])('imports the sample %s workbook through its panel', async (slot, rel, heading, view, message) => {
+    const { page } = session;
+    await page.click(`[data-section="${slot}"] .sidebar-section-head`);
+    const panel = page.locator(`[data-upload-panel="${slot}"]`);
+    await panel.getByText(heading).waitFor();
+    await drop(`[data-upload-panel="${slot}"] .upload-dropzone`, rel);
+    await panel.locator('.upload-progress-item[data-status="success"]').waitFor({ timeout: 30_000 });
+    expect(await panel.locator('.upload-message').textContent()).toBe(message);
+    await page.waitForSelector(`main[data-content-view="${view}"]`);
+    expect(await panel.locator('.upload-source-name').allTextContents()).toEqual([slot === 'sms' ? 'SMS Data 1' : 'IPDR Source 1']);
+  });
 });
