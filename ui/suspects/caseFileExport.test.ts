@@ -20,6 +20,14 @@ describe('case files', () => {
     expect(parseCaseJson(text)).toEqual(expected);
   });
 
+  it('completes imported suspects with every list', () => {
+    const [c] = parseCaseJson('{"files": [{"caseName": "A", "suspects": [{"name": "S", "msisdns": ["1"]}, 5]}]}');
+    expect(c.suspects!.map((s) => [s.name, s.msisdns, s.gmailAddresses, s.nid])).toEqual([
+      ['S', ['1'], [], ''],
+      ['', [], [], ''],
+    ]);
+  });
+
   it('refuses unreadable JSON', () => {
     expect(() => parseCaseJson('{nope')).toThrow();
   });

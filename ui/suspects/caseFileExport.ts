@@ -1,6 +1,7 @@
 // Case-file exports and JSON import (pure parts, no React).
 import { formatDateTime } from '../shell/dateUtils';
 import type { CaseStatus, InvestigationFile, NewInvestigationFile } from './investigationFileTypes';
+import { normalizeCaseSuspect } from './investigationFiles';
 
 export const CASE_EXPORT_HEADERS = ['Case Name', 'Case Number', 'Status', 'Summary', 'Suspects Count', 'Created At', 'Updated At'];
 
@@ -44,7 +45,8 @@ export function parseCaseJson(text: string): NewInvestigationFile[] {
       caseNumber: typeof r.caseNumber === 'string' ? r.caseNumber : '',
       status: (STATUSES.has(r.status as string) ? r.status : 'Open') as CaseStatus,
       summary: typeof r.summary === 'string' ? r.summary : '',
-      suspects: Array.isArray(r.suspects) ? (r.suspects as NewInvestigationFile['suspects']) : [],
+      // Every list present, so a hand-written file cannot break the details view.
+      suspects: Array.isArray(r.suspects) ? r.suspects.map(normalizeCaseSuspect) : [],
     });
   }
   return out;
