@@ -267,6 +267,8 @@ export function CdrFilterControls() {
 }
 
 // ---------- grid ----------
+// The export menu and the watch tooltip carry a "modal" class: the frame lets
+// only such elements rise above the sticky table header.
 
 function useWatchMap() {
   const watchlist = useWatchlist();
@@ -428,7 +430,7 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
                 Export
               </button>
               {exportOpen && (
-                <div className="cdr-export-menu" role="menu">
+                <div className="cdr-export-menu cdr-popover-modal" role="menu">
                   <button type="button" role="menuitem" onClick={() => runExport('csv')}>
                     Export as CSV
                   </button>
@@ -447,7 +449,7 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
       {showFilters && <CdrFilterControls />}
       {body}
       {hover && (
-        <div className="cdr-watch-tooltip" role="tooltip" style={{ left: hover.x + 14, top: hover.y + 14 }}>
+        <div className="cdr-watch-tooltip cdr-popover-modal" role="tooltip" style={{ left: hover.x + 14, top: hover.y + 14 }}>
           <strong>{hover.mark.source === 'investigation' ? '🔍 Investigation Case' : '👤 Watchlist Suspect'}</strong>
           {hover.mark.caseName !== undefined && <div>Case: {hover.mark.caseName}</div>}
           <div>Suspect: {hover.mark.suspectName}</div>
