@@ -166,6 +166,19 @@ describe('case files and watchlist on the development service', () => {
     await page.waitForSelector('td:text("Offline")');
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('suspectWatchlist') ?? '[]'));
     expect(stored.map((s: { name: string }) => s.name)).toEqual(['Offline']);
+
+    // The CSV the page exports reads back through its own import.
+    await page.click('button:has-text("Export")');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('text=Export as CSV')]);
+    expect(download.suggestedFilename()).toMatch(/^watchlist_\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d\.csv$/);
+    const csvPath = await download.path();
+    await page.setInputFiles('[data-testid="watchlist-import"]', csvPath!);
+    await page.waitForSelector('text=1 suspect(s) imported successfully.');
+    const after = await page.evaluate(() => JSON.parse(localStorage.getItem('suspectWatchlist') ?? '[]'));
+    expect(after.map((s: { name: string; imeis: string[] }) => [s.name, s.imeis])).toEqual([
+      ['Offline', ['86123456789012']],
+      ['Offline', ['86123456789012']],
+    ]);
     expect(session.pageErrors).toEqual([]);
   });
 });
