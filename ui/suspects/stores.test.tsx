@@ -213,6 +213,17 @@ describe('investigation-file store', () => {
 });
 
 describe('entries shared by another device', () => {
+  it('do not stop the one-time upload of local entries', async () => {
+    const svc = fakeService({
+      'watchlist.php': [{ id: 'theirs', name: 'T', msisdns: [], imeis: [], created_at: 'c', isShared: true, isOwner: false }],
+    });
+    localStorage.setItem('suspectWatchlist', JSON.stringify([{ id: 'mine', name: 'M', msisdns: [], imeis: ['86123456789012'], createdAt: 'x' }]));
+    const list = createWatchlistList();
+    await list.start();
+    expect(svc.requests.filter((r) => r.method === 'POST').map((r) => r.body!.id)).toEqual(['mine']);
+    expect(list.getItems().map((s) => s.id)).toEqual(['theirs', 'mine']);
+  });
+
   it('are not changed or deleted, and the store stays on the service', async () => {
     const svc = fakeService({
       'watchlist.php': [{ id: 'theirs', name: 'T', msisdns: ['01711111111'], imeis: [], created_at: 'c', isShared: true, isOwner: false }],

@@ -107,8 +107,11 @@ export class SyncedList<T extends { id: string; isOwner?: boolean }> {
       const device = await this.backend.getDeviceId();
       if (!device) throw new Error('Device ID not available');
       let remote = this.normalizeAll(await this.backend.fetchRemote());
-      if (remote.length === 0) {
-        const local = this.readLocal();
+      // Rows that colleagues share do not make the service this device's own
+      // yet: its local entries still move up once.
+      if (!remote.some((r) => !isForeignEntry(r))) {
+        // A colleague's entry kept locally during a fallback is theirs to store.
+        const local = this.readLocal().filter((item) => !isForeignEntry(item));
         if (local.length > 0) {
           for (const item of local) {
             try {
