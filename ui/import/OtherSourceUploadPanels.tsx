@@ -25,6 +25,7 @@ import { LacUploadPanel } from './SheetUploadPanel';
 import type { ImportedRow, UploadedDataFile } from './uploadedDataFile';
 import type { VoipRecord } from '../chat_voip/voipRecord';
 import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money/statementRecords';
+import './otherSourcePanels.css';
 
 const SPREADSHEET_AND_CSV_ACCEPT: Accept = { ...SPREADSHEET_ACCEPT, 'text/csv': ['.csv'] };
 
