@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <chrono>
 
 namespace kestrium::service {
 namespace {
@@ -277,6 +279,9 @@ void DevService::wait() {
 }
 
 void DevService::stop() {
+    // A stop that comes before the accept loop runs would be lost.
+    for (int i = 0; i < 2000 && thread_.joinable() && !impl_->server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     impl_->server.stop();
     wait();
 }

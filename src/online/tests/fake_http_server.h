@@ -58,6 +58,8 @@ public:
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
     ~FakeHttpServer() {
+        // stop() before the accept loop runs would be lost and join() would wait forever.
+        for (int i = 0; i < 2000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         server_.stop();
         thread_.join();
     }
