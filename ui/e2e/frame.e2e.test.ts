@@ -94,6 +94,60 @@ describe('frame in Chromium', () => {
     expect(await page.evaluate(() => document.body.classList.contains('dark'))).toBe(true);
   });
 
+  it('keeps the Bengali operator headings readable in both themes', async () => {
+    await page.click('[data-tab-id="mobileFinanceAnalysis"]');
+    const ratios = () =>
+      page.evaluate(() => {
+        const rgb = (c: string) => c.match(/\d+(\.\d+)?/g)!.slice(0, 3).map(Number);
+        const lum = (c: number[]) => {
+          const [r, g, b] = c.map((v) => (v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+          return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        };
+        const bg = rgb(getComputedStyle(document.querySelector('.ribbon')!).backgroundColor);
+        return [...document.querySelectorAll('.ribbon-group-heading[lang="bn"]')].map((h) => {
+          const [a, b] = [lum(rgb(getComputedStyle(h).color)), lum(bg)];
+          return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+        });
+      });
+    const setDark = (on: boolean) => page.evaluate((d) => {
+      document.documentElement.classList.toggle('dark', d);
+      document.body.classList.toggle('dark', d);
+    }, on);
+    const wasDark = await page.evaluate(() => document.documentElement.classList.contains('dark'));
+    for (const dark of [false, true]) {
+      await setDark(dark);
+      const r = await ratios();
+      expect(r).toHaveLength(3);
+      for (const x of r) expect(x).toBeGreaterThanOrEqual(4.5);
+    }
+    await setDark(wasDark);
+  });
+
+  it('scrolls the tab bar and the ribbon sideways with the mouse wheel, not the page', async () => {
+    await page.setViewportSize({ width: 1024, height: 700 });
+    try {
+      await page.click('[data-tab-id="data"]');
+      for (const sel of ['.ribbon', 'nav[aria-label="Tabs"]']) {
+        const box = (await page.locator(sel).boundingBox())!;
+        await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+        await page.mouse.wheel(0, 300);
+        await page.waitForFunction((q) => document.querySelector(q)!.scrollLeft > 0, sel);
+        expect(await page.evaluate(() => document.querySelector('.content-column')!.scrollTop)).toBe(0);
+      }
+      // A tab chosen by keyboard on the hidden part is brought into view.
+      await page.evaluate(() => { document.querySelector('nav[aria-label="Tabs"]')!.scrollLeft = 0; });
+      await page.click('[data-tab-id="whatsappAnalysis"]');
+      const inView = await page.evaluate(() => {
+        const bar = document.querySelector('nav[aria-label="Tabs"]')!.getBoundingClientRect();
+        const tab = document.querySelector('[data-tab-id="whatsappAnalysis"]')!.getBoundingClientRect();
+        return tab.left >= bar.left && tab.right <= bar.right;
+      });
+      expect(inView).toBe(true);
+    } finally {
+      await page.setViewportSize({ width: 1366, height: 850 });
+    }
+  });
+
   it('restores the saved view after a reload once auto-save is saved on', async () => {
     await page.keyboard.press('Control+,');
     await page.click('[role="dialog"] button:text-is("Save Settings")');

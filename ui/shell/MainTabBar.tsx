@@ -2,10 +2,12 @@ import type { ReactNode } from 'react';
 import { mainTabs } from './viewRegistry';
 import { ViewIcon } from './viewIcons';
 import { classNames } from './classNames';
+import { useHorizontalStrip } from './horizontalScroll';
 
-export function Tabs({ children }: { children: ReactNode }) {
+export function Tabs({ children, activeKey = '' }: { children: ReactNode; activeKey?: string }) {
+  const ref = useHorizontalStrip('.tab-button-active', activeKey);
   return (
-    <nav className="main-tabs" aria-label="Tabs">
+    <nav className="main-tabs" aria-label="Tabs" ref={ref}>
       {children}
     </nav>
   );
@@ -30,7 +32,7 @@ export function TabButton({ id, title, icon, active, onClick }: {
 
 export function MainTabBar({ mainTab, onOpenTab }: { mainTab: string; onOpenTab: (id: string) => void }) {
   return (
-    <Tabs>
+    <Tabs activeKey={mainTab}>
       {mainTabs.map((t) => (
         <TabButton key={t.id} id={t.id} title={t.title} icon={t.icon} active={t.id === mainTab} onClick={onOpenTab} />
       ))}

@@ -2,6 +2,7 @@ import { Fragment } from 'react';
 import { operatorHeadings, type RibbonAction, type RibbonGroup } from './viewRegistry';
 import { ViewIcon } from './viewIcons';
 import { classNames } from './classNames';
+import { useHorizontalStrip } from './horizontalScroll';
 
 export type RibbonClick = (actionType: RibbonAction['actionType'], target: string | undefined, actionId: string) => void;
 
@@ -46,9 +47,10 @@ export function RibbonToolbar({ groups, mainTab, contentView, onAction }: {
   contentView: string;
   onAction: RibbonClick;
 }) {
+  const ref = useHorizontalStrip('.ribbon-button-active', mainTab + ' ' + contentView);
   if (groups.length === 0) return null;
   return (
-    <div className="ribbon" role="toolbar" aria-label="Views">
+    <div className="ribbon" role="toolbar" aria-label="Views" ref={ref}>
       {groups.map((g, i) => (
         <Fragment key={g.id}>
           {i > 0 && <div className="ribbon-separator" aria-hidden="true" />}
