@@ -16,16 +16,17 @@ const pad = (n: number, w = 2) => String(n).padStart(w, '0');
 // Deterministic pseudo-random numbers, so every run measures the same sheet.
 let seed = 12345;
 const rand = (n: number) => {
-  seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-  return seed % n;
+  seed = (Math.imul(seed, 1664525) + 1013904223) >>> 0;
+  return Math.floor((seed / 4294967296) * n);
 };
 const stamp = (i: number) => `2026-03-${pad(1 + (i % 15))} ${pad(6 + (i % 17))}:${pad(i % 60)}:${pad((i * 7) % 60)}`;
 const number = () => `88017${pad(rand(100))}${String(rand(1_000_000)).padStart(6, '0')}`;
 
 function writeBook(file: string, rows: unknown[][]) {
   const wb = utils.book_new();
-  utils.book_append_sheet(wb, utils.aoa_to_sheet(rows), 'Sheet1');
-  writeFileSync(file, write(wb, { type: 'buffer', bookType: 'xlsx', compression: true }));
+  // Dense sheets and a shared string table: the keyed form takes many minutes at this size.
+  utils.book_append_sheet(wb, utils.aoa_to_sheet(rows, { dense: true }), 'Sheet1');
+  writeFileSync(file, write(wb, { type: 'buffer', bookType: 'xlsx', compression: true, bookSST: true }));
 }
 
 function generateIpdr(n: number, file: string) {
