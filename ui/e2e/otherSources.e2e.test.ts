@@ -1,4 +1,4 @@
-// Dropping the sample case's VoIP log, statements, chat export and LAC dump,
+// Dropping the sample case's VoIP log, statements, chat export, IPDR, SMS and LAC dumps,
 // and a tower list, on their sidebar panels in Chromium: each file gets its
 // line and its records, and the frame moves to the source's view.
 import { execFileSync } from 'node:child_process';
@@ -98,6 +98,17 @@ describe('other source panels in the browser', () => {
     await dropFiles('[data-upload-panel="whatsapp"] .upload-dropzone', [sample('whatsapp/WhatsApp Chat with Karim.txt', 'text/plain')]);
     await session.page.locator('main[data-content-view="whatsappDataView"]').waitFor({ timeout: 30_000 });
     expect(await session.page.locator('[data-upload-panel="whatsapp"] [role="alert"]').count()).toBe(0);
+  });
+
+  it.each([
+    ['ipdr', 'ipdr/IPDR_01711223344.xlsx', 'ipdrDataView'],
+    ['sms', 'sms/SMS_01711223344.xlsx', 'smsDataView'],
+  ])('imports the %s sample', async (key, path, view) => {
+    await openSection(key);
+    await dropFiles(`[data-upload-panel="${key}"] .upload-dropzone`, [sample(path)]);
+    const lines = await finishedLines(key, 1);
+    expect(lines[0].slice(1)).toEqual(['success', expect.stringMatching(/^[1-9]\d* records added\.$/)]);
+    await session.page.locator(`main[data-content-view="${view}"]`).waitFor();
   });
 
   it('imports the LAC sample and replaces the tower database with a dropped tower list', async () => {
