@@ -7,7 +7,6 @@
 // indexes built once per recomputation (by number, IMEI, SIM, tower, pair),
 // times come parsed with the filtered list, and one stable time order is
 // shared by the analyses that need it.
-import { localDayText } from '../location/dayBounds';
 import type { CdrRecord } from './cdrRecord';
 import { recordValidity, type CdrFile } from './cdrFilters';
 import { enrichCdrRecordFromTowerDb, type TowerLookup } from './towerEnrichment';
@@ -232,6 +231,10 @@ interface Prepared {
   times: Float64Array;
   hours: Int8Array;
   weekdays: Int8Array;
+  /** Local calendar day as yyyymmdd, 0 when the time is unreadable. */
+  days: Int32Array;
+  /** "<LACSTARTA>-<CISTARTA>" as written, built once for every analysis that groups by cell. */
+  cellIds: string[];
   /** Indexes of `records` in time order, unreadable times first, ties in list order. */
   byTime: Int32Array;
 }
@@ -240,19 +243,23 @@ function prepare(records: CdrRecord[], times: Float64Array): Prepared {
   const n = records.length;
   const hours = new Int8Array(n).fill(-1);
   const weekdays = new Int8Array(n).fill(-1);
+  const days = new Int32Array(n);
+  const cellIds = new Array<string>(n);
   const d = new Date(0);
   for (let i = 0; i < n; i++) {
+    cellIds[i] = `${text(records[i].LACSTARTA)}-${text(records[i].CISTARTA)}`;
     const t = times[i];
     if (Number.isNaN(t)) continue;
     d.setTime(t);
     hours[i] = d.getHours();
     weekdays[i] = d.getDay();
+    days[i] = d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate();
   }
   const order = new Int32Array(n);
   for (let i = 0; i < n; i++) order[i] = i;
   const key = (i: number) => (Number.isNaN(times[i]) ? -Infinity : times[i]);
   const sorted = Array.from(order).sort((a, b) => key(a) - key(b) || a - b);
-  return { records, times, hours, weekdays, byTime: Int32Array.from(sorted) };
+  return { records, times, hours, weekdays, days, cellIds, byTime: Int32Array.from(sorted) };
 }
 
 function widen(span: { first: number; last: number }, t: number) {
@@ -261,6 +268,8 @@ function widen(span: { first: number; last: number }, t: number) {
   if (Number.isNaN(span.last) || t > span.last) span.last = t;
 }
 const toDate = (t: number): Date | null => (Number.isNaN(t) ? null : new Date(t));
+/** yyyymmdd as yyyy-mm-dd. */
+const dayText = (k: number) => `${String(Math.floor(k / 10000)).padStart(4, '0')}-${pad2(Math.floor(k / 100) % 100)}-${pad2(k % 100)}`;
 const byText = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
 // ---------- inter-CDR links ----------
@@ -444,7 +453,7 @@ function computeTowerActivity(p: Prepared): CellTowerActivity[] {
     const lac = text(r.LACSTARTA);
     const ci = text(r.CISTARTA);
     if (lac.trim() === '' || ci.trim() === '') continue;
-    const id = `${lac}-${ci}`;
+    const id = p.cellIds[i];
     let g = groups.get(id);
     if (!g) {
       g = {
@@ -492,13 +501,13 @@ const cleanImei = (r: CdrRecord): string => {
 };
 
 function computeDevices(p: Prepared): DeviceAnalyticsEntry[] {
-  const { records, times, hours, byTime } = p;
+  const { records, times, hours, days, byTime } = p;
   interface Acc {
     entry: DeviceAnalyticsEntry;
     span: { first: number; last: number };
     sims: Map<string, { simIdentifier: string; type: 'IMSI' | 'APARTY'; count: number; span: { first: number; last: number } }>;
     parties: Map<string, { partyNumber: string; count: number; viaSims: string[] }>;
-    days: Set<string>;
+    days: Set<number>;
     lastSim: string | null;
   }
   const groups = new Map<string, Acc>();
@@ -520,7 +529,7 @@ function computeDevices(p: Prepared): DeviceAnalyticsEntry[] {
     g.entry.recordCount++;
     const t = times[i];
     if (hours[i] >= 0) {
-      g.days.add(localDayText(t));
+      g.days.add(days[i]);
       const b = g.entry.hourlyBreakdown[hours[i]];
       b.callCount++;
       b.totalDuration += durationOf(r);
@@ -570,7 +579,7 @@ function computeDevices(p: Prepared): DeviceAnalyticsEntry[] {
       .map(({ span, ...rest }) => ({ ...rest, firstSeen: toDate(span.first), lastSeen: toDate(span.last) }))
       .sort((x, y) => y.count - x.count);
     e.contactedParties = [...g.parties.values()].sort((x, y) => y.count - x.count);
-    e.usageDates = [...g.days].sort(byText);
+    e.usageDates = [...g.days].sort((x, y) => x - y).map(dayText);
     out.push(e);
   }
   return out.sort((x, y) => y.recordCount - x.recordCount);
@@ -655,36 +664,41 @@ function computeSims(p: Prepared): SimCardAnalyticsEntry[] {
 
 function computeChains(p: Prepared): ConversationChain[] {
   const { records, times, byTime } = p;
-  // Positions (in time order) of each unordered pair's usable records.
-  const pairs = new Map<string, number[]>();
-  const pairKey = new Array<string | undefined>(records.length);
+  // Records (in time order) of each unordered pair, through a two-level map:
+  // no pair key text is built per record.
+  const pairs = new Map<string, Map<string, number[]>>();
+  const pairOf = new Array<number[] | undefined>(records.length);
+  const posInPair = new Int32Array(records.length);
   for (let j = 0; j < byTime.length; j++) {
     const i = byTime[j];
     if (Number.isNaN(times[i])) continue;
     const a = text(records[i].APARTY).trim();
     const b = text(records[i].BPARTY).trim();
     if (!a || !b) continue;
-    const key = a < b ? `${a}\u0000${b}` : `${b}\u0000${a}`;
-    pairKey[i] = key;
-    let list = pairs.get(key);
+    const lo = a < b ? a : b;
+    const hi = a < b ? b : a;
+    let inner = pairs.get(lo);
+    if (!inner) {
+      inner = new Map();
+      pairs.set(lo, inner);
+    }
+    let list = inner.get(hi);
     if (!list) {
       list = [];
-      pairs.set(key, list);
+      inner.set(hi, list);
     }
+    posInPair[i] = list.length;
     list.push(i);
+    pairOf[i] = list;
   }
-  // Where each record stands in its pair's list, so a start scans only its own pair.
-  const posInPair = new Int32Array(records.length);
-  for (const list of pairs.values()) list.forEach((i, k) => (posInPair[i] = k));
 
   const used = new Uint8Array(records.length);
   const maxGapMs = CHAIN_MAX_GAP_MINUTES * 60_000;
   const chains: ConversationChain[] = [];
   for (let j = 0; j < byTime.length; j++) {
     const start = byTime[j];
-    const key = pairKey[start];
-    if (key === undefined || used[start]) continue;
-    const list = pairs.get(key)!;
+    const list = pairOf[start];
+    if (list === undefined || used[start]) continue;
     const members = [start];
     let last = times[start];
     for (let k = posInPair[start] + 1; k < list.length; k++) {
@@ -761,11 +775,12 @@ function computeLocationTimeline(p: Prepared, lookup: TowerLookup, towerCount: n
       const i = list[k];
       const base = records[i];
       const r = hasFix(base) ? base : enrichCdrRecordFromTowerDb(base, lookup, towerCount);
-      const locationId = `${text(r.LACSTARTA)}-${text(r.CISTARTA)}`;
+      const locationId = r === base ? p.cellIds[i] : `${text(r.LACSTARTA)}-${text(r.CISTARTA)}`;
       let minutes = 1;
       if (k + 1 < list.length) {
+        // Same cell compared field by field: no second id text per record.
         const next = records[list[k + 1]];
-        if (`${text(next.LACSTARTA)}-${text(next.CISTARTA)}` === locationId) {
+        if (text(next.LACSTARTA) === text(r.LACSTARTA) && text(next.CISTARTA) === text(r.CISTARTA)) {
           minutes = (times[list[k + 1]] - times[i]) / 60_000;
         }
       }
@@ -856,10 +871,8 @@ function computeFingerprints(p: Prepared): BehavioralFingerprint[] {
       acc.sms++;
       if (isA ? f.outSms : !f.outSms && f.inSms) acc.smsOut++;
     }
-    const lac = text(r.LACSTARTA);
-    const ci = text(r.CISTARTA);
-    if (lac !== '' && ci !== '') {
-      const id = `${lac}-${ci}`;
+    if (text(r.LACSTARTA) !== '' && text(r.CISTARTA) !== '') {
+      const id = p.cellIds[i];
       const address = text(r.ADDRESS);
       const t = acc.towers.get(id);
       if (!t) acc.towers.set(id, { count: 1, address });

@@ -1,0 +1,147 @@
+// CDR derived analyses and graph metrics on synthetic data. Run through
+// bench/cdr-analytics, which bundles this file with the modules it measures.
+import { filterCdrRecordsTimed, freshCdrFilterState, type CdrFile, type CdrFilterState } from '../../ui/cdr/cdrFilters';
+import type { CdrRecord } from '../../ui/cdr/cdrRecord';
+import { createCdrAnalytics, type CdrDerivedAnalytics } from '../../ui/cdr/cdrAnalytics';
+import { buildCdrGraphData } from '../../ui/cdr/cdrGraphData';
+import { computeCentrality, detectCommunities, type GraphMetricsInput } from '../../ui/graphs/graphMetrics';
+
+const quick = process.argv.includes('--quick');
+const gc = () => (globalThis as { gc?: () => void }).gc?.();
+const ms = (t: number) => `${t.toFixed(0)} ms`;
+
+// Deterministic pseudo-random numbers, so runs compare.
+let seed = 12345;
+const rand = () => {
+  seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+  return seed / 0x7fffffff;
+};
+const pick = <T,>(list: readonly T[]) => list[Math.floor(rand() * list.length)];
+const pad = (n: number, w = 2) => String(n).padStart(w, '0');
+
+const USAGE = ['MOC', 'MTC', 'SMSMO', 'SMSMT'];
+const NETWORK = ['2G', '3G', '4G'];
+
+/** `total` records over 10 subscriber files, 60 days, 2,000 contacts per file and 300 shared, 2,000 cells. */
+function makeFiles(total: number): CdrFile[] {
+  const files: CdrFile[] = [];
+  const perFile = Math.ceil(total / 10);
+  // Each subscriber has a contact circle of its own; 300 numbers are shared by several files.
+  const shared = Array.from({ length: 300 }, (_, i) => `88018${pad(10_000_000 + i * 37, 8)}`);
+  let made = 0;
+  for (let f = 0; f < 10 && made < total; f++) {
+    const id = `file-${f}`;
+    const a = `88019${pad(20_000_000 + f, 8)}`;
+    const imeis = [`3567891${pad(f, 4)}0001`, `3567891${pad(f, 4)}0002`, `3524680${pad(f, 4)}0003`];
+    const imsis = [`47001${pad(f, 5)}00001`, `47001${pad(f, 5)}00002`];
+    const others = Array.from({ length: 2_000 }, (_, i) => `88017${pad(10_000_000 + f * 100_000 + i * 37, 8)}`);
+    const records: CdrRecord[] = [];
+    const n = Math.min(perFile, total - made);
+    let t = Date.UTC(2026, 1, 1, 0, 0, 0);
+    for (let i = 0; i < n; i++) {
+      t += Math.floor(rand() * ((60 * 86_400_000) / perFile) * 2);
+      const d = new Date(t);
+      const usage = pick(USAGE);
+      // A few other subscribers appear in several files, as in a real case.
+      const r = rand();
+      const b = r < 0.02 ? `88019${pad(20_000_000 + Math.floor(rand() * 10), 8)}` : r < 0.1 ? pick(shared) : pick(others);
+      const lac = 1000 + Math.floor(rand() * 40);
+      records.push({
+        id: `${id}-${i}`, sourceFileId: id, fileName: `${id}.xlsx`, rowIndex: i + 2,
+        START_DTTIME: `${d.getUTCFullYear()}-${pad(d.getUTCMonth() + 1)}-${pad(d.getUTCDate())} ${pad(d.getUTCHours())}:${pad(d.getUTCMinutes())}:${pad(d.getUTCSeconds())}`,
+        PROVIDER_NAME: 'Grameenphone', APARTY: a, BPARTY: b,
+        CALL_DURATION: usage.startsWith('SMS') ? '0' : String(Math.floor(rand() * 600)),
+        USAGE_TYPE: usage, NETWORK_TYPE: pick(NETWORK), MCCSTARTA: '470', MNCSTARTA: '01',
+        LACSTARTA: String(lac), CISTARTA: String(10_000 + Math.floor(rand() * 50)),
+        IMEI: imeis[Math.floor(i / 5000) % 3], IMSI: imsis[Math.floor(i / 20_000) % 2], ADDRESS: `Cell site ${lac}`,
+      } as CdrRecord);
+    }
+    made += n;
+    files.push({ id, name: `${id}.xlsx`, sourceName: `Subscriber ${f + 1}`, headers: [], records });
+  }
+  return files;
+}
+
+const noTower = () => undefined;
+
+function readAll(a: CdrDerivedAnalytics): number[] {
+  const times: number[] = [];
+  for (const key of [
+    'linkAnalysisResults', 'cellTowerAnalytics', 'deviceAnalyticsData', 'simCardAnalytics',
+    'conversationChainAnalytics', 'locationTimelineData', 'behavioralFingerprints',
+  ] as const) {
+    const t0 = performance.now();
+    void a[key].length;
+    times.push(performance.now() - t0);
+  }
+  return times;
+}
+
+function recompute(files: CdrFile[], filter: CdrFilterState) {
+  const t0 = performance.now();
+  const { records, times } = filterCdrRecordsTimed(files, filter, noTower, 0);
+  const tFilter = performance.now() - t0;
+  const analytics = createCdrAnalytics({ records, times, filesToAnalyze: files, lookup: noTower, towerCount: 0 });
+  const parts = readAll(analytics);
+  const t1 = performance.now();
+  buildCdrGraphData(records, times, files, new Map());
+  const tGraph = performance.now() - t1;
+  return { total: performance.now() - t0, tFilter, parts, tGraph, count: records.length };
+}
+
+const NAMES = ['links', 'towers', 'devices', 'SIMs', 'chains', 'timeline', 'fingerprints'];
+
+console.log('CDR derived analyses: full recomputation after a filter change (filter + 7 analyses + graph data)');
+const totals: number[] = [];
+for (const size of [100_000, 1_000_000]) {
+  let files: CdrFile[] | null = makeFiles(size);
+  const base = { ...freshCdrFilterState(), selectedFileIds: files.map((f) => f.id) };
+  // First load parses each record's time once (cached per file); the filter change below reuses it.
+  filterCdrRecordsTimed(files, base, noTower, 0);
+  gc();
+  const runs = [];
+  // Filter changes back and forth; the best run counts (the first ones also warm up the compiler).
+  const changes = size <= 100_000 ? 6 : 2;
+  for (let c = 0; c < changes; c++) {
+    const usageTypes = c % 2 === 0 ? ['MOC', 'MTC', 'SMSMO'] : ['MOC', 'MTC', 'SMSMO', 'SMSMT'];
+    runs.push(recompute(files, { ...base, usageTypes }));
+    gc();
+  }
+  const best = runs.reduce((x, y) => (y.total < x.total ? y : x));
+  totals.push(best.total);
+  console.log(
+    `  ${size.toLocaleString('en-US')} records (${best.count.toLocaleString('en-US')} pass the filter): ${ms(best.total)}` +
+      ` [filter ${ms(best.tFilter)}, ${best.parts.map((t, i) => `${NAMES[i]} ${ms(t)}`).join(', ')}, graph ${ms(best.tGraph)}]`,
+  );
+  files = null;
+  gc();
+}
+console.log(`  ratio 1,000,000 / 100,000: ${(totals[1] / totals[0]).toFixed(1)} (linear growth gives about 10; goal: 1,000,000 under 3,000 ms)`);
+
+/** A call graph: a few heavy hubs and many numbers with one or two contacts, 2 edges per node on average. */
+function makeGraph(n: number): GraphMetricsInput {
+  const nodes = Array.from({ length: n }, (_, i) => ({ data: { id: `n${i}` } }));
+  const edges: GraphMetricsInput['edges'] = [];
+  const hubs = Math.max(10, Math.floor(n / 200));
+  for (let i = hubs; i < n; i++) {
+    edges.push({ data: { source: `n${Math.floor(rand() * hubs)}`, target: `n${i}`, callCount: 1 + Math.floor(rand() * 20) } });
+    const j = Math.floor(rand() * n);
+    if (j !== i) edges.push({ data: { source: `n${i}`, target: `n${j}`, callCount: 1 } });
+  }
+  return { nodes, edges };
+}
+
+console.log('Graph metrics (worker computation, same code as in the graph-metrics worker)');
+for (const n of quick ? [2_000, 10_000] : [2_000, 10_000, 30_000]) {
+  const g = makeGraph(n);
+  gc();
+  const t0 = performance.now();
+  const communities = detectCommunities(g);
+  const tc = performance.now() - t0;
+  const t1 = performance.now();
+  computeCentrality(g);
+  const tm = performance.now() - t1;
+  console.log(
+    `  ${n.toLocaleString('en-US')} nodes, ${g.edges.length.toLocaleString('en-US')} edges: communities ${ms(tc)} (${communities.length} found), centrality ${ms(tm)}, together ${ms(tc + tm)}`,
+  );
+}
