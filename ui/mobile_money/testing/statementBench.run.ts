@@ -79,26 +79,29 @@ function poolInput(n: number): { bkash: BkashRecord[]; nagad: NagadRecord[] } {
   return { bkash, nagad };
 }
 
-function timePool(n: number): number {
-  const { bkash, nagad } = poolInput(n);
-  const times: number[] = [];
-  let signals = 0;
-  for (let run = 0; run < 5; run++) {
-    const t0 = performance.now();
-    const pool = normalizeMfsTransactions(bkash, nagad, []);
-    signals = runFraudRules(pool).length;
-    times.push(performance.now() - t0);
+/** Median time of pool + rules per size; the sizes alternate so load and collector pauses hit both alike. */
+function timePools(sizes: number[], rounds = 7): number[] {
+  const inputs = sizes.map(poolInput);
+  const times = sizes.map(() => [] as number[]);
+  const signals = sizes.map(() => 0);
+  for (let round = 0; round < rounds; round++) {
+    inputs.forEach(({ bkash, nagad }, k) => {
+      const t0 = performance.now();
+      signals[k] = runFraudRules(normalizeMfsTransactions(bkash, nagad, [])).length;
+      times[k].push(performance.now() - t0);
+    });
   }
-  const median = times.sort((a, b) => a - b)[2];
-  console.log(`pool + rules, ${n.toLocaleString('en-US')} transactions: ${median.toFixed(0)} ms (median of 5), ${signals.toLocaleString('en-US')} signals`);
-  return median;
+  return sizes.map((n, k) => {
+    const median = times[k].sort((a, b) => a - b)[Math.floor(rounds / 2)];
+    console.log(`pool + rules, ${n.toLocaleString('en-US')} transactions: ${median.toFixed(0)} ms (median of ${rounds}), ${signals[k].toLocaleString('en-US')} signals`);
+    return median;
+  });
 }
 
 it('statement parsers and fraud pool', async () => {
   console.log(`Statement and fraud benchmark: Node ${process.version}`);
   await timeParse('Nagad', nagadRows(ROWS), nagadFromRows);
   await timeParse('bKash', bkashRows(ROWS), bkashFromRows);
-  const a = timePool(50_000);
-  const b = timePool(100_000);
+  const [a, b] = timePools([50_000, 100_000]);
   console.log(`ratio 100,000 / 50,000: ${(b / a).toFixed(2)} (2 means linear)`);
 });
