@@ -1,0 +1,77 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { useEffect, type ReactNode } from 'react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { LACProvider } from '../location/LACContext';
+import type { CdrRecord } from './cdrRecord';
+import type { CdrFile } from './cdrFilters';
+import { CDRProvider, useCDRContext, type CdrContextValue } from './CDRContext';
+import { CdrDataView } from './CdrDataView';
+
+const file = (id: string, n: number): CdrFile => ({
+  id, name: `${id}.xlsx`, sourceName: `Source ${id}`, headers: ['Start Time', 'A Party', 'B Party', 'Cell ID'],
+  records: Array.from({ length: n }, (_, i) => ({
+    id: `${id}-${i}`, sourceFileId: id, fileName: `${id}.xlsx`, rowIndex: i + 2,
+    START_DTTIME: `2026-03-05 10:${String(i % 60).padStart(2, '0')}:00`, PROVIDER_NAME: 'GP', APARTY: `A${id}`, BPARTY: 'B',
+    CALL_DURATION: '60', USAGE_TYPE: 'MOC', NETWORK_TYPE: '4G', MCCSTARTA: '', MNCSTARTA: '', LACSTARTA: '', CISTARTA: String(i),
+    IMEI: '', IMSI: '', ADDRESS: '',
+  }) as CdrRecord),
+});
+
+let store: CdrContextValue;
+function Grab() {
+  const value = useCDRContext();
+  useEffect(() => {
+    store = value;
+  });
+  return null;
+}
+function mount() {
+  const wrap = ({ children }: { children: ReactNode }) => (
+    <LACProvider towerLoader={async () => []}>
+      <CDRProvider>
+        <Grab />
+        {children}
+      </CDRProvider>
+    </LACProvider>
+  );
+  return render(<CdrDataView currentViewId="data" setActiveView={() => {}} navigateToView={() => {}} />, { wrapper: wrap });
+}
+
+afterEach(cleanup);
+
+describe('CDR data view', () => {
+  it('welcomes without files, then shows tabs, pages and the empty-selection notice with the filter button', () => {
+    mount();
+    expect(screen.getByText('CDR Analysis Workspace')).toBeTruthy();
+
+    act(() => store.addFile(file('f1', 41)));
+    act(() => store.addFile(file('f2', 3)));
+    expect(screen.getByText('Select File to View:')).toBeTruthy();
+    expect(screen.getByText('Displaying 41 Records for Source f1')).toBeTruthy();
+    // "Cell ID" shows as CISTARTA; 41 rows give 3 pages, the last with one row.
+    expect(screen.getAllByRole('columnheader').map((th) => th.getAttribute('data-column'))).toEqual(['START_DTTIME', 'APARTY', 'BPARTY', 'CISTARTA']);
+    expect(screen.getByText('Page 1 of 3 (Total: 41 records)')).toBeTruthy();
+    fireEvent.click(screen.getByText('Next'));
+    fireEvent.click(screen.getByText('Next'));
+    expect(screen.getAllByRole('row')).toHaveLength(2);
+
+    fireEvent.click(screen.getByRole('tab', { name: 'Source f2' }));
+    expect(screen.getByText('Displaying 3 Records for Source f2')).toBeTruthy();
+
+    act(() => store.setFilterState((f) => ({ ...f, selectedFileIds: [] })));
+    expect(screen.getByText("No files selected in filters. Please select files in 'Show Filters' > 'Filter by Files' to view their data.")).toBeTruthy();
+    fireEvent.click(screen.getByText('Show Filters'));
+    fireEvent.click(screen.getByText('Reset Filters'));
+    expect(store.filterState.selectedFileIds).toEqual(['f1', 'f2']);
+    expect(screen.getByText('Displaying 41 Records for Source f1')).toBeTruthy();
+  });
+
+  it('says "No Records Found" when the filter leaves nothing for the tab', () => {
+    mount();
+    act(() => store.addFile(file('f1', 2)));
+    act(() => store.setFilterState((f) => ({ ...f, searchTerm: 'nothing like this' })));
+    expect(screen.getByText('No Records Found')).toBeTruthy();
+    expect(screen.getByText('Show Filters')).toBeTruthy();
+  });
+});
