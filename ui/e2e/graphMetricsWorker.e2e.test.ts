@@ -1,0 +1,64 @@
+// The graph-metrics module worker as Vite bundles it, run in Chromium: a page
+// built around the client posts requests and reads the replies.
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { build } from 'vite';
+import { startBrowser, type BrowserSession } from './browser';
+
+const ui = resolve(fileURLToPath(new URL('.', import.meta.url)), '..');
+let session: BrowserSession;
+let work: string;
+
+beforeAll(async () => {
+  work = mkdtempSync(join(tmpdir(), 'kestrium-metrics-e2e-'));
+  const src = join(work, 'src');
+  const { mkdirSync } = await import('node:fs');
+  mkdirSync(src);
+  writeFileSync(join(src, 'index.html'), '<!doctype html><meta charset="utf-8"><script type="module" src="./main.ts"></script>');
+  writeFileSync(
+    join(src, 'main.ts'),
+    `import { createGraphMetricsWorker } from ${JSON.stringify(join(ui, 'graphs', 'graphMetricsClient.ts'))};
+     (window as any).ask = (request: unknown, replies: number) => new Promise((done) => {
+       const worker = createGraphMetricsWorker();
+       const got: unknown[] = [];
+       worker.onmessage = (e) => { got.push(e.data); if (got.length === replies) { worker.terminate(); done(got); } };
+       worker.postMessage(request);
+     });`,
+  );
+  await build({
+    configFile: false,
+    root: src,
+    base: './',
+    logLevel: 'warn',
+    worker: { format: 'es' },
+    build: { outDir: join(work, 'dist'), emptyOutDir: true },
+  });
+  session = await startBrowser({ distDir: join(work, 'dist') });
+});
+
+afterAll(async () => {
+  await session?.close();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+const path = {
+  nodes: ['a', 'b', 'c'].map((id) => ({ data: { id } })),
+  edges: [{ data: { source: 'a', target: 'b', callCount: 1 } }, { data: { source: 'b', target: 'c', callCount: 1 } }],
+};
+
+describe('graph-metrics worker in Chromium', () => {
+  it('answers "both" with communities, then centralities of the path a-b-c', async () => {
+    const replies = (await session.page.evaluate((g) => (window as any).ask({ type: 'both', graphData: g }, 2), path)) as any[];
+    expect(replies[0].type).toBe('communities');
+    expect(replies[1]).toMatchObject({ type: 'centrality', metrics: { betweenness: { a: 0, b: 1, c: 0 } } });
+  });
+
+  it('answers a request without edges with "Invalid graph data"', async () => {
+    const replies = await session.page.evaluate(() => (window as any).ask({ type: 'centrality', graphData: { nodes: [] } }, 1));
+    expect(replies).toEqual([{ error: 'Invalid graph data' }]);
+    expect(session.pageErrors).toEqual([]);
+  });
+});
