@@ -2,6 +2,7 @@
 
 #include "asset_server.h"
 #include "dispatcher.h"
+#include "online/service_url.h"
 #include "online/update/builtin_updater.h"
 
 #include <nlohmann/json.hpp>
@@ -143,6 +144,8 @@ constexpr std::string_view kTemplate = R"JS((() => {
       // The platform the update service is asked for (the page's own update check).
       target: @TARGET@,
       arch: @ARCH@,
+      // The maker's web service the host talks to; the page uses the same one.
+      serviceBaseUrl: @SERVICE@,
     }),
   };
   for (const service of ['shell', 'window', 'notification', 'dialog', 'fs', 'http', 'process', 'os', 'path',
@@ -173,6 +176,7 @@ std::string init_script(std::string_view invoke_key, std::string_view product_na
     replace_all(s, "@IDENTIFIER@", js_string(identifier));
     replace_all(s, "@TARGET@", js_string(update::build_target()));
     replace_all(s, "@ARCH@", js_string(update::build_arch()));
+    replace_all(s, "@SERVICE@", js_string(online::remote_api_base_url()));
     replace_all(s, "@ORIGIN@", js_string(kAppOrigin));
     replace_all(s, "@CALL@", js_string(kCallHandler));
     replace_all(s, "@EVENT@", js_string(kEventHandler));
