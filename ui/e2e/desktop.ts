@@ -10,6 +10,7 @@
  *   const v = await app.execAsync<string>(
  *     'const done = arguments[arguments.length - 1];' +
  *     'window.__KESTRIUM__.invoke("get_app_version").then(done, (e) => done("error: " + e));');
+ *   await app.waitForPaint();                    // before any X-level screenshot
  *   const png = await app.screenshot();          // PNG of the web view
  *   expect(pngStats(png).distinctColors).toBeGreaterThan(2);
  *   await app.close();                           // ends the window and the driver
@@ -57,6 +58,13 @@ export interface DesktopSession {
   execAsync<T = unknown>(script: string, args?: unknown[]): Promise<T>;
   /** Polls `expression` in the page until it is truthy. */
   waitFor(expression: string, timeoutMs?: number): Promise<void>;
+  /**
+   * Resolves once the web view has drawn the current page state (two
+   * animation frames). Under Xvfb the window stays one flat colour for a second
+   * or two after the page is ready; take X-level (`import -window root`)
+   * screenshots only after this, or they show a blank window.
+   */
+  waitForPaint(timeoutMs?: number): Promise<void>;
   navigate(url: string): Promise<void>;
   /** The document title as WebDriver sees it. */
   title(): Promise<string>;
@@ -188,6 +196,21 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
           }
           if (Date.now() > until) throw new Error(`timed out waiting for ${expression}`);
           await sleep(100);
+        }
+      },
+      async waitForPaint(waitMs = 30_000) {
+        const painted = app.execAsync(
+          'const done = arguments[arguments.length - 1];' +
+            'requestAnimationFrame(() => requestAnimationFrame(() => done(true)));',
+        );
+        let timer: ReturnType<typeof setTimeout> | undefined;
+        const late = new Promise<never>((_, fail) => {
+          timer = setTimeout(() => fail(new Error(`the window did not paint within ${waitMs} ms`)), waitMs);
+        });
+        try {
+          await Promise.race([painted, late]);
+        } finally {
+          clearTimeout(timer);
         }
       },
       navigate: (url) => request(base, 'POST', s('/url'), { url }),

@@ -18,8 +18,8 @@ describe('frame in the desktop window', () => {
   it('draws the frame with its eight tabs and the sidebar', async () => {
     expect(await app.exec<number>('return document.querySelectorAll("[data-tab-id]").length')).toBe(8);
     expect(await app.exec<string>('return document.querySelector(".sidebar-title").textContent')).toContain('File Management');
-    // Give the web view a moment to paint after the frame mounted.
-    await new Promise((r) => setTimeout(r, 1000));
+    // The window paints a second or two after the frame mounted.
+    await app.waitForPaint();
     const png = await app.screenshot();
     if (process.env.KESTRIUM_E2E_SHOT) (await import('node:fs')).writeFileSync(process.env.KESTRIUM_E2E_SHOT, png);
     expect(pngStats(png).distinctColors).toBeGreaterThan(8);
