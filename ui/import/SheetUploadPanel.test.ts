@@ -3,6 +3,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { utils, write } from '@e965/xlsx';
 import { EMPTY_FILE_TEXT, importSheetUpload, IPDR_SOURCE, LAC_SOURCE, SMS_SOURCE } from './SheetUploadPanel';
+import type { ImportedRow } from './uploadedDataFile';
 
 vi.spyOn(console, 'warn').mockImplementation(() => {});
 vi.spyOn(console, 'error').mockImplementation(() => {});
@@ -13,7 +14,13 @@ const xlsx = (rows: unknown[][], name: string) => {
   return new File([write(wb, { type: 'array', bookType: 'xlsx' }) as ArrayBuffer], name);
 };
 
-const sources = { IPDR: IPDR_SOURCE, LAC: LAC_SOURCE, SMS: SMS_SOURCE } as const;
+// Each source through the same generic steps; the row type does not matter here.
+type AnySource = Parameters<typeof importSheetUpload<ImportedRow>>[2];
+const sources: Record<'IPDR' | 'LAC' | 'SMS', AnySource> = {
+  IPDR: IPDR_SOURCE as unknown as AnySource,
+  LAC: LAC_SOURCE as unknown as AnySource,
+  SMS: SMS_SOURCE as unknown as AnySource,
+};
 
 describe('sheet upload steps', () => {
   it.each([
