@@ -3,8 +3,9 @@
 import { CANONICAL_CDR_FIELDS, isValidCDRRecord, type CdrRecord } from '../cdr/cdrRecord';
 import { processArrayInChunks } from './batching';
 import { looksLikeDataCell, matchCdrHeader, resolveCdrHeader } from './cdrHeaders';
+import { fillFromRow, isReservedKey, planColumns, type ColumnPlan, type HeaderMatch } from './headerMapping';
 import { cellToText, type ParsedSheet, type SheetRow } from './readSpreadsheet';
-import { IMPORTED_ROW_KEYS, type UploadedDataFile } from './uploadedDataFile';
+import type { UploadedDataFile } from './uploadedDataFile';
 
 export const CDR_CHUNK_SIZE = 10_000;
 
@@ -12,38 +13,21 @@ export type CdrImportProgress = (message: string, done: number, total: number) =
 
 type Layout = 'header' | 'headerless' | 'unknown';
 
-/** How a column lands on a record: its key, and whether only the fuzzy step named it. */
-interface ColumnTarget {
-  key: string;
-  fuzzy: boolean;
-  /** Earlier exact columns of the same key: when one of them has a value, this fuzzy column yields. */
-  yieldsTo: number[];
-  /** Whether another column lands on the same key (only then are the overwrite rules needed). */
-  shared: boolean;
+// Each column lands on its canonical field, on the field its header names,
+// or on its own header text; a header that is a record identity key (set
+// after the columns) or reaches into Object.prototype gets " (column)".
+function columnPlan(names: readonly string[]): ColumnPlan<string>[] {
+  return planColumns(
+    names.map((name, j): HeaderMatch<string> => {
+      if (j < CANONICAL_CDR_FIELDS.length && name === CANONICAL_CDR_FIELDS[j]) return { field: name, exact: true };
+      const match = matchCdrHeader(name);
+      if (match) return { field: match.field, exact: match.exact };
+      return { field: isReservedKey(name) ? `${name} (column)` : name, exact: true };
+    }),
+  );
 }
 
-// Keys a column may not take as they stand: the record's own identity keys,
-// which are set after the columns, and names that would reach into
-// Object.prototype (a column "__proto__" would otherwise vanish).
-function isReservedKey(key: string): boolean {
-  return (IMPORTED_ROW_KEYS as readonly string[]).includes(key) || key in Object.prototype;
-}
-
-function columnTargets(names: readonly string[]): ColumnTarget[] {
-  const targets = names.map((name, j): ColumnTarget => {
-    const target = (key: string, fuzzy: boolean): ColumnTarget => ({ key, fuzzy, yieldsTo: [], shared: false });
-    if (j < CANONICAL_CDR_FIELDS.length && name === CANONICAL_CDR_FIELDS[j]) return target(name, false);
-    const match = matchCdrHeader(name);
-    if (match) return target(match.field, !match.exact);
-    return target(isReservedKey(name) ? `${name} (column)` : name, false);
-  });
-  targets.forEach((target, j) => {
-    target.shared = targets.some((other, i) => i !== j && other.key === target.key);
-    if (!target.fuzzy) return;
-    for (let i = 0; i < j; i++) if (!targets[i].fuzzy && targets[i].key === target.key) target.yieldsTo.push(i);
-  });
-  return targets;
-}
+const isEmptyText = (value: string): boolean => value === '';
 
 // A literal, so every record starts with the same shape (fast property access on large sheets).
 function newRecord(): CdrRecord {
@@ -64,28 +48,13 @@ function stampIdentity(record: CdrRecord, fileId: string, fileName: string, rowI
 
 function buildRecord(
   row: SheetRow,
-  targets: readonly ColumnTarget[],
+  plan: readonly ColumnPlan<string>[],
   fileId: string,
   fileName: string,
   rowIndex: number,
 ): CdrRecord {
-  const record = newRecord() as unknown as Record<string, unknown>;
-  for (let j = 0; j < targets.length; j++) {
-    const { key, yieldsTo, shared } = targets[j];
-    const value = cellToText(row[j]);
-    if (!shared) {
-      record[key] = value;
-      continue;
-    }
-    const current = record[key];
-    if (typeof current === 'string' && current !== '') {
-      // A filled field is never emptied, and a column named only by the fuzzy
-      // step never replaces one filled by an exact or alias match.
-      if (value === '') continue;
-      if (yieldsTo.some((i) => cellToText(row[i]) !== '')) continue;
-    }
-    record[key] = value;
-  }
+  const record = newRecord() as unknown as Record<string, string>;
+  fillFromRow(record, row, plan, cellToText, isEmptyText);
   return stampIdentity(record as unknown as CdrRecord, fileId, fileName, rowIndex);
 }
 
@@ -163,13 +132,13 @@ export async function importCdrFile(
 
   const fileId = crypto.randomUUID();
   const rowOffset = layout === 'headerless' ? 1 : 2;
-  const targets = columnTargets(names);
+  const plan = columnPlan(names);
   const report = (done: number, total: number) => onProgress?.(`Processing ${done}/${total} rows...`, done, total);
 
   // Records are validated chunk by chunk so no pass over the whole sheet blocks the window.
   let records = await processArrayInChunks(
     rows,
-    (chunk, offset) => validOnly(chunk.map((row, i) => buildRecord(row, targets, fileId, file.name, offset + i + rowOffset))),
+    (chunk, offset) => validOnly(chunk.map((row, i) => buildRecord(row, plan, fileId, file.name, offset + i + rowOffset))),
     CDR_CHUNK_SIZE,
     report,
   );

@@ -2,9 +2,10 @@
 // sit below title lines; columns without a field keep a generated key.
 import { IPDR_NUMERIC_FIELDS, IPDR_TIME_FIELDS, type IpdrRecord } from '../ipdr/ipdrRecord';
 import { processArrayInChunks } from './batching';
+import { isReservedKey } from './headerMapping';
 import { parseExcelFileWithProgress, type ParsedSheet, type ReadProgress, type SheetRow } from './readSpreadsheet';
 import {
-  aliasTable, cellText, chooseHeaderRow, fillColumns, isBlankOrNa, isReservedKey, keyPrefixes, makeAliasResolver,
+  aliasTable, cellText, chooseHeaderRow, fillColumns, isBlankOrNa, keyPrefixes, makeAliasResolver,
   planColumns, readLeadingNumber, readTimeText,
 } from './sheetHeaders';
 

@@ -1,11 +1,11 @@
 // What the IPDR, LAC/cell and SMS imports share: alias matching of header
 // texts, the choice of the header row among the first rows, the column plan
-// that keeps exact matches from being overwritten, and cell conversions.
+// (through headerMapping's rule) and cell conversions.
 // No React here; the same code runs in tests and benchmarks as it is.
 import { utils } from '@e965/xlsx';
 import { parseDate } from '../shell/dateUtils';
+import { fillFromRow, planColumns as planMatchedColumns, type ColumnPlan, type HeaderMatch } from './headerMapping';
 import { cellToText, openWorkbook, type SheetCell, type SheetRow } from './readSpreadsheet';
-import { IMPORTED_ROW_KEYS } from './uploadedDataFile';
 
 /** The header row is looked for among this many first rows. */
 export const HEADER_SCAN_ROWS = 5;
@@ -15,12 +15,6 @@ export type AliasTable<F extends string> = ReadonlyArray<readonly [string, F]>;
 
 export function aliasTable<F extends string>(groups: ReadonlyArray<readonly [F, readonly string[]]>): AliasTable<F> {
   return groups.flatMap(([field, keys]) => keys.map((k) => [k, field] as const));
-}
-
-export interface HeaderMatch<F extends string> {
-  field: F;
-  /** False when only the containment step named the field. */
-  exact: boolean;
 }
 
 export interface AliasResolver<F extends string> {
@@ -104,64 +98,29 @@ export function chooseHeaderRow(rows: readonly SheetRow[], scoring: HeaderRowSco
 }
 
 // ---------------------------------------------------------------------------
-// Column plan: which key each column fills, and when it may overwrite.
+// Column plan: which key each column fills, and when it may overwrite (the
+// rule itself is headerMapping's).
 
-export interface PlannedColumn {
-  /** Record key, or null for a column that is skipped. */
-  key: string | null;
-  fuzzy: boolean;
-  /** Earlier exact columns of the same key: while one of them gave a value, this fuzzy column yields. */
-  yieldsTo: number[];
+/** The plan of a header row from each column's key (null: skipped) and whether only the fuzzy step named it. */
+export function planColumns(targets: ReadonlyArray<{ key: string | null; fuzzy: boolean }>): ColumnPlan<string>[] {
+  return planMatchedColumns(targets.map((t) => (t.key === null ? null : { field: t.key, exact: !t.fuzzy })));
 }
 
-/**
- * Keys a column may not take as they stand: the imported-row keys, set after
- * the columns, and names that reach into Object.prototype.
- */
-export function isReservedKey(key: string): boolean {
-  return (IMPORTED_ROW_KEYS as readonly string[]).includes(key) || key in Object.prototype;
-}
-
-export function planColumns(targets: ReadonlyArray<{ key: string | null; fuzzy: boolean }>): PlannedColumn[] {
-  return targets.map((t, j) => {
-    const yieldsTo: number[] = [];
-    if (t.key !== null && t.fuzzy) {
-      for (let i = 0; i < j; i++) if (targets[i].key === t.key && !targets[i].fuzzy) yieldsTo.push(i);
-    }
-    return { key: t.key, fuzzy: t.fuzzy, yieldsTo };
-  });
-}
+const isEmptyText = (value: unknown): boolean => value === '';
 
 /**
  * Fills a record from one row. `convert` gives a column's value or undefined
  * for "no value". A later column replaces an earlier one's value, except that
- * an empty value never replaces a filled field and a fuzzy column never
+ * an empty value ("") never replaces a filled field and a fuzzy column never
  * replaces a value that an exact column of the same row gave.
  */
 export function fillColumns(
   record: Record<string, unknown>,
   row: SheetRow,
-  plan: readonly PlannedColumn[],
+  plan: ReadonlyArray<ColumnPlan<string>>,
   convert: (cell: SheetCell | undefined, key: string) => unknown,
 ): boolean {
-  let any = false;
-  const values: unknown[] = new Array(plan.length);
-  for (let j = 0; j < plan.length; j++) {
-    const { key, yieldsTo } = plan[j];
-    if (key === null) continue;
-    const value = convert(row[j], key);
-    values[j] = value;
-    if (value === undefined) continue;
-    const current = record[key];
-    const filled = current !== undefined && current !== '';
-    if (filled) {
-      if (value === '') continue;
-      if (yieldsTo.some((i) => values[i] !== undefined && values[i] !== '')) continue;
-    }
-    record[key] = value;
-    if (value !== '') any = true;
-  }
-  return any;
+  return fillFromRow(record, row, plan, convert as (cell: unknown, key: string) => unknown, isEmptyText);
 }
 
 // ---------------------------------------------------------------------------
