@@ -148,6 +148,25 @@ describe('frame in Chromium', () => {
     }
   });
 
+  it('keeps the first tab clear of the sidebar button on a small window', async () => {
+    await page.setViewportSize({ width: 700, height: 700 });
+    try {
+      await page.click('[aria-label="Close sidebar"]');
+      await page.waitForSelector('.sidebar-open-button');
+      await page.evaluate(() => { document.querySelector('nav[aria-label="Tabs"]')!.scrollLeft = 0; });
+      await page.waitForTimeout(300); // the sidebar slides out
+      const hit = await page.evaluate(() => {
+        const r = document.querySelector('[data-tab-id="dashboard"]')!.getBoundingClientRect();
+        return [r.left + 4, r.left + r.width / 2].map((x) => !!document.elementFromPoint(x, r.top + r.height / 2)?.closest('[data-tab-id="dashboard"]'));
+      });
+      expect(hit).toEqual([true, true]);
+      await page.click('.sidebar-open-button');
+      await page.waitForSelector('[aria-label="Close sidebar"]');
+    } finally {
+      await page.setViewportSize({ width: 1366, height: 850 });
+    }
+  });
+
   it('restores the saved view after a reload once auto-save is saved on', async () => {
     await page.keyboard.press('Control+,');
     await page.click('[role="dialog"] button:text-is("Save Settings")');
