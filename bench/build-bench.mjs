@@ -1,40 +1,17 @@
 // Bundles the benchmark (and the interface modules it measures) for Node.
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { pathToFileURL } from 'node:url';
+import { bundleForNode, here, ui, xlsxAlias } from './bundleForNode.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const ui = path.resolve(here, '../ui');
-const { build } = await import(pathToFileURL(path.join(ui, 'node_modules/vite/dist/node/index.js')).href);
-
-await build({
-  configFile: false,
-  logLevel: 'warn',
-  root: here,
-  resolve: {
-    alias: {
-      '@e965/xlsx': path.join(ui, 'node_modules/@e965/xlsx/xlsx.mjs'),
-    },
+await bundleForNode({
+  outDir: process.env.BENCH_BUILD_DIR ?? 'out/cdr-import-build',
+  resolve: { alias: xlsxAlias },
+  input: {
+    cdrImportBench: path.join(here, 'src/cdrImportBench.ts'),
+    sheetWorkerNode: path.join(here, 'src/sheetWorkerNode.ts'),
+    cdrImportBrowser: path.join(here, 'src/cdrImportBrowser.ts'),
   },
-  ssr: { noExternal: true, target: 'node' },
-  build: {
-    ssr: true,
-    target: 'node20',
-    outDir: path.join(here, process.env.BENCH_BUILD_DIR ?? 'out/cdr-import-build'),
-    emptyOutDir: true,
-    minify: false,
-    rollupOptions: {
-      input: {
-        cdrImportBench: path.join(here, 'src/cdrImportBench.ts'),
-        sheetWorkerNode: path.join(here, 'src/sheetWorkerNode.ts'),
-        cdrImportBrowser: path.join(here, 'src/cdrImportBrowser.ts'),
-      },
-      // The browser driver stays a package of the interface, loaded from there.
-      external: (id) => id.includes('playwright-core'),
-      output: {
-        format: 'es',
-        entryFileNames: '[name].mjs',
-        paths: { 'playwright-core': pathToFileURL(path.join(ui, 'node_modules/playwright-core/index.mjs')).href },
-      },
-    },
-  },
+  // The browser driver stays a package of the interface, loaded from there.
+  rollupOptions: { external: (id) => id.includes('playwright-core') },
+  output: { paths: { 'playwright-core': pathToFileURL(path.join(ui, 'node_modules/playwright-core/index.mjs')).href } },
 });

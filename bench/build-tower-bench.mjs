@@ -1,25 +1,8 @@
 // Bundles the tower and store benchmark with the interface modules it measures, for Node.
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { bundleForNode, here } from './bundleForNode.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const ui = path.resolve(here, '../ui');
-const { build } = await import(pathToFileURL(path.join(ui, 'node_modules/vite/dist/node/index.js')).href);
-
-await build({
-  configFile: false,
-  logLevel: 'warn',
-  root: here,
-  ssr: { noExternal: true, target: 'node' },
-  build: {
-    ssr: true,
-    target: 'node20',
-    outDir: path.join(here, 'out/tower-build'),
-    emptyOutDir: true,
-    minify: false,
-    rollupOptions: {
-      input: { towerStoreBench: path.join(here, 'src/towerStoreBench.ts') },
-      output: { format: 'es', entryFileNames: '[name].mjs' },
-    },
-  },
+await bundleForNode({
+  outDir: 'out/tower-build',
+  input: { towerStoreBench: path.join(here, 'src/towerStoreBench.ts') },
 });

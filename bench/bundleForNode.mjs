@@ -1,0 +1,37 @@
+// What every benchmark bundle shares: the interface's own Vite, an SSR build
+// for Node 20 into bench/out, unminified so profiles read as the source.
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+export const here = path.dirname(fileURLToPath(import.meta.url));
+export const ui = path.resolve(here, '../ui');
+
+/** The browser build of SheetJS, as the interface bundles it. */
+export const xlsxAlias = { '@e965/xlsx': path.join(ui, 'node_modules/@e965/xlsx/xlsx.mjs') };
+
+/**
+ * Bundles `input` (entry name -> source path) into `outDir` (under bench/).
+ * `resolve` and extra `rollupOptions`/`output` settings are passed on as given.
+ */
+export async function bundleForNode({ outDir, input, resolve, rollupOptions = {}, output = {} }) {
+  const { build } = await import(pathToFileURL(path.join(ui, 'node_modules/vite/dist/node/index.js')).href);
+  await build({
+    configFile: false,
+    logLevel: 'warn',
+    root: here,
+    ...(resolve ? { resolve } : {}),
+    ssr: { noExternal: true, target: 'node' },
+    build: {
+      ssr: true,
+      target: 'node20',
+      outDir: path.join(here, outDir),
+      emptyOutDir: true,
+      minify: false,
+      rollupOptions: {
+        input,
+        ...rollupOptions,
+        output: { format: 'es', entryFileNames: '[name].mjs', ...output },
+      },
+    },
+  });
+}
