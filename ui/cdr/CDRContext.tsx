@@ -16,11 +16,16 @@ import {
 import { createCdrAnalytics, type CdrDerivedAnalytics } from './cdrAnalytics';
 import { buildCdrGraphData, GRAPH_RECORD_CAP, type CdrGraphData } from './cdrGraphData';
 import { createNodePositionWriter, loadNodePositions, type NodePosition } from './nodePositions';
+import { runGraphMetrics, type GraphMetricsAnswer } from '../graphs/graphMetricsClient';
 
 /** How the investigator has styled the communication graph; all in memory except node positions. */
 export interface CdrGraphViewState {
   graphData: CdrGraphData;
   isGraphDataTrimmed: boolean;
+  /** The metrics worker's answer for the current graph data; null until asked, and again once the graph changes. */
+  graphMetrics: GraphMetricsAnswer | null;
+  /** Runs the metrics worker on the current graph data; the answer is also kept in `graphMetrics`. */
+  requestGraphMetrics: () => Promise<GraphMetricsAnswer>;
   hiddenNodeIds: Set<string>;
   hideNode: (id: string) => void;
   showNode: (id: string) => void;
@@ -198,6 +203,14 @@ export function CDRProvider({ children }: { children: ReactNode }) {
     const e = graph().edges.find((x) => x.data.id === edgeId);
     return e ? [e.data.source, e.data.target] : [];
   };
+  // The worker starts only when asked; an answer is kept with the graph it was computed on.
+  const [metricsOf, setMetricsOf] = useState<{ graph: () => CdrGraphData; answer: GraphMetricsAnswer } | null>(null);
+  const requestGraphMetrics = useCallback(async () => {
+    const answer = await runGraphMetrics(graph());
+    setMetricsOf({ graph, answer });
+    return answer;
+  }, [graph]);
+  const graphMetrics = metricsOf?.graph === graph ? metricsOf.answer : null;
 
   const getUniqueValues = useCallback(
     (field: string) => {
@@ -232,6 +245,8 @@ export function CDRProvider({ children }: { children: ReactNode }) {
         return graph();
       },
       isGraphDataTrimmed: filtered.records.length > GRAPH_RECORD_CAP,
+      graphMetrics,
+      requestGraphMetrics,
       get linkAnalysisResults() {
         return analytics.linkAnalysisResults;
       },
@@ -282,6 +297,7 @@ export function CDRProvider({ children }: { children: ReactNode }) {
       filesToAnalyze, globallyFilteredRecords, setFilterState, setActiveFileTabId, isLoading, error,
       getUniqueValues, whatsappFiles, addWhatsAppFile, removeWhatsAppFile, updateWhatsAppFileSourceName,
       updateWhatsAppFileMessages, graphView.state, graph, filtered, analytics,
+      graphMetrics, requestGraphMetrics,
     ],
   );
 
@@ -291,7 +307,7 @@ export function CDRProvider({ children }: { children: ReactNode }) {
 /** The end nodes of an edge of the current graph; none when the edge is gone. */
 type EdgeEnds = (edgeId: string) => string[];
 
-type GraphViewMembers = Omit<CdrGraphViewState, 'graphData' | 'isGraphDataTrimmed'>;
+type GraphViewMembers = Omit<CdrGraphViewState, 'graphData' | 'isGraphDataTrimmed' | 'graphMetrics' | 'requestGraphMetrics'>;
 
 function setWith<T>(set: Set<T>, add: T[], drop: T[]): Set<T> {
   const next = new Set(set);
