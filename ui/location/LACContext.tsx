@@ -2,6 +2,9 @@
 // database that places them and every CDR on a cell site. It is the
 // outermost store, so the CDR store reads the towers from here.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import {
+  addStoreFile, removeStoreFile, renameStoreFile, uniqueFieldValues, type FileStoreState,
+} from '../import/fileStoreState';
 import { loadTowerDatabaseFromAssets, type TowerRecord } from './towerDatabase';
 import { buildTowerIndex, lookupTower, type TowerIndex } from './towerIndex';
 import { computeLacDateRange, filterLacRecords, flattenLacRecords } from './lacFilter';
@@ -50,11 +53,7 @@ export function useLACContext(): LacContextValue {
   return value;
 }
 
-interface FilesState {
-  files: LacFile[];
-  filter: LacFilterState;
-  activeTab: string | null;
-}
+type FilesState = FileStoreState<LacRecord, LacFilterState>;
 
 const freshFilter = (): LacFilterState => ({ ...initialLacFilterState, selectedFileIds: [] });
 
@@ -154,39 +153,18 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseFromAsset
     return () => clearTimeout(timer);
   }, [towerDatabase.length, autoLoadAttempted, hold]);
 
-  const addLACFile = useCallback((file: LacFile) => {
-    setState((s) => {
-      if (s.files.length === 0) {
-        return { files: [file], filter: { ...s.filter, selectedFileIds: [file.id] }, activeTab: file.id };
-      }
-      const ids = s.filter.selectedFileIds.includes(file.id)
-        ? s.filter.selectedFileIds
-        : [...s.filter.selectedFileIds, file.id];
-      return { ...s, files: [...s.files, file], filter: { ...s.filter, selectedFileIds: ids } };
-    });
-  }, []);
-
-  const removeLACFile = useCallback((id: string) => {
-    setState((s) => {
-      const files = s.files.filter((f) => f.id !== id);
-      const selectedFileIds = s.filter.selectedFileIds.filter((x) => x !== id);
-      let activeTab = s.activeTab;
-      if (activeTab === id) {
-        const selected = new Set(selectedFileIds);
-        activeTab = files.find((f) => selected.has(f.id))?.id ?? files[0]?.id ?? null;
-      }
-      return { files, filter: { ...s.filter, selectedFileIds }, activeTab };
-    });
-  }, []);
+  const addLACFile = useCallback((file: LacFile) => setState((s) => addStoreFile(s, file)), []);
+  const removeLACFile = useCallback((id: string) => setState((s) => removeStoreFile(s, id)), []);
 
   const removeAllLACFiles = useCallback(() => {
     setState({ files: [], filter: freshFilter(), activeTab: null });
     setError(null);
   }, []);
 
-  const updateLACFileSourceName = useCallback((id: string, name: string) => {
-    setState((s) => ({ ...s, files: s.files.map((f) => (f.id === id ? { ...f, sourceName: name } : f)) }));
-  }, []);
+  const updateLACFileSourceName = useCallback(
+    (id: string, name: string) => setState((s) => renameStoreFile(s, id, name)),
+    [],
+  );
 
   const setLACFilterState = useCallback(
     (next: LacFilterState | ((prev: LacFilterState) => LacFilterState)) =>
@@ -214,17 +192,7 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseFromAsset
     });
   }, [lacDateRange]);
 
-  const getUniqueLACValues = useCallback(
-    (field: string) => {
-      const seen = new Set<string>();
-      for (const r of allLACRecords) {
-        const v = (r as unknown as Record<string, unknown>)[field];
-        if (v !== undefined && v !== null) seen.add(String(v));
-      }
-      return [...seen].sort();
-    },
-    [allLACRecords],
-  );
+  const getUniqueLACValues = useCallback((field: string) => uniqueFieldValues(allLACRecords, field), [allLACRecords]);
 
   const value = useMemo<LacContextValue>(
     () => ({

@@ -1,5 +1,6 @@
 // Derived lists of the LAC/cell store: tower enrichment, the filter and the
 // date range. Pure functions; the provider memoises them.
+import { flattenFileRecords } from '../import/fileStoreState';
 import { parseDate } from '../shell/dateUtils';
 import type { TowerIndex } from './towerIndex';
 import type { LacDateRange, LacFile, LacFilterState, LacRecord } from './lacRecord';
@@ -48,9 +49,7 @@ function eventTime(record: LacRecord): number {
 
 /** Records of all files, in file order then row order. */
 export function flattenLacRecords(files: readonly LacFile[]): LacRecord[] {
-  const out: LacRecord[] = [];
-  for (const f of files) for (const r of f.records) out.push(r);
-  return out;
+  return flattenFileRecords(files);
 }
 
 export function computeLacDateRange(records: readonly LacRecord[]): LacDateRange | null {
