@@ -152,13 +152,3 @@ export function autoAfterUserChange(prev: StatementFilterState, next: StatementF
     to: auto.to && next.dateTo === prev.dateTo,
   };
 }
-
-/** Distinct text forms of a field, absent values skipped, sorted as text. */
-export function uniqueValues(records: readonly object[], field: string): string[] {
-  const set = new Set<string>();
-  for (const r of records) {
-    const v = (r as Record<string, unknown>)[field];
-    if (v !== undefined && v !== null) set.add(String(v));
-  }
-  return [...set].sort();
-}

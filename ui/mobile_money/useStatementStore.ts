@@ -1,8 +1,9 @@
 // The one shape of the three statement stores; each provider renames its members.
 import { useCallback, useEffect, useMemo, useState } from 'react';
+import { addStoreFile, removeStoreFile, renameStoreFile, uniqueFieldValues } from '../import/fileStoreState';
 import type { UploadedDataFile } from '../import/uploadedDataFile';
 import type { StatementDateRange, StatementFilterState } from './statementRecords';
-import { applyDateRange, autoAfterUserChange, statementDateRange, uniqueValues, type AutoBounds } from './statementFilters';
+import { applyDateRange, autoAfterUserChange, statementDateRange, type AutoBounds } from './statementFilters';
 
 export interface StatementStoreConfig<R extends object> {
   initialFilter: () => StatementFilterState;
@@ -48,34 +49,19 @@ export function useStatementStore<R extends object>(config: StatementStoreConfig
   const [isLoading, setIsLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
-  const addFile = useCallback((file: UploadedDataFile<R>) => {
-    setState((s) => {
-      const first = s.files.length === 0;
-      const selected = first ? [file.id] : s.filter.selectedFileIds.includes(file.id) ? s.filter.selectedFileIds : [...s.filter.selectedFileIds, file.id];
-      return { ...s, files: [...s.files, file], filter: { ...s.filter, selectedFileIds: selected }, activeTab: first ? file.id : s.activeTab };
-    });
-  }, []);
-
-  const removeFile = useCallback((id: string) => {
-    setState((s) => {
-      const files = s.files.filter((f) => f.id !== id);
-      const selectedFileIds = s.filter.selectedFileIds.filter((x) => x !== id);
-      let activeTab = s.activeTab;
-      if (activeTab === id) {
-        activeTab = (files.find((f) => selectedFileIds.includes(f.id)) ?? files[0])?.id ?? null;
-      }
-      return { ...s, files, filter: { ...s.filter, selectedFileIds }, activeTab };
-    });
-  }, []);
+  // The shared file-list rules; the spread keeps this store's own automatic-bounds state.
+  const addFile = useCallback((file: UploadedDataFile<R>) => setState((s) => ({ ...s, ...addStoreFile(s, file) })), []);
+  const removeFile = useCallback((id: string) => setState((s) => ({ ...s, ...removeStoreFile(s, id) })), []);
 
   const removeAllFiles = useCallback(() => {
     setState({ files: [], filter: initialFilter(), auto: NO_AUTO, activeTab: null });
     setError(null);
   }, [initialFilter]);
 
-  const updateFileSourceName = useCallback((id: string, name: string) => {
-    setState((s) => ({ ...s, files: s.files.map((f) => (f.id === id ? { ...f, sourceName: name } : f)) }));
-  }, []);
+  const updateFileSourceName = useCallback(
+    (id: string, name: string) => setState((s) => ({ ...s, ...renameStoreFile(s, id, name) })),
+    [],
+  );
 
   const setFilterState = useCallback((next: StatementFilterState | ((prev: StatementFilterState) => StatementFilterState)) => {
     setState((s) => {
@@ -110,7 +96,7 @@ export function useStatementStore<R extends object>(config: StatementStoreConfig
     return filteredFromActiveThenSelected ? filter(selectedRecords, filterState) : globallyFilteredRecords;
   }, [activeTab, files, filter, filterState, filteredFromActiveThenSelected, selectedRecords, globallyFilteredRecords]);
 
-  const getUniqueValues = useCallback((field: string) => uniqueValues(allRecords, field), [allRecords]);
+  const getUniqueValues = useCallback((field: string) => uniqueFieldValues(allRecords, field), [allRecords]);
 
   return useMemo(
     () => ({
