@@ -1,13 +1,14 @@
 // The sidebar's CDR panel: checks, reads and imports dropped CDR workbooks
 // into the CDR store and moves the frame to the CDR grid.
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback } from 'react';
 import { useCDRContext } from '../cdr/CDRContext';
 import { useLACContext } from '../location/LACContext';
 import type { CdrFile } from '../cdr/cdrFilters';
 import { importCdrFile } from './cdrImport';
 import { formatFileSize, getFileExtension, validateFile, validateFileMagicBytes } from './fileChecks';
 import { parseExcelFileWithProgress, type ReadPhase } from './readSpreadsheet';
-import { runSpreadsheetDrop, type FileOutcome, type UploadProgressItem, type UploadStatus } from './runSpreadsheetDrop';
+import type { FileOutcome } from './runSpreadsheetDrop';
+import { useSpreadsheetDrop, useUploadedFileEntries } from './StoreUploadPanel';
 import { SPREADSHEET_ACCEPT, UploadDropZone, UploadedFileList, UploadError, UploadProgressList } from './UploadPanel';
 import type { UploadPanelProps } from '../shell/viewTypes';
 
@@ -45,13 +46,12 @@ export async function importCdrUpload(
 export function CdrUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   const { uploadedFiles, addFile, removeFile, updateFileSourceName, error, setError, setIsLoading } = useCDRContext();
   const { towerDatabase, isLoading: towersLoading } = useLACContext();
-  const [progress, setProgress] = useState<UploadProgressItem[]>([]);
-  const fileCount = useRef(0);
-  fileCount.current = uploadedFiles.length;
-
-  const updateProgress = useCallback((tempId: string, status: UploadStatus, message: string) => {
-    setProgress((items) => items.map((it) => (it.tempId === tempId ? { ...it, status, message } : it)));
-  }, []);
+  const { progress, runDrop } = useSpreadsheetDrop({
+    fileCount: uploadedFiles.length,
+    sourceNamePrefix: 'Case File ',
+    setIsLoading,
+    setError,
+  });
 
   const onFiles = useCallback(
     (files: File[]) => {
@@ -61,29 +61,17 @@ export function CdrUploadPanel({ onUploadSuccess }: UploadPanelProps) {
         switched = true;
         onUploadSuccess('data', 'data');
       };
-      void runSpreadsheetDrop(files, {
-        existingCount: fileCount.current,
-        sourceNamePrefix: 'Case File ',
-        setIsLoading,
-        setError,
-        showProgress: setProgress,
-        updateProgress,
-        unknownErrorText: 'Unknown parsing error.',
-        processFile: async (file, sourceName, setMessage) => {
-          const outcome = await importCdrUpload(file, sourceName, setMessage, addFile);
-          // The grid opens as soon as one file brought records, not after the whole drop.
-          if (outcome.recordCount > 0) switchToGrid();
-          return outcome;
-        },
+      runDrop(files, async (file, sourceName, setMessage) => {
+        const outcome = await importCdrUpload(file, sourceName, setMessage, addFile);
+        // The grid opens as soon as one file brought records, not after the whole drop.
+        if (outcome.recordCount > 0) switchToGrid();
+        return outcome;
       });
     },
-    [addFile, onUploadSuccess, setError, setIsLoading, updateProgress],
+    [addFile, onUploadSuccess, runDrop],
   );
 
-  const entries = useMemo(
-    () => uploadedFiles.map((f) => ({ id: f.id, name: f.name, sourceName: f.sourceName, recordCount: f.records.length })),
-    [uploadedFiles],
-  );
+  const entries = useUploadedFileEntries(uploadedFiles);
 
   return (
     <div className="upload-panel" data-testid="cdr-upload-panel">

@@ -1,8 +1,8 @@
 // The sidebar panels of the VoIP, Nagad, bKash and Roket sources, the
 // WhatsApp panel and the tower-list zone of the LAC panel. The spreadsheet
-// panels run the shared drop steps; the drop logic itself is in
+// panels are the shared StoreUploadPanel; the drop logic itself is in
 // otherSourceUploads.ts.
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useState } from 'react';
 import type { Accept } from 'react-dropzone';
 import { useVoIPContext } from '../chat_voip/VoIPContext';
 import { useCDRContext } from '../cdr/CDRContext';
@@ -17,96 +17,15 @@ import {
   readTowerLists,
   readWhatsAppDrop,
   VOIP_UPLOAD,
-  type Outcome,
 } from './otherSourceUploads';
-import { runSpreadsheetDrop, type UploadProgressItem, type UploadStatus } from './runSpreadsheetDrop';
-import { SPREADSHEET_ACCEPT, UploadDropZone, UploadedFileList, UploadError, UploadProgressList } from './UploadPanel';
+import { SPREADSHEET_ACCEPT, UploadDropZone, UploadError } from './UploadPanel';
 import { LacUploadPanel } from './SheetUploadPanel';
-import type { ImportedRow, UploadedDataFile } from './uploadedDataFile';
+import { StoreUploadPanel, type PanelSource, type ProcessFile } from './StoreUploadPanel';
 import type { VoipRecord } from '../chat_voip/voipRecord';
 import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money/statementRecords';
 import './otherSourcePanels.css';
 
 const SPREADSHEET_AND_CSV_ACCEPT: Accept = { ...SPREADSHEET_ACCEPT, 'text/csv': ['.csv'] };
-
-interface PanelSource {
-  testId: string;
-  heading: string;
-  accept: Accept;
-  draggingText: string;
-  idleText: string;
-  sourceNamePrefix: string;
-  target: [string, string];
-}
-
-interface PanelStore<R extends ImportedRow> {
-  files: UploadedDataFile<R>[];
-  add: (file: UploadedDataFile<R>) => void;
-  remove: (id: string) => void;
-  rename: (id: string, name: string) => void;
-  error: string | null;
-  setError: (e: string | null) => void;
-  setIsLoading: (b: boolean) => void;
-}
-
-type ProcessFile<R extends ImportedRow> = (
-  file: File,
-  sourceName: string,
-  setMessage: (m: string) => void,
-  add: (f: UploadedDataFile<R>) => void,
-) => Promise<Outcome>;
-
-function SourceUploadPanel<R extends ImportedRow>({ source, store, process, onUploadSuccess }: {
-  source: PanelSource;
-  store: PanelStore<R>;
-  process: ProcessFile<R>;
-  onUploadSuccess: UploadPanelProps['onUploadSuccess'];
-}) {
-  const [progress, setProgress] = useState<UploadProgressItem[]>([]);
-  const fileCount = useRef(0);
-  fileCount.current = store.files.length;
-  const { add, setError, setIsLoading } = store;
-  const updateProgress = useCallback((tempId: string, status: UploadStatus, message: string) => {
-    setProgress((items) => items.map((it) => (it.tempId === tempId ? { ...it, status, message } : it)));
-  }, []);
-  const onFiles = useCallback(
-    (files: File[]) => {
-      let added = 0;
-      void runSpreadsheetDrop(files, {
-        existingCount: fileCount.current,
-        sourceNamePrefix: source.sourceNamePrefix,
-        setIsLoading,
-        setError,
-        showProgress: setProgress,
-        updateProgress,
-        unknownErrorText: 'Unknown parsing error.',
-        processFile: async (file, sourceName, setMessage) => {
-          const outcome = await process(file, sourceName, setMessage, add);
-          if (outcome.added) added++;
-          return outcome;
-        },
-        // The view changes once, after the whole drop, and only when a file was added.
-        onFinished: () => {
-          if (added > 0) onUploadSuccess(source.target[0], source.target[1]);
-        },
-      });
-    },
-    [add, onUploadSuccess, process, setError, setIsLoading, source, updateProgress],
-  );
-  const entries = useMemo(
-    () => store.files.map((f) => ({ id: f.id, name: f.name, sourceName: f.sourceName, recordCount: f.records.length })),
-    [store.files],
-  );
-  return (
-    <div className="upload-panel" data-testid={source.testId}>
-      <h3>{source.heading}</h3>
-      <UploadError error={store.error} />
-      <UploadDropZone accept={source.accept} onFiles={onFiles} draggingText={source.draggingText} idleText={source.idleText} />
-      <UploadProgressList items={progress} />
-      <UploadedFileList files={entries} onRename={store.rename} onRemove={store.remove} />
-    </div>
-  );
-}
 
 const VOIP_SOURCE: PanelSource = {
   testId: 'voip-upload-panel', heading: 'Upload VoIP CDR', accept: SPREADSHEET_ACCEPT,
@@ -130,25 +49,25 @@ const processRoket: ProcessFile<RoketRecord> = importRoketUpload;
 export function VoipUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   const s = useVoIPContext();
   const store = { files: s.uploadedVoIPFiles, add: s.addVoIPFile, remove: s.removeVoIPFile, rename: s.updateVoIPFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <SourceUploadPanel source={VOIP_SOURCE} store={store} process={processVoip} onUploadSuccess={onUploadSuccess} />;
+  return <StoreUploadPanel source={VOIP_SOURCE} store={store} process={processVoip} onUploadSuccess={onUploadSuccess} />;
 }
 
 export function NagadUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   const s = useNagadContext();
   const store = { files: s.uploadedNagadFiles, add: s.addNagadFile, remove: s.removeNagadFile, rename: s.updateNagadFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <SourceUploadPanel source={NAGAD_SOURCE} store={store} process={processNagad} onUploadSuccess={onUploadSuccess} />;
+  return <StoreUploadPanel source={NAGAD_SOURCE} store={store} process={processNagad} onUploadSuccess={onUploadSuccess} />;
 }
 
 export function BkashUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   const s = useBkashContext();
   const store = { files: s.uploadedBkashFiles, add: s.addBkashFile, remove: s.removeBkashFile, rename: s.updateBkashFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <SourceUploadPanel source={BKASH_SOURCE} store={store} process={processBkash} onUploadSuccess={onUploadSuccess} />;
+  return <StoreUploadPanel source={BKASH_SOURCE} store={store} process={processBkash} onUploadSuccess={onUploadSuccess} />;
 }
 
 export function RoketUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   const s = useRoketContext();
   const store = { files: s.uploadedRoketFiles, add: s.addRoketFile, remove: s.removeRoketFile, rename: s.updateRoketFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <SourceUploadPanel source={ROKET_SOURCE} store={store} process={processRoket} onUploadSuccess={onUploadSuccess} />;
+  return <StoreUploadPanel source={ROKET_SOURCE} store={store} process={processRoket} onUploadSuccess={onUploadSuccess} />;
 }
 
 const TOWER_LIST_ACCEPT: Accept = { ...SPREADSHEET_AND_CSV_ACCEPT };

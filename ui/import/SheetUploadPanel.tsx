@@ -1,8 +1,6 @@
 // Upload panels of the IPDR, LAC/cell and SMS sources: one drop runs the
 // shared drop steps with the source's parser and store. A file that yields
 // no records is refused and leaves its store unchanged.
-import { useCallback, useMemo, useRef, useState } from 'react';
-import type { Accept } from 'react-dropzone';
 import { useIPDRContext } from '../ipdr/IPDRContext';
 import { useLACContext } from '../location/LACContext';
 import { useSMSContext } from '../sms/SMSContext';
@@ -11,23 +9,17 @@ import { formatFileSize, getFileExtension, SPREADSHEET_AND_CSV_EXTENSIONS, valid
 import { parseIpdrFile, type ParseResult } from './ipdrImport';
 import { parseLACExcelFile } from './lacImport';
 import { parseSMSExcelFile } from './smsImport';
-import { runSpreadsheetDrop, type FileOutcome, type UploadProgressItem, type UploadStatus } from './runSpreadsheetDrop';
-import { SPREADSHEET_ACCEPT, UploadDropZone, UploadedFileList, UploadError, UploadProgressList } from './UploadPanel';
+import type { FileOutcome } from './runSpreadsheetDrop';
+import { StoreUploadPanel, type PanelSource, type ProcessFile } from './StoreUploadPanel';
+import { SPREADSHEET_ACCEPT } from './UploadPanel';
 import type { ImportedRow, UploadedDataFile } from './uploadedDataFile';
 
 export const EMPTY_FILE_TEXT = 'File appears empty or invalid format.';
 
-export interface SheetSource<R extends ImportedRow> {
-  testId: string;
-  heading: string;
-  accept: Accept;
+export interface SheetSource<R extends ImportedRow> extends PanelSource {
   extensions: readonly string[];
   sizeLimitMB: number;
-  sourceNamePrefix: string;
-  draggingText: string;
-  idleText: string;
   parse: (file: File, setMessage: (m: string) => void) => Promise<ParseResult<R>>;
-  target: [string, string];
 }
 
 /** Checks, parses and stamps one file; throws the text to show on failure. */
@@ -55,64 +47,12 @@ export async function importSheetUpload<R extends ImportedRow>(
   return { status: 'success', message: `${records.length} records added.`, recordCount: records.length };
 }
 
-interface StoreBinding<R extends ImportedRow> {
-  files: UploadedDataFile<R>[];
-  add: (file: UploadedDataFile<R>) => void;
-  remove: (id: string) => void;
-  rename: (id: string, name: string) => void;
-  error: string | null;
-  setError: (e: string | null) => void;
-  setIsLoading: (b: boolean) => void;
-}
-
-function SheetUploadPanel<R extends ImportedRow>({ source, store, onUploadSuccess }: {
-  source: SheetSource<R>;
-  store: StoreBinding<R>;
-  onUploadSuccess: UploadPanelProps['onUploadSuccess'];
-}) {
-  const [progress, setProgress] = useState<UploadProgressItem[]>([]);
-  const fileCount = useRef(0);
-  fileCount.current = store.files.length;
-  const { add, setError, setIsLoading } = store;
-  const updateProgress = useCallback((tempId: string, status: UploadStatus, message: string) => {
-    setProgress((items) => items.map((it) => (it.tempId === tempId ? { ...it, status, message } : it)));
-  }, []);
-  const onFiles = useCallback(
-    (files: File[]) => {
-      let added = 0;
-      void runSpreadsheetDrop(files, {
-        existingCount: fileCount.current,
-        sourceNamePrefix: source.sourceNamePrefix,
-        setIsLoading,
-        setError,
-        showProgress: setProgress,
-        updateProgress,
-        unknownErrorText: 'Unknown parsing error.',
-        processFile: async (file, sourceName, setMessage) => {
-          const outcome = await importSheetUpload(file, sourceName, source, setMessage, add);
-          if (outcome.recordCount > 0) added++;
-          return outcome;
-        },
-        onFinished: () => {
-          if (added > 0) onUploadSuccess(source.target[0], source.target[1]);
-        },
-      });
-    },
-    [add, onUploadSuccess, setError, setIsLoading, source, updateProgress],
-  );
-  const entries = useMemo(
-    () => store.files.map((f) => ({ id: f.id, name: f.name, sourceName: f.sourceName, recordCount: f.records.length })),
-    [store.files],
-  );
-  return (
-    <div className="upload-panel" data-testid={source.testId}>
-      <h3>{source.heading}</h3>
-      <UploadError error={store.error} />
-      <UploadDropZone accept={source.accept} onFiles={onFiles} draggingText={source.draggingText} idleText={source.idleText} />
-      <UploadProgressList items={progress} />
-      <UploadedFileList files={entries} onRename={store.rename} onRemove={store.remove} />
-    </div>
-  );
+// Sheet sources count a file as added when it brought records.
+function sheetProcess<R extends ImportedRow>(source: SheetSource<R>): ProcessFile<R> {
+  return async (file, sourceName, setMessage, add) => {
+    const outcome = await importSheetUpload(file, sourceName, source, setMessage, add);
+    return { ...outcome, added: outcome.recordCount > 0 };
+  };
 }
 
 const SPREADSHEET_EXTENSIONS = ['.xlsx', '.xls'] as const;
@@ -158,20 +98,24 @@ export const SMS_SOURCE: SheetSource<import('../sms/smsRecord').SmsRecord> = {
   target: ['smsAnalysis', 'smsDataView'],
 };
 
+const processIpdr = sheetProcess(IPDR_SOURCE);
+const processLac = sheetProcess(LAC_SOURCE);
+const processSms = sheetProcess(SMS_SOURCE);
+
 export function IpdrUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   const s = useIPDRContext();
   const store = { files: s.uploadedIPDRFiles, add: s.addIPDRFile, remove: s.removeIPDRFile, rename: s.updateIPDRFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <SheetUploadPanel source={IPDR_SOURCE} store={store} onUploadSuccess={onUploadSuccess} />;
+  return <StoreUploadPanel source={IPDR_SOURCE} store={store} process={processIpdr} onUploadSuccess={onUploadSuccess} />;
 }
 
 export function LacUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   const s = useLACContext();
   const store = { files: s.uploadedLACFiles, add: s.addLACFile, remove: s.removeLACFile, rename: s.updateLACFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <SheetUploadPanel source={LAC_SOURCE} store={store} onUploadSuccess={onUploadSuccess} />;
+  return <StoreUploadPanel source={LAC_SOURCE} store={store} process={processLac} onUploadSuccess={onUploadSuccess} />;
 }
 
 export function SmsUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   const s = useSMSContext();
   const store = { files: s.uploadedSMSFiles, add: s.addSMSFile, remove: s.removeSMSFile, rename: s.updateSMSFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <SheetUploadPanel source={SMS_SOURCE} store={store} onUploadSuccess={onUploadSuccess} />;
+  return <StoreUploadPanel source={SMS_SOURCE} store={store} process={processSms} onUploadSuccess={onUploadSuccess} />;
 }

@@ -1,0 +1,124 @@
+// What the sidebar's spreadsheet panels share: the progress list of the
+// current drop, the run of the shared drop steps, the uploaded-file entries,
+// and the panel itself for sources that change view once after a drop.
+import { useCallback, useMemo, useRef, useState } from 'react';
+import type { Accept } from 'react-dropzone';
+import type { UploadPanelProps } from '../shell/viewTypes';
+import { runSpreadsheetDrop, type FileOutcome, type UploadProgressItem, type UploadStatus } from './runSpreadsheetDrop';
+import { UploadDropZone, UploadedFileList, UploadError, UploadProgressList, type UploadedFileEntry } from './UploadPanel';
+import type { ImportedRow, UploadedDataFile } from './uploadedDataFile';
+
+export interface DropBinding {
+  /** Files already in the store; default source names continue from it. */
+  fileCount: number;
+  sourceNamePrefix: string;
+  setIsLoading: (loading: boolean) => void;
+  setError: (error: string | null) => void;
+}
+
+type ProcessDropFile = (file: File, sourceName: string, setMessage: (message: string) => void) => Promise<FileOutcome>;
+
+/** The progress list of the panel's latest drop and the call that runs a drop. */
+export function useSpreadsheetDrop({ fileCount, sourceNamePrefix, setIsLoading, setError }: DropBinding) {
+  const [progress, setProgress] = useState<UploadProgressItem[]>([]);
+  const count = useRef(0);
+  count.current = fileCount;
+  const updateProgress = useCallback((tempId: string, status: UploadStatus, message: string) => {
+    setProgress((items) => items.map((it) => (it.tempId === tempId ? { ...it, status, message } : it)));
+  }, []);
+  const runDrop = useCallback(
+    (files: File[], processFile: ProcessDropFile, onFinished?: () => void) => {
+      void runSpreadsheetDrop(files, {
+        existingCount: count.current,
+        sourceNamePrefix,
+        setIsLoading,
+        setError,
+        showProgress: setProgress,
+        updateProgress,
+        unknownErrorText: 'Unknown parsing error.',
+        processFile,
+        onFinished,
+      });
+    },
+    [setError, setIsLoading, sourceNamePrefix, updateProgress],
+  );
+  return { progress, runDrop };
+}
+
+/** The uploaded-file list's entries for a store's files. */
+export function useUploadedFileEntries(files: readonly UploadedDataFile<unknown>[]): UploadedFileEntry[] {
+  return useMemo(
+    () => files.map((f) => ({ id: f.id, name: f.name, sourceName: f.sourceName, recordCount: f.records.length })),
+    [files],
+  );
+}
+
+export interface PanelSource {
+  testId: string;
+  heading: string;
+  accept: Accept;
+  draggingText: string;
+  idleText: string;
+  sourceNamePrefix: string;
+  target: [string, string];
+}
+
+export interface PanelStore<R extends ImportedRow> {
+  files: UploadedDataFile<R>[];
+  add: (file: UploadedDataFile<R>) => void;
+  remove: (id: string) => void;
+  rename: (id: string, name: string) => void;
+  error: string | null;
+  setError: (e: string | null) => void;
+  setIsLoading: (b: boolean) => void;
+}
+
+export type ProcessFile<R extends ImportedRow> = (
+  file: File,
+  sourceName: string,
+  setMessage: (m: string) => void,
+  add: (f: UploadedDataFile<R>) => void,
+) => Promise<FileOutcome & { added: boolean }>;
+
+export function StoreUploadPanel<R extends ImportedRow>({ source, store, process, onUploadSuccess }: {
+  source: PanelSource;
+  store: PanelStore<R>;
+  process: ProcessFile<R>;
+  onUploadSuccess: UploadPanelProps['onUploadSuccess'];
+}) {
+  const { add, setError, setIsLoading } = store;
+  const { progress, runDrop } = useSpreadsheetDrop({
+    fileCount: store.files.length,
+    sourceNamePrefix: source.sourceNamePrefix,
+    setIsLoading,
+    setError,
+  });
+  const onFiles = useCallback(
+    (files: File[]) => {
+      let added = 0;
+      runDrop(
+        files,
+        async (file, sourceName, setMessage) => {
+          const outcome = await process(file, sourceName, setMessage, add);
+          if (outcome.added) added++;
+          return outcome;
+        },
+        // The view changes once, after the whole drop, and only when a file was added.
+        () => {
+          if (added > 0) onUploadSuccess(source.target[0], source.target[1]);
+        },
+      );
+    },
+    [add, onUploadSuccess, process, runDrop, source],
+  );
+  const entries = useUploadedFileEntries(store.files);
+  return (
+    <div className="upload-panel" data-testid={source.testId}>
+      <h3>{source.heading}</h3>
+      <UploadError error={store.error} />
+      <UploadDropZone accept={source.accept} onFiles={onFiles} draggingText={source.draggingText} idleText={source.idleText} />
+      <UploadProgressList items={progress} />
+      <UploadedFileList files={entries} onRename={store.rename} onRemove={store.remove} />
+    </div>
+  );
+}
