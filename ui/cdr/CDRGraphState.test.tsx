@@ -7,6 +7,7 @@ import type { CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
 import { CDRProvider, useCDRContext } from './CDRContext';
 import { NODE_POSITIONS_KEY } from './nodePositions';
+import { answerGraphMetricsRequest } from '../graphs/graphMetrics';
 
 const file = (): CdrFile => ({
   id: 'f1', name: 'f1.xlsx', sourceName: 'Case', headers: [],
@@ -28,6 +29,7 @@ function setup() {
 
 afterEach(() => {
   vi.useRealTimers();
+  vi.unstubAllGlobals();
   localStorage.clear();
 });
 
@@ -67,5 +69,39 @@ describe('CDR store graph members', () => {
     // A new store (a reload) reads the positions back.
     const again = setup();
     expect([...again.result.current.nodePositions.keys()]).toEqual(['A', 'B']);
+  });
+
+  it('runs the metrics worker only when asked and drops its answer once the graph changes', async () => {
+    const started: unknown[] = [];
+    // Answers like the module worker; jsdom has none.
+    class FakeWorker {
+      onmessage: ((e: MessageEvent) => void) | null = null;
+      onerror = null;
+      constructor(url: URL) {
+        started.push(String(url));
+      }
+      postMessage(data: unknown) {
+        setTimeout(() => answerGraphMetricsRequest(structuredClone(data), (r) => this.onmessage?.({ data: r } as MessageEvent)));
+      }
+      terminate() {}
+    }
+    vi.stubGlobal('Worker', FakeWorker);
+    const { result, unmount } = setup();
+    act(() => result.current.addFile(file()));
+    expect(result.current.graphMetrics).toBeNull();
+    expect(started).toEqual([]);
+
+    let answer: Awaited<ReturnType<typeof result.current.requestGraphMetrics>> | undefined;
+    await act(async () => {
+      answer = await result.current.requestGraphMetrics();
+    });
+    expect(started).toHaveLength(1);
+    expect(String(started[0])).toMatch(/graphMetricsWorker\.ts\b/);
+    expect(answer!.communities.flatMap((c) => c.nodes).sort()).toEqual(['A', 'B']);
+    expect(result.current.graphMetrics).toBe(answer);
+
+    act(() => result.current.setCustomNodeLabel('A', 'Rahim'));
+    expect(result.current.graphMetrics).toBeNull();
+    unmount();
   });
 });
