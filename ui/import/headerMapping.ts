@@ -19,6 +19,8 @@ export interface ColumnPlan<F extends string> {
   exact: boolean;
   /** Plan positions of earlier exact columns of the same field: while one of them gave a value, a fuzzy column yields. */
   yieldsTo: number[];
+  /** Whether another column fills the same field (only then do the overwrite rules need the row's other values). */
+  shared: boolean;
 }
 
 /** The mapped columns of a header row, in column order. */
@@ -28,8 +30,9 @@ export function planColumns<F extends string>(matches: ReadonlyArray<HeaderMatch
     if (!m) return;
     const yieldsTo: number[] = [];
     if (!m.exact) plans.forEach((p, k) => p.exact && p.field === m.field && yieldsTo.push(k));
-    plans.push({ index, field: m.field, exact: m.exact, yieldsTo });
+    plans.push({ index, field: m.field, exact: m.exact, yieldsTo, shared: false });
   });
+  for (const p of plans) p.shared = plans.some((q) => q !== p && q.field === p.field);
   return plans;
 }
 
@@ -44,8 +47,9 @@ export function isReservedKey(key: string): boolean {
 
 const neverEmpty = (): boolean => false;
 
-// Values of the current row by plan position, reused from row to row; a
-// fuzzy column only looks back at positions already written for its row.
+// Values of the current row by plan position (shared fields only), reused
+// from row to row; a fuzzy column only looks back at positions already
+// written for its row.
 const rowValues: unknown[] = [];
 
 /**
@@ -65,15 +69,19 @@ export function fillFromRow<F extends string, V>(
   for (let k = 0; k < plans.length; k++) {
     const p = plans[k];
     const value = read(row[p.index], p.field);
-    rowValues[k] = value;
+    if (p.shared) rowValues[k] = value;
     if (value === undefined) continue;
-    const current = target[p.field];
-    if (current !== undefined && !isEmpty(current as V)) {
-      if (isEmpty(value)) continue;
-      if (p.yieldsTo.some((i) => rowValues[i] !== undefined && !isEmpty(rowValues[i] as V))) continue;
+    const empty = isEmpty(value);
+    // A field only this column fills needs the look at its current value only for an empty value.
+    if (p.shared || empty) {
+      const current = target[p.field];
+      if (current !== undefined && !isEmpty(current as V)) {
+        if (empty) continue;
+        if (p.yieldsTo.some((i) => rowValues[i] !== undefined && !isEmpty(rowValues[i] as V))) continue;
+      }
     }
     target[p.field] = value;
-    if (!isEmpty(value)) any = true;
+    if (!empty) any = true;
   }
   return any;
 }
