@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 // The LAC same-number view over a store with one file: date boxes taken from
 // the data, the count line, place filtering and its messages.
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useEffect } from 'react';
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { LACProvider, useLACContext } from './LACContext';
 import { LacSameNumberView } from './LacSameNumberView';
 import type { LacFile } from './lacRecord';
@@ -14,6 +14,9 @@ beforeAll(() => {
   vi.spyOn(console, 'log').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
+
+// Unmount after each case so no provider timer renders once the page is gone.
+afterEach(() => cleanup());
 
 const at = (d: number, h: number) => new Date(2026, 2, d, h, 0).toISOString();
 const file: LacFile = {
