@@ -17,6 +17,7 @@ import { createCdrAnalytics, type CdrDerivedAnalytics } from './cdrAnalytics';
 import { buildCdrGraphData, GRAPH_RECORD_CAP, type CdrGraphData } from './cdrGraphData';
 import { createNodePositionWriter, loadNodePositions, type NodePosition } from './nodePositions';
 import { runGraphMetrics, type GraphMetricsAnswer } from '../graphs/graphMetricsClient';
+import { removeStoreFile, renameStoreFile } from '../import/fileStoreState';
 
 /** How the investigator has styled the communication graph; all in memory except node positions. */
 export interface CdrGraphViewState {
@@ -128,16 +129,7 @@ export function CDRProvider({ children }: { children: ReactNode }) {
   }, []);
 
   const removeFile = useCallback((id: string) => {
-    setState((s) => {
-      const files = s.files.filter((f) => f.id !== id);
-      const selectedFileIds = s.filter.selectedFileIds.filter((x) => x !== id);
-      let activeTab = s.activeTab;
-      if (activeTab === id) {
-        const selected = new Set(selectedFileIds);
-        activeTab = files.find((f) => selected.has(f.id))?.id ?? files[0]?.id ?? null;
-      }
-      return { files, filter: { ...s.filter, selectedFileIds }, activeTab };
-    });
+    setState((s) => removeStoreFile(s, id));
   }, []);
 
   const removeAllCDRFiles = useCallback(() => {
@@ -147,7 +139,7 @@ export function CDRProvider({ children }: { children: ReactNode }) {
   }, [resetGraphView]);
 
   const updateFileSourceName = useCallback((id: string, name: string) => {
-    setState((s) => ({ ...s, files: s.files.map((f) => (f.id === id ? { ...f, sourceName: name } : f)) }));
+    setState((s) => renameStoreFile(s, id, name));
   }, []);
 
   const removeRecordsByIds = useCallback((ids: Iterable<string>) => {
