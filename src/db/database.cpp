@@ -132,4 +132,16 @@ std::optional<std::string> execute(Connection& connection, std::string_view sql,
     }
 }
 
+std::optional<std::string> for_each_row(Connection& connection, std::string_view sql,
+                                        const std::function<std::optional<std::string>(const Statement&)>& on_row) {
+    Statement stmt(connection, sql);
+    if (!stmt.prepare_error().empty()) return "Prepare failed: " + stmt.prepare_error();
+    for (bool first = true;; first = false) {
+        auto s = stmt.step();
+        if (s == Statement::Step::Done) return std::nullopt;
+        if (s == Statement::Step::Error) return (first ? "Query failed: " : "Row error: ") + stmt.last_message();
+        if (auto error = on_row(stmt)) return "Row error: " + *error;
+    }
+}
+
 }  // namespace kestrium::db

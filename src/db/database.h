@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,5 +73,12 @@ private:
 // Prepares, binds and runs a statement that returns no rows. nullopt on
 // success, otherwise the engine's message.
 std::optional<std::string> execute(Connection& connection, std::string_view sql, const std::vector<Param>& params);
+
+// Runs a query without parameters and hands each row to `on_row`, which
+// answers nullopt or the reason the row cannot be read. nullopt on success,
+// otherwise the full error text: "Prepare failed: ", "Query failed: " (the
+// first step), or "Row error: " (a later step, or a row `on_row` refused).
+std::optional<std::string> for_each_row(Connection& connection, std::string_view sql,
+                                        const std::function<std::optional<std::string>(const Statement&)>& on_row);
 
 }  // namespace kestrium::db

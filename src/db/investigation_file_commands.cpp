@@ -59,22 +59,18 @@ Outcome db_get_investigation_files(const Args&, const HostServices&) {
     return guarded([&] {
         auto open = open_configured_database();
         if (!open.ok()) return Outcome::failure(open.error);
-        Statement stmt(*open.connection, "SELECT data_json FROM investigation_files ORDER BY updated_at DESC");
-        if (!stmt.prepare_error().empty()) return Outcome::failure("Prepare failed: " + stmt.prepare_error());
-
         Json documents = Json::array();
-        for (bool first = true;; first = false) {
-            auto s = stmt.step();
-            if (s == Statement::Step::Done) break;
-            if (s == Statement::Step::Error)
-                return Outcome::failure((first ? "Query failed: " : "Row error: ") + stmt.last_message());
+        auto err = for_each_row(*open.connection, "SELECT data_json FROM investigation_files ORDER BY updated_at DESC",
+                                [&](const Statement& stmt) -> std::optional<std::string> {
             std::string error;
             auto text = stmt.text_column(0, false, error);
-            if (!text) return Outcome::failure("Row error: " + error);
+            if (!text) return error;
             // A stored text that no longer parses must not hide the other case files.
             auto parsed = parse_json(**text);
             documents.push_back(parsed.ok() ? std::move(parsed.value) : Json::object());
-        }
+            return std::nullopt;
+        });
+        if (err) return Outcome::failure(*err);
         return Outcome::success(std::move(documents));
     });
 }

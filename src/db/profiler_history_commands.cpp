@@ -9,20 +9,17 @@ Outcome db_get_entity_profiler_history(const Args&, const HostServices&) {
     return guarded([&] {
         auto open = open_configured_database();
         if (!open.ok()) return Outcome::failure(open.error);
-        Statement stmt(*open.connection,
-                       "SELECT search_id FROM entity_profiler_history ORDER BY created_at DESC LIMIT 10");
-        if (!stmt.prepare_error().empty()) return Outcome::failure("Prepare failed: " + stmt.prepare_error());
         Json searches = Json::array();
-        for (bool first = true;; first = false) {
-            auto s = stmt.step();
-            if (s == Statement::Step::Done) break;
-            if (s == Statement::Step::Error)
-                return Outcome::failure((first ? "Query failed: " : "Row error: ") + stmt.last_message());
-            std::string error;
-            auto text = stmt.text_column(0, false, error);
-            if (!text) return Outcome::failure("Row error: " + error);
-            searches.push_back(**text);
-        }
+        auto err = for_each_row(*open.connection,
+                                "SELECT search_id FROM entity_profiler_history ORDER BY created_at DESC LIMIT 10",
+                                [&](const Statement& row) -> std::optional<std::string> {
+                                    std::string error;
+                                    auto text = row.text_column(0, false, error);
+                                    if (!text) return error;
+                                    searches.push_back(**text);
+                                    return std::nullopt;
+                                });
+        if (err) return Outcome::failure(*err);
         return Outcome::success(std::move(searches));
     });
 }

@@ -33,16 +33,10 @@ Outcome db_get_watchlist(const Args&, const HostServices&) {
     return guarded([&] {
         auto open = open_configured_database();
         if (!open.ok()) return Outcome::failure(open.error);
-        Statement stmt(*open.connection,
-                       "SELECT id, name, msisdns, imeis, notes, created_at FROM watchlist ORDER BY created_at DESC");
-        if (!stmt.prepare_error().empty()) return Outcome::failure("Prepare failed: " + stmt.prepare_error());
-
         Json rows = Json::array();
-        for (bool first = true;; first = false) {
-            auto s = stmt.step();
-            if (s == Statement::Step::Done) break;
-            if (s == Statement::Step::Error)
-                return Outcome::failure((first ? "Query failed: " : "Row error: ") + stmt.last_message());
+        auto err = for_each_row(
+            *open.connection, "SELECT id, name, msisdns, imeis, notes, created_at FROM watchlist ORDER BY created_at DESC",
+            [&](const Statement& stmt) -> std::optional<std::string> {
             std::string error;
             auto id = stmt.text_column(0, false, error);
             auto name = id ? stmt.text_column(1, false, error) : std::nullopt;
@@ -50,7 +44,7 @@ Outcome db_get_watchlist(const Args&, const HostServices&) {
             auto imeis = msisdns ? stmt.text_column(3, false, error) : std::nullopt;
             auto notes = imeis ? stmt.text_column(4, true, error) : std::nullopt;
             auto created = notes ? stmt.text_column(5, false, error) : std::nullopt;
-            if (!created) return Outcome::failure("Row error: " + error);
+            if (!created) return error;
 
             Json row = Json::object();
             row["id"] = **id;
@@ -60,7 +54,9 @@ Outcome db_get_watchlist(const Args&, const HostServices&) {
             row["notes"] = *notes ? Json(**notes) : Json(nullptr);
             row["createdAt"] = **created;
             rows.push_back(std::move(row));
-        }
+            return std::nullopt;
+        });
+        if (err) return Outcome::failure(*err);
         return Outcome::success(std::move(rows));
     });
 }
