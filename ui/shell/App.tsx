@@ -2,13 +2,15 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { AnnouncementsBanner } from '../online/AnnouncementsBanner';
 import { AppFooter } from './AppFooter';
 import { BookmarkManagerDialog } from './BookmarkManagerDialog';
+import { CLEAR_FILTERS_EVENT, ClearFiltersListener } from './ClearFiltersListener';
 import { ContentArea } from './ContentArea';
 import { ExportDialog } from './ExportDialog';
 import { GlobalSearchDialog } from './GlobalSearchDialog';
 import { HeaderBar } from './HeaderBar';
 import { KeyboardShortcutsDialog } from './KeyboardShortcutsDialog';
 import { MainTabBar } from './MainTabBar';
-import { QuickActionsPanel } from './QuickActionsPanel';
+import { QuickActionsPanel, type PaletteKeyHandler } from './QuickActionsPanel';
+import { QUICK_ACTION_EVENT } from './quickActionEvent';
 import { ReportGeneratorDialog } from './ReportGeneratorDialog';
 import { RibbonToolbar, type RibbonClick } from './RibbonToolbar';
 import { SettingsDialog } from './SettingsDialog';
@@ -27,6 +29,7 @@ import { loadUpdateService } from './updateService';
 import type { UpdateOffer } from './updateOffer';
 import { trackFeature } from './usageAnalytics';
 import { firstViewOfTab, getViewById, mainTabs, ribbonGroupsFor } from './viewRegistry';
+import './frameParts.css';
 
 const WIDE_PX = 768;
 const NO_DIALOGS: Record<FrameDialog, boolean> = {
@@ -186,7 +189,7 @@ export function App() {
         window.print();
         break;
       case 'clearFilters':
-        window.dispatchEvent(new CustomEvent('vantrelClearFilters'));
+        window.dispatchEvent(new CustomEvent(CLEAR_FILTERS_EVENT));
         showToast('Filters cleared', 'success');
         break;
       case 'fullscreen':
@@ -204,9 +207,14 @@ export function App() {
     trackFeature('quick_action', actionId);
   }, [openDialog, navigateToView, showToast, toggleTheme]);
 
-  // ---- keyboard ----
+  // ---- keyboard: the one document key listener; the open palette is asked first ----
+  const paletteKeys = useRef<PaletteKeyHandler | null>(null);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
+      if (paletteKeys.current?.(e)) {
+        e.preventDefault();
+        return;
+      }
       if (isTypingTarget(e.target)) return;
       const cmd = frameCommandFor(e);
       if (!cmd) return;
@@ -239,6 +247,16 @@ export function App() {
     window.addEventListener('openHelp', onHelp);
     return () => window.removeEventListener('openHelp', onHelp);
   }, [openDialog]);
+
+  // Views ask for frame actions by event (the dashboard's "Upload CDR").
+  useEffect(() => {
+    const onRequest = (e: Event) => {
+      const d = (e as CustomEvent<{ id?: unknown; viewId?: unknown }>).detail;
+      if (d && typeof d.id === 'string') handleQuickAction(d.id, typeof d.viewId === 'string' ? d.viewId : undefined);
+    };
+    window.addEventListener(QUICK_ACTION_EVENT, onRequest);
+    return () => window.removeEventListener(QUICK_ACTION_EVENT, onRequest);
+  }, [handleQuickAction]);
 
   // ---- desktop host: version and the silent update check ----
   useEffect(() => {
@@ -353,7 +371,8 @@ export function App() {
         </div>
       </div>
       <SupportWidget currentView={contentView} />
-      <QuickActionsPanel onAction={handleQuickAction} sidebarOpen={sidebarShown} currentView={contentView} />
+      <QuickActionsPanel onAction={handleQuickAction} sidebarOpen={sidebarShown} currentView={contentView} keyHandlerRef={paletteKeys} />
+      <ClearFiltersListener />
       <KeyboardShortcutsDialog isOpen={dialogs.shortcuts} onClose={() => closeDialog('shortcuts')} />
       <GlobalSearchDialog isOpen={dialogs.search} onClose={() => closeDialog('search')} />
       <ExportDialog isOpen={dialogs.export} onClose={() => closeDialog('export')} currentView={contentView} />

@@ -1,28 +1,174 @@
+import { useEffect, useMemo, useState } from 'react';
+import { Activity, Database, FileText, MapPin, Monitor, Network as NetworkIcon, Radio, Tag, Upload, User, Waypoints, Wifi, WifiOff } from 'lucide-react';
+import { useCDRContext } from '../cdr/CDRContext';
+import { useVoIPContext } from '../chat_voip/VoIPContext';
+import { useIPDRContext } from '../ipdr/IPDRContext';
+import { useLACContext } from '../location/LACContext';
+import { useBkashContext, useNagadContext, useRoketContext } from '../mobile_money/StatementContexts';
+import { useSMSContext } from '../sms/SMSContext';
+import { BUILD_VERSION } from './appVersion';
+import { getAppVersion, isDesktopApp } from './bridge';
+import { useOnline } from './HeaderBar';
+import { requestQuickAction } from './quickActionEvent';
 import { ViewIcon } from './viewIcons';
 import type { ViewProps } from './viewTypes';
 
-const CARDS: Array<[string, string, string]> = [
-  ['CDR Records', 'data', 'phone'],
-  ['IPDR Records', 'ipdrAnalysis', 'globe'],
-  ['LAC Records', 'lacAnalysis', 'radio'],
-  ['SMS Records', 'smsAnalysis', 'message'],
-  ['VoIP Records', 'ipNumberAnalysis', 'network'],
-  ['Mobile Finance', 'mobileFinanceAnalysis', 'wallet'],
-];
+interface RecentFile {
+  id: string;
+  name: string;
+  type: 'CDR' | 'IPDR' | 'LAC' | 'SMS' | 'VoIP';
+  records: number;
+  view: string;
+}
 
-// Simple place of the dashboard; its own change replaces this file.
+const grouped = (n: number) => n.toLocaleString();
+
+// The first view: what is loaded, the system's state and a few ways in.
 export function DashboardView({ setActiveView }: Pick<ViewProps, 'setActiveView'>) {
+  const cdr = useCDRContext();
+  const ipdr = useIPDRContext();
+  const lac = useLACContext();
+  const sms = useSMSContext();
+  const voip = useVoIPContext();
+  const nagad = useNagadContext();
+  const bkash = useBkashContext();
+  const roket = useRoketContext();
+  const online = useOnline();
+
+  const figures = useMemo(() => {
+    const cards: Array<[string, string, string, number]> = [
+      ['CDR Records', 'data', 'phone', cdr.globallyFilteredRecords.length],
+      ['IPDR Records', 'ipdrAnalysis', 'globe', ipdr.allIPDRRecords.length],
+      ['LAC Records', 'lacAnalysis', 'radio', lac.allLACRecords.length],
+      ['SMS Records', 'smsAnalysis', 'message', sms.allSMSRecords.length],
+      ['VoIP Records', 'ipNumberAnalysis', 'network', voip.allVoIPRecords.length],
+      ['Mobile Finance', 'mobileFinanceAnalysis', 'wallet', nagad.allNagadRecords.length + bkash.allBkashRecords.length + roket.allRoketRecords.length],
+    ];
+    const totalFiles = cdr.uploadedFiles.length + ipdr.uploadedIPDRFiles.length + lac.uploadedLACFiles.length + sms.uploadedSMSFiles.length
+      + voip.uploadedVoIPFiles.length + nagad.uploadedNagadFiles.length + bkash.uploadedBkashFiles.length + roket.uploadedRoketFiles.length;
+    const recent: RecentFile[] = [];
+    const take = (files: ReadonlyArray<{ id: string; name: string; records: readonly unknown[] }>, type: RecentFile['type'], view: string) => {
+      for (const f of files) if (recent.length < 5) recent.push({ id: f.id, name: f.name, type, records: f.records.length, view });
+    };
+    take(cdr.uploadedFiles, 'CDR', 'data');
+    take(ipdr.uploadedIPDRFiles, 'IPDR', 'ipdrAnalysis');
+    take(lac.uploadedLACFiles, 'LAC', 'lacAnalysis');
+    take(sms.uploadedSMSFiles, 'SMS', 'smsAnalysis');
+    take(voip.uploadedVoIPFiles, 'VoIP', 'ipNumberAnalysis');
+    return {
+      cards,
+      totalFiles,
+      totalRecords: cards.reduce((n, c) => n + c[3], 0),
+      activeSources: cards.filter((c) => c[3] > 0).length,
+      towers: lac.towerDatabase.length,
+      recent,
+      online,
+    };
+    // Recomputed when a store changes; the connection state is the one of that moment.
+  }, [cdr.globallyFilteredRecords, cdr.uploadedFiles, ipdr.allIPDRRecords, ipdr.uploadedIPDRFiles, lac.allLACRecords, lac.uploadedLACFiles,
+    lac.towerDatabase, sms.allSMSRecords, sms.uploadedSMSFiles, voip.allVoIPRecords, voip.uploadedVoIPFiles, nagad.allNagadRecords,
+    nagad.uploadedNagadFiles, bkash.allBkashRecords, bkash.uploadedBkashFiles, roket.allRoketRecords, roket.uploadedRoketFiles]);
+
+  const desktop = isDesktopApp();
+  const [version, setVersion] = useState(BUILD_VERSION);
+  useEffect(() => {
+    if (!desktop) return;
+    let alive = true;
+    void getAppVersion().then((v) => alive && v && setVersion(v));
+    return () => {
+      alive = false;
+    };
+  }, [desktop]);
+
   return (
     <div className="dashboard">
-      <h1>Dashboard</h1>
-      <p className="muted">Overview of your data and system status</p>
+      <div className="dashboard-head">
+        <div>
+          <h1>Dashboard</h1>
+          <p className="muted">Overview of your data and system status</p>
+        </div>
+        <span className={online ? 'badge badge-online' : 'badge badge-offline'} data-dashboard-connection>
+          {online ? <Wifi size={14} aria-hidden="true" /> : <WifiOff size={14} aria-hidden="true" />}
+          {online ? 'Online' : 'Offline'}
+        </span>
+      </div>
+
       <div className="dashboard-cards">
-        {CARDS.map(([title, view, icon]) => (
-          <button key={view} type="button" className="card dashboard-card" onClick={() => setActiveView(view)}>
+        {figures.cards.map(([title, view, icon, count]) => (
+          <button key={view} type="button" className="card dashboard-card" data-card-view={view} onClick={() => setActiveView(view)}>
             <ViewIcon name={icon} size={24} />
+            <span className="dashboard-count">{grouped(count)}</span>
             <span>{title}</span>
           </button>
         ))}
+      </div>
+
+      <div className="dashboard-panels">
+        <section className="card dashboard-panel">
+          <h2><Activity size={18} aria-hidden="true" /> Analytics Overview</h2>
+          <dl className="dashboard-facts">
+            <div><dt>Total Files</dt><dd data-fact="files">{grouped(figures.totalFiles)}</dd><dd className="muted small">Uploaded files</dd></div>
+            <div><dt>Total Records</dt><dd data-fact="records">{grouped(figures.totalRecords)}</dd><dd className="muted small">All data sources</dd></div>
+            <div><dt>Data Sources Active</dt><dd data-fact="sources">{figures.activeSources}</dd><dd className="muted small">{figures.activeSources} of 6 sources have data</dd></div>
+          </dl>
+        </section>
+
+        <section className="card dashboard-panel">
+          <h2><Monitor size={18} aria-hidden="true" /> System Status</h2>
+          <dl className="dashboard-status">
+            <div><dt><NetworkIcon size={14} aria-hidden="true" /> Network</dt><dd data-status="network">{figures.online ? 'Online' : 'Offline'}</dd></div>
+            <div><dt><Radio size={14} aria-hidden="true" /> Tower Database</dt><dd data-status="towers">{figures.towers > 0 ? `${grouped(figures.towers)} towers` : 'Not loaded'}</dd></div>
+            <div><dt><Tag size={14} aria-hidden="true" /> Version</dt><dd data-status="version">{version}</dd></div>
+            <div><dt><Monitor size={14} aria-hidden="true" /> Platform</dt><dd data-status="platform">{desktop ? 'Desktop' : 'Web'}</dd></div>
+          </dl>
+        </section>
+
+        <section className="card dashboard-panel">
+          <div className="dashboard-panel-head">
+            <h2><FileText size={18} aria-hidden="true" /> Recent Files</h2>
+            {figures.recent.length > 0 && (
+              <button type="button" className="btn btn-small" onClick={() => setActiveView('data')}>
+                <span className="footer-long">View All</span><span className="footer-short">All</span>
+              </button>
+            )}
+          </div>
+          {figures.recent.length === 0 ? (
+            <div className="dashboard-empty">
+              <p className="muted">No files uploaded yet</p>
+              <button type="button" className="btn btn-primary btn-small" onClick={() => setActiveView('data')}>Upload your first file</button>
+            </div>
+          ) : (
+            <ul className="dashboard-recent">
+              {figures.recent.map((f) => (
+                <li key={`${f.type}-${f.id}`}>
+                  <button type="button" onClick={() => setActiveView(f.view)}>
+                    <span className="dashboard-recent-name">{f.name}</span>
+                    <span className="badge">{f.type}</span>
+                    <span className="muted small">{grouped(f.records)} records</span>
+                  </button>
+                </li>
+              ))}
+            </ul>
+          )}
+        </section>
+
+        <section className="card dashboard-panel">
+          <h2><Database size={18} aria-hidden="true" /> Quick Actions</h2>
+          <div className="dashboard-actions">
+            <button type="button" onClick={() => requestQuickAction('upload')}>
+              <Upload size={18} aria-hidden="true" /><strong>Upload CDR</strong><span className="muted small">Import CDR data files</span>
+            </button>
+            <button type="button" onClick={() => setActiveView('graph')}>
+              <Waypoints size={18} aria-hidden="true" /><strong>Graph Analysis</strong><span className="muted small">Visualize relationships</span>
+            </button>
+            <button type="button" onClick={() => setActiveView('entityProfiler')}>
+              <User size={18} aria-hidden="true" /><strong>Entity Profiler</strong><span className="muted small">Unified timeline: Call, SMS, bKash, Location</span>
+            </button>
+            <button type="button" onClick={() => setActiveView('locationTimeline')}>
+              <MapPin size={18} aria-hidden="true" /><strong>Location Timeline</strong><span className="muted small">Track locations</span>
+            </button>
+          </div>
+        </section>
       </div>
     </div>
   );

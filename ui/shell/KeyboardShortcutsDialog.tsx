@@ -7,7 +7,14 @@ const GROUPS: Array<[string, Array<[string, string]>]> = [
   ['Help & Support', [['F1', 'Open Help'], ['Ctrl+H', 'Show Shortcuts']]],
 ];
 
-// Simple place of the help dialog; its own change may replace this file.
+const TIPS = [
+  'Press Ctrl+H anytime to open this shortcuts panel',
+  'Use Tab to navigate through interface elements',
+  'F1 opens context-sensitive help',
+  'Ctrl+Click on tabs for additional options',
+];
+
+// The keyboard help. Its keys (Ctrl+H, Escape) are the frame's own key handler's.
 export function KeyboardShortcutsDialog({ isOpen, onClose }: { isOpen: boolean; onClose: () => void }) {
   if (!isOpen) return null;
   return (
@@ -33,6 +40,13 @@ export function KeyboardShortcutsDialog({ isOpen, onClose }: { isOpen: boolean; 
           </section>
         ))}
       </div>
+      <section className="shortcut-tips">
+        <h3>Pro Tips</h3>
+        <ul>
+          {TIPS.map((t) => <li key={t}>{t}</li>)}
+        </ul>
+        <p className="muted small">💡 Tip: Practice these shortcuts to become a power user!</p>
+      </section>
     </FrameModal>
   );
 }

@@ -1,0 +1,212 @@
+// Text search across every loaded source. Each source's records are turned
+// once into lower-cased search text (kept per records array, so a store
+// change - a new array - builds anew), in chunks; a search walks the chunks
+// with indexOf, yielding to the event loop between time slices so the window
+// never freezes, and stops when cancelled.
+
+/** Keys every imported record carries; they are not data and never match. */
+export const HIDDEN_RECORD_KEYS: ReadonlySet<string> = new Set(['id', 'sourceFileId', 'fileName', 'rowIndex']);
+
+export type SearchSourceLabel = 'CDR' | 'SMS' | 'IPDR' | 'LAC' | 'Nagad' | 'bKash';
+
+export interface SearchSource {
+  label: SearchSourceLabel;
+  records: readonly object[];
+}
+
+export interface SearchHit {
+  source: SearchSourceLabel;
+  /** Position of the record in its source. */
+  index: number;
+  record: object;
+  /** The first three data fields, as shown. */
+  fields: Array<[string, string]>;
+}
+
+export const SEARCH_LIMIT = 100;
+
+const FIELD_SEP = '\u0000';
+const RECORD_SEP = '\u0001';
+const CHUNK_RECORDS = 4096;
+
+interface Chunk {
+  text: string;
+  /** ends[i]: offset just past record i of the chunk (its separator included). */
+  ends: Int32Array;
+}
+
+interface SourceIndex {
+  chunks: Array<Chunk | undefined>;
+}
+
+const indexes = new WeakMap<readonly object[], SourceIndex>();
+
+function indexOf(records: readonly object[]): SourceIndex {
+  let idx = indexes.get(records);
+  if (!idx) {
+    idx = { chunks: new Array(Math.ceil(records.length / CHUNK_RECORDS)) };
+    indexes.set(records, idx);
+  }
+  return idx;
+}
+
+function valueText(v: unknown): string | null {
+  if (v === null || v === undefined) return null;
+  return typeof v === 'string' ? v : String(v);
+}
+
+/** The lower-cased text a record is searched by: its data fields, each closed by a separator. */
+export function recordSearchText(record: object): string {
+  let s = '';
+  const r = record as Record<string, unknown>;
+  for (const k in r) {
+    if (HIDDEN_RECORD_KEYS.has(k)) continue;
+    const t = valueText(r[k]);
+    if (t === null) continue;
+    s += t + FIELD_SEP;
+  }
+  // Lower-casing per record: some characters change length when lower-cased,
+  // so offsets are taken after it.
+  return s.toLowerCase();
+}
+
+function buildChunk(records: readonly object[], c: number): Chunk {
+  const start = c * CHUNK_RECORDS;
+  const end = Math.min(records.length, start + CHUNK_RECORDS);
+  const parts: string[] = new Array(end - start);
+  const ends = new Int32Array(end - start);
+  let at = 0;
+  for (let i = start; i < end; i++) {
+    const t = recordSearchText(records[i]) + RECORD_SEP;
+    parts[i - start] = t;
+    at += t.length;
+    ends[i - start] = at;
+  }
+  return { text: parts.join(''), ends };
+}
+
+function chunkOf(records: readonly object[], idx: SourceIndex, c: number): Chunk {
+  let chunk = idx.chunks[c];
+  if (!chunk) {
+    chunk = buildChunk(records, c);
+    idx.chunks[c] = chunk;
+  }
+  return chunk;
+}
+
+/** Index of the record of a chunk that holds text offset p. */
+function recordAt(ends: Int32Array, p: number): number {
+  let lo = 0;
+  let hi = ends.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (ends[mid] > p) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+/** The first three data fields of a record as [field, value text]. */
+export function shownFields(record: object, count = 3): Array<[string, string]> {
+  const out: Array<[string, string]> = [];
+  const r = record as Record<string, unknown>;
+  for (const k in r) {
+    if (HIDDEN_RECORD_KEYS.has(k)) continue;
+    out.push([k, valueText(r[k]) ?? '']);
+    if (out.length === count) break;
+  }
+  return out;
+}
+
+export function normaliseQuery(query: string): string {
+  // Separators inside a query could match across two fields.
+  return query.trim().toLowerCase().replace(/[\u0000\u0001]/g, '');
+}
+
+/** Hands the thread back to the page (input, painting) before the next slice. */
+export function yieldToEventLoop(): Promise<void> {
+  if (typeof MessageChannel === 'function') {
+    return new Promise((resolve) => {
+      const ch = new MessageChannel();
+      ch.port1.onmessage = () => {
+        ch.port1.close();
+        resolve();
+      };
+      ch.port2.postMessage(null);
+    });
+  }
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+export interface SearchOptions {
+  limit?: number;
+  /** Work per slice before yielding, in milliseconds. */
+  sliceMs?: number;
+  isCancelled?: () => boolean;
+  yieldFn?: () => Promise<void>;
+  now?: () => number;
+}
+
+const clock = () => (typeof performance !== 'undefined' ? performance.now() : Date.now());
+
+/**
+ * The first `limit` records (source order, then record order) whose data
+ * fields contain the query, ignoring case. Null when cancelled.
+ */
+export async function searchSources(sources: readonly SearchSource[], query: string, options: SearchOptions = {}): Promise<SearchHit[] | null> {
+  const q = normaliseQuery(query);
+  const limit = options.limit ?? SEARCH_LIMIT;
+  const sliceMs = options.sliceMs ?? 8;
+  const cancelled = options.isCancelled ?? (() => false);
+  const yieldFn = options.yieldFn ?? yieldToEventLoop;
+  const now = options.now ?? clock;
+  const hits: SearchHit[] = [];
+  if (q === '') return hits;
+  let sliceStart = now();
+  for (const source of sources) {
+    const records = source.records;
+    if (records.length === 0) continue;
+    const idx = indexOf(records);
+    for (let c = 0; c < idx.chunks.length; c++) {
+      if (now() - sliceStart >= sliceMs) {
+        await yieldFn();
+        if (cancelled()) return null;
+        sliceStart = now();
+      }
+      const chunk = chunkOf(records, idx, c);
+      let from = 0;
+      for (;;) {
+        const p = chunk.text.indexOf(q, from);
+        if (p < 0) break;
+        const i = recordAt(chunk.ends, p);
+        const index = c * CHUNK_RECORDS + i;
+        const record = records[index];
+        hits.push({ source: source.label, index, record, fields: shownFields(record) });
+        if (hits.length >= limit) return hits;
+        from = chunk.ends[i];
+      }
+    }
+  }
+  return cancelled() ? null : hits;
+}
+
+/** Builds the search text of every source ahead of the first query; stops when cancelled. */
+export async function prepareSearchIndex(sources: readonly SearchSource[], options: Omit<SearchOptions, 'limit'> = {}): Promise<void> {
+  const sliceMs = options.sliceMs ?? 8;
+  const cancelled = options.isCancelled ?? (() => false);
+  const yieldFn = options.yieldFn ?? yieldToEventLoop;
+  const now = options.now ?? clock;
+  let sliceStart = now();
+  for (const source of sources) {
+    const idx = indexOf(source.records);
+    for (let c = 0; c < idx.chunks.length; c++) {
+      if (idx.chunks[c]) continue;
+      if (now() - sliceStart >= sliceMs) {
+        await yieldFn();
+        if (cancelled()) return;
+        sliceStart = now();
+      }
+      chunkOf(source.records, idx, c);
+    }
+  }
+}
