@@ -1,0 +1,249 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { useEffect } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useSMSContext } from '../sms/SMSContext';
+import { App } from './App';
+import { AppProviders } from './AppProviders';
+
+const g = globalThis as Record<string, unknown>;
+let smsFilter: unknown;
+
+/** Sets a search in the SMS store and reports its filter state. */
+function SmsProbe() {
+  const sms = useSMSContext();
+  smsFilter = sms.smsFilterState;
+  useEffect(() => {
+    sms.setSMSFilterState((f) => ({ ...f, searchTerm: 'bkash', direction: 'incoming' }));
+  }, []); // once, at mount
+  return null;
+}
+
+function mount(probe = false) {
+  return render(
+    <AppProviders>
+      <App />
+      {probe && <SmsProbe />}
+    </AppProviders>,
+  );
+}
+
+const press = (key: string, init: KeyboardEventInit = {}, target: EventTarget = document.body) =>
+  act(() => {
+    target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }));
+  });
+const dialog = (name: string) => screen.getByRole('dialog', { name });
+const toasts = () => [...document.querySelectorAll('[role="alert"]')].map((t) => t.textContent ?? '');
+
+beforeEach(() => {
+  vi.stubGlobal('fetch', vi.fn(async () => new Response('', { status: 404 })));
+  localStorage.clear();
+  localStorage.setItem('vantrelWelcomeSeen', 'true');
+  delete g.__KESTRIUM__;
+});
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+  delete g.__KESTRIUM__;
+});
+
+describe('settings dialog', () => {
+  it('in a plain browser shows three rows, switches the theme at once and saves the two switches', () => {
+    mount();
+    press(',', { ctrlKey: true });
+    const d = dialog('Settings');
+    expect(within(d).queryByText('Gemini API Key (Optional)')).toBeNull();
+    fireEvent.click(within(d).getByRole('button', { name: 'Dark' }));
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+    expect(localStorage.getItem('vantrel_theme')).toBe('dark');
+    fireEvent.click(within(d).getByRole('switch', { name: 'Auto-save Progress' }));
+    fireEvent.click(within(d).getByRole('button', { name: 'Save Settings' }));
+    return waitFor(() => {
+      expect(localStorage.getItem('vantrel_autoSave')).toBe('false');
+      expect(localStorage.getItem('vantrel_notifications')).toBe('true');
+      expect(toasts()).toContain('Settings saved successfully');
+      expect(screen.queryByRole('dialog', { name: 'Settings' })).toBeNull();
+    });
+  });
+
+  it('with notifications switched off the save is silent', async () => {
+    mount();
+    press(',', { ctrlKey: true });
+    fireEvent.click(within(dialog('Settings')).getByRole('switch', { name: 'Enable Notifications' }));
+    fireEvent.click(within(dialog('Settings')).getByRole('button', { name: 'Save Settings' }));
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Settings' })).toBeNull());
+    expect(localStorage.getItem('vantrel_notifications')).toBe('false');
+    expect(toasts()).toEqual([]);
+  });
+
+  it('inside the host: stores the key, shows only its mask, keeps the key out of error texts, and checks the data location', async () => {
+    const calls: Array<[string, unknown]> = [];
+    let stored: string | null = null;
+    let config = { visibility: 'private', shared_db_path: '' };
+    let failVisibility = false;
+    g.__KESTRIUM__ = {
+      event: {},
+      app: {},
+      invoke: async (cmd: string, args: Record<string, unknown>) => {
+        calls.push([cmd, args]);
+        switch (cmd) {
+          case 'get_app_version': return '1.0.2';
+          case 'get_gemini_key_status': return stored ? { configured: true, masked: `${stored.slice(0, 8)}...${stored.slice(-4)}` } : { configured: false, masked: null };
+          case 'set_gemini_key':
+            if (String(args.key).endsWith('bad')) throw `Failed to save key: disk full writing ${String(args.key)}`;
+            stored = String(args.key);
+            return null;
+          case 'clear_gemini_key': stored = null; return null;
+          case 'db_get_visibility_config': return config;
+          case 'db_set_visibility':
+            if (failVisibility) throw 'Write config failed: read-only';
+            config = { ...config, visibility: String(args.visibility) };
+            return null;
+          case 'db_set_shared_db_path': config = { ...config, shared_db_path: String(args.path) }; return null;
+          default: throw `command ${cmd} not found`;
+        }
+      },
+    };
+    const log = vi.spyOn(console, 'error');
+    mount();
+    press(',', { ctrlKey: true });
+    const d = dialog('Settings');
+    await within(d).findByText('Version 1.0.2 • Customize your experience');
+    const input = within(d).getByLabelText('Gemini API Key') as HTMLInputElement;
+    expect(input.type).toBe('password');
+    expect(input.placeholder).toBe('AIza...');
+    const save = () => within(d).getByRole('button', { name: 'Save' });
+    fireEvent.change(input, { target: { value: 'sk-not-a-key' } });
+    expect((save() as HTMLButtonElement).disabled).toBe(true);
+
+    fireEvent.change(input, { target: { value: '  AIzaSyTheSecretKey0000bad' } });
+    expect((save() as HTMLButtonElement).disabled).toBe(false);
+    fireEvent.click(save());
+    await waitFor(() => expect(toasts().some((t) => t.startsWith('Failed to save key: disk full writing ***'))).toBe(true));
+    expect(document.body.textContent).not.toContain('AIzaSyTheSecretKey0000bad');
+
+    fireEvent.change(within(d).getByLabelText('Gemini API Key'), { target: { value: ' AIzaSyTheSecretKey1234 ' } });
+    fireEvent.click(save());
+    await within(d).findByText('AIzaSyTh...1234');
+    expect(calls).toContainEqual(['set_gemini_key', { key: 'AIzaSyTheSecretKey1234' }]);
+    expect(toasts()).toContain('Gemini API key saved securely');
+    expect(document.body.textContent).not.toContain('AIzaSyTheSecretKey1234');
+    for (const c of log.mock.calls) expect(JSON.stringify(c)).not.toContain('SecretKey');
+
+    // A relative shared path is refused before anything is stored.
+    fireEvent.click(within(d).getByRole('switch', { name: 'Shared with all users' }));
+    fireEvent.change(within(d).getByPlaceholderText('\\\\server\\share\\vantrel_data.db'), { target: { value: 'team/shared.db' } });
+    fireEvent.click(within(d).getByRole('button', { name: 'Save Settings' }));
+    await waitFor(() => expect(toasts().some((t) => t.startsWith('The shared database path must be a full path'))).toBe(true));
+    expect(config).toEqual({ visibility: 'private', shared_db_path: '' });
+
+    failVisibility = true;
+    fireEvent.change(within(d).getByPlaceholderText('\\\\server\\share\\vantrel_data.db'), { target: { value: '/srv/share/team.db' } });
+    fireEvent.click(within(d).getByRole('button', { name: 'Save Settings' }));
+    await waitFor(() => expect(toasts()).toContain('Failed to save data visibility settings'));
+    expect(screen.getByRole('dialog', { name: 'Settings' })).toBeTruthy();
+
+    failVisibility = false;
+    fireEvent.click(within(d).getByRole('button', { name: 'Save Settings' }));
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Settings' })).toBeNull());
+    expect(config).toEqual({ visibility: 'shared', shared_db_path: '/srv/share/team.db' });
+
+    press(',', { ctrlKey: true });
+    fireEvent.click(await within(dialog('Settings')).findByRole('button', { name: 'Remove' }));
+    await within(dialog('Settings')).findByLabelText('Gemini API Key');
+    expect(toasts()).toContain('API key removed');
+  });
+});
+
+describe('quick actions through the one key handler', () => {
+  const openPalette = () => fireEvent.click(screen.getByRole('button', { name: 'Quick Actions' }));
+
+  it('with the palette open, F5 and Ctrl+R run once; F11, Ctrl+Shift+F and Escape are the palette\'s', async () => {
+    const confirm = vi.fn(() => false);
+    vi.stubGlobal('confirm', confirm);
+    mount(true);
+    await waitFor(() => expect(smsFilter).toMatchObject({ searchTerm: 'bkash' }));
+    openPalette();
+    const full = vi.fn(async () => {});
+    document.documentElement.requestFullscreen = full;
+    press('F5');
+    expect(confirm).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole('dialog', { name: 'Quick Actions' })).toBeNull(); // not pinned: it closed
+    openPalette();
+    press('r', { ctrlKey: true });
+    expect(screen.getAllByRole('dialog', { name: 'Generate Report' })).toHaveLength(1);
+    press('Escape'); // closes the report dialog; the palette had closed on running
+    expect(screen.queryByRole('dialog', { name: 'Generate Report' })).toBeNull();
+
+    openPalette();
+    press('F11');
+    expect(full).toHaveBeenCalledTimes(1);
+    openPalette();
+    press('F', { ctrlKey: true, shiftKey: true });
+    expect(toasts()).toContain('Filters cleared');
+    await waitFor(() => expect(smsFilter).toMatchObject({ searchTerm: '', direction: '' }));
+
+    openPalette();
+    press('f', { ctrlKey: true });
+    expect(document.activeElement?.getAttribute('aria-label')).toBe('Search actions');
+    expect(screen.queryByRole('dialog', { name: 'Global Search' })).toBeNull();
+    press('Escape');
+    expect(screen.queryByRole('dialog', { name: 'Quick Actions' })).toBeNull();
+    expect(JSON.parse(localStorage.getItem('quickActions_history')!)).toEqual(['refresh', 'report', 'fullscreen', 'clearFilters']);
+  });
+
+  it('a pinned action keeps the palette open; the recent row shows newest first', () => {
+    mount();
+    openPalette();
+    const panel = dialog('Quick Actions');
+    const row = (id: string) => panel.querySelector(`.qa-all [data-action-id="${id}"]`) as HTMLElement;
+    fireEvent.click(within(row('theme')).getByRole('button', { name: 'Pin' }));
+    expect(JSON.parse(localStorage.getItem('quickActions_pinned')!)).toEqual(['theme']);
+    expect(panel.querySelector('.qa-all .qa-row')?.getAttribute('data-action-id')).toBe('theme');
+    fireEvent.click(within(row('theme')).getByText('Toggle Theme'));
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+    expect(screen.getByRole('dialog', { name: 'Quick Actions' })).toBeTruthy();
+    fireEvent.click(within(row('export')).getByText('Export Results'));
+    expect(screen.queryByRole('dialog', { name: 'Quick Actions' })).toBeNull();
+    openPalette();
+    const recent = [...dialog('Quick Actions').querySelectorAll('.qa-recent [data-action-id]')].map((e) => e.getAttribute('data-action-id'));
+    expect(recent).toEqual(['export', 'theme']);
+  });
+});
+
+describe('welcome tour', () => {
+  it('shows on the first start, steps with a fade, and either way out marks it seen', () => {
+    vi.useFakeTimers();
+    localStorage.removeItem('vantrelWelcomeSeen');
+    mount();
+    const tour = () => document.querySelector('[data-tour-step]') as HTMLElement;
+    expect(tour().dataset.tourStep).toBe('1');
+    expect(tour().textContent).toContain('Step 1 of 4');
+    expect(tour().textContent).toContain('25% Complete');
+    for (const n of [2, 3, 4]) {
+      fireEvent.click(within(tour()).getByRole('button', { name: 'Next' }));
+      act(() => vi.advanceTimersByTime(300));
+      expect(tour().dataset.tourStep).toBe(String(n));
+    }
+    fireEvent.click(within(tour()).getByRole('button', { name: 'Previous' }));
+    act(() => vi.advanceTimersByTime(300));
+    fireEvent.click(within(tour()).getByRole('button', { name: 'Next' }));
+    act(() => vi.advanceTimersByTime(300));
+    expect(tour().textContent).toContain('100% Complete');
+    fireEvent.click(within(tour()).getByRole('button', { name: 'Get Started' }));
+    expect(tour()).toBeNull();
+    expect(localStorage.getItem('vantrelWelcomeSeen')).toBe('true');
+    cleanup();
+
+    mount();
+    expect(tour()).toBeNull();
+    cleanup();
+    localStorage.removeItem('vantrelWelcomeSeen');
+    mount();
+    fireEvent.click(within(tour()).getByRole('button', { name: 'Skip tour' }));
+    expect(tour()).toBeNull();
+    expect(localStorage.getItem('vantrelWelcomeSeen')).toBe('true');
+  });
+});

@@ -1,0 +1,69 @@
+import { describe, expect, it } from 'vitest';
+import { prepareSearchIndex, searchSources, shownFields, type SearchSource } from './globalSearch';
+
+const row = (i: number, fields: Record<string, unknown>) => ({ id: `id-017-${i}`, sourceFileId: 'f017', fileName: 'calls_017.xlsx', rowIndex: i + 2, ...fields });
+const noYield = { yieldFn: async () => {} };
+
+describe('global search', () => {
+  it('lists matches in source order, then record order, and keeps the first 100', async () => {
+    const cdr = Array.from({ length: 300 }, (_, i) => row(i, { APARTY: i % 2 ? `88017${i}` : '8801900000', BPARTY: 'x' }));
+    const sms = [row(0, { Content: 'call 017 now' })];
+    const sources: SearchSource[] = [
+      { label: 'SMS', records: sms },
+      { label: 'CDR', records: cdr },
+    ];
+    const hits = (await searchSources(sources, '017', noYield))!;
+    expect(hits).toHaveLength(100);
+    expect(hits[0]).toMatchObject({ source: 'SMS', index: 0 });
+    expect(hits.slice(1).map((h) => h.index)).toEqual(Array.from({ length: 99 }, (_, k) => 2 * k + 1));
+    expect(hits[1].fields).toEqual([['APARTY', '880171'], ['BPARTY', 'x']]);
+  });
+
+  it('matches data fields only, ignoring case, never across two fields', async () => {
+    const records = [
+      row(0, { APARTY: '8801711', ADDRESS: 'Dhanmondi Road' }),
+      row(1, { APARTY: '8801812', ADDRESS: 'GULSHAN' }),
+      row(2, { LAT: 23.75, note: null }),
+    ];
+    const src: SearchSource[] = [{ label: 'LAC', records }];
+    const idsOf = async (q: string) => (await searchSources(src, q, noYield))!.map((h) => h.index);
+    expect(await idsOf('gulshan')).toEqual([1]);
+    expect(await idsOf('  DHANMONDI ')).toEqual([0]);
+    expect(await idsOf('23.75')).toEqual([2]);
+    // id, sourceFileId, fileName and rowIndex are not data.
+    expect(await idsOf('id-017')).toEqual([]);
+    expect(await idsOf('calls_017')).toEqual([]);
+    expect(await idsOf('f017')).toEqual([]);
+    // The end of one field and the start of the next are not one text.
+    expect(await idsOf('1711dhan')).toEqual([]);
+    expect(await idsOf('null')).toEqual([]);
+    expect(await idsOf('   ')).toEqual([]);
+  });
+
+  it('shows the first three fields other than the imported-row keys', () => {
+    expect(shownFields(row(0, { A: 1, B: 0, C: 'c', D: 'd' }))).toEqual([['A', '1'], ['B', '0'], ['C', 'c']]);
+  });
+
+  it('yields between slices, stops when cancelled, and sees a new records array of a changed store', async () => {
+    const big = Array.from({ length: 20_000 }, (_, i) => row(i, { APARTY: `8801${i}` }));
+    let t = 0;
+    let yields = 0;
+    let cancel = false;
+    const opts = {
+      now: () => t++, // every check of the clock is one "millisecond"
+      sliceMs: 2,
+      yieldFn: async () => {
+        yields++;
+        if (yields === 2) cancel = true;
+      },
+      isCancelled: () => cancel,
+    };
+    expect(await searchSources([{ label: 'CDR', records: big }], 'no such text', opts)).toBeNull();
+    expect(yields).toBe(2);
+
+    await prepareSearchIndex([{ label: 'CDR', records: big }], noYield);
+    const changed = [...big.slice(0, 3), row(3, { APARTY: 'new 999' })];
+    expect((await searchSources([{ label: 'CDR', records: changed }], 'new 999', noYield))!.map((h) => h.index)).toEqual([3]);
+    expect(await searchSources([{ label: 'CDR', records: big }], 'new 999', noYield)).toEqual([]);
+  });
+});
