@@ -156,8 +156,12 @@ PathResult database_path() {
     auto dir = find_app_data_dir();
     if (!dir.ok()) return PathResult{{}, dir.error};
     auto config = load_data_config(dir.path / kDataConfigFileName);
-    if (config.visibility == "shared" && !config.shared_db_path.empty())
-        return PathResult{path_from_utf8(config.shared_db_path), {}};
+    if (config.visibility == "shared" && !config.shared_db_path.empty()) {
+        // A relative path would follow whatever folder the process runs in.
+        auto shared = path_from_utf8(config.shared_db_path);
+        if (!shared.is_absolute()) return PathResult{{}, "Shared database path must be an absolute path: " + config.shared_db_path};
+        return PathResult{shared, {}};
+    }
     return PathResult{dir.path / kPrivateDatabaseFileName, {}};
 }
 

@@ -29,7 +29,7 @@ std::optional<std::string> save_data_config(const std::filesystem::path& file, c
 
 struct PathResult {
     std::filesystem::path path;
-    std::string error;  // "Failed to get/create app data directory"
+    std::string error;  // "Failed to get/create app data directory", or a relative shared path
     bool ok() const { return error.empty(); }
 };
 
@@ -37,6 +37,7 @@ struct PathResult {
 PathResult data_config_path();
 
 // The database file for the next command, read anew from the configuration.
+// A shared path that is not absolute is an error, never the working folder.
 PathResult database_path();
 
 }  // namespace kestrium::db

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <system_error>
 
 namespace kestrium::db {
@@ -22,7 +23,10 @@ constexpr const char* kSchema[] = {
     "id INTEGER PRIMARY KEY AUTOINCREMENT, search_id TEXT NOT NULL, created_at TEXT NOT NULL)",
 };
 
-bool is_uri(const std::string& path) { return path.rfind("file:", 0) == 0; }
+bool unreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
 
 const char* type_name(int type) {
     switch (type) {
@@ -40,21 +44,40 @@ Connection::~Connection() { sqlite3_close_v2(db_); }
 
 std::string Connection::last_message() const { return sqlite3_errmsg(db_); }
 
-OpenResult open_database(const std::string& path) {
-    // A "file:" URI is resolved by the engine; its text is not a folder path
-    // (taking it as one would create a "file:" folder in the working directory).
-    if (!is_uri(path)) {
-        auto folder = path_from_utf8(path).parent_path();
-        if (!folder.empty()) {
-            std::error_code ec;
-            std::filesystem::create_directories(folder, ec);
-            if (ec) return OpenResult{nullptr, "Create dir failed: " + ec.message()};
+std::string sqlite_file_uri(const std::filesystem::path& file) {
+    const std::u8string u8 = file.generic_u8string();
+    const std::string generic(reinterpret_cast<const char*>(u8.data()), u8.size());
+    std::string uri = "file://";
+    // "C:/x" and "//server/share/x" both need a path that starts with "/".
+    if (generic.empty() || generic[0] != '/') uri += '/';
+    for (std::size_t i = 0; i < generic.size(); ++i) {
+        auto c = static_cast<unsigned char>(generic[i]);
+        bool drive_colon = i == 1 && c == ':' && std::isalpha(static_cast<unsigned char>(generic[0]));
+        if (unreserved(c) || c == '/' || drive_colon) {
+            uri += static_cast<char>(c);
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0x0f];
         }
     }
+    return uri;
+}
 
+OpenResult open_database(const std::string& path) {
+    const auto file = path_from_utf8(path);
+    if (!file.is_absolute()) return OpenResult{nullptr, "DB open failed: not an absolute path: " + path};
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec) return OpenResult{nullptr, "Create dir failed: " + ec.message()};
+
+    // The path goes to the engine as an encoded URI, so no text in it ("?",
+    // "#", "%", a "file:" prefix) can add open parameters such as mode or vfs.
+    const std::string uri = sqlite_file_uri(file);
     sqlite3* raw = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    int rc = sqlite3_open_v2(uri.c_str(), &raw, flags, nullptr);
     if (raw == nullptr) return OpenResult{nullptr, "DB open failed: out of memory"};
     auto connection = std::make_unique<Connection>(raw);
     if (rc == SQLITE_OK) rc = sqlite3_extended_result_codes(raw, 1);

@@ -3,6 +3,7 @@
 // parameters only, no explicit transaction).
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <functional>
 #include <optional>
@@ -35,9 +36,13 @@ struct OpenResult {
     bool ok() const { return connection != nullptr; }
 };
 
-// Opens (creating when missing) the database at a UTF-8 path or "file:" URI
-// and makes sure the three tables exist.
+// Opens (creating when missing) the database file at an absolute UTF-8 path
+// and makes sure the three tables exist. A relative path is refused.
 OpenResult open_database(const std::string& path);
+
+// The engine's "file:" URI of an absolute path: every byte but the unreserved
+// ones and "/" percent-encoded, so the name is taken as it is.
+std::string sqlite_file_uri(const std::filesystem::path& file);
 
 // Resolves the configured database and opens it: the first step of every
 // database command.

@@ -1,3 +1,4 @@
+#include "db/database.h"
 #include "db/timestamp.h"
 #include "db_test_support.h"
 
@@ -113,12 +114,22 @@ TEST_F(Database, ExistingTablesAreKeptAsTheyAreAndMissingOnesAdded) {
     EXPECT_EQ(query(shared, "SELECT region FROM watchlist"), std::vector<std::string>{"x"});
 }
 
+// Marks a database file read-only for the engine itself (a write version
+// above 2 in its header), which holds for root as well, unlike file modes.
+void mark_read_only(const fs::path& db) {
+    std::string bytes = read_file(db);
+    ASSERT_GT(bytes.size(), 100u);
+    bytes[18] = 3;
+    write_file(db, bytes);
+}
+
 TEST_F(Database, ReadOnlyDatabaseListsButRefusesWrites) {
     ASSERT_TRUE(call("db_add_watchlist", watchlist_args("kept")).ok);
-    // Opened through a read-only URI name: the same engine behaviour as a
-    // write-protected file, and it holds for root as well.
-    const std::string uri = "file:" + private_db().string() + "?mode=ro";
-    use_shared(uri);
+    const fs::path shared = root / "ro" / "team.db";
+    fs::create_directories(shared.parent_path());
+    fs::copy_file(private_db(), shared);
+    mark_read_only(shared);
+    use_shared(shared);
     auto list = call("db_get_watchlist");
     ASSERT_TRUE(list.ok) << list.error();
     EXPECT_EQ(list.value.size(), 1u);
@@ -132,13 +143,44 @@ TEST_F(Database, ReadOnlyDatabaseListsButRefusesWrites) {
         args["searchId"] = "x";
         EXPECT_EQ(call(command, args).error(), text);
     }
-    EXPECT_FALSE(fs::exists(app_dir() / "file:")) << "a URI name is not a folder path";
 
     // Without its tables a read-only file cannot be used at all.
     const fs::path empty = root / "empty.db";
-    write_file(empty, "");
-    ASSERT_TRUE(call("db_set_shared_db_path", {{"path", "file:" + empty.string() + "?mode=ro"}}).ok);
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(empty.c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "PRAGMA user_version = 7", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+    mark_read_only(empty);
+    ASSERT_TRUE(call("db_set_shared_db_path", {{"path", empty.string()}}).ok);
     EXPECT_EQ(call("db_get_watchlist").error(), "Schema init failed: attempt to write a readonly database");
+}
+
+TEST_F(Database, TheSharedPathIsAFileNameNeverOpenParameters) {
+    // Texts that an engine URI would read as parameters or escapes are part
+    // of the name: the data lands in that very file and stays there.
+    const fs::path shared = root / "odd dir %41" / "team.db?mode=memory&vfs=unix-none#x";
+    use_shared(shared);
+    ASSERT_TRUE(call("db_add_watchlist", watchlist_args("kept")).ok);
+    ASSERT_TRUE(fs::exists(shared));
+    EXPECT_EQ(query(shared, "SELECT id FROM watchlist"), std::vector<std::string>{"kept"});
+    EXPECT_EQ(call("db_get_watchlist").value.size(), 1u);
+
+    // A URI text is no absolute path: refused, nothing created anywhere.
+    const fs::path ro = root / "plain.db";
+    for (const std::string& path : {"file:" + ro.string() + "?mode=ro", std::string("relative/team.db")}) {
+        ASSERT_TRUE(call("db_set_shared_db_path", {{"path", path}}).ok);
+        EXPECT_EQ(call("db_add_watchlist", watchlist_args("lost")).error(), "Shared database path must be an absolute path: " + path);
+    }
+    EXPECT_FALSE(fs::exists(ro));
+    EXPECT_FALSE(fs::exists("relative"));
+    EXPECT_FALSE(fs::exists(app_dir() / "file:"));
+    EXPECT_FALSE(fs::exists(private_db()));
+}
+
+TEST(SqliteFileUri, EncodesEverythingButUnreservedBytesAndSlashes) {
+    EXPECT_EQ(sqlite_file_uri("/srv/share/team.db"), "file:///srv/share/team.db");
+    EXPECT_EQ(sqlite_file_uri("/a b/c?mode=ro&x=1#f%41.db"), "file:///a%20b/c%3Fmode%3Dro%26x%3D1%23f%2541.db");
+    EXPECT_EQ(sqlite_file_uri("/d\u00e9p\u00f4t/~x_y-z.db"), "file:///d%C3%A9p%C3%B4t/~x_y-z.db");
 }
 
 TEST_F(Database, WriteProtectedFileListsButRefusesWrites) {
