@@ -1,5 +1,4 @@
 import { useEffect, useState } from 'react';
-import { testUpdateServer } from '../online/updateCheck';
 import { FrameModal } from './FrameModal';
 import { getAppVersion, getVisibilityConfig, isDesktopApp, setDataVisibility, setSharedDbPath } from './bridge';
 import { GEMINI_KEY_PREFIX, clearGeminiKey, getGeminiKeyStatus, keyInputAcceptable, setGeminiKey, type GeminiKeyStatus } from './geminiKey';
@@ -30,6 +29,8 @@ function messageOf(e: unknown): string {
 /** The line the update-server test shows. */
 export async function updateServerTestLine(version: string): Promise<string> {
   try {
+    // The update functions stay out of the first-load bundle.
+    const { testUpdateServer } = await import('../online/updateCheck');
     const r = await testUpdateServer(version);
     if ('error' in r) return `Error: ${r.error}`;
     if (r.status === 204) return `OK (204 - No update for v${version})`;
@@ -69,6 +70,8 @@ export function SettingsDialog({ isOpen, onClose }: { isOpen: boolean; onClose: 
     }
     if (!desktop) return;
     let alive = true;
+    // Loaded now, so the test still runs when the network is gone.
+    void import('../online/updateCheck').catch(() => {});
     void getGeminiKeyStatus().then((s) => alive && setKeyStatus(s));
     void getVisibilityConfig().then((c) => {
       if (!alive || !c) return;
