@@ -140,8 +140,10 @@ export async function datasetCsvBlob(d: Dataset, columns: readonly string[], inc
   const chunk = options.chunkRows ?? DEFAULT_CHUNK;
   const yieldFn = options.yieldFn ?? yieldToEventLoop;
   const cancelled = options.isCancelled ?? (() => false);
-  const parts: string[] = [];
-  if (includeHeader && columns.length > 0) parts.push(columns.map(csvEscapeCell).join(',') + '\r\n');
+  // Each chunk becomes its own Blob at once: the text is encoded a piece at a
+  // time and the final Blob only joins them, so no step holds the thread long.
+  const parts: Blob[] = [];
+  if (includeHeader && columns.length > 0) parts.push(new Blob([columns.map(csvEscapeCell).join(',') + '\r\n']));
   const ncol = columns.length;
   const line: string[] = new Array(ncol);
   for (const part of d.parts) {
@@ -154,7 +156,7 @@ export async function datasetCsvBlob(d: Dataset, columns: readonly string[], inc
         for (let c = 0; c < ncol; c++) line[c] = csvEscapeCell(cellOf(r, columns[c], part.sourceTag));
         lines[i - start] = line.join(',');
       }
-      parts.push(lines.join('\r\n') + '\r\n');
+      parts.push(new Blob([lines.join('\r\n') + '\r\n']));
       await yieldFn();
       if (cancelled()) return null;
     }
@@ -171,7 +173,7 @@ export async function datasetJsonBlob(d: Dataset, options: ChunkOptions = {}): P
   const yieldFn = options.yieldFn ?? yieldToEventLoop;
   const cancelled = options.isCancelled ?? (() => false);
   if (datasetSize(d) === 0) return new Blob(['[]'], { type: 'application/json;charset=utf-8;' });
-  const parts: string[] = ['[\n'];
+  const parts: Blob[] = [new Blob(['[\n'])];
   let first = true;
   for (const part of d.parts) {
     const rs = part.records;
@@ -184,12 +186,12 @@ export async function datasetJsonBlob(d: Dataset, options: ChunkOptions = {}): P
         // line break nests the element correctly.
         items[i - start] = '  ' + JSON.stringify(value, null, 2).replaceAll('\n', '\n  ');
       }
-      parts.push((first ? '' : ',\n') + items.join(',\n'));
+      parts.push(new Blob([(first ? '' : ',\n') + items.join(',\n')]));
       first = false;
       await yieldFn();
       if (cancelled()) return null;
     }
   }
-  parts.push('\n]');
+  parts.push(new Blob(['\n]']));
   return new Blob(parts, { type: 'application/json;charset=utf-8;' });
 }

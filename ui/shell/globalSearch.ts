@@ -27,7 +27,7 @@ export const SEARCH_LIMIT = 100;
 
 const FIELD_SEP = '\u0000';
 const RECORD_SEP = '\u0001';
-const CHUNK_RECORDS = 4096;
+const CHUNK_RECORDS = 2048;
 
 interface Chunk {
   text: string;
