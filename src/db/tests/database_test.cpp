@@ -1,6 +1,6 @@
 #include "db/database.h"
 #include "db/timestamp.h"
-#include "db_test_support.h"
+#include "db/tests/db_test_support.h"
 
 #include <atomic>
 #include <chrono>
