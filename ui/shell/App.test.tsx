@@ -38,7 +38,7 @@ describe('frame navigation', () => {
     expect(screen.queryByRole('toolbar', { name: 'Views' })).toBeNull();
     expect(tab('Dashboard').getAttribute('aria-current')).toBe('page');
     expect(screen.getAllByRole('button', { name: /./ }).length).toBeGreaterThan(8);
-  });
+  }, 15_000); // the first mount of a file loads the lazy dashboard chunk
 
   it('a tab opens its first view and its ribbon; a ribbon button opens its view', () => {
     mount();

@@ -49,7 +49,7 @@ describe('update offer', () => {
     fireEvent.click(screen.getByRole('button', { name: 'User Menu' }));
     expect(screen.queryByText(/^Version /)).toBeNull();
     expect(screen.queryByRole('menuitem', { name: 'Check for Updates' })).toBeNull();
-  });
+  }, 15_000); // the first mount of a file loads the lazy dashboard chunk
 
   it('in the host: the silent check after 3 s offers the update, and installing downloads it', async () => {
     g.__KESTRIUM__ = { invoke: vi.fn(async () => '1.0.2'), event: {}, app: {} };

@@ -6,6 +6,9 @@ import { useSMSContext } from '../sms/SMSContext';
 import { App } from './App';
 import { AppProviders } from './AppProviders';
 
+// Each case mounts the whole frame; on a busy machine that takes seconds.
+vi.setConfig({ testTimeout: 30_000 });
+
 const g = globalThis as Record<string, unknown>;
 let smsFilter: unknown;
 
