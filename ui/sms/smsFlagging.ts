@@ -43,7 +43,12 @@ export function buildSmsFlaggingPrompt(content: string): string {
 
 /** The analysis read from one answer; throws when the answer is not a JSON object. */
 export function readFlaggingAnswer(text: string, smsId: string): SmsAiAnalysis {
-  const value = unwrapJsonFence(text);
+  let value: unknown;
+  try {
+    value = unwrapJsonFence(text);
+  } catch {
+    throw new Error('The AI answer was not valid JSON.');
+  }
   if (value === null || typeof value !== 'object' || Array.isArray(value)) throw new Error('AI answer is not a JSON object');
   const a = value as Record<string, unknown>;
   const out: SmsAiAnalysis = { smsId, isFlagged: a.isFlagged === true };
