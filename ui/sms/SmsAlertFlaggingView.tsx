@@ -139,8 +139,9 @@ export function SmsAlertFlaggingView(_props: ViewProps) {
       {error && (
         <div className="sms-error card" role="alert">
           <h3>Analysis Error</h3>
-          <div>{error}</div>
-          {cause && <div className="sms-hint">{cause}</div>}
+          {/* The AI client's own sentence first: it says what is wrong (no service, rate limit...). */}
+          {cause && <p className="sms-error-cause">{cause}</p>}
+          <div className="sms-error-detail">{error}</div>
         </div>
       )}
       {results.length === 0 ? (

@@ -7,7 +7,7 @@ import type { ViewProps } from '../shell/viewTypes';
 import { highlightKeyword } from './highlightKeyword';
 import { useSMSContext } from './SMSContext';
 import {
-  CONTENT_SEARCH_CSV_HEADERS, CONTENT_SEARCH_PAGE_SIZE, contentSearchCsvName, contentSearchCsvRows, searchSmsContent,
+  CONTENT_SEARCH_CSV_HEADERS, CONTENT_SEARCH_PAGE_SIZE, contentSearchCsvName, contentSearchCsvRows, searchSmsContentPositions,
   sortContentResults, type ContentSearchSort, type ContentSearchSortKey,
 } from './smsContentSearch';
 import { nextAscFirst, pageCount, smsTimeText } from './smsKeys';
@@ -21,8 +21,8 @@ export function SmsContentSearchView(_props: ViewProps) {
   const [keyword, setKeyword] = useState('');
   const [page, setPage] = useState(1);
   const [sort, setSort] = useState<ContentSearchSort>({ key: 'Timestamp', dir: 'desc' });
-  const results = useMemo(() => searchSmsContent(filteredSMSRecords, keyword), [filteredSMSRecords, keyword]);
-  const sorted = useMemo(() => sortContentResults(results, sort), [results, sort]);
+  const results = useMemo(() => searchSmsContentPositions(filteredSMSRecords, keyword), [filteredSMSRecords, keyword]);
+  const sorted = useMemo(() => sortContentResults(filteredSMSRecords, results, sort), [filteredSMSRecords, results, sort]);
   useEffect(() => setPage(1), [results]);
   const pages = pageCount(sorted.length, CONTENT_SEARCH_PAGE_SIZE);
   const current = Math.min(page, pages);

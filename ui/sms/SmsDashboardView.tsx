@@ -41,7 +41,7 @@ function TopChart({ data, name, color }: { data: SmsPartyCount[]; name: string; 
         <XAxis type="number" allowDecimals={false} />
         <YAxis type="category" dataKey="number" width={120} />
         <Tooltip />
-        <Bar dataKey="count" name={name} fill={color} isAnimationActive={false} />
+        <Bar dataKey="count" name={name} fill={color} maxBarSize={28} isAnimationActive={false} />
       </BarChart>
     </ResponsiveContainer>
   );

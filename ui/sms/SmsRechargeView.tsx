@@ -4,10 +4,9 @@ import { useEffect, useMemo, useState } from 'react';
 import { LoadingSpinner } from '../shell/LoadingSpinner';
 import { downloadCSV } from '../shell/exportUtils';
 import type { ViewProps } from '../shell/viewTypes';
-import { detectRecharge, isLikelyRecharge, type RechargeRecord } from './detectRecharge';
+import { rechargeList, type RechargeRecord } from './detectRecharge';
 import { useSMSContext } from './SMSContext';
-import { pageCount, smsSortTime, smsTimeText, utcDateStamp } from './smsKeys';
-import type { SmsRecord } from './smsRecord';
+import { pageCount, smsSortTime, smsTimeText, sortByKey, utcDateStamp } from './smsKeys';
 import './sms.css';
 
 export type RechargeSortKey = 'Timestamp' | 'Initiator' | 'Recipient' | 'rechargeAmount' | 'transactionId' | 'Content';
@@ -18,20 +17,13 @@ export interface RechargeSort {
 const PAGE_SIZE = 15;
 const collator = new Intl.Collator();
 
-/** The likely recharges in store order. */
-export function rechargeList(records: readonly SmsRecord[]): RechargeRecord[] {
-  const out: RechargeRecord[] = [];
-  for (const r of records) if (isLikelyRecharge(r)) out.push(detectRecharge(r));
-  return out;
-}
-
 /** The current column reverses; another column sorts ascending. */
 export const nextRechargeSort = (s: RechargeSort, key: RechargeSortKey): RechargeSort =>
   s.key === key ? { key, dir: s.dir === 'asc' ? 'desc' : 'asc' } : { key, dir: 'asc' };
 
 export function sortRecharges(rows: readonly RechargeRecord[], sort: RechargeSort): RechargeRecord[] {
   const sign = sort.dir === 'asc' ? 1 : -1;
-  if (sort.key === 'Timestamp') return [...rows].sort((a, b) => sign * (smsSortTime(a) - smsSortTime(b)));
+  if (sort.key === 'Timestamp') return sortByKey(rows, smsSortTime, sort.dir);
   const key = sort.key;
   return [...rows].sort((a, b) => {
     const x = a[key];

@@ -1,6 +1,7 @@
 // Recharge (mobile top-up) confirmations among SMS records: operator and
 // mobile-money senders or recharge wording, with the amount and the
 // transaction id read out of the message text.
+import { listLowerContents } from './smsKeys';
 import type { SmsRecord } from './smsRecord';
 
 export const rechargeContentKeywords = ['recharge successful', 'flexiload successful', 'amount', 'tk.', 'transaction id', 'successful to'];
@@ -42,8 +43,8 @@ function fallbackId(c: string): string | undefined {
 const fromServiceText = (s: string) => rechargeSenderKeywords.some((k) => s.includes(k));
 
 /** The likely-recharge test alone (the view runs it over every record before reading amounts). */
-export function isLikelyRecharge(record: SmsRecord): boolean {
-  const c = (record.Content ?? '').toLowerCase();
+export function isLikelyRecharge(record: SmsRecord, lowerContent?: string): boolean {
+  const c = lowerContent ?? (record.Content ?? '').toLowerCase();
   return fromServiceText((record.Initiator ?? '').toLowerCase()) || rechargeContentKeywords.some((k) => c.includes(k));
 }
 
@@ -77,5 +78,13 @@ export function detectRecharge(record: SmsRecord): RechargeRecord {
   const out: RechargeRecord = { ...record, isLikelyRecharge };
   if (amount !== undefined) out.rechargeAmount = amount;
   if (transactionId !== undefined) out.transactionId = transactionId;
+  return out;
+}
+
+/** The likely recharges of a list, in list order, with amounts and ids read. */
+export function rechargeList(records: readonly SmsRecord[]): RechargeRecord[] {
+  const out: RechargeRecord[] = [];
+  const contents = listLowerContents(records);
+  for (let i = 0; i < records.length; i++) if (isLikelyRecharge(records[i], contents[i])) out.push(detectRecharge(records[i]));
   return out;
 }

@@ -1,7 +1,7 @@
 // Contact links: one per unordered pair of sender and receiver, with the
 // count each way and the messages of the pair.
 import { formatEpochDateTime } from '../shell/dateUtils';
-import { smsSortTime, smsTime, smsTimeText } from './smsKeys';
+import { listTimes, smsSortTime, smsTimeText, sortByKey } from './smsKeys';
 import type { SmsRecord } from './smsRecord';
 
 export interface SmsContactLink {
@@ -20,7 +20,9 @@ export const linkKey = (l: Pick<SmsContactLink, 'party1' | 'party2'>) => `${l.pa
 
 export function buildSmsContactLinks(records: readonly SmsRecord[]): SmsContactLink[] {
   const links = new Map<string, SmsContactLink>();
-  for (const r of records) {
+  const times = listTimes(records);
+  for (let i = 0; i < records.length; i++) {
+    const r = records[i];
     const from = r.Initiator;
     const to = r.Recipient;
     if (!from || !to) continue;
@@ -33,7 +35,7 @@ export function buildSmsContactLinks(records: readonly SmsRecord[]): SmsContactL
     }
     link.totalMessages++;
     link.records.push(r);
-    const t = smsTime(r);
+    const t = times[i];
     if (!Number.isNaN(t)) {
       if (link.firstInteraction === undefined || t < link.firstInteraction) link.firstInteraction = t;
       if (link.lastInteraction === undefined || t > link.lastInteraction) link.lastInteraction = t;
@@ -82,7 +84,7 @@ export function sortLinks(links: readonly SmsContactLink[], sort: Sort<LinkSortK
 
 export function sortLinkMessages(records: readonly SmsRecord[], sort: Sort<MessageSortKey>): SmsRecord[] {
   const sign = sort.dir === 'asc' ? 1 : -1;
-  if (sort.key === 'Timestamp') return [...records].sort((a, b) => sign * (smsSortTime(a) - smsSortTime(b)));
+  if (sort.key === 'Timestamp') return sortByKey(records, smsSortTime, sort.dir);
   const key = sort.key;
   return [...records].sort((a, b) => sign * compareValues(a[key], b[key]));
 }

@@ -1,6 +1,6 @@
 // Content search over the filtered SMS records: the keyword matched
 // case-insensitively and literally, results sorted and exported.
-import { smsLowerContent, smsSortTime, smsTimeText, sortByKey } from './smsKeys';
+import { listLowerContents, listTimes, orderByNumbers, smsTimeText, sortByKey } from './smsKeys';
 import type { SmsRecord } from './smsRecord';
 
 export type ContentSearchSortKey = 'Timestamp' | 'calculatedSender' | 'calculatedRecipient' | 'Content' | 'fileName';
@@ -10,27 +10,47 @@ export interface ContentSearchSort {
 }
 export const CONTENT_SEARCH_PAGE_SIZE = 15;
 
-/** Records whose content contains the keyword, in store order; none without a keyword. */
-export function searchSmsContent(records: readonly SmsRecord[], keyword: string): SmsRecord[] {
-  if (!keyword) return [];
+/** Positions in the list of the records whose content contains the keyword, in list order; none without a keyword. */
+export function searchSmsContentPositions(records: readonly SmsRecord[], keyword: string): Uint32Array {
+  if (!keyword) return new Uint32Array(0);
   const k = keyword.toLowerCase();
-  const out: SmsRecord[] = [];
-  for (const r of records) if (smsLowerContent(r).includes(k)) out.push(r);
-  return out;
+  const contents = listLowerContents(records);
+  const hits: number[] = [];
+  for (let i = 0; i < contents.length; i++) if (contents[i].includes(k)) hits.push(i);
+  return Uint32Array.from(hits);
+}
+
+/** Records whose content contains the keyword, in list order. */
+export function searchSmsContent(records: readonly SmsRecord[], keyword: string): SmsRecord[] {
+  return Array.from(searchSmsContentPositions(records, keyword), (i) => records[i]);
 }
 
 const lower = (v: string | undefined) => (v ?? '').toLowerCase();
 
-export function sortContentResults(rows: readonly SmsRecord[], sort: ContentSearchSort): SmsRecord[] {
+/** The hits of a search sorted by the clicked column; times are read from the list's kept keys. */
+export function sortContentResults(records: readonly SmsRecord[], positions: Uint32Array, sort: ContentSearchSort): SmsRecord[] {
+  if (sort.key === 'Timestamp') {
+    const times = listTimes(records);
+    const keys = new Float64Array(records.length);
+    // Descending sorts the negated times, so ties keep store order both ways.
+    const sign = sort.dir === 'asc' ? 1 : -1;
+    for (const p of positions) keys[p] = sign * (Number.isNaN(times[p]) ? 0 : times[p]);
+    const order = orderByNumbers(keys, positions);
+    const out = new Array<SmsRecord>(order.length);
+    for (let i = 0; i < order.length; i++) out[i] = records[order[i]];
+    return out;
+  }
+  const rows = Array.from(positions, (i) => records[i]);
+  const contents = listLowerContents(records);
   switch (sort.key) {
-    case 'Timestamp':
-      return sortByKey(rows, smsSortTime, sort.dir);
     case 'calculatedSender':
       return sortByKey(rows, (r) => lower(r.Initiator), sort.dir);
     case 'calculatedRecipient':
       return sortByKey(rows, (r) => lower(r.Recipient), sort.dir);
-    case 'Content':
-      return sortByKey(rows, smsLowerContent, sort.dir);
+    case 'Content': {
+      const rowsPos = Array.from(positions);
+      return sortByKey(rowsPos, (p) => contents[p], sort.dir).map((p) => records[p]);
+    }
     default:
       return sortByKey(rows, (r) => lower(r.fileName), sort.dir);
   }

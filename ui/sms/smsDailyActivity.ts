@@ -1,7 +1,7 @@
 // Daily SMS volume and the dashboard's totals and top lists over the
 // filtered records. Days are local calendar days, as in every other view.
 import { localDayText } from '../location/dayBounds';
-import { smsTime } from './smsKeys';
+import { listTimes } from './smsKeys';
 import type { SmsRecord } from './smsRecord';
 
 export interface SmsDailyActivity {
@@ -19,8 +19,10 @@ export function smsDailyActivity(records: readonly SmsRecord[]): SmsDailyActivit
   let dayStart = NaN;
   let dayEnd = NaN;
   let current: SmsDailyActivity | undefined;
-  for (const r of records) {
-    const t = smsTime(r);
+  const times = listTimes(records);
+  for (let i = 0; i < records.length; i++) {
+    const r = records[i];
+    const t = times[i];
     if (Number.isNaN(t)) continue;
     if (!(t >= dayStart && t < dayEnd)) {
       const date = localDayText(t);

@@ -4,7 +4,7 @@
 import { DEFAULT_AI_MODEL, generateAIContent, type AIRequest, type AIResponse } from '../online/aiClient';
 import { executeAICallWithRetry, parseAIError } from '../online/aiErrors';
 import { unwrapJsonFence } from '../online/unwrapJsonFence';
-import { smsLowerContent, smsSortTime, smsTimeText, sortByKey } from './smsKeys';
+import { smsSortTime, smsTimeText, sortByKey } from './smsKeys';
 import type { SmsRecord } from './smsRecord';
 
 export type SmsFlagType = 'obscene' | 'violent';
@@ -117,7 +117,7 @@ export function sortFlagged(rows: readonly FlaggedSms[], sort: FlagSort): Flagge
     case 'Recipient':
       return sortByKey(rows, (r) => lower(r.Recipient), sort.dir);
     case 'Content':
-      return sortByKey(rows, smsLowerContent, sort.dir);
+      return sortByKey(rows, (r) => lower(r.Content), sort.dir);
     // Ascending puts flagged messages first.
     case 'aiFlagged':
       return sortByKey(rows, (r) => (r.aiAnalysis.isFlagged ? 0 : 1), sort.dir);

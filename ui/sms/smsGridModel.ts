@@ -1,7 +1,7 @@
 // Columns, headings, sorting and the CSV export of the SMS records grid; no
 // React, so the rules are tested (and measured) without a page.
 import { resolveSmsHeader } from '../import/smsImport';
-import { smsSortTime, smsTimeText } from './smsKeys';
+import { allPositions, listTimes, orderByNumbers, smsTimeText } from './smsKeys';
 import type { SmsFile, SmsRecord } from './smsRecord';
 
 export const SMS_PAGE_SIZE = 20;
@@ -98,7 +98,8 @@ export function sortSmsRows(rows: readonly SmsRecord[], sort: SmsGridSort): SmsR
   const n = rows.length;
   const keys = new Float64Array(n);
   if (sort.key === 'Timestamp') {
-    for (let i = 0; i < n; i++) keys[i] = smsSortTime(rows[i]);
+    const times = listTimes(rows);
+    for (let i = 0; i < n; i++) keys[i] = Number.isNaN(times[i]) ? 0 : times[i];
   } else {
     const texts = new Map<string, number>();
     const numbers: number[] = [];
@@ -117,10 +118,8 @@ export function sortSmsRows(rows: readonly SmsRecord[], sort: SmsGridSort): SmsR
       keys[i] = useNumbers ? (typeof v === 'number' ? v : -Infinity) : typeof v === 'string' ? texts.get(v)! : -1;
     }
   }
-  const order = new Uint32Array(n);
-  for (let i = 0; i < n; i++) order[i] = i;
   // Ties keep their input order (stable), before any reversal.
-  const idx = Array.from(order).sort((a, b) => keys[a] - keys[b] || a - b);
+  const idx = orderByNumbers(keys, allPositions(n));
   const out = new Array<SmsRecord>(n);
   if (sort.dir === 'asc') for (let i = 0; i < n; i++) out[i] = rows[idx[i]];
   else for (let i = 0; i < n; i++) out[i] = rows[idx[n - 1 - i]];

@@ -4,18 +4,10 @@
 import { formatDateTime, parseDate } from '../shell/dateUtils';
 import type { SmsRecord } from './smsRecord';
 
-const times = new WeakMap<SmsRecord, number>();
-const lowerContents = new WeakMap<SmsRecord, string>();
-
 /** The message time in ms; NaN when the record has none or it does not parse. */
 export function smsTime(r: SmsRecord): number {
-  let t = times.get(r);
-  if (t === undefined) {
-    const d = r.Timestamp ? parseDate(r.Timestamp) : null;
-    t = d ? d.getTime() : NaN;
-    times.set(r, t);
-  }
-  return t;
+  const d = r.Timestamp ? parseDate(r.Timestamp) : null;
+  return d ? d.getTime() : NaN;
 }
 
 /** The sort key of a time: unparsable and absent times count as 0. */
@@ -24,13 +16,70 @@ export const smsSortTime = (r: SmsRecord) => {
   return Number.isNaN(t) ? 0 : t;
 };
 
-export function smsLowerContent(r: SmsRecord): string {
-  let c = lowerContents.get(r);
-  if (c === undefined) {
-    c = (r.Content ?? '').toLowerCase();
-    lowerContents.set(r, c);
+// Keys of a whole record list, kept while the list lives. The store hands the
+// views the same list until a filter or a file changes, so a sort or a search
+// per keystroke reads the keys instead of parsing or lower-casing again.
+const listTimeCache = new WeakMap<readonly SmsRecord[], Float64Array>();
+const listLowerCache = new WeakMap<readonly SmsRecord[], string[]>();
+
+/** Time of each record of the list in ms, NaN when unreadable. */
+export function listTimes(records: readonly SmsRecord[]): Float64Array {
+  let t = listTimeCache.get(records);
+  if (!t) {
+    t = new Float64Array(records.length);
+    for (let i = 0; i < records.length; i++) t[i] = smsTime(records[i]);
+    listTimeCache.set(records, t);
+  }
+  return t;
+}
+
+/** Lower-cased content of each record of the list. */
+export function listLowerContents(records: readonly SmsRecord[]): string[] {
+  let c = listLowerCache.get(records);
+  if (!c) {
+    c = new Array<string>(records.length);
+    for (let i = 0; i < records.length; i++) c[i] = (records[i].Content ?? '').toLowerCase();
+    listLowerCache.set(records, c);
   }
   return c;
+}
+
+/**
+ * Positions ordered by a numeric key, ascending, ties in position order. Each
+ * key is replaced by its rank among the distinct keys and joined with its
+ * position into one number, so the engine's own numeric sort does the work
+ * (no comparison callback per pair). Keys must not be NaN.
+ */
+export function orderByNumbers(keys: ArrayLike<number>, positions: ArrayLike<number>): Uint32Array {
+  const n = positions.length;
+  const own = new Float64Array(n);
+  for (let i = 0; i < n; i++) own[i] = keys[positions[i]];
+  const distinct = Float64Array.from(own).sort();
+  let u = 0;
+  for (let i = 0; i < n; i++) if (u === 0 || distinct[i] !== distinct[u - 1]) distinct[u++] = distinct[i];
+  const joined = new Float64Array(n);
+  for (let i = 0; i < n; i++) {
+    const k = own[i];
+    let lo = 0;
+    let hi = u - 1;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (distinct[mid] < k) lo = mid + 1;
+      else hi = mid;
+    }
+    joined[i] = lo * n + i;
+  }
+  joined.sort();
+  const out = new Uint32Array(n);
+  for (let i = 0; i < n; i++) out[i] = positions[joined[i] % n];
+  return out;
+}
+
+/** 0..n-1. */
+export function allPositions(n: number): Uint32Array {
+  const p = new Uint32Array(n);
+  for (let i = 0; i < n; i++) p[i] = i;
+  return p;
 }
 
 /** dd/mm/yyyy HH:MM:SS of the message time, "N/A" without one. */
