@@ -73,7 +73,8 @@ function Loaded({ file }: { file: SmsFile }) {
 const renderWith = (records: SmsRecord[]) => render(<SMSProvider><Loaded file={fileOf(records)} /></SMSProvider>);
 const resultRows = () => screen.getByTestId('sms-flag-results').querySelectorAll('tbody tr');
 
-describe('SMS alert and flagging with a fake AI provider', () => {
+// Real HTTP on a shared machine: give the run room before a wait gives up.
+describe('SMS alert and flagging with a fake AI provider', { timeout: 30_000 }, () => {
   it('reads fenced and bare answers, marks malformed and failing ones, and keeps the message id', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     replies = {
@@ -83,8 +84,8 @@ describe('SMS alert and flagging with a fake AI provider', () => {
       failing: { status: 400 },
     };
     renderWith([record(0, 'fenced'), record(1, 'bare'), record(2, 'failing'), record(3, 'malformed')]);
-    fireEvent.click(await screen.findByRole('button', { name: 'Analyze 4 SMS' }));
-    await screen.findByText('Analysis Results (4 items)');
+    fireEvent.click(await screen.findByRole('button', { name: 'Analyze 4 SMS' }, { timeout: 10_000 }));
+    await screen.findByText('Analysis Results (4 items)', undefined, { timeout: 10_000 });
     expect(requests).toEqual(['fenced', 'bare', 'failing', 'malformed']);
     expect(screen.getByRole('alert').textContent).toContain('Error analyzing SMS ID sms-2. Some results may be incomplete.; Error on SMS ID sms-3');
     // The client's own sentence, shown once, not wrapped again.
@@ -111,7 +112,7 @@ describe('SMS alert and flagging with a fake AI provider', () => {
   it('asks before sending more than 100 messages and sends nothing when refused', async () => {
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
     renderWith(Array.from({ length: 101 }, (_, i) => record(i, `m${i}`)));
-    fireEvent.click(await screen.findByRole('button', { name: 'Analyze 101 SMS' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Analyze 101 SMS' }, { timeout: 10_000 }));
     expect(confirm).toHaveBeenCalledWith(expect.stringContaining('101'));
     await new Promise((r) => setTimeout(r, 50));
     expect(requests).toEqual([]);
@@ -121,13 +122,13 @@ describe('SMS alert and flagging with a fake AI provider', () => {
   it('stops after the message in flight on Cancel and keeps the flags received', async () => {
     replies = { first: { text: '{"isFlagged": true, "flagType": "obscene", "category": "Adult", "reason": "r"}', hold: true } };
     renderWith([record(0, 'first'), record(1, 'second'), record(2, 'third')]);
-    fireEvent.click(await screen.findByRole('button', { name: 'Analyze 3 SMS' }));
-    await waitFor(() => expect(held.length).toBe(1));
+    fireEvent.click(await screen.findByRole('button', { name: 'Analyze 3 SMS' }, { timeout: 10_000 }));
+    await waitFor(() => expect(held.length).toBe(1), { timeout: 10_000 });
     expect(screen.getByRole('status').textContent).toContain('0 / 3');
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
     await act(async () => held[0]());
-    await screen.findByText('Analysis Results (1 items)');
-    await waitFor(() => expect(screen.getByRole('button', { name: 'Analyze 3 SMS' })).toBeTruthy());
+    await screen.findByText('Analysis Results (1 items)', undefined, { timeout: 10_000 });
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Analyze 3 SMS' })).toBeTruthy(), { timeout: 10_000 });
     expect(requests).toEqual(['first']);
     expect(resultRows()[0].querySelector('[data-flag]')?.getAttribute('data-flag')).toBe('obscene');
   });
