@@ -2,10 +2,10 @@
 // sides of its records, with chart, table, record detail and exports.
 import { useEffect, useMemo, useState } from 'react';
 import { Bar, BarChart, CartesianGrid, Cell, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
-import { AlertPanel } from '../shell/AlertPanel';
-import { formatDateTime } from '../shell/dateUtils';
-import { downloadCSV, exportPDF } from '../shell/exportUtils';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
+import { AlertPanel } from '../base/AlertPanel';
+import { formatDateTime } from '../base/dateUtils';
+import { downloadCSV, exportPDF } from '../base/exportUtils';
+import { LoadingSpinner } from '../base/LoadingSpinner';
 import { useLACContext } from './LACContext';
 import type { LacRecord } from './lacRecord';
 import {

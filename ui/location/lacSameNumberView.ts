@@ -1,6 +1,6 @@
 // Sorting, paging and export rows of the LAC same-number view; no React, so
 // the rules are tested without a page.
-import { formatDateTime, parseDate } from '../shell/dateUtils';
+import { formatDateTime, parseDate } from '../base/dateUtils';
 import type { LacRecord } from './lacRecord';
 import { normalizeBdNumber, type SameNumberABPartyEntry } from './sameNumber';
 
