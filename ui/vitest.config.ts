@@ -1,12 +1,13 @@
 import { configDefaults, defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { regionBordersPlugin } from './maps/regionBorders';
 
 // Unit tests sit beside the code. Files that depend on the local time zone
 // end in `.tz.test.ts(x)`; scripts/test runs them under a second zone too.
 // Every folder is found by the pattern; ui/e2e holds the browser and desktop
 // flows, which have configurations of their own.
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), regionBordersPlugin()],
   test: {
     include: ['*/**/*.test.{ts,tsx}'],
     exclude: [...configDefaults.exclude, 'e2e/**'],
