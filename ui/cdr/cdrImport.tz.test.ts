@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { parseDate } from '../shell/dateUtils';
+import { parseDate } from '../base/dateUtils';
 import { importCdrFile } from './cdrImport';
-import { parseExcelFromBuffer } from './readSpreadsheet';
-import { sheetBytes } from './testing/workbooks';
+import { parseExcelFromBuffer } from '../records/readSpreadsheet';
+import { sheetBytes } from '../records/testing/workbooks';
 
 describe('CDR import of date cells', () => {
   it.each(['xlsx', 'xls'] as const)('writes a date cell as the wall-clock time of the sheet (%s)', async (type) => {

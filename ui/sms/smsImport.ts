@@ -1,14 +1,13 @@
 // SMS sheets of any operator spelling into SmsRecords; sender and receiver
 // come from the stated direction.
-import { isIncomingSMS, isOutgoingSMS } from '../cdr/usageTypes';
-import type { SmsRecord } from '../sms/smsRecord';
-import { processArrayInChunks } from './batching';
-import type { ParseResult } from './ipdrImport';
-import { LARGE_FILE_THRESHOLD, parseExcelFileWithProgress, type SheetRow } from './readSpreadsheet';
+import { isIncomingSMS, isOutgoingSMS } from '../cdr';
+import type { SmsRecord } from './smsRecord';
+import { processArrayInChunks } from '../records/batching';
+import { LARGE_FILE_THRESHOLD, parseExcelFileWithProgress, type SheetRow } from '../records/readSpreadsheet';
 import {
-  aliasTable, cellText, chooseHeaderRow, fillColumns, keyPrefixes, makeAliasResolver, planColumns,
+  type ParseResult, aliasTable, cellText, chooseHeaderRow, fillColumns, keyPrefixes, makeAliasResolver, planColumns,
   readRowsKeepingBlanks, readTimeText, squeezeBasic,
-} from './sheetHeaders';
+} from '../records/sheetHeaders';
 
 export type SmsField =
   | 'Timestamp' | 'PrimaryUserInRecord' | 'OtherPartyOrServiceInRecord' | 'OriginalDirection' | 'Content' | 'Initiator'

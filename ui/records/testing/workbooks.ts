@@ -20,3 +20,11 @@ export function workbookBytes(book: WorkBook, bookType: BookType = 'xlsx'): Arra
 export function sheetBytes(rows: unknown[][], bookType: BookType = 'xlsx'): ArrayBuffer {
   return workbookBytes(makeWorkbook(rows), bookType);
 }
+
+/** A one-sheet workbook of the rows as an upload would give it. */
+export function workbookFile(rows: unknown[][], name = 'sheet.xlsx'): File {
+  const wb = utils.book_new();
+  utils.book_append_sheet(wb, utils.aoa_to_sheet(rows), 'Sheet1');
+  const bytes = write(wb, { type: 'array', bookType: 'xlsx' }) as ArrayBuffer;
+  return new File([bytes], name);
+}

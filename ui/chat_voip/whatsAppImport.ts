@@ -1,7 +1,7 @@
 // WhatsApp chat exports in their plain-text form. Time stamps are read here,
 // by hand: engines disagree on what Date parsing accepts, and the desktop web
 // view must give the same messages as the browser.
-import type { WhatsAppMessage } from '../chat_voip/whatsAppRecords';
+import type { WhatsAppMessage } from './whatsAppRecords';
 
 const LINE_PATTERNS: RegExp[] = [
   /^(\d{1,2}\/\d{1,2}\/\d{2,4}),?\s+(\d{1,2}:\d{2}(?::\d{2})?\s?(?:AM|PM|am|pm)?)\s*-\s*(.*?):\s*(.*)$/,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { matchTowerHeader, parseTowerListFile } from './towerListImport';
-import { sheetBytes, type BookType } from './testing/workbooks';
+import { sheetBytes, type BookType } from '../records/testing/workbooks';
 
 const fileOf = (rows: unknown[][], type: BookType = 'xlsx') => new File([sheetBytes(rows, type)], `towers.${type}`);
 

@@ -1,9 +1,9 @@
 // IP-telephony call logs: a provider sheet with a free-text direction column
 // ("Outgoing call to 8801711223344 (IMO)") becomes VoIP call records.
-import { parseDate } from '../shell/dateUtils';
-import type { VoipRecord } from '../chat_voip/voipRecord';
-import { applyColumns, leadingNumber, planColumns, type HeaderMatch } from './headerMapping';
-import { cellToText, parseExcelFileWithProgress, type ReadProgress } from './readSpreadsheet';
+import { parseDate } from '../base/dateUtils';
+import type { VoipRecord } from './voipRecord';
+import { applyColumns, leadingNumber, planColumns, type HeaderMatch } from '../records/headerMapping';
+import { cellToText, parseExcelFileWithProgress, type ReadProgress } from '../records/readSpreadsheet';
 
 export type VoipHeaderField = 'timestamp' | 'sourcePhoneNumber' | 'direction' | 'ipAddress' | 'durationMinutes';
 

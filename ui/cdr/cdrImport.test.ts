@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { CANONICAL_CDR_FIELDS, type CdrRecord } from '../cdr/cdrRecord';
+import { CANONICAL_CDR_FIELDS, type CdrRecord } from './cdrRecord';
 import { importCdrFile } from './cdrImport';
-import { parseExcelFromBuffer, type ParsedSheet } from './readSpreadsheet';
-import { makeWorkbook, sheetBytes, workbookBytes } from './testing/workbooks';
+import { parseExcelFromBuffer, type ParsedSheet } from '../records/readSpreadsheet';
+import { makeWorkbook, sheetBytes, workbookBytes } from '../records/testing/workbooks';
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 

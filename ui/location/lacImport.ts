@@ -1,13 +1,12 @@
 // LAC/cell dumps of any operator spelling into LacRecords. Blank rows are
 // read and fall out because they name neither a LAC nor a cell.
-import type { LacRecord } from '../location/lacRecord';
-import { processArrayInChunks } from './batching';
-import { LARGE_FILE_THRESHOLD, parseExcelFileWithProgress, type SheetRow } from './readSpreadsheet';
-import type { ParseResult } from './ipdrImport';
+import type { LacRecord } from './lacRecord';
+import { processArrayInChunks } from '../records/batching';
+import { LARGE_FILE_THRESHOLD, parseExcelFileWithProgress, type SheetRow } from '../records/readSpreadsheet';
 import {
-  aliasTable, cellText, chooseHeaderRow, fillColumns, isBlankOrNa, makeAliasResolver, planColumns, readLeadingNumber,
+  type ParseResult, aliasTable, cellText, chooseHeaderRow, fillColumns, isBlankOrNa, makeAliasResolver, planColumns, readLeadingNumber,
   readRowsKeepingBlanks, readTimeText, squeezeBasic,
-} from './sheetHeaders';
+} from '../records/sheetHeaders';
 
 export type LacField =
   | 'DATE_TIME' | 'MSISDN' | 'OTHER_PARTY_NUMBER' | 'USAGE_TYPE' | 'CALL_DURATION' | 'LAC' | 'CELL_ID' | 'IMEI'

@@ -3,9 +3,15 @@
 // (through headerMapping's rule) and cell conversions.
 // No React here; the same code runs in tests and benchmarks as it is.
 import { utils } from '@e965/xlsx';
-import { parseDate } from '../shell/dateUtils';
+import { parseDate } from '../base/dateUtils';
 import { fillFromRow, planColumns as planMatchedColumns, type ColumnPlan, type HeaderMatch } from './headerMapping';
 import { cellToText, openWorkbook, type SheetCell, type SheetRow } from './readSpreadsheet';
+
+/** What a sheet source's parser gives: its records and the header texts. */
+export interface ParseResult<R> {
+  records: R[];
+  headers: string[];
+}
 
 /** The header row is looked for among this many first rows. */
 export const HEADER_SCAN_ROWS = 5;

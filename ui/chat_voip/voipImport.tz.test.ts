@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { buildVoipRecords, parseVoIPExcelFile, parseVoipDirection, resolveVoipHeader } from './voipImport';
-import { sheetBytes } from './testing/workbooks';
+import { sheetBytes } from '../records/testing/workbooks';
 
 const fileOf = (name: string, rows: unknown[][]) => new File([sheetBytes(rows)], name);
 

@@ -1,11 +1,11 @@
 // Turns the first sheet of an operator CDR workbook (any header spelling,
 // with or without a header row) into canonical CDR records.
-import { CANONICAL_CDR_FIELDS, isValidCDRRecord, type CdrRecord } from '../cdr/cdrRecord';
-import { processArrayInChunks } from './batching';
+import { CANONICAL_CDR_FIELDS, isValidCDRRecord, type CdrRecord } from './cdrRecord';
+import { processArrayInChunks } from '../records/batching';
 import { looksLikeDataCell, matchCdrHeader, resolveCdrHeader } from './cdrHeaders';
-import { fillFromRow, isReservedKey, planColumns, type ColumnPlan, type HeaderMatch } from './headerMapping';
-import { cellToText, type ParsedSheet, type SheetRow } from './readSpreadsheet';
-import type { UploadedDataFile } from './uploadedDataFile';
+import { fillFromRow, isReservedKey, planColumns, type ColumnPlan, type HeaderMatch } from '../records/headerMapping';
+import { cellToText, type ParsedSheet, type SheetRow } from '../records/readSpreadsheet';
+import type { UploadedDataFile } from '../records/uploadedDataFile';
 
 export const CDR_CHUNK_SIZE = 10_000;
 

@@ -1,8 +1,8 @@
 // Operator header spellings of CDR columns and their canonical fields. The
 // order of the table matters: the fuzzy step tries spellings longest first,
 // keeping table order among equal lengths.
-import { CANONICAL_CDR_FIELDS } from '../cdr/cdrRecord';
-import { parseDate } from '../shell/dateUtils';
+import { CANONICAL_CDR_FIELDS } from './cdrRecord';
+import { parseDate } from '../base/dateUtils';
 
 export type CdrHeaderTarget = (typeof CANONICAL_CDR_FIELDS)[number] | 'DATA_KB';
 

@@ -1,7 +1,9 @@
-// Small pieces shared by the watchlist and case-file screens.
+// Small widgets shared by the views: flash line, confirm dialog, share switch,
+// export menu, stat card.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { ChevronDown } from 'lucide-react';
-import { FrameModal } from '../shell/FrameModal';
+import { FrameModal } from './FrameModal';
+import './widgets.css';
 
 /** The current UTC time as "YYYY-MM-DDTHH-MM-SS" for export file names. */
 export function exportTimestamp(now = new Date()): string {

@@ -1,13 +1,13 @@
 // IPDR sheets of any operator spelling into IpdrRecords. The header row may
 // sit below title lines; columns without a field keep a generated key.
-import { IPDR_NUMERIC_FIELDS, IPDR_TIME_FIELDS, type IpdrRecord } from '../ipdr/ipdrRecord';
-import { processArrayInChunks } from './batching';
-import { isReservedKey } from './headerMapping';
-import { parseExcelFileWithProgress, type ParsedSheet, type ReadProgress, type SheetRow } from './readSpreadsheet';
+import { IPDR_NUMERIC_FIELDS, IPDR_TIME_FIELDS, type IpdrRecord } from './ipdrRecord';
+import { processArrayInChunks } from '../records/batching';
+import { isReservedKey } from '../records/headerMapping';
+import { parseExcelFileWithProgress, type ParsedSheet, type ReadProgress, type SheetRow } from '../records/readSpreadsheet';
 import {
-  aliasTable, cellText, chooseHeaderRow, fillColumns, isBlankOrNa, keyPrefixes, makeAliasResolver,
+  type ParseResult, aliasTable, cellText, chooseHeaderRow, fillColumns, isBlankOrNa, keyPrefixes, makeAliasResolver,
   planColumns, readLeadingNumber, readTimeText,
-} from './sheetHeaders';
+} from '../records/sheetHeaders';
 
 export type IpdrField = Exclude<keyof IpdrRecord & string, 'id' | 'sourceFileId' | 'fileName' | 'rowIndex'>;
 
@@ -57,11 +57,6 @@ export function resolveIpdrHeader(header: unknown): string {
 }
 
 export const IPDR_CHUNK_SIZE = 10_000;
-
-export interface ParseResult<R> {
-  records: R[];
-  headers: string[];
-}
 
 function headerTexts(row: SheetRow): string[] {
   return row.map((c, j) => cellText(c) || `UNKNOWN_HEADER_${j + 1}`);

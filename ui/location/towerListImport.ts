@@ -1,8 +1,8 @@
 // Tower lists the investigator loads to replace the built-in tower database:
 // any sheet with LAC, CI, latitude and longitude columns.
-import type { TowerRecord } from '../location/towerDatabase';
-import { applyColumns, leadingNumber, planColumns, type HeaderMatch } from './headerMapping';
-import { cellToText, parseExcelFileWithProgress, type ParsedSheet } from './readSpreadsheet';
+import type { TowerRecord } from './towerDatabase';
+import { applyColumns, leadingNumber, planColumns, type HeaderMatch } from '../records/headerMapping';
+import { cellToText, parseExcelFileWithProgress, type ParsedSheet } from '../records/readSpreadsheet';
 
 type TowerField = 'lac' | 'ci' | 'latitude' | 'longitude' | 'address' | 'operator' | 'technology' | 'azimuth' | 'beamWidth' | 'radiusKm';
 
