@@ -7,3 +7,7 @@ export * from './towerDatabase';
 export * from './towerIndex';
 export * from './towerListImport';
 export * from './sameNumber';
+// The configurable same-number view is shared: the CDR and SMS tools drive it
+// with their own configuration.
+export * from './SameNumberView';
+export * from './sameNumberViewModel';
