@@ -1,15 +1,15 @@
 import type { ComponentType, ReactNode } from 'react';
-import { ThemeProvider } from './ThemeProvider';
-import { ToastProvider } from './ToastProvider';
-import { LACProvider } from '../location/LACContext';
-import { CDRProvider } from '../cdr/CDRContext';
+import { ThemeProvider } from '../base/ThemeProvider';
+import { ToastProvider } from '../base/ToastProvider';
+import { LACProvider } from '../location';
+import { CDRProvider } from '../cdr';
 import { FaceMatchingProvider } from '../media/FaceMatchingProvider';
-import { IPDRProvider } from '../ipdr/IPDRContext';
-import { SMSProvider } from '../sms/SMSContext';
+import { IPDRProvider } from '../ipdr';
+import { SMSProvider } from '../sms';
 import { InvestigationFileProvider } from '../suspects/InvestigationFileContext';
 import { WatchlistProvider } from '../suspects/WatchlistContext';
-import { BkashProvider, NagadProvider, RoketProvider } from '../mobile_money/StatementContexts';
-import { VoIPProvider } from '../chat_voip/VoIPContext';
+import { BkashProvider, NagadProvider, RoketProvider } from '../mobile_money';
+import { VoIPProvider } from '../chat_voip';
 
 type Provider = ComponentType<{ children: ReactNode }>;
 

@@ -1,11 +1,11 @@
 import { useEffect, useRef, useState } from 'react';
 import { Bookmark as BookmarkIcon, Download, ExternalLink, Pencil, Plus, Trash2, Upload } from 'lucide-react';
-import { FrameModal } from './FrameModal';
+import { FrameModal } from '../base/FrameModal';
 import {
   bookmarkCategories, checkImportedBookmarks, loadBookmarks, newBookmarkId, parseTags, saveBookmarks, visibleBookmarks,
   type Bookmark,
 } from './bookmarks';
-import { downloadJSON } from './exportUtils';
+import { downloadJSON } from '../base/exportUtils';
 
 export interface BookmarkManagerDialogProps {
   isOpen: boolean;

@@ -1,16 +1,16 @@
 import { useEffect, useRef } from 'react';
-import { useCDRContext } from '../cdr/CDRContext';
-import { freshCdrFilterState } from '../cdr/cdrFilters';
-import { useVoIPContext } from '../chat_voip/VoIPContext';
-import { initialVoipFilterState } from '../chat_voip/voipRecord';
-import { useIPDRContext } from '../ipdr/IPDRContext';
-import { initialIpdrFilterState } from '../ipdr/ipdrRecord';
-import { useLACContext } from '../location/LACContext';
-import { initialLacFilterState } from '../location/lacRecord';
-import { useBkashContext, useNagadContext, useRoketContext } from '../mobile_money/StatementContexts';
-import { initialBkashFilterState, initialNagadFilterState, initialRoketFilterState } from '../mobile_money/statementRecords';
-import { useSMSContext } from '../sms/SMSContext';
-import { initialSmsFilterState } from '../sms/smsRecord';
+import { useCDRContext } from '../cdr';
+import { freshCdrFilterState } from '../cdr';
+import { useVoIPContext } from '../chat_voip';
+import { initialVoipFilterState } from '../chat_voip';
+import { useIPDRContext } from '../ipdr';
+import { initialIpdrFilterState } from '../ipdr';
+import { useLACContext } from '../location';
+import { initialLacFilterState } from '../location';
+import { useBkashContext, useNagadContext, useRoketContext } from '../mobile_money';
+import { initialBkashFilterState, initialNagadFilterState, initialRoketFilterState } from '../mobile_money';
+import { useSMSContext } from '../sms';
+import { initialSmsFilterState } from '../sms';
 
 export const CLEAR_FILTERS_EVENT = 'vantrelClearFilters';
 

@@ -1,17 +1,17 @@
 import { useEffect, useMemo, useState } from 'react';
 import { Activity, Database, FileText, MapPin, Monitor, Network as NetworkIcon, Radio, Tag, Upload, User, Waypoints, Wifi, WifiOff } from 'lucide-react';
-import { useCDRContext } from '../cdr/CDRContext';
-import { useVoIPContext } from '../chat_voip/VoIPContext';
-import { useIPDRContext } from '../ipdr/IPDRContext';
-import { useLACContext } from '../location/LACContext';
-import { useBkashContext, useNagadContext, useRoketContext } from '../mobile_money/StatementContexts';
-import { useSMSContext } from '../sms/SMSContext';
+import { useCDRContext } from '../cdr';
+import { useVoIPContext } from '../chat_voip';
+import { useIPDRContext } from '../ipdr';
+import { useLACContext } from '../location';
+import { useBkashContext, useNagadContext, useRoketContext } from '../mobile_money';
+import { useSMSContext } from '../sms';
 import { BUILD_VERSION } from './appVersion';
-import { getAppVersion, isDesktopApp } from './bridge';
+import { getAppVersion, isDesktopApp } from '../base/bridge';
 import { useOnline } from './HeaderBar';
 import { requestQuickAction } from './quickActionEvent';
 import { ViewIcon } from './viewIcons';
-import type { ViewProps } from './viewTypes';
+import type { ViewProps } from '../base/viewTypes';
 
 interface RecentFile {
   id: string;

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
-import { FrameModal } from './FrameModal';
-import { downloadBlob } from './exportUtils';
+import { FrameModal } from '../base/FrameModal';
+import { downloadBlob } from '../base/exportUtils';
 import { allDataDataset, currentViewDataset, datasetColumns, datasetCsvBlob, datasetJsonBlob, datasetSize, fileDateStamp } from './frameData';
 import { useFrameSources } from './useFrameSources';
 

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { Search } from 'lucide-react';
-import { FrameModal } from './FrameModal';
+import { FrameModal } from '../base/FrameModal';
 import { prepareSearchIndex, searchSources, type SearchHit, type SearchSource } from './globalSearch';
 import { useFrameSources } from './useFrameSources';
 

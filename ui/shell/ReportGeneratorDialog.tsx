@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
-import { FrameModal } from './FrameModal';
-import { downloadBlob } from './exportUtils';
+import { FrameModal } from '../base/FrameModal';
+import { downloadBlob } from '../base/exportUtils';
 import { currentViewDataset, datasetColumns, datasetCsvBlob, datasetSize, fileDateStamp, type Dataset, type FrameSources } from './frameData';
 import { REPORT_TEMPLATES, buildTextReport, sha256Hex, type ReportTemplate } from './frameReports';
 import { useFrameSources } from './useFrameSources';

@@ -1,10 +1,10 @@
 import { useEffect, useState } from 'react';
-import { FrameModal } from './FrameModal';
-import { getAppVersion, getVisibilityConfig, isDesktopApp, setDataVisibility, setSharedDbPath } from './bridge';
+import { FrameModal } from '../base/FrameModal';
+import { getAppVersion, getVisibilityConfig, isDesktopApp, setDataVisibility, setSharedDbPath } from '../base/bridge';
 import { GEMINI_KEY_PREFIX, clearGeminiKey, getGeminiKeyStatus, keyInputAcceptable, setGeminiKey, type GeminiKeyStatus } from './geminiKey';
 import { AUTOSAVE_KEY } from './sessionState';
-import { useTheme } from './ThemeProvider';
-import { NOTIFICATIONS_KEY, useToast } from './ToastProvider';
+import { useTheme } from '../base/ThemeProvider';
+import { NOTIFICATIONS_KEY, useToast } from '../base/ToastProvider';
 
 function storedSwitch(key: string): boolean {
   try {

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from 'react';
 import { BookOpen, Bug, Headphones, Lightbulb, Mail, MessageCircle, Phone, X } from 'lucide-react';
-import { dispatchToast } from './dispatchToast';
+import { dispatchToast } from '../base/dispatchToast';
 import {
   chatLink, mailLink, openExternal, supportChatMessage, supportContact, supportMailBody, telLink, type SupportIssue,
 } from './supportContact';

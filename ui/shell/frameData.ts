@@ -2,7 +2,7 @@
 // (all of them, not the filtered ones), the dataset that belongs to the view
 // on screen, and the CSV/JSON files built from it in chunks (Blob parts), so
 // a million rows never become one giant string.
-import { csvEscapeCell } from './exportUtils';
+import { csvEscapeCell } from '../base/exportUtils';
 import { yieldToEventLoop } from './globalSearch';
 
 export interface SourceData {

@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useSMSContext } from '../sms/SMSContext';
+import { useSMSContext } from '../sms';
 import { App } from './App';
 import { AppProviders } from './AppProviders';
 

@@ -7,8 +7,8 @@ import type { FrameSources, SourceData } from './frameData';
 import { buildTextReport, callDurationStats, usageTypeCounts, type ReportInput } from './frameReports';
 
 const saved = vi.hoisted(() => [] as Array<{ name: string; blob: Blob }>);
-vi.mock('./exportUtils', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('./exportUtils')>()),
+vi.mock('../base/exportUtils', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../base/exportUtils')>()),
   downloadBlob: (blob: Blob, name: string) => saved.push({ name, blob }),
 }));
 

@@ -1,6 +1,6 @@
 // The host's AI key store as the settings dialog uses it. The key itself
 // never comes back from the host; only whether one is set and its masked form.
-import { getInvoke, isDesktopApp } from './bridge';
+import { getInvoke, isDesktopApp } from '../base/bridge';
 
 /** Every key of the AI provider starts with these four characters. */
 export const GEMINI_KEY_PREFIX = 'AIza';

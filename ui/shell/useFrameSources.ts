@@ -1,12 +1,12 @@
 // The records and files of every store, read through their hooks, for the
 // frame's cross-source dialogs and the dashboard.
 import { useMemo } from 'react';
-import { useCDRContext } from '../cdr/CDRContext';
-import { useVoIPContext } from '../chat_voip/VoIPContext';
-import { useIPDRContext } from '../ipdr/IPDRContext';
-import { useLACContext } from '../location/LACContext';
-import { useBkashContext, useNagadContext, useRoketContext } from '../mobile_money/StatementContexts';
-import { useSMSContext } from '../sms/SMSContext';
+import { useCDRContext } from '../cdr';
+import { useVoIPContext } from '../chat_voip';
+import { useIPDRContext } from '../ipdr';
+import { useLACContext } from '../location';
+import { useBkashContext, useNagadContext, useRoketContext } from '../mobile_money';
+import { useSMSContext } from '../sms';
 import type { FrameSources } from './frameData';
 
 export function useFrameSources(): FrameSources {
