@@ -40,6 +40,13 @@ describe('global search', () => {
     expect(await idsOf('   ')).toEqual([]);
   });
 
+  it('finds the right record after a character that grows when lower-cased', async () => {
+    const records = [row(0, { A: 'İİİİ İZMİR' }), row(1, { A: 'x' }), row(2, { A: 'target' }), row(3, { A: 'İzmir' })];
+    const hits = (await searchSources([{ label: 'CDR', records }], 'TARGET', noYield))!;
+    expect(hits.map((h) => h.index)).toEqual([2]);
+    expect((await searchSources([{ label: 'CDR', records }], 'i̇zmi̇r', noYield))!.map((h) => h.index)).toEqual([0]);
+  });
+
   it('shows the first three fields other than the imported-row keys', () => {
     expect(shownFields(row(0, { A: 1, B: 0, C: 'c', D: 'd' }))).toEqual([['A', '1'], ['B', '0'], ['C', 'c']]);
   });

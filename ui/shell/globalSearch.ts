@@ -55,8 +55,8 @@ function valueText(v: unknown): string | null {
   return typeof v === 'string' ? v : String(v);
 }
 
-/** The lower-cased text a record is searched by: its data fields, each closed by a separator. */
-export function recordSearchText(record: object): string {
+/** The text a record is searched by: its data fields, each closed by a separator (not yet lower-cased). */
+function rawSearchText(record: object): string {
   let s = '';
   const r = record as Record<string, unknown>;
   for (const k in r) {
@@ -65,9 +65,7 @@ export function recordSearchText(record: object): string {
     if (t === null) continue;
     s += t + FIELD_SEP;
   }
-  // Lower-casing per record: some characters change length when lower-cased,
-  // so offsets are taken after it.
-  return s.toLowerCase();
+  return s;
 }
 
 function buildChunk(records: readonly object[], c: number): Chunk {
@@ -77,10 +75,22 @@ function buildChunk(records: readonly object[], c: number): Chunk {
   const ends = new Int32Array(end - start);
   let at = 0;
   for (let i = start; i < end; i++) {
-    const t = recordSearchText(records[i]) + RECORD_SEP;
+    const t = rawSearchText(records[i]) + RECORD_SEP;
     parts[i - start] = t;
     at += t.length;
     ends[i - start] = at;
+  }
+  const raw = parts.join('');
+  const text = raw.toLowerCase();
+  // Lower-casing never shortens a text; an equal length means every
+  // character kept its place, so the offsets hold. Otherwise (a rare
+  // character such as "İ" grows) the offsets are taken record by record.
+  if (text.length === raw.length) return { text, ends };
+  at = 0;
+  for (let i = 0; i < parts.length; i++) {
+    parts[i] = parts[i].toLowerCase();
+    at += parts[i].length;
+    ends[i] = at;
   }
   return { text: parts.join(''), ends };
 }
