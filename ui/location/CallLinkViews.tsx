@@ -212,7 +212,7 @@ function NumberDetails({ msisdn, records, onNumber, onClose }: { msisdn: string;
           <tbody>
             {sorted.slice(pg.from, pg.to).map((r) => (
               <tr key={r.id}>
-                <td>{dash(r.DATE_TIME)}</td>
+                <td>{r.DATE_TIME && parseDate(r.DATE_TIME) ? formatDateTime(r.DATE_TIME) : dash(r.DATE_TIME)}</td>
                 <td>{isFollowableNumber(r.OTHER_PARTY_NUMBER)
                   ? <button type="button" className="lacv-link" onClick={() => onNumber((r.OTHER_PARTY_NUMBER as string).trim())}>{r.OTHER_PARTY_NUMBER}</button>
                   : dash(r.OTHER_PARTY_NUMBER)}</td>

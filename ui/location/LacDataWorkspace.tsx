@@ -91,6 +91,8 @@ function FilterEditor() {
   );
 }
 
+// The menu carries a "modal" class: the frame keeps stacking levels only for
+// modals, and the grid's sticky header would otherwise cover the open menu.
 function ExportMenu({ rows, file }: { rows: LacRecord[]; file: LacFile | undefined }) {
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
@@ -111,7 +113,7 @@ function ExportMenu({ rows, file }: { rows: LacRecord[]; file: LacFile | undefin
     <div className="lacv-menu" ref={box}>
       <button type="button" className="btn btn-small" onClick={() => setOpen((o) => !o)} aria-expanded={open}>Export</button>
       {open && (
-        <div className="lacv-menu-list card" role="menu">
+        <div className="lacv-menu-list lacv-popover-modal card" role="menu">
           <button type="button" role="menuitem" onClick={() => pick(() => downloadCSV(`${name}.csv`, table(), headers))}>Export as CSV</button>
           <button type="button" role="menuitem" onClick={() => pick(() => exportExcel(`${name}.xlsx`, table(), headers))}>Export as Excel</button>
           <button type="button" role="menuitem" onClick={() => pick(() => exportPDF(`${name}.pdf`, table(), headers, `LAC Data Export - ${name}`))}>Export as PDF</button>
