@@ -17,7 +17,7 @@ import {
 
 type EventKey = 'towerId' | 'approximateTime' | 'involvedMsisdns' | 'recordCount';
 const eventValue = (k: EventKey) => (e: CoLocationEvent) =>
-  k === 'towerId' ? e.towerId : k === 'approximateTime' ? e.approximateTime.getTime() : k === 'involvedMsisdns' ? e.involvedMsisdns.length : e.recordCount;
+  k === 'towerId' ? e.towerId : k === 'approximateTime' ? e.approximateTime.getTime() : k === 'involvedMsisdns' ? e.msisdnCount : e.recordCount;
 
 const numbersPreview = (list: readonly string[]) => `${list.length} (${list.slice(0, 3).join(', ')}${list.length > 3 ? ', ...' : ''})`;
 

@@ -1,7 +1,7 @@
 // Who talked to whom: the links of one number with counts by direction, and
 // the talk statistics (how often and how long) of every number.
-import { parseDate } from '../shell/dateUtils';
 import type { LacRecord } from './lacRecord';
+import { recordTime } from './lacTime';
 import { CHECK_MASK, createTimeSlicer, durationSeconds, type TimeSlicer } from './timeSlicer';
 
 export type Direction = 'outgoingCall' | 'incomingCall' | 'outgoingSMS' | 'incomingSMS';
@@ -68,10 +68,10 @@ const LINK_KEY: Record<Direction, 'outgoingCalls' | 'incomingCalls' | 'outgoingS
   outgoingCall: 'outgoingCalls', incomingCall: 'incomingCalls', outgoingSMS: 'outgoingSMS', incomingSMS: 'incomingSMS',
 };
 
-function widen(x: { first?: Date; last?: Date }, d: Date | null) {
-  if (!d) return;
-  if (!x.first || d < x.first) x.first = d;
-  if (!x.last || d > x.last) x.last = d;
+function widen(x: { first?: Date; last?: Date }, t: number) {
+  if (Number.isNaN(t)) return;
+  if (!x.first || t < x.first.getTime()) x.first = new Date(t);
+  if (!x.last || t > x.last.getTime()) x.last = new Date(t);
 }
 
 /** The links of `target`; null when no record names it on either side. */
@@ -92,8 +92,8 @@ export async function analyzeCallSmsLinks(
     const asMsisdn = r.MSISDN === target;
     if (!asMsisdn && r.OTHER_PARTY_NUMBER !== target) continue;
     found = true;
-    const d = parseDate(r.DATE_TIME);
-    widen(span, d);
+    const t = recordTime(r.DATE_TIME);
+    widen(span, t);
     const other = asMsisdn ? r.OTHER_PARTY_NUMBER : r.MSISDN;
     if (!other || other.trim() === '') continue;
     let link = links.get(other);
@@ -106,7 +106,7 @@ export async function analyzeCallSmsLinks(
     }
     link.records.push(r);
     link.totalInteractions++;
-    widen(link, d);
+    widen(link, t);
     if (isLacCall(r.USAGE_TYPE)) link.totalCallDuration += durationSeconds(r.CALL_DURATION);
     const dir = directionOf(r.USAGE_TYPE, asMsisdn ? 'msisdn' : 'other');
     if (dir) {

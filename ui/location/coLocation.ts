@@ -1,6 +1,7 @@
 // Co-location: moments when several numbers were served by one cell within a
 // short window, and the numbers seen often at one chosen cell.
 import { parseDate } from '../shell/dateUtils';
+import { recordTime } from './lacTime';
 import { endOfLocalDay, localDayText, startOfLocalDay } from './dayBounds';
 import type { LacRecord } from './lacRecord';
 import { CHECK_MASK, createTimeSlicer, present, type TimeSlicer } from './timeSlicer';
@@ -11,7 +12,9 @@ export interface CoLocationEvent {
   address: string;
   /** Mean of the window's record times. */
   approximateTime: Date;
+  /** Distinct numbers, sorted by character code. */
   involvedMsisdns: string[];
+  msisdnCount: number;
   recordCount: number;
   /** Oldest first. */
   records: LacRecord[];
@@ -87,11 +90,7 @@ export async function findCoLocationEvents(
     if ((i & CHECK_MASK) === 0 && slicer.due()) await slicer.pause();
     const r = records[i];
     if (!r.LAC || !r.CELL_ID) continue;
-    let t = NaN;
-    if (range.active || present(r.MSISDN)) {
-      const d = parseDate(r.DATE_TIME);
-      t = d ? d.getTime() : NaN;
-    }
+    const t = range.active || present(r.MSISDN) ? recordTime(r.DATE_TIME) : NaN;
     if (range.active && (Number.isNaN(t) || !inDayRange(t, range))) continue;
     const towerId = `${r.LAC}-${r.CELL_ID}`;
     let list = groups.get(towerId);
@@ -158,15 +157,30 @@ export async function findCoLocationEvents(
       const earlier = seen.get(key);
       if (earlier && earlier.some((e) => e.involvedMsisdns.every((m) => counts.has(m)))) continue;
       const count = end - i;
-      const windowRecords = list.slice(i, end).map((x) => x.record);
       const first = list[i].record;
+      // The number list and the records are built when first read: a wide
+      // window over a busy cell yields many events, and a page shows fifteen.
+      const lo = i;
+      const hi = end;
+      let names: string[] | undefined;
+      let windowRecords: LacRecord[] | undefined;
       const event: CoLocationEvent = {
         towerId,
         address: present(first.ADDRESS) ? String(first.ADDRESS) : 'N/A',
         approximateTime: new Date(base + offsetSum / count),
-        involvedMsisdns: [...counts.keys()].sort(),
+        get involvedMsisdns() {
+          if (!names) {
+            const set = new Set<string>();
+            for (let k = lo; k < hi; k++) set.add(list[k].msisdn);
+            names = [...set].sort();
+          }
+          return names;
+        },
+        msisdnCount: counts.size,
         recordCount: count,
-        records: windowRecords,
+        get records() {
+          return (windowRecords ??= list.slice(lo, hi).map((x) => x.record));
+        },
       };
       if (earlier) earlier.push(event);
       else seen.set(key, [event]);
@@ -213,6 +227,7 @@ export function findCoLocationEventsNaive(records: readonly LacRecord[], options
         address: present(win[0].r.ADDRESS) ? String(win[0].r.ADDRESS) : 'N/A',
         approximateTime: new Date(win.reduce((s, x) => s + x.t, 0) / win.length),
         involvedMsisdns: m,
+        msisdnCount: m.length,
         recordCount: win.length,
         records: win.map((x) => x.r),
       });
@@ -258,10 +273,9 @@ export async function findFrequentVisitors(
     if ((i & CHECK_MASK) === 0 && slicer.due()) await slicer.pause();
     const r = records[i];
     if (r.LAC !== o.lac || r.CELL_ID !== o.cellId) continue;
-    const d = parseDate(r.DATE_TIME);
-    if (!d) continue;
-    const t = d.getTime();
-    if (t < from || t > to) continue;
+    const t = recordTime(r.DATE_TIME);
+    if (!(t >= from && t <= to)) continue;
+    const d = new Date(t);
     const msisdn = (r.MSISDN ?? '').trim();
     if (!msisdn) continue;
     let entry = byNumber.get(msisdn);

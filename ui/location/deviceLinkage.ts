@@ -1,8 +1,8 @@
 // Device linkage: handsets used with several numbers, and the moments a
 // number moved to another handset.
-import { parseDate } from '../shell/dateUtils';
 import { dayRange, inDayRange } from './coLocation';
 import type { LacRecord } from './lacRecord';
+import { recordTime } from './lacTime';
 import { CHECK_MASK, createTimeSlicer, type TimeSlicer } from './timeSlicer';
 
 export interface ImeiMsisdn {
@@ -28,11 +28,13 @@ export interface MultiSimOptions {
   minMsisdns: number;
 }
 
-const widen = <T extends { first?: Date; last?: Date }>(x: T, d: Date | null) => {
-  if (!d) return;
-  if (!x.first || d.getTime() < x.first.getTime()) x.first = d;
-  if (!x.last || d.getTime() > x.last.getTime()) x.last = d;
+// Times stay epoch numbers inside the pass (NaN when unreadable); Dates are made once per result.
+const widen = (x: { first: number; last: number }, t: number) => {
+  if (Number.isNaN(t)) return;
+  if (Number.isNaN(x.first) || t < x.first) x.first = t;
+  if (Number.isNaN(x.last) || t > x.last) x.last = t;
 };
+const asDate = (t: number) => (Number.isNaN(t) ? undefined : new Date(t));
 
 /**
  * One pass keyed by handset and number builds every handset's numbers with
@@ -45,7 +47,7 @@ export async function findMultiSimImeis(
   slicer: TimeSlicer = createTimeSlicer(),
 ): Promise<MultiSimEntry[]> {
   const range = dayRange(options.dateFrom, options.dateTo);
-  type Acc = { total: number; first?: Date; last?: Date; numbers: Map<string, { count: number; first?: Date; last?: Date }> };
+  type Acc = { total: number; first: number; last: number; numbers: Map<string, { count: number; first: number; last: number }> };
   const byImei = new Map<string, Acc>();
   for (let i = 0; i < records.length; i++) {
     if ((i & CHECK_MASK) === 0 && slicer.due()) await slicer.pause();
@@ -53,32 +55,32 @@ export async function findMultiSimImeis(
     const imei = (r.IMEI ?? '').trim();
     const msisdn = (r.MSISDN ?? '').trim();
     if (!imei || !msisdn) continue;
-    const d = parseDate(r.DATE_TIME);
-    if (range.active && (!d || !inDayRange(d.getTime(), range))) continue;
+    const t = recordTime(r.DATE_TIME);
+    if (range.active && (Number.isNaN(t) || !inDayRange(t, range))) continue;
     let acc = byImei.get(imei);
     if (!acc) {
-      acc = { total: 0, numbers: new Map() };
+      acc = { total: 0, first: NaN, last: NaN, numbers: new Map() };
       byImei.set(imei, acc);
     }
     acc.total++;
-    widen(acc, d);
+    widen(acc, t);
     let num = acc.numbers.get(msisdn);
     if (!num) {
-      num = { count: 0 };
+      num = { count: 0, first: NaN, last: NaN };
       acc.numbers.set(msisdn, num);
     }
     num.count++;
-    widen(num, d);
+    widen(num, t);
   }
   const out: MultiSimEntry[] = [];
   for (const [imei, acc] of byImei) {
     if (acc.numbers.size < options.minMsisdns) continue;
     const associatedMsisdns = [...acc.numbers].map(([msisdn, n]) => ({
-      msisdn, recordCountWithImei: n.count, firstSeenWithImei: n.first, lastSeenWithImei: n.last,
+      msisdn, recordCountWithImei: n.count, firstSeenWithImei: asDate(n.first), lastSeenWithImei: asDate(n.last),
     }));
     associatedMsisdns.sort((a, b) => b.recordCountWithImei - a.recordCountWithImei);
     out.push({
-      imei, uniqueMsisdnCount: acc.numbers.size, totalRecordsForImei: acc.total, firstSeen: acc.first, lastSeen: acc.last, associatedMsisdns,
+      imei, uniqueMsisdnCount: acc.numbers.size, totalRecordsForImei: acc.total, firstSeen: asDate(acc.first), lastSeen: asDate(acc.last), associatedMsisdns,
     });
   }
   slicer.finish();
@@ -127,13 +129,13 @@ export async function detectImeiChanges(
     if ((i & CHECK_MASK) === 0 && slicer.due()) await slicer.pause();
     const r = records[i];
     if (!r.MSISDN || r.MSISDN.trim() === '' || !r.DATE_TIME) continue;
-    const d = parseDate(r.DATE_TIME);
+    const t = recordTime(r.DATE_TIME);
     let list = groups.get(r.MSISDN);
     if (!list) {
       list = [];
       groups.set(r.MSISDN, list);
     }
-    list.push({ r, t: d ? d.getTime() : NaN });
+    list.push({ r, t });
   }
   const changes: ImeiChange[] = [];
   let work = 0;

@@ -1,7 +1,7 @@
 // Time-of-day slots and the time-based filter that groups what passes by number.
-import { parseDate } from '../shell/dateUtils';
 import { endOfLocalDay, startOfLocalDay } from './dayBounds';
 import type { LacRecord } from './lacRecord';
+import { recordTime } from './lacTime';
 import { CHECK_MASK, createTimeSlicer, type TimeSlicer } from './timeSlicer';
 
 export type TimeSlot = 'all' | 'morning' | 'afternoon' | 'evening' | 'night' | 'custom';
@@ -78,10 +78,9 @@ export async function filterAndCluster(
     const r = records[i];
     if (o.lac && r.LAC !== o.lac) continue;
     if (o.cellId && r.CELL_ID !== o.cellId) continue;
-    const d = parseDate(r.DATE_TIME);
-    if (!d) continue;
-    const t = d.getTime();
-    if (t < from || t > to) continue;
+    const t = recordTime(r.DATE_TIME);
+    if (!(t >= from && t <= to)) continue;
+    const d = new Date(t);
     if (!inSlot(d.getHours() * 60 + d.getMinutes(), range)) continue;
     const msisdn = r.MSISDN ? r.MSISDN.trim() : '';
     if (!msisdn) continue;

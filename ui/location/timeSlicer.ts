@@ -55,7 +55,7 @@ export function createTimeSlicer(budgetMs = 12): TimeSlicer {
 }
 
 /** How often a loop asks the clock (a power of two minus one, for a mask test). */
-export const CHECK_MASK = 1023;
+export const CHECK_MASK = 255;
 
 /** Whether a record field holds something other than blanks. */
 export function present(value: unknown): boolean {
