@@ -5,6 +5,7 @@ import { computeCallStatistics } from '../../ui/location/callLinks';
 import { findMultiSimImeis } from '../../ui/location/deviceLinkage';
 import { parseDate } from '../../ui/shell/dateUtils';
 import type { LacRecord } from '../../ui/location/lacRecord';
+import { recordTime } from '../../ui/location/lacTime';
 import { createTimeSlicer, type TimeSlicer } from '../../ui/location/timeSlicer';
 
 // mulberry32: deterministic, so runs compare.
@@ -32,29 +33,43 @@ function dump(n: number, opts: { numbers: number; cells: number; spanMs: number;
       IMEI: opts.imei(i, msisdn),
     } as LacRecord);
   }
-  return out;
+  // A round trip through JSON leaves flat strings, as a parsed workbook does.
+  return JSON.parse(JSON.stringify(out)) as LacRecord[];
 }
+
+const gc = () => (globalThis as { gc?: () => void }).gc?.();
 
 async function measure<T>(label: string, run: (s: TimeSlicer) => Promise<T>, describe: (r: T) => string): Promise<number> {
+  gc();
   const slicer = createTimeSlicer();
   const t0 = performance.now();
+  const c0 = process.cpuUsage();
   const result = await run(slicer);
   const total = performance.now() - t0;
+  const c = process.cpuUsage(c0);
+  const cpu = (c.user + c.system) / 1000;
   const longest = slicer.finish();
-  console.log(`${label.padEnd(58)} ${total.toFixed(0).padStart(6)} ms   longest block ${longest.toFixed(1).padStart(5)} ms   ${describe(result)}`);
-  return total;
+  // CPU time as well as wall time: on a shared, loaded machine the wall time
+  // also counts the time the process waited for a core.
+  console.log(`${label.padEnd(66)} wall ${total.toFixed(0).padStart(5)} ms  cpu ${cpu.toFixed(0).padStart(5)} ms  longest block ${longest.toFixed(1).padStart(5)} ms  ${describe(result)}`);
+  return cpu;
 }
 
-const ratio = (a: number, b: number) => `  growth x${(b / a).toFixed(2)} for x2 records`;
+const ratio = (a: number, b: number) => `  cpu growth x${(b / a).toFixed(2)} for x2 records`;
 
 async function main() {
   console.log('LAC analyses (synthetic dumps; times include reading the record times)\n');
   {
     const records = dump(200_000, { numbers: 40_000, cells: 200, spanMs: 30 * 86_400_000, imei: () => '' });
     const t0 = performance.now();
+    const c0 = process.cpuUsage();
     let n = 0;
     for (const r of records) if (parseDate(r.DATE_TIME)) n++;
-    console.log(`reading 200,000 record times alone: ${(performance.now() - t0).toFixed(0)} ms (${n} readable)\n`);
+    const c = process.cpuUsage(c0);
+    let m = 0;
+    const t1 = performance.now();
+    for (const r of records) if (!Number.isNaN(recordTime(r.DATE_TIME))) m++;
+    console.log(`reading 200,000 record times: parseDate ${(t1 - t0).toFixed(0)} ms wall (${((c.user + c.system) / 1000).toFixed(0)} ms cpu), the fast ISO path ${(performance.now() - t1).toFixed(0)} ms wall (${n}/${m} readable)\n`);
   }
   for (const windowSeconds of [300, 3600]) {
     const times: number[] = [];
