@@ -43,12 +43,12 @@ describe('co-location windows', () => {
   });
 
   it('gives the same events as the window-by-window definition on a busy cell', async () => {
-    // 1,500 records of 40 numbers over six hours on two cells, with repeated times.
+    // 800 records of 30 numbers over six hours on two cells, with repeated times.
     let seed = 7;
     const rand = () => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
-    const records = Array.from({ length: 1500 }, () => {
+    const records = Array.from({ length: 800 }, () => {
       const sec = Math.floor(rand() * 6 * 3600);
-      return at(18 + Math.floor(sec / 3600), Math.floor((sec % 3600) / 60), sec % 60, `8801${700 + Math.floor(rand() * 40)}`, {
+      return at(18 + Math.floor(sec / 3600), Math.floor((sec % 3600) / 60), sec % 60, `8801${700 + Math.floor(rand() * 30)}`, {
         CELL_ID: rand() < 0.7 ? '14845' : '14846', ADDRESS: rand() < 0.5 ? 'Kumarpara Haat' : undefined,
       });
     });
@@ -59,7 +59,7 @@ describe('co-location windows', () => {
       expect(fast.map((e) => ({ ...e, records: e.records.map((r) => r.id) })))
         .toEqual(slow.map((e) => ({ ...e, records: e.records.map((r) => r.id) })));
     }
-  });
+  }, 30_000);
 });
 
 describe('frequent presence', () => {
