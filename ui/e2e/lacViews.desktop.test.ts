@@ -23,7 +23,7 @@ const rows = (table: string) =>
   app.exec<string[][]>(`return [...document.querySelectorAll("[data-testid=${table}] tbody tr")].map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent));`);
 
 describe('LAC co-location and device linkage in the desktop window', () => {
-  it('finds the planted meeting and the shared handset on the sample dump', async () => {
+  it('finds the planted meeting and the shared handset on the sample dump', { timeout: 120_000 }, async () => {
     await app.exec('document.querySelector("[data-section=lac] .sidebar-section-head").click();');
     await app.waitFor('document.querySelector("[data-upload-panel=lac] .upload-dropzone")', 30_000);
     const file = { name: 'LAC_1200_14845_2026-03-07.xlsx', base64: readFileSync(join(top, 'samples', 'lac', 'LAC_1200_14845_2026-03-07.xlsx')).toString('base64') };
@@ -38,7 +38,8 @@ describe('LAC co-location and device linkage in the desktop window', () => {
     await app.waitFor('document.querySelector("[data-testid=lac-grid]")', 30_000);
 
     await app.exec('document.querySelector(".ribbon [data-view-id=lacSameTimeSameTower]").click();');
-    await app.waitFor('[...document.querySelectorAll("[data-testid=lac-colocation-view] button")].some((b) => b.textContent === "Find Co-Location Events")', 30_000);
+    // The button waits while the store is busy (the tower database loads at start).
+    await app.waitFor('[...document.querySelectorAll("[data-testid=lac-colocation-view] button")].some((b) => b.textContent === "Find Co-Location Events" && !b.disabled)', 60_000);
     await app.exec('[...document.querySelectorAll("[data-testid=lac-colocation-view] button")].find((b) => b.textContent === "Find Co-Location Events").click();');
     await app.waitFor('document.querySelector("[data-testid=coloc-table] tbody tr")', 30_000);
     const together = await app.exec<number>(

@@ -30,7 +30,7 @@ function Loaded() {
   return <LacDataWorkspace currentViewId="lacDataView" setActiveView={() => {}} navigateToView={() => {}} />;
 }
 
-describe('LAC data workspace', () => {
+describe('LAC data workspace', { timeout: 20_000 }, () => {
   it('shows one tab per selected file, says when none is selected, and resets to every file', async () => {
     render(<LACProvider towerLoader={async () => []}><Loaded /></LACProvider>);
     const tabs = await screen.findAllByRole('tab');

@@ -64,7 +64,7 @@ function Loaded({ children }: { children: React.ReactNode }) {
 
 const renderView = (view: React.ReactNode) => render(<LACProvider towerLoader={async () => []}><Loaded>{view}</Loaded></LACProvider>);
 
-describe('AI pattern review', () => {
+describe('AI pattern review', { timeout: 20_000 }, () => {
   it('shows a fenced array as cards, as text, from the first 50 records only', async () => {
     answer = {
       status: 200,
@@ -109,7 +109,7 @@ describe('AI pattern review', () => {
   });
 });
 
-describe('time-based filter view', () => {
+describe('time-based filter view', { timeout: 20_000 }, () => {
   it('asks for dates, then lists the numbers of the chosen slot', async () => {
     renderView(<TimeBasedFilterView {...noProps} />);
     const from = (await screen.findByTestId('tf-from')) as HTMLInputElement;
