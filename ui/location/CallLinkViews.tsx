@@ -1,10 +1,10 @@
 // "Call/SMS Link Analysis" for one number and "Call Statistics (Talk
 // Verification)" over every number.
 import { useCallback, useMemo, useState } from 'react';
-import { formatDateTime, formatDuration, parseDate } from '../shell/dateUtils';
-import { downloadCSV, exportPDF } from '../shell/exportUtils';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import type { ViewProps } from '../shell/viewTypes';
+import { formatDateTime, formatDuration, parseDate } from '../base/dateUtils';
+import { downloadCSV, exportPDF } from '../base/exportUtils';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import type { ViewProps } from '../base/viewTypes';
 import {
   analyzeCallSmsLinks, bengaliDuration, computeCallStatistics, talkFindings, type CallSmsLink, type LinkAnalysis, type NumberStatistic,
 } from './callLinks';

@@ -1,10 +1,10 @@
 // "Same Time Same Tower" and "Frequent Presence": both read every LAC record
 // (all files, unfiltered) and run when their button is pressed.
 import { useCallback, useMemo, useState } from 'react';
-import { formatDateTime, parseDate } from '../shell/dateUtils';
-import { downloadCSV, exportPDF } from '../shell/exportUtils';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import type { ViewProps } from '../shell/viewTypes';
+import { formatDateTime, parseDate } from '../base/dateUtils';
+import { downloadCSV, exportPDF } from '../base/exportUtils';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import type { ViewProps } from '../base/viewTypes';
 import {
   checkFrequentPresence, findCoLocationEvents, findFrequentVisitors, MIN_CLUSTER_MESSAGE, type CoLocationEvent, type FrequentVisitor,
 } from './coLocation';

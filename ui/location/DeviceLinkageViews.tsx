@@ -1,9 +1,9 @@
 // "Multi-SIM IMEI Linkage" and "IMEI Change Detector": both recompute by
 // themselves whenever their inputs change.
 import { useMemo, useState } from 'react';
-import { downloadCSV, exportPDF } from '../shell/exportUtils';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import type { ViewProps } from '../shell/viewTypes';
+import { downloadCSV, exportPDF } from '../base/exportUtils';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import type { ViewProps } from '../base/viewTypes';
 import { detectImeiChanges, findMultiSimImeis, multiSimSummary, type ImeiChange, type ImeiMsisdn, type MultiSimEntry } from './deviceLinkage';
 import { useLACContext } from './LACContext';
 import {

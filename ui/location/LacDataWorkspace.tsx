@@ -1,11 +1,11 @@
 // The LAC data workspace: landing card, the store's filter editor, one tab per
 // selected file and the sorted, paged record grid of the active file.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { AlertPanel } from '../shell/AlertPanel';
-import { formatDateTime, parseDate } from '../shell/dateUtils';
-import { downloadCSV, exportExcel, exportPDF } from '../shell/exportUtils';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import type { ViewProps } from '../shell/viewTypes';
+import { AlertPanel } from '../base/AlertPanel';
+import { formatDateTime, parseDate } from '../base/dateUtils';
+import { downloadCSV, exportExcel, exportPDF } from '../base/exportUtils';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import type { ViewProps } from '../base/viewTypes';
 import { useLACContext } from './LACContext';
 import type { LacFile, LacFilterState, LacRecord } from './lacRecord';
 import { fileSafe, Pager, sortByValue, toggleSort, usePage, type Sort } from './lacViewKit';

@@ -2,9 +2,9 @@
 // number) and "Suspicious Patterns (AI)" (an AI review of a record sample).
 import { useCallback, useMemo, useState } from 'react';
 import { MessageSquare, Phone, Smartphone, TriangleAlert } from 'lucide-react';
-import { downloadCSV, exportPDF } from '../shell/exportUtils';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import type { ViewProps } from '../shell/viewTypes';
+import { downloadCSV, exportPDF } from '../base/exportUtils';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import type { ViewProps } from '../base/viewTypes';
 import { patternIcon, reviewLacPatterns, supportingLabel, supportingValue, type LacAnomaly } from './aiPatterns';
 import { useLACContext } from './LACContext';
 import {

@@ -1,8 +1,8 @@
 // AI review of a sample of the filtered LAC records: the prompt, the call and
 // the check of what comes back. The answer is data to show as text, never markup.
-import { generateAIContent } from '../online/aiClient';
-import { executeAICallWithRetry, parseAIError } from '../online/aiErrors';
-import { unwrapJsonFence } from '../online/unwrapJsonFence';
+import { generateAIContent } from '../online';
+import { executeAICallWithRetry, parseAIError } from '../online';
+import { unwrapJsonFence } from '../online';
 import type { LacRecord } from './lacRecord';
 
 export const AI_SAMPLE_SIZE = 50;

@@ -1,8 +1,8 @@
 // Co-location: moments when several numbers were served by one cell within a
 // short window, and the numbers seen often at one chosen cell.
-import { parseDate } from '../shell/dateUtils';
+import { parseDate } from '../base/dateUtils';
 import { recordTime } from './lacTime';
-import { endOfLocalDay, localDayText, startOfLocalDay } from './dayBounds';
+import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds';
 import type { LacRecord } from './lacRecord';
 import { CHECK_MASK, createTimeSlicer, present, type TimeSlicer } from './timeSlicer';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { parseDate } from '../shell/dateUtils';
+import { parseDate } from '../base/dateUtils';
 import { recordTime } from './lacTime';
 
 describe('record times', () => {

@@ -2,7 +2,7 @@
 // UTC texts ("2026-03-07T15:04:12.000Z"); those are read by hand, which is
 // several times faster than the general reader, and anything else goes to
 // parseDate. The two agree on every text the fast path accepts.
-import { parseDate } from '../shell/dateUtils';
+import { parseDate } from '../base/dateUtils';
 
 const d2 = (t: string, i: number) => (t.charCodeAt(i) - 48) * 10 + (t.charCodeAt(i + 1) - 48);
 const isDigit = (t: string, i: number) => {

@@ -2,10 +2,10 @@
 // the pager, the place chooser, dialogs, date boxes that follow the data and
 // the sliced run of an analysis.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
-import { formatDateTime } from '../shell/dateUtils';
-import { FrameModal } from '../shell/FrameModal';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import { dispatchToast } from '../shell/dispatchToast';
+import { formatDateTime } from '../base/dateUtils';
+import { FrameModal } from '../base/FrameModal';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { dispatchToast } from '../base/dispatchToast';
 import { useLACContext } from './LACContext';
 import type { LacDateRange } from './lacRecord';
 import { CancelledRun, createTimeSlicer, type TimeSlicer } from './timeSlicer';

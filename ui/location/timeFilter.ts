@@ -1,5 +1,5 @@
 // Time-of-day slots and the time-based filter that groups what passes by number.
-import { endOfLocalDay, startOfLocalDay } from './dayBounds';
+import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import type { LacRecord } from './lacRecord';
 import { recordTime } from './lacTime';
 import { CHECK_MASK, createTimeSlicer, type TimeSlicer } from './timeSlicer';
