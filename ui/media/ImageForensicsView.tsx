@@ -21,7 +21,7 @@ import {
 } from './forensicsCanvas';
 import { exifAnalysisOf, splicingSummary } from './forensicsAnalyses';
 import { exportForensicsReportPdf } from './forensicsReportPdf';
-import { downloadUrl } from '../shell/exportUtils';
+import { downloadUrl } from '../base/exportUtils';
 import type {
   AdvancedAnalysis,
   DeepfakeResult,
@@ -31,7 +31,7 @@ import type {
   SourceTrackingResult,
   SteganographyResult,
 } from './forensicsTypes';
-import type { ViewProps } from '../shell/viewTypes';
+import type { ViewProps } from '../base/viewTypes';
 import './imageForensics.css';
 
 type Tab = 'intake' | 'exif' | 'source' | 'forgery' | 'deepfake' | 'steganography' | 'advanced' | 'report';

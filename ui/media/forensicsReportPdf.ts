@@ -1,15 +1,10 @@
 // The report PDF of one evidence photo (A4 portrait, millimetres).
 import type { jsPDF as JsPdf } from 'jspdf';
-import { canvasTextDrawer, downloadBlob, hasBengali } from '../shell/exportUtils';
+import { canvasTextDrawer, downloadBlob, fileSafeName, hasBengali } from '../base/exportUtils';
 import type { ForensicsReport } from './forensicsTypes';
 
-/** Letters and digits stay; everything else becomes "_". */
-export function fileSafe(text: string): string {
-  return text.replace(/[^\p{L}\p{N}]/gu, '_');
-}
-
 export function forensicsReportFileName(evidenceName: string, now = Date.now()): string {
-  return `forensics-report-${fileSafe(evidenceName)}-${now}.pdf`;
+  return `forensics-report-${fileSafeName(evidenceName)}-${now}.pdf`;
 }
 
 /** The lines of the results section, in order (exposed for tests). */
