@@ -3,6 +3,7 @@
 // the sliced run of an analysis.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { formatDateTime } from '../base/dateUtils';
+import { fileSafeName } from '../base/exportUtils';
 import { FrameModal } from '../base/FrameModal';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { dispatchToast } from '../base/dispatchToast';
@@ -233,5 +234,5 @@ export const fmtTime = (d: Date | undefined) => (d ? formatDateTime(d) : 'N/A');
 /** Today's UTC date, yyyy-mm-dd, for export names. */
 export const utcDate = () => new Date().toISOString().slice(0, 10);
 
-/** Characters other than letters and digits become "_", so a typed or imported value is safe in a file name. */
-export const fileSafe = (text: string) => text.replace(/[^\p{L}\p{N}]/gu, '_');
+/** Download names built from typed or imported values: the shared file-safe rule. */
+export const fileSafe = fileSafeName;
