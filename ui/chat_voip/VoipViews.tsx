@@ -324,8 +324,9 @@ export function VoipCallGraph(_props: Partial<ViewProps>) {
     const c = cy.current;
     if (!c) return;
     const nodes = c.nodes().length;
-    // Large graphs: fewer iterations and no animation keep the window responsive.
-    const layout = c.layout({ ...COSE, numIter: nodes > 1000 ? 250 : 1000, animate: nodes <= 1000 } as never);
+    // The animated layout runs a few iterations per frame, so the window keeps
+    // answering while a large network settles; fewer per frame above 1,000.
+    const layout = c.layout({ ...COSE, refresh: nodes > 1000 ? 4 : 20 } as never);
     setLaying(true);
     layout.one('layoutstop', () => setLaying(false));
     setTimeout(() => layout.run(), 0);

@@ -90,7 +90,7 @@ function Bar({ value, max, label }: { value: number; max: number; label?: ReactN
   const pct = max > 0 ? (value / max) * 100 : 0;
   return (
     <div className="cv-bar">
-      <div className="cv-bar-fill" style={{ width: `${pct}%` }} />
+      <div className="cv-bar-fill" style={{ width: `${pct}%`, minWidth: value > 0 ? 2 : 0 }} />
       {label !== undefined && <span className="cv-bar-label">{label}</span>}
     </div>
   );
