@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, renderHook } from '@testing-library/react';
+import { act, cleanup, renderHook } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LACProvider, useLACContext, type TowerRecord } from '../location';
@@ -35,7 +35,11 @@ beforeEach(() => {
   vi.spyOn(console, 'log').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
-afterEach(() => vi.restoreAllMocks());
+afterEach(() => {
+  // Unmounted, so the stores' start-up timers never fire after the page is gone.
+  cleanup();
+  vi.restoreAllMocks();
+});
 
 describe('CDR store', () => {
   it('places every record on the current tower list, also after the list is replaced', () => {
