@@ -245,6 +245,7 @@ struct SheetReader::Parts {
 SheetReader::SheetReader(Limits limits) : limits_(limits), parts_(std::make_unique<Parts>()) {}
 SheetReader::~SheetReader() = default;
 
+bool SheetReader::has_sheet() const { return parts_->has_sheet; }
 const std::string& SheetReader::shared_text() const { return parts_->shared_text; }
 const std::vector<std::uint32_t>& SheetReader::shared_offsets() const { return parts_->shared_offsets; }
 
@@ -654,15 +655,8 @@ ReadStatus read_cell(SheetReader& r, SheetReader::Parts& p, std::string_view tag
   std::string& value = p.scratch;
   if (has_value) unescape_xml(raw_value, false, value);
 
-  if (!has_type && !has_value) {
-    // A formula without a cached value counts as 0; anything else is an empty cell.
-    bool formula = has_content && content.find("<f") != std::string_view::npos;
-    if (formula) {
-      cell.kind = CellKind::Number;
-      cell.number = 0;
-    }
-    return r.add_cell(std::move(cell));
-  }
+  // A cell without type and value (a formula never calculated included) is empty.
+  if (!has_type && !has_value) return r.add_cell(std::move(cell));
   std::string_view t = has_type ? type : std::string_view("n");
   if (t == "n") {
     if (!has_value) return r.add_cell(std::move(cell));
@@ -881,6 +875,7 @@ ReadStatus scan_delimited(SheetReader& r, SheetReader::Parts& p, const std::uint
 
 ReadStatus SheetReader::begin_delimited(char separator) {
   parts_->phase = Phase::Delimited;
+  parts_->has_sheet = true;
   parts_->separator = separator;
   return ReadStatus::Ok;
 }

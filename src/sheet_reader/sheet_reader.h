@@ -73,6 +73,9 @@ class SheetReader {
   std::uint32_t first_column() const { return static_cast<std::uint32_t>(min_col_); }
   std::uint32_t last_column() const { return static_cast<std::uint32_t>(max_col_); }
 
+  // False for a workbook without any sheet (once its workbook part is read).
+  bool has_sheet() const;
+
   const std::string& message() const { return message_; }
   std::uint64_t inflated_bytes() const { return inflated_total_; }
 

@@ -2,11 +2,11 @@
 // read and fall out because they name neither a LAC nor a cell.
 import type { LacRecord } from '../location/lacRecord';
 import { processArrayInChunks } from './batching';
-import { LARGE_FILE_THRESHOLD, parseExcelFileWithProgress, type SheetRow } from './readSpreadsheet';
+import { readSheetRowsKeepingBlanks, type SheetRow } from './readSpreadsheet';
 import type { ParseResult } from './ipdrImport';
 import {
   aliasTable, cellText, chooseHeaderRow, fillColumns, isBlankOrNa, makeAliasResolver, planColumns, readLeadingNumber,
-  readRowsKeepingBlanks, readTimeText, squeezeBasic,
+  readTimeText, squeezeBasic,
 } from './sheetHeaders';
 
 export type LacField =
@@ -85,11 +85,7 @@ export async function parseLacRows(rows: readonly SheetRow[], file: { name: stri
 /** Reads the first sheet (blank rows kept) and parses it; rejects when the file cannot be read. */
 export async function parseLACExcelFile(file: File): Promise<ParseResult<LacRecord>> {
   try {
-    // Large dumps are read on the worker so the window stays responsive; that
-    // reader leaves blank rows out, which only shifts row positions.
-    const rows = file.size >= LARGE_FILE_THRESHOLD
-      ? (await parseExcelFileWithProgress(file)).fullSheet
-      : readRowsKeepingBlanks(await file.arrayBuffer());
+    const rows = await readSheetRowsKeepingBlanks(file);
     return await parseLacRows(rows, file);
   } catch (err) {
     console.error('Error in parseLACExcelFile:', err);

@@ -4,10 +4,10 @@ import { isIncomingSMS, isOutgoingSMS } from '../cdr/usageTypes';
 import type { SmsRecord } from '../sms/smsRecord';
 import { processArrayInChunks } from './batching';
 import type { ParseResult } from './ipdrImport';
-import { LARGE_FILE_THRESHOLD, parseExcelFileWithProgress, type SheetRow } from './readSpreadsheet';
+import { readSheetRowsKeepingBlanks, type SheetRow } from './readSpreadsheet';
 import {
   aliasTable, cellText, chooseHeaderRow, fillColumns, keyPrefixes, makeAliasResolver, planColumns,
-  readRowsKeepingBlanks, readTimeText, squeezeBasic,
+  readTimeText, squeezeBasic,
 } from './sheetHeaders';
 
 export type SmsField =
@@ -99,9 +99,7 @@ export async function parseSmsRows(rows: readonly SheetRow[], file: { name: stri
 /** Reads the first sheet (blank rows kept) and parses it; rejects when the file cannot be read. */
 export async function parseSMSExcelFile(file: File): Promise<ParseResult<SmsRecord>> {
   try {
-    const rows = file.size >= LARGE_FILE_THRESHOLD
-      ? (await parseExcelFileWithProgress(file)).fullSheet
-      : readRowsKeepingBlanks(await file.arrayBuffer());
+    const rows = await readSheetRowsKeepingBlanks(file);
     return await parseSmsRows(rows, file);
   } catch (err) {
     console.error('Error in parseSMSExcelFile:', err);

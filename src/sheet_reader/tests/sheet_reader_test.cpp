@@ -215,7 +215,7 @@ TEST(SheetReader, ReadsEveryCellKindOfTheFirstSheet) {
   EXPECT_EQ(row[6], (Cell{CellKind::Text, "x & y"}));
   EXPECT_EQ(row[7], (Cell{CellKind::Text, "inline <b>"}));
   EXPECT_EQ(row[8], (Cell{CellKind::Blank, "0"}));
-  EXPECT_EQ(row[9], (Cell{CellKind::Number, "0"}));
+  EXPECT_EQ(row[9], (Cell{CellKind::Blank, "0"}));  // a formula never calculated
   EXPECT_EQ(row[10], (Cell{CellKind::Number, "60"}));  // the leap day that never was stays a number
   EXPECT_EQ(row[11], (Cell{CellKind::Number, "1.0000000000000001e+300"}));
   // Cells without references follow each other from column A.
