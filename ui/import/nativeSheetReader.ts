@@ -269,8 +269,9 @@ export async function readWithNativeReader(
   let module: WebAssembly.Module;
   try {
     module = await readerModule();
-  } catch {
+  } catch (err) {
     // Without the module (a build without it) the general reader reads every file.
+    console.warn('The WebAssembly workbook reader is not available; the general reader is used.', err);
     return LEAVE_TO_GENERAL_READER;
   }
   const instance = await WebAssembly.instantiate(module, {});
