@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LACProvider } from '../location/LACContext';
 import { CDRProvider, useCDRContext } from '../cdr/CDRContext';
 import { CdrUploadPanel } from './CdrUploadPanel';
+import { xlsxFromParts } from './testing/xlsxParts';
 
 const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
@@ -109,6 +110,29 @@ describe('CdrUploadPanel', () => {
     expect(store!.uploadedFiles.map((f) => f.name)).toEqual(['a.xlsx']);
     expect(store!.allRecords).toHaveLength(1);
   });
+
+  it('refuses hostile workbooks with their own message and keeps the file loaded before', async () => {
+    const { drop } = renderPanel();
+    await drop([workbookFile('Robi_CDR.xlsx', [HEADER, row(1), row(2)])]);
+    await waitFor(() => expect(store!.uploadedFiles).toHaveLength(1));
+
+    const good = new Uint8Array(await workbookFile('x.xlsx', [HEADER, row(1)]).arrayBuffer());
+    const truncated = new File([good.slice(0, 120)], 'cut.xlsx', { type: XLSX_TYPE });
+    const bomb = new File(
+      [xlsxFromParts('', { extra: [{ name: 'xl/worksheets/sheet1.xml', data: new Uint8Array(64 << 20).fill(0x20), declaredSize: 100 }] })],
+      'bomb.xlsx',
+      { type: XLSX_TYPE },
+    );
+    const wide = new File([xlsxFromParts('<row r="1"><c r="XFE1"><v>1</v></c></row>')], 'wide.xlsx', { type: XLSX_TYPE });
+    await drop([truncated, bomb, wide]);
+
+    await waitFor(() => expect(screen.getAllByRole('alert').map((a) => a.textContent).join('\n')).toMatch(/wide\.xlsx/), { timeout: 20_000 });
+    const alerts = screen.getAllByRole('alert').map((a) => a.textContent).join('\n');
+    expect(alerts).toMatch(/cut\.xlsx: The file is not a complete \.xlsx workbook/);
+    expect(alerts).toMatch(/bomb\.xlsx: The workbook is damaged: its part xl\/worksheets\/sheet1\.xml unpacks to more than the archive declares/);
+    expect(alerts).toMatch(/wide\.xlsx: The workbook is refused: row 1 has a cell beyond column 16,384/);
+    expect(store!.uploadedFiles.map((f) => [f.name, f.records.length])).toEqual([['Robi_CDR.xlsx', 2]]);
+  }, 30_000);
 
   it('leaves a .csv out of the drop', async () => {
     const { drop } = renderPanel();

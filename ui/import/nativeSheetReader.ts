@@ -65,11 +65,13 @@ const wasmUrl = new URL('../generated/sheet_reader.wasm', import.meta.url);
 let modulePromise: Promise<WebAssembly.Module> | null = null;
 
 async function wasmBytes(): Promise<ArrayBuffer | Uint8Array> {
-  if (wasmUrl.protocol === 'file:') {
-    // Tests and the Node benchmark read the module from disk.
+  const inNode = typeof process !== 'undefined' && !!process.versions?.node;
+  if (inNode) {
+    // Tests and the Node benchmark read the module from disk; a test page's
+    // address (http://localhost/...) names it relative to the interface folder.
     const fsName = 'node:fs/promises';
-    const fs = (await import(/* @vite-ignore */ fsName)) as { readFile(url: URL): Promise<Uint8Array> };
-    return fs.readFile(wasmUrl);
+    const fs = (await import(/* @vite-ignore */ fsName)) as { readFile(path: URL | string): Promise<Uint8Array> };
+    return fs.readFile(wasmUrl.protocol === 'file:' ? wasmUrl : `${process.cwd()}${decodeURIComponent(wasmUrl.pathname)}`);
   }
   const response = await fetch(wasmUrl);
   if (!response.ok) throw new Error(`The workbook reader could not be loaded (${response.status}).`);
@@ -232,7 +234,21 @@ async function inflateInto(reader: Reader, compressed: Uint8Array, method: numbe
     return reader.feed(data, progress, null);
   };
   if (method === 0) return feed(compressed);
-  const stream = new Blob([compressed as BlobPart]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+  // Compressed input in small pieces, each asked for only when the inflater
+  // wants more: one piece unpacks to at most about 16 MB, even in a bomb.
+  let at = 0;
+  const input = new ReadableStream<BufferSource>(
+    {
+      pull(controller) {
+        if (at >= compressed.length) return controller.close();
+        const end = Math.min(compressed.length, at + 16_384);
+        controller.enqueue(compressed.slice(at, end));
+        at = end;
+      },
+    },
+    { highWaterMark: 1 },
+  );
+  const stream = input.pipeThrough(new DecompressionStream('deflate-raw'));
   const source = stream.getReader();
   try {
     while (true) {

@@ -15,7 +15,7 @@ import { openWorkbook } from './readSpreadsheet';
 export type SheetWorkerMessage =
   | { shared: SharedTexts }
   | { batch: CellBatch; progress: number }
-  | { done: true; range: SheetRange | null; sheet: boolean }
+  | { done: true; range: SheetRange | null; sheet: boolean; reader: 'webassembly' | 'general' }
   | { error: string };
 
 export type SheetPost = (message: SheetWorkerMessage, transfer?: Transferable[]) => void;
@@ -34,14 +34,14 @@ export function createSheetResponder(post: SheetPost): (data: unknown) => Promis
         batch: (batch, progress) => post({ batch, progress }, batchBuffers(batch)),
       });
       if (result !== LEAVE_TO_GENERAL_READER) {
-        post({ done: true, range: result === NO_SHEET ? null : result, sheet: result !== NO_SHEET });
+        post({ done: true, range: result === NO_SHEET ? null : result, sheet: result !== NO_SHEET, reader: 'webassembly' });
         return;
       }
       const workbook = openWorkbook(bytes);
       const name = workbook.SheetNames?.[0];
       const sheet = name === undefined ? undefined : workbook.Sheets?.[name];
       const range = encodeWorkSheet(sheet, (batch) => post({ batch, progress: 1 }, batchBuffers(batch)));
-      post({ done: true, range, sheet: sheet !== undefined });
+      post({ done: true, range, sheet: sheet !== undefined, reader: 'general' });
     } catch (err) {
       const message = err instanceof Error ? err.message : typeof err === 'string' ? err : '';
       post({ error: message || 'Unknown parsing error' });
