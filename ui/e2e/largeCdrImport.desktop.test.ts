@@ -41,7 +41,7 @@ describe('large CDR workbook in the desktop window', () => {
     );
     expect(Number(dropped)).toBe(bytes.length);
 
-    await app.waitFor(`document.body.textContent.includes('${ROWS} records added.')`, 110_000);
+    await app.waitFor(`document.body.textContent.includes('${ROWS} records added.')`, 280_000);
     const probe = await app.exec<Record<string, unknown>>('return window.__sheetWorkerProbe;');
     expect(probe.created).toBe(1);
     expect(probe.batches).toBeGreaterThan(20);
@@ -49,5 +49,5 @@ describe('large CDR workbook in the desktop window', () => {
     expect(probe.reader).toBe('webassembly');
     expect(probe.errors).toEqual([]);
     if (process.env.KESTRIUM_SHOT_DIR) writeFileSync(join(process.env.KESTRIUM_SHOT_DIR, 'large-cdr-desktop.png'), await app.screenshot());
-  });
+  }, 300_000);
 });

@@ -151,14 +151,9 @@ describe('hostile files', () => {
   const good = new Uint8Array(sheetBytes(everyKindRows()));
   const sheetOf = (rows: string, extra = '') =>
     xlsxFromParts(rows, { beforeSheetData: extra });
-  const bomb = () => {
-    // 300 MB of blanks packs into a few hundred KB and unpacks past the cap.
-    const blank = new Uint8Array(300 << 20).fill(0x20);
-    return xlsxFromParts('', {
-      sheet: undefined,
-      extra: [{ name: 'xl/worksheets/sheet1.xml', data: blank, declaredSize: 2000 }],
-    });
-  };
+  // 64 MB of blanks packs into 64 KB; declared as 2,000 bytes, or honestly as 2 GB.
+  const bomb = (declaredSize: number) => () =>
+    xlsxFromParts('', { extra: [{ name: 'xl/worksheets/sheet1.xml', data: new Uint8Array(64 << 20).fill(0x20), declaredSize }] });
   const cases: [string, () => ArrayBuffer, RegExp][] = [
     ...[40, 100, 200, 1000, Math.floor(good.length / 2), good.length - 10].map(
       (cut) => [`truncated at ${cut} bytes`, () => good.slice(0, cut).buffer, /not a complete \.xlsx workbook|cut short|damaged|unpack/] as [string, () => ArrayBuffer, RegExp],
@@ -168,7 +163,8 @@ describe('hostile files', () => {
       noise.set([0x50, 0x4b, 3, 4]);
       return noise.buffer;
     }, /not a complete \.xlsx workbook/],
-    ['a zip bomb that lies about its size', bomb, /unpacks to more than the archive declares/],
+    ['a zip bomb that lies about its size', bomb(2000), /unpacks to more than the archive declares/],
+    ['a zip bomb that declares 2 GB', bomb(2 << 30 >>> 0), /unpacks to more than 1,536 MB/],
     ['a declared range of A1:XFD1048576 and far rows', () => sheetOf('<row r="1048577"><c r="A1048577"><v>1</v></c></row>', '<dimension ref="A1:XFD1048576"/>'), /beyond row 1,048,576/],
     ['a cell beyond column XFD', () => sheetOf('<row r="1"><c r="XFE1"><v>1</v></c></row>'), /beyond column 16,384/],
     ['entity expansion', () => xlsxFromParts('', { sheet: '<?xml version="1.0"?><!DOCTYPE lol [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;">]><worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>&b;</t></is></c></row></sheetData></worksheet>' }), /DOCTYPE/],

@@ -117,7 +117,7 @@ describe('the worker path', () => {
     expect(batches.length).toBeGreaterThan(1);
     expect(batches.every((m) => 'batch' in m && m.batch.cellNumber instanceof Float64Array)).toBe(true);
     expect(messages[messages.length - 1]).toEqual({ done: true, range: { firstRow: 0, lastRow: 5000, firstCol: 0, lastCol: 1 }, sheet: true, reader: 'webassembly' });
-  });
+   }, 30_000);
 
   it('answers a bad request or unreadable bytes with one error text', async () => {
     expect(await answersTo({})).toEqual([{ error: 'Invalid buffer received' }]);

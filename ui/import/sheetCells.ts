@@ -161,6 +161,8 @@ export class SheetAssembler {
     const out: SheetRow[] = new Array(range.lastRow + 1);
     let k = 0;
     for (let r = 0; r <= range.lastRow; r++) {
+      // A row written twice keeps its last form.
+      while (k + 1 < shaped.length && this.rowIndex[k + 1] === r) k++;
       if (k < shaped.length && this.rowIndex[k] === r) {
         out[r] = shaped[k++];
       } else {
