@@ -12,9 +12,9 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 import { CFB, read, utils, write } from '@e965/xlsx';
-import { importCdrFile } from '../../ui/import/cdrImport';
-import { parseExcelInWorker, type SheetWorker } from '../../ui/import/largeFileReader';
-import { EXCEL_READ_OPTIONS, parseExcelFromBuffer, type ParsedSheet, type SheetRow } from '../../ui/import/readSpreadsheet';
+import { importCdrFile } from '../../ui/cdr/cdrImport';
+import { parseExcelInWorker, type SheetWorker } from '../../ui/records/largeFileReader';
+import { EXCEL_READ_OPTIONS, parseExcelFromBuffer, type ParsedSheet, type SheetRow } from '../../ui/records/readSpreadsheet';
 
 const HEADERS = ['Start Time', 'Provider', 'A Party', 'B Party', 'Duration', 'Usage Type', 'Network Type', 'MCC', 'MNC', 'LAC', 'Cell ID', 'IMEI', 'IMSI', 'Address'];
 const USAGE = ['MOC', 'MTC', 'SMSMO', 'SMSMT', 'MOC', 'MTC'];
@@ -229,8 +229,8 @@ async function workerPath(file: string, previous: boolean) {
 
 /** The WebAssembly reader alone on this thread, batches counted and dropped. */
 async function wasmScan(file: string) {
-  const { readWithNativeReader } = await import('../../ui/import/nativeSheetReader');
-  const { SheetAssembler } = await import('../../ui/import/sheetCells');
+  const { readWithNativeReader } = await import('../../ui/records/nativeSheetReader');
+  const { SheetAssembler } = await import('../../ui/records/sheetCells');
   const bytes = new Uint8Array(bytesOf(file));
   const assemble = process.env.BENCH_ASSEMBLE === '1';
   const assembler = new SheetAssembler(false);

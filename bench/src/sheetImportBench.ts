@@ -5,10 +5,10 @@
 //   ipdr <file> | lac <file> | detect <records>
 import { writeFileSync, readFileSync } from 'node:fs';
 import { utils, write } from '@e965/xlsx';
-import { parseIpdrRows } from '../../ui/import/ipdrImport';
-import { parseLacRows } from '../../ui/import/lacImport';
-import { parseExcelFromBuffer, type SheetRow } from '../../ui/import/readSpreadsheet';
-import { parseExcelInWorker, readRowsInWorker, type SheetWorker } from '../../ui/import/largeFileReader';
+import { parseIpdrRows } from '../../ui/ipdr/ipdrImport';
+import { parseLacRows } from '../../ui/location/lacImport';
+import { parseExcelFromBuffer, type SheetRow } from '../../ui/records/readSpreadsheet';
+import { parseExcelInWorker, readRowsInWorker, type SheetWorker } from '../../ui/records/largeFileReader';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Worker } from 'node:worker_threads';

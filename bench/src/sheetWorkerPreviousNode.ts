@@ -1,7 +1,7 @@
 // The previous worker for comparison: the general reader reads the whole
 // sheet, then sends rows as structured clones 5,000 at a time when asked.
 import { parentPort } from 'node:worker_threads';
-import { parseExcelFromBuffer, type ParsedSheet } from '../../ui/import/readSpreadsheet';
+import { parseExcelFromBuffer, type ParsedSheet } from '../../ui/records/readSpreadsheet';
 
 let sheet: ParsedSheet | null = null;
 let sent = 0;
