@@ -36,9 +36,11 @@ export async function bundleForNode({ outDir, input, resolve, rollupOptions = {}
     },
   });
   // The WebAssembly reader is found beside the bundle, as the interface build finds it beside its code.
-  const wasm = path.join(ui, 'generated/sheet_reader.wasm');
+  const wasm = path.join(ui, 'records/generated/sheet_reader.wasm');
   if (existsSync(wasm)) {
-    mkdirSync(path.join(here, outDir, 'generated'), { recursive: true });
-    copyFileSync(wasm, path.join(here, outDir, 'generated/sheet_reader.wasm'));
+    for (const folder of ['generated', 'assets/generated']) {
+      mkdirSync(path.join(here, outDir, folder), { recursive: true });
+      copyFileSync(wasm, path.join(here, outDir, folder, 'sheet_reader.wasm'));
+    }
   }
 }

@@ -44,6 +44,7 @@ class SheetReader {
   // its bytes, call end_member(), until next_member() is -1.
   ReadStatus open_archive(const std::uint8_t* bytes, std::size_t size);
   int next_member() const { return next_member_; }
+  int member_count() const { return static_cast<int>(directory_.entries.size()); }
   const ZipEntry& member(int index) const { return directory_.entries[static_cast<std::size_t>(index)]; }
   ReadStatus end_member();
 

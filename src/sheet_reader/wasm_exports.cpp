@@ -24,6 +24,7 @@ EXPORT(sr_open_archive) int sr_open_archive(const std::uint8_t* bytes, std::uint
   return code(g_reader->open_archive(bytes, size));
 }
 EXPORT(sr_next_member) int sr_next_member() { return g_reader->next_member(); }
+EXPORT(sr_member_count) int sr_member_count() { return g_reader->member_count(); }
 EXPORT(sr_member_method) std::uint32_t sr_member_method(int i) { return g_reader->member(i).method; }
 EXPORT(sr_member_offset) std::uint32_t sr_member_offset(int i) { return static_cast<std::uint32_t>(g_reader->member(i).data_offset); }
 EXPORT(sr_member_compressed) std::uint32_t sr_member_compressed(int i) {

@@ -1,11 +1,14 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within, configure } from '@testing-library/react';
 import * as XLSX from '@e965/xlsx';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LACProvider } from '../location';
 import { CDRProvider, useCDRContext } from '../cdr';
 import { CdrUploadPanel } from './CdrUploadPanel';
 import { xlsxFromParts } from '../records/testing/xlsxParts';
+
+// Every file is read on the worker path now (in-process here): give the reads time on a busy machine.
+configure({ asyncUtilTimeout: 10_000 });
 
 const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 

@@ -11,6 +11,7 @@ interface ReaderExports {
   sr_free(ptr: number): void;
   sr_open_archive(ptr: number, size: number): number;
   sr_next_member(): number;
+  sr_member_count(): number;
   sr_member_method(i: number): number;
   sr_member_offset(i: number): number;
   sr_member_compressed(i: number): number;
@@ -61,7 +62,7 @@ export interface SheetSink {
   batch(batch: CellBatch, progress: number): void;
 }
 
-const wasmUrl = new URL('../generated/sheet_reader.wasm', import.meta.url);
+const wasmUrl = new URL('./generated/sheet_reader.wasm', import.meta.url);
 let modulePromise: Promise<WebAssembly.Module> | null = null;
 
 async function wasmBytes(): Promise<ArrayBuffer | Uint8Array> {
@@ -226,14 +227,33 @@ function typeDelimitedBatch(b: CellBatch): CellBatch {
   return { ...b, text: texts.join(''), textOffsets: offsets };
 }
 
-async function inflateInto(reader: Reader, compressed: Uint8Array, method: number, size: number): Promise<boolean> {
-  let fed = 0;
-  const progress = () => Math.min(1, fed / (size || 1));
-  const feed = (data: Uint8Array) => {
-    fed += data.length;
-    return reader.feed(data, progress, null);
-  };
-  if (method === 0) return feed(compressed);
+/** Small members unpacked whole, all at once: the workbook, relations, styles and the like. */
+const SMALL_MEMBER_BYTES = 4 << 20;
+
+async function inflateWhole(compressed: Uint8Array, method: number, size: number): Promise<Uint8Array[] | Error> {
+  if (method === 0) return [compressed];
+  const chunks: Uint8Array[] = [];
+  let total = 0;
+  try {
+    const reader = deflatedPieces(compressed).getReader();
+    while (true) {
+      const chunk = await reader.read();
+      if (chunk.done) break;
+      chunks.push(chunk.value);
+      total += chunk.value.length;
+      // More than declared: stop here; the reader refuses it when fed.
+      if (total > size) {
+        reader.cancel().catch(() => {});
+        break;
+      }
+    }
+    return chunks;
+  } catch {
+    return new SheetRefusal('The workbook is damaged: a part of it cannot be unpacked.');
+  }
+}
+
+function deflatedPieces(compressed: Uint8Array): ReadableStream<Uint8Array> {
   // Compressed input in small pieces, each asked for only when the inflater
   // wants more: one piece unpacks to at most about 16 MB, even in a bomb.
   let at = 0;
@@ -248,7 +268,18 @@ async function inflateInto(reader: Reader, compressed: Uint8Array, method: numbe
     },
     { highWaterMark: 1 },
   );
-  const stream = input.pipeThrough(new DecompressionStream('deflate-raw'));
+  return input.pipeThrough(new DecompressionStream('deflate-raw'));
+}
+
+async function inflateInto(reader: Reader, compressed: Uint8Array, method: number, size: number): Promise<boolean> {
+  let fed = 0;
+  const progress = () => Math.min(1, fed / (size || 1));
+  const feed = (data: Uint8Array) => {
+    fed += data.length;
+    return reader.feed(data, progress, null);
+  };
+  if (method === 0) return feed(compressed);
+  const stream = deflatedPieces(compressed);
   const source = stream.getReader();
   try {
     while (true) {
@@ -314,10 +345,38 @@ export async function readWithNativeReader(
   const at = x.sr_alloc(bytes.length);
   new Uint8Array(x.memory.buffer, at, bytes.length).set(bytes);
   if (!reader.check(x.sr_open_archive(at, bytes.length))) return LEAVE_TO_GENERAL_READER;
+  const memberBytes = (i: number) => {
+    const offset = x.sr_member_offset(i) >>> 0;
+    return bytes.subarray(offset, offset + (x.sr_member_compressed(i) >>> 0));
+  };
+  // Small members are unpacked together up front, so a workbook's parts do
+  // not wait on each other; the sheet and the shared texts stream.
+  const early = new Map<number, Promise<Uint8Array[] | Error>>();
+  let earlyBytes = 0;
+  for (let i = 0; i < x.sr_member_count(); i++) {
+    const size = x.sr_member_size(i) >>> 0;
+    if (size > SMALL_MEMBER_BYTES || earlyBytes + size > 4 * SMALL_MEMBER_BYTES) continue;
+    earlyBytes += size;
+    early.set(i, inflateWhole(memberBytes(i), x.sr_member_method(i), size));
+  }
   for (let member = x.sr_next_member(); member >= 0; member = x.sr_next_member()) {
-    const offset = x.sr_member_offset(member) >>> 0;
-    const compressed = bytes.subarray(offset, offset + (x.sr_member_compressed(member) >>> 0));
-    const done = await inflateInto(reader, compressed, x.sr_member_method(member), x.sr_member_size(member) >>> 0);
+    const pending = early.get(member);
+    let done = true;
+    if (pending) {
+      const pieces = await pending;
+      if (pieces instanceof Error) throw pieces;
+      const size = x.sr_member_size(member) >>> 0;
+      let fed = 0;
+      for (const piece of pieces) {
+        fed += piece.length;
+        if (!reader.feed(piece, () => Math.min(1, fed / (size || 1)), null)) {
+          done = false;
+          break;
+        }
+      }
+    } else {
+      done = await inflateInto(reader, memberBytes(member), x.sr_member_method(member), x.sr_member_size(member) >>> 0);
+    }
     if (!done) return LEAVE_TO_GENERAL_READER;
     if (!reader.check(x.sr_end_member())) return LEAVE_TO_GENERAL_READER;
     reader.drain(1, null);
