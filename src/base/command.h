@@ -2,9 +2,9 @@
 //
 // A command body is a free function from already-decoded arguments to one
 // Outcome: a JSON value or an error text, never both, never an exception.
-// The dispatcher (dispatcher.h) checks every argument against the command's
-// ArgSpec list before the body runs, so a body may read its arguments
-// without checking them again.
+// The dispatcher (main/dispatcher.h) checks every argument against the
+// command's ArgSpec list before the body runs, so a body may read its
+// arguments without checking them again.
 #pragma once
 
 #include <nlohmann/json.hpp>

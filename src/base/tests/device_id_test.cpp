@@ -1,6 +1,6 @@
-#include "device_id.h"
+#include "base/device_id.h"
 
-#include "settings.h"
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "z85.h"
+#include "base/z85.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "task_pool.h"
+#include "base/task_pool.h"
 
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
