@@ -7,7 +7,10 @@ import { downloadCSV } from '../shell/exportUtils';
 import type { ViewProps } from '../shell/viewTypes';
 import { AnalysisFileSelector } from './AnalysisFileSelector';
 import { useCDRContext } from './CDRContext';
-import { CHAIN_MAX_GAP_MINUTES, CHAIN_MIN_CALLS, type ConversationChain } from './cdrAnalytics';
+import { CHAIN_MAX_GAP_MINUTES, CHAIN_MIN_CALLS, conversationChainSteps, type ConversationChain } from './cdrAnalytics';
+import { timesOfFiltered } from './cdrFilters';
+import { useSlicedAnalysis } from './useSlicedAnalysis';
+import { LoadingSpinner } from '../shell/LoadingSpinner';
 import { cdrViewState, RankMark, StatCards, ViewHeader } from './CdrViewKit';
 import { ChainPlayer, minutesText, secondsText, type PlaybackState } from './chainPlayback';
 import { exportFileLabel, fileSafe } from './exportFileLabel';
@@ -84,13 +87,16 @@ function PlaybackPanel({ chain, state, player }: { chain: ConversationChain; sta
 }
 
 export function ConversationChainsView(_props: ViewProps) {
-  const { conversationChainAnalytics, uploadedFiles, filterState, setFilterState, filesToAnalyze, activeFileTabId, isLoading, error } = useCDRContext();
+  const { globallyFilteredRecords, uploadedFiles, filterState, setFilterState, filesToAnalyze, activeFileTabId, isLoading, error } = useCDRContext();
+  const { value: conversationChainAnalytics, progress } = useSlicedAnalysis('Conversation chains', globallyFilteredRecords, () =>
+    conversationChainSteps(globallyFilteredRecords, timesOfFiltered(globallyFilteredRecords)),
+  );
   const [search, setSearch] = useState('');
   const [expanded, setExpanded] = useState<Set<string>>(() => new Set());
   const [replay, setReplay] = useState<Replay | null>(null);
   const player = useRef<{ chainId: string; player: ChainPlayer } | null>(null);
 
-  const chains = conversationChainAnalytics;
+  const chains = useMemo(() => conversationChainAnalytics ?? [], [conversationChainAnalytics]);
   const term = search.trim().toLowerCase();
   const listed = useMemo(
     () => (term ? chains.filter((c) => c.participants.some((p) => p.toLowerCase().includes(term))) : chains),
@@ -124,6 +130,14 @@ export function ConversationChainsView(_props: ViewProps) {
       title="Select Files for Conversation Chain Analysis"
     />
   );
+  if (!conversationChainAnalytics) {
+    return (
+      <div className="cdrv" data-view="conversationChains">
+        {selector}
+        <LoadingSpinner message={`Analyzing conversation chains... ${Math.round(progress * 100)}%`} />
+      </div>
+    );
+  }
   if (chains.length === 0) {
     return (
       <div className="cdrv" data-view="conversationChains">

@@ -6,7 +6,9 @@ import { downloadCSV } from '../shell/exportUtils';
 import type { ViewProps } from '../shell/viewTypes';
 import { AnalysisFileSelector } from './AnalysisFileSelector';
 import { useCDRContext } from './CDRContext';
-import type { CommonNumberDetail, InterCdrLink, InterCdrLinkFile } from './cdrAnalytics';
+import { interCdrLinkSteps, type CommonNumberDetail, type InterCdrLink, type InterCdrLinkFile } from './cdrAnalytics';
+import { useSlicedAnalysis } from './useSlicedAnalysis';
+import { LoadingSpinner } from '../shell/LoadingSpinner';
 import type { CdrRecord } from './cdrRecord';
 import { CdrRecordTable } from './CdrRecordRow';
 import { cdrViewState, RankMark, StatCards, ViewHeader } from './CdrViewKit';
@@ -132,8 +134,12 @@ function LinkCard({ link, index, base }: { link: InterCdrLink; index: number; ba
 }
 
 export function InterCdrLinksView(_props: ViewProps) {
-  const { linkAnalysisResults, uploadedFiles, filterState, setFilterState, filesToAnalyze, activeFileTabId, isLoading, error } = useCDRContext();
+  const { globallyFilteredRecords, uploadedFiles, filterState, setFilterState, filesToAnalyze, activeFileTabId, isLoading, error } = useCDRContext();
   const [search, setSearch] = useState('');
+  // Across a million records the links take a while: computed in slices, the window stays responsive.
+  const { value: linkAnalysisResults, progress } = useSlicedAnalysis('Inter-CDR links', globallyFilteredRecords, () =>
+    interCdrLinkSteps(filesToAnalyze, globallyFilteredRecords),
+  );
   const state = cdrViewState({
     isLoading,
     loadingText: 'Analyzing links...',
@@ -151,6 +157,14 @@ export function InterCdrLinksView(_props: ViewProps) {
       title="Select Files for Link Analysis"
     />
   );
+  if (!linkAnalysisResults) {
+    return (
+      <div className="cdrv" data-view="interMatch">
+        {selector}
+        <LoadingSpinner message={`Analyzing links... ${Math.round(progress * 100)}%`} />
+      </div>
+    );
+  }
   const links = linkAnalysisResults;
   if (links.length === 0) {
     return (
