@@ -1,5 +1,5 @@
 // The compact record row of the link and chain lists.
-import { formatDateTime, formatDuration } from '../shell/dateUtils';
+import { formatDateTime, formatDuration } from '../base/dateUtils';
 import type { CdrRecord } from './cdrRecord';
 
 export const CDR_RECORD_ROW_HEADINGS = ['Time', 'AParty', 'BParty', 'Duration', 'Type', 'Network', 'Cell', 'Address'];

@@ -2,9 +2,9 @@
 // hours, a date-range comparison, CSV per section and a PDF of the dashboard.
 import { useEffect, useMemo, useState } from 'react';
 import { Bar, BarChart, CartesianGrid, Cell, Legend, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
-import { AlertPanel } from '../shell/AlertPanel';
-import { downloadBlob, downloadCSV } from '../shell/exportUtils';
-import type { ViewProps } from '../shell/viewTypes';
+import { AlertPanel } from '../base/AlertPanel';
+import { downloadBlob, downloadCSV } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext } from './CDRContext';
 import { timesOfFiltered } from './cdrFilters';
 import { dateOrNA, StatCards, ViewHeader } from './CdrViewKit';

@@ -1,16 +1,16 @@
 // "Conversation Chains": back-and-forth exchanges of two numbers (gaps of at
 // most 60 minutes, at least 2 events), each replayable call by call.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { AlertPanel } from '../shell/AlertPanel';
-import { formatDateTime } from '../shell/dateUtils';
-import { downloadCSV } from '../shell/exportUtils';
-import type { ViewProps } from '../shell/viewTypes';
+import { AlertPanel } from '../base/AlertPanel';
+import { formatDateTime } from '../base/dateUtils';
+import { downloadCSV } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
 import { AnalysisFileSelector } from './AnalysisFileSelector';
 import { useCDRContext } from './CDRContext';
 import { CHAIN_MAX_GAP_MINUTES, CHAIN_MIN_CALLS, conversationChainSteps, type ConversationChain } from './cdrAnalytics';
 import { timesOfFiltered } from './cdrFilters';
 import { useSlicedAnalysis } from './useSlicedAnalysis';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
+import { LoadingSpinner } from '../base/LoadingSpinner';
 import { cdrViewState, RankMark, StatCards, ViewHeader } from './CdrViewKit';
 import { ChainPlayer, minutesText, secondsText, type PlaybackState } from './chainPlayback';
 import { exportFileLabel, fileSafe } from './exportFileLabel';

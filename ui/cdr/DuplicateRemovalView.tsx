@@ -1,9 +1,9 @@
 // "Duplicate Removal": groups of filtered records that repeat one event; the
 // investigator keeps one record per group and the others leave the store.
 import { useEffect, useRef, useState } from 'react';
-import { AlertPanel } from '../shell/AlertPanel';
-import { formatDateTime } from '../shell/dateUtils';
-import type { ViewProps } from '../shell/viewTypes';
+import { AlertPanel } from '../base/AlertPanel';
+import { formatDateTime } from '../base/dateUtils';
+import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext } from './CDRContext';
 import { timesOfFiltered } from './cdrFilters';
 import { Pager, ViewHeader } from './CdrViewKit';

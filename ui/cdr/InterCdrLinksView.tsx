@@ -1,14 +1,14 @@
 // "Inter-CDR Links": numbers that link the loaded CDR files, common to all
 // analysed files or otherwise notable, with per-file detail and exports.
 import { useState } from 'react';
-import { AlertPanel } from '../shell/AlertPanel';
-import { downloadCSV } from '../shell/exportUtils';
-import type { ViewProps } from '../shell/viewTypes';
+import { AlertPanel } from '../base/AlertPanel';
+import { downloadCSV } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
 import { AnalysisFileSelector } from './AnalysisFileSelector';
 import { useCDRContext } from './CDRContext';
 import { interCdrLinkSteps, type CommonNumberDetail, type InterCdrLink, type InterCdrLinkFile } from './cdrAnalytics';
 import { useSlicedAnalysis } from './useSlicedAnalysis';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
+import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { CdrRecord } from './cdrRecord';
 import { CdrRecordTable } from './CdrRecordRow';
 import { cdrViewState, RankMark, StatCards, ViewHeader } from './CdrViewKit';

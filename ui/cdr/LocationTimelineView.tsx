@@ -1,10 +1,10 @@
 // "Location Timeline": the located events of one A party, filtered by date
 // and time of day.
 import { useMemo, useState } from 'react';
-import { AlertPanel } from '../shell/AlertPanel';
-import { formatDateTime } from '../shell/dateUtils';
-import { downloadCSV } from '../shell/exportUtils';
-import type { ViewProps } from '../shell/viewTypes';
+import { AlertPanel } from '../base/AlertPanel';
+import { formatDateTime } from '../base/dateUtils';
+import { downloadCSV } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext } from './CDRContext';
 import type { LocationTimelineEntry } from './cdrAnalytics';
 import { Pager, SortHead, StatCards, ViewHeader } from './CdrViewKit';

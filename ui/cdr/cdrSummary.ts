@@ -2,7 +2,7 @@
 // time frame, call durations, usage and network distributions, top call
 // initiators and the hourly call profile. Pure; the view refuses to compute
 // above SUMMARY_RECORD_LIMIT records.
-import { endOfLocalDay, startOfLocalDay } from '../location/dayBounds';
+import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import type { CdrFile } from './cdrFilters';
 import type { CdrRecord } from './cdrRecord';
 import { HOUR_NAMES } from './cdrAnalytics';

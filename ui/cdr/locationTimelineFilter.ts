@@ -1,6 +1,6 @@
 // The location timeline view's filters: dates as whole local days, and the
 // time-of-day windows (a custom window may run across midnight).
-import { endOfLocalDay, startOfLocalDay } from '../location/dayBounds';
+import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import type { LocationTimelineEntry } from './cdrAnalytics';
 
 export type TimeOfDay = 'all' | 'morning' | 'afternoon' | 'evening' | 'night' | 'custom';

@@ -1,7 +1,7 @@
 // The dashboard PDF: A4 portrait, title and key figures, then the top call
 // initiators, a new page before any row below 270 mm.
-import { canvasTextDrawer, hasBengali } from '../shell/exportUtils';
-import { formatDateTime } from '../shell/dateUtils';
+import { canvasTextDrawer, hasBengali } from '../base/exportUtils';
+import { formatDateTime } from '../base/dateUtils';
 import type { CdrSummary } from './cdrSummary';
 
 export async function buildSummaryPdf(title: string, s: CdrSummary, now = new Date()): Promise<Blob> {
