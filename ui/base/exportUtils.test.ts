@@ -7,6 +7,7 @@ import {
   downloadCSV,
   downloadJSON,
   excelColumnWidths,
+  fileSafeName,
   exportExcel,
   exportPDF,
   neutraliseFormula,
@@ -65,6 +66,17 @@ describe('formatDuration', () => {
     [90061, '25h 1m 1s'],
   ])('%s -> %s', (input, expected) => {
     expect(formatDuration(input)).toBe(expected);
+  });
+});
+
+describe('fileSafeName', () => {
+  it.each([
+    ['LAC/Cell Data', 'LAC_Cell_Data'],
+    ['+8801711-223344', '_8801711_223344'],
+    ['../../etc', '______etc'],
+    ['a b\tc', 'a_b_c'],
+  ])('%s -> %s', (text, safe) => {
+    expect(fileSafeName(text)).toBe(safe);
   });
 });
 

@@ -8,6 +8,11 @@ export type ExportRow = readonly ExportCell[];
 
 // ---------- downloads ----------
 
+/** Download names built from data: every character other than a letter or a digit becomes "_". */
+export function fileSafeName(text: string): string {
+  return text.replace(/[^\p{L}\p{N}]/gu, '_');
+}
+
 /** Hands an existing (data or object) URL to the download handling under fileName. */
 export function downloadUrl(url: string, fileName: string): void {
   const link = document.createElement('a');
