@@ -18,6 +18,7 @@ import {
 } from './graphTools';
 import { aPartyGroups, GRAPH_LAYOUTS, layoutOptions, radialPositions, type Position } from './graphLayouts';
 import { layoutOnWorker, type RunningLayout } from './layoutOnWorker';
+import { WORKER_LAYOUT_NODES } from './graphLimits';
 import { exportDate, exportGraphAnimation, exportGraphJson, exportGraphPdf, exportGraphPng, exportGraphSvg } from './graphExport';
 import type { CentralityMetrics, GraphCommunity } from './graphMetrics';
 import type { GraphMetricsAnswer } from './graphMetricsClient';
@@ -30,8 +31,6 @@ import {
 import { SnaInsightsPanel } from './SnaInsightsPanel';
 import './graphs.css';
 
-/** Above this many nodes the force-directed layout runs on a worker, so the window stays responsive. */
-export const WORKER_LAYOUT_NODES = 600;
 /** Above this many nodes layouts jump to their result instead of animating every node. */
 const ANIMATED_LAYOUT_NODES = 1500;
 const PERF_BATCH = 500;

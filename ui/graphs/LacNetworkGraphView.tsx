@@ -10,6 +10,8 @@ import { exportGraphPng } from './graphExport';
 import { tooltipPosition } from './graphTools';
 import { FloatingBox, GraphTooltip, MenuItem, type MenuPlace, type TooltipRow } from './GraphMenus';
 import { useCytoscape } from './useCytoscape';
+import { layoutOnWorker } from './layoutOnWorker';
+import { WORKER_LAYOUT_NODES } from './graphLimits';
 import './graphs.css';
 
 const TYPE_NAMES = { msisdn: 'MSISDN', imei: 'IMEI', tower: 'Tower' } as const;
@@ -73,8 +75,24 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
   const layoutRef = useRef<{ stop: () => void } | null>(null);
   const runLayout = useCallback((c: Core) => {
     layoutRef.current?.stop();
-    const big = c.nodes().length > 1500;
-    const layout = c.layout({ ...LAC_LAYOUT, animate: !big } as LayoutOptions);
+    if (c.nodes().length > WORKER_LAYOUT_NODES) {
+      // The force-directed layout is quadratic: a large graph is laid out off the window's thread.
+      const job = layoutOnWorker({
+        nodes: c.nodes().map((n) => ({ id: n.id(), ...n.position() })),
+        edges: c.edges().map((e) => ({ source: e.source().id(), target: e.target().id() })),
+        options: { ...LAC_LAYOUT, randomize: true },
+      });
+      layoutRef.current = { stop: job.cancel };
+      job.done
+        .then((positions) => {
+          if (c.destroyed()) return;
+          c.batch(() => c.nodes().forEach((n) => { const p = positions.get(n.id()); if (p) n.position(p); }));
+          c.fit(undefined, 50);
+        })
+        .catch(() => {});
+      return;
+    }
+    const layout = c.layout({ ...LAC_LAYOUT } as LayoutOptions);
     layoutRef.current = layout;
     layout.run();
   }, []);
