@@ -9,7 +9,7 @@ import { LoadingSpinner } from '../shell/LoadingSpinner';
 import { formatEpochDateTime } from '../shell/dateUtils';
 import {
   buildCdrElements, cdrGraphStyle, clampTimeWindow, DEFAULT_NODE_SIZE, GRAPH_PALETTE, graphTimeRange, MAX_NODE_SIZE,
-  MIN_NODE_SIZE, nodeMetricsOf, performanceLevelAt, type DrawnElements, type PerformanceLevel, type TimeWindow,
+  MIN_NODE_SIZE, nodeMetricsOf, performanceLevelAt, type DrawnEdgeData, type DrawnElements, type DrawnNodeData, type PerformanceLevel, type TimeWindow,
 } from './cdrGraphElements';
 import {
   edgeTooltipRows, emptyAdvancedCriteria, emptyHighlightCriteria, evaluateHighlight, findDirectedPath, findNodeIds,
@@ -23,7 +23,7 @@ import { exportDate, exportGraphAnimation, exportGraphJson, exportGraphPdf, expo
 import type { CentralityMetrics, GraphCommunity } from './graphMetrics';
 import type { GraphMetricsAnswer } from './graphMetricsClient';
 import { useCdrGraphSource, type CdrGraphSource } from './useCdrGraphSource';
-import { positionsOf, useCytoscape } from './useCytoscape';
+import { addInBatches, positionsOf, useCytoscape } from './useCytoscape';
 import { ColorPicker, FloatingBox, GraphTooltip, IconPicker, LabelEditor, MenuItem, type MenuPlace, type TooltipRow } from './GraphMenus';
 import {
   AdvancedPanel, CentralityPanel, CommunitiesPanel, HighlightPanel, PathPanel, TimePanel, type PlaybackState, type SavedFilter,
@@ -36,6 +36,8 @@ const ANIMATED_LAYOUT_NODES = 1500;
 const PERF_BATCH = 500;
 const PERF_BATCH_MS = 50;
 const PERF_MIN_ELEMENTS = 1000;
+/** A graph this large opens in performance mode, so it is drawn in batches and the window stays responsive. */
+export const AUTO_PERF_ELEMENTS = 5000;
 
 export function CallNetworkGraphView() {
   const src = useCdrGraphSource();
@@ -82,6 +84,17 @@ function useStatus() {
 const nodesOf = (els: DrawnElements) => els.nodes.map((n) => n.data);
 const edgesOf = (els: DrawnElements) => els.edges.map((e) => e.data);
 
+function nodeSignature(d: DrawnNodeData): string {
+  return [d.displayLabel, d.fill, d.border, d.borderWidth, d.size, d.icon, d.callCount, d.outgoingCalls, d.incomingCalls, d.totalDuration,
+    d.firstSeenTimestamp, d.lastSeenTimestamp, d.isHub, d.imei, d.sourceNames.join(','), d.associatedTowers.length, d.communityId,
+    d.communityColor, d.betweenness, d.closeness, d.eigenvector, d.degreeCentrality].join('|');
+}
+
+function edgeSignature(d: DrawnEdgeData): string {
+  return [d.color, d.selectedColor, d.width, d.callCount, d.durationSum, d.label, d.firstCallTimestamp, d.lastCallTimestamp,
+    d.rawFileNamesForEdge.join(',')].join('|');
+}
+
 function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
   const srcRef = useRef(src);
   srcRef.current = src;
@@ -99,8 +112,10 @@ function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
   const [layoutMenu, setLayoutMenu] = useState(false);
   const [exportMenu, setExportMenu] = useState(false);
   const [aiOpen, setAiOpen] = useState(false);
-  const [perfMode, setPerfMode] = useState(false);
+  const [large] = useState(() => src.graphData.nodes.length + src.graphData.edges.length > AUTO_PERF_ELEMENTS);
+  const [perfMode, setPerfMode] = useState(large);
   const [perfLevel, setPerfLevel] = useState<PerformanceLevel>('high');
+  const [building, setBuilding] = useState(true);
   const [neighbourMode, setNeighbourMode] = useState(false);
   const [focusId, setFocusId] = useState<string | null>(null);
   const [miniMap, setMiniMap] = useState(false);
@@ -126,6 +141,7 @@ function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
   const nodeSizes = useRef(new Map<string, number>());
   const metricsAnswer = useRef<GraphMetricsAnswer | null>(null);
 
+  const level: PerformanceLevel = perfMode ? perfLevel : 'high';
   const range = useMemo(() => graphTimeRange(src.graphData), [src.graphData]);
   // A window outside the data, inverted or absent becomes the whole range whenever the data changes.
   useEffect(() => setTimeWindow((w) => (w ? clampTimeWindow(w, range) : w)), [range]);
@@ -142,13 +158,13 @@ function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
         customNodeBaseIcons: src.customNodeBaseIcons,
         customEdgeColors: src.customEdgeColors,
         timeWindow: panel === 'time' || playback.isPlaying ? timeWindow : null,
-        performanceLevel: perfMode ? perfLevel : 'high',
+        performanceLevel: level,
         focus,
         nodeSizes: nodeSizes.current,
         metrics,
       }),
     [src.graphData, src.hiddenNodeIds, src.hiddenEdgeIds, src.customNodeLabels, src.customNodeColors, src.customNodeBaseIcons,
-      src.customEdgeColors, timeWindow, panel, playback.isPlaying, perfMode, perfLevel, focus, metrics],
+      src.customEdgeColors, timeWindow, panel, playback.isPlaying, level, focus, metrics],
   );
   const elementsRef = useRef(elements);
   elementsRef.current = elements;
@@ -298,28 +314,33 @@ function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
       drag = null;
       srcRef.current.setNodePositions(moved);
     });
-    // Thinning follows the zoom in performance mode, once the zoom has settled.
-    let zoomTimer: ReturnType<typeof setTimeout> | null = null;
-    cy.on('zoom', () => {
-      if (zoomTimer) clearTimeout(zoomTimer);
-      zoomTimer = setTimeout(() => setPerfLevel(performanceLevelAt(cy.zoom())), 300);
-    });
   }, []);
 
-  const cyOptions = useMemo(() => ({ style: cdrGraphStyle() as StylesheetJson, wheelSensitivity: 0.3, minZoom: 0.02, maxZoom: 4 }), []);
+  // A large graph pans and zooms on a snapshot, without its edges, and is redrawn when the view settles.
+  const cyOptions = useMemo(
+    () => ({ style: cdrGraphStyle(large) as StylesheetJson, wheelSensitivity: 0.3, minZoom: 0.02, maxZoom: 4, hideEdgesOnViewport: large, textureOnViewport: large }),
+    [large],
+  );
   const { cy, error: initError } = useCytoscape(container, cyOptions, setup);
   useEffect(() => {
     if (initError) showStatus('Error initializing graph. Please refresh the page.', 5000);
   }, [initError, showStatus]);
   useEffect(() => () => stopLayout(), [stopLayout]);
+  const styledLean = useRef(large);
+  useEffect(() => {
+    if (!cy || styledLean.current === perfMode) return;
+    styledLean.current = perfMode;
+    cy.style(cdrGraphStyle(perfMode) as StylesheetJson);
+  }, [cy, perfMode]);
 
   // ---------- rebuilding ----------
   const [rebuilt, setRebuilt] = useState(0);
-  const pendingBatches = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const signatures = useRef(new Map<string, string>());
+  const cancelBatches = useRef<(() => void) | null>(null);
   useEffect(() => {
     if (!cy || src.isLoading) return;
     try {
-      if (pendingBatches.current) clearTimeout(pendingBatches.current);
+      cancelBatches.current?.();
       const s = srcRef.current;
       const wanted = new Set<string>();
       for (const n of elements.nodes) wanted.add(n.data.id);
@@ -333,23 +354,35 @@ function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
       const positionOf = (id: string, i: number): Position =>
         s.nodePositions.get(id) ?? onScreen.get(id) ?? seed?.get(id) ?? { x: (i % 50) * 60, y: Math.floor(i / 50) * 60 };
       const toAdd: ElementDefinition[] = [];
+      setBuilding(true);
       cy.batch(() => {
         cy.elements().forEach((el) => { if (!wanted.has(el.id())) el.remove(); });
         elements.nodes.forEach((n, i) => {
           const existing = cy.getElementById(n.data.id);
           if (existing.nonempty()) {
-            if (!('icon' in n.data) && existing.data('icon') !== undefined) existing.removeData('icon');
-            existing.data(n.data);
+            // Only what changed is written: a data write restyles the element.
+            const sig = nodeSignature(n.data);
+            if (signatures.current.get(n.data.id) !== sig) {
+              signatures.current.set(n.data.id, sig);
+              if (!('icon' in n.data) && existing.data('icon') !== undefined) existing.removeData('icon');
+              existing.data(n.data);
+            }
             const stored = s.nodePositions.get(n.data.id);
             if (stored) existing.position(stored);
           } else {
+            signatures.current.set(n.data.id, nodeSignature(n.data));
             toAdd.push({ group: 'nodes', data: n.data, position: positionOf(n.data.id, i) });
           }
         });
         for (const e of elements.edges) {
           const existing = cy.getElementById(e.data.id);
-          if (existing.nonempty()) existing.data(e.data);
-          else toAdd.push({ group: 'edges', data: e.data });
+          const sig = edgeSignature(e.data);
+          if (existing.nonempty()) {
+            if (signatures.current.get(e.data.id) !== sig) existing.data(e.data);
+          } else {
+            toAdd.push({ group: 'edges', data: e.data });
+          }
+          signatures.current.set(e.data.id, sig);
         }
       });
       const settle = () => {
@@ -363,20 +396,12 @@ function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
           cy.fit(undefined, 50);
         }
         lastNodeCount.current = nodeCount;
+        setBuilding(false);
         setRebuilt((r) => r + 1);
       };
       if (perfMode && toAdd.length > PERF_MIN_ELEMENTS) {
         // Nodes come before edges in the list, so every batch's edges find their ends.
-        let at = 0;
-        const next = () => {
-          pendingBatches.current = null;
-          if (cy.destroyed()) return;
-          cy.add(toAdd.slice(at, at + PERF_BATCH));
-          at += PERF_BATCH;
-          if (at < toAdd.length) pendingBatches.current = setTimeout(next, PERF_BATCH_MS);
-          else settle();
-        };
-        next();
+        cancelBatches.current = addInBatches(cy, toAdd, PERF_BATCH, PERF_BATCH_MS, settle);
       } else {
         if (toAdd.length > 0) cy.add(toAdd);
         settle();
@@ -386,15 +411,20 @@ function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
       showStatus('Error loading graph. Please refresh the page.', 5000);
     }
   }, [cy, elements, src.isLoading, perfMode, runLayout, showStatus]);
-  useEffect(() => () => { if (pendingBatches.current) clearTimeout(pendingBatches.current); }, []);
+  useEffect(() => () => cancelBatches.current?.(), []);
 
   // ---------- marks: path, highlight ----------
   const highlightResult = useMemo(
     () => (highlightOn ? evaluateHighlight(highlight, nodesOf(elements), edgesOf(elements), src.filesToAnalyze.map((f) => f.id)) : null),
     [highlightOn, highlight, elements, src.filesToAnalyze],
   );
+  const marked = useRef(false);
   useEffect(() => {
     if (!cy) return;
+    const marking = Boolean(path) || Boolean(highlightResult && highlightResult.nodeIds.size + highlightResult.edgeIds.size > 0);
+    // Class changes restyle every element; a large unmarked graph is left alone.
+    if (!marking && !marked.current) return;
+    marked.current = marking;
     cy.batch(() => {
       cy.elements().removeClass('path-element dimmed highlighted');
       if (path) {
@@ -737,7 +767,8 @@ function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
   const neighbourTitle = focusId ? 'Show All (click background to exit)' : neighbourMode ? 'Click a node to see its neighborhood' : 'Neighborhood View - click node to focus';
 
   return (
-    <div className={`graph-view cdr-graph-view${fullscreen ? ' graph-fullscreen' : ''}`} ref={wrapper} data-testid="cdr-graph">
+    <div className={`graph-view cdr-graph-view${fullscreen ? ' graph-fullscreen' : ''}`} ref={wrapper} data-testid="cdr-graph"
+      data-graph-state={building ? 'building' : busyLayout ? 'layout' : 'idle'}>
       <div className="graph-header">
         <h2>Call Network Graph</h2>
         <span className="graph-counts" data-testid="graph-counts">

@@ -9,10 +9,13 @@ import { buildLacGraphData, LAC_LAYOUT, lacElements, lacGraphStyle, type LacGrap
 import { exportGraphPng } from './graphExport';
 import { tooltipPosition } from './graphTools';
 import { FloatingBox, GraphTooltip, MenuItem, type MenuPlace, type TooltipRow } from './GraphMenus';
-import { useCytoscape } from './useCytoscape';
+import { addInBatches, useCytoscape } from './useCytoscape';
 import { layoutOnWorker } from './layoutOnWorker';
 import { WORKER_LAYOUT_NODES } from './graphLimits';
 import './graphs.css';
+
+// Above this many elements the graph is added in batches and pans on a snapshot.
+const LARGE_ELEMENTS = 5000;
 
 const TYPE_NAMES = { msisdn: 'MSISDN', imei: 'IMEI', tower: 'Tower' } as const;
 
@@ -68,7 +71,11 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
     cy.on('mouseout', 'node, edge', () => setTooltip(null));
     cy.on('zoom pan', () => setMenu(null));
   }, []);
-  const options = useMemo(() => ({ style: lacGraphStyle() as StylesheetJson, wheelSensitivity: 0.3 }), []);
+  const [large] = useState(() => graph.nodes.length + graph.edges.length > LARGE_ELEMENTS);
+  const options = useMemo(
+    () => ({ style: lacGraphStyle() as StylesheetJson, wheelSensitivity: 0.3, minZoom: 0.02, hideEdgesOnViewport: large, textureOnViewport: large }),
+    [large],
+  );
   const { cy, error } = useCytoscape(container, options, setup);
 
   const elements = useMemo(() => lacElements(graph, hiddenNodes, hiddenEdges), [graph, hiddenNodes, hiddenEdges]);
@@ -96,13 +103,27 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
     layoutRef.current = layout;
     layout.run();
   }, []);
+  const [building, setBuilding] = useState(true);
   useEffect(() => {
     if (!cy) return;
-    cy.batch(() => {
-      cy.elements().remove();
-      cy.add([...elements.nodes, ...elements.edges]);
-    });
-    runLayout(cy);
+    cy.elements().remove();
+    // A first spread on a grid, so a large graph is readable before its layout arrives.
+    const cols = Math.ceil(Math.sqrt(elements.nodes.length));
+    const all = [
+      ...elements.nodes.map((n, i) => ({ ...n, position: { x: (i % cols) * 60, y: Math.floor(i / cols) * 60 } })),
+      ...elements.edges,
+    ];
+    setBuilding(true);
+    const finish = () => {
+      setBuilding(false);
+      runLayout(cy);
+    };
+    if (all.length <= LARGE_ELEMENTS) {
+      cy.add(all);
+      finish();
+      return;
+    }
+    return addInBatches(cy, all, 500, 50, finish);
   }, [cy, elements, runLayout]);
   useEffect(() => () => layoutRef.current?.stop(), []);
 
@@ -147,7 +168,7 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
   const count = selected()?.length ?? 0;
 
   return (
-    <div className="graph-view lac-graph-view" data-testid="lac-graph">
+    <div className="graph-view lac-graph-view" data-testid="lac-graph" data-graph-state={building ? 'building' : 'idle'}>
       <div className="graph-header">
         <h2>LAC Network Graph</h2>
         <span className="graph-counts" data-testid="graph-counts">{elements.nodes.length} nodes, {elements.edges.length} links</span>

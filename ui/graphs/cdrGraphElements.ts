@@ -214,9 +214,14 @@ export function nodeMetricsOf(
   return out;
 }
 
-/** The fixed style sheet; every look that varies by element is read from its data. */
-export function cdrGraphStyle(): Array<{ selector: string; style: Record<string, unknown> }> {
-  return [
+/**
+ * The fixed style sheet; every look that varies by element is read from its
+ * data. The lean form of performance mode draws edges straight and without
+ * labels: curve fitting and label measuring of every edge on each redraw is
+ * what makes a large graph slow.
+ */
+export function cdrGraphStyle(lean = false): Array<{ selector: string; style: Record<string, unknown> }> {
+  const sheet: Array<{ selector: string; style: Record<string, unknown> }> = [
     {
       selector: 'node',
       style: {
@@ -275,4 +280,6 @@ export function cdrGraphStyle(): Array<{ selector: string; style: Record<string,
     { selector: 'edge.path-element', style: { 'line-color': '#f59e0b', 'target-arrow-color': '#f59e0b', width: 5, 'z-index': 999, opacity: 1 } },
     { selector: 'node.ai-highlight', style: { 'border-color': '#8b5cf6', 'border-width': 5, 'border-style': 'double' } },
   ];
+  if (lean) sheet.push({ selector: 'edge', style: { 'curve-style': 'straight', label: '', 'transition-property': 'none' } });
+  return sheet;
 }

@@ -1,7 +1,7 @@
 // One graph-library instance per mounted view: created in the given
 // container, destroyed with the view. Shared by every graph view.
 import { useEffect, useRef, useState, type RefObject } from 'react';
-import type { Core, CytoscapeOptions } from 'cytoscape';
+import type { Core, CytoscapeOptions, ElementDefinition } from 'cytoscape';
 
 export interface CytoscapeHandle {
   cy: Core | null;
@@ -50,4 +50,26 @@ export function positionsOf(cy: Core): Array<[string, { x: number; y: number }]>
     out.push([n.id(), { x: p.x, y: p.y }]);
   });
   return out;
+}
+
+/**
+ * Adds elements a batch at a time with a pause between batches, so a large
+ * graph never blocks the window. Nodes must come before the edges that use
+ * them. Returns a cancel function; `done` runs after the last batch.
+ */
+export function addInBatches(cy: Core, elements: readonly ElementDefinition[], batch: number, pauseMs: number, done: () => void): () => void {
+  let at = 0;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const next = () => {
+    timer = null;
+    if (cy.destroyed()) return;
+    cy.add(elements.slice(at, at + batch) as ElementDefinition[]);
+    at += batch;
+    if (at < elements.length) timer = setTimeout(next, pauseMs);
+    else done();
+  };
+  next();
+  return () => {
+    if (timer) clearTimeout(timer);
+  };
 }
