@@ -4,7 +4,7 @@
 //
 //   db_bench [--rows N] [--dir FOLDER]   (default 10000 rows, a fresh temporary folder)
 #include "db/database.h"
-#include "dispatcher.h"
+#include "main/dispatcher.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Prints how fast the host serves its largest embedded asset: every request
 // decompresses it anew (nothing is cached), so this is the cost the tower
 // loader pays per file.
-#include "asset_server.h"
+#include "main/asset_server.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "dev_service.h"
+#include "service/dev_service.h"
 
 #include "online/http_client.h"
-#include "record_store.h"
+#include "service/record_store.h"
 
 #include <httplib.h>
 

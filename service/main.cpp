@@ -6,7 +6,7 @@
 //
 // The AI proxy's provider key comes from KESTRIUM_PROXY_API_KEY or
 // GEMINI_API_KEY in this process's environment.
-#include "dev_service.h"
+#include "service/dev_service.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "record_store.h"
+#include "service/record_store.h"
 
 #include <sqlite3.h>
 

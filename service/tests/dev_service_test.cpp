@@ -1,6 +1,6 @@
-#include "dev_service.h"
+#include "service/dev_service.h"
 
-#include "fake_http_server.h"
+#include "online/tests/fake_http_server.h"
 #include "online/gemini_gateway.h"
 #include "online/http_client.h"
 

@@ -1,6 +1,6 @@
 #include "db/app_data_dir.h"
 
-#include "main/settings.h"
+#include "base/settings.h"
 
 #include <cstdio>
 #include <cstdlib>

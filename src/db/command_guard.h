@@ -1,7 +1,7 @@
 // Keeps exceptions (out of memory, a library throwing) inside a command body.
 #pragma once
 
-#include "main/command.h"
+#include "base/command.h"
 
 #include <exception>
 #include <string>

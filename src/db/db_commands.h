@@ -2,7 +2,7 @@
 // works on its own connection and answers one value or one error text.
 #pragma once
 
-#include "main/command.h"
+#include "base/command.h"
 
 namespace kestrium::db {
 

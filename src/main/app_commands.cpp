@@ -1,7 +1,7 @@
-#include "app_commands.h"
+#include "main/app_commands.h"
 
-#include "device_id.h"
-#include "settings.h"
+#include "base/device_id.h"
+#include "base/settings.h"
 
 namespace kestrium {
 

@@ -1,7 +1,7 @@
-#include "asset_server.h"
+#include "main/asset_server.h"
 
-#include "settings.h"
-#include "z85.h"
+#include "base/settings.h"
+#include "base/z85.h"
 
 #include <brotli/decode.h>
 

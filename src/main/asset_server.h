@@ -3,7 +3,7 @@
 // nonces and the content security policy for HTML pages.
 #pragma once
 
-#include "asset_table.h"
+#include "main/asset_table.h"
 
 #include <optional>
 #include <ostream>

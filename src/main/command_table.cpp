@@ -2,9 +2,9 @@
 // a known command not built into this host: it answers "command <name> not
 // found" like any unknown name. A folder that builds a body includes its
 // header here and puts the function in its row.
-#include "command.h"
+#include "base/command.h"
 
-#include "app_commands.h"
+#include "main/app_commands.h"
 #include "db/db_commands.h"
 #include "online/online_commands.h"
 #include "online/update/update_commands.h"

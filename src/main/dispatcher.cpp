@@ -1,6 +1,6 @@
-#include "dispatcher.h"
+#include "main/dispatcher.h"
 
-#include "settings.h"
+#include "base/settings.h"
 
 #include <exception>
 #include <memory>

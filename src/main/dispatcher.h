@@ -4,7 +4,7 @@
 // and a sink that delivers replies to the page. Tests drive it the same way.
 #pragma once
 
-#include "command.h"
+#include "base/command.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 // Host listeners for page events and the start-up tasks. Rows are added by
 // the folders that own them (the built-in updater adds its check here).
-#include "host_events.h"
+#include "main/host_events.h"
 
 #include "online/update/builtin_updater.h"
 

@@ -2,7 +2,7 @@
 // on its event channel, and tasks started once when the window is up.
 #pragma once
 
-#include "command.h"
+#include "base/command.h"
 
 #include <span>
 #include <string_view>

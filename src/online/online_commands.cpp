@@ -1,8 +1,8 @@
 #include "online/online_commands.h"
 
 #include "db/app_data_dir.h"
-#include "main/device_id.h"
-#include "main/settings.h"
+#include "base/device_id.h"
+#include "base/settings.h"
 #include "online/announcements.h"
 #include "online/service_url.h"
 

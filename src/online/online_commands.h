@@ -2,7 +2,7 @@
 // announcements fetch. Each answers one Outcome and never throws.
 #pragma once
 
-#include "main/command.h"
+#include "base/command.h"
 #include "online/gemini_gateway.h"
 #include "online/key_store.h"
 

@@ -1,6 +1,6 @@
 #include "online/service_url.h"
 
-#include "main/settings.h"
+#include "base/settings.h"
 
 namespace kestrium::online {
 

@@ -1,4 +1,4 @@
-#include "download_names.h"
+#include "shell/download_names.h"
 
 #include <fcntl.h>
 #include <unistd.h>

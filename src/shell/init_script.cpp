@@ -1,7 +1,7 @@
-#include "init_script.h"
+#include "shell/init_script.h"
 
-#include "asset_server.h"
-#include "dispatcher.h"
+#include "main/asset_server.h"
+#include "main/dispatcher.h"
 #include "online/service_url.h"
 #include "online/update/builtin_updater.h"
 

@@ -1,7 +1,7 @@
 // Start-up of the host: invoke key, dispatcher, compiled context, window,
 // event loop. See webkit_shell.cpp for the window itself.
-#include "webkit_shell.h"
-#include "z85.h"
+#include "shell/webkit_shell.h"
+#include "base/z85.h"
 
 #include <cstdio>
 #include <cstring>

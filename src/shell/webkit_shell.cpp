@@ -1,12 +1,12 @@
-#include "webkit_shell.h"
+#include "shell/webkit_shell.h"
 
-#include "asset_server.h"
-#include "dispatcher.h"
-#include "download_names.h"
-#include "host_events.h"
-#include "init_script.h"
-#include "settings.h"
-#include "task_pool.h"
+#include "main/asset_server.h"
+#include "main/dispatcher.h"
+#include "shell/download_names.h"
+#include "main/host_events.h"
+#include "shell/init_script.h"
+#include "base/settings.h"
+#include "base/task_pool.h"
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>

@@ -1,6 +1,7 @@
-import type { ViewLoaders } from '../shell/viewTypes';
+import type { ViewLoaders } from '../base/viewTypes';
 
-// CDR views; the data workspace is its own chunk.
+// CDR views; each loader is its own chunk.
 export const views: ViewLoaders = {
   data: () => import('./CdrDataView').then((m) => m.CdrDataView),
+  towerActivity: () => import('./TowerActivityView').then((m) => m.TowerActivityView),
 };

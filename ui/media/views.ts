@@ -1,4 +1,4 @@
-import type { ViewLoaders } from '../shell/viewTypes';
+import type { ViewLoaders } from '../base/viewTypes';
 
 // Views of the face recognition and image forensics folder. Each family
 // loads in its own chunk on first use.

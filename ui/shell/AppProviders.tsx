@@ -1,6 +1,6 @@
 import type { ComponentType, ReactNode } from 'react';
-import { ThemeProvider } from './ThemeProvider';
-import { ToastProvider } from './ToastProvider';
+import { ThemeProvider } from '../base/ThemeProvider';
+import { ToastProvider } from '../base/ToastProvider';
 import { LACProvider } from '../location/LACContext';
 import { CDRProvider } from '../cdr/CDRContext';
 import { FaceMatchingProvider } from '../media/FaceMatchingProvider';

@@ -1,6 +1,6 @@
 #include "db/app_data_dir.h"
 #include "db/data_config.h"
-#include "db_test_support.h"
+#include "db/tests/db_test_support.h"
 
 namespace kestrium::db::testing {
 namespace {

@@ -1,5 +1,5 @@
 #include "db/timestamp.h"
-#include "db_test_support.h"
+#include "db/tests/db_test_support.h"
 
 #include <atomic>
 #include <chrono>

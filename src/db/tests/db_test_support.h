@@ -2,7 +2,7 @@
 // dispatcher and command table, so argument decoding is part of every test.
 #pragma once
 
-#include "dispatcher.h"
+#include "main/dispatcher.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

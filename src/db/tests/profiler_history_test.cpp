@@ -1,4 +1,4 @@
-#include "db_test_support.h"
+#include "db/tests/db_test_support.h"
 
 namespace kestrium::db::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "asset_server.h"
+#include "main/asset_server.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dispatcher.h"
+#include "main/dispatcher.h"
 
 #include <gtest/gtest.h>
 

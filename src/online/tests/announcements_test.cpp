@@ -1,6 +1,6 @@
 #include "online/announcements.h"
 
-#include "fake_http_server.h"
+#include "online/tests/fake_http_server.h"
 #include "online/gemini_gateway.h"
 #include "online/service_url.h"
 

@@ -1,6 +1,6 @@
 #include "online/gemini_gateway.h"
 
-#include "fake_http_server.h"
+#include "online/tests/fake_http_server.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // table, with the settings pointed at loopback fakes.
 #include "online/online_commands.h"
 
-#include "dispatcher.h"
-#include "fake_http_server.h"
-#include "main/device_id.h"
+#include "main/dispatcher.h"
+#include "online/tests/fake_http_server.h"
+#include "base/device_id.h"
 
 #include <gtest/gtest.h>
 

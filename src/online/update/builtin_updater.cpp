@@ -1,6 +1,6 @@
 #include "online/update/builtin_updater.h"
 
-#include "main/settings.h"
+#include "base/settings.h"
 #include "online/service_url.h"
 #include "online/update/semver.h"
 

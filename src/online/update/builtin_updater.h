@@ -4,7 +4,7 @@
 // of its three answers), and installs through the update package installer.
 #pragma once
 
-#include "main/command.h"
+#include "base/command.h"
 #include "online/update/update_package.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // The command body of the update package installer.
 #pragma once
 
-#include "main/command.h"
+#include "base/command.h"
 
 namespace kestrium::update {
 

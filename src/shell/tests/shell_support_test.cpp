@@ -1,5 +1,5 @@
-#include "download_names.h"
-#include "init_script.h"
+#include "shell/download_names.h"
+#include "shell/init_script.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "online/update/builtin_updater.h"
 
-#include "loopback_server.h"
+#include "online/update/tests/loopback_server.h"
 #include "online/update/semver.h"
-#include "test_package.h"
+#include "online/update/tests/test_package.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // version on a loopback service, the native box is answered "Yes", the
 // signed package is installed, its installer runs with "/S" and "/R" and
 // the host exits with status 0. Run by ctest under xvfb-run.
-#include "loopback_server.h"
-#include "test_package.h"
+#include "online/update/tests/loopback_server.h"
+#include "online/update/tests/test_package.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

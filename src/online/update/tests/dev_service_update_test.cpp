@@ -1,8 +1,8 @@
 // The built-in updater against the development service's update check and
 // its package files, end to end on loopback.
-#include "dev_service.h"
+#include "service/dev_service.h"
 #include "online/update/builtin_updater.h"
-#include "test_package.h"
+#include "online/update/tests/test_package.h"
 
 #include <gtest/gtest.h>
 

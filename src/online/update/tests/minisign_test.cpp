@@ -1,6 +1,6 @@
 #include "online/update/minisign.h"
 
-#include "test_package.h"
+#include "online/update/tests/test_package.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>

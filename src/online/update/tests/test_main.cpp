@@ -1,6 +1,6 @@
 // The host's settings are read once per process, so the signing key that the
 // command under test trusts is made here, before any test runs.
-#include "test_main.h"
+#include "online/update/tests/test_main.h"
 
 #include <gtest/gtest.h>
 

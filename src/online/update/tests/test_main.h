@@ -1,6 +1,6 @@
 #pragma once
 
-#include "test_package.h"
+#include "online/update/tests/test_package.h"
 
 namespace kestrium::update::testing {
 

@@ -1,4 +1,4 @@
-#include "test_package.h"
+#include "online/update/tests/test_package.h"
 
 #include <bzlib.h>
 #include <lzma.h>

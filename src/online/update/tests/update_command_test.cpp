@@ -1,8 +1,8 @@
 // download_and_install_update through the host's real dispatcher and table.
 #include "main/dispatcher.h"
 
-#include "loopback_server.h"
-#include "test_main.h"
+#include "online/update/tests/loopback_server.h"
+#include "online/update/tests/test_main.h"
 
 #include <gtest/gtest.h>
 

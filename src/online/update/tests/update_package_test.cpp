@@ -1,7 +1,7 @@
 #include "online/update/update_package.h"
 
-#include "loopback_server.h"
-#include "test_package.h"
+#include "online/update/tests/loopback_server.h"
+#include "online/update/tests/test_package.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

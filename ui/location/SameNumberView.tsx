@@ -1,0 +1,294 @@
+// The same-number A/B-party view: numbers that stood on both sides of the
+// records (optionally at one place, within a date range), with chart, table,
+// record detail and exports. One component serves the LAC, CDR and SMS uses;
+// each passes a configuration with its fields, texts and export names.
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { Bar, BarChart, CartesianGrid, Cell, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import { AlertPanel, type AlertPanelType } from '../base/AlertPanel';
+import { downloadCSV, exportPDF } from '../base/exportUtils';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { detectSameNumberABParty, filterSameNumberScope, type SameNumberABPartyEntry, type SameNumberOptions } from './sameNumber';
+import {
+  barLabel, ENTRIES_PER_PAGE, nextSort, pageCount, pdfTableRows, RECORDS_PER_PAGE, seenText, sideOf, sortEntries, sortRecordsBy,
+  summaryRows, typeLabel, type CsvTypeWording, type EntrySortKey, type RecordSortKind, type SortState,
+} from './sameNumberViewModel';
+import './sameNumber.css';
+
+export interface SameNumberRecordColumn<R> {
+  label: string;
+  /** The record's role in the open entry (a badge); never sortable. */
+  role?: true;
+  /** Field the column sorts by; without one the column is not sortable. */
+  sortKey?: string;
+  sortAs?: RecordSortKind;
+  cell?: (record: R) => ReactNode;
+}
+
+export interface SameNumberEmptyState {
+  type: AlertPanelType;
+  title: string;
+  message: string;
+}
+
+export interface SameNumberViewConfig<R> {
+  testId: string;
+  /** The two sides, time, activity and (optional) place fields of the records. */
+  fields: Pick<SameNumberOptions, 'aField' | 'bField' | 'timeField' | 'activityField' | 'placeFields'>;
+  heading: string;
+  intro: ReactNode;
+  noData: { title: string; message: string; suggestions: string[] };
+  loadingMessage: string;
+  /** Names of the two sides ("A-Party" / "B-Party", "Initiator" / "Recipient"). */
+  sideLabels: readonly [string, string];
+  activityHeading: string;
+  barColors: readonly [string, string];
+  /** The notice shown when no entry is found. */
+  emptyState: (s: { placeSet: boolean; dateSet: boolean; scopeEmpty: boolean }) => SameNumberEmptyState;
+  recordColumns: readonly SameNumberRecordColumn<R>[];
+  pdfFileName: (lac: string, cell: string) => string;
+  pdfTitle: (lac: string, cell: string, from: string, to: string) => string;
+  pdfHeaders: readonly string[];
+  summaryCsvName: string;
+  summaryCsvHeaders: readonly string[];
+  csvTypeWording: CsvTypeWording;
+  recordsCsvName: (entry: SameNumberABPartyEntry<R>) => string;
+  recordsCsvHeaders: readonly string[];
+  recordsCsvRow: (record: R, role: string) => unknown[];
+}
+
+export interface SameNumberViewProps<R> {
+  config: SameNumberViewConfig<R>;
+  /** The store's filtered records the view analyses. */
+  records: readonly R[];
+  hasFiles: boolean;
+  isLoading: boolean;
+  /** Days the date boxes take whenever both are empty (the LAC use fills them from its data). */
+  dateRange?: { min: string; max: string } | null;
+}
+
+const arrow = <K extends string>(s: SortState<K>, key: K) => (s.key === key ? (s.dir === 'desc' ? ' ▼' : ' ▲') : '');
+
+function Pager({ page, pages, onPage, extra }: { page: number; pages: number; onPage: (p: number) => void; extra?: string }) {
+  return (
+    <div className="snab-pager">
+      <button type="button" className="btn btn-small" disabled={page <= 1} onClick={() => onPage(page - 1)}>Prev</button>
+      <span>Page {page} of {pages}{extra ? ` (${extra})` : ''}</span>
+      <button type="button" className="btn btn-small" disabled={page >= pages} onClick={() => onPage(page + 1)}>Next</button>
+    </div>
+  );
+}
+
+function ChartTip({ active, payload }: { active?: boolean; payload?: Array<{ payload: { entry: SameNumberABPartyEntry<unknown> } }> }) {
+  if (!active || !payload || payload.length === 0) return null;
+  const e = payload[0].payload.entry;
+  return (
+    <div className="snab-tooltip">
+      <strong>{e.number}</strong>
+      <div>ফ্রিকোয়েন্সি: {e.recordCount}</div>
+      <div>প্রথম দেখা: {seenText(e.firstSeen)}</div>
+      <div>শেষ দেখা: {seenText(e.lastSeen)}</div>
+    </div>
+  );
+}
+
+function DetailDialog<R>({ config, entry, onClose }: { config: SameNumberViewConfig<R>; entry: SameNumberABPartyEntry<R>; onClose: () => void }) {
+  const { fields, sideLabels, recordColumns } = config;
+  const [sort, setSort] = useState<SortState<string>>({ key: fields.timeField, dir: 'desc' });
+  const [page, setPage] = useState(1);
+  const sorted = useMemo(() => {
+    const kind = recordColumns.find((c) => c.sortKey === sort.key)?.sortAs ?? (sort.key === fields.timeField ? 'time' : 'text');
+    return sortRecordsBy(entry.records, sort, kind);
+  }, [entry, sort, recordColumns, fields.timeField]);
+  const pages = pageCount(sorted.length, RECORDS_PER_PAGE);
+  const shown = sorted.slice((page - 1) * RECORDS_PER_PAGE, page * RECORDS_PER_PAGE);
+  const role = (r: R) => sideLabels[sideOf(r, entry, fields.aField)];
+  const exportRecords = () =>
+    downloadCSV(config.recordsCsvName(entry), sorted.map((r) => config.recordsCsvRow(r, role(r))), [...config.recordsCsvHeaders]);
+  return (
+    <div className="snab-modal-backdrop" onClick={onClose} data-testid="snab-detail">
+      <div className="snab-modal" role="dialog" aria-modal="true" onClick={(e) => e.stopPropagation()}>
+        <div className="snab-modal-head">
+          <h3>Activity Records: {entry.number} ({typeLabel(entry)})</h3>
+          <button type="button" className="btn btn-small" onClick={onClose}>Close</button>
+        </div>
+        <p>{sideLabels[0]} এ {entry.countAsAParty} বার · {sideLabels[1]} তে {entry.countAsBParty} বার</p>
+        <button type="button" className="btn btn-primary btn-small" onClick={exportRecords}>Export Records</button>
+        <div className="snab-table-wrap">
+          <table className="snab-table">
+            <thead>
+              <tr>
+                {recordColumns.map((c) => {
+                  const key = c.sortKey;
+                  return (
+                    <th key={c.label} className={key ? 'snab-sortable' : undefined}
+                      onClick={key ? () => { setSort((s) => nextSort(s, key)); setPage(1); } : undefined}>
+                      {c.label}{key ? arrow(sort, key) : ''}
+                    </th>
+                  );
+                })}
+              </tr>
+            </thead>
+            <tbody>
+              {shown.map((r, i) => {
+                const side = sideOf(r, entry, fields.aField);
+                return (
+                  <tr key={`${(r as { id?: string }).id ?? ''}-${i}`}>
+                    {recordColumns.map((c) => (
+                      <td key={c.label}>
+                        {c.role ? <span className={`badge snab-role-${side === 0 ? 'a' : 'b'}`}>{sideLabels[side]}</span> : c.cell?.(r)}
+                      </td>
+                    ))}
+                  </tr>
+                );
+              })}
+            </tbody>
+          </table>
+        </div>
+        <Pager page={page} pages={pages} onPage={setPage} extra={`${sorted.length} records`} />
+      </div>
+    </div>
+  );
+}
+
+export function SameNumberView<R>({ config, records, hasFiles, isLoading, dateRange }: SameNumberViewProps<R>) {
+  const { fields } = config;
+  const hasPlace = fields.placeFields !== undefined;
+  const [lac, setLac] = useState('');
+  const [cell, setCell] = useState('');
+  const [dateFrom, setDateFrom] = useState('');
+  const [dateTo, setDateTo] = useState('');
+  const [sort, setSort] = useState<SortState<EntrySortKey>>({ key: 'recordCount', dir: 'desc' });
+  const [page, setPage] = useState(1);
+  const [selected, setSelected] = useState<SameNumberABPartyEntry<R> | null>(null);
+
+  // Both boxes empty: take the data's first and last days again.
+  useEffect(() => {
+    if (dateRange && !dateFrom && !dateTo) {
+      setDateFrom(dateRange.min);
+      setDateTo(dateRange.max);
+    }
+  }, [dateRange, dateFrom, dateTo]);
+
+  const options = useMemo<SameNumberOptions>(
+    () => ({ ...fields, placeValues: hasPlace ? ([lac, cell] as const) : undefined, dateFrom, dateTo }),
+    [fields, hasPlace, lac, cell, dateFrom, dateTo],
+  );
+  const scopeCount = useMemo(() => filterSameNumberScope(records, options).length, [records, options]);
+  const entries = useMemo(() => detectSameNumberABParty(records, options), [records, options]);
+  const sorted = useMemo(() => sortEntries(entries, sort), [entries, sort]);
+  useEffect(() => setPage(1), [entries]);
+
+  const placeSet = hasPlace && (lac.trim() !== '' || cell.trim() !== '');
+  const dateSet = dateFrom !== '' || dateTo !== '';
+  const anyInput = placeSet || dateSet;
+  const pages = pageCount(sorted.length, ENTRIES_PER_PAGE);
+  const shown = sorted.slice((page - 1) * ENTRIES_PER_PAGE, page * ENTRIES_PER_PAGE);
+  const chartData = sorted.slice(0, 15).map((e) => ({ label: barLabel(e.number), recordCount: e.recordCount, entry: e }));
+  const sortBy = (key: EntrySortKey) => {
+    setSort((s) => nextSort(s, key));
+    setPage(1);
+  };
+
+  if (!hasFiles && !isLoading) {
+    return <AlertPanel type="filter" title={config.noData.title} message={config.noData.message} suggestions={config.noData.suggestions} />;
+  }
+  if (isLoading && records.length === 0) return <LoadingSpinner message={config.loadingMessage} />;
+
+  const empty = sorted.length === 0 ? config.emptyState({ placeSet, dateSet, scopeEmpty: scopeCount === 0 }) : null;
+  const [sideA, sideB] = config.sideLabels;
+
+  return (
+    <div className="snab-view" data-testid={config.testId}>
+      <h2>{config.heading}</h2>
+      <p className="muted">{config.intro}</p>
+      <div className="card snab-inputs">
+        {hasPlace && (
+          <div className="snab-input-group">
+            <span className="snab-input-title">ঘটনাস্থল (LAC-Cell):</span>
+            <label>LAC <input value={lac} placeholder="যেমন: 00131" onChange={(e) => setLac(e.target.value)} data-testid="snab-lac" /></label>
+            <label>Cell ID <input value={cell} placeholder="যেমন: 20491" onChange={(e) => setCell(e.target.value)} data-testid="snab-cell" /></label>
+          </div>
+        )}
+        <div className="snab-input-group">
+          <span className="snab-input-title">ঘটনার সময়:</span>
+          <label>তারিখ থেকে <input type="date" value={dateFrom} onChange={(e) => setDateFrom(e.target.value)} data-testid="snab-from" /></label>
+          <label>তারিখ পর্যন্ত <input type="date" value={dateTo} onChange={(e) => setDateTo(e.target.value)} data-testid="snab-to" /></label>
+        </div>
+        {anyInput && <p className="snab-count" data-testid="snab-count">{scopeCount} রেকর্ড এই ফিল্টারে</p>}
+        <div className="snab-exports">
+          <button type="button" className="btn btn-small" disabled={sorted.length === 0}
+            onClick={() => void exportPDF(config.pdfFileName(lac, cell), pdfTableRows(sorted), [...config.pdfHeaders], config.pdfTitle(lac, cell, dateFrom, dateTo))}>
+            PDF রিপোর্ট
+          </button>
+          <button type="button" className="btn btn-small" disabled={sorted.length === 0}
+            onClick={() => downloadCSV(config.summaryCsvName, summaryRows(sorted, config.csvTypeWording), [...config.summaryCsvHeaders])}>
+            CSV
+          </button>
+        </div>
+      </div>
+
+      {empty ? (
+        <AlertPanel type={empty.type} title={empty.title} message={empty.message} />
+      ) : (
+        <>
+          <div className="card snab-chart">
+            <h3>উপস্থিতির ফ্রিকোয়েন্সি (ভিজ্যুয়াল টাইমলাইন)</h3>
+            <ResponsiveContainer width="100%" height={Math.max(160, chartData.length * 28 + 40)}>
+              <BarChart data={chartData} layout="vertical" margin={{ left: 16, right: 24, top: 8, bottom: 8 }}>
+                <CartesianGrid strokeDasharray="3 3" horizontal={false} />
+                <XAxis type="number" allowDecimals={false} />
+                <YAxis type="category" dataKey="label" width={110} />
+                <Tooltip content={<ChartTip />} />
+                <Bar dataKey="recordCount" isAnimationActive={false}>
+                  {chartData.map((d, i) => <Cell key={d.entry.number} fill={config.barColors[i % 2]} />)}
+                </Bar>
+              </BarChart>
+            </ResponsiveContainer>
+            <p className="small muted">শীর্ষ ১৫ নম্বরের উপস্থিতির ফ্রিকোয়েন্সি</p>
+          </div>
+
+          <div className="card">
+            <h3>সনাক্তকৃত নম্বর ({sorted.length})</h3>
+            {placeSet && <p className="small muted">LAC: {lac.trim() || '—'} · Cell: {cell.trim() || '—'}</p>}
+            <div className="snab-table-wrap">
+              <table className="snab-table" data-testid="snab-table">
+                <thead>
+                  <tr>
+                    <th className="snab-sortable" onClick={() => sortBy('number')}>Number{arrow(sort, 'number')}</th>
+                    <th>Type</th>
+                    <th className="snab-sortable" onClick={() => sortBy('recordCount')}>ফ্রিকোয়েন্সি{arrow(sort, 'recordCount')}</th>
+                    <th>{sideA} / {sideB}</th>
+                    <th>{config.activityHeading}</th>
+                    <th className="snab-sortable" onClick={() => sortBy('firstSeen')}>প্রথম দেখা{arrow(sort, 'firstSeen')}</th>
+                    <th className="snab-sortable" onClick={() => sortBy('lastSeen')}>শেষ দেখা{arrow(sort, 'lastSeen')}</th>
+                    <th>Actions</th>
+                  </tr>
+                </thead>
+                <tbody>
+                  {shown.map((e) => (
+                    <tr key={e.number}>
+                      <td className="snab-number">{e.number}</td>
+                      <td><span className={`badge snab-type-${e.type}`}>{typeLabel(e)}</span></td>
+                      <td>{e.recordCount}</td>
+                      <td>{e.countAsAParty} / {e.countAsBParty}</td>
+                      <td>
+                        {Object.entries(e.activityBreakdown).map(([k, n]) => (
+                          <span key={k} className="snab-chip">{k}: {n}</span>
+                        ))}
+                      </td>
+                      <td>{seenText(e.firstSeen)}</td>
+                      <td>{seenText(e.lastSeen)}</td>
+                      <td><button type="button" className="btn btn-small" onClick={() => setSelected(e)}>Details</button></td>
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
+            </div>
+            <Pager page={page} pages={pages} onPage={setPage} />
+          </div>
+        </>
+      )}
+      {selected && <DetailDialog config={config} entry={selected} onClose={() => setSelected(null)} />}
+    </div>
+  );
+}

@@ -1,0 +1,32 @@
+// Shown by a map view while the tower database is empty: loads the embedded
+// tower files again.
+import { useState } from 'react';
+import { useLACContext, loadTowerDatabaseFromAssets } from '../location';
+
+export function TowerReloadBanner() {
+  const { towerDatabase, loadTowerDatabase } = useLACContext();
+  const [busy, setBusy] = useState(false);
+  if (towerDatabase.length > 0) return null;
+  const reload = async () => {
+    setBusy(true);
+    try {
+      const towers = await loadTowerDatabaseFromAssets();
+      if (towers.length > 0) loadTowerDatabase(towers);
+    } catch (e) {
+      console.error('Tower database reload failed:', e);
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <div className="kmap-banner" role="status" data-tower-banner="">
+      <span>
+        <strong>Tower Database লোড হয়নি।</strong> <code>public/tower-database/</code>
+        {' ফোল্ডারে JSON ফাইল রাখুন। manifest.json চেক করুন।'}
+      </span>
+      <button type="button" className="btn btn-small" disabled={busy} onClick={() => void reload()}>
+        {busy ? 'লোড হচ্ছে...' : 'আবার লোড করুন'}
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,168 @@
+// "Contact Links": one row per pair of numbers that messaged each other,
+// with the count each way; a dialog lists and exports the pair's messages.
+import { useEffect, useMemo, useState } from 'react';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { downloadCSV } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
+import { useSMSContext } from './SMSContext';
+import {
+  buildSmsContactLinks, INITIAL_LINK_SORT, interactionText, linkDialogTitle, linkKey, LINKS_CSV_HEADERS, linksCsvRows, LINKS_PER_PAGE,
+  MESSAGES_CSV_HEADERS, messagesCsvName, messagesCsvRows, MESSAGES_PER_PAGE, nextDescFirst, searchLinks, sortLinkMessages, sortLinks,
+  type LinkSortKey, type MessageSortKey, type Sort, type SmsContactLink,
+} from './smsContactLinks';
+import { pageCount, smsTimeText, utcDateStamp } from './smsKeys';
+import './sms.css';
+
+const na = (v: string | undefined) => (v === undefined || v === '' ? 'N/A' : v);
+const mark = <K extends string>(s: Sort<K>, key: K) => (s.key === key ? (s.dir === 'asc' ? ' ▲' : ' ▼') : '');
+
+function LinkDialog({ link, onClose }: { link: SmsContactLink; onClose: () => void }) {
+  const [sort, setSort] = useState<Sort<MessageSortKey>>({ key: 'Timestamp', dir: 'desc' });
+  const [page, setPage] = useState(1);
+  const sorted = useMemo(() => sortLinkMessages(link.records, sort), [link, sort]);
+  const pages = pageCount(sorted.length, MESSAGES_PER_PAGE);
+  const rows = sorted.slice((page - 1) * MESSAGES_PER_PAGE, page * MESSAGES_PER_PAGE);
+  const title = linkDialogTitle(link);
+  const columns: Array<[MessageSortKey, string]> = [
+    ['Timestamp', 'Timestamp'], ['Initiator', 'Sender'], ['Recipient', 'Recipient'], ['Content', 'Content'], ['fileName', 'Source File'],
+  ];
+  return (
+    <div className="sms-modal-backdrop" onClick={onClose}>
+      <div className="sms-modal" role="dialog" aria-modal="true" aria-label={title} onClick={(e) => e.stopPropagation()}>
+        <div className="sms-modal-head">
+          <h3>{title}</h3>
+          <div className="sms-actions">
+            {/* The messages in store order, not the dialog's sort. */}
+            <button type="button" className="btn btn-small btn-primary" onClick={() => downloadCSV(messagesCsvName(title), messagesCsvRows(link.records), MESSAGES_CSV_HEADERS)}>
+              Export Messages
+            </button>
+            <button type="button" className="btn btn-small" onClick={onClose}>Close</button>
+          </div>
+        </div>
+        <div className="sms-table-wrap">
+          <table className="sms-table">
+            <thead>
+              <tr>
+                {columns.map(([key, label]) => (
+                  <th key={key} className="sms-sortable" onClick={() => { setSort((s) => nextDescFirst(s, key)); setPage(1); }}>
+                    {label}{mark(sort, key)}
+                  </th>
+                ))}
+              </tr>
+            </thead>
+            <tbody>
+              {rows.map((r) => (
+                <tr key={r.id}>
+                  <td className="sms-nowrap">{smsTimeText(r)}</td>
+                  <td className="sms-nowrap">{na(r.Initiator)}</td>
+                  <td className="sms-nowrap">{na(r.Recipient)}</td>
+                  <td className="sms-wrap">{na(r.Content)}</td>
+                  <td className="sms-cut" title={r.fileName}>{na(r.fileName)}</td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+        <div className="sms-pager">
+          <button type="button" className="btn btn-small" disabled={page <= 1} onClick={() => setPage(page - 1)}>Prev</button>
+          <span>Page {page} of {pages} ({sorted.length} messages)</span>
+          <button type="button" className="btn btn-small" disabled={page >= pages} onClick={() => setPage(page + 1)}>Next</button>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+export function SmsContactLinksView(_props: ViewProps) {
+  const { filteredSMSRecords, uploadedSMSFiles, isLoading } = useSMSContext();
+  const [search, setSearch] = useState('');
+  const [page, setPage] = useState(1);
+  const [sort, setSort] = useState<Sort<LinkSortKey>>(INITIAL_LINK_SORT);
+  const [open, setOpen] = useState<SmsContactLink | null>(null);
+  // Nothing is built while the store is busy.
+  const links = useMemo(() => (isLoading ? [] : buildSmsContactLinks(filteredSMSRecords)), [filteredSMSRecords, isLoading]);
+  const shown = useMemo(() => sortLinks(searchLinks(links, search), sort), [links, search, sort]);
+  useEffect(() => setPage(1), [links]);
+  const pages = pageCount(shown.length, LINKS_PER_PAGE);
+  const current = Math.min(page, pages);
+  const rows = shown.slice((current - 1) * LINKS_PER_PAGE, current * LINKS_PER_PAGE);
+
+  if (isLoading && links.length === 0) return <LoadingSpinner message="Analyzing SMS links..." />;
+  if (uploadedSMSFiles.length === 0) {
+    return <div className="sms-view"><p className="sms-notice card">Please upload SMS data files to analyze contact links.</p></div>;
+  }
+  if (links.length === 0) {
+    return (
+      <div className="sms-view">
+        <div className="card">
+          <p className="sms-notice">No contact links found in the current SMS data.</p>
+          <p className="sms-hint">This could be due to filters or the nature of the data.</p>
+        </div>
+      </div>
+    );
+  }
+
+  const sortBy = (key: LinkSortKey) => {
+    setSort((s) => nextDescFirst(s, key));
+    setPage(1);
+  };
+  const columns: Array<[LinkSortKey, string]> = [
+    ['party1', 'Party 1'], ['party2', 'Party 2'], ['party1ToParty2Count', 'P1 ➔ P2'], ['party2ToParty1Count', 'P2 ➔ P1'],
+    ['totalMessages', 'Total'], ['firstInteraction', 'First Interaction'], ['lastInteraction', 'Last Interaction'],
+  ];
+  return (
+    <div className="sms-view" data-testid="sms-contact-links">
+      <div className="sms-toolbar">
+        <div>
+          <h2>SMS Contact Links Analysis</h2>
+          <p className="sms-sub">Identified {links.length} unique communication links.</p>
+        </div>
+        <div className="sms-actions">
+          <input type="text" placeholder="Search by number..." value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
+          <button type="button" className="btn btn-small btn-primary"
+            onClick={() => downloadCSV(`sms_contact_links_summary_${utcDateStamp()}.csv`, linksCsvRows(shown), LINKS_CSV_HEADERS)}>
+            Export Links Summary
+          </button>
+        </div>
+      </div>
+      {shown.length === 0 ? (
+        <p className="sms-notice card"> No links found matching "{search}".</p>
+      ) : (
+        <div className="card">
+          <div className="sms-table-wrap">
+            <table className="sms-table" data-testid="sms-links-table">
+              <thead>
+                <tr>
+                  {columns.map(([key, label]) => (
+                    <th key={key} className="sms-sortable" onClick={() => sortBy(key)}>{label}{mark(sort, key)}</th>
+                  ))}
+                  <th>Actions</th>
+                </tr>
+              </thead>
+              <tbody>
+                {rows.map((l) => (
+                  <tr key={linkKey(l)}>
+                    <td className="sms-nowrap">{l.party1}</td>
+                    <td className="sms-nowrap">{l.party2}</td>
+                    <td>{l.party1ToParty2Count}</td>
+                    <td>{l.party2ToParty1Count}</td>
+                    <td>{l.totalMessages}</td>
+                    <td className="sms-nowrap">{interactionText(l.firstInteraction)}</td>
+                    <td className="sms-nowrap">{interactionText(l.lastInteraction)}</td>
+                    <td><button type="button" className="btn btn-small" onClick={() => setOpen(l)}>Details</button></td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          </div>
+          <div className="sms-pager">
+            <button type="button" className="btn btn-small" disabled={current <= 1} onClick={() => setPage(current - 1)}>Previous</button>
+            <span>Page {current} of {pages} (Total: {shown.length} links)</span>
+            <button type="button" className="btn btn-small" disabled={current >= pages} onClick={() => setPage(current + 1)}>Next</button>
+          </div>
+        </div>
+      )}
+      {open && <LinkDialog link={open} onClose={() => setOpen(null)} />}
+    </div>
+  );
+}

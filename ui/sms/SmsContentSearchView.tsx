@@ -1,0 +1,127 @@
+// "Content Search": the filtered SMS records whose text contains a keyword,
+// each occurrence highlighted, sorted, paged and exported.
+import { useEffect, useMemo, useState } from 'react';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { downloadCSV } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
+import { highlightKeyword } from './highlightKeyword';
+import { useSMSContext } from './SMSContext';
+import {
+  CONTENT_SEARCH_CSV_HEADERS, CONTENT_SEARCH_PAGE_SIZE, contentSearchCsvName, contentSearchCsvRows, searchSmsContentPositions,
+  sortContentResults, type ContentSearchSort, type ContentSearchSortKey,
+} from './smsContentSearch';
+import { nextAscFirst, pageCount, smsTimeText } from './smsKeys';
+import './sms.css';
+
+const na = (v: string | undefined) => (v === undefined || v === '' ? 'N/A' : v);
+
+export function SmsContentSearchView(_props: ViewProps) {
+  const { filteredSMSRecords, uploadedSMSFiles, isLoading, smsFilterState } = useSMSContext();
+  const [typed, setTyped] = useState('');
+  const [keyword, setKeyword] = useState('');
+  const [page, setPage] = useState(1);
+  const [sort, setSort] = useState<ContentSearchSort>({ key: 'Timestamp', dir: 'desc' });
+  const results = useMemo(() => searchSmsContentPositions(filteredSMSRecords, keyword), [filteredSMSRecords, keyword]);
+  const sorted = useMemo(() => sortContentResults(filteredSMSRecords, results, sort), [filteredSMSRecords, results, sort]);
+  useEffect(() => setPage(1), [results]);
+  const pages = pageCount(sorted.length, CONTENT_SEARCH_PAGE_SIZE);
+  const current = Math.min(page, pages);
+  const pageRows = sorted.slice((current - 1) * CONTENT_SEARCH_PAGE_SIZE, current * CONTENT_SEARCH_PAGE_SIZE);
+  const showFile = smsFilterState.selectedFileIds.length !== 1;
+
+  if (isLoading) return <LoadingSpinner message="Loading SMS data..." />;
+  if (uploadedSMSFiles.length === 0) {
+    return <div className="sms-view"><p className="sms-notice card">Please upload SMS data files to enable content search.</p></div>;
+  }
+  if (filteredSMSRecords.length === 0 && !keyword) {
+    return (
+      <div className="sms-view">
+        <p className="sms-notice card">No SMS records available to search. This might be due to active global filters or no files selected.</p>
+      </div>
+    );
+  }
+
+  const apply = () => {
+    const k = typed.trim();
+    if (!k) return;
+    setKeyword(k);
+    setPage(1);
+  };
+  const sortBy = (key: ContentSearchSortKey) => {
+    setSort((s) => nextAscFirst(s, key));
+    setPage(1);
+  };
+  const mark = (key: ContentSearchSortKey) => (sort.key === key ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : '');
+  const exportResults = () => {
+    if (sorted.length === 0) {
+      window.alert('No data to export.');
+      return;
+    }
+    downloadCSV(contentSearchCsvName(keyword), contentSearchCsvRows(sorted), CONTENT_SEARCH_CSV_HEADERS);
+  };
+  const columns: Array<[ContentSearchSortKey, string]> = [
+    ['Timestamp', 'Timestamp'], ['calculatedSender', 'Sender'], ['calculatedRecipient', 'Recipient'], ['Content', 'Content'],
+  ];
+  if (showFile) columns.push(['fileName', 'Source File']);
+
+  return (
+    <div className="sms-view" data-testid="sms-content-search">
+      <div>
+        <h2>SMS Content Search</h2>
+        <p className="sms-sub">Search for keywords within the content of SMS messages. Results are based on currently applied global filters.</p>
+      </div>
+      <div className="sms-search-bar">
+        <input
+          type="text"
+          value={typed}
+          placeholder="Enter keyword to search in SMS content..."
+          onChange={(e) => setTyped(e.target.value)}
+          onKeyDown={(e) => {
+            if (e.key === 'Enter') apply();
+          }}
+          data-testid="sms-search-input"
+        />
+        <button type="button" className="btn btn-primary" disabled={typed.trim() === ''} onClick={apply}>Search Content</button>
+      </div>
+      {!keyword ? (
+        <p className="sms-notice card">Enter a keyword above and click "Search Content" to find matching SMS messages.</p>
+      ) : sorted.length === 0 ? (
+        <p className="sms-notice card">No SMS messages found containing "{keyword}".</p>
+      ) : (
+        <div className="card">
+          <div className="sms-toolbar">
+            <h3>Search Results for "{keyword}" ({sorted.length} found)</h3>
+            <button type="button" className="btn btn-small btn-primary" onClick={exportResults}>Export Results</button>
+          </div>
+          <div className="sms-table-wrap">
+            <table className="sms-table" data-testid="sms-search-results">
+              <thead>
+                <tr>
+                  {columns.map(([key, label]) => (
+                    <th key={key} className="sms-sortable" onClick={() => sortBy(key)}>{label}{mark(key)}</th>
+                  ))}
+                </tr>
+              </thead>
+              <tbody>
+                {pageRows.map((r) => (
+                  <tr key={r.id}>
+                    <td className="sms-nowrap">{smsTimeText(r)}</td>
+                    <td className="sms-nowrap">{na(r.Initiator)}</td>
+                    <td className="sms-nowrap">{na(r.Recipient)}</td>
+                    <td className="sms-wrap" title={r.Content}>{highlightKeyword(r.Content, keyword)}</td>
+                    {showFile && <td className="sms-cut" title={r.fileName}>{r.fileName}</td>}
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          </div>
+          <div className="sms-pager">
+            <button type="button" className="btn btn-small" disabled={current <= 1} onClick={() => setPage(current - 1)}>Previous</button>
+            <span>Page {current} of {pages} (Total: {sorted.length} records)</span>
+            <button type="button" className="btn btn-small" disabled={current >= pages} onClick={() => setPage(current + 1)}>Next</button>
+          </div>
+        </div>
+      )}
+    </div>
+  );
+}

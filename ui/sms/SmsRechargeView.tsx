@@ -1,0 +1,128 @@
+// "Recharge Tracker": the filtered messages that look like top-up
+// confirmations, with the amount and transaction id read from the text.
+import { useEffect, useMemo, useState } from 'react';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { downloadCSV } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
+import { rechargeList, type RechargeRecord } from './detectRecharge';
+import { useSMSContext } from './SMSContext';
+import { pageCount, smsSortTime, smsTimeText, sortByKey, utcDateStamp } from './smsKeys';
+import './sms.css';
+
+export type RechargeSortKey = 'Timestamp' | 'Initiator' | 'Recipient' | 'rechargeAmount' | 'transactionId' | 'Content';
+export interface RechargeSort {
+  key: RechargeSortKey;
+  dir: 'asc' | 'desc';
+}
+const PAGE_SIZE = 15;
+const collator = new Intl.Collator();
+
+/** The current column reverses; another column sorts ascending. */
+export const nextRechargeSort = (s: RechargeSort, key: RechargeSortKey): RechargeSort =>
+  s.key === key ? { key, dir: s.dir === 'asc' ? 'desc' : 'asc' } : { key, dir: 'asc' };
+
+export function sortRecharges(rows: readonly RechargeRecord[], sort: RechargeSort): RechargeRecord[] {
+  const sign = sort.dir === 'asc' ? 1 : -1;
+  if (sort.key === 'Timestamp') return sortByKey(rows, smsSortTime, sort.dir);
+  const key = sort.key;
+  return [...rows].sort((a, b) => {
+    const x = a[key];
+    const y = b[key];
+    if (typeof x === 'number' && typeof y === 'number') return sign * (x - y);
+    if (typeof x === 'string' && typeof y === 'string') return sign * collator.compare(x, y);
+    return 0;
+  });
+}
+
+export const RECHARGE_CSV_HEADERS = [
+  'Timestamp', 'Sender (Likely Service)', 'Recipient (User)', 'Recharge Amount (Tk)', 'Transaction ID', 'Full Message Content', 'Source File',
+];
+
+export function rechargeCsvRows(rows: readonly RechargeRecord[]): unknown[][] {
+  return rows.map((r) => [
+    smsTimeText(r), r.Initiator, r.Recipient, r.rechargeAmount === undefined ? 'N/A' : String(r.rechargeAmount), r.transactionId ?? 'N/A',
+    r.Content, r.fileName,
+  ]);
+}
+
+const na = (v: string | undefined) => (v === undefined || v === '' ? 'N/A' : v);
+
+export function SmsRechargeView(_props: ViewProps) {
+  const { filteredSMSRecords, uploadedSMSFiles, isLoading } = useSMSContext();
+  const [sort, setSort] = useState<RechargeSort>({ key: 'Timestamp', dir: 'desc' });
+  const [page, setPage] = useState(1);
+  const list = useMemo(() => rechargeList(filteredSMSRecords), [filteredSMSRecords]);
+  const sorted = useMemo(() => sortRecharges(list, sort), [list, sort]);
+  useEffect(() => setPage(1), [list]);
+  const pages = pageCount(sorted.length, PAGE_SIZE);
+  const current = Math.min(page, pages);
+  const rows = sorted.slice((current - 1) * PAGE_SIZE, current * PAGE_SIZE);
+
+  if (isLoading && list.length === 0) return <LoadingSpinner message="Loading SMS data..." />;
+  if (uploadedSMSFiles.length === 0) return <div className="sms-view"><p className="sms-notice card">Please upload SMS data files to track recharges.</p></div>;
+  if (list.length === 0) {
+    return (
+      <div className="sms-view">
+        <div className="card">
+          <p className="sms-notice">No recharge-related SMS messages found based on current filters and keywords.</p>
+          <p className="sms-hint">The system scans for keywords like "recharge", "flexiload", "tk.", "amount", "transaction id" from known service senders.</p>
+        </div>
+      </div>
+    );
+  }
+
+  const columns: Array<[RechargeSortKey, string]> = [
+    ['Timestamp', 'Timestamp'], ['Initiator', 'Sender (Service)'], ['Recipient', 'Recipient (User)'], ['rechargeAmount', 'Amount (Tk)'],
+    ['transactionId', 'Transaction ID'], ['Content', 'Full Message'],
+  ];
+  const exportList = () => {
+    if (sorted.length === 0) {
+      window.alert('No data to export.');
+      return;
+    }
+    downloadCSV(`sms_recharge_history_${utcDateStamp()}.csv`, rechargeCsvRows(sorted), RECHARGE_CSV_HEADERS);
+  };
+  return (
+    <div className="sms-view" data-testid="sms-recharge">
+      <div className="sms-toolbar">
+        <div>
+          <h2>SMS Recharge Tracker</h2>
+          <p className="sms-sub">Automatically identified recharge messages from SMS content.</p>
+        </div>
+        <button type="button" className="btn btn-small btn-primary" onClick={exportList}>Export Recharge List</button>
+      </div>
+      <div className="card">
+        <div className="sms-table-wrap">
+          <table className="sms-table" data-testid="sms-recharge-table">
+            <thead>
+              <tr>
+                {columns.map(([key, label]) => (
+                  <th key={key} className="sms-sortable" onClick={() => { setSort((s) => nextRechargeSort(s, key)); setPage(1); }}>
+                    {label}{sort.key === key ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : ''}
+                  </th>
+                ))}
+              </tr>
+            </thead>
+            <tbody>
+              {rows.map((r) => (
+                <tr key={r.id}>
+                  <td className="sms-nowrap">{smsTimeText(r)}</td>
+                  <td className="sms-nowrap">{na(r.Initiator)}</td>
+                  <td className="sms-nowrap">{na(r.Recipient)}</td>
+                  <td className="sms-nowrap">{r.rechargeAmount === undefined ? 'N/A' : r.rechargeAmount.toFixed(2)}</td>
+                  <td className="sms-nowrap">{r.transactionId ?? 'N/A'}</td>
+                  <td className="sms-cut" title={r.Content}>{r.Content}</td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+        <div className="sms-pager">
+          <button type="button" className="btn btn-small" disabled={current <= 1} onClick={() => setPage(current - 1)}>Previous</button>
+          <span>Page {current} of {pages} (Total: {sorted.length} recharge messages)</span>
+          <button type="button" className="btn btn-small" disabled={current >= pages} onClick={() => setPage(current + 1)}>Next</button>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,122 @@
+// Per-record keys that the SMS views sort and search by, worked out once per
+// record and kept while the record lives: a sort over half a million messages
+// must not parse a time or lower-case a text in every comparison.
+import { formatDateTime, parseDate } from '../base/dateUtils';
+import type { SmsRecord } from './smsRecord';
+
+/** The message time in ms; NaN when the record has none or it does not parse. */
+export function smsTime(r: SmsRecord): number {
+  const d = r.Timestamp ? parseDate(r.Timestamp) : null;
+  return d ? d.getTime() : NaN;
+}
+
+/** The sort key of a time: unparsable and absent times count as 0. */
+export const smsSortTime = (r: SmsRecord) => {
+  const t = smsTime(r);
+  return Number.isNaN(t) ? 0 : t;
+};
+
+// Keys of a whole record list, kept while the list lives. The store hands the
+// views the same list until a filter or a file changes, so a sort or a search
+// per keystroke reads the keys instead of parsing or lower-casing again.
+const listTimeCache = new WeakMap<readonly SmsRecord[], Float64Array>();
+const listLowerCache = new WeakMap<readonly SmsRecord[], string[]>();
+
+/** Time of each record of the list in ms, NaN when unreadable. */
+export function listTimes(records: readonly SmsRecord[]): Float64Array {
+  let t = listTimeCache.get(records);
+  if (!t) {
+    t = new Float64Array(records.length);
+    for (let i = 0; i < records.length; i++) t[i] = smsTime(records[i]);
+    listTimeCache.set(records, t);
+  }
+  return t;
+}
+
+/** Lower-cased content of each record of the list. */
+export function listLowerContents(records: readonly SmsRecord[]): string[] {
+  let c = listLowerCache.get(records);
+  if (!c) {
+    c = new Array<string>(records.length);
+    for (let i = 0; i < records.length; i++) c[i] = (records[i].Content ?? '').toLowerCase();
+    listLowerCache.set(records, c);
+  }
+  return c;
+}
+
+/**
+ * Positions ordered by a numeric key, ascending, ties in position order. Each
+ * key is replaced by its rank among the distinct keys and joined with its
+ * position into one number, so the engine's own numeric sort does the work
+ * (no comparison callback per pair). Keys must not be NaN.
+ */
+export function orderByNumbers(keys: ArrayLike<number>, positions: ArrayLike<number>): Uint32Array {
+  const n = positions.length;
+  const own = new Float64Array(n);
+  for (let i = 0; i < n; i++) own[i] = keys[positions[i]];
+  const distinct = Float64Array.from(own).sort();
+  let u = 0;
+  for (let i = 0; i < n; i++) if (u === 0 || distinct[i] !== distinct[u - 1]) distinct[u++] = distinct[i];
+  const joined = new Float64Array(n);
+  for (let i = 0; i < n; i++) {
+    const k = own[i];
+    let lo = 0;
+    let hi = u - 1;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (distinct[mid] < k) lo = mid + 1;
+      else hi = mid;
+    }
+    joined[i] = lo * n + i;
+  }
+  joined.sort();
+  const out = new Uint32Array(n);
+  for (let i = 0; i < n; i++) out[i] = positions[joined[i] % n];
+  return out;
+}
+
+/** 0..n-1. */
+export function allPositions(n: number): Uint32Array {
+  const p = new Uint32Array(n);
+  for (let i = 0; i < n; i++) p[i] = i;
+  return p;
+}
+
+/** dd/mm/yyyy HH:MM:SS of the message time, "N/A" without one. */
+export const smsTimeText = (r: SmsRecord) => (r.Timestamp ? formatDateTime(r.Timestamp) : 'N/A');
+
+/** Plain code-unit order of two texts. */
+export const codeUnitOrder = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
+
+/** Today's UTC date as yyyy-mm-dd, for export file names. */
+export const utcDateStamp = (now: Date = new Date()) => now.toISOString().slice(0, 10);
+
+export const pageCount = (n: number, size: number) => Math.max(1, Math.ceil(n / size));
+
+/**
+ * Sorts by one key per record, worked out once per record (not once per
+ * comparison); numbers numerically, texts by code-unit order; ties keep
+ * their input order in both directions.
+ */
+export function sortByKey<R>(rows: readonly R[], keyOf: (r: R) => number | string, dir: 'asc' | 'desc'): R[] {
+  const n = rows.length;
+  const keys = new Array<number | string>(n);
+  for (let i = 0; i < n; i++) keys[i] = keyOf(rows[i]);
+  const sign = dir === 'asc' ? 1 : -1;
+  const idx = new Array<number>(n);
+  for (let i = 0; i < n; i++) idx[i] = i;
+  idx.sort((a, b) => {
+    const x = keys[a];
+    const y = keys[b];
+    const c = x === y ? 0 : typeof x === 'number' && typeof y === 'number' ? x - y : x < y ? -1 : 1;
+    return c === 0 ? a - b : sign * c;
+  });
+  const out = new Array<R>(n);
+  for (let i = 0; i < n; i++) out[i] = rows[idx[i]];
+  return out;
+}
+
+/** Current key ascending -> descending; anything else ascending. */
+export function nextAscFirst<K extends string>(current: { key: K; dir: 'asc' | 'desc' }, key: K): { key: K; dir: 'asc' | 'desc' } {
+  return current.key === key && current.dir === 'asc' ? { key, dir: 'desc' } : { key, dir: 'asc' };
+}
