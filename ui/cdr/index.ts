@@ -6,3 +6,4 @@ export * from './cdrImport';
 export * from './cdrHeaders';
 export * from './usageTypes';
 export * from './towerEnrichment';
+export * from './cdrGraphData';

@@ -4,9 +4,9 @@
 // only what is transient (menus, panels, the time window, tool results).
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Core, ElementDefinition, EventObject, LayoutOptions, NodeSingular, StylesheetJson } from 'cytoscape';
-import { AlertPanel } from '../shell/AlertPanel';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import { formatEpochDateTime } from '../shell/dateUtils';
+import { AlertPanel } from '../base/AlertPanel';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { formatEpochDateTime } from '../base/dateUtils';
 import {
   buildCdrElements, cdrGraphStyle, clampTimeWindow, DEFAULT_NODE_SIZE, GRAPH_PALETTE, graphTimeRange, MAX_NODE_SIZE,
   MIN_NODE_SIZE, nodeMetricsOf, performanceLevelAt, type DrawnEdgeData, type DrawnElements, type DrawnNodeData, type PerformanceLevel, type TimeWindow,

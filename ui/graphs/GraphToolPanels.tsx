@@ -1,6 +1,6 @@
 // The panels that the communication graph's tool bar opens under it.
 import { useState } from 'react';
-import { formatEpochDateTime } from '../shell/dateUtils';
+import { formatEpochDateTime } from '../base/dateUtils';
 import type { CentralityMetrics, GraphCommunity } from './graphMetrics';
 import type { TimeWindow } from './cdrGraphElements';
 import type { AdvancedCriteria, HighlightCriteria } from './graphTools';

@@ -2,9 +2,9 @@
 // records with their visits and links.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Core, EventObject, LayoutOptions, StylesheetJson } from 'cytoscape';
-import { useLACContext } from '../location/LACContext';
-import { AlertPanel } from '../shell/AlertPanel';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
+import { useLACContext } from '../location';
+import { AlertPanel } from '../base/AlertPanel';
+import { LoadingSpinner } from '../base/LoadingSpinner';
 import { buildLacGraphData, LAC_LAYOUT, lacElements, lacGraphStyle, type LacGraphData } from './lacGraphData';
 import { exportGraphPng } from './graphExport';
 import { tooltipPosition } from './graphTools';

@@ -2,7 +2,7 @@
 // from the AI service, with the named numbers clickable in the graph.
 import { useState } from 'react';
 import type { Core } from 'cytoscape';
-import type { CdrGraphData } from '../cdr/cdrGraphData';
+import type { CdrGraphData } from '../cdr';
 import { mergeSnaResult, runSnaAnalysis, type SnaAnalysis, type SnaResult } from './snaInsights';
 
 export interface SnaInsightsPanelProps {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import cytoscape from 'cytoscape';
-import type { CdrGraphData, CdrGraphEdgeData, CdrGraphNodeData } from '../cdr/cdrGraphData';
+import type { CdrGraphData, CdrGraphEdgeData, CdrGraphNodeData } from '../cdr';
 import { buildCdrElements, edgeWidth, graphTimeRange, clampTimeWindow, nodeDisplayLabel, nodeMetricsOf, performanceLevelAt, type CdrStyling } from './cdrGraphElements';
 import { nodeIconUrl } from './nodeIcons';
 

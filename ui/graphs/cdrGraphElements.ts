@@ -2,7 +2,7 @@
 // after hiding, the time window, a neighbourhood focus and performance
 // thinning, each carrying its look in its data so the style sheet stays fixed.
 // Pure: the view and the tests call it alike.
-import type { CdrGraphData, CdrGraphEdgeData, CdrGraphNodeData } from '../cdr/cdrGraphData';
+import type { CdrGraphData, CdrGraphEdgeData, CdrGraphNodeData } from '../cdr';
 import type { CentralityMetrics, GraphCommunity } from './graphMetrics';
 import { nodeIconUrl } from './nodeIcons';
 

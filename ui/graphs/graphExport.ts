@@ -2,7 +2,7 @@
 // library's JSON document, each a browser download of the whole graph (not
 // just the part on screen).
 import type { Core } from 'cytoscape';
-import { downloadBlob, downloadJSON } from '../shell/exportUtils';
+import { downloadBlob, downloadJSON } from '../base/exportUtils';
 
 // The whole graph at scale 2 can exceed what a canvas may hold; the library
 // scales the picture down to fit these bounds.

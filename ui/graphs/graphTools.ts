@@ -1,7 +1,7 @@
 // The analyses of the communication graph's tool bar that work on the drawn
 // elements: find, directed path, highlight rules, advanced search, playback
 // and the neighbourhood. Pure, over plain node and edge data.
-import type { CdrGraphEdgeData, CdrGraphNodeData } from '../cdr/cdrGraphData';
+import type { CdrGraphEdgeData, CdrGraphNodeData } from '../cdr';
 import type { TimeWindow } from './cdrGraphElements';
 
 type NodeData = Pick<CdrGraphNodeData, 'id' | 'label'> & Partial<CdrGraphNodeData>;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import cytoscape from 'cytoscape';
-import type { LacRecord } from '../location/lacRecord';
-import type { TowerRecord } from '../location/towerDatabase';
+import type { LacRecord } from '../location';
+import type { TowerRecord } from '../location';
 import { buildLacGraphData, lacEdgeWidth, lacElements, lacNodeSize } from './lacGraphData';
 
 let row = 0;

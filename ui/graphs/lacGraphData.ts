@@ -2,9 +2,9 @@
 // records, joined by visits (number at tower) and links (number with
 // handset). Element ids carry their kind ("msisdn:", "imei:", "tower:"), so a
 // value that appears in two columns still makes two distinct nodes.
-import type { LacRecord } from '../location/lacRecord';
-import type { TowerRecord } from '../location/towerDatabase';
-import { parseDate } from '../shell/dateUtils';
+import type { LacRecord } from '../location';
+import type { TowerRecord } from '../location';
+import { parseDate } from '../base/dateUtils';
 
 export type LacNodeType = 'msisdn' | 'imei' | 'tower';
 

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { CdrGraphData } from '../cdr/cdrGraphData';
+import type { CdrGraphData } from '../cdr';
 import { mergeSnaResult, runSnaAnalysis, snaPrompt } from './snaInsights';
 
 const graph = {

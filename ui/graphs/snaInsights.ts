@@ -1,9 +1,9 @@
 // The AI review of the call network: a prompt from a sample of the graph,
 // one JSON answer per analysis, merged into what earlier analyses gave.
-import type { CdrGraphData } from '../cdr/cdrGraphData';
-import { DEFAULT_AI_MODEL, generateAIContent, type AIRequest, type AIResponse } from '../online/aiClient';
-import { executeAICallWithRetry } from '../online/aiErrors';
-import { unwrapJsonFence } from '../online/unwrapJsonFence';
+import type { CdrGraphData } from '../cdr';
+import { DEFAULT_AI_MODEL, generateAIContent, type AIRequest, type AIResponse } from '../online';
+import { executeAICallWithRetry } from '../online';
+import { unwrapJsonFence } from '../online';
 
 export type SnaAnalysis = 'leaders' | 'communities' | 'summary';
 

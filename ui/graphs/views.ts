@@ -1,4 +1,4 @@
-import type { ViewLoaders } from '../shell/viewTypes';
+import type { ViewLoaders } from '../base/viewTypes';
 
 // The link graphs; the graph library comes with the first one opened.
 export const views: ViewLoaders = {
