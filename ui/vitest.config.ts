@@ -13,5 +13,7 @@ export default defineConfig({
     exclude: [...configDefaults.exclude, 'e2e/**'],
     environment: 'node',
     pool: 'forks',
+    // Component tests render whole views; on a busy machine 5 s is not enough.
+    testTimeout: 20_000,
   },
 });

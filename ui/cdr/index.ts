@@ -6,4 +6,10 @@ export * from './cdrImport';
 export * from './cdrHeaders';
 export * from './usageTypes';
 export * from './towerEnrichment';
+// The derived analytics' types and the export label, for the CDR tools.
+export type {
+  BehavioralFingerprint, DeviceAnalyticsEntry, Directionality, ImeiChangeEvent, SimCardAnalyticsEntry, SimChangeEvent,
+} from './cdrAnalytics';
+export { exportFileLabel } from './exportFileLabel';
+// The graph data, for the link graphs.
 export * from './cdrGraphData';

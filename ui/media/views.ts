@@ -4,5 +4,6 @@ import type { ViewLoaders } from '../base/viewTypes';
 // loads in its own chunk on first use.
 export const views: ViewLoaders = {
   faceMatching: () => import('./FaceMatchingView').then((m) => m.FaceMatchingView),
+  imageForensics: () => import('./ImageForensicsView').then((m) => m.ImageForensicsView),
   suspectRecognition: () => import('./SuspectRecognitionView').then((m) => m.SuspectRecognitionView),
 };
