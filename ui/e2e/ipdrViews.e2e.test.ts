@@ -117,4 +117,39 @@ describe('IPDR views in the browser', () => {
     await shot('ipdr-social');
     expect(session.pageErrors).toEqual([]);
   });
+
+  it('profiles the sample subscriber, an IP and a device, and says clearly that no AI service is set up', async () => {
+    const { page } = session;
+    await ribbon('ipdrUserAnalysis', 'ipdrUserActivity', 'ipdr-user-activity');
+    await page.getByTestId('ipdr-user-picker').getByRole('button').click();
+    await page.getByRole('option', { name: '8801711223344' }).click();
+    expect(await page.locator('[data-tile="Total Sessions"] .ipdr-tile-value').textContent()).toBe('300');
+    expect(await page.locator('[data-tile="Unique Apps"] .ipdr-tile-value').textContent()).toBe('7');
+    await shot('ipdr-user-activity');
+
+    await ribbon('ipdrUserAnalysis', 'ipdrIpProfiler', 'ipdr-ip-profiler');
+    await page.getByTestId('ipdr-ip-picker').getByRole('button').click();
+    await page.getByRole('textbox', { name: 'Search Select IP Address:' }).fill('157.240.1.35');
+    await page.getByRole('option', { name: '157.240.1.35' }).click();
+    await page.getByText('Profile Summary for IP: 157.240.1.35').waitFor();
+    const summary = await download(() => page.getByRole('button', { name: 'Export Summary' }).click());
+    expect(summary.name).toMatch(/^ip_profile_summary_157_240_1_35_\d{4}-\d{2}-\d{2}\.csv$/);
+    expect(readFileSync(summary.path, 'utf8').split('\r\n')[0]).toBe('Metric,Value');
+
+    await ribbon('ipdrUserAnalysis', 'ipdrDeviceLinkage', 'ipdr-device-linkage');
+    await page.getByTestId('ipdr-imei-input').fill('35246809135792001 ');
+    await page.getByTestId('ipdr-imei-input').press('Enter');
+    await page.getByText('No records found for IMEI: 35246809135792001 ').waitFor();
+    await page.getByTestId('ipdr-imei-input').fill('35246809135792001');
+    await page.getByTestId('ipdr-imei-input').press('Enter');
+    await page.getByText('Device Profile for IMEI: 35246809135792001').waitFor();
+    await shot('ipdr-device-linkage');
+
+    await ribbon('ipdrAdvancedAnalysis', 'ipdrGeminiInsights', 'ipdr-ai-insights');
+    await page.getByRole('button', { name: 'Generate AI Insights' }).click();
+    await page.getByText('Analysis Error').waitFor({ timeout: 30_000 });
+    expect(await page.getByRole('alert').textContent()).toContain('API key not configured');
+    await shot('ipdr-ai-no-service');
+    expect(session.pageErrors).toEqual([]);
+  });
 });

@@ -20,16 +20,32 @@ export function ipdrSearchText(r: IpdrRecord): string {
 }
 
 // A file's record list lives as long as the file: its search texts are made
-// once, not at every keystroke.
-const searchTexts = new WeakMap<readonly IpdrRecord[], string[]>();
+// once (in the background after the file arrives, see warmSearchTexts), not
+// at every keystroke.
+const searchTexts = new WeakMap<readonly IpdrRecord[], Array<string | undefined>>();
 
-export function searchTextsOf(records: readonly IpdrRecord[]): string[] {
+export function searchTextsOf(records: readonly IpdrRecord[]): Array<string | undefined> {
   let t = searchTexts.get(records);
-  if (!t) {
-    t = records.map(ipdrSearchText);
-    searchTexts.set(records, t);
-  }
+  if (!t) searchTexts.set(records, (t = new Array(records.length)));
   return t;
+}
+
+const textAt = (records: readonly IpdrRecord[], texts: Array<string | undefined>, i: number) => {
+  let s = texts[i];
+  if (s === undefined) texts[i] = s = ipdrSearchText(records[i]);
+  return s;
+};
+
+/** Makes the search texts of a file's records in slices between other work, so the first search is quick. */
+export function warmSearchTexts(records: readonly IpdrRecord[], slice = 20_000): void {
+  const texts = searchTextsOf(records);
+  let i = 0;
+  const step = () => {
+    const end = Math.min(records.length, i + slice);
+    for (; i < end; i++) textAt(records, texts, i);
+    if (i < records.length) setTimeout(step, 0);
+  };
+  setTimeout(step, 0);
 }
 
 export function filterIpdrRecords(records: readonly IpdrRecord[], f: IpdrFilterState): IpdrRecord[] {
@@ -42,7 +58,7 @@ export function filterIpdrRecords(records: readonly IpdrRecord[], f: IpdrFilterS
   const texts = term ? searchTextsOf(records) : null;
   for (let i = 0; i < records.length; i++) {
     const r = records[i];
-    if (texts && !texts[i].includes(term)) continue;
+    if (texts && !textAt(records, texts, i).includes(term)) continue;
     if ((!Number.isNaN(from) || !Number.isNaN(to)) && r.startTime) {
       const d = parseDate(r.startTime);
       const t = d ? d.getTime() : NaN;
