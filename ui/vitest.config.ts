@@ -1,14 +1,19 @@
-import { defineConfig } from 'vitest/config';
+import { configDefaults, defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { regionBordersPlugin } from './maps/regionBorders';
 
 // Unit tests sit beside the code. Files that depend on the local time zone
 // end in `.tz.test.ts(x)`; scripts/test runs them under a second zone too.
+// Every folder is found by the pattern; ui/e2e holds the browser and desktop
+// flows, which have configurations of their own.
 export default defineConfig({
   plugins: [react(), regionBordersPlugin()],
   test: {
-    include: ['{shell,import,cdr,location,maps,tools,graphs,sms,ipdr,mobile_money,fraud,chat_voip,suspects,media,online}/**/*.test.{ts,tsx}'],
+    include: ['*/**/*.test.{ts,tsx}'],
+    exclude: [...configDefaults.exclude, 'e2e/**'],
     environment: 'node',
     pool: 'forks',
+    // Component tests render whole views; on a busy machine 5 s is not enough.
+    testTimeout: 20_000,
   },
 });

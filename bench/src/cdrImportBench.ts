@@ -11,9 +11,9 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 import { CFB, read, utils, write } from '@e965/xlsx';
-import { importCdrFile } from '../../ui/import/cdrImport';
-import { parseExcelInWorker, type SheetWorker } from '../../ui/import/largeFileReader';
-import { EXCEL_READ_OPTIONS, parseExcelFromBuffer, type ParsedSheet } from '../../ui/import/readSpreadsheet';
+import { importCdrFile } from '../../ui/cdr/cdrImport';
+import { parseExcelInWorker, type SheetWorker } from '../../ui/records/largeFileReader';
+import { EXCEL_READ_OPTIONS, parseExcelFromBuffer, type ParsedSheet } from '../../ui/records/readSpreadsheet';
 
 const HEADERS = ['Start Time', 'Provider', 'A Party', 'B Party', 'Duration', 'Usage Type', 'Network Type', 'MCC', 'MNC', 'LAC', 'Cell ID', 'IMEI', 'IMSI', 'Address'];
 const USAGE = ['MOC', 'MTC', 'SMSMO', 'SMSMT', 'MOC', 'MTC'];

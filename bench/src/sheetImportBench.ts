@@ -5,9 +5,9 @@
 //   ipdr <file> | lac <file> | detect <records>
 import { writeFileSync, readFileSync } from 'node:fs';
 import { utils, write } from '@e965/xlsx';
-import { parseIpdrRows } from '../../ui/import/ipdrImport';
-import { parseLacRows } from '../../ui/import/lacImport';
-import { parseExcelFromBuffer } from '../../ui/import/readSpreadsheet';
+import { parseIpdrRows } from '../../ui/ipdr/ipdrImport';
+import { parseLacRows } from '../../ui/location/lacImport';
+import { parseExcelFromBuffer } from '../../ui/records/readSpreadsheet';
 import { detectSameNumberABParty, LAC_SAME_NUMBER_FIELDS } from '../../ui/location/sameNumber';
 import type { LacRecord } from '../../ui/location/lacRecord';
 

@@ -2,8 +2,7 @@
 import { act, renderHook } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { LACProvider, useLACContext } from '../location/LACContext';
-import type { TowerRecord } from '../location/towerDatabase';
+import { LACProvider, useLACContext, type TowerRecord } from '../location';
 import type { CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
 import { CDRProvider, useCDRContext } from './CDRContext';

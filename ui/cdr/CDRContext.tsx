@@ -2,8 +2,8 @@
 // the lists derived from them. Records are kept as imported; tower placement
 // is applied in the derived lists, so they follow every tower-list change.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { useLACContext } from '../location/LACContext';
-import type { WhatsAppFile, WhatsAppMessage } from '../chat_voip/whatsAppRecords';
+import { useLACContext } from '../location';
+import type { WhatsAppFile, WhatsAppMessage } from '../chat_voip';
 import type { CdrRecord } from './cdrRecord';
 import {
   allEnrichedRecords,
@@ -16,8 +16,8 @@ import {
 import { createCdrAnalytics, type CdrDerivedAnalytics } from './cdrAnalytics';
 import { buildCdrGraphData, GRAPH_RECORD_CAP, type CdrGraphData } from './cdrGraphData';
 import { createNodePositionWriter, loadNodePositions, type NodePosition } from './nodePositions';
-import { runGraphMetrics, type GraphMetricsAnswer } from '../graphs/graphMetricsClient';
-import { removeStoreFile, renameStoreFile } from '../import/fileStoreState';
+import { runGraphMetrics, type GraphMetricsAnswer } from '../graphs';
+import { removeStoreFile, renameStoreFile } from '../records/fileStoreState';
 
 /** How the investigator has styled the communication graph; all in memory except node positions. */
 export interface CdrGraphViewState {

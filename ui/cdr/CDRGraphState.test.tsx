@@ -2,12 +2,12 @@
 import { act, renderHook } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { LACProvider } from '../location/LACContext';
+import { LACProvider } from '../location';
 import type { CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
 import { CDRProvider, useCDRContext } from './CDRContext';
 import { NODE_POSITIONS_KEY } from './nodePositions';
-import { answerGraphMetricsRequest } from '../graphs/graphMetrics';
+import { answerGraphMetricsRequest } from '../graphs';
 
 const file = (): CdrFile => ({
   id: 'f1', name: 'f1.xlsx', sourceName: 'Case', headers: [],

@@ -1,11 +1,10 @@
 // The CDR data workspace: a tab per selected file, the filter panel and the
 // paged, sortable record grid with watch marks and exports.
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import { downloadCSV, exportExcel, exportPDF } from '../shell/exportUtils';
-import { useWatchlist } from '../suspects/WatchlistContext';
-import { useOptionalInvestigationFiles } from '../suspects/InvestigationFileContext';
-import type { ViewProps } from '../shell/viewTypes';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { downloadCSV, exportExcel, exportPDF } from '../base/exportUtils';
+import { useWatchlist, useOptionalInvestigationFiles } from '../suspects';
+import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext } from './CDRContext';
 import { freshCdrFilterState, timesOfFiltered, type CdrFile, type CdrFilterState } from './cdrFilters';
 import type { CdrRecord } from './cdrRecord';

@@ -1,9 +1,9 @@
 // Small pieces the CDR analysis views share: state notices, counters, the
 // pager, sortable column heads and the rank marks of the first three rows.
 import type { ReactNode } from 'react';
-import { AlertPanel } from '../shell/AlertPanel';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import { formatDateTime } from '../shell/dateUtils';
+import { AlertPanel } from '../base/AlertPanel';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { formatDateTime } from '../base/dateUtils';
 import type { SortState } from './tableSort';
 import './cdrViews.css';
 

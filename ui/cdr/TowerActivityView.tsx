@@ -2,9 +2,9 @@
 // and active period; a chosen cell shows its hourly profile and its place.
 import { useMemo, useState } from 'react';
 import { Bar, BarChart, CartesianGrid, Legend, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
-import { AlertPanel } from '../shell/AlertPanel';
-import { downloadCSV } from '../shell/exportUtils';
-import type { ViewProps } from '../shell/viewTypes';
+import { AlertPanel } from '../base/AlertPanel';
+import { downloadCSV } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
 import { GoogleMapView } from '../maps';
 import { useCDRContext } from './CDRContext';
 import type { CellTowerActivity } from './cdrAnalytics';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { buildTowerIndex, lookupTower } from '../location/towerIndex';
+import { buildTowerIndex, lookupTower } from '../location';
 import type { CdrRecord } from './cdrRecord';
 import { filterCdrRecordsTimed, freshCdrFilterState, type CdrFile } from './cdrFilters';
 import { computeCdrAnalytics, dominantTimeSlot } from './cdrAnalytics';

@@ -1,9 +1,9 @@
 // The CDR store's derived lists: records placed on towers and the global
 // filter. Pure functions; the provider memoises them. Files hold records as
 // imported, so a new tower list re-places every record.
-import { parseDate } from '../shell/dateUtils';
-import type { UploadedDataFile } from '../import/uploadedDataFile';
-import { endOfLocalDay, startOfLocalDay } from '../location/dayBounds';
+import { parseDate } from '../base/dateUtils';
+import type { UploadedDataFile } from '../records/uploadedDataFile';
+import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { isValidCDRRecord, type CdrRecord } from './cdrRecord';
 import { enrichCdrRecordFromTowerDb, type TowerLookup } from './towerEnrichment';
 

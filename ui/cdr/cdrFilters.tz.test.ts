@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { buildTowerIndex, lookupTower } from '../location/towerIndex';
-import type { TowerRecord } from '../location/towerDatabase';
+import { buildTowerIndex, lookupTower, type TowerRecord } from '../location';
 import type { CdrRecord } from './cdrRecord';
 import { filterCdrRecords, freshCdrFilterState, type CdrFile, type CdrFilterState } from './cdrFilters';
 import { enrichCdrRecordFromTowerDb } from './towerEnrichment';

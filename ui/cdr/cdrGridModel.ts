@@ -1,11 +1,11 @@
 // What the CDR data grid shows, without React: its columns, cell texts, sort
 // order, date presets, export file name and the watch marks of its rows.
-import { formatDateTime } from '../shell/dateUtils';
-import { localDayText } from '../location/dayBounds';
-import { resolveCdrHeader } from '../import/cdrHeaders';
-import { getPhoneNumberVariants, normalizePhoneNumber, phoneNumbersMatch } from '../suspects/phoneNumberMatching';
-import type { WatchlistSuspect } from '../suspects/watchlistTypes';
-import type { InvestigationFile } from '../suspects/investigationFileTypes';
+import { formatDateTime } from '../base/dateUtils';
+import { localDayText } from '../base/dayBounds';
+import { resolveCdrHeader } from './cdrHeaders';
+import {
+  getPhoneNumberVariants, normalizePhoneNumber, phoneNumbersMatch, type WatchlistSuspect, type InvestigationFile,
+} from '../suspects';
 import { CANONICAL_CDR_FIELDS, type CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
 

@@ -1,8 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
-import type { WatchlistSuspect } from '../suspects/watchlistTypes';
-import type { CaseSuspect, InvestigationFile } from '../suspects/investigationFileTypes';
+import type { WatchlistSuspect, CaseSuspect, InvestigationFile } from '../suspects';
 import {
   buildWatchMap,
   cellText,
@@ -15,7 +14,7 @@ import {
   watchMarkOf,
   INITIAL_GRID_SORT,
 } from './cdrGridModel';
-import { parseDate } from '../shell/dateUtils';
+import { parseDate } from '../base/dateUtils';
 
 const rec = (fields: Partial<CdrRecord>): CdrRecord =>
   ({

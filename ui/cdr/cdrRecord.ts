@@ -1,5 +1,5 @@
-import { parseDate } from '../shell/dateUtils';
-import type { ImportedRow } from '../import/uploadedDataFile';
+import { parseDate } from '../base/dateUtils';
+import type { ImportedRow } from '../records/uploadedDataFile';
 
 export const CANONICAL_CDR_FIELDS = [
   'START_DTTIME',

@@ -1,4 +1,4 @@
-import type { TowerRecord } from '../location/towerDatabase';
+import type { TowerRecord } from '../location';
 import type { CdrRecord } from './cdrRecord';
 
 export type TowerLookup = (lac: unknown, ci: unknown) => TowerRecord | undefined;

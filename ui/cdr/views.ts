@@ -1,4 +1,4 @@
-import type { ViewLoaders } from '../shell/viewTypes';
+import type { ViewLoaders } from '../base/viewTypes';
 
 // CDR views; each loader is its own chunk.
 export const views: ViewLoaders = {

@@ -1,7 +1,7 @@
 // The VoIP store's derived values: filtered calls, dashboard statistics, call
 // graph and per-IP profiles. Pure functions; the provider memoises them.
-import { parseDate } from '../shell/dateUtils';
-import { endOfLocalDay, startOfLocalDay } from '../location/dayBounds';
+import { parseDate } from '../base/dateUtils';
+import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import type { VoipFile, VoipFilterState, VoipRecord } from './voipRecord';
 
 export const minutesOf = (r: VoipRecord): number => (typeof r.durationMinutes === 'number' && Number.isFinite(r.durationMinutes) ? r.durationMinutes : 0);

@@ -1,5 +1,5 @@
 // The records of a loaded IP-telephony call log and the VoIP store's filter.
-import type { ImportedRow, UploadedDataFile } from '../import/uploadedDataFile';
+import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
 
 export interface VoipRecord extends ImportedRow {
   /** ISO 8601 UTC text when the cell was read as a time, else the cell's text; absent for an empty cell. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money/statementRecords';
+import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money';
 import { countUntimedTransactions, normalizeMfsTransactions, poolTimeRange, runFraudRules } from './mfsTransactions';
 
 let seq = 0;

@@ -1,8 +1,8 @@
 // One pool of transactions over the three operators' statements, and the
 // deterministic fraud rules that read it. Pure functions: the fraud views
 // rebuild the pool whenever one of the statement lists changes.
-import { parseDate } from '../shell/dateUtils';
-import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money/statementRecords';
+import { parseDate } from '../base/dateUtils';
+import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money';
 
 export type MfsProvider = 'bkash' | 'nagad' | 'roket';
 

@@ -2,8 +2,8 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import * as XLSX from '@e965/xlsx';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { LACProvider } from '../location/LACContext';
-import { CDRProvider, useCDRContext } from '../cdr/CDRContext';
+import { LACProvider } from '../location';
+import { CDRProvider, useCDRContext } from '../cdr';
 import { CdrUploadPanel } from './CdrUploadPanel';
 
 const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';

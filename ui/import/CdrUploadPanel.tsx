@@ -1,16 +1,14 @@
 // The sidebar's CDR panel: checks, reads and imports dropped CDR workbooks
 // into the CDR store and moves the frame to the CDR grid.
 import { useCallback } from 'react';
-import { useCDRContext } from '../cdr/CDRContext';
-import { useLACContext } from '../location/LACContext';
-import type { CdrFile } from '../cdr/cdrFilters';
-import { importCdrFile } from './cdrImport';
-import { formatFileSize, getFileExtension, validateFile, validateFileMagicBytes } from './fileChecks';
-import { parseExcelFileWithProgress, type ReadPhase } from './readSpreadsheet';
-import type { FileOutcome } from './runSpreadsheetDrop';
+import { useCDRContext, type CdrFile, importCdrFile } from '../cdr';
+import { useLACContext } from '../location';
+import { formatFileSize, getFileExtension, validateFile, validateFileMagicBytes } from '../records/fileChecks';
+import { parseExcelFileWithProgress, type ReadPhase } from '../records/readSpreadsheet';
+import type { FileOutcome } from '../records/runSpreadsheetDrop';
 import { useSpreadsheetDrop, useUploadedFileEntries } from './StoreUploadPanel';
 import { SPREADSHEET_ACCEPT, UploadDropZone, UploadedFileList, UploadError, UploadProgressList } from './UploadPanel';
-import type { UploadPanelProps } from '../shell/viewTypes';
+import type { UploadPanelProps } from '../base/viewTypes';
 
 const CDR_SIZE_LIMIT_MB = 100;
 

@@ -2,15 +2,14 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ComponentType, ReactNode } from 'react';
-import { LACProvider, useLACContext } from '../location/LACContext';
-import { CDRProvider, useCDRContext } from '../cdr/CDRContext';
-import { BkashProvider, NagadProvider, RoketProvider, useNagadContext, useRoketContext } from '../mobile_money/StatementContexts';
-import { VoIPProvider, useVoIPContext } from '../chat_voip/VoIPContext';
-import type { TowerRecord } from '../location/towerDatabase';
-import { sheetBytes } from './testing/workbooks';
+import { LACProvider, useLACContext, type TowerRecord } from '../location';
+import { CDRProvider, useCDRContext } from '../cdr';
+import { BkashProvider, NagadProvider, RoketProvider, useNagadContext, useRoketContext } from '../mobile_money';
+import { VoIPProvider, useVoIPContext } from '../chat_voip';
+import { sheetBytes } from '../records/testing/workbooks';
 import { NAGAD_UPLOAD } from './otherSourceUploads';
 import { NagadUploadPanel, RoketUploadPanel, TowerListDropZone, VoipUploadPanel, WhatsAppUploadPanel } from './OtherSourceUploadPanels';
-import type { UploadPanelProps } from '../shell/viewTypes';
+import type { UploadPanelProps } from '../base/viewTypes';
 
 const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 const book = (name: string, rows: unknown[][]) => new File([sheetBytes(rows)], name, { type: XLSX_TYPE });

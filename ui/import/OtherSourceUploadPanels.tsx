@@ -4,11 +4,13 @@
 // otherSourceUploads.ts.
 import { useCallback, useState } from 'react';
 import type { Accept } from 'react-dropzone';
-import { useVoIPContext } from '../chat_voip/VoIPContext';
-import { useCDRContext } from '../cdr/CDRContext';
-import { useLACContext } from '../location/LACContext';
-import { useBkashContext, useNagadContext, useRoketContext } from '../mobile_money/StatementContexts';
-import type { UploadPanelProps } from '../shell/viewTypes';
+import { useVoIPContext, type VoipRecord } from '../chat_voip';
+import { useCDRContext } from '../cdr';
+import { useLACContext } from '../location';
+import {
+  useBkashContext, useNagadContext, useRoketContext, type BkashRecord, type NagadRecord, type RoketRecord,
+} from '../mobile_money';
+import type { UploadPanelProps } from '../base/viewTypes';
 import {
   BKASH_UPLOAD,
   importRoketUpload,
@@ -21,8 +23,6 @@ import {
 import { SPREADSHEET_ACCEPT, UploadDropZone, UploadError } from './UploadPanel';
 import { LacUploadPanel } from './SheetUploadPanel';
 import { StoreUploadPanel, type PanelSource, type ProcessFile } from './StoreUploadPanel';
-import type { VoipRecord } from '../chat_voip/voipRecord';
-import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money/statementRecords';
 import './otherSourcePanels.css';
 
 const SPREADSHEET_AND_CSV_ACCEPT: Accept = { ...SPREADSHEET_ACCEPT, 'text/csv': ['.csv'] };

@@ -3,7 +3,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { utils, write } from '@e965/xlsx';
 import { EMPTY_FILE_TEXT, importSheetUpload, IPDR_SOURCE, LAC_SOURCE, SMS_SOURCE } from './SheetUploadPanel';
-import type { ImportedRow } from './uploadedDataFile';
+import type { ImportedRow } from '../records/uploadedDataFile';
 
 vi.spyOn(console, 'warn').mockImplementation(() => {});
 vi.spyOn(console, 'error').mockImplementation(() => {});

@@ -1,18 +1,16 @@
 // Upload panels of the IPDR, LAC/cell and SMS sources: one drop runs the
 // shared drop steps with the source's parser and store. A file that yields
 // no records is refused and leaves its store unchanged.
-import { useIPDRContext } from '../ipdr/IPDRContext';
-import { useLACContext } from '../location/LACContext';
-import { useSMSContext } from '../sms/SMSContext';
-import type { UploadPanelProps } from '../shell/viewTypes';
-import { formatFileSize, getFileExtension, SPREADSHEET_AND_CSV_EXTENSIONS, validateFile, validateFileMagicBytes } from './fileChecks';
-import { parseIpdrFile, type ParseResult } from './ipdrImport';
-import { parseLACExcelFile } from './lacImport';
-import { parseSMSExcelFile } from './smsImport';
-import type { FileOutcome } from './runSpreadsheetDrop';
+import { useIPDRContext, parseIpdrFile } from '../ipdr';
+import { useLACContext, parseLACExcelFile } from '../location';
+import { useSMSContext, parseSMSExcelFile } from '../sms';
+import type { UploadPanelProps } from '../base/viewTypes';
+import { formatFileSize, getFileExtension, SPREADSHEET_AND_CSV_EXTENSIONS, validateFile, validateFileMagicBytes } from '../records/fileChecks';
+import type { FileOutcome } from '../records/runSpreadsheetDrop';
 import { StoreUploadPanel, type PanelSource, type ProcessFile } from './StoreUploadPanel';
 import { SPREADSHEET_ACCEPT } from './UploadPanel';
-import type { ImportedRow, UploadedDataFile } from './uploadedDataFile';
+import type { ParseResult } from '../records/sheetHeaders';
+import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
 
 export const EMPTY_FILE_TEXT = 'File appears empty or invalid format.';
 
@@ -59,7 +57,7 @@ const SPREADSHEET_EXTENSIONS = ['.xlsx', '.xls'] as const;
 const phaseText = (phase: string, percent: number) =>
   `${phase === 'reading' ? 'Reading file...' : phase === 'parsing' ? 'Parsing Excel...' : 'Processing...'} ${percent}%`;
 
-export const IPDR_SOURCE: SheetSource<import('../ipdr/ipdrRecord').IpdrRecord> = {
+export const IPDR_SOURCE: SheetSource<import('../ipdr').IpdrRecord> = {
   testId: 'ipdr-upload-panel',
   heading: 'Upload IPDR Files',
   accept: SPREADSHEET_ACCEPT,
@@ -72,7 +70,7 @@ export const IPDR_SOURCE: SheetSource<import('../ipdr/ipdrRecord').IpdrRecord> =
   target: ['ipdrAnalysis', 'ipdrDataView'],
 };
 
-export const LAC_SOURCE: SheetSource<import('../location/lacRecord').LacRecord> = {
+export const LAC_SOURCE: SheetSource<import('../location').LacRecord> = {
   testId: 'lac-upload-panel',
   heading: 'Upload LAC & Cell Data Files',
   accept: SPREADSHEET_ACCEPT,
@@ -85,7 +83,7 @@ export const LAC_SOURCE: SheetSource<import('../location/lacRecord').LacRecord> 
   target: ['lacAnalysis', 'lacDataView'],
 };
 
-export const SMS_SOURCE: SheetSource<import('../sms/smsRecord').SmsRecord> = {
+export const SMS_SOURCE: SheetSource<import('../sms').SmsRecord> = {
   testId: 'sms-upload-panel',
   heading: 'Upload SMS Data Files',
   accept: { ...SPREADSHEET_ACCEPT, 'text/csv': ['.csv'] },

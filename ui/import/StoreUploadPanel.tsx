@@ -3,10 +3,10 @@
 // and the panel itself for sources that change view once after a drop.
 import { useCallback, useMemo, useRef, useState } from 'react';
 import type { Accept } from 'react-dropzone';
-import type { UploadPanelProps } from '../shell/viewTypes';
-import { runSpreadsheetDrop, type FileOutcome, type UploadProgressItem, type UploadStatus } from './runSpreadsheetDrop';
+import type { UploadPanelProps } from '../base/viewTypes';
+import { runSpreadsheetDrop, type FileOutcome, type UploadProgressItem, type UploadStatus } from '../records/runSpreadsheetDrop';
 import { UploadDropZone, UploadedFileList, UploadError, UploadProgressList, type UploadedFileEntry } from './UploadPanel';
-import type { ImportedRow, UploadedDataFile } from './uploadedDataFile';
+import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
 
 export interface DropBinding {
   /** Files already in the store; default source names continue from it. */

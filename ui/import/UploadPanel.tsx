@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useDropzone, type Accept } from 'react-dropzone';
 import { AlertTriangle, CheckCircle2, Loader2, Pencil, Trash2, UploadCloud, XCircle } from 'lucide-react';
-import type { UploadProgressItem } from './runSpreadsheetDrop';
+import type { UploadProgressItem } from '../records/runSpreadsheetDrop';
 import './uploadPanel.css';
 
 export const SPREADSHEET_ACCEPT: Accept = {

@@ -1,18 +1,13 @@
 // What the VoIP, statement, tower-list and WhatsApp panels do with a dropped
 // file, without React: checks, reading, stamping and the final line of the
 // progress list. Each throws the text to show when a file fails.
-import { parseVoIPExcelFile } from './voipImport';
-import { dedupeTowers, parseTowerListFile } from './towerListImport';
-import { parseWhatsAppChat } from './whatsAppImport';
-import { formatFileSize, getFileExtension, validateFile, validateFileMagicBytes, type FileCheckResult } from './fileChecks';
-import type { FileOutcome } from './runSpreadsheetDrop';
-import type { ReadPhase } from './readSpreadsheet';
-import type { ImportedRow, UploadedDataFile } from './uploadedDataFile';
-import type { TowerRecord } from '../location/towerDatabase';
-import type { WhatsAppFile } from '../chat_voip/whatsAppRecords';
-import { parseBkashExcelFile, parseNagadExcelFile } from '../mobile_money/statementParsers';
-import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money/statementRecords';
-import type { VoipRecord } from '../chat_voip/voipRecord';
+import { parseVoIPExcelFile, parseWhatsAppChat, type WhatsAppFile, type VoipRecord } from '../chat_voip';
+import { dedupeTowers, parseTowerListFile, type TowerRecord } from '../location';
+import { formatFileSize, getFileExtension, validateFile, validateFileMagicBytes, type FileCheckResult } from '../records/fileChecks';
+import type { FileOutcome } from '../records/runSpreadsheetDrop';
+import type { ReadPhase } from '../records/readSpreadsheet';
+import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
+import { parseBkashExcelFile, parseNagadExcelFile, type BkashRecord, type NagadRecord, type RoketRecord } from '../mobile_money';
 
 export const EMPTY_OR_INVALID_TEXT = 'File appears empty or invalid format.';
 export const NO_TOWERS_TEXT = 'No valid tower data extracted. Check file format and headers (LAC, CI, Latitude, Longitude).';

@@ -4,10 +4,9 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { parseIpdrFile } from './ipdrImport';
-import { parseLACExcelFile } from './lacImport';
-import { parseSMSExcelFile } from './smsImport';
-import { detectSameNumberABParty, LAC_SAME_NUMBER_FIELDS } from '../location/sameNumber';
+import { parseIpdrFile } from '../ipdr';
+import { parseLACExcelFile, detectSameNumberABParty, LAC_SAME_NUMBER_FIELDS } from '../location';
+import { parseSMSExcelFile } from '../sms';
 
 const top = resolve(__dirname, '..', '..');
 const samples = join(top, 'samples');

@@ -1,4 +1,4 @@
-import type { UploadPanelLoaders } from '../shell/viewTypes';
+import type { UploadPanelLoaders } from '../base/viewTypes';
 
 // Upload panels of the sidebar, one loader per slot; each panel is its own chunk.
 const sheetPanels = () => import('./SheetUploadPanel');

@@ -3,7 +3,7 @@
 import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from 'react';
 import {
   addStoreFile, flattenFileRecords, removeStoreFile, renameStoreFile, uniqueFieldValues, type FileStoreState,
-} from '../import/fileStoreState';
+} from '../records/fileStoreState';
 import { initialIpdrFilterState, type IpdrFile, type IpdrFilterState, type IpdrRecord } from './ipdrRecord';
 import { filterIpdrRecords, globallyFilteredIpdr, warmSearchTexts } from './ipdrFilters';
 

@@ -1,6 +1,6 @@
 // The IPDR store's record filter; pure, so the provider only memoises it.
-import { endOfLocalDay, startOfLocalDay } from '../location/dayBounds';
-import { parseDate } from '../shell/dateUtils';
+import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
+import { parseDate } from '../base/dateUtils';
 import type { IpdrFile, IpdrFilterState, IpdrRecord } from './ipdrRecord';
 
 // The record's own keys are not data: a short digit or hex query must not hit

@@ -1,4 +1,4 @@
-import type { ImportedRow, UploadedDataFile } from '../import/uploadedDataFile';
+import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
 
 /**
  * One row of an operator's IPDR sheet. Fields whose cell was blank or "n/a"

@@ -4,7 +4,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import {
   addStoreFile, removeStoreFile, renameStoreFile, uniqueFieldValues, type FileStoreState,
-} from '../import/fileStoreState';
+} from '../records/fileStoreState';
 import { loadTowerDatabaseFromAssets, type TowerRecord } from './towerDatabase';
 import { buildTowerIndex, lookupTower, type TowerIndex } from './towerIndex';
 import { computeLacDateRange, filterLacRecords, flattenLacRecords } from './lacFilter';

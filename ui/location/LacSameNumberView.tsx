@@ -1,6 +1,6 @@
 // "Same Number A/B Party" over the LAC/cell dump: the shared same-number view
 // with the LAC fields, place filter, wording and export names.
-import { formatDateTime } from '../shell/dateUtils';
+import { formatDateTime } from '../base/dateUtils';
 import { useLACContext } from './LACContext';
 import type { LacRecord } from './lacRecord';
 import {

@@ -4,9 +4,9 @@
 // each passes a configuration with its fields, texts and export names.
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { Bar, BarChart, CartesianGrid, Cell, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
-import { AlertPanel, type AlertPanelType } from '../shell/AlertPanel';
-import { downloadCSV, exportPDF } from '../shell/exportUtils';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
+import { AlertPanel, type AlertPanelType } from '../base/AlertPanel';
+import { downloadCSV, exportPDF } from '../base/exportUtils';
+import { LoadingSpinner } from '../base/LoadingSpinner';
 import { detectSameNumberABParty, filterSameNumberScope, type SameNumberABPartyEntry, type SameNumberOptions } from './sameNumber';
 import {
   barLabel, ENTRIES_PER_PAGE, nextSort, pageCount, pdfTableRows, RECORDS_PER_PAGE, seenText, sideOf, sortEntries, sortRecordsBy,

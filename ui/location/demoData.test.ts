@@ -4,9 +4,8 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
-import { importCdrFile } from '../import/cdrImport';
-import { parseExcelFromBuffer } from '../import/readSpreadsheet';
-import { filterCdrRecords, freshCdrFilterState } from '../cdr/cdrFilters';
+import { importCdrFile, filterCdrRecords, freshCdrFilterState } from '../cdr';
+import { parseExcelFromBuffer } from '../records/readSpreadsheet';
 import { loadTowerDatabaseFromAssets, parseTowerJson, type TowerRecord } from './towerDatabase';
 import { buildTowerIndex, lookupTower } from './towerIndex';
 

@@ -1,10 +1,10 @@
 // Derived lists of the LAC/cell store: tower enrichment, the filter and the
 // date range. Pure functions; the provider memoises them.
-import { flattenFileRecords } from '../import/fileStoreState';
-import { parseDate } from '../shell/dateUtils';
+import { flattenFileRecords } from '../records/fileStoreState';
+import { parseDate } from '../base/dateUtils';
 import type { TowerIndex } from './towerIndex';
 import type { LacDateRange, LacFile, LacFilterState, LacRecord } from './lacRecord';
-import { endOfLocalDay, localDayText, startOfLocalDay } from './dayBounds';
+import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds';
 
 const isNa = (v: unknown) => typeof v === 'string' && v.trim().toLowerCase() === 'n/a';
 

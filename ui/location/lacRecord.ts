@@ -1,4 +1,4 @@
-import type { ImportedRow, UploadedDataFile } from '../import/uploadedDataFile';
+import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
 
 /**
  * One network event of a LAC/cell dump. Fields other than the imported-row

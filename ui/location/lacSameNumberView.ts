@@ -1,6 +1,6 @@
 // The LAC use of the same-number view: its fields, file names and wording.
 // The rules themselves are shared (sameNumberViewModel).
-import { formatDateTime } from '../shell/dateUtils';
+import { formatDateTime } from '../base/dateUtils';
 import type { LacRecord } from './lacRecord';
 import type { SameNumberABPartyEntry } from './sameNumber';
 import {

@@ -1,8 +1,8 @@
 // Numbers that stand on both sides of the records at one place and time:
 // two people present at a scene who called or texted each other. Shared by
 // the LAC, CDR and SMS same-number views.
-import { parseDate } from '../shell/dateUtils';
-import { endOfLocalDay, startOfLocalDay } from './dayBounds';
+import { parseDate } from '../base/dateUtils';
+import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 
 function allDigits(text: string): boolean {
   for (let i = 0; i < text.length; i++) {

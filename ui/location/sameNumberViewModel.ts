@@ -1,7 +1,7 @@
 // Sorting, paging and export rows shared by the same-number views (LAC, CDR,
 // SMS); no React, so the rules are tested without a page. Each view names its
 // own fields and wording; the rules are the same for all of them.
-import { formatDateTime, parseDate } from '../shell/dateUtils';
+import { formatDateTime, parseDate } from '../base/dateUtils';
 import { normalizeBdNumber, type SameNumberABPartyEntry } from './sameNumber';
 
 export type EntrySortKey = 'number' | 'recordCount' | 'firstSeen' | 'lastSeen';

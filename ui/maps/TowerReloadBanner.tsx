@@ -1,8 +1,7 @@
 // Shown by a map view while the tower database is empty: loads the embedded
 // tower files again.
 import { useState } from 'react';
-import { useLACContext } from '../location/LACContext';
-import { loadTowerDatabaseFromAssets } from '../location/towerDatabase';
+import { useLACContext, loadTowerDatabaseFromAssets } from '../location';
 
 export function TowerReloadBanner() {
   const { towerDatabase, loadTowerDatabase } = useLACContext();

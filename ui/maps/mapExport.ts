@@ -1,7 +1,7 @@
 // PNG and PDF export of the full-page map: a screenshot of the live map,
 // else the stand-alone drawing of its paths and markers.
 import type L from 'leaflet';
-import { downloadBlob } from '../shell/exportUtils';
+import { downloadBlob } from '../base/exportUtils';
 import { captureMap } from './mapScreenshot';
 import type { MapExportScale, MapMarker, MapPath } from './mapTypes';
 import { canvasSizeAt, renderMapCanvas } from './renderMapCanvas';

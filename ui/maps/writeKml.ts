@@ -1,5 +1,5 @@
 // KML 2.2 of one or more paths with their numbered points, for Google Earth.
-import { downloadBlob } from '../shell/exportUtils';
+import { downloadBlob } from '../base/exportUtils';
 import type { MapPoint } from './mapTypes';
 
 export interface KmlPoint extends MapPoint {

@@ -13,8 +13,8 @@ import {
   VIEW_MATCH_THRESHOLD,
 } from './faceMatching';
 import type { FaceMatch, FaceProfile, FaceProgress } from './faceTypes';
-import { formatEpochDateTime } from '../shell/dateUtils';
-import type { ViewProps } from '../shell/viewTypes';
+import { formatEpochDateTime } from '../base/dateUtils';
+import type { ViewProps } from '../base/viewTypes';
 import './faceMatching.css';
 
 const INVALID_TYPE = 'দয়া করে একটি বৈধ ছবি ফাইল আপলোড করুন (JPG, PNG, WebP)';

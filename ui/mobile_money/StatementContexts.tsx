@@ -1,7 +1,7 @@
 // The Nagad, bKash and Roket statement stores. All three share one shape
 // (useStatementStore); each offers it under its operator's member names.
 import { createContext, useContext, useMemo, type ReactNode } from 'react';
-import type { UploadedDataFile } from '../import/uploadedDataFile';
+import type { UploadedDataFile } from '../records/uploadedDataFile';
 import type { BkashRecord, NagadRecord, RoketRecord, StatementDateRange, StatementFilterState } from './statementRecords';
 import { initialBkashFilterState, initialNagadFilterState, initialRoketFilterState } from './statementRecords';
 import { bkashTimeText, filterBkashRecords, filterNagadRecords, filterRoketRecords, nagadTimeText, roketTimeText } from './statementFilters';

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import type { ReactNode } from 'react';
 import { BkashProvider, NagadProvider, RoketProvider, useBkashContext, useNagadContext, useRoketContext } from './StatementContexts';
 import type { BkashRecord, NagadRecord, RoketRecord } from './statementRecords';
-import type { UploadedDataFile } from '../import/uploadedDataFile';
+import type { UploadedDataFile } from '../records/uploadedDataFile';
 
 const localIso = (y: number, mo: number, d: number, h: number, mi: number, s = 0) => new Date(y, mo - 1, d, h, mi, s).toISOString();
 let n = 0;

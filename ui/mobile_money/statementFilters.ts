@@ -1,8 +1,8 @@
 // The statement stores' derived lists: filters, date range and the automatic
 // date bounds. Pure functions; the providers memoise them.
-import { parseDate } from '../shell/dateUtils';
-import { endOfLocalDay, localDayText, startOfLocalDay } from '../location/dayBounds';
-import type { UploadedDataFile } from '../import/uploadedDataFile';
+import { parseDate } from '../base/dateUtils';
+import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds';
+import type { UploadedDataFile } from '../records/uploadedDataFile';
 import type { BkashRecord, NagadRecord, RoketRecord, StatementDateRange, StatementFilterState } from './statementRecords';
 
 /** Roket records are read with the Nagad names first, then the other operators' names. */

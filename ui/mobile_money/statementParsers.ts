@@ -2,10 +2,10 @@
 // operators, from investigators' own sheets and from OCR of printed pages, so
 // the header row is found by scoring the first rows, headers may be English
 // or Bengali, and a sheet without a header row is read in the operator layout.
-import { parseDate } from '../shell/dateUtils';
-import { processArrayInChunks } from '../import/batching';
-import { applyColumns, leadingNumber, planColumns, type ColumnPlan, type HeaderMatch } from '../import/headerMapping';
-import { cellToText, parseExcelFileWithProgress, type ReadProgress } from '../import/readSpreadsheet';
+import { parseDate } from '../base/dateUtils';
+import { processArrayInChunks } from '../records/batching';
+import { applyColumns, leadingNumber, planColumns, type ColumnPlan, type HeaderMatch } from '../records/headerMapping';
+import { cellToText, parseExcelFileWithProgress, type ReadProgress } from '../records/readSpreadsheet';
 import type { BkashDirection, BkashRecord, NagadRecord } from './statementRecords';
 
 export interface StatementParseResult<R> {

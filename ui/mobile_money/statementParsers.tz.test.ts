@@ -1,5 +1,5 @@
 import { describe, expect, it, vi, beforeEach, afterEach } from 'vitest';
-import { sheetBytes } from '../import/testing/workbooks';
+import { sheetBytes } from '../records/testing/workbooks';
 import {
   bkashDirectionFromType,
   bkashFromRows,

@@ -1,5 +1,5 @@
 // Records of the three mobile-money statements and the statement stores' filter.
-import type { ImportedRow, UploadedDataFile } from '../import/uploadedDataFile';
+import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
 
 export interface NagadRecord extends ImportedRow {
   si?: string;

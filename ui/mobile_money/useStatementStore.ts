@@ -1,7 +1,7 @@
 // The one shape of the three statement stores; each provider renames its members.
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { addStoreFile, removeStoreFile, renameStoreFile, uniqueFieldValues } from '../import/fileStoreState';
-import type { UploadedDataFile } from '../import/uploadedDataFile';
+import { addStoreFile, removeStoreFile, renameStoreFile, uniqueFieldValues } from '../records/fileStoreState';
+import type { UploadedDataFile } from '../records/uploadedDataFile';
 import type { StatementDateRange, StatementFilterState } from './statementRecords';
 import { applyDateRange, autoAfterUserChange, statementDateRange, type AutoBounds } from './statementFilters';
 

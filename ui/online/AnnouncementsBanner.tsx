@@ -3,7 +3,7 @@
 // window.
 import { useCallback, useEffect, useState } from 'react';
 import { Megaphone, X } from 'lucide-react';
-import { hostApi } from '../shell/host/hostApi';
+import { hostApi } from '../base/host/hostApi';
 import { announcementStyle, getAnnouncements, type Announcement } from './announcements';
 import './announcements.css';
 

@@ -2,7 +2,7 @@
 // request is the host command `invoke_gemini`, which holds the key (or uses
 // the maker's proxy); the page never sees a key there. In a plain browser
 // (development only) a key given to the dev server is used directly.
-import { getInvoke, isDesktopApp } from '../shell/bridge';
+import { getInvoke, isDesktopApp } from '../base/bridge';
 
 export const DEFAULT_AI_MODEL = 'gemini-2.5-flash';
 const KEY_PREFIX = 'AIza';

@@ -1,6 +1,6 @@
 // The maker's announcements: fetched by the host command inside the desktop
 // host, straight from the service in a plain browser.
-import { getInvoke, isDesktopApp } from '../shell/bridge';
+import { getInvoke, isDesktopApp } from '../base/bridge';
 import { remoteApiBaseUrl } from './remoteApiBaseUrl';
 
 export type AnnouncementType = 'info' | 'warning' | 'success' | 'primary';

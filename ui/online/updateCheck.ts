@@ -3,8 +3,8 @@
 // when that fails), installing what the built-in updater found, handing a
 // package URL to the host's installer, and the raw service test of the
 // settings dialog. Outside the desktop host there are no updates.
-import { getAppVersion, getHostEvents, getInvoke, isDesktopApp } from '../shell/bridge';
-import { hostApi } from '../shell/host/hostApi';
+import { getAppVersion, getHostEvents, getInvoke, isDesktopApp } from '../base/bridge';
+import { hostApi } from '../base/host/hostApi';
 import { remoteApiBaseUrl } from './remoteApiBaseUrl';
 
 export interface UpdateManifest {

@@ -15,17 +15,17 @@ import { SettingsDialog } from './SettingsDialog';
 import { Sidebar } from './Sidebar';
 import { SupportWidget } from './SupportWidget';
 import { WelcomeTour } from './WelcomeTour';
-import { getAppVersion, isDesktopApp } from './bridge';
+import { getAppVersion, isDesktopApp } from '../base/bridge';
 import { DIALOG_CLOSE_ORDER, frameCommandFor, isTypingTarget, type FrameDialog } from './keyboardShortcuts';
 import {
   SIDEBAR_COLLAPSED_KEY, WELCOME_SEEN_KEY, defaultSessionState, readFlag, readSessionState, writeFlag, writeSessionState,
   type OpenUploads, type OpenUploadsKey,
 } from './sessionState';
-import { useTheme } from './ThemeProvider';
-import { useToast } from './ToastProvider';
+import { useTheme } from '../base/ThemeProvider';
+import { useToast } from '../base/ToastProvider';
 import { loadUpdateService } from './updateService';
 import type { UpdateOffer } from './updateOffer';
-import { trackFeature } from './usageAnalytics';
+import { trackFeature } from '../base/usageAnalytics';
 import { firstViewOfTab, getViewById, mainTabs, ribbonGroupsFor } from './viewRegistry';
 
 const WIDE_PX = 768;

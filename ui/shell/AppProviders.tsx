@@ -1,9 +1,10 @@
 import type { ComponentType, ReactNode } from 'react';
-import { ThemeProvider } from './ThemeProvider';
-import { ToastProvider } from './ToastProvider';
+import { ThemeProvider } from '../base/ThemeProvider';
+import { ToastProvider } from '../base/ToastProvider';
 import { LACProvider } from '../location/LACContext';
 import { CDRProvider } from '../cdr/CDRContext';
 import { FaceMatchingProvider } from '../media/FaceMatchingProvider';
+import { ImageForensicsProvider } from '../media/ImageForensicsProvider';
 import { IPDRProvider } from '../ipdr/IPDRContext';
 import { SMSProvider } from '../sms/SMSContext';
 import { InvestigationFileProvider } from '../suspects/InvestigationFileContext';
@@ -28,6 +29,7 @@ const providerStack: Provider[] = [
   // slot: face matching (ui/media)
   FaceMatchingProvider,
   // slot: image forensics (ui/media)
+  ImageForensicsProvider,
   // slot: CDR store (ui/cdr)
   CDRProvider,
   // slot: IPDR store (ui/ipdr)

@@ -1,4 +1,4 @@
-import { FrameModal, NotInThisBuild } from './FrameModal';
+import { FrameModal, NotInThisBuild } from '../base/FrameModal';
 
 export interface BookmarkManagerDialogProps {
   isOpen: boolean;

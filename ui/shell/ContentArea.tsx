@@ -1,9 +1,9 @@
 import { Suspense } from 'react';
 import { ErrorBoundary } from './ErrorBoundary';
-import { LoadingSpinner } from './LoadingSpinner';
+import { LoadingSpinner } from '../base/LoadingSpinner';
 import { resolveView } from './viewComponents';
 import { getViewById } from './viewRegistry';
-import type { ViewProps } from './viewTypes';
+import type { ViewProps } from '../base/viewTypes';
 
 export function ViewNotFound({ viewId }: { viewId: string }) {
   return (

@@ -1,5 +1,5 @@
 import { ViewIcon } from './viewIcons';
-import type { ViewProps } from './viewTypes';
+import type { ViewProps } from '../base/viewTypes';
 
 const CARDS: Array<[string, string, string]> = [
   ['CDR Records', 'data', 'phone'],

@@ -1,4 +1,4 @@
-import { FrameModal, NotInThisBuild } from './FrameModal';
+import { FrameModal, NotInThisBuild } from '../base/FrameModal';
 
 // Simple place of the dialog; its own change replaces this file.
 export function GlobalSearchDialog({ isOpen, onClose }: { isOpen: boolean; onClose: () => void; currentView?: string }) {

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { Settings, User, Wifi, WifiOff, Download } from 'lucide-react';
-import { isDesktopApp } from './bridge';
+import { isDesktopApp } from '../base/bridge';
 import type { UpdateOffer } from './updateOffer';
 
 export interface HeaderBarProps {

@@ -1,4 +1,4 @@
-import { FrameModal } from './FrameModal';
+import { FrameModal } from '../base/FrameModal';
 
 const GROUPS: Array<[string, Array<[string, string]>]> = [
   ['File Operations', [['Ctrl+O', 'Open / Upload File'], ['Ctrl+E', 'Export Data'], ['Ctrl+S', 'Share Current View'], ['Ctrl+R', 'Generate Report'], ['Ctrl+P', 'Print']]],

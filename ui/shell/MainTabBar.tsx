@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react';
 import { mainTabs } from './viewRegistry';
 import { ViewIcon } from './viewIcons';
-import { classNames } from './classNames';
+import { classNames } from '../base/classNames';
 import { useHorizontalStrip } from './horizontalScroll';
 
 export function Tabs({ children, activeKey = '' }: { children: ReactNode; activeKey?: string }) {

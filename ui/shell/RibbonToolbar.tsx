@@ -1,7 +1,7 @@
 import { Fragment } from 'react';
 import { operatorHeadings, type RibbonAction, type RibbonGroup } from './viewRegistry';
 import { ViewIcon } from './viewIcons';
-import { classNames } from './classNames';
+import { classNames } from '../base/classNames';
 import { useHorizontalStrip } from './horizontalScroll';
 
 export type RibbonClick = (actionType: RibbonAction['actionType'], target: string | undefined, actionId: string) => void;

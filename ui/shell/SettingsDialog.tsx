@@ -1,7 +1,7 @@
 import { useState } from 'react';
-import { FrameModal } from './FrameModal';
-import { useTheme } from './ThemeProvider';
-import { useToast, NOTIFICATIONS_KEY } from './ToastProvider';
+import { FrameModal } from '../base/FrameModal';
+import { useTheme } from '../base/ThemeProvider';
+import { useToast, NOTIFICATIONS_KEY } from '../base/ToastProvider';
 import { AUTOSAVE_KEY } from './sessionState';
 
 function storedSwitch(key: string): boolean {

@@ -1,11 +1,11 @@
 import { Suspense, type ReactNode } from 'react';
 import { ChevronDown, ChevronRight, FolderOpen, Menu, PanelLeftClose, PanelLeftOpen, X } from 'lucide-react';
-import { classNames } from './classNames';
-import { LoadingSpinner } from './LoadingSpinner';
+import { classNames } from '../base/classNames';
+import { LoadingSpinner } from '../base/LoadingSpinner';
 import { ErrorBoundary } from './ErrorBoundary';
 import { resolveUploadPanel } from './viewComponents';
 import type { OpenUploads, OpenUploadsKey } from './sessionState';
-import type { UploadPanelId } from './viewTypes';
+import type { UploadPanelId } from '../base/viewTypes';
 
 interface SectionDef {
   key: OpenUploadsKey;

@@ -5,7 +5,7 @@ import './styles.css';
 import { App } from './App';
 import { AppProviders } from './AppProviders';
 import { ErrorBoundary } from './ErrorBoundary';
-import { usageAnalytics } from './usageAnalytics';
+import { usageAnalytics } from '../base/usageAnalytics';
 
 const root = document.getElementById('root');
 if (!root) throw new Error('Could not find root element to mount to');

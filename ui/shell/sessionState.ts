@@ -1,5 +1,5 @@
 // The saved view position: restored at start only when auto-save is on.
-import type { UploadPanelId } from './viewTypes';
+import type { UploadPanelId } from '../base/viewTypes';
 
 export type OpenUploadsKey = 'cdr' | 'ipdr' | 'lac' | 'sms' | 'voip' | 'mfs' | 'whatsapp';
 export type OpenUploads = Record<OpenUploadsKey, boolean>;

@@ -4,7 +4,7 @@
 // its own chunk until it is opened.
 import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
 import { allViewIds } from './viewRegistry';
-import type { UploadPanelId, UploadPanelLoaders, UploadPanelProps, ViewLoader, ViewLoaders, ViewProps } from './viewTypes';
+import type { UploadPanelId, UploadPanelLoaders, UploadPanelProps, ViewLoader, ViewLoaders, ViewProps } from '../base/viewTypes';
 
 const viewModules = import.meta.glob<{ views?: ViewLoaders }>('../*/views.ts', { eager: true });
 const panelModules = import.meta.glob<{ uploadPanels?: UploadPanelLoaders }>('../*/uploadPanels.ts', { eager: true });

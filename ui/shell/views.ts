@@ -1,4 +1,4 @@
-import type { ViewLoaders } from './viewTypes';
+import type { ViewLoaders } from '../base/viewTypes';
 
 // Views drawn by the frame's own folder.
 export const views: ViewLoaders = {

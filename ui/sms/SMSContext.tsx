@@ -3,7 +3,7 @@
 import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from 'react';
 import {
   addStoreFile, flattenFileRecords, removeStoreFile, renameStoreFile, uniqueFieldValues, type FileStoreState,
-} from '../import/fileStoreState';
+} from '../records/fileStoreState';
 import { initialSmsFilterState, type SmsFile, type SmsFilterState, type SmsRecord } from './smsRecord';
 import { filterSmsRecords, globallyFilteredSms } from './smsFilters';
 

@@ -3,9 +3,9 @@
 // arrive, with progress, a cancel button, filters, sorting and export.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { CircleCheck, Flag, Gavel, Lock, MessageSquare, ShieldAlert, Swords, TriangleAlert } from 'lucide-react';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import { downloadCSV } from '../shell/exportUtils';
-import type { ViewProps } from '../shell/viewTypes';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { downloadCSV } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
 import { useSMSContext } from './SMSContext';
 import {
   CONFIRM_ABOVE, contentSnippet, FLAG_CSV_HEADERS, FLAG_PAGE_SIZE, flagCsvRows, filterFlagged, runFailureText, runSmsFlagging,

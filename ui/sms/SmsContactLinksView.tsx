@@ -1,9 +1,9 @@
 // "Contact Links": one row per pair of numbers that messaged each other,
 // with the count each way; a dialog lists and exports the pair's messages.
 import { useEffect, useMemo, useState } from 'react';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import { downloadCSV } from '../shell/exportUtils';
-import type { ViewProps } from '../shell/viewTypes';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { downloadCSV } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
 import { useSMSContext } from './SMSContext';
 import {
   buildSmsContactLinks, INITIAL_LINK_SORT, interactionText, linkDialogTitle, linkKey, LINKS_CSV_HEADERS, linksCsvRows, LINKS_PER_PAGE,

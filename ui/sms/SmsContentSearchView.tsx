@@ -1,9 +1,9 @@
 // "Content Search": the filtered SMS records whose text contains a keyword,
 // each occurrence highlighted, sorted, paged and exported.
 import { useEffect, useMemo, useState } from 'react';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import { downloadCSV } from '../shell/exportUtils';
-import type { ViewProps } from '../shell/viewTypes';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { downloadCSV } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
 import { highlightKeyword } from './highlightKeyword';
 import { useSMSContext } from './SMSContext';
 import {

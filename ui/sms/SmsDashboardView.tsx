@@ -3,9 +3,9 @@
 // daily aggregation of the filtered records.
 import { useMemo, type ReactNode } from 'react';
 import { Bar, BarChart, CartesianGrid, Legend, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import { downloadCSV } from '../shell/exportUtils';
-import type { ViewProps } from '../shell/viewTypes';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { downloadCSV } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
 import { useSMSContext } from './SMSContext';
 import { smsDailyActivity, smsDashboard, timelineBarSize, type SmsDailyActivity, type SmsPartyCount } from './smsDailyActivity';
 import { utcDateStamp } from './smsKeys';

@@ -1,9 +1,9 @@
 // The SMS workspace: file tabs, the SMS filter panel (the only writer of the
 // store's filter state) and the paged, sortable records grid with CSV export.
 import { useEffect, useMemo, useState } from 'react';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import { downloadCSV } from '../shell/exportUtils';
-import type { ViewProps } from '../shell/viewTypes';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { downloadCSV } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
 import { useSMSContext } from './SMSContext';
 import {
   filesInView, INITIAL_SMS_GRID_SORT, nextSmsGridSort, SMS_PAGE_SIZE, smsCellText, smsColumnHeading, smsColumnKey, smsExportFileName,

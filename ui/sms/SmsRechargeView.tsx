@@ -1,9 +1,9 @@
 // "Recharge Tracker": the filtered messages that look like top-up
 // confirmations, with the amount and transaction id read from the text.
 import { useEffect, useMemo, useState } from 'react';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import { downloadCSV } from '../shell/exportUtils';
-import type { ViewProps } from '../shell/viewTypes';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { downloadCSV } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
 import { rechargeList, type RechargeRecord } from './detectRecharge';
 import { useSMSContext } from './SMSContext';
 import { pageCount, smsSortTime, smsTimeText, sortByKey, utcDateStamp } from './smsKeys';

@@ -1,8 +1,7 @@
 // "Same Number A/B Party (SMS)": the shared same-number view over the
 // filtered SMS records, senders against receivers, with dates only.
-import { SameNumberView, type SameNumberViewConfig } from '../location/SameNumberView';
-import { naValue } from '../location/sameNumberViewModel';
-import type { ViewProps } from '../shell/viewTypes';
+import { naValue, SameNumberView, type SameNumberViewConfig } from '../location';
+import type { ViewProps } from '../base/viewTypes';
 import { useSMSContext } from './SMSContext';
 import { smsTimeText } from './smsKeys';
 import type { SmsRecord } from './smsRecord';

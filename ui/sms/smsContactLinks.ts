@@ -1,6 +1,6 @@
 // Contact links: one per unordered pair of sender and receiver, with the
 // count each way and the messages of the pair.
-import { formatEpochDateTime } from '../shell/dateUtils';
+import { formatEpochDateTime } from '../base/dateUtils';
 import { listTimes, smsSortTime, smsTimeText, sortByKey } from './smsKeys';
 import type { SmsRecord } from './smsRecord';
 

@@ -1,6 +1,6 @@
 // Daily SMS volume and the dashboard's totals and top lists over the
 // filtered records. Days are local calendar days, as in every other view.
-import { localDayText } from '../location/dayBounds';
+import { localDayText } from '../base/dayBounds';
 import { listTimes } from './smsKeys';
 import type { SmsRecord } from './smsRecord';
 

@@ -1,6 +1,6 @@
 // The SMS store's record filter; pure, so the provider only memoises it.
-import { endOfLocalDay, startOfLocalDay } from '../location/dayBounds';
-import { parseDate } from '../shell/dateUtils';
+import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
+import { parseDate } from '../base/dateUtils';
 import type { SmsFile, SmsFilterState, SmsRecord } from './smsRecord';
 
 const has = (v: string | undefined, term: string) => v !== undefined && v.toLowerCase().includes(term);

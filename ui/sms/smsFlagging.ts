@@ -1,9 +1,7 @@
 // AI flagging of SMS messages: one request per message, strictly one after
 // the other, through the shared AI client. Only the fields the view shows are
 // taken from an answer, and the message's own id always wins.
-import { DEFAULT_AI_MODEL, generateAIContent, type AIRequest, type AIResponse } from '../online/aiClient';
-import { executeAICallWithRetry, parseAIError } from '../online/aiErrors';
-import { unwrapJsonFence } from '../online/unwrapJsonFence';
+import { DEFAULT_AI_MODEL, executeAICallWithRetry, generateAIContent, parseAIError, unwrapJsonFence, type AIRequest, type AIResponse } from '../online';
 import { smsSortTime, smsTimeText, sortByKey } from './smsKeys';
 import type { SmsRecord } from './smsRecord';
 

@@ -1,6 +1,6 @@
 // Columns, headings, sorting and the CSV export of the SMS records grid; no
 // React, so the rules are tested (and measured) without a page.
-import { resolveSmsHeader } from '../import/smsImport';
+import { resolveSmsHeader } from './smsImport';
 import { allPositions, listTimes, orderByNumbers, smsTimeText } from './smsKeys';
 import type { SmsFile, SmsRecord } from './smsRecord';
 

@@ -1,7 +1,7 @@
 // Per-record keys that the SMS views sort and search by, worked out once per
 // record and kept while the record lives: a sort over half a million messages
 // must not parse a time or lower-case a text in every comparison.
-import { formatDateTime, parseDate } from '../shell/dateUtils';
+import { formatDateTime, parseDate } from '../base/dateUtils';
 import type { SmsRecord } from './smsRecord';
 
 export { allPositions, orderByNumbers } from '../shell/numericOrder';

@@ -1,4 +1,4 @@
-import type { ImportedRow, UploadedDataFile } from '../import/uploadedDataFile';
+import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
 
 /** One message of an operator's SMS sheet; every field is trimmed text. */
 export interface SmsRecord extends ImportedRow {

@@ -4,11 +4,11 @@ import { act, renderHook } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { describe, expect, it } from 'vitest';
 import { SMSProvider, useSMSContext } from './SMSContext';
-import { IPDRProvider, useIPDRContext } from '../ipdr/IPDRContext';
+import {
+  IPDRProvider, useIPDRContext, filterIpdrRecords, initialIpdrFilterState, type IpdrFile, type IpdrRecord,
+} from '../ipdr';
 import { filterSmsRecords } from './smsFilters';
 import { initialSmsFilterState, type SmsFile, type SmsRecord } from './smsRecord';
-import { filterIpdrRecords } from '../ipdr/ipdrFilters';
-import { initialIpdrFilterState, type IpdrFile, type IpdrRecord } from '../ipdr/ipdrRecord';
 
 const iso = (y: number, m: number, d: number, h: number, mi: number, s = 0) => new Date(y, m - 1, d, h, mi, s).toISOString();
 const sms = (over: Partial<SmsRecord>): SmsRecord => ({ id: crypto.randomUUID(), sourceFileId: 'f', fileName: 'a.xlsx', rowIndex: 2, Content: 'x', ...over });

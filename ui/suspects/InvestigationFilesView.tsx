@@ -3,9 +3,9 @@
 import { useMemo, useRef, useState } from 'react';
 import { ArrowDown, ArrowUp, Edit, FileText, Plus, Printer, Trash2, Upload, X } from 'lucide-react';
 import './suspects.css';
-import type { ViewProps } from '../shell/viewTypes';
-import { formatDateTime } from '../shell/dateUtils';
-import { downloadCSV, downloadJSON, exportExcel } from '../shell/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
+import { formatDateTime } from '../base/dateUtils';
+import { downloadCSV, downloadJSON, exportExcel } from '../base/exportUtils';
 import { useInvestigationFileContext } from './InvestigationFileContext';
 import { normalizeCaseSuspect } from './investigationFiles';
 import type { CaseStatus, CaseSuspect, CaseTask, InvestigationFile, TaskStatus } from './investigationFileTypes';
@@ -19,7 +19,7 @@ import {
   sortCases,
   type CaseSortKey,
 } from './caseFileExport';
-import { ConfirmDialog, ExportMenu, exportTimestamp, FlashMessage, ShareSwitch, StatCard, useFlash } from './SuspectsUi';
+import { ConfirmDialog, ExportMenu, exportTimestamp, FlashMessage, ShareSwitch, StatCard, useFlash } from '../base/widgets';
 
 // The case report lives in its own module when the build has it.
 const reportModules = import.meta.glob<{ generateCaseReportPdf?: (f: InvestigationFile) => Promise<void> }>('./caseReport*.ts');

@@ -3,14 +3,14 @@
 import { useContext, useMemo, useRef, useState } from 'react';
 import { ArrowDown, ArrowUp, Edit, Plus, Trash2, Upload } from 'lucide-react';
 import './suspects.css';
-import type { ViewProps } from '../shell/viewTypes';
-import { formatDateTime } from '../shell/dateUtils';
-import { downloadCSV, exportExcel } from '../shell/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
+import { formatDateTime } from '../base/dateUtils';
+import { downloadCSV, exportExcel } from '../base/exportUtils';
 import { WatchlistContext } from './WatchlistContext';
 import type { WatchlistSuspect } from './watchlistTypes';
 import { validateWatchlistForm, type WatchlistFormInput } from './watchlistForm';
 import { parseWatchlistCsv, WATCHLIST_EXPORT_HEADERS, WatchlistCsvError, watchlistExportRows } from './watchlistCsv';
-import { ConfirmDialog, ExportMenu, exportTimestamp, FlashMessage, ShareSwitch, StatCard, useFlash } from './SuspectsUi';
+import { ConfirmDialog, ExportMenu, exportTimestamp, FlashMessage, ShareSwitch, StatCard, useFlash } from '../base/widgets';
 
 type SortKey = 'date' | 'name' | 'msisdns' | 'imeis';
 

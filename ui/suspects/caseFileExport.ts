@@ -1,5 +1,5 @@
 // Case-file exports and JSON import (pure parts, no React).
-import { formatDateTime } from '../shell/dateUtils';
+import { formatDateTime } from '../base/dateUtils';
 import type { CaseStatus, InvestigationFile, NewInvestigationFile } from './investigationFileTypes';
 import { normalizeCaseSuspect } from './investigationFiles';
 

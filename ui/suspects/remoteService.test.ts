@@ -9,7 +9,7 @@ import {
   resetDeviceIdCache,
   updateRemoteInvestigationFile,
 } from './remoteService';
-import { remoteApiBaseUrl } from '../online/remoteApiBaseUrl';
+import { remoteApiBaseUrl } from '../online';
 import type { InvestigationFile } from './investigationFileTypes';
 
 type Call = { url: string; init: RequestInit };

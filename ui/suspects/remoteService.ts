@@ -1,8 +1,8 @@
 // Client of the maker's web service for case files and the watchlist. Each
 // installation is known to the service only by its device identifier. The
 // client never retries: the stores fall back to local storage instead.
-import { getInvoke, isDesktopApp } from '../shell/bridge';
-import { remoteApiBaseUrl } from '../online/remoteApiBaseUrl';
+import { getInvoke, isDesktopApp } from '../base/bridge';
+import { remoteApiBaseUrl } from '../online';
 import type { InvestigationFile } from './investigationFileTypes';
 import type { WatchlistSuspect } from './watchlistTypes';
 

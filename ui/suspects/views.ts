@@ -1,4 +1,4 @@
-import type { ViewLoaders } from '../shell/viewTypes';
+import type { ViewLoaders } from '../base/viewTypes';
 
 // Both watchlist ids draw one management screen (one loader, so it stays mounted).
 const watchlist = () => import('./WatchlistManagement').then((m) => m.WatchlistManagement);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { buildCSV } from '../shell/exportUtils';
+import { buildCSV } from '../base/exportUtils';
 import { parseCsv } from './parseCsv';
 import { parseWatchlistCsv, WATCHLIST_EXPORT_HEADERS, watchlistExportRows } from './watchlistCsv';
 import type { WatchlistSuspect } from './watchlistTypes';

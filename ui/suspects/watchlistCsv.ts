@@ -1,7 +1,7 @@
 // Watchlist CSV export and import. The import reads what the export writes:
 // "Name", "MSISDNs" and "IMEIs" (entries joined by "; "), "Notes", "Created At".
-import { formatDateTime } from '../shell/dateUtils';
-import { neutraliseFormula } from '../shell/exportUtils';
+import { formatDateTime } from '../base/dateUtils';
+import { neutraliseFormula } from '../base/exportUtils';
 import { parseCsv } from './parseCsv';
 import type { NewWatchlistSuspect, WatchlistSuspect } from './watchlistTypes';
 

@@ -2,10 +2,10 @@
 // asserts nothing. Run: npx vitest run --config ../bench/mobile-money.vitest.config.mjs
 import { it } from 'vitest';
 import { monitorEventLoopDelay } from 'node:perf_hooks';
-import { sheetBytes } from '../../import/testing/workbooks';
-import { parseExcelFromBuffer } from '../../import/readSpreadsheet';
+import { sheetBytes } from '../../records/testing/workbooks';
+import { parseExcelFromBuffer } from '../../records/readSpreadsheet';
 import { bkashFromRows, nagadFromRows } from '../statementParsers';
-import { normalizeMfsTransactions, runFraudRules } from '../../fraud/mfsTransactions';
+import { normalizeMfsTransactions, runFraudRules } from '../../fraud';
 import type { BkashRecord, NagadRecord } from '../statementRecords';
 
 const ROWS = Number(process.env.STATEMENT_ROWS ?? 50_000);

@@ -5,7 +5,7 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { it } from 'vitest';
-import { parseDate } from '../dateUtils';
+import { parseDate } from '../../base/dateUtils';
 
 const pad = (n: number) => (n < 10 ? '0' + n : String(n));
 

@@ -1,0 +1,237 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import * as XLSX from '@e965/xlsx';
+import {
+  buildPdf,
+  csvEscapeCell,
+  downloadCSV,
+  downloadJSON,
+  excelColumnWidths,
+  fileSafeName,
+  exportExcel,
+  exportPDF,
+  neutraliseFormula,
+} from './exportUtils';
+import { classNames } from './classNames';
+import { formatDuration } from './dateUtils';
+
+interface Captured {
+  blob: Blob;
+  fileName: string;
+}
+
+let captured: Captured[] = [];
+let revoked: string[] = [];
+
+beforeEach(() => {
+  captured = [];
+  revoked = [];
+  const blobs = new Map<string, Blob>();
+  let n = 0;
+  URL.createObjectURL = vi.fn((b: Blob) => {
+    const url = `blob:test/${n++}`;
+    blobs.set(url, b);
+    return url;
+  }) as typeof URL.createObjectURL;
+  URL.revokeObjectURL = vi.fn((u: string) => {
+    revoked.push(u);
+  });
+  vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+    captured.push({ blob: blobs.get(this.href)!, fileName: this.download });
+  });
+});
+
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
+async function bytesOf(b: Blob): Promise<Uint8Array> {
+  return new Uint8Array(await b.arrayBuffer());
+}
+
+describe('formatDuration', () => {
+  it.each([
+    [3661, '1h 1m 1s'],
+    [60, '1m 0s'],
+    [3600, '1h 0s'],
+    [3599.6, '1h 0s'],
+    [59.4, '59s'],
+    [59.5, '1m 0s'],
+    [0, '0s'],
+    [0.4, '0s'],
+    [-1, '0s'],
+    [NaN, '0s'],
+    ['12', '0s'],
+    [Infinity, '0s'],
+    [90061, '25h 1m 1s'],
+  ])('%s -> %s', (input, expected) => {
+    expect(formatDuration(input)).toBe(expected);
+  });
+});
+
+describe('fileSafeName', () => {
+  it.each([
+    ['LAC/Cell Data', 'LAC_Cell_Data'],
+    ['+8801711-223344', '_8801711_223344'],
+    ['../../etc', '______etc'],
+    ['a b\tc', 'a_b_c'],
+  ])('%s -> %s', (text, safe) => {
+    expect(fileSafeName(text)).toBe(safe);
+  });
+});
+
+describe('classNames', () => {
+  it('joins only the non-empty parts', () => {
+    expect(classNames('a', null, false, '', undefined, 'b', 0, 'c d')).toBe('a b c d');
+    expect(classNames()).toBe('');
+  });
+});
+
+describe('csvEscapeCell', () => {
+  it.each<[unknown, string]>([
+    [null, ''],
+    [undefined, ''],
+    [0, '0'],
+    [-5, '-5'],
+    [true, 'true'],
+    ['plain', 'plain'],
+    ['a,b', '"a,b"'],
+    ['say "hi"', '"say ""hi"""'],
+    ['line\nbreak', '"line\nbreak"'],
+    ['cr\rhere', '"cr\rhere"'],
+    // formula neutralisation
+    ['=SUM(A1:A2)', "'=SUM(A1:A2)"],
+    ['@cmd', "'@cmd"],
+    ['+cmd', "'+cmd"],
+    ['-cmd', "'-cmd"],
+    ['\tx', "'\tx"],
+    ['\rx', '"\'\rx"'],
+    ['=1,2', '"\'=1,2"'],
+    ['+8801711234567', '+8801711234567'],
+    ['-5', '-5'],
+    ['a=b', 'a=b'],
+  ])('%j -> %j', (input, expected) => {
+    expect(csvEscapeCell(input)).toBe(expected);
+  });
+
+  it('leaves non-text values alone', () => {
+    expect(neutraliseFormula('')).toBe('');
+    expect(csvEscapeCell(-0.5)).toBe('-0.5');
+  });
+});
+
+describe('downloadCSV', () => {
+  it('writes exact UTF-8 bytes with CR LF after every line and no byte-order mark', async () => {
+    downloadCSV('calls', [['01711', 'বাংলা', 0, null], ['a"b', 'x,y', '=HYPERLINK("x")', 3.5]], ['Number', 'Text', 'Zero', 'Empty']);
+    expect(captured).toHaveLength(1);
+    expect(captured[0].fileName).toBe('calls');
+    expect(captured[0].blob.type).toBe('text/csv;charset=utf-8;');
+    const expected =
+      'Number,Text,Zero,Empty\r\n' +
+      '01711,বাংলা,0,\r\n' +
+      '"a""b","x,y","\'=HYPERLINK(""x"")",3.5\r\n';
+    expect(Array.from(await bytesOf(captured[0].blob))).toEqual(Array.from(new TextEncoder().encode(expected)));
+    expect(revoked).toEqual(['blob:test/0']);
+    expect(document.querySelectorAll('a').length).toBe(0);
+  });
+
+  it('without headers writes only the rows; empty headers are no headers', async () => {
+    downloadCSV('a.csv', [['x']], []);
+    expect(await captured[0].blob.text()).toBe('x\r\n');
+  });
+});
+
+describe('downloadJSON', () => {
+  it('indents by two spaces', async () => {
+    downloadJSON('d.json', { a: [1] });
+    expect(captured[0].blob.type).toBe('application/json;charset=utf-8;');
+    expect(await captured[0].blob.text()).toBe('{\n  "a": [\n    1\n  ]\n}');
+  });
+});
+
+describe('exportExcel', () => {
+  it('writes typed cells to Sheet1 and reads back', async () => {
+    await exportExcel('report', [['01711234567', 42, '=1+2', '+8801711234567', null]], ['Number', 'Count', 'Note', 'Phone', 'Empty']);
+    expect(captured[0].fileName).toBe('report.xlsx');
+    const book = XLSX.read(await bytesOf(captured[0].blob), { type: 'array', cellStyles: true });
+    expect(book.SheetNames).toEqual(['Sheet1']);
+    const sheet = book.Sheets.Sheet1;
+    expect(XLSX.utils.sheet_to_json(sheet, { header: 1 })).toEqual([
+      ['Number', 'Count', 'Note', 'Phone', 'Empty'],
+      ['01711234567', 42, "'=1+2", '+8801711234567'],
+    ]);
+    expect(sheet.B2.t).toBe('n');
+    expect(sheet.C2.f).toBeUndefined();
+    expect(sheet['!cols']?.map((c) => c.wch)).toEqual([13, 7, 6, 16, 7]);
+  });
+
+  it('keeps the name when it already ends with .xlsx', async () => {
+    await exportExcel('x.xlsx', [[1]]);
+    expect(captured[0].fileName).toBe('x.xlsx');
+  });
+
+  it('sizes columns from the first row without headers, capped at 50', () => {
+    expect(excelColumnWidths([['ab', 0, 'x'.repeat(80)], ['abcd', 'zz', '']])).toEqual([6, 4, 50]);
+  });
+
+  it('falls back to CSV when building fails', async () => {
+    const err = vi.spyOn(console, 'error').mockImplementation(() => {});
+    // A cell that fails to turn into text once makes the workbook writer throw.
+    let calls = 0;
+    const flaky = { toString: () => { if (calls++ === 0) throw new Error('boom'); return 'ok'; } };
+    await exportExcel('broken', [[flaky as unknown as string]], ['H']);
+    expect(err).toHaveBeenCalledWith('Error exporting to Excel:', expect.anything());
+    expect(captured).toHaveLength(1);
+    expect(captured[0].fileName).toBe('broken.csv');
+    expect(await captured[0].blob.text()).toBe('H\r\nok\r\n');
+  });
+});
+
+describe('exportPDF', () => {
+  const textsPerPage = (doc: Awaited<ReturnType<typeof buildPdf>>) => {
+    const pages = (doc.internal as unknown as { pages: string[][] }).pages.slice(1);
+    return pages.map((ops) => ops.join('\n').split(') Tj').length - 1);
+  };
+
+  it('puts 23 data rows under the header and title on page 1 and 7 on page 2', async () => {
+    const rows = Array.from({ length: 30 }, (_, i) => [`r${i}`, i]);
+    const doc = await buildPdf(rows, ['Name', 'Index'], 'Calls');
+    expect(doc.getNumberOfPages()).toBe(2);
+    // page 1: title + 2 headers + 23 rows x 2 cells; page 2: title + 7 rows x 2 cells
+    expect(textsPerPage(doc)).toEqual([1 + 2 + 23 * 2, 1 + 7 * 2]);
+    const page2 = (doc.internal as unknown as { pages: string[][] }).pages[2].join('\n');
+    expect(page2).toContain('(r23) Tj');
+    expect(page2).not.toContain('(r22) Tj');
+  });
+
+  it('fits 25 rows per page without a title or header', async () => {
+    const doc = await buildPdf(Array.from({ length: 26 }, (_, i) => [i]));
+    expect(textsPerPage(doc)).toEqual([25, 1]);
+  });
+
+  it('cuts cells to 20 characters and writes zero but not null', async () => {
+    const doc = await buildPdf([['x'.repeat(30), 0, null]]);
+    const ops = (doc.internal as unknown as { pages: string[][] }).pages[1].join('\n');
+    expect(ops).toContain(`(${'x'.repeat(20)}) Tj`);
+    expect(ops).not.toContain('x'.repeat(21));
+    expect(ops).toContain('(0) Tj');
+    expect(textsPerPage(doc)).toEqual([2]);
+  });
+
+  it('downloads under a name ending in .pdf', async () => {
+    await exportPDF('table', [['a']], ['H'], 'T');
+    expect(captured[0].fileName).toBe('table.pdf');
+    const head = new TextDecoder().decode((await bytesOf(captured[0].blob)).slice(0, 5));
+    expect(head).toBe('%PDF-');
+  });
+
+  it('reports a failure with the alert', async () => {
+    const err = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    // jsdom has no canvas, so Bengali text cannot be drawn here.
+    await exportPDF('bn', [['বাংলা']]);
+    expect(err).toHaveBeenCalledWith('Error exporting to PDF:', expect.anything());
+    expect(alert).toHaveBeenCalledWith('Error generating PDF. Please try CSV or Excel export instead.');
+    expect(captured).toHaveLength(0);
+  });
+});

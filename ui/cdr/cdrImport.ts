@@ -1,0 +1,165 @@
+// Turns the first sheet of an operator CDR workbook (any header spelling,
+// with or without a header row) into canonical CDR records.
+import { CANONICAL_CDR_FIELDS, isValidCDRRecord, type CdrRecord } from './cdrRecord';
+import { processArrayInChunks } from '../records/batching';
+import { looksLikeDataCell, matchCdrHeader, resolveCdrHeader } from './cdrHeaders';
+import { fillFromRow, isReservedKey, planColumns, type ColumnPlan, type HeaderMatch } from '../records/headerMapping';
+import { cellToText, type ParsedSheet, type SheetRow } from '../records/readSpreadsheet';
+import type { UploadedDataFile } from '../records/uploadedDataFile';
+
+export const CDR_CHUNK_SIZE = 10_000;
+
+export type CdrImportProgress = (message: string, done: number, total: number) => void;
+
+type Layout = 'header' | 'headerless' | 'unknown';
+
+// Each column lands on its canonical field, on the field its header names,
+// or on its own header text; a header that is a record identity key (set
+// after the columns) or reaches into Object.prototype gets " (column)".
+function columnPlan(names: readonly string[]): ColumnPlan<string>[] {
+  return planColumns(
+    names.map((name, j): HeaderMatch<string> => {
+      if (j < CANONICAL_CDR_FIELDS.length && name === CANONICAL_CDR_FIELDS[j]) return { field: name, exact: true };
+      const match = matchCdrHeader(name);
+      if (match) return { field: match.field, exact: match.exact };
+      return { field: isReservedKey(name) ? `${name} (column)` : name, exact: true };
+    }),
+  );
+}
+
+const isEmptyText = (value: string): boolean => value === '';
+
+// A literal, so every record starts with the same shape (fast property access on large sheets).
+function newRecord(): CdrRecord {
+  return {
+    START_DTTIME: '', PROVIDER_NAME: '', APARTY: '', BPARTY: '', CALL_DURATION: '', USAGE_TYPE: '', NETWORK_TYPE: '',
+    MCCSTARTA: '', MNCSTARTA: '', LACSTARTA: '', CISTARTA: '', IMEI: '', IMSI: '', ADDRESS: '',
+  } as CdrRecord;
+}
+
+function stampIdentity(record: CdrRecord, fileId: string, fileName: string, rowIndex: number): CdrRecord {
+  // Set after the columns so no column can replace them.
+  record.id = crypto.randomUUID();
+  record.sourceFileId = fileId;
+  record.fileName = fileName;
+  record.rowIndex = rowIndex;
+  return record;
+}
+
+function buildRecord(
+  row: SheetRow,
+  plan: readonly ColumnPlan<string>[],
+  fileId: string,
+  fileName: string,
+  rowIndex: number,
+): CdrRecord {
+  const record = newRecord() as unknown as Record<string, string>;
+  fillFromRow(record, row, plan, cellToText, isEmptyText);
+  return stampIdentity(record as unknown as CdrRecord, fileId, fileName, rowIndex);
+}
+
+function buildPositionalRecord(row: SheetRow, width: number, fileId: string, fileName: string, rowIndex: number): CdrRecord {
+  const record = newRecord();
+  for (let k = 0; k < width; k++) record[CANONICAL_CDR_FIELDS[k]] = cellToText(row[k]);
+  return stampIdentity(record, fileId, fileName, rowIndex);
+}
+
+/** Header texts the reader would give for a row ("COL_<index>" for empty cells). */
+function headerTexts(row: SheetRow): string[] {
+  return row.map((cell, j) => {
+    const text = cellToText(cell).trim();
+    return text === '' ? `COL_${j}` : text;
+  });
+}
+
+/**
+ * The sheet's header texts and its first row. When the used range begins with
+ * a blank row the reader's headers are all placeholders and its first real
+ * row sits only in `fullSheet[0]`; take that row so it is neither lost nor
+ * mistaken for a title row.
+ */
+function sheetStart(sheet: ParsedSheet): { headers: string[]; firstRow: SheetRow | null; records: SheetRow[] } {
+  const firstRow = sheet.fullSheet[0] ?? null;
+  if (!firstRow) return { headers: sheet.headers, firstRow: null, records: sheet.records };
+  const fromRow = headerTexts(firstRow);
+  const placeholdersOnly = sheet.headers.length > 0 && sheet.headers.every((h, j) => h === `COL_${j}`);
+  const rangeBeganBlank = placeholdersOnly && fromRow.some((h, j) => h !== sheet.headers[j]);
+  return { headers: rangeBeganBlank ? fromRow : sheet.headers, firstRow, records: sheet.records };
+}
+
+function validOnly(records: CdrRecord[]): CdrRecord[] {
+  return records.filter(isValidCDRRecord);
+}
+
+function decideLayout(titles: readonly string[], n: number): Layout {
+  if (titles.filter((t) => resolveCdrHeader(t) !== null).length >= 2) return 'header';
+  const dataLike = titles.filter((t) => looksLikeDataCell(t)).length;
+  if (titles.length > 0 && dataLike >= Math.min(5, Math.ceil(n * 0.6))) return 'headerless';
+  return 'unknown';
+}
+
+export interface CdrImportInput {
+  name: string;
+}
+
+export async function importCdrFile(
+  file: CdrImportInput,
+  sheet: ParsedSheet,
+  defaultSourceName: string,
+  onProgress?: CdrImportProgress,
+): Promise<UploadedDataFile<CdrRecord>> {
+  const { headers: H, firstRow, records: R } = sheetStart(sheet);
+  const canonicalCount = CANONICAL_CDR_FIELDS.length;
+  const n = Math.max(H.length, R.length > 0 ? R[0].length : 0);
+  const titles = H.map((h) => String(h ?? '').trim());
+  const layout = decideLayout(titles, n);
+
+  let names: string[];
+  let rows: SheetRow[];
+  if (layout === 'headerless') {
+    names = CANONICAL_CDR_FIELDS.slice(0, Math.min(n, canonicalCount));
+    rows = firstRow ? [firstRow, ...R] : [...R];
+  } else if (n === canonicalCount && R.length > 0 && R[0].length === canonicalCount) {
+    names = [...CANONICAL_CDR_FIELDS];
+    rows = R;
+  } else {
+    names = H.length < n ? [...H, ...new Array<string>(n - H.length).fill('')] : [...H];
+    rows = R;
+  }
+  if (names.length === 0 && rows.length > 0) {
+    names = CANONICAL_CDR_FIELDS.slice(0, n === 0 ? canonicalCount : Math.min(n, canonicalCount));
+  }
+
+  const fileId = crypto.randomUUID();
+  const rowOffset = layout === 'headerless' ? 1 : 2;
+  const plan = columnPlan(names);
+  const report = (done: number, total: number) => onProgress?.(`Processing ${done}/${total} rows...`, done, total);
+
+  // Records are validated chunk by chunk so no pass over the whole sheet blocks the window.
+  let records = await processArrayInChunks(
+    rows,
+    (chunk, offset) => validOnly(chunk.map((row, i) => buildRecord(row, plan, fileId, file.name, offset + i + rowOffset))),
+    CDR_CHUNK_SIZE,
+    report,
+  );
+
+  if (records.length === 0 && rows.length > 0 && layout !== 'headerless') {
+    // Nothing valid under the sheet's own titles: read the columns in canonical order instead.
+    const again = H.length === 0 || !firstRow ? rows : [firstRow, ...R];
+    const width = Math.min(n, canonicalCount);
+    records = await processArrayInChunks(
+      again,
+      (chunk, offset) => validOnly(chunk.map((row, i) => buildPositionalRecord(row, width, fileId, file.name, offset + i + 1))),
+      CDR_CHUNK_SIZE,
+      report,
+    );
+  }
+
+  return {
+    id: fileId,
+    name: file.name,
+    sourceName: defaultSourceName,
+    records,
+    headers: names.length > 0 ? names : [...H],
+  };
+}

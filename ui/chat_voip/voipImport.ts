@@ -1,0 +1,122 @@
+// IP-telephony call logs: a provider sheet with a free-text direction column
+// ("Outgoing call to 8801711223344 (IMO)") becomes VoIP call records.
+import { parseDate } from '../base/dateUtils';
+import type { VoipRecord } from './voipRecord';
+import { applyColumns, leadingNumber, planColumns, type HeaderMatch } from '../records/headerMapping';
+import { cellToText, parseExcelFileWithProgress, type ReadProgress } from '../records/readSpreadsheet';
+
+export type VoipHeaderField = 'timestamp' | 'sourcePhoneNumber' | 'direction' | 'ipAddress' | 'durationMinutes';
+
+const VOIP_ALIAS_GROUPS: Array<[VoipHeaderField, string[]]> = [
+  ['timestamp', ['date & time', 'date&time', 'datetime', 'date time', 'timestamp', 'start time', 'call time']],
+  ['sourcePhoneNumber', ['phone number', 'phonenumber', 'source', 'caller', 'from']],
+  ['direction', ['direction name', 'directionname', 'direction', 'call direction']],
+  ['ipAddress', ['ip address', 'ipaddress', 'ip']],
+  ['durationMinutes', ['duration (min)', 'duration(min)', 'duration', 'durationminutes', 'call duration', 'length']],
+];
+
+/** [key, field] in table order. */
+export const VOIP_HEADER_ALIASES: ReadonlyArray<readonly [string, VoipHeaderField]> = VOIP_ALIAS_GROUPS.flatMap(
+  ([field, keys]) => keys.map((k) => [k, field] as const),
+);
+
+const squeezeVoip = (text: string) => text.replace(/[\s._()-]+/g, '');
+const voipLookup = new Map<string, VoipHeaderField>();
+for (const [k, f] of VOIP_HEADER_ALIASES) if (!voipLookup.has(k)) voipLookup.set(k, f);
+// Stable sort: equal lengths keep table order.
+const voipFuzzy = [...VOIP_HEADER_ALIASES]
+  .sort((a, b) => b[0].length - a[0].length)
+  .map(([key, field]) => ({ key, squeezed: squeezeVoip(key), field }));
+
+export function matchVoipHeader(header: unknown): HeaderMatch<VoipHeaderField> | null {
+  const text = header == null ? '' : String(header).trim();
+  if (text === '') return null;
+  const a = text.toLowerCase();
+  const s = squeezeVoip(a);
+  const exact = voipLookup.get(a) ?? voipLookup.get(s);
+  if (exact) return { field: exact, exact: true };
+  for (const k of voipFuzzy) {
+    if (a.includes(k.squeezed) || s.includes(k.squeezed)) return { field: k.field, exact: false };
+  }
+  return null;
+}
+
+export function resolveVoipHeader(header: unknown): VoipHeaderField | null {
+  return matchVoipHeader(header)?.field ?? null;
+}
+
+export interface VoipDirection {
+  destinationPhoneNumber: string;
+  callType: string;
+  direction: 'Outgoing' | 'Incoming' | 'Unknown';
+}
+
+const OUTGOING = /outgoing call to\s*(\d+)\s*\(([^)]*)\)/i;
+const INCOMING = /incoming call from\s*(\d+)\s*\(([^)]*)\)/i;
+
+export function parseVoipDirection(text: string): VoipDirection {
+  const out = OUTGOING.exec(text);
+  if (out) return { destinationPhoneNumber: out[1], callType: out[2], direction: 'Outgoing' };
+  const inc = INCOMING.exec(text);
+  if (inc) return { destinationPhoneNumber: inc[1], callType: inc[2], direction: 'Incoming' };
+  return { destinationPhoneNumber: text, callType: 'Unknown', direction: 'Unknown' };
+}
+
+type VoipCellValue = string | number;
+
+function readVoipCell(cell: unknown, field: VoipHeaderField): VoipCellValue | undefined {
+  if (cell == null || cell === '') return undefined;
+  const text = cellToText(cell);
+  if (field === 'timestamp') {
+    const when = parseDate(text);
+    return when ? when.toISOString() : text;
+  }
+  if (field === 'durationMinutes') {
+    const n = leadingNumber(text);
+    return Number.isNaN(n) ? 0 : n;
+  }
+  return text;
+}
+
+export interface VoipParseResult {
+  records: VoipRecord[];
+  headers: string[];
+}
+
+/** The rows of a read sheet (first row = titles) as VoIP records. */
+export function buildVoipRecords(fileName: string, rows: readonly ArrayLike<unknown>[]): VoipParseResult {
+  if (rows.length === 0) throw new Error('File appears to be empty.');
+  const headers = Array.from(rows[0], (c) => cellToText(c).trim());
+  const plans = planColumns(headers.map(matchVoipHeader));
+  const records: VoipRecord[] = [];
+  for (let y = 0; y < rows.length - 1; y++) {
+    const values: Partial<Record<VoipHeaderField, VoipCellValue>> = {};
+    applyColumns(rows[y + 1], plans, readVoipCell, values);
+    const record: VoipRecord = {
+      id: `${fileName}-${y}`,
+      sourceFileId: fileName,
+      fileName,
+      rowIndex: y + 2,
+      sourcePhoneNumber: values.sourcePhoneNumber == null ? '' : String(values.sourcePhoneNumber),
+      destinationPhoneNumber: '',
+      direction: 'Unknown',
+      callType: 'Unknown',
+    };
+    if (values.timestamp !== undefined) record.timestamp = String(values.timestamp);
+    if (values.ipAddress !== undefined) record.ipAddress = String(values.ipAddress);
+    if (values.durationMinutes !== undefined) record.durationMinutes = values.durationMinutes as number;
+    if (values.direction !== undefined) Object.assign(record, parseVoipDirection(String(values.direction)));
+    if (record.sourcePhoneNumber !== '' && record.destinationPhoneNumber !== '') records.push(record);
+  }
+  return { records, headers };
+}
+
+export async function parseVoIPExcelFile(file: File, onProgress?: ReadProgress): Promise<VoipParseResult> {
+  try {
+    const sheet = await parseExcelFileWithProgress(file, onProgress);
+    return buildVoipRecords(file.name, sheet.fullSheet);
+  } catch (err) {
+    console.error('Error in parseVoIPExcelFile:', err);
+    throw err;
+  }
+}

@@ -1,0 +1,63 @@
+// The real window: a JPEG and a HEIC photo dropped on the image forensics
+// intake are hashed, decoded (the HEIC on its worker) and kept in IndexedDB,
+// and an analysis runs on the active photo.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { pngStats, startDesktop, type DesktopSession } from './desktop';
+
+let app: DesktopSession;
+let work: string;
+
+beforeAll(async () => {
+  work = mkdtempSync(join(tmpdir(), 'kestrium-forensics-desktop-'));
+  execFileSync('convert', ['-size', '640x480', 'plasma:fractal', '-seed', '5', '-quality', '90', join(work, 'scene.jpg')]);
+  execFileSync('heif-enc', ['-q', '70', '-o', join(work, 'phone.heic'), join(work, 'scene.jpg')], { stdio: 'ignore' });
+  app = await startDesktop();
+  await app.waitFor('document.readyState === "complete" && document.querySelector("button[aria-label=\'User Menu\']")');
+});
+
+afterAll(async () => {
+  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+const sha256 = (path: string) => execFileSync('sha256sum', [path], { encoding: 'utf8' }).split(' ')[0];
+
+describe('image forensics in the desktop window', () => {
+  it('takes in a JPEG and a HEIC and runs an analysis', async () => {
+    await app.exec('document.querySelector("button[aria-label=\'User Menu\']").click();');
+    await app.waitFor('[...document.querySelectorAll("[role=menu] *")].some((el) => el.textContent === "Image Forensics")');
+    await app.exec('[...document.querySelectorAll("[role=menu] button, [role=menu] [role=menuitem]")].find((el) => el.textContent.includes("Image Forensics")).click();');
+    await app.waitFor('document.querySelector(".ifx-drop")', 30_000);
+    const files = ['scene.jpg', 'phone.heic'].map((n) => ({ name: n, base64: readFileSync(join(work, n)).toString('base64'), type: n.endsWith('.jpg') ? 'image/jpeg' : '' }));
+    await app.exec(
+      `const dt = new DataTransfer();
+       for (const f of arguments[0]) dt.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type: f.type }));
+       document.querySelector('.ifx-drop').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: dt }));`,
+      [files],
+    );
+    await app.waitFor('document.querySelectorAll(".ifx-thumb").length === 2 && !document.querySelector(".ifx-busy")', 60_000);
+    expect(await app.exec<string | null>('return document.querySelector(".ifx-error")?.textContent ?? null;')).toBeNull();
+    expect(await app.exec<string>('return document.querySelector(".ifx-hashes").textContent;')).toContain(sha256(join(work, 'phone.heic')));
+    expect(await app.exec<string>('return document.querySelector(".ifx-thumb.active img").getAttribute("src").slice(0, 23);')).toBe('data:image/jpeg;base64,');
+
+    const stored = await app.execAsync<number | string>(
+      `const done = arguments[arguments.length - 1];
+       const req = indexedDB.open('kestrium-image-forensics');
+       req.onerror = () => done('error: ' + req.error);
+       req.onsuccess = () => { const c = req.result.transaction('imageForensicsEvidence').objectStore('imageForensicsEvidence').count(); c.onsuccess = () => done(c.result); };`,
+    );
+    expect(stored).toBe(2);
+    expect(await app.exec<number>('return document.querySelectorAll(".ifx-unsaved").length;')).toBe(0);
+
+    await app.exec('[...document.querySelectorAll("button[role=tab]")].find((b) => b.textContent === "Source Tracking").click();');
+    await app.exec('[...document.querySelectorAll("button")].find((b) => b.textContent === "Track Source").click();');
+    await app.waitFor('document.querySelector(".ifx-hash")', 30_000);
+    expect(await app.exec<string>('return document.querySelector(".ifx-hash").textContent;')).toMatch(/^[01]{64}$/);
+    await app.waitForPaint();
+    expect(pngStats(await app.screenshot()).distinctColors).toBeGreaterThan(20);
+  });
+});

@@ -1,0 +1,115 @@
+// IPDR sheets of any operator spelling into IpdrRecords. The header row may
+// sit below title lines; columns without a field keep a generated key.
+import { IPDR_NUMERIC_FIELDS, IPDR_TIME_FIELDS, type IpdrRecord } from './ipdrRecord';
+import { processArrayInChunks } from '../records/batching';
+import { isReservedKey } from '../records/headerMapping';
+import { parseExcelFileWithProgress, type ParsedSheet, type ReadProgress, type SheetRow } from '../records/readSpreadsheet';
+import {
+  type ParseResult, aliasTable, cellText, chooseHeaderRow, fillColumns, isBlankOrNa, keyPrefixes, makeAliasResolver,
+  planColumns, readLeadingNumber, readTimeText,
+} from '../records/sheetHeaders';
+
+export type IpdrField = Exclude<keyof IpdrRecord & string, 'id' | 'sourceFileId' | 'fileName' | 'rowIndex'>;
+
+export const IPDR_HEADER_ALIASES = aliasTable<IpdrField>([
+  ['publicIP', ['Public IP', 'publicip', 'public ip', 'nat ip']],
+  ['publicPort', ['Public Port', 'publicport', 'public port']],
+  ['natBeginTime', ['NAT Begin Time', 'natbegintime', 'nat begin time']],
+  ['natEndTime', ['NAT End Time', 'natendtime', 'nat end time']],
+  ['startTime', ['Start Time', 'starttime', 'start time', 'session start']],
+  ['endTime', ['End Time', 'endtime', 'end time', 'session end']],
+  ['imsi', ['IMSI', 'imsi']],
+  ['msisdn', ['MSISDN', 'msisdn', 'subscriber']],
+  ['imeisv', ['IMEISV', 'imeisv', 'imei']],
+  ['msIP', ['MS IP', 'msip', 'ms ip', 'mobile ip']],
+  ['msPort', ['MS Port', 'msport', 'ms port']],
+  ['serverIP', ['Server IP', 'serverip', 'server ip', 'destination ip']],
+  ['serverPort', ['Server Port', 'serverport', 'server port']],
+  ['cgi', ['CGI', 'cgi']],
+  ['sai', ['SAI', 'sai']],
+  ['ecgi', ['ECGI', 'ecgi']],
+  ['uplinkTrafficByte', ['Uplink Traffic(Byte)', 'uplink traffic(byte)', 'uplinktrafficbyte', 'uplink', 'upload']],
+  ['downlinkTrafficByte', ['Downlink Traffic(Byte)', 'downlink traffic(byte)', 'downlinktrafficbyte', 'downlink', 'download']],
+  ['categoryType', ['Category Type', 'categorytype', 'category']],
+  ['applicationType', ['Application Type', 'applicationtype', 'application', 'app']],
+  ['url', ['URL', 'url', 'website']],
+]);
+
+const ipdrResolver = makeAliasResolver(IPDR_HEADER_ALIASES, {
+  exactCase: true,
+  squeeze: (lower) => lower.replace(/[\s._()-]+/g, ''),
+});
+const ipdrKeys = new Set(ipdrResolver.keys);
+const ipdrPrefixes = keyPrefixes(ipdrResolver.keys);
+const NUMERIC = new Set<string>(IPDR_NUMERIC_FIELDS);
+const TIME = new Set<string>(IPDR_TIME_FIELDS);
+
+function generatedKey(header: string): string {
+  const key = header.toLowerCase().replace(/\s+/g, '_').replace(/[^a-z0-9_]/g, '');
+  return key === '' ? `unknown_${header}` : key;
+}
+
+/** The field of an IPDR header, or a key generated from it (never empty). */
+export function resolveIpdrHeader(header: unknown): string {
+  const text = header == null ? '' : cellText(header);
+  if (text === '') return 'UNKNOWN_EMPTY_IPDR_HEADER_COL_0';
+  return ipdrResolver.match(text)?.field ?? generatedKey(text);
+}
+
+export const IPDR_CHUNK_SIZE = 10_000;
+
+function headerTexts(row: SheetRow): string[] {
+  return row.map((c, j) => cellText(c) || `UNKNOWN_HEADER_${j + 1}`);
+}
+
+function convertIpdrCell(cell: unknown, key: string): unknown {
+  const text = cellText(cell);
+  if (isBlankOrNa(text)) return undefined;
+  if (NUMERIC.has(key)) return readLeadingNumber(typeof cell === 'number' ? cell : text);
+  if (TIME.has(key)) return readTimeText(text);
+  return text;
+}
+
+/** Records of a sheet's rows, the header row chosen among the first rows. */
+export async function parseIpdrRows(fullSheet: readonly SheetRow[], file: { name: string }): Promise<ParseResult<IpdrRecord>> {
+  if (fullSheet.length === 0) {
+    console.warn('IPDR sheet has no rows; no records.');
+    return { records: [], headers: [...ipdrResolver.keys] };
+  }
+  const headerRow = chooseHeaderRow(fullSheet, { isKey: (t) => ipdrKeys.has(t), prefixes: ipdrPrefixes });
+  const headers = headerTexts(fullSheet[headerRow]);
+  const plan = planColumns(
+    headers.map((h) => {
+      const m = ipdrResolver.match(h);
+      if (m) return { key: m.field as string, fuzzy: !m.exact };
+      const key = resolveIpdrHeader(h);
+      return { key: isReservedKey(key) ? `${key}_column` : key, fuzzy: false };
+    }),
+  );
+  const body = fullSheet.slice(headerRow + 1);
+  const records = await processArrayInChunks(
+    body,
+    (chunk, offset) => {
+      const out: IpdrRecord[] = [];
+      for (let i = 0; i < chunk.length; i++) {
+        const record: Record<string, unknown> = {};
+        if (!fillColumns(record, chunk[i], plan, convertIpdrCell)) continue;
+        const rowIndex = headerRow + 1 + offset + i + 1;
+        // After the columns, so no column can replace them.
+        record.id = `${file.name}-${rowIndex}`;
+        record.sourceFileId = file.name;
+        record.fileName = file.name;
+        record.rowIndex = rowIndex;
+        out.push(record as unknown as IpdrRecord);
+      }
+      return out;
+    },
+    IPDR_CHUNK_SIZE,
+  );
+  return { records, headers };
+}
+
+export async function parseIpdrFile(file: File, onProgress?: ReadProgress): Promise<ParseResult<IpdrRecord>> {
+  const sheet: ParsedSheet = await parseExcelFileWithProgress(file, onProgress);
+  return parseIpdrRows(sheet.fullSheet, file);
+}

@@ -1,0 +1,13 @@
+// The location subsystem's public file: the LAC/cell store, towers and the same-number analysis (never its views).
+export * from './LACContext';
+export * from './lacRecord';
+export * from './lacFilter';
+export * from './lacImport';
+export * from './towerDatabase';
+export * from './towerIndex';
+export * from './towerListImport';
+export * from './sameNumber';
+// The configurable same-number view is shared: the CDR and SMS tools drive it
+// with their own configuration.
+export * from './SameNumberView';
+export * from './sameNumberViewModel';

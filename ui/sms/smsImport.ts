@@ -1,0 +1,109 @@
+// SMS sheets of any operator spelling into SmsRecords; sender and receiver
+// come from the stated direction.
+import { isIncomingSMS, isOutgoingSMS } from '../cdr';
+import type { SmsRecord } from './smsRecord';
+import { processArrayInChunks } from '../records/batching';
+import { LARGE_FILE_THRESHOLD, parseExcelFileWithProgress, type SheetRow } from '../records/readSpreadsheet';
+import {
+  type ParseResult, aliasTable, cellText, chooseHeaderRow, fillColumns, keyPrefixes, makeAliasResolver, planColumns,
+  readRowsKeepingBlanks, readTimeText, squeezeBasic,
+} from '../records/sheetHeaders';
+
+export type SmsField =
+  | 'Timestamp' | 'PrimaryUserInRecord' | 'OtherPartyOrServiceInRecord' | 'OriginalDirection' | 'Content' | 'Initiator'
+  | 'Recipient';
+
+export const SMS_HEADER_ALIASES = aliasTable<SmsField>([
+  ['Timestamp', ['StartTime', 'starttime', 'start time', 'Timestamp', 'timestamp', 'date time', 'datetime', 'date_time', 'event time']],
+  ['PrimaryUserInRecord', ['A Party', 'aparty', 'a party', 'PrimaryUserInRecord', 'primaryuserinrecord', 'Sender', 'sender', 'from']],
+  ['OtherPartyOrServiceInRecord', ['B Party', 'bparty', 'b party', 'OtherPartyOrServiceInRecord', 'Receiver', 'receiver', 'to']],
+  ['OriginalDirection', ['Direction', 'direction', 'OriginalDirection', 'originaldirection', 'Type', 'type', 'sms type']],
+  ['Content', ['Message Content', 'message content', 'messagecontent', 'Content', 'content', 'message', 'text', 'body', 'sms content']],
+  ['Initiator', ['Initiator']],
+  ['Recipient', ['Recipient']],
+]);
+
+const smsResolver = makeAliasResolver(SMS_HEADER_ALIASES, { exactCase: true, squeeze: squeezeBasic });
+const smsKeys = new Set(smsResolver.keys);
+const smsPrefixes = keyPrefixes(smsResolver.keys);
+
+/** The SMS field of a header, or null. */
+export function resolveSmsHeader(header: unknown): SmsField | null {
+  return smsResolver.match(header)?.field ?? null;
+}
+
+export const SMS_CHUNK_SIZE = 10_000;
+
+function convertSmsCell(cell: unknown, key: string): unknown {
+  const text = cellText(cell);
+  return key === 'Timestamp' && text !== '' ? readTimeText(text) : text;
+}
+
+/**
+ * Sender and receiver from the direction, read with the same case-blind
+ * usage-type tests as the CDRs (outgoing first): "smsmt" is incoming like
+ * "SMSMT"; any other direction counts as sent by the subscriber.
+ */
+export function deriveSmsParties(record: Record<string, unknown>): void {
+  delete record.Initiator;
+  delete record.Recipient;
+  const direction = record.OriginalDirection as string | undefined;
+  const incoming = !isOutgoingSMS(direction) && isIncomingSMS(direction);
+  const from = incoming ? record.OtherPartyOrServiceInRecord : record.PrimaryUserInRecord;
+  const to = incoming ? record.PrimaryUserInRecord : record.OtherPartyOrServiceInRecord;
+  if (from !== undefined) record.Initiator = from;
+  if (to !== undefined) record.Recipient = to;
+}
+
+const nonEmpty = (v: unknown) => typeof v === 'string' && v !== '';
+
+export async function parseSmsRows(rows: readonly SheetRow[], file: { name: string }): Promise<ParseResult<SmsRecord>> {
+  if (rows.length === 0) {
+    console.warn('SMS sheet has no rows; no records.');
+    return { records: [], headers: [...smsResolver.keys] };
+  }
+  const headerRow = chooseHeaderRow(rows, { isKey: (t) => smsKeys.has(t), prefixes: smsPrefixes });
+  const headers = rows[headerRow].map((c, j) => cellText(c) || `UNKNOWN_HEADER_${j + 1}`);
+  const plan = planColumns(
+    headers.map((h) => {
+      const m = smsResolver.match(h);
+      return m ? { key: m.field as string, fuzzy: !m.exact } : { key: null, fuzzy: false };
+    }),
+  );
+  const body = rows.slice(headerRow + 1);
+  const records = await processArrayInChunks(
+    body,
+    (chunk, offset) => {
+      const out: SmsRecord[] = [];
+      for (let i = 0; i < chunk.length; i++) {
+        const record: Record<string, unknown> = {};
+        fillColumns(record, chunk[i], plan, convertSmsCell);
+        deriveSmsParties(record);
+        if (!nonEmpty(record.Content)) continue;
+        if (!['PrimaryUserInRecord', 'OtherPartyOrServiceInRecord', 'Initiator', 'Recipient'].some((k) => nonEmpty(record[k]))) continue;
+        const rowIndex = headerRow + 1 + offset + i + 1;
+        record.id = `${file.name}-${rowIndex}`;
+        record.sourceFileId = file.name;
+        record.fileName = file.name;
+        record.rowIndex = rowIndex;
+        out.push(record as unknown as SmsRecord);
+      }
+      return out;
+    },
+    SMS_CHUNK_SIZE,
+  );
+  return { records, headers };
+}
+
+/** Reads the first sheet (blank rows kept) and parses it; rejects when the file cannot be read. */
+export async function parseSMSExcelFile(file: File): Promise<ParseResult<SmsRecord>> {
+  try {
+    const rows = file.size >= LARGE_FILE_THRESHOLD
+      ? (await parseExcelFileWithProgress(file)).fullSheet
+      : readRowsKeepingBlanks(await file.arrayBuffer());
+    return await parseSmsRows(rows, file);
+  } catch (err) {
+    console.error('Error in parseSMSExcelFile:', err);
+    throw err;
+  }
+}
