@@ -5,7 +5,7 @@ import { filterIpdrRecords } from '../../ui/ipdr/ipdrFilters';
 import { initialIpdrFilterState, type IpdrRecord } from '../../ui/ipdr/ipdrRecord';
 import { sortIpdrRows } from '../../ui/ipdr/ipdrGridModel';
 import { domainRows } from '../../ui/ipdr/ipdrAnalyses';
-import { uniqueFieldValues } from '../../ui/import/fileStoreState';
+import { uniqueFieldValues } from '../../ui/records/fileStoreState';
 
 const gc = () => (globalThis as { gc?: () => void }).gc?.();
 const ms = (t: number) => `${t.toFixed(0)} ms`;

@@ -1,9 +1,9 @@
 // "AI-Powered IPDR Insights": a statistical summary of the active IPDR list
 // sent to the AI model; its findings shown as cards to search, filter and export.
 import { useMemo, useState } from 'react';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import { downloadCSV } from '../shell/exportUtils';
-import type { ViewProps } from '../shell/viewTypes';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { downloadCSV } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
 import { Heading, Notice, Tiles } from './IpdrFrame';
 import { formatBytesOrNA, recordVolume } from './ipdrFormat';
 import { useIPDRContext } from './IPDRContext';

@@ -2,10 +2,10 @@
 // views over the active IPDR list, in the shared view frame.
 import { useMemo, useState } from 'react';
 import { Bar, BarChart, CartesianGrid, Legend, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import { formatEpochDateTime } from '../shell/dateUtils';
-import { downloadCSV } from '../shell/exportUtils';
-import type { ViewProps } from '../shell/viewTypes';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { formatEpochDateTime } from '../base/dateUtils';
+import { downloadCSV, fileSafeName } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
 import {
   appRows, browsingEvents, domainDetail, domainRows, listKeys, serviceRows, socialRecords, uniqueUsers, websiteRows,
   type AppRow, type BrowsingEvent, type DetailEntry, type DomainRow, type SocialRecord,
@@ -14,7 +14,7 @@ import { ChartCard, DataTable, Heading, HourlyChart, LocalFilters, Notice, Tiles
 import { formatBytes, mbText, toMB } from './ipdrFormat';
 import { useIPDRContext } from './IPDRContext';
 import {
-  BROWSING_PAGE_SIZES, EMPTY_LOCAL_FILTERS, fileSafe, hourlyCounts, nextSort, rowMatches, sortRowsBy, topBy, utcDate, withinDays,
+  BROWSING_PAGE_SIZES, EMPTY_LOCAL_FILTERS, hourlyCounts, nextSort, rowMatches, sortRowsBy, topBy, utcDate, withinDays,
   type LocalFilterState, type TableSort,
 } from './ipdrTable';
 import './ipdr.css';
@@ -133,7 +133,7 @@ export function IpdrBrowsingBehavior(_props: ViewProps) {
 function DomainDialog({ domain, onClose }: { domain: string; onClose: () => void }) {
   const { filteredIPDRRecords } = useIPDRContext();
   const detail = useMemo(() => domainDetail(filteredIPDRRecords, domain), [filteredIPDRRecords, domain]);
-  const safe = fileSafe(domain);
+  const safe = fileSafeName(domain);
   const part = (title: string, idLabel: string, csvLabel: string, entries: DetailEntry[], kind: string, empty: string) => (
     <div className="card">
       <div className="ipdr-toolbar">

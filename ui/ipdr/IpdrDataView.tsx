@@ -2,9 +2,9 @@
 // tiles, search, column panel, filters (the only editor of the store's
 // filter state), typed sorting, pager and CSV export.
 import { useEffect, useMemo, useState } from 'react';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import { downloadCSV } from '../shell/exportUtils';
-import type { ViewProps } from '../shell/viewTypes';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { downloadCSV } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
 import { useIPDRContext } from './IPDRContext';
 import { Pager, Tiles } from './IpdrFrame';
 import { formatBytes, ipdrColumnField } from './ipdrFormat';

@@ -2,17 +2,17 @@
 // address or one device of the loaded IPDR at a time.
 import { useMemo, useState } from 'react';
 import { Bar, BarChart, CartesianGrid, Cell, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
-import { LoadingSpinner } from '../shell/LoadingSpinner';
-import { formatEpochDateTime } from '../shell/dateUtils';
-import { downloadCSV } from '../shell/exportUtils';
-import type { ViewProps } from '../shell/viewTypes';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { formatEpochDateTime } from '../base/dateUtils';
+import { downloadCSV, fileSafeName } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
 import { ChartCard, DataTable, Heading, HourlyChart, LocalFilters, Notice, Tiles, TopBars, type Column } from './IpdrFrame';
 import { endTimeOf, eventTime, extractHostname, formatBytes, recordVolume } from './ipdrFormat';
 import { useIPDRContext } from './IPDRContext';
 import { deviceProfile, ipProfile, ipRecords, userProfile, type Associated, type IpRole } from './ipdrProfiles';
 import type { IpdrRecord } from './ipdrRecord';
 import {
-  EMPTY_LOCAL_FILTERS, fileSafe, nextSort, nextSortDescFirst, PROFILE_PAGE_SIZES, rowMatches, sortRowsBy, utcDate, withinDays,
+  EMPTY_LOCAL_FILTERS, nextSort, nextSortDescFirst, PROFILE_PAGE_SIZES, rowMatches, sortRowsBy, utcDate, withinDays,
   type LocalFilterState, type TableSort,
 } from './ipdrTable';
 import { SearchablePicker } from './SearchablePicker';
@@ -130,7 +130,7 @@ export function IpdrUserActivity(_props: ViewProps) {
               { label: 'IMEI', key: 'imeisv', cell: (r) => na(r.imeisv) },
               { label: 'Source File', key: 'fileName', cell: (r) => na(r.fileName) },
             ]}
-            csvName={`user_activity_${kind}_${fileSafe(value)}_${utcDate()}.csv`}
+            csvName={`user_activity_${kind}_${fileSafeName(value)}_${utcDate()}.csv`}
             csvHeaders={['Start Time', 'End Time', 'Application Type', 'URL', 'Uplink', 'Downlink', 'Total Data', 'Server IP', 'Public IP', 'IMEI', 'Source File']}
             csvRow={(r) => [seen(eventTime(r)), seen(endTimeOf(r)), na(r.applicationType), na(r.url), formatBytes(r.uplinkTrafficByte), formatBytes(r.downlinkTrafficByte),
               formatBytes(recordVolume(r)), na(r.serverIP), na(r.publicIP), na(r.imeisv), na(r.fileName)]} />
@@ -172,7 +172,7 @@ export function IpdrIpProfiler(_props: ViewProps) {
       ['---Top Apps by Data Volume---'], ['Application', 'Data (MB)', 'Sessions'], ...p.apps.map((a) => [a.name, a.mb.toFixed(2), a.count]),
       ['---Top URLs by Visits---'], ['URL/Hostname', 'Visit Count', 'Data Volume'], ...p.hosts.map((h) => [h.name, h.count, formatBytes(h.volume)]),
     ];
-    downloadCSV(`ip_profile_summary_${fileSafe(ip)}_${utcDate()}.csv`, rows);
+    downloadCSV(`ip_profile_summary_${fileSafeName(ip)}_${utcDate()}.csv`, rows);
   };
   return (
     <div className="ipdr-view" data-testid="ipdr-ip-profiler">
@@ -231,7 +231,7 @@ export function IpdrIpProfiler(_props: ViewProps) {
                 { label: 'Public IP', key: 'publicIP', cell: (r) => na(r.publicIP) }, { label: 'Server IP', key: 'serverIP', cell: (r) => na(r.serverIP) },
                 { label: 'Source File', key: 'fileName', cell: (r) => na(r.fileName) },
               ]}
-              csvName={`ip_profile_records_${fileSafe(ip)}_${utcDate()}.csv`}
+              csvName={`ip_profile_records_${fileSafeName(ip)}_${utcDate()}.csv`}
               csvHeaders={['Start Time', 'End Time', 'MSISDN', 'IMSI', 'IMEI', 'Application Type', 'URL', 'Uplink', 'Downlink', 'Total Data', 'Public IP', 'Server IP', 'Source File']}
               csvRow={(r) => [seen(eventTime(r)), seen(endTimeOf(r)), na(r.msisdn), na(r.imsi), na(r.imeisv), na(r.applicationType), na(r.url),
                 formatBytes(r.uplinkTrafficByte), formatBytes(r.downlinkTrafficByte), formatBytes(recordVolume(r)), na(r.publicIP), na(r.serverIP), na(r.fileName)]} />
@@ -312,7 +312,7 @@ export function IpdrDeviceLinkage(_props: ViewProps) {
     setMessage(null);
     setImei(text);
   };
-  const safe = imei ? fileSafe(imei) : '';
+  const safe = imei ? fileSafeName(imei) : '';
   const exportSummary = () => {
     if (!p) return;
     const assoc = (list: Associated[]) => list.map((e) => [e.id, e.type, e.records, formatBytes(e.volume), seen(e.firstSeen), seen(e.lastSeen)]);

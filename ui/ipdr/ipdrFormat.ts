@@ -1,7 +1,7 @@
 // What every IPDR view reads from a record the same way: event and end time,
 // data volume, megabytes, the byte formatter and the host name of a URL.
-import { resolveIpdrHeader } from '../import/ipdrImport';
-import { parseDate } from '../shell/dateUtils';
+import { resolveIpdrHeader } from './ipdrImport';
+import { parseDate } from '../base/dateUtils';
 import type { IpdrRecord } from './ipdrRecord';
 
 const BYTE_UNITS = ['Bytes', 'KB', 'MB', 'GB', 'TB'];

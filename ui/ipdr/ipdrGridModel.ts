@@ -1,6 +1,6 @@
 // Columns, typed sorting, cells and CSV of the IPDR data grid; no React.
-import { formatDateTime, parseDate } from '../shell/dateUtils';
-import { allPositions, codeUnitRanks, orderByNumbers } from '../shell/numericOrder';
+import { formatDateTime, parseDate } from '../base/dateUtils';
+import { allPositions, codeUnitRanks, orderByNumbers } from '../base/numericOrder';
 import { formatBytes, ipdrColumnField } from './ipdrFormat';
 import { IPDR_BYTE_FIELDS, IPDR_TIME_FIELDS, type IpdrFile, type IpdrRecord } from './ipdrRecord';
 

@@ -1,9 +1,7 @@
 // AI insights over IPDR: the statistical summary that goes into the request
 // (never the records themselves), the prompt, and reading the findings.
-import { DEFAULT_AI_MODEL, generateAIContent, type AIRequest, type AIResponse } from '../online/aiClient';
-import { executeAICallWithRetry, parseAIError } from '../online/aiErrors';
-import { unwrapJsonFence } from '../online/unwrapJsonFence';
-import { formatDateTime } from '../shell/dateUtils';
+import { DEFAULT_AI_MODEL, executeAICallWithRetry, generateAIContent, parseAIError, unwrapJsonFence, type AIRequest, type AIResponse } from '../online';
+import { formatDateTime } from '../base/dateUtils';
 import { extractHostnameBasic, formatBytesOrNA, recordVolume } from './ipdrFormat';
 import type { IpdrRecord } from './ipdrRecord';
 

@@ -1,7 +1,7 @@
 // Sorting, local filters and paging shared by the IPDR analysis views; no
 // React, so the rules are tested without a page.
-import { endOfLocalDay, startOfLocalDay } from '../location/dayBounds';
-import { parseDate } from '../shell/dateUtils';
+import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
+import { parseDate } from '../base/dateUtils';
 
 export type SortKind = 'time' | 'number' | 'text' | 'none';
 export interface TableSort {
@@ -104,8 +104,6 @@ export function hourlyCounts(times: Iterable<number>): number[] {
 /** Today's UTC date, for export names. */
 export const utcDate = (now: Date = new Date()) => now.toISOString().slice(0, 10);
 
-/** Letters and digits stay, everything else becomes "_", for names built from data. */
-export const fileSafe = (text: string) => text.replace(/[^a-zA-Z0-9]/g, '_');
 
 /** Top N by a measure, largest first; equal measures keep first-seen order. */
 export function topBy<T>(rows: readonly T[], measure: (r: T) => number, n: number): T[] {

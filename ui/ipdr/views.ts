@@ -1,4 +1,4 @@
-import type { ViewLoaders } from '../shell/viewTypes';
+import type { ViewLoaders } from '../base/viewTypes';
 
 // Views of the IPDR subsystem; the tab and its data grid share one view.
 const workspace = () => import('./IpdrDataView').then((m) => m.IpdrAnalysisWorkspace);

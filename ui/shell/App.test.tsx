@@ -50,8 +50,12 @@ describe('frame navigation', () => {
     expect(content().dataset.contentView).toBe('ipdrDomainAnalysis');
     expect(within(ribbon).getByRole('button', { name: 'Domain Analysis' }).getAttribute('aria-pressed')).toBe('true');
     expect(tab('IPDR Analysis').getAttribute('aria-current')).toBe('page');
+    expect(within(content()).queryByText('This view is not available in this build yet.')).toBeNull();
+    // A view that no subsystem registers yet shows the plain panel with its title.
+    fireEvent.click(tab('IP Number Analysis'));
+    expect(content().dataset.contentView).toBe('voipDataGrid');
     expect(within(content()).getByText('This view is not available in this build yet.')).toBeTruthy();
-    expect(within(content()).getByRole('heading', { name: 'Domain Analysis' })).toBeTruthy();
+    expect(within(content()).getByRole('heading', { name: 'VoIP Data Grid' })).toBeTruthy();
   });
 
   it('mobile finance shows the Bengali operator headings', () => {

@@ -4,7 +4,7 @@
 import { formatDateTime, parseDate } from '../base/dateUtils';
 import type { SmsRecord } from './smsRecord';
 
-export { allPositions, orderByNumbers } from '../shell/numericOrder';
+export { allPositions, orderByNumbers } from '../base/numericOrder';
 
 /** The message time in ms; NaN when the record has none or it does not parse. */
 export function smsTime(r: SmsRecord): number {
