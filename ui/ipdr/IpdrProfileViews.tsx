@@ -24,14 +24,21 @@ const grouped = (n: number) => n.toLocaleString();
 const hostOrUrl = (r: IpdrRecord) => (r.url !== undefined ? extractHostname(r.url) || r.url : undefined);
 
 /** The record table with search and date filters shared by the user and IP profiles. */
-function RecordsTable({ title, records, columns, csvName, csvHeaders, csvRow, testId }: {
+const applyRecordFilters = (records: readonly IpdrRecord[], f: LocalFilterState) =>
+  records.filter((r) => rowMatches(r, f.search) && withinDays(f, eventTime(r)));
+
+function RecordsTable({ title, records, columns, csvName, csvHeaders, csvRow, testId, filters: given, onFilters }: {
   title: string; records: readonly IpdrRecord[]; columns: Column<IpdrRecord>[]; csvName: string; csvHeaders: string[];
   csvRow: (r: IpdrRecord) => unknown[]; testId: string;
+  /** Filters kept by the view when its summary follows them too. */
+  filters?: LocalFilterState; onFilters?: (f: LocalFilterState) => void;
 }) {
-  const [filters, setFilters] = useState<LocalFilterState>(EMPTY_LOCAL_FILTERS);
+  const [own, setOwn] = useState<LocalFilterState>(EMPTY_LOCAL_FILTERS);
+  const filters = given ?? own;
+  const setFilters = onFilters ?? setOwn;
   const [showFilters, setShowFilters] = useState(false);
   const [sort, setSort] = useState<TableSort>({ key: 'startTime', dir: 'desc' });
-  const shown = useMemo(() => records.filter((r) => rowMatches(r, filters.search) && withinDays(filters, eventTime(r))), [records, filters]);
+  const shown = useMemo(() => applyRecordFilters(records, filters), [records, filters]);
   const sorted = useMemo(() => sortRowsBy(shown, (r) => (sort.key === 'volume' ? recordVolume(r) : r[sort.key]),
     ['startTime', 'endTime', 'natBeginTime', 'natEndTime'].includes(sort.key) ? 'time' : sort.key === 'volume' ? 'number' : 'text', sort.dir), [shown, sort]);
   const active = [filters.search, filters.dateFrom, filters.dateTo].filter((v) => v !== '').length;
@@ -70,8 +77,12 @@ export function IpdrUserActivity(_props: ViewProps) {
   const [value, setValue] = useState('');
   const label = kind === 'msisdn' ? 'MSISDN' : 'IMSI';
   const values = useMemo(() => getUniqueIPDRValues(kind).filter((v) => v.trim() !== ''), [getUniqueIPDRValues, kind]);
+  const [filters, setFilters] = useState<LocalFilterState>(EMPTY_LOCAL_FILTERS);
   const records = useMemo(() => (value ? filteredIPDRRecords.filter((r) => r[kind] === value) : []), [filteredIPDRRecords, kind, value]);
-  const profile = useMemo(() => userProfile(records), [records]);
+  // The profile follows the view's own filters too.
+  const filtered = useMemo(() => applyRecordFilters(records, filters), [records, filters]);
+  const profile = useMemo(() => userProfile(filtered), [filtered]);
+  const anyFilter = filters.search !== '' || filters.dateFrom !== '' || filters.dateTo !== '';
   if (isLoading && filteredIPDRRecords.length === 0) return <LoadingSpinner message="Loading user activity data..." />;
   if (error) return <Notice text={error} error />;
   if (uploadedIPDRFiles.length === 0 || filteredIPDRRecords.length === 0) return <Notice text="No IPDR data loaded or matched by current global filters." />;
@@ -80,7 +91,7 @@ export function IpdrUserActivity(_props: ViewProps) {
       <Heading title="IPDR User Activity Explorer" sub="Select a user by MSISDN or IMSI to view their detailed IPDR activity and browsing patterns." />
       <div className="card ipdr-actions">
         <label>Identifier Type:{' '}
-          <select value={kind} onChange={(e) => { setKind(e.target.value as 'msisdn' | 'imsi'); setValue(''); }}>
+          <select value={kind} onChange={(e) => { setKind(e.target.value as 'msisdn' | 'imsi'); setValue(''); setFilters(EMPTY_LOCAL_FILTERS); }}>
             <option value="msisdn">MSISDN</option>
             <option value="imsi">IMSI</option>
           </select>
@@ -89,8 +100,13 @@ export function IpdrUserActivity(_props: ViewProps) {
       </div>
       {!value ? (
         <p className="card ipdr-hint">Please select an {label} from the dropdown to view activity details.</p>
-      ) : records.length === 0 ? (
-        <p className="card ipdr-hint">No IPDR records found for {label} "{value}" with current global filters.</p>
+      ) : filtered.length === 0 ? (
+        anyFilter ? (
+          <div className="card ipdr-notice">
+            <p>No IPDR records found for {label} "{value}" matching the current filters.</p>
+            <button type="button" className="btn btn-small" onClick={() => setFilters(EMPTY_LOCAL_FILTERS)}>Clear Filters</button>
+          </div>
+        ) : <p className="card ipdr-hint">No IPDR records found for {label} "{value}" with current global filters.</p>
       ) : (
         <>
           <Tiles items={[
@@ -119,7 +135,7 @@ export function IpdrUserActivity(_props: ViewProps) {
           <ChartCard title="Hourly Activity Pattern" empty={false} emptyText="">
             <HourlyChart counts={profile.hourly} name="Sessions" />
           </ChartCard>
-          <RecordsTable title="Activity Records" records={records} testId="ipdr-user-records"
+          <RecordsTable title="Activity Records" records={records} filters={filters} onFilters={setFilters} testId="ipdr-user-records"
             columns={[
               ...timeColumns,
               { label: 'App Type', key: 'applicationType', cell: (r) => na(r.applicationType) },
@@ -243,33 +259,39 @@ export function IpdrIpProfiler(_props: ViewProps) {
 
 // ---------- device linkage ----------
 
-function AssociatedTable({ title, idLabel, entries, placeholder, noun, csvName }: {
-  title: string; idLabel: string; entries: Associated[]; placeholder: string; noun: string; csvName: string;
+interface AssocView {
+  search: string;
+  sort: TableSort;
+}
+const INITIAL_ASSOC: AssocView = { search: '', sort: { key: 'records', dir: 'desc' } };
+
+/** The rows a linkage table shows: its search (id or type) and sort; the full summary export lists the same. */
+function shownAssociated(entries: Associated[], v: AssocView): Associated[] {
+  const s = v.search.trim().toLowerCase();
+  const list = s ? entries.filter((e) => e.id.toLowerCase().includes(s) || (e.type ?? '').toLowerCase().includes(s)) : entries;
+  return sortRowsBy(list, (e) => e[v.sort.key as keyof Associated], v.sort.key === 'id' || v.sort.key === 'type' ? 'text' : 'number', v.sort.dir);
+}
+
+function AssociatedTable({ title, idLabel, shown, view, onView, placeholder, noun, csvName }: {
+  title: string; idLabel: string; shown: Associated[]; view: AssocView; onView: (v: AssocView) => void; placeholder: string; noun: string; csvName: string;
 }) {
-  const [search, setSearch] = useState('');
-  const [sort, setSort] = useState<TableSort>({ key: 'records', dir: 'desc' });
-  const shown = useMemo(() => {
-    const s = search.trim().toLowerCase();
-    const list = s ? entries.filter((e) => e.id.toLowerCase().includes(s) || (e.type ?? '').toLowerCase().includes(s)) : entries;
-    return sortRowsBy(list, (e) => e[sort.key as keyof Associated], sort.key === 'id' || sort.key === 'type' ? 'text' : 'number', sort.dir);
-  }, [entries, search, sort]);
   const rows = () => shown.map((e) => [e.id, e.type, e.records, formatBytes(e.volume), seen(e.firstSeen), seen(e.lastSeen)]);
   return (
     <div className="card">
       <div className="ipdr-toolbar">
         <h3>{title} ({shown.length})</h3>
         <div className="ipdr-actions">
-          <input type="text" placeholder={placeholder} value={search} onChange={(e) => setSearch(e.target.value)} />
+          <input type="text" placeholder={placeholder} value={view.search} onChange={(e) => onView({ ...view, search: e.target.value })} />
           {shown.length > 0 && <button type="button" className="btn btn-small" onClick={() => downloadCSV(csvName, rows(),
             ['Identifier', 'Type', 'Record Count with IMEI', 'Data Volume with IMEI', 'First Seen with IMEI', 'Last Seen with IMEI'])}>Export</button>}
         </div>
       </div>
-      {shown.length === 0 ? <p className="ipdr-hint">{search ? `No ${noun} found matching "${search}".` : `No ${noun} found associated with this IMEI.`}</p> : (
+      {shown.length === 0 ? <p className="ipdr-hint">{view.search ? `No ${noun} found matching "${view.search}".` : `No ${noun} found associated with this IMEI.`}</p> : (
         <DataTable<Associated> columns={[
           { label: idLabel, key: 'id', cell: (e) => e.id }, { label: 'Type', key: 'type', cell: (e) => na(e.type) },
           { label: 'Records', key: 'records', cell: (e) => grouped(e.records) }, { label: 'Data Volume', key: 'volume', cell: (e) => formatBytes(e.volume) },
           { label: 'First Seen', key: 'firstSeen', cell: (e) => seen(e.firstSeen) }, { label: 'Last Seen', key: 'lastSeen', cell: (e) => seen(e.lastSeen) },
-        ]} rows={shown} sort={sort} onSort={(k) => setSort((s) => nextSortDescFirst(s, k))} sizes={PROFILE_PAGE_SIZES} defaultSize={20} rowKey={(e) => e.id} />
+        ]} rows={shown} sort={view.sort} onSort={(k) => onView({ ...view, sort: nextSortDescFirst(view.sort, k) })} sizes={PROFILE_PAGE_SIZES} defaultSize={20} rowKey={(e) => e.id} />
       )}
     </div>
   );
@@ -300,6 +322,10 @@ export function IpdrDeviceLinkage(_props: ViewProps) {
   const imeis = useMemo(() => getUniqueIPDRValues('imeisv').filter((v) => v.trim() !== ''), [getUniqueIPDRValues]);
   const records = useMemo(() => (imei ? filteredIPDRRecords.filter((r) => r.imeisv === imei) : []), [filteredIPDRRecords, imei]);
   const p = useMemo(() => (imei ? deviceProfile(imei, records) : null), [imei, records]);
+  const [usersView, setUsersView] = useState<AssocView>(INITIAL_ASSOC);
+  const [ipsView, setIpsView] = useState<AssocView>(INITIAL_ASSOC);
+  const shownUsers = useMemo(() => (p ? shownAssociated(p.users, usersView) : []), [p, usersView]);
+  const shownIps = useMemo(() => (p ? shownAssociated(p.ips, ipsView) : []), [p, ipsView]);
   if (isLoading && filteredIPDRRecords.length === 0) return <LoadingSpinner message="Loading device data..." />;
   if (error) return <Notice text={error} error />;
   if (uploadedIPDRFiles.length === 0) return <Notice text="Please upload IPDR files to analyze device linkage." />;
@@ -321,7 +347,7 @@ export function IpdrDeviceLinkage(_props: ViewProps) {
       ['Metric', 'Value'], ['IMEI', p.imei], ['Total Records', p.records], ['Total Data Volume', formatBytes(p.volume)], ['First Seen', seen(p.firstSeen)],
       ['Last Seen', seen(p.lastSeen)], ['Associated Users (Total)', p.users.length], ['MSISDN Count', p.msisdns], ['IMSI Count', p.imsis],
       ['Associated IPs (Total)', p.ips.length], ['Public IP Count', p.publicIPs], ['Server IP Count', p.serverIPs],
-      ['---Associated Users---'], header, ...assoc(p.users), ['---Associated IPs---'], header, ...assoc(p.ips),
+      ['---Associated Users---'], header, ...assoc(shownUsers), ['---Associated IPs---'], header, ...assoc(shownIps),
     ]);
   };
   return (
@@ -372,9 +398,9 @@ export function IpdrDeviceLinkage(_props: ViewProps) {
                   </BarChart>
                 </ResponsiveContainer>
               </ChartCard>
-              <AssociatedTable title="Associated Users (MSISDN/IMSI)" idLabel="Identifier" entries={p.users} placeholder="Search users..." noun="users"
+              <AssociatedTable title="Associated Users (MSISDN/IMSI)" idLabel="Identifier" shown={shownUsers} view={usersView} onView={setUsersView} placeholder="Search users..." noun="users"
                 csvName={`imei_linkage_${safe}_users_${utcDate()}.csv`} />
-              <AssociatedTable title="Associated IPs (Public/Server)" idLabel="IP Address" entries={p.ips} placeholder="Search IPs..." noun="IPs"
+              <AssociatedTable title="Associated IPs (Public/Server)" idLabel="IP Address" shown={shownIps} view={ipsView} onView={setIpsView} placeholder="Search IPs..." noun="IPs"
                 csvName={`imei_linkage_${safe}_ips_${utcDate()}.csv`} />
             </>
           )}
