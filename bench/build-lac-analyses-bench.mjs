@@ -1,0 +1,8 @@
+// Bundles the LAC analyses benchmark with the interface modules it measures, for Node.
+import path from 'node:path';
+import { bundleForNode, here } from './bundleForNode.mjs';
+
+await bundleForNode({
+  outDir: 'out/lac-analyses-build',
+  input: { lacAnalysesBench: path.join(here, 'src/lacAnalysesBench.ts') },
+});

@@ -1,0 +1,60 @@
+// @vitest-environment jsdom
+// The LAC data workspace: file tabs follow the selection, an empty selection
+// says so, "Reset Filters" ticks every file again, and the grid sorts and
+// names its exports as the investigator expects.
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { useEffect } from 'react';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { LACProvider, useLACContext } from './LACContext';
+import { gridExportName, LacDataWorkspace, sortGrid } from './LacDataWorkspace';
+import type { LacFile, LacRecord } from './lacRecord';
+
+beforeAll(() => {
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+afterEach(() => cleanup());
+
+const rec = (file: string, i: number, extra: Partial<LacRecord>) =>
+  ({ id: `${file}-${i}`, sourceFileId: file, fileName: `${file}.xlsx`, rowIndex: i + 2, MSISDN: `880171100000${i}`, ...extra }) as LacRecord;
+const files: LacFile[] = ['a', 'b'].map((id, k) => ({
+  id, name: `${id}.xlsx`, sourceName: k === 0 ? 'Case #1 (Dhaka)' : 'Second', headers: [],
+  records: [rec(id, 0, { CALL_DURATION: 9, DATE_TIME: new Date(2026, 2, 7, 10).toISOString() }), rec(id, 1, { CALL_DURATION: 10, DATE_TIME: new Date(2026, 2, 7, 11).toISOString() })],
+}));
+
+function Loaded() {
+  const { addLACFile, uploadedLACFiles } = useLACContext();
+  useEffect(() => {
+    if (uploadedLACFiles.length === 0) for (const f of files) addLACFile(f);
+  }, [addLACFile, uploadedLACFiles.length]);
+  return <LacDataWorkspace currentViewId="lacDataView" setActiveView={() => {}} navigateToView={() => {}} />;
+}
+
+describe('LAC data workspace', { timeout: 20_000 }, () => {
+  it('shows one tab per selected file, says when none is selected, and resets to every file', async () => {
+    render(<LACProvider towerLoader={async () => []}><Loaded /></LACProvider>);
+    const tabs = await screen.findAllByRole('tab');
+    expect(tabs.map((t) => t.textContent)).toEqual(['Case #1 (Dhaka)', 'Second']);
+    expect(tabs[0].getAttribute('aria-selected')).toBe('true');
+    expect(screen.getByTestId('lac-grid').querySelector('h3')?.textContent).toBe('Displaying 2 Records for Case #1 (Dhaka)');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Show Filters' }));
+    const filters = screen.getByRole('region', { name: 'LAC/Cell Filter Controls' });
+    for (const box of within(filters).getAllByRole('checkbox').filter((b) => (b as HTMLInputElement).checked)) fireEvent.click(box);
+    fireEvent.click(within(filters).getByRole('button', { name: 'Apply Filters' }));
+    expect(await screen.findByText('No Files Selected')).toBeTruthy();
+    expect(screen.queryAllByRole('tab')).toEqual([]);
+
+    fireEvent.click(within(filters).getByRole('button', { name: 'Reset Filters' }));
+    expect((await screen.findAllByRole('tab'))[0].getAttribute('aria-selected')).toBe('true');
+    expect(screen.getByTestId('lac-grid')).toBeTruthy();
+  });
+
+  it('sorts durations as numbers and names exports from the source name', () => {
+    const rows = files[0].records;
+    expect(sortGrid(rows, { key: 'CALL_DURATION', dir: 'asc' }).map((r) => r.CALL_DURATION)).toEqual([9, 10]);
+    expect(sortGrid(rows, { key: 'DATE_TIME', dir: 'desc' }).map((r) => r.CALL_DURATION)).toEqual([10, 9]);
+    expect(gridExportName(files[0])).toBe('case__1__dhaka_');
+    expect(gridExportName(undefined)).toBe('lac_data_export');
+  });
+});

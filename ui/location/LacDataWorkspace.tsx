@@ -1,0 +1,236 @@
+// The LAC data workspace: landing card, the store's filter editor, one tab per
+// selected file and the sorted, paged record grid of the active file.
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { AlertPanel } from '../base/AlertPanel';
+import { formatDateTime, parseDate } from '../base/dateUtils';
+import { downloadCSV, exportExcel, exportPDF } from '../base/exportUtils';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import type { ViewProps } from '../base/viewTypes';
+import { useLACContext } from './LACContext';
+import type { LacFile, LacFilterState, LacRecord } from './lacRecord';
+import { fileSafe, Pager, sortByValue, toggleSort, usePage, type Sort } from './lacViewKit';
+import './lacViews.css';
+
+export const GRID_COLUMNS = ['DATE_TIME', 'MSISDN', 'OTHER_PARTY_NUMBER', 'USAGE_TYPE', 'CALL_DURATION', 'LAC', 'CELL_ID', 'IMEI'] as const;
+type GridColumn = (typeof GRID_COLUMNS)[number];
+const GRID_PAGE = 20;
+const heading = (c: string) => c.replace(/_/g, ' ');
+const fileLabel = (f: LacFile) => f.sourceName || f.name;
+
+export function gridCell(r: LacRecord, c: GridColumn): string {
+  const v = r[c];
+  if (v === undefined || v === null || v === '') return 'N/A';
+  return c === 'DATE_TIME' ? formatDateTime(v) : String(v);
+}
+
+/** Times by their reading (unreadable as 0), numbers as numbers, texts case-blind; missing values last. */
+export function sortGrid(rows: readonly LacRecord[], sort: Sort<GridColumn>): LacRecord[] {
+  const c = sort.key;
+  return sortByValue(rows, (r) => {
+    const v = r[c];
+    if (c === 'DATE_TIME') return parseDate(v)?.getTime() ?? 0;
+    if (v === undefined || v === null || v === '') return undefined;
+    return typeof v === 'number' ? v : String(v).toLowerCase();
+  }, sort.dir);
+}
+
+/** The grid's export name: the file's source name made file-safe, lower-cased. */
+export const gridExportName = (f: LacFile | undefined) => (f ? fileSafe(f.sourceName || f.name).toLowerCase() : 'lac_data_export');
+
+function FilterEditor() {
+  const { lacFilterState, setLACFilterState, getUniqueLACValues, uploadedLACFiles } = useLACContext();
+  const [draft, setDraft] = useState<LacFilterState>(lacFilterState);
+  useEffect(() => setDraft(lacFilterState), [lacFilterState]);
+  const usageTypes = useMemo(() => getUniqueLACValues('USAGE_TYPE'), [getUniqueLACValues]);
+  const toggle = (key: 'usageTypes' | 'selectedFileIds', v: string) =>
+    setDraft((d) => {
+      const list = d[key] ?? [];
+      return { ...d, [key]: list.includes(v) ? list.filter((x) => x !== v) : [...list, v] };
+    });
+  const reset = () => {
+    const next: LacFilterState = { searchTerm: '', selectedFileIds: uploadedLACFiles.map((f) => f.id), usageTypes: [], lac: '', cellId: '' };
+    setDraft(next);
+    setLACFilterState(next);
+  };
+  return (
+    <section className="card lacv-filters" aria-label="LAC/Cell Filter Controls">
+      <h3>LAC/Cell Filter Controls</h3>
+      <div className="lacv-fields">
+        <label>Search Term
+          <input value={draft.searchTerm} placeholder="MSISDN, IMEI, Address etc." onChange={(e) => setDraft({ ...draft, searchTerm: e.target.value })} data-testid="lac-filter-search" />
+        </label>
+        <label>Date From<input type="date" value={draft.dateFrom ?? ''} onChange={(e) => setDraft({ ...draft, dateFrom: e.target.value || undefined })} /></label>
+        <label>Date To<input type="date" value={draft.dateTo ?? ''} onChange={(e) => setDraft({ ...draft, dateTo: e.target.value || undefined })} /></label>
+        <fieldset className="lacv-inline">
+          <legend>Location</legend>
+          <label>LAC<input value={draft.lac ?? ''} onChange={(e) => setDraft({ ...draft, lac: e.target.value })} /></label>
+          <label>Cell ID<input value={draft.cellId ?? ''} onChange={(e) => setDraft({ ...draft, cellId: e.target.value })} /></label>
+        </fieldset>
+      </div>
+      {usageTypes.length > 0 && (
+        <fieldset className="lacv-checks">
+          <legend>Usage Types</legend>
+          {usageTypes.map((u) => (
+            <label key={u}><input type="checkbox" checked={(draft.usageTypes ?? []).includes(u)} onChange={() => toggle('usageTypes', u)} /> {u}</label>
+          ))}
+        </fieldset>
+      )}
+      {uploadedLACFiles.length > 1 && (
+        <fieldset className="lacv-checks">
+          <legend>Filter by Files</legend>
+          {uploadedLACFiles.map((f) => (
+            <label key={f.id}><input type="checkbox" checked={draft.selectedFileIds.includes(f.id)} onChange={() => toggle('selectedFileIds', f.id)} /> {fileLabel(f)}</label>
+          ))}
+        </fieldset>
+      )}
+      <div className="lacv-actions">
+        <button type="button" className="btn btn-primary" onClick={() => setLACFilterState(draft)}>Apply Filters</button>
+        <button type="button" className="btn" onClick={reset}>Reset Filters</button>
+      </div>
+    </section>
+  );
+}
+
+// The menu carries a "modal" class: the frame keeps stacking levels only for
+// modals, and the grid's sticky header would otherwise cover the open menu.
+function ExportMenu({ rows, file }: { rows: LacRecord[]; file: LacFile | undefined }) {
+  const [open, setOpen] = useState(false);
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    const away = (e: MouseEvent) => box.current && !box.current.contains(e.target as Node) && setOpen(false);
+    document.addEventListener('mousedown', away);
+    return () => document.removeEventListener('mousedown', away);
+  }, [open]);
+  const name = gridExportName(file);
+  const table = () => rows.map((r) => GRID_COLUMNS.map((c) => gridCell(r, c)));
+  const headers = GRID_COLUMNS.map(heading);
+  const pick = (run: () => void | Promise<void>) => {
+    setOpen(false);
+    void run();
+  };
+  return (
+    <div className="lacv-menu" ref={box}>
+      <button type="button" className="btn btn-small" onClick={() => setOpen((o) => !o)} aria-expanded={open}>Export</button>
+      {open && (
+        <div className="lacv-menu-list lacv-popover-modal card" role="menu">
+          <button type="button" role="menuitem" onClick={() => pick(() => downloadCSV(`${name}.csv`, table(), headers))}>Export as CSV</button>
+          <button type="button" role="menuitem" onClick={() => pick(() => exportExcel(`${name}.xlsx`, table(), headers))}>Export as Excel</button>
+          <button type="button" role="menuitem" onClick={() => pick(() => exportPDF(`${name}.pdf`, table(), headers, `LAC Data Export - ${name}`))}>Export as PDF</button>
+        </div>
+      )}
+    </div>
+  );
+}
+
+function RecordGrid({ file }: { file: LacFile | undefined }) {
+  const { globallyFilteredLACRecords, isLoading } = useLACContext();
+  const [sort, setSort] = useState<Sort<GridColumn>>({ key: 'DATE_TIME', dir: 'desc' });
+  const rows = useMemo(
+    () => (file ? globallyFilteredLACRecords.filter((r) => r.sourceFileId === file.id) : []),
+    [globallyFilteredLACRecords, file],
+  );
+  const sorted = useMemo(() => sortGrid(rows, sort), [rows, sort]);
+  const pg = usePage(GRID_PAGE, sorted.length, `${file?.id}|${sort.key}|${sort.dir}|${rows.length}`);
+  if (!file) return null;
+  if (rows.length === 0) {
+    if (isLoading) return <LoadingSpinner message="Applying filters..." />;
+    return (
+      <AlertPanel type="search" title="No Records Found" message="No records match the current filters for the selected file(s)."
+        suggestions={['Try adjusting your filter criteria', 'Select different files to view', 'Clear filters to see all records']} />
+    );
+  }
+  return (
+    <section className="card lacv-section" data-testid="lac-grid">
+      <div className="lacv-section-head">
+        <h3>Displaying {sorted.length} Records <span className="muted">for {fileLabel(file)}</span></h3>
+        <ExportMenu rows={sorted} file={file} />
+      </div>
+      <div className="lacv-table-wrap">
+        <table className="lacv-table">
+          <thead>
+            <tr>
+              {GRID_COLUMNS.map((c) => (
+                <th key={c} className="lacv-sortable" onClick={() => setSort((s) => toggleSort(s, c, 'asc'))}>
+                  {heading(c)}{sort.key === c ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : ''}
+                </th>
+              ))}
+            </tr>
+          </thead>
+          <tbody>
+            {sorted.slice(pg.from, pg.to).map((r) => (
+              <tr key={r.id}>{GRID_COLUMNS.map((c) => <td key={c}>{gridCell(r, c)}</td>)}</tr>
+            ))}
+          </tbody>
+        </table>
+      </div>
+      {pg.pages > 1 && <Pager page={pg.page} pages={pg.pages} onPage={pg.setPage} total={sorted.length} unit="records" />}
+    </section>
+  );
+}
+
+export function LacDataWorkspace(_props: ViewProps) {
+  const { uploadedLACFiles, lacFilterState, activeFileTabId, setActiveFileTabId, error } = useLACContext();
+  const [showFilters, setShowFilters] = useState(false);
+  const selected = useMemo(() => {
+    const ids = new Set(lacFilterState.selectedFileIds);
+    return uploadedLACFiles.filter((f) => ids.has(f.id));
+  }, [uploadedLACFiles, lacFilterState.selectedFileIds]);
+
+  // While any file is selected the grid shows exactly one of them.
+  useEffect(() => {
+    if (selected.length > 0) {
+      if (!activeFileTabId || !selected.some((f) => f.id === activeFileTabId)) setActiveFileTabId(selected[0].id);
+    } else if (activeFileTabId !== null) setActiveFileTabId(null);
+  }, [selected, activeFileTabId, setActiveFileTabId]);
+
+  if (uploadedLACFiles.length === 0) {
+    return (
+      <div className="lacv-view" data-testid="lac-workspace">
+        <div className="card lacv-welcome">
+          <h2>LAC & Cell Analysis Workspace</h2>
+          <p>
+            Upload your Location Area Code (LAC) & Cell ID data to analyze device movements and co-location patterns. Uncover
+            critical connections by tracking where and when devices were present.
+          </p>
+          <div className="lacv-tiles">
+            {['Same Time Same Tower', 'Frequent Presence', 'Multi-SIM IMEI Linkage', 'Tower Travel Pattern'].map((t) => (
+              <span key={t} className="lacv-tile">{t}</span>
+            ))}
+          </div>
+        </div>
+      </div>
+    );
+  }
+
+  const active = selected.find((f) => f.id === activeFileTabId);
+  return (
+    <div className="lacv-view" data-testid="lac-workspace">
+      <div className="lacv-actions">
+        <button type="button" className="btn btn-small" onClick={() => setShowFilters((s) => !s)}>{showFilters ? 'Hide Filters' : 'Show Filters'}</button>
+      </div>
+      {showFilters && <FilterEditor />}
+      {error && <AlertPanel type="error" title="Error Loading Data" message={error} />}
+      {selected.length > 1 && (
+        <div className="lacv-tabs" role="tablist">
+          <span className="lacv-tabs-label">Select File to View:</span>
+          {selected.map((f) => (
+            <button key={f.id} type="button" role="tab" aria-selected={f.id === activeFileTabId}
+              className={f.id === activeFileTabId ? 'lacv-tab active' : 'lacv-tab'} onClick={() => setActiveFileTabId(f.id)}>
+              {fileLabel(f)}
+            </button>
+          ))}
+        </div>
+      )}
+      {selected.length === 0 ? (
+        <>
+          <p className="lacv-warning">No files selected in filters. Please select files in 'Filter by Files' to view their data.</p>
+          <AlertPanel type="filter" title="No Files Selected" message="Please select a file tab or files in the 'Filter by Files' section to view data."
+            suggestions={['Select a file from the tabs above', "Or use 'Show Filters' to select files"]} />
+        </>
+      ) : (
+        <RecordGrid file={active} />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,228 @@
+// "Time-based Filter" (date range, time-of-day slot and place, grouped by
+// number) and "Suspicious Patterns (AI)" (an AI review of a record sample).
+import { useCallback, useMemo, useState } from 'react';
+import { MessageSquare, Phone, Smartphone, TriangleAlert } from 'lucide-react';
+import { downloadCSV, exportPDF } from '../base/exportUtils';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import type { ViewProps } from '../base/viewTypes';
+import { patternIcon, reviewLacPatterns, supportingLabel, supportingValue, type LacAnomaly } from './aiPatterns';
+import { useLACContext } from './LACContext';
+import {
+  chosenPlace, emptyPlace, fmtTime, guardedExport, Pager, PlaceChooser, sortByValue, SortTh, toggleSort, useDataDates, useLacGate, usePage,
+  useSlicedRun, type PlaceValue, type Sort,
+} from './lacViewKit';
+import { checkTimeFilter, filterAndCluster, TIME_SLOTS, usageSummaryText, type TimeCluster, type TimeSlot } from './timeFilter';
+
+type ClusterKey = 'msisdn' | 'recordCount' | 'firstSeen' | 'lastSeen' | 'associatedLACs' | 'associatedCellIDs' | 'associatedIMEIs' | 'usageTypesSummary';
+const clusterValue = (k: ClusterKey) => (c: TimeCluster) => {
+  const v = c[k];
+  if (v instanceof Date) return v.getTime();
+  if (v instanceof Set) return v.size;
+  if (typeof v === 'object') return Object.values(v).reduce((a, b) => a + b, 0);
+  return v;
+};
+const joined = (s: Set<string>, sep: string) => [...s].join(sep);
+
+export function TimeBasedFilterView(_props: ViewProps) {
+  const gate = useLacGate();
+  const { allLACRecords, lacDateRange, isLoading, getUniqueLACValues } = useLACContext();
+  const dates = useDataDates(lacDateRange);
+  const [slot, setSlot] = useState<TimeSlot>('all');
+  const [customStart, setCustomStart] = useState('00:00');
+  const [customEnd, setCustomEnd] = useState('23:59');
+  const [minText, setMinText] = useState('1');
+  const [place, setPlace] = useState<PlaceValue>(emptyPlace);
+  const [clusters, setClusters] = useState<TimeCluster[] | null>(null);
+  const [message, setMessage] = useState('');
+  const [sort, setSort] = useState<Sort<ClusterKey>>({ key: 'recordCount', dir: 'desc' });
+  const [used, setUsed] = useState({ from: '', to: '' });
+  const { run, running } = useSlicedRun<TimeCluster[]>();
+  const lacs = useMemo(() => getUniqueLACValues('LAC'), [getUniqueLACValues]);
+  const cellsOf = useCallback(
+    (lac: string) => [...new Set(allLACRecords.filter((r) => r.LAC === lac && r.CELL_ID).map((r) => r.CELL_ID as string))].sort(),
+    [allLACRecords],
+  );
+  const sorted = useMemo(() => (clusters ? sortByValue(clusters, clusterValue(sort.key), sort.dir) : []), [clusters, sort]);
+  const pg = usePage(15, sorted.length, sorted);
+
+  const apply = async () => {
+    setClusters(null);
+    setMessage('');
+    const { lac, cell } = chosenPlace(place);
+    const options = { dateFrom: dates.from, dateTo: dates.to, slot, customStart, customEnd, minCount: Number(minText), lac, cellId: cell };
+    const invalid = checkTimeFilter(options);
+    if (invalid) {
+      setMessage(invalid);
+      return;
+    }
+    setUsed({ from: dates.from, to: dates.to });
+    const r = await run((slicer) => filterAndCluster(allLACRecords, options, slicer));
+    if (!r) return;
+    if ('error' in r) {
+      console.error('Time-based filtering failed:', r.error);
+      setMessage('An error occurred during the search. Please check inputs.');
+      return;
+    }
+    setClusters(r.value);
+    if (r.value.length === 0) setMessage('No numbers found matching the specified time-based criteria.');
+  };
+
+  if (gate) return gate;
+  const criteria = Boolean(dates.from || dates.to) || slot !== 'all' || (place.mode === 'custom' && Boolean(place.customLac || place.customCell)) || Number(minText) > 1;
+  const onSort = (k: ClusterKey) => setSort((s) => toggleSort(s, k, 'asc'));
+  const rows = (sep: string) => sorted.map((c) => [
+    c.msisdn, c.recordCount, fmtTime(c.firstSeen), fmtTime(c.lastSeen), joined(c.associatedLACs, sep), joined(c.associatedCellIDs, sep),
+    joined(c.associatedIMEIs, sep), usageSummaryText(c.usageTypesSummary),
+  ]);
+  const empty = 'এক্সপোর্টের জন্য কোন ফলাফল নেই।';
+
+  return (
+    <div className="lacv-view" data-testid="lac-time-filter-view">
+      <h2>Time-based Filtering & Clustering</h2>
+      <p className="muted">নির্দিষ্ট সময় ও স্থানে উপস্থিত MSISDN ফিল্টার ও ক্লাস্টার করুন।</p>
+      <div className="card">
+        <div className="lacv-fields">
+          <label>Start Date:<input type="date" value={dates.from} onChange={(e) => dates.setFrom(e.target.value)} data-testid="tf-from" /></label>
+          <label>End Date:<input type="date" value={dates.to} onChange={(e) => dates.setTo(e.target.value)} data-testid="tf-to" /></label>
+          <label>Time of Day:
+            <select value={slot} onChange={(e) => setSlot(e.target.value as TimeSlot)} data-testid="tf-slot">
+              {TIME_SLOTS.map((s) => <option key={s.value} value={s.value}>{s.label}</option>)}
+            </select>
+          </label>
+          {slot === 'custom' && (
+            <>
+              <label>Custom Start Time:<input type="time" value={customStart} onChange={(e) => setCustomStart(e.target.value)} data-testid="tf-start" /></label>
+              <label>Custom End Time:<input type="time" value={customEnd} onChange={(e) => setCustomEnd(e.target.value)} data-testid="tf-end" /></label>
+            </>
+          )}
+          <label>Min Record Count:<input type="number" min={1} value={minText} onChange={(e) => setMinText(e.target.value)} data-testid="tf-min" /></label>
+        </div>
+        <div style={{ marginTop: '0.75rem' }}>
+          <div className="small" style={{ fontWeight: 600, marginBottom: '0.3rem' }}>Optional Location Filters:</div>
+          <PlaceChooser value={place} onChange={setPlace} lacs={lacs} cellsOf={cellsOf} lacPrompt="-- Any LAC --" cellPrompt="-- Any Cell ID (selected LAC) --"
+            cellHint="Select a LAC to filter by Cell ID." lacPlaceholder="Enter LAC (Optional)" cellPlaceholder="Enter Cell ID (Optional)" testId="tf-place" />
+        </div>
+        <div className="lacv-actions">
+          <button type="button" className="btn btn-primary" disabled={running || isLoading} onClick={() => void apply()}>Apply Time Filters</button>
+          <button type="button" className="btn btn-small" onClick={() => guardedExport(sorted.length, empty, () =>
+            downloadCSV(`time_based_filter_results_${used.from}_to_${used.to}.csv`, rows('; '),
+              ['MSISDN', 'Record Count (Filtered)', 'First Seen (Filtered)', 'Last Seen (Filtered)', 'Associated LACs', 'Associated Cell IDs', 'Associated IMEIs', 'Usage Types Summary']))}>CSV</button>
+          <button type="button" className="btn btn-small" onClick={() => guardedExport(sorted.length, empty, () =>
+            exportPDF(`time_filter_${used.from}_${used.to}.pdf`, rows(', '), ['নম্বর', 'রেকর্ড', 'প্রথম দেখা', 'শেষ দেখা', 'LAC', 'Cell', 'IMEI', 'ব্যবহার'], 'Time-based Filter Report'))}>PDF</button>
+        </div>
+      </div>
+      {message && <p className="lacv-warning" role="status">{message}</p>}
+      {running && !clusters && <LoadingSpinner message="Filtering records..." />}
+      {!running && !clusters && !message && criteria && (
+        <p className="muted">No records matched your filtering criteria. Try adjusting the date, time, location, or minimum record count.</p>
+      )}
+      {sorted.length > 0 && (
+        <section className="card">
+          <h3>Filtered & Clustered Numbers ({sorted.length})</h3>
+          <div className="lacv-table-wrap">
+            <table className="lacv-table" data-testid="tf-table">
+              <thead>
+                <tr>
+                  {([['msisdn', 'MSISDN'], ['recordCount', 'Record Count'], ['firstSeen', 'First Seen'], ['lastSeen', 'Last Seen'], ['associatedLACs', 'LACs'],
+                    ['associatedCellIDs', 'Cell IDs'], ['associatedIMEIs', 'IMEIs'], ['usageTypesSummary', 'Usage Summary']] as Array<[ClusterKey, string]>)
+                    .map(([k, label]) => <SortTh key={k} label={label} k={k} sort={sort} onSort={onSort} />)}
+                </tr>
+              </thead>
+              <tbody>
+                {sorted.slice(pg.from, pg.to).map((c) => (
+                  <tr key={c.msisdn}>
+                    <td>{c.msisdn}</td><td>{c.recordCount}</td><td>{fmtTime(c.firstSeen)}</td><td>{fmtTime(c.lastSeen)}</td>
+                    <td>{joined(c.associatedLACs, ', ')}</td><td>{joined(c.associatedCellIDs, ', ')}</td><td>{joined(c.associatedIMEIs, ', ')}</td>
+                    <td>{usageSummaryText(c.usageTypesSummary)}</td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          </div>
+          <Pager page={pg.page} pages={pg.pages} onPage={pg.setPage} />
+        </section>
+      )}
+    </div>
+  );
+}
+
+const ICONS = { sms: MessageSquare, device: Smartphone, call: Phone, generic: TriangleAlert };
+
+function AnomalyCard({ a }: { a: LacAnomaly }) {
+  const Icon = ICONS[patternIcon(a.patternType)];
+  const data = a.supportingData ? Object.entries(a.supportingData) : [];
+  return (
+    <article className={`card lacv-ai-card sev-${a.severity}`} data-testid="ai-card">
+      <div className="lacv-ai-head">
+        <Icon size={18} aria-hidden="true" />
+        <span>{a.patternType}</span>
+        <span className={`badge lacv-sev lacv-sev-${a.severity}`}>{a.severity}</span>
+      </div>
+      <div><strong>Entity:</strong> {a.entityId}</div>
+      {a.lacCellId && <div><strong>LAC-Cell ID:</strong> {a.lacCellId}</div>}
+      <p style={{ margin: 0 }}>{a.description}</p>
+      {data.length > 0 && (
+        <>
+          <strong className="small">Supporting Data:</strong>
+          <dl>{data.map(([k, v]) => <div key={k} style={{ display: 'contents' }}><dt>{supportingLabel(k)}:</dt><dd>{supportingValue(v)}</dd></div>)}</dl>
+        </>
+      )}
+    </article>
+  );
+}
+
+export function SuspiciousPatternView(_props: ViewProps) {
+  const gate = useLacGate();
+  const { filteredLACRecords, isLoading } = useLACContext();
+  const [running, setRunning] = useState(false);
+  const [result, setResult] = useState<LacAnomaly[] | null>(null);
+  const [error, setError] = useState('');
+  if (gate) return gate;
+  const hasRecords = filteredLACRecords.length > 0;
+
+  const analyze = async () => {
+    setRunning(true);
+    setError('');
+    setResult(null);
+    try {
+      const r = await reviewLacPatterns(filteredLACRecords);
+      if (r.ok) setResult(r.anomalies);
+      else setError(r.message);
+    } finally {
+      setRunning(false);
+    }
+  };
+
+  return (
+    <div className="lacv-view" data-testid="lac-ai-view">
+      <h2>Suspicious Pattern Detection (AI Analysis)</h2>
+      <p className="muted">
+        This tool leverages AI to analyze a sample of the currently filtered LAC/Cell data, highlighting suspicious patterns such as high SMS
+        volume, rapid SIM/IMEI changes, or frequent short calls within the same Cell ID.
+      </p>
+      <div className="lacv-actions" style={{ marginTop: 0 }}>
+        <button type="button" className="btn btn-primary" disabled={running || isLoading || !hasRecords} onClick={() => void analyze()}>
+          {running ? 'AI Analyzing...' : 'Analyze Patterns with AI'}
+        </button>
+      </div>
+      {!hasRecords && <p className="lacv-warning">No LAC/Cell data currently available for analysis. Please select files or adjust global filters.</p>}
+      {running && <LoadingSpinner message="AI is processing LAC/Cell data... This might take a moment." />}
+      {error && (
+        <div className="card" role="alert" data-testid="ai-error">
+          <h3 style={{ marginTop: 0 }}>AI Analysis Error</h3>
+          <p className="lacv-error">{error}</p>
+        </div>
+      )}
+      {!running && !error && result === null && hasRecords && (
+        <p className="muted">Click "Analyze Patterns with AI" to begin the analysis based on the current data sample.</p>
+      )}
+      {result && result.length === 0 && <p className="lacv-warning">AI analysis complete. No specific suspicious patterns were flagged in the data sample.</p>}
+      {result && result.length > 0 && (
+        <section className="lacv-dialog">
+          <h3 style={{ margin: 0 }}>AI Analysis Insights ({result.length}):</h3>
+          {result.map((a, i) => <AnomalyCard key={i} a={a} />)}
+        </section>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,193 @@
+// Who talked to whom: the links of one number with counts by direction, and
+// the talk statistics (how often and how long) of every number.
+import type { LacRecord } from './lacRecord';
+import { recordTime } from './lacTime';
+import { CHECK_MASK, createTimeSlicer, durationSeconds, type TimeSlicer } from './timeSlicer';
+
+export type Direction = 'outgoingCall' | 'incomingCall' | 'outgoingSMS' | 'incomingSMS';
+
+const REVERSED: Record<Direction, Direction> = {
+  outgoingCall: 'incomingCall', incomingCall: 'outgoingCall', outgoingSMS: 'incomingSMS', incomingSMS: 'outgoingSMS',
+};
+
+/** Whether the usage is a call (MOC or MTC in its upper-cased text). */
+export function isLacCall(usage: unknown): boolean {
+  const u = usage == null ? '' : String(usage).toUpperCase();
+  return u.includes('MOC') || u.includes('MTC');
+}
+
+/**
+ * The usage type speaks for the record's MSISDN side: MOC is a call it made,
+ * MTC one it received, SMSMO an SMS it sent, SMSMT one it received. When the
+ * target stands on the other side, every direction turns round.
+ */
+export function directionOf(usage: unknown, targetSide: 'msisdn' | 'other'): Direction | null {
+  const u = usage == null ? '' : String(usage).toUpperCase();
+  const d: Direction | null = u.includes('MOC') ? 'outgoingCall'
+    : u.includes('MTC') ? 'incomingCall'
+      : u.includes('SMSMO') ? 'outgoingSMS'
+        : u.includes('SMSMT') ? 'incomingSMS'
+          : null;
+  if (!d) return null;
+  return targetSide === 'msisdn' ? d : REVERSED[d];
+}
+
+export interface CallSmsLink {
+  linkedNumber: string;
+  outgoingCalls: number;
+  incomingCalls: number;
+  outgoingSMS: number;
+  incomingSMS: number;
+  totalInteractions: number;
+  totalCallDuration: number;
+  firstInteraction?: Date;
+  lastInteraction?: Date;
+  records: LacRecord[];
+}
+
+export interface TargetSummary {
+  msisdn: string;
+  totalOutgoingCalls: number;
+  totalIncomingCalls: number;
+  totalOutgoingSMS: number;
+  totalIncomingSMS: number;
+  totalUniqueContacts: number;
+  firstSeen?: Date;
+  lastSeen?: Date;
+}
+
+export interface LinkAnalysis {
+  summary: TargetSummary;
+  links: CallSmsLink[];
+}
+
+const TOTAL_KEY: Record<Direction, keyof TargetSummary & `total${string}`> = {
+  outgoingCall: 'totalOutgoingCalls', incomingCall: 'totalIncomingCalls', outgoingSMS: 'totalOutgoingSMS', incomingSMS: 'totalIncomingSMS',
+};
+const LINK_KEY: Record<Direction, 'outgoingCalls' | 'incomingCalls' | 'outgoingSMS' | 'incomingSMS'> = {
+  outgoingCall: 'outgoingCalls', incomingCall: 'incomingCalls', outgoingSMS: 'outgoingSMS', incomingSMS: 'incomingSMS',
+};
+
+function widen(x: { first?: Date; last?: Date }, t: number) {
+  if (Number.isNaN(t)) return;
+  if (!x.first || t < x.first.getTime()) x.first = new Date(t);
+  if (!x.last || t > x.last.getTime()) x.last = new Date(t);
+}
+
+/** The links of `target`; null when no record names it on either side. */
+export async function analyzeCallSmsLinks(
+  records: readonly LacRecord[],
+  target: string,
+  slicer: TimeSlicer = createTimeSlicer(),
+): Promise<LinkAnalysis | null> {
+  const summary: TargetSummary = {
+    msisdn: target, totalOutgoingCalls: 0, totalIncomingCalls: 0, totalOutgoingSMS: 0, totalIncomingSMS: 0, totalUniqueContacts: 0,
+  };
+  const span: { first?: Date; last?: Date } = {};
+  const links = new Map<string, CallSmsLink & { first?: Date; last?: Date }>();
+  let found = false;
+  for (let i = 0; i < records.length; i++) {
+    if ((i & CHECK_MASK) === 0 && slicer.due()) await slicer.pause();
+    const r = records[i];
+    const asMsisdn = r.MSISDN === target;
+    if (!asMsisdn && r.OTHER_PARTY_NUMBER !== target) continue;
+    found = true;
+    const t = recordTime(r.DATE_TIME);
+    widen(span, t);
+    const other = asMsisdn ? r.OTHER_PARTY_NUMBER : r.MSISDN;
+    if (!other || other.trim() === '') continue;
+    let link = links.get(other);
+    if (!link) {
+      link = {
+        linkedNumber: other, outgoingCalls: 0, incomingCalls: 0, outgoingSMS: 0, incomingSMS: 0,
+        totalInteractions: 0, totalCallDuration: 0, records: [],
+      };
+      links.set(other, link);
+    }
+    link.records.push(r);
+    link.totalInteractions++;
+    widen(link, t);
+    if (isLacCall(r.USAGE_TYPE)) link.totalCallDuration += durationSeconds(r.CALL_DURATION);
+    const dir = directionOf(r.USAGE_TYPE, asMsisdn ? 'msisdn' : 'other');
+    if (dir) {
+      link[LINK_KEY[dir]]++;
+      summary[TOTAL_KEY[dir]]++;
+    }
+  }
+  slicer.finish();
+  if (!found) return null;
+  summary.firstSeen = span.first;
+  summary.lastSeen = span.last;
+  summary.totalUniqueContacts = links.size;
+  const out: CallSmsLink[] = [];
+  for (const l of links.values()) {
+    const { first, last, ...rest } = l;
+    out.push({ ...rest, firstInteraction: first, lastInteraction: last });
+  }
+  return { summary, links: out };
+}
+
+export interface NumberStatistic {
+  msisdn: string;
+  callCount: number;
+  totalDurationSec: number;
+}
+
+export interface TalkFindings {
+  mostCalls?: NumberStatistic;
+  leastCalls?: NumberStatistic;
+  mostDuration?: NumberStatistic;
+  leastDuration?: NumberStatistic;
+}
+
+/** Per trimmed number: every record counts as a call, durations add up. First appearance order. */
+export async function computeCallStatistics(
+  records: readonly LacRecord[],
+  slicer: TimeSlicer = createTimeSlicer(),
+): Promise<NumberStatistic[]> {
+  const byNumber = new Map<string, NumberStatistic>();
+  for (let i = 0; i < records.length; i++) {
+    if ((i & CHECK_MASK) === 0 && slicer.due()) await slicer.pause();
+    const r = records[i];
+    const msisdn = r.MSISDN ? r.MSISDN.trim() : '';
+    if (!msisdn) continue;
+    let s = byNumber.get(msisdn);
+    if (!s) {
+      s = { msisdn, callCount: 0, totalDurationSec: 0 };
+      byNumber.set(msisdn, s);
+    }
+    s.callCount++;
+    s.totalDurationSec += durationSeconds(r.CALL_DURATION);
+  }
+  slicer.finish();
+  return [...byNumber.values()];
+}
+
+export function talkFindings(stats: readonly NumberStatistic[]): TalkFindings {
+  if (stats.length === 0) return {};
+  let mostCalls = stats[0];
+  let leastCalls = stats[0];
+  let mostDuration: NumberStatistic | undefined;
+  let leastPositive: NumberStatistic | undefined;
+  let leastAny = stats[0];
+  for (const s of stats) {
+    if (s.callCount > mostCalls.callCount) mostCalls = s;
+    // The last of the smallest after a stable descending sort.
+    if (s.callCount <= leastCalls.callCount) leastCalls = s;
+    if (s.totalDurationSec > 0) {
+      if (!mostDuration || s.totalDurationSec > mostDuration.totalDurationSec) mostDuration = s;
+      if (!leastPositive || s.totalDurationSec < leastPositive.totalDurationSec) leastPositive = s;
+    }
+    if (s.totalDurationSec < leastAny.totalDurationSec) leastAny = s;
+  }
+  return { mostCalls, leastCalls, mostDuration, leastDuration: leastPositive ?? leastAny };
+}
+
+/** "45 সেকেন্ড", "2 মিনিট", "2 মিনিট 5 সেকেন্ড"; rounded to whole seconds first so no "60 সেকেন্ড" appears. */
+export function bengaliDuration(seconds: number): string {
+  const total = Math.max(0, Math.round(Number.isFinite(seconds) ? seconds : 0));
+  if (total < 60) return `${total} সেকেন্ড`;
+  const minutes = Math.floor(total / 60);
+  const rest = total % 60;
+  return `${minutes} মিনিট` + (rest !== 0 ? ` ${rest} সেকেন্ড` : '');
+}

@@ -1,0 +1,238 @@
+// Pieces every LAC analysis view shares: the no-data gate, sortable headers,
+// the pager, the place chooser, dialogs, date boxes that follow the data and
+// the sliced run of an analysis.
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { formatDateTime } from '../base/dateUtils';
+import { fileSafeName } from '../base/exportUtils';
+import { FrameModal } from '../base/FrameModal';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { dispatchToast } from '../base/dispatchToast';
+import { useLACContext } from './LACContext';
+import type { LacDateRange } from './lacRecord';
+import { CancelledRun, createTimeSlicer, type TimeSlicer } from './timeSlicer';
+import './lacViews.css';
+
+/** The message a LAC view shows instead of its body, or null when it has data to work on. */
+export function useLacGate(): ReactNode | null {
+  const { uploadedLACFiles, allLACRecords, isLoading } = useLACContext();
+  if (uploadedLACFiles.length === 0) {
+    if (isLoading) return <LoadingSpinner message="Loading LAC data..." />;
+    return <div className="lacv-empty card">LAC/Cell ডেটা ফাইল আপলোড করুন।</div>;
+  }
+  if (isLoading && allLACRecords.length === 0) return <LoadingSpinner message="Loading LAC data..." />;
+  return null;
+}
+
+export type SortDir = 'asc' | 'desc';
+export interface Sort<K extends string> {
+  key: K;
+  dir: SortDir;
+}
+
+/** A click on the current column turns it round; another column starts in `first`. */
+export function toggleSort<K extends string>(s: Sort<K>, key: K, first: SortDir): Sort<K> {
+  if (s.key === key) return { key, dir: s.dir === 'asc' ? 'desc' : 'asc' };
+  return { key, dir: first };
+}
+
+export type SortValue = number | string | undefined;
+
+/** Sorts by one value; entries without a value go last in either direction. */
+export function sortByValue<T>(items: readonly T[], value: (x: T) => SortValue, dir: SortDir): T[] {
+  const sign = dir === 'asc' ? 1 : -1;
+  return [...items].sort((a, b) => {
+    const x = value(a);
+    const y = value(b);
+    const xm = x === undefined || (typeof x === 'number' && Number.isNaN(x));
+    const ym = y === undefined || (typeof y === 'number' && Number.isNaN(y));
+    if (xm || ym) return xm === ym ? 0 : xm ? 1 : -1;
+    if (typeof x === 'number' && typeof y === 'number') return sign * (x - y);
+    const xs = String(x);
+    const ys = String(y);
+    return sign * (xs < ys ? -1 : xs > ys ? 1 : 0);
+  });
+}
+
+export function SortTh<K extends string>({ label, k, sort, onSort }: { label: string; k: K; sort: Sort<K>; onSort: (k: K) => void }) {
+  const mark = sort.key === k ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : '';
+  return (
+    <th className="lacv-sortable" onClick={() => onSort(k)} aria-sort={sort.key === k ? (sort.dir === 'asc' ? 'ascending' : 'descending') : undefined}>
+      {label}{mark}
+    </th>
+  );
+}
+
+export const pagesOf = (n: number, size: number) => Math.max(1, Math.ceil(n / size));
+
+export function Pager({ page, pages, onPage, total, unit }: { page: number; pages: number; onPage: (p: number) => void; total?: number; unit?: string }) {
+  if (pages <= 1 && total === undefined) return null;
+  return (
+    <div className="lacv-pager">
+      <button type="button" className="btn btn-small" disabled={page <= 1} onClick={() => onPage(page - 1)}>Previous</button>
+      <span>Page {page} of {pages}{total !== undefined ? ` (Total: ${total} ${unit ?? ''})`.replace(/ \)$/, ')') : ''}</span>
+      <button type="button" className="btn btn-small" disabled={page >= pages} onClick={() => onPage(page + 1)}>Next</button>
+    </div>
+  );
+}
+
+/** Paging state that returns to page 1 whenever `resetKey` changes. */
+export function usePage(size: number, count: number, resetKey: unknown) {
+  const [page, setPage] = useState(1);
+  useEffect(() => setPage(1), [resetKey]);
+  const pages = pagesOf(count, size);
+  const current = Math.min(page, pages);
+  return { page: current, pages, setPage, from: (current - 1) * size, to: current * size };
+}
+
+/** A pair of date boxes that take the data's first and last days while both are empty. */
+export function useDataDates(range: LacDateRange | null) {
+  const [from, setFrom] = useState('');
+  const [to, setTo] = useState('');
+  useEffect(() => {
+    if (range && !from && !to) {
+      setFrom(range.min);
+      setTo(range.max);
+    }
+  }, [range, from, to]);
+  return { from, to, setFrom, setTo };
+}
+
+export type PlaceMode = 'data' | 'custom';
+export interface PlaceValue {
+  mode: PlaceMode;
+  lac: string;
+  cell: string;
+  customLac: string;
+  customCell: string;
+}
+export const emptyPlace: PlaceValue = { mode: 'data', lac: '', cell: '', customLac: '', customCell: '' };
+/** The LAC and cell to match: list choices as they are, typed ones trimmed. */
+export const chosenPlace = (p: PlaceValue) =>
+  p.mode === 'data' ? { lac: p.lac, cell: p.cell } : { lac: p.customLac.trim(), cell: p.customCell.trim() };
+
+export function PlaceChooser({
+  value, onChange, lacs, cellsOf, lacPrompt, cellPrompt, cellHint, lacPlaceholder, cellPlaceholder, testId,
+}: {
+  value: PlaceValue;
+  onChange: (v: PlaceValue) => void;
+  lacs: readonly string[];
+  cellsOf: (lac: string) => readonly string[];
+  lacPrompt: string;
+  cellPrompt: string;
+  cellHint: string;
+  lacPlaceholder: string;
+  cellPlaceholder: string;
+  testId: string;
+}) {
+  const setMode = (mode: PlaceMode) =>
+    onChange(mode === 'data' ? { ...value, mode, customLac: '', customCell: '' } : { ...value, mode, lac: '', cell: '' });
+  const cells = value.lac ? cellsOf(value.lac) : [];
+  return (
+    <div className="lacv-place" data-testid={testId}>
+      <div className="lacv-place-modes">
+        <label><input type="radio" checked={value.mode === 'data'} onChange={() => setMode('data')} /> Select from Data</label>
+        <label><input type="radio" checked={value.mode === 'custom'} onChange={() => setMode('custom')} /> Enter Custom</label>
+      </div>
+      {value.mode === 'data' ? (
+        <div className="lacv-fields">
+          <label>LAC
+            <select value={value.lac} onChange={(e) => onChange({ ...value, lac: e.target.value, cell: '' })} data-testid={`${testId}-lac`}>
+              <option value="">{lacPrompt}</option>
+              {lacs.map((l) => <option key={l} value={l}>{l}</option>)}
+            </select>
+          </label>
+          <label>Cell ID
+            <select value={value.cell} disabled={!value.lac} onChange={(e) => onChange({ ...value, cell: e.target.value })} data-testid={`${testId}-cell`}>
+              <option value="">{cellPrompt}</option>
+              {cells.map((c) => <option key={c} value={c}>{c}</option>)}
+            </select>
+          </label>
+          {!value.lac && <span className="small muted">{cellHint}</span>}
+        </div>
+      ) : (
+        <div className="lacv-fields">
+          <label>LAC<input value={value.customLac} placeholder={lacPlaceholder} onChange={(e) => onChange({ ...value, customLac: e.target.value })} data-testid={`${testId}-custom-lac`} /></label>
+          <label>Cell ID<input value={value.customCell} placeholder={cellPlaceholder} onChange={(e) => onChange({ ...value, customCell: e.target.value })} data-testid={`${testId}-custom-cell`} /></label>
+        </div>
+      )}
+    </div>
+  );
+}
+
+/** A dialog that also closes on Escape. */
+export function LacDialog({ title, onClose, children }: { title: string; onClose: () => void; children: ReactNode }) {
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => e.key === 'Escape' && onClose();
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [onClose]);
+  return (
+    <FrameModal title={title} onClose={onClose} wide footer={<button type="button" className="btn" onClick={onClose}>Close</button>}>
+      <div className="lacv-dialog">{children}</div>
+    </FrameModal>
+  );
+}
+
+/** Runs an export only when there is something to write; otherwise says so. */
+export function guardedExport(count: number, emptyMessage: string, run: () => void | Promise<void>) {
+  if (count === 0) {
+    dispatchToast(emptyMessage, 'warning');
+    return;
+  }
+  void run();
+}
+
+/**
+ * One sliced analysis at a time: a new run cancels the one before it, and a
+ * cancelled or unmounted run never writes its result.
+ */
+export function useSlicedRun<T>() {
+  const current = useRef<TimeSlicer | null>(null);
+  const [running, setRunning] = useState(false);
+  useEffect(() => () => current.current?.cancel(), []);
+  const run = useCallback(async (work: (slicer: TimeSlicer) => Promise<T>): Promise<{ value: T } | { error: unknown } | null> => {
+    current.current?.cancel();
+    const slicer = createTimeSlicer();
+    current.current = slicer;
+    setRunning(true);
+    try {
+      const value = await work(slicer);
+      return slicer.cancelled ? null : { value };
+    } catch (error) {
+      if (error instanceof CancelledRun || slicer.cancelled) return null;
+      return { error };
+    } finally {
+      if (current.current === slicer) {
+        current.current = null;
+        setRunning(false);
+      }
+    }
+  }, []);
+  return { run, running };
+}
+
+/** Results computed from inputs by a sliced analysis, recomputed whenever the inputs change. */
+export function useSlicedValue<T>(compute: (slicer: TimeSlicer) => Promise<T>, deps: readonly unknown[]) {
+  const { run, running } = useSlicedRun<T>();
+  const [state, setState] = useState<{ value?: T; error?: unknown }>({});
+  useEffect(() => {
+    let live = true;
+    void run(compute).then((r) => {
+      if (!live || !r) return;
+      setState('value' in r ? { value: r.value } : { error: r.error });
+    });
+    return () => {
+      live = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, deps);
+  return { ...state, running };
+}
+
+export const fmtTime = (d: Date | undefined) => (d ? formatDateTime(d) : 'N/A');
+
+/** Today's UTC date, yyyy-mm-dd, for export names. */
+export const utcDate = () => new Date().toISOString().slice(0, 10);
+
+/** Download names built from typed or imported values: the shared file-safe rule. */
+export const fileSafe = fileSafeName;
