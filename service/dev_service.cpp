@@ -1,5 +1,6 @@
 #include "service/dev_service.h"
 
+#include "base/json_nesting.h"
 #include "online/http_client.h"
 #include "service/record_store.h"
 
@@ -74,6 +75,16 @@ std::string answer_text(const Json& reply) {
     return "";
 }
 
+// "application/json", in any case, with or without parameters ("; charset=utf-8").
+bool is_json_media_type(const std::string& value) {
+    std::string type = value.substr(0, value.find(';'));
+    auto first = type.find_first_not_of(" \t");
+    if (first == std::string::npos) return false;
+    type = type.substr(first, type.find_last_not_of(" \t") - first + 1);
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+    return type == "application/json";
+}
+
 }  // namespace
 
 int compare_versions(const std::string& a, const std::string& b) {
@@ -107,11 +118,33 @@ struct DevService::Impl {
         res.set_header("Access-Control-Allow-Headers", "Content-Type");
     }
 
-    // The request body as a JSON value, or a 400 reply.
+    // The request body as a JSON value, or a 400 reply. Nesting past the
+    // limit would overflow the stack when the body is copied or stored.
     static std::optional<Reply> parse_body(const httplib::Request& req, Json& body) {
+        if (auto fault = json_nesting_fault(req.body)) return error_reply(400, "Invalid JSON: " + *fault);
         body = Json::parse(req.body, nullptr, false);
         if (body.is_discarded() || !body.is_object()) return error_reply(400, "Request body must be a JSON object");
         return std::nullopt;
+    }
+
+    // Runs before the body is read. A browser names the page's origin; one
+    // outside the list is refused whatever it asks. Writes must say they
+    // carry JSON: a form or a text/plain POST is what another site's page
+    // can send without asking first.
+    httplib::Server::HandlerResponse screen(const httplib::Request& req, httplib::Response& res) const {
+        auto refuse = [&](int status, const char* message) {
+            send(res, error_reply(status, message));
+            res.set_header("Connection", "close");  // the unread body must not be taken for the next request
+            return httplib::Server::HandlerResponse::Handled;
+        };
+        if (req.has_header("Origin") && !origin_allowed(req.get_header_value("Origin")))
+            return refuse(403, "Origin not allowed");
+        const bool write = req.method == "POST" || req.method == "PUT" || req.method == "DELETE" || req.method == "PATCH";
+        if (write && !is_json_media_type(req.get_header_value("Content-Type"))) {
+            cors(req, res);
+            return refuse(415, "Content-Type must be application/json");
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
     }
 
     void check_update(const httplib::Request& req, httplib::Response& res) const {
@@ -216,6 +249,8 @@ struct DevService::Impl {
 
     void routes() {
         server.set_payload_max_length(64 * 1024 * 1024);
+        server.set_pre_routing_handler(
+            [this](const httplib::Request& req, httplib::Response& res) { return screen(req, res); });
         server.Options(R"(/api/.*)", [this](const httplib::Request& req, httplib::Response& res) {
             cors(req, res);
             res.status = 204;

@@ -1,5 +1,7 @@
 #include "service/record_store.h"
 
+#include "base/json_nesting.h"
+
 #include <sqlite3.h>
 
 #include <chrono>
@@ -252,7 +254,11 @@ Reply RecordStore::list_investigation_files(const std::string& device) {
     Json rows = Json::array();
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
-        Json file = Json::parse(st.column_text(2), nullptr, false);
+        // A stored text that is no case file, or one nested too deep to be
+        // written back (stored before the limit), is left out.
+        const std::string data = st.column_text(2);
+        if (json_nesting_fault(data)) continue;
+        Json file = Json::parse(data, nullptr, false);
         if (!file.is_object()) continue;
         file["id"] = st.column_text(0);
         file["isShared"] = st.column_int(3) != 0;

@@ -4,8 +4,14 @@
 #include "online/gemini_gateway.h"
 #include "online/http_client.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -47,6 +53,15 @@ protected:
             req.body = body.dump();
             headers.emplace_back("Content-Type", "application/json");
         }
+        req.headers = std::move(headers);
+        return online::http_send(req);
+    }
+    HttpResponse send_text(const std::string& method, const std::string& path, std::string body,
+                           std::vector<std::pair<std::string, std::string>> headers) {
+        HttpRequest req;
+        req.method = method;
+        req.url = service_->origin() + path;
+        req.body = std::move(body);
         req.headers = std::move(headers);
         return online::http_send(req);
     }
@@ -294,12 +309,113 @@ TEST_F(DevServiceTest, BrowserOriginsMustBeAllowed) {
     EXPECT_EQ(allowed->get_header_value("Access-Control-Allow-Origin"), "http://localhost:5173");
     auto other = client.Get("/api/announcements.php", {{"Origin", "https://evil.example"}});
     ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 403);
     EXPECT_EQ(other->get_header_value("Access-Control-Allow-Origin"), "");
     auto preflight = client.Options("/api/watchlist.php", {{"Origin", "http://localhost:5173"},
                                                            {"Access-Control-Request-Method", "PUT"}});
     ASSERT_TRUE(preflight);
     EXPECT_EQ(preflight->status, 204);
     EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Methods").find("PUT"), std::string::npos);
+}
+
+// `levels` arrays, one inside the other, around a 1.
+std::string nested_arrays(std::size_t levels) { return std::string(levels, '[') + "1" + std::string(levels, ']'); }
+
+// A case-file body nested `levels` deep: the body, `data`, and arrays in `data.deep`.
+std::string case_file_body(const std::string& id, std::size_t levels) {
+    return R"({"id":")" + id + R"(","device_id":"A","data":{"deep":)" + nested_arrays(levels - 2) + "}}";
+}
+
+TEST_F(DevServiceTest, BodiesNestedPastTheLimitAreRefusedAndStoredOnesLeftOut) {
+    ServiceConfig config;
+    config.database = dir_ / "service.db";
+    start(config);
+    const std::vector<std::pair<std::string, std::string>> json_type = {{"Content-Type", "application/json"}};
+    EXPECT_EQ(send_text("POST", "/api/investigation-files.php", case_file_body("limit", 256), json_type).status, 200);
+    for (std::size_t levels : {257u, 50000u}) {
+        SCOPED_TRACE(levels);
+        std::string body = case_file_body("deep", levels);
+        HttpResponse r = send_text("POST", "/api/investigation-files.php", body, json_type);
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(json(r)["error"], "Invalid JSON: nesting deeper than 256 levels at line 1, column " +
+                                        std::to_string(body.find('[') + 255));  // level 257, 1-based
+        EXPECT_EQ(send_text("POST", "/api/gemini-proxy.php", body, json_type).status, 400);
+    }
+
+    // A row stored before the limit (or by hand) is left out of the list; the service keeps answering.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(config.database.c_str(), &db), SQLITE_OK);
+    std::string insert = "INSERT INTO investigation_files (id, device_id, data, is_shared, created_at, updated_at) "
+                         "VALUES ('old', 'A', '{\"deep\":" + nested_arrays(100000) + "}', 0, 'z', 'z')";
+    EXPECT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    HttpResponse list = send("GET", "/api/investigation-files.php?device_id=A");
+    ASSERT_EQ(list.status, 200);
+    Json files = json(list);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0]["id"], "limit");
+}
+
+// The first bytes the service sends back on a raw connection, waiting at most `wait_ms`.
+std::string raw_exchange(int port, const std::string& request, int wait_ms) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return "connect failed";
+    }
+    timeval tv{wait_ms / 1000, (wait_ms % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buf[512];
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ::close(fd);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+TEST_F(DevServiceTest, CrossSiteWritesAreRefusedBeforeTheBodyIsRead) {
+    ServiceConfig config;
+    config.allowed_origins = {"http://localhost:5173"};
+    start(config);
+    const std::string suspect = Json{{"id", "w1"}, {"name", "Planted"}, {"msisdns", Json::array()},
+                                     {"imeis", Json::array()}, {"device_id", "A"}, {"isShared", true}}.dump();
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> headers;
+        long status;
+    } cases[] = {
+        {"foreign origin, text/plain", {{"Origin", "https://evil.example"}, {"Content-Type", "text/plain"}}, 403},
+        {"foreign origin, JSON", {{"Origin", "https://evil.example"}, {"Content-Type", "application/json"}}, 403},
+        {"opaque origin", {{"Origin", "null"}, {"Content-Type", "application/json"}}, 403},
+        {"allowed origin, text/plain", {{"Origin", "http://localhost:5173"}, {"Content-Type", "text/plain"}}, 415},
+        {"form", {{"Content-Type", "application/x-www-form-urlencoded"}}, 415},
+        {"no type", {}, 415},
+    };
+    for (const auto& c : cases) {
+        HttpResponse r = send_text("POST", "/api/watchlist.php", suspect, c.headers);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(json(send("GET", "/api/watchlist.php?device_id=B")), Json::array()) << c.what;
+    }
+    EXPECT_EQ(send("GET", "/api/announcements.php", nullptr, {{"Origin", "https://evil.example"}}).status, 403);
+
+    // Refused on the headers alone: the announced body never comes.
+    std::string reply = raw_exchange(service_->port(),
+                                     "POST /api/watchlist.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                     "Origin: https://evil.example\r\nContent-Type: text/plain\r\n"
+                                     "Content-Length: 1000000\r\n\r\n",
+                                     2000);
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 403")) << reply;
+
+    // The allowed page and the desktop host (no Origin) still write.
+    for (auto headers : {std::vector<std::pair<std::string, std::string>>{{"Origin", "http://localhost:5173"},
+                                                                           {"Content-Type", "application/json; charset=UTF-8"}},
+                         std::vector<std::pair<std::string, std::string>>{{"Content-Type", "Application/JSON"}}}) {
+        EXPECT_EQ(send_text("POST", "/api/watchlist.php", suspect, headers).status, 200);
+    }
+    EXPECT_EQ(json(send("GET", "/api/watchlist.php?device_id=B")).size(), 1u);
 }
 
 }  // namespace

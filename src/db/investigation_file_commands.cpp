@@ -65,8 +65,10 @@ Outcome db_get_investigation_files(const Args&, const HostServices&) {
             std::string error;
             auto text = stmt.text_column(0, false, error);
             if (!text) return error;
-            // A stored text that no longer parses must not hide the other case files.
             auto parsed = parse_json(**text);
+            // A text nested past the limit could not be written into the answer.
+            if (parsed.too_deep) return "Invalid JSON: " + parsed.error;
+            // A stored text that no longer parses must not hide the other case files.
             documents.push_back(parsed.ok() ? std::move(parsed.value) : Json::object());
             return std::nullopt;
         });

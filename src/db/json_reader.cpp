@@ -1,5 +1,7 @@
 #include "db/json_reader.h"
 
+#include "base/json_nesting.h"
+
 namespace kestrium::db {
 namespace {
 
@@ -20,6 +22,7 @@ JsonParse parse_json(std::string_view text) {
     // The library skips a leading byte-order mark; JSON text must not carry one.
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
         return JsonParse{nullptr, "parse error at line 1, column 1: byte-order mark is not allowed"};
+    if (auto fault = json_nesting_fault(text)) return JsonParse{nullptr, *fault, true};
     try {
         return JsonParse{Json::parse(text), {}};
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 // The JSON reader of the data store: strict RFC 8259 text (no byte-order
-// mark, nothing after the value), member order kept.
+// mark, nothing after the value), member order kept, nested at most
+// kJsonNestingLimit levels (base/json_nesting.h).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@ using Json = nlohmann::ordered_json;
 struct JsonParse {
     Json value;
     std::string error;  // the fault with its line and column; empty on success
+    bool too_deep = false;  // refused for its nesting alone
     bool ok() const { return error.empty(); }
 };
 

@@ -21,9 +21,14 @@ std::optional<std::string> insert_watchlist_entry(Connection& connection, const 
 namespace {
 
 // A list column written by another program may not be JSON; the row is
-// still answered, with an empty list in its place.
-Json stored_list(const std::string& text) {
+// still answered, with an empty list in its place. One nested past the
+// limit could not be written into the answer: the row's error text instead.
+std::optional<Json> stored_list(const std::string& text, std::string& error) {
     auto parsed = parse_json(text);
+    if (parsed.too_deep) {
+        error = "Invalid JSON: " + parsed.error;
+        return std::nullopt;
+    }
     return parsed.ok() ? std::move(parsed.value) : Json::array();
 }
 
@@ -46,11 +51,15 @@ Outcome db_get_watchlist(const Args&, const HostServices&) {
             auto created = notes ? stmt.text_column(5, false, error) : std::nullopt;
             if (!created) return error;
 
+            auto msisdn_list = stored_list(**msisdns, error);
+            auto imei_list = msisdn_list ? stored_list(**imeis, error) : std::nullopt;
+            if (!imei_list) return error;
+
             Json row = Json::object();
             row["id"] = **id;
             row["name"] = **name;
-            row["msisdns"] = stored_list(**msisdns);
-            row["imeis"] = stored_list(**imeis);
+            row["msisdns"] = std::move(*msisdn_list);
+            row["imeis"] = std::move(*imei_list);
             row["notes"] = *notes ? Json(**notes) : Json(nullptr);
             row["createdAt"] = **created;
             rows.push_back(std::move(row));

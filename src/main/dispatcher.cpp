@@ -1,5 +1,6 @@
 #include "main/dispatcher.h"
 
+#include "base/json_nesting.h"
 #include "base/settings.h"
 
 #include <exception>
@@ -44,6 +45,20 @@ bool read_reply_id(const Json& message, const char* member, std::uint32_t& out) 
     if (v > 0xFFFFFFFFull) return false;
     out = static_cast<std::uint32_t>(v);
     return true;
+}
+
+// The call message with every array or object nested past the limit left
+// out, so that a message refused for its depth can still be answered.
+Json parse_shallow_part(std::string_view text) {
+    const int limit = static_cast<int>(kJsonNestingLimit);
+    return Json::parse(
+        text,
+        [limit](int depth, Json::parse_event_t event, Json&) {
+            // `depth` counts the levels above this one; the outermost value has 0.
+            return !((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+                     depth >= limit);
+        },
+        /*allow_exceptions=*/false);
 }
 
 }  // namespace
@@ -102,7 +117,11 @@ Dispatcher::Dispatcher(std::string invoke_key, std::span<const CommandSpec> tabl
     : invoke_key_(std::move(invoke_key)), table_(table), run_task_(std::move(run_task)), host_(std::move(host)) {}
 
 DispatchResult Dispatcher::dispatch(std::string_view message_text, const ReplySink& reply) const {
-    Json message = Json::parse(message_text, nullptr, /*allow_exceptions=*/false);
+    // Arguments nested past the limit would overflow the stack when they are
+    // copied or written back; they are refused once the reply is known.
+    const auto too_deep = json_nesting_fault(message_text);
+    Json message = too_deep ? parse_shallow_part(message_text)
+                            : Json::parse(message_text, nullptr, /*allow_exceptions=*/false);
     if (message.is_discarded()) return {Disposition::Dropped, "call message is not JSON"};
     if (!message.is_object()) return {Disposition::Dropped, "call message is not a JSON object"};
 
@@ -117,6 +136,10 @@ DispatchResult Dispatcher::dispatch(std::string_view message_text, const ReplySi
     auto cmd = message.find("cmd");
     if (cmd == message.end() || !cmd->is_string()) return {Disposition::Dropped, "call message without command name"};
     const std::string name = cmd->get<std::string>();
+    if (too_deep) {
+        reply(error, Json("Invalid JSON: " + *too_deep));
+        return {Disposition::Answered, {}};
+    }
 
     const CommandSpec* spec = find_command(table_, name);
     if (!spec) {

@@ -1,5 +1,7 @@
 #include "online/announcements.h"
 
+#include "base/json_nesting.h"
+
 #include "online/gemini_gateway.h"
 #include "online/http_client.h"
 
@@ -22,8 +24,11 @@ AnnouncementsResult fetch_announcements(const std::string& remote_api_base_url, 
         out.error = "Could not reach server. (" + res.cause + ")";
         return out;
     }
-    out.value = nlohmann::ordered_json::parse(res.body, nullptr, false);
-    if (out.value.is_discarded()) {
+    // The value is written back to the page, where nesting past the limit
+    // would overflow the stack: such an answer counts as invalid.
+    const bool too_deep = json_nesting_fault(res.body).has_value();
+    if (!too_deep) out.value = nlohmann::ordered_json::parse(res.body, nullptr, false);
+    if (too_deep || out.value.is_discarded()) {
         out.value = nullptr;
         out.error = "Invalid announcements response.";
         return out;

@@ -1,12 +1,13 @@
 #include "shell/webkit_shell.h"
 
-#include "main/asset_server.h"
-#include "main/dispatcher.h"
-#include "shell/download_names.h"
-#include "main/host_events.h"
-#include "shell/init_script.h"
+#include "base/json_nesting.h"
 #include "base/settings.h"
 #include "base/task_pool.h"
+#include "main/asset_server.h"
+#include "main/dispatcher.h"
+#include "main/host_events.h"
+#include "shell/download_names.h"
+#include "shell/init_script.h"
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -215,6 +216,11 @@ void Shell::on_event_message(WebKitUserContentManager*, WebKitJavascriptResult* 
     auto* shell = static_cast<Shell*>(self);
     auto text = shell->message_text(result, "event");
     if (!text) return;
+    // A payload nested past the limit would overflow the stack when copied for the listeners.
+    if (auto too_deep = json_nesting_fault(*text)) {
+        std::cerr << "kestrium: dropped event message: " << *too_deep << "\n";
+        return;
+    }
     Json message = Json::parse(*text, nullptr, false);
     if (!message.is_object() || !message.contains(std::string(kInvokeKeyMember)) ||
         message[std::string(kInvokeKeyMember)] != shell->options_.invoke_key || !message.contains("event") ||

@@ -110,6 +110,21 @@ describe('csvEscapeCell', () => {
     ['+8801711234567', '+8801711234567'],
     ['-5', '-5'],
     ['a=b', 'a=b'],
+    // a sign is left alone only before a whole number or phone number
+    ['-0.5', '-0.5'],
+    ['-.5', '-.5'],
+    ['+3.25e2', '+3.25e2'],
+    ['+880 1711-234567', '+880 1711-234567'],
+    ['+1 (555) 123.4567', '+1 (555) 123.4567'],
+    ["-2+3+cmd|' /C calc'!A0", "'-2+3+cmd|' /C calc'!A0"],
+    ['+1+HYPERLINK("http://x.example")', '"\'+1+HYPERLINK(""http://x.example"")"'],
+    ['-1+1', "'-1+1"],
+    ['+1e5+A1', "'+1e5+A1"],
+    ['-', "'-"],
+    ['+ ', "'+ "],
+    ['=1+1', "'=1+1"],
+    ['@x', "'@x"],
+    ['01711-234567', '01711-234567'],
   ])('%j -> %j', (input, expected) => {
     expect(csvEscapeCell(input)).toBe(expected);
   });
@@ -158,11 +173,52 @@ describe('exportExcel', () => {
     const sheet = book.Sheets.Sheet1;
     expect(XLSX.utils.sheet_to_json(sheet, { header: 1 })).toEqual([
       ['Number', 'Count', 'Note', 'Phone', 'Empty'],
-      ['01711234567', 42, "'=1+2", '+8801711234567'],
+      ['01711234567', 42, '=1+2', '+8801711234567'],
     ]);
     expect(sheet.B2.t).toBe('n');
     expect(sheet.C2.f).toBeUndefined();
     expect(sheet['!cols']?.map((c) => c.wch)).toEqual([13, 7, 6, 16, 7]);
+  });
+
+  it('reads back texts unchanged as text cells and numbers as number cells, compressed', async () => {
+    const cells: [unknown, 's' | 'n', unknown][] = [
+      // texts, formula-like ones included: a text cell never runs
+      ['=1+1', 's', '=1+1'],
+      ["-2+3+cmd|' /C calc'!A0", 's', "-2+3+cmd|' /C calc'!A0"],
+      ['+1+HYPERLINK("http://x.example")', 's', '+1+HYPERLINK("http://x.example")'],
+      ['@x', 's', '@x'],
+      ["'quoted", 's', "'quoted"],
+      // identifiers that look numeric stay texts
+      ['01711234567', 's', '01711234567'],
+      ['8801711234567', 's', '8801711234567'],
+      ['+8801711234567', 's', '+8801711234567'],
+      ['356938035643809', 's', '356938035643809'],
+      ['1.50', 's', '1.50'],
+      ['N/A', 's', 'N/A'],
+      // numbers, also when a view hands them over as text (durations, counts)
+      ['120', 'n', 120],
+      ['-5', 'n', -5],
+      ['3.25', 'n', 3.25],
+      ['0', 'n', 0],
+      [42, 'n', 42],
+      [-0.5, 'n', -0.5],
+    ];
+    await exportExcel('cells', [cells.map((c) => c[0])]);
+    const bytes = await bytesOf(captured[0].blob);
+    // Every zip entry header names deflate (8), not store (0).
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    let entries = 0;
+    for (let i = 0; i + 30 <= bytes.length; i++) {
+      if (view.getUint32(i, true) !== 0x04034b50) continue;
+      expect(view.getUint16(i + 8, true)).toBe(8);
+      entries++;
+    }
+    expect(entries).toBeGreaterThan(3);
+    const sheet = XLSX.read(bytes, { type: 'array' }).Sheets.Sheet1;
+    cells.forEach(([input, type, value], i) => {
+      const cell = sheet[XLSX.utils.encode_cell({ r: 0, c: i })];
+      expect({ input, t: cell.t, v: cell.v, f: cell.f }).toEqual({ input, t: type, v: value, f: undefined });
+    });
   });
 
   it('keeps the name when it already ends with .xlsx', async () => {

@@ -41,18 +41,25 @@ export function downloadJSON(fileName: string, data: unknown): void {
 
 // ---------- CSV ----------
 
+// A whole number or decimal, optionally signed, with an optional exponent.
+const NUMBER_TEXT = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
+// A phone number as operators write it: a sign, then digits with spaces,
+// hyphens, dots or brackets; nothing a spreadsheet could run.
+const PHONE_TEXT = /^[+-][\d\s().-]*\d[\d\s().-]*$/;
+
 /**
  * A text that a spreadsheet would take for a formula gets a leading
- * apostrophe: "=", "@", tab or CR first, or "+"/"-" not followed by a digit.
- * Phone numbers ("+8801...") and negative numbers ("-5") stay as they are.
+ * apostrophe: one starting with "=", "@", tab or CR, and one starting with
+ * "+" or "-" unless the whole text is a number or a phone number ("-5",
+ * "+8801711234567", "+880 1711-234567"). A sign followed by a digit is not
+ * enough: "-2+3+cmd|' /C calc'!A0" runs.
  */
 export function neutraliseFormula(text: string): string {
   if (text.length === 0) return text;
   const c = text.charCodeAt(0);
   if (c === 61 /* = */ || c === 64 /* @ */ || c === 9 || c === 13) return "'" + text;
   if (c === 43 /* + */ || c === 45 /* - */) {
-    const n = text.charCodeAt(1);
-    if (!(n >= 48 && n <= 57)) return "'" + text;
+    if (!NUMBER_TEXT.test(text) && !PHONE_TEXT.test(text)) return "'" + text;
   }
   return text;
 }
@@ -100,13 +107,26 @@ export function excelColumnWidths(rows: readonly ExportRow[], headers?: readonly
   });
 }
 
+// Texts that are plain decimal numbers as a spreadsheet would show them
+// (no sign other than "-", no leading zero, no trailing fraction zero, at
+// most 11 digits before the point): counts, amounts and durations the views
+// hand over as text. Longer digit runs are phone numbers, IMEIs and IMSIs,
+// and "01711..." keeps its zero: those stay texts.
+const PLAIN_NUMBER_TEXT = /^-?(0|[1-9]\d{0,10})(\.\d+)?$/;
+
 function excelCell(cell: unknown): unknown {
-  return typeof cell === 'string' ? neutraliseFormula(cell) : cell;
+  if (typeof cell !== 'string' || !PLAIN_NUMBER_TEXT.test(cell)) return cell;
+  const n = Number(cell);
+  return String(n) === cell ? n : cell;
 }
 
 const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
-/** The .xlsx bytes of one sheet "Sheet1"; cells are typed values, never formulas. */
+/**
+ * The .xlsx bytes of one sheet "Sheet1", compressed. Texts are text cells,
+ * written as they are: a text cell is never evaluated, so it needs no guard
+ * (an apostrophe would change the data). Numbers are number cells.
+ */
 export async function buildExcel(rows: readonly ExportRow[], headers?: readonly string[]): Promise<ArrayBuffer> {
   const XLSX = await import('@e965/xlsx');
   const data: unknown[][] = [];
@@ -116,7 +136,7 @@ export async function buildExcel(rows: readonly ExportRow[], headers?: readonly 
   sheet['!cols'] = excelColumnWidths(rows, headers).map((wch) => ({ wch }));
   const book = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(book, sheet, 'Sheet1');
-  return XLSX.write(book, { bookType: 'xlsx', type: 'array' }) as ArrayBuffer;
+  return XLSX.write(book, { bookType: 'xlsx', type: 'array', compression: true }) as ArrayBuffer;
 }
 
 export async function exportExcel(fileName: string, rows: readonly ExportRow[], headers?: readonly string[]): Promise<void> {

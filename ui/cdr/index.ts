@@ -6,3 +6,8 @@ export * from './cdrImport';
 export * from './cdrHeaders';
 export * from './usageTypes';
 export * from './towerEnrichment';
+// The derived analytics' types and the export label, for the CDR tools.
+export type {
+  BehavioralFingerprint, DeviceAnalyticsEntry, Directionality, ImeiChangeEvent, SimCardAnalyticsEntry, SimChangeEvent,
+} from './cdrAnalytics';
+export { exportFileLabel } from './exportFileLabel';

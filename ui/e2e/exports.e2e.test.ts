@@ -51,15 +51,16 @@ describe('exports as downloads', () => {
     expect(bytes[0]).not.toBe(0xef); // no byte-order mark
   });
 
-  it('Excel: reads back with typed cells', async () => {
+  it('Excel: reads back with typed cells, texts as written', async () => {
     const { name, bytes } = await download('#xlsx');
     expect(name).toBe('calls.xlsx');
     const book = XLSX.read(bytes, { type: 'buffer' });
     expect(XLSX.utils.sheet_to_json(book.Sheets.Sheet1, { header: 1 })).toEqual([
       ['Number', 'Text', 'Count', 'Note'],
-      ['01711000001', 'বাংলা', 0, "'=1+2"],
-      ['+8801711000002', 'plain', 42, '-5'],
+      ['01711000001', 'বাংলা', 0, '=1+2'],
+      ['+8801711000002', 'plain', 42, -5],
     ]);
+    expect(book.Sheets.Sheet1.D2.t).toBe('s');
   });
 
   it('PDF: 23 rows under header and title on page 1, 7 on page 2', async () => {

@@ -42,6 +42,11 @@ inline Reply call(std::string_view command, Json args = Json::object()) {
     return reply;
 }
 
+// `levels` arrays, one inside the other, around a 1.
+inline std::string nested_arrays(std::size_t levels) {
+    return std::string(levels, '[') + "1" + std::string(levels, ']');
+}
+
 inline std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream out;

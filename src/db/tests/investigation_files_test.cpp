@@ -117,6 +117,25 @@ TEST_F(InvestigationFiles, StoredTextThatNoLongerParsesListsAsEmptyObject) {
     EXPECT_EQ(r.value.dump(), R"([{},{"caseName":"Good","updatedAt":"2020"}])");
 }
 
+// Nesting that deep would overflow the stack when the list is written back.
+TEST_F(InvestigationFiles, DocumentsNestedPastTheLimitAreRefusedAndAStoredOneIsARowError) {
+    const std::string too_deep = "Invalid JSON: nesting deeper than 256 levels at line 1, column 257";
+    ASSERT_TRUE(add("limit", nested_arrays(256)).ok);
+    EXPECT_EQ(add("deep", nested_arrays(257)).error(), too_deep);
+    EXPECT_EQ(call("db_update_investigation_file", {{"id", "limit"}, {"dataJson", nested_arrays(100000)}}).error(),
+              too_deep);
+    auto listed = call("db_get_investigation_files");
+    ASSERT_TRUE(listed.ok) << listed.error();
+    EXPECT_EQ(listed.value.dump(), "[" + nested_arrays(256) + "]");
+
+    // A row stored before the limit, or by another program.
+    query(private_db(), "INSERT INTO investigation_files VALUES ('old', 'x', NULL, 'Open', NULL, NULL, '2030', '2030', "
+                        "'', '" + nested_arrays(100000) + "')");
+    EXPECT_EQ(call("db_get_investigation_files").error(), "Row error: " + too_deep);
+    ASSERT_TRUE(call("db_delete_investigation_file", {{"id", "old"}}).ok);
+    EXPECT_TRUE(call("db_get_investigation_files").ok);
+}
+
 TEST_F(InvestigationFiles, BrokenDocumentWhileTheDatabaseCannotOpenAnswersTheDatabaseError) {
     write_file(root / "junk.db", std::string(2048, 'j'));
     use_shared(root / "junk.db");

@@ -60,6 +60,10 @@ TEST_F(Migration, AnUnusablePartIsSkippedWholeAndTheOtherStillRuns) {
     EXPECT_EQ(migrate("[{broken", one_file).value, Json({{"migrated", 1}}));
     EXPECT_EQ(migrate(one_suspect, "{\"id\": \"c1\"}").value, Json({{"migrated", 1}}));
     EXPECT_EQ(migrate(one_suspect, "not json").value, Json({{"migrated", 1}}));
+    // Nested past the limit: unusable as a whole, like any text that does not parse.
+    EXPECT_EQ(migrate(one_suspect, R"([{"id": "c1", "deep": )" + nested_arrays(100000) + "}]").value,
+              Json({{"migrated", 1}}));
+    EXPECT_EQ(migrate("[" + nested_arrays(300) + "]", one_file).value, Json({{"migrated", 1}}));
 }
 
 TEST_F(Migration, RunningTwiceCountsAgainAndKeepsOneRowPerId) {

@@ -112,5 +112,14 @@ TEST_F(Watchlist, RowsWrittenByAnotherProgram) {
     EXPECT_EQ(r.error(), "Row error: Invalid column type Blob at index: 1, name: name");
 }
 
+// A list column nested past the limit could not be written back to the page.
+TEST_F(Watchlist, StoredListNestedPastTheLimitIsARowError) {
+    ASSERT_TRUE(call("db_get_watchlist").ok);
+    query(private_db(), "INSERT INTO watchlist VALUES ('x', 'X', '[]', '" + nested_arrays(100000) +
+                            "', NULL, '2030-01-01T00:00:00+00:00')");
+    EXPECT_EQ(call("db_get_watchlist").error(),
+              "Row error: Invalid JSON: nesting deeper than 256 levels at line 1, column 257");
+}
+
 }  // namespace
 }  // namespace kestrium::db::testing

@@ -47,6 +47,8 @@ std::optional<std::string> needs_model(const Json& v) {
     return std::nullopt;
 }
 constexpr ArgSpec kParams[] = {{"params", ArgKind::Custom, false, needs_model}};
+constexpr ArgSpec kAnything[] = {{"value", ArgKind::Custom}};
+Outcome echo_value(const Args& a, const HostServices&) { return Outcome::success(a.raw("value")); }
 
 const CommandSpec kTestTable[] = {
     {"db_set_visibility", kVisibility, echo_visibility},
@@ -56,6 +58,7 @@ const CommandSpec kTestTable[] = {
     {"installs", {}, no_reply},
     {"counts", kVisibility, counts},
     {"invoke_gemini", kParams, echo_visibility},
+    {"echo", kAnything, echo_value},
 };
 
 // Runs tasks on the calling thread so replies are there when dispatch returns.
@@ -206,6 +209,36 @@ TEST(Dispatcher, BadCallMessagesAreDroppedWithoutRunningAnything) {
     EXPECT_EQ(body_runs.load(), 0);
     d.dispatch(good.dump(), r.sink());
     EXPECT_EQ(body_runs.load(), 1);
+}
+
+// `levels` arrays, one inside the other, around a 1.
+std::string nested_arrays(std::size_t levels) { return std::string(levels, '[') + "1" + std::string(levels, ']'); }
+
+TEST(Dispatcher, ArgumentsNestedPastTheLimitAreRefusedAsInvalidJson) {
+    auto d = inline_dispatcher();
+    auto message = [&](std::size_t value_levels) {
+        // The call message is the outermost level; `value` adds its own.
+        std::string m = call("echo");
+        return m.substr(0, m.size() - 1) + ",\"value\":" + nested_arrays(value_levels) + "}";
+    };
+    Replies at_limit;
+    EXPECT_EQ(d.dispatch(message(255), at_limit.sink()).disposition, Disposition::Started);
+    EXPECT_EQ(only_reply(at_limit, 11).dump(), nested_arrays(255));
+
+    // Deep enough to overflow the stack when copied or written back.
+    for (std::size_t levels : {256u, 100000u}) {
+        SCOPED_TRACE(levels);
+        Replies r;
+        std::string m = message(levels);
+        EXPECT_EQ(d.dispatch(m, r.sink()).disposition, Disposition::Answered);
+        const std::size_t column = m.find('[') + 256;  // the value's 256th bracket, 1-based
+        EXPECT_EQ(only_reply(r, 22),
+                  Json("Invalid JSON: nesting deeper than 256 levels at line 1, column " + std::to_string(column)));
+    }
+    // Brackets inside texts are no nesting.
+    Replies text;
+    d.dispatch(call("echo", {{"value", std::string(1000, '[')}}), text.sink());
+    EXPECT_EQ(only_reply(text, 11), Json(std::string(1000, '[')));
 }
 
 TEST(Dispatcher, NoReplyOutcomeSendsNothing) {

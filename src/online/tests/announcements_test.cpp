@@ -23,6 +23,8 @@ TEST(Announcements, AnyJsonBodyIsTheResult) {
         {500, R"({"error":"database down"})", true, R"({"error":"database down"})"},
         {200, "<html>maintenance</html>", false, "Invalid announcements response."},
         {200, "", false, "Invalid announcements response."},
+        // Nested past the limit: it could not be written back to the page.
+        {200, std::string(50000, '[') + std::string(50000, ']'), false, "Invalid announcements response."},
     };
     for (const auto& c : cases) {
         server.reply(c.status, c.body, "application/json");

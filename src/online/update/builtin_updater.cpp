@@ -117,9 +117,8 @@ std::string update_dialog_text(const UpdaterConfig& config, const UpdateManifest
 
 std::string install_and_exit(const std::string& url, const std::string& signature, const HostServices& host,
                              const InstallOptions& options) {
-    // Runs share one working directory: a second run must neither empty
-    // `extract` under a running installer nor interleave its files with ours.
-    // On success the process ends while this is held.
+    // One install at a time: two runs would start two installers over the
+    // same program. On success the process ends while this is held.
     static std::mutex install_mutex;
     std::lock_guard lock(install_mutex);
     auto result = install_update_package(url, signature, options);

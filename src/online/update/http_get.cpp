@@ -5,13 +5,31 @@
 #include <memory>
 #include <mutex>
 
+#ifndef KESTRIUM_UPDATE_MAX_BYTES
+#define KESTRIUM_UPDATE_MAX_BYTES 536870912ULL
+#endif
+
 namespace kestrium::update {
+
+const std::uint64_t kDefaultMaxBodyBytes = KESTRIUM_UPDATE_MAX_BYTES;
+
 namespace {
 
+struct BodySink {
+    std::vector<unsigned char>* body;
+    std::uint64_t max_bytes;
+    bool too_large = false;
+};
+
 size_t append_body(char* data, size_t size, size_t count, void* user) {
-    auto* body = static_cast<std::vector<unsigned char>*>(user);
-    body->insert(body->end(), data, data + size * count);
-    return size * count;
+    auto* sink = static_cast<BodySink*>(user);
+    const size_t n = size * count;
+    if (sink->body->size() + n > sink->max_bytes) {
+        sink->too_large = true;
+        return 0;  // ends the transfer
+    }
+    sink->body->insert(sink->body->end(), data, data + n);
+    return n;
 }
 
 void global_init_once() {
@@ -27,6 +45,7 @@ std::variant<HttpReply, HttpError> http_get(const std::string& url, const HttpGe
     if (!curl) return HttpError{HttpError::Stage::Client, "could not create the HTTP client"};
 
     HttpReply reply;
+    BodySink sink{&reply.body, options.max_body_bytes};
     char errbuf[CURL_ERROR_SIZE] = {0};
     CURL* h = curl.get();
     bool ok = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK &&
@@ -41,10 +60,14 @@ std::variant<HttpReply, HttpError> http_get(const std::string& url, const HttpGe
               curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, append_body) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply.body) == CURLE_OK;
+              curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_body_bytes)) == CURLE_OK;
     if (!ok) return HttpError{HttpError::Stage::Client, "could not configure the HTTP client"};
 
     CURLcode rc = curl_easy_perform(h);
+    if (rc == CURLE_FILESIZE_EXCEEDED || (rc == CURLE_WRITE_ERROR && sink.too_large))
+        return HttpError{HttpError::Stage::Transfer,
+                         "the answer is larger than the limit of " + std::to_string(options.max_body_bytes) + " bytes"};
     if (rc != CURLE_OK) {
         std::string cause = errbuf[0] ? errbuf : curl_easy_strerror(rc);
         return HttpError{HttpError::Stage::Transfer, cause};

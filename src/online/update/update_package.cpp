@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 extern char** environ;
@@ -22,7 +21,7 @@ namespace kestrium::update {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr const char* kWorkDirName = "vantrel_update";
+constexpr const char* kWorkDirPattern = "vantrel_update.XXXXXX";
 constexpr const char* kZipName = "update.zip";
 constexpr const char* kExtractName = "extract";
 constexpr const char* kUnsafePath = "Extract failed: invalid Zip archive: Invalid file path";
@@ -90,6 +89,29 @@ bool is_safe_link_target(const std::string& entry_name, const std::string& targe
     return true;
 }
 
+// Whether `path`, resolved on disk (links followed, a missing rest taken as
+// written), lies inside `root` (itself resolved) or is `root`.
+bool resolves_inside(const fs::path& path, const fs::path& root) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(path, ec);
+    if (ec) return false;  // a loop of links, or an unreadable folder
+    auto [r, p] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+    return r == root.end();
+}
+
+// After the last entry: a link made early may point through one made later,
+// so every link is resolved once more with the whole tree in place.
+bool every_link_inside(const fs::path& root) {
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
+    if (ec) return false;
+    for (; it != end; it.increment(ec)) {
+        if (ec) return false;
+        if (it->is_symlink(ec) && !resolves_inside(it->path(), root)) return false;
+    }
+    return true;
+}
+
 using ArchivePtr = std::unique_ptr<archive, int (*)(archive*)>;
 
 std::string archive_message(archive* a) {
@@ -117,7 +139,7 @@ std::optional<std::string> copy_data(archive* in, archive* out) {
     }
 }
 
-void walk(const fs::path& dir, std::vector<fs::path>& out) {
+void walk(const fs::path& dir, const fs::path& root, std::vector<fs::path>& out) {
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
     if (ec) return;  // unreadable folders are skipped
@@ -125,9 +147,13 @@ void walk(const fs::path& dir, std::vector<fs::path>& out) {
         if (ec) return;
         const auto& entry = *it;
         std::error_code tec;
-        if (entry.is_directory(tec) && !entry.is_symlink(tec)) {
-            walk(entry.path(), out);
-        } else if (entry.is_regular_file(tec) && entry.path().extension() == ".exe") {
+        // The entry itself, never what a link points at: only a real file
+        // of the package may be made runnable and started.
+        const fs::file_status own = entry.symlink_status(tec);
+        if (fs::is_directory(own)) {
+            walk(entry.path(), root, out);
+        } else if (fs::is_regular_file(own) && entry.path().extension() == ".exe" &&
+                   resolves_inside(entry.path(), root)) {
             out.push_back(entry.path());
         }
     }
@@ -136,8 +162,12 @@ void walk(const fs::path& dir, std::vector<fs::path>& out) {
 std::variant<InstallerStarted, std::string> start_installer(const fs::path& installer, const fs::path& work_dir) {
     // Packages made on Windows carry no execute bit; the package is verified,
     // so its chosen installer is made runnable for its owner.
+    // Opened without following a link, so the mode change reaches this file only.
+    int fd = ::open(installer.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return "Failed to run installer: " + std::string(std::strerror(errno));
     struct stat st{};
-    if (::stat(installer.c_str(), &st) == 0 && !(st.st_mode & S_IXUSR)) ::chmod(installer.c_str(), st.st_mode | S_IXUSR);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IXUSR)) ::fchmod(fd, st.st_mode | S_IXUSR);
+    ::close(fd);
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
@@ -168,14 +198,17 @@ std::variant<InstallerStarted, std::string> start_installer(const fs::path& inst
 
 }  // namespace
 
-fs::path update_work_dir(const fs::path& temp_dir) {
+std::variant<fs::path, std::string> make_update_work_dir(const fs::path& temp_dir) {
     fs::path base = temp_dir;
     if (base.empty()) {
         std::error_code ec;
         base = fs::temp_directory_path(ec);
         if (ec) base = "/tmp";
     }
-    return base / kWorkDirName;
+    // A fresh name that no one else can have prepared, readable by us alone.
+    std::string path = (base / kWorkDirPattern).string();
+    if (!::mkdtemp(path.data())) return std::string(std::strerror(errno));
+    return fs::path(path);
 }
 
 std::optional<std::string> extract_zip(const fs::path& zip_path, const fs::path& dest_in) {
@@ -208,12 +241,19 @@ std::optional<std::string> extract_zip(const fs::path& zip_path, const fs::path&
         const char* raw_name = archive_entry_pathname(entry);
         std::string name = raw_name ? raw_name : "";
         if (!is_safe_entry_name(name)) return kUnsafePath;
+        // Names are checked as text above and resolved on disk here: a folder
+        // of the name may be a link written by an earlier entry.
+        const fs::path at = dest / name;
+        if (!resolves_inside(at.parent_path(), dest)) return kUnsafePath;
         if (archive_entry_filetype(entry) == AE_IFLNK) {
             const char* target = archive_entry_symlink(entry);
             if (!target || !is_safe_link_target(name, target)) return kUnsafePath;
+            if (!resolves_inside(at.parent_path() / target, dest)) return kUnsafePath;
+        } else if (!resolves_inside(at, dest)) {
+            return kUnsafePath;
         }
         if (const char* hard = archive_entry_hardlink(entry)) {
-            if (!is_safe_entry_name(hard)) return kUnsafePath;
+            if (!is_safe_entry_name(hard) || !resolves_inside(dest / hard, dest)) return kUnsafePath;
             archive_entry_set_hardlink(entry, (dest / hard).c_str());
         }
         archive_entry_set_pathname(entry, (dest / name).c_str());
@@ -225,12 +265,16 @@ std::optional<std::string> extract_zip(const fs::path& zip_path, const fs::path&
         if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN) return "Extract failed: " + archive_message(out.get());
     }
     if (archive_write_close(out.get()) < ARCHIVE_WARN) return "Extract failed: " + archive_message(out.get());
+    if (!every_link_inside(dest)) return kUnsafePath;
     return std::nullopt;
 }
 
 std::vector<fs::path> collect_installers(const fs::path& root) {
     std::vector<fs::path> out;
-    walk(root, out);
+    std::error_code ec;
+    fs::path resolved_root = fs::canonical(root, ec);
+    if (ec) return out;
+    walk(root, resolved_root, out);
     return out;
 }
 
@@ -261,19 +305,40 @@ std::variant<InstallerStarted, std::string> install_downloaded_package(std::span
     if (auto why = verify_minisign(package, signature, options.public_key))
         return "Invalid package signature: " + *why + ".";
 
-    fs::path work = update_work_dir(options.temp_dir);
-    fs::path extract = work / kExtractName;
-    fs::path zip = work / kZipName;
-    std::error_code ec;
-    fs::remove_all(extract, ec);
-    fs::create_directories(extract, ec);
+    auto made = make_update_work_dir(options.temp_dir);
+    if (auto* why = std::get_if<std::string>(&made)) return "Save failed: " + *why;
+    const fs::path work = std::get<fs::path>(made);
+    // A refused package leaves nothing behind; on success the installer runs from `extract`.
+    struct RemoveUnlessKept {
+        fs::path dir;
+        bool keep = false;
+        ~RemoveUnlessKept() {
+            std::error_code ec;
+            if (!keep) fs::remove_all(dir, ec);
+        }
+    } cleanup{work};
 
+    const fs::path extract = work / kExtractName;
+    const fs::path zip = work / kZipName;
+    if (::mkdir(extract.c_str(), 0700) != 0) return "Save failed: " + std::string(std::strerror(errno));
     {
-        std::ofstream f(zip, std::ios::binary | std::ios::trunc);
-        if (!f) return "Save failed: " + std::string(std::strerror(errno));
-        f.write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
-        f.close();
-        if (!f) return "Save failed: " + std::string(std::strerror(errno ? errno : EIO));
+        // Created here and now, never through a link.
+        int fd = ::open(zip.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return "Save failed: " + std::string(std::strerror(errno));
+        const unsigned char* p = package.data();
+        size_t left = package.size();
+        while (left > 0) {
+            ssize_t n = ::write(fd, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                std::string why = std::strerror(n < 0 ? errno : EIO);
+                ::close(fd);
+                return "Save failed: " + why;
+            }
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        if (::close(fd) != 0) return "Save failed: " + std::string(std::strerror(errno));
     }
 
     if (auto err = extract_zip(zip, extract)) return *err;
@@ -283,7 +348,11 @@ std::variant<InstallerStarted, std::string> install_downloaded_package(std::span
     auto ranked = rank_installers(candidates);
 
     auto started = start_installer(ranked.front(), work);
-    if (std::holds_alternative<InstallerStarted>(started)) fs::remove(zip, ec);
+    if (std::holds_alternative<InstallerStarted>(started)) {
+        cleanup.keep = true;
+        std::error_code ec;
+        fs::remove(zip, ec);
+    }
     return started;
 }
 

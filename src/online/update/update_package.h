@@ -1,5 +1,6 @@
 // Installing an update package: download, signature check, unpacking into
-// the update working directory, choosing the installer and starting it.
+// a private working directory made for this attempt (removed again when the
+// attempt fails), choosing the installer and starting it.
 #pragma once
 
 #include "online/update/http_get.h"
@@ -18,7 +19,7 @@ namespace kestrium::update {
 struct InstallOptions {
     std::string public_key;              // minisign public key of the update signer
     std::filesystem::path temp_dir;      // empty: the system temporary directory
-    HttpGetOptions http;                 // 600 s overall, 30 s to connect
+    HttpGetOptions http;                 // 600 s overall, 30 s to connect, 512 MiB at most
 };
 
 struct InstallerStarted {
@@ -26,9 +27,11 @@ struct InstallerStarted {
     std::filesystem::path installer;
 };
 
-// The working directory (`vantrel_update`) under `temp_dir`, or under the
-// system temporary directory when `temp_dir` is empty.
-std::filesystem::path update_work_dir(const std::filesystem::path& temp_dir = {});
+// A new private working directory for one install attempt:
+// `vantrel_update.XXXXXX` (mode 0700, made by mkdtemp) under `temp_dir`, or
+// under the system temporary directory when `temp_dir` is empty. On failure
+// the cause.
+std::variant<std::filesystem::path, std::string> make_update_work_dir(const std::filesystem::path& temp_dir = {});
 
 // Downloads `url`, checks it against `signature`, unpacks it and starts its
 // installer with "/S" and "/R" without waiting for it. The caller ends the
@@ -43,12 +46,15 @@ std::variant<InstallerStarted, std::string> install_downloaded_package(std::span
                                                                        const InstallOptions& options);
 
 // Unpacks the zip at `zip_path` into `dest` (which must exist), refusing
-// entries that would land outside it. nullopt on success, else the error text
+// entries that would land outside it: every entry's path and every link's
+// target is resolved on disk and must stay inside `dest`, as each entry is
+// written and again once all are. nullopt on success, else the error text
 // ("Open zip failed: ...", "Invalid zip: ...", "Extract failed: ...").
 std::optional<std::string> extract_zip(const std::filesystem::path& zip_path, const std::filesystem::path& dest);
 
-// Every file under `root` whose extension is exactly "exe", depth first in
-// the order the file system lists each directory.
+// Every regular file (not a link) under `root` whose extension is exactly
+// "exe" and whose resolved path lies inside `root`, depth first in the order
+// the file system lists each directory.
 std::vector<std::filesystem::path> collect_installers(const std::filesystem::path& root);
 
 // The candidates in the order they would be tried: uninstaller-like names

@@ -96,7 +96,8 @@ TEST_F(BuiltinUpdaterTest, StartupCheckOffersANewerVersionInTheDialog) {
     // "No" leaves everything as it was: no event, no download, no exit.
     EXPECT_TRUE(rec.events.empty());
     EXPECT_TRUE(rec.exits.empty());
-    EXPECT_FALSE(fs::exists(tmp.path() / "vantrel_update"));
+    for (const auto& e : fs::directory_iterator(tmp.path()))
+        EXPECT_FALSE(e.path().filename().string().starts_with("vantrel_update")) << e.path();
 }
 
 TEST_F(BuiltinUpdaterTest, StartupCheckInstallsOnYesAndEndsTheProcess) {

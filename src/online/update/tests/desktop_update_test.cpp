@@ -119,11 +119,14 @@ TEST(DesktopUpdate, RealHostInstallsASignedPackageAndExitsZero) {
     ASSERT_TRUE(wait_for_file(marker));
     auto lines = read_lines(marker);
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], (work_tmp / "vantrel_update" / "extract" / "Kestrium-Setup.exe").string());
+    // The working directory: this attempt's private folder under the temporary folder.
+    const fs::path work = lines[3];
+    EXPECT_EQ(work.parent_path(), work_tmp);
+    EXPECT_TRUE(work.filename().string().starts_with("vantrel_update.")) << work;
+    EXPECT_EQ(lines[0], (work / "extract" / "Kestrium-Setup.exe").string());
     EXPECT_EQ(lines[1], "/S");
     EXPECT_EQ(lines[2], "/R");
-    EXPECT_EQ(lines[3], (work_tmp / "vantrel_update").string());
-    EXPECT_FALSE(fs::exists(work_tmp / "vantrel_update" / "update.zip"));
+    EXPECT_FALSE(fs::exists(work / "update.zip"));
 }
 
 }  // namespace

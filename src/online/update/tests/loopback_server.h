@@ -3,9 +3,11 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@ struct Answer {
     std::string body;
     std::string content_type = "application/octet-stream";
     int delay_ms = 0;  // a slow download
+    bool chunked = false;  // sent without a declared length
 };
 
 class LoopbackServer {
@@ -41,6 +44,19 @@ public:
                 return;
             }
             res.status = it->second.status;
+            if (it->second.chunked) {
+                auto body = std::make_shared<std::string>(it->second.body);
+                res.set_chunked_content_provider(it->second.content_type, [body](size_t offset, httplib::DataSink& sink) {
+                    if (offset < body->size()) {
+                        size_t n = std::min<size_t>(1024, body->size() - offset);
+                        if (!sink.write(body->data() + offset, n)) return false;
+                    } else {
+                        sink.done();
+                    }
+                    return true;
+                });
+                return;
+            }
             if (!it->second.body.empty() || it->second.status != 204)
                 res.set_content(it->second.body, it->second.content_type);
         });

@@ -69,10 +69,13 @@ TEST_F(UpdateCommandTest, SignedPackageStartsTheInstallerAndEndsTheProcess) {
     ASSERT_TRUE(wait_for_file(marker));
     auto lines = read_lines(marker);
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], (tmp.path() / "vantrel_update" / "extract" / "kestrium-setup.exe").string());
+    // The working directory: this attempt's private folder under the temporary folder.
+    const fs::path work = lines[3];
+    EXPECT_EQ(work.parent_path(), tmp.path());
+    EXPECT_TRUE(work.filename().string().starts_with("vantrel_update.")) << work;
+    EXPECT_EQ(lines[0], (work / "extract" / "kestrium-setup.exe").string());
     EXPECT_EQ(lines[1], "/S");
     EXPECT_EQ(lines[2], "/R");
-    EXPECT_EQ(lines[3], (tmp.path() / "vantrel_update").string());
 }
 
 TEST_F(UpdateCommandTest, FailuresAnswerTheErrorText) {

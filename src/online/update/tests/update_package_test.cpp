@@ -34,7 +34,18 @@ protected:
         o.temp_dir = tmp.path();
         return o;
     }
-    fs::path work() const { return tmp.path() / "vantrel_update"; }
+    // This attempt's private working folders (vantrel_update.XXXXXX) under the scratch temp folder.
+    std::vector<fs::path> work_dirs() const {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(tmp.path()))
+            if (e.path().filename().string().starts_with("vantrel_update.")) out.push_back(e.path());
+        return out;
+    }
+    fs::path work() const {
+        auto dirs = work_dirs();
+        EXPECT_EQ(dirs.size(), 1u);
+        return dirs.empty() ? tmp.path() / "no-work-dir" : dirs[0];
+    }
 
     // Serves `zip` at /pkg.zip and installs it with its own good signature.
     std::variant<InstallerStarted, std::string> install(const Bytes& zip) {
@@ -52,9 +63,9 @@ protected:
 };
 
 TEST_F(InstallTest, StartsTheInstallerWithSilentAndRestartArgumentsAndCleansUp) {
-    // Left over from an earlier run: must be gone afterwards.
-    fs::create_directories(work() / "extract" / "old");
-    { std::ofstream(work() / "extract" / "old" / "stale.exe") << "x"; }
+    // The fixed folder of older versions, prepared by anyone: never looked at.
+    fs::create_directories(tmp.path() / "vantrel_update" / "extract" / "old");
+    { std::ofstream(tmp.path() / "vantrel_update" / "extract" / "old" / "stale.exe") << "x"; }
 
     Bytes zip = make_zip({
         {"readme.txt", "hello", Method::Deflate},
@@ -77,6 +88,7 @@ TEST_F(InstallTest, StartsTheInstallerWithSilentAndRestartArgumentsAndCleansUp) 
     EXPECT_FALSE(fs::exists(work() / "update.zip"));
     EXPECT_EQ(file_text(work() / "extract" / "readme.txt"), "hello");
     EXPECT_FALSE(fs::exists(work() / "extract" / "old"));
+    EXPECT_EQ(fs::status(work()).permissions(), fs::perms::owner_all);
 }
 
 TEST_F(InstallTest, UrlRules) {
@@ -133,7 +145,7 @@ TEST_F(InstallTest, SignatureFailuresStopBeforeAnythingIsWritten) {
         std::string text = error_of(install_update_package(server.url(c.path), c.signature, options()));
         EXPECT_TRUE(text.starts_with("Invalid package signature: ")) << c.what << ": " << text;
         EXPECT_EQ(text.find("Invalid zip"), std::string::npos) << c.what;
-        EXPECT_FALSE(fs::exists(work())) << c.what;
+        EXPECT_TRUE(work_dirs().empty()) << c.what;
         EXPECT_FALSE(fs::exists(marker)) << c.what;
     }
 }
@@ -162,17 +174,21 @@ TEST_F(InstallTest, FailureRowsAfterTheSignature) {
             EXPECT_EQ(text, c.expected) << c.what;
         }
         EXPECT_FALSE(fs::exists(marker)) << c.what;
+        EXPECT_TRUE(work_dirs().empty()) << c.what;  // a refused package leaves nothing behind
     }
     // A signed body that is no zip at all.
     std::string text = error_of(install(to_bytes("<html>not a zip</html>")));
     EXPECT_TRUE(text.starts_with("Invalid zip: ")) << text;
-    // On failure the package stays for the next run to replace.
-    EXPECT_TRUE(fs::exists(work() / "update.zip"));
+    EXPECT_TRUE(work_dirs().empty());
 }
 
 TEST_F(InstallTest, SaveFailsWhenTheWorkingDirectoryCannotBeMade) {
-    { std::ofstream(work()) << "a file where the folder should be"; }
-    std::string text = error_of(install(make_zip({marker_installer("setup.exe", marker)})));
+    Bytes zip = make_zip({marker_installer("setup.exe", marker)});
+    server.answer("/pkg.zip", {200, as_string(zip)});
+    InstallOptions o = options();
+    o.temp_dir = tmp.path() / "a-file";
+    { std::ofstream(o.temp_dir) << "a file where the temporary folder should be"; }
+    std::string text = error_of(install_update_package(server.url("/pkg.zip"), sign(key, zip), o));
     EXPECT_EQ(text, "Save failed: Not a directory");
 }
 
@@ -195,7 +211,7 @@ TEST_F(InstallTest, UnsafeEntriesAreRefusedAndNothingStarts) {
         EXPECT_EQ(text, "Extract failed: invalid Zip archive: Invalid file path") << c.what;
         EXPECT_FALSE(fs::exists(marker)) << c.what;
         EXPECT_FALSE(fs::exists(tmp.path() / "evil.exe")) << c.what;
-        EXPECT_FALSE(fs::exists(work() / "evil.exe")) << c.what;
+        EXPECT_TRUE(work_dirs().empty()) << c.what;
     }
 }
 
@@ -215,6 +231,84 @@ TEST_F(InstallTest, WritingThroughALinkIsRefused) {
     std::string text = error_of(r);
     EXPECT_TRUE(text.starts_with("Extract failed: ")) << text;
     EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(work_dirs().empty());
+}
+
+// Someone else prepared the folder name older versions used, with a link
+// where the package would be written.
+TEST_F(InstallTest, APlantedLinkAtTheOldFixedFolderIsNeverWrittenThrough) {
+    const fs::path victim = tmp.path() / "victim.txt";
+    { std::ofstream(victim) << "precious"; }
+    fs::create_directories(tmp.path() / "vantrel_update" / "extract");
+    fs::create_symlink(victim, tmp.path() / "vantrel_update" / "update.zip");
+    fs::create_symlink(tmp.path(), tmp.path() / "vantrel_update" / "extract" / "bin");
+
+    auto r = install(make_zip({marker_installer("bin/setup.exe", marker)}));
+    ASSERT_EQ(error_of(r).substr(0, 8), "started ") << error_of(r);
+    EXPECT_EQ(file_text(victim), "precious");
+    EXPECT_FALSE(fs::exists(tmp.path() / "setup.exe"));
+    EXPECT_EQ(fs::status(work()).permissions(), fs::perms::owner_all);
+}
+
+// Each link looks harmless as text; resolved on disk, the installer link
+// leads two folders above the extraction folder.
+TEST_F(InstallTest, APathThroughALinkIsResolvedBeforeAnythingRunsOrChangesMode) {
+    const fs::path outside = tmp.path() / "outside_target.exe";
+    const fs::path outside_marker = tmp.path() / "outside-ran.txt";
+    ZipEntry outside_program = marker_installer("outside_target.exe", outside_marker);
+    { std::ofstream(outside, std::ios::binary) << outside_program.data; }
+    fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write);
+
+    ZipEntry to_top{"a/b/c/l", "../../..", Method::Store, 0120777};
+    ZipEntry installer{"setup.exe", "a/b/c/l/../../outside_target.exe", Method::Store, 0120777};
+    ZipEntry decoy = marker_installer("z/tool.exe", marker);
+    struct Case {
+        const char* what;
+        std::vector<ZipEntry> entries;
+    } cases[] = {
+        {"link to the top first", {to_top, installer, decoy}},
+        {"link to the top last", {installer, to_top, decoy}},
+    };
+    for (const auto& c : cases) {
+        std::string text = error_of(install(make_zip(c.entries)));
+        EXPECT_EQ(text, "Extract failed: invalid Zip archive: Invalid file path") << c.what;
+        EXPECT_EQ(fs::status(outside).permissions(), fs::perms::owner_read | fs::perms::owner_write) << c.what;
+        EXPECT_FALSE(fs::exists(outside_marker)) << c.what;
+        EXPECT_FALSE(fs::exists(marker)) << c.what;
+        EXPECT_TRUE(work_dirs().empty()) << c.what;
+    }
+}
+
+// Only real files inside the extraction folder are candidates, never links.
+TEST(CollectInstallers, LinksAreNoCandidates) {
+    ScratchDir d;
+    fs::create_directories(d.path() / "x");
+    { std::ofstream(d.path() / "x" / "real.exe") << "x"; }
+    { std::ofstream(d.path() / "outside.exe") << "x"; }
+    fs::create_symlink(d.path() / "outside.exe", d.path() / "x" / "setup.exe");
+    fs::create_symlink("real.exe", d.path() / "x" / "vantrel-setup.exe");
+    EXPECT_EQ(collect_installers(d.path() / "x"), std::vector<fs::path>{d.path() / "x" / "real.exe"});
+}
+
+TEST_F(InstallTest, OversizeDownloadsAreRefusedByDeclaredLengthAndWhileStreaming) {
+    EXPECT_EQ(HttpGetOptions{}.max_body_bytes, 512ull * 1024 * 1024);  // the build setting's default
+    std::string big(5000, 'x');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + (i * 7919) % 26);
+    Bytes zip = make_zip({{"data.bin", big, Method::Store}, marker_installer("setup.exe", marker)});
+    InstallOptions o = options();
+    o.http.max_body_bytes = 4096;
+    for (bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "streamed" : "declared");
+        server.answer("/big.zip", {200, as_string(zip), "application/zip", 0, chunked});
+        std::string text = error_of(install_update_package(server.url("/big.zip"), sign(key, zip), o));
+        EXPECT_EQ(text, "Download failed: the answer is larger than the limit of 4096 bytes");
+        EXPECT_TRUE(work_dirs().empty());
+        EXPECT_FALSE(fs::exists(marker));
+    }
+    // At the limit it installs.
+    o.http.max_body_bytes = zip.size();
+    server.answer("/big.zip", {200, as_string(zip), "application/zip", 0, true});
+    EXPECT_EQ(error_of(install_update_package(server.url("/big.zip"), sign(key, zip), o)).substr(0, 8), "started ");
 }
 
 TEST_F(InstallTest, EveryCompressionMethodTheReaderKnows) {
@@ -235,6 +329,7 @@ TEST_F(InstallTest, EveryCompressionMethodTheReaderKnows) {
         ASSERT_EQ(error_of(r).substr(0, 8), "started ") << c.name << ": " << error_of(r);
         EXPECT_EQ(file_text(work() / "extract" / "data.txt"), payload) << c.name;
         EXPECT_TRUE(wait_for_file(marker)) << c.name;
+        fs::remove_all(work());  // the next case makes its own
     }
 }
 

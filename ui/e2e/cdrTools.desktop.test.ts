@@ -1,0 +1,44 @@
+// The real window: the sample case's CDRs dropped on the CDR panel, then the
+// activity ranking lists the subscribers and opens a number's detail.
+import { readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startDesktop, type DesktopSession } from './desktop';
+
+const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
+let app: DesktopSession;
+
+beforeAll(async () => {
+  app = await startDesktop();
+  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
+});
+
+afterAll(async () => {
+  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
+});
+
+describe('activity ranking in the desktop window', () => {
+  it('ranks the sample subscribers and opens the detail of the busiest', { timeout: 120_000 }, async () => {
+    await app.exec('document.querySelector("[data-section=cdr] .sidebar-section-head").click();');
+    await app.waitFor('document.querySelector("[data-upload-panel=cdr] .upload-dropzone")', 30_000);
+    const files = ['GP_CDR_01711223344.xlsx', 'Robi_CDR_01819556677.xlsx'].map((name) => ({
+      name, base64: readFileSync(join(top, 'samples', 'cdr', name)).toString('base64'),
+    }));
+    await app.exec(
+      `const dt = new DataTransfer();
+       for (const f of arguments[0]) dt.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
+       const zone = document.querySelector('[data-upload-panel=cdr] .upload-dropzone');
+       for (const t of ['dragenter', 'drop']) zone.dispatchEvent(new DragEvent(t, { bubbles: true, cancelable: true, dataTransfer: dt }));`,
+      [files],
+    );
+    await app.waitFor('document.querySelector("main[data-content-view=data]")', 60_000);
+    await app.exec('document.querySelector(".ribbon [data-view-id=activityRanking]").click();');
+    await app.waitFor('document.querySelector("[data-testid=rank-most-calls] tbody tr")', 60_000);
+    const top3 = await app.exec<string[]>('return [...document.querySelectorAll("[data-testid=rank-most-calls] tbody tr")].slice(0, 3).map((tr) => tr.children[1].textContent);');
+    expect(top3[0]).toBe('8801711223344');
+    await app.exec('document.querySelector("[data-testid=rank-most-calls] tbody tr").click();');
+    await app.waitFor('document.querySelector("[data-testid=ranking-detail]")', 30_000);
+    expect(await app.exec<string>('return document.querySelector("[role=dialog] h2").textContent')).toBe('Detailed Activity: 8801711223344');
+  });
+});

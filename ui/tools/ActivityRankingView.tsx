@@ -1,0 +1,269 @@
+// "Activity Ranking": four sortable tables of numbers by call and SMS
+// activity, a summary with its distribution, and the detail of one number.
+import { useMemo, useState } from 'react';
+import { Bar, BarChart, Cell, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import { AlertPanel } from '../base/AlertPanel';
+import { formatDateTime, formatDuration } from '../base/dateUtils';
+import { downloadCSV } from '../base/exportUtils';
+import { FrameModal } from '../base/FrameModal';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import type { ViewProps } from '../base/viewTypes';
+import { exportFileLabel, useCDRContext } from '../cdr';
+import {
+  computeActivityStats, numberActivityDetail, rankingTables, sortRanking, type NumberActivityStats, type RankingKey,
+} from './activityRanking';
+import './tools.css';
+
+const when = (d: Date | null) => (d ? formatDateTime(d) : 'N/A');
+const avgPerCall = (s: NumberActivityStats) => (s.totalCalls ? String(Math.round(s.totalCallDuration / s.totalCalls)) : '0');
+
+interface Column {
+  header: string;
+  key: RankingKey;
+  cell: (s: NumberActivityStats) => string | number;
+}
+const CALL_COLUMNS: Column[] = [
+  { header: 'Phone Number', key: 'number', cell: (s) => s.number },
+  { header: 'Outgoing Calls', key: 'outgoingCalls', cell: (s) => s.outgoingCalls },
+  { header: 'Incoming Calls', key: 'incomingCalls', cell: (s) => s.incomingCalls },
+  { header: 'Total Calls', key: 'totalCalls', cell: (s) => s.totalCalls },
+  { header: 'Total Call Duration', key: 'totalCallDuration', cell: (s) => formatDuration(s.totalCallDuration) },
+  { header: 'Avg Duration/Call', key: 'totalCallDuration', cell: avgPerCall },
+  { header: 'Unique Call Contacts', key: 'uniqueCallContacts', cell: (s) => s.uniqueCallContacts },
+  { header: 'First Seen', key: 'firstSeen', cell: (s) => when(s.firstSeen) },
+  { header: 'Last Seen', key: 'lastSeen', cell: (s) => when(s.lastSeen) },
+];
+const SMS_COLUMNS: Column[] = [
+  { header: 'Phone Number', key: 'number', cell: (s) => s.number },
+  { header: 'Outgoing SMS', key: 'outgoingSMS', cell: (s) => s.outgoingSMS },
+  { header: 'Incoming SMS', key: 'incomingSMS', cell: (s) => s.incomingSMS },
+  { header: 'Total SMS', key: 'totalSMS', cell: (s) => s.totalSMS },
+  { header: 'Unique SMS Contacts', key: 'uniqueSmsContacts', cell: (s) => s.uniqueSmsContacts },
+  { header: 'First Seen', key: 'firstSeen', cell: (s) => when(s.firstSeen) },
+  { header: 'Last Seen', key: 'lastSeen', cell: (s) => when(s.lastSeen) },
+];
+const MEDALS = ['🥇', '🥈', '🥉'];
+const PAGE = 10;
+
+function RankingTable({ title, rows, columns, defaultKey, defaultDir, empty, fileName, onRow, testId }: {
+  title: string; rows: NumberActivityStats[]; columns: Column[]; defaultKey: RankingKey; defaultDir: 'asc' | 'desc'; empty: string;
+  fileName: string; onRow: (s: NumberActivityStats) => void; testId: string;
+}) {
+  const [sort, setSort] = useState<{ key: RankingKey; dir: 'asc' | 'desc' }>({ key: defaultKey, dir: defaultDir });
+  const [page, setPage] = useState(1);
+  const sorted = useMemo(() => sortRanking(rows, sort.key, sort.dir), [rows, sort]);
+  const pages = Math.max(1, Math.ceil(sorted.length / PAGE));
+  const current = Math.min(page, pages);
+  const click = (key: RankingKey) => {
+    setSort((s) => (s.key === key && s.dir === 'desc' ? { key, dir: 'asc' } : { key, dir: 'desc' }));
+    setPage(1);
+  };
+  const exportCsv = () => downloadCSV(fileName, sorted.map((s, i) => [i + 1, ...columns.map((c) => c.cell(s))]), ['Rank', ...columns.map((c) => c.header)]);
+  return (
+    <section className="card tools-section" data-testid={testId}>
+      <div className="tools-section-head">
+        <h3>{title}</h3>
+        {rows.length > 0 && <button type="button" className="btn btn-small" onClick={exportCsv}>Export CSV</button>}
+      </div>
+      {rows.length === 0 ? <p className="muted">{empty}</p> : (
+        <>
+          <div className="tools-table-wrap">
+            <table className="tools-table">
+              <thead>
+                <tr>
+                  <th>Rank</th>
+                  {columns.map((c) => (
+                    <th key={c.header} className="tools-sortable" onClick={() => click(c.key)}>
+                      {c.header}{sort.key === c.key && columns.find((x) => x.key === c.key) === c ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : ''}
+                    </th>
+                  ))}
+                </tr>
+              </thead>
+              <tbody>
+                {sorted.slice((current - 1) * PAGE, current * PAGE).map((s, i) => {
+                  const rank = (current - 1) * PAGE + i + 1;
+                  return (
+                    <tr key={s.number} className="tools-clickable" title={`Click to see details for ${s.number}`} onClick={() => onRow(s)}>
+                      <td>{rank <= 3 ? `${MEDALS[rank - 1]} ${rank}` : rank}</td>
+                      {columns.map((c) => <td key={c.header}>{c.cell(s)}</td>)}
+                    </tr>
+                  );
+                })}
+              </tbody>
+            </table>
+          </div>
+          <div className="tools-pager">
+            <button type="button" className="btn btn-small" disabled={current <= 1} onClick={() => setPage(current - 1)}>Previous</button>
+            <span>Showing page {current} of {pages} ({sorted.length} total entries)</span>
+            <button type="button" className="btn btn-small" disabled={current >= pages} onClick={() => setPage(current + 1)}>Next</button>
+          </div>
+        </>
+      )}
+    </section>
+  );
+}
+
+function MiniBarChart({ data, color }: { data: Array<{ name: string; count: number }>; color: string }) {
+  const many = data.length > 12;
+  const step = many ? Math.floor(data.length / 6) : 1;
+  return (
+    <div style={{ height: '7rem' }}>
+      <ResponsiveContainer width="100%" height="100%">
+        <BarChart data={data}>
+          <XAxis dataKey="name" interval={step - 1} tick={{ fontSize: 10 }} />
+          <YAxis allowDecimals={false} width={28} tick={{ fontSize: 10 }} />
+          <Tooltip />
+          <Bar dataKey="count" fill={color} barSize={many ? 6 : 10} isAnimationActive={false} />
+        </BarChart>
+      </ResponsiveContainer>
+    </div>
+  );
+}
+
+const contacts = (list: Array<{ number: string; count: number }>) => (list.length ? list.map((c) => `${c.number} (${c.count})`).join(', ') : 'None');
+
+function DetailDialog({ stats, onClose, onGraph, onProfile }: { stats: NumberActivityStats; onClose: () => void; onGraph: () => void; onProfile: () => void }) {
+  const { globallyFilteredRecords, activeFileTabId } = useCDRContext();
+  const records = useMemo(
+    () => (activeFileTabId ? globallyFilteredRecords.filter((r) => r.sourceFileId === activeFileTabId) : globallyFilteredRecords),
+    [globallyFilteredRecords, activeFileTabId],
+  );
+  const d = useMemo(() => numberActivityDetail(records, stats), [records, stats]);
+  const s = d.baseStats;
+  return (
+    <FrameModal title={`Detailed Activity: ${s.number}`} onClose={onClose} wide footer={(
+      <>
+        <button type="button" className="btn" onClick={() => window.print()}>Print Details</button>
+        <button type="button" className="btn" onClick={onGraph}>View in Graph</button>
+        <button type="button" className="btn btn-primary" onClick={onProfile}>View Behavioral Profile</button>
+      </>
+    )}>
+      <div className="tools-dialog" data-testid="ranking-detail">
+        <div className="tools-cards">
+          {([['Total Calls', s.totalCalls], ['Total SMS', s.totalSMS], ['Total Call Time', formatDuration(s.totalCallDuration)],
+            ['Total Unique Contacts', s.uniqueCallContacts + s.uniqueSmsContacts]] as const).map(([label, value]) => (
+            <div key={label} className="card tools-stat"><div className="tools-stat-label">{label}</div><div className="tools-stat-value">{value}</div></div>
+          ))}
+        </div>
+        <p><strong>First Seen:</strong> {when(s.firstSeen)} &nbsp; <strong>Last Seen:</strong> {when(s.lastSeen)}</p>
+        <div className="tools-two">
+          <div>
+            <h4>Call Activity</h4>
+            <p data-testid="detail-outgoing">Outgoing Calls: {s.outgoingCalls} ({formatDuration(d.totalOutgoingCallDuration)}, Avg: {formatDuration(d.avgOutgoingCallDuration)})</p>
+            <p data-testid="detail-incoming">Incoming Calls: {s.incomingCalls} ({formatDuration(d.totalIncomingCallDuration)}, Avg: {formatDuration(d.avgIncomingCallDuration)})</p>
+            <p>Unique Call Contacts: {s.uniqueCallContacts}</p>
+            <h5>Hourly Call Pattern</h5>
+            <MiniBarChart data={d.hourlyCallActivity} color="#10b981" />
+            <p><strong>Top Outgoing Call Contacts:</strong> {contacts(d.topOutgoingCallContacts)}</p>
+            <p><strong>Top Incoming Call Contacts:</strong> {contacts(d.topIncomingCallContacts)}</p>
+          </div>
+          <div>
+            <h4>SMS Activity</h4>
+            <p>Outgoing SMS: {s.outgoingSMS}</p>
+            <p>Incoming SMS: {s.incomingSMS}</p>
+            <p>Unique SMS Contacts: {s.uniqueSmsContacts}</p>
+            <h5>Hourly SMS Pattern</h5>
+            <MiniBarChart data={d.hourlySmsActivity} color="#f59e0b" />
+            <p><strong>Top Outgoing SMS Contacts:</strong> {contacts(d.topOutgoingSmsContacts)}</p>
+            <p><strong>Top Incoming SMS Contacts:</strong> {contacts(d.topIncomingSmsContacts)}</p>
+          </div>
+        </div>
+      </div>
+    </FrameModal>
+  );
+}
+
+const PIE = [['Call Only', '#10b981'], ['SMS Only', '#f59e0b'], ['Both', '#3b82f6'], ['Inactive', '#6b7280']] as const;
+
+export function ActivityRankingView({ setActiveView }: ViewProps) {
+  const {
+    globallyFilteredRecords, isLoading, error, uploadedFiles, filesToAnalyze, activeFileTabId, setTargetNodeForGraphView,
+    setTargetNumberForBehavioralProfile,
+  } = useCDRContext();
+  const [searchText, setSearchText] = useState('');
+  const [search, setSearch] = useState('');
+  const [open, setOpen] = useState<NumberActivityStats | null>(null);
+  const records = useMemo(
+    () => (activeFileTabId ? globallyFilteredRecords.filter((r) => r.sourceFileId === activeFileTabId) : globallyFilteredRecords),
+    [globallyFilteredRecords, activeFileTabId],
+  );
+  const stats = useMemo(() => computeActivityStats(records), [records]);
+  const shown = useMemo(() => (search ? stats.filter((s) => s.number.toLowerCase().includes(search.toLowerCase())) : stats), [stats, search]);
+  const tables = useMemo(() => rankingTables(shown), [shown]);
+
+  if (isLoading) return <LoadingSpinner message="Calculating activity rankings..." />;
+  if (error) return <AlertPanel type="error" title="Error" message={error} />;
+  if (uploadedFiles.length === 0) {
+    return <AlertPanel type="upload" title="No Files Uploaded" message="Please upload CDR files." suggestions={['Upload CDR files from the File Management sidebar']} />;
+  }
+  if (filesToAnalyze.length === 0) {
+    return <AlertPanel type="filter" title="No Files Selected" message="Please select files in 'Filter Controls' to see activity rankings." suggestions={['Go to Filter Controls', 'Select files to analyze']} />;
+  }
+  if (stats.length === 0) {
+    return <AlertPanel type="info" title="No Activity Data" message="No activity data found for the selected files and global filters."
+      suggestions={['Try selecting different files', 'Adjust filter criteria', 'Check if files contain activity data']} />;
+  }
+
+  const label = exportFileLabel(uploadedFiles, activeFileTabId, filesToAnalyze);
+  const activeFile = uploadedFiles.find((f) => f.id === activeFileTabId) ?? (filesToAnalyze.length === 1 ? filesToAnalyze[0] : undefined);
+  const name = (kind: string) => `${kind}_activity_${label}_${search ? `filtered_${search}` : ''}.csv`;
+  const q = search;
+  const totals = shown.reduce((t, s) => ({ calls: t.calls + s.totalCalls, sms: t.sms + s.totalSMS, dur: t.dur + s.totalCallDuration }), { calls: 0, sms: 0, dur: 0 });
+  const withContacts = shown.filter((s) => s.uniqueCallContacts + s.uniqueSmsContacts > 0).length;
+  const dist = [
+    shown.filter((s) => s.totalCalls > 0 && s.totalSMS === 0).length, shown.filter((s) => s.totalSMS > 0 && s.totalCalls === 0).length,
+    shown.filter((s) => s.totalCalls > 0 && s.totalSMS > 0).length, shown.filter((s) => s.totalCalls === 0 && s.totalSMS === 0).length,
+  ];
+  const pie = PIE.map(([n, color], i) => ({ name: n, value: dist[i], color })).filter((x) => x.value > 0);
+  const total = shown.length;
+  const pick = (s: NumberActivityStats) => setOpen(s);
+
+  return (
+    <div className="tools-view" data-testid="activity-ranking-view">
+      <h2>Activity Ranking Explorer{activeFile ? ` for: ${activeFile.sourceName || activeFile.name}` : filesToAnalyze.length > 1 ? ` (Across ${filesToAnalyze.length} Files)` : ''}</h2>
+      <p className="muted">Comprehensive ranking and analysis of numbers by call and SMS activity. Click on any row for detailed insights.</p>
+      <div className="tools-actions">
+        <input value={searchText} placeholder="Search number..." onChange={(e) => setSearchText(e.target.value)}
+          onKeyDown={(e) => e.key === 'Enter' && setSearch(searchText.trim())} data-testid="ranking-search" />
+        <button type="button" className="btn btn-small btn-primary" onClick={() => setSearch(searchText.trim())}>Filter</button>
+        {(searchText || search) && <button type="button" className="btn btn-small" onClick={() => { setSearchText(''); setSearch(''); }}>Clear</button>}
+      </div>
+      {search && shown.length === 0 && <p className="tools-warning">No numbers found containing "{search}". Try a different search term or clear the filter.</p>}
+      <div className="tools-cards">
+        {([['Total Numbers', total], ['Total Calls', totals.calls], ['Total SMS', totals.sms], ['Total Duration', formatDuration(totals.dur)],
+          ['Unique Contacts', withContacts], ['Avg Calls/Number', total ? (totals.calls / total).toFixed(1) : '0']] as const).map(([l, v]) => (
+          <div key={l} className="card tools-stat"><div className="tools-stat-label">{l}</div><div className="tools-stat-value">{v}</div></div>
+        ))}
+      </div>
+      {pie.length > 0 && (
+        <section className="card tools-section">
+          <h3>Activity Distribution</h3>
+          <div style={{ height: 220 }}>
+            <ResponsiveContainer width="100%" height="100%">
+              <PieChart>
+                <Pie data={pie} dataKey="value" nameKey="name" outerRadius={80} isAnimationActive={false}
+                  label={(e: { name?: string; value?: number }) => `${e.name}: ${(((e.value ?? 0) / total) * 100).toFixed(1)}%`}>
+                  {pie.map((p) => <Cell key={p.name} fill={p.color} />)}
+                </Pie>
+                <Tooltip />
+              </PieChart>
+            </ResponsiveContainer>
+          </div>
+        </section>
+      )}
+      <RankingTable title="Most Call Activity" rows={tables.mostCalls} columns={CALL_COLUMNS} defaultKey="totalCalls" defaultDir="desc" testId="rank-most-calls"
+        empty={q ? `No call activity for numbers containing "${q}".` : 'No call activity data to rank.'} fileName={name('most_call')} onRow={pick} />
+      <RankingTable title="Least Call Activity (Min. 1 Call)" rows={tables.leastCalls} columns={CALL_COLUMNS} defaultKey="totalCalls" defaultDir="asc" testId="rank-least-calls"
+        empty={q ? `No call activity (min 1 call) for numbers containing "${q}".` : 'No call activity data to rank (min. 1 call required).'} fileName={name('least_call')} onRow={pick} />
+      <RankingTable title="Most SMS Activity" rows={tables.mostSms} columns={SMS_COLUMNS} defaultKey="totalSMS" defaultDir="desc" testId="rank-most-sms"
+        empty={q ? `No SMS activity for numbers containing "${q}".` : 'No SMS activity data to rank.'} fileName={name('most_sms')} onRow={pick} />
+      <RankingTable title="Least SMS Activity (Min. 1 SMS)" rows={tables.leastSms} columns={SMS_COLUMNS} defaultKey="totalSMS" defaultDir="asc" testId="rank-least-sms"
+        empty={q ? `No SMS activity (min 1 SMS) for numbers containing "${q}".` : 'No SMS activity data to rank (min. 1 SMS required).'} fileName={name('least_sms')} onRow={pick} />
+      {open && (
+        <DetailDialog stats={open} onClose={() => setOpen(null)}
+          onGraph={() => { setTargetNodeForGraphView(open.number); setActiveView('graph'); setOpen(null); }}
+          onProfile={() => { setTargetNumberForBehavioralProfile(open.number); setActiveView('behavioralMatching'); setOpen(null); }} />
+      )}
+    </div>
+  );
+}

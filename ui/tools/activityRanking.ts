@@ -1,0 +1,229 @@
+// Activity ranking: one pass over the filtered CDRs builds every number's call
+// and SMS statistics; the detail of one number adds its directions, top
+// contacts and hourly pattern.
+import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../cdr';
+import type { CdrRecord } from '../cdr';
+import { parseDate } from '../base/dateUtils';
+
+export interface NumberActivityStats {
+  number: string;
+  outgoingCalls: number;
+  incomingCalls: number;
+  totalCalls: number;
+  totalCallDuration: number;
+  outgoingSMS: number;
+  incomingSMS: number;
+  totalSMS: number;
+  uniqueCallContacts: number;
+  uniqueSmsContacts: number;
+  firstSeen: Date | null;
+  lastSeen: Date | null;
+}
+
+export interface ContactCount {
+  number: string;
+  count: number;
+}
+
+export interface NumberActivityDetail {
+  baseStats: NumberActivityStats;
+  totalOutgoingCallDuration: number;
+  totalIncomingCallDuration: number;
+  avgOutgoingCallDuration: number;
+  avgIncomingCallDuration: number;
+  topOutgoingCallContacts: ContactCount[];
+  topIncomingCallContacts: ContactCount[];
+  topOutgoingSmsContacts: ContactCount[];
+  topIncomingSmsContacts: ContactCount[];
+  hourlyCallActivity: Array<{ name: string; count: number }>;
+  hourlySmsActivity: Array<{ name: string; count: number }>;
+}
+
+/** Integer value of CALL_DURATION, 0 when it does not parse. */
+export function durationOf(r: CdrRecord): number {
+  const d = Number.parseInt(String(r.CALL_DURATION ?? ''), 10);
+  return Number.isNaN(d) ? 0 : d;
+}
+
+const trimmed = (v: unknown) => (v === undefined || v === null ? '' : String(v).trim());
+
+export type Direction = 'out' | 'in' | null;
+
+/**
+ * The direction of a call or SMS for one side of the record: the usage type
+ * speaks for the A side; on the B side it turns round. Outgoing is tested
+ * first, as the usage predicates expect.
+ */
+export function sideDirection(r: CdrRecord, side: 'A' | 'B', kind: 'call' | 'sms'): Direction {
+  const out = kind === 'call' ? isOutgoingCall(r) : isOutgoingSMS(r);
+  const inc = !out && (kind === 'call' ? isIncomingCall(r) : isIncomingSMS(r));
+  if (!out && !inc) return null;
+  if (side === 'A') return out ? 'out' : 'in';
+  return out ? 'in' : 'out';
+}
+
+interface Acc extends NumberActivityStats {
+  callContacts: Set<string>;
+  smsContacts: Set<string>;
+}
+
+function widen(s: Acc, d: Date | null) {
+  if (!d) return;
+  if (!s.firstSeen || d < s.firstSeen) s.firstSeen = d;
+  if (!s.lastSeen || d > s.lastSeen) s.lastSeen = d;
+}
+
+export function computeActivityStats(records: readonly CdrRecord[]): NumberActivityStats[] {
+  const by = new Map<string, Acc>();
+  const entry = (n: string): Acc => {
+    let s = by.get(n);
+    if (!s) {
+      s = {
+        number: n, outgoingCalls: 0, incomingCalls: 0, totalCalls: 0, totalCallDuration: 0, outgoingSMS: 0, incomingSMS: 0, totalSMS: 0,
+        uniqueCallContacts: 0, uniqueSmsContacts: 0, firstSeen: null, lastSeen: null, callContacts: new Set(), smsContacts: new Set(),
+      };
+      by.set(n, s);
+    }
+    return s;
+  };
+  for (const r of records) {
+    const a = trimmed(r.APARTY);
+    const b = trimmed(r.BPARTY);
+    if (!a && !b) continue;
+    const time = parseDate(r.START_DTTIME);
+    const call = isCallUsage(r);
+    const sms = !call && isSMSUsage(r);
+    const duration = call ? durationOf(r) : 0;
+    for (const [n, side, other] of [[a, 'A', b], [b, 'B', a]] as const) {
+      if (!n) continue;
+      const s = entry(n);
+      widen(s, time);
+      if (call) {
+        s.totalCalls++;
+        s.totalCallDuration += duration;
+        if (other) s.callContacts.add(other);
+        const d = sideDirection(r, side, 'call');
+        if (d === 'out') s.outgoingCalls++;
+        else if (d === 'in') s.incomingCalls++;
+      } else if (sms) {
+        s.totalSMS++;
+        if (other) s.smsContacts.add(other);
+        const d = sideDirection(r, side, 'sms');
+        if (d === 'out') s.outgoingSMS++;
+        else if (d === 'in') s.incomingSMS++;
+      }
+    }
+  }
+  const out: NumberActivityStats[] = [];
+  for (const s of by.values()) {
+    if (s.totalCalls === 0 && s.totalSMS === 0) continue;
+    const { callContacts, smsContacts, ...rest } = s;
+    out.push({ ...rest, uniqueCallContacts: callContacts.size, uniqueSmsContacts: smsContacts.size });
+  }
+  return out;
+}
+
+const HOURS = Array.from({ length: 24 }, (_, h) => `${String(h).padStart(2, '0')}:00`);
+
+function top5(m: Map<string, number>): ContactCount[] {
+  return [...m].map(([number, count]) => ({ number, count })).sort((x, y) => y.count - x.count).slice(0, 5);
+}
+
+const bump = (m: Map<string, number>, k: string) => k && m.set(k, (m.get(k) ?? 0) + 1);
+
+/**
+ * The detail of one number. Directions and their durations follow the same
+ * side rule as the statistics pass, so the averages divide like by like.
+ */
+export function numberActivityDetail(records: readonly CdrRecord[], stats: NumberActivityStats): NumberActivityDetail {
+  const n = stats.number;
+  let outDuration = 0;
+  let inDuration = 0;
+  const outCall = new Map<string, number>();
+  const inCall = new Map<string, number>();
+  const outSms = new Map<string, number>();
+  const inSms = new Map<string, number>();
+  const callHours = new Array<number>(24).fill(0);
+  const smsHours = new Array<number>(24).fill(0);
+  for (const r of records) {
+    const a = trimmed(r.APARTY);
+    const b = trimmed(r.BPARTY);
+    if (!a && !b) continue;
+    const side = a === n ? 'A' : b === n ? 'B' : null;
+    if (!side) continue;
+    const other = side === 'A' ? b : a;
+    const call = isCallUsage(r);
+    const sms = !call && isSMSUsage(r);
+    if (!call && !sms) continue;
+    const time = parseDate(r.START_DTTIME);
+    if (time) (call ? callHours : smsHours)[time.getHours()]++;
+    const d = sideDirection(r, side, call ? 'call' : 'sms');
+    if (call) {
+      if (d === 'out') {
+        outDuration += durationOf(r);
+        bump(outCall, other);
+      } else if (d === 'in') {
+        inDuration += durationOf(r);
+        bump(inCall, other);
+      }
+    } else if (d === 'out') bump(outSms, other);
+    else if (d === 'in') bump(inSms, other);
+  }
+  return {
+    baseStats: stats,
+    totalOutgoingCallDuration: outDuration,
+    totalIncomingCallDuration: inDuration,
+    avgOutgoingCallDuration: stats.outgoingCalls ? outDuration / stats.outgoingCalls : 0,
+    avgIncomingCallDuration: stats.incomingCalls ? inDuration / stats.incomingCalls : 0,
+    topOutgoingCallContacts: top5(outCall),
+    topIncomingCallContacts: top5(inCall),
+    topOutgoingSmsContacts: top5(outSms),
+    topIncomingSmsContacts: top5(inSms),
+    hourlyCallActivity: HOURS.map((name, h) => ({ name, count: callHours[h] })),
+    hourlySmsActivity: HOURS.map((name, h) => ({ name, count: smsHours[h] })),
+  };
+}
+
+const collator = new Intl.Collator();
+
+/** One collator for every text comparison of the ranking tables. */
+export const compareText = (a: string, b: string) => collator.compare(a, b);
+
+export type RankingKey = 'number' | 'outgoingCalls' | 'incomingCalls' | 'totalCalls' | 'totalCallDuration' | 'uniqueCallContacts'
+  | 'outgoingSMS' | 'incomingSMS' | 'totalSMS' | 'uniqueSmsContacts' | 'firstSeen' | 'lastSeen';
+
+/** Stable sort of ranking rows: times with missing last either way, numbers numerically, texts by the collator. */
+export function sortRanking(rows: readonly NumberActivityStats[], key: RankingKey, dir: 'asc' | 'desc'): NumberActivityStats[] {
+  const sign = dir === 'asc' ? 1 : -1;
+  return [...rows].sort((x, y) => {
+    if (key === 'firstSeen' || key === 'lastSeen') {
+      const a = x[key];
+      const b = y[key];
+      if (!a || !b) return !a && !b ? 0 : !a ? 1 : -1;
+      return sign * (a.getTime() - b.getTime());
+    }
+    const a = x[key];
+    const b = y[key];
+    if (typeof a === 'number' && typeof b === 'number') return sign * (a - b);
+    return sign * compareText(String(a), String(b));
+  });
+}
+
+export interface RankingTables {
+  mostCalls: NumberActivityStats[];
+  leastCalls: NumberActivityStats[];
+  mostSms: NumberActivityStats[];
+  leastSms: NumberActivityStats[];
+}
+
+export function rankingTables(stats: readonly NumberActivityStats[]): RankingTables {
+  return {
+    mostCalls: [...stats].sort((a, b) => b.totalCalls - a.totalCalls || b.totalCallDuration - a.totalCallDuration),
+    leastCalls: stats.filter((s) => s.totalCalls > 0).sort((a, b) => a.totalCalls - b.totalCalls || a.totalCallDuration - b.totalCallDuration),
+    mostSms: [...stats].sort((a, b) => b.totalSMS - a.totalSMS),
+    leastSms: stats.filter((s) => s.totalSMS > 0).sort((a, b) => a.totalSMS - b.totalSMS),
+  };
+}
+
+/** Characters other than letters and digits become "_" (numbers, SIMs and IMEIs in download names). */
+export const fileSafe = (text: string) => text.replace(/[^\p{L}\p{N}]/gu, '_');

@@ -1,0 +1,9 @@
+import type { ViewLoaders } from '../base/viewTypes';
+
+// Views of the CDR investigative tools; each loader is its own chunk.
+export const views: ViewLoaders = {
+  activityRanking: () => import('./ActivityRankingView').then((m) => m.ActivityRankingView),
+  behavioralMatching: () => import('./BehavioralMatchingView').then((m) => m.BehavioralMatchingView),
+  deviceSwaps: () => import('./DeviceSwapsView').then((m) => m.DeviceSwapsView),
+  cdrSameNumberABParty: () => import('./cdrSameNumber').then((m) => m.CdrSameNumberView),
+};
