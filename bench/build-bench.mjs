@@ -9,6 +9,7 @@ await bundleForNode({
   input: {
     cdrImportBench: path.join(here, 'src/cdrImportBench.ts'),
     sheetWorkerNode: path.join(here, 'src/sheetWorkerNode.ts'),
+    sheetWorkerPreviousNode: path.join(here, 'src/sheetWorkerPreviousNode.ts'),
     cdrImportBrowser: path.join(here, 'src/cdrImportBrowser.ts'),
   },
   // The browser driver stays a package of the interface, loaded from there.

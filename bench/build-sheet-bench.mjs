@@ -5,5 +5,5 @@ import { bundleForNode, here, xlsxAlias } from './bundleForNode.mjs';
 await bundleForNode({
   outDir: 'out/sheet-import-build',
   resolve: { alias: xlsxAlias },
-  input: { sheetImportBench: path.join(here, 'src/sheetImportBench.ts') },
+  input: { sheetImportBench: path.join(here, 'src/sheetImportBench.ts'), sheetWorkerNode: path.join(here, 'src/sheetWorkerNode.ts') },
 });

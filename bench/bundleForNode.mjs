@@ -1,5 +1,6 @@
 // What every benchmark bundle shares: the interface's own Vite, an SSR build
 // for Node 20 into bench/out, unminified so profiles read as the source.
+import { copyFileSync, existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
@@ -34,4 +35,12 @@ export async function bundleForNode({ outDir, input, resolve, rollupOptions = {}
       },
     },
   });
+  // The WebAssembly reader is found beside the bundle, as the interface build finds it beside its code.
+  const wasm = path.join(ui, 'records/generated/sheet_reader.wasm');
+  if (existsSync(wasm)) {
+    for (const folder of ['generated', 'assets/generated']) {
+      mkdirSync(path.join(here, outDir, folder), { recursive: true });
+      copyFileSync(wasm, path.join(here, outDir, folder, 'sheet_reader.wasm'));
+    }
+  }
 }

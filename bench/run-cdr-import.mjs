@@ -26,6 +26,14 @@ function run(...args) {
   return JSON.parse(text.trim().split('\n').pop());
 }
 
+// The native build of the same reader core (build/src/sheet_reader/sheet_scan).
+const scanTool = path.join(here, '..', process.env.KESTRIUM_BUILD_DIR ?? 'build', 'src/sheet_reader/sheet_scan');
+function nativeFloor(file) {
+  if (!existsSync(scanTool)) return null;
+  const results = Array.from({ length: runs }, () => JSON.parse(execFileSync(scanTool, [file], { encoding: 'utf8' }).trim()));
+  return { ...results[0], scanMs: median(results.map((r) => r.scanMs)) };
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 function measure(mode, file) {
@@ -42,17 +50,23 @@ for (const rows of rowsList) {
   const mb = (statSync(file).size / 1_048_576).toFixed(1);
   const raw = measure('raw', file);
   const full = measure('import', file);
+  const previous = measure('previous', file);
   const worker = measure('worker', file);
+  const floor = nativeFloor(file);
   console.log(`\n${rows.toLocaleString('en-US')} rows, 14 columns, ${mb} MB .xlsx`);
-  console.log(`  raw SheetJS read (read() only)       ${raw.readMs} ms (CPU ${raw.cpuMs} ms)   peak RSS ${raw.peakMB} MB`);
-  console.log(`  full import, one thread              ${full.importMs} ms (CPU ${full.cpuMs} ms; first sheet ${full.readMs} ms + map/validate ${full.mapMs} ms)   ratio ${(full.importMs / raw.readMs).toFixed(2)}x wall, ${(full.cpuMs / raw.cpuMs).toFixed(2)}x CPU   peak RSS ${full.peakMB} MB`);
-  console.log(`  full import, worker path             ${worker.importMs} ms (worker ${worker.workerReadMs} ms + map/validate ${worker.mapMs} ms)   ratio ${(worker.importMs / raw.readMs).toFixed(2)}x   peak RSS ${worker.peakMB} MB`);
-  console.log(`  longest main-thread block, worker    ${worker.longestGapMs} ms (1 ms timer gap; event-loop delay max ${worker.eventLoopDelayMaxMs} ms)`);
-  console.log(`  records                              ${full.records.toLocaleString('en-US')}`);
+  console.log(`  SheetJS raw read (read() only)          ${raw.readMs} ms (CPU ${raw.cpuMs} ms)   peak RSS ${raw.peakMB} MB`);
+  console.log(`  SheetJS import, one thread              ${full.importMs} ms (first sheet ${full.readMs} ms + map/validate ${full.mapMs} ms)   peak RSS ${full.peakMB} MB`);
+  console.log(`  previous path (SheetJS on a worker)     ${previous.importMs} ms (worker ${previous.workerReadMs} ms + map/validate ${previous.mapMs} ms)   peak RSS ${previous.peakMB} MB   longest main-thread block ${previous.longestGapMs} ms`);
+  console.log(`  new path (WebAssembly reader, worker)   ${worker.importMs} ms (rows in ${worker.workerReadMs} ms + map/validate ${worker.mapMs} ms)   peak RSS ${worker.peakMB} MB   longest main-thread block ${worker.longestGapMs} ms (event-loop delay max ${worker.eventLoopDelayMaxMs} ms)`);
+  if (floor) {
+    console.log(`  native scan, same file (floor)          ${floor.scanMs} ms (${floor.rows.toLocaleString('en-US')} rows, ${Math.round(floor.inflatedBytes / 1_048_576)} MB of XML)`);
+    console.log(`  new path / floor ${(worker.importMs / floor.scanMs).toFixed(2)}x; new path speed-up over previous ${(previous.importMs / worker.importMs).toFixed(2)}x`);
+  }
+  console.log(`  records                                 ${worker.records.toLocaleString('en-US')} (previous path ${previous.records.toLocaleString('en-US')})`);
   if (rows <= browserMaxRows && existsSync('/usr/bin/chromium') && existsSync(uiDist)) {
     const text = execFileSync(process.execPath, [browserScript, file, String(rows), uiDist], { encoding: 'utf8' });
     const b = JSON.parse(text.trim().split('\n').pop());
-    console.log(`  Chromium, CDR panel, worker path     ${b.importMs} ms drop to "records added"; longest main-thread task ${b.longestTaskMs} ms (${b.longTasks} tasks over 50 ms; 4 ms timer gap ${b.longestGapMs} ms)`);
+    console.log(`  Chromium, CDR panel, new path           ${b.importMs} ms drop to "records added"; longest main-thread task ${b.longestTaskMs} ms (${b.longTasks} tasks over 50 ms; 4 ms timer gap ${b.longestGapMs} ms)`);
     console.log(`    longest task by step               ${Object.entries(b.longestTaskByStepMs).map(([k, v]) => `${k}: ${v} ms`).join('; ')}`);
   }
 }

@@ -25,8 +25,10 @@ for (const kind of ['ipdr', 'lac']) {
   const file = path.join(out, `${kind}-${label}.xlsx`);
   if (!existsSync(file)) run(`generate-${kind}`, String(rows), file);
   const mb = (statSync(file).size / 1_048_576).toFixed(1);
-  const r = run(kind, file);
-  console.log(`${kind.toUpperCase().padEnd(5)} ${rows.toLocaleString('en-US')} rows, ${mb} MB .xlsx: import ${r.importMs} ms (sheet read ${r.readMs} ms + records ${r.mapMs} ms; CPU ${r.cpuMs} ms), ${r.records.toLocaleString('en-US')} records, peak RSS ${r.peakMB} MB`);
+  for (const [label, mode] of [['general reader, one thread', kind], ['WebAssembly reader, worker', `${kind}-new`]]) {
+    const r = run(mode, file);
+    console.log(`${kind.toUpperCase().padEnd(5)} ${rows.toLocaleString('en-US')} rows, ${mb} MB .xlsx, ${label.padEnd(27)}: import ${r.importMs} ms (sheet read ${r.readMs} ms + records ${r.mapMs} ms; CPU ${r.cpuMs} ms), ${r.records.toLocaleString('en-US')} records, peak RSS ${r.peakMB} MB`);
+  }
 }
 const small = run('detect', '250000');
 const large = run('detect', '1000000');

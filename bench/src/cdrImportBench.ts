@@ -3,7 +3,8 @@
 //   generate <rows> <file>   write a realistic 14-column operator workbook
 //   raw <file>               SheetJS read of the bytes, nothing else
 //   import <file>            full import on this thread: read + first sheet + map + validate
-//   worker <file>            read on a worker thread, map + validate here, main-thread blocks measured
+//   previous <file>          the previous path: general reader on a worker, rows cloned back, map + validate here
+//   worker <file>            the WebAssembly reader on a worker, batches moved back, map + validate here
 import { readFileSync, writeFileSync } from 'node:fs';
 import { monitorEventLoopDelay, performance } from 'node:perf_hooks';
 import { Worker } from 'node:worker_threads';
@@ -13,7 +14,7 @@ import zlib from 'node:zlib';
 import { CFB, read, utils, write } from '@e965/xlsx';
 import { importCdrFile } from '../../ui/cdr/cdrImport';
 import { parseExcelInWorker, type SheetWorker } from '../../ui/records/largeFileReader';
-import { EXCEL_READ_OPTIONS, parseExcelFromBuffer, type ParsedSheet } from '../../ui/records/readSpreadsheet';
+import { EXCEL_READ_OPTIONS, parseExcelFromBuffer, type ParsedSheet, type SheetRow } from '../../ui/records/readSpreadsheet';
 
 const HEADERS = ['Start Time', 'Provider', 'A Party', 'B Party', 'Duration', 'Usage Type', 'Network Type', 'MCC', 'MNC', 'LAC', 'Cell ID', 'IMEI', 'IMSI', 'Address'];
 const USAGE = ['MOC', 'MTC', 'SMSMO', 'SMSMT', 'MOC', 'MTC'];
@@ -159,7 +160,7 @@ function nodeSheetWorker(script: string): SheetWorker {
   const adapter: SheetWorker = {
     onmessage: null,
     onerror: null,
-    postMessage: (message) => thread.postMessage(message),
+    postMessage: (message, transfer) => thread.postMessage(message, (transfer ?? []) as ArrayBuffer[]),
     terminate: () => void thread.terminate(),
   };
   thread.on('message', (data) => {
@@ -183,14 +184,33 @@ async function mapOnly(rows: number) {
   return { mapMs: Math.round(ms), perChunkMs: Math.round((ms / rows) * 10_000), records: result.records.length, ...monitor.stop() };
 }
 
-async function workerPath(file: string) {
+/** The previous interface-side loop: rows arrive 5,000 at a time, each batch asked for. */
+function previousWorkerRead(bytes: ArrayBuffer, worker: SheetWorker): Promise<ParsedSheet> {
+  return new Promise((resolve, reject) => {
+    const fullSheet: SheetRow[] = [];
+    worker.onmessage = (event) => {
+      const data = event.data as { rows?: SheetRow[]; headers?: string[] };
+      if (data.rows) {
+        for (const row of data.rows) fullSheet.push(row);
+        worker.postMessage({ next: true });
+        return;
+      }
+      worker.terminate();
+      if (data.headers) resolve({ headers: data.headers, fullSheet, records: fullSheet.slice(1) });
+      else reject(new Error('worker failed'));
+    };
+    worker.postMessage({ buffer: bytes });
+  });
+}
+
+async function workerPath(file: string, previous: boolean) {
   const here = path.dirname(fileURLToPath(import.meta.url));
   const bytes = bytesOf(file);
   const monitor = blockMonitor();
   const t0 = performance.now();
-  const sheet = await parseExcelInWorker(bytes, () => Promise.reject(new Error('worker failed')), {
-    createWorker: () => nodeSheetWorker(path.join(here, 'sheetWorkerNode.mjs')),
-  });
+  const sheet = previous
+    ? await previousWorkerRead(bytes, nodeSheetWorker(path.join(here, 'sheetWorkerPreviousNode.mjs')))
+    : await parseExcelInWorker(bytes, { createWorker: () => nodeSheetWorker(path.join(here, 'sheetWorkerNode.mjs')) });
   const t1 = performance.now();
   if (process.env.BENCH_TOP_GAPS) console.error('sheet received at', Math.round(t1));
   monitor.setPhase('map');
@@ -207,12 +227,35 @@ async function workerPath(file: string) {
   };
 }
 
+/** The WebAssembly reader alone on this thread, batches counted and dropped. */
+async function wasmScan(file: string) {
+  const { readWithNativeReader } = await import('../../ui/records/nativeSheetReader');
+  const { SheetAssembler } = await import('../../ui/records/sheetCells');
+  const bytes = new Uint8Array(bytesOf(file));
+  const assemble = process.env.BENCH_ASSEMBLE === '1';
+  const assembler = new SheetAssembler(false);
+  let rows = 0;
+  const t0 = performance.now();
+  const range = await readWithNativeReader(bytes, {
+    shared: (s) => assembler.setShared(s),
+    batch: (batch) => {
+      rows += batch.rowIndex.length;
+      if (assemble) assembler.addBatch(batch);
+    },
+  });
+  const t1 = performance.now();
+  if (assemble) await assembler.finishSheet(range as never);
+  return { scanMs: Math.round(t1 - t0), assembleEndMs: Math.round(performance.now() - t1), rows, peakMB: peakMB() };
+}
+
 const [mode, a, b] = process.argv.slice(2);
 const out =
   mode === 'generate' ? generate(Number(a), b) :
   mode === 'raw' ? raw(a) :
   mode === 'import' ? await fullImport(a) :
-  mode === 'worker' ? await workerPath(a) :
+  mode === 'previous' ? await workerPath(a, true) :
+  mode === 'worker' ? await workerPath(a, false) :
   mode === 'map' ? await mapOnly(Number(a)) :
+  mode === 'scan' ? await wasmScan(a) :
   (() => { throw new Error(`unknown mode ${mode}`); })();
 console.log(JSON.stringify(out));

@@ -7,7 +7,27 @@ import { writeFileSync, readFileSync } from 'node:fs';
 import { utils, write } from '@e965/xlsx';
 import { parseIpdrRows } from '../../ui/ipdr/ipdrImport';
 import { parseLacRows } from '../../ui/location/lacImport';
-import { parseExcelFromBuffer } from '../../ui/records/readSpreadsheet';
+import { parseExcelFromBuffer, type SheetRow } from '../../ui/records/readSpreadsheet';
+import { parseExcelInWorker, readRowsInWorker, type SheetWorker } from '../../ui/records/largeFileReader';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Worker } from 'node:worker_threads';
+
+/** A Node worker thread running the interface's spreadsheet worker body. */
+function nodeSheetWorker(): SheetWorker {
+  const thread = new Worker(path.join(path.dirname(fileURLToPath(import.meta.url)), 'sheetWorkerNode.mjs'), {
+    resourceLimits: { maxOldGenerationSizeMb: 16_000 },
+  });
+  const adapter: SheetWorker = {
+    onmessage: null,
+    onerror: null,
+    postMessage: (message, transfer) => thread.postMessage(message, (transfer ?? []) as ArrayBuffer[]),
+    terminate: () => void thread.terminate(),
+  };
+  thread.on('message', (data) => adapter.onmessage?.({ data } as MessageEvent));
+  thread.on('error', (error) => adapter.onerror?.({ error, message: error.message } as ErrorEvent));
+  return adapter;
+}
 import { detectSameNumberABParty, LAC_SAME_NUMBER_FIELDS } from '../../ui/location/sameNumber';
 import type { LacRecord } from '../../ui/location/lacRecord';
 
@@ -74,13 +94,19 @@ if (mode === 'generate-ipdr') {
 } else if (mode === 'generate-lac') {
   generateLac(Number(a), b);
   console.log(JSON.stringify({ ms: Math.round(performance.now() - t0) }));
-} else if (mode === 'ipdr' || mode === 'lac') {
-  const bytes = readFileSync(a);
+} else if (mode === 'ipdr' || mode === 'lac' || mode === 'ipdr-new' || mode === 'lac-new') {
+  const buffer = readFileSync(a);
+  const bytes = buffer.buffer.slice(buffer.byteOffset, buffer.byteOffset + buffer.byteLength) as ArrayBuffer;
   const c0 = process.cpuUsage();
-  const sheet = parseExcelFromBuffer(bytes);
+  // The previous reading (the general reader on this thread) or the WebAssembly reader on a worker as the panels use it.
+  let rows: SheetRow[];
+  if (mode === 'ipdr') rows = parseExcelFromBuffer(bytes).fullSheet;
+  else if (mode === 'lac') rows = parseExcelFromBuffer(bytes).fullSheet;
+  else if (mode === 'ipdr-new') rows = (await parseExcelInWorker(bytes, { createWorker: nodeSheetWorker })).fullSheet;
+  else rows = await readRowsInWorker(bytes, { createWorker: nodeSheetWorker });
   const t1 = performance.now();
   const file = { name: 'bench.xlsx' };
-  const { records } = mode === 'ipdr' ? await parseIpdrRows(sheet.fullSheet, file) : await parseLacRows(sheet.fullSheet, file);
+  const { records } = mode.startsWith('ipdr') ? await parseIpdrRows(rows, file) : await parseLacRows(rows, file);
   const t2 = performance.now();
   const cpu = process.cpuUsage(c0);
   console.log(JSON.stringify({

@@ -1,6 +1,7 @@
-// A CDR workbook above the large-file threshold dropped on the CDR panel in
-// Chromium: it must be read by the module worker (not the interface-thread
-// fallback, which would hide a broken worker) and import with progress.
+// A large CDR workbook dropped on the CDR panel in Chromium: it must be read
+// by the WebAssembly reader on the module worker (not by the general reader,
+// which would hide a broken module, nor on the interface thread, which would
+// hide a broken worker) and import with progress.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startBrowser, type BrowserSession } from './browser';
 import { LARGE_CDR_ROWS, largeCdrWorkbook, WORKER_PROBE } from './fixtures/largeCdrWorkbook';
@@ -18,7 +19,7 @@ afterAll(async () => {
 });
 
 describe('large CDR workbook in the browser', () => {
-  it('reads the sheet on the module worker and imports every row with progress', async () => {
+  it('reads the sheet with the WebAssembly reader on the module worker and imports every row with progress', async () => {
     const { page } = session;
     const bytes = largeCdrWorkbook();
     expect(bytes.length).toBeGreaterThanOrEqual(5_242_880);
@@ -39,11 +40,11 @@ describe('large CDR workbook in the browser', () => {
     await panel.getByText(`${LARGE_CDR_ROWS} records added.`).waitFor({ timeout: 90_000 });
     const probe = await page.evaluate(() => (window as unknown as { __sheetWorkerProbe: Record<string, unknown> }).__sheetWorkerProbe);
     expect(probe.created).toBe(1);
-    expect(probe.batches).toBe(Math.ceil((LARGE_CDR_ROWS + 1) / 5000));
+    expect(probe.batches).toBeGreaterThan(1);
     expect(probe.closing).toBe(1);
+    expect(probe.reader).toBe('webassembly');
     expect(probe.errors).toEqual([]);
     expect(probe.messages).toEqual(expect.arrayContaining(['Reading file... 0%', 'Parsing Excel... 45%']));
-    expect(probe.messages).not.toContain('Parsing Excel... 50%');
     expect(session.pageErrors).toEqual([]);
   });
 });

@@ -1,10 +1,14 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within, configure } from '@testing-library/react';
 import * as XLSX from '@e965/xlsx';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LACProvider } from '../location';
 import { CDRProvider, useCDRContext } from '../cdr';
 import { CdrUploadPanel } from './CdrUploadPanel';
+import { xlsxFromParts } from '../records/testing/xlsxParts';
+
+// Every file is read on the worker path now (in-process here): give the reads time on a busy machine.
+configure({ asyncUtilTimeout: 10_000 });
 
 const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
@@ -109,6 +113,29 @@ describe('CdrUploadPanel', () => {
     expect(store!.uploadedFiles.map((f) => f.name)).toEqual(['a.xlsx']);
     expect(store!.allRecords).toHaveLength(1);
   });
+
+  it('refuses hostile workbooks with their own message and keeps the file loaded before', async () => {
+    const { drop } = renderPanel();
+    await drop([workbookFile('Robi_CDR.xlsx', [HEADER, row(1), row(2)])]);
+    await waitFor(() => expect(store!.uploadedFiles).toHaveLength(1));
+
+    const good = new Uint8Array(await workbookFile('x.xlsx', [HEADER, row(1)]).arrayBuffer());
+    const truncated = new File([good.slice(0, 120)], 'cut.xlsx', { type: XLSX_TYPE });
+    const bomb = new File(
+      [xlsxFromParts('', { extra: [{ name: 'xl/worksheets/sheet1.xml', data: new Uint8Array(64 << 20).fill(0x20), declaredSize: 100 }] })],
+      'bomb.xlsx',
+      { type: XLSX_TYPE },
+    );
+    const wide = new File([xlsxFromParts('<row r="1"><c r="XFE1"><v>1</v></c></row>')], 'wide.xlsx', { type: XLSX_TYPE });
+    await drop([truncated, bomb, wide]);
+
+    await waitFor(() => expect(screen.getAllByRole('alert').map((a) => a.textContent).join('\n')).toMatch(/wide\.xlsx/), { timeout: 20_000 });
+    const alerts = screen.getAllByRole('alert').map((a) => a.textContent).join('\n');
+    expect(alerts).toMatch(/cut\.xlsx: The file is not a complete \.xlsx workbook/);
+    expect(alerts).toMatch(/bomb\.xlsx: The workbook is damaged: its part xl\/worksheets\/sheet1\.xml unpacks to more than the archive declares/);
+    expect(alerts).toMatch(/wide\.xlsx: The workbook is refused: row 1 has a cell beyond column 16,384/);
+    expect(store!.uploadedFiles.map((f) => [f.name, f.records.length])).toEqual([['Robi_CDR.xlsx', 2]]);
+  }, 30_000);
 
   it('leaves a .csv out of the drop', async () => {
     const { drop } = renderPanel();

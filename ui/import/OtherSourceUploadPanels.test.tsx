@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, configure } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ComponentType, ReactNode } from 'react';
 import { LACProvider, useLACContext, type TowerRecord } from '../location';
@@ -10,6 +10,9 @@ import { sheetBytes } from '../records/testing/workbooks';
 import { NAGAD_UPLOAD } from './otherSourceUploads';
 import { NagadUploadPanel, RoketUploadPanel, TowerListDropZone, VoipUploadPanel, WhatsAppUploadPanel } from './OtherSourceUploadPanels';
 import type { UploadPanelProps } from '../base/viewTypes';
+
+// Every file is read on the worker path now (in-process here): give the reads time on a busy machine.
+configure({ asyncUtilTimeout: 10_000 });
 
 const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 const book = (name: string, rows: unknown[][]) => new File([sheetBytes(rows)], name, { type: XLSX_TYPE });

@@ -2,10 +2,10 @@
 // read and fall out because they name neither a LAC nor a cell.
 import type { LacRecord } from './lacRecord';
 import { processArrayInChunks } from '../records/batching';
-import { LARGE_FILE_THRESHOLD, parseExcelFileWithProgress, type SheetRow } from '../records/readSpreadsheet';
+import { readSheetRowsKeepingBlanks, type SheetRow } from '../records/readSpreadsheet';
 import {
   type ParseResult, aliasTable, cellText, chooseHeaderRow, fillColumns, isBlankOrNa, makeAliasResolver, planColumns, readLeadingNumber,
-  readRowsKeepingBlanks, readTimeText, squeezeBasic,
+  readTimeText, squeezeBasic,
 } from '../records/sheetHeaders';
 
 export type LacField =
@@ -84,11 +84,7 @@ export async function parseLacRows(rows: readonly SheetRow[], file: { name: stri
 /** Reads the first sheet (blank rows kept) and parses it; rejects when the file cannot be read. */
 export async function parseLACExcelFile(file: File): Promise<ParseResult<LacRecord>> {
   try {
-    // Large dumps are read on the worker so the window stays responsive; that
-    // reader leaves blank rows out, which only shifts row positions.
-    const rows = file.size >= LARGE_FILE_THRESHOLD
-      ? (await parseExcelFileWithProgress(file)).fullSheet
-      : readRowsKeepingBlanks(await file.arrayBuffer());
+    const rows = await readSheetRowsKeepingBlanks(file);
     return await parseLacRows(rows, file);
   } catch (err) {
     console.error('Error in parseLACExcelFile:', err);

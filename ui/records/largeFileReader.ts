@@ -1,8 +1,15 @@
-// Reading of large sheets off the interface thread. Loaded on first use only,
-// so small files never pay for the worker's setup.
+// Reading of spreadsheets off the interface thread. Every spreadsheet goes
+// to the worker whatever its size: a small file can unpack to gigabytes. A
+// worker that times out or fails refuses the file; the file is read on the
+// interface thread only where no worker can be started at all.
 import type { ParsedSheet, SheetRow } from './readSpreadsheet';
+import { SheetAssembler } from './sheetCells';
+import { createSheetResponder, type SheetWorkerMessage } from './sheetWorkerBody';
 
 export const WORKER_TIMEOUT_MS = 300_000;
+
+export const WORKER_TIMEOUT_MESSAGE =
+  'The file took longer than 5 minutes to read and was not loaded; it may be too large or damaged.';
 
 /** The file's bytes; progress only when the browser knows the total. */
 export function readFileWithProgress(
@@ -24,92 +31,114 @@ export function readFileWithProgress(
   });
 }
 
-/** What parseExcelInWorker needs of a worker; a browser Worker fits. */
+/** What the worker client needs of a worker; a browser Worker fits. */
 export interface SheetWorker {
   onmessage: ((event: MessageEvent) => void) | null;
   onerror: ((event: ErrorEvent) => void) | null;
-  postMessage(message: unknown): void;
+  postMessage(message: unknown, transfer?: Transferable[]): void;
   terminate(): void;
 }
 
 export interface WorkerOptions {
   createWorker?: () => SheetWorker;
   timeoutMs?: number;
+  /** Share of the sheet read so far, 0 to 1. */
+  onProgress?: (fraction: number) => void;
 }
 
 export function createSheetWorker(): SheetWorker {
   return new Worker(new URL('./spreadsheetWorker.ts', import.meta.url), { type: 'module' });
 }
 
-function isRowBatch(data: unknown): data is { rows: SheetRow[] } {
-  return typeof data === 'object' && data !== null && Array.isArray((data as { rows?: unknown }).rows);
+/** The same reading on this thread, for where no worker can be started. */
+function inProcessWorker(): SheetWorker {
+  const worker: SheetWorker = {
+    onmessage: null,
+    onerror: null,
+    postMessage(message) {
+      const respond = createSheetResponder((reply) => worker.onmessage?.({ data: reply } as MessageEvent));
+      void respond(message);
+    },
+    terminate() {},
+  };
+  return worker;
 }
 
-function isClosingReply(data: unknown): data is { headers: string[]; rowCount: number } {
-  if (typeof data !== 'object' || data === null) return false;
-  const reply = data as { headers?: unknown; rowCount?: unknown };
-  return Array.isArray(reply.headers) && typeof reply.rowCount === 'number';
-}
+type Finish<T> = (assembler: SheetAssembler, done: { range: ParsedRange; sheet: boolean }) => Promise<T>;
+type ParsedRange = Extract<SheetWorkerMessage, { done: true }>['range'];
 
-/** The sheet read by a worker; rejects on time-out or a bad reply so the caller can fall back. */
-export async function parseExcelInWorker(
-  bytes: ArrayBuffer,
-  fallback: (bytes: ArrayBuffer) => ParsedSheet | Promise<ParsedSheet>,
-  options: WorkerOptions = {},
-): Promise<ParsedSheet> {
+function runSheetWorker<T>(bytes: ArrayBuffer, keepBlankRows: boolean, finish: Finish<T>, options: WorkerOptions): Promise<T> {
   let worker: SheetWorker;
   try {
     worker = (options.createWorker ?? createSheetWorker)();
   } catch {
-    return fallback(bytes);
+    worker = inProcessWorker();
   }
   const timeoutMs = options.timeoutMs ?? WORKER_TIMEOUT_MS;
+  const assembler = new SheetAssembler(keepBlankRows);
 
-  return new Promise<ParsedSheet>((resolve, reject) => {
+  return new Promise<T>((resolve, reject) => {
     let settled = false;
-    const finish = (outcome: () => void) => {
-      if (settled) return;
+    const stop = () => {
+      if (settled) return false;
       settled = true;
       clearTimeout(timer);
       worker.onmessage = null;
       worker.onerror = null;
       worker.terminate();
-      outcome();
+      return true;
     };
-    const timer = setTimeout(
-      () => finish(() => reject(new Error('Worker timeout - file may be too large'))),
-      timeoutMs,
-    );
+    const fail = (error: Error) => {
+      if (stop()) reject(error);
+    };
+    const timer = setTimeout(() => fail(new Error(WORKER_TIMEOUT_MESSAGE)), timeoutMs);
 
-    const fullSheet: SheetRow[] = [];
     worker.onmessage = (event) => {
-      const data: unknown = event.data;
-      if (isRowBatch(data)) {
-        for (const row of data.rows) fullSheet.push(row);
-        // Ask for the next batch only now, so each arrives as a task of its own.
-        worker.postMessage({ next: true });
+      const data = event.data as Partial<Record<string, unknown>> | null;
+      if (typeof data !== 'object' || data === null) return fail(new Error('Invalid worker response'));
+      if ('batch' in data && data.batch) {
+        assembler.addBatch(data.batch as never);
+        if (typeof data.progress === 'number') options.onProgress?.(data.progress);
         return;
       }
-      finish(() => {
-        if (typeof data === 'object' && data !== null && 'error' in data) {
-          reject(new Error(String((data as { error: unknown }).error)));
-        } else if (isClosingReply(data) && data.rowCount === fullSheet.length) {
-          resolve({ headers: data.headers, fullSheet, records: fullSheet.slice(1) });
-        } else {
-          reject(new Error('Invalid worker response'));
-        }
-      });
+      if ('shared' in data && data.shared) {
+        assembler.setShared(data.shared as never);
+        return;
+      }
+      if ('error' in data) return fail(new Error(String(data.error)));
+      if (data.done === true && 'range' in data) {
+        if (!stop()) return;
+        finish(assembler, { range: data.range as ParsedRange, sheet: data.sheet !== false }).then(resolve, reject);
+        return;
+      }
+      fail(new Error('Invalid worker response'));
     };
     worker.onerror = (event) => {
       event.preventDefault?.();
-      finish(() => reject(event.error instanceof Error ? event.error : new Error(event.message || 'Worker error')));
+      const cause = event.error instanceof Error ? event.error.message : event.message;
+      fail(new Error(`The file could not be read: the reader stopped unexpectedly${cause ? ` (${cause})` : ''}.`));
     };
 
     try {
-      // The bytes are copied, not transferred: the fallback may still need them.
-      worker.postMessage({ buffer: bytes });
+      // Moved, not copied: nothing reads the bytes here again.
+      worker.postMessage({ buffer: bytes }, [bytes]);
     } catch (err) {
-      finish(() => reject(err instanceof Error ? err : new Error(String(err))));
+      fail(err instanceof Error ? err : new Error(String(err)));
     }
   });
+}
+
+/** The first sheet as ParsedSheet, read by a worker. */
+export function parseExcelInWorker(bytes: ArrayBuffer, options: WorkerOptions = {}): Promise<ParsedSheet> {
+  return runSheetWorker(
+    bytes,
+    false,
+    async (assembler, done) => (done.sheet ? assembler.finishSheet(done.range) : { headers: [], fullSheet: [], records: [] }),
+    options,
+  );
+}
+
+/** Every row of the first sheet from its first row on, blank rows kept, read by a worker. */
+export function readRowsInWorker(bytes: ArrayBuffer, options: WorkerOptions = {}): Promise<SheetRow[]> {
+  return runSheetWorker(bytes, true, (assembler, done) => assembler.finishRowsWithBlanks(done.range), options);
 }

@@ -1,16 +1,14 @@
+import { write } from '@e965/xlsx';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { parseExcelInWorker, WORKER_TIMEOUT_MS, type SheetWorker } from './largeFileReader';
+import { parseExcelInWorker, readRowsInWorker, WORKER_TIMEOUT_MESSAGE, WORKER_TIMEOUT_MS, type SheetWorker } from './largeFileReader';
 import {
-  createSheetResponder,
-  WORKER_ROW_BATCH,
-  type SheetWorkerMessage,
   extractFirstSheet,
-  LARGE_FILE_THRESHOLD,
   parseExcelFile,
   parseExcelFileWithProgress,
   parseExcelFromBuffer,
-  type ParsedSheet,
 } from './readSpreadsheet';
+import { createSheetResponder, type SheetWorkerMessage } from './sheetWorkerBody';
+import { readRowsKeepingBlanks } from './sheetHeaders';
 import { makeWorkbook, sheetBytes, workbookBytes, type BookType } from './testing/workbooks';
 
 const BOOKS: BookType[] = ['xlsx', 'xls', 'csv'];
@@ -21,8 +19,8 @@ class CloningWorker implements SheetWorker {
   static terminated = 0;
   onmessage: ((event: MessageEvent) => void) | null = null;
   onerror: ((event: ErrorEvent) => void) | null = null;
-  private respond = createSheetResponder((reply) => {
-    const data = structuredClone(reply);
+  private respond = createSheetResponder((reply, transfer) => {
+    const data = structuredClone(reply, { transfer });
     setTimeout(() => this.onmessage?.({ data } as MessageEvent), 0);
   });
   constructor() {
@@ -30,19 +28,17 @@ class CloningWorker implements SheetWorker {
   }
   postMessage(message: unknown) {
     const request = structuredClone(message);
-    setTimeout(() => this.respond(request), 0);
+    setTimeout(() => void this.respond(request), 0);
   }
   terminate() {
     CloningWorker.terminated++;
   }
 }
 
-/** The worker body's messages for a request, asking for every next batch. */
-function answersTo(request: unknown): SheetWorkerMessage[] {
+/** The worker body's messages for a request. */
+async function answersTo(request: unknown): Promise<SheetWorkerMessage[]> {
   const out: SheetWorkerMessage[] = [];
-  const respond = createSheetResponder((m) => out.push(structuredClone(m)));
-  respond(structuredClone(request));
-  while (out.length > 0 && 'rows' in out[out.length - 1] && out.length < 100) respond({ next: true });
+  await createSheetResponder((m) => out.push(m))(request);
   return out;
 }
 
@@ -103,56 +99,43 @@ describe('extractFirstSheet', () => {
 });
 
 describe('the worker path', () => {
-  it.each(BOOKS)('gives the same ParsedSheet as the interface thread for the same bytes (%s)', async (type) => {
+  it.each(BOOKS)('gives the same ParsedSheet and rows as the general reader for the same bytes (%s)', async (type) => {
     const rows = [['Name', null, 'When', 'Flag'], ['Rahim', 12.5, new Date(2024, 0, 31, 23, 59, 58), true], [], ['Karim', 0, '', false]];
     const bytes = sheetBytes(rows, type);
-    const direct = parseExcelFromBuffer(bytes.slice(0));
-    const viaWorker = await parseExcelInWorker(bytes.slice(0), () => Promise.reject(new Error('no fallback')), {
-      createWorker: () => new CloningWorker(),
-    });
-    expect(viaWorker).toEqual(direct);
-    expect(direct.headers).toEqual(['Name', 'COL_1', 'When', 'Flag']);
+    const viaWorker = await parseExcelInWorker(bytes.slice(0), { createWorker: () => new CloningWorker() });
+    expect(viaWorker).toEqual(parseExcelFromBuffer(bytes.slice(0)));
+    expect(viaWorker.headers).toEqual(['Name', 'COL_1', 'When', 'Flag']);
+    const withBlanks = await readRowsInWorker(bytes.slice(0), { createWorker: () => new CloningWorker() });
+    expect(withBlanks).toEqual(readRowsKeepingBlanks(bytes.slice(0)));
   });
 
-  it('sends the rows in batches as asked, then the headers and the row count', () => {
-    const rows = [['N'], ...Array.from({ length: WORKER_ROW_BATCH + 2 }, (_, i) => [i])];
-    const messages = answersTo({ buffer: sheetBytes(rows, 'csv') });
-    expect(messages.map((m) => ('rows' in m ? m.rows.length : m))).toEqual([
-      WORKER_ROW_BATCH,
-      3,
-      { headers: ['N'], rowCount: WORKER_ROW_BATCH + 3 },
-    ]);
-  });
+  it('sends the rows as batches of typed arrays, shared texts first, then one closing message', async () => {
+    const rows = [['N', 'T'], ...Array.from({ length: 5000 }, (_, i) => [i, `t${i % 7}`])];
+    const messages = await answersTo({ buffer: write(makeWorkbook(rows), { type: 'array', bookType: 'xlsx', bookSST: true }) as ArrayBuffer });
+    expect(Object.keys(messages[0])).toEqual(['shared']);
+    const batches = messages.filter((m) => 'batch' in m);
+    expect(batches.length).toBeGreaterThan(1);
+    expect(batches.every((m) => 'batch' in m && m.batch.cellNumber instanceof Float64Array)).toBe(true);
+    expect(messages[messages.length - 1]).toEqual({ done: true, range: { firstRow: 0, lastRow: 5000, firstCol: 0, lastCol: 1 }, sheet: true, reader: 'webassembly' });
+   }, 30_000);
 
-  it('sends nothing unasked', () => {
-    const out: SheetWorkerMessage[] = [];
-    const respond = createSheetResponder((m) => out.push(m));
-    respond({ buffer: sheetBytes([['N'], [1]], 'csv') });
-    expect(out).toEqual([{ rows: [['N'], [1]] }]);
-    respond({ next: true });
-    respond({ next: true });
-    expect(out).toHaveLength(2);
-    expect(out[1]).toEqual({ headers: ['N'], rowCount: 2 });
-  });
-
-  it('answers a bad request or unreadable bytes with one error text', () => {
-    expect(answersTo({})).toEqual([{ error: 'Invalid buffer received' }]);
-    expect(answersTo({ buffer: 'abc' })).toEqual([{ error: 'Invalid buffer received' }]);
-    const replies = answersTo({ buffer: new Uint8Array([0x50, 0x4b, 3, 4, 1, 2, 3, 4]).buffer });
+  it('answers a bad request or unreadable bytes with one error text', async () => {
+    expect(await answersTo({})).toEqual([{ error: 'Invalid buffer received' }]);
+    expect(await answersTo({ buffer: 'abc' })).toEqual([{ error: 'Invalid buffer received' }]);
+    const replies = await answersTo({ buffer: new Uint8Array([0x50, 0x4b, 3, 4, 1, 2, 3, 4]).buffer });
     expect(replies).toHaveLength(1);
-    expect((replies[0] as { error: string }).error).not.toBe('');
+    expect((replies[0] as { error: string }).error).toMatch(/not a complete \.xlsx workbook/);
   });
 });
 
 describe('parseExcelInWorker', () => {
-  const bytes = sheetBytes([['A'], [1]]);
-  const fallback = vi.fn((b: ArrayBuffer) => parseExcelFromBuffer(b));
+  const bytes = () => sheetBytes([['A'], [1]]);
 
-  it('abandons a worker that never answers after 300,000 ms', async () => {
+  it('ends a worker that never answers after 300,000 ms and refuses the file', async () => {
     vi.useFakeTimers();
     const worker = new SilentWorker();
-    const result = parseExcelInWorker(bytes, fallback, { createWorker: () => worker });
-    const outcome = expect(result).rejects.toThrow('Worker timeout - file may be too large');
+    const result = parseExcelInWorker(bytes(), { createWorker: () => worker });
+    const outcome = expect(result).rejects.toThrow(WORKER_TIMEOUT_MESSAGE);
     await vi.advanceTimersByTimeAsync(WORKER_TIMEOUT_MS - 1);
     expect(worker.terminated).toBe(false);
     await vi.advanceTimersByTimeAsync(1);
@@ -162,25 +145,26 @@ describe('parseExcelInWorker', () => {
 
   it.each([
     ['an error reply', { error: 'boom' }, 'boom'],
-    ['a closing reply without the row count', { headers: [] }, 'Invalid worker response'],
-    ['a closing reply counting rows that never came', { headers: ['A'], rowCount: 2 }, 'Invalid worker response'],
     ['a reply that is no object', 42, 'Invalid worker response'],
-  ])('fails on %s and terminates the worker', async (_label, reply, message) => {
+    ['an unknown reply', { rows: [] }, 'Invalid worker response'],
+  ])('fails on %s and ends the worker', async (_label, reply, message) => {
     const worker = new SilentWorker();
     worker.postMessage = () => setTimeout(() => worker.onmessage?.({ data: reply } as MessageEvent), 0);
-    await expect(parseExcelInWorker(bytes, fallback, { createWorker: () => worker })).rejects.toThrow(message);
+    await expect(parseExcelInWorker(bytes(), { createWorker: () => worker })).rejects.toThrow(message);
     expect(worker.terminated).toBe(true);
   });
 
-  it('fails on a worker error event', async () => {
+  it('refuses the file when the worker fails, naming the cause', async () => {
     const worker = new SilentWorker();
-    worker.postMessage = () => setTimeout(() => worker.onerror?.({ message: 'script failed' } as ErrorEvent), 0);
-    await expect(parseExcelInWorker(bytes, fallback, { createWorker: () => worker })).rejects.toThrow('script failed');
+    worker.postMessage = () => setTimeout(() => worker.onerror?.({ message: 'out of memory' } as ErrorEvent), 0);
+    await expect(parseExcelInWorker(bytes(), { createWorker: () => worker })).rejects.toThrow(
+      'The file could not be read: the reader stopped unexpectedly (out of memory).',
+    );
     expect(worker.terminated).toBe(true);
   });
 
-  it('uses the fallback reader when no worker can be created', async () => {
-    const result = await parseExcelInWorker(bytes, fallback, {
+  it('reads on this thread only when no worker can be created', async () => {
+    const result = await parseExcelInWorker(bytes(), {
       createWorker: () => {
         throw new Error('no workers here');
       },
@@ -190,58 +174,41 @@ describe('parseExcelInWorker', () => {
 });
 
 describe('parseExcelFileWithProgress', () => {
-  // A small sheet that reports the given size: the path is chosen by size alone,
-  // and reading megabytes of padding would only slow the suite down.
-  function sheetReportingSize(size: number): Blob {
-    const blob = new Blob([sheetBytes([['Name', 'Phone'], ['Rahim', 1712345678]])]);
-    Object.defineProperty(blob, 'size', { value: size });
-    return blob;
-  }
+  const small = () => new Blob([sheetBytes([['Name', 'Phone'], ['Rahim', 1712345678]])]);
 
-  it('reads a file one byte under 5,242,880 bytes on the interface thread', async () => {
-    vi.stubGlobal('Worker', CloningWorker);
-    CloningWorker.created = 0;
-    const phases: string[] = [];
-    const sheet = await parseExcelFileWithProgress(sheetReportingSize(LARGE_FILE_THRESHOLD - 1), (p, pct) => phases.push(`${p} ${pct}`));
-    expect(CloningWorker.created).toBe(0);
-    expect(phases).toEqual(['parsing 50', 'done 100']);
-    expect(sheet.records).toEqual([['Rahim', 1712345678]]);
-  });
-
-  it('hands a file of exactly 5,242,880 bytes to the worker and gets the same sheet', async () => {
+  it('hands even a small file to the worker and reports reading, parsing and done', async () => {
     vi.stubGlobal('Worker', CloningWorker);
     CloningWorker.created = CloningWorker.terminated = 0;
     const phases: string[] = [];
-    const file = sheetReportingSize(LARGE_FILE_THRESHOLD);
-    const sheet = await parseExcelFileWithProgress(file, (p, pct) => phases.push(`${p} ${pct}`));
+    const sheet = await parseExcelFileWithProgress(small(), (p, pct) => phases.push(`${p} ${pct}`));
     expect(CloningWorker.created).toBe(1);
     expect(CloningWorker.terminated).toBe(1);
     expect(phases[0]).toBe('reading 0');
-    expect(phases.slice(-2)).toEqual(['parsing 45', 'done 100']);
-    expect(sheet).toEqual(await parseExcelFile(file));
+    expect(phases).toContain('parsing 45');
+    expect(phases[phases.length - 1]).toBe('done 100');
+    expect(sheet.records).toEqual([['Rahim', 1712345678]]);
   });
 
-  it('falls back to the interface thread when the worker times out', async () => {
+  it('refuses the file after a worker time-out without reading it again here', async () => {
     vi.useFakeTimers();
     let worker: SilentWorker | undefined;
     vi.stubGlobal('Worker', function () {
       return (worker = new SilentWorker());
     });
     const phases: string[] = [];
-    const result = parseExcelFileWithProgress(sheetReportingSize(LARGE_FILE_THRESHOLD), (p, pct) => phases.push(`${p} ${pct}`));
+    const result = parseExcelFileWithProgress(small(), (p, pct) => phases.push(`${p} ${pct}`));
+    const outcome = expect(result).rejects.toThrow(WORKER_TIMEOUT_MESSAGE);
     await vi.waitFor(() => expect(worker).toBeDefined());
     await vi.advanceTimersByTimeAsync(WORKER_TIMEOUT_MS);
-    const sheet: ParsedSheet = await result;
+    await outcome;
     expect(worker?.terminated).toBe(true);
-    expect(phases.slice(-3)).toEqual(['parsing 45', 'parsing 50', 'done 100']);
-    expect(sheet.records).toEqual([['Rahim', 1712345678]]);
+    expect(phases).not.toContain('done 100');
   });
 
-  it('passes a failure of the fallback read on to the caller', async () => {
+  it('passes a refusal on to the caller', async () => {
     vi.stubGlobal('Worker', CloningWorker);
     const junk = new Blob([new Uint8Array([0x50, 0x4b, 3, 4, 1, 2, 3, 4])]);
-    Object.defineProperty(junk, 'size', { value: LARGE_FILE_THRESHOLD });
-    await expect(parseExcelFileWithProgress(junk)).rejects.toThrow();
+    await expect(parseExcelFileWithProgress(junk)).rejects.toThrow(/not a complete \.xlsx workbook/);
   });
 });
 

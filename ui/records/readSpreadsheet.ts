@@ -1,6 +1,7 @@
-// One reading of a workbook's first sheet into rows, shared by the CDR, IPDR
-// and tower-list imports. The same code runs on the large-file worker, so both
-// paths give the same ParsedSheet for the same bytes.
+// One reading of a workbook's first sheet into rows, shared by every import.
+// Files are read on the worker by the WebAssembly reader (the general reader
+// below for legacy .xls and the forms it leaves to it); `parseExcelFromBuffer`
+// is the general reader on its own, which the worker's rows equal.
 import { read, utils, type CellObject, type WorkBook, type ParsingOptions } from '@e965/xlsx';
 
 export const EXCEL_READ_OPTIONS = {
@@ -26,9 +27,6 @@ export interface ParsedSheet {
   /** `fullSheet` without its first row. */
   records: SheetRow[];
 }
-
-/** From this size on a sheet is read on the worker. */
-export const LARGE_FILE_THRESHOLD = 5_242_880;
 
 export type ReadPhase = 'reading' | 'parsing' | 'done';
 export type ReadProgress = (phase: ReadPhase, percent: number) => void;
@@ -128,89 +126,33 @@ export function parseExcelFromBuffer(buffer: ArrayBuffer | Uint8Array): ParsedSh
   return extractFirstSheet(openWorkbook(buffer));
 }
 
+/** The first sheet of a file, read on the worker. */
 export async function parseExcelFile(file: Blob): Promise<ParsedSheet> {
-  return parseExcelFromBuffer(await file.arrayBuffer());
-}
-
-/** Rows per message from the worker: each message is decoded as its own task on the interface thread. */
-export const WORKER_ROW_BATCH = 5_000;
-
-/**
- * Large-file worker protocol. The interface sends {buffer}; the worker reads
- * the sheet and sends its rows one batch at a time, the next batch only when
- * asked with {next: true}, and closes with the headers and the row count; a
- * failure is one {error}. A whole large sheet in one reply would be decoded in
- * one piece on the interface thread and freeze the window for seconds, and
- * unrequested batches would queue up and be decoded back to back.
- */
-export type SheetWorkerRequest = { buffer: ArrayBuffer } | { next: true };
-export type SheetWorkerMessage =
-  | { rows: SheetRow[] }
-  | { headers: string[]; rowCount: number }
-  | { error: string };
-
-/** The worker body: answers the requests of one read. Also what the Node benchmark's worker runs. */
-export function createSheetResponder(post: (message: SheetWorkerMessage) => void): (data: unknown) => void {
-  let sheet: ParsedSheet | null = null;
-  let sent = 0;
-  const sendNext = () => {
-    if (!sheet) return;
-    if (sent < sheet.fullSheet.length) {
-      const rows = sheet.fullSheet.slice(sent, sent + WORKER_ROW_BATCH);
-      sent += rows.length;
-      post({ rows });
-    } else {
-      post({ headers: sheet.headers, rowCount: sheet.fullSheet.length });
-      sheet = null;
-    }
-  };
-  return (data) => {
-    if ((data as { next?: unknown } | null)?.next === true) {
-      sendNext();
-      return;
-    }
-    const buffer = (data as { buffer?: unknown } | null)?.buffer;
-    if (!(buffer instanceof ArrayBuffer)) {
-      post({ error: 'Invalid buffer received' });
-      return;
-    }
-    try {
-      sheet = parseExcelFromBuffer(buffer);
-    } catch (err) {
-      const message = err instanceof Error ? err.message : typeof err === 'string' ? err : '';
-      post({ error: message || 'Unknown parsing error' });
-      return;
-    }
-    sent = 0;
-    sendNext();
-  };
+  return parseExcelFileWithProgress(file);
 }
 
 export async function parseExcelFileWithProgress(file: Blob, onProgress?: ReadProgress): Promise<ParsedSheet> {
   const report = (phase: ReadPhase, percent: number) => onProgress?.(phase, percent);
-  if (file.size < LARGE_FILE_THRESHOLD) {
-    report('parsing', 50);
-    const sheet = await parseExcelFile(file);
-    report('done', 100);
-    return sheet;
-  }
-
-  // Fetched only the first time a large file is read.
+  // Fetched only the first time a file is read.
   const { readFileWithProgress, parseExcelInWorker } = await import('./largeFileReader');
   report('reading', 0);
   const bytes = await readFileWithProgress(file, (loaded, total) =>
     report('reading', total > 0 ? Math.round((loaded / total) * 40) : 0),
   );
   report('parsing', 45);
-  try {
-    const sheet = await parseExcelInWorker(bytes, parseExcelFromBuffer);
-    report('done', 100);
-    return sheet;
-  } catch {
-    // Any worker failure falls back to reading here: slower, but the file still loads.
-    report('parsing', 50);
-    const sheet = parseExcelFromBuffer(bytes);
-    report('done', 100);
-    return sheet;
-  }
+  const sheet = await parseExcelInWorker(bytes, {
+    onProgress: (fraction) => report('parsing', 45 + Math.round(fraction * 50)),
+  });
+  report('done', 100);
+  return sheet;
+}
+
+/**
+ * Every row of the first sheet, blank rows included ("" for empty cells),
+ * from the sheet's first row on, as the LAC and SMS imports read their
+ * files; read on the worker.
+ */
+export async function readSheetRowsKeepingBlanks(file: Blob): Promise<SheetRow[]> {
+  const { readRowsInWorker } = await import('./largeFileReader');
+  return readRowsInWorker(await file.arrayBuffer());
 }

@@ -1,7 +1,7 @@
-// Module worker: reads one large sheet off the interface thread and answers once.
-import { createSheetResponder } from './readSpreadsheet';
+// Module worker: reads one spreadsheet off the interface thread.
+import { createSheetResponder } from './sheetWorkerBody';
 
 const scope = self as unknown as DedicatedWorkerGlobalScope;
 
-const respond = createSheetResponder((message) => scope.postMessage(message));
-scope.onmessage = (event: MessageEvent) => respond(event.data);
+const respond = createSheetResponder((message, transfer) => scope.postMessage(message, transfer ?? []));
+scope.onmessage = (event: MessageEvent) => void respond(event.data);

@@ -3,10 +3,10 @@
 import { isIncomingSMS, isOutgoingSMS } from '../cdr';
 import type { SmsRecord } from './smsRecord';
 import { processArrayInChunks } from '../records/batching';
-import { LARGE_FILE_THRESHOLD, parseExcelFileWithProgress, type SheetRow } from '../records/readSpreadsheet';
+import { readSheetRowsKeepingBlanks, type SheetRow } from '../records/readSpreadsheet';
 import {
   type ParseResult, aliasTable, cellText, chooseHeaderRow, fillColumns, keyPrefixes, makeAliasResolver, planColumns,
-  readRowsKeepingBlanks, readTimeText, squeezeBasic,
+  readTimeText, squeezeBasic,
 } from '../records/sheetHeaders';
 
 export type SmsField =
@@ -98,9 +98,7 @@ export async function parseSmsRows(rows: readonly SheetRow[], file: { name: stri
 /** Reads the first sheet (blank rows kept) and parses it; rejects when the file cannot be read. */
 export async function parseSMSExcelFile(file: File): Promise<ParseResult<SmsRecord>> {
   try {
-    const rows = file.size >= LARGE_FILE_THRESHOLD
-      ? (await parseExcelFileWithProgress(file)).fullSheet
-      : readRowsKeepingBlanks(await file.arrayBuffer());
+    const rows = await readSheetRowsKeepingBlanks(file);
     return await parseSmsRows(rows, file);
   } catch (err) {
     console.error('Error in parseSMSExcelFile:', err);

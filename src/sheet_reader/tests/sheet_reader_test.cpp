@@ -1,0 +1,394 @@
+#include "sheet_reader/sheet_reader.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sheet_reader/native_inflate.h"
+
+namespace kestrium::sheet {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put16(Bytes& b, std::uint32_t v) {
+  b.push_back(v & 0xFF);
+  b.push_back((v >> 8) & 0xFF);
+}
+void put32(Bytes& b, std::uint32_t v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+
+Bytes deflate_raw(const std::string& data) {
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  Bytes out(deflateBound(&z, data.size()) + 16);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+struct Member {
+  std::string name;
+  std::string data;
+  std::int64_t declared_size = -1;  // a lie about the unpacked size, for hostile archives
+};
+
+Bytes zip(const std::vector<Member>& members) {
+  Bytes out, dir;
+  for (const Member& m : members) {
+    Bytes packed = deflate_raw(m.data);
+    std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(m.data.data()), static_cast<uInt>(m.data.size()));
+    std::uint32_t size = m.declared_size >= 0 ? static_cast<std::uint32_t>(m.declared_size) : static_cast<std::uint32_t>(m.data.size());
+    std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+    put32(out, 0x04034b50); put16(out, 20); put16(out, 0); put16(out, 8); put32(out, 0);
+    put32(out, crc); put32(out, static_cast<std::uint32_t>(packed.size())); put32(out, size);
+    put16(out, static_cast<std::uint32_t>(m.name.size())); put16(out, 0);
+    out.insert(out.end(), m.name.begin(), m.name.end());
+    out.insert(out.end(), packed.begin(), packed.end());
+    put32(dir, 0x02014b50); put16(dir, 20); put16(dir, 20); put16(dir, 0); put16(dir, 8); put32(dir, 0);
+    put32(dir, crc); put32(dir, static_cast<std::uint32_t>(packed.size())); put32(dir, size);
+    put16(dir, static_cast<std::uint32_t>(m.name.size())); put16(dir, 0); put16(dir, 0); put16(dir, 0); put16(dir, 0);
+    put32(dir, 0); put32(dir, offset);
+    dir.insert(dir.end(), m.name.begin(), m.name.end());
+  }
+  std::uint32_t dir_offset = static_cast<std::uint32_t>(out.size());
+  out.insert(out.end(), dir.begin(), dir.end());
+  put32(out, 0x06054b50); put16(out, 0); put16(out, 0);
+  put16(out, static_cast<std::uint32_t>(members.size())); put16(out, static_cast<std::uint32_t>(members.size()));
+  put32(out, static_cast<std::uint32_t>(dir.size())); put32(out, dir_offset); put16(out, 0);
+  return out;
+}
+
+const char* kWorkbook =
+    "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><workbookPr/>"
+    "<sheets><sheet name=\"First\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Second\" sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>";
+const char* kRels =
+    "<Relationships><Relationship Id=\"rId2\" Type=\"x/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+    "<Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+    "<Relationship Id=\"rId3\" Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+    "<Relationship Id=\"rId4\" Type=\"x/styles\" Target=\"styles.xml\"/></Relationships>";
+const char* kStyles =
+    "<styleSheet><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy hh:mm:ss\"/></numFmts>"
+    "<cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs>"
+    "<cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/><xf numFmtId=\"164\"/>"
+    "<xf numFmtId=\"2\"/></cellXfs></styleSheet>";
+
+std::string sheet_xml(const std::string& rows, const std::string& before = "") {
+  return "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
+         before + "<sheetData>" + rows + "</sheetData></worksheet>";
+}
+
+Bytes workbook(const std::string& sheet, const std::string& strings = "", std::vector<Member> extra = {}) {
+  std::vector<Member> members = {{"[Content_Types].xml", "<Types/>"},
+                                 {"xl/workbook.xml", kWorkbook},
+                                 {"xl/_rels/workbook.xml.rels", kRels},
+                                 {"xl/styles.xml", kStyles},
+                                 {"xl/worksheets/sheet1.xml", sheet},
+                                 {"xl/worksheets/sheet2.xml", sheet_xml("<row r=\"1\"><c r=\"A1\"><v>99</v></c></row>")}};
+  if (!strings.empty()) members.push_back({"xl/sharedStrings.xml", "<sst count=\"9\">" + strings + "</sst>"});
+  for (auto& m : extra) {
+    bool replaced = false;
+    for (auto& existing : members)
+      if (existing.name == m.name) existing = m, replaced = true;
+    if (!replaced) members.push_back(m);
+  }
+  return zip(members);
+}
+
+// A cell as the tests compare it: its kind and its value as text.
+struct Cell {
+  CellKind kind;
+  std::string value;
+  bool operator==(const Cell& o) const { return kind == o.kind && value == o.value; }
+};
+std::ostream& operator<<(std::ostream& os, const Cell& c) {
+  return os << static_cast<int>(c.kind) << ":" << c.value;
+}
+
+struct Result {
+  ReadStatus status;
+  std::string message;
+  std::map<std::uint32_t, std::map<std::uint32_t, Cell>> rows;
+  std::vector<std::string> shared;
+  bool has_range = false;
+  std::uint32_t first_row = 0, last_row = 0, first_col = 0, last_col = 0;
+};
+
+std::string format_number(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+// Text of entry i of a block whose offsets count UTF-16 units (ASCII and Bengali in these tests: walk by units).
+std::vector<std::string> split_block(const std::string& text, const std::vector<std::uint32_t>& offsets) {
+  std::vector<std::string> out;
+  std::size_t byte = 0;
+  std::uint32_t unit = 0;
+  for (std::size_t i = 0; i + 1 < offsets.size(); ++i) {
+    std::string s;
+    while (unit < offsets[i + 1]) {
+      unsigned char c = static_cast<unsigned char>(text[byte]);
+      std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      s.append(text, byte, len);
+      byte += len;
+      unit += len == 4 ? 2 : 1;
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+Result read(const Bytes& bytes, std::size_t piece = 65536, Limits limits = {}) {
+  SheetReader reader(limits);
+  Result r;
+  r.status = read_xlsx_natively(reader, bytes, [&](const CellBatch& b) {
+    std::vector<std::string> texts = split_block(b.text, b.text_offsets);
+    for (std::size_t i = 0; i < b.rows(); ++i) {
+      auto& row = r.rows[b.row_index[i]];
+      for (std::uint32_t k = b.row_cell_start[i]; k < b.row_cell_start[i + 1]; ++k) {
+        CellKind kind = static_cast<CellKind>(b.cell_kind[k]);
+        double n = b.cell_number[k];
+        std::string value = (kind == CellKind::Text || kind == CellKind::Error || kind == CellKind::NumberText)
+                                ? texts[static_cast<std::size_t>(n)]
+                                : format_number(n);
+        row[b.cell_col[k]] = {kind, value};
+      }
+    }
+  }, piece);
+  r.message = reader.message();
+  r.shared = split_block(reader.shared_text(), reader.shared_offsets());
+  r.has_range = reader.has_range();
+  if (r.has_range) {
+    r.first_row = reader.first_row();
+    r.last_row = reader.last_row();
+    r.first_col = reader.first_column();
+    r.last_col = reader.last_column();
+  }
+  return r;
+}
+
+const std::string kStrings =
+    "<si><t>Name</t></si>"
+    "<si><t xml:space=\"preserve\"> padded &amp; escaped_x0021_ </t></si>"
+    "<si><r><rPr><b/></rPr><t>Rich </t></r><r><t>text</t></r><rPh sb=\"0\" eb=\"1\"><t>PHONETIC</t></rPh></si>"
+    "<si><t>\xE0\xA6\xA2\xE0\xA6\xBE\xE0\xA6\x95\xE0\xA6\xBE</t></si>"
+    "<si><t>two\r\nlines</t></si>";
+
+const std::string kCells =
+    "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c></row>"
+    "<row r=\"2\"><c r=\"A2\"><v>42</v></c><c r=\"B2\" s=\"1\"><v>45292.5</v></c><c r=\"C2\" s=\"2\"><v>45292</v></c>"
+    "<c r=\"D2\" s=\"3\"><v>1.25</v></c><c r=\"E2\" t=\"b\"><v>1</v></c><c r=\"F2\" t=\"e\"><v>#N/A</v></c>"
+    "<c r=\"G2\" t=\"str\"><f>A1</f><v>x &amp;amp; y</v></c><c r=\"H2\" t=\"inlineStr\"><is><t>inline &lt;b&gt;</t></is></c>"
+    "<c r=\"I2\" s=\"1\"/><c r=\"J2\"><f>1+1</f></c><c r=\"K2\" s=\"1\"><v>60</v></c><c r=\"L2\"><v>1E+300</v></c></row>"
+    "<row r=\"4\"><c t=\"s\"><v>3</v></c><c t=\"s\"><v>4</v></c><c r=\"E4\"><v> 7</v></c></row>";
+
+TEST(SheetReader, ReadsEveryCellKindOfTheFirstSheet) {
+  Result r = read(workbook(sheet_xml(kCells), kStrings));
+  ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
+  ASSERT_EQ(r.shared.size(), 5u);
+  EXPECT_EQ(r.shared[1], " padded & escaped! ");
+  EXPECT_EQ(r.shared[2], "Rich text");
+  EXPECT_EQ(r.shared[4], "two\nlines");
+  EXPECT_EQ(r.rows.size(), 3u);
+  EXPECT_EQ(r.rows[0][1], (Cell{CellKind::SharedText, "1"}));
+  auto& row = r.rows[1];
+  EXPECT_EQ(row[0], (Cell{CellKind::Number, "42"}));
+  // 45292.5 is 2024-01-01 12:00 as wall-clock milliseconds.
+  EXPECT_EQ(row[1], (Cell{CellKind::Date, format_number(1704110400000.0)}));
+  EXPECT_EQ(row[2], (Cell{CellKind::Date, format_number(1704067200000.0)}));
+  EXPECT_EQ(row[3], (Cell{CellKind::Number, "1.25"}));
+  EXPECT_EQ(row[4], (Cell{CellKind::Bool, "1"}));
+  EXPECT_EQ(row[5], (Cell{CellKind::Error, "#N/A"}));
+  EXPECT_EQ(row[6], (Cell{CellKind::Text, "x & y"}));
+  EXPECT_EQ(row[7], (Cell{CellKind::Text, "inline <b>"}));
+  EXPECT_EQ(row[8], (Cell{CellKind::Blank, "0"}));
+  EXPECT_EQ(row[9], (Cell{CellKind::Blank, "0"}));  // a formula never calculated
+  EXPECT_EQ(row[10], (Cell{CellKind::Number, "60"}));  // the leap day that never was stays a number
+  EXPECT_EQ(row[11], (Cell{CellKind::Number, "1.0000000000000001e+300"}));
+  // Cells without references follow each other from column A.
+  EXPECT_EQ(r.rows[3][0], (Cell{CellKind::SharedText, "3"}));
+  EXPECT_EQ(r.rows[3][1], (Cell{CellKind::SharedText, "4"}));
+  EXPECT_EQ(r.rows[3][4], (Cell{CellKind::NumberText, " 7"}));
+  EXPECT_EQ(r.first_row, 0u);
+  EXPECT_EQ(r.last_row, 3u);
+  EXPECT_EQ(r.last_col, 11u);
+}
+
+TEST(SheetReader, PiecesOfAnySizeGiveTheSameRows) {
+  Bytes bytes = workbook(sheet_xml(kCells), kStrings);
+  Result whole = read(bytes);
+  for (std::size_t piece : {1u, 2u, 7u, 64u, 1000u}) {
+    Result r = read(bytes, piece);
+    ASSERT_EQ(r.status, ReadStatus::Ok) << piece << ": " << r.message;
+    EXPECT_EQ(r.rows, whole.rows) << piece;
+    EXPECT_EQ(r.shared, whole.shared) << piece;
+  }
+}
+
+TEST(SheetReader, DeclaredRangeIsIgnoredForTheCellsPresent) {
+  Result r = read(workbook(sheet_xml("<row r=\"3\"><c r=\"B3\"><v>1</v></c></row><row r=\"5\"></row>",
+                                     "<dimension ref=\"A1:XFD1048576\"/>")));
+  ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
+  EXPECT_TRUE(r.has_range);
+  EXPECT_EQ(r.first_row, 2u);
+  EXPECT_EQ(r.last_row, 4u);  // an opened row without cells still counts
+  EXPECT_EQ(r.first_col, 1u);
+  EXPECT_EQ(r.last_col, 1u);
+}
+
+TEST(SheetReader, EmptyAndSheetlessWorkbooks) {
+  Result empty = read(workbook(sheet_xml("")));
+  ASSERT_EQ(empty.status, ReadStatus::Ok);
+  EXPECT_FALSE(empty.has_range);
+  Result no_sheets = read(workbook("", "", {{"xl/workbook.xml", "<workbook><sheets/></workbook>"}}));
+  ASSERT_EQ(no_sheets.status, ReadStatus::Ok);
+  EXPECT_TRUE(no_sheets.rows.empty());
+}
+
+TEST(SheetReader, FormsLeftToTheGeneralReader) {
+  EXPECT_EQ(read(workbook("<x:worksheet xmlns:x=\"m\"><x:sheetData/></x:worksheet>")).status, ReadStatus::Unsupported);
+  EXPECT_EQ(read(workbook(sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"d\"><v>2024-01-01</v></c></row>"))).status,
+            ReadStatus::Unsupported);
+  EXPECT_EQ(read(workbook(sheet_xml(""), "", {{"xl/workbook.xml",
+                                                std::string(kWorkbook) + "<!-- http://purl.oclc.org/ooxml/spreadsheetml/main -->"}}))
+                .status,
+            ReadStatus::Unsupported);
+  EXPECT_EQ(read(zip({{"word/document.xml", "<w/>"}})).status, ReadStatus::Unsupported);
+}
+
+// Each hostile form ends quickly with its own clear refusal.
+TEST(SheetReader, HostileWorkbooksAreRefusedClearly) {
+  std::string long_text(40000, 'x');
+  std::string many_rows = "<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>";
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    Limits limits;
+    const char* message_part;
+  } cases[] = {
+      {"row beyond the last", workbook(sheet_xml(many_rows)), {}, "beyond row 1,048,576"},
+      {"column beyond XFD", workbook(sheet_xml("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>")), {}, "beyond column 16,384"},
+      {"long inline text", workbook(sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + long_text + "</t></is></c></row>")), {}, "more than 32,767 characters"},
+      {"long shared text", workbook(sheet_xml(""), "<si><t>" + long_text + "</t></si>"), {}, "more than 32,767 characters"},
+      {"entity declarations", workbook("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaa\">]><worksheet><sheetData/></worksheet>"), {}, "DOCTYPE"},
+      {"bomb declared honestly", workbook(sheet_xml(std::string(300000, ' '))), Limits{.max_inflated_bytes = 200000}, "unpacks to more than"},
+      {"bomb that lies about its size", workbook("", "", {{"xl/worksheets/sheet1.xml", sheet_xml(std::string(300000, ' ')), 1000}}), {}, "more than the archive declares"},
+      {"shared text count", workbook(sheet_xml(""), "<si><t>a</t></si><si><t>b</t></si><si><t>c</t></si>"), Limits{.max_shared_strings = 2}, "more than 2 shared texts"},
+      {"missing shared text", workbook(sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>"), "<si><t>a</t></si>"), {}, "does not exist"},
+      {"huge tag", workbook(sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\" x=\"" + std::string(5 << 20, 'y') + "\"><v>0</v></c></row>")), {}, "larger than 4 MB"},
+      {"sheet cut inside its rows", workbook("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>"), {}, "ends in the middle"},
+  };
+  for (const Case& c : cases) {
+    auto start = std::chrono::steady_clock::now();
+    Result r = read(c.bytes, 65536, c.limits);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, ReadStatus::Failed) << c.what;
+    EXPECT_NE(r.message.find(c.message_part), std::string::npos) << c.what << ": " << r.message;
+    EXPECT_LT(seconds, 5.0) << c.what;
+  }
+}
+
+TEST(SheetReader, TruncatedOrRandomArchivesNeverLoop) {
+  Bytes good = workbook(sheet_xml(kCells), kStrings);
+  std::vector<std::size_t> cuts = {0, 1, 2, 21, 22, 40, 100, 200, good.size() / 3, good.size() / 2, good.size() - 23,
+                                   good.size() - 1};
+  for (std::size_t cut : cuts) {
+    Bytes part(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+    Result r = read(part);
+    EXPECT_EQ(r.status, ReadStatus::Failed) << cut;
+    EXPECT_NE(r.message.find("not a complete .xlsx workbook"), std::string::npos) << cut << ": " << r.message;
+  }
+  std::uint32_t seed = 12345;
+  for (int round = 0; round < 50; ++round) {
+    Bytes noise(2000);
+    for (auto& b : noise) b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    noise[0] = 'P';
+    noise[1] = 'K';
+    EXPECT_EQ(read(noise).status, ReadStatus::Failed) << round;
+  }
+  // A flipped byte inside a member's compressed data.
+  Bytes flipped = good;
+  for (std::size_t at = 60; at < flipped.size() / 2; at += 97) flipped[at] ^= 0x5A;
+  EXPECT_NE(read(flipped).status, ReadStatus::Ok);
+}
+
+struct TextResult {
+  ReadStatus status;
+  std::string message;
+  std::vector<std::vector<std::pair<std::uint32_t, std::string>>> rows;
+  std::vector<std::uint32_t> row_index;
+  std::int64_t last_row = -1, last_col = -1;
+};
+
+TextResult read_text(const std::string& text, char sep = ',', std::size_t piece = 3) {
+  SheetReader reader;
+  TextResult out;
+  auto take = [&] {
+    while (reader.has_batch()) {
+      const CellBatch& b = reader.front_batch();
+      auto texts = split_block(b.text, b.text_offsets);
+      for (std::size_t i = 0; i < b.rows(); ++i) {
+        out.row_index.push_back(b.row_index[i]);
+        out.rows.emplace_back();
+        for (std::uint32_t k = b.row_cell_start[i]; k < b.row_cell_start[i + 1]; ++k)
+          out.rows.back().emplace_back(b.cell_col[k], texts[static_cast<std::size_t>(b.cell_number[k])]);
+      }
+      reader.pop_batch();
+    }
+  };
+  out.status = reader.begin_delimited(sep);
+  for (std::size_t at = 0; at < text.size() && out.status == ReadStatus::Ok; at += piece) {
+    out.status = reader.feed(reinterpret_cast<const std::uint8_t*>(text.data()) + at, std::min(piece, text.size() - at));
+    take();
+  }
+  if (out.status == ReadStatus::Ok) out.status = reader.end_delimited();
+  take();
+  out.message = reader.message();
+  if (reader.has_range()) {
+    out.last_row = reader.last_row();
+    out.last_col = reader.last_column();
+  }
+  return out;
+}
+
+TEST(DelimitedText, FieldsQuotesAndLineEnds) {
+  TextResult r = read_text("a,\"b,\"\"c\"\"\",\r\n\"multi\nline\",x\"y\"\rlast;1\n\n,,\n", ',');
+  ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
+  using Row = std::vector<std::pair<std::uint32_t, std::string>>;
+  ASSERT_EQ(r.rows.size(), 3u);
+  EXPECT_EQ(r.rows[0], (Row{{0, "a"}, {1, "b,\"c\""}}));
+  EXPECT_EQ(r.rows[1], (Row{{0, "multi\nline"}, {1, "x\"y\""}}));
+  EXPECT_EQ(r.rows[2], (Row{{0, "last;1"}}));
+  EXPECT_EQ(r.row_index, (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_EQ(r.last_row, 4);  // the blank line and the line of empty fields count
+  EXPECT_EQ(r.last_col, 2);
+  TextResult tabs = read_text("a\tb\n\"q\"\t", '\t', 1000);
+  EXPECT_EQ(tabs.rows[1], (Row{{0, "q"}}));
+}
+
+TEST(DelimitedText, BoundsAreRefused) {
+  TextResult long_line = read_text(std::string(10 << 20, 'z'), ',', 1 << 20);
+  EXPECT_EQ(long_line.status, ReadStatus::Failed);
+  EXPECT_NE(long_line.message.find("32,767 characters"), std::string::npos) << long_line.message;
+  std::string wide;
+  for (int i = 0; i < 17000; ++i) wide += "1,";
+  TextResult too_wide = read_text(wide, ',', 4096);
+  EXPECT_EQ(too_wide.status, ReadStatus::Failed);
+  EXPECT_NE(too_wide.message.find("16,384 columns"), std::string::npos) << too_wide.message;
+}
+
+}  // namespace
+}  // namespace kestrium::sheet

@@ -1,0 +1,185 @@
+// The WebAssembly reader against the general reader it replaces: for the same
+// bytes the same rows (and so the same records), on a corpus made here; and
+// every hostile file refused with its own message, quickly.
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { utils, write } from '@e965/xlsx';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { parseExcelInWorker, readRowsInWorker } from './largeFileReader';
+import { LEAVE_TO_GENERAL_READER, readWithNativeReader, SheetRefusal } from './nativeSheetReader';
+import { parseExcelFromBuffer, type ParsedSheet } from './readSpreadsheet';
+import { readRowsKeepingBlanks } from './sheetHeaders';
+import { sheetBytes, workbookBytes } from './testing/workbooks';
+import { xlsxFromParts } from './testing/xlsxParts';
+
+const top = resolve(__dirname, '..', '..');
+const samples = join(top, 'samples');
+
+/** The sample case's spreadsheets (made by scripts/gen-demo-data), as paths under samples/. */
+function sampleWorkbooks(): string[] {
+  const files = ['cdr', 'ipdr', 'lac', 'sms', 'voip', 'mobile_money']
+    .flatMap((dir) => (existsSync(join(samples, dir)) ? readdirSync(join(samples, dir)).map((f) => join(dir, f)) : []))
+    .filter((f) => /\.(xlsx|csv)$/.test(f));
+  expect(files.length).toBeGreaterThan(5);
+  return files;
+}
+
+/** Whether the WebAssembly reader read these bytes itself (not the general reader). */
+async function readNatively(bytes: ArrayBuffer): Promise<boolean> {
+  const result = await readWithNativeReader(new Uint8Array(bytes.slice(0)), { shared: () => {}, batch: () => {} });
+  return result !== LEAVE_TO_GENERAL_READER;
+}
+
+async function expectSameRows(label: string, bytes: ArrayBuffer, native = true) {
+  const expected: ParsedSheet = parseExcelFromBuffer(bytes.slice(0));
+  const got = await parseExcelInWorker(bytes.slice(0));
+  expect(got, label).toEqual(expected);
+  expect(await readRowsInWorker(bytes.slice(0)), label).toEqual(readRowsKeepingBlanks(bytes.slice(0)));
+  expect(await readNatively(bytes), `${label} read by the WebAssembly reader`).toBe(native);
+  return got;
+}
+
+const bengali = 'ঢাকা বিভাগ, মিরপুর-১০';
+
+function everyKindRows(): unknown[][] {
+  return [
+    ['Start Time', 'A Party', '', 'Duration', 'Flag', 'Address', 'Amount'],
+    [new Date(Date.UTC(2024, 0, 31, 23, 59, 58)), '01711223344', null, 125, true, bengali, -1250.5],
+    [],
+    [new Date(Date.UTC(2024, 1, 29, 0, 0, 0)), 8801711223344, '', 0, false, '  padded  ', 1e-7],
+    [null, null, null, null, null, null, null],
+    ['tab\there', 'line\nbreak', 'amp & <lt> "q"', 'x'.repeat(300), 'কল', 3.14159265358979, 123456789012345],
+  ];
+}
+
+describe('the same rows as the general reader', () => {
+  beforeAll(() => {
+    if (!existsSync(join(samples, 'README.md'))) execFileSync(join(top, 'scripts', 'gen-demo-data'), { stdio: 'ignore' });
+  }, 60_000);
+
+  it.each([false, true])('workbooks written by SheetJS, shared strings %s', async (bookSST) => {
+    const sheet = utils.aoa_to_sheet(everyKindRows(), { cellDates: true });
+    sheet['H2'] = { t: 'e', v: 0x2a };
+    sheet['I1'] = { t: 'n', v: 2, f: 'D2*2' };
+    sheet['!ref'] = 'A1:I6';
+    const book = utils.book_new();
+    utils.book_append_sheet(book, sheet, 'CDR');
+    utils.book_append_sheet(book, utils.aoa_to_sheet([['ignored'], [1]]), 'Second');
+    const bytes = write(book, { type: 'array', bookType: 'xlsx', bookSST }) as ArrayBuffer;
+    await expectSameRows(`bookSST ${bookSST}`, bytes);
+  });
+
+  it('sheets without headers, with blank rows and columns, starting late, and 16,384 columns wide', async () => {
+    const headerless = [['31/01/2024 10:00:00', 'GP', '01711223344', '01811223344', 60, 'MOC']];
+    await expectSameRows('header-less', sheetBytes(headerless));
+    await expectSameRows('starting at C4', xlsxFromParts('<row r="4"><c r="C4" t="inlineStr"><is><t>x</t></is></c><c r="E4"><v>1</v></c></row><row r="6"><c r="D6"><v>2</v></c></row>'));
+    const wide = [Array.from({ length: 16_384 }, (_, i) => (i % 1000 === 0 ? `C${i}` : i))];
+    const got = await expectSameRows('16,384 columns', sheetBytes(wide));
+    expect(got.headers).toHaveLength(16_384);
+    await expectSameRows('empty first sheet', workbookBytes({ SheetNames: ['E', 'F'], Sheets: { E: {}, F: utils.aoa_to_sheet([[1]]) } }));
+  }, 30_000);
+
+  it('the forms office programs write: rich text, phonetic runs, escapes, date styles, cells without references', async () => {
+    const strings =
+      '<si><t>Name</t></si>' +
+      '<si><r><rPr><b/></rPr><t>Rich </t></r><r><t xml:space="preserve">text </t></r><rPh sb="0" eb="1"><t>ふりがな</t></rPh></si>' +
+      '<si><t>entities &amp; &lt;tags&gt; &quot;q&quot; &#65;&#x42;</t></si>' +
+      '<si><t>escaped_x000D__x000A_line _x005F_x0041_</t></si>' +
+      `<si><t>${bengali}</t></si>` +
+      '<si><t>crlf\r\nline</t></si>' +
+      '<si><t/></si>';
+    const rows =
+      '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c><c r="D1" t="s"><v>3</v></c><c r="E1" t="s"><v>4</v></c></row>' +
+      '<row r="2"><c r="A2" s="1"><v>45322</v></c><c r="B2" s="2"><v>45322.5416666667</v></c><c r="C2" s="3"><v>45322.999988426</v></c><c r="D2" s="4"><v>1250.5</v></c><c r="E2" t="s"><v>5</v></c></row>' +
+      '<row r="3"><c s="1"/><c t="inlineStr"><is><t>inline &amp; _x0041_</t></is></c><c t="str"><f>A1</f><v>formula &amp;amp; text</v></c><c t="b"><v>0</v></c><c t="e"><v>#DIV/0!</v></c><c><f>1+1</f></c></row>' +
+      '<row r="5"><c r="B5" t="s"><v>6</v></c><c r="C5" s="1"><v>60</v></c><c r="D5"><v>1.5E-3</v></c><c r="E5"><v>  42 </v></c></row>' +
+      '<row r="6" spans="1:5"><c r="A6" t="inlineStr"><is><r><t>in</t></r><r><t>line rich</t></r></is></c></row>';
+    await expectSameRows('office forms', xlsxFromParts(rows, { sharedStrings: strings }));
+    await expectSameRows('1904 dates', xlsxFromParts('<row r="1"><c r="A1" s="1"><v>1</v></c><c r="B1" s="3"><v>43000.25</v></c></row>', { date1904: true }));
+    await expectSameRows('an opened first row without cells', xlsxFromParts('<row r="1"></row><row r="2"><c r="A2"><v>1</v></c><c r="B2"><v>2</v></c></row>'));
+    await expectSameRows('stored members', xlsxFromParts(rows, { sharedStrings: strings, stored: true }));
+  });
+
+  it('delimited text: quotes, line ends, separators, numbers, dates and Bengali', async () => {
+    const texts = [
+      'Name,Phone,When,Amount,Flag\r\n"Rahim, Jr.",01711223344,2024-01-31 23:59:58,"1,250.50",TRUE\r\n\r\nKarim,="00123",05/01/2024,12%,FALSE\r\n',
+      'a;b;c\n1;2,5;x\n"multi\nline";"say ""hi""";\n',
+      'sep=|\r\nx|y\n1|2\n',
+      'col\tother\n10:15 PM\t#N/A\n(12)\t$1,000\n',
+      `\uFEFFঠিকানা,নাম\n${bengali},রহিম\n`,
+      'only\n',
+    ];
+    for (const text of texts) await expectSameRows(JSON.stringify(text.slice(0, 20)), new TextEncoder().encode(text).buffer as ArrayBuffer);
+  });
+
+  it('legacy .xls, ISO date cells and text that opens like markup go to the general reader with the same result', async () => {
+    await expectSameRows('.xls', sheetBytes(everyKindRows(), 'xls'), false);
+    await expectSameRows('ISO dates', xlsxFromParts('<row r="1"><c r="A1" t="d"><v>2024-01-31T10:00:00</v></c></row>'), false);
+    await expectSameRows('leading blank', new TextEncoder().encode(' a,b\n1,2\n').buffer as ArrayBuffer, false);
+  });
+
+  it('the sample case workbooks', async () => {
+    for (const rel of sampleWorkbooks()) await expectSameRows(rel, new Uint8Array(readFileSync(join(samples, rel))).buffer as ArrayBuffer);
+  }, 60_000);
+});
+
+async function refusal(bytes: ArrayBuffer): Promise<string> {
+  try {
+    await parseExcelInWorker(bytes);
+  } catch (err) {
+    return (err as Error).message;
+  }
+  return 'read without complaint';
+}
+
+describe('hostile files', () => {
+  const good = new Uint8Array(sheetBytes(everyKindRows()));
+  const sheetOf = (rows: string, extra = '') =>
+    xlsxFromParts(rows, { beforeSheetData: extra });
+  // 64 MB of blanks packs into 64 KB; declared as 2,000 bytes, or honestly as 2 GB.
+  const bomb = (declaredSize: number) => () =>
+    xlsxFromParts('', { extra: [{ name: 'xl/worksheets/sheet1.xml', data: new Uint8Array(64 << 20).fill(0x20), declaredSize }] });
+  const cases: [string, () => ArrayBuffer, RegExp][] = [
+    ...[40, 100, 200, 1000, Math.floor(good.length / 2), good.length - 10].map(
+      (cut) => [`truncated at ${cut} bytes`, () => good.slice(0, cut).buffer, /not a complete \.xlsx workbook|cut short|damaged|unpack/] as [string, () => ArrayBuffer, RegExp],
+    ),
+    ['random bytes after a zip signature', () => {
+      const noise = new Uint8Array(4096).map((_, i) => (i * 2654435761) >>> 24);
+      noise.set([0x50, 0x4b, 3, 4]);
+      return noise.buffer;
+    }, /not a complete \.xlsx workbook/],
+    ['a zip bomb that lies about its size', bomb(2000), /unpacks to more than the archive declares/],
+    ['a zip bomb that declares 2 GB', bomb(2 << 30 >>> 0), /unpacks to more than 1,536 MB/],
+    ['a declared range of A1:XFD1048576 and far rows', () => sheetOf('<row r="1048577"><c r="A1048577"><v>1</v></c></row>', '<dimension ref="A1:XFD1048576"/>'), /beyond row 1,048,576/],
+    ['a cell beyond column XFD', () => sheetOf('<row r="1"><c r="XFE1"><v>1</v></c></row>'), /beyond column 16,384/],
+    ['entity expansion', () => xlsxFromParts('', { sheet: '<?xml version="1.0"?><!DOCTYPE lol [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;">]><worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>&b;</t></is></c></row></sheetData></worksheet>' }), /DOCTYPE/],
+    ['a cell over 32,767 characters', () => sheetOf(`<row r="1"><c r="A1" t="inlineStr"><is><t>${'x'.repeat(40_000)}</t></is></c></row>`), /more than 32,767 characters/],
+    ['NUL bytes in the sheet XML', () => sheetOf('<row r="1"><c r="A1"><v>1</v></c></row>\0\0\0<row r="2"><c r="A2"><v>2</v>'), /ends in the middle/],
+    ['a 10 MB line of delimited text', () => new TextEncoder().encode('a,' + 'z'.repeat(10 << 20) + '\n').buffer as ArrayBuffer, /more than 32,767 characters/],
+  ];
+
+  it.each(cases)('%s: a clear refusal within seconds', async (_label, make, message) => {
+    const bytes = make();
+    const started = performance.now();
+    const text = await refusal(bytes);
+    expect(text).toMatch(message);
+    expect(performance.now() - started).toBeLessThan(10_000);
+  }, 30_000);
+
+  it('a sheet declaring the range A1:XFD1048576 is read quickly as the cells it holds', async () => {
+    const started = performance.now();
+    const sheet = await parseExcelInWorker(
+      xlsxFromParts('<row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c><c r="B1"><v>1</v></c></row>', {
+        beforeSheetData: '<dimension ref="A1:XFD1048576"/>',
+      }),
+    );
+    expect(sheet.headers).toEqual(['Name', '1']);
+    expect(sheet.fullSheet).toEqual([['Name', 1]]);
+    expect(performance.now() - started).toBeLessThan(5_000);
+  });
+
+  it('a refusal comes from the reader itself, not from the general reader', async () => {
+    await expect(readWithNativeReader(new Uint8Array(good.slice(0, 100)), { shared: () => {}, batch: () => {} })).rejects.toBeInstanceOf(SheetRefusal);
+  });
+});

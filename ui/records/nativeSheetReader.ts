@@ -1,0 +1,386 @@
+// The WebAssembly workbook reader (built from src/sheet_reader): reads the
+// first sheet of an .xlsx, or delimited text, into cell batches. Archive
+// members are inflated by the platform's raw-deflate stream piece by piece,
+// so neither the archive's sheet XML nor the rows are ever held whole here.
+import { CellKind, type CellBatch, type SharedTexts, type SheetRange } from './sheetCells';
+import { delimitedFieldValue, delimitedLayout } from './delimitedCells';
+
+interface ReaderExports {
+  memory: WebAssembly.Memory;
+  sr_alloc(size: number): number;
+  sr_free(ptr: number): void;
+  sr_open_archive(ptr: number, size: number): number;
+  sr_next_member(): number;
+  sr_member_count(): number;
+  sr_member_method(i: number): number;
+  sr_member_offset(i: number): number;
+  sr_member_compressed(i: number): number;
+  sr_member_size(i: number): number;
+  sr_end_member(): number;
+  sr_begin_delimited(separator: number): number;
+  sr_end_delimited(): number;
+  sr_feed(ptr: number, size: number): number;
+  sr_message(): number;
+  sr_message_bytes(): number;
+  sr_has_batch(): number;
+  sr_pop_batch(): void;
+  sr_batch_rows(): number;
+  sr_batch_cells(): number;
+  sr_batch_row_index(): number;
+  sr_batch_row_start(): number;
+  sr_batch_cols(): number;
+  sr_batch_kinds(): number;
+  sr_batch_numbers(): number;
+  sr_batch_text(): number;
+  sr_batch_text_bytes(): number;
+  sr_batch_text_offsets(): number;
+  sr_batch_texts(): number;
+  sr_shared_text(): number;
+  sr_shared_text_bytes(): number;
+  sr_shared_offsets(): number;
+  sr_shared_count(): number;
+  sr_has_sheet(): number;
+  sr_has_range(): number;
+  sr_first_row(): number;
+  sr_last_row(): number;
+  sr_first_col(): number;
+  sr_last_col(): number;
+}
+
+/** A file the reader refuses, with the message the panel shows. */
+export class SheetRefusal extends Error {
+  override name = 'SheetRefusal';
+}
+
+/** The file is in a form this reader leaves to the general reader. */
+export const LEAVE_TO_GENERAL_READER = 'general-reader' as const;
+/** The workbook has no sheet at all. */
+export const NO_SHEET = 'no-sheet' as const;
+
+export interface SheetSink {
+  shared(texts: SharedTexts): void;
+  batch(batch: CellBatch, progress: number): void;
+}
+
+const wasmUrl = new URL('./generated/sheet_reader.wasm', import.meta.url);
+let modulePromise: Promise<WebAssembly.Module> | null = null;
+
+async function wasmBytes(): Promise<ArrayBuffer | Uint8Array> {
+  const inNode = typeof process !== 'undefined' && !!process.versions?.node;
+  if (inNode) {
+    // Tests and the Node benchmark read the module from disk; a test page's
+    // address (http://localhost/...) names it relative to the interface folder.
+    const fsName = 'node:fs/promises';
+    const fs = (await import(/* @vite-ignore */ fsName)) as { readFile(path: URL | string): Promise<Uint8Array> };
+    return fs.readFile(wasmUrl.protocol === 'file:' ? wasmUrl : `${process.cwd()}${decodeURIComponent(wasmUrl.pathname)}`);
+  }
+  const response = await fetch(wasmUrl);
+  if (!response.ok) throw new Error(`The workbook reader could not be loaded (${response.status}).`);
+  return response.arrayBuffer();
+}
+
+function readerModule(): Promise<WebAssembly.Module> {
+  modulePromise ??= wasmBytes().then((bytes) => WebAssembly.compile(bytes as BufferSource));
+  modulePromise.catch(() => (modulePromise = null));
+  return modulePromise;
+}
+
+const PIECE = 1 << 20;
+const OK = 0;
+const FAILED = 1;
+
+class Reader {
+  private readonly x: ReaderExports;
+  private scratch = 0;
+  private sharedSent = 0;
+  constructor(instance: WebAssembly.Instance, private readonly sink: SheetSink) {
+    this.x = instance.exports as unknown as ReaderExports;
+    this.scratch = this.x.sr_alloc(PIECE);
+  }
+
+  private bytes(ptr: number, length: number): Uint8Array {
+    return new Uint8Array(this.x.memory.buffer, ptr, length);
+  }
+
+  message(): string {
+    return new TextDecoder().decode(this.bytes(this.x.sr_message(), this.x.sr_message_bytes()));
+  }
+
+  /** OK, or throws the refusal; the general reader's share is reported as false. */
+  check(status: number): boolean {
+    if (status === OK) return true;
+    if (status === FAILED) throw new SheetRefusal(this.message());
+    return false;
+  }
+
+  feed(data: Uint8Array, progress: () => number, delimited: ((b: CellBatch) => CellBatch) | null): boolean {
+    for (let at = 0; at < data.length; at += PIECE) {
+      const piece = data.subarray(at, Math.min(data.length, at + PIECE));
+      this.bytes(this.scratch, piece.length).set(piece);
+      if (!this.check(this.x.sr_feed(this.scratch, piece.length))) return false;
+      this.drain(progress(), delimited);
+    }
+    return true;
+  }
+
+  drain(progress: number, delimited: ((b: CellBatch) => CellBatch) | null): void {
+    const x = this.x;
+    while (x.sr_has_batch()) {
+      const rows = x.sr_batch_rows();
+      const cells = x.sr_batch_cells();
+      const texts = x.sr_batch_texts();
+      const buffer = x.memory.buffer;
+      // Copied out of the module's memory once; the copies are then moved, not copied, to the interface thread.
+      const batch: CellBatch = {
+        rowIndex: new Uint32Array(buffer, x.sr_batch_row_index(), rows).slice(),
+        rowCellStart: new Uint32Array(buffer, x.sr_batch_row_start(), rows + 1).slice(),
+        cellCol: new Uint16Array(buffer, x.sr_batch_cols(), cells).slice(),
+        cellKind: new Uint8Array(buffer, x.sr_batch_kinds(), cells).slice(),
+        cellNumber: new Float64Array(buffer, x.sr_batch_numbers(), cells).slice(),
+        text: new TextDecoder().decode(new Uint8Array(buffer, x.sr_batch_text(), x.sr_batch_text_bytes())),
+        textOffsets: new Uint32Array(buffer, x.sr_batch_text_offsets(), texts + 1).slice(),
+      };
+      x.sr_pop_batch();
+      this.sink.batch(delimited ? delimited(batch) : batch, progress);
+    }
+  }
+
+  sendShared(): void {
+    const x = this.x;
+    const count = x.sr_shared_count();
+    if (count <= this.sharedSent) return;
+    this.sharedSent = count;
+    const buffer = x.memory.buffer;
+    this.sink.shared({
+      text: new TextDecoder().decode(new Uint8Array(buffer, x.sr_shared_text(), x.sr_shared_text_bytes())),
+      offsets: new Uint32Array(buffer, x.sr_shared_offsets(), count + 1).slice(),
+    });
+  }
+
+  range(): SheetRange | null | typeof NO_SHEET {
+    const x = this.x;
+    if (!x.sr_has_sheet()) return NO_SHEET;
+    if (!x.sr_has_range()) return null;
+    return { firstRow: x.sr_first_row(), lastRow: x.sr_last_row(), firstCol: x.sr_first_col(), lastCol: x.sr_last_col() };
+  }
+}
+
+function isArchive(b: Uint8Array): boolean {
+  return b.length >= 4 && b[0] === 0x50 && b[1] === 0x4b && b[2] < 0x09 && b[3] < 0x09;
+}
+
+/**
+ * Whether text with these first bytes is read as delimited text by the
+ * general reader too; other openings (markup, SYLK, DIF, RTF, a leading
+ * blank, dBASE-like headers) keep going to it.
+ */
+function opensAsDelimitedText(b: Uint8Array): boolean {
+  if (b.length === 0) return false;
+  const [b0, b1, b2, b3] = [b[0], b[1] ?? 0, b[2] ?? 0, b[3] ?? 0];
+  if (b0 <= 0x20 || b0 === 0x3c || b0 === 0x7b) return false;
+  if (b0 === 0x49 && (b1 === 0x44 || b1 === 0x49)) return false;
+  if (b0 === 0x54 && b1 === 0x41 && b2 === 0x42 && b3 === 0x4c) return false;
+  if (b0 === 0x50) return false;
+  if (b0 === 0xef && b3 === 0x3c) return false;
+  if ((b0 === 0x30 || b0 === 0x31) && b2 <= 12 && b3 <= 31) return false;
+  const head = new TextDecoder().decode(b.subarray(0, 19));
+  return head !== 'socialcalc:version:';
+}
+
+function isUtf8(bytes: Uint8Array): boolean {
+  const decoder = new TextDecoder('utf-8', { fatal: true });
+  try {
+    for (let at = 0; at < bytes.length; at += 4 * PIECE) {
+      decoder.decode(bytes.subarray(at, Math.min(bytes.length, at + 4 * PIECE)), { stream: true });
+    }
+    decoder.decode();
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** Field texts of a delimited batch turned into values, as the general reader typed them. */
+function typeDelimitedBatch(b: CellBatch): CellBatch {
+  const texts: string[] = [];
+  for (let k = 0; k < b.cellKind.length; k++) {
+    if (b.cellKind[k] !== CellKind.Text) continue;
+    const i = b.cellNumber[k];
+    const value = delimitedFieldValue(b.text.slice(b.textOffsets[i], b.textOffsets[i + 1]));
+    if (typeof value === 'string') {
+      b.cellNumber[k] = texts.length;
+      texts.push(value);
+    } else if (typeof value === 'number') {
+      b.cellKind[k] = CellKind.Number;
+      b.cellNumber[k] = value;
+    } else if (typeof value === 'boolean') {
+      b.cellKind[k] = CellKind.Bool;
+      b.cellNumber[k] = value ? 1 : 0;
+    } else {
+      b.cellKind[k] = CellKind.Date;
+      b.cellNumber[k] = value.getTime();
+    }
+  }
+  const offsets = new Uint32Array(texts.length + 1);
+  let at = 0;
+  for (let i = 0; i < texts.length; i++) offsets[i + 1] = at += texts[i].length;
+  return { ...b, text: texts.join(''), textOffsets: offsets };
+}
+
+/** Small members unpacked whole, all at once: the workbook, relations, styles and the like. */
+const SMALL_MEMBER_BYTES = 4 << 20;
+
+async function inflateWhole(compressed: Uint8Array, method: number, size: number): Promise<Uint8Array[] | Error> {
+  if (method === 0) return [compressed];
+  const chunks: Uint8Array[] = [];
+  let total = 0;
+  try {
+    const reader = deflatedPieces(compressed).getReader();
+    while (true) {
+      const chunk = await reader.read();
+      if (chunk.done) break;
+      chunks.push(chunk.value);
+      total += chunk.value.length;
+      // More than declared: stop here; the reader refuses it when fed.
+      if (total > size) {
+        reader.cancel().catch(() => {});
+        break;
+      }
+    }
+    return chunks;
+  } catch {
+    return new SheetRefusal('The workbook is damaged: a part of it cannot be unpacked.');
+  }
+}
+
+function deflatedPieces(compressed: Uint8Array): ReadableStream<Uint8Array> {
+  // Compressed input in small pieces, each asked for only when the inflater
+  // wants more: one piece unpacks to at most about 16 MB, even in a bomb.
+  let at = 0;
+  const input = new ReadableStream<BufferSource>(
+    {
+      pull(controller) {
+        if (at >= compressed.length) return controller.close();
+        const end = Math.min(compressed.length, at + 16_384);
+        controller.enqueue(compressed.slice(at, end));
+        at = end;
+      },
+    },
+    { highWaterMark: 1 },
+  );
+  return input.pipeThrough(new DecompressionStream('deflate-raw'));
+}
+
+async function inflateInto(reader: Reader, compressed: Uint8Array, method: number, size: number): Promise<boolean> {
+  let fed = 0;
+  const progress = () => Math.min(1, fed / (size || 1));
+  const feed = (data: Uint8Array) => {
+    fed += data.length;
+    return reader.feed(data, progress, null);
+  };
+  if (method === 0) return feed(compressed);
+  const stream = deflatedPieces(compressed);
+  const source = stream.getReader();
+  try {
+    while (true) {
+      let chunk: ReadableStreamReadResult<Uint8Array>;
+      try {
+        chunk = await source.read();
+      } catch {
+        throw new SheetRefusal('The workbook is damaged: a part of it cannot be unpacked.');
+      }
+      if (chunk.done) return true;
+      if (!feed(chunk.value)) return false;
+    }
+  } finally {
+    source.cancel().catch(() => {});
+  }
+}
+
+/**
+ * Reads the first sheet of the bytes into batches for `sink`; the range of
+ * the cells present (null: a sheet without cells), NO_SHEET, or
+ * LEAVE_TO_GENERAL_READER for forms it does not read.
+ * A refused file throws SheetRefusal with its message.
+ */
+export async function readWithNativeReader(
+  bytes: Uint8Array,
+  sink: SheetSink,
+): Promise<SheetRange | null | typeof NO_SHEET | typeof LEAVE_TO_GENERAL_READER> {
+  let body = bytes;
+  const archive = isArchive(bytes);
+  if (!archive) {
+    if (bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) body = bytes.subarray(3);
+    if (!opensAsDelimitedText(body) || !isUtf8(body)) return LEAVE_TO_GENERAL_READER;
+  }
+  let module: WebAssembly.Module;
+  try {
+    module = await readerModule();
+  } catch (err) {
+    // Without the module (a build without it) the general reader reads every file.
+    console.warn('The WebAssembly workbook reader is not available; the general reader is used.', err);
+    return LEAVE_TO_GENERAL_READER;
+  }
+  const instance = await WebAssembly.instantiate(module, {});
+  (instance.exports as unknown as { _initialize?: () => void })._initialize?.();
+  const reader = new Reader(instance, sink);
+  const x = instance.exports as unknown as ReaderExports;
+
+  if (!archive) {
+    const { separator, skip } = delimitedLayout(new TextDecoder().decode(body.subarray(0, 4096)));
+    body = body.subarray(skip);
+    reader.check(x.sr_begin_delimited(separator.charCodeAt(0)));
+    const total = body.length || 1;
+    let fed = 0;
+    for (let at = 0; at < body.length; at += PIECE) {
+      const piece = body.subarray(at, Math.min(body.length, at + PIECE));
+      fed += piece.length;
+      reader.feed(piece, () => fed / total, typeDelimitedBatch);
+    }
+    reader.check(x.sr_end_delimited());
+    reader.drain(1, typeDelimitedBatch);
+    return reader.range();
+  }
+
+  const at = x.sr_alloc(bytes.length);
+  new Uint8Array(x.memory.buffer, at, bytes.length).set(bytes);
+  if (!reader.check(x.sr_open_archive(at, bytes.length))) return LEAVE_TO_GENERAL_READER;
+  const memberBytes = (i: number) => {
+    const offset = x.sr_member_offset(i) >>> 0;
+    return bytes.subarray(offset, offset + (x.sr_member_compressed(i) >>> 0));
+  };
+  // Small members are unpacked together up front, so a workbook's parts do
+  // not wait on each other; the sheet and the shared texts stream.
+  const early = new Map<number, Promise<Uint8Array[] | Error>>();
+  let earlyBytes = 0;
+  for (let i = 0; i < x.sr_member_count(); i++) {
+    const size = x.sr_member_size(i) >>> 0;
+    if (size > SMALL_MEMBER_BYTES || earlyBytes + size > 4 * SMALL_MEMBER_BYTES) continue;
+    earlyBytes += size;
+    early.set(i, inflateWhole(memberBytes(i), x.sr_member_method(i), size));
+  }
+  for (let member = x.sr_next_member(); member >= 0; member = x.sr_next_member()) {
+    const pending = early.get(member);
+    let done = true;
+    if (pending) {
+      const pieces = await pending;
+      if (pieces instanceof Error) throw pieces;
+      const size = x.sr_member_size(member) >>> 0;
+      let fed = 0;
+      for (const piece of pieces) {
+        fed += piece.length;
+        if (!reader.feed(piece, () => Math.min(1, fed / (size || 1)), null)) {
+          done = false;
+          break;
+        }
+      }
+    } else {
+      done = await inflateInto(reader, memberBytes(member), x.sr_member_method(member), x.sr_member_size(member) >>> 0);
+    }
+    if (!done) return LEAVE_TO_GENERAL_READER;
+    if (!reader.check(x.sr_end_member())) return LEAVE_TO_GENERAL_READER;
+    reader.drain(1, null);
+    reader.sendShared();
+  }
+  return reader.range();
+}

@@ -1,0 +1,287 @@
+// Rows of a sheet in the compact form the reader's worker sends them: per
+// batch a few typed arrays and one text block, moved between threads without
+// copying. The interface thread turns the batches into the rows the imports
+// read (`ParsedSheet`, or every row with blanks kept), batch by batch.
+import { utils, type CellObject, type WorkSheet } from '@e965/xlsx';
+import { cellToText, type ParsedSheet, type SheetCell, type SheetRow } from './readSpreadsheet';
+
+/** What a cell holds; the numbering is shared with the reader's WebAssembly core. */
+export const CellKind = {
+  Blank: 0,
+  Number: 1,
+  Text: 2,
+  Bool: 3,
+  Date: 4,
+  SharedText: 5,
+  NumberText: 6,
+  Error: 7,
+} as const;
+
+export interface CellBatch {
+  /** 0-based sheet row of each row. */
+  rowIndex: Uint32Array;
+  /** Cells of row i are [rowCellStart[i], rowCellStart[i + 1]). */
+  rowCellStart: Uint32Array;
+  cellCol: Uint16Array;
+  cellKind: Uint8Array;
+  /** The number, date (ms), 0/1, or the index of the cell's text (block or shared table). */
+  cellNumber: Float64Array;
+  text: string;
+  /** Text i is text.slice(textOffsets[i], textOffsets[i + 1]). */
+  textOffsets: Uint32Array;
+}
+
+/** Rows and columns that hold cells, 0-based and inclusive. */
+export interface SheetRange {
+  firstRow: number;
+  lastRow: number;
+  firstCol: number;
+  lastCol: number;
+}
+
+/** The shared-string table: one block, offsets in UTF-16 units. */
+export interface SharedTexts {
+  text: string;
+  offsets: Uint32Array;
+}
+
+export function batchBuffers(batch: CellBatch): ArrayBuffer[] {
+  return [batch.rowIndex, batch.rowCellStart, batch.cellCol, batch.cellKind, batch.cellNumber, batch.textOffsets].map(
+    (a) => a.buffer as ArrayBuffer,
+  );
+}
+
+/** Error values as the previous reader numbered them (a header shows the number). */
+const ERROR_CODES: Record<string, number> = {
+  '#NULL!': 0x00,
+  '#DIV/0!': 0x07,
+  '#VALUE!': 0x0f,
+  '#REF!': 0x17,
+  '#NAME?': 0x1d,
+  '#NUM!': 0x24,
+  '#N/A': 0x2a,
+  '#GETTING_DATA': 0x2b,
+  '#WTF?': 0xff,
+};
+const ERROR_NAMES: Record<number, string> = Object.fromEntries(Object.entries(ERROR_CODES).map(([k, v]) => [v, k]));
+
+/** Collects batches into rows while they arrive; finish() gives the result. */
+export class SheetAssembler {
+  private shared: SharedTexts | null = null;
+  private sharedCache: (string | undefined)[] = [];
+  private rows: SheetRow[] = [];
+  private rowIndex: number[] = [];
+  private ordered = true;
+  private headerRow = -1;
+  private headerTexts: string[] = [];
+
+  constructor(private readonly keepBlankRows: boolean) {}
+
+  setShared(shared: SharedTexts): void {
+    this.shared = shared;
+    this.sharedCache = new Array(Math.max(0, shared.offsets.length - 1));
+  }
+
+  private sharedText(i: number): string {
+    let s = this.sharedCache[i];
+    if (s === undefined) {
+      const offsets = this.shared?.offsets;
+      if (!offsets || i + 1 >= offsets.length) return '';
+      s = this.shared!.text.slice(offsets[i], offsets[i + 1]);
+      this.sharedCache[i] = s;
+    }
+    return s;
+  }
+
+  addBatch(b: CellBatch): void {
+    const { rowIndex, rowCellStart, cellCol, cellKind, cellNumber, text, textOffsets } = b;
+    const textAt = (i: number) => text.slice(textOffsets[i], textOffsets[i + 1]);
+    for (let i = 0; i < rowIndex.length; i++) {
+      const r = rowIndex[i];
+      const row: SheetRow = [];
+      let blank = true;
+      const wantHeader = this.headerRow < 0 || r < this.headerRow;
+      const header: string[] = [];
+      for (let k = rowCellStart[i]; k < rowCellStart[i + 1]; k++) {
+        const col = cellCol[k];
+        while (row.length < col) row.push('');
+        const kind = cellKind[k];
+        const n = cellNumber[k];
+        let value: SheetCell;
+        switch (kind) {
+          case CellKind.Number: value = n; break;
+          case CellKind.Text: value = textAt(n); break;
+          case CellKind.Bool: value = n !== 0; break;
+          case CellKind.Date: value = new Date(n); break;
+          case CellKind.SharedText: value = this.sharedText(n); break;
+          case CellKind.NumberText: value = parseFloat(textAt(n)); break;
+          default: value = ''; break;
+        }
+        if (value !== '') blank = false;
+        row.push(value);
+        if (wantHeader) {
+          while (header.length < col) header.push('');
+          if (kind === CellKind.Error) {
+            const code = ERROR_CODES[textAt(n)];
+            header.push(code === undefined ? '' : String(code));
+          } else {
+            header.push(cellToText(value));
+          }
+        }
+      }
+      if (wantHeader) {
+        this.headerRow = r;
+        this.headerTexts = header;
+      }
+      if (blank && !this.keepBlankRows) continue;
+      if (this.rowIndex.length > 0 && r <= this.rowIndex[this.rowIndex.length - 1]) this.ordered = false;
+      this.rows.push(row);
+      this.rowIndex.push(r);
+    }
+  }
+
+  /** The sheet as ParsedSheet; rows are finished in chunks with a yield between them. */
+  async finishSheet(range: SheetRange | null): Promise<ParsedSheet> {
+    const first = range ?? { firstRow: 0, lastRow: 0, firstCol: 0, lastCol: 0 };
+    const width = first.lastCol - first.firstCol + 1;
+    const headers: string[] = [];
+    for (let j = 0; j < width; j++) {
+      const text = this.headerRow === first.firstRow ? (this.headerTexts[first.firstCol + j] ?? '').trim() : '';
+      headers.push(text === '' ? `COL_${j}` : text);
+    }
+    const fullSheet = await this.shapeRows(first.firstCol, width);
+    return { headers, fullSheet, records: fullSheet.slice(1) };
+  }
+
+  /** Every row from the sheet's first (blank rows kept), as wide as the used columns; none without cells. */
+  async finishRowsWithBlanks(range: SheetRange | null): Promise<SheetRow[]> {
+    if (!range) return [];
+    const width = range.lastCol - range.firstCol + 1;
+    const shaped = await this.shapeRows(range.firstCol, width);
+    const out: SheetRow[] = new Array(range.lastRow + 1);
+    let k = 0;
+    for (let r = 0; r <= range.lastRow; r++) {
+      // A row written twice keeps its last form.
+      while (k + 1 < shaped.length && this.rowIndex[k + 1] === r) k++;
+      if (k < shaped.length && this.rowIndex[k] === r) {
+        out[r] = shaped[k++];
+      } else {
+        out[r] = new Array<SheetCell>(width).fill('');
+      }
+      if (r % 50_000 === 49_999) await yieldOnce();
+    }
+    return out;
+  }
+
+  private async shapeRows(firstCol: number, width: number): Promise<SheetRow[]> {
+    if (!this.ordered) {
+      const order = this.rowIndex.map((r, i) => [r, i] as const).sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+      this.rows = order.map(([, i]) => this.rows[i]);
+      this.rowIndex = order.map(([r]) => r);
+    }
+    const rows = this.rows;
+    for (let i = 0; i < rows.length; i++) {
+      let row = rows[i];
+      if (firstCol > 0) row = rows[i] = row.slice(firstCol);
+      while (row.length < width) row.push('');
+      if (row.length > width) row.length = width;
+      if (i % 50_000 === 49_999) await yieldOnce();
+    }
+    return rows;
+  }
+}
+
+function yieldOnce(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+/** Builds batches of at most `batchRows` rows. */
+export class BatchBuilder {
+  private rowIndex: number[] = [];
+  private rowCellStart: number[] = [0];
+  private cellCol: number[] = [];
+  private cellKind: number[] = [];
+  private cellNumber: number[] = [];
+  private texts: string[] = [];
+
+  constructor(private readonly emit: (batch: CellBatch) => void, private readonly batchRows = 4096) {}
+
+  startRow(r: number): void {
+    this.rowIndex.push(r);
+  }
+
+  cell(col: number, kind: number, number: number): void {
+    this.cellCol.push(col);
+    this.cellKind.push(kind);
+    this.cellNumber.push(number);
+  }
+
+  textCell(col: number, kind: number, text: string): void {
+    this.cell(col, kind, this.texts.length);
+    this.texts.push(text);
+  }
+
+  endRow(): void {
+    this.rowCellStart.push(this.cellCol.length);
+    if (this.rowIndex.length >= this.batchRows) this.flush();
+  }
+
+  flush(): void {
+    if (this.rowIndex.length === 0) return;
+    const offsets = new Uint32Array(this.texts.length + 1);
+    let at = 0;
+    for (let i = 0; i < this.texts.length; i++) offsets[i + 1] = at += this.texts[i].length;
+    this.emit({
+      rowIndex: Uint32Array.from(this.rowIndex),
+      rowCellStart: Uint32Array.from(this.rowCellStart),
+      cellCol: Uint16Array.from(this.cellCol),
+      cellKind: Uint8Array.from(this.cellKind),
+      cellNumber: Float64Array.from(this.cellNumber),
+      text: this.texts.join(''),
+      textOffsets: offsets,
+    });
+    this.rowIndex = [];
+    this.rowCellStart = [0];
+    this.cellCol = [];
+    this.cellKind = [];
+    this.cellNumber = [];
+    this.texts = [];
+  }
+}
+
+/**
+ * A sheet opened by the general reader (legacy .xls and the forms the
+ * WebAssembly reader leaves to it) as batches, within its declared range.
+ */
+export function encodeWorkSheet(sheet: WorkSheet | undefined, emit: (batch: CellBatch) => void): SheetRange | null {
+  if (!sheet || !sheet['!ref']) return null;
+  const range = utils.decode_range(sheet['!ref']);
+  const dense = sheet['!data'];
+  const builder = new BatchBuilder(emit);
+  for (let r = range.s.r; r <= range.e.r; r++) {
+    const cells = dense?.[r];
+    if (dense && !cells) continue;
+    let started = false;
+    for (let c = range.s.c; c <= range.e.c; c++) {
+      const cell: CellObject | undefined = cells ? cells[c] : (sheet[utils.encode_cell({ r, c })] as CellObject | undefined);
+      if (!cell) continue;
+      if (!started) {
+        builder.startRow(r);
+        started = true;
+      }
+      const v = cell.v;
+      if (cell.t === 'z' || v == null) builder.cell(c, CellKind.Blank, 0);
+      else if (cell.t === 'e') {
+        if (cell.w !== undefined) builder.textCell(c, CellKind.Text, cell.w);
+        else builder.textCell(c, CellKind.Error, ERROR_NAMES[v as number] ?? '');
+      } else if (typeof v === 'string') builder.textCell(c, CellKind.Text, v);
+      else if (typeof v === 'number') builder.cell(c, CellKind.Number, v);
+      else if (typeof v === 'boolean') builder.cell(c, CellKind.Bool, v ? 1 : 0);
+      else if (v instanceof Date) builder.cell(c, CellKind.Date, v.getTime());
+      else builder.textCell(c, CellKind.Text, String(v));
+    }
+    if (started) builder.endRow();
+  }
+  builder.flush();
+  return { firstRow: range.s.r, lastRow: range.e.r, firstCol: range.s.c, lastCol: range.e.c };
+}

@@ -1,0 +1,50 @@
+// What the spreadsheet worker does with one file: the WebAssembly reader for
+// .xlsx and delimited text, the general reader for legacy .xls and the forms
+// the WebAssembly reader leaves to it; either way the rows leave as batches.
+import { batchBuffers, encodeWorkSheet, type CellBatch, type SharedTexts, type SheetRange } from './sheetCells';
+import { LEAVE_TO_GENERAL_READER, NO_SHEET, readWithNativeReader } from './nativeSheetReader';
+import { openWorkbook } from './readSpreadsheet';
+
+/**
+ * Worker protocol. The interface sends {buffer} (moved, not copied); the
+ * worker answers with the shared texts (once, .xlsx only), the row batches
+ * in order and one closing {done}; a refused file is one {error}. Batches
+ * are moved too, so a large sheet crosses without a copy and each batch is
+ * one short task on the interface thread.
+ */
+export type SheetWorkerMessage =
+  | { shared: SharedTexts }
+  | { batch: CellBatch; progress: number }
+  | { done: true; range: SheetRange | null; sheet: boolean; reader: 'webassembly' | 'general' }
+  | { error: string };
+
+export type SheetPost = (message: SheetWorkerMessage, transfer?: Transferable[]) => void;
+
+export function createSheetResponder(post: SheetPost): (data: unknown) => Promise<void> {
+  return async (data) => {
+    const buffer = (data as { buffer?: unknown } | null)?.buffer;
+    if (!(buffer instanceof ArrayBuffer)) {
+      post({ error: 'Invalid buffer received' });
+      return;
+    }
+    try {
+      const bytes = new Uint8Array(buffer);
+      const result = await readWithNativeReader(bytes, {
+        shared: (shared) => post({ shared }, [shared.offsets.buffer as ArrayBuffer]),
+        batch: (batch, progress) => post({ batch, progress }, batchBuffers(batch)),
+      });
+      if (result !== LEAVE_TO_GENERAL_READER) {
+        post({ done: true, range: result === NO_SHEET ? null : result, sheet: result !== NO_SHEET, reader: 'webassembly' });
+        return;
+      }
+      const workbook = openWorkbook(bytes);
+      const name = workbook.SheetNames?.[0];
+      const sheet = name === undefined ? undefined : workbook.Sheets?.[name];
+      const range = encodeWorkSheet(sheet, (batch) => post({ batch, progress: 1 }, batchBuffers(batch)));
+      post({ done: true, range, sheet: sheet !== undefined, reader: 'general' });
+    } catch (err) {
+      const message = err instanceof Error ? err.message : typeof err === 'string' ? err : '';
+      post({ error: message || 'Unknown parsing error' });
+    }
+  };
+}
