@@ -18,6 +18,7 @@ import { buildCdrGraphData, GRAPH_RECORD_CAP, type CdrGraphData } from './cdrGra
 import { createNodePositionWriter, loadNodePositions, type NodePosition } from './nodePositions';
 import { runGraphMetrics, type GraphMetricsAnswer } from '../graphs';
 import { removeStoreFile, renameStoreFile } from '../records/fileStoreState';
+import { removeRecordsFromFiles } from './removeRecords';
 
 /** How the investigator has styled the communication graph; all in memory except node positions. */
 export interface CdrGraphViewState {
@@ -146,18 +147,8 @@ export function CDRProvider({ children }: { children: ReactNode }) {
     const drop = new Set(ids);
     if (drop.size === 0) return;
     setState((s) => {
-      let changed = false;
-      const files: CdrFile[] = [];
-      for (const f of s.files) {
-        const kept = f.records.filter((r) => !drop.has(r.id));
-        if (kept.length === f.records.length) {
-          files.push(f);
-          continue;
-        }
-        changed = true;
-        if (kept.length > 0) files.push({ ...f, records: kept });
-      }
-      return changed ? { ...s, files } : s;
+      const files = removeRecordsFromFiles(s.files, drop);
+      return files === s.files ? s : { ...s, files };
     });
   }, []);
 

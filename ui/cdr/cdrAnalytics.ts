@@ -11,6 +11,7 @@ import type { CdrRecord } from './cdrRecord';
 import { recordValidity, type CdrFile } from './cdrFilters';
 import { enrichCdrRecordFromTowerDb, type TowerLookup } from './towerEnrichment';
 import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from './usageTypes';
+import { runToEnd, type Steps } from './slicedWork';
 
 // ---------- shapes ----------
 
@@ -255,11 +256,68 @@ function prepare(records: CdrRecord[], times: Float64Array): Prepared {
     weekdays[i] = d.getDay();
     days[i] = d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate();
   }
-  const order = new Int32Array(n);
-  for (let i = 0; i < n; i++) order[i] = i;
-  const key = (i: number) => (Number.isNaN(times[i]) ? -Infinity : times[i]);
-  const sorted = Array.from(order).sort((a, b) => key(a) - key(b) || a - b);
-  return { records, times, hours, weekdays, days, cellIds, byTime: Int32Array.from(sorted) };
+  return { records, times, hours, weekdays, days, cellIds, byTime: runToEnd(timeOrderSteps(times)) };
+}
+
+const RUN = 32;
+
+/**
+ * Indexes in time order, unreadable times first, ties in list order: a
+ * bottom-up merge sort on typed arrays that can stop after any stretch of
+ * work, so a million records never hold the window in one sort call.
+ */
+export function* timeOrderSteps(times: ArrayLike<number>): Steps<Int32Array> {
+  const n = times.length;
+  const key = new Float64Array(n);
+  let a = new Int32Array(n);
+  let b = new Int32Array(n);
+  for (let i = 0; i < n; i++) {
+    key[i] = Number.isNaN(times[i]) ? -Infinity : times[i];
+    a[i] = i;
+  }
+  let work = 0;
+  const passes = Math.max(1, Math.ceil(Math.log2(Math.max(n / RUN, 1)))) + 1;
+  // Short runs by insertion (stable: only strictly later keys move).
+  for (let lo = 0; lo < n; lo += RUN) {
+    const hi = Math.min(lo + RUN, n);
+    for (let i = lo + 1; i < hi; i++) {
+      const v = a[i];
+      const kv = key[v];
+      let j = i - 1;
+      while (j >= lo && key[a[j]] > kv) {
+        a[j + 1] = a[j];
+        j--;
+      }
+      a[j + 1] = v;
+    }
+    if ((work += RUN) >= STEP * 4) {
+      work = 0;
+      yield lo / n / passes;
+    }
+  }
+  let pass = 1;
+  for (let width = RUN; width < n; width *= 2, pass++) {
+    for (let lo = 0; lo < n; lo += 2 * width) {
+      const mid = Math.min(lo + width, n);
+      const hi = Math.min(lo + 2 * width, n);
+      let i = lo;
+      let j = mid;
+      let o = lo;
+      while (o < hi) {
+        // Left wins ties, which keeps equal times in list order.
+        if (j >= hi || (i < mid && key[a[i]] <= key[a[j]])) b[o++] = a[i++];
+        else b[o++] = a[j++];
+        if (++work >= STEP * 4) {
+          work = 0;
+          yield (pass + o / n) / passes;
+        }
+      }
+    }
+    const t = a;
+    a = b;
+    b = t;
+  }
+  return a;
 }
 
 function widen(span: { first: number; last: number }, t: number) {
@@ -281,7 +339,17 @@ interface FileCounts {
 }
 
 export function computeInterCdrLinks(files: readonly CdrFile[], filtered: readonly CdrRecord[]): InterCdrLink[] {
+  return runToEnd(interCdrLinkSteps(files, filtered));
+}
+
+/** Work between two turns of a sliced run. */
+const STEP = 16_384;
+
+/** The inter-CDR links as steps that yield a progress fraction now and then. */
+export function* interCdrLinkSteps(files: readonly CdrFile[], filtered: readonly CdrRecord[]): Steps<InterCdrLink[]> {
   const k = files.length;
+  const work = files.reduce((s, f) => s + f.records.length, 0) * 2 + filtered.length * 2 + 1;
+  let done = 0;
   if (k === 0) return [];
   const fileIndexById = new Map<string, number>();
   files.forEach((f, i) => fileIndexById.set(f.id, i));
@@ -304,18 +372,21 @@ export function computeInterCdrLinks(files: readonly CdrFile[], filtered: readon
     }
     entry[side]++;
   };
-  files.forEach((f, fi) => {
+  for (let fi = 0; fi < files.length; fi++) {
+    const f = files[fi];
     const valid = recordValidity(f.records);
     for (let i = 0; i < f.records.length; i++) {
+      if ((++done & (STEP - 1)) === 0) yield done / work;
       if (!valid[i]) continue;
       const r = f.records[i];
       if (text(r.APARTY).trim() !== '') count(r.APARTY, fi, 'a');
       if (text(r.BPARTY).trim() !== '') count(r.BPARTY, fi, 'b');
     }
-  });
+  }
 
   const inFiltered = new Set<string>();
   for (const r of filtered) {
+    if ((++done & (STEP - 1)) === 0) yield done / work;
     if (text(r.APARTY).trim() !== '') inFiltered.add(r.APARTY);
     if (text(r.BPARTY).trim() !== '') inFiltered.add(r.BPARTY);
   }
@@ -332,16 +403,18 @@ export function computeInterCdrLinks(files: readonly CdrFile[], filtered: readon
   const commonRecords = new Map<string, CdrRecord[][]>();
   for (const num of common) commonRecords.set(num, files.map(() => []));
   if (common.size > 0) {
-    files.forEach((f, fi) => {
+    for (let fi = 0; fi < files.length; fi++) {
+      const f = files[fi];
       const valid = recordValidity(f.records);
       for (let i = 0; i < f.records.length; i++) {
+        if ((++done & (STEP - 1)) === 0) yield done / work;
         if (!valid[i]) continue;
         const r = f.records[i];
         const a = commonRecords.get(r.APARTY);
         if (a) a[fi].push(r);
         if (r.BPARTY !== r.APARTY) commonRecords.get(r.BPARTY)?.[fi].push(r);
       }
-    });
+    }
   }
   const otherRecords = new Map<string, Map<number, CdrRecord[]>>();
   if (other.size > 0) {
@@ -360,6 +433,7 @@ export function computeInterCdrLinks(files: readonly CdrFile[], filtered: readon
       list.push(r);
     };
     for (const r of filtered) {
+      if ((++done & (STEP - 1)) === 0) yield done / work;
       const fi = fileIndexById.get(r.sourceFileId);
       if (fi === undefined) continue;
       add(r.APARTY, fi, r);
@@ -368,7 +442,9 @@ export function computeInterCdrLinks(files: readonly CdrFile[], filtered: readon
   }
 
   const out: InterCdrLink[] = [];
+  let emitted = 0;
   for (const [num, list] of occurrences) {
+    if ((++emitted & 1023) === 0) yield Math.min(0.99, done / work);
     const isCommon = common.has(num);
     if (!isCommon && !other.has(num)) continue;
     const total = list.reduce((s, e) => s + e.a + e.b, 0);
@@ -663,13 +739,24 @@ function computeSims(p: Prepared): SimCardAnalyticsEntry[] {
 // ---------- conversation chains ----------
 
 function computeChains(p: Prepared): ConversationChain[] {
-  const { records, times, byTime } = p;
+  return runToEnd(chainSteps(p.records, p.times, p.byTime));
+}
+
+/** Conversation chains of the filtered records as steps, time order included. */
+export function* conversationChainSteps(records: readonly CdrRecord[], times: Float64Array): Steps<ConversationChain[]> {
+  const byTime = yield* timeOrderSteps(times);
+  return yield* chainSteps(records, times, byTime);
+}
+
+function* chainSteps(records: readonly CdrRecord[], times: Float64Array, byTime: Int32Array): Steps<ConversationChain[]> {
+  const n = records.length;
   // Records (in time order) of each unordered pair, through a two-level map:
   // no pair key text is built per record.
   const pairs = new Map<string, Map<string, number[]>>();
   const pairOf = new Array<number[] | undefined>(records.length);
   const posInPair = new Int32Array(records.length);
   for (let j = 0; j < byTime.length; j++) {
+    if ((j & (STEP - 1)) === 0) yield (0.5 * j) / (n || 1);
     const i = byTime[j];
     if (Number.isNaN(times[i])) continue;
     const a = text(records[i].APARTY).trim();
@@ -695,13 +782,16 @@ function computeChains(p: Prepared): ConversationChain[] {
   const used = new Uint8Array(records.length);
   const maxGapMs = CHAIN_MAX_GAP_MINUTES * 60_000;
   const chains: ConversationChain[] = [];
+  let visited = 0;
   for (let j = 0; j < byTime.length; j++) {
+    if ((j & (STEP - 1)) === 0) yield 0.5 + (0.5 * j) / (n || 1);
     const start = byTime[j];
     const list = pairOf[start];
     if (list === undefined || used[start]) continue;
     const members = [start];
     let last = times[start];
     for (let k = posInPair[start] + 1; k < list.length; k++) {
+      if ((++visited & (STEP - 1)) === 0) yield 0.5 + (0.5 * j) / (n || 1);
       const t = times[list[k]];
       // Past the gap the pair's chain is over: nothing later can join it.
       if (t - last > maxGapMs) break;

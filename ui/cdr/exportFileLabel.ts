@@ -1,10 +1,11 @@
 // Names of CDR analysis exports: the file-safe rule, and the base name from
 // the file the investigator is looking at.
+import { fileSafeName } from '../base/exportUtils';
 import type { CdrFile } from './cdrFilters';
 
-/** Every character other than a letter or a digit becomes "_". */
+/** The shared file-safe rule (letters and digits kept, everything else "_") for any value. */
 export function fileSafe(text: unknown): string {
-  return String(text ?? '').replace(/[^\p{L}\p{N}]/gu, '_');
+  return fileSafeName(String(text ?? ''));
 }
 
 /** The active tab's file, else the single file under analysis, else "all_selected_files"; file-safe and lower-cased. */

@@ -252,8 +252,16 @@ export interface PngStats {
   inkFraction: number;
 }
 
-/** Decodes an 8-bit RGB/RGBA PNG (what WebDriver screenshots are) for blank-screen checks. */
-export function pngStats(png: Buffer): PngStats {
+/** A rectangle of the image in pixels. */
+export interface PngRegion {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/** Decodes an 8-bit RGB/RGBA PNG (what WebDriver screenshots are) for blank-screen checks, over the whole image or a region of it. */
+export function pngStats(png: Buffer, region?: PngRegion): PngStats {
   if (png.readUInt32BE(0) !== 0x89504e47) throw new Error('not a PNG');
   let off = 8;
   let width = 0;
@@ -300,8 +308,13 @@ export function pngStats(png: Buffer): PngStats {
   const colors = new Set<number>();
   let ink = 0;
   let samples = 0;
-  const step = Math.max(1, Math.floor((width * height) / 20_000));
-  for (let i = 0; i < width * height; i += step) {
+  const x0 = Math.max(0, Math.floor(region?.x ?? 0));
+  const y0 = Math.max(0, Math.floor(region?.y ?? 0));
+  const w = Math.min(width - x0, Math.floor(region?.width ?? width));
+  const h = Math.min(height - y0, Math.floor(region?.height ?? height));
+  const step = Math.max(1, Math.floor((w * h) / 20_000));
+  for (let k = 0; k < w * h; k += step) {
+    const i = (y0 + Math.floor(k / w)) * width + x0 + (k % w);
     const r = pixels[i * bpp], g = pixels[i * bpp + 1], b = pixels[i * bpp + 2];
     if (colors.size < 1000) colors.add((r << 16) | (g << 8) | b);
     const max = Math.max(r, g, b), min = Math.min(r, g, b);

@@ -1,0 +1,258 @@
+// "Inter-CDR Links": numbers that link the loaded CDR files, common to all
+// analysed files or otherwise notable, with per-file detail and exports.
+import { useState } from 'react';
+import { AlertPanel } from '../base/AlertPanel';
+import { downloadCSV } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
+import { AnalysisFileSelector } from './AnalysisFileSelector';
+import { useCDRContext } from './CDRContext';
+import { interCdrLinkSteps, type CommonNumberDetail, type InterCdrLink, type InterCdrLinkFile } from './cdrAnalytics';
+import { useSlicedAnalysis } from './useSlicedAnalysis';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import type { CdrRecord } from './cdrRecord';
+import { CdrRecordTable } from './CdrRecordRow';
+import { cdrViewState, RankMark, StatCards, ViewHeader } from './CdrViewKit';
+import { exportFileLabel, fileSafe } from './exportFileLabel';
+
+const countText = (n: number) => (n === 1 ? '1 number found' : `${n} numbers found`);
+/** Long record lists are shown in part; the exports carry all of them. */
+const SHOWN_RECORDS = 500;
+
+function exportRecords(number: string, file: { sourceName: string; fileName: string }, records: readonly CdrRecord[], base: string) {
+  if (records.length === 0) {
+    window.alert('No records to export for this selection.');
+    return;
+  }
+  const keys = Object.keys(records[0]);
+  const cell = (v: unknown) => (v === undefined || v === null ? '' : v instanceof Date ? v.toISOString() : String(v));
+  downloadCSV(
+    `link_records_${fileSafe(number)}_${fileSafe(file.sourceName || file.fileName)}_${base}.csv`,
+    records.map((r) => keys.map((k) => cell((r as Record<string, unknown>)[k]))),
+    keys,
+  );
+}
+
+function RecordsToggle({ records, show, hide }: { records: readonly CdrRecord[]; show: string; hide: string }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <div>
+      <button type="button" className="btn btn-small" onClick={() => setOpen(!open)}>
+        {open ? hide : show}
+      </button>
+      {open && (
+        <>
+          <CdrRecordTable records={records.slice(0, SHOWN_RECORDS)} />
+          {records.length > SHOWN_RECORDS && <p className="cdrv-muted">{`Showing the first ${SHOWN_RECORDS} of ${records.length} records; Export has all of them.`}</p>}
+        </>
+      )}
+    </div>
+  );
+}
+
+function CommonFileCard({ link, file, detail, base }: { link: InterCdrLink; file: InterCdrLinkFile; detail: CommonNumberDetail; base: string }) {
+  const [open, setOpen] = useState(false);
+  const list = (l: string[], none: string) => (l.length > 0 ? l.join(', ') : none);
+  return (
+    <div className="cdrv-sub">
+      <div className="cdrv-card-head">
+        <button type="button" className="cdrv-expander" aria-expanded={open} onClick={() => setOpen(!open)}>
+          <span aria-hidden="true">{open ? '▼' : '▶'}</span>
+          <strong>{detail.fileName}</strong>
+          <span className="cdrv-muted">{`(${detail.sourceName})`}</span>
+          <span className="cdrv-badge">{`${detail.recordCountInFile} records`}</span>
+        </button>
+        <button type="button" className="btn btn-small" onClick={() => exportRecords(link.number, file, file.records, base)}>
+          Export
+        </button>
+      </div>
+      {open && (
+        <>
+          <dl className="cdrv-kv">
+            <dt>Contacts Made By</dt>
+            <dd>{list(detail.contactedBParties, 'None')}</dd>
+            <dt>Contacts Made To</dt>
+            <dd>{list(detail.callingAParties, 'None')}</dd>
+            <dt>LACs</dt>
+            <dd>{list(detail.associatedLACs, 'N/A')}</dd>
+            <dt>Cell IDs</dt>
+            <dd>{list(detail.associatedCellIds, 'N/A')}</dd>
+            <dt>IMEIs</dt>
+            <dd>{list(detail.associatedIMEIs, 'N/A')}</dd>
+            <dt>Addresses</dt>
+            <dd>{list(detail.associatedAddresses, 'N/A')}</dd>
+          </dl>
+          <RecordsToggle records={file.records} show={`Show ${file.records.length} Raw Records`} hide={`Hide ${file.records.length} Raw Records`} />
+        </>
+      )}
+    </div>
+  );
+}
+
+function LinkCard({ link, index, base }: { link: InterCdrLink; index: number; base: string }) {
+  const [open, setOpen] = useState(false);
+  const common = link.isCommonAcrossAllSelectedFiles;
+  const fileCount = common ? (link.commonNumberDetails?.length ?? link.files.length) : link.files.length;
+  return (
+    <li className="card" data-link={link.number} data-common={common}>
+      <div className="cdrv-card-head">
+        <button type="button" className="cdrv-expander" aria-expanded={open} onClick={() => setOpen(!open)}>
+          <span aria-hidden="true">{open ? '▼' : '▶'}</span>
+          {common && <RankMark index={index} />}
+          <strong className="cdrv-mono">{link.number}</strong>
+          {common ? (
+            <>
+              <span className="cdrv-badge cdrv-badge-green">Common in All Files</span>
+              <span className="cdrv-muted">{`${link.totalOccurrences} total occurrences across ${fileCount} selected files`}</span>
+            </>
+          ) : (
+            <>
+              <span className="cdrv-badge">{fileCount === 1 ? '1 file' : `${fileCount} files`}</span>
+              <span className="cdrv-muted">{`${link.totalOccurrences} total occurrences`}</span>
+            </>
+          )}
+        </button>
+      </div>
+      {open &&
+        (common
+          ? link.files.map((f, i) => <CommonFileCard key={f.fileId} link={link} file={f} detail={link.commonNumberDetails![i]} base={base} />)
+          : link.files.map((f) => (
+              <div key={f.fileId} className="cdrv-sub">
+                <div className="cdrv-card-head">
+                  <span>
+                    <strong>{f.fileName}</strong> <span className="cdrv-muted">{`(${f.sourceName})`}</span>{' '}
+                    <span className="cdrv-badge">{`A: ${f.asAPartyCount}`}</span> <span className="cdrv-badge">{`B: ${f.asBPartyCount}`}</span>
+                  </span>
+                  <button type="button" className="btn btn-small" onClick={() => exportRecords(link.number, f, f.records, base)}>
+                    Export
+                  </button>
+                </div>
+                <RecordsToggle records={f.records} show={`Show ${f.records.length} Records`} hide={`Hide ${f.records.length} Records`} />
+              </div>
+            )))}
+    </li>
+  );
+}
+
+export function InterCdrLinksView(_props: ViewProps) {
+  const { globallyFilteredRecords, uploadedFiles, filterState, setFilterState, filesToAnalyze, activeFileTabId, isLoading, error } = useCDRContext();
+  const [search, setSearch] = useState('');
+  // Across a million records the links take a while: computed in slices, the window stays responsive.
+  const { value: linkAnalysisResults, progress } = useSlicedAnalysis('Inter-CDR links', globallyFilteredRecords, () =>
+    interCdrLinkSteps(filesToAnalyze, globallyFilteredRecords),
+  );
+  const state = cdrViewState({
+    isLoading,
+    loadingText: 'Analyzing links...',
+    error,
+    hasFiles: uploadedFiles.length > 0,
+    noFilesText: 'Please upload CDR files to begin analysis.',
+  });
+  if (state) return <div className="cdrv">{state}</div>;
+
+  const selector = (
+    <AnalysisFileSelector
+      files={uploadedFiles}
+      selectedFileIds={filterState.selectedFileIds}
+      onSelectionChange={(ids) => setFilterState((f) => ({ ...f, selectedFileIds: ids }))}
+      title="Select Files for Link Analysis"
+    />
+  );
+  if (!linkAnalysisResults) {
+    return (
+      <div className="cdrv" data-view="interMatch">
+        {selector}
+        <LoadingSpinner message={`Analyzing links... ${Math.round(progress * 100)}%`} />
+      </div>
+    );
+  }
+  const links = linkAnalysisResults;
+  if (links.length === 0) {
+    return (
+      <div className="cdrv" data-view="interMatch">
+        {selector}
+        <AlertPanel type="info" title="No Links" message="No significant links found for the currently selected files and filters." />
+      </div>
+    );
+  }
+  const term = search.trim().toLowerCase();
+  const listed = term ? links.filter((l) => l.number.toLowerCase().includes(term)) : links;
+  const common = listed.filter((l) => l.isCommonAcrossAllSelectedFiles);
+  const other = listed.filter((l) => !l.isCommonAcrossAllSelectedFiles);
+  const total = listed.reduce((s, l) => s + l.totalOccurrences, 0);
+  const fileIds = new Set(listed.flatMap((l) => l.files.map((f) => f.fileId)));
+  const base = exportFileLabel(uploadedFiles, activeFileTabId, filesToAnalyze);
+  const exportSummary = () =>
+    downloadCSV(
+      `link_analysis_summary_${base}_${term ? `filtered_${fileSafe(search.trim())}` : ''}.csv`,
+      listed.map((l) => [
+        l.number,
+        l.totalOccurrences,
+        l.isCommonAcrossAllSelectedFiles ? (l.commonNumberDetails?.length ?? l.files.length) : l.files.length,
+        l.isCommonAcrossAllSelectedFiles ? 'Yes' : 'No',
+      ]),
+      ['Linked Number', 'Total Occurrences', 'Present in Files Count', 'Is Common in All Selected'],
+    );
+
+  return (
+    <div className="cdrv" data-view="interMatch">
+      {selector}
+      <ViewHeader
+        title="Inter-CDR Link Analysis Results"
+        subtitle={`Found ${links.length} number(s) with notable links across ${filesToAnalyze.length} file(s)${term ? ` • ${listed.length} matching "${search.trim()}"` : ''}`}
+        actions={
+          <>
+            <div className="cdrv-search">
+              <input type="search" placeholder="Search linked numbers..." value={search} onChange={(e) => setSearch(e.target.value)} />
+              {search && (
+                <button type="button" className="btn btn-small" aria-label="Clear search" onClick={() => setSearch('')}>
+                  ✕
+                </button>
+              )}
+            </div>
+            <button type="button" className="btn btn-small btn-primary" onClick={exportSummary}>
+              Export Summary
+            </button>
+          </>
+        }
+      />
+      {listed.length === 0 ? (
+        <p className="cdrv-muted">{`No links found matching "${search.trim()}".`}</p>
+      ) : (
+        <>
+          <StatCards
+            items={[
+              ['Linked Numbers', listed.length],
+              ['Total Occurrences', total.toLocaleString('en-US')],
+              ['Files Analyzed', fileIds.size],
+              ['Avg/Link', (total / listed.length).toFixed(1)],
+            ]}
+          />
+          {common.length > 0 && (
+            <section data-link-section="common">
+              <h3>
+                Numbers Common Across All Selected Files <span className="cdrv-muted">{countText(common.length)}</span>
+              </h3>
+              <ul className="cdrv-list">
+                {common.map((l, i) => (
+                  <LinkCard key={l.number} link={l} index={i} base={base} />
+                ))}
+              </ul>
+            </section>
+          )}
+          {other.length > 0 && (
+            <section data-link-section="other">
+              <h3>
+                Other Notable Links <span className="cdrv-muted">{countText(other.length)}</span>
+              </h3>
+              <ul className="cdrv-list">
+                {other.map((l, i) => (
+                  <LinkCard key={l.number} link={l} index={i} base={base} />
+                ))}
+              </ul>
+            </section>
+          )}
+        </>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,49 @@
+import { describe, expect, it } from 'vitest';
+import type { CdrRecord } from './cdrRecord';
+import { timesOfFiltered } from './cdrFilters';
+import { callDurations, compareRange, computeCdrSummary, shareOfCurrent } from './cdrSummary';
+
+let seq = 0;
+const rec = (over: Partial<CdrRecord>): CdrRecord =>
+  ({
+    id: `r${seq++}`, sourceFileId: 'f', fileName: 'f.xlsx', rowIndex: seq + 1,
+    START_DTTIME: '2026-03-05 10:00:00', PROVIDER_NAME: '', APARTY: '8801711000001', BPARTY: '8801811000002',
+    CALL_DURATION: '60', USAGE_TYPE: 'MOC', NETWORK_TYPE: '4G', MCCSTARTA: '', MNCSTARTA: '', LACSTARTA: '', CISTARTA: '',
+    IMEI: '', IMSI: '', ADDRESS: '', ...over,
+  }) as CdrRecord;
+
+describe('CDR summary figures', () => {
+  it('averages call durations over those above 0 and counts every readable one', () => {
+    const records = ['0', '0', '60', '120'].map((d) => rec({ CALL_DURATION: d }));
+    records.push(rec({ CALL_DURATION: '300', USAGE_TYPE: 'SMSMO' }), rec({ CALL_DURATION: 'abc' }));
+    expect(callDurations(records)).toEqual({ total: 180, count: 4, avg: 90 });
+  });
+
+  it('counts an incoming call for its B party as initiator, and calls per local hour', () => {
+    const records = [
+      rec({ USAGE_TYPE: 'MTC', APARTY: 'A1', BPARTY: 'B1', START_DTTIME: '2026-03-05 00:30:00' }),
+      rec({ USAGE_TYPE: 'MOC', APARTY: 'A1', BPARTY: 'B1', START_DTTIME: '2026-03-05 23:10:00' }),
+      rec({ USAGE_TYPE: 'SMSMO', APARTY: 'A2', BPARTY: 'B1', NETWORK_TYPE: '' }),
+    ];
+    const s = computeCdrSummary(records, timesOfFiltered(records));
+    expect(s.topInitiators).toEqual([{ name: 'B1', count: 1 }, { name: 'A1', count: 1 }]);
+    expect(s.hourly[0].count).toBe(1);
+    expect(s.hourly[23].count).toBe(1);
+    expect(s.hourly.reduce((x, h) => x + h.count, 0)).toBe(2);
+    expect(s.uniqueNumbers).toBe(3);
+    expect(s.networkTypes).toEqual([{ name: '4G', count: 2 }, { name: 'Unknown', count: 1 }]);
+    expect(s.earliest?.getHours()).toBe(0);
+  });
+
+  it('compares a date range, its ends inclusive local days, and shows 0s for calls of 0 seconds', () => {
+    const records = [
+      rec({ START_DTTIME: '2026-03-05 00:10:00', CALL_DURATION: '0' }),
+      rec({ START_DTTIME: '2026-03-06 23:59:00', CALL_DURATION: '0', APARTY: 'X' }),
+      rec({ START_DTTIME: '2026-03-07 00:00:01', CALL_DURATION: '600' }),
+    ];
+    const c = compareRange(records, timesOfFiltered(records), '2026-03-05', '2026-03-06');
+    expect(c).toEqual({ records: 2, numbers: 3, avgDuration: 0, totalMinutes: 0 });
+    expect(shareOfCurrent(2, 3)).toBe('66.7% of current');
+    expect(shareOfCurrent(2, 0)).toBe('N/A');
+  });
+});

@@ -1,0 +1,61 @@
+// Runs a long analysis in slices for the views, once per input list: views
+// reading the same analysis of the same records share one run and its result.
+import { useEffect, useState } from 'react';
+import { runSliced, type Steps } from './slicedWork';
+
+interface Entry {
+  done: boolean;
+  value: unknown;
+  progress: number;
+  listeners: Set<() => void>;
+  controller: AbortController;
+}
+
+const runs = new WeakMap<object, Map<string, Entry>>();
+
+function entryFor(owner: object, name: string, make: () => Steps<unknown>): Entry {
+  let byName = runs.get(owner);
+  if (!byName) runs.set(owner, (byName = new Map()));
+  let entry = byName.get(name);
+  if (entry) return entry;
+  const created: Entry = { done: false, value: null, progress: 0, listeners: new Set(), controller: new AbortController() };
+  byName.set(name, created);
+  const notify = () => created.listeners.forEach((l) => l());
+  runSliced(make(), {
+    signal: created.controller.signal,
+    onProgress: (p) => {
+      created.progress = p;
+      notify();
+    },
+  }).then(
+    (value) => {
+      created.value = value;
+      created.done = true;
+      notify();
+    },
+    (e) => {
+      byName!.delete(name);
+      if ((e as Error).name !== 'AbortError') console.error(`${name} failed:`, e);
+    },
+  );
+  return (entry = created);
+}
+
+/** The analysis result for `owner` (the input list), null while it runs; `progress` from 0 to 1. */
+export function useSlicedAnalysis<T>(name: string, owner: object, make: () => Steps<T>): { value: T | null; progress: number } {
+  const [, setTick] = useState(0);
+  const existing = runs.get(owner)?.get(name);
+  useEffect(() => {
+    const entry = entryFor(owner, name, make as () => Steps<unknown>);
+    const listener = () => setTick((t) => t + 1);
+    entry.listeners.add(listener);
+    if (entry.done) listener();
+    return () => {
+      entry.listeners.delete(listener);
+      // Nobody waits for an unfinished run of an old list any more.
+      if (!entry.done && entry.listeners.size === 0) entry.controller.abort();
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [owner, name]);
+  return existing?.done ? { value: existing.value as T, progress: 1 } : { value: null, progress: existing?.progress ?? 0 };
+}
