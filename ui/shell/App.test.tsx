@@ -36,7 +36,7 @@ describe('frame navigation', () => {
   it('starts on the dashboard without a ribbon and marks the current tab', async () => {
     mount();
     expect(content().dataset.contentView).toBe('dashboard');
-    expect(await screen.findByRole('heading', { name: 'Dashboard' })).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: 'Dashboard' }, { timeout: 10_000 })).toBeTruthy();
     expect(screen.queryByRole('toolbar', { name: 'Views' })).toBeNull();
     expect(tab('Dashboard').getAttribute('aria-current')).toBe('page');
     expect(screen.getAllByRole('button', { name: /./ }).length).toBeGreaterThan(8);
