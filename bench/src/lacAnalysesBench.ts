@@ -3,7 +3,7 @@
 import { findCoLocationEvents } from '../../ui/location/coLocation';
 import { computeCallStatistics } from '../../ui/location/callLinks';
 import { findMultiSimImeis } from '../../ui/location/deviceLinkage';
-import { parseDate } from '../../ui/shell/dateUtils';
+import { parseDate } from '../../ui/base/dateUtils';
 import type { LacRecord } from '../../ui/location/lacRecord';
 import { recordTime } from '../../ui/location/lacTime';
 import { createTimeSlicer, type TimeSlicer } from '../../ui/location/timeSlicer';

@@ -89,6 +89,18 @@ describe('CDR tools on the sample case', () => {
     await shot('cdr-swaps');
   });
 
+  it('says clearly that no AI service is reachable for the anomaly review', async () => {
+    const { page } = session;
+    await page.click('.ribbon [data-view-id="anomalyDetection"]');
+    const view = page.getByTestId('anomaly-view');
+    await view.getByText(/^Ready to analyze: \d+ numbers, \d+ IMEIs, \d+ SIMs$/).waitFor({ timeout: 30_000 });
+    await view.getByRole('button', { name: 'Run AI Detection' }).click();
+    const box = page.getByTestId('anomaly-error');
+    await box.waitFor({ timeout: 20_000 });
+    expect(await box.textContent()).toContain('API key not configured');
+    expect(await box.textContent()).toContain('GEMINI_API_KEY=your_key');
+  });
+
   it('finds both planted numbers on both sides and writes a Bengali PDF', async () => {
     const { page } = session;
     await page.click('.ribbon [data-view-id="cdrSameNumberABParty"]');

@@ -1,6 +1,6 @@
 // "Activity Ranking": four sortable tables of numbers by call and SMS
 // activity, a summary with its distribution, and the detail of one number.
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { Bar, BarChart, Cell, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import { AlertPanel } from '../base/AlertPanel';
 import { formatDateTime, formatDuration } from '../base/dateUtils';
@@ -10,7 +10,7 @@ import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import { exportFileLabel, useCDRContext } from '../cdr';
 import {
-  computeActivityStats, numberActivityDetail, rankingTables, sortRanking, type NumberActivityStats, type RankingKey,
+  computeActivityStatsSliced, numberActivityDetail, rankingTables, sortRanking, type NumberActivityStats, type RankingKey,
 } from './activityRanking';
 import './tools.css';
 
@@ -187,11 +187,23 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
     () => (activeFileTabId ? globallyFilteredRecords.filter((r) => r.sourceFileId === activeFileTabId) : globallyFilteredRecords),
     [globallyFilteredRecords, activeFileTabId],
   );
-  const stats = useMemo(() => computeActivityStats(records), [records]);
+  // One sliced pass per change of the records; a newer pass replaces an older one.
+  const [computed, setComputed] = useState<{ from: readonly unknown[]; stats: NumberActivityStats[] } | null>(null);
+  useEffect(() => {
+    let stale = false;
+    void computeActivityStatsSliced(records, () => stale).then((s) => {
+      if (!stale && s) setComputed({ from: records, stats: s });
+    });
+    return () => {
+      stale = true;
+    };
+  }, [records]);
+  const stats = useMemo(() => (computed && computed.from === records ? computed.stats : []), [computed, records]);
+  const computing = !computed || computed.from !== records;
   const shown = useMemo(() => (search ? stats.filter((s) => s.number.toLowerCase().includes(search.toLowerCase())) : stats), [stats, search]);
   const tables = useMemo(() => rankingTables(shown), [shown]);
 
-  if (isLoading) return <LoadingSpinner message="Calculating activity rankings..." />;
+  if (isLoading || (computing && uploadedFiles.length > 0 && filesToAnalyze.length > 0)) return <LoadingSpinner message="Calculating activity rankings..." />;
   if (error) return <AlertPanel type="error" title="Error" message={error} />;
   if (uploadedFiles.length === 0) {
     return <AlertPanel type="upload" title="No Files Uploaded" message="Please upload CDR files." suggestions={['Upload CDR files from the File Management sidebar']} />;

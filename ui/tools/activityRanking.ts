@@ -49,14 +49,40 @@ const trimmed = (v: unknown) => (v === undefined || v === null ? '' : String(v).
 
 export type Direction = 'out' | 'in' | null;
 
+interface UsageFlags {
+  call: boolean;
+  sms: boolean;
+  outCall: boolean;
+  inCall: boolean;
+  outSms: boolean;
+  inSms: boolean;
+}
+
+// A dump holds a handful of usage spellings: read each one once.
+const flagCache = new Map<string, UsageFlags>();
+function usageFlags(r: CdrRecord): UsageFlags {
+  const key = String(r.USAGE_TYPE ?? '');
+  let f = flagCache.get(key);
+  if (!f) {
+    const call = isCallUsage(key);
+    f = {
+      call, sms: !call && isSMSUsage(key), outCall: isOutgoingCall(key), inCall: isIncomingCall(key),
+      outSms: isOutgoingSMS(key), inSms: isIncomingSMS(key),
+    };
+    if (flagCache.size < 10_000) flagCache.set(key, f);
+  }
+  return f;
+}
+
 /**
  * The direction of a call or SMS for one side of the record: the usage type
  * speaks for the A side; on the B side it turns round. Outgoing is tested
  * first, as the usage predicates expect.
  */
 export function sideDirection(r: CdrRecord, side: 'A' | 'B', kind: 'call' | 'sms'): Direction {
-  const out = kind === 'call' ? isOutgoingCall(r) : isOutgoingSMS(r);
-  const inc = !out && (kind === 'call' ? isIncomingCall(r) : isIncomingSMS(r));
+  const f = usageFlags(r);
+  const out = kind === 'call' ? f.outCall : f.outSms;
+  const inc = !out && (kind === 'call' ? f.inCall : f.inSms);
   if (!out && !inc) return null;
   if (side === 'A') return out ? 'out' : 'in';
   return out ? 'in' : 'out';
@@ -73,7 +99,7 @@ function widen(s: Acc, d: Date | null) {
   if (!s.lastSeen || d > s.lastSeen) s.lastSeen = d;
 }
 
-export function computeActivityStats(records: readonly CdrRecord[]): NumberActivityStats[] {
+function statsAccumulator() {
   const by = new Map<string, Acc>();
   const entry = (n: string): Acc => {
     let s = by.get(n);
@@ -86,13 +112,19 @@ export function computeActivityStats(records: readonly CdrRecord[]): NumberActiv
     }
     return s;
   };
-  for (const r of records) {
+  const add = (r: CdrRecord) => {
     const a = trimmed(r.APARTY);
     const b = trimmed(r.BPARTY);
-    if (!a && !b) continue;
+    if (!a && !b) return;
+    const { call, sms } = usageFlags(r);
+    if (!call && !sms) {
+      // Still a sighting of both numbers, but one that ranks nothing.
+      const time = parseDate(r.START_DTTIME);
+      if (a) widen(entry(a), time);
+      if (b) widen(entry(b), time);
+      return;
+    }
     const time = parseDate(r.START_DTTIME);
-    const call = isCallUsage(r);
-    const sms = !call && isSMSUsage(r);
     const duration = call ? durationOf(r) : 0;
     for (const [n, side, other] of [[a, 'A', b], [b, 'B', a]] as const) {
       if (!n) continue;
@@ -113,14 +145,38 @@ export function computeActivityStats(records: readonly CdrRecord[]): NumberActiv
         else if (d === 'in') s.incomingSMS++;
       }
     }
+  };
+  const result = () => {
+    const out: NumberActivityStats[] = [];
+    for (const s of by.values()) {
+      if (s.totalCalls === 0 && s.totalSMS === 0) continue;
+      const { callContacts, smsContacts, ...rest } = s;
+      out.push({ ...rest, uniqueCallContacts: callContacts.size, uniqueSmsContacts: smsContacts.size });
+    }
+    return out;
+  };
+  return { add, result };
+}
+
+export function computeActivityStats(records: readonly CdrRecord[]): NumberActivityStats[] {
+  const acc = statsAccumulator();
+  for (const r of records) acc.add(r);
+  return acc.result();
+}
+
+/** The same pass in slices of about 12 ms, so the window keeps painting; `cancelled` stops it early. */
+export async function computeActivityStatsSliced(records: readonly CdrRecord[], cancelled: () => boolean = () => false): Promise<NumberActivityStats[] | null> {
+  const acc = statsAccumulator();
+  let sliceStart = performance.now();
+  for (let i = 0; i < records.length; i++) {
+    if ((i & 1023) === 0 && performance.now() - sliceStart > 12) {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      if (cancelled()) return null;
+      sliceStart = performance.now();
+    }
+    acc.add(records[i]);
   }
-  const out: NumberActivityStats[] = [];
-  for (const s of by.values()) {
-    if (s.totalCalls === 0 && s.totalSMS === 0) continue;
-    const { callContacts, smsContacts, ...rest } = s;
-    out.push({ ...rest, uniqueCallContacts: callContacts.size, uniqueSmsContacts: smsContacts.size });
-  }
-  return out;
+  return acc.result();
 }
 
 const HOURS = Array.from({ length: 24 }, (_, h) => `${String(h).padStart(2, '0')}:00`);
@@ -152,8 +208,7 @@ export function numberActivityDetail(records: readonly CdrRecord[], stats: Numbe
     const side = a === n ? 'A' : b === n ? 'B' : null;
     if (!side) continue;
     const other = side === 'A' ? b : a;
-    const call = isCallUsage(r);
-    const sms = !call && isSMSUsage(r);
+    const { call, sms } = usageFlags(r);
     if (!call && !sms) continue;
     const time = parseDate(r.START_DTTIME);
     if (time) (call ? callHours : smsHours)[time.getHours()]++;

@@ -4,6 +4,7 @@ import type { ViewLoaders } from '../base/viewTypes';
 export const views: ViewLoaders = {
   activityRanking: () => import('./ActivityRankingView').then((m) => m.ActivityRankingView),
   behavioralMatching: () => import('./BehavioralMatchingView').then((m) => m.BehavioralMatchingView),
+  anomalyDetection: () => import('./AnomalyDetectionView').then((m) => m.AnomalyDetectionView),
   deviceSwaps: () => import('./DeviceSwapsView').then((m) => m.DeviceSwapsView),
   cdrSameNumberABParty: () => import('./cdrSameNumber').then((m) => m.CdrSameNumberView),
 };
