@@ -60,6 +60,8 @@ export interface CdrGraphViewState {
   setActiveGraphLayout: (layout: string) => void;
   nodePositions: Map<string, NodePosition>;
   setNodePosition: (id: string, position: NodePosition) => void;
+  /** Stores many positions in one change (a settled layout, a dragged group): one storage write. */
+  setNodePositions: (positions: Iterable<readonly [string, NodePosition]>) => void;
   removeNodePosition: (id: string) => void;
   clearAllNodePositions: () => void;
 }
@@ -328,7 +330,7 @@ function useGraphViewState(edgeEnds: { current: EdgeEnds }): { state: GraphViewM
   const [targetNodeForGraphView, setTargetNodeForGraphView] = useState<string | null>(null);
   const [targetNumberForBehavioralProfile, setTargetNumberForBehavioralProfile] = useState<string | null>(null);
   const [activeGraphLayout, setActiveGraphLayout] = useState('cose');
-  const [nodePositions, setNodePositions] = useState<Map<string, NodePosition>>(() => loadNodePositions());
+  const [nodePositions, setPositionMap] = useState<Map<string, NodePosition>>(() => loadNodePositions());
 
   const writer = useRef<ReturnType<typeof createNodePositionWriter> | null>(null);
   writer.current ??= createNodePositionWriter();
@@ -402,15 +404,24 @@ function useGraphViewState(edgeEnds: { current: EdgeEnds }): { state: GraphViewM
       activeGraphLayout,
       setActiveGraphLayout,
       nodePositions,
-      setNodePosition: (id, position) => setNodePositions((m) => new Map(m).set(id, { x: position.x, y: position.y })),
+      setNodePosition: (id, position) => setPositionMap((m) => new Map(m).set(id, { x: position.x, y: position.y })),
+      setNodePositions: (positions) => {
+        const list = [...positions];
+        if (list.length === 0) return;
+        setPositionMap((m) => {
+          const next = new Map(m);
+          for (const [id, p] of list) next.set(id, { x: p.x, y: p.y });
+          return next;
+        });
+      },
       removeNodePosition: (id) =>
-        setNodePositions((m) => {
+        setPositionMap((m) => {
           if (!m.has(id)) return m;
           const next = new Map(m);
           next.delete(id);
           return next;
         }),
-      clearAllNodePositions: () => setNodePositions(new Map()),
+      clearAllNodePositions: () => setPositionMap(new Map()),
     };
   }, [
     hiddenNodeIds, hiddenEdgeIds, customNodeLabels, customEdgeColors, customNodeColors, customNodeBaseIcons,

@@ -71,6 +71,22 @@ describe('CDR store graph members', () => {
     expect([...again.result.current.nodePositions.keys()]).toEqual(['A', 'B']);
   });
 
+  it('stores a settled layout of many nodes in one change and one storage write', () => {
+    vi.useFakeTimers();
+    const setItem = vi.spyOn(Storage.prototype, 'setItem');
+    const { result, unmount } = setup();
+    const layout = Array.from({ length: 5000 }, (_, i) => [`n${i}`, { x: i, y: -i }] as const);
+    act(() => result.current.setNodePositions(layout));
+    act(() => result.current.setNodePositions([['n0', { x: 9, y: 9 }]]));
+    act(() => void vi.advanceTimersByTime(1000));
+    const writes = setItem.mock.calls.filter(([key]) => key === NODE_POSITIONS_KEY);
+    expect(writes).toHaveLength(1);
+    expect(result.current.nodePositions.size).toBe(5000);
+    expect(result.current.nodePositions.get('n0')).toEqual({ x: 9, y: 9 });
+    setItem.mockRestore();
+    unmount();
+  });
+
   it('runs the metrics worker only when asked and drops its answer once the graph changes', async () => {
     const started: unknown[] = [];
     // Answers like the module worker; jsdom has none.

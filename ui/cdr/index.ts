@@ -11,3 +11,5 @@ export type {
   BehavioralFingerprint, DeviceAnalyticsEntry, Directionality, ImeiChangeEvent, SimCardAnalyticsEntry, SimChangeEvent,
 } from './cdrAnalytics';
 export { exportFileLabel } from './exportFileLabel';
+// The graph data, for the link graphs.
+export * from './cdrGraphData';

@@ -5,7 +5,7 @@ import {
   addStoreFile, flattenFileRecords, removeStoreFile, renameStoreFile, uniqueFieldValues, type FileStoreState,
 } from '../records/fileStoreState';
 import { initialIpdrFilterState, type IpdrFile, type IpdrFilterState, type IpdrRecord } from './ipdrRecord';
-import { filterIpdrRecords, globallyFilteredIpdr } from './ipdrFilters';
+import { filterIpdrRecords, globallyFilteredIpdr, warmSearchTexts } from './ipdrFilters';
 
 export interface IpdrContextValue {
   uploadedIPDRFiles: IpdrFile[];
@@ -42,7 +42,10 @@ export function IPDRProvider({ children }: { children: ReactNode }) {
   const [isLoading, setIsLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
-  const addIPDRFile = useCallback((file: IpdrFile) => setState((s) => addStoreFile(s, file)), []);
+  const addIPDRFile = useCallback((file: IpdrFile) => {
+    setState((s) => addStoreFile(s, file));
+    warmSearchTexts(file.records);
+  }, []);
   const removeIPDRFile = useCallback((id: string) => setState((s) => removeStoreFile(s, id)), []);
   const removeAllIPDRFiles = useCallback(() => {
     setState({ files: [], filter: initialIpdrFilterState(), activeTab: null });

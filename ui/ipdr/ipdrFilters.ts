@@ -3,6 +3,51 @@ import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { parseDate } from '../base/dateUtils';
 import type { IpdrFile, IpdrFilterState, IpdrRecord } from './ipdrRecord';
 
+// The record's own keys are not data: a short digit or hex query must not hit
+// every record through its id or row number.
+const NOT_SEARCHED = new Set(['id', 'sourceFileId', 'rowIndex']);
+
+/** The lower-cased values a search looks in: data fields, extra columns and the file name, kept apart. */
+export function ipdrSearchText(r: IpdrRecord): string {
+  const parts: string[] = [];
+  for (const k in r) {
+    if (NOT_SEARCHED.has(k)) continue;
+    const v = r[k];
+    if (v !== undefined) parts.push(String(v).toLowerCase());
+  }
+  // A separator no query holds, so a term never matches across two values.
+  return parts.join('\u0000');
+}
+
+// A file's record list lives as long as the file: its search texts are made
+// once (in the background after the file arrives, see warmSearchTexts), not
+// at every keystroke.
+const searchTexts = new WeakMap<readonly IpdrRecord[], Array<string | undefined>>();
+
+export function searchTextsOf(records: readonly IpdrRecord[]): Array<string | undefined> {
+  let t = searchTexts.get(records);
+  if (!t) searchTexts.set(records, (t = new Array(records.length)));
+  return t;
+}
+
+const textAt = (records: readonly IpdrRecord[], texts: Array<string | undefined>, i: number) => {
+  let s = texts[i];
+  if (s === undefined) texts[i] = s = ipdrSearchText(records[i]);
+  return s;
+};
+
+/** Makes the search texts of a file's records in slices between other work, so the first search is quick. */
+export function warmSearchTexts(records: readonly IpdrRecord[], slice = 20_000): void {
+  const texts = searchTextsOf(records);
+  let i = 0;
+  const step = () => {
+    const end = Math.min(records.length, i + slice);
+    for (; i < end; i++) textAt(records, texts, i);
+    if (i < records.length) setTimeout(step, 0);
+  };
+  setTimeout(step, 0);
+}
+
 export function filterIpdrRecords(records: readonly IpdrRecord[], f: IpdrFilterState): IpdrRecord[] {
   const term = f.searchTerm.toLowerCase();
   const from = f.dateFrom ? startOfLocalDay(f.dateFrom) : NaN;
@@ -10,18 +55,10 @@ export function filterIpdrRecords(records: readonly IpdrRecord[], f: IpdrFilterS
   const servers = f.serverIPs && f.serverIPs.length > 0 ? new Set(f.serverIPs) : null;
   const apps = f.applicationTypes && f.applicationTypes.length > 0 ? new Set(f.applicationTypes) : null;
   const out: IpdrRecord[] = [];
-  for (const r of records) {
-    if (term) {
-      let hit = false;
-      for (const k in r) {
-        const v = r[k];
-        if (v !== undefined && String(v).toLowerCase().includes(term)) {
-          hit = true;
-          break;
-        }
-      }
-      if (!hit) continue;
-    }
+  const texts = term ? searchTextsOf(records) : null;
+  for (let i = 0; i < records.length; i++) {
+    const r = records[i];
+    if (texts && !textAt(records, texts, i).includes(term)) continue;
     if ((!Number.isNaN(from) || !Number.isNaN(to)) && r.startTime) {
       const d = parseDate(r.startTime);
       const t = d ? d.getTime() : NaN;

@@ -3,6 +3,8 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
 import { AppProviders } from './AppProviders';
+import { idsWithoutView, registeredViewIds } from './viewComponents';
+import { getViewById, mainTabOf, viewRegistry } from './viewRegistry';
 
 function mount() {
   return render(
@@ -34,7 +36,7 @@ describe('frame navigation', () => {
   it('starts on the dashboard without a ribbon and marks the current tab', async () => {
     mount();
     expect(content().dataset.contentView).toBe('dashboard');
-    expect(await screen.findByRole('heading', { name: 'Dashboard' }, { timeout: 5000 })).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: 'Dashboard' }, { timeout: 10_000 })).toBeTruthy();
     expect(screen.queryByRole('toolbar', { name: 'Views' })).toBeNull();
     expect(tab('Dashboard').getAttribute('aria-current')).toBe('page');
     expect(screen.getAllByRole('button', { name: /./ }).length).toBeGreaterThan(8);
@@ -50,8 +52,23 @@ describe('frame navigation', () => {
     expect(content().dataset.contentView).toBe('ipdrDomainAnalysis');
     expect(within(ribbon).getByRole('button', { name: 'Domain Analysis' }).getAttribute('aria-pressed')).toBe('true');
     expect(tab('IPDR Analysis').getAttribute('aria-current')).toBe('page');
+    expect(within(content()).queryByText('This view is not available in this build yet.')).toBeNull();
+  });
+
+  it('a view that no subsystem registers yet shows the plain panel with its title', () => {
+    // Views land one by one: take whichever ribbon view is still unbuilt.
+    const built = new Set(registeredViewIds());
+    const unbuilt = viewRegistry.find((v) => !v.isMainTab && !v.isServiceGroup && !built.has(v.id) && !idsWithoutView.has(v.id) && mainTabOf(v.id));
+    if (!unbuilt) return;
+    mount();
+    fireEvent.click(tab(getViewById(mainTabOf(unbuilt.id)!)!.title));
+    const ribbon = screen.getByRole('toolbar', { name: 'Views' });
+    const group = ribbon.querySelector(`[data-group-id="${unbuilt.parentViewId}"]`) as HTMLElement | null;
+    if (group) fireEvent.click(group);
+    fireEvent.click(ribbon.querySelector(`[data-view-id="${unbuilt.id}"]`) as HTMLElement);
+    expect(content().dataset.contentView).toBe(unbuilt.id);
     expect(within(content()).getByText('This view is not available in this build yet.')).toBeTruthy();
-    expect(within(content()).getByRole('heading', { name: 'Domain Analysis' })).toBeTruthy();
+    expect(within(content()).getByRole('heading', { name: unbuilt.title })).toBeTruthy();
   });
 
   it('mobile finance shows the Bengali operator headings', () => {

@@ -4,6 +4,8 @@
 import { formatDateTime, parseDate } from '../base/dateUtils';
 import type { SmsRecord } from './smsRecord';
 
+export { allPositions, orderByNumbers } from '../base/numericOrder';
+
 /** The message time in ms; NaN when the record has none or it does not parse. */
 export function smsTime(r: SmsRecord): number {
   const d = r.Timestamp ? parseDate(r.Timestamp) : null;
@@ -42,44 +44,6 @@ export function listLowerContents(records: readonly SmsRecord[]): string[] {
     listLowerCache.set(records, c);
   }
   return c;
-}
-
-/**
- * Positions ordered by a numeric key, ascending, ties in position order. Each
- * key is replaced by its rank among the distinct keys and joined with its
- * position into one number, so the engine's own numeric sort does the work
- * (no comparison callback per pair). Keys must not be NaN.
- */
-export function orderByNumbers(keys: ArrayLike<number>, positions: ArrayLike<number>): Uint32Array {
-  const n = positions.length;
-  const own = new Float64Array(n);
-  for (let i = 0; i < n; i++) own[i] = keys[positions[i]];
-  const distinct = Float64Array.from(own).sort();
-  let u = 0;
-  for (let i = 0; i < n; i++) if (u === 0 || distinct[i] !== distinct[u - 1]) distinct[u++] = distinct[i];
-  const joined = new Float64Array(n);
-  for (let i = 0; i < n; i++) {
-    const k = own[i];
-    let lo = 0;
-    let hi = u - 1;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if (distinct[mid] < k) lo = mid + 1;
-      else hi = mid;
-    }
-    joined[i] = lo * n + i;
-  }
-  joined.sort();
-  const out = new Uint32Array(n);
-  for (let i = 0; i < n; i++) out[i] = positions[joined[i] % n];
-  return out;
-}
-
-/** 0..n-1. */
-export function allPositions(n: number): Uint32Array {
-  const p = new Uint32Array(n);
-  for (let i = 0; i < n; i++) p[i] = i;
-  return p;
 }
 
 /** dd/mm/yyyy HH:MM:SS of the message time, "N/A" without one. */

@@ -1,0 +1,162 @@
+// The link graphs on the sample case in Chromium: the call network of the
+// three sample CDRs drawn, a layout change, find and path on the planted call
+// chain, the PNG and JSON exports, the AI review without an AI service, and
+// the LAC network graph of the sample dump.
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+
+const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
+const samples = join(top, 'samples');
+const shots = process.env.KESTRIUM_E2E_SHOTS;
+const CDRS = ['cdr/GP_CDR_01711223344.xlsx', 'cdr/GP_CDR_01713667788_noheader.xlsx', 'cdr/Robi_CDR_01819556677.xlsx'];
+let session: BrowserSession;
+
+beforeAll(async () => {
+  if (!existsSync(join(samples, 'README.md'))) execFileSync(join(top, 'scripts', 'gen-demo-data'), { stdio: 'ignore' });
+  session = await startBrowser({
+    distDir: process.env.KESTRIUM_E2E_DIST ?? DEFAULT_DIST,
+    viewport: { width: 1440, height: 950 },
+    localStorage: { vantrelWelcomeSeen: 'true' },
+  });
+});
+
+afterAll(async () => {
+  await session?.close();
+});
+
+async function drop(slot: string, rels: string[]) {
+  const files = rels.map((rel) => ({ name: rel.split('/').pop()!, base64: readFileSync(join(samples, rel)).toString('base64') }));
+  const transfer = await session.page.evaluateHandle((list) => {
+    const dt = new DataTransfer();
+    for (const f of list) {
+      const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
+      dt.items.add(new File([bytes], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
+    }
+    return dt;
+  }, files);
+  const zone = `[data-upload-panel="${slot}"] .upload-dropzone`;
+  await session.page.dispatchEvent(zone, 'dragenter', { dataTransfer: transfer });
+  await session.page.dispatchEvent(zone, 'drop', { dataTransfer: transfer });
+}
+
+async function download(click: () => Promise<void>) {
+  const [dl] = await Promise.all([session.page.waitForEvent('download'), click()]);
+  return { name: dl.suggestedFilename(), bytes: readFileSync((await dl.path())!) };
+}
+
+/** How many pixels of the graph canvas differ from its background: a drawn graph has many. */
+const inkedPixels = () =>
+  session.page.evaluate(() => {
+    const canvases = [...document.querySelectorAll<HTMLCanvasElement>('[data-testid="graph-canvas"] canvas')];
+    let inked = 0;
+    for (const c of canvases) {
+      const ctx = c.getContext('2d');
+      if (!ctx || c.width === 0) continue;
+      const d = ctx.getImageData(0, 0, c.width, c.height).data;
+      for (let i = 3; i < d.length; i += 16) if (d[i] > 0) inked++;
+    }
+    return inked;
+  });
+
+describe('link graphs on the sample case', () => {
+  it('draws the call network of the sample CDRs and lays it out again', async () => {
+    const { page } = session;
+    await page.click('[data-section="cdr"] .sidebar-section-head');
+    await drop('cdr', CDRS);
+    await page.locator('[data-upload-panel="cdr"]').getByText('Uploaded Files: (3)').waitFor({ timeout: 30_000 });
+    await page.click('.ribbon [data-view-id="graph"]');
+    const view = page.getByTestId('cdr-graph');
+    await view.waitFor();
+    expect(await page.getByText('not available in this build yet').count()).toBe(0);
+    const counts = await page.getByTestId('graph-counts').textContent();
+    const [, nodes, links] = /^(\d+) nodes, (\d+) links$/.exec(counts ?? '') ?? [];
+    expect(Number(nodes)).toBeGreaterThan(10);
+    expect(Number(links)).toBeGreaterThan(10);
+    await expect.poll(inkedPixels, { timeout: 15_000 }).toBeGreaterThan(2000);
+    if (shots) await page.screenshot({ path: join(shots, 'cdr-graph.png') });
+
+    await page.getByRole('button', { name: /^Layout:/ }).click();
+    await page.getByRole('menuitem', { name: 'Circle' }).click();
+    expect(await page.getByRole('button', { name: /^Layout:/ }).textContent()).toBe('Layout: Circle');
+    // One storage write once the layout has settled: the positions are kept.
+    await expect.poll(() => page.evaluate(() => JSON.parse(localStorage.getItem('kestriumNodePositions') ?? '[]').length), { timeout: 10_000 })
+      .toBe(Number(nodes));
+  });
+
+  it('finds a number and the planted call chain as a directed path', async () => {
+    const { page } = session;
+    await page.getByLabel('Find Node').fill('8801713667788');
+    await page.getByLabel('Find Node').press('Enter');
+    expect(await page.getByTestId('find-message').textContent()).toBe('1 node(s) found.');
+    await page.getByLabel('Find Node').fill('99999');
+    await page.getByLabel('Find Node').press('Enter');
+    expect(await page.getByTestId('find-message').textContent()).toBe('Node "99999" not found.');
+
+    await page.getByRole('button', { name: 'Path', exact: true }).click();
+    await page.getByLabel('Source Node ID').fill('8801711223344');
+    await page.getByLabel('Target Node ID').fill('8801911000777');
+    await page.getByRole('button', { name: 'Find', exact: true }).click();
+    expect(await page.getByTestId('path-message').textContent()).toMatch(/^Path found with [57] elements\.$/);
+    await page.getByLabel('Source Node ID').fill('8801911000777');
+    await page.getByLabel('Target Node ID').fill('8801711223344');
+    await page.getByRole('button', { name: 'Find', exact: true }).click();
+    expect(await page.getByTestId('path-message').textContent()).toBe('No directed path found between Source and Target.');
+    if (shots) await page.screenshot({ path: join(shots, 'cdr-graph-path.png') });
+    await page.getByRole('button', { name: 'Clear Path' }).click();
+  });
+
+  it('exports the whole graph as PNG and as the graph document with positions', async () => {
+    const { page } = session;
+    const date = new Date().toISOString().slice(0, 10);
+    const png = await download(async () => {
+      await page.getByTestId('cdr-graph').getByRole('button', { name: 'Export', exact: true }).click();
+      await page.getByRole('menuitem', { name: 'PNG' }).click();
+    });
+    expect(png.name).toBe(`cdr_graph_${date}.png`);
+    expect(png.bytes.subarray(1, 4).toString()).toBe('PNG');
+    const json = await download(async () => {
+      await page.getByTestId('cdr-graph').getByRole('button', { name: 'Export', exact: true }).click();
+      await page.getByRole('menuitem', { name: 'JSON' }).click();
+    });
+    expect(json.name).toBe(`cdr_graph_data_${date}.json`);
+    const doc = JSON.parse(json.bytes.toString('utf8'));
+    expect(doc.elements.nodes.length).toBeGreaterThan(10);
+    expect(doc.elements.nodes[0]).toMatchObject({ data: { type: 'phoneNumber' }, position: { x: expect.any(Number), y: expect.any(Number) } });
+    expect(doc).toHaveProperty('zoom');
+    expect(doc).toHaveProperty('style');
+  });
+
+  it('says clearly that the AI review needs an AI service', async () => {
+    const { page } = session;
+    await page.getByRole('button', { name: 'AI Insights' }).click();
+    const dialog = page.getByRole('dialog', { name: 'AI SNA Insights' });
+    await dialog.getByRole('button', { name: 'Find Leaders' }).click();
+    await expect.poll(() => dialog.getByRole('alert').textContent()).toBe(
+      '❌ API key not configured. Please add your Gemini API key in Settings > API Configuration.',
+    );
+    await page.keyboard.press('Escape');
+    expect(await dialog.count()).toBe(0);
+  });
+
+  it('draws the LAC network graph of the sample dump', async () => {
+    const { page } = session;
+    await page.click('[data-section="lac"] .sidebar-section-head');
+    await drop('lac', ['lac/LAC_1200_14845_2026-03-07.xlsx']);
+    await page.locator('[data-upload-panel="lac"] .upload-progress-item[data-status="success"]').waitFor({ timeout: 30_000 });
+    await page.waitForSelector('main[data-content-view="lacDataView"]');
+    await page.click('.ribbon [data-group-id="lacAdvancedAnalysis"]').catch(() => {});
+    await page.click('.ribbon [data-view-id="lacGraphAnalysis"]');
+    await page.getByTestId('lac-graph').waitFor();
+    expect(await page.getByText('not available in this build yet').count()).toBe(0);
+    expect(await page.getByTestId('graph-counts').textContent()).toMatch(/^\d+ nodes, \d+ links$/);
+    await expect.poll(inkedPixels, { timeout: 15_000 }).toBeGreaterThan(2000);
+    if (shots) await page.screenshot({ path: join(shots, 'lac-graph.png') });
+    const png = await download(() => page.getByRole('button', { name: 'PNG' }).click());
+    expect(png.name).toBe('lac_graph.png');
+    expect(session.pageErrors).toEqual([]);
+  });
+});

@@ -1,0 +1,62 @@
+import { describe, expect, it } from 'vitest';
+import cytoscape from 'cytoscape';
+import type { LacRecord } from '../location';
+import type { TowerRecord } from '../location';
+import { buildLacGraphData, lacEdgeWidth, lacElements, lacNodeSize } from './lacGraphData';
+
+let row = 0;
+const rec = (r: Partial<LacRecord>): LacRecord => ({ id: `r${++row}`, sourceFileId: 'f', fileName: 'lac.xlsx', rowIndex: row, ...r }) as LacRecord;
+const tower = { id: 't', lac: '1200', ci: '14845', latitude: 23.8, longitude: 90.4, address: 'Kumarpara Haat' } as TowerRecord;
+const towers = (lac: unknown, ci: unknown) => (String(lac) === '1200' && String(ci) === '14845' ? tower : undefined);
+
+describe('LAC network graph data', () => {
+  it('counts three sightings into weights of 3 with their labels, widths and node sizes', () => {
+    const three = [1, 2, 3].map((i) => rec({ MSISDN: '8801711', IMEI: '3567', LAC: '1200', CELL_ID: '14845', DATE_TIME: `07/03/2026 21:0${i}:00` }));
+    const g = buildLacGraphData(three, towers);
+    expect(g.nodes.map((n) => [n.data.id, n.data.label, n.data.type, n.data.presenceCount])).toEqual([
+      ['msisdn:8801711', '8801711', 'msisdn', 3],
+      ['imei:3567', '3567', 'imei', 3],
+      ['tower:1200-14845', '1200-14845', 'tower', 3],
+    ]);
+    expect(g.edges.map((e) => [e.data.source, e.data.target, e.data.weight, e.data.label])).toEqual([
+      ['msisdn:8801711', 'tower:1200-14845', 3, '3 visits'],
+      ['msisdn:8801711', 'imei:3567', 3, '3 links'],
+    ]);
+    expect(g.nodes[2].data.address).toBe('Kumarpara Haat');
+    expect(g.nodes[2].data.lastSeenTimestamp! - g.nodes[2].data.firstSeenTimestamp!).toBe(120_000);
+    expect([lacEdgeWidth(3), lacNodeSize(3), lacNodeSize(40), lacNodeSize(1), lacNodeSize(undefined)]).toEqual([1.5, 25, 60, 25, 25]);
+  });
+
+  it('keeps a value seen as a number and as a handset as two nodes the graph library accepts', () => {
+    const g = buildLacGraphData([rec({ MSISDN: '123456', IMEI: '123456', LAC: '1', CELL_ID: '2' })], () => undefined);
+    expect(g.nodes.map((n) => n.data.id)).toEqual(['msisdn:123456', 'imei:123456', 'tower:1-2']);
+    expect(g.nodes.map((n) => n.data.label)).toEqual(['123456', '123456', '1-2']);
+    const { nodes, edges } = lacElements(g, new Set(), new Set());
+    const cy = cytoscape({ headless: true, elements: [...nodes, ...edges] });
+    expect(cy.nodes().length).toBe(3);
+    expect(cy.edges().length).toBe(2);
+    cy.destroy();
+  });
+
+  it('skips records without a cell or without both number and handset; a handset alone adds no edge', () => {
+    const g = buildLacGraphData(
+      [rec({ MSISDN: '1', IMEI: '2', LAC: '1' }), rec({ LAC: '1', CELL_ID: '2' }), rec({ IMEI: '9', LAC: '1', CELL_ID: '2' })],
+      () => undefined,
+    );
+    expect(g.nodes.map((n) => n.data.id)).toEqual(['imei:9', 'tower:1-2']);
+    expect(g.edges).toEqual([]);
+    expect(g.nodes[1].data.address).toBeUndefined();
+  });
+
+  it('drops the visits of a hidden tower and keeps both nodes of a hidden edge', () => {
+    const g = buildLacGraphData(
+      [rec({ MSISDN: 'a', IMEI: 'h', LAC: '1', CELL_ID: '2' }), rec({ MSISDN: 'b', LAC: '1', CELL_ID: '2' })],
+      () => undefined,
+    );
+    const noTower = lacElements(g, new Set(['tower:1-2']), new Set());
+    expect(noTower.edges.map((e) => e.data.kind)).toEqual(['link']);
+    const noLink = lacElements(g, new Set(), new Set(['link:msisdn:a->imei:h']));
+    expect(noLink.nodes.length).toBe(4);
+    expect(noLink.edges.map((e) => e.data.kind)).toEqual(['visit', 'visit']);
+  });
+});

@@ -1,0 +1,149 @@
+// The LAC network graph: numbers, handsets and towers of the filtered LAC/cell
+// records, joined by visits (number at tower) and links (number with
+// handset). Element ids carry their kind ("msisdn:", "imei:", "tower:"), so a
+// value that appears in two columns still makes two distinct nodes.
+import type { LacRecord } from '../location';
+import type { TowerRecord } from '../location';
+import { parseDate } from '../base/dateUtils';
+
+export type LacNodeType = 'msisdn' | 'imei' | 'tower';
+
+export interface LacGraphNodeData {
+  id: string;
+  label: string;
+  type: LacNodeType;
+  presenceCount: number;
+  address?: string;
+  firstSeenTimestamp?: number;
+  lastSeenTimestamp?: number;
+}
+
+export interface LacGraphEdgeData {
+  id: string;
+  source: string;
+  target: string;
+  kind: 'visit' | 'link';
+  weight: number;
+  label: string;
+}
+
+export interface LacGraphData {
+  nodes: Array<{ data: LacGraphNodeData }>;
+  edges: Array<{ data: LacGraphEdgeData }>;
+}
+
+const text = (v: unknown) => (v === undefined || v === null ? '' : String(v).trim());
+
+export function buildLacGraphData(
+  records: readonly LacRecord[],
+  getTowerInfo: (lac: unknown, ci: unknown) => TowerRecord | undefined,
+): LacGraphData {
+  const numbers = new Map<string, LacGraphNodeData>();
+  const handsets = new Map<string, LacGraphNodeData>();
+  const towers = new Map<string, LacGraphNodeData>();
+  const edges = new Map<string, LacGraphEdgeData>();
+  const count = (group: Map<string, LacGraphNodeData>, type: LacNodeType, label: string, extra?: () => Partial<LacGraphNodeData>) => {
+    const id = `${type}:${label}`;
+    let n = group.get(id);
+    if (!n) {
+      n = { id, label, type, presenceCount: 0, ...extra?.() };
+      group.set(id, n);
+    }
+    n.presenceCount++;
+    return n;
+  };
+  const add = (kind: 'visit' | 'link', source: string, target: string) => {
+    const id = `${kind}:${source}->${target}`;
+    let e = edges.get(id);
+    if (!e) edges.set(id, (e = { id, source, target, kind, weight: 0, label: '' }));
+    e.weight++;
+    e.label = `${e.weight} ${kind === 'visit' ? 'visits' : 'links'}`;
+  };
+  for (const r of records) {
+    const lac = text(r.LAC);
+    const cell = text(r.CELL_ID);
+    const msisdn = text(r.MSISDN);
+    const imei = text(r.IMEI);
+    if (!lac || !cell || (!msisdn && !imei)) continue;
+    const number = msisdn ? count(numbers, 'msisdn', msisdn) : null;
+    const handset = imei ? count(handsets, 'imei', imei) : null;
+    const tower = count(towers, 'tower', `${lac}-${cell}`, () => {
+      const address = getTowerInfo(lac, cell)?.address;
+      return address ? { address } : {};
+    });
+    const t = parseDate(r.DATE_TIME)?.getTime();
+    if (t !== undefined && !Number.isNaN(t)) {
+      if (tower.firstSeenTimestamp === undefined || t < tower.firstSeenTimestamp) tower.firstSeenTimestamp = t;
+      if (tower.lastSeenTimestamp === undefined || t > tower.lastSeenTimestamp) tower.lastSeenTimestamp = t;
+    }
+    if (number) {
+      add('visit', number.id, tower.id);
+      if (handset) add('link', number.id, handset.id);
+    }
+  }
+  const nodes = [...numbers.values(), ...handsets.values(), ...towers.values()].map((data) => ({ data }));
+  return { nodes, edges: [...edges.values()].map((data) => ({ data })) };
+}
+
+const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
+
+/** clamp(presenceCount x 1.5 + 20, 25, 60); a missing count counts as 1. */
+export function lacNodeSize(presenceCount: number | undefined): number {
+  return clamp((presenceCount ?? 1) * 1.5 + 20, 25, 60);
+}
+
+/** clamp(weight x 0.5, 1, 8). */
+export function lacEdgeWidth(weight: number | undefined): number {
+  return clamp((weight ?? 1) * 0.5, 1, 8);
+}
+
+/** The drawn elements: hidden nodes, hidden edges and every edge at a hidden node left out. */
+export function lacElements(graph: LacGraphData, hiddenNodeIds: ReadonlySet<string>, hiddenEdgeIds: ReadonlySet<string>) {
+  const nodes = graph.nodes
+    .filter((n) => !hiddenNodeIds.has(n.data.id))
+    .map((n) => ({ group: 'nodes' as const, data: { ...n.data, size: lacNodeSize(n.data.presenceCount) } }));
+  const edges = graph.edges
+    .filter((e) => !hiddenEdgeIds.has(e.data.id) && !hiddenNodeIds.has(e.data.source) && !hiddenNodeIds.has(e.data.target))
+    .map((e) => ({ group: 'edges' as const, data: { ...e.data, width: lacEdgeWidth(e.data.weight) } }));
+  return { nodes, edges };
+}
+
+export const LAC_LAYOUT = {
+  name: 'cose',
+  animate: true,
+  padding: 50,
+  idealEdgeLength: 120,
+  nodeOverlap: 20,
+  refresh: 20,
+  fit: true,
+  componentSpacing: 100,
+  nodeRepulsion: 400_000,
+  edgeElasticity: 100,
+  gravity: 80,
+} as const;
+
+export function lacGraphStyle(): Array<{ selector: string; style: Record<string, unknown> }> {
+  return [
+    {
+      selector: 'node',
+      style: {
+        label: 'data(label)',
+        'text-valign': 'bottom',
+        'text-margin-y': 4,
+        'font-size': 9,
+        color: '#1f2937',
+        'text-outline-color': '#ffffff',
+        'text-outline-width': 2,
+        'border-width': 2,
+        width: 'data(size)',
+        height: 'data(size)',
+      },
+    },
+    { selector: 'node[type = "msisdn"]', style: { shape: 'ellipse', 'background-color': '#0ea5e9', 'border-color': '#0369a1' } },
+    { selector: 'node[type = "imei"]', style: { shape: 'rectangle', 'background-color': '#8b5cf6', 'border-color': '#5b21b6' } },
+    { selector: 'node[type = "tower"]', style: { shape: 'triangle', 'background-color': '#f97316', 'border-color': '#c2410c' } },
+    { selector: 'node:selected', style: { 'border-width': 4, 'border-color': '#eab308' } },
+    { selector: 'edge', style: { width: 'data(width)', 'line-color': '#a8a29e', 'curve-style': 'bezier', 'target-arrow-shape': 'none' } },
+    { selector: 'edge[kind = "link"]', style: { 'line-style': 'dashed', 'line-color': '#8b5cf6' } },
+  ];
+}

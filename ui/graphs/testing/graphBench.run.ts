@@ -1,0 +1,176 @@
+// Link-graph figures (run by bench/link-graphs, never by the test suite).
+// Synthetic CDR and LAC workbooks of a given node count are dropped on the
+// upload panels of the built interface in Chromium; the page counts position
+// writes to storage and long main-thread tasks.
+import { utils, write } from '@e965/xlsx';
+import { afterAll, beforeAll, it } from 'vitest';
+import { startBrowser, type BrowserSession } from '../../e2e/browser';
+
+const SIZES = (process.env.GRAPH_BENCH_NODES ?? '5000 20000').split(/\s+/).filter(Boolean).map(Number);
+const WAIT_MS = Number(process.env.GRAPH_BENCH_WAIT_S ?? 240) * 1000;
+const A_PARTIES = 5;
+const pad = (n: number) => String(n).padStart(2, '0');
+
+/** Five A-party numbers calling `nodes - 5` distinct numbers, each twice, with a few calls between A-parties. */
+function cdrWorkbook(nodes: number): Buffer {
+  const rows: unknown[][] = [['Start Time', 'Provider', 'A Party', 'B Party', 'Duration', 'Usage Type', 'Network Type', 'MCC', 'MNC', 'LAC', 'Cell ID', 'IMEI', 'IMSI', 'Address']];
+  const a = (i: number) => `8801711${String(100000 + i)}`;
+  let k = 0;
+  const push = (from: string, to: string) => {
+    const t = new Date(Date.UTC(2026, 2, 1) + k * 37_000);
+    rows.push([
+      `${t.getUTCFullYear()}-${pad(t.getUTCMonth() + 1)}-${pad(t.getUTCDate())} ${pad(t.getUTCHours())}:${pad(t.getUTCMinutes())}:${pad(t.getUTCSeconds())}`,
+      'Grameenphone', from, to, (k * 37) % 900, ['MOC', 'MTC', 'SMSMO', 'SMSMT'][k % 4], '4G', 470, 1, 10_000 + (k % 60), 100_000 + ((k * 13) % 600),
+      '356938035643809', '470010123456789', '',
+    ]);
+    k++;
+  };
+  for (let i = 0; i < nodes - A_PARTIES; i++) {
+    const b = `88018${String(10_000_000 + i)}`;
+    push(a(i % A_PARTIES), b);
+    push(a((i * 7) % A_PARTIES), b);
+  }
+  for (let i = 0; i < A_PARTIES; i++) push(a(i), a((i + 1) % A_PARTIES));
+  const book = utils.book_new();
+  utils.book_append_sheet(book, utils.aoa_to_sheet(rows, { dense: true }), 'CDR');
+  return write(book, { type: 'buffer', bookType: 'xlsx', compression: true }) as Buffer;
+}
+
+/** A LAC dump of `nodes` nodes: 45 % numbers, 45 % handsets, 10 % towers. */
+function lacWorkbook(nodes: number): Buffer {
+  const rows: unknown[][] = [['Date Time', 'MSISDN', 'Other Party Number', 'Usage Type', 'Duration', 'LAC', 'Cell ID', 'IMEI', 'Address']];
+  const people = Math.floor(nodes * 0.45);
+  const towers = nodes - 2 * people;
+  for (let i = 0; i < people * 2; i++) {
+    const p = i % people;
+    rows.push([`07/03/2026 ${pad(i % 24)}:${pad(i % 60)}:00`, `8801${String(700000000 + p)}`, '8801911000777', 'MOC', 30,
+      String(1200 + (i % 7)), String(10_000 + ((i * 31) % towers)), `35${String(1_000_000_000_000 + p)}`, '']);
+  }
+  const book = utils.book_new();
+  utils.book_append_sheet(book, utils.aoa_to_sheet(rows, { dense: true }), 'LAC');
+  return write(book, { type: 'buffer', bookType: 'xlsx', compression: true }) as Buffer;
+}
+
+// Counts position writes and long tasks from the first script on.
+const PROBE = () => {
+  const w = window as unknown as { __bench: { writes: number; longest: number; longTotal: number } };
+  w.__bench = { writes: 0, longest: 0, longTotal: 0 };
+  const set = Storage.prototype.setItem;
+  Storage.prototype.setItem = function (key: string, value: string) {
+    if (key === 'kestriumNodePositions') w.__bench.writes++;
+    return set.call(this, key, value);
+  };
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) {
+      w.__bench.longest = Math.max(w.__bench.longest, e.duration);
+      w.__bench.longTotal += e.duration;
+    }
+  }).observe({ type: 'longtask', buffered: true });
+};
+
+let session: BrowserSession;
+beforeAll(async () => {
+  session = await startBrowser({
+    distDir: process.env.GRAPH_BENCH_DIST,
+    viewport: { width: 1440, height: 950 },
+    localStorage: { vantrelWelcomeSeen: 'true' },
+    open: false,
+  });
+  await session.context.addInitScript(PROBE);
+});
+afterAll(async () => {
+  await session?.close();
+});
+
+async function drop(slot: string, name: string, bytes: Buffer) {
+  const { page } = session;
+  await page.click(`[data-section="${slot}"] .sidebar-section-head`);
+  const transfer = await page.evaluateHandle(
+    (f) => {
+      const dt = new DataTransfer();
+      dt.items.add(new File([Uint8Array.from(atob(f.b64), (c) => c.charCodeAt(0))], f.name));
+      return dt;
+    },
+    { name, b64: bytes.toString('base64') },
+  );
+  await page.dispatchEvent(`[data-upload-panel="${slot}"] .upload-dropzone`, 'drop', { dataTransfer: transfer });
+  await page.locator(`[data-upload-panel="${slot}"] .upload-progress-item[data-status="success"]`).last().waitFor({ timeout: 300_000 });
+}
+
+const probe = () => session.page.evaluate(() => {
+  const w = window as unknown as { __bench: { writes: number; longest: number; longTotal: number } };
+  const mem = (performance as unknown as { memory?: { usedJSHeapSize: number } }).memory;
+  return { ...w.__bench, heapMB: mem ? mem.usedJSHeapSize / 1048576 : NaN };
+});
+const resetProbe = () => session.page.evaluate(() => {
+  const w = window as unknown as { __bench: { writes: number; longest: number; longTotal: number } };
+  w.__bench.writes = 0;
+  w.__bench.longest = 0;
+  w.__bench.longTotal = 0;
+});
+
+/** Waits until positions were written and no layout runs; the figures of that wait. */
+async function settle(startedAt: number, label: string) {
+  const { page } = session;
+  const deadline = startedAt + WAIT_MS;
+  let drawnAt = NaN;
+  for (;;) {
+    const s = await page.evaluate(() => ({
+      writes: (window as unknown as { __bench: { writes: number } }).__bench.writes,
+      state: document.querySelector('[data-graph-state]')?.getAttribute('data-graph-state'),
+    }));
+    if (s.state && s.state !== 'building' && Number.isNaN(drawnAt)) drawnAt = Date.now();
+    if (s.writes > 0 && s.state === 'idle') break;
+    if (Date.now() > deadline) {
+      const p = await probe();
+      console.log(`${label}: not settled within ${WAIT_MS / 1000} s; drawn and pannable after ${((drawnAt - startedAt) / 1000).toFixed(1)} s, longest task ${p.longest.toFixed(0)} ms`);
+      return false;
+    }
+    await page.waitForTimeout(100);
+  }
+  await page.waitForTimeout(1500); // a second write would show here
+  const p = await probe();
+  console.log(
+    `${label}: idle after ${((Date.now() - 1500 - startedAt) / 1000).toFixed(1)} s (drawn after ${((drawnAt - startedAt) / 1000).toFixed(1)} s), ` +
+      `${p.writes} position write(s), longest task ${p.longest.toFixed(0)} ms (${p.longTotal.toFixed(0)} ms in long tasks), heap ${p.heapMB.toFixed(0)} MB`,
+  );
+  return true;
+}
+
+it('CDR graph: data to idle graph, cose and radial', async () => {
+  for (const nodes of SIZES) {
+    const { page } = session;
+    await page.goto(session.url);
+    await page.evaluate(() => localStorage.removeItem('kestriumNodePositions'));
+    await drop('cdr', `bench_${nodes}.xlsx`, cdrWorkbook(nodes));
+    await resetProbe();
+    const t0 = Date.now();
+    await page.click('.ribbon [data-view-id="graph"]');
+    await page.getByTestId('cdr-graph').waitFor({ timeout: 120_000 });
+    const counts = await page.getByTestId('graph-counts').textContent();
+    const coseDone = await settle(t0, `CDR ${counts}, cose`);
+    if (!coseDone) continue;
+    await resetProbe();
+    const t1 = Date.now();
+    await page.getByRole('button', { name: /^Layout:/ }).click();
+    await page.getByRole('menuitem', { name: /^Radial/ }).click();
+    await settle(t1, `CDR ${counts}, radial`);
+  }
+});
+
+it('LAC network graph at 10,000 nodes', async () => {
+  const { page } = session;
+  await page.goto(session.url);
+  await drop('lac', 'bench_lac.xlsx', lacWorkbook(10_000));
+  await resetProbe();
+  const t0 = Date.now();
+  await page.click('.ribbon [data-group-id="lacAdvancedAnalysis"]').catch(() => {});
+  await page.click('.ribbon [data-view-id="lacGraphAnalysis"]');
+  await page.getByTestId('lac-graph').waitFor({ timeout: 120_000 });
+  const counts = await page.getByTestId('graph-counts').textContent();
+  await page.locator('[data-graph-state="idle"]').waitFor({ timeout: 300_000 });
+  const drawn = Date.now();
+  await page.waitForTimeout(1000);
+  const p = await probe();
+  console.log(`LAC ${counts}: drawn after ${((drawn - t0) / 1000).toFixed(1)} s, longest task ${p.longest.toFixed(0)} ms, heap ${p.heapMB.toFixed(0)} MB (layout continues on the worker)`);
+});

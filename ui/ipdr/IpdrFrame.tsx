@@ -1,0 +1,224 @@
+// The frame every IPDR analysis view is drawn in: tiles, local filters with
+// chips, sortable paged tables, hourly and top-N charts, notices.
+import { useEffect, useState, type ReactNode } from 'react';
+import { Bar, BarChart, CartesianGrid, Cell, Legend, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import { anyLocalFilter, EMPTY_LOCAL_FILTERS, pageCount, type LocalFilterState, type SortKind, type TableSort } from './ipdrTable';
+import './ipdr.css';
+
+export function Tiles({ items }: { items: Array<[string, ReactNode]> }) {
+  return (
+    <div className="ipdr-tiles">
+      {items.map(([label, value]) => (
+        <div key={label} className="card ipdr-tile" data-tile={label}>
+          <span className="ipdr-tile-label">{label}</span>
+          <span className="ipdr-tile-value">{value}</span>
+        </div>
+      ))}
+    </div>
+  );
+}
+
+export function Notice({ text, hint, error }: { text: string; hint?: string; error?: boolean }) {
+  return (
+    <div className="ipdr-view">
+      <div className={error ? 'card ipdr-error' : 'card ipdr-notice'} role={error ? 'alert' : undefined}>
+        <p>{text}</p>
+        {hint && <p className="ipdr-hint">{hint}</p>}
+      </div>
+    </div>
+  );
+}
+
+export function Heading({ title, sub, children }: { title: string; sub?: string; children?: ReactNode }) {
+  return (
+    <div className="ipdr-toolbar">
+      <div>
+        <h2>{title}</h2>
+        {sub && <p className="ipdr-sub">{sub}</p>}
+      </div>
+      {children && <div className="ipdr-actions">{children}</div>}
+    </div>
+  );
+}
+
+export function LocalFilters({ value, onChange, searchPlaceholder, attribute, dates = true }: {
+  value: LocalFilterState;
+  onChange: (next: LocalFilterState) => void;
+  searchPlaceholder: string;
+  /** The second text box: its label, placeholder and chip name. */
+  attribute?: { label: string; placeholder: string; chip: string };
+  dates?: boolean;
+}) {
+  const set = (patch: Partial<LocalFilterState>) => onChange({ ...value, ...patch });
+  const chips: Array<[string, Partial<LocalFilterState>]> = [];
+  if (value.search) chips.push([`Search: ${value.search}`, { search: '' }]);
+  if (attribute && value.attribute) chips.push([`${attribute.chip}: ${value.attribute}`, { attribute: '' }]);
+  if (value.dateFrom) chips.push([`From: ${value.dateFrom}`, { dateFrom: '' }]);
+  if (value.dateTo) chips.push([`To: ${value.dateTo}`, { dateTo: '' }]);
+  return (
+    <div className="card ipdr-filters">
+      <div className="ipdr-filter-fields">
+        <label>Search<input type="text" value={value.search} placeholder={searchPlaceholder} onChange={(e) => set({ search: e.target.value })} /></label>
+        {attribute && (
+          <label>{attribute.label}<input type="text" value={value.attribute} placeholder={attribute.placeholder} onChange={(e) => set({ attribute: e.target.value })} /></label>
+        )}
+        {dates && (
+          <>
+            <label>Date From<input type="date" value={value.dateFrom} onChange={(e) => set({ dateFrom: e.target.value })} /></label>
+            <label>Date To<input type="date" value={value.dateTo} onChange={(e) => set({ dateTo: e.target.value })} /></label>
+          </>
+        )}
+        {anyLocalFilter(value) && <button type="button" className="btn btn-small" onClick={() => onChange(EMPTY_LOCAL_FILTERS)}>Clear All</button>}
+      </div>
+      {chips.length > 0 && (
+        <div className="ipdr-chips">
+          {chips.map(([label, clear]) => (
+            <span key={label} className="ipdr-chip">{label}<button type="button" aria-label={`Clear ${label}`} onClick={() => set(clear)}>×</button></span>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
+
+export function Pager({ page, pages, count, size, sizes, onPage, onSize, unit = '' }: {
+  page: number; pages: number; count: number; size: number; sizes: readonly number[]; onPage: (p: number) => void; onSize: (s: number) => void; unit?: string;
+}) {
+  if (pages <= 1) return null;
+  const first = (page - 1) * size + 1;
+  const last = Math.min(count, page * size);
+  return (
+    <div className="ipdr-pager">
+      <span>Showing {first} to {last} of {count}{unit ? ` ${unit}` : ''}</span>
+      <select aria-label="Page size" value={size} onChange={(e) => onSize(Number(e.target.value))}>
+        {sizes.map((s) => <option key={s} value={s}>{s} per page</option>)}
+      </select>
+      <button type="button" className="btn btn-small" disabled={page <= 1} onClick={() => onPage(1)}>First</button>
+      <button type="button" className="btn btn-small" disabled={page <= 1} onClick={() => onPage(page - 1)}>Previous</button>
+      <label className="ipdr-page-input">
+        Page
+        <input type="number" min={1} max={pages} value={page}
+          onChange={(e) => {
+            const n = Number.parseInt(e.target.value, 10);
+            onPage(Number.isNaN(n) ? 1 : Math.min(Math.max(n, 1), pages));
+          }} />
+        of {pages}
+      </label>
+      <button type="button" className="btn btn-small" disabled={page >= pages} onClick={() => onPage(page + 1)}>Next</button>
+      <button type="button" className="btn btn-small" disabled={page >= pages} onClick={() => onPage(pages)}>Last</button>
+    </div>
+  );
+}
+
+export interface Column<T> {
+  label: string;
+  /** Sort key of the column; none: not sortable. */
+  key?: string;
+  kind?: SortKind;
+  cell: (row: T) => ReactNode;
+  title?: (row: T) => string;
+}
+
+/** A sortable table over already sorted rows, paged here. */
+export function DataTable<T>({ columns, rows, sort, onSort, sizes, defaultSize, rowKey, testId, unit }: {
+  columns: readonly Column<T>[]; rows: readonly T[]; sort: TableSort; onSort: (key: string) => void; sizes: readonly number[];
+  defaultSize: number; rowKey: (row: T, i: number) => string; testId?: string; unit?: string;
+}) {
+  const [page, setPage] = useState(1);
+  const [size, setSize] = useState(defaultSize);
+  useEffect(() => setPage(1), [rows]);
+  const pages = pageCount(rows.length, size);
+  const current = Math.min(page, pages);
+  const shown = rows.slice((current - 1) * size, current * size);
+  return (
+    <>
+      <div className="ipdr-table-wrap">
+        <table className="ipdr-table" data-testid={testId}>
+          <thead>
+            <tr>
+              {columns.map((c) => (
+                <th key={c.label} className={c.key ? 'ipdr-sortable' : undefined} onClick={c.key ? () => { onSort(c.key!); setPage(1); } : undefined}
+                  aria-sort={c.key && sort.key === c.key ? (sort.dir === 'asc' ? 'ascending' : 'descending') : undefined}>
+                  {c.label}{c.key && sort.key === c.key ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : ''}
+                </th>
+              ))}
+            </tr>
+          </thead>
+          <tbody>
+            {shown.map((r, i) => (
+              <tr key={rowKey(r, i)}>
+                {columns.map((c) => {
+                  const content = c.cell(r);
+                  return <td key={c.label} title={c.title ? c.title(r) : typeof content === 'string' ? content : undefined}>{content}</td>;
+                })}
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      </div>
+      <Pager page={current} pages={pages} count={rows.length} size={size} sizes={sizes} onPage={setPage} onSize={(s) => { setSize(s); setPage(1); }} unit={unit} />
+    </>
+  );
+}
+
+export function HourlyChart({ counts, name, second }: { counts: number[]; name: string; second?: { values: number[]; name: string } }) {
+  if (!counts.some((c) => c > 0)) return null;
+  const data = counts.map((c, h) => ({ hour: `${h}:00`, [name]: c, ...(second ? { [second.name]: Number(second.values[h].toFixed(2)) } : {}) }));
+  return (
+    <ResponsiveContainer width="100%" height={240}>
+      <BarChart data={data} margin={{ left: 4, right: 12, top: 8, bottom: 4 }}>
+        <CartesianGrid strokeDasharray="3 3" vertical={false} />
+        <XAxis dataKey="hour" interval={1} fontSize={11} />
+        <YAxis yAxisId="a" allowDecimals={false} />
+        {second && <YAxis yAxisId="b" orientation="right" />}
+        <Tooltip formatter={(v, n) => (String(n) === name ? [`${v}`, name] : [`${v}`, String(n)])} labelFormatter={(l) => `${l}`} />
+        {second && <Legend />}
+        <Bar yAxisId="a" dataKey={name} fill="#3b82f6" isAnimationActive={false} />
+        {second && <Bar yAxisId="b" dataKey={second.name} fill="#10b981" isAnimationActive={false} />}
+      </BarChart>
+    </ResponsiveContainer>
+  );
+}
+
+export function TopBars({ data, name, tooltip, color = '#6366f1' }: { data: Array<{ label: string; value: number }>; name: string; tooltip: (v: number) => string; color?: string }) {
+  return (
+    <ResponsiveContainer width="100%" height={Math.max(160, data.length * 28 + 40)}>
+      <BarChart data={data} layout="vertical" margin={{ left: 4, right: 16, top: 8, bottom: 4 }}>
+        <CartesianGrid strokeDasharray="3 3" horizontal={false} />
+        <XAxis type="number" />
+        <YAxis type="category" dataKey="label" width={150} fontSize={11} />
+        <Tooltip formatter={(v) => [tooltip(Number(v)), name]} />
+        <Bar dataKey="value" name={name} fill={color} maxBarSize={24} isAnimationActive={false} />
+      </BarChart>
+    </ResponsiveContainer>
+  );
+}
+
+const PIE_COLORS = ['#3b82f6', '#10b981', '#f59e0b', '#ef4444', '#8b5cf6', '#ec4899', '#14b8a6', '#f97316', '#64748b', '#84cc16'];
+
+export function TopPie({ data, labelChars, tooltip }: { data: Array<{ label: string; value: number }>; labelChars: number; tooltip: (v: number) => string }) {
+  const total = data.reduce((s, d) => s + d.value, 0) || 1;
+  return (
+    <ResponsiveContainer width="100%" height={280}>
+      <PieChart>
+        <Pie data={data} dataKey="value" nameKey="label" outerRadius={90} isAnimationActive={false}
+          label={(p: { name?: string; value?: number }) => `${String(p.name ?? '').slice(0, labelChars)} ${Math.round(((p.value ?? 0) / total) * 100)}%`}>
+          {data.map((d, i) => <Cell key={d.label} fill={PIE_COLORS[i % PIE_COLORS.length]} />)}
+        </Pie>
+        <Tooltip formatter={(v) => tooltip(Number(v))} />
+      </PieChart>
+    </ResponsiveContainer>
+  );
+}
+
+export function ChartCard({ title, empty, emptyText, onExport, children }: { title: string; empty: boolean; emptyText: string; onExport?: () => void; children: ReactNode }) {
+  return (
+    <div className="card">
+      <div className="ipdr-toolbar">
+        <h3>{title}</h3>
+        {!empty && onExport && <button type="button" className="btn btn-small" onClick={onExport}>Export</button>}
+      </div>
+      {empty ? <p className="ipdr-hint">{emptyText}</p> : children}
+    </div>
+  );
+}
