@@ -1,0 +1,120 @@
+// The real window: the call network of the sample CDRs drawn with Cytoscape
+// inside WebKitGTK (layout settled, positions stored, nodes on the canvas),
+// the layout worker at work on a larger graph, and the PNG export in the
+// downloads folder.
+import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { utils, write } from '@e965/xlsx';
+import { pngStats, startDesktop, type DesktopSession } from './desktop';
+
+/** One number calling 700 others: enough nodes for the layout to run on its worker. */
+function wideCdrWorkbook(): string {
+  const rows: unknown[][] = [['Start Time', 'Provider', 'A Party', 'B Party', 'Duration', 'Usage Type']];
+  for (let i = 0; i < 700; i++) rows.push([`2026-03-0${1 + (i % 9)} 10:${String(i % 60).padStart(2, '0')}:00`, 'GP', '8801799000001', `88015${String(10_000_000 + i)}`, 30, 'MOC']);
+  const book = utils.book_new();
+  utils.book_append_sheet(book, utils.aoa_to_sheet(rows), 'CDR');
+  return (write(book, { type: 'buffer', bookType: 'xlsx' }) as Buffer).toString('base64');
+}
+
+const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
+const DROPPED = ['GP_CDR_01711223344.xlsx', 'GP_CDR_01713667788_noheader.xlsx', 'Robi_CDR_01819556677.xlsx'];
+let app: DesktopSession;
+
+beforeAll(async () => {
+  app = await startDesktop();
+  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
+});
+
+afterAll(async () => {
+  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
+});
+
+/** Canvas pixels that are not transparent: a drawn graph has many. */
+const inked = () =>
+  app.exec<number>(
+    `let n = 0;
+     for (const c of document.querySelectorAll('[data-testid=graph-canvas] canvas')) {
+       const ctx = c.getContext('2d');
+       if (!ctx || !c.width) continue;
+       const d = ctx.getImageData(0, 0, c.width, c.height).data;
+       for (let i = 3; i < d.length; i += 16) if (d[i] > 0) n++;
+     }
+     return n;`,
+  );
+
+describe('link graphs in the desktop window', () => {
+  it('draws the call network of the sample case and stores its settled layout', async () => {
+    await app.exec('document.querySelector("[data-section=cdr] .sidebar-section-head").click();');
+    const files = DROPPED.map((name) => ({ name, base64: readFileSync(join(top, 'samples', 'cdr', name)).toString('base64') }));
+    await app.exec(
+      `const dt = new DataTransfer();
+       for (const f of arguments[0]) {
+         const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
+         dt.items.add(new File([bytes], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
+       }
+       const zone = document.querySelector('[data-upload-panel=cdr] .upload-dropzone');
+       for (const type of ['dragenter', 'drop']) zone.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));`,
+      [files],
+    );
+    await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-progress-item[data-status=success]").length === 3', 60_000);
+    await app.exec('document.querySelector(".ribbon [data-view-id=graph]").click();');
+    await app.waitFor('document.querySelector("[data-testid=cdr-graph][data-graph-state=idle]")', 60_000);
+    expect(await app.exec<string>('return document.body.textContent;')).not.toContain('not available in this build yet');
+    const counts = await app.exec<string>('return document.querySelector("[data-testid=graph-counts]").textContent;');
+    const nodes = Number(/^(\d+) nodes/.exec(counts)?.[1]);
+    expect(nodes).toBeGreaterThan(10);
+    // One write once the layout has settled, with every drawn node in it.
+    await app.waitFor(`JSON.parse(localStorage.getItem('kestriumNodePositions') || '[]').length === ${nodes}`, 30_000);
+    expect(await inked()).toBeGreaterThan(2000);
+
+    await app.exec('[...document.querySelectorAll("button")].find((b) => b.textContent === "Skip tour")?.click();');
+    await app.waitForPaint();
+    const shot = await app.screenshot();
+    writeFileSync(join(tmpdir(), 'kestrium-graph-desktop.png'), shot);
+    expect(pngStats(shot).distinctColors).toBeGreaterThan(20);
+  });
+
+  it('lays out a graph of 700 numbers on the layout worker and stores it', async () => {
+    await app.exec(
+      `const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+       const dt = new DataTransfer();
+       dt.items.add(new File([bytes], 'wide.xlsx', { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
+       const zone = document.querySelector('[data-upload-panel=cdr] .upload-dropzone');
+       for (const type of ['dragenter', 'drop']) zone.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));`,
+      [wideCdrWorkbook()],
+    );
+    await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-progress-item[data-status=success]").length === 4', 60_000);
+    // The new file joins the analysis; back to the graph, which now has more than 700 nodes.
+    await app.exec('document.querySelector(".ribbon [data-view-id=graph]").click();');
+    await app.waitFor('Number(/^(\\d+) nodes/.exec(document.querySelector("[data-testid=graph-counts]")?.textContent || "")?.[1]) > 700', 60_000);
+    await app.waitFor('document.querySelector("[data-testid=cdr-graph][data-graph-state=idle]")', 120_000);
+    const nodes = Number(/^(\d+) nodes/.exec(await app.exec<string>('return document.querySelector("[data-testid=graph-counts]").textContent;'))![1]);
+    await app.waitFor(`JSON.parse(localStorage.getItem('kestriumNodePositions') || '[]').length >= ${nodes}`, 30_000);
+    const spread = await app.exec<number>(
+      `const xs = JSON.parse(localStorage.getItem('kestriumNodePositions')).map(([, p]) => p.x);
+       return Math.max(...xs) - Math.min(...xs);`,
+    );
+    expect(spread).toBeGreaterThan(500);
+  });
+
+  it('writes the PNG export of the whole graph into the downloads folder', async () => {
+    await app.exec('document.querySelector(".graph-export-button").click();');
+    await app.waitFor('[...document.querySelectorAll("[role=menuitem]")].some((b) => b.textContent === "PNG")');
+    await app.exec('[...document.querySelectorAll("[role=menuitem]")].find((b) => b.textContent === "PNG").click();');
+    const name = `cdr_graph_${new Date().toISOString().slice(0, 10)}.png`;
+    const path = join(app.dirs.downloads, name);
+    let bytes = Buffer.alloc(0);
+    for (let i = 0; i < 100; i++) {
+      if (existsSync(app.dirs.downloads) && readdirSync(app.dirs.downloads).includes(name)) {
+        bytes = readFileSync(path);
+        if (bytes.length > 1000 && bytes.subarray(1, 4).toString() === 'PNG') break;
+      }
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    expect(bytes.subarray(1, 4).toString()).toBe('PNG');
+    expect(pngStats(bytes).distinctColors).toBeGreaterThan(10);
+  });
+});
