@@ -126,7 +126,7 @@ export function TowerTravelView(_props: ViewProps) {
           ) : (
             <LazyList
               items={stops}
-              rowHeight={78}
+              rowHeight={86}
               height={480}
               ordered
               testId="travel-stops"
