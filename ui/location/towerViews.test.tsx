@@ -5,6 +5,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
+import type { ReactElement } from 'react';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { BtsSearchView } from './BtsSearchView';
 import { LACProvider } from './LACContext';
@@ -42,7 +43,7 @@ afterEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
 
-async function mount(view: JSX.Element) {
+async function mount(view: ReactElement) {
   vi.useFakeTimers({ toFake: ['setTimeout'] });
   render(<LACProvider towerLoader={async () => towers}>{view}</LACProvider>);
   await act(async () => {
