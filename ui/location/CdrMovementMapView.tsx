@@ -196,7 +196,7 @@ export function CdrMovementMapView(_props: ViewProps) {
           ) : (
             <LazyList
               items={events}
-              rowHeight={60}
+              rowHeight={64}
               height={480}
               testId="movement-events"
               render={(p) => (
