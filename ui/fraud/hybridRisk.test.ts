@@ -1,36 +1,14 @@
 // The layered run against a loopback fake AI provider: a fenced answer, a
 // bare one, out-of-range and malformed items, and a failing provider.
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
-import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { RuleSignal } from './mfsTransactions';
 import { buildFraudDataSummary, computeHybridRisk, fraudAiCall, readAiFraudPatterns, runHybridFraudAnalysis, type AiFraudPattern } from './hybridRisk';
+import { useFakeAiProvider } from './testing/fakeAiProvider';
 import { MIN, T0, pay, pool, receive } from './testing/poolFixtures';
 
-let answer = { status: 200, text: '[]' };
-const prompts: string[] = [];
-let server: Server;
-
-beforeAll(async () => {
-  vi.spyOn(console, 'log').mockImplementation(() => {});
-  server = createServer((req, res) => {
-    let body = '';
-    req.on('data', (c) => (body += c));
-    req.on('end', () => {
-      prompts.push(JSON.parse(body).contents[0].parts[0].text);
-      res.writeHead(answer.status, { 'Content-Type': 'application/json' });
-      res.end(answer.status === 200 ? JSON.stringify({ candidates: [{ content: { parts: [{ text: answer.text }] } }] })
-        : JSON.stringify({ error: { code: answer.status, message: answer.text } }));
-    });
-  });
-  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
-  vi.stubEnv('VITE_GEMINI_API_KEY', 'AIzaLoopbackKey');
-  vi.stubEnv('VITE_GEMINI_API_BASE', `http://127.0.0.1:${(server.address() as AddressInfo).port}`);
-});
-afterAll(async () => {
-  vi.unstubAllEnvs();
-  await new Promise((resolve) => server.close(resolve));
-});
+const fake = useFakeAiProvider();
+const prompts = fake.prompts;
+const setAnswer = (a: { status: number; text: string }) => (fake.answer = a);
 
 const signal = (severity: RuleSignal['severity']): RuleSignal => ({
   ruleId: 'structuring', ruleName: 'r', severity, description: 'd', accounts: [], transactionIds: [], supportingData: {}, timestamp: new Date(0),
@@ -82,7 +60,7 @@ describe('readAiFraudPatterns', () => {
 
 describe('runHybridFraudAnalysis with the AI client', { timeout: 20_000 }, () => {
   it('combines rules and the AI answer, and sends the summary in the prompt', async () => {
-    answer = { status: 200, text: JSON.stringify([item({ fraudProbability: 90 })]) };
+    setAnswer({ status: 200, text: JSON.stringify([item({ fraudProbability: 90 })]) });
     const r = await runHybridFraudAnalysis(risky, fraudAiCall);
     expect(r.scoreBasis).toBe('rules_and_ai');
     expect([r.ruleSignals.length, r.aiPatterns.length, r.riskScore, r.fraudProbability]).toEqual([4, 1, 95, 94]);
@@ -96,7 +74,7 @@ describe('runHybridFraudAnalysis with the AI client', { timeout: 20_000 }, () =>
     ['a failing provider', { status: 400, text: 'Bad request' }, 'Analysis failed'],
     ['an answer that is not a list', { status: 200, text: '{"fraudProbability": 99}' }, 'not a list'],
   ])('says the AI failed and scores on the rules alone with %s', async (_, reply, reason) => {
-    answer = reply;
+    setAnswer(reply);
     const r = await runHybridFraudAnalysis(risky, fraudAiCall);
     expect(r.scoreBasis).toBe('rules_only');
     expect(r.aiFailure).toContain(reason);
