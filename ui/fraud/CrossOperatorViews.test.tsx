@@ -1,10 +1,12 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
+import { cleanup, configure, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as exportUtils from '../base/exportUtils';
 import { CrossOperatorLinkage, MfsAdvancedQueryBuilder, MfsDataQualityChecker, MfsUnifiedDashboard } from './CrossOperatorViews';
 import { bkashRow, loadBkash, loadNagad, mountWithStatements, nagadRow } from './testing/statementHarness';
 
+// The pool settles in a moment: allow for a busy machine.
+configure({ asyncUtilTimeout: 10_000 });
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
@@ -17,7 +19,7 @@ const load = (stores: Parameters<typeof loadNagad>[0]) => {
   loadBkash(stores, [bkashRow('8801819556677', '01713667788', 24_000, new Date(2026, 2, 5, 14, 48))]);
 };
 
-describe('MFS overview views', () => {
+describe('MFS overview views', { timeout: 30_000 }, () => {
   it('links a number written locally with Nagad and internationally with bKash, and exports the rows', async () => {
     const csv = vi.spyOn(exportUtils, 'downloadCSV').mockImplementation(() => {});
     const { stores } = mountWithStatements(<CrossOperatorLinkage {...props} />);

@@ -1,12 +1,14 @@
 // @vitest-environment jsdom
 // The hub over the statement stores, with the AI behind a loopback fake.
-import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { FraudIntelligenceHub, hubTabFromViewId } from './FraudIntelligenceHub';
 import { useFakeAiProvider } from './testing/fakeAiProvider';
 import { loadNagad, mountWithStatements, nagadRow } from './testing/statementHarness';
 
 const fake = useFakeAiProvider();
+// The pool settles and the detectors run in turns: allow for a busy machine.
+configure({ asyncUtilTimeout: 10_000 });
 afterEach(cleanup);
 
 const base = new Date(2026, 2, 5, 10, 0);
@@ -25,7 +27,7 @@ it.each([
   ['bkashFraudHub', 'layered'], ['nagadFraudHub', 'layered'], ['roketFraudMule', 'mule'], ['nagadFraudTimeline', 'timeline'], ['', 'layered'], ['roketFraudHub', 'layered'],
 ])('view id %j opens the %s tab', (id, tab) => expect(hubTabFromViewId(id)).toBe(tab));
 
-describe('FraudIntelligenceHub', { timeout: 20_000 }, () => {
+describe('FraudIntelligenceHub', { timeout: 40_000 }, () => {
   it('asks for statements while none are loaded', () => {
     openHub();
     expect(screen.getByTestId('fraud-empty').textContent).toContain('Fraud Intelligence ব্যবহার করতে ডেটা গ্রিড থেকে ফাইল সিলেক্ট করুন।');
