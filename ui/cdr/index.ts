@@ -13,3 +13,5 @@ export type {
 export { exportFileLabel } from './exportFileLabel';
 // The graph data, for the link graphs.
 export * from './cdrGraphData';
+// Long loops in slices, for other folders' long searches.
+export * from './slicedWork';
