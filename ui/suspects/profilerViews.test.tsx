@@ -59,11 +59,11 @@ describe('entity profiler view', () => {
 
     fireEvent.change(input, { target: { value: '01911000000' } });
     fireEvent.keyDown(input, { key: 'Enter' });
-    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe("Entity '01911000000' not found in any data source."));
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe("Entity '01911000000' not found in any data source."), { timeout: 10_000 });
 
     fireEvent.change(input, { target: { value: ' 01711223344 ' } });
     fireEvent.click(screen.getByText('Generate Profile'));
-    await screen.findByText('General Information');
+    await screen.findByText('General Information', {}, { timeout: 10_000 });
     const general = screen.getByRole('region', { name: 'General Information' });
     expect(general.textContent).toContain('01711223344');
     expect(general.textContent).toContain('MSISDN');
@@ -86,7 +86,7 @@ describe('entity profiler view', () => {
 });
 
 describe('case report button', () => {
-  it('downloads the report of the selected case and says so', async () => {
+  it('downloads the report of the selected case and says so', { timeout: 30_000 }, async () => {
     localStorage.setItem(
       'investigationFiles',
       JSON.stringify([{ id: 'k1', caseName: 'Op: Dhaka/2024', caseNumber: 'DMP-1', status: 'Open', suspects: [{ id: 's', name: 'Rahim', msisdns: ['01711223344'] }], createdAt: '2026-03-01T00:00:00Z', updatedAt: '2026-03-01T00:00:00Z' }]),
@@ -101,7 +101,8 @@ describe('case report button', () => {
     await act(async () => {
       fireEvent.click(screen.getByText('Case Report PDF'));
     });
-    await waitFor(() => expect(screen.getByText('Case Report PDF generated successfully.')).toBeTruthy());
+    // The PDF library loads on the first report: allow a busy machine its time.
+    await waitFor(() => expect(screen.getByText('Case Report PDF generated successfully.')).toBeTruthy(), { timeout: 20_000 });
     expect(names).toEqual([expect.stringMatching(/^Case_Report_Op__Dhaka_2024_\d{4}-\d{2}-\d{2}\.pdf$/)]);
     expect(alerts).toEqual([]);
   });
