@@ -4,6 +4,7 @@ export * from './cdrRecord';
 export * from './cdrFilters';
 export * from './cdrImport';
 export * from './cdrHeaders';
+export * from './cdrShape';
 export * from './usageTypes';
 export * from './towerEnrichment';
 // The derived analytics' types and the export label, for the CDR tools.
@@ -13,3 +14,5 @@ export type {
 export { exportFileLabel } from './exportFileLabel';
 // The graph data, for the link graphs.
 export * from './cdrGraphData';
+// Long loops in slices, for the tools that run over whole stores.
+export { runInSlicesNow, runSliced, runToEnd, type SliceOptions, type Steps } from './slicedWork';

@@ -2,12 +2,10 @@
 // database that places them and every CDR on a cell site. It is the
 // outermost store, so the CDR store reads the towers from here.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import {
-  addStoreFile, removeStoreFile, renameStoreFile, uniqueFieldValues, type FileStoreState,
-} from '../records/fileStoreState';
+import { useFileStore, type AutoBounds, type FileStoreConfig } from '../records/useFileStore';
 import { loadTowerDatabaseFromAssets, type TowerRecord } from './towerDatabase';
 import { buildTowerIndex, lookupTower, type TowerIndex } from './towerIndex';
-import { computeLacDateRange, filterLacRecords, flattenLacRecords } from './lacFilter';
+import { computeLacDateRange, filterLacRecords } from './lacFilter';
 import {
   initialLacFilterState,
   type LacDateRange,
@@ -53,9 +51,16 @@ export function useLACContext(): LacContextValue {
   return value;
 }
 
-type FilesState = FileStoreState<LacRecord, LacFilterState>;
-
 const freshFilter = (): LacFilterState => ({ ...initialLacFilterState, selectedFileIds: [] });
+
+const lacDates = {
+  range: (_files: readonly LacFile[], records: readonly LacRecord[]) => computeLacDateRange(records),
+  // A new date range fills whichever bound the filter lacks; bounds once set stay.
+  fill: (filter: LacFilterState, auto: AutoBounds, range: LacDateRange | null) => {
+    if (!range || (filter.dateFrom && filter.dateTo)) return { filter, auto };
+    return { filter: { ...filter, dateFrom: filter.dateFrom || range.min, dateTo: filter.dateTo || range.max }, auto };
+  },
+};
 
 export interface LACProviderProps {
   children: ReactNode;
@@ -76,8 +81,6 @@ function logNoTowersLoaded(): void {
 export function LACProvider({ children, towerLoader = loadTowerDatabaseFromAssets }: LACProviderProps) {
   const [towerDatabase, setTowerDatabase] = useState<TowerRecord[]>([]);
   const [autoLoadAttempted, setAutoLoadAttempted] = useState(false);
-  const [state, setState] = useState<FilesState>({ files: [], filter: freshFilter(), activeTab: null });
-  const [error, setError] = useState<string | null>(null);
 
   // Busy flag shared by the upload panel and the automatic tower load: each
   // piece of work holds it, and only the work that raised it lowers it.
@@ -153,46 +156,17 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseFromAsset
     return () => clearTimeout(timer);
   }, [towerDatabase.length, autoLoadAttempted, hold]);
 
-  const addLACFile = useCallback((file: LacFile) => setState((s) => addStoreFile(s, file)), []);
-  const removeLACFile = useCallback((id: string) => setState((s) => removeStoreFile(s, id)), []);
-
-  const removeAllLACFiles = useCallback(() => {
-    setState({ files: [], filter: freshFilter(), activeTab: null });
-    setError(null);
-  }, []);
-
-  const updateLACFileSourceName = useCallback(
-    (id: string, name: string) => setState((s) => renameStoreFile(s, id, name)),
-    [],
+  // Placement on the tower list is part of the filter, so the filter follows the list.
+  const filterFiles = useCallback(
+    (files: readonly LacFile[], filter: LacFilterState) => filterLacRecords(files, filter, towerIndex),
+    [towerIndex],
   );
-
-  const setLACFilterState = useCallback(
-    (next: LacFilterState | ((prev: LacFilterState) => LacFilterState)) =>
-      setState((s) => ({ ...s, filter: typeof next === 'function' ? next(s.filter) : next })),
-    [],
+  const storeConfig = useMemo<FileStoreConfig<LacRecord, LacFilterState, LacDateRange>>(
+    () => ({ initialFilter: freshFilter, filterFiles, dates: lacDates }),
+    [filterFiles],
   );
-  const setActiveFileTabId = useCallback((id: string | null) => setState((s) => ({ ...s, activeTab: id })), []);
-
-  const allLACRecords = useMemo(() => flattenLacRecords(state.files), [state.files]);
-  const lacDateRange = useMemo(() => computeLacDateRange(allLACRecords), [allLACRecords]);
-  const globallyFilteredLACRecords = useMemo(
-    () => filterLacRecords(state.files, state.filter, towerIndex),
-    [state.files, state.filter, towerIndex],
-  );
-
-  // A new date range fills whichever bound the filter lacks.
-  useEffect(() => {
-    if (!lacDateRange) return;
-    setState((s) => {
-      if (s.filter.dateFrom && s.filter.dateTo) return s;
-      return {
-        ...s,
-        filter: { ...s.filter, dateFrom: s.filter.dateFrom || lacDateRange.min, dateTo: s.filter.dateTo || lacDateRange.max },
-      };
-    });
-  }, [lacDateRange]);
-
-  const getUniqueLACValues = useCallback((field: string) => uniqueFieldValues(allLACRecords, field), [allLACRecords]);
+  // The busy flag is this store's own (the tower load holds it too), not the factory's.
+  const s = useFileStore(storeConfig);
 
   const value = useMemo<LacContextValue>(
     () => ({
@@ -201,30 +175,26 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseFromAsset
       loadTowerDatabase,
       clearTowerDatabase,
       getTowerInfo,
-      uploadedLACFiles: state.files,
-      addLACFile,
-      removeLACFile,
-      removeAllLACFiles,
-      updateLACFileSourceName,
-      allLACRecords,
-      globallyFilteredLACRecords,
-      filteredLACRecords: globallyFilteredLACRecords,
-      lacDateRange,
-      lacFilterState: state.filter,
-      setLACFilterState,
-      activeFileTabId: state.activeTab,
-      setActiveFileTabId,
+      uploadedLACFiles: s.files,
+      addLACFile: s.addFile,
+      removeLACFile: s.removeFile,
+      removeAllLACFiles: s.removeAllFiles,
+      updateLACFileSourceName: s.updateFileSourceName,
+      allLACRecords: s.allRecords,
+      globallyFilteredLACRecords: s.globallyFilteredRecords,
+      filteredLACRecords: s.filteredRecords,
+      lacDateRange: s.dateRange,
+      lacFilterState: s.filterState,
+      setLACFilterState: s.setFilterState,
+      activeFileTabId: s.activeFileTabId,
+      setActiveFileTabId: s.setActiveFileTabId,
       isLoading,
       setIsLoading,
-      error,
-      setError,
-      getUniqueLACValues,
+      error: s.error,
+      setError: s.setError,
+      getUniqueLACValues: s.getUniqueValues,
     }),
-    [
-      towerDatabase, towerIndex, loadTowerDatabase, clearTowerDatabase, getTowerInfo, state, addLACFile,
-      removeLACFile, removeAllLACFiles, updateLACFileSourceName, allLACRecords, globallyFilteredLACRecords,
-      lacDateRange, setLACFilterState, setActiveFileTabId, isLoading, setIsLoading, error, getUniqueLACValues,
-    ],
+    [towerDatabase, towerIndex, loadTowerDatabase, clearTowerDatabase, getTowerInfo, s, isLoading, setIsLoading],
   );
 
   return <LACContext.Provider value={value}>{children}</LACContext.Provider>;

@@ -90,7 +90,7 @@ function common(s: StatementStore<object>): Common {
 
 const NAGAD_CONFIG = { initialFilter: initialNagadFilterState, timeOf: nagadTimeText, filter: filterNagadRecords };
 const BKASH_CONFIG = { initialFilter: initialBkashFilterState, timeOf: bkashTimeText, filter: filterBkashRecords };
-const ROKET_CONFIG = { initialFilter: initialRoketFilterState, timeOf: roketTimeText, filter: filterRoketRecords, filteredFromActiveThenSelected: true };
+const ROKET_CONFIG = { initialFilter: initialRoketFilterState, timeOf: roketTimeText, filter: filterRoketRecords };
 
 export function NagadProvider({ children }: { children: ReactNode }) {
   const s = useStatementStore<NagadRecord>(NAGAD_CONFIG);

@@ -3,6 +3,7 @@
 import { parseDate } from '../base/dateUtils';
 import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
+import type { AutoBounds } from '../records/useFileStore';
 import type { BkashRecord, NagadRecord, RoketRecord, StatementDateRange, StatementFilterState } from './statementRecords';
 
 /** Roket records are read with the Nagad names first, then the other operators' names. */
@@ -113,11 +114,8 @@ export const filterBkashRecords = (r: readonly BkashRecord[], f: StatementFilter
 export const filterRoketRecords = (r: readonly RoketRecord[], f: StatementFilterState) =>
   filterWith(r, { searchTerm: f.searchTerm, selectedFileIds: [], dateFrom: f.dateFrom, dateTo: f.dateTo }, ROKET_FIELDS);
 
-/** Which date bounds the store filled in itself (and may move again). */
-export interface AutoBounds {
-  from: boolean;
-  to: boolean;
-}
+// The automatic-bounds rules are the file-store factory's; named here as well.
+export { autoAfterUserChange, type AutoBounds } from '../records/useFileStore';
 
 /**
  * Fills empty bounds from the date range and moves the bounds the store filled
@@ -143,12 +141,4 @@ export function applyDateRange(
     return { filter, auto };
   }
   return { filter: next, auto: nextAuto };
-}
-
-/** After the user replaced the filter: a bound stays automatic only while it keeps the value the store gave it. */
-export function autoAfterUserChange(prev: StatementFilterState, next: StatementFilterState, auto: AutoBounds): AutoBounds {
-  return {
-    from: auto.from && next.dateFrom === prev.dateFrom,
-    to: auto.to && next.dateTo === prev.dateTo,
-  };
 }

@@ -2,10 +2,10 @@
 // SMS and IPDR stores: file list rules and record filters (local days).
 import { act, renderHook } from '@testing-library/react';
 import type { ReactNode } from 'react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { SMSProvider, useSMSContext } from './SMSContext';
 import {
-  IPDRProvider, useIPDRContext, filterIpdrRecords, initialIpdrFilterState, type IpdrFile, type IpdrRecord,
+  IPDRProvider, useIPDRContext, filterIpdrRecords, initialIpdrFilterState, searchTextsOf, type IpdrFile, type IpdrRecord,
 } from '../ipdr';
 import { filterSmsRecords } from './smsFilters';
 import { initialSmsFilterState, type SmsFile, type SmsRecord } from './smsRecord';
@@ -95,6 +95,21 @@ describe('store file lists', () => {
     act(() => { result.current.removeIPDRFile('b'); });
     expect(result.current.activeFileTabId).toBeNull();
     expect(result.current.allIPDRRecords).toEqual([]);
+  });
+
+  it('IPDR: an added file\'s search texts are made in the background', () => {
+    vi.useFakeTimers();
+    try {
+      const wrapper = ({ children }: { children: ReactNode }) => <IPDRProvider>{children}</IPDRProvider>;
+      const { result } = renderHook(() => useIPDRContext(), { wrapper });
+      const a: IpdrFile = file('a', [ipdr({ serverIP: '9.9.9.9' }), ipdr({ serverIP: '1.1.1.1' })]);
+      act(() => result.current.addIPDRFile(a));
+      expect(searchTextsOf(a.records).filter((t) => t !== undefined)).toHaveLength(0);
+      act(() => { vi.runAllTimers(); });
+      expect(searchTextsOf(a.records).every((t) => typeof t === 'string' && t.length > 0)).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('accessors fail outside their providers', () => {
