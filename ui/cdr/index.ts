@@ -14,3 +14,5 @@ export type {
 export { exportFileLabel } from './exportFileLabel';
 // The graph data, for the link graphs.
 export * from './cdrGraphData';
+// Long loops in slices, for the tools that run over whole stores.
+export { runInSlicesNow, runSliced, runToEnd, type SliceOptions, type Steps } from './slicedWork';

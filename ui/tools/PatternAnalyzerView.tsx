@@ -1,0 +1,121 @@
+// "Pattern Analyzer": relationships per pair of numbers from the filtered
+// calls and all SMS, graded, filtered and grouped into clusters.
+import { useMemo, useState } from 'react';
+import { formatEpochDateTime } from '../base/dateUtils';
+import { downloadCSV, downloadJSON } from '../base/exportUtils';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import type { ViewProps } from '../base/viewTypes';
+import { useCDRContext } from '../cdr';
+import { useSMSContext } from '../sms';
+import {
+  communicationPatternSteps, filterPatterns, findClusters, PATTERN_CSV_HEADERS, patternStatistics, readMinimum, type CommunicationPattern,
+  type PatternFilter,
+} from './communicationPatterns';
+import { ProgressLine, StatTile } from './toolsKit';
+import { useStepsResult } from './useStepsResult';
+import './tools.css';
+
+const SHOWN = 100;
+const cap = (s: string) => s[0].toUpperCase() + s.slice(1);
+const time = (t: number | null) => (t === null ? 'N/A' : formatEpochDateTime(t));
+
+export function PatternAnalyzerView(_props: ViewProps) {
+  const { globallyFilteredRecords, isLoading } = useCDRContext();
+  const { allSMSRecords, isLoading: smsLoading } = useSMSContext();
+  const [minText, setMinText] = useState('3');
+  const [strength, setStrength] = useState<PatternFilter['strength']>('all');
+  const [frequency, setFrequency] = useState<PatternFilter['frequency']>('all');
+  const [showClusters, setShowClusters] = useState(true);
+  const [format, setFormat] = useState<'csv' | 'json'>('csv');
+  const { value: patterns, progress } = useStepsResult(
+    () => communicationPatternSteps(globallyFilteredRecords, allSMSRecords), [globallyFilteredRecords, allSMSRecords],
+  );
+  const min = readMinimum(minText);
+  const filtered = useMemo(() => (patterns ? filterPatterns(patterns, { minInteractions: min, strength, frequency }) : []), [patterns, min, strength, frequency]);
+  const clusters = useMemo(() => (showClusters ? findClusters(filtered) : []), [filtered, showClusters]);
+  const stats = patternStatistics(filtered, clusters.length);
+
+  if (isLoading || smsLoading) return <LoadingSpinner message="Analyzing communication patterns..." />;
+
+  const exportPatterns = () => {
+    if (filtered.length === 0) return window.alert('No patterns to export');
+    if (format === 'json') return downloadJSON('communication_patterns.json', filtered);
+    downloadCSV('communication_patterns.csv', filtered.map((p: CommunicationPattern) => [
+      p.aparty, p.bparty, p.callCount, p.smsCount, p.totalInteractions, Math.round(p.avgCallDuration), time(p.firstContact), time(p.lastContact),
+      p.relationshipStrength, p.communicationFrequency,
+    ]), PATTERN_CSV_HEADERS);
+  };
+
+  return (
+    <div className="tools-view" data-testid="pattern-analyzer-view">
+      <div className="tools-section-head">
+        <div>
+          <h2>Communication Pattern Analyzer</h2>
+          <p className="muted">Analyze communication relationships, clusters, and patterns</p>
+        </div>
+        <div className="tools-actions">
+          <select aria-label="Export format" value={format} onChange={(e) => setFormat(e.target.value as 'csv' | 'json')}>
+            <option value="csv">CSV</option><option value="json">JSON</option>
+          </select>
+          <button type="button" className="btn" disabled={filtered.length === 0} onClick={exportPatterns}>Export</button>
+        </div>
+      </div>
+      {!patterns ? <ProgressLine label="Analyzing communication patterns..." fraction={progress} /> : (
+        <>
+          <div className="tools-cards">
+            <StatTile label="Total Patterns" value={stats.total} />
+            <StatTile label="Strong Relationships" value={stats.strong} />
+            <StatTile label="Avg Interactions" value={stats.avgInteractions} />
+            <StatTile label="Clusters Detected" value={stats.clusters} />
+          </div>
+          <section className="card tools-actions">
+            <label>Min Interactions <input type="number" min={1} value={minText} onChange={(e) => setMinText(e.target.value)} style={{ width: '5rem' }} /></label>
+            <label>Relationship Strength{' '}
+              <select value={strength} onChange={(e) => setStrength(e.target.value as PatternFilter['strength'])}>
+                <option value="all">All</option><option value="strong">Strong</option><option value="moderate">Moderate</option><option value="weak">Weak</option>
+              </select>
+            </label>
+            <label>Frequency{' '}
+              <select value={frequency} onChange={(e) => setFrequency(e.target.value as PatternFilter['frequency'])}>
+                <option value="all">All</option><option value="daily">Daily</option><option value="weekly">Weekly</option><option value="monthly">Monthly</option><option value="occasional">Occasional</option>
+              </select>
+            </label>
+            <label><input type="checkbox" checked={showClusters} onChange={(e) => setShowClusters(e.target.checked)} /> Show Communication Clusters</label>
+          </section>
+          {showClusters && (
+            <section className="card tools-section" data-testid="pattern-clusters">
+              <h3>Communication Clusters ({clusters.length})</h3>
+              <div className="tools-two">
+                {clusters.slice(0, 50).map((c) => (
+                  <div key={c.id} className="card" data-testid="pattern-cluster">
+                    <div className="tools-section-head"><span className="badge">{c.clusterType.toUpperCase()}</span><span className="small">{c.members.length} members</span></div>
+                    <div className="small">{c.totalInteractions} interactions</div>
+                    <div className="small muted">Members: {c.members.slice(0, 10).join(', ')}{c.members.length > 10 ? ` ...and ${c.members.length - 10} more` : ''}</div>
+                  </div>
+                ))}
+              </div>
+              {clusters.length > 50 && <p className="small muted">Showing the 50 largest of {clusters.length} clusters. Export to see all patterns.</p>}
+            </section>
+          )}
+          <section className="card tools-section" data-testid="pattern-table">
+            <h3>Communication Patterns ({filtered.length})</h3>
+            <div className="tools-table-wrap">
+              <table className="tools-table">
+                <thead><tr><th>A-Party</th><th>B-Party</th><th>Calls</th><th>SMS</th><th>Total</th><th>Avg Duration</th><th>Strength</th><th>Frequency</th></tr></thead>
+                <tbody>
+                  {filtered.slice(0, SHOWN).map((p) => (
+                    <tr key={`${p.aparty}|${p.bparty}`}>
+                      <td>{p.aparty}</td><td>{p.bparty}</td><td>{p.callCount}</td><td>{p.smsCount}</td><td>{p.totalInteractions}</td>
+                      <td>{Math.round(p.avgCallDuration)}s</td><td>{cap(p.relationshipStrength)}</td><td>{cap(p.communicationFrequency)}</td>
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
+            </div>
+            {filtered.length > SHOWN && <p className="small muted">Showing first {SHOWN} of {filtered.length} patterns. Export to see all.</p>}
+          </section>
+        </>
+      )}
+    </div>
+  );
+}

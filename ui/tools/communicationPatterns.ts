@@ -1,0 +1,201 @@
+// One relationship per pair of numbers from calls and SMS, graded by
+// strength and frequency, and the clusters (connected groups) of the
+// relationships. The components are collected with an explicit stack: a
+// recursive search overflows on a chain of 100,000 numbers.
+import { parseDate } from '../base/dateUtils';
+import type { CdrRecord, Steps } from '../cdr';
+import type { SmsRecord } from '../sms';
+
+export type RelationshipStrength = 'strong' | 'moderate' | 'weak';
+export type CommunicationFrequency = 'daily' | 'weekly' | 'monthly' | 'occasional';
+
+export interface CommunicationPattern {
+  aparty: string;
+  bparty: string;
+  callCount: number;
+  smsCount: number;
+  totalInteractions: number;
+  avgCallDuration: number;
+  totalCallDuration: number;
+  /** Epoch ms of the earliest and latest readable time; null when no record of the pair had one. */
+  firstContact: number | null;
+  lastContact: number | null;
+  relationshipStrength: RelationshipStrength;
+  communicationFrequency: CommunicationFrequency;
+}
+
+export interface CommunicationCluster {
+  id: string;
+  members: string[];
+  totalInteractions: number;
+  avgInteractions: number;
+  clusterType: 'hub' | 'clique' | 'chain';
+}
+
+export const PATTERN_CHUNK = 5_000;
+const DAY_MS = 86_400_000;
+
+const trimmed = (v: unknown) => (v === undefined || v === null ? '' : String(v).trim());
+
+export function strengthOf(total: number): RelationshipStrength {
+  return total >= 50 ? 'strong' : total >= 10 ? 'moderate' : 'weak';
+}
+
+/** Interactions per day over the span of the pair; a pair without readable times is "occasional". */
+export function frequencyOf(total: number, first: number | null, last: number | null): CommunicationFrequency {
+  if (first === null || last === null) return 'occasional';
+  const days = Math.ceil((last - first) / DAY_MS) || 1;
+  const rate = total / days;
+  return rate >= 1 ? 'daily' : rate >= 0.14 ? 'weekly' : rate >= 0.033 ? 'monthly' : 'occasional';
+}
+
+/** The patterns of all calls and SMS, by total interactions descending, as steps of one chunk each. */
+export function* communicationPatternSteps(cdr: readonly CdrRecord[], sms: readonly SmsRecord[]): Steps<CommunicationPattern[]> {
+  const pairs = new Map<string, CommunicationPattern>();
+  const total = cdr.length + sms.length || 1;
+  const pairOf = (x: string, y: string) => {
+    const [a, b] = x <= y ? [x, y] : [y, x];
+    const key = `${a}|${b}`;
+    let p = pairs.get(key);
+    if (!p) {
+      p = {
+        aparty: a, bparty: b, callCount: 0, smsCount: 0, totalInteractions: 0, avgCallDuration: 0, totalCallDuration: 0,
+        firstContact: null, lastContact: null, relationshipStrength: 'weak', communicationFrequency: 'occasional',
+      };
+      pairs.set(key, p);
+    }
+    return p;
+  };
+  const touch = (p: CommunicationPattern, when: unknown) => {
+    const t = parseDate(when)?.getTime();
+    if (t === undefined) return;
+    if (p.firstContact === null || t < p.firstContact) p.firstContact = t;
+    if (p.lastContact === null || t > p.lastContact) p.lastContact = t;
+  };
+  for (let i = 0; i < cdr.length; i++) {
+    const r = cdr[i];
+    const a = trimmed(r.APARTY);
+    const b = trimmed(r.BPARTY);
+    if (a && b) {
+      const p = pairOf(a, b);
+      p.callCount++;
+      p.totalInteractions++;
+      const d = parseInt(trimmed(r.CALL_DURATION), 10);
+      p.totalCallDuration += Number.isNaN(d) ? 0 : d;
+      p.avgCallDuration = p.totalCallDuration / p.callCount;
+      touch(p, r.START_DTTIME);
+    }
+    if ((i + 1) % PATTERN_CHUNK === 0) yield (i + 1) / total;
+  }
+  for (let i = 0; i < sms.length; i++) {
+    const r = sms[i];
+    const a = trimmed(r.Initiator);
+    const b = trimmed(r.Recipient);
+    if (a && b) {
+      const p = pairOf(a, b);
+      p.smsCount++;
+      p.totalInteractions++;
+      touch(p, r.Timestamp);
+    }
+    if ((i + 1) % PATTERN_CHUNK === 0) yield (cdr.length + i + 1) / total;
+  }
+  const list = [...pairs.values()];
+  for (const p of list) {
+    p.relationshipStrength = strengthOf(p.totalInteractions);
+    p.communicationFrequency = frequencyOf(p.totalInteractions, p.firstContact, p.lastContact);
+  }
+  // Array sort is stable: equal totals keep the order the pairs were first met.
+  return list.sort((x, y) => y.totalInteractions - x.totalInteractions);
+}
+
+export interface PatternFilter {
+  minInteractions: number;
+  strength: 'all' | RelationshipStrength;
+  frequency: 'all' | CommunicationFrequency;
+}
+
+export function filterPatterns(list: readonly CommunicationPattern[], f: PatternFilter): CommunicationPattern[] {
+  return list.filter((p) => p.totalInteractions >= f.minInteractions
+    && (f.strength === 'all' || p.relationshipStrength === f.strength)
+    && (f.frequency === 'all' || p.communicationFrequency === f.frequency));
+}
+
+/** The minimum box: at least 1; an entry that does not read as a number becomes 1. */
+export function readMinimum(text: string): number {
+  const n = parseInt(text, 10);
+  return Number.isNaN(n) || n < 1 ? 1 : n;
+}
+
+/**
+ * Connected groups of at least two numbers. Numbers are visited in order of
+ * first appearance (each pattern giving aparty, then bparty); each group's
+ * total comes from one pass over the patterns with a component-id map.
+ */
+export function findClusters(patterns: readonly CommunicationPattern[]): CommunicationCluster[] {
+  const index = new Map<string, number>();
+  const names: string[] = [];
+  const idOf = (n: string) => {
+    let i = index.get(n);
+    if (i === undefined) {
+      i = names.length;
+      index.set(n, i);
+      names.push(n);
+    }
+    return i;
+  };
+  const edges: Array<[number, number]> = patterns.map((p) => [idOf(p.aparty), idOf(p.bparty)]);
+  const adjacency: number[][] = names.map(() => []);
+  for (const [a, b] of edges) {
+    adjacency[a].push(b);
+    adjacency[b].push(a);
+  }
+  const component = new Int32Array(names.length).fill(-1);
+  const groups: number[][] = [];
+  for (let start = 0; start < names.length; start++) {
+    if (component[start] !== -1) continue;
+    const id = groups.length;
+    const members: number[] = [];
+    const stack = [start];
+    component[start] = id;
+    while (stack.length) {
+      const n = stack.pop()!;
+      members.push(n);
+      for (const m of adjacency[n]) {
+        if (component[m] === -1) {
+          component[m] = id;
+          stack.push(m);
+        }
+      }
+    }
+    groups.push(members);
+  }
+  const totals = new Float64Array(groups.length);
+  patterns.forEach((p, i) => {
+    totals[component[edges[i][0]]] += p.totalInteractions;
+  });
+  const clusters: CommunicationCluster[] = [];
+  groups.forEach((members, g) => {
+    if (members.length < 2) return;
+    const size = members.length;
+    clusters.push({
+      id: `cluster_${clusters.length}`, members: members.map((m) => names[m]), totalInteractions: totals[g], avgInteractions: totals[g] / size,
+      clusterType: size >= 5 ? 'hub' : size >= 3 ? 'clique' : 'chain',
+    });
+  });
+  return clusters.sort((x, y) => y.totalInteractions - x.totalInteractions);
+}
+
+export function patternStatistics(list: readonly CommunicationPattern[], clusters: number) {
+  let strong = 0, moderate = 0, weak = 0, interactions = 0;
+  for (const p of list) {
+    if (p.relationshipStrength === 'strong') strong++;
+    else if (p.relationshipStrength === 'moderate') moderate++;
+    else weak++;
+    interactions += p.totalInteractions;
+  }
+  return { total: list.length, strong, moderate, weak, interactions, avgInteractions: list.length ? (interactions / list.length).toFixed(1) : '0.0', clusters };
+}
+
+export const PATTERN_CSV_HEADERS = [
+  'A-Party', 'B-Party', 'Call Count', 'SMS Count', 'Total Interactions', 'Avg Call Duration', 'First Contact', 'Last Contact', 'Relationship Strength', 'Frequency',
+];
