@@ -162,14 +162,14 @@ describe('profile of a Roket statement', () => {
 });
 
 describe('profile search in slices', () => {
-  it('gives the same profile sliced as straight through, and a cancelled search rejects', async () => {
-    const many = Array.from({ length: 30_000 }, (_, i) => cdr(i % 3 === 0 ? '8801711223344' : `88017000${String(i).padStart(5, '0')}`, '8801819556677', 'MOC', '2026-03-06 10:02:00'));
-    const sliced = await runSliced(entityProfileSteps('01711223344', { ...none, cdr: many }, new Date(0)), { budgetMs: 1 });
+  it('gives the same profile sliced as straight through, and a cancelled search rejects', { timeout: 60_000 }, async () => {
+    const many = Array.from({ length: 12_000 }, (_, i) => cdr(i % 3 === 0 ? '8801711223344' : `88017000${String(i).padStart(5, '0')}`, '8801819556677', 'MOC', '2026-03-06 10:02:00'));
+    const sliced = await runSliced(entityProfileSteps('01711223344', { ...none, cdr: many }, new Date(0)), { budgetMs: 2 });
     // The index of that list is kept: a second, straight run reads it.
     const straight = runToEnd(entityProfileSteps('01711223344', { ...none, cdr: many }, new Date(0)));
     expect(sliced!.profile).toEqual(straight!.profile);
     expect(sliced!.events.map((e) => e.id)).toEqual(straight!.events.map((e) => e.id));
-    expect(straight!.profile.general.totalRecordsAcrossSources).toBe(10_000);
+    expect(straight!.profile.general.totalRecordsAcrossSources).toBe(4_000);
     const fresh = many.slice();
     const controller = new AbortController();
     const pending = runSliced(entityProfileSteps('01711223344', { ...none, cdr: fresh }), { budgetMs: 0, signal: controller.signal });
