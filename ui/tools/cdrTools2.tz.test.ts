@@ -3,6 +3,9 @@ import { runToEnd, type CdrRecord } from '../cdr';
 import type { SmsRecord } from '../sms';
 import { communicationPatternSteps, filterPatterns, findClusters, frequencyOf, readMinimum, type CommunicationPattern } from './communicationPatterns';
 import { csvPartsSteps, exportBaseName, jsonPartsSteps, plannedFiles, readExportHistory, recordExport } from './batchExport';
+import { parseDate } from '../base/dateUtils';
+import { buildLocationContactSummaryPrompt, locationContactSteps, suggestNewLocations } from './locationContacts';
+import { dominantTimeSlot, identifierType, profileIdentifiers, suspectProfileRows, suspectProfileSteps } from './suspectProfile';
 import { dataQualitySteps, filteredIssues, qualityReportJsonSteps, qualityScore } from './dataQuality';
 import {
   addCondition, changeField, compileQuery, localInputTime, queryResultSteps, readSavedQueries, removeCondition, type QueryCondition,
@@ -222,5 +225,113 @@ describe('batch export files', () => {
     expect([list[0].timestamp, list[19].timestamp]).toEqual(['t20', 't1']);
     store.set('exportHistory', 'nope');
     expect(readExportHistory(storage)).toEqual([]);
+  });
+});
+
+describe('suspect profile', () => {
+  const rec = (p: Partial<CdrRecord>) => cdr({ IMEI: '356789101234560', LACSTARTA: '1200', CISTARTA: '14845', ADDRESS: '', ...p });
+  const X = '8801711223344';
+  const records = [
+    rec({ APARTY: X, BPARTY: 'B1', USAGE_TYPE: 'MOC', CALL_DURATION: '30', START_DTTIME: '2026-03-08 09:00:00', ADDRESS: 'Kumarpara' }),
+    rec({ APARTY: 'B2', BPARTY: X, USAGE_TYPE: 'MOC', CALL_DURATION: '20', START_DTTIME: '2026-03-08 09:30:00', IMEI: '352468091357920' }),
+    rec({ APARTY: X, BPARTY: 'B1', USAGE_TYPE: 'SMSMO', CALL_DURATION: '0', START_DTTIME: '2026-03-09 20:00:00', fileName: 'other.xlsx' }),
+    rec({ APARTY: X, BPARTY: 'B3', USAGE_TYPE: 'MTC', CALL_DURATION: 'x', START_DTTIME: 'none', LACSTARTA: '', IMEI: '' }),
+    rec({ APARTY: 'Z', BPARTY: 'Y' }),
+  ];
+
+  it.each([
+    ['356789101234560', 'IMEI'], ['8801711223344', 'Number'], ['+880171122334', 'Number'], ['1234567890123', 'Number'],
+  ])('reads %s as %s', (id, type) => {
+    expect(identifierType(id)).toBe(type);
+  });
+
+  it('profiles a number from both sides', () => {
+    const p = runToEnd(suspectProfileSteps(records, X))!;
+    expect(p.general).toMatchObject({ totalRecords: 4, sourceFiles: ['f.xlsx', 'other.xlsx'], firstSeen: '08/03/2026 09:00:00', lastSeen: '09/03/2026 20:00:00' });
+    expect(p.communicationStats).toEqual({
+      outgoingCalls: 1, incomingCalls: 2, totalCallDuration: 50, outgoingSms: 1, incomingSms: 0, uniqueCallContacts: 3, uniqueSmsContacts: 1,
+    });
+    expect(p.deviceAssociations.associatedEntities).toEqual(['356789101234560', '352468091357920']);
+    expect(p.activityPatterns.hourlyActivity).toEqual([{ hour: '09:00', interactions: 2 }, { hour: '20:00', interactions: 1 }]);
+    expect(p.activityPatterns.dominantTimeSlot).toBe('morning');
+    expect(p.locationInsights.topTowers).toEqual([{ towerId: '1200-14845', count: 3, address: 'Kumarpara' }]);
+    const csv = suspectProfileRows(p);
+    expect(csv[0]).toEqual(['Category', 'Metric', 'Value']);
+    expect(csv).toContainEqual(['Location Insights', 'Top Towers', '1200-14845 (3 records)']);
+    expect(csv).toContainEqual(['Activity Patterns', 'Top Hourly Activity', '09:00 (2 interactions); 20:00 (1 interactions)']);
+  });
+
+  it('profiles a handset by its own rows, directions from the usage type', () => {
+    const p = runToEnd(suspectProfileSteps(records, '356789101234560'))!;
+    expect(p.type).toBe('IMEI');
+    expect(p.general.totalRecords).toBe(3);
+    expect(p.communicationStats).toMatchObject({ outgoingCalls: 2, incomingCalls: 0, outgoingSms: 1 });
+    expect(p.deviceAssociations.associatedEntities).toEqual([X, 'Z']);
+    expect(runToEnd(suspectProfileSteps(records, '999'))).toBeNull();
+  });
+
+  it('gives "night" without a timed record and ties to the later slot', () => {
+    const hours = new Array(24).fill(0);
+    expect(dominantTimeSlot(hours)).toBe('night');
+    hours[9] = 2;
+    hours[13] = 2;
+    expect(dominantTimeSlot(hours)).toBe('afternoon');
+  });
+
+  it('lists identifiers in code-unit order', () => {
+    expect(profileIdentifiers([rec({ APARTY: 'b', BPARTY: 'B', IMEI: '' }), rec({ APARTY: 'a', BPARTY: '', IMEI: '1' })])).toEqual(['1', 'B', 'a', 'b']);
+  });
+});
+
+describe('location contacts', () => {
+  const T = 'T';
+  const at = (tower: string, b: string, time: string, duration = '10') => {
+    const [lac, ci] = tower.split('-');
+    return cdr({ APARTY: T, BPARTY: b, LACSTARTA: lac, CISTARTA: ci, START_DTTIME: time, CALL_DURATION: duration, ADDRESS: `Addr ${tower}` });
+  };
+  const home = [1, 2, 3, 4, 1, 2, 3, 4].map((d) => at('1-1', d % 2 ? 'H1' : 'H2', `2026-03-0${d} 10:00:00`));
+  const table = [
+    ...home,
+    at('2-2', 'X', '2026-03-02 12:00:00'), // before the last home activity
+    at('2-2', 'H1', '2026-03-05 09:00:00'),
+    at('2-2', 'N1', '2026-03-05 10:00:00', '30'),
+    at('2-2', 'N1', '2026-03-06 10:00:00', 'bad'),
+    at('2-2', '', '2026-03-06 11:00:00'),
+    at('3-3', 'N2', '2026-03-07 10:00:00'),
+    cdr({ APARTY: 'other', LACSTARTA: '9', CISTARTA: '9' }),
+  ];
+
+  it('suggests the towers used after the last home activity only', () => {
+    const r = suggestNewLocations(table, T);
+    expect(r.ok && r.suggestions.map((s) => [s.towerId, s.recordCount, s.address])).toEqual([['2-2', 4, 'Addr 2-2'], ['3-3', 1, 'Addr 3-3']]);
+    expect(r.ok && r.suggestions[0].firstSeen).toBe(parseDate('2026-03-05 09:00:00')!.getTime());
+    expect(suggestNewLocations(home, T)).toEqual({ ok: true, suggestions: [] });
+    expect(suggestNewLocations(table, 'nobody')).toEqual({ ok: false, error: 'No location data found for this target.' });
+  });
+
+  it('splits the contacts at the new tower into new and maintained', () => {
+    const r = suggestNewLocations(table, T);
+    if (!r.ok) throw new Error(r.error);
+    const a = runToEnd(locationContactSteps(table, T, r.suggestions[0]));
+    expect(a.homeTowersIdentified).toEqual(['1-1', '2-2']);
+    expect([...a.homeContactsIdentified].sort()).toEqual(['H1', 'H2', 'X']);
+    expect(a.maintainedHomeContacts.map((c) => c.contactNumber)).toEqual(['H1']);
+    expect(a.newContactsMade).toEqual([{
+      contactNumber: 'N1', callCountInNewLocation: 2, totalDurationInNewLocation: 30, associatedNewLocationTowers: ['2-2'],
+      firstCallTimestampInNewLocation: parseDate('2026-03-05 10:00:00')!.getTime(), lastCallTimestampInNewLocation: parseDate('2026-03-06 10:00:00')!.getTime(),
+    }]);
+    // A plain day reads as midnight UTC.
+    expect(runToEnd(locationContactSteps(table, T, r.suggestions[0], '2026-03-06')).newContactsMade).toEqual([]);
+    expect(runToEnd(locationContactSteps(table, T, r.suggestions[0], '2026-03-04')).newContactsMade).toHaveLength(1);
+  });
+
+  it('writes the summary prompt with its lines', () => {
+    const r = suggestNewLocations(table, T);
+    if (!r.ok) throw new Error(r.error);
+    const prompt = buildLocationContactSummaryPrompt(runToEnd(locationContactSteps(table, T, r.suggestions[1])));
+    expect(prompt).toContain('Target MSISDN: T\n');
+    expect(prompt).toContain('New Location Tower: 3-3\n');
+    expect(prompt).toContain('Top New Contact (by interaction count): N2\n');
+    expect(prompt).toContain('Top Maintained Contact (by interaction count): N/A\n');
   });
 });

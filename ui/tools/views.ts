@@ -7,6 +7,8 @@ export const views: ViewLoaders = {
   anomalyDetection: () => import('./AnomalyDetectionView').then((m) => m.AnomalyDetectionView),
   deviceSwaps: () => import('./DeviceSwapsView').then((m) => m.DeviceSwapsView),
   cdrSameNumberABParty: () => import('./cdrSameNumber').then((m) => m.CdrSameNumberView),
+  locationContactAnalysis: () => import('./LocationContactView').then((m) => m.LocationContactView),
+  suspectProfiling: () => import('./SuspectProfilingView').then((m) => m.SuspectProfilingView),
   dataQualityChecker: () => import('./DataQualityView').then((m) => m.DataQualityView),
   advancedQueryBuilder: () => import('./QueryBuilderView').then((m) => m.QueryBuilderView),
   batchExportManager: () => import('./BatchExportView').then((m) => m.BatchExportView),
