@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { runToEnd, type CdrRecord } from '../cdr';
+import { runToEnd, type CdrRecord, type LocationTimelineEntry } from '../cdr';
+import { filterTimeline, groupAt, groupOffsets, groupTimeline, sortStepsByTime, timelineEventSteps, timelineParties, timeSpanText } from './advancedTimeline';
 import type { SmsRecord } from '../sms';
 import { communicationPatternSteps, filterPatterns, findClusters, frequencyOf, readMinimum, type CommunicationPattern } from './communicationPatterns';
 import { csvPartsSteps, exportBaseName, jsonPartsSteps, plannedFiles, readExportHistory, recordExport } from './batchExport';
@@ -333,5 +334,61 @@ describe('location contacts', () => {
     expect(prompt).toContain('New Location Tower: 3-3\n');
     expect(prompt).toContain('Top New Contact (by interaction count): N2\n');
     expect(prompt).toContain('Top Maintained Contact (by interaction count): N/A\n');
+  });
+});
+
+describe('advanced timeline', () => {
+  const entry = (id: string, aparty: string, time: string, p: Partial<LocationTimelineEntry> = {}) =>
+    ({ id, timestamp: parseDate(time)!, aparty, bparty: 'B', usageType: 'MOC', locationId: '1200-14845', ...p }) as LocationTimelineEntry;
+  const src = {
+    cdr: [entry('c2', 'X', '2026-03-07 21:57:00'), entry('c1', 'X', '2026-03-06 10:02:00', { usageType: '', bparty: '' })],
+    sms: [sms({ Initiator: 'X', Recipient: 'Y', Timestamp: '2026-03-07 08:00:00', OriginalDirection: 'Outgoing' }), sms({ Initiator: 'Y', Recipient: 'X', Timestamp: 'bad' }),
+      sms({ Initiator: '', Recipient: 'Y', Timestamp: '2026-03-07 08:00:00' })],
+    ipdr: [{ id: 'i1', sourceFileId: 'i', fileName: 'i', rowIndex: 2, msisdn: 'X', startTime: '2026-03-07 23:59:30', serverIP: '10.0.0.1' },
+      { id: 'i2', sourceFileId: 'i', fileName: 'i', rowIndex: 3, msisdn: 'Z', startTime: '2026-03-07 23:59:59.500', url: 'example.org', applicationType: 'Web' }],
+  };
+  const all = runToEnd(timelineEventSteps(src));
+  const types = new Set(['cdr', 'sms', 'ipdr', 'lac'] as const);
+
+  it('merges the sources oldest first with each producer\'s texts', () => {
+    expect(all.map((e) => [e.id, e.title, e.description])).toEqual([
+      ['cdr-c1', 'CDR: Call', 'X → N/A'], ['sms-' + src.sms[0].id, 'SMS: Outgoing', 'X → Y'], ['cdr-c2', 'CDR: MOC', 'X → B'],
+      ['ipdr-i1', 'IPDR: Browsing', 'X - 10.0.0.1'], ['ipdr-i2', 'IPDR: Web', 'Z - example.org'],
+    ]);
+    expect(timelineParties(src)).toEqual(['X', 'Y', 'Z']);
+  });
+
+  it('filters by own party, type and whole local days', () => {
+    const only = (parties: string[], extra: Partial<Parameters<typeof filterTimeline>[1]> = {}) =>
+      filterTimeline(all, { types, parties: new Set(parties), startDay: '', endDay: '', ...extra }).map((e) => e.id);
+    expect(only(['Y'])).toEqual([]);
+    expect(only([])).toHaveLength(5);
+    expect(only([], { types: new Set(['sms', 'ipdr']) })).toEqual(['sms-' + src.sms[0].id, 'ipdr-i1', 'ipdr-i2']);
+    expect(only([], { startDay: '2026-03-07', endDay: '2026-03-07' })).toEqual(['sms-' + src.sms[0].id, 'cdr-c2', 'ipdr-i1']);
+    expect(timeSpanText(all)).toBe('2 days');
+    expect(timeSpanText([])).toBe('N/A');
+  });
+
+  it('groups by UTC day, by local hour and by event', () => {
+    const day = groupTimeline(all, 1);
+    expect([...day.times].map((t) => new Date(t).toISOString())).toEqual(
+      [...new Set(all.map((e) => new Date(e.timestamp).toISOString().slice(0, 10)))].map((d) => `${d}T00:00:00.000Z`));
+    const hour = groupTimeline(all, 2);
+    expect([...hour.times].every((t) => new Date(t).getMinutes() === 0)).toBe(true);
+    expect(hour.starts.length).toBe(new Set(all.map((e) => { const d = new Date(e.timestamp); d.setMinutes(0, 0, 0); return d.getTime(); })).size);
+    expect(groupTimeline(all, 3).starts.length).toBe(5);
+  });
+
+  it('sorts a large shuffled list stably in steps', () => {
+    const items = Array.from({ length: 23_456 }, (_, i) => ({ timestamp: (i * 7919) % 1000, i }));
+    const sorted = runToEnd(sortStepsByTime([...items]));
+    const expected = [...items].sort((a, b) => a.timestamp - b.timestamp);
+    expect(sorted.map((x) => x.i)).toEqual(expected.map((x) => x.i));
+  });
+
+  it('places a scroll position in its group', () => {
+    const offsets = groupOffsets(Int32Array.from([0, 1, 8]), 9);
+    expect([...offsets]).toEqual([0, 92, 92 + 12 + 20 + 200 + 20, 92 + 252 + 92]);
+    expect([groupAt(offsets, 0), groupAt(offsets, 91.9), groupAt(offsets, 92), groupAt(offsets, 1e9)]).toEqual([0, 0, 1, 2]);
   });
 });

@@ -8,6 +8,7 @@ export const views: ViewLoaders = {
   deviceSwaps: () => import('./DeviceSwapsView').then((m) => m.DeviceSwapsView),
   cdrSameNumberABParty: () => import('./cdrSameNumber').then((m) => m.CdrSameNumberView),
   locationContactAnalysis: () => import('./LocationContactView').then((m) => m.LocationContactView),
+  advancedTimeline: () => import('./AdvancedTimelineView').then((m) => m.AdvancedTimelineView),
   suspectProfiling: () => import('./SuspectProfilingView').then((m) => m.SuspectProfilingView),
   dataQualityChecker: () => import('./DataQualityView').then((m) => m.DataQualityView),
   advancedQueryBuilder: () => import('./QueryBuilderView').then((m) => m.QueryBuilderView),
