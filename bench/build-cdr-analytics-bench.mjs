@@ -4,5 +4,8 @@ import { bundleForNode, here } from './bundleForNode.mjs';
 
 await bundleForNode({
   outDir: 'out/cdr-analytics-build',
-  input: { cdrAnalyticsBench: path.join(here, 'src/cdrAnalyticsBench.ts') },
+  input: {
+    cdrAnalyticsBench: path.join(here, 'src/cdrAnalyticsBench.ts'),
+    graphMetricsWorkerNode: path.join(here, 'src/graphMetricsWorkerNode.ts'),
+  },
 });

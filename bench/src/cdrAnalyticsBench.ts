@@ -4,9 +4,15 @@ import { filterCdrRecordsTimed, freshCdrFilterState, type CdrFile, type CdrFilte
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { createCdrAnalytics, type CdrDerivedAnalytics } from '../../ui/cdr/cdrAnalytics';
 import { buildCdrGraphData } from '../../ui/cdr/cdrGraphData';
-import { computeCentrality, detectCommunities, type GraphMetricsInput } from '../../ui/graphs/graphMetrics';
+import { computeCentrality, computeCentralityInBlocks, detectCommunities, type GraphMetricsInput } from '../../ui/graphs/graphMetrics';
+import { runGraphMetrics } from '../../ui/graphs/graphMetricsClient';
+import { Worker as NodeWorker } from 'node:worker_threads';
+import { availableParallelism } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 const quick = process.argv.includes('--quick');
+const graphsOnly = process.argv.includes('--graphs');
 const gc = () => (globalThis as { gc?: () => void }).gc?.();
 const ms = (t: number) => `${t.toFixed(0)} ms`;
 
@@ -93,7 +99,7 @@ const NAMES = ['links', 'towers', 'devices', 'SIMs', 'chains', 'timeline', 'fing
 
 console.log('CDR derived analyses: full recomputation after a filter change (filter + 7 analyses + graph data)');
 const totals: number[] = [];
-for (const size of [100_000, 1_000_000]) {
+for (const size of graphsOnly ? [] : [100_000, 1_000_000]) {
   let files: CdrFile[] | null = makeFiles(size);
   const base = { ...freshCdrFilterState(), selectedFileIds: files.map((f) => f.id) };
   // First load parses each record's time once (cached per file); the filter change below reuses it.
@@ -116,7 +122,7 @@ for (const size of [100_000, 1_000_000]) {
   files = null;
   gc();
 }
-console.log(`  ratio 1,000,000 / 100,000: ${(totals[1] / totals[0]).toFixed(1)} (linear growth gives about 10; goal: 1,000,000 under 3,000 ms)`);
+if (!graphsOnly) console.log(`  ratio 1,000,000 / 100,000: ${(totals[1] / totals[0]).toFixed(1)} (linear growth gives about 10; goal: 1,000,000 under 3,000 ms)`);
 
 /** A call graph: a few heavy hubs and many numbers with one or two contacts, 2 edges per node on average. */
 function makeGraph(n: number): GraphMetricsInput {
@@ -143,5 +149,56 @@ for (const n of quick ? [2_000, 10_000] : [2_000, 10_000, 30_000]) {
   const tm = performance.now() - t1;
   console.log(
     `  ${n.toLocaleString('en-US')} nodes, ${g.edges.length.toLocaleString('en-US')} edges: communities ${ms(tc)} (${communities.length} found), centrality ${ms(tm)}, together ${ms(tc + tm)}`,
+  );
+}
+
+/** The graph-metrics worker body on a Node worker thread, dressed as the browser Worker the client starts. */
+function nodeMetricsWorker(): Worker {
+  const thread = new NodeWorker(path.join(path.dirname(fileURLToPath(import.meta.url)), 'graphMetricsWorkerNode.mjs'));
+  const adapter = {
+    onmessage: null as ((e: MessageEvent) => void) | null,
+    onerror: null as ((e: ErrorEvent) => void) | null,
+    postMessage: (message: unknown) => thread.postMessage(message),
+    terminate: () => void thread.terminate(),
+  };
+  thread.on('message', (data) => adapter.onmessage?.({ data } as MessageEvent));
+  thread.on('error', (error) => adapter.onerror?.({ error, message: error.message } as ErrorEvent));
+  return adapter as unknown as Worker;
+}
+
+/** The longest stretch this thread was kept from its timers while `work` ran. */
+async function longestBlock<T>(work: () => Promise<T>): Promise<{ value: T; blockMs: number }> {
+  let last = performance.now();
+  let longest = 0;
+  const tick = setInterval(() => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+  }, 5);
+  try {
+    const value = await work();
+    return { value, blockMs: Math.max(longest, performance.now() - last) };
+  } finally {
+    clearInterval(tick);
+  }
+}
+
+const cores = Math.min(16, availableParallelism());
+console.log(`Graph metrics shared among ${cores} workers (one per core; communities, eigenvector and ${64} blocks of sources)`);
+for (const n of quick ? [10_000] : [10_000, 30_000]) {
+  const g = makeGraph(n);
+  gc();
+  const t0 = performance.now();
+  const { value: answer, blockMs } = await longestBlock(() =>
+    runGraphMetrics(g, nodeMetricsWorker, { workers: cores, splitAbove: 0, onProgress: () => {} }),
+  );
+  const t = performance.now() - t0;
+  let same = 'not compared';
+  if (n <= 10_000) {
+    const reference = computeCentralityInBlocks(g);
+    same = JSON.stringify(reference) === JSON.stringify(answer.metrics) ? 'identical to the blocks on one thread' : 'DIFFERENT from the blocks on one thread';
+  }
+  console.log(
+    `  ${n.toLocaleString('en-US')} nodes: communities + centralities ${ms(t)} (goal at 30,000: 15,000 ms on 8 cores), longest block of this thread ${ms(blockMs)}, ${same}`,
   );
 }

@@ -16,7 +16,7 @@ import {
 import { createCdrAnalytics, type CdrDerivedAnalytics } from './cdrAnalytics';
 import { buildCdrGraphData, GRAPH_RECORD_CAP, type CdrGraphData } from './cdrGraphData';
 import { createNodePositionWriter, loadNodePositions, type NodePosition } from './nodePositions';
-import { runGraphMetrics, type GraphMetricsAnswer } from '../graphs';
+import { runGraphMetrics, type GraphMetricsAnswer, type GraphMetricsProgress } from '../graphs';
 import { removeStoreFile, renameStoreFile } from '../records/fileStoreState';
 import { removeRecordsFromFiles } from './removeRecords';
 
@@ -26,8 +26,11 @@ export interface CdrGraphViewState {
   isGraphDataTrimmed: boolean;
   /** The metrics worker's answer for the current graph data; null until asked, and again once the graph changes. */
   graphMetrics: GraphMetricsAnswer | null;
-  /** Runs the metrics worker on the current graph data; the answer is also kept in `graphMetrics`. */
-  requestGraphMetrics: () => Promise<GraphMetricsAnswer>;
+  /**
+   * Runs the metrics worker(s) on the current graph data, telling the share
+   * done to `onProgress`; the answer is also kept in `graphMetrics`.
+   */
+  requestGraphMetrics: (onProgress?: GraphMetricsProgress) => Promise<GraphMetricsAnswer>;
   hiddenNodeIds: Set<string>;
   hideNode: (id: string) => void;
   showNode: (id: string) => void;
@@ -190,8 +193,8 @@ export function CDRProvider({ children }: { children: ReactNode }) {
   };
   // The worker starts only when asked; an answer is kept with the graph it was computed on.
   const [metricsOf, setMetricsOf] = useState<{ graph: () => CdrGraphData; answer: GraphMetricsAnswer } | null>(null);
-  const requestGraphMetrics = useCallback(async () => {
-    const answer = await runGraphMetrics(graph());
+  const requestGraphMetrics = useCallback(async (onProgress?: GraphMetricsProgress) => {
+    const answer = await runGraphMetrics(graph(), undefined, { onProgress });
     setMetricsOf({ graph, answer });
     return answer;
   }, [graph]);

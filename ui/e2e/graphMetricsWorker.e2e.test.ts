@@ -20,7 +20,12 @@ beforeAll(async () => {
   writeFileSync(join(src, 'index.html'), '<!doctype html><meta charset="utf-8"><script type="module" src="./main.ts"></script>');
   writeFileSync(
     join(src, 'main.ts'),
-    `import { createGraphMetricsWorker } from ${JSON.stringify(join(ui, 'graphs', 'graphMetricsClient.ts'))};
+    `import { createGraphMetricsWorker, runGraphMetrics } from ${JSON.stringify(join(ui, 'graphs', 'graphMetricsClient.ts'))};
+     (window as any).shared = (graph: any, workers: number) => {
+       const progress: number[] = [];
+       return runGraphMetrics(graph, undefined, { workers, splitAbove: 0, onProgress: (d) => progress.push(d) })
+         .then((answer) => ({ answer, progress }));
+     };
      (window as any).ask = (request: unknown, replies: number) => new Promise((done) => {
        const worker = createGraphMetricsWorker();
        const got: unknown[] = [];
@@ -54,6 +59,23 @@ describe('graph-metrics worker in Chromium', () => {
     const replies = (await session.page.evaluate((g) => (window as any).ask({ type: 'both', graphData: g }, 2), path)) as any[];
     expect(replies[0].type).toBe('communities');
     expect(replies[1]).toMatchObject({ type: 'centrality', metrics: { betweenness: { a: 0, b: 1, c: 0 } } });
+  });
+
+  it('shares a larger graph among module workers with the same answer on one worker and on four', async () => {
+    const nodes = Array.from({ length: 300 }, (_, i) => ({ data: { id: `n${i}` } }));
+    const edges = nodes.slice(4).flatMap((_, k) => {
+      const i = k + 4;
+      return [{ data: { source: `n${i % 4}`, target: `n${i}`, callCount: 1 + (i % 5) } }, { data: { source: `n${i}`, target: `n${(i * 7) % 300}`, callCount: 1 } }];
+    });
+    const [one, four] = (await session.page.evaluate(
+      async (g) => [await (window as any).shared(g, 1), await (window as any).shared(g, 4)],
+      { nodes, edges },
+    )) as any[];
+    expect(four.answer).toEqual(one.answer);
+    expect(Object.keys(four.answer.metrics.betweenness)).toHaveLength(300);
+    expect(four.answer.communities.reduce((t: number, c: any) => t + c.size, 0)).toBe(300);
+    expect(four.progress.at(-1)).toBe(1);
+    expect(session.pageErrors).toEqual([]);
   });
 
   it('answers a request without edges with "Invalid graph data"', async () => {

@@ -668,7 +668,11 @@ function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
     }
     setMetricsBusy(true);
     try {
-      const answer = metricsAnswer.current ?? (await src.requestGraphMetrics());
+      const answer =
+        metricsAnswer.current ??
+        (await src.requestGraphMetrics((done, workers) =>
+          showStatus(`Computing graph metrics on ${workers} workers: ${Math.floor(done * 100)}%`, 0),
+        ));
       metricsAnswer.current = answer;
       if (kind === 'communities') {
         setCommunities(answer.communities);

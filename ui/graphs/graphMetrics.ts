@@ -169,21 +169,47 @@ function toRecord(ids: string[], values: ArrayLike<number>): Record<string, numb
   return out;
 }
 
-/** Betweenness, closeness, eigenvector and degree over unweighted, undirected shortest paths. */
-export function computeCentrality(graph: GraphMetricsInput): CentralityMetrics {
-  const g = indexGraph(graph);
-  const n = g.ids.length;
-  const { start, list } = neighbourLists(g);
+/** The graph as the centralities read it: distinct neighbours in compressed rows, raw degrees. */
+export interface CentralityGraph {
+  ids: string[];
+  start: Int32Array;
+  list: Int32Array;
+  /** Edge entries at each node (a self-loop counts twice), before scaling. */
+  edgeDegree: Float64Array;
+}
 
-  const betweenness = new Float64Array(n);
-  const closeness = new Float64Array(n);
+export function centralityGraphOf(graph: GraphMetricsInput): CentralityGraph {
+  const g = indexGraph(graph);
+  const { start, list } = neighbourLists(g);
+  const edgeDegree = new Float64Array(g.ids.length);
+  for (let i = 0; i < g.src.length; i++) {
+    edgeDegree[g.src[i]]++;
+    edgeDegree[g.dst[i]]++;
+  }
+  return { ids: g.ids, start, list, edgeDegree };
+}
+
+/**
+ * Brandes' searches from the sources `from` (inclusive) to `to` (exclusive):
+ * their dependencies added to `betweenness` in source order (not yet
+ * normalised), and each source's closeness written to `closeness[s - from]`.
+ */
+function brandesSearches(
+  start: Int32Array,
+  list: Int32Array,
+  from: number,
+  to: number,
+  betweenness: Float64Array,
+  closeness: Float64Array,
+): void {
+  const n = start.length - 1;
   const dist = new Int32Array(n);
   const paths = new Float64Array(n);
   const dependency = new Float64Array(n);
   const order = new Int32Array(n);
   const levelStart: number[] = [];
 
-  for (let s = 0; s < n; s++) {
+  for (let s = from; s < to; s++) {
     dist.fill(-1);
     paths.fill(0);
     dependency.fill(0);
@@ -214,7 +240,7 @@ export function computeCentrality(graph: GraphMetricsInput): CentralityMetrics {
       }
     }
     const reached = tail - 1;
-    closeness[s] = reached > 0 && distanceSum > 0 ? reached / distanceSum : 0;
+    closeness[s - from] = reached > 0 && distanceSum > 0 ? reached / distanceSum : 0;
     // Farthest level first; inside a level, the order reached.
     levelStart.push(tail);
     for (let l = levelStart.length - 2; l >= 1; l--) {
@@ -230,9 +256,26 @@ export function computeCentrality(graph: GraphMetricsInput): CentralityMetrics {
       }
     }
   }
-  const norm = (n - 1) * (n - 2);
-  if (norm > 0) for (let v = 0; v < n; v++) betweenness[v] /= norm;
+}
 
+/** One block of sources: its own betweenness sums (from zero) and its sources' closeness. */
+export interface BrandesPart {
+  from: number;
+  to: number;
+  betweenness: Float64Array;
+  closeness: Float64Array;
+}
+
+export function brandesPart(start: Int32Array, list: Int32Array, from: number, to: number): BrandesPart {
+  const betweenness = new Float64Array(start.length - 1);
+  const closeness = new Float64Array(Math.max(0, to - from));
+  brandesSearches(start, list, from, to, betweenness, closeness);
+  return { from, to, betweenness, closeness };
+}
+
+/** Power iteration from all ones, scaled by the largest absolute value each round; no convergence test. */
+export function eigenvectorOf(start: Int32Array, list: Int32Array): Float64Array {
+  const n = start.length - 1;
   let value = new Float64Array(n).fill(1);
   let next = new Float64Array(n);
   for (let it = 0; it < EIGEN_ITERATIONS; it++) {
@@ -249,22 +292,121 @@ export function computeCentrality(graph: GraphMetricsInput): CentralityMetrics {
     value = next;
     next = t;
   }
+  return value;
+}
 
-  const degree = new Float64Array(n);
-  for (let i = 0; i < g.src.length; i++) {
-    degree[g.src[i]]++;
-    degree[g.dst[i]]++;
-  }
+/** Normalises betweenness and degree in place and names every value by node id. */
+export function finishCentrality(
+  g: CentralityGraph,
+  betweenness: Float64Array,
+  closeness: Float64Array,
+  eigenvector: Float64Array,
+): CentralityMetrics {
+  const n = g.ids.length;
+  const norm = (n - 1) * (n - 2);
+  if (norm > 0) for (let v = 0; v < n; v++) betweenness[v] /= norm;
+  const degree = Float64Array.from(g.edgeDegree);
   let maxDegree = 0;
   for (let v = 0; v < n; v++) if (degree[v] > maxDegree) maxDegree = degree[v];
   if (maxDegree > 0) for (let v = 0; v < n; v++) degree[v] /= maxDegree;
-
   return {
     betweenness: toRecord(g.ids, betweenness),
     closeness: toRecord(g.ids, closeness),
-    eigenvector: toRecord(g.ids, value),
+    eigenvector: toRecord(g.ids, eigenvector),
     degree: toRecord(g.ids, degree),
   };
+}
+
+/** Betweenness, closeness, eigenvector and degree over unweighted, undirected shortest paths. */
+export function computeCentrality(graph: GraphMetricsInput): CentralityMetrics {
+  const g = centralityGraphOf(graph);
+  const n = g.ids.length;
+  const betweenness = new Float64Array(n);
+  const closeness = new Float64Array(n);
+  brandesSearches(g.start, g.list, 0, n, betweenness, closeness);
+  return finishCentrality(g, betweenness, closeness, eigenvectorOf(g.start, g.list));
+}
+
+/**
+ * A graph reduced to what the metrics read, in arrays that cross to a worker
+ * far faster than the graph library's element objects: node ids in request
+ * order, every edge entry's ends and its weight.
+ */
+export interface CompactGraph {
+  ids: string[];
+  sources: string[];
+  targets: string[];
+  weights: Float64Array;
+}
+
+export function compactGraphOf(graph: GraphMetricsInput): CompactGraph {
+  const ids = graph.nodes.map((n) => String(n?.data?.id));
+  const m = graph.edges.length;
+  const sources = new Array<string>(m);
+  const targets = new Array<string>(m);
+  const weights = new Float64Array(m);
+  for (let i = 0; i < m; i++) {
+    const d = graph.edges[i]?.data;
+    sources[i] = String(d?.source);
+    targets[i] = String(d?.target);
+    weights[i] = edgeWeight(d?.callCount);
+  }
+  return { ids, sources, targets, weights };
+}
+
+/** The element shape back from the compact form; every metric reads it as it read the original. */
+export function graphOfCompact(c: CompactGraph): GraphMetricsInput {
+  return {
+    nodes: c.ids.map((id) => ({ data: { id } })),
+    edges: c.sources.map((source, i) => ({ data: { source, target: c.targets[i], callCount: c.weights[i] } })),
+  };
+}
+
+/**
+ * How the sources are cut when the searches are shared among workers: a
+ * fixed number of blocks whatever the number of workers, so the block sums,
+ * added in block order, come out the same on one worker or on eight.
+ */
+export const CENTRALITY_BLOCKS = 64;
+
+export function sourceBlocks(n: number, blocks = CENTRALITY_BLOCKS): Array<[number, number]> {
+  const size = Math.max(1, Math.ceil(n / blocks));
+  const out: Array<[number, number]> = [];
+  for (let from = 0; from < n; from += size) out.push([from, Math.min(n, from + size)]);
+  return out;
+}
+
+/** Adds block sums into `total` in block order; `pending` holds blocks that came early. */
+export class BlockSum {
+  private readonly pending = new Map<number, BrandesPart>();
+  private nextFrom = 0;
+  readonly betweenness: Float64Array;
+  readonly closeness: Float64Array;
+  constructor(n: number) {
+    this.betweenness = new Float64Array(n);
+    this.closeness = new Float64Array(n);
+  }
+  add(part: BrandesPart): void {
+    this.pending.set(part.from, part);
+    for (let p = this.pending.get(this.nextFrom); p; p = this.pending.get(this.nextFrom)) {
+      this.pending.delete(p.from);
+      const b = this.betweenness;
+      for (let v = 0; v < b.length; v++) b[v] += p.betweenness[v];
+      this.closeness.set(p.closeness, p.from);
+      this.nextFrom = p.to;
+    }
+  }
+  get complete(): boolean {
+    return this.nextFrom >= this.closeness.length && this.pending.size === 0;
+  }
+}
+
+/** The centralities as the shared searches compute them, all blocks on this thread (the reference of the split). */
+export function computeCentralityInBlocks(graph: GraphMetricsInput, blocks = CENTRALITY_BLOCKS): CentralityMetrics {
+  const g = centralityGraphOf(graph);
+  const sum = new BlockSum(g.ids.length);
+  for (const [from, to] of sourceBlocks(g.ids.length, blocks)) sum.add(brandesPart(g.start, g.list, from, to));
+  return finishCentrality(g, sum.betweenness, sum.closeness, eigenvectorOf(g.start, g.list));
 }
 
 export interface GraphMetricsRequest {
@@ -272,13 +414,74 @@ export interface GraphMetricsRequest {
   graphData: GraphMetricsInput;
 }
 
+/**
+ * The requests of a split computation: one block of Brandes' searches, or
+ * the eigenvector, over the compact neighbour rows (no node ids cross).
+ */
+export type CentralityPartRequest =
+  | { type: 'prepare'; graph: CompactGraph }
+  | { type: 'brandes'; start: Int32Array; list: Int32Array; from: number; to: number };
+
 export type GraphMetricsResponse =
   | { type: 'communities'; communities: GraphCommunity[] }
   | { type: 'centrality'; metrics: CentralityMetrics }
+  | { type: 'rows'; start: Int32Array; list: Int32Array; edgeDegree: Float64Array }
+  | { type: 'brandes'; part: BrandesPart }
+  | { type: 'eigenvector'; eigenvector: Float64Array }
   | { error: string };
 
-/** Answers one request through `reply` (twice for "both": communities first). Never throws. */
-export function answerGraphMetricsRequest(request: unknown, reply: (r: GraphMetricsResponse) => void): void {
+function isRows(start: unknown, list: unknown): start is Int32Array {
+  return start instanceof Int32Array && list instanceof Int32Array && start.length >= 1;
+}
+
+/**
+ * Answers one request through `reply` (twice for "both": communities first),
+ * with the buffers that may be moved rather than copied. Never throws.
+ * "prepare" (the first step of a shared computation) answers three times:
+ * the neighbour rows, the communities, then the eigenvector.
+ */
+export function answerGraphMetricsRequest(
+  request: unknown,
+  reply: (r: GraphMetricsResponse, transfer?: ArrayBuffer[]) => void,
+): void {
+  const part = request as Partial<CentralityPartRequest> | null | undefined;
+  if (part?.type === 'prepare') {
+    const c = (part as { graph?: Partial<CompactGraph> }).graph;
+    if (!c || !Array.isArray(c.ids) || !Array.isArray(c.sources) || !Array.isArray(c.targets) ||
+      !(c.weights instanceof Float64Array) || c.weights.length !== c.sources.length || c.targets.length !== c.sources.length) {
+      reply({ error: 'Invalid graph data' });
+      return;
+    }
+    try {
+      const graph = graphOfCompact(c as CompactGraph);
+      const rows = centralityGraphOf(graph);
+      reply({ type: 'rows', start: rows.start, list: rows.list, edgeDegree: rows.edgeDegree });
+      reply({ type: 'communities', communities: detectCommunities(graph) });
+      const eigenvector = eigenvectorOf(rows.start, rows.list);
+      reply({ type: 'eigenvector', eigenvector }, [eigenvector.buffer as ArrayBuffer]);
+    } catch (error) {
+      reply({ error: error instanceof Error && error.message ? error.message : 'Unknown computation error' });
+    }
+    return;
+  }
+  if (part?.type === 'brandes') {
+    const { start, list } = part as { start: unknown; list: unknown };
+    if (!isRows(start, list)) {
+      reply({ error: 'Invalid graph data' });
+      return;
+    }
+    try {
+      const n = start.length - 1;
+      const range = part as { from?: unknown; to?: unknown };
+      const from = Math.max(0, Math.min(n, Math.floor(Number(range.from)) || 0));
+      const to = Math.max(from, Math.min(n, Math.floor(Number(range.to)) || 0));
+      const p = brandesPart(start, list as Int32Array, from, to);
+      reply({ type: 'brandes', part: p }, [p.betweenness.buffer as ArrayBuffer, p.closeness.buffer as ArrayBuffer]);
+    } catch (error) {
+      reply({ error: error instanceof Error && error.message ? error.message : 'Unknown computation error' });
+    }
+    return;
+  }
   const req = request as Partial<GraphMetricsRequest> | null | undefined;
   const gd = req?.graphData as Partial<GraphMetricsInput> | undefined;
   if (!gd || typeof gd !== 'object' || !Array.isArray(gd.nodes) || !Array.isArray(gd.edges)) {

@@ -1,0 +1,7 @@
+// The graph-metrics worker body on a Node worker thread, for the benchmark.
+import { parentPort } from 'node:worker_threads';
+import { answerGraphMetricsRequest } from '../../ui/graphs/graphMetrics';
+
+parentPort?.on('message', (data) =>
+  answerGraphMetricsRequest(data, (reply, transfer) => parentPort?.postMessage(reply, transfer ?? [])),
+);
