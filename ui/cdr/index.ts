@@ -4,6 +4,7 @@ export * from './cdrRecord';
 export * from './cdrFilters';
 export * from './cdrImport';
 export * from './cdrHeaders';
+export * from './cdrShape';
 export * from './usageTypes';
 export * from './towerEnrichment';
 // The derived analytics' types and the export label, for the CDR tools.

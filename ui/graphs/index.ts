@@ -1,3 +1,8 @@
 // The graph subsystem's public file: graph metrics and their worker client.
 export * from './graphMetrics';
 export * from './graphMetricsClient';
+// The drawing pieces other subsystems' graph views build on.
+export { useCytoscape, addInBatches, type CytoscapeHandle } from './useCytoscape';
+export { layoutOnWorker, type RunningLayout } from './layoutOnWorker';
+export { WORKER_LAYOUT_NODES } from './graphLimits';
+export { exportGraphPng, exportDate } from './graphExport';

@@ -1,5 +1,9 @@
-// The mobile money subsystem's public file: the statement stores, records and parsers (never its views).
+// The mobile money subsystem's public file: the statement stores, records and parsers, and the
+// account-graph pieces (layouts, compact amounts, the drawing area) other graph views reuse.
 export * from './StatementContexts';
 export * from './statementRecords';
 export * from './statementFilters';
 export * from './statementParsers';
+// The account network pieces the money-flow trace draws with as well.
+export * from './graphLayout';
+export { AccountGraphCanvas, runAccountLayout, type AccountGraphCanvasProps, type AccountLayoutJob } from './AccountGraphCanvas';

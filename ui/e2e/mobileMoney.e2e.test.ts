@@ -1,0 +1,131 @@
+// The sample case's Nagad and bKash statements dropped on their panels in
+// Chromium, then the statement views of the ribbon: account networks with
+// their exports.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+
+const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
+const samples = join(top, 'samples');
+const shots = process.env.KESTRIUM_E2E_SHOTS;
+let session: BrowserSession;
+let out: string;
+
+beforeAll(async () => {
+  if (!existsSync(join(samples, 'README.md'))) execFileSync(join(top, 'scripts', 'gen-demo-data'), { stdio: 'ignore' });
+  out = mkdtempSync(join(tmpdir(), 'kestrium-mfs-e2e-'));
+  session = await startBrowser({
+    distDir: process.env.KESTRIUM_E2E_DIST ?? DEFAULT_DIST,
+    viewport: { width: 1400, height: 1000 },
+    localStorage: { vantrelWelcomeSeen: 'true' },
+  });
+});
+
+afterAll(async () => {
+  await session?.close();
+  if (out && !process.env.KESTRIUM_E2E_KEEP) rmSync(out, { recursive: true, force: true });
+  else if (out) console.log('downloads kept in', out);
+});
+
+async function drop(panel: string, rels: string[]) {
+  const files = rels.map((rel) => ({ name: rel.split('/').pop()!, base64: readFileSync(join(samples, rel)).toString('base64') }));
+  const transfer = await session.page.evaluateHandle((list) => {
+    const dt = new DataTransfer();
+    for (const f of list) {
+      const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
+      dt.items.add(new File([bytes], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
+    }
+    return dt;
+  }, files);
+  const selector = `[data-upload-panel="${panel}"] .upload-dropzone`;
+  await session.page.dispatchEvent(selector, 'dragenter', { dataTransfer: transfer });
+  await session.page.dispatchEvent(selector, 'drop', { dataTransfer: transfer });
+  await session.page.waitForFunction(
+    ([p, n]) => document.querySelectorAll(`[data-upload-panel="${p}"] .upload-progress-item[data-status="success"]`).length === n,
+    [panel, rels.length] as const, { timeout: 30_000 },
+  );
+}
+
+async function open(viewId: string, testId: string) {
+  const { page } = session;
+  const group = viewId.startsWith('nagad') ? 'nagadAnalysis' : viewId.startsWith('bkash') ? 'bkashAnalysis' : 'roketAnalysis';
+  if ((await page.locator(`.ribbon [data-view-id="${viewId}"]`).count()) === 0) await page.click(`.ribbon [data-view-id="${group}"]`);
+  await page.click(`.ribbon [data-view-id="${viewId}"]`);
+  await page.getByTestId(testId).waitFor();
+  expect(await page.getByText('not available in this build yet').count()).toBe(0);
+}
+
+async function download(click: () => Promise<void>): Promise<{ name: string; path: string }> {
+  const [dl] = await Promise.all([session.page.waitForEvent('download'), click()]);
+  const path = join(out, dl.suggestedFilename());
+  await dl.saveAs(path);
+  return { name: dl.suggestedFilename(), path };
+}
+
+const shot = async (name: string) => {
+  if (shots) await session.page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+};
+const today = () => new Date().toISOString().slice(0, 10);
+const statValue = (label: string) =>
+  session.page.locator('[data-testid="mm-graph-stats"] dt', { hasText: label }).locator('xpath=following-sibling::dd[1]').textContent();
+
+describe('mobile-money statement views in the browser', () => {
+  it('loads the sample statements', async () => {
+    const { page } = session;
+    await page.click('[data-section="mfs"] .sidebar-section-head');
+    await drop('nagad', ['mobile_money/Nagad_Statement_01711223344.xlsx']);
+    await drop('bkash', ['mobile_money/bKash_Statement_01713667788.xlsx', 'mobile_money/bKash_Statement_01819556677.xlsx']);
+  });
+
+  it('draws the Nagad account network and filters it by activity', async () => {
+    const { page } = session;
+    await open('nagadNetworkVisualizer', 'nagad-network');
+    await page.locator('[data-testid="nagad-network-canvas"] canvas').first().waitFor();
+    const nodes = Number(await statValue('নোড'));
+    expect(nodes).toBeGreaterThan(1);
+    expect(await statValue('টপ হাব')).toMatch(/^01711223344 \(\d+ txns\)$/);
+    await page.getByLabel('Min Tx').fill('1000');
+    await page.getByText(/^No visualizable interactions in the current Nagad data/).waitFor();
+    expect(await statValue('নোড')).toBe('0');
+    await page.getByLabel('Min Tx').fill('0');
+    await page.getByLabel('Find Account').fill('01819556677');
+    await page.getByLabel('Find Account').press('Enter');
+    await page.getByText('1 node(s) found.').waitFor();
+    await page.getByLabel('Find Account').fill('nobody');
+    await page.getByRole('button', { name: 'Search account' }).click();
+    await page.getByText('Node "nobody" not found.').waitFor();
+    await page.waitForTimeout(600);
+    await shot('nagad-network');
+    const png = await download(() => page.getByRole('button', { name: 'PNG' }).click());
+    expect(png.name).toBe(`nagad_network_graph_${today()}.png`);
+    expect(readFileSync(png.path).subarray(1, 4).toString()).toBe('PNG');
+    const json = await download(() => page.getByRole('button', { name: 'JSON' }).click());
+    expect(json.name).toBe(`nagad_network_graph_data_${today()}.json`);
+    const elements = JSON.parse(readFileSync(json.path, 'utf8')) as Array<{ group: string; data: { id: string } }>;
+    expect(elements.filter((e) => e.group === 'nodes').length).toBe(nodes);
+    expect(elements.some((e) => e.data.id === '01711223344->01819556677')).toBe(true);
+  });
+
+  it('draws the bKash network over both statements and narrows it to one type', async () => {
+    const { page } = session;
+    await open('bkashNetworkVisualizer', 'bkash-network');
+    await page.locator('[data-testid="bkash-network-canvas"] canvas').first().waitFor();
+    const all = Number(await statValue('কানেকশন'));
+    expect(all).toBeGreaterThan(1);
+    await page.locator('.mm-graph-types label', { hasText: /^Send Money$/ }).locator('input').check();
+    await page.waitForFunction((n) => {
+      const dd = [...document.querySelectorAll('[data-testid="mm-graph-stats"] dt')].find((d) => d.textContent === 'কানেকশন')?.nextElementSibling;
+      return dd && Number(dd.textContent) < n;
+    }, all);
+    await page.getByRole('button', { name: 'Clear' }).click();
+    await page.waitForTimeout(600);
+    await shot('bkash-network');
+    const png = await download(() => page.getByRole('button', { name: 'PNG' }).click());
+    expect(png.name).toBe(`bkash_network_graph_${today()}.png`);
+    expect(session.pageErrors).toEqual([]);
+  });
+});

@@ -1,0 +1,335 @@
+// The account network of one operator's statements: toolbar, type filter,
+// statistics, the drawing, its tooltip and context menus. The Nagad and bKash
+// visualizers hand in what differs (building, style, texts). Every text on the
+// drawing and in its tooltips comes from the records and is drawn as text.
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import type { Core, ElementDefinition, EventObject, StylesheetJson } from 'cytoscape';
+import { downloadJSON } from '../base/exportUtils';
+import { exportDate, exportGraphPng } from '../graphs';
+import { AccountGraphCanvas, runAccountLayout } from './AccountGraphCanvas';
+import { DEFAULT_GRAPH_LAYOUT, formatCompactAmount, graphLayoutOptions } from './graphLayout';
+import {
+  graphStatistics, graphTypeChoices, nodeDisplayName, visibleGraph, type AccountGraph, type CustomNames, type VisibleGraph,
+} from './statementGraphData';
+import './mobileMoney.css';
+
+export type TooltipRows = Array<readonly [string, string]>;
+
+export interface NetworkViewConfig<R> {
+  /** "nagad" or "bkash": file names and test ids. */
+  operator: string;
+  title: string;
+  records: readonly R[];
+  fileCount: number;
+  isLoading: boolean;
+  typeOf: (r: R) => string | undefined;
+  build: (records: readonly R[], tickedTypes: readonly string[]) => AccountGraph;
+  elements: (g: VisibleGraph, names: CustomNames) => ElementDefinition[];
+  stylesheet: StylesheetJson;
+  background: string;
+  fitMargin: number;
+  nodeTooltip: (data: Record<string, unknown>, names: CustomNames) => TooltipRows;
+  edgeTooltip: (data: Record<string, unknown>, names: CustomNames) => TooltipRows;
+  texts: { loading: string; noFiles: string; noRecords: string; noNodes: string };
+}
+
+interface Place { x: number; y: number }
+type Menu =
+  | { kind: 'node'; id: string; label: string; at: Place; renaming: boolean }
+  | { kind: 'edge'; id: string; at: Place };
+
+const CANVAS_HEIGHT = 650;
+
+function placeWithin(p: Place, box: DOMRect | undefined, size = { width: 300, height: 170 }, offset = 14): Place {
+  const w = box?.width ?? 1000;
+  const h = box?.height ?? CANVAS_HEIGHT;
+  let x = p.x + offset;
+  let y = p.y + offset;
+  if (x + size.width > w) x = p.x - offset - size.width;
+  if (y + size.height > h) y = p.y - offset - size.height;
+  return { x: Math.max(6, x), y: Math.max(6, y) };
+}
+
+export function StatementNetworkView<R>(config: NetworkViewConfig<R>) {
+  const { operator, title, records, fileCount, isLoading, typeOf, build, elements: toElements, texts } = config;
+  const [hiddenNodes, setHiddenNodes] = useState<ReadonlySet<string>>(() => new Set());
+  const [hiddenEdges, setHiddenEdges] = useState<ReadonlySet<string>>(() => new Set());
+  const [names, setNames] = useState<CustomNames>(() => new Map());
+  const [layout, setLayout] = useState<string>(DEFAULT_GRAPH_LAYOUT);
+  const [minTx, setMinTx] = useState(0);
+  const [ticked, setTicked] = useState<readonly string[]>([]);
+  const [search, setSearch] = useState('');
+  const [searchMessage, setSearchMessage] = useState('');
+  const [statsOpen, setStatsOpen] = useState(true);
+  const [fullscreen, setFullscreen] = useState(false);
+  const [tooltip, setTooltip] = useState<{ at: Place; rows: TooltipRows } | null>(null);
+  const [menu, setMenu] = useState<Menu | null>(null);
+  const [renameText, setRenameText] = useState('');
+  const [cy, setCy] = useState<Core | null>(null);
+  const wrap = useRef<HTMLDivElement>(null);
+
+  const typeChoices = useMemo(() => graphTypeChoices(records, typeOf), [records, typeOf]);
+  const graph = useMemo(() => build(records, ticked), [build, records, ticked]);
+  const visible = useMemo(() => visibleGraph(graph, { hiddenNodes, hiddenEdges, minTransactions: minTx }), [graph, hiddenNodes, hiddenEdges, minTx]);
+  const elements = useMemo(() => toElements(visible, names), [toElements, visible, names]);
+  const stats = useMemo(() => graphStatistics(visible), [visible]);
+
+  // Handlers read the latest names and configuration through refs; the instance is set up once.
+  const live = useRef({ names, config });
+  live.current = { names, config };
+
+  const selectionBefore = useRef<string[]>([]);
+  const onReady = useCallback((c: Core) => {
+    setCy(c);
+    const box = () => wrap.current?.getBoundingClientRect();
+    c.on('mouseover', 'node, edge', (e: EventObject) => {
+      const d = e.target.data() as Record<string, unknown>;
+      const { names: n, config: cfg } = live.current;
+      const rows = e.target.isNode() ? cfg.nodeTooltip(d, n) : cfg.edgeTooltip(d, n);
+      setTooltip({ at: placeWithin(e.renderedPosition ?? { x: 0, y: 0 }, box()), rows });
+    });
+    c.on('mouseout', 'node, edge', () => setTooltip(null));
+    c.on('tapstart', () => {
+      selectionBefore.current = c.$(':selected').map((el) => el.id());
+    });
+    c.on('tap', (e: EventObject) => {
+      setMenu(null);
+      if (e.target === c) {
+        setTooltip(null);
+        c.elements().removeClass('dimmed');
+        return;
+      }
+      const oe = e.originalEvent as MouseEvent | undefined;
+      if (oe && (oe.ctrlKey || oe.metaKey)) {
+        // Toggle one element; the library's own tap would have replaced the selection.
+        const keep = new Set(selectionBefore.current);
+        const id = e.target.id() as string;
+        if (keep.has(id)) keep.delete(id);
+        else keep.add(id);
+        setTimeout(() => c.batch(() => {
+          c.elements().unselect();
+          for (const k of keep) c.getElementById(k).select();
+        }), 0);
+        return;
+      }
+      if (e.target.isNode()) {
+        c.batch(() => {
+          c.elements().addClass('dimmed');
+          e.target.closedNeighborhood().removeClass('dimmed');
+        });
+      }
+    });
+    c.on('cxttap', 'node, edge', (e: EventObject) => {
+      setTooltip(null);
+      const at = placeWithin(e.renderedPosition ?? { x: 0, y: 0 }, box(), { width: 220, height: 130 }, 4);
+      const id = e.target.id() as string;
+      if (e.target.isNode()) {
+        setMenu({ kind: 'node', id, label: nodeDisplayName(id, live.current.names), at, renaming: false });
+      } else {
+        setMenu({ kind: 'edge', id, at });
+      }
+    });
+    c.on('zoom pan', () => setMenu(null));
+  }, []);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') setMenu(null);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  // Entering or leaving full screen changes the drawing's size.
+  const firstFull = useRef(true);
+  useEffect(() => {
+    if (firstFull.current) {
+      firstFull.current = false;
+      return;
+    }
+    if (!cy) return;
+    const t = setTimeout(() => {
+      cy.resize();
+      cy.fit(undefined, 50);
+    }, 100);
+    return () => clearTimeout(t);
+  }, [cy, fullscreen]);
+
+  const selectedCount = () => (cy ? cy.$(':selected').length : 0);
+  const hideIds = (ids: string[]) => {
+    const nodeIds = ids.filter((id) => cy?.getElementById(id).isNode());
+    const edgeIds = ids.filter((id) => cy?.getElementById(id).isEdge());
+    if (nodeIds.length) setHiddenNodes((s) => new Set([...s, ...nodeIds]));
+    if (edgeIds.length) setHiddenEdges((s) => new Set([...s, ...edgeIds]));
+    setMenu(null);
+  };
+  const hideSelected = () => hideIds(cy ? cy.$(':selected').map((el) => el.id()) : []);
+  const saveName = (id: string, text: string) => {
+    setNames((m) => {
+      const next = new Map(m);
+      if (text.trim() === '') next.delete(id);
+      else next.set(id, text.trim());
+      return next;
+    });
+    setMenu(null);
+  };
+
+  const runSearch = () => {
+    if (!cy) return;
+    const q = search.trim().toLowerCase();
+    if (!q) return;
+    const found = cy.nodes().filter((n) => {
+      const d = n.data() as { id: string; label?: string; customName?: string };
+      return [d.id, d.label ?? '', d.customName ?? ''].some((t) => t.toLowerCase().includes(q));
+    });
+    cy.elements().unselect();
+    if (found.length === 0) {
+      setSearchMessage(`Node "${search.trim()}" not found.`);
+      return;
+    }
+    found.select();
+    cy.animate({ fit: { eles: found, padding: 150 }, duration: 500 });
+    setSearchMessage(`${found.length} node(s) found.`);
+  };
+  const clearSearch = () => {
+    setSearch('');
+    setSearchMessage('');
+    cy?.elements().unselect();
+  };
+  const focusSelected = () => {
+    if (!cy) return;
+    const sel = cy.$(':selected');
+    if (sel.length === 0) return;
+    cy.animate({ fit: { eles: sel.union(sel.neighborhood()), padding: 80 }, duration: 500 });
+  };
+  const showAll = () => {
+    setHiddenNodes(new Set());
+    setHiddenEdges(new Set());
+  };
+  const exportPng = () => cy && exportGraphPng(cy, `${operator}_network_graph_${exportDate()}.png`, operator === 'bkash' ? config.background : '#f8fafc', 2);
+  const exportJson = () => cy && downloadJSON(`${operator}_network_graph_data_${exportDate()}.json`, cy.elements().jsons());
+
+  const hiddenCount = hiddenNodes.size + hiddenEdges.size;
+
+  if (fileCount === 0 && isLoading) return <div className="mm-view mm-empty" role="status">{texts.loading}</div>;
+  if (fileCount === 0) {
+    return (
+      <div className="mm-view mm-empty">
+        <h2>{title}</h2>
+        <p>{texts.noFiles}</p>
+      </div>
+    );
+  }
+  if (isLoading && graph.nodes.size === 0) return <div className="mm-view mm-empty" role="status">{texts.loading}</div>;
+  if (records.length === 0) return <div className="mm-view mm-empty"><p>{texts.noRecords}</p></div>;
+
+  const statsPanel: ReactNode = (
+    <div className="mm-graph-stats" data-testid="mm-graph-stats">
+      <button type="button" className="mm-graph-stats-head" onClick={() => setStatsOpen((o) => !o)} aria-expanded={statsOpen}>
+        গ্রাফ পরিসংখ্যান {statsOpen ? '▾' : '▸'}
+      </button>
+      {statsOpen && (
+        <dl>
+          <dt>নোড</dt><dd>{stats.nodeCount}</dd>
+          <dt>কানেকশন</dt><dd>{stats.edgeCount}</dd>
+          <dt>মোট টাকা</dt><dd>{formatCompactAmount(stats.totalAmount)}</dd>
+          <dt>টপ হাব</dt>
+          <dd>{stats.topHub ? `${nodeDisplayName(stats.topHub.id, names)} (${stats.topHub.transactionCount} txns)` : '-'}</dd>
+        </dl>
+      )}
+    </div>
+  );
+
+  return (
+    <div className={`mm-view mm-network mm-network-${operator}${fullscreen ? ' mm-fullscreen' : ''}`} data-testid={`${operator}-network`}>
+      <div className="mm-graph-header">
+        <h2>{title}</h2>
+        {fullscreen && <button type="button" className="btn btn-small" onClick={() => setFullscreen(false)}>বন্ধ করুন</button>}
+      </div>
+      <div className="mm-graph-toolbar">
+        <label>
+          Layout{' '}
+          <select value={layout} onChange={(e) => setLayout(e.target.value)} aria-label="Layout">
+            {graphLayoutOptions.map((o) => <option key={o.id} value={o.id} title={o.description}>{o.name}</option>)}
+          </select>
+        </label>
+        <label title="Minimum transactions">
+          Min Tx{' '}
+          <input type="number" min={0} step={1} value={minTx} className="mm-num" aria-label="Min Tx"
+            onChange={(e) => setMinTx(Math.max(0, Math.floor(Number(e.target.value) || 0)))} />
+        </label>
+        <span className="mm-find">
+          <input type="text" placeholder="Find Account" aria-label="Find Account" value={search}
+            onChange={(e) => setSearch(e.target.value)} onKeyDown={(e) => e.key === 'Enter' && runSearch()} />
+          <button type="button" className="btn btn-small" onClick={runSearch} aria-label="Search account">Search</button>
+          {(search || searchMessage) && <button type="button" className="btn btn-small" onClick={clearSearch} aria-label="Clear search">✕</button>}
+        </span>
+        <button type="button" className="btn btn-small" onClick={() => cy?.fit(undefined, config.fitMargin)}>Fit to View</button>
+        <button type="button" className="btn btn-small" onClick={() => cy && runAccountLayout(cy, layout)}>Re-run Layout</button>
+        <button type="button" className="btn btn-small" onClick={focusSelected}>Focus on Selected</button>
+        {hiddenCount > 0 && <button type="button" className="btn btn-small" onClick={showAll}>Show All ({hiddenCount})</button>}
+        <button type="button" className="btn btn-small" onClick={exportPng}>PNG</button>
+        <button type="button" className="btn btn-small" onClick={exportJson}>JSON</button>
+        <button type="button" className="btn btn-small" onClick={() => setFullscreen((f) => !f)}>{fullscreen ? 'Exit Fullscreen' : 'Fullscreen'}</button>
+      </div>
+      {searchMessage && <div className="mm-graph-message" role="status">{searchMessage}</div>}
+      {typeChoices.length > 0 && (
+        <div className="mm-graph-types">
+          <span>টাইপ ফিল্টার:</span>
+          {typeChoices.map((t) => (
+            <label key={t}>
+              <input type="checkbox" checked={ticked.includes(t)}
+                onChange={(e) => setTicked((list) => (e.target.checked ? [...list, t] : list.filter((x) => x !== t)))} />
+              {t}
+            </label>
+          ))}
+          {ticked.length > 0 && <button type="button" className="btn btn-small" onClick={() => setTicked([])}>Clear</button>}
+        </div>
+      )}
+      {visible.nodes.length === 0 && <div className="mm-empty-inline" role="status">{texts.noNodes}</div>}
+      <div className="mm-graph-body" ref={wrap}>
+        <AccountGraphCanvas elements={elements} stylesheet={config.stylesheet} layout={layout} background={config.background}
+          height={fullscreen ? 'calc(100vh - 170px)' : CANVAS_HEIGHT} onReady={onReady} testId={`${operator}-network-canvas`} />
+        {statsPanel}
+        {tooltip && (
+          <div className="mm-graph-tooltip" role="tooltip" style={{ left: tooltip.at.x, top: tooltip.at.y }}>
+            {tooltip.rows.map(([k, v], i) => <div key={i}><strong>{k}</strong> <span>{v}</span></div>)}
+          </div>
+        )}
+        {menu && (
+          <div className="mm-graph-menu" role="menu" style={{ left: menu.at.x, top: menu.at.y }} onContextMenu={(e) => e.preventDefault()}>
+            {menu.kind === 'node' ? (
+              <>
+                <div className="mm-graph-menu-title">Node: {menu.label}</div>
+                {!menu.renaming ? (
+                  <>
+                    <button type="button" role="menuitem" onClick={() => hideIds([menu.id])}>Hide Node</button>
+                    {selectedCount() > 1 && <button type="button" role="menuitem" onClick={hideSelected}>Hide Selected ({selectedCount()})</button>}
+                    <button type="button" role="menuitem" onClick={() => {
+                      setRenameText(names.get(menu.id) ?? '');
+                      setMenu({ ...menu, renaming: true });
+                    }}>Rename Node</button>
+                  </>
+                ) : (
+                  <span className="mm-rename">
+                    <input type="text" autoFocus placeholder="Enter custom name" value={renameText} onChange={(e) => setRenameText(e.target.value)}
+                      onKeyDown={(e) => {
+                        if (e.key === 'Enter') saveName(menu.id, renameText);
+                        if (e.key === 'Escape') setMenu(null);
+                      }} />
+                    <button type="button" className="btn btn-primary btn-small" onClick={() => saveName(menu.id, renameText)}>Save Name</button>
+                  </span>
+                )}
+              </>
+            ) : (
+              <>
+                <button type="button" role="menuitem" onClick={() => hideIds([menu.id])}>Hide Edge</button>
+                {selectedCount() > 1 && <button type="button" role="menuitem" onClick={hideSelected}>Hide Selected ({selectedCount()})</button>}
+              </>
+            )}
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}
