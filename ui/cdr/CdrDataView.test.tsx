@@ -67,6 +67,16 @@ describe('CDR data view', () => {
     expect(screen.getByText('Displaying 41 Records for Source f1')).toBeTruthy();
   });
 
+  it('keeps the grid in view when an import fails after files are loaded', () => {
+    mount();
+    act(() => store.setError('bad.xlsx: The workbook is damaged.'));
+    expect(screen.getByText('Error Loading Data')).toBeTruthy();
+    act(() => store.addFile(file('f1', 3)));
+    act(() => store.setError('bad.xlsx: The workbook is damaged.'));
+    expect(screen.queryByText('Error Loading Data')).toBeNull();
+    expect(screen.getByText('Displaying 3 Records for Source f1')).toBeTruthy();
+  });
+
   it('says "No Records Found" when the filter leaves nothing for the tab', () => {
     mount();
     act(() => store.addFile(file('f1', 2)));

@@ -75,7 +75,8 @@ export function CdrDataView(_props: ViewProps) {
       </div>
     );
   }
-  if (error) {
+  // A failed import is reported by its panel; records loaded before stay in view.
+  if (error && uploadedFiles.length === 0) {
     return (
       <div className="cdr-workspace">
         <ErrorPanel text={error} />
@@ -330,7 +331,7 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
 
   let body: ReactNode;
   if (notice) body = notice;
-  else if (error) body = <ErrorPanel text={error} />;
+  else if (error && uploadedFiles.length === 0) body = <ErrorPanel text={error} />;
   else if (isLoading && rows.length === 0 && uploadedFiles.length > 0) body = <LoadingSpinner message="Applying filters..." />;
   else if (rows.length === 0 && uploadedFiles.length > 0 && (activeFile || selectedFiles.length > 0)) {
     body = (

@@ -3,6 +3,8 @@
 import { CANONICAL_CDR_FIELDS, isValidCDRRecord, type CdrRecord } from './cdrRecord';
 import { processArrayInChunks } from '../records/batching';
 import { looksLikeDataCell, matchCdrHeader, resolveCdrHeader } from './cdrHeaders';
+import { hasCdrLayoutShape } from './cdrShape';
+import { mostRowsHave } from '../records/rowShapes';
 import { fillFromRow, isReservedKey, planColumns, type ColumnPlan, type HeaderMatch } from '../records/headerMapping';
 import { cellToText, type ParsedSheet, type SheetRow } from '../records/readSpreadsheet';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
@@ -136,16 +138,19 @@ export async function importCdrFile(
   const report = (done: number, total: number) => onProgress?.(`Processing ${done}/${total} rows...`, done, total);
 
   // Records are validated chunk by chunk so no pass over the whole sheet blocks the window.
-  let records = await processArrayInChunks(
+  // Columns are read by position only when the cells sit where the operator
+  // layout puts a CDR's time, parties and usage type.
+  const layoutFits = (candidates: readonly SheetRow[]) => mostRowsHave(candidates, hasCdrLayoutShape);
+  let records = layout === 'headerless' && !layoutFits(rows) ? [] : await processArrayInChunks(
     rows,
     (chunk, offset) => validOnly(chunk.map((row, i) => buildRecord(row, plan, fileId, file.name, offset + i + rowOffset))),
     CDR_CHUNK_SIZE,
     report,
   );
 
-  if (records.length === 0 && rows.length > 0 && layout !== 'headerless') {
+  const again = H.length === 0 || !firstRow ? rows : [firstRow, ...R];
+  if (records.length === 0 && rows.length > 0 && layout !== 'headerless' && layoutFits(rows)) {
     // Nothing valid under the sheet's own titles: read the columns in canonical order instead.
-    const again = H.length === 0 || !firstRow ? rows : [firstRow, ...R];
     const width = Math.min(n, canonicalCount);
     records = await processArrayInChunks(
       again,

@@ -1,9 +1,11 @@
 // The CDR subsystem's public file: its store and models for other folders (never its views).
 export * from './CDRContext';
+export * from './CdrGraphViewContext';
 export * from './cdrRecord';
 export * from './cdrFilters';
 export * from './cdrImport';
 export * from './cdrHeaders';
+export * from './cdrShape';
 export * from './usageTypes';
 export * from './towerEnrichment';
 // The derived analytics' types and the export label, for the CDR tools.

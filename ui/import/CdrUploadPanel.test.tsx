@@ -4,7 +4,8 @@ import * as XLSX from '@e965/xlsx';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LACProvider } from '../location';
 import { CDRProvider, useCDRContext } from '../cdr';
-import { CdrUploadPanel } from './CdrUploadPanel';
+import { TOAST_EVENT, type ToastEventDetail } from '../base/dispatchToast';
+import { CdrUploadPanel, NO_CDR_RECORDS_TEXT } from './CdrUploadPanel';
 import { xlsxFromParts } from '../records/testing/xlsxParts';
 
 // Every file is read on the worker path now (in-process here): give the reads time on a busy machine.
@@ -57,7 +58,7 @@ afterEach(() => {
 });
 
 describe('CdrUploadPanel', () => {
-  it('imports a drop, reports each file on its own line and keeps the good files when one fails', async () => {
+  it('imports a drop, reports each file on its own line, adds nothing for a file without records and keeps the good files when one fails', async () => {
     const { onUploadSuccess, drop } = renderPanel();
     const good = workbookFile('Robi_CDR.xlsx', [HEADER, row(1), row(2), row(3)]);
     const headerOnly = workbookFile('titles_only.xlsx', [HEADER]);
@@ -66,25 +67,46 @@ describe('CdrUploadPanel', () => {
 
     await waitFor(() => expect(screen.getByText('3 records added.')).toBeTruthy());
     await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('legacy.xlsx: File content does not match .xlsx format (expected ZIP).'));
-    expect(screen.getByText('Valid file, 0 CDR records extracted.')).toBeTruthy();
+    expect(screen.getByText(NO_CDR_RECORDS_TEXT)).toBeTruthy();
     expect(onUploadSuccess).toHaveBeenCalledWith('data', 'data');
     expect(store!.isLoading).toBe(false);
 
-    // Both parsed files are in the store (also the one without records), in completion
-    // order but named in drop order; the broken one is not.
-    expect(store!.uploadedFiles.map((f) => [f.name, f.sourceName, f.records.length]).sort()).toEqual([
-      ['Robi_CDR.xlsx', 'Case File 1', 3],
-      ['titles_only.xlsx', 'Case File 2', 0],
-    ]);
-    expect(screen.getByText('Uploaded Files: (2)')).toBeTruthy();
+    // Only the file with records is in the store; the one without records and the broken one are not.
+    expect(store!.uploadedFiles.map((f) => [f.name, f.sourceName, f.records.length])).toEqual([['Robi_CDR.xlsx', 'Case File 1', 3]]);
+    expect(screen.getByText('Uploaded Files: (1)')).toBeTruthy();
     expect(screen.getByText('Original: Robi_CDR.xlsx')).toBeTruthy();
     expect(screen.getByText('Records: 3')).toBeTruthy();
 
     // The next drop continues the numbering after the failed file's number was taken.
     await drop([workbookFile('second.xlsx', [HEADER, row(9)])]);
-    await waitFor(() => expect(store!.uploadedFiles).toHaveLength(3));
-    expect(store!.uploadedFiles[2].sourceName).toBe('Case File 3');
+    await waitFor(() => expect(store!.uploadedFiles).toHaveLength(2));
+    expect(store!.uploadedFiles[1].sourceName).toBe('Case File 2');
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('keeps the loaded files after a failed drop and reports the failure in the panel and as a toast', async () => {
+    const toasts: ToastEventDetail[] = [];
+    const onToast = (e: Event) => toasts.push((e as CustomEvent<ToastEventDetail>).detail);
+    window.addEventListener(TOAST_EVENT, onToast);
+    try {
+      const { drop } = renderPanel();
+      await drop([workbookFile('Robi_CDR.xlsx', [HEADER, row(1), row(2)])]);
+      await waitFor(() => expect(store!.uploadedFiles).toHaveLength(1));
+
+      const lac = workbookFile('LAC_dump.xlsx', [
+        ['Date Time', 'MSISDN', 'Other Party Number', 'Usage Type', 'Duration', 'LAC', 'Cell ID', 'IMEI', 'Address'],
+        ...[1, 2, 3].map((i) => ['2026-03-07 20:30:12', `880179304365${i}`, '8801715000202', 'MOC', 20, '1200', '14845', '357271142169833', '']),
+      ]);
+      await drop([workbookFile('empty.xlsx', []), lac]);
+      await waitFor(() => expect(toasts).toHaveLength(1));
+      expect(toasts[0]).toMatchObject({ type: 'error' });
+      expect(toasts[0].message).toMatch(/^2 files not imported:\n/);
+      expect(screen.getByText('This looks like a LAC/cell dump; drop it on the LAC/Cell panel.')).toBeTruthy();
+      expect(store!.error).toBe('LAC_dump.xlsx: This looks like a LAC/cell dump; drop it on the LAC/Cell panel.');
+      expect(store!.uploadedFiles.map((f) => f.name)).toEqual(['Robi_CDR.xlsx']);
+    } finally {
+      window.removeEventListener(TOAST_EVENT, onToast);
+    }
   });
 
   it('renames with Enter or Save, keeps the old name for blanks and Escape, and removes exactly one file', async () => {
@@ -137,10 +159,16 @@ describe('CdrUploadPanel', () => {
     expect(store!.uploadedFiles.map((f) => [f.name, f.records.length])).toEqual([['Robi_CDR.xlsx', 2]]);
   }, 30_000);
 
-  it('leaves a .csv out of the drop', async () => {
+  it('answers a file of a type it does not take with a line of its own, naming the panel for a chat export', async () => {
     const { drop } = renderPanel();
-    await drop([new File(['a,b\n1,2\n'], 'calls.csv', { type: 'text/csv' })]);
-    expect(screen.queryByText('Processing:')).toBeNull();
+    const chat = new File(['3/5/26, 1:45 PM - Rahim: Taka ready?\n3/5/26, 1:47 PM - Karim: Haan\n'], 'WhatsApp Chat.txt', { type: 'text/plain' });
+    await drop([new File(['a,b\n1,2\n'], 'calls.csv', { type: 'text/csv' }), chat]);
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toMatch(/WhatsApp Chat\.txt/));
+    expect(screen.getByRole('alert').textContent!.split('\n').sort()).toEqual([
+      'WhatsApp Chat.txt: This looks like a WhatsApp chat export; drop it on the WhatsApp panel.',
+      'calls.csv: Invalid file type. Please upload .xlsx or .xls files.',
+    ]);
+    expect([...document.querySelectorAll('.upload-progress-item')].map((li) => li.getAttribute('data-status'))).toEqual(['error', 'error']);
     expect(store!.uploadedFiles).toEqual([]);
   });
 });

@@ -3,7 +3,9 @@
 import { useCallback } from 'react';
 import { useCDRContext, type CdrFile, importCdrFile } from '../cdr';
 import { useLACContext } from '../location';
-import { formatFileSize, getFileExtension, validateFile, validateFileMagicBytes } from '../records/fileChecks';
+import { formatFileSize } from '../records/fileChecks';
+import { checkDroppedFile } from './dropChecks';
+import { refuseWrongPanel } from './sheetKinds';
 import { parseExcelFileWithProgress, type ReadPhase } from '../records/readSpreadsheet';
 import type { FileOutcome } from '../records/runSpreadsheetDrop';
 import { useSpreadsheetDrop, useUploadedFileEntries } from './StoreUploadPanel';
@@ -11,33 +13,39 @@ import { SPREADSHEET_ACCEPT, UploadDropZone, UploadedFileList, UploadError, Uplo
 import type { UploadPanelProps } from '../base/viewTypes';
 
 const CDR_SIZE_LIMIT_MB = 100;
+const CDR_EXTENSIONS = ['.xlsx', '.xls'] as const;
+
+export const NO_CDR_RECORDS_TEXT =
+  'No CDR records found: no row has a readable time, a party number and a usage type. Nothing was added.';
+export const EMPTY_SHEET_TEXT = 'File appears to be empty.';
 
 const PHASE_LABEL: Record<string, string> = { reading: 'Reading file...', parsing: 'Parsing Excel...' };
 const phaseLabel = (phase: ReadPhase | string) => PHASE_LABEL[phase] ?? 'Processing...';
 
-/** Checks, reads and imports one CDR workbook; throws the text to show on failure. */
+/**
+ * Checks, reads and imports one CDR workbook; throws the text to show on
+ * failure. A workbook of another source or one without records is refused
+ * and the store is left as it was.
+ */
 export async function importCdrUpload(
   file: File,
   sourceName: string,
   setMessage: (message: string) => void,
   addFile: (file: CdrFile) => void,
 ): Promise<FileOutcome & { recordCount: number }> {
-  const check = validateFile(file, CDR_SIZE_LIMIT_MB);
-  if (!check.valid) throw new Error(check.error);
-  const bytesCheck = await validateFileMagicBytes(file, getFileExtension(file.name));
-  if (!bytesCheck.valid) throw new Error(bytesCheck.error);
+  await checkDroppedFile(file, CDR_SIZE_LIMIT_MB, CDR_EXTENSIONS);
 
   setMessage(`Reading ${formatFileSize(file.size)}...`);
   const sheet = await parseExcelFileWithProgress(file, (phase, percent) => setMessage(`${phaseLabel(phase)} ${percent}%`));
+  refuseWrongPanel('cdr', sheet.fullSheet);
   setMessage(`Processing ${sheet.records.length} rows...`);
   const imported = await importCdrFile(file, sheet, sourceName, (message) => setMessage(message));
-  addFile(imported);
 
   const n = imported.records.length;
-  if (n === 0 && sheet.fullSheet.length > 0) {
-    return { status: 'warning', message: 'Valid file, 0 CDR records extracted.', recordCount: 0 };
+  if (n === 0) {
+    return { status: 'warning', message: sheet.fullSheet.length > 0 ? NO_CDR_RECORDS_TEXT : EMPTY_SHEET_TEXT, recordCount: 0 };
   }
-  if (n === 0 && sheet.headers.length === 0) return { status: 'warning', message: 'File appears to be empty.', recordCount: 0 };
+  addFile(imported);
   return { status: 'success', message: `${n} records added.`, recordCount: n };
 }
 

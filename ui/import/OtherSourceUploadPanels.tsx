@@ -4,13 +4,14 @@
 // otherSourceUploads.ts.
 import { useCallback, useState } from 'react';
 import type { Accept } from 'react-dropzone';
-import { useVoIPContext, type VoipRecord } from '../chat_voip';
+import { useVoIPContext, useWhatsAppContext, type VoipRecord } from '../chat_voip';
 import { useCDRContext } from '../cdr';
 import { useLACContext } from '../location';
 import {
   useBkashContext, useNagadContext, useRoketContext, type BkashRecord, type NagadRecord, type RoketRecord,
 } from '../mobile_money';
 import type { UploadPanelProps } from '../base/viewTypes';
+import { dispatchToast } from '../base/dispatchToast';
 import {
   BKASH_UPLOAD,
   importRoketUpload,
@@ -22,7 +23,7 @@ import {
 } from './otherSourceUploads';
 import { SPREADSHEET_ACCEPT, UploadDropZone, UploadError } from './UploadPanel';
 import { LacUploadPanel } from './SheetUploadPanel';
-import { StoreUploadPanel, type PanelSource, type ProcessFile } from './StoreUploadPanel';
+import { notAddedToast, StoreUploadPanel, type PanelSource, type ProcessFile } from './StoreUploadPanel';
 import './otherSourcePanels.css';
 
 const SPREADSHEET_AND_CSV_ACCEPT: Accept = { ...SPREADSHEET_ACCEPT, 'text/csv': ['.csv'] };
@@ -87,7 +88,9 @@ export function TowerListDropZone({ onUploadSuccess }: UploadPanelProps) {
           onUploadSuccess('lacAnalysis', 'towerDatabase');
         } catch (err) {
           console.error('Tower list load failed:', err);
-          setError(err instanceof Error && err.message ? err.message : 'Unknown error loading Tower Database.');
+          const text = err instanceof Error && err.message ? err.message : 'Unknown error loading Tower Database.';
+          setError(text);
+          dispatchToast(`Tower list not loaded: ${text}`, 'error', 8000);
         } finally {
           setIsLoading(false);
         }
@@ -122,7 +125,9 @@ const WHATSAPP_ACCEPT: Accept = {
 };
 
 export function WhatsAppUploadPanel({ onUploadSuccess }: UploadPanelProps) {
-  const { addWhatsAppFile, setIsLoading, setError, error } = useCDRContext();
+  const { addWhatsAppFile } = useWhatsAppContext();
+  // Busy and failure lines are the CDR store's, as the CDR panel shows them.
+  const { setIsLoading, setError, error } = useCDRContext();
   const [busy, setBusy] = useState(false);
   const onFiles = useCallback(
     (files: File[]) => {
@@ -134,7 +139,10 @@ export function WhatsAppUploadPanel({ onUploadSuccess }: UploadPanelProps) {
         try {
           const { files: chats, refused } = await readWhatsAppDrop(files);
           for (const chat of chats) addWhatsAppFile(chat);
-          if (refused.length > 0) setError(refused.join('\n'));
+          if (refused.length > 0) {
+            setError(refused.join('\n'));
+            dispatchToast(notAddedToast(refused), 'error', 8000);
+          }
           if (chats.length > 0) onUploadSuccess('whatsappAnalysis', 'whatsappDataView');
         } catch (err) {
           console.error('WhatsApp upload failed:', err);

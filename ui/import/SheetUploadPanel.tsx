@@ -1,11 +1,14 @@
 // Upload panels of the IPDR, LAC/cell and SMS sources: one drop runs the
 // shared drop steps with the source's parser and store. A file that yields
 // no records is refused and leaves its store unchanged.
-import { useIPDRContext, parseIpdrFile } from '../ipdr';
-import { useLACContext, parseLACExcelFile } from '../location';
-import { useSMSContext, parseSMSExcelFile } from '../sms';
+import { useIPDRContext, parseIpdrRows } from '../ipdr';
+import { useLACContext, parseLacRows } from '../location';
+import { useSMSContext, parseSmsRows } from '../sms';
+import { parseExcelFileWithProgress, readSheetRowsKeepingBlanks } from '../records/readSpreadsheet';
+import { checkDroppedFile } from './dropChecks';
+import { refuseWrongPanel } from './sheetKinds';
 import type { UploadPanelProps } from '../base/viewTypes';
-import { formatFileSize, getFileExtension, SPREADSHEET_AND_CSV_EXTENSIONS, validateFile, validateFileMagicBytes } from '../records/fileChecks';
+import { formatFileSize, SPREADSHEET_AND_CSV_EXTENSIONS } from '../records/fileChecks';
 import type { FileOutcome } from '../records/runSpreadsheetDrop';
 import { StoreUploadPanel, type PanelSource, type ProcessFile } from './StoreUploadPanel';
 import { SPREADSHEET_ACCEPT } from './UploadPanel';
@@ -28,10 +31,7 @@ export async function importSheetUpload<R extends ImportedRow>(
   setMessage: (message: string) => void,
   addFile: (file: UploadedDataFile<R>) => void,
 ): Promise<FileOutcome & { recordCount: number }> {
-  const check = validateFile(file, source.sizeLimitMB, source.extensions);
-  if (!check.valid) throw new Error(check.error);
-  const bytesCheck = await validateFileMagicBytes(file, getFileExtension(file.name));
-  if (!bytesCheck.valid) throw new Error(bytesCheck.error);
+  await checkDroppedFile(file, source.sizeLimitMB, source.extensions);
   setMessage(`Reading ${formatFileSize(file.size)}...`);
   const { records, headers } = await source.parse(file, setMessage);
   // Nothing readable: say so instead of adding an empty file.
@@ -66,7 +66,11 @@ export const IPDR_SOURCE: SheetSource<import('../ipdr').IpdrRecord> = {
   sourceNamePrefix: 'IPDR Source ',
   draggingText: 'Drop IPDR files here ...',
   idleText: "Drag 'n' drop IPDR Excel files here, or click to select (.xlsx, .xls)",
-  parse: (file, setMessage) => parseIpdrFile(file, (phase, percent) => setMessage(phaseText(phase, percent))),
+  parse: async (file, setMessage) => {
+    const sheet = await parseExcelFileWithProgress(file, (phase, percent) => setMessage(phaseText(phase, percent)));
+    refuseWrongPanel('ipdr', sheet.fullSheet);
+    return parseIpdrRows(sheet.fullSheet, file);
+  },
   target: ['ipdrAnalysis', 'ipdrDataView'],
 };
 
@@ -79,7 +83,11 @@ export const LAC_SOURCE: SheetSource<import('../location').LacRecord> = {
   sourceNamePrefix: 'LAC Source ',
   draggingText: 'Drop LAC/Cell data files here ...',
   idleText: "Drag 'n' drop LAC/Cell Excel files here, or click to select (.xlsx, .xls)",
-  parse: (file) => parseLACExcelFile(file),
+  parse: async (file) => {
+    const rows = await readSheetRowsKeepingBlanks(file);
+    refuseWrongPanel('lac', rows);
+    return parseLacRows(rows, file);
+  },
   target: ['lacAnalysis', 'lacDataView'],
 };
 
@@ -92,7 +100,11 @@ export const SMS_SOURCE: SheetSource<import('../sms').SmsRecord> = {
   sourceNamePrefix: 'SMS Data ',
   draggingText: 'Drop SMS files here ...',
   idleText: "Drag 'n' drop SMS Excel/CSV files here, or click to select",
-  parse: (file) => parseSMSExcelFile(file),
+  parse: async (file) => {
+    const rows = await readSheetRowsKeepingBlanks(file);
+    refuseWrongPanel('sms', rows);
+    return parseSmsRows(rows, file);
+  },
   target: ['smsAnalysis', 'smsDataView'],
 };
 

@@ -4,6 +4,7 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
 import type { Accept } from 'react-dropzone';
 import type { UploadPanelProps } from '../base/viewTypes';
+import { dispatchToast } from '../base/dispatchToast';
 import { runSpreadsheetDrop, type FileOutcome, type UploadProgressItem, type UploadStatus } from '../records/runSpreadsheetDrop';
 import { UploadDropZone, UploadedFileList, UploadError, UploadProgressList, type UploadedFileEntry } from './UploadPanel';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
@@ -38,11 +39,17 @@ export function useSpreadsheetDrop({ fileCount, sourceNamePrefix, setIsLoading, 
         unknownErrorText: 'Unknown parsing error.',
         processFile,
         onFinished,
+        onNotAdded: (lines) => dispatchToast(notAddedToast(lines), 'error', 8000),
       });
     },
     [setError, setIsLoading, sourceNamePrefix, updateProgress],
   );
   return { progress, runDrop };
+}
+
+/** The toast after a drop in which some files were not added. */
+export function notAddedToast(lines: readonly string[]): string {
+  return lines.length === 1 ? `Not imported: ${lines[0]}` : `${lines.length} files not imported:\n${lines.join('\n')}`;
 }
 
 /** The uploaded-file list's entries for a store's files. */

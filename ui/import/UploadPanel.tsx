@@ -23,8 +23,11 @@ export function UploadDropZone({ accept, onFiles, draggingText, idleText, disabl
     accept,
     multiple: true,
     disabled,
-    onDrop: (accepted) => {
-      if (accepted.length > 0) onFiles(accepted);
+    // Files of a type the zone does not take are passed on too: the panel
+    // refuses each with a line of its own instead of dropping it in silence.
+    onDrop: (accepted, rejected) => {
+      const files = [...accepted, ...rejected.map((r) => r.file)];
+      if (files.length > 0) onFiles(files);
     },
   });
   return (

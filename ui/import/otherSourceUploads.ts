@@ -1,13 +1,15 @@
 // What the VoIP, statement, tower-list and WhatsApp panels do with a dropped
 // file, without React: checks, reading, stamping and the final line of the
 // progress list. Each throws the text to show when a file fails.
-import { parseVoIPExcelFile, parseWhatsAppChat, type WhatsAppFile, type VoipRecord } from '../chat_voip';
+import { buildVoipRecords, parseWhatsAppChat, type WhatsAppFile, type VoipRecord } from '../chat_voip';
 import { dedupeTowers, parseTowerListFile, type TowerRecord } from '../location';
 import { formatFileSize, getFileExtension, validateFile, validateFileMagicBytes, type FileCheckResult } from '../records/fileChecks';
 import type { FileOutcome } from '../records/runSpreadsheetDrop';
-import type { ReadPhase } from '../records/readSpreadsheet';
+import { parseExcelFileWithProgress, type ReadPhase } from '../records/readSpreadsheet';
+import { checkDroppedFile } from './dropChecks';
+import { refuseWrongPanel, wrongPanelRefusal, type SourceKind } from './sheetKinds';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
-import { parseBkashExcelFile, parseNagadExcelFile, type BkashRecord, type NagadRecord, type RoketRecord } from '../mobile_money';
+import { bkashFromRows, nagadFromRows, type BkashRecord, type NagadRecord, type RoketRecord } from '../mobile_money';
 
 export const EMPTY_OR_INVALID_TEXT = 'File appears empty or invalid format.';
 export const NO_TOWERS_TEXT = 'No valid tower data extracted. Check file format and headers (LAC, CI, Latitude, Longitude).';
@@ -24,11 +26,20 @@ const phaseText = (phase: ReadPhase | string, percent: number) =>
   `${phase === 'reading' ? 'Reading file...' : phase === 'parsing' ? 'Parsing Excel...' : 'Processing...'} ${percent}%`;
 
 async function checkFile(file: File, sizeLimitMB: number, extensions: readonly string[]): Promise<void> {
-  const check = validateFile(file, sizeLimitMB, extensions);
-  if (!check.valid) throw new Error(check.error);
+  await checkDroppedFile(file, sizeLimitMB, extensions);
   const bytes = await validateContent(file);
   if (!bytes.valid) throw new Error(bytes.error);
 }
+
+/** The first sheet's rows, refused when they are another source's. */
+async function readCheckedRows(file: File, kind: SourceKind, onProgress?: (phase: ReadPhase, percent: number) => void) {
+  const sheet = await parseExcelFileWithProgress(file, onProgress);
+  refuseWrongPanel(kind, sheet.fullSheet);
+  return sheet.fullSheet;
+}
+
+export const NO_CHAT_MESSAGES_TEXT =
+  'No chat messages found: this does not read like a WhatsApp chat export (lines such as "3/5/26, 1:45 PM - Name: text").';
 
 /** The magic-byte check, extended to the chat zone's .zip and .txt files. */
 export async function validateContent(file: File): Promise<FileCheckResult> {
@@ -63,8 +74,6 @@ interface SpreadsheetUpload<R extends ImportedRow> {
   sizeLimitMB: number;
   extensions: readonly string[];
   parse: (file: File, onProgress: (phase: ReadPhase, percent: number) => void) => Promise<{ records: R[]; headers: string[] }>;
-  /** VoIP always reports success; the statements warn about a file with neither records nor headers. */
-  warnWhenEmpty: boolean;
 }
 
 export async function importSourceUpload<R extends ImportedRow>(
@@ -77,11 +86,10 @@ export async function importSourceUpload<R extends ImportedRow>(
   await checkFile(file, source.sizeLimitMB, source.extensions);
   setMessage(`Reading ${formatFileSize(file.size)}...`);
   const { records, headers } = await source.parse(file, (phase, percent) => setMessage(phaseText(phase, percent)));
+  // A file that brings no records is refused: the store keeps what it had.
+  if (records.length === 0) return { status: 'warning', message: EMPTY_OR_INVALID_TEXT, added: false };
   const id = crypto.randomUUID();
   addFile({ id, name: file.name, sourceName, records: stamp(records, id), headers });
-  if (source.warnWhenEmpty && records.length === 0 && headers.length === 0) {
-    return { status: 'warning', message: EMPTY_OR_INVALID_TEXT, added: true };
-  }
   return { status: 'success', message: `${records.length} records added.`, added: true };
 }
 
@@ -89,13 +97,16 @@ const SPREADSHEETS = ['.xlsx', '.xls'] as const;
 const SPREADSHEETS_AND_CSV = ['.xlsx', '.xls', '.csv'] as const;
 
 export const VOIP_UPLOAD: SpreadsheetUpload<VoipRecord> = {
-  sizeLimitMB: 50, extensions: SPREADSHEETS, warnWhenEmpty: false, parse: parseVoIPExcelFile,
+  sizeLimitMB: 50, extensions: SPREADSHEETS,
+  parse: async (file, onProgress) => buildVoipRecords(file.name, await readCheckedRows(file, 'voip', onProgress)),
 };
 export const NAGAD_UPLOAD: SpreadsheetUpload<NagadRecord> = {
-  sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV, warnWhenEmpty: true, parse: parseNagadExcelFile,
+  sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV,
+  parse: async (file, onProgress) => nagadFromRows(file.name, await readCheckedRows(file, 'nagad', onProgress)),
 };
 export const BKASH_UPLOAD: SpreadsheetUpload<BkashRecord> = {
-  sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV, warnWhenEmpty: true, parse: parseBkashExcelFile,
+  sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV,
+  parse: async (file, onProgress) => bkashFromRows(file.name, await readCheckedRows(file, 'bkash', onProgress)),
 };
 
 /** No Roket statement reader exists: an accepted file is registered without records. */
@@ -107,6 +118,9 @@ export async function importRoketUpload(
 ): Promise<Outcome> {
   await checkFile(file, 50, SPREADSHEETS_AND_CSV);
   setMessage('Processing file...');
+  // No rows are read into records, but a file of another source is still refused.
+  const rows = await readCheckedRows(file, 'roket');
+  if (rows.length === 0) return { status: 'warning', message: EMPTY_OR_INVALID_TEXT, added: false };
   addFile({ id: crypto.randomUUID(), name: file.name, sourceName, records: [], headers: [...ROKET_HEADERS] });
   return { status: 'success', message: '0 records added.', added: true };
 }
@@ -155,6 +169,23 @@ export async function readWhatsAppDrop(files: readonly File[]): Promise<WhatsApp
         entry.rawText = text;
       } catch (err) {
         console.error(`Could not read the chat export ${file.name}:`, err);
+      }
+      if (entry.messages.length === 0) {
+        refused.push(`${file.name}: ${NO_CHAT_MESSAGES_TEXT}`);
+        continue;
+      }
+    } else if (!file.name.toLowerCase().endsWith('.zip')) {
+      // A workbook of one of the record sources belongs on that source's panel.
+      try {
+        const sheet = await parseExcelFileWithProgress(file);
+        const refusal = wrongPanelRefusal('whatsapp', sheet.fullSheet);
+        if (refusal) {
+          refused.push(`${file.name}: ${refusal}`);
+          continue;
+        }
+      } catch (err) {
+        refused.push(`${file.name}: ${err instanceof Error ? err.message : String(err)}`);
+        continue;
       }
     }
     out.push(entry);

@@ -69,7 +69,8 @@ export function IpdrDataGrid() {
 
   const f = ipdrFilterState;
   if (isLoading && filteredIPDRRecords.length === 0 && !f.searchTerm) return <LoadingSpinner message="Loading IPDR data..." />;
-  if (error) return <div className="card ipdr-error" role="alert"><p>{error}</p></div>;
+  // A failed import is reported by its panel; records loaded before stay in view.
+  if (error && uploadedIPDRFiles.length === 0) return <div className="card ipdr-error" role="alert"><p>{error}</p></div>;
 
   const setFilter = (patch: Partial<IpdrFilterState>) => {
     setIPDRFilterState((s) => {

@@ -6,6 +6,7 @@ import { parseDate } from '../base/dateUtils';
 import { processArrayInChunks } from '../records/batching';
 import { applyColumns, leadingNumber, planColumns, type ColumnPlan, type HeaderMatch } from '../records/headerMapping';
 import { cellToText, parseExcelFileWithProgress, type ReadProgress } from '../records/readSpreadsheet';
+import { isAmountCell, isReadableTimeCell, mostRowsHave } from '../records/rowShapes';
 import type { BkashDirection, BkashRecord, NagadRecord } from './statementRecords';
 
 export interface StatementParseResult<R> {
@@ -123,6 +124,27 @@ interface ParserConfig<F extends string> {
   bkashDates: boolean;
   amountFields: ReadonlySet<F>;
   timeField: F;
+  /** Where the operator layout keeps the time and the amount. */
+  layoutTimeColumn: number;
+  layoutAmountColumn: number;
+}
+
+/**
+ * Whether the rows under a missing header row have a statement's cells in
+ * the operator layout's places: a readable date and an amount in most rows.
+ * Anything else (a CDR workbook, a LAC dump) is no statement by position.
+ */
+function fitsOperatorLayout<F extends string>(rows: readonly ArrayLike<unknown>[], choice: HeaderChoice, c: ParserConfig<F>): boolean {
+  return mostRowsHave(rows.slice(choice.rowIndex + 1), (row) => {
+    const amount = row[c.layoutAmountColumn];
+    return isReadableTimeCell(row[c.layoutTimeColumn]) && cellToText(amount).trim() !== '' && isAmountCell(amount);
+  });
+}
+
+function layoutRefused<F extends string>(rows: readonly ArrayLike<unknown>[], choice: HeaderChoice, c: ParserConfig<F>, fileName: string): boolean {
+  if (choice.accepted || fitsOperatorLayout(rows, choice, c)) return false;
+  console.warn(`${c.label}: ${fileName} has neither a header row nor dates and amounts in the operator layout; no records read.`);
+  return true;
 }
 
 function looksLikeData(text: string, bkashDates: boolean): boolean {
@@ -261,6 +283,8 @@ const NAGAD: ParserConfig<NagadField> = {
   bkashDates: false,
   amountFields: new Set<NagadField>(['TXN_AMT', 'AVAILABLE_BLC_AFTER_TXN']),
   timeField: 'TXN_DATE_TIME',
+  layoutTimeColumn: 1,
+  layoutAmountColumn: 9,
 };
 
 const BKASH: ParserConfig<BkashField> = {
@@ -273,6 +297,8 @@ const BKASH: ParserConfig<BkashField> = {
   bkashDates: true,
   amountFields: new Set<BkashField>(['transactedAmount', 'fee', 'balance']),
   timeField: 'transactionDate',
+  layoutTimeColumn: 2,
+  layoutAmountColumn: 8,
 };
 
 const nonBlank = (v: unknown) => v !== undefined && String(v).trim() !== '';
@@ -283,6 +309,7 @@ export async function nagadFromRows(fileName: string, rows: readonly ArrayLike<u
   const plans = planColumns(choice.headers.map((h) => (h === '' ? null : NAGAD.mapper.match(h))));
   const criticalCount = plans.filter((p) => NAGAD.critical.has(p.field)).length;
   const result = { headers: choice.headers, identifiedRawHeaders: choice.headers };
+  if (layoutRefused(rows, choice, NAGAD, fileName)) return { records: [], ...result };
   if (criticalCount < 2) {
     console.error(`Nagad: ${fileName} has ${criticalCount} key columns (${plans.map((p) => p.field).join(', ')}); no records read.`);
     return { records: [], ...result };
@@ -302,6 +329,7 @@ export async function nagadFromRows(fileName: string, rows: readonly ArrayLike<u
 /** bKash records from the rows of a statement's first sheet. */
 export async function bkashFromRows(fileName: string, rows: readonly ArrayLike<unknown>[]): Promise<StatementParseResult<BkashRecord>> {
   const choice = chooseHeader(rows, BKASH, fileName);
+  if (layoutRefused(rows, choice, BKASH, fileName)) return { records: [], headers: choice.headers };
   const plans = planColumns(choice.headers.map((h) => (h === '' ? null : BKASH.mapper.match(h))));
   const records = await buildRecords(rows, fileName, BKASH, choice, plans, (v) => {
     if (typeof v.transactedAmount !== 'number') return null;

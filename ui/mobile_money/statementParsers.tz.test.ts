@@ -132,3 +132,23 @@ describe('parseBkashExcelFile', () => {
     await expect(parseBkashExcelFile(new File([new Uint8Array([0x50, 0x4b, 3, 4, 9, 9])], 'broken.xlsx'))).rejects.toThrow();
   });
 });
+
+describe('operator layout fallback', () => {
+  // A header-less CDR export: a time, an operator, the two parties, a duration and a usage type.
+  const cdrRows = Array.from({ length: 6 }, (_, i) => [
+    `2026030107${String(10 + i)}21`, 'GP', '8801713667788', '8801933001010', String(20 + i), 'MTC', '3G', '470', '01', '02100', '10201', '861234056789012',
+  ]);
+  it.each([
+    ['Nagad', nagadFromRows],
+    ['bKash', bkashFromRows],
+  ] as const)('%s: takes no CDR rows for transactions by position', async (_label, fromRows) => {
+    const { records } = await fromRows('GP_CDR_noheader.xlsx', cdrRows);
+    expect(records).toEqual([]);
+  });
+
+  it('still reads a header-less statement whose dates and amounts sit in the operator layout', async () => {
+    const rows = [1, 2, 3].map((i) => [String(i), `B${i}`, `2026-03-0${i} 10:00:00`, 'Cash In', '01715000202', '01713667788', '', '', String(100 * i), '0', '500']);
+    const { records } = await bkashFromRows('raw.xlsx', rows);
+    expect(records.map((r) => r.trxId)).toEqual(['B2', 'B3']);
+  });
+});

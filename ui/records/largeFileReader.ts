@@ -4,6 +4,7 @@
 // interface thread only where no worker can be started at all.
 import type { ParsedSheet, SheetRow } from './readSpreadsheet';
 import { SheetAssembler } from './sheetCells';
+import { readerFailureText } from './readerErrors';
 import { createSheetResponder, type SheetWorkerMessage } from './sheetWorkerBody';
 
 export const WORKER_TIMEOUT_MS = 300_000;
@@ -105,7 +106,7 @@ function runSheetWorker<T>(bytes: ArrayBuffer, keepBlankRows: boolean, finish: F
         assembler.setShared(data.shared as never);
         return;
       }
-      if ('error' in data) return fail(new Error(String(data.error)));
+      if ('error' in data) return fail(new Error(readerFailureText(String(data.error))));
       if (data.done === true && 'range' in data) {
         if (!stop()) return;
         finish(assembler, { range: data.range as ParsedRange, sheet: data.sheet !== false }).then(resolve, reject);

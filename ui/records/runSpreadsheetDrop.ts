@@ -35,6 +35,8 @@ export interface SpreadsheetDropOptions {
   unknownErrorText: string;
   /** The panel's switch of view, after every file is done. */
   onFinished?: () => void;
+  /** After every file is done: "<file name>: <text>" of each file that failed or was refused. */
+  onNotAdded?: (lines: string[]) => void;
 }
 
 function failureText(err: unknown): string {
@@ -56,6 +58,7 @@ export async function runSpreadsheetDrop(files: readonly File[], o: SpreadsheetD
   o.showProgress(items.map((it) => ({ tempId: it.tempId, fileName: it.file.name, status: 'processing', message: 'Validating file...' })));
 
   const failures: string[] = [];
+  const notAdded: string[] = [];
   try {
     await processFilesInBatches(items, async (it) => {
       try {
@@ -63,16 +66,19 @@ export async function runSpreadsheetDrop(files: readonly File[], o: SpreadsheetD
           o.updateProgress(it.tempId, 'processing', message),
         );
         o.updateProgress(it.tempId, outcome.status, outcome.message);
+        if (outcome.status === 'warning') notAdded.push(`${it.file.name}: ${outcome.message}`);
       } catch (err) {
         console.error(`Upload of ${it.file.name} failed:`, err);
         const text = failureText(err) || o.unknownErrorText;
         o.updateProgress(it.tempId, 'error', text);
         failures.push(`${it.file.name}: ${text}`);
+        notAdded.push(`${it.file.name}: ${text}`);
       }
     });
     o.onFinished?.();
   } finally {
     if (failures.length > 0) o.setError(failures.join('\n'));
     o.setIsLoading(false);
+    if (notAdded.length > 0) o.onNotAdded?.(notAdded);
   }
 }

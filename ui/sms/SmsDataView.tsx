@@ -143,7 +143,8 @@ export function SmsDataView(_props: ViewProps) {
     );
   }
   if (isLoading && filteredSMSRecords.length === 0) return <LoadingSpinner message="Applying filters to SMS data..." />;
-  if (error) {
+  // A failed import is reported by its panel; records loaded before stay in view.
+  if (error && uploadedSMSFiles.length === 0) {
     return (
       <div className="sms-view">
         <div className="sms-error card" role="alert">{error}</div>
