@@ -102,7 +102,7 @@ function SankeyDiagram({ trace }: { trace: MoneyFlowTrace }) {
           {picture.bars.map((b) => (
             <g key={b.id}>
               <rect x={b.x0} y={b.y0} width={b.x1 - b.x0} height={Math.max(1, b.y1 - b.y0)} fill={b.fill} stroke={b.border} strokeWidth={1.5} />
-              <text x={b.x1 + 6} y={(b.y0 + b.y1) / 2} dominantBaseline="middle" fontSize={11} fill="currentColor">{b.id}</text>
+              <text x={b.x1 + 6} y={(b.y0 + b.y1) / 2} dominantBaseline="middle" fontSize={11} className="fraud-sankey-label">{b.id}</text>
             </g>
           ))}
         </svg>
