@@ -227,6 +227,76 @@ export function canvasTextDrawer(): PdfTextDrawer {
   };
 }
 
+function graphemes(text: string): string[] {
+  if (typeof Intl !== 'undefined' && 'Segmenter' in Intl) {
+    return Array.from(new Intl.Segmenter(undefined, { granularity: 'grapheme' }).segment(text), (p) => p.segment);
+  }
+  return Array.from(text);
+}
+
+let measureContext: CanvasRenderingContext2D | null | undefined;
+
+/**
+ * Width in millimetres of text as the drawer above puts it on the page:
+ * Helvetica metrics for Latin text, the canvas's shaped width for Bengali
+ * (an estimate where no canvas exists, as in tests).
+ */
+export function pdfTextWidth(doc: JsPdf, text: string, sizePt: number, bold: boolean): number {
+  if (!hasBengali(text)) {
+    doc.setFont('helvetica', bold ? 'bold' : 'normal');
+    doc.setFontSize(sizePt);
+    return doc.getTextWidth(text);
+  }
+  const sizeMm = sizePt * PT_TO_MM;
+  if (measureContext === undefined) {
+    try {
+      measureContext = typeof document === 'undefined' ? null : document.createElement('canvas').getContext('2d');
+    } catch {
+      measureContext = null;
+    }
+  }
+  if (!measureContext) return graphemes(text).length * sizeMm * 0.62;
+  const px = sizeMm * RASTER_PX_PER_MM;
+  measureContext.font = `${bold ? '700' : '400'} ${px}px "Noto Sans Bengali", "Inter", sans-serif`;
+  return (measureContext.measureText(text).width + 2) / RASTER_PX_PER_MM;
+}
+
+/**
+ * Breaks text into lines no wider than widthMm: at blanks where possible,
+ * inside a word (between user-perceived characters) only when the word alone
+ * is too wide. Line breaks in the text start new lines.
+ */
+export function wrapPdfText(doc: JsPdf, text: string, widthMm: number, sizePt: number, bold: boolean): string[] {
+  const fits = (t: string) => pdfTextWidth(doc, t, sizePt, bold) <= widthMm;
+  const out: string[] = [];
+  for (const paragraph of text.split(/\r\n|\r|\n/)) {
+    let line = '';
+    for (const word of paragraph.split(/[ \t]+/)) {
+      if (word === '') continue;
+      const candidate = line ? `${line} ${word}` : word;
+      if (fits(candidate)) {
+        line = candidate;
+        continue;
+      }
+      if (line) out.push(line);
+      line = '';
+      if (fits(word)) {
+        line = word;
+        continue;
+      }
+      for (const g of graphemes(word)) {
+        if (line && !fits(line + g)) {
+          out.push(line);
+          line = '';
+        }
+        line += g;
+      }
+    }
+    out.push(line);
+  }
+  return out;
+}
+
 const plainTextDrawer: PdfTextDrawer = (doc, text, x, y) => {
   doc.text(text, x, y);
 };
@@ -468,7 +538,8 @@ export async function layoutPdfTable(
   }
 }
 
-async function ensureBengaliFont(texts: Iterable<string>): Promise<void> {
+/** Waits until the Bengali face is loaded for the texts that need it (canvas drawing does not wait). */
+export async function ensureBengaliFont(texts: Iterable<string>): Promise<void> {
   if (typeof document === 'undefined' || !document.fonts) return;
   let sample = '';
   for (const t of texts) if (hasBengali(t)) sample += t;

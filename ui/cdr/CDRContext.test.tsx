@@ -110,16 +110,6 @@ describe('CDR store', () => {
     expect(result.current.cdr.activeFileTabId).toBeNull();
   });
 
-  it('keeps the WhatsApp chat list', () => {
-    const { result } = setup();
-    const chat = { id: 'w1', name: 'chat.txt', sourceName: 'WhatsApp 1', messages: [], headers: [], rawText: 'raw' };
-    act(() => result.current.cdr.addWhatsAppFile(chat));
-    act(() => result.current.cdr.updateWhatsAppFileMessages('w1', [{ id: 'm', sender: 'Rahim', text: 'hi' }]));
-    expect(result.current.cdr.whatsappFiles[0]).toMatchObject({ rawText: 'raw', messages: [{ text: 'hi' }] });
-    act(() => result.current.cdr.removeWhatsAppFile('w1'));
-    expect(result.current.cdr.whatsappFiles).toEqual([]);
-  });
-
   it('fails outside its provider', () => {
     expect(() => renderHook(() => useCDRContext())).toThrow('useCDRContext must be used within a CDRProvider');
   });

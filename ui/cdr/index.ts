@@ -1,5 +1,6 @@
 // The CDR subsystem's public file: its store and models for other folders (never its views).
 export * from './CDRContext';
+export * from './CdrGraphViewContext';
 export * from './cdrRecord';
 export * from './cdrFilters';
 export * from './cdrImport';

@@ -4,7 +4,7 @@
 import { useMemo, useState, type ReactNode } from 'react';
 import { downloadBlob, fileSafeName } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
-import { useWhatsAppFiles } from './whatsAppStore';
+import { useWhatsAppFiles } from './WhatsAppContext';
 import {
   anomalyStats,
   chatExport,

@@ -1,2 +1,7 @@
-// The fraud subsystem's public file: mobile-money transaction checks (never its views).
+// The fraud subsystem's public file: the transaction pool and the fraud engines over it (never its views).
 export * from './mfsTransactions';
+export * from './poolIndex';
+export * from './hybridRisk';
+export * from './moneyFlowTrace';
+export * from './fraudDetectors';
+export * from './crossOperator';

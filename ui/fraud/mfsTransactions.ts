@@ -19,6 +19,8 @@ export interface MfsTransaction {
   accountCounterparty: string;
   direction: 'CREDIT' | 'DEBIT';
   amount: number;
+  /** False when the record's amount was absent or not a number (it then counts as 0). */
+  amountReadable: boolean;
   txnType: string;
   channel?: string;
   balance?: number;
@@ -39,7 +41,8 @@ export interface RuleSignal {
 }
 
 const text = (v: unknown): string => (v == null ? '' : String(v));
-const amountOf = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
+const readable = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
+const amountOf = (v: unknown): number => (readable(v) ? v : 0);
 
 function readTime(value: unknown): Date | null {
   return typeof value === 'string' && value !== '' ? parseDate(value) : null;
@@ -74,6 +77,7 @@ function fromBkash(r: BkashRecord): MfsTransaction {
     accountCounterparty: text(credit ? r.sender : r.receiver),
     direction: credit ? 'CREDIT' : 'DEBIT',
     amount: amountOf(r.transactedAmount),
+    amountReadable: readable(r.transactedAmount),
     txnType: text(r.trxType),
     balance: r.balance,
     originalRecord: r,
@@ -93,6 +97,7 @@ function fromNagad(r: NagadRecord): MfsTransaction {
     accountCounterparty: text(r.TXN_WITH_ACC),
     direction: r.TXN_TYPE_DR_CR === 'CREDIT' ? 'CREDIT' : 'DEBIT',
     amount: amountOf(r.TXN_AMT),
+    amountReadable: readable(r.TXN_AMT),
     txnType: text(r.TXN_TYPE),
     channel: r.CHANNEL,
     balance: r.AVAILABLE_BLC_AFTER_TXN,
@@ -110,6 +115,7 @@ function fromRoket(r: RoketRecord): MfsTransaction | null {
   // A present amount that is not a number counts as 0, as for the other operators.
   const raw = firstPresent(rec, ['TXN_AMT', 'transactedAmount', 'amount']);
   const time = readTime(timeText);
+  const amount = typeof raw === 'string' && raw.trim() !== '' ? Number(raw) : raw;
   return {
     id: text(r.id),
     provider: 'roket',
@@ -120,7 +126,8 @@ function fromRoket(r: RoketRecord): MfsTransaction | null {
     accountPrimary: primary,
     accountCounterparty: counterparty,
     direction: dir === 'CREDIT' ? 'CREDIT' : 'DEBIT',
-    amount: amountOf(typeof raw === 'string' && raw.trim() !== '' ? Number(raw) : raw),
+    amount: amountOf(amount),
+    amountReadable: readable(amount),
     txnType: text(firstPresent(rec, ['TXN_TYPE', 'trxType'])),
     originalRecord: r,
   };

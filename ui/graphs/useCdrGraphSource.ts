@@ -1,7 +1,7 @@
 // The graph views read the CDR graph data and the graph-view state through
-// this one hook, so where the store keeps them matters in one place only.
-import { useCDRContext, type CdrGraphViewState } from '../cdr';
-import type { CdrFile } from '../cdr';
+// this one hook, so where the stores keep them matters in one place only.
+import { useMemo } from 'react';
+import { useCDRContext, useCdrGraphView, type CdrFile, type CdrGraphViewState } from '../cdr';
 
 export interface CdrGraphSource extends CdrGraphViewState {
   isLoading: boolean;
@@ -10,5 +10,11 @@ export interface CdrGraphSource extends CdrGraphViewState {
 }
 
 export function useCdrGraphSource(): CdrGraphSource {
-  return useCDRContext();
+  const { isLoading, uploadedFiles, filesToAnalyze } = useCDRContext();
+  const view = useCdrGraphView();
+  // Copied by descriptor: a spread would build the graph data, which stays lazy.
+  return useMemo(
+    () => Object.defineProperties({ isLoading, uploadedFiles, filesToAnalyze }, Object.getOwnPropertyDescriptors(view)) as CdrGraphSource,
+    [view, isLoading, uploadedFiles, filesToAnalyze],
+  );
 }

@@ -5,7 +5,7 @@ import type { ComponentType, ReactNode } from 'react';
 import { LACProvider, useLACContext, type TowerRecord } from '../location';
 import { CDRProvider, useCDRContext } from '../cdr';
 import { BkashProvider, NagadProvider, RoketProvider, useNagadContext, useRoketContext } from '../mobile_money';
-import { VoIPProvider, useVoIPContext } from '../chat_voip';
+import { VoIPProvider, WhatsAppProvider, useVoIPContext, useWhatsAppContext } from '../chat_voip';
 import { sheetBytes } from '../records/testing/workbooks';
 import { NAGAD_UPLOAD } from './otherSourceUploads';
 import { NagadUploadPanel, RoketUploadPanel, TowerListDropZone, VoipUploadPanel, WhatsAppUploadPanel } from './OtherSourceUploadPanels';
@@ -25,6 +25,7 @@ function Probe() {
   stores.nagad = useNagadContext();
   stores.roket = useRoketContext();
   stores.voip = useVoIPContext();
+  stores.whatsapp = useWhatsAppContext();
   return null;
 }
 const s = <T,>(k: string) => stores[k] as T;
@@ -36,7 +37,7 @@ function renderPanel(Panel: ComponentType<UploadPanelProps>) {
   const Stack = ({ children }: { children: ReactNode }) => (
     <LACProvider towerLoader={async () => [DEMO_TOWER]}>
       <CDRProvider>
-        <NagadProvider><BkashProvider><RoketProvider><VoIPProvider>{children}</VoIPProvider></RoketProvider></BkashProvider></NagadProvider>
+        <NagadProvider><BkashProvider><RoketProvider><VoIPProvider><WhatsAppProvider>{children}</WhatsAppProvider></VoIPProvider></RoketProvider></BkashProvider></NagadProvider>
       </CDRProvider>
     </LACProvider>
   );
@@ -136,9 +137,10 @@ describe('WhatsApp panel', () => {
     const fake = new File([new Uint8Array([0x4d, 0x5a, 0, 0, 1])], 'fake.txt', { type: 'text/plain' });
     await drop([chat('one.txt'), fake, chat('two.TXT')]);
     const cdr = () => s<ReturnType<typeof useCDRContext>>('cdr');
-    await waitFor(() => expect(cdr().whatsappFiles).toHaveLength(2));
-    expect(cdr().whatsappFiles.map((f) => [f.sourceName, f.messages.length])).toEqual([['WhatsApp 1', 2], ['WhatsApp 3', 2]]);
-    expect(cdr().whatsappFiles[0].messages[1].text).toBe('Haan\nline two');
+    const chats = () => s<ReturnType<typeof useWhatsAppContext>>('whatsapp').whatsappFiles;
+    await waitFor(() => expect(chats()).toHaveLength(2));
+    expect(chats().map((f) => [f.sourceName, f.messages.length])).toEqual([['WhatsApp 1', 2], ['WhatsApp 3', 2]]);
+    expect(chats()[0].messages[1].text).toBe('Haan\nline two');
     expect(cdr().error).toBe('fake.txt: File content does not look like a text chat export.');
     expect(onUploadSuccess).toHaveBeenCalledWith('whatsappAnalysis', 'whatsappDataView');
   });

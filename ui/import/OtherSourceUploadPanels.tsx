@@ -4,7 +4,7 @@
 // otherSourceUploads.ts.
 import { useCallback, useState } from 'react';
 import type { Accept } from 'react-dropzone';
-import { useVoIPContext, type VoipRecord } from '../chat_voip';
+import { useVoIPContext, useWhatsAppContext, type VoipRecord } from '../chat_voip';
 import { useCDRContext } from '../cdr';
 import { useLACContext } from '../location';
 import {
@@ -125,7 +125,9 @@ const WHATSAPP_ACCEPT: Accept = {
 };
 
 export function WhatsAppUploadPanel({ onUploadSuccess }: UploadPanelProps) {
-  const { addWhatsAppFile, setIsLoading, setError, error } = useCDRContext();
+  const { addWhatsAppFile } = useWhatsAppContext();
+  // Busy and failure lines are the CDR store's, as the CDR panel shows them.
+  const { setIsLoading, setError, error } = useCDRContext();
   const [busy, setBusy] = useState(false);
   const onFiles = useCallback(
     (files: File[]) => {

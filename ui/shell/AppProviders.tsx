@@ -10,7 +10,7 @@ import { SMSProvider } from '../sms';
 import { InvestigationFileProvider } from '../suspects/InvestigationFileContext';
 import { WatchlistProvider } from '../suspects/WatchlistContext';
 import { BkashProvider, NagadProvider, RoketProvider } from '../mobile_money';
-import { VoIPProvider } from '../chat_voip';
+import { VoIPProvider, WhatsAppProvider } from '../chat_voip';
 
 type Provider = ComponentType<{ children: ReactNode }>;
 
@@ -44,6 +44,8 @@ const providerStack: Provider[] = [
   RoketProvider,
   // slot: VoIP store (ui/chat_voip)
   VoIPProvider,
+  // slot: WhatsApp chat exports (ui/chat_voip)
+  WhatsAppProvider,
 ];
 
 export function AppProviders({ children }: { children: ReactNode }) {

@@ -20,9 +20,8 @@ import {
   type CaseSortKey,
 } from './caseFileExport';
 import { ConfirmDialog, ExportMenu, exportTimestamp, FlashMessage, ShareSwitch, StatCard, useFlash } from '../base/widgets';
+import { useEntitySources } from './useEntitySources';
 
-// The case report lives in its own module when the build has it.
-const reportModules = import.meta.glob<{ generateCaseReportPdf?: (f: InvestigationFile) => Promise<void> }>('./caseReport*.ts');
 
 const LIST_FIELDS: { key: keyof CaseSuspect; view: string; edit: string; placeholder: string }[] = [
   { key: 'msisdns', view: 'MSISDN(s)', edit: 'MSISDN(s)', placeholder: 'Enter MSISDN' },
@@ -288,6 +287,7 @@ function CaseDetails({ f }: { f: InvestigationFile }) {
 
 export function InvestigationFilesView(_props: Partial<ViewProps>) {
   const { investigationFiles, addFile, updateFile, deleteFile } = useInvestigationFileContext();
+  const sources = useEntitySources();
   const [search, setSearch] = useState('');
   const [status, setStatus] = useState<'All' | CaseStatus>('All');
   const [sortKey, setSortKey] = useState<CaseSortKey>('updated');
@@ -368,16 +368,27 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
   };
 
   const report = async () => {
-    if (!selected) return;
-    const loader = Object.values(reportModules)[0];
-    const mod = loader ? await loader() : null;
-    if (!mod?.generateCaseReportPdf) {
-      window.alert('The case report is not available in this build yet.');
+    if (!selected) {
+      window.alert('Please select a case file to generate the report.');
       return;
     }
     setReporting(true);
     try {
-      await mod.generateCaseReportPdf(selected);
+      // Loaded on first use: the PDF library stays out of the first screen.
+      const { generateCaseReportPdf } = await import('./caseReport');
+      await generateCaseReportPdf({
+        investigationFile: selected,
+        cdrRecords: sources.cdr,
+        smsRecords: sources.sms,
+        nagadRecords: sources.nagad,
+        bkashRecords: sources.bkash,
+        roketRecords: sources.roket,
+        lacRecords: sources.lac,
+      });
+      showFlash('Case Report PDF generated successfully.');
+    } catch (error) {
+      console.error('Error generating Case Report PDF:', error);
+      window.alert('Error generating Case Report PDF. Please try again.');
     } finally {
       setReporting(false);
     }

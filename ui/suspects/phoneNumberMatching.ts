@@ -31,8 +31,14 @@ const FULL_NATIONAL = /^\d{10}$/;
 export function phoneNumbersMatch(a: string, b: string): boolean {
   if (typeof a !== 'string' || typeof b !== 'string') return false;
   if (a.trim() === '' || b.trim() === '') return false;
-  const na = normalizePhoneNumber(a);
-  const nb = normalizePhoneNumber(b);
+  return normalizedNumbersMatch(normalizePhoneNumber(a), normalizePhoneNumber(b));
+}
+
+/**
+ * phoneNumbersMatch on texts already brought to their national form: loops
+ * over many records normalise each distinct number once and compare here.
+ */
+export function normalizedNumbersMatch(na: string, nb: string): boolean {
   if (na === '' || nb === '') return false;
   if (na === nb) return true;
   if (FULL_NATIONAL.test(na) && FULL_NATIONAL.test(nb)) return false;

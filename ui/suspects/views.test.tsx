@@ -6,6 +6,7 @@ import { WatchlistManagement } from './WatchlistManagement';
 import { InvestigationFileProvider } from './InvestigationFileContext';
 import { InvestigationFilesView } from './InvestigationFilesView';
 import { resetDeviceIdCache } from './remoteService';
+import { RecordStores } from './testing/RecordStores';
 
 const csvFile = (text: string, name = 'list.csv') => new File([text], name, { type: 'text/csv' });
 
@@ -74,9 +75,11 @@ describe('watchlist screen', () => {
 describe('case files screen', () => {
   it('imports JSON, reports unreadable files, and creates an empty case', async () => {
     render(
-      <InvestigationFileProvider>
-        <InvestigationFilesView />
-      </InvestigationFileProvider>,
+      <RecordStores>
+        <InvestigationFileProvider>
+          <InvestigationFilesView />
+        </InvestigationFileProvider>
+      </RecordStores>,
     );
     fireEvent.click(screen.getByText('Export'));
     fireEvent.click(screen.getByText('Export as JSON'));

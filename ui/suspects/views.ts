@@ -6,5 +6,6 @@ const watchlist = () => import('./WatchlistManagement').then((m) => m.WatchlistM
 export const views: ViewLoaders = {
   watchlist,
   watchlistManagement: watchlist,
+  entityProfiler: () => import('./EntityProfilerView').then((m) => m.EntityProfilerView),
   investigationFiles: () => import('./InvestigationFilesView').then((m) => m.InvestigationFilesView),
 };

@@ -8,7 +8,7 @@ import { downloadCSV } from '../base/exportUtils';
 import { FrameModal } from '../base/FrameModal';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
-import { exportFileLabel, useCDRContext } from '../cdr';
+import { exportFileLabel, useCDRContext, useCdrGraphView } from '../cdr';
 import {
   computeActivityStatsSliced, numberActivityDetail, rankingTables, sortRanking, type NumberActivityStats, type RankingKey,
 } from './activityRanking';
@@ -176,10 +176,8 @@ function DetailDialog({ stats, onClose, onGraph, onProfile }: { stats: NumberAct
 const PIE = [['Call Only', '#10b981'], ['SMS Only', '#f59e0b'], ['Both', '#3b82f6'], ['Inactive', '#6b7280']] as const;
 
 export function ActivityRankingView({ setActiveView }: ViewProps) {
-  const {
-    globallyFilteredRecords, isLoading, error, uploadedFiles, filesToAnalyze, activeFileTabId, setTargetNodeForGraphView,
-    setTargetNumberForBehavioralProfile,
-  } = useCDRContext();
+  const { globallyFilteredRecords, isLoading, error, uploadedFiles, filesToAnalyze, activeFileTabId } = useCDRContext();
+  const { setTargetNodeForGraphView, setTargetNumberForBehavioralProfile } = useCdrGraphView();
   const [searchText, setSearchText] = useState('');
   const [search, setSearch] = useState('');
   const [open, setOpen] = useState<NumberActivityStats | null>(null);

@@ -6,7 +6,7 @@ import { AlertPanel } from '../base/AlertPanel';
 import { downloadCSV, fileSafeName } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
-import { useCDRContext, type BehavioralFingerprint } from '../cdr';
+import { useCDRContext, useCdrGraphView, type BehavioralFingerprint } from '../cdr';
 import { calculateBehavioralSimilarity, similarityBand, type BehavioralSimilarityResult } from './behavioralSimilarity';
 import './tools.css';
 
@@ -75,9 +75,8 @@ function Distribution({ title, a, b, keyA, keyB }: { title: string; a: Behaviora
 }
 
 export function BehavioralMatchingView(_props: ViewProps) {
-  const {
-    behavioralFingerprints, isLoading, error, uploadedFiles, filesToAnalyze, targetNumberForBehavioralProfile, setTargetNumberForBehavioralProfile,
-  } = useCDRContext();
+  const { behavioralFingerprints, isLoading, error, uploadedFiles, filesToAnalyze } = useCDRContext();
+  const { targetNumberForBehavioralProfile, setTargetNumberForBehavioralProfile } = useCdrGraphView();
   const [a, setA] = useState('');
   const [b, setB] = useState('');
   const [result, setResult] = useState<BehavioralSimilarityResult | null>(null);

@@ -1,11 +1,12 @@
 // @vitest-environment jsdom
-import { act, renderHook } from '@testing-library/react';
+import { act, render, renderHook } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { LACProvider } from '../location';
 import type { CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
-import { CDRProvider, useCDRContext } from './CDRContext';
+import { CDRProvider, useCDRContext, type CdrContextValue } from './CDRContext';
+import { useCdrGraphView, type CdrGraphViewState } from './CdrGraphViewContext';
 import { NODE_POSITIONS_KEY } from './nodePositions';
 import { answerGraphMetricsRequest } from '../graphs';
 
@@ -24,7 +25,11 @@ function setup() {
       <CDRProvider>{children}</CDRProvider>
     </LACProvider>
   );
-  return renderHook(() => useCDRContext(), { wrapper });
+  // Both stores in one probe; copied by descriptor so the lazy members stay lazy.
+  const both = (cdr: CdrContextValue, view: CdrGraphViewState) =>
+    Object.defineProperties(Object.defineProperties({}, Object.getOwnPropertyDescriptors(cdr)), Object.getOwnPropertyDescriptors(view)) as
+      CdrContextValue & CdrGraphViewState;
+  return renderHook(() => both(useCDRContext(), useCdrGraphView()), { wrapper });
 }
 
 afterEach(() => {
@@ -33,7 +38,45 @@ afterEach(() => {
   localStorage.clear();
 });
 
-describe('CDR store graph members', () => {
+describe('CDR graph-view store', () => {
+  it('a change of graph style redraws the graph readers only, never a reader of the CDR records', () => {
+    let cdr!: CdrContextValue;
+    let view!: CdrGraphViewState;
+    const renders = { records: 0, graph: 0 };
+    function RecordsReader() {
+      cdr = useCDRContext();
+      renders.records += 1;
+      return null;
+    }
+    function GraphReader() {
+      view = useCdrGraphView();
+      renders.graph += 1;
+      return null;
+    }
+    render(
+      <LACProvider towerLoader={async () => []}>
+        <CDRProvider><RecordsReader /><GraphReader /></CDRProvider>
+      </LACProvider>,
+    );
+    act(() => cdr.addFile(file()));
+    const seen = { ...renders };
+    const value = cdr;
+    act(() => view.setCustomNodeColor('A', '#ff0000'));
+    act(() => view.hideEdge('A-B-MOC'));
+    act(() => view.setCustomNodeLabel('B', 'Karim'));
+    act(() => view.setActiveGraphLayout('circle'));
+    act(() => view.setTargetNodeForGraphView('A'));
+    expect(renders.records).toBe(seen.records);
+    expect(cdr).toBe(value);
+    expect(renders.graph).toBe(seen.graph + 5);
+    expect(view.customNodeColors.get('A')).toBe('#ff0000');
+    expect(view.graphData.nodes.find((n) => n.data.id === 'B')?.data.label).toBe('Karim');
+    // A change of the records still reaches both.
+    act(() => cdr.setFilterState((f) => ({ ...f, searchTerm: 'nothing matches' })));
+    expect(renders.records).toBe(seen.records + 1);
+    expect(view.graphData.edges).toEqual([]);
+  });
+
   it('shows a hidden edge together with its end nodes; clearing files resets the view but keeps positions', () => {
     vi.useFakeTimers();
     const { result, unmount } = setup();

@@ -1,0 +1,256 @@
+// The "MFS Overview" views over all three operators: accounts found with
+// several operators, the data-quality check, the unified totals and the
+// query builder. Their texts are Bengali.
+import { useDeferredValue, useMemo, useRef, useState } from 'react';
+import { formatDateTime } from '../base/dateUtils';
+import { downloadCSV, downloadJSON } from '../base/exportUtils';
+import type { ViewProps } from '../base/viewTypes';
+import {
+  checkMfsDataQuality, findCrossOperatorAccounts, formatBdNumberDisplay, runMfsQuery, summariseMfsPool,
+  type MfsQualityIssue, type MfsQualityReport, type MfsQuery,
+} from './crossOperator';
+import type { MfsProvider, MfsTransaction } from './mfsTransactions';
+import { MfsEmptyState } from './MfsEmptyState';
+import { useMfsPool } from './useMfsPool';
+import './fraud.css';
+
+const bnCount = new Intl.NumberFormat('bn-BD', { maximumFractionDigits: 0 });
+/** A whole number in Bengali digits; a missing value reads "০". */
+export const bengaliCount = (n: number | null | undefined) => (typeof n === 'number' && Number.isFinite(n) ? bnCount.format(Math.round(n)) : '০');
+const grouping = new Intl.NumberFormat('en-US');
+const todayUtc = () => new Date().toISOString().slice(0, 10);
+const PROVIDERS: readonly MfsProvider[] = ['nagad', 'bkash', 'roket'];
+const PROVIDER_LABEL: Record<MfsProvider, string> = { nagad: 'Nagad', bkash: 'bKash', roket: 'Roket' };
+
+function ProviderTag({ provider }: { provider: MfsProvider }) {
+  return <span className={`fraud-provider fraud-provider-${provider}`}><span className="fraud-provider-dot" aria-hidden="true" />{PROVIDER_LABEL[provider]}</span>;
+}
+
+function Card({ label, value }: { label: string; value: string }) {
+  return <div className="fraud-box"><div className="fraud-box-label">{label}</div><div className="fraud-box-value">{value}</div></div>;
+}
+
+// ---------------------------------------------------------------- linkage
+
+export function CrossOperatorLinkage(_: ViewProps) {
+  const { nagad, bkash, roket, recordCount } = useMfsPool();
+  const [min, setMin] = useState(2);
+  const all = useMemo(() => findCrossOperatorAccounts(nagad, bkash, roket), [nagad, bkash, roket]);
+  const rows = useMemo(() => all.filter((a) => a.operatorCount >= min), [all, min]);
+  if (recordCount === 0) {
+    return <MfsEmptyState title="ক্রস-অপারেটর লিংকেজ দেখতে নগদ, বিকাশ ও/অথবা রকেট ডেটা আপলোড করুন।" line="কমপক্ষে দুইটি অপারেটরের ডেটা থাকলে একই অ্যাকাউন্ট লিংক করা হবে।" />;
+  }
+  const mark = (b: boolean) => (b ? '✓' : '-');
+  const exportCsv = () => downloadCSV(`mfs_cross_operator_linkage_${todayUtc()}.csv`,
+    rows.map((a) => [a.displayAccount, a.inNagad ? 'হ্যাঁ' : 'না', a.inBkash ? 'হ্যাঁ' : 'না', a.inRoket ? 'হ্যাঁ' : 'না', a.nagadCount, a.bkashCount, a.roketCount, a.totalTxns, a.operatorCount]),
+    ['অ্যাকাউন্ট', 'নগদ', 'বিকাশ', 'রকেট', 'নগদ ট্রানজেকশন', 'বিকাশ ট্রানজেকশন', 'রকেট ট্রানজেকশন', 'মোট ট্রানজেকশন', 'অপারেটর সংখ্যা']);
+  return (
+    <div className="fraud-view" data-testid="mfs-linkage">
+      <header className="fraud-header">
+        <h2>ক্রস-অপারেটর অ্যাকাউন্ট লিংকেজ</h2>
+        <p className="muted">একই অ্যাকাউন্ট নগদ, বিকাশ ও রকেটে থাকলে লিংক করে দেখায়।</p>
+      </header>
+      <div className="fraud-cards">
+        <Card label="নগদ রেকর্ড" value={grouping.format(nagad.length)} />
+        <Card label="বিকাশ রেকর্ড" value={grouping.format(bkash.length)} />
+        <Card label="রকেট রেকর্ড" value={grouping.format(roket.length)} />
+        <Card label="লিংকড অ্যাকাউন্ট" value={grouping.format(rows.length)} />
+      </div>
+      <div className="fraud-controls">
+        <label>ন্যূনতম অপারেটর
+          <select value={min} onChange={(e) => setMin(Number(e.target.value))}>
+            <option value={2}>২+ অপারেটর</option>
+            <option value={3}>৩ অপারেটর (সব)</option>
+          </select>
+        </label>
+        <button type="button" className="btn" disabled={rows.length === 0} onClick={exportCsv}>CSV এক্সপোর্ট</button>
+      </div>
+      {rows.length === 0 ? (
+        <div className="card fraud-section"><p>বর্তমান ডেটায় একাধিক অপারেটরে থাকা কোন অ্যাকাউন্ট পাওয়া যায়নি।</p><p className="muted">ন্যূনতম অপারেটর মান পরিবর্তন করে দেখুন।</p></div>
+      ) : (
+        <div className="card fraud-table-wrap">
+          <table className="fraud-table">
+            <thead><tr>{['অ্যাকাউন্ট', 'নগদ', 'বিকাশ', 'রকেট', 'নগদ #', 'বিকাশ #', 'রকেট #', 'মোট ট্রানজেকশন', 'অপারেটর'].map((h) => <th key={h}>{h}</th>)}</tr></thead>
+            <tbody>
+              {rows.map((a) => (
+                <tr key={a.accountKey}>
+                  <td>{formatBdNumberDisplay(a.displayAccount)}</td><td>{mark(a.inNagad)}</td><td>{mark(a.inBkash)}</td><td>{mark(a.inRoket)}</td>
+                  <td>{a.nagadCount}</td><td>{a.bkashCount}</td><td>{a.roketCount}</td><td>{a.totalTxns}</td><td>{a.operatorCount}</td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+      )}
+    </div>
+  );
+}
+
+// ---------------------------------------------------------------- quality
+
+const ISSUES_SHOWN = 200;
+const TYPE_LABEL: Record<MfsQualityIssue['type'], string> = { missing: 'অনুপস্থিত', invalid: 'অবৈধ', duplicate: 'ডুপ্লিকেট' };
+
+export function MfsDataQualityChecker(_: ViewProps) {
+  const { pool } = useMfsPool();
+  const [report, setReport] = useState<MfsQualityReport | null>(null);
+  const [running, setRunning] = useState(false);
+  const [severity, setSeverity] = useState('all');
+  const [type, setType] = useState('all');
+  const poolRef = useRef(pool);
+  poolRef.current = pool;
+  const shown = useMemo(() => (report?.issues ?? []).filter((i) => (severity === 'all' || i.severity === severity) && (type === 'all' || i.type === type)), [report, severity, type]);
+  if (pool.length === 0) return <MfsEmptyState line="ডেটা কোয়ালিটি চেক করতে নগদ, বিকাশ ও/অথবা রকেট ডেটা আপলোড করুন।" />;
+  const run = () => {
+    setRunning(true);
+    // A moment first, so the busy state shows before the check holds the thread.
+    setTimeout(() => {
+      try {
+        setReport(checkMfsDataQuality(poolRef.current));
+      } finally {
+        setRunning(false);
+      }
+    }, 100);
+  };
+  return (
+    <div className="fraud-view" data-testid="mfs-quality">
+      <header className="fraud-header">
+        <h2>MFS ডেটা কোয়ালিটি চেকার</h2>
+        <p className="muted">ডুপ্লিকেট ও ফরম্যাট ভুল চেক করুন।</p>
+      </header>
+      <div className="fraud-controls">
+        <button type="button" className="btn btn-primary" disabled={running} onClick={run}>{running ? 'চেক করা হচ্ছে...' : 'কোয়ালিটি চেক চালান'}</button>
+      </div>
+      {report && (
+        <>
+          <div className="fraud-cards">
+            <Card label="মোট রেকর্ড" value={grouping.format(report.totalRecords)} />
+            <Card label="কোয়ালিটি স্কোর" value={`${report.qualityScore}%`} />
+            <Card label="ডুপ্লিকেট" value={grouping.format(report.stats.duplicates)} />
+            <Card label="অ্যাকাউন্ট অনুপস্থিত" value={grouping.format(report.stats.missingAccount)} />
+            <Card label="অবৈধ ফরম্যাট" value={grouping.format(report.stats.invalidDate + report.stats.invalidAmount)} />
+          </div>
+          <div className="fraud-controls">
+            <select aria-label="তীব্রতা" value={severity} onChange={(e) => setSeverity(e.target.value)}>
+              <option value="all">সব তীব্রতা</option><option value="error">Error</option><option value="warning">Warning</option><option value="info">Info</option>
+            </select>
+            <select aria-label="ধরন" value={type} onChange={(e) => setType(e.target.value)}>
+              <option value="all">সব ধরন</option><option value="missing">অনুপস্থিত</option><option value="invalid">অবৈধ</option><option value="duplicate">ডুপ্লিকেট</option>
+            </select>
+            <button type="button" className="btn" onClick={() => downloadJSON('mfs_quality_report.json', report)}>JSON</button>
+          </div>
+          <div className="card fraud-table-wrap">
+            <table className="fraud-table" data-testid="quality-issues">
+              <thead><tr><th>প্রদানকারী</th><th>ধরন</th><th>বিবরণ</th><th>পরামর্শ</th></tr></thead>
+              <tbody>
+                {shown.slice(0, ISSUES_SHOWN).map((i) => (
+                  <tr key={i.id}><td><ProviderTag provider={i.provider} /></td><td>{TYPE_LABEL[i.type]}</td><td>{i.description}</td><td>{i.suggestion || '-'}</td></tr>
+                ))}
+              </tbody>
+            </table>
+          </div>
+          {shown.length > ISSUES_SHOWN && <p className="small muted">প্রথম ২০০টি দেখানো হচ্ছে (মোট {bengaliCount(shown.length)})</p>}
+        </>
+      )}
+    </div>
+  );
+}
+
+// ---------------------------------------------------------------- dashboard
+
+export function MfsUnifiedDashboard(_: ViewProps) {
+  const { pool } = useMfsPool();
+  const s = useMemo(() => summariseMfsPool(pool), [pool]);
+  if (pool.length === 0) return <MfsEmptyState line="ইউনিফাইড ড্যাশবোর্ড দেখতে নগদ, বিকাশ ও/অথবা রকেট ডেটা আপলোড করুন।" />;
+  const day = (d: Date | null) => (d ? formatDateTime(d).split(' ')[0] : 'N/A');
+  return (
+    <div className="fraud-view" data-testid="mfs-dashboard">
+      <header className="fraud-header">
+        <h2>ইউনিফাইড MFS ড্যাশবোর্ড</h2>
+        <p className="muted">নগদ, বিকাশ ও রকেটের সারাংশ একসাথে।</p>
+      </header>
+      <div className="fraud-cards">
+        <Card label="মোট ট্রানজেকশন" value={bengaliCount(s.totalTransactions)} />
+        <Card label="মোট টাকা (৳)" value={bengaliCount(s.totalAmount)} />
+        <Card label="ইউনিক অ্যাকাউন্ট" value={bengaliCount(s.uniqueAccounts)} />
+        <Card label="নগদ" value={bengaliCount(s.byProvider.nagad)} />
+        <Card label="বিকাশ" value={bengaliCount(s.byProvider.bkash)} />
+        <Card label="রকেট" value={bengaliCount(s.byProvider.roket)} />
+      </div>
+      <div className="card fraud-section">
+        <div>প্রথম ট্রানজেকশন: <strong>{day(s.first)}</strong></div>
+        <div>শেষ ট্রানজেকশন: <strong>{day(s.last)}</strong></div>
+      </div>
+    </div>
+  );
+}
+
+// ---------------------------------------------------------------- query builder
+
+const RESULTS_SHOWN = 100;
+const numberOrNull = (text: string) => (text.trim() === '' || !Number.isFinite(Number(text)) ? null : Number(text));
+const timeText = (t: MfsTransaction) => (t.hasTime ? formatDateTime(t.timestamp) : t.timestampStr);
+
+export function MfsAdvancedQueryBuilder(_: ViewProps) {
+  const { pool } = useMfsPool();
+  const [dateFrom, setDateFrom] = useState('');
+  const [dateTo, setDateTo] = useState('');
+  const [minText, setMinText] = useState('');
+  const [maxText, setMaxText] = useState('');
+  const [search, setSearch] = useState('');
+  const [direction, setDirection] = useState<MfsQuery['direction']>('ALL');
+  const [providers, setProviders] = useState<MfsProvider[]>([...PROVIDERS]);
+  const query = useDeferredValue<MfsQuery>(useMemo(() => ({
+    dateFrom, dateTo, minAmount: numberOrNull(minText), maxAmount: numberOrNull(maxText), search, direction, providers,
+  }), [dateFrom, dateTo, minText, maxText, search, direction, providers]));
+  const results = useMemo(() => runMfsQuery(pool, query), [pool, query]);
+  if (pool.length === 0) return <MfsEmptyState line="কুয়েরি বিল্ডার ব্যবহার করতে নগদ, বিকাশ ও/অথবা রকেট ডেটা আপলোড করুন।" />;
+  const toggle = (p: MfsProvider) => setProviders((list) => (list.includes(p) ? list.filter((x) => x !== p) : [...list, p]));
+  const exportCsv = () => downloadCSV(`mfs_query_results_${todayUtc()}.csv`,
+    results.map((t) => [PROVIDER_LABEL[t.provider], t.txnId, timeText(t), t.accountPrimary, t.accountCounterparty, t.direction, t.amount, t.txnType]),
+    ['Provider', 'Txn ID', 'Date', 'Account', 'Counterparty', 'Direction', 'Amount', 'Type']);
+  return (
+    <div className="fraud-view" data-testid="mfs-query">
+      <header className="fraud-header">
+        <h2>MFS অ্যাডভান্সড কুয়েরি বিল্ডার</h2>
+        <p className="muted">জটিল ফিল্টার দিয়ে MFS ডেটা অনুসন্ধান করুন।</p>
+      </header>
+      <div className="card fraud-section">
+        <div className="fraud-controls">
+          <label>তারিখ থেকে<input type="date" value={dateFrom} onChange={(e) => setDateFrom(e.target.value)} /></label>
+          <label>তারিখ পর্যন্ত<input type="date" value={dateTo} onChange={(e) => setDateTo(e.target.value)} /></label>
+          <label>ন্যূনতম টাকা (৳)<input type="number" placeholder="০" value={minText} onChange={(e) => setMinText(e.target.value)} /></label>
+          <label>সর্বোচ্চ টাকা (৳)<input type="number" placeholder="অসীম" value={maxText} onChange={(e) => setMaxText(e.target.value)} /></label>
+          <label>অ্যাকাউন্ট অনুসন্ধান<input type="text" placeholder="প্রেরক/প্রাপক নম্বর" value={search} onChange={(e) => setSearch(e.target.value)} /></label>
+          <label>দিক (CREDIT/DEBIT)
+            <select value={direction} onChange={(e) => setDirection(e.target.value as MfsQuery['direction'])}>
+              <option value="ALL">সব</option><option value="CREDIT">CREDIT</option><option value="DEBIT">DEBIT</option>
+            </select>
+          </label>
+          <div className="fraud-checks" role="group" aria-label="অপারেটর">
+            <span className="small">অপারেটর</span>
+            {PROVIDERS.map((p) => <label key={p}><input type="checkbox" checked={providers.includes(p)} onChange={() => toggle(p)} />{p}</label>)}
+          </div>
+        </div>
+      </div>
+      <div className="fraud-section-head">
+        <strong data-testid="query-count">ফলাফল: {bengaliCount(results.length)} টি রেকর্ড</strong>
+        <button type="button" className="btn" disabled={results.length === 0} onClick={exportCsv}>CSV</button>
+      </div>
+      <div className="card fraud-table-wrap">
+        <table className="fraud-table" data-testid="query-results">
+          <thead><tr><th>অপারেটর</th><th>তারিখ</th><th>প্রেরক/প্রাপক</th><th>দিক</th><th>টাকা</th></tr></thead>
+          <tbody>
+            {results.slice(0, RESULTS_SHOWN).map((t) => (
+              <tr key={t.id}>
+                <td><ProviderTag provider={t.provider} /></td><td>{timeText(t)}</td><td>{t.accountPrimary} → {t.accountCounterparty}</td><td>{t.direction}</td>
+                <td>{t.amountReadable ? grouping.format(t.amount) : '০'}</td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      </div>
+      {results.length > RESULTS_SHOWN && <p className="small muted">প্রথম ১০০টি দেখানো হচ্ছে (মোট {bengaliCount(results.length)})</p>}
+    </div>
+  );
+}

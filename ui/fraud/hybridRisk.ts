@@ -1,0 +1,223 @@
+// The layered fraud run: the deterministic rule signals, the patterns an AI
+// model reads from a summary of the same transactions, and one risk score
+// built from both. The AI answer is untrusted input: it is checked field by
+// field, clamped and capped, and when the AI step fails the score stands on
+// the rules alone and says so.
+import { DEFAULT_AI_MODEL, executeAICallWithRetry, generateAIContent } from '../online';
+import { runFraudRules, type MfsTransaction, type RuleSignal } from './mfsTransactions';
+
+export type Severity = 'Low' | 'Medium' | 'High';
+
+export interface AiFraudPattern {
+  patternId: string;
+  patternName: string;
+  severity: Severity;
+  description: string;
+  accounts: string[];
+  fraudProbability: number;
+  suggestedAction: string;
+  supportingData?: Record<string, unknown>;
+}
+
+/** Whether the score rests on the rules and the AI's review, or on the rules alone. */
+export type ScoreBasis = 'rules_and_ai' | 'rules_only';
+
+export interface HybridFraudResult {
+  riskScore: number;
+  fraudProbability: number;
+  recommendedAction: string;
+  ruleSignals: RuleSignal[];
+  aiPatterns: AiFraudPattern[];
+  combinedSeverity: 'Critical' | 'High' | 'Medium' | 'Low';
+  scoreBasis: ScoreBasis;
+  /** Why the AI step gave nothing, when it failed (the user's sentence). */
+  aiFailure?: string;
+}
+
+/** Sends a prompt to the AI model and resolves with its answer. */
+export type AiCall = (prompt: string) => Promise<{ text?: unknown }>;
+
+export const MAX_AI_PATTERNS = 50;
+const MAX_PATTERN_ACCOUNTS = 50;
+const MAX_TEXT = 2_000;
+const SAMPLE_SIZE = 5;
+const TOP_ACCOUNTS = 10;
+
+const grouping = new Intl.NumberFormat('en-US');
+const bdt = (n: number) => grouping.format(n);
+
+export function buildFraudDataSummary(pool: readonly MfsTransaction[], signals: readonly RuleSignal[]): string {
+  let debit = 0;
+  let credit = 0;
+  const accounts = new Map<string, { count: number; debit: number; credit: number }>();
+  for (const t of pool) {
+    if (t.direction === 'DEBIT') debit += t.amount;
+    else credit += t.amount;
+    if (t.accountPrimary === '') continue;
+    let a = accounts.get(t.accountPrimary);
+    if (!a) accounts.set(t.accountPrimary, (a = { count: 0, debit: 0, credit: 0 }));
+    a.count++;
+    if (t.direction === 'DEBIT') a.debit += t.amount;
+    else a.credit += t.amount;
+  }
+  const top = [...accounts].sort((a, b) => b[1].count - a[1].count).slice(0, TOP_ACCOUNTS)
+    .map(([acc, a]) => `${acc}: ${a.count} txns, debit ${bdt(a.debit)}, credit ${bdt(a.credit)}`);
+  const rules = signals.length === 0 ? 'None' : signals.map((s) => `${s.ruleName} (${s.severity}): ${s.description}`).join('; ');
+  const sample = pool.slice(0, SAMPLE_SIZE).map((t) =>
+    `{acc: ${t.accountPrimary}, counterparty: ${t.accountCounterparty}, dir: ${t.direction}, amt: ${t.amount}, time: ${t.timestamp.toISOString()}}`);
+  return [
+    `- Total transactions: ${pool.length}`,
+    `- Total debit: BDT ${bdt(debit)}`,
+    `- Total credit: BDT ${bdt(credit)}`,
+    `- Top accounts: ${top.join('; ')}`,
+    `- Rule signals: ${rules}`,
+    `- Sample: ${sample.join('\n')}`,
+  ].join('\n');
+}
+
+export function buildFraudPrompt(summary: string): string {
+  return [
+    'You are an expert MFS fraud analyst for Bangladesh (bKash, Nagad, Roket). Analyze the data and detect:',
+    '1. Normal behaviour baseline deviation',
+    '2. Behaviour deviation scoring',
+    '3. Geo-anomaly (if location hints exist)',
+    '4. Peer group comparison anomalies',
+    '',
+    'Data Summary:',
+    summary,
+    '',
+    'Return a JSON array of pattern objects. Each object:',
+    '"patternId": string (short identifier, e.g. "behaviour_deviation")',
+    '"patternName": string (short title)',
+    '"severity": "Low" | "Medium" | "High"',
+    '"description": string (2-3 sentences)',
+    '"accounts": string[] (accounts involved)',
+    '"fraudProbability": number (0-100)',
+    '"suggestedAction": string (next investigative step)',
+    '"supportingData": object (optional, free key/value data)',
+    'If no significant patterns, return: []',
+  ].join('\n');
+}
+
+const FENCED = /```(?:json)?\s*([\s\S]*?)```/i;
+const SEVERITIES: ReadonlySet<string> = new Set(['Low', 'Medium', 'High']);
+const clip = (v: unknown): string => (typeof v === 'string' ? v : v == null ? '' : typeof v === 'object' ? JSON.stringify(v) : String(v)).slice(0, MAX_TEXT);
+
+export class AiAnswerError extends Error {}
+
+/**
+ * The patterns in an AI answer. Items lacking an id, a name, a known
+ * severity, an account list or a numeric probability are dropped; an answer
+ * that is not a JSON list is refused.
+ */
+export function readAiFraudPatterns(answer: unknown): AiFraudPattern[] {
+  let text = typeof answer === 'string' ? answer.trim() : '';
+  const fenced = FENCED.exec(text);
+  if (fenced) text = fenced[1].trim();
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    throw new AiAnswerError('The AI answer was not readable JSON.');
+  }
+  if (!Array.isArray(value)) throw new AiAnswerError('The AI answer was not a list of patterns.');
+  const out: AiFraudPattern[] = [];
+  for (const item of value) {
+    if (out.length >= MAX_AI_PATTERNS) break;
+    if (item === null || typeof item !== 'object') continue;
+    const p = item as Record<string, unknown>;
+    const id = typeof p.patternId === 'string' ? p.patternId.trim() : '';
+    const name = typeof p.patternName === 'string' ? p.patternName.trim() : '';
+    const prob = p.fraudProbability;
+    if (!id || !name || typeof p.severity !== 'string' || !SEVERITIES.has(p.severity)) continue;
+    if (!Array.isArray(p.accounts) || typeof prob !== 'number' || !Number.isFinite(prob)) continue;
+    const support = p.supportingData;
+    out.push({
+      patternId: id.slice(0, MAX_TEXT),
+      patternName: name.slice(0, MAX_TEXT),
+      severity: p.severity as Severity,
+      description: clip(p.description),
+      accounts: p.accounts.slice(0, MAX_PATTERN_ACCOUNTS).map(clip),
+      fraudProbability: Math.min(100, Math.max(0, prob)),
+      suggestedAction: clip(p.suggestedAction),
+      ...(support !== null && typeof support === 'object' && !Array.isArray(support) ? { supportingData: support as Record<string, unknown> } : {}),
+    });
+  }
+  return out;
+}
+
+export interface AiPatternOutcome {
+  patterns: AiFraudPattern[];
+  /** "answered": the AI was asked and its answer read; "failed": the call or the answer failed; "skipped": nothing to ask about. */
+  status: 'answered' | 'failed' | 'skipped';
+  failure?: string;
+}
+
+const messageOf = (e: unknown) => (e instanceof Error ? e.message : typeof e === 'string' ? e : 'The AI request failed.');
+
+/** The AI's patterns with how the step went; never rejects. */
+export async function reviewWithAi(pool: readonly MfsTransaction[], signals: readonly RuleSignal[], ai: AiCall): Promise<AiPatternOutcome> {
+  if (pool.length === 0) return { patterns: [], status: 'skipped' };
+  try {
+    const answer = await ai(buildFraudPrompt(buildFraudDataSummary(pool, signals)));
+    return { patterns: readAiFraudPatterns(answer?.text), status: 'answered' };
+  } catch (e) {
+    return { patterns: [], status: 'failed', failure: messageOf(e) };
+  }
+}
+
+/** The AI's patterns, or an empty list when the step fails. */
+export async function detectAiFraudPatterns(pool: readonly MfsTransaction[], signals: readonly RuleSignal[], ai: AiCall): Promise<AiFraudPattern[]> {
+  return (await reviewWithAi(pool, signals, ai)).patterns;
+}
+
+const BANDS: { min: number; severity: HybridFraudResult['combinedSeverity']; action: string }[] = [
+  { min: 80, severity: 'Critical', action: 'Urgent: Freeze account(s), escalate to investigation team, gather evidence bundle.' },
+  { min: 60, severity: 'High', action: 'High priority: Deep-dive analysis, cross-check with CDR/LAC, prepare case file.' },
+  { min: 40, severity: 'Medium', action: 'Monitor closely: Run money flow trace, check mule indicators, document findings.' },
+  { min: 20, severity: 'Low', action: 'Routine review: Add to watchlist, periodic re-scan.' },
+  { min: -Infinity, severity: 'Low', action: 'No immediate action required.' },
+];
+
+export function ruleScoreOf(signals: readonly RuleSignal[]): number {
+  let score = 0;
+  for (const s of signals) score += s.severity === 'High' ? 25 : s.severity === 'Medium' ? 12 : 5;
+  return Math.min(100, score);
+}
+
+/**
+ * The combined score. With the AI's review, rules and AI weigh half each
+ * (the probability leans 60 % on the AI); on the rules alone, both figures
+ * are the rule score, so a failed AI step cannot pull the score down.
+ */
+export function computeHybridRisk(
+  signals: readonly RuleSignal[], patterns: readonly AiFraudPattern[], basis: ScoreBasis = 'rules_and_ai',
+): Pick<HybridFraudResult, 'riskScore' | 'fraudProbability' | 'recommendedAction' | 'combinedSeverity'> {
+  const rules = ruleScoreOf(signals);
+  let riskScore = rules;
+  let fraudProbability = rules;
+  if (basis === 'rules_and_ai') {
+    const ai = patterns.length === 0 ? 0 : patterns.reduce((s, p) => s + Math.min(100, Math.max(0, p.fraudProbability)), 0) / patterns.length;
+    riskScore = Math.min(100, Math.round(0.5 * rules + 0.5 * ai));
+    fraudProbability = Math.min(100, Math.round(0.4 * rules + 0.6 * ai));
+  }
+  const band = BANDS.find((b) => riskScore >= b.min)!;
+  return { riskScore, fraudProbability, recommendedAction: band.action, combinedSeverity: band.severity };
+}
+
+export async function runHybridFraudAnalysis(pool: readonly MfsTransaction[], ai: AiCall): Promise<HybridFraudResult> {
+  const ruleSignals = runFraudRules(pool);
+  const review = await reviewWithAi(pool, ruleSignals, ai);
+  const scoreBasis: ScoreBasis = review.status === 'answered' ? 'rules_and_ai' : 'rules_only';
+  return {
+    ...computeHybridRisk(ruleSignals, review.patterns, scoreBasis),
+    ruleSignals,
+    aiPatterns: review.patterns,
+    scoreBasis,
+    ...(review.failure !== undefined ? { aiFailure: review.failure } : {}),
+  };
+}
+
+/** The hub's AI call: the interface's AI client with its retries, asking for JSON. */
+export const fraudAiCall: AiCall = (prompt) =>
+  executeAICallWithRetry(() => generateAIContent({ model: DEFAULT_AI_MODEL, contents: prompt, responseMimeType: 'application/json' }));

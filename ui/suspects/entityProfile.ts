@@ -1,0 +1,557 @@
+// The entity profile: one phone number (MSISDN) or handset (IMEI) followed
+// through every loaded source. Each store's party numbers are indexed once
+// per record list (national form -> record positions), so a search compares
+// the query with each distinct number of a store, never with every record.
+// Written as steps (see runSliced) so a million records never block the window.
+import { parseDate } from '../base/dateUtils';
+import { isCallUsage, isOutgoingCall, isOutgoingSMS, isSMSUsage, type CdrRecord, type Steps } from '../cdr';
+import type { SmsRecord } from '../sms';
+import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money';
+import type { LacRecord } from '../location';
+import type { IpdrRecord } from '../ipdr';
+import type { VoipRecord } from '../chat_voip';
+import { normalizePhoneNumber, normalizedNumbersMatch } from './phoneNumberMatching';
+
+export type EntityEventType =
+  | 'CDR_CALL'
+  | 'CDR_SMS'
+  | 'SMS_MESSAGE'
+  | 'NAGAD_TXN'
+  | 'BKASH_TXN'
+  | 'ROKET_TXN'
+  | 'LAC_EVENT'
+  | 'IPDR_SESSION'
+  | 'VOIP_CALL';
+
+/** Labels of the event types, in the order the timeline offers them. */
+export const entityEventTypeLabels: Readonly<Record<EntityEventType, string>> = {
+  CDR_CALL: 'Call',
+  CDR_SMS: 'CDR SMS',
+  SMS_MESSAGE: 'SMS',
+  NAGAD_TXN: 'Nagad',
+  BKASH_TXN: 'bKash',
+  ROKET_TXN: 'Roket',
+  LAC_EVENT: 'Location',
+  IPDR_SESSION: 'IPDR',
+  VOIP_CALL: 'VoIP',
+};
+
+export const ENTITY_EVENT_TYPES = Object.keys(entityEventTypeLabels) as EntityEventType[];
+
+export interface EntityTimelineEvent {
+  /** Source prefix ("cdr-", "sms-", ...) and the record's id. */
+  id: string;
+  timestamp: Date;
+  type: EntityEventType;
+  title: string;
+  /** Label -> value; empty values are not shown. */
+  details: Record<string, string>;
+  originalRecord: unknown;
+}
+
+export type EntityType = 'MSISDN' | 'IMEI';
+
+export interface EntityProfile {
+  id: string;
+  type: EntityType;
+  profileGeneratedAt: Date;
+  general: { firstSeen: Date | null; lastSeen: Date | null; dataSources: string[]; totalRecordsAcrossSources: number };
+  cdrData?: {
+    associatedEntities: { id: string; type: EntityType; count: number }[];
+    callStats: { outgoing: number; incoming: number; totalDurationSeconds: number; uniqueContacts: number };
+    smsStatsCDR: { outgoing: number; incoming: number; uniqueContacts: number };
+    topCallContactsCDR: { number: string; count: number; duration: number }[];
+    topSmsContactsCDR: { number: string; count: number }[];
+    topTowersCDR: { towerId: string; count: number; address: string }[];
+  };
+  dedicatedSmsData?: { totalMessages: number; topContactsSMS: { number: string; sentTo: number; receivedFrom: number; total: number }[] };
+  mfsDataList?: {
+    serviceName: 'Nagad' | 'bKash' | 'Roket';
+    totalSentAmount: number;
+    totalReceivedAmount: number;
+    transactionCount: number;
+    topInteractingPartners: never[];
+  }[];
+  lacData?: { distinctTowersVisited: number; topFrequentTowersLAC: { towerId: string; count: number; firstSeen: Date; lastSeen: Date }[] };
+  ipdrData?: { totalSessions: number; totalDataVolumeMB: number; topApps: { app: string; count: number }[]; topServerIPs: { ip: string; count: number }[] };
+  voipData?: { totalCalls: number; totalDurationMinutes: number; topContacts: { number: string; count: number }[] };
+}
+
+export interface EntitySources {
+  cdr: readonly CdrRecord[];
+  sms: readonly SmsRecord[];
+  nagad: readonly NagadRecord[];
+  bkash: readonly BkashRecord[];
+  roket: readonly RoketRecord[];
+  lac: readonly LacRecord[];
+  ipdr: readonly IpdrRecord[];
+  voip: readonly VoipRecord[];
+}
+
+export interface EntityProfileResult {
+  profile: EntityProfile;
+  /** Newest first. */
+  events: EntityTimelineEvent[];
+}
+
+/** 14 to 16 digits: a handset identifier. */
+export function isImeiText(text: string): boolean {
+  return /^\d{14,16}$/.test(text);
+}
+
+// ---------------------------------------------------------------- indexes
+
+type KeyIndex = Map<string, number[]>;
+const STEP = 4096;
+
+function text(v: unknown): string {
+  if (typeof v === 'string') return v.trim();
+  if (typeof v === 'number' && Number.isFinite(v)) return String(v);
+  return '';
+}
+
+/** The first value that is present (not missing, not blank). */
+function firstPresent(r: Record<string, unknown>, keys: readonly string[]): unknown {
+  for (const k of keys) {
+    const v = r[k];
+    if (v !== undefined && v !== null && !(typeof v === 'string' && v.trim() === '')) return v;
+  }
+  return undefined;
+}
+
+// An IMEISV is the IMEI's first 14 digits followed by a software version,
+// so it never equals the 15-digit IMEI: handsets compare on those 14 digits.
+function handsetKey(v: unknown): string {
+  const t = text(v);
+  return /^\d{14,17}$/.test(t) ? t.slice(0, 14) : t;
+}
+
+type KeyOf<R> = (r: R, normal: (v: unknown) => string) => string[];
+
+const indexCache = new WeakMap<object, Map<string, KeyIndex>>();
+
+function* buildIndex<R>(records: readonly R[], name: string, keysOf: KeyOf<R>, progress: (done: number) => number): Steps<KeyIndex> {
+  const cached = indexCache.get(records)?.get(name);
+  if (cached) return cached;
+  const memo = new Map<string, string>();
+  const normal = (v: unknown): string => {
+    const t = text(v);
+    if (t === '') return '';
+    let n = memo.get(t);
+    if (n === undefined) memo.set(t, (n = normalizePhoneNumber(t)));
+    return n;
+  };
+  const index: KeyIndex = new Map();
+  for (let i = 0; i < records.length; i++) {
+    const keys = keysOf(records[i], normal);
+    for (let k = 0; k < keys.length; k++) {
+      const key = keys[k];
+      if (key === '' || (k > 0 && keys.indexOf(key) < k)) continue;
+      const list = index.get(key);
+      if (list) list.push(i);
+      else index.set(key, [i]);
+    }
+    if ((i & (STEP - 1)) === STEP - 1) yield progress(i + 1);
+  }
+  let byName = indexCache.get(records);
+  if (!byName) indexCache.set(records, (byName = new Map()));
+  byName.set(name, index);
+  return index;
+}
+
+/** Positions of the records under any of the keys, in record order. */
+function positions(index: KeyIndex, keys: ReadonlySet<string>): number[] {
+  const out: number[] = [];
+  for (const k of keys) {
+    const list = index.get(k);
+    if (list) for (const i of list) out.push(i);
+  }
+  return keys.size > 1 ? out.sort((a, b) => a - b) : out;
+}
+
+// ---------------------------------------------------------------- counting
+
+class Counter<T extends { count: number }> {
+  readonly map = new Map<string, T>();
+  constructor(private readonly make: (key: string) => T) {}
+  get(key: string): T {
+    let v = this.map.get(key);
+    if (!v) this.map.set(key, (v = this.make(key)));
+    return v;
+  }
+  /** The largest counts; ties keep first-seen order (the sort is stable). */
+  top(n: number): T[] {
+    return [...this.map.values()].sort((a, b) => b.count - a.count).slice(0, n);
+  }
+}
+
+function amount(v: unknown): number {
+  const n = typeof v === 'number' ? v : parseFloat(String(v ?? '').replace(/,/g, ''));
+  return Number.isFinite(n) ? n : 0;
+}
+
+// ---------------------------------------------------------------- the search
+
+const CDR_PHONE: KeyOf<CdrRecord> = (r, n) => [n(r.APARTY), n(r.BPARTY)];
+const CDR_IMEI: KeyOf<CdrRecord> = (r) => [text(r.IMEI)];
+const SMS_PHONE: KeyOf<SmsRecord> = (r, n) => [n(r.Initiator), n(r.Recipient)];
+const NAGAD_PHONE: KeyOf<NagadRecord> = (r, n) => [n(r.STATEMENT_FOR_ACC), n(r.TXN_WITH_ACC)];
+const BKASH_PHONE: KeyOf<BkashRecord> = (r, n) => [n(r.sender), n(r.receiver)];
+const ROKET_ACCOUNT = ['STATEMENT_FOR_ACC', 'account', 'sender', 'receiver'] as const;
+const ROKET_OTHER = ['TXN_WITH_ACC', 'receiver', 'sender'] as const;
+const ROKET_PHONE: KeyOf<RoketRecord> = (r, n) => [n(firstPresent(r, ROKET_ACCOUNT)), n(firstPresent(r, ROKET_OTHER))];
+const LAC_PHONE: KeyOf<LacRecord> = (r, n) => [n(r.MSISDN)];
+const LAC_IMEI: KeyOf<LacRecord> = (r) => [text(r.IMEI)];
+const IPDR_PHONE: KeyOf<IpdrRecord> = (r, n) => [n(r.msisdn)];
+const IPDR_IMEI: KeyOf<IpdrRecord> = (r) => [handsetKey(r.imeisv)];
+const VOIP_PHONE: KeyOf<VoipRecord> = (r, n) => [n(r.sourcePhoneNumber), n(r.destinationPhoneNumber)];
+
+/**
+ * Builds the profile of `query` (trimmed by the caller) over the sources;
+ * null when no source holds it. The steps yield progress from 0 to 1.
+ */
+export function* entityProfileSteps(query: string, sources: EntitySources, now: Date = new Date()): Steps<EntityProfileResult | null> {
+  const id = query.trim();
+  const imei = isImeiText(id);
+  const total = Object.values(sources).reduce((n, list) => n + list.length, 0) || 1;
+  let base = 0;
+  const progress = (done: number) => Math.min(1, (base + done) / total);
+
+  // The national form of the query, and every distinct number of a store
+  // that names the same subscriber (a partly written number matches on its
+  // last digits). An IMEI profile compares party numbers only exactly.
+  const queryKey = normalizePhoneNumber(id);
+  const matchedKeys = (index: KeyIndex): Set<string> => {
+    const keys = new Set<string>();
+    if (imei) {
+      if (index.has(queryKey)) keys.add(queryKey);
+      return keys;
+    }
+    for (const k of index.keys()) if (normalizedNumbersMatch(queryKey, k)) keys.add(k);
+    return keys;
+  };
+  const phoneOf = (v: unknown) => normalizePhoneNumber(text(v));
+
+  const events: EntityTimelineEvent[] = [];
+  let firstSeen: number | null = null;
+  let lastSeen: number | null = null;
+  const seen = (d: Date) => {
+    const t = d.getTime();
+    if (firstSeen === null || t < firstSeen) firstSeen = t;
+    if (lastSeen === null || t > lastSeen) lastSeen = t;
+  };
+  const sourcesWithMatches: string[] = [];
+  let totalRecords = 0;
+  const profile: EntityProfile = {
+    id,
+    type: imei ? 'IMEI' : 'MSISDN',
+    profileGeneratedAt: now,
+    general: { firstSeen: null, lastSeen: null, dataSources: [], totalRecordsAcrossSources: 0 },
+  };
+  const found = (name: string, n: number) => {
+    if (n === 0) return false;
+    sourcesWithMatches.push(name);
+    totalRecords += n;
+    return true;
+  };
+  const event = (prefix: string, r: { id?: unknown }, timestamp: Date, type: EntityEventType, title: string, details: Record<string, string>) => {
+    events.push({ id: `${prefix}${String(r.id ?? '')}`, timestamp, type, title, details, originalRecord: r });
+  };
+
+  // CDR
+  {
+    const list = sources.cdr;
+    const index = yield* buildIndex(list, imei ? 'cdr-imei' : 'cdr-phone', imei ? CDR_IMEI : CDR_PHONE, progress);
+    const keys = imei ? (index.has(id) ? new Set([id]) : new Set<string>()) : matchedKeys(index);
+    const hits = positions(index, keys);
+    if (found('CDR', hits.length)) {
+      const associated = new Set<string>();
+      const calls = { outgoing: 0, incoming: 0, totalDurationSeconds: 0 };
+      const sms = { outgoing: 0, incoming: 0 };
+      const callContacts = new Counter((number) => ({ number, count: 0, duration: 0 }));
+      const smsContacts = new Counter((number) => ({ number, count: 0 }));
+      const towers = new Counter((towerId) => ({ towerId, count: 0, address: '' }));
+      for (let h = 0; h < hits.length; h++) {
+        const r = list[hits[h]];
+        const a = text(r.APARTY);
+        const b = text(r.BPARTY);
+        const other = imei ? a : text(r.IMEI);
+        if (other) associated.add(other);
+        // A CDR's handset is its A party's: an IMEI profile reads the
+        // direction from the usage type and takes the B party as counterpart.
+        const outgoing = imei ? isOutgoingCall(r) || isOutgoingSMS(r) : keys.has(phoneOf(a));
+        const counterpart = imei ? b || a : outgoing ? b : a;
+        const call = isCallUsage(r);
+        if (call) {
+          const d = parseInt(text(r.CALL_DURATION), 10);
+          const seconds = Number.isFinite(d) ? d : 0;
+          calls.totalDurationSeconds += seconds;
+          if (outgoing) calls.outgoing++;
+          else calls.incoming++;
+          if (counterpart) {
+            const c = callContacts.get(counterpart);
+            c.count++;
+            c.duration += seconds;
+          }
+        } else if (isSMSUsage(r)) {
+          if (outgoing) sms.outgoing++;
+          else sms.incoming++;
+          if (counterpart) smsContacts.get(counterpart).count++;
+        }
+        const lac = text(r.LACSTARTA);
+        const ci = text(r.CISTARTA);
+        if (lac || ci) {
+          const t = towers.get(`${lac}-${ci}`);
+          t.count++;
+          if (!t.address) t.address = text(r.ADDRESS);
+        }
+        const when = parseDate(r.START_DTTIME);
+        if (when) {
+          seen(when);
+          const dir = outgoing ? 'Outgoing' : 'Incoming';
+          event('cdr-', r, when, call ? 'CDR_CALL' : 'CDR_SMS', call ? `${dir} Call with ${counterpart}` : `${dir} SMS to/from ${counterpart}`, {
+            Type: text(r.USAGE_TYPE),
+            Duration: text(r.CALL_DURATION),
+            Tower: `${lac}-${ci}`,
+          });
+        }
+        if ((h & (STEP - 1)) === STEP - 1) yield progress(list.length);
+      }
+      profile.cdrData = {
+        associatedEntities: [...associated].map((e) => ({ id: e, type: imei ? 'MSISDN' : 'IMEI', count: 0 })),
+        callStats: { ...calls, uniqueContacts: callContacts.map.size },
+        smsStatsCDR: { ...sms, uniqueContacts: smsContacts.map.size },
+        topCallContactsCDR: callContacts.top(5),
+        topSmsContactsCDR: smsContacts.top(5),
+        topTowersCDR: towers.top(5),
+      };
+    }
+    base += list.length;
+  }
+
+  const mfs: NonNullable<EntityProfile['mfsDataList']> = [];
+
+  {
+    // SMS
+    const list = sources.sms;
+    const index = yield* buildIndex(list, 'sms-phone', SMS_PHONE, progress);
+    const keys = matchedKeys(index);
+    const hits = positions(index, keys);
+    if (found('SMS', hits.length)) {
+      const contacts = new Counter((number) => ({ number, sentTo: 0, receivedFrom: 0, total: 0, count: 0 }));
+      for (const i of hits) {
+        const r = list[i];
+        const when = parseDate(r.Timestamp);
+        if (!when) continue;
+        seen(when);
+        const sent = keys.has(phoneOf(r.Initiator));
+        const counterpart = text(sent ? r.Recipient : r.Initiator);
+        const c = contacts.get(counterpart);
+        if (sent) c.sentTo++;
+        else c.receivedFrom++;
+        c.total++;
+        c.count++;
+        const content = r.Content ?? '';
+        event('sms-', r, when, 'SMS_MESSAGE', sent ? `Sent SMS to ${counterpart}` : `Received SMS from ${counterpart}`, {
+          Content: content.length > 50 ? `${content.slice(0, 50)}...` : content,
+        });
+      }
+      profile.dedicatedSmsData = {
+        totalMessages: hits.length,
+        topContactsSMS: contacts.top(5).map(({ number, sentTo, receivedFrom, total }) => ({ number, sentTo, receivedFrom, total })),
+      };
+    }
+    base += list.length;
+  }
+
+  {
+    // Nagad. Seen from the searched number: a debit of its own statement is
+    // money sent, a debit of a counterpart's statement towards it is money received.
+    const list = sources.nagad;
+    const index = yield* buildIndex(list, 'nagad-phone', NAGAD_PHONE, progress);
+    const keys = matchedKeys(index);
+    const hits = positions(index, keys);
+    if (found('Nagad', hits.length)) {
+      const m = { serviceName: 'Nagad' as const, totalSentAmount: 0, totalReceivedAmount: 0, transactionCount: hits.length, topInteractingPartners: [] };
+      for (const i of hits) {
+        const r = list[i];
+        const when = parseDate(r.TXN_DATE_TIME);
+        if (!when) continue;
+        seen(when);
+        const own = keys.has(phoneOf(r.STATEMENT_FOR_ACC));
+        const dir = text(r.TXN_TYPE_DR_CR).toUpperCase();
+        const amt = amount(r.TXN_AMT);
+        if (dir === 'DEBIT') {
+          if (own) m.totalSentAmount += amt;
+          else m.totalReceivedAmount += amt;
+        } else if (dir === 'CREDIT') {
+          if (own) m.totalReceivedAmount += amt;
+          else m.totalSentAmount += amt;
+        }
+        const outward = own ? dir === 'DEBIT' : dir === 'CREDIT';
+        const party = text(own ? r.TXN_WITH_ACC : r.STATEMENT_FOR_ACC);
+        event('nagad-', r, when, 'NAGAD_TXN', `${text(r.TXN_TYPE) || 'Transaction'} of ${amt} ${outward ? 'to' : 'from'} ${party}`, {
+          Channel: text(r.CHANNEL),
+          TxnID: text(r.TXN_ID),
+        });
+      }
+      mfs.push(m);
+    }
+    base += list.length;
+  }
+
+  {
+    // bKash
+    const list = sources.bkash;
+    const index = yield* buildIndex(list, 'bkash-phone', BKASH_PHONE, progress);
+    const keys = matchedKeys(index);
+    const hits = positions(index, keys);
+    if (found('bKash', hits.length)) {
+      const m = { serviceName: 'bKash' as const, totalSentAmount: 0, totalReceivedAmount: 0, transactionCount: hits.length, topInteractingPartners: [] };
+      for (const i of hits) {
+        const r = list[i];
+        const when = parseDate(r.transactionDate);
+        if (!when) continue;
+        seen(when);
+        const sender = keys.has(phoneOf(r.sender));
+        const amt = amount(r.transactedAmount);
+        if (sender) m.totalSentAmount += amt;
+        else m.totalReceivedAmount += amt;
+        const party = text(sender ? r.receiver : r.sender);
+        event('bkash-', r, when, 'BKASH_TXN', `${text(r.trxType) || 'Transaction'} of ${amt} ${sender ? 'to' : 'from'} ${party}`, {
+          Reference: text(r.reference),
+          TxnID: text(r.trxId),
+        });
+      }
+      mfs.push(m);
+    }
+    base += list.length;
+  }
+
+  {
+    // Roket: no fixed layout yet, so each field is the first present of its names.
+    const list = sources.roket;
+    const index = yield* buildIndex(list, 'roket-phone', ROKET_PHONE, progress);
+    const keys = matchedKeys(index);
+    const hits = positions(index, keys);
+    if (found('Roket', hits.length)) {
+      const m = { serviceName: 'Roket' as const, totalSentAmount: 0, totalReceivedAmount: 0, transactionCount: hits.length, topInteractingPartners: [] };
+      for (const i of hits) {
+        const r = list[i];
+        const when = parseDate(firstPresent(r, ['TXN_DATE_TIME', 'transactionDate', 'date']));
+        if (!when) continue;
+        seen(when);
+        const account = text(firstPresent(r, ROKET_ACCOUNT));
+        const other = text(firstPresent(r, ROKET_OTHER));
+        const amt = amount(firstPresent(r, ['TXN_AMT', 'transactedAmount', 'amount']));
+        const dir = text(firstPresent(r, ['TXN_TYPE_DR_CR', 'transactionDirection'])).toUpperCase();
+        const debit = dir === 'DEBIT' || dir === 'D';
+        const credit = dir === 'CREDIT' || dir === 'C';
+        const own = keys.has(phoneOf(account));
+        if (own && debit) m.totalSentAmount += amt;
+        else if (own && credit) m.totalReceivedAmount += amt;
+        else if (!own && debit) m.totalReceivedAmount += amt;
+        else if (!own && credit) m.totalSentAmount += amt;
+        const outward = own ? debit : !debit;
+        const kind = text(firstPresent(r, ['TXN_TYPE', 'trxType'])) || 'Transaction';
+        event('roket-', r, when, 'ROKET_TXN', `${kind} of ${amt} ${outward ? 'to' : 'from'} ${own ? other : account}`, {
+          TxnID: text(firstPresent(r, ['TXN_ID', 'trxId'])),
+        });
+      }
+      mfs.push(m);
+    }
+    base += list.length;
+  }
+  if (mfs.length > 0) profile.mfsDataList = mfs;
+
+  {
+    // LAC/cell
+    const list = sources.lac;
+    const index = yield* buildIndex(list, imei ? 'lac-imei' : 'lac-phone', imei ? LAC_IMEI : LAC_PHONE, progress);
+    const keys = imei ? (index.has(id) ? new Set([id]) : new Set<string>()) : matchedKeys(index);
+    const hits = positions(index, keys);
+    if (found('LAC', hits.length)) {
+      const towers = new Counter((towerId) => ({ towerId, count: 0, firstSeen: new Date(0), lastSeen: new Date(0) }));
+      for (const i of hits) {
+        const r = list[i];
+        const when = parseDate(r.DATE_TIME);
+        if (!when) continue;
+        seen(when);
+        const tower = `${text(r.LAC)}-${text(r.CELL_ID)}`;
+        const t = towers.get(tower);
+        if (t.count === 0 || when < t.firstSeen) t.firstSeen = when;
+        if (t.count === 0 || when > t.lastSeen) t.lastSeen = when;
+        t.count++;
+        event('lac-', r, when, 'LAC_EVENT', `Presence at Tower ${tower}`, { Type: text(r.USAGE_TYPE), Address: text(r.ADDRESS) });
+      }
+      profile.lacData = { distinctTowersVisited: towers.map.size, topFrequentTowersLAC: towers.top(5) };
+    }
+    base += list.length;
+  }
+
+  {
+    // IPDR
+    const list = sources.ipdr;
+    const index = yield* buildIndex(list, imei ? 'ipdr-imei' : 'ipdr-phone', imei ? IPDR_IMEI : IPDR_PHONE, progress);
+    const handset = handsetKey(id);
+    const keys = imei ? (index.has(handset) ? new Set([handset]) : new Set<string>()) : matchedKeys(index);
+    const hits = positions(index, keys);
+    if (found('IPDR', hits.length)) {
+      let bytes = 0;
+      const apps = new Counter((app) => ({ app, count: 0 }));
+      const servers = new Counter((ip) => ({ ip, count: 0 }));
+      for (const i of hits) {
+        const r = list[i];
+        const when = parseDate(r.startTime) ?? parseDate(r.natBeginTime);
+        if (!when) continue;
+        seen(when);
+        bytes += amount(r.uplinkTrafficByte) + amount(r.downlinkTrafficByte);
+        const app = text(r.applicationType);
+        const server = text(r.serverIP);
+        if (app) apps.get(app).count++;
+        if (server) servers.get(server).count++;
+        event('ipdr-', r, when, 'IPDR_SESSION', `Data Session via ${text(r.publicIP)}`, { App: app, Server: server, URL: text(r.url) });
+      }
+      profile.ipdrData = { totalSessions: hits.length, totalDataVolumeMB: bytes / 1_048_576, topApps: apps.top(5), topServerIPs: servers.top(5) };
+    }
+    base += list.length;
+  }
+
+  if (!imei) {
+    // VoIP numbers are subscriber numbers only.
+    const list = sources.voip;
+    const index = yield* buildIndex(list, 'voip-phone', VOIP_PHONE, progress);
+    const keys = matchedKeys(index);
+    const hits = positions(index, keys);
+    if (found('VoIP', hits.length)) {
+      let minutes = 0;
+      const contacts = new Counter((number) => ({ number, count: 0 }));
+      for (const i of hits) {
+        const r = list[i];
+        const when = parseDate(r.timestamp);
+        if (!when) continue;
+        seen(when);
+        minutes += amount(r.durationMinutes);
+        const fromHere = keys.has(phoneOf(r.sourcePhoneNumber));
+        const counterpart = text(fromHere ? r.destinationPhoneNumber : r.sourcePhoneNumber);
+        if (counterpart) contacts.get(counterpart).count++;
+        event('voip-', r, when, 'VOIP_CALL', `${r.direction} VoIP call with ${counterpart}`, {
+          Type: text(r.callType),
+          Duration: r.durationMinutes === undefined ? '' : String(r.durationMinutes),
+          IP: text(r.ipAddress),
+        });
+      }
+      profile.voipData = { totalCalls: hits.length, totalDurationMinutes: minutes, topContacts: contacts.top(5) };
+    }
+  }
+
+  if (sourcesWithMatches.length === 0) return null;
+  profile.general = {
+    firstSeen: firstSeen === null ? null : new Date(firstSeen),
+    lastSeen: lastSeen === null ? null : new Date(lastSeen),
+    dataSources: [...sourcesWithMatches].sort(),
+    totalRecordsAcrossSources: totalRecords,
+  };
+  events.sort((x, y) => y.timestamp.getTime() - x.timestamp.getTime());
+  return { profile, events };
+}
