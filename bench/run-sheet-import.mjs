@@ -21,7 +21,8 @@ function run(...args) {
 
 const label = rows >= 1_000_000 ? `${rows / 1_000_000}M` : `${rows / 1000}k`;
 console.log(`Sheet import benchmark: Node ${process.version}, ${os.cpus().length} CPUs, load ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
-for (const kind of ['ipdr', 'lac']) {
+// DETECT_ONLY=1: only the same-number figures.
+for (const kind of process.env.DETECT_ONLY ? [] : ['ipdr', 'lac']) {
   const file = path.join(out, `${kind}-${label}.xlsx`);
   if (!existsSync(file)) run(`generate-${kind}`, String(rows), file);
   const mb = (statSync(file).size / 1_048_576).toFixed(1);
@@ -30,8 +31,9 @@ for (const kind of ['ipdr', 'lac']) {
     console.log(`${kind.toUpperCase().padEnd(5)} ${rows.toLocaleString('en-US')} rows, ${mb} MB .xlsx, ${label.padEnd(27)}: import ${r.importMs} ms (sheet read ${r.readMs} ms + records ${r.mapMs} ms; CPU ${r.cpuMs} ms), ${r.records.toLocaleString('en-US')} records, peak RSS ${r.peakMB} MB`);
   }
 }
-const small = run('detect', '250000');
+const small = run('detect', '100000');
 const large = run('detect', '1000000');
-console.log(`detectSameNumberABParty over 250,000 LAC records: ${small.detectMs} ms (${small.entries} entries), peak RSS ${small.peakMB} MB`);
-console.log(`detectSameNumberABParty over 1,000,000 LAC records: ${large.detectMs} ms (${large.entries} entries), peak RSS ${large.peakMB} MB`);
-console.log(`ratio 1M / 250k: ${(large.detectMs / small.detectMs).toFixed(2)} (4.00 is linear)`);
+for (const [n, r] of [['100,000', small], ['1,000,000', large]]) {
+  console.log(`same-number detection over ${n} LAC records: ${r.detectMs} ms at once, ${r.slicedMs} ms in slices (longest slice ${r.longestSliceMs} ms; ${r.entries} entries), peak RSS ${r.peakMB} MB`);
+}
+console.log(`ratio 1M / 100k: ${(large.detectMs / small.detectMs).toFixed(2)} at once, ${(large.slicedMs / small.slicedMs).toFixed(2)} in slices (10 is linear; goal: 1,000,000 within 2,000 ms)`);

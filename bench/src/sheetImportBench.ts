@@ -28,7 +28,8 @@ function nodeSheetWorker(): SheetWorker {
   thread.on('error', (error) => adapter.onerror?.({ error, message: error.message } as ErrorEvent));
   return adapter;
 }
-import { detectSameNumberABParty, LAC_SAME_NUMBER_FIELDS } from '../../ui/location/sameNumber';
+import { detectSameNumberABParty, LAC_SAME_NUMBER_FIELDS, scanSameNumbersSliced } from '../../ui/location/sameNumber';
+import { createTimeSlicer } from '../../ui/location/timeSlicer';
 import type { LacRecord } from '../../ui/location/lacRecord';
 
 const peakMB = () => Math.round(process.resourceUsage().maxRSS / 1024);
@@ -115,15 +116,25 @@ if (mode === 'generate-ipdr') {
   }));
 } else if (mode === 'detect') {
   const records = lacRecords(Number(a));
+  const options = { ...LAC_SAME_NUMBER_FIELDS, placeValues: ['1200', ''] as const, dateFrom: '2026-03-01', dateTo: '2026-03-15' };
   const runs: number[] = [];
+  const sliced: number[] = [];
+  let longestSlice = 0;
   let entries = 0;
   for (let r = 0; r < 3; r++) {
     const s = performance.now();
-    entries = detectSameNumberABParty(records, { ...LAC_SAME_NUMBER_FIELDS, placeValues: ['1200', ''], dateFrom: '2026-03-01', dateTo: '2026-03-15' }).length;
+    entries = detectSameNumberABParty(records, options).length;
     runs.push(performance.now() - s);
+    // As the view runs a large scan: slices of 12 ms, a zero-delay timer between them.
+    const slicer = createTimeSlicer();
+    const s2 = performance.now();
+    await scanSameNumbersSliced(records, options, slicer, () => {});
+    sliced.push(performance.now() - s2);
+    longestSlice = Math.max(longestSlice, slicer.finish());
   }
   runs.sort((x, y) => x - y);
-  console.log(JSON.stringify({ detectMs: Math.round(runs[1]), entries, peakMB: peakMB() }));
+  sliced.sort((x, y) => x - y);
+  console.log(JSON.stringify({ detectMs: Math.round(runs[1]), slicedMs: Math.round(sliced[1]), longestSliceMs: Math.round(longestSlice), entries, peakMB: peakMB() }));
 } else {
   console.error(`unknown mode ${mode}`);
   process.exit(2);

@@ -7,6 +7,8 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { LACProvider, useLACContext } from './LACContext';
 import { LacSameNumberView } from './LacSameNumberView';
 import type { LacFile } from './lacRecord';
+import { LAC_SAME_NUMBER_FIELDS, scanSameNumbers } from './sameNumber';
+import { SAME_NUMBER_SYNC_LIMIT } from './SameNumberView';
 
 beforeAll(() => {
   // The chart measures its box; jsdom has no layout.
@@ -67,4 +69,31 @@ describe('LAC same-number view', () => {
     expect(screen.getByText('এই LAC-Cell এ কোন রেকর্ড নেই।')).toBeTruthy();
     expect(screen.getByTestId('snab-count').textContent).toBe('0 রেকর্ড এই ফিল্টারে');
   });
+
+  it('scans a large dump in slices with progress, and a place typed meanwhile gives its own answer', async () => {
+    const n = SAME_NUMBER_SYNC_LIMIT + 5_000;
+    const pool = Array.from({ length: 400 }, (_, i) => `88017${String(11000000 + i * 37)}`);
+    const big: LacFile = {
+      ...file, id: 'big',
+      records: Array.from({ length: n }, (_, i) => ({
+        id: `b${i}`, sourceFileId: 'big', fileName: 'lac.xlsx', rowIndex: i + 2, MSISDN: pool[i % 400], OTHER_PARTY_NUMBER: pool[(i * 7 + 3) % 400],
+        DATE_TIME: at(1 + (i % 9), i % 24), USAGE_TYPE: 'MOC', LAC: i % 3 ? '1200' : '131', CELL_ID: '14845',
+      })),
+    };
+    renderView([big]);
+    expect(await screen.findByTestId('snab-progress')).toBeTruthy();
+    const inputs = { ...LAC_SAME_NUMBER_FIELDS, dateFrom: '2026-03-01', dateTo: '2026-03-09' };
+    const all = scanSameNumbers(big.records, inputs);
+    expect(await screen.findByText(`সনাক্তকৃত নম্বর (${all.entries.length})`, {}, { timeout: 10_000 })).toBeTruthy();
+    expect(screen.getByTestId('snab-count').textContent).toBe(`${all.scopeCount} রেকর্ড এই ফিল্টারে`);
+
+    // Two keystrokes: the first scan is cancelled, the count is that of the place typed last.
+    act(() => { fireEvent.change(screen.getByTestId('snab-lac'), { target: { value: '12' } }); });
+    act(() => { fireEvent.change(screen.getByTestId('snab-lac'), { target: { value: '1200' } }); });
+    const at1200 = scanSameNumbers(big.records, { ...inputs, placeValues: ['1200', ''] });
+    expect(at1200.scopeCount).toBeLessThan(all.scopeCount);
+    expect(at1200.entries.length).toBeGreaterThan(0);
+    expect(await screen.findByText(`${at1200.scopeCount} রেকর্ড এই ফিল্টারে`, {}, { timeout: 10_000 })).toBeTruthy();
+    expect(screen.getByText(`সনাক্তকৃত নম্বর (${at1200.entries.length})`)).toBeTruthy();
+  }, 30_000);
 });

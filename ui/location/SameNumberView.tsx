@@ -7,7 +7,10 @@ import { Bar, BarChart, CartesianGrid, Cell, ResponsiveContainer, Tooltip, XAxis
 import { AlertPanel, type AlertPanelType } from '../base/AlertPanel';
 import { downloadCSV, exportPDF } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
-import { detectSameNumberABParty, filterSameNumberScope, type SameNumberABPartyEntry, type SameNumberOptions } from './sameNumber';
+import {
+  scanSameNumbers, scanSameNumbersSliced, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan,
+} from './sameNumber';
+import { CancelledRun, createTimeSlicer } from './timeSlicer';
 import {
   barLabel, ENTRIES_PER_PAGE, nextSort, pageCount, pdfTableRows, RECORDS_PER_PAGE, seenText, sideOf, sortEntries, sortRecordsBy,
   summaryRows, typeLabel, type CsvTypeWording, type EntrySortKey, type RecordSortKind, type SortState,
@@ -150,6 +153,39 @@ function DetailDialog<R>({ config, entry, onClose }: { config: SameNumberViewCon
   );
 }
 
+/** Up to this many records the scan runs at once (tens of milliseconds); above it, in slices with progress. */
+export const SAME_NUMBER_SYNC_LIMIT = 20_000;
+
+const NO_ENTRIES: SameNumberABPartyEntry<never>[] = [];
+
+/**
+ * The scan of the current records and inputs. A large scan runs in slices
+ * (a newer input cancels the one under way); until it answers, `value` is
+ * null and `progress` gives the share done.
+ */
+function useSameNumberScan<R>(records: readonly R[], options: SameNumberOptions) {
+  const small = records.length <= SAME_NUMBER_SYNC_LIMIT;
+  const now = useMemo(() => (small ? scanSameNumbers(records, options) : null), [small, records, options]);
+  const [later, setLater] = useState<{ records: readonly R[]; options: SameNumberOptions; scan: SameNumberScan<R> } | null>(null);
+  const [progress, setProgress] = useState(0);
+  useEffect(() => {
+    if (small) return;
+    const slicer = createTimeSlicer();
+    setProgress(0);
+    scanSameNumbersSliced(records, options, slicer, setProgress).then(
+      (scan) => {
+        if (!slicer.cancelled) setLater({ records, options, scan });
+      },
+      (error) => {
+        if (!(error instanceof CancelledRun)) console.error('Same-number detection failed:', error);
+      },
+    );
+    return () => slicer.cancel();
+  }, [small, records, options]);
+  const value = now ?? (later && later.records === records && later.options === options ? later.scan : null);
+  return { value, progress };
+}
+
 export function SameNumberView<R>({ config, records, hasFiles, isLoading, dateRange }: SameNumberViewProps<R>) {
   const { fields } = config;
   const hasPlace = fields.placeFields !== undefined;
@@ -173,8 +209,9 @@ export function SameNumberView<R>({ config, records, hasFiles, isLoading, dateRa
     () => ({ ...fields, placeValues: hasPlace ? ([lac, cell] as const) : undefined, dateFrom, dateTo }),
     [fields, hasPlace, lac, cell, dateFrom, dateTo],
   );
-  const scopeCount = useMemo(() => filterSameNumberScope(records, options).length, [records, options]);
-  const entries = useMemo(() => detectSameNumberABParty(records, options), [records, options]);
+  const scan = useSameNumberScan(records, options);
+  const scopeCount = scan.value?.scopeCount ?? 0;
+  const entries = scan.value?.entries ?? (NO_ENTRIES as SameNumberABPartyEntry<R>[]);
   const sorted = useMemo(() => sortEntries(entries, sort), [entries, sort]);
   useEffect(() => setPage(1), [entries]);
 
@@ -194,7 +231,7 @@ export function SameNumberView<R>({ config, records, hasFiles, isLoading, dateRa
   }
   if (isLoading && records.length === 0) return <LoadingSpinner message={config.loadingMessage} />;
 
-  const empty = sorted.length === 0 ? config.emptyState({ placeSet, dateSet, scopeEmpty: scopeCount === 0 }) : null;
+  const empty = !scan.value ? null : sorted.length === 0 ? config.emptyState({ placeSet, dateSet, scopeEmpty: scopeCount === 0 }) : null;
   const [sideA, sideB] = config.sideLabels;
 
   return (
@@ -214,7 +251,7 @@ export function SameNumberView<R>({ config, records, hasFiles, isLoading, dateRa
           <label>তারিখ থেকে <input type="date" value={dateFrom} onChange={(e) => setDateFrom(e.target.value)} data-testid="snab-from" /></label>
           <label>তারিখ পর্যন্ত <input type="date" value={dateTo} onChange={(e) => setDateTo(e.target.value)} data-testid="snab-to" /></label>
         </div>
-        {anyInput && <p className="snab-count" data-testid="snab-count">{scopeCount} রেকর্ড এই ফিল্টারে</p>}
+        {anyInput && scan.value && <p className="snab-count" data-testid="snab-count">{scopeCount} রেকর্ড এই ফিল্টারে</p>}
         <div className="snab-exports">
           <button type="button" className="btn btn-small" disabled={sorted.length === 0}
             onClick={() => void exportPDF(config.pdfFileName(lac, cell), pdfTableRows(sorted), [...config.pdfHeaders], config.pdfTitle(lac, cell, dateFrom, dateTo))}>
@@ -227,7 +264,12 @@ export function SameNumberView<R>({ config, records, hasFiles, isLoading, dateRa
         </div>
       </div>
 
-      {empty ? (
+      {!scan.value ? (
+        <div className="card snab-progress" role="status" data-testid="snab-progress">
+          <p>Detecting numbers on both sides… {Math.floor(scan.progress * 100)}%</p>
+          <progress max={1} value={scan.progress} />
+        </div>
+      ) : empty ? (
         <AlertPanel type={empty.type} title={empty.title} message={empty.message} />
       ) : (
         <>

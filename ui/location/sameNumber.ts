@@ -1,8 +1,9 @@
 // Numbers that stand on both sides of the records at one place and time:
 // two people present at a scene who called or texted each other. Shared by
 // the LAC, CDR and SMS same-number views.
-import { parseDate } from '../base/dateUtils';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
+import { recordTime } from './lacTime';
+import type { TimeSlicer } from './timeSlicer';
 
 function allDigits(text: string): boolean {
   for (let i = 0; i < text.length; i++) {
@@ -50,123 +51,157 @@ export interface SameNumberOptions {
 
 const text = (v: unknown) => (v == null ? '' : String(v).trim());
 
-interface Scope<R> {
-  records: R[];
-  /** Event time of each kept record in ms, NaN when unreadable. */
-  times: number[];
-  /** Normalised A and B sides of each kept record. */
-  aNorm: string[];
-  bNorm: string[];
+/** The place and date steps' count and the detected numbers, from one scan. */
+export interface SameNumberScan<R> {
+  /** Records left after the place and date steps (the view shows their count). */
+  scopeCount: number;
+  entries: SameNumberABPartyEntry<R>[];
 }
 
-function scope<R>(records: readonly R[], o: SameNumberOptions): Scope<R> {
+/** How many records a scan reads between two progress reports (a power of two). */
+const STEP = 4096;
+
+/**
+ * The whole detection as steps: yields the share done now and then, so the
+ * same definition runs straight through or in slices (see
+ * `scanSameNumbersSliced`). One pass over the records does the place and
+ * date steps and the number rule; record times are read only where a date
+ * is set, and otherwise only for the records of detected numbers.
+ */
+export function* sameNumberSteps<R>(records: readonly R[], o: SameNumberOptions): Generator<number, SameNumberScan<R>, void> {
   const get = (r: R, k: string) => (r as Record<string, unknown>)[k];
   const lac = text(o.placeValues?.[0]);
   const cell = text(o.placeValues?.[1]);
   const from = o.dateFrom ? startOfLocalDay(o.dateFrom) : NaN;
   const to = o.dateTo ? endOfLocalDay(o.dateTo) : NaN;
   const byDate = Boolean(o.dateFrom || o.dateTo);
-  const out: R[] = [];
-  const times: number[] = [];
-  const aNorm: string[] = [];
+  const total = records.length;
+  // Positions of the kept records in `records`; their times when read for the date step.
+  const kept = new Int32Array(total);
+  const keptTimes = byDate ? new Float64Array(total) : null;
+  // Numbers become small ids: every number seen on the A side gets one, in
+  // order of first appearance; a B side that never stood on the A side can
+  // never be dual and keeps -1 (a map of every B number, most of a large
+  // dump, would be the costly part).
+  const ids = new Map<string, number>();
+  const firstAPos: number[] = [];
+  const aId = new Int32Array(total);
   const bNorm: string[] = [];
-  // One visit per record: on large dumps reading the records again costs more than the work itself.
-  for (const r of records) {
+  let n = 0;
+  // Shares of the progress: the scope pass, then the passes over the kept records.
+  const scopeShare = 0.7;
+  for (let r = 0; r < total; r++) {
+    if ((r & (STEP - 1)) === 0 && r > 0) yield (scopeShare * r) / total;
+    const rec = records[r];
     if (o.placeFields) {
-      if (lac && text(get(r, o.placeFields[0])) !== lac) continue;
-      if (cell && text(get(r, o.placeFields[1])) !== cell) continue;
+      if (lac && text(get(rec, o.placeFields[0])) !== lac) continue;
+      if (cell && text(get(rec, o.placeFields[1])) !== cell) continue;
     }
-    const d = parseDate(get(r, o.timeField));
-    const t = d ? d.getTime() : NaN;
-    if (byDate) {
+    if (keptTimes) {
+      const t = recordTime(get(rec, o.timeField));
       if (Number.isNaN(t)) continue;
       if (!Number.isNaN(from) && t < from) continue;
       if (!Number.isNaN(to) && t > to) continue;
+      keptTimes[n] = t;
     }
-    out.push(r);
-    times.push(t);
-    aNorm.push(normalizeBdNumber(get(r, o.aField)));
-    bNorm.push(normalizeBdNumber(get(r, o.bField)));
+    const a = normalizeBdNumber(get(rec, o.aField));
+    let id = -1;
+    if (a) {
+      id = ids.get(a) ?? -1;
+      if (id < 0) {
+        id = firstAPos.length;
+        ids.set(a, id);
+        firstAPos.push(n);
+      }
+    }
+    aId[n] = id;
+    bNorm.push(normalizeBdNumber(get(rec, o.bField)));
+    kept[n++] = r;
   }
-  return { records: out, times, aNorm, bNorm };
-}
-
-/** The records left after the place and date steps (the view shows their count). */
-export function filterSameNumberScope<R>(records: readonly R[], o: SameNumberOptions): R[] {
-  return scope(records, o).records;
-}
-
-interface Group {
-  label: string;
-  /** Positions in the scoped list; a record naming the number twice is there twice. */
-  list: number[];
-}
-
-/** One entry per number found on both sides, in order of first appearance (unsorted). */
-export function detectSameNumberABParty<R>(records: readonly R[], o: SameNumberOptions): SameNumberABPartyEntry<R>[] {
-  const { records: scoped, times, aNorm, bNorm } = scope(records, o);
-  const get = (r: R, k: string) => (r as Record<string, unknown>)[k];
-  // First written form of each number, kept as the position of its record.
-  const firstA = new Map<string, number>();
-  for (let i = 0; i < scoped.length; i++) {
-    const a = aNorm[i];
-    if (a && !firstA.has(a)) firstA.set(a, i);
-  }
-  // B forms only of numbers also seen on the A side: the others can never be
-  // dual, and a map of every B number (most of a large dump) is the costly part.
-  const firstB = new Map<string, number>();
-  for (let i = 0; i < scoped.length; i++) {
+  const rest = (pass: number, i: number) => scopeShare + ((1 - scopeShare) * (pass + i / Math.max(1, n))) / 3;
+  const numbers = firstAPos.length;
+  // First B form of each number, as the position of its record; -1 while none.
+  const firstBPos = new Int32Array(numbers).fill(-1);
+  const bId = new Int32Array(n);
+  for (let i = 0; i < n; i++) {
+    if ((i & (STEP - 1)) === 0 && i > 0) yield rest(0, i);
     const b = bNorm[i];
-    if (b && firstA.has(b) && !firstB.has(b)) firstB.set(b, i);
+    const id = b ? (ids.get(b) ?? -1) : -1;
+    bId[i] = id;
+    if (id >= 0 && firstBPos[id] < 0) firstBPos[id] = i;
   }
-  const groups = new Map<string, Group>();
-  const groupOf = (n: string) => {
-    let g = groups.get(n);
-    if (!g) {
-      g = { label: '', list: [] };
-      groups.set(n, g);
+  // Grouping: list sizes first, then one array of every list, each in record
+  // order (a record naming the number on both sides is there twice).
+  const size = new Int32Array(numbers);
+  const order: number[] = [];
+  // The side of the last record naming the number: it picks the label (B when both).
+  const lastOnB = new Uint8Array(numbers);
+  for (let i = 0; i < n; i++) {
+    const a = aId[i];
+    const b = bId[i];
+    if (a >= 0 && firstBPos[a] >= 0) {
+      if (size[a]++ === 0) order.push(a);
+      lastOnB[a] = 0;
     }
-    return g;
-  };
-  for (let i = 0; i < scoped.length; i++) {
-    const a = aNorm[i];
-    const b = bNorm[i];
-    if (a && firstB.has(a)) {
-      const g = groupOf(a);
-      g.list.push(i);
-      g.label = text(get(scoped[firstA.get(a)!], o.aField));
-    }
-    if (b && firstB.has(b)) {
-      const g = groupOf(b);
-      g.list.push(i);
-      g.label = text(get(scoped[firstB.get(b)!], o.bField));
+    if (b >= 0 && firstBPos[b] >= 0) {
+      if (size[b]++ === 0) order.push(b);
+      lastOnB[b] = 1;
     }
   }
-  const out: SameNumberABPartyEntry<R>[] = [];
-  for (const [n, g] of groups) {
+  const startOf = new Int32Array(numbers + 1);
+  for (let id = 0; id < numbers; id++) startOf[id + 1] = startOf[id] + size[id];
+  const fill = startOf.slice(0, numbers);
+  const lists = new Int32Array(startOf[numbers]);
+  for (let i = 0; i < n; i++) {
+    if ((i & (STEP - 1)) === 0 && i > 0) yield rest(1, i);
+    const a = aId[i];
+    const b = bId[i];
+    if (a >= 0 && firstBPos[a] >= 0) lists[fill[a]++] = i;
+    if (b >= 0 && firstBPos[b] >= 0) lists[fill[b]++] = i;
+  }
+  const keptRecord = (i: number) => records[kept[i]];
+  const timeOf = (i: number) => (keptTimes ? keptTimes[i] : recordTime(get(keptRecord(i), o.timeField)));
+  const entries: SameNumberABPartyEntry<R>[] = [];
+  let done = 0;
+  let nextReport = STEP;
+  for (const id of order) {
+    const lo = startOf[id];
+    const hi = startOf[id + 1];
+    done += hi - lo;
+    if (done >= nextReport) {
+      nextReport = done + STEP;
+      yield rest(2, Math.min(n, done / 2));
+    }
     let countA = 0;
     let countB = 0;
     let sameRecord = false;
-    for (const i of g.list) {
-      if (aNorm[i] === n) countA++;
-      if (bNorm[i] === n) countB++;
-      if (aNorm[i] === bNorm[i]) sameRecord = true;
+    for (let k = lo; k < hi; k++) {
+      const i = lists[k];
+      if (aId[i] === id) countA++;
+      if (bId[i] === id) countB++;
+      if (aId[i] === bId[i]) sameRecord = true;
     }
     if (countA === 0 || countB === 0) continue;
     const activityBreakdown: Record<string, number> = {};
     let first = Infinity;
     let last = -Infinity;
-    const list = g.list.map((i) => scoped[i]);
-    for (const i of g.list) {
-      const act = text(get(scoped[i], o.activityField)) || 'Unknown';
+    const list = new Array<R>(hi - lo);
+    for (let k = lo; k < hi; k++) {
+      const i = lists[k];
+      const rec = keptRecord(i);
+      list[k - lo] = rec;
+      const act = text(get(rec, o.activityField)) || 'Unknown';
       activityBreakdown[act] = (activityBreakdown[act] ?? 0) + 1;
-      const t = times[i];
+      const t = timeOf(i);
       if (Number.isNaN(t)) continue;
       if (t < first) first = t;
       if (t > last) last = t;
     }
-    out.push({
-      number: g.label,
+    const label = lastOnB[id]
+      ? text(get(keptRecord(firstBPos[id]), o.bField))
+      : text(get(keptRecord(firstAPos[id]), o.aField));
+    entries.push({
+      number: label,
       type: sameRecord ? 'same_record' : 'dual_role',
       recordCount: list.length,
       countAsAParty: countA,
@@ -177,7 +212,65 @@ export function detectSameNumberABParty<R>(records: readonly R[], o: SameNumberO
       lastSeen: last === -Infinity ? undefined : new Date(last),
     });
   }
-  return out;
+  return { scopeCount: n, entries };
+}
+
+/** The detection in one go: the place and date count and the numbers. */
+export function scanSameNumbers<R>(records: readonly R[], o: SameNumberOptions): SameNumberScan<R> {
+  const steps = sameNumberSteps(records, o);
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
+  }
+}
+
+/**
+ * The detection in slices of the slicer's budget, the window painting and
+ * taking input between them; `onProgress` gets the share done. A cancelled
+ * slicer ends the run with `CancelledRun`.
+ */
+export async function scanSameNumbersSliced<R>(
+  records: readonly R[],
+  o: SameNumberOptions,
+  slicer: TimeSlicer,
+  onProgress?: (done: number) => void,
+): Promise<SameNumberScan<R>> {
+  const steps = sameNumberSteps(records, o);
+  for (;;) {
+    const r = steps.next();
+    if (r.done) {
+      slicer.finish();
+      return r.value;
+    }
+    if (slicer.due()) {
+      onProgress?.(r.value);
+      await slicer.pause();
+    }
+  }
+}
+
+/** The records left after the place and date steps (the view shows their count). */
+export function filterSameNumberScope<R>(records: readonly R[], o: SameNumberOptions): R[] {
+  const get = (r: R, k: string) => (r as Record<string, unknown>)[k];
+  const lac = text(o.placeValues?.[0]);
+  const cell = text(o.placeValues?.[1]);
+  const from = o.dateFrom ? startOfLocalDay(o.dateFrom) : NaN;
+  const to = o.dateTo ? endOfLocalDay(o.dateTo) : NaN;
+  const byDate = Boolean(o.dateFrom || o.dateTo);
+  return records.filter((r) => {
+    if (o.placeFields) {
+      if (lac && text(get(r, o.placeFields[0])) !== lac) return false;
+      if (cell && text(get(r, o.placeFields[1])) !== cell) return false;
+    }
+    if (!byDate) return true;
+    const t = recordTime(get(r, o.timeField));
+    return !Number.isNaN(t) && !(!Number.isNaN(from) && t < from) && !(!Number.isNaN(to) && t > to);
+  });
+}
+
+/** One entry per number found on both sides, in order of first appearance (unsorted). */
+export function detectSameNumberABParty<R>(records: readonly R[], o: SameNumberOptions): SameNumberABPartyEntry<R>[] {
+  return scanSameNumbers(records, o).entries;
 }
 
 /** The LAC use: subscriber and other party of the location dump. */

@@ -4,4 +4,8 @@ import type { ViewLoaders } from '../base/viewTypes';
 export const views: ViewLoaders = {
   nagadNetworkVisualizer: () => import('./NagadNetworkVisualizer').then((m) => m.NagadNetworkVisualizer),
   bkashNetworkVisualizer: () => import('./BkashNetworkVisualizer').then((m) => m.BkashNetworkVisualizer),
+  nagadTransactionDashboard: () => import('./StatementDashboards').then((m) => m.NagadTransactionDashboard),
+  bkashTransactionDashboard: () => import('./StatementDashboards').then((m) => m.BkashTransactionDashboard),
+  nagadFrequentContacts: () => import('./FrequentContactsViews').then((m) => m.NagadFrequentContacts),
+  bkashFrequentContacts: () => import('./FrequentContactsViews').then((m) => m.BkashFrequentContacts),
 };
