@@ -10,7 +10,7 @@ import type { RuleSignal } from './mfsTransactions';
 import { indexMfsPool } from './poolIndex';
 import { useFraudDetectors, type FraudDetectorResults } from './useFraudDetectors';
 import { useMfsPool } from './useMfsPool';
-import { MfsEmptyState } from './MfsEmptyState';
+import { MfsEmptyState, PoolProgress } from './MfsEmptyState';
 import './fraud.css';
 
 export type HubTab = 'layered' | 'network' | 'mule' | 'typology' | 'aml' | 'timeline' | 'agent' | 'report';
@@ -227,7 +227,7 @@ function ReportTab({ result }: { result: HybridFraudResult | null }) {
 }
 
 export function FraudIntelligenceHub({ currentViewId, ai = fraudAiCall }: ViewProps & { ai?: AiCall }) {
-  const { pool, recordCount } = useMfsPool();
+  const { pool, recordCount, ready, progress: poolProgress } = useMfsPool();
   const [tab, setTab] = useState<HubTab>(() => hubTabFromViewId(currentViewId));
   useEffect(() => setTab(hubTabFromViewId(currentViewId)), [currentViewId]);
   const [busy, setBusy] = useState(false);
@@ -236,7 +236,10 @@ export function FraudIntelligenceHub({ currentViewId, ai = fraudAiCall }: ViewPr
   const running = useRef(false);
   const { results, progress } = useFraudDetectors(pool);
 
-  if (recordCount === 0 || pool.length === 0) return <MfsEmptyState line="Fraud Intelligence ব্যবহার করতে ডেটা গ্রিড থেকে ফাইল সিলেক্ট করুন।" />;
+  const empty = <MfsEmptyState line="Fraud Intelligence ব্যবহার করতে ডেটা গ্রিড থেকে ফাইল সিলেক্ট করুন।" />;
+  if (recordCount === 0) return empty;
+  if (!ready) return <PoolProgress progress={poolProgress} />;
+  if (pool.length === 0) return empty;
 
   const run = async () => {
     if (running.current) return;
@@ -259,7 +262,7 @@ export function FraudIntelligenceHub({ currentViewId, ai = fraudAiCall }: ViewPr
       <header className="fraud-header">
         <h2>MFS Fraud Intelligence Hub</h2>
         <p className="muted">bKash, Nagad, Roket - Rule + AI Hybrid | Network Linkage | Mule | Typology | AML</p>
-        <p className="fraud-counts">মোট {pool.length} ট্রানজেকশন, {indexMfsPool(pool).accountCount} অ্যাকাউন্ট</p>
+        <p className="fraud-counts">মোট {pool.length} ট্রানজেকশন, {results ? indexMfsPool(pool).accountCount : '…'} অ্যাকাউন্ট</p>
       </header>
       <nav className="fraud-tabs" role="tablist">
         {HUB_TABS.map((t) => (

@@ -5,11 +5,11 @@
 // whose time could be read (see `hasTime`).
 import type { MfsTransaction } from './mfsTransactions';
 import { indexMfsPool, isRealCounterparty } from './poolIndex';
+import { groupDigits } from './amountText';
 
 const DAY_MS = 86_400_000;
 const TEN_MINUTES = 600_000;
-const grouping = new Intl.NumberFormat('en-US');
-const bdt = (n: number) => grouping.format(n);
+const bdt = groupDigits;
 const utcDay = (t: MfsTransaction) => Math.floor(t.timestamp.getTime() / DAY_MS);
 const timed = (list: readonly MfsTransaction[]) => list.filter((t) => t.hasTime);
 
