@@ -47,7 +47,6 @@ export function amlSignalsOf(result: HybridFraudResult | null): AmlSignal[] {
   }));
 }
 
-const TIMELINE_SHOWN = 100;
 const LINKS_SHOWN = 10;
 
 function LayeredTab({ result, busy, error, onRun }: { result: HybridFraudResult | null; busy: boolean; error: string | null; onRun: () => void }) {
@@ -175,13 +174,13 @@ function DetectorTab({ tab, results, result }: { tab: Exclude<HubTab, 'layered' 
           <h3>Behavioural Timeline</h3>
           <p className="muted">Transaction, activity spike - এক timeline এ</p>
           <ul className="fraud-timeline">
-            {results.timeline.slice(0, TIMELINE_SHOWN).map((e) => (
+            {results.timeline.map((e) => (
               <li key={e.id} className={e.type === 'activity_spike' ? 'fraud-spike' : undefined}>
                 <span className="fraud-time">{formatDateTime(e.timestamp)}</span> <span className="fraud-badge">{e.type}</span> {e.title}
               </li>
             ))}
           </ul>
-          {results.timeline.length > TIMELINE_SHOWN && <p className="small muted">Showing first {TIMELINE_SHOWN} of {results.timeline.length} events</p>}
+          {results.timelineTotal > results.timeline.length && <p className="small muted">Showing first {results.timeline.length} of {results.timelineTotal} events</p>}
         </section>
       );
     case 'agent':

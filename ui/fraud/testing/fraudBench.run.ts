@@ -4,7 +4,7 @@ import { it } from 'vitest';
 import type { BkashRecord, NagadRecord } from '../../mobile_money';
 import { normalizeMfsTransactions, normalizeMfsTransactionsInSteps, runFraudRules, type MfsTransaction } from '../mfsTransactions';
 import { traceMoneyFlow } from '../moneyFlowTrace';
-import { buildAccountNetwork, buildBehaviouralTimeline, detectAccountLinkage, detectMuleAccounts, matchFraudTypologies, profileAgentRisk } from '../fraudDetectors';
+import { behaviouralTimelineHead, buildAccountNetwork, detectAccountLinkage, detectMuleAccounts, matchFraudTypologies, profileAgentRisk } from '../fraudDetectors';
 import { indexMfsPool } from '../poolIndex';
 
 const pad = (n: number, w: number) => String(n).padStart(w, '0');
@@ -64,7 +64,7 @@ function timeAll(sizes: number[], rounds = 5): number[] {
       t = performance.now();
       step(() => runFraudRules(pool));
       step(() => indexMfsPool(pool));
-      for (const detector of [detectMuleAccounts, matchFraudTypologies, detectAccountLinkage, buildAccountNetwork, buildBehaviouralTimeline, profileAgentRisk]) {
+      for (const detector of [detectMuleAccounts, matchFraudTypologies, detectAccountLinkage, buildAccountNetwork, (p: MfsTransaction[]) => behaviouralTimelineHead(p, 100), profileAgentRisk]) {
         step(() => detector(pool));
       }
       totals[k].push(performance.now() - t0);
