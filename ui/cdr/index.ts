@@ -10,7 +10,7 @@ export * from './usageTypes';
 export * from './towerEnrichment';
 // The derived analytics' types and the export label, for the CDR tools.
 export type {
-  BehavioralFingerprint, DeviceAnalyticsEntry, Directionality, ImeiChangeEvent, SimCardAnalyticsEntry, SimChangeEvent,
+  BehavioralFingerprint, DeviceAnalyticsEntry, Directionality, ImeiChangeEvent, LocationTimelineEntry, SimCardAnalyticsEntry, SimChangeEvent,
 } from './cdrAnalytics';
 export { exportFileLabel } from './exportFileLabel';
 // The graph data, for the link graphs.

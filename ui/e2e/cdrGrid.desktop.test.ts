@@ -3,12 +3,11 @@
 // graph-metrics module worker started by the CDR store inside the web view.
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startDesktop, type DesktopSession } from './desktop';
+import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 
-const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const DROPPED = ['GP_CDR_01711223344.xlsx', 'GP_CDR_01713667788_noheader.xlsx', 'Robi_CDR_01819556677.xlsx'];
 let app: DesktopSession;
 
@@ -35,17 +34,8 @@ describe('CDR data grid and graph metrics in the desktop window', () => {
     await app.exec('document.querySelector("[data-section=cdr] .sidebar-section-head").click();');
     // Addresses come from the tower list, which loads by itself after start.
     await app.waitFor('Number(document.querySelector("[data-testid=tower-status]")?.dataset.towerCount) > 0', 60_000);
-    const files = DROPPED.map((name) => ({ name, base64: readFileSync(join(top, 'samples', 'cdr', name)).toString('base64') }));
-    await app.exec(
-      `const dt = new DataTransfer();
-       for (const f of arguments[0]) {
-         const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
-         dt.items.add(new File([bytes], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-       }
-       const zone = document.querySelector('[data-upload-panel=cdr] .upload-dropzone');
-       for (const type of ['dragenter', 'drop']) zone.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));`,
-      [files],
-    );
+    const files = DROPPED.map((name) => sampleFile(`cdr/${name}`));
+    await dropInWindow(app, zoneOf('cdr'), files);
     await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-progress-item[data-status=success]").length === 3', 60_000);
     await app.waitFor('document.querySelector("main[data-content-view=data] .cdr-grid tbody tr")', 30_000);
     expect(await app.exec<number>('return document.querySelectorAll("[data-file-tab]").length;')).toBe(3);

@@ -7,6 +7,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -46,18 +47,7 @@ async function dropSamples() {
   const { page } = session;
   await page.click('[data-section="cdr"] .sidebar-section-head');
   await page.locator('[data-upload-panel="cdr"]').getByText('Upload & Tag CDR Files').waitFor();
-  const files = DROPPED.map((p) => ({ name: p.split('/').pop()!, base64: readFileSync(join(samples, p)).toString('base64') }));
-  const transfer = await page.evaluateHandle((list) => {
-    const dt = new DataTransfer();
-    for (const f of list) {
-      const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
-      dt.items.add(new File([bytes], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-    }
-    return dt;
-  }, files);
-  const zone = '[data-upload-panel="cdr"] .upload-dropzone';
-  await page.dispatchEvent(zone, 'dragenter', { dataTransfer: transfer });
-  await page.dispatchEvent(zone, 'drop', { dataTransfer: transfer });
+  await dropOnPage(page, zoneOf('cdr'), DROPPED.map((p) => sampleFile(p)));
   await page.locator('[data-upload-panel="cdr"]').getByText('Uploaded Files: (3)').waitFor({ timeout: 30_000 });
   await page.locator('main[data-content-view="data"] .cdr-grid').waitFor({ timeout: 30_000 });
 }

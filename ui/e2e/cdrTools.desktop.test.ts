@@ -1,12 +1,9 @@
 // The real window: the sample case's CDRs dropped on the CDR panel, then the
 // activity ranking lists the subscribers and opens a number's detail.
-import { readFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startDesktop, type DesktopSession } from './desktop';
+import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 
-const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 let app: DesktopSession;
 
 beforeAll(async () => {
@@ -22,16 +19,8 @@ describe('activity ranking in the desktop window', () => {
   it('ranks the sample subscribers and opens the detail of the busiest', { timeout: 120_000 }, async () => {
     await app.exec('document.querySelector("[data-section=cdr] .sidebar-section-head").click();');
     await app.waitFor('document.querySelector("[data-upload-panel=cdr] .upload-dropzone")', 30_000);
-    const files = ['GP_CDR_01711223344.xlsx', 'Robi_CDR_01819556677.xlsx'].map((name) => ({
-      name, base64: readFileSync(join(top, 'samples', 'cdr', name)).toString('base64'),
-    }));
-    await app.exec(
-      `const dt = new DataTransfer();
-       for (const f of arguments[0]) dt.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-       const zone = document.querySelector('[data-upload-panel=cdr] .upload-dropzone');
-       for (const t of ['dragenter', 'drop']) zone.dispatchEvent(new DragEvent(t, { bubbles: true, cancelable: true, dataTransfer: dt }));`,
-      [files],
-    );
+    const files = ['GP_CDR_01711223344.xlsx', 'Robi_CDR_01819556677.xlsx'].map((name) => sampleFile(`cdr/${name}`));
+    await dropInWindow(app, zoneOf('cdr'), files);
     await app.waitFor('document.querySelector("main[data-content-view=data]")', 60_000);
     // Both workbooks must be in before ranking, or the first one alone decides the order.
     await app.waitFor('document.querySelector("[data-upload-panel=cdr]").textContent.includes("Uploaded Files: (2)")', 60_000);

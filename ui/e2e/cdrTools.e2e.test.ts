@@ -3,12 +3,13 @@
 // behavioural matching, the planted SIM in two handsets among the swaps, and
 // the same-number view over CDRs with its Bengali PDF.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -32,14 +33,7 @@ beforeAll(async () => {
   });
   await page.click('[data-section="cdr"] .sidebar-section-head');
   await page.locator('[data-upload-panel="cdr"]').getByText('Upload & Tag CDR Files').waitFor();
-  const files = DROPPED.map((p) => ({ name: p.split('/').pop()!, base64: readFileSync(join(samples, p)).toString('base64') }));
-  const transfer = await page.evaluateHandle((list) => {
-    const dt = new DataTransfer();
-    for (const f of list) dt.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-    return dt;
-  }, files);
-  await page.dispatchEvent('[data-upload-panel="cdr"] .upload-dropzone', 'dragenter', { dataTransfer: transfer });
-  await page.dispatchEvent('[data-upload-panel="cdr"] .upload-dropzone', 'drop', { dataTransfer: transfer });
+  await dropOnPage(page, zoneOf('cdr'), DROPPED.map((p) => sampleFile(p)));
   await page.locator('[data-upload-panel="cdr"]').getByText('Uploaded Files: (3)').waitFor({ timeout: 30_000 });
 }, 90_000);
 

@@ -2,7 +2,7 @@
 // the second set of CDR tools: data quality with its JSON report, a saved
 // AND/OR query, the pattern analyzer's planted chain, a batch export of
 // three sources caught as downloads, the suspect profile with print and CSV,
-// the location contacts of the trip to Chattogram, and the merged timeline.
+// the location contacts after the last home activity, and the merged timeline.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -169,5 +169,90 @@ describe('CDR tools, second set, on the sample case', () => {
     await page.getByTestId('export-history').getByText('Sources: CDR Data, SMS Data, IPDR Data • Formats: CSV').waitFor();
     await shot('cdr-batch-export');
     page.removeAllListeners('download');
+  });
+
+  it('profiles Rahim across every record, prints a copy of the panel and exports the CSV', async () => {
+    const { page } = session;
+    await openView('suspectProfiling');
+    const view = page.getByTestId('suspect-profiling-view');
+    await view.getByRole('combobox').selectOption('8801711223344');
+    const profile = page.getByTestId('suspect-profile');
+    await profile.waitFor({ timeout: 30_000 });
+    expect(await profile.locator('h3').first().textContent()).toBe('Suspect Profile: 8801711223344 Number');
+    expect(await profile.textContent()).toContain('356789101234560');
+    expect(await profile.textContent()).toContain('352468091357920');
+    // No AI service in the browser flow: the view says so.
+    await page.getByTestId('ai-summary').getByText('API key not configured', { exact: false }).waitFor({ timeout: 20_000 });
+    await shot('cdr-suspect-profile');
+    const [popup] = await Promise.all([page.waitForEvent('popup'), profile.getByRole('button', { name: 'Print' }).click()]);
+    await popup.waitForFunction(() => document.title === 'Suspect Profile');
+    expect(await popup.evaluate(() => [document.querySelectorAll('link, script').length, document.body.textContent?.includes('8801711223344')])).toEqual([0, true]);
+    expect(await popup.evaluate(() => getComputedStyle(document.querySelector('.no-print')!).display)).toBe('none');
+    await popup.close();
+    const [d] = await Promise.all([page.waitForEvent('download'), profile.getByRole('button', { name: 'Export CSV' }).click()]);
+    expect(d.suggestedFilename()).toBe('suspect_profile_8801711223344.csv');
+    const csv = await saved(d, 'profile.csv');
+    expect(csv.split('\r\n')[0]).toBe('Category,Metric,Value');
+    expect(csv).toContain('Device Associations,Associated Entities,');
+  });
+
+  it('suggests the towers used after the last home activity and splits the contacts there', async () => {
+    const { page } = session;
+    await openView('locationContactAnalysis');
+    const view = page.getByTestId('location-contact-view');
+    await view.getByLabel('Target Number').selectOption('8801711223344');
+    const first = page.getByTestId('location-suggestion').first();
+    await first.waitFor({ timeout: 30_000 });
+    expect(await first.textContent()).toMatch(/^🥇 .+\d+-\d+ · \d+ records?First seen: \d\d\/\d\d\/\d{4} /);
+    await first.click();
+    const analysis = page.getByTestId('location-analysis');
+    await analysis.waitFor({ timeout: 30_000 });
+    const counts = await analysis.locator('.tools-stat-value').allTextContents();
+    expect(Number(counts[0]) + Number(counts[1])).toBeGreaterThan(0);
+    await page.getByTestId('ai-summary').getByText('API key not configured', { exact: false }).waitFor({ timeout: 20_000 });
+    await shot('cdr-location-contacts');
+    const table = Number(counts[0]) > 0 ? page.getByTestId('new-contacts') : page.getByTestId('maintained-contacts');
+    const [d] = await Promise.all([page.waitForEvent('download'), table.getByRole('button', { name: 'Export CSV' }).click()]);
+    expect(d.suggestedFilename()).toMatch(/^location_contact_analysis_(new|maintained)_8801711223344\.csv$/);
+    expect((await saved(d, 'contacts.csv')).split('\r\n')[0]).toBe('CONTACT NUMBER,CALL COUNT (NEW LOC),"TOTAL DURATION (NEW LOC, S)",FIRST CALL (NEW LOC),LAST CALL (NEW LOC)');
+    // The open tower closes on a second click.
+    await first.click();
+    expect(await analysis.count()).toBe(0);
+  });
+
+  it('merges calls, SMS and IPDR into one timeline, zooms and exports it', async () => {
+    const { page } = session;
+    await openView('advancedTimeline');
+    const view = page.getByTestId('advanced-timeline-view');
+    const stats = page.getByTestId('timeline-stats');
+    await stats.waitFor({ timeout: 30_000 });
+    const total = async () => Number((await stats.locator('.tools-stat-value').first().textContent()) ?? '0');
+    const all = await total();
+    expect(all).toBeGreaterThan(2000);
+    const days = Number(await stats.locator('.tools-stat-value').nth(2).textContent());
+    await view.getByRole('button', { name: 'Zoom In' }).click();
+    expect(Number(await stats.locator('.tools-stat-value').nth(2).textContent())).toBeGreaterThan(days);
+    await view.getByRole('button', { name: 'Zoom In' }).click();
+    expect(Number(await stats.locator('.tools-stat-value').nth(2).textContent())).toBe(all);
+    // Only the groups in sight are drawn.
+    expect(await page.getByTestId('timeline-group').count()).toBeLessThan(60);
+    await page.getByTestId('timeline-list').evaluate((el) => { el.scrollTop = el.scrollHeight / 2; el.dispatchEvent(new Event('scroll')); });
+    await page.getByTestId('timeline-group').first().waitFor();
+    await view.getByRole('button', { name: 'Zoom Out' }).click();
+    await shot('cdr-advanced-timeline-zoom');
+    await view.getByRole('group', { name: 'Event Types' }).getByLabel('CDR').uncheck();
+    const withoutCdr = await total();
+    expect(withoutCdr).toBeLessThan(all);
+    expect(withoutCdr).toBeGreaterThan(0);
+    await shot('cdr-advanced-timeline');
+    await view.getByRole('button', { name: 'Fullscreen' }).click();
+    await shot('cdr-advanced-timeline-full');
+    await view.getByRole('button', { name: 'Exit Fullscreen' }).click({ timeout: 5000 });
+    const [d] = await Promise.all([page.waitForEvent('download'), view.getByRole('button', { name: 'Export' }).click()]);
+    expect(d.suggestedFilename()).toBe('advanced_timeline.csv');
+    const lines = (await saved(d, 'timeline.csv')).trimEnd().split('\r\n');
+    expect(lines[0]).toBe('Timestamp,Type,Title,Description,A-Party,B-Party,Location');
+    expect(lines).toHaveLength(withoutCdr + 1);
+    expect(session.pageErrors ?? []).toEqual([]);
   });
 });

@@ -2,12 +2,13 @@
 // Chromium: the embedded towers load, each file gets its line, the broken
 // file fails alone, the grid opens, and files can be renamed and removed.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, rmSync, symlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -38,18 +39,6 @@ afterAll(async () => {
   if (servedDir) rmSync(servedDir, { recursive: true, force: true });
 });
 
-async function dropFiles(selector: string, files: Array<{ name: string; base64: string }>) {
-  const transfer = await session.page.evaluateHandle((list) => {
-    const dt = new DataTransfer();
-    for (const f of list) {
-      const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
-      dt.items.add(new File([bytes], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-    }
-    return dt;
-  }, files);
-  await session.page.dispatchEvent(selector, 'dragenter', { dataTransfer: transfer });
-  await session.page.dispatchEvent(selector, 'drop', { dataTransfer: transfer });
-}
 
 describe('CDR upload panel in the browser', () => {
   it('loads the towers, imports the dropped workbooks and opens the CDR grid', async () => {
@@ -62,8 +51,7 @@ describe('CDR upload panel in the browser', () => {
     await page.waitForFunction(() => Number(document.querySelector('[data-testid="tower-status"]')?.getAttribute('data-tower-count')) > 0, null, { timeout: 30_000 });
     expect(Number(await status.getAttribute('data-tower-count'))).toBeGreaterThan(70_000);
 
-    const files = DROPPED.map((p) => ({ name: p.split('/').pop()!, base64: readFileSync(join(samples, p)).toString('base64') }));
-    await dropFiles('[data-upload-panel="cdr"] .upload-dropzone', files);
+    await dropOnPage(page, zoneOf('cdr'), DROPPED.map((p) => sampleFile(p)));
 
     await panel.getByText('Uploaded Files: (3)').waitFor({ timeout: 30_000 });
     await page.waitForFunction(() => !document.querySelector('[data-upload-panel="cdr"] [data-status="processing"]'));

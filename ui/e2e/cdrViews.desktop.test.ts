@@ -1,12 +1,13 @@
 // The real window: the CDR summary over the sample case, and the tower map of
 // tower activity with its offline base layer drawn (no tile host is reachable
 // under the test policy, so what shows is the local layer).
-import { readFileSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pngStats, startDesktop, type DesktopSession } from './desktop';
+import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const DROPPED = ['GP_CDR_01711223344.xlsx', 'GP_CDR_01713667788_noheader.xlsx', 'Robi_CDR_01819556677.xlsx'];
@@ -33,17 +34,8 @@ describe('CDR analysis views in the desktop window', () => {
     await app.exec('[...document.querySelectorAll("button")].find((b) => b.textContent === "Skip tour")?.click();');
     await app.exec('document.querySelector("[data-section=cdr] .sidebar-section-head").click();');
     await app.waitFor('Number(document.querySelector("[data-testid=tower-status]")?.dataset.towerCount) > 0', 60_000);
-    const files = DROPPED.map((name) => ({ name, base64: readFileSync(join(top, 'samples', 'cdr', name)).toString('base64') }));
-    await app.exec(
-      `const dt = new DataTransfer();
-       for (const f of arguments[0]) {
-         const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
-         dt.items.add(new File([bytes], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-       }
-       const zone = document.querySelector('[data-upload-panel=cdr] .upload-dropzone');
-       for (const type of ['dragenter', 'drop']) zone.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));`,
-      [files],
-    );
+    const files = DROPPED.map((name) => sampleFile(`cdr/${name}`));
+    await dropInWindow(app, zoneOf('cdr'), files);
     await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-progress-item[data-status=success]").length === 3', 60_000);
     await openView('summary');
     await app.waitFor('document.querySelector("[data-peak-hours]")', 30_000);

@@ -4,12 +4,11 @@
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startDesktop, type DesktopSession } from './desktop';
+import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 
-const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 let app: DesktopSession;
 let work: string;
 
@@ -35,14 +34,7 @@ describe('chat and voice views in the desktop window', () => {
   it('shows the sample chat in the conversation view', async () => {
     await click('[data-section=whatsapp] .sidebar-section-head');
     await app.waitFor('document.querySelector("[data-upload-panel=whatsapp] .upload-dropzone")', 30_000);
-    const chat = readFileSync(join(top, 'samples', 'whatsapp', 'WhatsApp Chat with Karim.txt')).toString('base64');
-    await app.exec(
-      `const dt = new DataTransfer();
-       dt.items.add(new File([Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0))], 'WhatsApp Chat with Karim.txt', { type: 'text/plain' }));
-       const zone = document.querySelector('[data-upload-panel=whatsapp] .upload-dropzone');
-       for (const t of ['dragenter', 'drop']) zone.dispatchEvent(new DragEvent(t, { bubbles: true, cancelable: true, dataTransfer: dt }));`,
-      [chat],
-    );
+    await dropInWindow(app, zoneOf('whatsapp'), [sampleFile('whatsapp/WhatsApp Chat with Karim.txt')]);
     await app.waitFor('document.querySelector("[data-testid=wa-grid] tbody tr")', 30_000);
     await click('.ribbon [data-view-id=whatsappConversation]');
     await app.waitFor('document.querySelector("main") && document.querySelector("main").textContent.includes("Top 10 Senders")', 30_000);

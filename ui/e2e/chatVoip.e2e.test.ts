@@ -8,6 +8,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startBrowser, type BrowserSession } from './browser';
+import { dropOnPage, sampleFile } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -29,16 +30,9 @@ async function drop(section: string, panel: string, path: string, type: string) 
   const { page } = session;
   const head = page.locator(`[data-section="${section}"] .sidebar-section-head`);
   if ((await head.getAttribute('aria-expanded')) !== 'true') await head.click();
-  const file = { name: path.split('/').pop()!, base64: readFileSync(join(samples, path)).toString('base64'), type };
-  const transfer = await page.evaluateHandle((f) => {
-    const dt = new DataTransfer();
-    dt.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type: f.type }));
-    return dt;
-  }, file);
   const zone = `[data-upload-panel="${panel}"] .upload-dropzone`;
   await page.waitForSelector(zone);
-  await page.dispatchEvent(zone, 'dragenter', { dataTransfer: transfer });
-  await page.dispatchEvent(zone, 'drop', { dataTransfer: transfer });
+  await dropOnPage(page, zone, [sampleFile(path, type)]);
 }
 
 async function open(tab: string, view: string) {

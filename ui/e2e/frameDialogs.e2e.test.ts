@@ -9,10 +9,10 @@ import { fileURLToPath } from 'node:url';
 import type { Download, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startBrowser, type BrowserSession } from './browser';
+import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
-const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
 let s: BrowserSession;
 let page: Page;
@@ -29,15 +29,7 @@ afterAll(async () => {
 });
 
 async function drop(panel: string, paths: string[]) {
-  const files = paths.map((p) => ({ name: p.split('/').pop()!, base64: readFileSync(join(samples, p)).toString('base64') }));
-  const transfer = await page.evaluateHandle(([list, type]) => {
-    const dt = new DataTransfer();
-    for (const f of list) dt.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type }));
-    return dt;
-  }, [files, XLSX_TYPE] as const);
-  const zone = `[data-upload-panel="${panel}"] .upload-dropzone`;
-  await page.dispatchEvent(zone, 'dragenter', { dataTransfer: transfer });
-  await page.dispatchEvent(zone, 'drop', { dataTransfer: transfer });
+  await dropOnPage(page, zoneOf(panel), paths.map((p) => sampleFile(p)));
 }
 
 async function downloadText(d: Download): Promise<string> {

@@ -4,11 +4,11 @@
 // downloads folder.
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { utils, write } from '@e965/xlsx';
 import { pngStats, startDesktop, type DesktopSession } from './desktop';
+import { dropInWindow, fileOf, sampleFile, zoneOf } from './dropFiles';
 
 /** One number calling 700 others: enough nodes for the layout to run on its worker. */
 function wideCdrWorkbook(): string {
@@ -19,7 +19,6 @@ function wideCdrWorkbook(): string {
   return (write(book, { type: 'buffer', bookType: 'xlsx' }) as Buffer).toString('base64');
 }
 
-const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const DROPPED = ['GP_CDR_01711223344.xlsx', 'GP_CDR_01713667788_noheader.xlsx', 'Robi_CDR_01819556677.xlsx'];
 let app: DesktopSession;
 
@@ -48,17 +47,8 @@ const inked = () =>
 describe('link graphs in the desktop window', () => {
   it('draws the call network of the sample case and stores its settled layout', async () => {
     await app.exec('document.querySelector("[data-section=cdr] .sidebar-section-head").click();');
-    const files = DROPPED.map((name) => ({ name, base64: readFileSync(join(top, 'samples', 'cdr', name)).toString('base64') }));
-    await app.exec(
-      `const dt = new DataTransfer();
-       for (const f of arguments[0]) {
-         const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
-         dt.items.add(new File([bytes], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-       }
-       const zone = document.querySelector('[data-upload-panel=cdr] .upload-dropzone');
-       for (const type of ['dragenter', 'drop']) zone.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));`,
-      [files],
-    );
+    const files = DROPPED.map((name) => sampleFile(`cdr/${name}`));
+    await dropInWindow(app, zoneOf('cdr'), files);
     await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-progress-item[data-status=success]").length === 3', 60_000);
     await app.exec('document.querySelector(".ribbon [data-view-id=graph]").click();');
     await app.waitFor('document.querySelector("[data-testid=cdr-graph][data-graph-state=idle]")', 60_000);
@@ -78,14 +68,7 @@ describe('link graphs in the desktop window', () => {
   });
 
   it('lays out a graph of 700 numbers on the layout worker and stores it', async () => {
-    await app.exec(
-      `const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
-       const dt = new DataTransfer();
-       dt.items.add(new File([bytes], 'wide.xlsx', { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-       const zone = document.querySelector('[data-upload-panel=cdr] .upload-dropzone');
-       for (const type of ['dragenter', 'drop']) zone.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));`,
-      [wideCdrWorkbook()],
-    );
+    await dropInWindow(app, zoneOf('cdr'), [fileOf('wide.xlsx', wideCdrWorkbook())]);
     await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-progress-item[data-status=success]").length === 4', 60_000);
     // The new file joins the analysis; back to the graph, which now has more than 700 nodes.
     await app.exec('document.querySelector(".ribbon [data-view-id=graph]").click();');

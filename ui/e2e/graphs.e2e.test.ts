@@ -8,6 +8,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -29,18 +30,7 @@ afterAll(async () => {
 });
 
 async function drop(slot: string, rels: string[]) {
-  const files = rels.map((rel) => ({ name: rel.split('/').pop()!, base64: readFileSync(join(samples, rel)).toString('base64') }));
-  const transfer = await session.page.evaluateHandle((list) => {
-    const dt = new DataTransfer();
-    for (const f of list) {
-      const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
-      dt.items.add(new File([bytes], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-    }
-    return dt;
-  }, files);
-  const zone = `[data-upload-panel="${slot}"] .upload-dropzone`;
-  await session.page.dispatchEvent(zone, 'dragenter', { dataTransfer: transfer });
-  await session.page.dispatchEvent(zone, 'drop', { dataTransfer: transfer });
+  await dropOnPage(session.page, zoneOf(slot), rels.map((rel) => sampleFile(rel)));
 }
 
 async function download(click: () => Promise<void>) {

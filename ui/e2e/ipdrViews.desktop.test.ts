@@ -1,13 +1,12 @@
 // The real window: the sample IPDR workbook dropped on the IPDR panel, then
 // the workspace grid (tiles, typed sort) and the domain view with its
 // user/device dialog, in one window session. KESTRIUM_SHOT_DIR keeps screenshots.
-import { readFileSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startDesktop, type DesktopSession } from './desktop';
+import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 
-const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const shots = process.env.KESTRIUM_SHOT_DIR;
 let app: DesktopSession;
 
@@ -30,15 +29,8 @@ describe('IPDR views in the desktop window', () => {
   it('shows the sample IPDR file in the workspace grid and on the domain view', async () => {
     await app.exec('document.querySelector("[data-section=ipdr] .sidebar-section-head").click();');
     await app.waitFor('document.querySelector("[data-upload-panel=ipdr] .upload-dropzone")', 30_000);
-    const file = { name: 'IPDR_01711223344.xlsx', base64: readFileSync(join(top, 'samples', 'ipdr', 'IPDR_01711223344.xlsx')).toString('base64') };
-    await app.exec(
-      `const f = arguments[0];
-       const dt = new DataTransfer();
-       dt.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-       const zone = document.querySelector('[data-upload-panel=ipdr] .upload-dropzone');
-       for (const t of ['dragenter', 'drop']) zone.dispatchEvent(new DragEvent(t, { bubbles: true, cancelable: true, dataTransfer: dt }));`,
-      [file],
-    );
+    const file = sampleFile('ipdr/IPDR_01711223344.xlsx');
+    await dropInWindow(app, zoneOf('ipdr'), [file]);
     await app.waitFor('document.querySelector("[data-testid=ipdr-grid]")', 30_000);
     expect(await app.exec('return document.querySelector("[data-testid=ipdr-grid-title]").textContent;')).toBe('IPDR Records (300)');
     expect(await app.exec('return document.querySelector("[data-tile=\'Total Records\'] .ipdr-tile-value").textContent;')).toBe('300');

@@ -3,11 +3,12 @@
 // man's SIM in Rahim's handset, the call between the two, the night slot and
 // the AI review without an AI service.
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -26,14 +27,7 @@ beforeAll(async () => {
   });
   const { page } = session;
   await page.click('[data-section="lac"] .sidebar-section-head');
-  const file = { name: 'LAC_1200_14845_2026-03-07.xlsx', base64: readFileSync(join(samples, 'lac', 'LAC_1200_14845_2026-03-07.xlsx')).toString('base64') };
-  const transfer = await page.evaluateHandle((f) => {
-    const dt = new DataTransfer();
-    dt.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-    return dt;
-  }, file);
-  await page.dispatchEvent('[data-upload-panel="lac"] .upload-dropzone', 'dragenter', { dataTransfer: transfer });
-  await page.dispatchEvent('[data-upload-panel="lac"] .upload-dropzone', 'drop', { dataTransfer: transfer });
+  await dropOnPage(page, zoneOf('lac'), [sampleFile('lac/LAC_1200_14845_2026-03-07.xlsx')]);
   await page.waitForSelector('main[data-content-view="lacDataView"]', { timeout: 30_000 });
 }, 60_000);
 

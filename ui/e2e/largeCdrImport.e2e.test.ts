@@ -4,6 +4,7 @@
 // hide a broken worker) and import with progress.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startBrowser, type BrowserSession } from './browser';
+import { dropOnPage, fileOf, zoneOf } from './dropFiles';
 import { LARGE_CDR_ROWS, largeCdrWorkbook, WORKER_PROBE } from './fixtures/largeCdrWorkbook';
 
 let session: BrowserSession;
@@ -28,14 +29,7 @@ describe('large CDR workbook in the browser', () => {
     const panel = page.locator('[data-upload-panel="cdr"]');
     await panel.getByText('Upload & Tag CDR Files').waitFor();
 
-    const transfer = await page.evaluateHandle((base64) => {
-      const dt = new DataTransfer();
-      const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      dt.items.add(new File([data], 'GP_CDR_large.xlsx', { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-      return dt;
-    }, bytes.toString('base64'));
-    await page.dispatchEvent('[data-upload-panel="cdr"] .upload-dropzone', 'dragenter', { dataTransfer: transfer });
-    await page.dispatchEvent('[data-upload-panel="cdr"] .upload-dropzone', 'drop', { dataTransfer: transfer });
+    await dropOnPage(page, zoneOf('cdr'), [fileOf('GP_CDR_large.xlsx', bytes)]);
 
     await panel.getByText(`${LARGE_CDR_ROWS} records added.`).waitFor({ timeout: 90_000 });
     const probe = await page.evaluate(() => (window as unknown as { __sheetWorkerProbe: Record<string, unknown> }).__sheetWorkerProbe);

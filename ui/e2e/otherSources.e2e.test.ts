@@ -2,11 +2,12 @@
 // and a tower list, on their sidebar panels in Chromium: each file gets its
 // line and its records, and the frame moves to the source's view.
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startBrowser, type BrowserSession } from './browser';
+import { dropOnPage, sampleFile, type DropFile } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -23,22 +24,11 @@ afterAll(async () => {
   await session?.close();
 });
 
-interface DropFile {
-  name: string;
-  base64: string;
-  type: string;
-}
 
-const sample = (path: string, type = XLSX_TYPE): DropFile => ({ name: path.split('/').pop()!, base64: readFileSync(join(samples, path)).toString('base64'), type });
+const sample = (path: string, type = XLSX_TYPE): DropFile => sampleFile(path, type);
 
 async function dropFiles(selector: string, files: DropFile[]) {
-  const transfer = await session.page.evaluateHandle((list) => {
-    const dt = new DataTransfer();
-    for (const f of list) dt.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type: f.type }));
-    return dt;
-  }, files);
-  await session.page.dispatchEvent(selector, 'dragenter', { dataTransfer: transfer });
-  await session.page.dispatchEvent(selector, 'drop', { dataTransfer: transfer });
+  await dropOnPage(session.page, selector, files);
 }
 
 async function openSection(key: string) {

@@ -1,13 +1,12 @@
 // The real window: the sample SMS workbook dropped on the SMS panel, then the
 // SMS grid (newest first, sorting) and the dashboard with its charts, in one
 // window session. KESTRIUM_SHOT_DIR keeps screenshots for a look.
-import { readFileSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startDesktop, type DesktopSession } from './desktop';
+import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 
-const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const shots = process.env.KESTRIUM_SHOT_DIR;
 let app: DesktopSession;
 
@@ -30,15 +29,8 @@ describe('SMS views in the desktop window', () => {
   it('shows the sample SMS file in the grid and on the dashboard', async () => {
     await app.exec('document.querySelector("[data-section=sms] .sidebar-section-head").click();');
     await app.waitFor('document.querySelector("[data-upload-panel=sms] .upload-dropzone")', 30_000);
-    const file = { name: 'SMS_01711223344.xlsx', base64: readFileSync(join(top, 'samples', 'sms', 'SMS_01711223344.xlsx')).toString('base64') };
-    await app.exec(
-      `const f = arguments[0];
-       const dt = new DataTransfer();
-       dt.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-       const zone = document.querySelector('[data-upload-panel=sms] .upload-dropzone');
-       for (const t of ['dragenter', 'drop']) zone.dispatchEvent(new DragEvent(t, { bubbles: true, cancelable: true, dataTransfer: dt }));`,
-      [file],
-    );
+    const file = sampleFile('sms/SMS_01711223344.xlsx');
+    await dropInWindow(app, zoneOf('sms'), [file]);
     await app.waitFor('document.querySelector("[data-testid=sms-grid]")', 30_000);
     expect(await app.exec('return document.querySelector("[data-testid=sms-title]").textContent;')).toBe('SMS Records for SMS Data 1 (93)');
     const times = () => app.exec<string[]>('return [...document.querySelectorAll("[data-testid=sms-grid] tbody tr")].map((tr) => tr.children[0].textContent);');

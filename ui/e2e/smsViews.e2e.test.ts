@@ -3,12 +3,13 @@
 // content search, contact links, AI flagging without an AI service, and the
 // same-number view with its Bengali PDF rendered through pdftoppm.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+import { dropOnPage, sampleFile } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -33,15 +34,7 @@ afterAll(async () => {
 });
 
 async function drop(selector: string, rel: string) {
-  const file = { name: rel.split('/').pop()!, base64: readFileSync(join(samples, rel)).toString('base64') };
-  const transfer = await session.page.evaluateHandle((f) => {
-    const dt = new DataTransfer();
-    const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
-    dt.items.add(new File([bytes], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-    return dt;
-  }, file);
-  await session.page.dispatchEvent(selector, 'dragenter', { dataTransfer: transfer });
-  await session.page.dispatchEvent(selector, 'drop', { dataTransfer: transfer });
+  await dropOnPage(session.page, selector, [sampleFile(rel)]);
 }
 
 async function open(viewId: string, testId: string) {

@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { loadTowerDatabaseFromAssets } from '../location/towerDatabase';
 import { startDesktop, type DesktopSession } from './desktop';
+import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 let app: DesktopSession;
@@ -46,20 +47,8 @@ describe('embedded tower database in the desktop window', () => {
   });
 
   it('imports the sample CDR workbooks dropped on the CDR panel', async () => {
-    const files = ['GP_CDR_01711223344.xlsx', 'GP_CDR_01713667788_noheader.xlsx', 'Robi_CDR_01819556677.xlsx'].map((name) => ({
-      name,
-      base64: readFileSync(join(top, 'samples', 'cdr', name)).toString('base64'),
-    }));
-    await app.exec(
-      `const dt = new DataTransfer();
-       for (const f of arguments[0]) {
-         const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
-         dt.items.add(new File([bytes], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-       }
-       const zone = document.querySelector('[data-upload-panel=cdr] .upload-dropzone');
-       for (const type of ['dragenter', 'drop']) zone.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));`,
-      [files],
-    );
+    const files = ['GP_CDR_01711223344.xlsx', 'GP_CDR_01713667788_noheader.xlsx', 'Robi_CDR_01819556677.xlsx'].map((name) => sampleFile(`cdr/${name}`));
+    await dropInWindow(app, zoneOf('cdr'), files);
     await app.waitFor(
       'document.querySelectorAll("[data-upload-panel=cdr] .upload-progress-item[data-status=success]").length === 3',
       60_000,

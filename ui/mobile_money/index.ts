@@ -7,3 +7,5 @@ export * from './statementParsers';
 // The account network pieces the money-flow trace draws with as well.
 export * from './graphLayout';
 export { AccountGraphCanvas, runAccountLayout, type AccountGraphCanvasProps, type AccountLayoutJob } from './AccountGraphCanvas';
+// Amount forms shared with the fraud views.
+export * from './amountForms';

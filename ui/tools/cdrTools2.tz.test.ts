@@ -1,8 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { runToEnd, type CdrRecord } from '../cdr';
+import { runToEnd, type CdrRecord, type LocationTimelineEntry } from '../cdr';
+import { filterTimeline, groupAt, groupOffsets, groupTimeline, sortStepsByTime, timelineEventSteps, timelineParties, timeSpanText } from './advancedTimeline';
 import type { SmsRecord } from '../sms';
 import { communicationPatternSteps, filterPatterns, findClusters, frequencyOf, readMinimum, type CommunicationPattern } from './communicationPatterns';
 import { csvPartsSteps, exportBaseName, jsonPartsSteps, plannedFiles, readExportHistory, recordExport } from './batchExport';
+import { parseDate } from '../base/dateUtils';
+import { buildLocationContactSummaryPrompt, locationContactSteps, suggestNewLocations } from './locationContacts';
+import { dominantTimeSlot, identifierType, profileIdentifiers, suspectProfileRows, suspectProfileSteps } from './suspectProfile';
 import { dataQualitySteps, filteredIssues, qualityReportJsonSteps, qualityScore } from './dataQuality';
 import {
   addCondition, changeField, compileQuery, localInputTime, queryResultSteps, readSavedQueries, removeCondition, type QueryCondition,
@@ -222,5 +226,169 @@ describe('batch export files', () => {
     expect([list[0].timestamp, list[19].timestamp]).toEqual(['t20', 't1']);
     store.set('exportHistory', 'nope');
     expect(readExportHistory(storage)).toEqual([]);
+  });
+});
+
+describe('suspect profile', () => {
+  const rec = (p: Partial<CdrRecord>) => cdr({ IMEI: '356789101234560', LACSTARTA: '1200', CISTARTA: '14845', ADDRESS: '', ...p });
+  const X = '8801711223344';
+  const records = [
+    rec({ APARTY: X, BPARTY: 'B1', USAGE_TYPE: 'MOC', CALL_DURATION: '30', START_DTTIME: '2026-03-08 09:00:00', ADDRESS: 'Kumarpara' }),
+    rec({ APARTY: 'B2', BPARTY: X, USAGE_TYPE: 'MOC', CALL_DURATION: '20', START_DTTIME: '2026-03-08 09:30:00', IMEI: '352468091357920' }),
+    rec({ APARTY: X, BPARTY: 'B1', USAGE_TYPE: 'SMSMO', CALL_DURATION: '0', START_DTTIME: '2026-03-09 20:00:00', fileName: 'other.xlsx' }),
+    rec({ APARTY: X, BPARTY: 'B3', USAGE_TYPE: 'MTC', CALL_DURATION: 'x', START_DTTIME: 'none', LACSTARTA: '', IMEI: '' }),
+    rec({ APARTY: 'Z', BPARTY: 'Y' }),
+  ];
+
+  it.each([
+    ['356789101234560', 'IMEI'], ['8801711223344', 'Number'], ['+880171122334', 'Number'], ['1234567890123', 'Number'],
+  ])('reads %s as %s', (id, type) => {
+    expect(identifierType(id)).toBe(type);
+  });
+
+  it('profiles a number from both sides', () => {
+    const p = runToEnd(suspectProfileSteps(records, X))!;
+    expect(p.general).toMatchObject({ totalRecords: 4, sourceFiles: ['f.xlsx', 'other.xlsx'], firstSeen: '08/03/2026 09:00:00', lastSeen: '09/03/2026 20:00:00' });
+    expect(p.communicationStats).toEqual({
+      outgoingCalls: 1, incomingCalls: 2, totalCallDuration: 50, outgoingSms: 1, incomingSms: 0, uniqueCallContacts: 3, uniqueSmsContacts: 1,
+    });
+    expect(p.deviceAssociations.associatedEntities).toEqual(['356789101234560', '352468091357920']);
+    expect(p.activityPatterns.hourlyActivity).toEqual([{ hour: '09:00', interactions: 2 }, { hour: '20:00', interactions: 1 }]);
+    expect(p.activityPatterns.dominantTimeSlot).toBe('morning');
+    expect(p.locationInsights.topTowers).toEqual([{ towerId: '1200-14845', count: 3, address: 'Kumarpara' }]);
+    const csv = suspectProfileRows(p);
+    expect(csv[0]).toEqual(['Category', 'Metric', 'Value']);
+    expect(csv).toContainEqual(['Location Insights', 'Top Towers', '1200-14845 (3 records)']);
+    expect(csv).toContainEqual(['Activity Patterns', 'Top Hourly Activity', '09:00 (2 interactions); 20:00 (1 interactions)']);
+  });
+
+  it('profiles a handset by its own rows, directions from the usage type', () => {
+    const p = runToEnd(suspectProfileSteps(records, '356789101234560'))!;
+    expect(p.type).toBe('IMEI');
+    expect(p.general.totalRecords).toBe(3);
+    expect(p.communicationStats).toMatchObject({ outgoingCalls: 2, incomingCalls: 0, outgoingSms: 1 });
+    expect(p.deviceAssociations.associatedEntities).toEqual([X, 'Z']);
+    expect(runToEnd(suspectProfileSteps(records, '999'))).toBeNull();
+  });
+
+  it('gives "night" without a timed record and ties to the later slot', () => {
+    const hours = new Array(24).fill(0);
+    expect(dominantTimeSlot(hours)).toBe('night');
+    hours[9] = 2;
+    hours[13] = 2;
+    expect(dominantTimeSlot(hours)).toBe('afternoon');
+  });
+
+  it('lists identifiers in code-unit order', () => {
+    expect(profileIdentifiers([rec({ APARTY: 'b', BPARTY: 'B', IMEI: '' }), rec({ APARTY: 'a', BPARTY: '', IMEI: '1' })])).toEqual(['1', 'B', 'a', 'b']);
+  });
+});
+
+describe('location contacts', () => {
+  const T = 'T';
+  const at = (tower: string, b: string, time: string, duration = '10') => {
+    const [lac, ci] = tower.split('-');
+    return cdr({ APARTY: T, BPARTY: b, LACSTARTA: lac, CISTARTA: ci, START_DTTIME: time, CALL_DURATION: duration, ADDRESS: `Addr ${tower}` });
+  };
+  const home = [1, 2, 3, 4, 1, 2, 3, 4].map((d) => at('1-1', d % 2 ? 'H1' : 'H2', `2026-03-0${d} 10:00:00`));
+  const table = [
+    ...home,
+    at('2-2', 'X', '2026-03-02 12:00:00'), // before the last home activity
+    at('2-2', 'H1', '2026-03-05 09:00:00'),
+    at('2-2', 'N1', '2026-03-05 10:00:00', '30'),
+    at('2-2', 'N1', '2026-03-06 10:00:00', 'bad'),
+    at('2-2', '', '2026-03-06 11:00:00'),
+    at('3-3', 'N2', '2026-03-07 10:00:00'),
+    cdr({ APARTY: 'other', LACSTARTA: '9', CISTARTA: '9' }),
+  ];
+
+  it('suggests the towers used after the last home activity only', () => {
+    const r = suggestNewLocations(table, T);
+    expect(r.ok && r.suggestions.map((s) => [s.towerId, s.recordCount, s.address])).toEqual([['2-2', 4, 'Addr 2-2'], ['3-3', 1, 'Addr 3-3']]);
+    expect(r.ok && r.suggestions[0].firstSeen).toBe(parseDate('2026-03-05 09:00:00')!.getTime());
+    expect(suggestNewLocations(home, T)).toEqual({ ok: true, suggestions: [] });
+    expect(suggestNewLocations(table, 'nobody')).toEqual({ ok: false, error: 'No location data found for this target.' });
+  });
+
+  it('splits the contacts at the new tower into new and maintained', () => {
+    const r = suggestNewLocations(table, T);
+    if (!r.ok) throw new Error(r.error);
+    const a = runToEnd(locationContactSteps(table, T, r.suggestions[0]));
+    expect(a.homeTowersIdentified).toEqual(['1-1', '2-2']);
+    expect([...a.homeContactsIdentified].sort()).toEqual(['H1', 'H2', 'X']);
+    expect(a.maintainedHomeContacts.map((c) => c.contactNumber)).toEqual(['H1']);
+    expect(a.newContactsMade).toEqual([{
+      contactNumber: 'N1', callCountInNewLocation: 2, totalDurationInNewLocation: 30, associatedNewLocationTowers: ['2-2'],
+      firstCallTimestampInNewLocation: parseDate('2026-03-05 10:00:00')!.getTime(), lastCallTimestampInNewLocation: parseDate('2026-03-06 10:00:00')!.getTime(),
+    }]);
+    // A plain day reads as midnight UTC.
+    expect(runToEnd(locationContactSteps(table, T, r.suggestions[0], '2026-03-06')).newContactsMade).toEqual([]);
+    expect(runToEnd(locationContactSteps(table, T, r.suggestions[0], '2026-03-04')).newContactsMade).toHaveLength(1);
+  });
+
+  it('writes the summary prompt with its lines', () => {
+    const r = suggestNewLocations(table, T);
+    if (!r.ok) throw new Error(r.error);
+    const prompt = buildLocationContactSummaryPrompt(runToEnd(locationContactSteps(table, T, r.suggestions[1])));
+    expect(prompt).toContain('Target MSISDN: T\n');
+    expect(prompt).toContain('New Location Tower: 3-3\n');
+    expect(prompt).toContain('Top New Contact (by interaction count): N2\n');
+    expect(prompt).toContain('Top Maintained Contact (by interaction count): N/A\n');
+  });
+});
+
+describe('advanced timeline', () => {
+  const entry = (id: string, aparty: string, time: string, p: Partial<LocationTimelineEntry> = {}) =>
+    ({ id, timestamp: parseDate(time)!, aparty, bparty: 'B', usageType: 'MOC', locationId: '1200-14845', ...p }) as LocationTimelineEntry;
+  const src = {
+    cdr: [entry('c2', 'X', '2026-03-07 21:57:00'), entry('c1', 'X', '2026-03-06 10:02:00', { usageType: '', bparty: '' })],
+    sms: [sms({ Initiator: 'X', Recipient: 'Y', Timestamp: '2026-03-07 08:00:00', OriginalDirection: 'Outgoing' }), sms({ Initiator: 'Y', Recipient: 'X', Timestamp: 'bad' }),
+      sms({ Initiator: '', Recipient: 'Y', Timestamp: '2026-03-07 08:00:00' })],
+    ipdr: [{ id: 'i1', sourceFileId: 'i', fileName: 'i', rowIndex: 2, msisdn: 'X', startTime: '2026-03-07 23:59:30', serverIP: '10.0.0.1' },
+      { id: 'i2', sourceFileId: 'i', fileName: 'i', rowIndex: 3, msisdn: 'Z', startTime: '2026-03-07 23:59:59.500', url: 'example.org', applicationType: 'Web' }],
+  };
+  const all = runToEnd(timelineEventSteps(src));
+  const types = new Set(['cdr', 'sms', 'ipdr', 'lac'] as const);
+
+  it('merges the sources oldest first with each producer\'s texts', () => {
+    expect(all.map((e) => [e.id, e.title, e.description])).toEqual([
+      ['cdr-c1', 'CDR: Call', 'X → N/A'], ['sms-' + src.sms[0].id, 'SMS: Outgoing', 'X → Y'], ['cdr-c2', 'CDR: MOC', 'X → B'],
+      ['ipdr-i1', 'IPDR: Browsing', 'X - 10.0.0.1'], ['ipdr-i2', 'IPDR: Web', 'Z - example.org'],
+    ]);
+    expect(timelineParties(src)).toEqual(['X', 'Y', 'Z']);
+  });
+
+  it('filters by own party, type and whole local days', () => {
+    const only = (parties: string[], extra: Partial<Parameters<typeof filterTimeline>[1]> = {}) =>
+      filterTimeline(all, { types, parties: new Set(parties), startDay: '', endDay: '', ...extra }).map((e) => e.id);
+    expect(only(['Y'])).toEqual([]);
+    expect(only([])).toHaveLength(5);
+    expect(only([], { types: new Set(['sms', 'ipdr']) })).toEqual(['sms-' + src.sms[0].id, 'ipdr-i1', 'ipdr-i2']);
+    expect(only([], { startDay: '2026-03-07', endDay: '2026-03-07' })).toEqual(['sms-' + src.sms[0].id, 'cdr-c2', 'ipdr-i1']);
+    expect(timeSpanText(all)).toBe('2 days');
+    expect(timeSpanText([])).toBe('N/A');
+  });
+
+  it('groups by UTC day, by local hour and by event', () => {
+    const day = groupTimeline(all, 1);
+    expect([...day.times].map((t) => new Date(t).toISOString())).toEqual(
+      [...new Set(all.map((e) => new Date(e.timestamp).toISOString().slice(0, 10)))].map((d) => `${d}T00:00:00.000Z`));
+    const hour = groupTimeline(all, 2);
+    expect([...hour.times].every((t) => new Date(t).getMinutes() === 0)).toBe(true);
+    expect(hour.starts.length).toBe(new Set(all.map((e) => { const d = new Date(e.timestamp); d.setMinutes(0, 0, 0); return d.getTime(); })).size);
+    expect(groupTimeline(all, 3).starts.length).toBe(5);
+  });
+
+  it('sorts a large shuffled list stably in steps', () => {
+    const items = Array.from({ length: 23_456 }, (_, i) => ({ timestamp: (i * 7919) % 1000, i }));
+    const sorted = runToEnd(sortStepsByTime([...items]));
+    const expected = [...items].sort((a, b) => a.timestamp - b.timestamp);
+    expect(sorted.map((x) => x.i)).toEqual(expected.map((x) => x.i));
+  });
+
+  it('places a scroll position in its group', () => {
+    const offsets = groupOffsets(Int32Array.from([0, 1, 8]), 9);
+    expect([...offsets]).toEqual([0, 92, 92 + 12 + 20 + 200 + 20, 92 + 252 + 92]);
+    expect([groupAt(offsets, 0), groupAt(offsets, 91.9), groupAt(offsets, 92), groupAt(offsets, 1e9)]).toEqual([0, 0, 1, 2]);
   });
 });

@@ -1,0 +1,123 @@
+// The second set of CDR tools on synthetic records. Run through bench/cdr-tools2.
+import { parseDate } from '../../ui/base/dateUtils';
+import type { LocationTimelineEntry } from '../../ui/cdr/cdrAnalytics';
+import type { CdrRecord } from '../../ui/cdr/cdrRecord';
+import { runInSlicesNow, type Steps } from '../../ui/cdr/slicedWork';
+import type { SmsRecord } from '../../ui/sms/smsRecord';
+import { timelineEventSteps, filterTimeline, groupTimeline } from '../../ui/tools/advancedTimeline';
+import { csvPartsSteps } from '../../ui/tools/batchExport';
+import { communicationPatternSteps, filterPatterns, findClusters } from '../../ui/tools/communicationPatterns';
+import { dataQualitySteps } from '../../ui/tools/dataQuality';
+import { queryResultSteps, type QueryCondition } from '../../ui/tools/queryBuilder';
+
+let seed = 20260311;
+const rand = () => {
+  seed = (seed + 0x6d2b79f5) >>> 0;
+  let t = seed;
+  t = Math.imul(t ^ (t >>> 15), t | 1);
+  t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+  return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+};
+const gc = () => (globalThis as { gc?: () => void }).gc?.();
+const USAGE = ['MOC', 'MTC', 'SMSMO', 'SMSMT'];
+const pad = (n: number, w: number) => String(n).padStart(w, '0');
+const BUDGET_MS = 40;
+
+function records(n: number): CdrRecord[] {
+  const out: CdrRecord[] = [];
+  const start = Date.UTC(2026, 1, 1);
+  for (let i = 0; i < n; i++) {
+    const sub = Math.floor(rand() * 20);
+    const d = new Date(start + Math.floor(rand() * 60 * 86_400_000));
+    const usage = USAGE[Math.floor(rand() * 4)];
+    out.push({
+      id: `r${i}`, sourceFileId: `f${sub}`, fileName: `f${sub}.xlsx`, rowIndex: i + 2,
+      START_DTTIME: rand() < 0.01 ? 'n/a' : `${d.getUTCFullYear()}-${pad(d.getUTCMonth() + 1, 2)}-${pad(d.getUTCDate(), 2)} ${pad(d.getUTCHours(), 2)}:${pad(d.getUTCMinutes(), 2)}:00`,
+      PROVIDER_NAME: rand() < 0.02 ? '' : 'GP', APARTY: `88019${pad(20_000_000 + sub, 8)}`,
+      BPARTY: rand() < 0.05 ? `88019${pad(20_000_000 + Math.floor(rand() * 20), 8)}` : `88017${pad(Math.floor(rand() * 50_000), 8)}`,
+      CALL_DURATION: usage.startsWith('SMS') ? (rand() < 0.1 ? '3' : '0') : String(Math.floor(rand() * 600)), USAGE_TYPE: usage, NETWORK_TYPE: '4G',
+      MCCSTARTA: '470', MNCSTARTA: '01', LACSTARTA: String(1000 + Math.floor(rand() * 30)), CISTARTA: String(10_000 + Math.floor(rand() * 40)),
+      IMEI: `35${pad(sub, 13)}`, IMSI: `470${pad(sub, 12)}`, ADDRESS: '',
+    } as CdrRecord);
+  }
+  return JSON.parse(JSON.stringify(out)) as CdrRecord[];
+}
+
+function sms(n: number): SmsRecord[] {
+  return Array.from({ length: n }, (_, i) => ({
+    id: `s${i}`, sourceFileId: 's', fileName: 's.xlsx', rowIndex: i + 2, Content: 'x',
+    Initiator: `88019${pad(20_000_000 + (i % 20), 8)}`, Recipient: `88017${pad(i % 50_000, 8)}`, Timestamp: `2026-02-${pad(1 + (i % 28), 2)} 10:${pad(i % 60, 2)}:00`,
+  }));
+}
+
+function timeline(recs: CdrRecord[]): LocationTimelineEntry[] {
+  return recs.map((r) => ({
+    id: r.id, timestamp: parseDate(r.START_DTTIME) ?? new Date(NaN), aparty: r.APARTY, bparty: r.BPARTY, usageType: r.USAGE_TYPE,
+    locationId: `${r.LACSTARTA}-${r.CISTARTA}`, address: '', durationApproximationMinutes: 1, sourceFileId: r.sourceFileId, fileName: r.fileName,
+  }) as LocationTimelineEntry).filter((e) => !Number.isNaN(e.timestamp.getTime()));
+}
+
+function sliced<T>(label: string, make: () => Steps<T>, describe: (r: T) => string): number {
+  gc();
+  const t0 = performance.now();
+  const { value, longestSliceMs } = runInSlicesNow(make(), BUDGET_MS);
+  const t = performance.now() - t0;
+  console.log(`${label.padEnd(52)} ${t.toFixed(0).padStart(6)} ms  longest slice ${longestSliceMs.toFixed(0).padStart(3)} ms  ${describe(value)}`);
+  return t;
+}
+
+function once<T>(label: string, f: () => T, describe: (r: T) => string): number {
+  gc();
+  const t0 = performance.now();
+  const r = f();
+  const t = performance.now() - t0;
+  console.log(`${label.padEnd(52)} ${t.toFixed(0).padStart(6)} ms  (one block)        ${describe(r)}`);
+  return t;
+}
+
+const query: QueryCondition[] = [
+  { id: 'a', field: 'USAGE_TYPE', operator: 'in', value: 'moc, mtc' },
+  { id: 'b', field: 'CALL_DURATION', operator: 'greaterThan', value: '300', logic: 'AND' },
+  { id: 'c', field: 'START_DTTIME', operator: 'greaterThan', value: '2026-03-01T00:00', logic: 'OR' },
+];
+
+const rows: Record<string, number[]> = {};
+const add = (k: string, t: number) => (rows[k] ??= []).push(t);
+for (const n of [100_000, 1_000_000]) {
+  const recs = records(n);
+  const texts = sms(n / 10);
+  const n$ = n.toLocaleString('en');
+  add('quality', sliced(`quality check, ${n$} records`, () => dataQualitySteps(recs), (r) => `score ${r.qualityScore}, ${r.totalIssues} issues, ${r.issues.length} kept`));
+  let patterns: ReturnType<typeof communicationPatternSteps> extends Steps<infer T> ? T : never = [];
+  add('patterns', sliced(`patterns, ${n$} CDR + ${(n / 10).toLocaleString('en')} SMS`, () => communicationPatternSteps(recs, texts), (r) => `${(patterns = r).length} pairs`));
+  add('clusters', once(`filter + clusters, ${n$} records`, () => findClusters(filterPatterns(patterns, { minInteractions: 1, strength: 'all', frequency: 'all' })), (c) => `${c.length} clusters`));
+  add('query', sliced(`query (3 conditions), ${n$} records`, () => queryResultSteps(recs, query), (r) => `${r.length} matches`));
+  const entries = timeline(recs);
+  let merged: ReturnType<typeof timelineEventSteps> extends Steps<infer T> ? T : never = [];
+  add('timeline', sliced(`timeline merge, ${n$} CDR + ${(n / 10).toLocaleString('en')} SMS`, () => timelineEventSteps({ cdr: entries, sms: texts, ipdr: [] }), (r) => `${(merged = r).length} events`));
+  add('timeline view', once(`timeline filter + day groups, ${n$} events`, () => groupTimeline(filterTimeline(merged, {
+    types: new Set(['cdr', 'sms', 'ipdr', 'lac']), parties: new Set([recs[0].APARTY]), startDay: '', endDay: '',
+  }), 1), (g) => `${g.starts.length} groups`));
+  if (n === 1_000_000) {
+    gc();
+    const before = process.memoryUsage().heapUsed;
+    let peak = before;
+    const parts: BlobPart[] = [];
+    const t0 = performance.now();
+    const steps = csvPartsSteps(recs, parts);
+    let longest = 0;
+    for (;;) {
+      const s = performance.now();
+      let r = steps.next();
+      while (!r.done && performance.now() - s < BUDGET_MS) r = steps.next();
+      longest = Math.max(longest, performance.now() - s);
+      peak = Math.max(peak, process.memoryUsage().heapUsed);
+      if (r.done) break;
+    }
+    const blob = new Blob(parts, { type: 'text/csv' });
+    const t = performance.now() - t0;
+    console.log(`${'CSV export, 1,000,000 rows (Blob parts)'.padEnd(52)} ${t.toFixed(0).padStart(6)} ms  longest slice ${longest.toFixed(0).padStart(3)} ms  ${(blob.size / 1e6).toFixed(0)} MB file, heap +${((peak - before) / 1e6).toFixed(0)} MB at peak`);
+  }
+}
+console.log('growth for x10 records:');
+for (const [k, [a, b]] of Object.entries(rows)) console.log(`  ${k}: x${(b / a).toFixed(1)}`);

@@ -1,0 +1,202 @@
+// What the Nagad and bKash dashboards draw: totals, daily volume (UTC calendar
+// days), balance trend and the distributions. Pure; one pass over the records.
+import { formatEpochDateTime, parseDate } from '../base/dateUtils';
+import type { BkashRecord, NagadRecord } from './statementRecords';
+
+export interface NameValue {
+  name: string;
+  value: number;
+}
+
+export interface BalancePoint {
+  time: number;
+  balance: number;
+  tooltipDate: string;
+}
+
+export interface NagadDailyEntry {
+  date: string;
+  creditCount: number;
+  debitCount: number;
+  totalCount: number;
+  creditAmount: number;
+  debitAmount: number;
+}
+
+export interface BkashDailyEntry {
+  date: string;
+  sentCount: number;
+  receivedCount: number;
+  totalCount: number;
+  sentAmount: number;
+  receivedAmount: number;
+}
+
+export interface PartyCount {
+  name: string;
+  count: number;
+  volume: number;
+}
+
+export interface NagadDashboard {
+  totalTransactions: number;
+  totalCredit: number;
+  totalDebit: number;
+  netFlow: number;
+  uniquePartners: number;
+  firstTime: number | null;
+  lastTime: number | null;
+  daily: NagadDailyEntry[];
+  balanceTrend: BalancePoint[];
+  typeDistribution: NameValue[];
+  channelDistribution: NameValue[];
+}
+
+export interface BkashDashboard {
+  totalTransactions: number;
+  totalSent: number;
+  totalReceived: number;
+  netFlow: number;
+  uniquePartners: number;
+  firstTime: number | null;
+  lastTime: number | null;
+  daily: BkashDailyEntry[];
+  balanceTrend: BalancePoint[];
+  typeDistribution: NameValue[];
+  topSenders: PartyCount[];
+  topReceivers: PartyCount[];
+}
+
+const timeOf = (text: string | undefined): number | null => {
+  if (!text) return null;
+  const ms = parseDate(text)?.getTime();
+  return ms === undefined || Number.isNaN(ms) ? null : ms;
+};
+const utcDay = (ms: number) => new Date(ms).toISOString().slice(0, 10);
+const amountOf = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
+const isNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
+
+function countBy(map: Map<string, number>, key: string) {
+  map.set(key, (map.get(key) ?? 0) + 1);
+}
+
+/** Largest first; equal counts keep the order of first appearance. */
+export function distribution(map: Map<string, number>): NameValue[] {
+  return [...map].map(([name, value]) => ({ name, value })).sort((a, b) => b.value - a.value);
+}
+
+function span(times: Array<number | null>) {
+  let lo: number | null = null;
+  let hi: number | null = null;
+  for (const t of times) {
+    if (t === null) continue;
+    if (lo === null || t < lo) lo = t;
+    if (hi === null || t > hi) hi = t;
+  }
+  return { firstTime: lo, lastTime: hi };
+}
+
+function trend<R>(records: readonly R[], times: Array<number | null>, balanceOf: (r: R) => unknown): BalancePoint[] {
+  const out: BalancePoint[] = [];
+  records.forEach((r, i) => {
+    const t = times[i];
+    const b = balanceOf(r);
+    if (t !== null && isNumber(b)) out.push({ time: t, balance: b, tooltipDate: formatEpochDateTime(t) });
+  });
+  return out.sort((a, b) => a.time - b.time);
+}
+
+export function nagadDashboard(records: readonly NagadRecord[]): NagadDashboard {
+  let totalCredit = 0;
+  let totalDebit = 0;
+  const partners = new Set<string>();
+  const days = new Map<string, NagadDailyEntry>();
+  const types = new Map<string, number>();
+  const channels = new Map<string, number>();
+  const times = records.map((r) => timeOf(r.TXN_DATE_TIME));
+  records.forEach((r, i) => {
+    const amount = amountOf(r.TXN_AMT);
+    const credit = r.TXN_TYPE_DR_CR === 'CREDIT';
+    const debit = r.TXN_TYPE_DR_CR === 'DEBIT';
+    if (credit) totalCredit += amount;
+    if (debit) totalDebit += amount;
+    if (r.TXN_WITH_ACC && r.TXN_WITH_ACC.trim() !== '') partners.add(r.TXN_WITH_ACC);
+    countBy(types, r.TXN_TYPE || 'Unknown');
+    countBy(channels, r.CHANNEL || 'Unknown');
+    const t = times[i];
+    if (t === null) return;
+    const date = utcDay(t);
+    let d = days.get(date);
+    if (!d) days.set(date, (d = { date, creditCount: 0, debitCount: 0, totalCount: 0, creditAmount: 0, debitAmount: 0 }));
+    d.totalCount += 1;
+    if (credit) {
+      d.creditCount += 1;
+      d.creditAmount += amount;
+    } else if (debit) {
+      d.debitCount += 1;
+      d.debitAmount += amount;
+    }
+  });
+  return {
+    totalTransactions: records.length, totalCredit, totalDebit, netFlow: totalCredit - totalDebit, uniquePartners: partners.size,
+    ...span(times),
+    daily: [...days.values()].sort((a, b) => a.date.localeCompare(b.date)),
+    balanceTrend: trend(records, times, (r) => r.AVAILABLE_BLC_AFTER_TXN),
+    typeDistribution: distribution(types),
+    channelDistribution: distribution(channels),
+  };
+}
+
+function topParties(map: Map<string, PartyCount>): PartyCount[] {
+  return [...map.values()].sort((a, b) => b.count - a.count).slice(0, 10);
+}
+
+export function bkashDashboard(records: readonly BkashRecord[]): BkashDashboard {
+  let totalSent = 0;
+  let totalReceived = 0;
+  const partners = new Set<string>();
+  const days = new Map<string, BkashDailyEntry>();
+  const types = new Map<string, number>();
+  const senders = new Map<string, PartyCount>();
+  const receivers = new Map<string, PartyCount>();
+  const times = records.map((r) => timeOf(r.transactionDate));
+  const party = (map: Map<string, PartyCount>, name: string, amount: number) => {
+    let p = map.get(name);
+    if (!p) map.set(name, (p = { name, count: 0, volume: 0 }));
+    p.count += 1;
+    p.volume += amount;
+  };
+  records.forEach((r, i) => {
+    const amount = amountOf(r.transactedAmount);
+    const sent = r.transactionDirection === 'DEBIT';
+    const received = r.transactionDirection === 'CREDIT';
+    if (sent) totalSent += amount;
+    if (received) totalReceived += amount;
+    for (const a of [r.sender, r.receiver]) if (a && a.trim() !== '' && a.trim().toLowerCase() !== 'system') partners.add(a);
+    countBy(types, r.trxType || 'Unknown');
+    if (sent && r.sender) party(senders, r.sender, amount);
+    if (received && r.receiver) party(receivers, r.receiver, amount);
+    const t = times[i];
+    if (t === null) return;
+    const date = utcDay(t);
+    let d = days.get(date);
+    if (!d) days.set(date, (d = { date, sentCount: 0, receivedCount: 0, totalCount: 0, sentAmount: 0, receivedAmount: 0 }));
+    d.totalCount += 1;
+    if (sent) {
+      d.sentCount += 1;
+      d.sentAmount += amount;
+    } else if (received) {
+      d.receivedCount += 1;
+      d.receivedAmount += amount;
+    }
+  });
+  return {
+    totalTransactions: records.length, totalSent, totalReceived, netFlow: totalReceived - totalSent, uniquePartners: partners.size,
+    ...span(times),
+    daily: [...days.values()].sort((a, b) => a.date.localeCompare(b.date)),
+    balanceTrend: trend(records, times, (r) => r.balance),
+    typeDistribution: distribution(types),
+    topSenders: topParties(senders),
+    topReceivers: topParties(receivers),
+  };
+}

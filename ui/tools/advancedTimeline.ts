@@ -1,0 +1,238 @@
+// One time-ordered list of call, SMS and IPDR events, then the filters and
+// the grouping by day, by hour or event by event. The merge is a bottom-up
+// merge sort in steps, so a million events never block the window for long;
+// groups are index ranges into the filtered list, never copies of it.
+import { formatDateTime, parseDate } from '../base/dateUtils';
+import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
+import type { LocationTimelineEntry, Steps } from '../cdr';
+import type { IpdrRecord } from '../ipdr';
+import type { SmsRecord } from '../sms';
+
+export type TimelineEventType = 'cdr' | 'sms' | 'ipdr' | 'lac';
+
+export interface AdvancedTimelineEvent {
+  id: string;
+  /** Epoch ms. */
+  timestamp: number;
+  type: TimelineEventType;
+  title: string;
+  description: string;
+  aparty: string;
+  bparty?: string;
+  location?: string;
+}
+
+export const TIMELINE_TYPES: ReadonlyArray<{ type: TimelineEventType; color: string; icon: string }> = [
+  { type: 'cdr', color: '#3b82f6', icon: '📞' }, { type: 'sms', color: '#f97316', icon: '✉' },
+  { type: 'ipdr', color: '#f59e0b', icon: '🌐' }, { type: 'lac', color: '#06b6d4', icon: '📡' },
+];
+export const typeColor = (t: TimelineEventType) => TIMELINE_TYPES.find((x) => x.type === t)!.color;
+export const typeIcon = (t: TimelineEventType) => TIMELINE_TYPES.find((x) => x.type === t)!.icon;
+
+export const TIMELINE_CHUNK = 5_000;
+const DAY_MS = 86_400_000;
+const HOUR_MS = 3_600_000;
+
+export interface TimelineSources {
+  cdr: readonly LocationTimelineEntry[];
+  sms: readonly SmsRecord[];
+  ipdr: readonly IpdrRecord[];
+}
+
+/** Every event of every source (each producer's own rules), oldest first; as steps. */
+export function* timelineEventSteps(src: TimelineSources): Steps<AdvancedTimelineEvent[]> {
+  const events: AdvancedTimelineEvent[] = [];
+  const total = (src.cdr.length + src.sms.length + src.ipdr.length) * 2 || 1;
+  let done = 0;
+  const tick = () => ++done % TIMELINE_CHUNK === 0;
+  for (const e of src.cdr) {
+    const t = e.timestamp instanceof Date ? e.timestamp.getTime() : NaN;
+    if (!Number.isNaN(t)) {
+      events.push({
+        id: `cdr-${e.id}`, timestamp: t, type: 'cdr', title: `CDR: ${e.usageType || 'Call'}`, description: `${e.aparty} → ${e.bparty || 'N/A'}`,
+        aparty: e.aparty, bparty: e.bparty, location: e.locationId,
+      });
+    }
+    if (tick()) yield done / total;
+  }
+  for (const r of src.sms) {
+    const t = r.Initiator ? parseDate(r.Timestamp)?.getTime() : undefined;
+    if (t !== undefined) {
+      events.push({
+        id: `sms-${r.id}`, timestamp: t, type: 'sms', title: `SMS: ${r.OriginalDirection || 'SMS'}`, description: `${r.Initiator} → ${r.Recipient || 'N/A'}`,
+        aparty: r.Initiator!, bparty: r.Recipient,
+      });
+    }
+    if (tick()) yield done / total;
+  }
+  for (const r of src.ipdr) {
+    const t = r.msisdn ? parseDate(r.startTime)?.getTime() : undefined;
+    if (t !== undefined) {
+      events.push({
+        id: `ipdr-${r.id}`, timestamp: t, type: 'ipdr', title: `IPDR: ${r.applicationType || 'Browsing'}`,
+        description: `${r.msisdn} - ${r.url || r.serverIP || 'N/A'}`, aparty: String(r.msisdn),
+      });
+    }
+    if (tick()) yield done / total;
+  }
+  const half = events.length ? 0.5 : 1;
+  return yield* sortStepsByTime(events, (f) => half + f * (1 - half));
+}
+
+/** A stable bottom-up merge sort by timestamp, in steps of about one chunk of work. */
+export function* sortStepsByTime<T extends { timestamp: number }>(items: T[], fraction: (f: number) => number = (f) => f): Steps<T[]> {
+  const n = items.length;
+  let a = items;
+  const cmp = (x: T, y: T) => x.timestamp - y.timestamp;
+  for (let s = 0; s < n; s += TIMELINE_CHUNK) {
+    const e = Math.min(n, s + TIMELINE_CHUNK);
+    const part = a.slice(s, e).sort(cmp);
+    for (let k = 0; k < part.length; k++) a[s + k] = part[k];
+    yield fraction((e / n) * 0.3);
+  }
+  let b: T[] = new Array<T>(n);
+  let passes = 0;
+  const totalPasses = Math.max(1, Math.ceil(Math.log2(n / TIMELINE_CHUNK)));
+  for (let width = TIMELINE_CHUNK; width < n; width *= 2) {
+    let work = 0;
+    for (let lo = 0; lo < n; lo += 2 * width) {
+      const mid = Math.min(n, lo + width);
+      const hi = Math.min(n, lo + 2 * width);
+      let i = lo;
+      let j = mid;
+      let k = lo;
+      while (i < mid && j < hi) {
+        b[k++] = a[j].timestamp < a[i].timestamp ? a[j++] : a[i++];
+        if (++work % (TIMELINE_CHUNK * 4) === 0) yield fraction(0.3 + 0.7 * ((passes + k / n) / totalPasses));
+      }
+      while (i < mid) b[k++] = a[i++];
+      while (j < hi) b[k++] = a[j++];
+    }
+    [a, b] = [b, a];
+    passes++;
+  }
+  return a;
+}
+
+/** The distinct parties of the sources, in plain code-unit order. */
+export function timelineParties(src: TimelineSources): string[] {
+  const seen = new Set<string>();
+  for (const e of src.cdr) if (e.aparty) seen.add(e.aparty);
+  for (const r of src.sms) {
+    if (r.Initiator) seen.add(r.Initiator);
+    if (r.Recipient) seen.add(r.Recipient);
+  }
+  for (const r of src.ipdr) if (r.msisdn) seen.add(String(r.msisdn));
+  return [...seen].sort((x, y) => (x < y ? -1 : x > y ? 1 : 0));
+}
+
+export interface TimelineFilter {
+  types: ReadonlySet<TimelineEventType>;
+  /** Empty: every party. */
+  parties: ReadonlySet<string>;
+  startDay: string;
+  endDay: string;
+}
+
+/**
+ * The events of the switched-on types whose own party is selected, within
+ * the days: from 00:00 local of the start day to 23:59:59 local of the end
+ * day (an event later within that last second is dropped).
+ */
+export function filterTimeline(events: readonly AdvancedTimelineEvent[], f: TimelineFilter): AdvancedTimelineEvent[] {
+  const from = f.startDay ? startOfLocalDay(f.startDay) : -Infinity;
+  const to = f.endDay ? endOfLocalDay(f.endDay) - 999 : Infinity;
+  const lo = Number.isNaN(from) ? -Infinity : from;
+  const hi = Number.isNaN(to) ? Infinity : to;
+  const anyParty = f.parties.size === 0;
+  const out: AdvancedTimelineEvent[] = [];
+  for (const e of events) {
+    if (e.timestamp < lo || e.timestamp > hi) continue;
+    if (!f.types.has(e.type)) continue;
+    if (!anyParty && !f.parties.has(e.aparty)) continue;
+    out.push(e);
+  }
+  return out;
+}
+
+export type ZoomLevel = 1 | 2 | 3;
+
+/**
+ * Group starts (indexes into the sorted events) and group times. Level 1:
+ * the UTC calendar date, at 00:00 UTC. Level 2: the local calendar hour, at
+ * its start. Level 3: one group per event.
+ */
+export function groupTimeline(events: readonly AdvancedTimelineEvent[], zoom: ZoomLevel): { starts: Int32Array; times: Float64Array } {
+  const n = events.length;
+  if (zoom === 3) {
+    const starts = new Int32Array(n);
+    const times = new Float64Array(n);
+    for (let i = 0; i < n; i++) {
+      starts[i] = i;
+      times[i] = events[i].timestamp;
+    }
+    return { starts, times };
+  }
+  const starts: number[] = [];
+  const times: number[] = [];
+  let end = -Infinity;
+  for (let i = 0; i < n; i++) {
+    const t = events[i].timestamp;
+    if (t < end) continue;
+    let start: number;
+    if (zoom === 1) {
+      start = Math.floor(t / DAY_MS) * DAY_MS;
+      end = start + DAY_MS;
+    } else {
+      const d = new Date(t);
+      d.setMinutes(0, 0, 0);
+      start = d.getTime();
+      end = start + HOUR_MS;
+    }
+    starts.push(i);
+    times.push(start);
+  }
+  return { starts: Int32Array.from(starts), times: Float64Array.from(times) };
+}
+
+export function timeSpanText(events: readonly AdvancedTimelineEvent[]): string {
+  if (events.length === 0) return 'N/A';
+  return `${Math.ceil((events[events.length - 1].timestamp - events[0].timestamp) / DAY_MS)} days`;
+}
+
+export const TIMELINE_CSV_HEADERS = ['Timestamp', 'Type', 'Title', 'Description', 'A-Party', 'B-Party', 'Location'];
+export const timelineCsvRow = (e: AdvancedTimelineEvent) => [
+  formatDateTime(new Date(e.timestamp)), e.type.toUpperCase(), e.title, e.description, e.aparty, e.bparty ?? '', e.location ?? '',
+];
+
+// Row heights of the drawn groups (the list is virtualised on them).
+export const LINE_PX = 20;
+const PAD_PX = 12;
+export const SHOWN_PER_GROUP = 5;
+export function groupHeight(size: number): number {
+  if (size <= 1) return PAD_PX + LINE_PX * 4;
+  return PAD_PX + LINE_PX + Math.min(SHOWN_PER_GROUP, size) * LINE_PX * 2 + (size > SHOWN_PER_GROUP ? LINE_PX : 0);
+}
+
+/** Offsets of every group (length groups + 1, the last is the total height). */
+export function groupOffsets(starts: Int32Array, total: number): Float64Array {
+  const g = starts.length;
+  const out = new Float64Array(g + 1);
+  for (let i = 0; i < g; i++) {
+    const size = (i + 1 < g ? starts[i + 1] : total) - starts[i];
+    out[i + 1] = out[i] + groupHeight(size);
+  }
+  return out;
+}
+
+/** The first group whose bottom lies below y. */
+export function groupAt(offsets: Float64Array, y: number): number {
+  let lo = 0;
+  let hi = offsets.length - 2;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (offsets[mid + 1] <= y) lo = mid + 1;
+    else hi = mid;
+  }
+  return Math.max(0, lo);
+}
