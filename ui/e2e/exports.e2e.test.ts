@@ -63,18 +63,58 @@ describe('exports as downloads', () => {
     expect(book.Sheets.Sheet1.D2.t).toBe('s');
   });
 
-  it('PDF: 23 rows under header and title on page 1, 7 on page 2', async () => {
+  it('PDF: the header, the title and "Page i of n" on every page, every row once', async () => {
     const { name, bytes } = await download('#pdf');
     expect(name).toBe('latin.pdf');
     const file = join(out, name);
     writeFileSync(file, bytes);
-    const pages = execFileSync('pdftotext', ['-layout', file, '-']).toString('utf8').split('\f');
-    expect(pages[0]).toContain('Calls');
-    expect(pages[0]).toContain('r22');
-    expect(pages[0]).not.toContain('r23');
-    expect(pages[1]).toContain('Calls');
-    expect(pages[1]).toContain('r23');
-    expect(pages[1]).toContain('r29');
+    const pages = execFileSync('pdftotext', ['-layout', file, '-']).toString('utf8').split('\f').filter((p) => p.trim() !== '');
+    pages.forEach((page, i) => {
+      expect(page).toContain('Calls');
+      expect(page).toMatch(/Name\s+Index/);
+      expect(page).toContain(`Page ${i + 1} of ${pages.length}`);
+    });
+    const names = pages.join('\n').match(/\br\d+\b/g);
+    expect(names).toEqual(Array.from({ length: 30 }, (_, i) => `r${i}`));
+  });
+
+  it('PDF: the sample CDR reads as a table, no text over other text, each row on its line', async () => {
+    const sample = resolve(here, '..', '..', 'samples', 'cdr', 'GP_CDR_01711223344.xlsx');
+    const book = XLSX.read(readFileSync(sample), { type: 'buffer' });
+    const [headers, ...rows] = XLSX.utils.sheet_to_json<string[]>(book.Sheets[book.SheetNames[0]], { header: 1, defval: '', raw: false });
+    const [dl] = await Promise.all([
+      s.page.waitForEvent('download'),
+      s.page.evaluate(
+        ([r, h]) => (window as unknown as { kestriumExport: { exportPDF: (...a: unknown[]) => Promise<void> } }).kestriumExport.exportPDF('cdr', r, h, 'CDR Data Export - gp'),
+        [rows, headers] as const,
+      ),
+    ]);
+    const file = join(out, 'cdr.pdf');
+    writeFileSync(file, readFileSync(await dl.path()));
+    // Word boxes of the first pages: none overlaps another.
+    const html = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '3', file, '-']).toString('utf8');
+    const pages = html.split('<page').slice(1).map((p) =>
+      [...p.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)].map((m) => ({
+        x0: +m[1], y0: +m[2], x1: +m[3], y1: +m[4], text: m[5],
+      })),
+    );
+    expect(pages).toHaveLength(3);
+    for (const words of pages) {
+      expect(words.length).toBeGreaterThan(100);
+      for (let i = 0; i < words.length; i++) {
+        for (let j = i + 1; j < words.length; j++) {
+          const a = words[i];
+          const b = words[j];
+          const overlap = Math.min(a.x1, b.x1) - Math.max(a.x0, b.x0) > 0.5 && Math.min(a.y1, b.y1) - Math.max(a.y0, b.y0) > 0.5;
+          if (overlap) throw new Error(`"${a.text}" overlaps "${b.text}"`);
+        }
+      }
+    }
+    // In the layout text each record's leading cells stay apart on one line, in column order.
+    const layout = execFileSync('pdftotext', ['-layout', '-f', '1', '-l', '1', file, '-']).toString('utf8');
+    const [first] = rows;
+    expect(layout).toMatch(new RegExp(first.slice(0, 8).map((c) => c.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')).join('\\s+')));
+    execFileSync('pdftoppm', ['-r', '60', '-png', '-f', '1', '-l', '1', file, join(out, 'cdr')]);
   });
 
   it('PDF: Bengali text is drawn as shaped images, Latin stays text', async () => {

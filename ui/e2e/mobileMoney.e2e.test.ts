@@ -81,6 +81,46 @@ describe('mobile-money statement views in the browser', () => {
     await drop('bkash', ['mobile_money/bKash_Statement_01713667788.xlsx', 'mobile_money/bKash_Statement_01819556677.xlsx']);
   });
 
+  it('shows the statement grids with file tabs, filters and CSV export', async () => {
+    const { page } = session;
+    await open('nagadDataGrid', 'nagad-data-grid');
+    expect(await page.getByTestId('mm-grid-heading').textContent()).toBe('Nagad Statement Records (26) for Nagad Statement 1');
+    expect(await page.locator('[data-testid="mm-records-table"] tbody tr').count()).toBe(20);
+    await page.getByText('Page 1 of 2 (Total: 26 records)').waitFor();
+    await shot('nagad-grid');
+    const csv = await download(() => page.getByRole('button', { name: 'Export CSV' }).click());
+    expect(csv.name).toBe('nagad_statement_1.csv');
+    const lines = readFileSync(csv.path, 'utf8').trimEnd().split('\r\n');
+    expect(lines).toHaveLength(27);
+    expect(lines[0]).toBe('SI.,TXN DATE TIME,TXN ID,TXN TYPE,STATEMENT FOR ACC,TXN WITH ACC,CHANNEL,REFERENCE,TXN TYPE DR CR,TXN AMT,AVAILABLE BLC AFTER TXN,STATUS');
+
+    await page.getByRole('button', { name: 'Show Filters' }).click();
+    await page.locator('#searchTermNagad').fill('01819556677');
+    await page.getByRole('button', { name: 'Apply Filters' }).click();
+    await page.getByText('Nagad Statement Records (1) for Nagad Statement 1').waitFor();
+    await page.getByRole('button', { name: 'Reset Filters' }).click();
+    await page.getByText('Nagad Statement Records (26) for Nagad Statement 1').waitFor();
+
+    await open('bkashDataGrid', 'bkash-data-grid');
+    const tabs = page.locator('.mm-tabs [role="tab"]');
+    const names = await tabs.allTextContents();
+    expect([...names].sort()).toEqual(['bKash Statement 1', 'bKash Statement 2']);
+    const first = await page.getByTestId('mm-grid-heading').textContent();
+    expect(first).toContain(`for ${names[0]}`);
+    await tabs.nth(1).click();
+    await page.waitForFunction((before) => document.querySelector('[data-testid="mm-grid-heading"]')?.textContent !== before, first);
+    expect(await page.getByTestId('mm-grid-heading').textContent()).toMatch(new RegExp(`^bKash Transactions \\(\\d+\\) for ${names[1]}$`));
+    await shot('bkash-grid');
+
+    await open('bkashTransactionTimeline', 'bkash-timeline');
+    expect(await page.getByTestId('mm-grid-heading').textContent()).toMatch(/^bKash Transaction Timeline \(\d+\) \(Across 2 files\)$/);
+    const timeline = await download(() => page.getByRole('button', { name: 'Export Timeline' }).click());
+    expect(timeline.name).toBe('bkash_timeline_export.csv');
+    await open('nagadTransactionTimeline', 'nagad-timeline');
+    expect(await page.getByTestId('mm-grid-heading').textContent()).toBe('Nagad Transaction Timeline (26)');
+    await open('roketDataGrid', 'roket-data-grid');
+  });
+
   it('shows the Nagad dashboard with per-chart exports', async () => {
     const { page } = session;
     await open('nagadTransactionDashboard', 'nagad-dashboard');

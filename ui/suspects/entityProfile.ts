@@ -4,7 +4,7 @@
 // the query with each distinct number of a store, never with every record.
 // Written as steps (see runSliced) so a million records never block the window.
 import { parseDate } from '../base/dateUtils';
-import { isCallUsage, isOutgoingCall, isOutgoingSMS, isSMSUsage, type CdrRecord, type Steps } from '../cdr';
+import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage, type CdrRecord, type Steps } from '../cdr';
 import type { SmsRecord } from '../sms';
 import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money';
 import type { LacRecord } from '../location';
@@ -277,10 +277,14 @@ export function* entityProfileSteps(query: string, sources: EntitySources, now: 
         const b = text(r.BPARTY);
         const other = imei ? a : text(r.IMEI);
         if (other) associated.add(other);
-        // A CDR's handset is its A party's: an IMEI profile reads the
-        // direction from the usage type and takes the B party as counterpart.
-        const outgoing = imei ? isOutgoingCall(r) || isOutgoingSMS(r) : keys.has(phoneOf(a));
-        const counterpart = imei ? b || a : outgoing ? b : a;
+        // The usage type gives the direction from the A party's side (an
+        // operator's export lists its subscriber as A party, with MTC for a
+        // call received); without one the A party is taken as the caller. A
+        // CDR's handset is its A party's.
+        const subjectIsA = imei || keys.has(phoneOf(a));
+        const aOutgoing = isOutgoingCall(r) || isOutgoingSMS(r) || !(isIncomingCall(r) || isIncomingSMS(r));
+        const outgoing = subjectIsA === aOutgoing;
+        const counterpart = subjectIsA ? b || a : a;
         const call = isCallUsage(r);
         if (call) {
           const d = parseInt(text(r.CALL_DURATION), 10);

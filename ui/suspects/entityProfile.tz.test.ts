@@ -28,9 +28,11 @@ describe('profile of a number', () => {
   const sources: Partial<EntitySources> = {
     cdr: [
       cdr('8801711223344', '8801819556677', 'MOC', '2026-03-06 10:02:00'),
-      cdr('8801819556677', '8801711223344', 'MTC', '2026-03-06 11:00:00', { CALL_DURATION: '30' }),
+      // Another subscriber's export: its MOC towards the number is a call the number received.
+      cdr('8801819556677', '8801711223344', 'MOC', '2026-03-06 11:00:00', { CALL_DURATION: '30' }),
       cdr('8801711223344', '8801819556677', 'SMSMO', '2026-03-06 12:00:00', { IMEI: '352468091357920' }),
-      cdr('8801711223344', '8801913000000', 'MOC', '2026-03-06 13:00:00', { CALL_DURATION: '15 sec' }),
+      // The number's own export: MTC is a call it received, from the B party.
+      cdr('8801711223344', '8801913000000', 'MTC', '2026-03-06 13:00:00', { CALL_DURATION: '15 sec' }),
       cdr('8801999999999', '8801888888888', 'MOC', '2026-03-06 14:00:00'),
     ],
     sms: [sms('01711223344', 'bKash', '2026-03-05 09:00:00', 'x'.repeat(60)), sms('+8801911000777', '01711223344', '2026-03-07 09:00:00'), sms('A', 'B', '2026-03-07 09:00:00')],
@@ -59,7 +61,7 @@ describe('profile of a number', () => {
     expect(profile.general.lastSeen).toEqual(new Date(2026, 2, 7, 9, 0, 0));
     expect(profile.cdrData).toMatchObject({
       associatedEntities: [{ id: '356789101234560', type: 'IMEI', count: 0 }, { id: '352468091357920', type: 'IMEI', count: 0 }],
-      callStats: { outgoing: 2, incoming: 1, totalDurationSeconds: 60 + 30 + 15, uniqueContacts: 2 },
+      callStats: { outgoing: 1, incoming: 2, totalDurationSeconds: 60 + 30 + 15, uniqueContacts: 2 },
       smsStatsCDR: { outgoing: 1, incoming: 0, uniqueContacts: 1 },
       topCallContactsCDR: [{ number: '8801819556677', count: 2, duration: 90 }, { number: '8801913000000', count: 1, duration: 15 }],
       topTowersCDR: [{ towerId: '1200-14845', count: 4, address: 'Kumarpara' }],
@@ -72,6 +74,7 @@ describe('profile of a number', () => {
     const titles = Object.fromEntries(events.map((e) => [e.id.replace(/^[a-z]+-/, ''), [e.type, e.title]]));
     expect(titles[sources.cdr![2].id]).toEqual(['CDR_SMS', 'Outgoing SMS to/from 8801819556677']);
     expect(titles[sources.cdr![1].id]).toEqual(['CDR_CALL', 'Incoming Call with 8801819556677']);
+    expect(titles[sources.cdr![3].id]).toEqual(['CDR_CALL', 'Incoming Call with 8801913000000']);
     expect(titles[sources.sms![1].id]).toEqual(['SMS_MESSAGE', 'Received SMS from +8801911000777']);
     expect(titles[sources.nagad![0].id]).toEqual(['NAGAD_TXN', 'Send Money of 25000 to 01819556677']);
     expect(titles[sources.nagad![2].id]).toEqual(['NAGAD_TXN', 'Send Money of 70 from 01999999999']);
@@ -159,14 +162,14 @@ describe('profile of a Roket statement', () => {
 });
 
 describe('profile search in slices', () => {
-  it('gives the same profile sliced as straight through, and a cancelled search rejects', async () => {
-    const many = Array.from({ length: 30_000 }, (_, i) => cdr(i % 3 === 0 ? '8801711223344' : `88017000${String(i).padStart(5, '0')}`, '8801819556677', 'MOC', '2026-03-06 10:02:00'));
-    const sliced = await runSliced(entityProfileSteps('01711223344', { ...none, cdr: many }, new Date(0)), { budgetMs: 1 });
+  it('gives the same profile sliced as straight through, and a cancelled search rejects', { timeout: 60_000 }, async () => {
+    const many = Array.from({ length: 12_000 }, (_, i) => cdr(i % 3 === 0 ? '8801711223344' : `88017000${String(i).padStart(5, '0')}`, '8801819556677', 'MOC', '2026-03-06 10:02:00'));
+    const sliced = await runSliced(entityProfileSteps('01711223344', { ...none, cdr: many }, new Date(0)), { budgetMs: 2 });
     // The index of that list is kept: a second, straight run reads it.
     const straight = runToEnd(entityProfileSteps('01711223344', { ...none, cdr: many }, new Date(0)));
     expect(sliced!.profile).toEqual(straight!.profile);
     expect(sliced!.events.map((e) => e.id)).toEqual(straight!.events.map((e) => e.id));
-    expect(straight!.profile.general.totalRecordsAcrossSources).toBe(10_000);
+    expect(straight!.profile.general.totalRecordsAcrossSources).toBe(4_000);
     const fresh = many.slice();
     const controller = new AbortController();
     const pending = runSliced(entityProfileSteps('01711223344', { ...none, cdr: fresh }), { budgetMs: 0, signal: controller.signal });

@@ -1,0 +1,12 @@
+// Runs the fraud benchmark from the interface project (plain object: this
+// file sits outside ui/).
+import { fileURLToPath } from 'node:url';
+
+export default {
+  root: fileURLToPath(new URL('../ui', import.meta.url)),
+  test: {
+    include: ['fraud/testing/fraudBench.run.ts'],
+    environment: 'node',
+    testTimeout: 900_000,
+  },
+};

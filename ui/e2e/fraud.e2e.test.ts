@@ -1,0 +1,136 @@
+// The sample case's statements in Chromium, then the fraud views: the hub's
+// eight tabs, the money-flow trace along the planted money chain (graph and
+// Sankey) and the MFS overview views. The AI is not configured here, so the
+// layered run must say that the AI failed and score on the rules alone.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+
+const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
+const samples = join(top, 'samples');
+const shots = process.env.KESTRIUM_E2E_SHOTS;
+let session: BrowserSession;
+let out: string;
+
+beforeAll(async () => {
+  if (!existsSync(join(samples, 'README.md'))) execFileSync(join(top, 'scripts', 'gen-demo-data'), { stdio: 'ignore' });
+  out = mkdtempSync(join(tmpdir(), 'kestrium-fraud-e2e-'));
+  session = await startBrowser({
+    distDir: process.env.KESTRIUM_E2E_DIST ?? DEFAULT_DIST,
+    viewport: { width: 1400, height: 1000 },
+    localStorage: { vantrelWelcomeSeen: 'true' },
+  });
+});
+
+afterAll(async () => {
+  await session?.close();
+  if (out && !process.env.KESTRIUM_E2E_KEEP) rmSync(out, { recursive: true, force: true });
+});
+
+async function drop(panel: string, rels: string[]) {
+  const files = rels.map((rel) => ({ name: rel.split('/').pop()!, base64: readFileSync(join(samples, rel)).toString('base64') }));
+  const transfer = await session.page.evaluateHandle((list) => {
+    const dt = new DataTransfer();
+    for (const f of list) {
+      const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
+      dt.items.add(new File([bytes], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
+    }
+    return dt;
+  }, files);
+  const selector = `[data-upload-panel="${panel}"] .upload-dropzone`;
+  await session.page.dispatchEvent(selector, 'dragenter', { dataTransfer: transfer });
+  await session.page.dispatchEvent(selector, 'drop', { dataTransfer: transfer });
+  await session.page.waitForFunction(
+    ([p, n]) => document.querySelectorAll(`[data-upload-panel="${p}"] .upload-progress-item[data-status="success"]`).length === n,
+    [panel, rels.length] as const, { timeout: 30_000 },
+  );
+}
+
+async function open(group: string, viewId: string, testId: string) {
+  const { page } = session;
+  if ((await page.locator(`.ribbon [data-view-id="${viewId}"]`).count()) === 0) await page.click(`.ribbon [data-view-id="${group}"]`);
+  await page.click(`.ribbon [data-view-id="${viewId}"]`);
+  await page.getByTestId(testId).waitFor();
+  expect(await page.getByText('not available in this build yet').count()).toBe(0);
+}
+
+async function download(click: () => Promise<void>): Promise<{ name: string; path: string }> {
+  const [dl] = await Promise.all([session.page.waitForEvent('download'), click()]);
+  const path = join(out, dl.suggestedFilename());
+  await dl.saveAs(path);
+  return { name: dl.suggestedFilename(), path };
+}
+
+const shot = async (name: string) => {
+  if (shots) await session.page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+};
+const today = () => new Date().toISOString().slice(0, 10);
+
+describe('fraud intelligence in the browser', () => {
+  it('loads the sample statements', async () => {
+    await session.page.click('[data-section="mfs"] .sidebar-section-head');
+    await drop('nagad', ['mobile_money/Nagad_Statement_01711223344.xlsx']);
+    await drop('bkash', ['mobile_money/bKash_Statement_01713667788.xlsx', 'mobile_money/bKash_Statement_01819556677.xlsx']);
+  });
+
+  it('shows the hub over all statements, with every tab', async () => {
+    const { page } = session;
+    await open('bkashAnalysis', 'bkashFraudHub', 'fraud-hub');
+    expect(await page.getByTestId('fraud-hub').locator('.fraud-counts').textContent()).toMatch(/^মোট \d+ ট্রানজেকশন, \d+ অ্যাকাউন্ট$/);
+    for (const [tab, id] of [['Network Linkage', 'hub-network'], ['Mule Detection', 'hub-mule'], ['Fraud Typology', 'hub-typology'],
+      ['AML Dashboard', 'hub-aml'], ['Behavioural Timeline', 'hub-timeline'], ['Agent Risk', 'hub-agent'], ['Court Report', 'hub-report']] as const) {
+      await page.getByRole('tab', { name: tab }).click();
+      await page.getByTestId(id).waitFor();
+    }
+    expect(await page.getByTestId('hub-timeline').count()).toBe(0);
+    await page.getByRole('tab', { name: 'Network Linkage' }).click();
+    expect(await page.getByTestId('hub-network').textContent()).toMatch(/\d+ nodes, \d+ edges/);
+    await shot('fraud-hub-network');
+    await page.getByRole('tab', { name: 'Layered Fraud Detection' }).click();
+    await page.getByRole('button', { name: 'Run Analysis' }).click();
+    await page.getByTestId('ai-failed').waitFor({ timeout: 30_000 });
+    expect(await page.getByTestId('ai-failed').textContent()).toContain('rules only');
+    await shot('fraud-hub-layered');
+  });
+
+  it('follows the planted money chain forward as a graph and a Sankey diagram', async () => {
+    const { page } = session;
+    await open('nagadAnalysis', 'nagadMoneyFlowTrace', 'money-flow-trace');
+    await page.getByPlaceholder('017XXXXXXXX').fill('01819556677');
+    await page.getByRole('button', { name: 'Generate Trace' }).click();
+    const paths = await page.getByTestId('trace-paths').textContent();
+    expect(paths).toContain('01819556677 → 01713667788 → 01911000777');
+    await page.locator('[data-testid="trace-canvas"] canvas').first().waitFor();
+    await page.waitForTimeout(800);
+    await shot('fraud-trace-graph');
+    const png = await download(() => page.getByRole('button', { name: 'PNG' }).click());
+    expect(png.name).toBe(`money_flow_trace_01819556677_${today()}.png`);
+    expect(readFileSync(png.path).subarray(1, 4).toString()).toBe('PNG');
+    await page.getByRole('button', { name: 'Sankey' }).click();
+    const sankey = page.getByTestId('trace-sankey');
+    await sankey.locator('svg path').first().waitFor();
+    expect(await sankey.locator('svg text', { hasText: '01911000777' }).count()).toBe(1);
+    await shot('fraud-trace-sankey');
+  });
+
+  it('links, checks, totals and queries the pool in the MFS overview', async () => {
+    const { page } = session;
+    await open('mfsOverview', 'mfsCrossOperatorLinkage', 'mfs-linkage');
+    expect(await page.getByTestId('mfs-linkage').locator('tbody').textContent()).toContain('01819556677');
+    const csv = await download(() => page.getByRole('button', { name: 'CSV এক্সপোর্ট' }).click());
+    expect(csv.name).toBe(`mfs_cross_operator_linkage_${today()}.csv`);
+    await open('mfsOverview', 'mfsDataQualityChecker', 'mfs-quality');
+    await page.getByRole('button', { name: 'কোয়ালিটি চেক চালান' }).click();
+    await page.getByText('কোয়ালিটি স্কোর').waitFor();
+    await open('mfsOverview', 'mfsUnifiedDashboard', 'mfs-dashboard');
+    expect(await page.getByTestId('mfs-dashboard').textContent()).toContain('প্রথম ট্রানজেকশন:');
+    await open('mfsOverview', 'mfsAdvancedQueryBuilder', 'mfs-query');
+    await page.getByPlaceholder('প্রেরক/প্রাপক নম্বর').fill('01911000777');
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="query-results"] tbody tr').length >= 1);
+    await shot('fraud-query');
+  });
+});
