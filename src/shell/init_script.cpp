@@ -1,5 +1,6 @@
 #include "shell/init_script.h"
 
+#include "base/settings.h"
 #include "main/asset_server.h"
 #include "main/dispatcher.h"
 #include "online/service_url.h"
@@ -10,7 +11,7 @@
 namespace kestrium::shell {
 namespace {
 
-// Placeholders: @KEY@, @NAME@, @IDENTIFIER@, @TARGET@, @ARCH@, @ORIGIN@, @CALL@, @EVENT@ (JSON literals).
+// Placeholders: @KEY@, @NAME@, @IDENTIFIER@, @TARGET@, @ARCH@, @SERVICE@, @GEOCODER@, @ORIGIN@, @CALL@, @EVENT@ (JSON literals).
 constexpr std::string_view kTemplate = R"JS((() => {
   'use strict';
   if (window.location.protocol + '//' + window.location.host !== @ORIGIN@ || Object.prototype.hasOwnProperty.call(window, '__KESTRIUM__')) return;
@@ -146,6 +147,8 @@ constexpr std::string_view kTemplate = R"JS((() => {
       arch: @ARCH@,
       // The maker's web service the host talks to; the page uses the same one.
       serviceBaseUrl: @SERVICE@,
+      // The geocoder of the place search ("" turns it off); the page policy allows it.
+      geocoderUrl: @GEOCODER@,
     }),
   };
   for (const service of ['shell', 'window', 'notification', 'dialog', 'fs', 'http', 'process', 'os', 'path',
@@ -168,6 +171,15 @@ std::string js_string(std::string_view s) {
 
 }  // namespace
 
+std::string geocoder_address(std::string_view policy_hosts) {
+    const auto start = policy_hosts.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return "";
+    const auto end = policy_hosts.find_first_of(" \t", start);
+    std::string_view first = policy_hosts.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (first.find('*') != std::string_view::npos || first.find("://") == std::string_view::npos) return "";
+    return std::string(first);
+}
+
 std::string init_script(std::string_view invoke_key, std::string_view product_name, std::string_view identifier) {
     std::string s(kTemplate);
     replace_all(s, "@KEYMEMBER@", js_string(kInvokeKeyMember));
@@ -177,6 +189,7 @@ std::string init_script(std::string_view invoke_key, std::string_view product_na
     replace_all(s, "@TARGET@", js_string(update::build_target()));
     replace_all(s, "@ARCH@", js_string(update::build_arch()));
     replace_all(s, "@SERVICE@", js_string(online::remote_api_base_url()));
+    replace_all(s, "@GEOCODER@", js_string(geocoder_address(settings().policy_hosts.geocoder)));
     replace_all(s, "@ORIGIN@", js_string(kAppOrigin));
     replace_all(s, "@CALL@", js_string(kCallHandler));
     replace_all(s, "@EVENT@", js_string(kEventHandler));

@@ -244,34 +244,79 @@ describe('exportExcel', () => {
 });
 
 describe('exportPDF', () => {
-  const textsPerPage = (doc: Awaited<ReturnType<typeof buildPdf>>) => {
-    const pages = (doc.internal as unknown as { pages: string[][] }).pages.slice(1);
-    return pages.map((ops) => ops.join('\n').split(') Tj').length - 1);
-  };
+  type Doc = Awaited<ReturnType<typeof buildPdf>>;
+  const pageTexts = (doc: Doc) =>
+    (doc.internal as unknown as { pages: string[][] }).pages
+      .slice(1)
+      .map((ops) => [...ops.join('\n').matchAll(/\((.*?)\) Tj/g)].map((m) => m[1]));
+  const when = new Date(2026, 2, 7, 9, 5);
 
-  it('puts 23 data rows under the header and title on page 1 and 7 on page 2', async () => {
-    const rows = Array.from({ length: 30 }, (_, i) => [`r${i}`, i]);
-    const doc = await buildPdf(rows, ['Name', 'Index'], 'Calls');
-    expect(doc.getNumberOfPages()).toBe(2);
-    // page 1: title + 2 headers + 23 rows x 2 cells; page 2: title + 7 rows x 2 cells
-    expect(textsPerPage(doc)).toEqual([1 + 2 + 23 * 2, 1 + 7 * 2]);
-    const page2 = (doc.internal as unknown as { pages: string[][] }).pages[2].join('\n');
-    expect(page2).toContain('(r23) Tj');
-    expect(page2).not.toContain('(r22) Tj');
+  it('repeats the header, the title, the date and "Page i of n" on every page and keeps every row once', async () => {
+    const rows = Array.from({ length: 120 }, (_, i) => [`r${i}`, i, 'x']);
+    const doc = await buildPdf(rows, ['Name', 'Index', 'Note'], 'Calls', { exportedAt: when });
+    const pages = pageTexts(doc);
+    expect(pages.length).toBeGreaterThan(1);
+    pages.forEach((texts, p) => {
+      expect(texts.slice(0, 3)).toEqual(['Name', 'Index', 'Note']);
+      expect(texts).toContain('Calls');
+      expect(texts).toContain('Exported 07/03/2026 09:05');
+      expect(texts).toContain(`Page ${p + 1} of ${pages.length}`);
+    });
+    const names = pages.flat().filter((t) => /^r\d+$/.test(t));
+    expect(names).toEqual(rows.map((r) => r[0]));
   });
 
-  it('fits 25 rows per page without a title or header', async () => {
-    const doc = await buildPdf(Array.from({ length: 26 }, (_, i) => [i]));
-    expect(textsPerPage(doc)).toEqual([25, 1]);
+  it('lays the rows out the same whether built in one piece or in small slices', async () => {
+    const rows = Array.from({ length: 150 }, (_, i) => [`row ${i}`, 'a '.repeat(i % 7 ? 3 : 40), i]);
+    const progress: number[] = [];
+    const whole = await buildPdf(rows, ['A', 'B', 'C'], 'T', { exportedAt: when });
+    const sliced = await buildPdf(rows, ['A', 'B', 'C'], 'T', { exportedAt: when, sliceRows: 13, onProgress: (p) => progress.push(p.done) });
+    expect(pageTexts(sliced)).toEqual(pageTexts(whole));
+    expect(progress.at(-1)).toBe(150);
+    expect(progress).toEqual([...progress].sort((a, b) => a - b));
   });
 
-  it('cuts cells to 20 characters and writes zero but not null', async () => {
-    const doc = await buildPdf([['x'.repeat(30), 0, null]]);
+  it.each([
+    [3, 'portrait', 9],
+    [14, 'landscape', 7],
+    [20, 'landscape', 6],
+  ] as const)('%i columns: %s pages, %i pt text', async (n, orientation, size) => {
+    const headers = Array.from({ length: n }, (_, j) => `Column ${j}`);
+    const doc = await buildPdf([headers.map((_, j) => `value ${j}`)], headers, undefined, { exportedAt: when });
+    const { width, height } = { width: doc.internal.pageSize.getWidth(), height: doc.internal.pageSize.getHeight() };
+    expect(width > height ? 'landscape' : 'portrait').toBe(orientation);
     const ops = (doc.internal as unknown as { pages: string[][] }).pages[1].join('\n');
-    expect(ops).toContain(`(${'x'.repeat(20)}) Tj`);
-    expect(ops).not.toContain('x'.repeat(21));
-    expect(ops).toContain('(0) Tj');
-    expect(textsPerPage(doc)).toEqual([2]);
+    expect(ops).toContain(`/F1 ${size} Tf`);
+  });
+
+  it('wraps a long cell inside its column, writes zero, leaves null empty and cuts a huge cell', async () => {
+    const long = 'Hazipur Bus Stand, Ward No. 5, Dhaka North City Corporation, Dhaka';
+    const doc = await buildPdf([[long, 0, null, 'Q'.repeat(1000)]], ['Address', 'N', 'Empty', 'Huge'], undefined, { exportedAt: when });
+    const texts = pageTexts(doc).flat();
+    expect(texts).toContain('0');
+    expect(texts.join(' ')).toContain('Hazipur');
+    expect(texts.filter((t) => t.startsWith('Hazipur')).every((t) => t.length < long.length)).toBe(true);
+    expect(texts.join('').split('Q').length - 1).toBe(400);
+  });
+
+  it('stops between slices when cancelled and downloads nothing', async () => {
+    const err = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    const controller = new AbortController();
+    const rows = Array.from({ length: 400 }, (_, i) => [i]);
+    const seen: number[] = [];
+    await exportPDF('big', rows, ['N'], 'T', {
+      sliceRows: 50,
+      signal: controller.signal,
+      onProgress: (p) => {
+        seen.push(p.done);
+        if (p.done >= 100) controller.abort();
+      },
+    });
+    expect(seen.at(-1)!).toBeLessThan(400);
+    expect(captured).toHaveLength(0);
+    expect(alert).not.toHaveBeenCalled();
+    expect(err).not.toHaveBeenCalled();
   });
 
   it('downloads under a name ending in .pdf', async () => {

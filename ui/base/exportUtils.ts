@@ -81,7 +81,21 @@ export function buildCSV(rows: readonly ExportRow[], headers?: readonly string[]
   return lines.length === 0 ? '' : lines.join('\r\n') + '\r\n';
 }
 
+/** From this many rows CSV and Excel exports run in slices or on a worker, with a progress card and a cancel. */
+export const LARGE_EXPORT_ROWS = 20_000;
+/** A PDF of more rows than this is built only after the user agrees. */
+export const PDF_CONFIRM_ROWS = 5_000;
+/** From this many rows a PDF is built with a progress card. */
+export const PDF_PROGRESS_ROWS = 1_000;
+
 export function downloadCSV(fileName: string, rows: readonly ExportRow[], headers?: readonly string[]): void {
+  if (rows.length >= LARGE_EXPORT_ROWS && typeof document !== 'undefined') {
+    // Large tables are written in slices; the call still returns at once, as it always did.
+    void import('./longExports')
+      .then((m) => m.downloadLargeCSV(fileName, rows, headers))
+      .catch((error) => console.error('Error exporting to CSV:', error));
+    return;
+  }
   // Blob writes strings as UTF-8 without a byte-order mark.
   downloadBlob(new Blob([buildCSV(rows, headers)], { type: 'text/csv;charset=utf-8;' }), fileName);
 }
@@ -142,7 +156,14 @@ export async function buildExcel(rows: readonly ExportRow[], headers?: readonly 
 export async function exportExcel(fileName: string, rows: readonly ExportRow[], headers?: readonly string[]): Promise<void> {
   const name = fileName.endsWith('.xlsx') ? fileName : fileName + '.xlsx';
   try {
-    const bytes = await buildExcel(rows, headers);
+    let bytes: ArrayBuffer | null;
+    if (rows.length >= LARGE_EXPORT_ROWS && typeof document !== 'undefined') {
+      const { buildLargeExcel } = await import('./longExports');
+      bytes = await buildLargeExcel(name, rows, headers, () => buildExcel(rows, headers));
+      if (!bytes) return; // cancelled
+    } else {
+      bytes = await buildExcel(rows, headers);
+    }
     downloadBlob(new Blob([bytes], { type: XLSX_TYPE }), name);
   } catch (error) {
     console.error('Error exporting to Excel:', error);
@@ -153,11 +174,13 @@ export async function exportExcel(fileName: string, rows: readonly ExportRow[], 
 // ---------- PDF ----------
 
 const PDF_MARGIN = 14;
-const PDF_ROW_HEIGHT = 7;
-const PDF_CELL_CHARS = 20;
 const PT_TO_MM = 25.4 / 72;
 // Canvas pixels per millimetre for text drawn as an image (about 300 dpi).
 const RASTER_PX_PER_MM = 12;
+// A cell longer than this is cut: one pasted document must not fill pages.
+const PDF_CELL_MAX_CHARS = 400;
+/** Rows laid out between two yields to the page. */
+export const PDF_SLICE_ROWS = 400;
 
 /** Bengali block U+0980-U+09FF: Helvetica has no glyphs for it and jsPDF cannot shape it. */
 export function hasBengali(text: string): boolean {
@@ -170,6 +193,7 @@ export function hasBengali(text: string): boolean {
 
 // Cut by user-perceived characters so a Bengali conjunct is never split.
 function cutText(text: string, max: number): string {
+  if (text.length <= max) return text;
   if (!hasBengali(text)) return text.substring(0, max);
   if (typeof Intl !== 'undefined' && 'Segmenter' in Intl) {
     const seg = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
@@ -185,8 +209,8 @@ function cutText(text: string, max: number): string {
 }
 
 export interface PdfTextDrawer {
-  /** Draws text with its baseline at (x, y) mm; size in points. */
-  (doc: JsPdf, text: string, x: number, y: number, sizePt: number, bold: boolean): void;
+  /** Draws text with its baseline at (x, y) mm; size in points; narrowed to maxWidth mm when given. */
+  (doc: JsPdf, text: string, x: number, y: number, sizePt: number, bold: boolean, maxWidth?: number): void;
 }
 
 /**
@@ -195,7 +219,7 @@ export interface PdfTextDrawer {
  * same baseline; Latin text stays real PDF text in Helvetica.
  */
 export function canvasTextDrawer(): PdfTextDrawer {
-  return (doc, text, x, y, sizePt, bold) => {
+  return (doc, text, x, y, sizePt, bold, maxWidth) => {
     if (!hasBengali(text)) {
       doc.text(text, x, y);
       return;
@@ -216,7 +240,11 @@ export function canvasTextDrawer(): PdfTextDrawer {
     ctx.fillStyle = '#000000';
     ctx.textBaseline = 'alphabetic';
     ctx.fillText(text, 1, ascent);
-    doc.addImage(canvas, 'PNG', x, y - ascent / RASTER_PX_PER_MM, width / RASTER_PX_PER_MM, height / RASTER_PX_PER_MM, undefined, 'FAST');
+    // A text wider than its cell is drawn narrower rather than over the next column.
+    const scale = maxWidth && width / RASTER_PX_PER_MM > maxWidth ? maxWidth / (width / RASTER_PX_PER_MM) : 1;
+    const w = (width / RASTER_PX_PER_MM) * scale;
+    const h = (height / RASTER_PX_PER_MM) * scale;
+    doc.addImage(canvas, 'PNG', x, y - (ascent / RASTER_PX_PER_MM) * scale, w, h, undefined, 'FAST');
   };
 }
 
@@ -299,57 +327,237 @@ function cellText(cell: unknown): string {
   return String(cell);
 }
 
+/** A header title as the PDF prints it: "_" as a blank, so long field names wrap between their words. */
+export function pdfHeaderText(text: string): string {
+  return text.replace(/_/g, ' ');
+}
+
+/** Portrait for narrow tables, landscape from five columns on. */
+export function pdfOrientation(columns: number): 'portrait' | 'landscape' {
+  return columns <= 4 ? 'portrait' : 'landscape';
+}
+
+/** The table's font size in points: smaller as the table gets wider. */
+export function pdfFontSize(columns: number): number {
+  if (columns <= 6) return 9;
+  if (columns <= 10) return 8;
+  if (columns <= 14) return 7;
+  return 6;
+}
+
+export interface PdfProgress {
+  /** Rows laid out so far. */
+  done: number;
+  total: number;
+}
+
+export interface PdfBuildOptions {
+  /** Called after each slice of rows. */
+  onProgress?: (progress: PdfProgress) => void;
+  /** Stops the build between slices; the build then rejects with an AbortError. */
+  signal?: AbortSignal;
+  /** The date printed on every page; now when absent. */
+  exportedAt?: Date;
+  /** Rows per slice (tests use small slices). */
+  sliceRows?: number;
+  /** The caller already asked about a large PDF; no question is put. */
+  confirmed?: boolean;
+}
+
+const pad2 = (n: number) => String(n).padStart(2, '0');
+function stamp(d: Date): string {
+  return `${pad2(d.getDate())}/${pad2(d.getMonth() + 1)}/${d.getFullYear()} ${pad2(d.getHours())}:${pad2(d.getMinutes())}`;
+}
+
+/** Lets the page paint and answer input between slices of a long build. */
+export function yieldToPage(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+function abortError(): Error {
+  const err = new Error('The export was cancelled.');
+  err.name = 'AbortError';
+  return err;
+}
+
+type AutoTable = typeof import('jspdf-autotable').autoTable;
+
+const PDF_CELL_PADDING = 1;
+// A column never asks for more than this, so one long address does not starve the others.
+const PDF_COLUMN_MAX_MM = 70;
+const PDF_WIDTH_SAMPLE = 1_000;
+const PDF_UNBROKEN_CHARS = 20;
+
 /**
- * Lays a table out on A4 landscape pages: title repeated on every page, a
- * header row counted as the first row of page 1, and a new page after every
- * rows-per-page rows.
+ * Column widths in mm from the content: each column asks for its longest
+ * text (at most 70 mm) and needs at least its longest word, or the whole text
+ * of a short cell (at most 35 mm);
+ * the page width is shared out between those bounds, so long texts wrap and
+ * no column is squeezed to a letter a line. Measured on a spread sample.
  */
-export function layoutPdfTable(
+export function pdfColumnWidths(
+  doc: JsPdf,
+  rows: readonly ExportRow[],
+  headers: readonly string[] | undefined,
+  columns: number,
+  fontSize: number,
+  available: number,
+): number[] {
+  const mm = (text: string, size: number) => (doc.getStringUnitWidth(text) * size) / doc.internal.scaleFactor;
+  const pad = 2 * PDF_CELL_PADDING + 0.5;
+  const want = new Array<number>(columns).fill(4);
+  const need = new Array<number>(columns).fill(4);
+  const measure = (text: string, j: number, header: boolean) => {
+    if (text === '') return;
+    const whole = mm(text, fontSize);
+    want[j] = Math.max(want[j], Math.min(PDF_COLUMN_MAX_MM, whole + pad));
+    // A short cell (a date-time, a number, a name) stays on one line; long
+    // texts and header titles wrap at their words.
+    let longestWord = !header && text.length <= PDF_UNBROKEN_CHARS ? whole : 0;
+    if (longestWord === 0) for (const word of text.split(/\s+/)) if (word.length > 0) longestWord = Math.max(longestWord, mm(word, fontSize));
+    need[j] = Math.max(need[j], Math.min(PDF_COLUMN_MAX_MM / 2, longestWord + pad));
+  };
+  if (headers) {
+    // Header texts are bold.
+    doc.setFont('helvetica', 'bold');
+    headers.forEach((h, j) => j < columns && measure(pdfHeaderText(cellText(h)), j, true));
+    doc.setFont('helvetica', 'normal');
+  }
+  const step = Math.max(1, Math.floor(rows.length / PDF_WIDTH_SAMPLE));
+  for (let i = 0; i < rows.length; i += step) {
+    const row = rows[i];
+    for (let j = 0; j < columns; j++) measure(cutText(cellText(row[j]), 200), j, false);
+  }
+  const sumWant = want.reduce((a, b) => a + b, 0);
+  if (sumWant <= available) return want.map((w) => (w * available) / sumWant);
+  const sumNeed = need.reduce((a, b) => a + b, 0);
+  if (sumNeed >= available) return need.map((w) => (w * available) / sumNeed);
+  const k = (available - sumNeed) / (sumWant - sumNeed);
+  return want.map((w, j) => need[j] + (w - need[j]) * k);
+}
+type CellHook = import('jspdf-autotable').CellHookData;
+
+/**
+ * Lays a table out with column widths taken from the content, wrapped
+ * cells, the header row on every page, and the title, the export date and
+ * "Page i of n" on every page. Rows are laid out in slices with a yield
+ * between them, so a long table never freezes the window; each slice starts
+ * where the previous one's last full page ended, with the same column widths.
+ */
+export async function layoutPdfTable(
   doc: JsPdf,
   rows: readonly ExportRow[],
   headers: readonly string[] | undefined,
   title: string | undefined,
   draw: PdfTextDrawer = plainTextDrawer,
-): void {
+  options: PdfBuildOptions = {},
+): Promise<void> {
+  const { autoTable } = (await import('jspdf-autotable')) as { autoTable: AutoTable };
+  const hasHead = !!headers && headers.length > 0;
+  const columns = hasHead ? headers!.length : Math.max(1, ...rows.slice(0, 50).map((r) => r.length));
+  const fontSize = pdfFontSize(columns);
   const pageWidth = doc.internal.pageSize.getWidth();
   const pageHeight = doc.internal.pageSize.getHeight();
-  const startY = title ? 25 : 20;
-  const rowsPerPage = Math.floor((pageHeight - startY - PDF_MARGIN) / PDF_ROW_HEIGHT);
-  const columns = headers && headers.length > 0 ? headers.length : (rows[0]?.length ?? 1);
-  const colWidth = (pageWidth - 2 * PDF_MARGIN) / Math.max(columns, 1);
+  const top = title ? 24 : 16;
+  const bottom = 14;
+  const head = hasHead ? [headers!.map((h) => pdfHeaderText(cutText(cellText(h), PDF_CELL_MAX_CHARS)))] : undefined;
+  let sliceSize = Math.max(1, options.sliceRows ?? PDF_SLICE_ROWS);
+  const total = rows.length;
 
-  const drawTitle = () => {
-    if (!title) return;
-    doc.setFont('helvetica', 'normal');
-    doc.setFontSize(16);
-    draw(doc, title, PDF_MARGIN, 15, 16, false);
-  };
-  drawTitle();
-
-  let placed = 0;
-  const rowY = () => startY + (placed % rowsPerPage) * PDF_ROW_HEIGHT;
-  if (headers && headers.length > 0) {
-    doc.setFont('helvetica', 'bold');
-    doc.setFontSize(10);
-    const y = rowY();
-    headers.forEach((h, i) => draw(doc, cutText(cellText(h), PDF_CELL_CHARS), PDF_MARGIN + i * colWidth, y, 10, true));
-    placed++;
-  }
-  doc.setFont('helvetica', 'normal');
-  doc.setFontSize(9);
-  for (const row of rows) {
-    if (placed > 0 && placed % rowsPerPage === 0) {
-      doc.addPage();
-      drawTitle();
-      doc.setFont('helvetica', 'normal');
-      doc.setFontSize(9);
+  // Bengali cells: autotable measures and wraps them as if they were Latin;
+  // they are then drawn through the shaping path, narrowed to their cell.
+  const bengali = new Map<Cell, string>();
+  type Cell = CellHook['cell'];
+  const willDrawCell = (data: CellHook) => {
+    const text = data.cell.text.join(' ');
+    if (draw !== plainTextDrawer && hasBengali(text)) {
+      bengali.set(data.cell, text);
+      data.cell.text = [];
     }
-    const y = rowY();
-    row.forEach((cell, i) => {
-      const text = cutText(cellText(cell), PDF_CELL_CHARS);
-      if (text) draw(doc, text, PDF_MARGIN + i * colWidth, y, 9, false);
+  };
+  const didDrawCell = (data: CellHook) => {
+    const text = bengali.get(data.cell);
+    if (text === undefined) return;
+    bengali.delete(data.cell);
+    const c = data.cell;
+    const size = c.styles.fontSize;
+    doc.setFontSize(size);
+    const baseline = c.y + c.padding('top') + size * PT_TO_MM * 0.85;
+    draw(doc, text, c.x + c.padding('left'), baseline, size, c.section === 'head', c.width - c.padding('horizontal'));
+  };
+
+  const widths = pdfColumnWidths(doc, rows, headers, columns, fontSize, pageWidth - 2 * PDF_MARGIN);
+  const columnStyles = Object.fromEntries(widths.map((w, j) => [j, { cellWidth: w }]));
+  let at = 0;
+  let first = true;
+  while (first || at < total) {
+    if (options.signal?.aborted) throw abortError();
+    const end = Math.min(total, at + sliceSize);
+    const body = rows.slice(at, end).map((row) => {
+      const out: string[] = [];
+      for (let j = 0; j < columns; j++) out.push(cutText(cellText(row[j]), PDF_CELL_MAX_CHARS));
+      return out;
     });
-    placed++;
+    if (!first || doc.getNumberOfPages() === 0) doc.addPage();
+    const startPage = doc.getNumberOfPages();
+    // The first row drawn on the slice's last page: where the next slice starts over.
+    let lastPage = startPage;
+    let firstRowOnLastPage = 0;
+    autoTable(doc, {
+      head,
+      body,
+      startY: top,
+      margin: { top, bottom, left: PDF_MARGIN, right: PDF_MARGIN },
+      showHead: 'everyPage',
+      rowPageBreak: 'avoid',
+      theme: 'grid',
+      styles: { font: 'helvetica', fontSize, cellPadding: PDF_CELL_PADDING, overflow: 'linebreak', valign: 'top', lineWidth: 0.1, textColor: 20 },
+      headStyles: { fontStyle: 'bold', fillColor: [226, 232, 240], textColor: 20 },
+      columnStyles,
+      willDrawCell,
+      didDrawCell: (data) => {
+        if (data.section === 'body') {
+          const page = doc.getCurrentPageInfo().pageNumber;
+          if (page !== lastPage) {
+            lastPage = page;
+            firstRowOnLastPage = data.row.index;
+          }
+        }
+        didDrawCell(data);
+      },
+    });
+    first = false;
+    if (end >= total) {
+      at = end;
+    } else {
+      // The slice's last page is laid out again, full, by the next slice;
+      // a slice that did not fill one page is laid out again larger.
+      doc.deletePage(doc.getNumberOfPages());
+      if (firstRowOnLastPage > 0) at += firstRowOnLastPage;
+      else sliceSize *= 2;
+      if (doc.getNumberOfPages() === 0) first = true;
+    }
+    options.onProgress?.({ done: at, total });
+    if (at < total) await yieldToPage();
+  }
+
+  // Title, date and page numbers, once the page count is known.
+  const pages = doc.getNumberOfPages();
+  const when = `Exported ${stamp(options.exportedAt ?? new Date())}`;
+  for (let p = 1; p <= pages; p++) {
+    if (p % 500 === 0) {
+      if (options.signal?.aborted) throw abortError();
+      await yieldToPage();
+    }
+    doc.setPage(p);
+    doc.setFont('helvetica', 'normal');
+    if (title) {
+      doc.setFontSize(14);
+      draw(doc, title, PDF_MARGIN, 14, 14, false, pageWidth - 2 * PDF_MARGIN - 50);
+    }
+    doc.setFontSize(8);
+    doc.text(when, pageWidth - PDF_MARGIN, title ? 14 : 10, { align: 'right' });
+    doc.text(`Page ${p} of ${pages}`, pageWidth / 2, pageHeight - 6, { align: 'center' });
   }
 }
 
@@ -365,20 +573,34 @@ export async function ensureBengaliFont(texts: Iterable<string>): Promise<void> 
   ]);
 }
 
+function collectBengali(rows: readonly ExportRow[], headers?: readonly string[], title?: string): string[] {
+  const texts: string[] = [];
+  if (title && hasBengali(title)) texts.push(title);
+  if (headers) for (const h of headers) if (hasBengali(cellText(h))) texts.push(cellText(h));
+  for (const row of rows) {
+    for (const c of row) {
+      if (typeof c === 'string' && hasBengali(c)) {
+        texts.push(c);
+        if (texts.length > 200) return texts;
+      }
+    }
+  }
+  return texts;
+}
+
 export async function buildPdf(
   rows: readonly ExportRow[],
   headers?: readonly string[],
   title?: string,
+  options: PdfBuildOptions = {},
 ): Promise<JsPdf> {
   const { jsPDF } = await import('jspdf');
-  const doc = new jsPDF({ orientation: 'landscape', unit: 'mm', format: 'a4' });
-  const texts: string[] = [];
-  if (title) texts.push(title);
-  if (headers) texts.push(...headers.map(cellText));
-  for (const row of rows) for (const c of row) texts.push(cellText(c));
-  const needsCanvas = texts.some(hasBengali);
-  if (needsCanvas) await ensureBengaliFont(texts);
-  layoutPdfTable(doc, rows, headers, title, needsCanvas ? canvasTextDrawer() : plainTextDrawer);
+  const columns = headers && headers.length > 0 ? headers.length : Math.max(1, ...rows.slice(0, 50).map((r) => r.length));
+  const doc = new jsPDF({ orientation: pdfOrientation(columns), unit: 'mm', format: 'a4', compress: true });
+  const bengali = collectBengali(rows, headers, title);
+  const needsCanvas = bengali.length > 0;
+  if (needsCanvas) await ensureBengaliFont(bengali);
+  await layoutPdfTable(doc, rows, headers, title, needsCanvas ? canvasTextDrawer() : plainTextDrawer, options);
   return doc;
 }
 
@@ -387,12 +609,27 @@ export async function exportPDF(
   rows: readonly ExportRow[],
   headers?: readonly string[],
   title?: string,
+  options: PdfBuildOptions = {},
 ): Promise<void> {
+  const name = fileName.endsWith('.pdf') ? fileName : fileName + '.pdf';
   try {
-    const doc = await buildPdf(rows, headers, title);
-    const name = fileName.endsWith('.pdf') ? fileName : fileName + '.pdf';
+    if (rows.length > PDF_CONFIRM_ROWS && !options.confirmed) {
+      const pages = Math.ceil(rows.length / 30).toLocaleString('en-US');
+      const ask =
+        `This PDF would hold ${rows.length.toLocaleString('en-US')} rows (about ${pages} pages) and takes a while to build. ` +
+        'CSV or Excel export is much faster for a table this large.\n\nBuild the PDF anyway?';
+      if (!window.confirm(ask)) return;
+    }
+    if (rows.length >= PDF_PROGRESS_ROWS && typeof document !== 'undefined') {
+      const { buildLargePdf } = await import('./longExports');
+      const blob = await buildLargePdf(name, rows, headers, title, collectBengali(rows, headers, title).length > 0, options);
+      if (blob) downloadBlob(blob, name);
+      return;
+    }
+    const doc = await buildPdf(rows, headers, title, options);
     downloadBlob(doc.output('blob'), name);
   } catch (error) {
+    if (error instanceof Error && error.name === 'AbortError') return;
     console.error('Error exporting to PDF:', error);
     window.alert('Error generating PDF. Please try CSV or Excel export instead.');
   }

@@ -63,18 +63,58 @@ describe('exports as downloads', () => {
     expect(book.Sheets.Sheet1.D2.t).toBe('s');
   });
 
-  it('PDF: 23 rows under header and title on page 1, 7 on page 2', async () => {
+  it('PDF: the header, the title and "Page i of n" on every page, every row once', async () => {
     const { name, bytes } = await download('#pdf');
     expect(name).toBe('latin.pdf');
     const file = join(out, name);
     writeFileSync(file, bytes);
-    const pages = execFileSync('pdftotext', ['-layout', file, '-']).toString('utf8').split('\f');
-    expect(pages[0]).toContain('Calls');
-    expect(pages[0]).toContain('r22');
-    expect(pages[0]).not.toContain('r23');
-    expect(pages[1]).toContain('Calls');
-    expect(pages[1]).toContain('r23');
-    expect(pages[1]).toContain('r29');
+    const pages = execFileSync('pdftotext', ['-layout', file, '-']).toString('utf8').split('\f').filter((p) => p.trim() !== '');
+    pages.forEach((page, i) => {
+      expect(page).toContain('Calls');
+      expect(page).toMatch(/Name\s+Index/);
+      expect(page).toContain(`Page ${i + 1} of ${pages.length}`);
+    });
+    const names = pages.join('\n').match(/\br\d+\b/g);
+    expect(names).toEqual(Array.from({ length: 30 }, (_, i) => `r${i}`));
+  });
+
+  it('PDF: the sample CDR reads as a table, no text over other text, each row on its line', async () => {
+    const sample = resolve(here, '..', '..', 'samples', 'cdr', 'GP_CDR_01711223344.xlsx');
+    const book = XLSX.read(readFileSync(sample), { type: 'buffer' });
+    const [headers, ...rows] = XLSX.utils.sheet_to_json<string[]>(book.Sheets[book.SheetNames[0]], { header: 1, defval: '', raw: false });
+    const [dl] = await Promise.all([
+      s.page.waitForEvent('download'),
+      s.page.evaluate(
+        ([r, h]) => (window as unknown as { kestriumExport: { exportPDF: (...a: unknown[]) => Promise<void> } }).kestriumExport.exportPDF('cdr', r, h, 'CDR Data Export - gp'),
+        [rows, headers] as const,
+      ),
+    ]);
+    const file = join(out, 'cdr.pdf');
+    writeFileSync(file, readFileSync(await dl.path()));
+    // Word boxes of the first pages: none overlaps another.
+    const html = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '3', file, '-']).toString('utf8');
+    const pages = html.split('<page').slice(1).map((p) =>
+      [...p.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)].map((m) => ({
+        x0: +m[1], y0: +m[2], x1: +m[3], y1: +m[4], text: m[5],
+      })),
+    );
+    expect(pages).toHaveLength(3);
+    for (const words of pages) {
+      expect(words.length).toBeGreaterThan(100);
+      for (let i = 0; i < words.length; i++) {
+        for (let j = i + 1; j < words.length; j++) {
+          const a = words[i];
+          const b = words[j];
+          const overlap = Math.min(a.x1, b.x1) - Math.max(a.x0, b.x0) > 0.5 && Math.min(a.y1, b.y1) - Math.max(a.y0, b.y0) > 0.5;
+          if (overlap) throw new Error(`"${a.text}" overlaps "${b.text}"`);
+        }
+      }
+    }
+    // In the layout text each record's leading cells stay apart on one line, in column order.
+    const layout = execFileSync('pdftotext', ['-layout', '-f', '1', '-l', '1', file, '-']).toString('utf8');
+    const [first] = rows;
+    expect(layout).toMatch(new RegExp(first.slice(0, 8).map((c) => c.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')).join('\\s+')));
+    execFileSync('pdftoppm', ['-r', '60', '-png', '-f', '1', '-l', '1', file, join(out, 'cdr')]);
   });
 
   it('PDF: Bengali text is drawn as shaped images, Latin stays text', async () => {
@@ -90,5 +130,78 @@ describe('exports as downloads', () => {
     expect(images.filter((l) => l.trim().split(/\s+/)[2] === 'image').length).toBe(5);
     // The page renders without errors.
     execFileSync('pdftoppm', ['-r', '100', '-png', '-f', '1', '-l', '1', file, join(out, 'bengali')]);
+  });
+
+  describe('large tables', () => {
+    type Page = typeof s.page;
+    const large = (page: Page, kind: string, n: number) =>
+      page.evaluate(([k, c]) => (window as unknown as { kestriumExport: { large: (k: string, n: number) => void } }).kestriumExport.large(k, c), [kind, n] as const);
+    const longestGap = (page: Page) =>
+      page.evaluate(() => (window as unknown as { kestriumExport: { longestGap: () => number } }).kestriumExport.longestGap());
+
+    it.each([
+      ['csv', 100_000],
+      ['xlsx', 100_000],
+    ] as const)('%s of %i rows: a progress card, the window answering, one download', async (kind, n) => {
+      const [dl] = await Promise.all([
+        s.page.waitForEvent('download', { timeout: 240_000 }),
+        (async () => {
+          await large(s.page, kind, n);
+          await s.page.waitForSelector('[data-testid="export-progress"]', { timeout: 10_000 });
+        })(),
+      ]);
+      expect(dl.suggestedFilename()).toBe(`large_${n}.${kind}`);
+      await s.page.waitForSelector('[data-testid="export-progress"]', { state: 'detached' });
+      const bytes = readFileSync(await dl.path());
+      if (kind === 'csv') expect(bytes.toString('utf8').split('\r\n')).toHaveLength(n + 2);
+      else expect(XLSX.utils.sheet_to_json(XLSX.read(bytes, { type: 'buffer' }).Sheets.Sheet1, { header: 1 })).toHaveLength(n + 1);
+      // A busy machine stretches every task; a frozen page would stop the timer for seconds.
+      expect(await longestGap(s.page)).toBeLessThan(1_000);
+    }, 300_000);
+
+    it('a PDF above 5,000 rows asks first; declined, nothing is built; accepted, it finishes with progress and can be cancelled', async () => {
+      const asked: string[] = [];
+      let answer = false;
+      const onDialog = (d: import('playwright-core').Dialog) => {
+        asked.push(d.message());
+        void (answer ? d.accept() : d.dismiss());
+      };
+      s.page.on('dialog', onDialog);
+      try {
+        await large(s.page, 'pdf', 6_000);
+        await s.page.waitForTimeout(300);
+        expect(asked).toHaveLength(1);
+        expect(asked[0]).toMatch(/^This PDF would hold 6,000 rows \(about 200 pages\).*CSV or Excel export/s);
+        expect(await s.page.$('[data-testid="export-progress"]')).toBeNull();
+
+        answer = true;
+        const [dl] = await Promise.all([
+          s.page.waitForEvent('download', { timeout: 240_000 }),
+          (async () => {
+            await large(s.page, 'pdf', 6_000);
+            await s.page.waitForSelector('[data-testid="export-progress"]', { timeout: 10_000 });
+          })(),
+        ]);
+        expect(dl.suggestedFilename()).toBe('large_6000.pdf');
+        const file = join(out, 'large.pdf');
+        writeFileSync(file, readFileSync(await dl.path()));
+        const info = execFileSync('pdfinfo', [file]).toString('utf8');
+        expect(Number(/Pages:\s+(\d+)/.exec(info)?.[1])).toBeGreaterThan(100);
+        expect(await longestGap(s.page)).toBeLessThan(1_000);
+
+        // Cancelled while building: the card goes and nothing is downloaded.
+        let downloads = 0;
+        const count = () => downloads++;
+        s.page.on('download', count);
+        await large(s.page, 'pdf', 6_000);
+        await s.page.click('[data-testid="export-progress"] button');
+        await s.page.waitForSelector('[data-testid="export-progress"]', { state: 'detached', timeout: 10_000 });
+        await s.page.waitForTimeout(1_000);
+        s.page.off('download', count);
+        expect(downloads).toBe(0);
+      } finally {
+        s.page.off('dialog', onDialog);
+      }
+    }, 400_000);
   });
 });

@@ -1,6 +1,7 @@
 // The sample case's Nagad and bKash statements dropped on their panels in
-// Chromium, then the statement views of the ribbon: account networks with
-// their exports.
+// Chromium, then every statement view of the ribbon: grids and timelines,
+// dashboards, frequent contacts, the AI review without an AI service, the
+// bKash service breakdowns and the account networks with their exports.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -81,6 +82,46 @@ describe('mobile-money statement views in the browser', () => {
     await drop('bkash', ['mobile_money/bKash_Statement_01713667788.xlsx', 'mobile_money/bKash_Statement_01819556677.xlsx']);
   });
 
+  it('shows the statement grids with file tabs, filters and CSV export', async () => {
+    const { page } = session;
+    await open('nagadDataGrid', 'nagad-data-grid');
+    expect(await page.getByTestId('mm-grid-heading').textContent()).toBe('Nagad Statement Records (26) for Nagad Statement 1');
+    expect(await page.locator('[data-testid="mm-records-table"] tbody tr').count()).toBe(20);
+    await page.getByText('Page 1 of 2 (Total: 26 records)').waitFor();
+    await shot('nagad-grid');
+    const csv = await download(() => page.getByRole('button', { name: 'Export CSV' }).click());
+    expect(csv.name).toBe('nagad_statement_1.csv');
+    const lines = readFileSync(csv.path, 'utf8').trimEnd().split('\r\n');
+    expect(lines).toHaveLength(27);
+    expect(lines[0]).toBe('SI.,TXN DATE TIME,TXN ID,TXN TYPE,STATEMENT FOR ACC,TXN WITH ACC,CHANNEL,REFERENCE,TXN TYPE DR CR,TXN AMT,AVAILABLE BLC AFTER TXN,STATUS');
+
+    await page.getByRole('button', { name: 'Show Filters' }).click();
+    await page.locator('#searchTermNagad').fill('01819556677');
+    await page.getByRole('button', { name: 'Apply Filters' }).click();
+    await page.getByText('Nagad Statement Records (1) for Nagad Statement 1').waitFor();
+    await page.getByRole('button', { name: 'Reset Filters' }).click();
+    await page.getByText('Nagad Statement Records (26) for Nagad Statement 1').waitFor();
+
+    await open('bkashDataGrid', 'bkash-data-grid');
+    const tabs = page.locator('.mm-tabs [role="tab"]');
+    const names = await tabs.allTextContents();
+    expect([...names].sort()).toEqual(['bKash Statement 1', 'bKash Statement 2']);
+    const first = await page.getByTestId('mm-grid-heading').textContent();
+    expect(first).toContain(`for ${names[0]}`);
+    await tabs.nth(1).click();
+    await page.waitForFunction((before) => document.querySelector('[data-testid="mm-grid-heading"]')?.textContent !== before, first);
+    expect(await page.getByTestId('mm-grid-heading').textContent()).toMatch(new RegExp(`^bKash Transactions \\(\\d+\\) for ${names[1]}$`));
+    await shot('bkash-grid');
+
+    await open('bkashTransactionTimeline', 'bkash-timeline');
+    expect(await page.getByTestId('mm-grid-heading').textContent()).toMatch(/^bKash Transaction Timeline \(\d+\) \(Across 2 files\)$/);
+    const timeline = await download(() => page.getByRole('button', { name: 'Export Timeline' }).click());
+    expect(timeline.name).toBe('bkash_timeline_export.csv');
+    await open('nagadTransactionTimeline', 'nagad-timeline');
+    expect(await page.getByTestId('mm-grid-heading').textContent()).toBe('Nagad Transaction Timeline (26)');
+    await open('roketDataGrid', 'roket-data-grid');
+  });
+
   it('shows the Nagad dashboard with per-chart exports', async () => {
     const { page } = session;
     await open('nagadTransactionDashboard', 'nagad-dashboard');
@@ -126,6 +167,39 @@ describe('mobile-money statement views in the browser', () => {
     await shot('bkash-contact-detail');
     await dialog.locator('.modal-foot').getByRole('button', { name: 'Close' }).click();
     expect(await page.evaluate(() => document.body.classList.contains('printing-mfs-modal'))).toBe(false);
+  });
+
+  it('runs the AI review and says clearly that no AI service is set up', async () => {
+    const { page } = session;
+    await open('nagadSuspiciousActivity', 'nagad-suspicious-activity');
+    await page.getByRole('button', { name: 'Analyze 26 Transactions' }).click();
+    const alert = page.getByRole('alert');
+    await alert.waitFor({ timeout: 30_000 });
+    expect(await alert.textContent()).toMatch(/^AI Analysis Error.*API key not configured/);
+    await shot('nagad-ai-no-service');
+    await open('bkashSuspiciousActivity', 'bkash-suspicious-activity');
+    expect(await page.getByRole('button', { name: /^Analyze \d+ Transactions$/ }).isEnabled()).toBe(true);
+  });
+
+  it('breaks the bKash statements down by service with CSV lists', async () => {
+    const { page } = session;
+    await open('bkashCashFlow', 'bkash-cash-flow');
+    await page.getByText(/^Analysis of Cash In and Cash Out transactions\. Identified Statement Owner: 01\d{9}$/).waitFor();
+    expect(await page.locator('[data-stat="Total Cash In"] .mm-stat-value').textContent()).toMatch(/^BDT [\d,]+\.\d\d$/);
+    await page.locator('[data-chart="Daily Cash Flow (In vs Out)"] .recharts-bar-rectangle').first().waitFor();
+    await shot('bkash-cash-flow');
+    for (const [id, testId, file, header] of [
+      ['bkashAirtime', 'bkash-airtime', 'bkash_airtime_analysis.csv', 'Recharged Number,Total Amount (BDT),Recharge Count,First Recharge,Last Recharge'],
+      ['bkashPayment', 'bkash-payment', 'bkash_payment_analysis.csv', 'Merchant Account,Merchant Name,Total Paid (BDT),Payment Count'],
+      ['bkashSendMoney', 'bkash-send-money', 'bkash_send_money_analysis.csv', 'Recipient Number,Total Amount Sent (BDT),Transaction Count,First Transaction,Last Transaction'],
+    ]) {
+      await open(id, testId);
+      expect(await page.locator('[data-testid="mm-service-table"] tbody tr').count()).toBeGreaterThan(0);
+      const csv = await download(() => page.getByRole('button', { name: 'Export List' }).click());
+      expect(csv.name).toBe(file);
+      expect(readFileSync(csv.path, 'utf8').split('\r\n')[0]).toBe(header);
+    }
+    await shot('bkash-send-money');
   });
 
   it('draws the Nagad account network and filters it by activity', async () => {

@@ -19,4 +19,8 @@ export const views: ViewLoaders = {
   lacTimeBasedFilter: () => timeAndAi().then((m) => m.TimeBasedFilterView),
   lacSuspiciousPattern: () => timeAndAi().then((m) => m.SuspiciousPatternView),
   lacSameNumberABParty: () => import('./LacSameNumberView').then((m) => m.LacSameNumberView),
+  lacTowerTravelPattern: () => import('./TowerTravelView').then((m) => m.TowerTravelView),
+  cdrMovementMap: () => import('./CdrMovementMapView').then((m) => m.CdrMovementMapView),
+  towerDatabase: () => import('./TowerDatabaseView').then((m) => m.TowerDatabaseView),
+  btsLocationSearch: () => import('./BtsSearchView').then((m) => m.BtsSearchView),
 };

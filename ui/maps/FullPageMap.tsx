@@ -2,6 +2,7 @@
 // PNG / PDF / KML export, print and close. Escape closes it; the page behind
 // does not scroll meanwhile.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
 import type L from 'leaflet';
 import { exportMapPdf, exportMapPng } from './mapExport';
 import { MapView, type MapViewProps } from './MapView';
@@ -22,11 +23,13 @@ export interface FullPageMapProps {
   onScaleChange: (scale: MapExportScale) => void;
   /** Controls the view repeats in the bar (check boxes, animation). */
   extra?: ReactNode;
+  /** False while nothing is mapped: the exports are off. */
+  canExport?: boolean;
 }
 
 export const SCALE_LABELS: Record<MapExportScale, string> = { 2: '2x রেজ', 4: '4x হাই-রেজ' };
 
-export function FullPageMap({ title, onClose, map, pngPdfName, kmlName, kml, scale, onScaleChange, extra }: FullPageMapProps) {
+export function FullPageMap({ title, onClose, map, pngPdfName, kmlName, kml, scale, onScaleChange, extra, canExport = true }: FullPageMapProps) {
   const leaflet = useRef<L.Map | null>(null);
   const [busy, setBusy] = useState(false);
   const onCloseRef = useRef(onClose);
@@ -55,7 +58,9 @@ export function FullPageMap({ title, onClose, map, pngPdfName, kmlName, kml, sca
     }
   };
 
-  return (
+  // On the document body, so no transformed or clipped container of the view
+  // can hold the layer inside it.
+  return createPortal(
     <div className="kmap-fullpage" role="dialog" aria-modal="true" aria-label={`${title} - পুরো পেজ ভিউ`}>
       <div className="kmap-fullpage-bar">
         <span className="kmap-fullpage-title">{`${title} - পুরো পেজ ভিউ`}</span>
@@ -68,13 +73,13 @@ export function FullPageMap({ title, onClose, map, pngPdfName, kmlName, kml, sca
           <option value={2}>{SCALE_LABELS[2]}</option>
           <option value={4}>{SCALE_LABELS[4]}</option>
         </select>
-        <button type="button" className="btn btn-small" disabled={busy} onClick={() => run(() => exportMapPng(`${pngPdfName}.png`, scale, source()))}>
+        <button type="button" className="btn btn-small" disabled={busy || !canExport} onClick={() => run(() => exportMapPng(`${pngPdfName}.png`, scale, source()))}>
           PNG
         </button>
-        <button type="button" className="btn btn-small" disabled={busy} onClick={() => run(() => exportMapPdf(`${pngPdfName}.pdf`, scale, source()))}>
+        <button type="button" className="btn btn-small" disabled={busy || !canExport} onClick={() => run(() => exportMapPdf(`${pngPdfName}.pdf`, scale, source()))}>
           PDF
         </button>
-        <button type="button" className="btn btn-small" title="KML (Google Earth)" onClick={() => downloadKml(`${kmlName}.kml`, kml())}>
+        <button type="button" className="btn btn-small" title="KML (Google Earth)" disabled={!canExport} onClick={() => downloadKml(`${kmlName}.kml`, kml())}>
           KML
         </button>
         <button type="button" className="btn btn-small" onClick={() => window.print()}>
@@ -85,9 +90,17 @@ export function FullPageMap({ title, onClose, map, pngPdfName, kmlName, kml, sca
         </button>
       </div>
       <div className="kmap-fullpage-body">
-        <MapView {...map} resizeAfterMs={50} onMap={(m) => (leaflet.current = m)} />
+        <MapView
+          {...map}
+          resizeAfterMs={50}
+          onMap={(m) => {
+            leaflet.current = m;
+            map.onMap?.(m);
+          }}
+        />
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }
 

@@ -26,6 +26,12 @@ export interface MapViewProps {
   /** Shown instead of the map when the map cannot start. */
   fallback?: ReactNode;
   onMap?: (map: L.Map | null) => void;
+  /**
+   * One marker drawn over everything else in a layer of its own (an animation's
+   * current place): changing it never redraws the paths. The map pans to it
+   * when it lies outside the visible area.
+   */
+  current?: MapMarker & { radiusAtZoom?: (zoom: number) => number };
 }
 
 /** A popup or tool tip body whose lines are set as text. */
@@ -52,10 +58,11 @@ function startView(props: MapViewProps): [MapPoint, number] {
 }
 
 export function MapView(props: MapViewProps) {
-  const { paths, markers, fitPoints, center, zoom, tilesCrossOrigin, resizeAfterMs, className, style, label, fallback, onMap } = props;
+  const { paths, markers, fitPoints, center, zoom, tilesCrossOrigin, resizeAfterMs, className, style, label, fallback, onMap, current } = props;
   const holder = useRef<HTMLDivElement>(null);
   const mapRef = useRef<L.Map | null>(null);
   const overlay = useRef<L.LayerGroup | null>(null);
+  const top = useRef<L.LayerGroup | null>(null);
   const [failed, setFailed] = useState(false);
   const [ready, setReady] = useState(false);
   const startRef = useRef(props);
@@ -76,6 +83,7 @@ export function MapView(props: MapViewProps) {
       }).addTo(map);
       removeBase = addBaseLayer(map);
       overlay.current = L.layerGroup().addTo(map);
+      top.current = L.layerGroup().addTo(map);
     } catch (e) {
       console.error('Map could not start:', e);
       setFailed(true);
@@ -92,6 +100,7 @@ export function MapView(props: MapViewProps) {
       map.remove();
       mapRef.current = null;
       overlay.current = null;
+      top.current = null;
       setReady(false);
     };
   }, []);
@@ -125,6 +134,35 @@ export function MapView(props: MapViewProps) {
     }
     holder.current?.setAttribute('data-marker-count', String(markers?.length ?? 0));
   }, [ready, paths, markers]);
+
+  // The current marker: its own layer, sized by the zoom, kept in view.
+  useEffect(() => {
+    const map = mapRef.current;
+    const group = top.current;
+    if (!ready || !map || !group) return;
+    group.clearLayers();
+    holder.current?.toggleAttribute('data-current-marker', Boolean(current));
+    if (!current) return;
+    const radius = () => current.radiusAtZoom?.(map.getZoom()) ?? current.radius;
+    const marker = L.circleMarker([current.lat, current.lng], {
+      radius: radius(),
+      fillColor: current.color,
+      fillOpacity: 1,
+      color: current.borderColor ?? '#ffffff',
+      weight: current.borderWidth ?? 2,
+    });
+    if (current.popup && current.popup.length > 0) {
+      const lines = current.popup;
+      marker.bindPopup(() => popupElement(lines));
+    }
+    marker.addTo(group);
+    const resize = () => marker.setRadius(radius());
+    map.on('zoomend', resize);
+    if (!map.getBounds().contains([current.lat, current.lng])) map.panTo([current.lat, current.lng], { animate: true, duration: 0.4 });
+    return () => {
+      map.off('zoomend', resize);
+    };
+  }, [ready, current]);
 
   // Fit whenever the set of points changes.
   const fitKey = (fitPoints ?? []).map(mapPointKey).join(';');

@@ -71,5 +71,15 @@ TEST(InitScript, CarriesTheKeyAndReplyScriptsAreGuarded) {
               "(() => { const f = window._42; if (typeof f === 'function') f(\"1.0.2\"); })();");
 }
 
+TEST(InitScript, GeocoderAddressIsTheFirstPolicyEntryUnlessAPattern) {
+    EXPECT_EQ(geocoder_address("https://nominatim.openstreetmap.org"), "https://nominatim.openstreetmap.org");
+    EXPECT_EQ(geocoder_address("  http://127.0.0.1:8790 https://other.test"), "http://127.0.0.1:8790");
+    EXPECT_EQ(geocoder_address(""), "");
+    EXPECT_EQ(geocoder_address("   "), "");
+    EXPECT_EQ(geocoder_address("https://*.openstreetmap.org"), "");
+    EXPECT_EQ(geocoder_address("nominatim.openstreetmap.org"), "");
+    EXPECT_NE(init_script("abcdefghij0123456789", "Kestrium", "com.vantrel.kestrium").find("geocoderUrl: "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kestrium::shell

@@ -1,0 +1,170 @@
+// "Tower Travel Pattern Tracker": one number's LAC records as the ordered
+// cells it stayed at, drawn on the map through the tower database.
+import { useMemo, useState } from 'react';
+import { formatDateTime, formatDuration } from '../base/dateUtils';
+import type { ViewProps } from '../base/viewTypes';
+import {
+  FullPageMap, FullPageMapButtons, MapView, TowerReloadBanner, writeKml, type MapExportScale, type MapMarker, type MapPath,
+} from '../maps';
+import { useLACContext } from './LACContext';
+import { useDataDates, useSlicedRun, utcDate } from './lacViewKit';
+import { dataFileName } from './movementMap';
+import { LazyList } from './movementViewKit';
+import {
+  dataSpanOf, distinctMsisdns, mappedStops, trackTowerMovement, TRAVEL_COLOR, travelKmlContent, unmappedStopCount, type TowerStop,
+} from './towerTravel';
+
+const fmt = (d: Date) => formatDateTime(d);
+
+function stopPopup(s: TowerStop) {
+  return [`#${s.sequence} ${s.lacCellId}`, fmt(s.arrivalTime), s.address || '—', `Duration: ${formatDuration(s.durationMinutes * 60)}`];
+}
+
+export function TowerTravelView(_props: ViewProps) {
+  const { uploadedLACFiles, allLACRecords, lacDateRange, getTowerInfo } = useLACContext();
+  const [msisdn, setMsisdn] = useState('');
+  const dates = useDataDates(lacDateRange);
+  const [stops, setStops] = useState<TowerStop[]>([]);
+  const [error, setError] = useState('');
+  const [fullPage, setFullPage] = useState(false);
+  const [scale, setScale] = useState<MapExportScale>(2);
+  const { run, running } = useSlicedRun<Awaited<ReturnType<typeof trackTowerMovement>>>();
+
+  const numbers = useMemo(() => distinctMsisdns(allLACRecords), [allLACRecords]);
+  const span = useMemo(() => (msisdn ? dataSpanOf(allLACRecords, msisdn) : null), [allLACRecords, msisdn]);
+  const mapped = useMemo(() => mappedStops(stops), [stops]);
+  const unmapped = useMemo(() => unmappedStopCount(stops), [stops]);
+  const paths = useMemo<MapPath[]>(
+    () => (mapped.length >= 2 ? [{ points: mapped.map((s) => ({ lat: s.lat!, lng: s.lng! })), color: TRAVEL_COLOR, weight: 4, opacity: 0.8 }] : []),
+    [mapped],
+  );
+  const markers = useMemo<MapMarker[]>(
+    () => mapped.map((s) => ({ id: String(s.sequence), lat: s.lat!, lng: s.lng!, radius: 6, color: TRAVEL_COLOR, popup: stopPopup(s) })),
+    [mapped],
+  );
+
+  if (uploadedLACFiles.length === 0) {
+    return (
+      <div className="lacv-view" data-testid="tower-travel-view">
+        <div className="lacv-empty card">
+          <p>LAC/Cell ডেটা ফাইল আপলোড করুন।</p>
+          <p>Tower Travel Pattern দেখতে LAC ডেটা আপলোড করুন।</p>
+        </div>
+      </div>
+    );
+  }
+
+  const track = async () => {
+    setStops([]);
+    setError('');
+    if (!msisdn) {
+      setError('MSISDN is required.');
+      return;
+    }
+    const r = await run((slicer) => trackTowerMovement(allLACRecords, { msisdn, startDate: dates.from, endDate: dates.to }, getTowerInfo, fmt, slicer));
+    if (!r) return;
+    if ('error' in r) {
+      console.error('Tower travel tracking failed:', r.error);
+      setError('An error occurred during movement tracking.');
+    } else if ('error' in r.value) setError(r.value.error);
+    else setStops(r.value.stops);
+  };
+
+  const fileName = dataFileName('LAC_Tower_Travel_', msisdn || 'path', `_${utcDate()}`);
+  const kml = travelKmlContent(stops, msisdn);
+  const kmlName = dataFileName('LAC_Tower_Travel_', kml.name, `_${utcDate()}`);
+  const map = { paths, markers, fitPoints: markers, tilesCrossOrigin: true };
+
+  return (
+    <div className="lacv-view" data-testid="tower-travel-view">
+      <header>
+        <h2> Tower Travel Pattern Tracker</h2>
+        <p className="mv-muted">LAC ডেটা থেকে টাওয়ার ভিত্তিক চলাচলের পথ ম্যাপে দেখুন। CDR Movement Map এর মতো Tower Database ব্যবহার করে। কোন API কী লাগে না।</p>
+      </header>
+      <TowerReloadBanner />
+      <section className="card">
+        <div className="lacv-fields">
+          <label>
+            Select MSISDN:
+            <select value={msisdn} disabled={running} onChange={(e) => setMsisdn(e.target.value)} data-testid="travel-msisdn">
+              <option value="">-- Select MSISDN --</option>
+              {numbers.map((n) => (
+                <option key={n} value={n}>{n}</option>
+              ))}
+            </select>
+          </label>
+          <label>
+            Start Date:
+            <input type="date" value={dates.from} onChange={(e) => dates.setFrom(e.target.value)} data-testid="travel-from" />
+          </label>
+          <label>
+            End Date:
+            <input type="date" value={dates.to} onChange={(e) => dates.setTo(e.target.value)} data-testid="travel-to" />
+          </label>
+          <button type="button" className="btn btn-primary" disabled={running || !msisdn} onClick={() => void track()}>
+            Track Movement
+          </button>
+        </div>
+        {msisdn && span && (
+          <p className="mv-muted" data-testid="travel-span">
+            {`এই MSISDN এর ডেটা: ${fmt(span.first)} থেকে ${fmt(span.last)} (${span.count} রেকর্ড)। উপরের তারিখ এই সীমার মধ্যে থাকলে ফলাফল দেখাবে।`}
+          </p>
+        )}
+        {error && <p className="lacv-error" role="alert">{error}</p>}
+        {unmapped > 0 && mapped.length > 0 && (
+          <p className="lacv-warning">{`${unmapped} টি স্টপের জন্য Tower DB-তে কোঅর্ডিনেট নেই। শুধুমাত্র ম্যাপ করা যায় এমন পয়েন্টগুলো দেখানো হচ্ছে।`}</p>
+        )}
+      </section>
+      <div className="mv-grid">
+        <section className="card">
+          <h3>
+            {`Travel Path (${stops.length} stops)`}
+            {mapped.length < stops.length && <span className="mv-muted">{` (${mapped.length} ম্যাপে দেখানো হচ্ছে)`}</span>}
+          </h3>
+          {stops.length === 0 ? (
+            <p className="mv-muted">{running ? 'Analyzing...' : 'No travel path to display. Run an analysis.'}</p>
+          ) : (
+            <LazyList
+              items={stops}
+              rowHeight={86}
+              height={480}
+              ordered
+              testId="travel-stops"
+              render={(s) => (
+                <>
+                  <span className="mv-seq">{s.sequence}</span>
+                  <span className="mv-row-body">
+                    <strong>{fmt(s.arrivalTime)}</strong>
+                    <span>{s.lacCellId}</span>
+                    <span className="mv-muted">{s.address || 'Address not available'}</span>
+                    <span>{`Duration: ${formatDuration(s.durationMinutes * 60)} (${s.recordCount} records)`}</span>
+                  </span>
+                </>
+              )}
+            />
+          )}
+        </section>
+        <section className="card mv-map-card">
+          <div className="lacv-section-head">
+            <h3>Map</h3>
+            <FullPageMapButtons onOpen={() => setFullPage(true)} canExport={mapped.length > 0} />
+          </div>
+          <MapView {...map} className="mv-map" label="Tower travel map" />
+        </section>
+      </div>
+      {fullPage && (
+        <FullPageMap
+          title="LAC Tower Travel Pattern"
+          onClose={() => setFullPage(false)}
+          map={map}
+          pngPdfName={fileName}
+          kmlName={kmlName}
+          kml={() => writeKml(kml.name, kml.paths)}
+          scale={scale}
+          onScaleChange={setScale}
+          canExport={mapped.length > 0}
+        />
+      )}
+    </div>
+  );
+}

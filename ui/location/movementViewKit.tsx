@@ -1,0 +1,43 @@
+// Pieces the movement views share: a list that lays out only the rows in
+// sight (event lists run to hundreds of thousands), and the map card.
+import { useState, type ReactNode } from 'react';
+import './movementViews.css';
+
+/** Above this many rows a list lays out only what is in sight. */
+export const LAZY_LIST_FROM = 100;
+
+export function LazyList<T>({
+  items, rowHeight, height, render, testId, ordered,
+}: {
+  items: readonly T[];
+  rowHeight: number;
+  height: number;
+  render: (item: T, index: number) => ReactNode;
+  testId?: string;
+  ordered?: boolean;
+}) {
+  const [top, setTop] = useState(0);
+  const lazy = items.length > LAZY_LIST_FROM;
+  const first = lazy ? Math.max(0, Math.floor(top / rowHeight) - 5) : 0;
+  const last = lazy ? Math.min(items.length, Math.ceil((top + height) / rowHeight) + 5) : items.length;
+  const rows: ReactNode[] = [];
+  for (let i = first; i < last; i++) {
+    rows.push(
+      <li key={i} className="mv-row" style={{ height: rowHeight, top: lazy ? i * rowHeight : undefined }} data-index={i}>
+        {render(items[i], i)}
+      </li>,
+    );
+  }
+  const List = ordered ? 'ol' : 'ul';
+  return (
+    <div className="mv-list" style={{ maxHeight: height }} onScroll={(e) => setTop(e.currentTarget.scrollTop)} data-testid={testId} data-count={items.length}>
+      <List className={lazy ? 'mv-list-inner mv-lazy' : 'mv-list-inner'} style={lazy ? { height: items.length * rowHeight } : undefined}>
+        {rows}
+      </List>
+    </div>
+  );
+}
+
+export function Dot({ color }: { color: string }) {
+  return <span className="mv-dot" style={{ background: color }} aria-hidden="true" />;
+}
