@@ -39,7 +39,10 @@ const linesOf = (panel: string) =>
 
 describe('a wrong-panel drop in the desktop window', () => {
   it('refuses a CDR workbook on the bKash panel, then imports it on the CDR panel', async () => {
-    await app.exec('document.querySelector("[data-section=mfs] .sidebar-section-head").click();');
+    await app.exec(`for (const k of ['cdr', 'mfs']) {
+      const head = document.querySelector('[data-section=' + k + '] .sidebar-section-head');
+      if (head.getAttribute('aria-expanded') !== 'true') head.click();
+    }`);
     await app.waitFor('document.querySelector("[data-upload-panel=bkash] .upload-dropzone")', 30_000);
 
     await drop('bkash', 'cdr/GP_CDR_01711223344.xlsx');
