@@ -4,9 +4,9 @@ import type { LocationTimelineEntry } from '../../ui/cdr/cdrAnalytics';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { runInSlicesNow, type Steps } from '../../ui/cdr/slicedWork';
 import type { SmsRecord } from '../../ui/sms/smsRecord';
-import { timelineEventSteps, filterTimeline, groupTimeline } from '../../ui/tools/advancedTimeline';
+import { timelineEventSteps, timelineViewSteps } from '../../ui/tools/advancedTimeline';
 import { csvPartsSteps } from '../../ui/tools/batchExport';
-import { communicationPatternSteps, filterPatterns, findClusters } from '../../ui/tools/communicationPatterns';
+import { communicationPatternSteps, filterPatterns, findClusterSteps } from '../../ui/tools/communicationPatterns';
 import { dataQualitySteps } from '../../ui/tools/dataQuality';
 import { queryResultSteps, type QueryCondition } from '../../ui/tools/queryBuilder';
 
@@ -90,14 +90,15 @@ for (const n of [100_000, 1_000_000]) {
   add('quality', sliced(`quality check, ${n$} records`, () => dataQualitySteps(recs), (r) => `score ${r.qualityScore}, ${r.totalIssues} issues, ${r.issues.length} kept`));
   let patterns: ReturnType<typeof communicationPatternSteps> extends Steps<infer T> ? T : never = [];
   add('patterns', sliced(`patterns, ${n$} CDR + ${(n / 10).toLocaleString('en')} SMS`, () => communicationPatternSteps(recs, texts), (r) => `${(patterns = r).length} pairs`));
-  add('clusters', once(`filter + clusters, ${n$} records`, () => findClusters(filterPatterns(patterns, { minInteractions: 1, strength: 'all', frequency: 'all' })), (c) => `${c.length} clusters`));
+  const kept = filterPatterns(patterns, { minInteractions: 1, strength: 'all', frequency: 'all' });
+  add('clusters', sliced(`clusters of ${kept.length.toLocaleString('en')} patterns`, () => findClusterSteps(kept), (c) => `${c.length} clusters`));
   add('query', sliced(`query (3 conditions), ${n$} records`, () => queryResultSteps(recs, query), (r) => `${r.length} matches`));
   const entries = timeline(recs);
   let merged: ReturnType<typeof timelineEventSteps> extends Steps<infer T> ? T : never = [];
   add('timeline', sliced(`timeline merge, ${n$} CDR + ${(n / 10).toLocaleString('en')} SMS`, () => timelineEventSteps({ cdr: entries, sms: texts, ipdr: [] }), (r) => `${(merged = r).length} events`));
-  add('timeline view', once(`timeline filter + day groups, ${n$} events`, () => groupTimeline(filterTimeline(merged, {
+  add('timeline view', sliced(`timeline filter + day groups, ${merged.length.toLocaleString('en')} events`, () => timelineViewSteps(merged, {
     types: new Set(['cdr', 'sms', 'ipdr', 'lac']), parties: new Set([recs[0].APARTY]), startDay: '', endDay: '',
-  }), 1), (g) => `${g.starts.length} groups`));
+  }, 1), (g) => `${g.events.length} events in ${g.starts.length} groups`));
   if (n === 1_000_000) {
     gc();
     const before = process.memoryUsage().heapUsed;

@@ -81,7 +81,21 @@ export function buildCSV(rows: readonly ExportRow[], headers?: readonly string[]
   return lines.length === 0 ? '' : lines.join('\r\n') + '\r\n';
 }
 
+/** From this many rows CSV and Excel exports run in slices or on a worker, with a progress card and a cancel. */
+export const LARGE_EXPORT_ROWS = 20_000;
+/** A PDF of more rows than this is built only after the user agrees. */
+export const PDF_CONFIRM_ROWS = 5_000;
+/** From this many rows a PDF is built with a progress card. */
+export const PDF_PROGRESS_ROWS = 1_000;
+
 export function downloadCSV(fileName: string, rows: readonly ExportRow[], headers?: readonly string[]): void {
+  if (rows.length >= LARGE_EXPORT_ROWS && typeof document !== 'undefined') {
+    // Large tables are written in slices; the call still returns at once, as it always did.
+    void import('./longExports')
+      .then((m) => m.downloadLargeCSV(fileName, rows, headers))
+      .catch((error) => console.error('Error exporting to CSV:', error));
+    return;
+  }
   // Blob writes strings as UTF-8 without a byte-order mark.
   downloadBlob(new Blob([buildCSV(rows, headers)], { type: 'text/csv;charset=utf-8;' }), fileName);
 }
@@ -142,6 +156,12 @@ export async function buildExcel(rows: readonly ExportRow[], headers?: readonly 
 export async function exportExcel(fileName: string, rows: readonly ExportRow[], headers?: readonly string[]): Promise<void> {
   const name = fileName.endsWith('.xlsx') ? fileName : fileName + '.xlsx';
   try {
+    if (rows.length >= LARGE_EXPORT_ROWS && typeof document !== 'undefined') {
+      const { buildLargeExcel } = await import('./longExports');
+      const blob = await buildLargeExcel(name, rows, headers, () => buildExcel(rows, headers));
+      if (blob) downloadBlob(blob, name); // null: cancelled
+      return;
+    }
     const bytes = await buildExcel(rows, headers);
     downloadBlob(new Blob([bytes], { type: XLSX_TYPE }), name);
   } catch (error) {
@@ -339,6 +359,8 @@ export interface PdfBuildOptions {
   exportedAt?: Date;
   /** Rows per slice (tests use small slices). */
   sliceRows?: number;
+  /** The caller already asked about a large PDF; no question is put. */
+  confirmed?: boolean;
 }
 
 const pad2 = (n: number) => String(n).padStart(2, '0');
@@ -588,9 +610,22 @@ export async function exportPDF(
   title?: string,
   options: PdfBuildOptions = {},
 ): Promise<void> {
+  const name = fileName.endsWith('.pdf') ? fileName : fileName + '.pdf';
   try {
+    if (rows.length > PDF_CONFIRM_ROWS && !options.confirmed) {
+      const pages = Math.ceil(rows.length / 30).toLocaleString('en-US');
+      const ask =
+        `This PDF would hold ${rows.length.toLocaleString('en-US')} rows (about ${pages} pages) and takes a while to build. ` +
+        'CSV or Excel export is much faster for a table this large.\n\nBuild the PDF anyway?';
+      if (!window.confirm(ask)) return;
+    }
+    if (rows.length >= PDF_PROGRESS_ROWS && typeof document !== 'undefined') {
+      const { buildLargePdf } = await import('./longExports');
+      const blob = await buildLargePdf(name, rows, headers, title, collectBengali(rows, headers, title).length > 0, options);
+      if (blob) downloadBlob(blob, name);
+      return;
+    }
     const doc = await buildPdf(rows, headers, title, options);
-    const name = fileName.endsWith('.pdf') ? fileName : fileName + '.pdf';
     downloadBlob(doc.output('blob'), name);
   } catch (error) {
     if (error instanceof Error && error.name === 'AbortError') return;

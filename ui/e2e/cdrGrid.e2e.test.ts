@@ -123,6 +123,15 @@ describe('CDR data grid on the sample case', () => {
 
   it('filters by a search term and resets with every file selected', async () => {
     const { page } = session;
+    // Search from a file the number does not own (file tabs come in the order the imports finish).
+    const owns = async () => {
+      const [a, b] = [await column('APARTY'), await column('BPARTY')];
+      return a.every((x, i) => `${x} ${b[i]}`.includes('8801819556677'));
+    };
+    for (const tab of await page.locator('[data-file-tab]').all()) {
+      await tab.click();
+      if (!(await owns())) break;
+    }
     const before = await heading();
     await page.getByRole('button', { name: 'Show Filters' }).click();
     await page.getByText('Filter Controls').waitFor();

@@ -131,4 +131,77 @@ describe('exports as downloads', () => {
     // The page renders without errors.
     execFileSync('pdftoppm', ['-r', '100', '-png', '-f', '1', '-l', '1', file, join(out, 'bengali')]);
   });
+
+  describe('large tables', () => {
+    type Page = typeof s.page;
+    const large = (page: Page, kind: string, n: number) =>
+      page.evaluate(([k, c]) => (window as unknown as { kestriumExport: { large: (k: string, n: number) => void } }).kestriumExport.large(k, c), [kind, n] as const);
+    const longestGap = (page: Page) =>
+      page.evaluate(() => (window as unknown as { kestriumExport: { longestGap: () => number } }).kestriumExport.longestGap());
+
+    it.each([
+      ['csv', 100_000],
+      ['xlsx', 100_000],
+    ] as const)('%s of %i rows: a progress card, the window answering, one download', async (kind, n) => {
+      const [dl] = await Promise.all([
+        s.page.waitForEvent('download', { timeout: 240_000 }),
+        (async () => {
+          await large(s.page, kind, n);
+          await s.page.waitForSelector('[data-testid="export-progress"]', { timeout: 10_000 });
+        })(),
+      ]);
+      expect(dl.suggestedFilename()).toBe(`large_${n}.${kind}`);
+      await s.page.waitForSelector('[data-testid="export-progress"]', { state: 'detached' });
+      const bytes = readFileSync(await dl.path());
+      if (kind === 'csv') expect(bytes.toString('utf8').split('\r\n')).toHaveLength(n + 2);
+      else expect(XLSX.utils.sheet_to_json(XLSX.read(bytes, { type: 'buffer' }).Sheets.Sheet1, { header: 1 })).toHaveLength(n + 1);
+      // A busy machine stretches every task; a frozen page would stop the timer for seconds.
+      expect(await longestGap(s.page)).toBeLessThan(1_000);
+    }, 300_000);
+
+    it('a PDF above 5,000 rows asks first; declined, nothing is built; accepted, it finishes with progress and can be cancelled', async () => {
+      const asked: string[] = [];
+      let answer = false;
+      const onDialog = (d: import('playwright-core').Dialog) => {
+        asked.push(d.message());
+        void (answer ? d.accept() : d.dismiss());
+      };
+      s.page.on('dialog', onDialog);
+      try {
+        await large(s.page, 'pdf', 6_000);
+        await s.page.waitForTimeout(300);
+        expect(asked).toHaveLength(1);
+        expect(asked[0]).toMatch(/^This PDF would hold 6,000 rows \(about 200 pages\).*CSV or Excel export/s);
+        expect(await s.page.$('[data-testid="export-progress"]')).toBeNull();
+
+        answer = true;
+        const [dl] = await Promise.all([
+          s.page.waitForEvent('download', { timeout: 240_000 }),
+          (async () => {
+            await large(s.page, 'pdf', 6_000);
+            await s.page.waitForSelector('[data-testid="export-progress"]', { timeout: 10_000 });
+          })(),
+        ]);
+        expect(dl.suggestedFilename()).toBe('large_6000.pdf');
+        const file = join(out, 'large.pdf');
+        writeFileSync(file, readFileSync(await dl.path()));
+        const info = execFileSync('pdfinfo', [file]).toString('utf8');
+        expect(Number(/Pages:\s+(\d+)/.exec(info)?.[1])).toBeGreaterThan(100);
+        expect(await longestGap(s.page)).toBeLessThan(1_000);
+
+        // Cancelled while building: the card goes and nothing is downloaded.
+        let downloads = 0;
+        const count = () => downloads++;
+        s.page.on('download', count);
+        await large(s.page, 'pdf', 6_000);
+        await s.page.click('[data-testid="export-progress"] button');
+        await s.page.waitForSelector('[data-testid="export-progress"]', { state: 'detached', timeout: 10_000 });
+        await s.page.waitForTimeout(1_000);
+        s.page.off('download', count);
+        expect(downloads).toBe(0);
+      } finally {
+        s.page.off('dialog', onDialog);
+      }
+    }, 400_000);
+  });
 });

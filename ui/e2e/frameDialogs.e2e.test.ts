@@ -91,7 +91,8 @@ describe('frame pieces in Chromium', () => {
     await page.waitForSelector('h1:text("Dashboard")');
     expect(await page.textContent('[data-fact="sources"] + dd')).toBe('2 of 6 sources have data');
     expect(await page.textContent('[data-fact="files"]')).toBe('3');
-    expect(await page.locator('.dashboard-recent-name').allTextContents()).toEqual(['GP_CDR_01711223344.xlsx', 'Robi_CDR_01819556677.xlsx', 'SMS_01711223344.xlsx']);
+    // The two CDR workbooks are read side by side: either may finish first.
+    expect((await page.locator('.dashboard-recent-name').allTextContents()).sort()).toEqual(['GP_CDR_01711223344.xlsx', 'Robi_CDR_01819556677.xlsx', 'SMS_01711223344.xlsx']);
     const cdrCount = Number((await page.textContent('[data-card-view="data"] .dashboard-count'))!.replace(/,/g, ''));
     expect(cdrCount).toBeGreaterThan(50);
   });

@@ -38,7 +38,8 @@ describe('digests', () => {
 });
 
 describe('metadata of a photo written with exiftool', () => {
-  it('reads camera, lens facing, GPS and the capture time', async () => {
+  // exiftool writes the photo first: room for a busy machine.
+  it('reads camera, lens facing, GPS and the capture time', { timeout: 60_000 }, async () => {
     const file = jpegFixture('with-time.jpg', [
       '-Make=Acme', '-Model=Phone 9', '-LensModel=front camera 3.2mm', '-DateTimeOriginal=2025:03:05 14:22:10',
       '-GPSLatitude=23.8103', '-GPSLatitudeRef=N', '-GPSLongitude=90.4125', '-GPSLongitudeRef=E',

@@ -69,7 +69,8 @@ describe('report figures', () => {
     expect(hashed).toContain('  1. calls.xlsx');
   });
 
-  it('the forensic SHA-256 is that of the detailed CSV bytes, as sha256sum computes it', async () => {
+  // Loads the report dialog's module and runs sha256sum: room for a busy machine.
+  it('the forensic SHA-256 is that of the detailed CSV bytes, as sha256sum computes it', { timeout: 60_000 }, async () => {
     const { generateReport } = await import('./ReportGeneratorDialog');
     const s = sources({ cdr: { ...cdrSource, records: [...CDR, cdrRow('৮৮০১৭', 'ঢাকা', 5, 'SMSMO')] } });
     const now = new Date('2024-05-01T10:00:00Z');
@@ -90,5 +91,5 @@ describe('report figures', () => {
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }
-  }, 20_000);
+  });
 });

@@ -11,14 +11,16 @@ import { runSliced, useCDRContext } from '../cdr';
 import { useIPDRContext } from '../ipdr';
 import { useSMSContext } from '../sms';
 import {
-  filterTimeline, groupAt, groupOffsets, groupTimeline, SHOWN_PER_GROUP, TIMELINE_CHUNK, TIMELINE_CSV_HEADERS, TIMELINE_TYPES, timelineCsvRow,
-  timelineEventSteps, timelineParties, timeSpanText, typeColor, typeIcon, type AdvancedTimelineEvent, type TimelineEventType, type ZoomLevel,
+  groupAt, groupOffsets, SHOWN_PER_GROUP, TIMELINE_CHUNK, TIMELINE_CSV_HEADERS, TIMELINE_TYPES, timelineCsvRow,
+  timelineEventSteps, timelineParties, timelineViewSteps, timeSpanText, typeColor, typeIcon, type AdvancedTimelineEvent, type TimelineEventType, type ZoomLevel,
 } from './advancedTimeline';
 import { ProgressLine, StatTile } from './toolsKit';
 import { useStepsResult } from './useStepsResult';
 import './tools.css';
 
 const OVERSCAN_PX = 400;
+const NO_EVENTS: AdvancedTimelineEvent[] = [];
+const NO_GROUPS = { starts: new Int32Array(0), times: new Float64Array(0) };
 const PARTIES_SHOWN = 300;
 
 function Group({ events, from, to, time, top, height }: { events: readonly AdvancedTimelineEvent[]; from: number; to: number; time: number; top: number; height: number }) {
@@ -66,8 +68,11 @@ export function AdvancedTimelineView(_props: ViewProps) {
   const sources = useMemo(() => ({ cdr: locationTimelineData, sms: allSMSRecords, ipdr: filteredIPDRRecords }), [locationTimelineData, allSMSRecords, filteredIPDRRecords]);
   const { value: merged, progress } = useStepsResult(() => timelineEventSteps(sources), [sources]);
   const allParties = useMemo(() => timelineParties(sources), [sources]);
-  const events = useMemo(() => (merged ? filterTimeline(merged, { types, parties, startDay, endDay }) : []), [merged, types, parties, startDay, endDay]);
-  const groups = useMemo(() => groupTimeline(events, zoom), [events, zoom]);
+  const { value: shownView } = useStepsResult(
+    () => timelineViewSteps(merged ?? [], { types, parties, startDay, endDay }, zoom), [merged, types, parties, startDay, endDay, zoom], true,
+  );
+  const events = shownView?.events ?? NO_EVENTS;
+  const groups = shownView ?? NO_GROUPS;
   const offsets = useMemo(() => groupOffsets(groups.starts, events.length), [groups, events.length]);
 
   useEffect(() => {
@@ -172,7 +177,7 @@ export function AdvancedTimelineView(_props: ViewProps) {
           </div>
         </div>
       </section>
-      {!merged ? <ProgressLine label="Merging events..." fraction={progress} /> : (
+      {!merged || !shownView ? <ProgressLine label="Merging events..." fraction={progress} /> : (
         <>
           <div className="tools-cards" data-testid="timeline-stats">
             <StatTile label="Total Events" value={events.length} />

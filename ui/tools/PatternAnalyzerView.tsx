@@ -8,7 +8,7 @@ import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext } from '../cdr';
 import { useSMSContext } from '../sms';
 import {
-  communicationPatternSteps, filterPatterns, findClusters, PATTERN_CSV_HEADERS, patternStatistics, readMinimum, type CommunicationPattern,
+  communicationPatternSteps, filterPatterns, findClusterSteps, type CommunicationCluster, PATTERN_CSV_HEADERS, patternStatistics, readMinimum, type CommunicationPattern,
   type PatternFilter,
 } from './communicationPatterns';
 import { ProgressLine, StatTile } from './toolsKit';
@@ -16,6 +16,10 @@ import { useStepsResult } from './useStepsResult';
 import './tools.css';
 
 const SHOWN = 100;
+// eslint-disable-next-line require-yield
+function* noClusters(): Generator<number, CommunicationCluster[], void> {
+  return [];
+}
 const cap = (s: string) => s[0].toUpperCase() + s.slice(1);
 const time = (t: number | null) => (t === null ? 'N/A' : formatEpochDateTime(t));
 
@@ -32,7 +36,8 @@ export function PatternAnalyzerView(_props: ViewProps) {
   );
   const min = readMinimum(minText);
   const filtered = useMemo(() => (patterns ? filterPatterns(patterns, { minInteractions: min, strength, frequency }) : []), [patterns, min, strength, frequency]);
-  const clusters = useMemo(() => (showClusters ? findClusters(filtered) : []), [filtered, showClusters]);
+  const { value: found } = useStepsResult(() => (showClusters ? findClusterSteps(filtered) : noClusters()), [filtered, showClusters], true);
+  const clusters = found ?? [];
   const stats = patternStatistics(filtered, clusters.length);
 
   if (isLoading || smsLoading) return <LoadingSpinner message="Analyzing communication patterns..." />;

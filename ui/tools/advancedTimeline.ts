@@ -4,9 +4,10 @@
 // groups are index ranges into the filtered list, never copies of it.
 import { formatDateTime, parseDate } from '../base/dateUtils';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
-import type { LocationTimelineEntry, Steps } from '../cdr';
+import { runToEnd, type LocationTimelineEntry, type Steps } from '../cdr';
 import type { IpdrRecord } from '../ipdr';
 import type { SmsRecord } from '../sms';
+import { sortSteps } from './sortSteps';
 
 export type TimelineEventType = 'cdr' | 'sms' | 'ipdr' | 'lac';
 
@@ -79,39 +80,9 @@ export function* timelineEventSteps(src: TimelineSources): Steps<AdvancedTimelin
   return yield* sortStepsByTime(events, (f) => half + f * (1 - half));
 }
 
-/** A stable bottom-up merge sort by timestamp, in steps of about one chunk of work. */
-export function* sortStepsByTime<T extends { timestamp: number }>(items: T[], fraction: (f: number) => number = (f) => f): Steps<T[]> {
-  const n = items.length;
-  let a = items;
-  const cmp = (x: T, y: T) => x.timestamp - y.timestamp;
-  for (let s = 0; s < n; s += TIMELINE_CHUNK) {
-    const e = Math.min(n, s + TIMELINE_CHUNK);
-    const part = a.slice(s, e).sort(cmp);
-    for (let k = 0; k < part.length; k++) a[s + k] = part[k];
-    yield fraction((e / n) * 0.3);
-  }
-  let b: T[] = new Array<T>(n);
-  let passes = 0;
-  const totalPasses = Math.max(1, Math.ceil(Math.log2(n / TIMELINE_CHUNK)));
-  for (let width = TIMELINE_CHUNK; width < n; width *= 2) {
-    let work = 0;
-    for (let lo = 0; lo < n; lo += 2 * width) {
-      const mid = Math.min(n, lo + width);
-      const hi = Math.min(n, lo + 2 * width);
-      let i = lo;
-      let j = mid;
-      let k = lo;
-      while (i < mid && j < hi) {
-        b[k++] = a[j].timestamp < a[i].timestamp ? a[j++] : a[i++];
-        if (++work % (TIMELINE_CHUNK * 4) === 0) yield fraction(0.3 + 0.7 * ((passes + k / n) / totalPasses));
-      }
-      while (i < mid) b[k++] = a[i++];
-      while (j < hi) b[k++] = a[j++];
-    }
-    [a, b] = [b, a];
-    passes++;
-  }
-  return a;
+/** Events (or anything timed) oldest first, stable, in steps. */
+export function sortStepsByTime<T extends { timestamp: number }>(items: T[], fraction: (f: number) => number = (f) => f): Steps<T[]> {
+  return sortSteps(items, (x, y) => x.timestamp - y.timestamp, fraction);
 }
 
 /** The distinct parties of the sources, in plain code-unit order. */
@@ -140,13 +111,26 @@ export interface TimelineFilter {
  * day (an event later within that last second is dropped).
  */
 export function filterTimeline(events: readonly AdvancedTimelineEvent[], f: TimelineFilter): AdvancedTimelineEvent[] {
+  return runToEnd(filterTimelineSteps(events, f));
+}
+
+/** The filter and the grouping of the filtered events, as steps (for large stores). */
+export function* timelineViewSteps(events: readonly AdvancedTimelineEvent[], f: TimelineFilter, zoom: ZoomLevel): Steps<{ events: AdvancedTimelineEvent[]; starts: Int32Array; times: Float64Array }> {
+  const kept = yield* filterTimelineSteps(events, f);
+  yield 0.9;
+  return { events: kept, ...groupTimeline(kept, zoom) };
+}
+
+export function* filterTimelineSteps(events: readonly AdvancedTimelineEvent[], f: TimelineFilter): Steps<AdvancedTimelineEvent[]> {
   const from = f.startDay ? startOfLocalDay(f.startDay) : -Infinity;
   const to = f.endDay ? endOfLocalDay(f.endDay) - 999 : Infinity;
   const lo = Number.isNaN(from) ? -Infinity : from;
   const hi = Number.isNaN(to) ? Infinity : to;
   const anyParty = f.parties.size === 0;
   const out: AdvancedTimelineEvent[] = [];
-  for (const e of events) {
+  for (let i = 0; i < events.length; i++) {
+    if ((i + 1) % (TIMELINE_CHUNK * 4) === 0) yield (0.9 * i) / events.length;
+    const e = events[i];
     if (e.timestamp < lo || e.timestamp > hi) continue;
     if (!f.types.has(e.type)) continue;
     if (!anyParty && !f.parties.has(e.aparty)) continue;

@@ -3,8 +3,9 @@
 // relationships. The components are collected with an explicit stack: a
 // recursive search overflows on a chain of 100,000 numbers.
 import { parseDate } from '../base/dateUtils';
-import type { CdrRecord, Steps } from '../cdr';
+import { runToEnd, type CdrRecord, type Steps } from '../cdr';
 import type { SmsRecord } from '../sms';
+import { sortSteps } from './sortSteps';
 
 export type RelationshipStrength = 'strong' | 'moderate' | 'weak';
 export type CommunicationFrequency = 'daily' | 'weekly' | 'monthly' | 'occasional';
@@ -99,13 +100,14 @@ export function* communicationPatternSteps(cdr: readonly CdrRecord[], sms: reado
     }
     if ((i + 1) % PATTERN_CHUNK === 0) yield (cdr.length + i + 1) / total;
   }
-  const list = [...pairs.values()];
-  for (const p of list) {
+  const list: CommunicationPattern[] = [];
+  for (const p of pairs.values()) {
     p.relationshipStrength = strengthOf(p.totalInteractions);
     p.communicationFrequency = frequencyOf(p.totalInteractions, p.firstContact, p.lastContact);
+    if (list.push(p) % PATTERN_CHUNK === 0) yield 0.8;
   }
-  // Array sort is stable: equal totals keep the order the pairs were first met.
-  return list.sort((x, y) => y.totalInteractions - x.totalInteractions);
+  // Stable: equal totals keep the order the pairs were first met.
+  return yield* sortSteps(list, (x, y) => y.totalInteractions - x.totalInteractions, (f) => 0.8 + f * 0.2);
 }
 
 export interface PatternFilter {
@@ -132,6 +134,10 @@ export function readMinimum(text: string): number {
  * total comes from one pass over the patterns with a component-id map.
  */
 export function findClusters(patterns: readonly CommunicationPattern[]): CommunicationCluster[] {
+  return runToEnd(findClusterSteps(patterns));
+}
+
+export function* findClusterSteps(patterns: readonly CommunicationPattern[]): Steps<CommunicationCluster[]> {
   const index = new Map<string, number>();
   const names: string[] = [];
   const idOf = (n: string) => {
@@ -143,14 +149,28 @@ export function findClusters(patterns: readonly CommunicationPattern[]): Communi
     }
     return i;
   };
-  const edges: Array<[number, number]> = patterns.map((p) => [idOf(p.aparty), idOf(p.bparty)]);
-  const adjacency: number[][] = names.map(() => []);
-  for (const [a, b] of edges) {
-    adjacency[a].push(b);
-    adjacency[b].push(a);
+  const ends = new Int32Array(patterns.length * 2);
+  for (let i = 0; i < patterns.length; i++) {
+    ends[2 * i] = idOf(patterns[i].aparty);
+    ends[2 * i + 1] = idOf(patterns[i].bparty);
+    if ((i + 1) % PATTERN_CHUNK === 0) yield 0.3 * (i / patterns.length);
   }
+  // Adjacency in compressed form: the neighbours of n are next[first[n]..first[n + 1]).
+  const first = new Int32Array(names.length + 1);
+  for (let i = 0; i < ends.length; i++) first[ends[i] + 1]++;
+  for (let n = 0; n < names.length; n++) first[n + 1] += first[n];
+  const fill = first.slice(0, names.length);
+  const next = new Int32Array(ends.length);
+  for (let i = 0; i < patterns.length; i++) {
+    const a = ends[2 * i];
+    const b = ends[2 * i + 1];
+    next[fill[a]++] = b;
+    next[fill[b]++] = a;
+  }
+  yield 0.4;
   const component = new Int32Array(names.length).fill(-1);
   const groups: number[][] = [];
+  let visited = 0;
   for (let start = 0; start < names.length; start++) {
     if (component[start] !== -1) continue;
     const id = groups.length;
@@ -160,19 +180,20 @@ export function findClusters(patterns: readonly CommunicationPattern[]): Communi
     while (stack.length) {
       const n = stack.pop()!;
       members.push(n);
-      for (const m of adjacency[n]) {
+      for (let e = first[n]; e < first[n + 1]; e++) {
+        const m = next[e];
         if (component[m] === -1) {
           component[m] = id;
           stack.push(m);
         }
       }
+      if (++visited % PATTERN_CHUNK === 0) yield 0.4 + 0.4 * (visited / names.length);
     }
     groups.push(members);
   }
   const totals = new Float64Array(groups.length);
-  patterns.forEach((p, i) => {
-    totals[component[edges[i][0]]] += p.totalInteractions;
-  });
+  for (let i = 0; i < patterns.length; i++) totals[component[ends[2 * i]]] += patterns[i].totalInteractions;
+  yield 0.9;
   const clusters: CommunicationCluster[] = [];
   groups.forEach((members, g) => {
     if (members.length < 2) return;

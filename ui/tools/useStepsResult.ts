@@ -1,16 +1,17 @@
 // Runs a long computation in slices whenever its inputs change; a newer run
-// cancels the older one. The value is null while a run is under way.
+// cancels the older one. The value is null while a run is under way, unless
+// `keepPrevious` keeps the last one on screen until the new one is ready.
 import { useEffect, useState, type DependencyList } from 'react';
 import { runSliced, type Steps } from '../cdr';
 
-export function useStepsResult<T>(make: () => Steps<T>, deps: DependencyList): { value: T | null; progress: number } {
-  const [state, setState] = useState<{ value: T | null; progress: number }>({ value: null, progress: 0 });
+export function useStepsResult<T>(make: () => Steps<T>, deps: DependencyList, keepPrevious = false): { value: T | null; progress: number; busy: boolean } {
+  const [state, setState] = useState<{ value: T | null; progress: number; busy: boolean }>({ value: null, progress: 0, busy: true });
   useEffect(() => {
     const controller = new AbortController();
-    setState({ value: null, progress: 0 });
-    runSliced(make(), { signal: controller.signal, onProgress: (progress) => setState({ value: null, progress }) }).then(
+    setState((s) => ({ value: keepPrevious ? s.value : null, progress: 0, busy: true }));
+    runSliced(make(), { signal: controller.signal, onProgress: (progress) => setState((s) => ({ value: keepPrevious ? s.value : null, progress, busy: true })) }).then(
       (value) => {
-        if (!controller.signal.aborted) setState({ value, progress: 1 });
+        if (!controller.signal.aborted) setState({ value, progress: 1, busy: false });
       },
       (e) => {
         if ((e as Error).name !== 'AbortError') console.error('Analysis failed:', e);

@@ -1,0 +1,232 @@
+// Exports of large tables: a progress card with a cancel button, CSV text
+// built in slices, and workbooks and Latin PDFs built on a worker, so the
+// window keeps answering while a 100,000-row table is written. Loaded by the
+// export helpers only when a table is large.
+import { buildPdf, csvEscapeCell, downloadBlob, yieldToPage, type ExportRow, type PdfBuildOptions, type PdfProgress } from './exportUtils';
+
+export type ExportWorkerRequest =
+  | { start: { kind: 'xlsx' | 'pdf'; headers?: string[]; title?: string; exportedAt: number } }
+  | { rows: ExportRow[] }
+  | { build: true };
+
+export type ExportWorkerReply =
+  | { progress: PdfProgress }
+  | { writing: true }
+  | { done: Blob }
+  | { error: string };
+
+/** Rows handed to the worker in one message. */
+const POST_SLICE_ROWS = 2_000;
+/** Rows of CSV text built between two yields. */
+const CSV_SLICE_ROWS = 2_000;
+const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
+
+export interface ExportProgressCard {
+  update(done: number, total: number, what?: string): void;
+  say(text: string): void;
+  close(): void;
+  signal: AbortSignal;
+}
+
+const fmt = (n: number) => n.toLocaleString('en-US');
+
+/** A small card at the bottom right with the export's progress and a "Cancel" button. Texts only, no HTML. */
+export function showExportProgress(title: string, outer?: AbortSignal): ExportProgressCard {
+  const controller = new AbortController();
+  if (outer) {
+    if (outer.aborted) controller.abort();
+    else outer.addEventListener('abort', () => controller.abort(), { once: true });
+  }
+  const card = document.createElement('div');
+  card.setAttribute('role', 'status');
+  card.setAttribute('data-testid', 'export-progress');
+  card.className = 'export-progress';
+  Object.assign(card.style, {
+    position: 'fixed', right: '16px', bottom: '16px', zIndex: '10000', width: '320px', padding: '12px 14px',
+    background: 'var(--surface, #ffffff)', color: 'var(--text, #1f2937)', border: '1px solid var(--border, #cbd5e1)',
+    borderRadius: '8px', boxShadow: '0 6px 24px rgba(0,0,0,0.18)', font: '13px/1.4 Inter, system-ui, sans-serif',
+  });
+  const heading = document.createElement('div');
+  heading.style.fontWeight = '600';
+  heading.textContent = title;
+  const bar = document.createElement('progress');
+  bar.max = 1;
+  bar.value = 0;
+  bar.style.width = '100%';
+  const line = document.createElement('div');
+  line.className = 'export-progress-text';
+  line.textContent = 'Starting...';
+  const cancel = document.createElement('button');
+  cancel.type = 'button';
+  cancel.textContent = 'Cancel';
+  cancel.style.marginTop = '6px';
+  cancel.onclick = () => {
+    line.textContent = 'Cancelling...';
+    cancel.disabled = true;
+    controller.abort();
+  };
+  card.append(heading, bar, line, cancel);
+  document.body.appendChild(card);
+  return {
+    update(done, total, what = 'rows') {
+      bar.value = total > 0 ? done / total : 0;
+      line.textContent = `${fmt(done)} of ${fmt(total)} ${what}`;
+    },
+    say(text) {
+      bar.removeAttribute('value');
+      line.textContent = text;
+    },
+    close() {
+      card.remove();
+    },
+    signal: controller.signal,
+  };
+}
+
+export function abortError(): Error {
+  const err = new Error('The export was cancelled.');
+  err.name = 'AbortError';
+  return err;
+}
+
+export const isAbort = (err: unknown) => err instanceof Error && err.name === 'AbortError';
+
+/** The CSV text of a table in slices, yielding between them; the same bytes as `buildCSV`. */
+export async function buildCSVInSlices<P = string>(
+  rows: readonly ExportRow[],
+  headers: readonly string[] | undefined,
+  card?: Pick<ExportProgressCard, 'update' | 'signal'>,
+  sliceRows = CSV_SLICE_ROWS,
+  wrap: (text: string) => P = (text) => text as unknown as P,
+): Promise<P[]> {
+  const parts: P[] = [];
+  if (headers && headers.length > 0) parts.push(wrap(headers.map(csvEscapeCell).join(',') + '\r\n'));
+  for (let at = 0; at < rows.length; at += sliceRows) {
+    if (card?.signal.aborted) throw abortError();
+    const lines: string[] = [];
+    const end = Math.min(rows.length, at + sliceRows);
+    for (let i = at; i < end; i++) lines.push(rows[i].map(csvEscapeCell).join(','));
+    parts.push(wrap(lines.join('\r\n') + '\r\n'));
+    card?.update(end, rows.length);
+    if (end < rows.length) await yieldToPage();
+  }
+  return parts;
+}
+
+export async function downloadLargeCSV(fileName: string, rows: readonly ExportRow[], headers?: readonly string[]): Promise<void> {
+  const card = showExportProgress(`Writing ${fileName}`);
+  try {
+    // Each slice is encoded into a blob of its own as it is built: encoding the
+    // whole text at the end, or handing one large text to the download, would
+    // hold the page for a third of a second at 100,000 rows.
+    const parts = await buildCSVInSlices(rows, headers, card, CSV_SLICE_ROWS, (text) => new Blob([text]));
+    downloadBlob(new Blob(parts, { type: 'text/csv;charset=utf-8;' }), fileName);
+  } catch (err) {
+    if (!isAbort(err)) throw err;
+  } finally {
+    card.close();
+  }
+}
+
+function canUseWorker(): boolean {
+  return typeof Worker !== 'undefined' && typeof window !== 'undefined';
+}
+
+/** Runs one export on the worker; rejects with an AbortError when cancelled. */
+export function buildOnWorker(
+  kind: 'xlsx' | 'pdf',
+  rows: readonly ExportRow[],
+  headers: readonly string[] | undefined,
+  title: string | undefined,
+  card: ExportProgressCard,
+): Promise<Blob> {
+  const worker = new Worker(new URL('./exportWorker.ts', import.meta.url), { type: 'module' });
+  return new Promise<Blob>((resolve, reject) => {
+    let settled = false;
+    const finish = (fn: () => void) => {
+      if (settled) return;
+      settled = true;
+      worker.terminate();
+      fn();
+    };
+    card.signal.addEventListener('abort', () => finish(() => reject(abortError())), { once: true });
+    worker.onerror = (event) => {
+      event.preventDefault();
+      finish(() => reject(new Error(event.message || 'The export worker stopped.')));
+    };
+    worker.onmessage = (event: MessageEvent<ExportWorkerReply>) => {
+      const d = event.data;
+      if ('progress' in d) card.update(d.progress.done, d.progress.total, 'rows laid out');
+      else if ('writing' in d) card.say('Writing the file...');
+      else if ('done' in d) finish(() => resolve(d.done));
+      else if ('error' in d) finish(() => reject(new Error(d.error)));
+    };
+    void (async () => {
+      worker.postMessage({ start: { kind, headers: headers ? [...headers] : undefined, title, exportedAt: Date.now() } } satisfies ExportWorkerRequest);
+      for (let at = 0; at < rows.length; at += POST_SLICE_ROWS) {
+        if (settled) return;
+        worker.postMessage({ rows: rows.slice(at, at + POST_SLICE_ROWS) as ExportRow[] } satisfies ExportWorkerRequest);
+        card.update(Math.min(rows.length, at + POST_SLICE_ROWS), rows.length, 'rows handed over');
+        await yieldToPage();
+      }
+      if (settled) return;
+      card.say(kind === 'xlsx' ? 'Writing the workbook...' : 'Laying out pages...');
+      worker.postMessage({ build: true } satisfies ExportWorkerRequest);
+    })();
+  });
+}
+
+/** A large workbook: built on the worker; the page's own builder where no worker can start. */
+export async function buildLargeExcel(
+  fileName: string,
+  rows: readonly ExportRow[],
+  headers: readonly string[] | undefined,
+  build: () => Promise<ArrayBuffer>,
+): Promise<Blob | null> {
+  const card = showExportProgress(`Writing ${fileName}`);
+  try {
+    if (!canUseWorker()) return new Blob([await build()], { type: XLSX_TYPE });
+    return await buildOnWorker('xlsx', rows, headers, undefined, card);
+  } catch (err) {
+    if (isAbort(err)) return null;
+    throw err;
+  } finally {
+    card.close();
+  }
+}
+
+/**
+ * A large PDF with progress and a cancel: Latin tables on the worker,
+ * tables with Bengali on the page (the canvas shapes it), in slices.
+ */
+export async function buildLargePdf(
+  fileName: string,
+  rows: readonly ExportRow[],
+  headers: readonly string[] | undefined,
+  title: string | undefined,
+  needsCanvas: boolean,
+  options: PdfBuildOptions,
+): Promise<Blob | null> {
+  const card = showExportProgress(`Building ${fileName}`, options.signal);
+  try {
+    if (!needsCanvas && canUseWorker()) {
+      return await buildOnWorker('pdf', rows, headers, title, card);
+    }
+    const doc = await buildPdf(rows, headers, title, {
+      ...options,
+      signal: card.signal,
+      onProgress: (p) => {
+        card.update(p.done, p.total, 'rows laid out');
+        options.onProgress?.(p);
+      },
+    });
+    card.say('Writing the file...');
+    await yieldToPage();
+    return doc.output('blob');
+  } catch (err) {
+    if (isAbort(err)) return null;
+    throw err;
+  } finally {
+    card.close();
+  }
+}
