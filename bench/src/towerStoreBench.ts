@@ -4,7 +4,7 @@ import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { monitorEventLoopDelay } from 'node:perf_hooks';
 import { loadTowerDatabaseFromAssets, type TowerRecord } from '../../ui/location/towerDatabase';
-import { buildTowerIndex, lookupTower } from '../../ui/location/towerIndex';
+import { buildTowerIndex, buildTowerIndexSliced, lookupTower } from '../../ui/location/towerIndex';
 import { filterCdrRecords, freshCdrFilterState, type CdrFile } from '../../ui/cdr/cdrFilters';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 
@@ -16,8 +16,9 @@ const mb = (b: number) => `${(b / 1048576).toFixed(0)} MB`;
 const gc = () => (globalThis as { gc?: () => void }).gc?.();
 
 /** Longest stretch the event loop could not run a 1 ms timer, and the peak heap, while `work` runs. */
-async function watched<T>(work: () => Promise<T>): Promise<{ value: T; total: number; longestBlock: number; peakHeap: number }> {
+async function watched<T>(work: () => Promise<T>): Promise<{ value: T; total: number; cpu: number; longestBlock: number; peakHeap: number }> {
   gc();
+  const cpu0 = process.cpuUsage();
   let peakHeap = process.memoryUsage().heapUsed;
   let last = performance.now();
   let longestBlock = 0;
@@ -36,14 +37,25 @@ async function watched<T>(work: () => Promise<T>): Promise<{ value: T; total: nu
   clearInterval(timer);
   longestBlock = Math.max(longestBlock, performance.now() - last, histogram.max / 1e6);
   peakHeap = Math.max(peakHeap, process.memoryUsage().heapUsed);
-  return { value, total, longestBlock, peakHeap };
+  const cpuUsed = process.cpuUsage(cpu0);
+  return { value, total, cpu: (cpuUsed.user + cpuUsed.system) / 1000, longestBlock, peakHeap };
 }
 
-// The asset scheme answers each file from memory; here the files come from disk.
+// The asset scheme answers each file from memory; here the files come from
+// disk. The body is handed over as it is: Node's own Response copies a large
+// body on the calling thread (some 0.4 s for 12 MB), which a page's fetch
+// does off it.
 const fetchFromDisk = async (url: string) => {
   const name = decodeURIComponent(url.slice(url.lastIndexOf('/') + 1));
   try {
-    return new Response(await readFile(join(dir, name)));
+    const bytes = await readFile(join(dir, name));
+    const body = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+    return {
+      ok: true,
+      status: 200,
+      arrayBuffer: async () => body,
+      text: async () => new TextDecoder().decode(bytes),
+    } as unknown as Response;
   } catch {
     return new Response('', { status: 404 });
   }
@@ -84,11 +96,17 @@ async function main() {
   console.log = quiet;
   console.warn = warn;
   const towers = load.value;
-  console.log(`tower load (1,000,000 demo rows, ${towers.length} unique towers): total ${ms(load.total)}, longest main-thread block ${ms(load.longestBlock)}, peak heap ${mb(load.peakHeap)}`);
+  console.log(`tower load (1,000,000 demo rows, ${towers.length} unique towers): total ${ms(load.total)} (CPU ${ms(load.cpu)}), longest main-thread block ${ms(load.longestBlock)}, peak heap ${mb(load.peakHeap)}`);
 
   let start = performance.now();
   const index = buildTowerIndex(towers);
-  console.log(`towerIndex build: ${ms(performance.now() - start)} (${index.size} keys)`);
+  console.log(`towerIndex build at once: ${ms(performance.now() - start)} (${index.size} keys)`);
+  const zeroDelay = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+  const sliced = await watched(() => buildTowerIndexSliced(towers, zeroDelay));
+  console.log(
+    `towerIndex build in slices, as the store does above 50,000 towers: ${ms(sliced.total)} (CPU ${ms(sliced.cpu)}), longest block ${ms(sliced.longestBlock)}; ` +
+      `load + index ${ms(load.total + sliced.total)} (CPU ${ms(load.cpu + sliced.cpu)}) (goal: under 3,000 ms, no block over 100 ms)`,
+  );
 
   const probes: Array<[string, string]> = [];
   for (let i = 0; i < 200_000; i++) {
@@ -98,11 +116,17 @@ async function main() {
     else probes.push([t.lac, t.ci]);
   }
   let found = 0;
+  const lookupCpu0 = process.cpuUsage();
   start = performance.now();
   const rounds = 10;
   for (let r = 0; r < rounds; r++) for (const [l, c] of probes) if (lookupTower(index, l, c)) found++;
-  const lookupMs = performance.now() - start;
-  console.log(`getTowerInfo: ${((probes.length * rounds) / (lookupMs / 1000) / 1e6).toFixed(2)} million lookups/s (mix: exact, padded/zero-led, misses; ${found} hits)`);
+  const lookupWall = performance.now() - start;
+  const lookupCpu = process.cpuUsage(lookupCpu0);
+  // The thread's own time: on a machine shared with other work the wall clock mostly measures the others.
+  const lookupMs = (lookupCpu.user + lookupCpu.system) / 1000;
+  console.log(`getTowerInfo wall clock: ${((probes.length * rounds) / (lookupWall / 1000) / 1e6).toFixed(2)} million lookups/s`);
+  console.log(`getTowerInfo, thread time: ${((probes.length * rounds) / (lookupMs / 1000) / 1e6).toFixed(2)} million lookups/s (mix: exact, padded/zero-led, misses; ${found} hits; goal: over 5 million)`);
+  if (process.argv.includes('--towers')) return;
 
   const recordCount = Number(process.env.TOWER_BENCH_RECORDS ?? 1_000_000);
   const files = syntheticCdrs(towers, recordCount);

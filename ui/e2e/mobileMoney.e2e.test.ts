@@ -1,6 +1,7 @@
 // The sample case's Nagad and bKash statements dropped on their panels in
-// Chromium, then the statement views of the ribbon: account networks with
-// their exports.
+// Chromium, then every statement view of the ribbon: grids and timelines,
+// dashboards, frequent contacts, the AI review without an AI service, the
+// bKash service breakdowns and the account networks with their exports.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -166,6 +167,39 @@ describe('mobile-money statement views in the browser', () => {
     await shot('bkash-contact-detail');
     await dialog.locator('.modal-foot').getByRole('button', { name: 'Close' }).click();
     expect(await page.evaluate(() => document.body.classList.contains('printing-mfs-modal'))).toBe(false);
+  });
+
+  it('runs the AI review and says clearly that no AI service is set up', async () => {
+    const { page } = session;
+    await open('nagadSuspiciousActivity', 'nagad-suspicious-activity');
+    await page.getByRole('button', { name: 'Analyze 26 Transactions' }).click();
+    const alert = page.getByRole('alert');
+    await alert.waitFor({ timeout: 30_000 });
+    expect(await alert.textContent()).toMatch(/^AI Analysis Error.*API key not configured/);
+    await shot('nagad-ai-no-service');
+    await open('bkashSuspiciousActivity', 'bkash-suspicious-activity');
+    expect(await page.getByRole('button', { name: /^Analyze \d+ Transactions$/ }).isEnabled()).toBe(true);
+  });
+
+  it('breaks the bKash statements down by service with CSV lists', async () => {
+    const { page } = session;
+    await open('bkashCashFlow', 'bkash-cash-flow');
+    await page.getByText(/^Analysis of Cash In and Cash Out transactions\. Identified Statement Owner: 01\d{9}$/).waitFor();
+    expect(await page.locator('[data-stat="Total Cash In"] .mm-stat-value').textContent()).toMatch(/^BDT [\d,]+\.\d\d$/);
+    await page.locator('[data-chart="Daily Cash Flow (In vs Out)"] .recharts-bar-rectangle').first().waitFor();
+    await shot('bkash-cash-flow');
+    for (const [id, testId, file, header] of [
+      ['bkashAirtime', 'bkash-airtime', 'bkash_airtime_analysis.csv', 'Recharged Number,Total Amount (BDT),Recharge Count,First Recharge,Last Recharge'],
+      ['bkashPayment', 'bkash-payment', 'bkash_payment_analysis.csv', 'Merchant Account,Merchant Name,Total Paid (BDT),Payment Count'],
+      ['bkashSendMoney', 'bkash-send-money', 'bkash_send_money_analysis.csv', 'Recipient Number,Total Amount Sent (BDT),Transaction Count,First Transaction,Last Transaction'],
+    ]) {
+      await open(id, testId);
+      expect(await page.locator('[data-testid="mm-service-table"] tbody tr').count()).toBeGreaterThan(0);
+      const csv = await download(() => page.getByRole('button', { name: 'Export List' }).click());
+      expect(csv.name).toBe(file);
+      expect(readFileSync(csv.path, 'utf8').split('\r\n')[0]).toBe(header);
+    }
+    await shot('bkash-send-money');
   });
 
   it('draws the Nagad account network and filters it by activity', async () => {

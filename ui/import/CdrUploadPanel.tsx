@@ -1,7 +1,7 @@
 // The sidebar's CDR panel: checks, reads and imports dropped CDR workbooks
 // into the CDR store and moves the frame to the CDR grid.
 import { useCallback } from 'react';
-import { useCDRContext, type CdrFile, importCdrFile } from '../cdr';
+import { useCDRContext, type CdrFile, type CdrRecord, importCdrFile } from '../cdr';
 import { useLACContext } from '../location';
 import { formatFileSize } from '../records/fileChecks';
 import { checkDroppedFile } from './dropChecks';
@@ -11,6 +11,7 @@ import type { FileOutcome } from '../records/runSpreadsheetDrop';
 import { useSpreadsheetDrop, useUploadedFileEntries } from './StoreUploadPanel';
 import { SPREADSHEET_ACCEPT, UploadDropZone, UploadedFileList, UploadError, UploadProgressList } from './UploadPanel';
 import type { UploadPanelProps } from '../base/viewTypes';
+import type { UploadSource } from './uploadSource';
 
 const CDR_SIZE_LIMIT_MB = 100;
 const CDR_EXTENSIONS = ['.xlsx', '.xls'] as const;
@@ -49,12 +50,29 @@ export async function importCdrUpload(
   return { status: 'success', message: `${n} records added.`, recordCount: n };
 }
 
+export const CDR_SOURCE: UploadSource<CdrRecord> = {
+  testId: 'cdr-upload-panel',
+  heading: 'Upload & Tag CDR Files',
+  accept: SPREADSHEET_ACCEPT,
+  draggingText: 'Drop the files here ...',
+  idleText: "Drag 'n' drop Excel files here, or click to select (.xlsx, .xls)",
+  sourceNamePrefix: 'Case File ',
+  target: ['data', 'data'],
+  sizeLimitMB: CDR_SIZE_LIMIT_MB,
+  extensions: CDR_EXTENSIONS,
+  importFile: async (file, sourceName, setMessage, add) => {
+    const outcome = await importCdrUpload(file, sourceName, setMessage, add);
+    return { ...outcome, added: outcome.recordCount > 0 };
+  },
+};
+
 export function CdrUploadPanel({ onUploadSuccess }: UploadPanelProps) {
+  const source = CDR_SOURCE;
   const { uploadedFiles, addFile, removeFile, updateFileSourceName, error, setError, setIsLoading } = useCDRContext();
   const { towerDatabase, isLoading: towersLoading } = useLACContext();
   const { progress, runDrop } = useSpreadsheetDrop({
     fileCount: uploadedFiles.length,
-    sourceNamePrefix: 'Case File ',
+    sourceNamePrefix: source.sourceNamePrefix,
     setIsLoading,
     setError,
   });
@@ -65,30 +83,25 @@ export function CdrUploadPanel({ onUploadSuccess }: UploadPanelProps) {
       const switchToGrid = () => {
         if (switched) return;
         switched = true;
-        onUploadSuccess('data', 'data');
+        onUploadSuccess(source.target[0], source.target[1]);
       };
       runDrop(files, async (file, sourceName, setMessage) => {
-        const outcome = await importCdrUpload(file, sourceName, setMessage, addFile);
+        const outcome = await source.importFile(file, sourceName, setMessage, addFile);
         // The grid opens as soon as one file brought records, not after the whole drop.
-        if (outcome.recordCount > 0) switchToGrid();
+        if (outcome.added) switchToGrid();
         return outcome;
       });
     },
-    [addFile, onUploadSuccess, runDrop],
+    [addFile, onUploadSuccess, runDrop, source],
   );
 
   const entries = useUploadedFileEntries(uploadedFiles);
 
   return (
-    <div className="upload-panel" data-testid="cdr-upload-panel">
-      <h3>Upload &amp; Tag CDR Files</h3>
+    <div className="upload-panel" data-testid={source.testId}>
+      <h3>{source.heading}</h3>
       <UploadError error={error} />
-      <UploadDropZone
-        accept={SPREADSHEET_ACCEPT}
-        onFiles={onFiles}
-        draggingText="Drop the files here ..."
-        idleText="Drag 'n' drop Excel files here, or click to select (.xlsx, .xls)"
-      />
+      <UploadDropZone accept={source.accept} onFiles={onFiles} draggingText={source.draggingText} idleText={source.idleText} />
       <p className="upload-tower-status" data-testid="tower-status" data-tower-count={towerDatabase.length}>
         {towerDatabase.length > 0
           ? `Tower database: ${towerDatabase.length.toLocaleString('en-US')} towers`

@@ -18,57 +18,62 @@ import {
   importSourceUpload,
   NAGAD_UPLOAD,
   readTowerLists,
+  ROKET_UPLOAD,
   readWhatsAppDrop,
   VOIP_UPLOAD,
 } from './otherSourceUploads';
 import { SPREADSHEET_ACCEPT, UploadDropZone, UploadError } from './UploadPanel';
 import { LacUploadPanel } from './SheetUploadPanel';
-import { notAddedToast, StoreUploadPanel, type PanelSource, type ProcessFile } from './StoreUploadPanel';
+import { notAddedToast, StoreUploadPanel } from './StoreUploadPanel';
+import type { ImportFile, UploadSource } from './uploadSource';
+import type { ImportedRow } from '../records/uploadedDataFile';
 import './otherSourcePanels.css';
 
 const SPREADSHEET_AND_CSV_ACCEPT: Accept = { ...SPREADSHEET_ACCEPT, 'text/csv': ['.csv'] };
 
-const VOIP_SOURCE: PanelSource = {
+export const VOIP_SOURCE: UploadSource<VoipRecord> = {
   testId: 'voip-upload-panel', heading: 'Upload VoIP CDR', accept: SPREADSHEET_ACCEPT,
   draggingText: 'Drop files here...', idleText: "Drag 'n' drop VoIP CDR files here",
   sourceNamePrefix: 'VoIP Source ', target: ['ipNumberAnalysis', 'voipDataGrid'],
+  sizeLimitMB: VOIP_UPLOAD.sizeLimitMB, extensions: VOIP_UPLOAD.extensions,
+  importFile: (f, n, m, a) => importSourceUpload(f, n, VOIP_UPLOAD, m, a),
 };
-const statementSource = (operator: string, testId: string, target: string): PanelSource => ({
+const statementSource = <R extends ImportedRow>(
+  operator: string, testId: string, target: string, checks: Pick<UploadSource<R>, 'sizeLimitMB' | 'extensions'>, importFile: ImportFile<R>,
+): UploadSource<R> => ({
   testId, heading: `Upload ${operator} Statement Files`, accept: SPREADSHEET_AND_CSV_ACCEPT,
   draggingText: `Drop ${operator} files here ...`, idleText: `Drag 'n' drop ${operator} Excel/CSV files here, or click to select`,
   sourceNamePrefix: `${operator} Statement `, target: ['mobileFinanceAnalysis', target],
+  sizeLimitMB: checks.sizeLimitMB, extensions: checks.extensions, importFile,
 });
-const NAGAD_SOURCE = statementSource('Nagad', 'nagad-upload-panel', 'nagadDataGrid');
-const BKASH_SOURCE = statementSource('bKash', 'bkash-upload-panel', 'bkashDataGrid');
-const ROKET_SOURCE = statementSource('Roket', 'roket-upload-panel', 'roketDataGrid');
-
-const processVoip: ProcessFile<VoipRecord> = (f, n, m, a) => importSourceUpload(f, n, VOIP_UPLOAD, m, a);
-const processNagad: ProcessFile<NagadRecord> = (f, n, m, a) => importSourceUpload(f, n, NAGAD_UPLOAD, m, a);
-const processBkash: ProcessFile<BkashRecord> = (f, n, m, a) => importSourceUpload(f, n, BKASH_UPLOAD, m, a);
-const processRoket: ProcessFile<RoketRecord> = importRoketUpload;
+export const NAGAD_SOURCE = statementSource<NagadRecord>('Nagad', 'nagad-upload-panel', 'nagadDataGrid', NAGAD_UPLOAD,
+  (f, n, m, a) => importSourceUpload(f, n, NAGAD_UPLOAD, m, a));
+export const BKASH_SOURCE = statementSource<BkashRecord>('bKash', 'bkash-upload-panel', 'bkashDataGrid', BKASH_UPLOAD,
+  (f, n, m, a) => importSourceUpload(f, n, BKASH_UPLOAD, m, a));
+export const ROKET_SOURCE = statementSource<RoketRecord>('Roket', 'roket-upload-panel', 'roketDataGrid', ROKET_UPLOAD, importRoketUpload);
 
 export function VoipUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   const s = useVoIPContext();
   const store = { files: s.uploadedVoIPFiles, add: s.addVoIPFile, remove: s.removeVoIPFile, rename: s.updateVoIPFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <StoreUploadPanel source={VOIP_SOURCE} store={store} process={processVoip} onUploadSuccess={onUploadSuccess} />;
+  return <StoreUploadPanel source={VOIP_SOURCE} store={store} onUploadSuccess={onUploadSuccess} />;
 }
 
 export function NagadUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   const s = useNagadContext();
   const store = { files: s.uploadedNagadFiles, add: s.addNagadFile, remove: s.removeNagadFile, rename: s.updateNagadFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <StoreUploadPanel source={NAGAD_SOURCE} store={store} process={processNagad} onUploadSuccess={onUploadSuccess} />;
+  return <StoreUploadPanel source={NAGAD_SOURCE} store={store} onUploadSuccess={onUploadSuccess} />;
 }
 
 export function BkashUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   const s = useBkashContext();
   const store = { files: s.uploadedBkashFiles, add: s.addBkashFile, remove: s.removeBkashFile, rename: s.updateBkashFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <StoreUploadPanel source={BKASH_SOURCE} store={store} process={processBkash} onUploadSuccess={onUploadSuccess} />;
+  return <StoreUploadPanel source={BKASH_SOURCE} store={store} onUploadSuccess={onUploadSuccess} />;
 }
 
 export function RoketUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   const s = useRoketContext();
   const store = { files: s.uploadedRoketFiles, add: s.addRoketFile, remove: s.removeRoketFile, rename: s.updateRoketFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <StoreUploadPanel source={ROKET_SOURCE} store={store} process={processRoket} onUploadSuccess={onUploadSuccess} />;
+  return <StoreUploadPanel source={ROKET_SOURCE} store={store} onUploadSuccess={onUploadSuccess} />;
 }
 
 const TOWER_LIST_ACCEPT: Accept = { ...SPREADSHEET_AND_CSV_ACCEPT };

@@ -10,16 +10,16 @@ import { refuseWrongPanel } from './sheetKinds';
 import type { UploadPanelProps } from '../base/viewTypes';
 import { formatFileSize, SPREADSHEET_AND_CSV_EXTENSIONS } from '../records/fileChecks';
 import type { FileOutcome } from '../records/runSpreadsheetDrop';
-import { StoreUploadPanel, type PanelSource, type ProcessFile } from './StoreUploadPanel';
+import { StoreUploadPanel } from './StoreUploadPanel';
+import type { UploadSource } from './uploadSource';
 import { SPREADSHEET_ACCEPT } from './UploadPanel';
 import type { ParseResult } from '../records/sheetHeaders';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
 
 export const EMPTY_FILE_TEXT = 'File appears empty or invalid format.';
 
-export interface SheetSource<R extends ImportedRow> extends PanelSource {
-  extensions: readonly string[];
-  sizeLimitMB: number;
+/** A sheet source: its reader of one file's records; the import around it is the same for all. */
+export interface SheetSource<R extends ImportedRow> extends UploadSource<R> {
   parse: (file: File, setMessage: (m: string) => void) => Promise<ParseResult<R>>;
 }
 
@@ -46,10 +46,13 @@ export async function importSheetUpload<R extends ImportedRow>(
 }
 
 // Sheet sources count a file as added when it brought records.
-function sheetProcess<R extends ImportedRow>(source: SheetSource<R>): ProcessFile<R> {
-  return async (file, sourceName, setMessage, add) => {
-    const outcome = await importSheetUpload(file, sourceName, source, setMessage, add);
-    return { ...outcome, added: outcome.recordCount > 0 };
+function sheetSource<R extends ImportedRow>(recipe: Omit<SheetSource<R>, 'importFile'>): SheetSource<R> {
+  return {
+    ...recipe,
+    importFile: async (file, sourceName, setMessage, add) => {
+      const outcome = await importSheetUpload(file, sourceName, recipe, setMessage, add);
+      return { ...outcome, added: outcome.recordCount > 0 };
+    },
   };
 }
 
@@ -57,7 +60,7 @@ const SPREADSHEET_EXTENSIONS = ['.xlsx', '.xls'] as const;
 const phaseText = (phase: string, percent: number) =>
   `${phase === 'reading' ? 'Reading file...' : phase === 'parsing' ? 'Parsing Excel...' : 'Processing...'} ${percent}%`;
 
-export const IPDR_SOURCE: SheetSource<import('../ipdr').IpdrRecord> = {
+export const IPDR_SOURCE: SheetSource<import('../ipdr').IpdrRecord> = sheetSource({
   testId: 'ipdr-upload-panel',
   heading: 'Upload IPDR Files',
   accept: SPREADSHEET_ACCEPT,
@@ -72,9 +75,9 @@ export const IPDR_SOURCE: SheetSource<import('../ipdr').IpdrRecord> = {
     return parseIpdrRows(sheet.fullSheet, file);
   },
   target: ['ipdrAnalysis', 'ipdrDataView'],
-};
+});
 
-export const LAC_SOURCE: SheetSource<import('../location').LacRecord> = {
+export const LAC_SOURCE: SheetSource<import('../location').LacRecord> = sheetSource({
   testId: 'lac-upload-panel',
   heading: 'Upload LAC & Cell Data Files',
   accept: SPREADSHEET_ACCEPT,
@@ -89,9 +92,9 @@ export const LAC_SOURCE: SheetSource<import('../location').LacRecord> = {
     return parseLacRows(rows, file);
   },
   target: ['lacAnalysis', 'lacDataView'],
-};
+});
 
-export const SMS_SOURCE: SheetSource<import('../sms').SmsRecord> = {
+export const SMS_SOURCE: SheetSource<import('../sms').SmsRecord> = sheetSource({
   testId: 'sms-upload-panel',
   heading: 'Upload SMS Data Files',
   accept: { ...SPREADSHEET_ACCEPT, 'text/csv': ['.csv'] },
@@ -106,26 +109,23 @@ export const SMS_SOURCE: SheetSource<import('../sms').SmsRecord> = {
     return parseSmsRows(rows, file);
   },
   target: ['smsAnalysis', 'smsDataView'],
-};
+});
 
-const processIpdr = sheetProcess(IPDR_SOURCE);
-const processLac = sheetProcess(LAC_SOURCE);
-const processSms = sheetProcess(SMS_SOURCE);
 
 export function IpdrUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   const s = useIPDRContext();
   const store = { files: s.uploadedIPDRFiles, add: s.addIPDRFile, remove: s.removeIPDRFile, rename: s.updateIPDRFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <StoreUploadPanel source={IPDR_SOURCE} store={store} process={processIpdr} onUploadSuccess={onUploadSuccess} />;
+  return <StoreUploadPanel source={IPDR_SOURCE} store={store} onUploadSuccess={onUploadSuccess} />;
 }
 
 export function LacUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   const s = useLACContext();
   const store = { files: s.uploadedLACFiles, add: s.addLACFile, remove: s.removeLACFile, rename: s.updateLACFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <StoreUploadPanel source={LAC_SOURCE} store={store} process={processLac} onUploadSuccess={onUploadSuccess} />;
+  return <StoreUploadPanel source={LAC_SOURCE} store={store} onUploadSuccess={onUploadSuccess} />;
 }
 
 export function SmsUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   const s = useSMSContext();
   const store = { files: s.uploadedSMSFiles, add: s.addSMSFile, remove: s.removeSMSFile, rename: s.updateSMSFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <StoreUploadPanel source={SMS_SOURCE} store={store} process={processSms} onUploadSuccess={onUploadSuccess} />;
+  return <StoreUploadPanel source={SMS_SOURCE} store={store} onUploadSuccess={onUploadSuccess} />;
 }

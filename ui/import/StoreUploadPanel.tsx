@@ -2,12 +2,12 @@
 // current drop, the run of the shared drop steps, the uploaded-file entries,
 // and the panel itself for sources that change view once after a drop.
 import { useCallback, useMemo, useRef, useState } from 'react';
-import type { Accept } from 'react-dropzone';
 import type { UploadPanelProps } from '../base/viewTypes';
 import { dispatchToast } from '../base/dispatchToast';
 import { runSpreadsheetDrop, type FileOutcome, type UploadProgressItem, type UploadStatus } from '../records/runSpreadsheetDrop';
 import { UploadDropZone, UploadedFileList, UploadError, UploadProgressList, type UploadedFileEntry } from './UploadPanel';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
+import type { ImportFile, UploadSource } from './uploadSource';
 
 export interface DropBinding {
   /** Files already in the store; default source names continue from it. */
@@ -60,15 +60,8 @@ export function useUploadedFileEntries(files: readonly UploadedDataFile<unknown>
   );
 }
 
-export interface PanelSource {
-  testId: string;
-  heading: string;
-  accept: Accept;
-  draggingText: string;
-  idleText: string;
-  sourceNamePrefix: string;
-  target: [string, string];
-}
+/** The panel's own part of a source: its texts, naming and target. */
+export type PanelSource = Pick<UploadSource<ImportedRow>, 'testId' | 'heading' | 'accept' | 'draggingText' | 'idleText' | 'sourceNamePrefix' | 'target'>;
 
 export interface PanelStore<R extends ImportedRow> {
   files: UploadedDataFile<R>[];
@@ -80,17 +73,11 @@ export interface PanelStore<R extends ImportedRow> {
   setIsLoading: (b: boolean) => void;
 }
 
-export type ProcessFile<R extends ImportedRow> = (
-  file: File,
-  sourceName: string,
-  setMessage: (m: string) => void,
-  add: (f: UploadedDataFile<R>) => void,
-) => Promise<FileOutcome & { added: boolean }>;
+export type ProcessFile<R extends ImportedRow> = ImportFile<R>;
 
-export function StoreUploadPanel<R extends ImportedRow>({ source, store, process, onUploadSuccess }: {
-  source: PanelSource;
+export function StoreUploadPanel<R extends ImportedRow>({ source, store, onUploadSuccess }: {
+  source: UploadSource<R>;
   store: PanelStore<R>;
-  process: ProcessFile<R>;
   onUploadSuccess: UploadPanelProps['onUploadSuccess'];
 }) {
   const { add, setError, setIsLoading } = store;
@@ -106,7 +93,7 @@ export function StoreUploadPanel<R extends ImportedRow>({ source, store, process
       runDrop(
         files,
         async (file, sourceName, setMessage) => {
-          const outcome = await process(file, sourceName, setMessage, add);
+          const outcome = await source.importFile(file, sourceName, setMessage, add);
           if (outcome.added) added++;
           return outcome;
         },
@@ -116,7 +103,7 @@ export function StoreUploadPanel<R extends ImportedRow>({ source, store, process
         },
       );
     },
-    [add, onUploadSuccess, process, runDrop, source],
+    [add, onUploadSuccess, runDrop, source],
   );
   const entries = useUploadedFileEntries(store.files);
   return (

@@ -109,6 +109,9 @@ export const BKASH_UPLOAD: SpreadsheetUpload<BkashRecord> = {
   parse: async (file, onProgress) => bkashFromRows(file.name, await readCheckedRows(file, 'bkash', onProgress)),
 };
 
+/** The Roket panel's checks (it reads no records). */
+export const ROKET_UPLOAD = { sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV } as const;
+
 /** No Roket statement reader exists: an accepted file is registered without records. */
 export async function importRoketUpload(
   file: File,
@@ -116,7 +119,7 @@ export async function importRoketUpload(
   setMessage: (message: string) => void,
   addFile: (file: UploadedDataFile<RoketRecord>) => void,
 ): Promise<Outcome> {
-  await checkFile(file, 50, SPREADSHEETS_AND_CSV);
+  await checkFile(file, ROKET_UPLOAD.sizeLimitMB, ROKET_UPLOAD.extensions);
   setMessage('Processing file...');
   // No rows are read into records, but a file of another source is still refused.
   const rows = await readCheckedRows(file, 'roket');

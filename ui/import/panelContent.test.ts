@@ -5,9 +5,11 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
-import { importCdrUpload } from './CdrUploadPanel';
-import { importSheetUpload, IPDR_SOURCE, LAC_SOURCE, SMS_SOURCE } from './SheetUploadPanel';
-import { BKASH_UPLOAD, importRoketUpload, importSourceUpload, NAGAD_UPLOAD, readWhatsAppDrop, VOIP_UPLOAD } from './otherSourceUploads';
+import { CDR_SOURCE } from './CdrUploadPanel';
+import { IPDR_SOURCE, LAC_SOURCE, SMS_SOURCE } from './SheetUploadPanel';
+import { BKASH_SOURCE, NAGAD_SOURCE, ROKET_SOURCE, VOIP_SOURCE } from './OtherSourceUploadPanels';
+import { readWhatsAppDrop } from './otherSourceUploads';
+import type { UploadSource } from './uploadSource';
 import { wrongPanelText, type SourceKind } from './sheetKinds';
 import { DAMAGED_WORKBOOK_TEXT } from '../records/readerErrors';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
@@ -32,42 +34,25 @@ interface Outcome {
 
 type Panel = Exclude<SourceKind, never>;
 type Add = (f: UploadedDataFile<ImportedRow>) => void;
-type AnySheetSource = Parameters<typeof importSheetUpload<ImportedRow>>[2];
+
+// Every spreadsheet panel's source, in one shape: what the panel runs for each file.
+const SOURCES: Record<Exclude<Panel, 'whatsapp'>, UploadSource<ImportedRow>> = {
+  cdr: CDR_SOURCE, ipdr: IPDR_SOURCE, lac: LAC_SOURCE, sms: SMS_SOURCE,
+  voip: VOIP_SOURCE, nagad: NAGAD_SOURCE, bkash: BKASH_SOURCE, roket: ROKET_SOURCE,
+} as unknown as Record<Exclude<Panel, 'whatsapp'>, UploadSource<ImportedRow>>;
 
 // One file through a panel's steps, as the panel runs them.
 async function drop(panel: Panel, file: File): Promise<Outcome> {
   const added: UploadedDataFile<ImportedRow>[] = [];
   const add: Add = (f) => added.push(f);
-  const none = () => {};
   try {
-    let text: string;
-    switch (panel) {
-      case 'cdr':
-        text = (await importCdrUpload(file, 'S', none, add as never)).message;
-        break;
-      case 'ipdr':
-      case 'lac':
-      case 'sms': {
-        const source = { ipdr: IPDR_SOURCE, lac: LAC_SOURCE, sms: SMS_SOURCE }[panel] as unknown as AnySheetSource;
-        text = (await importSheetUpload(file, 'S', source, none, add)).message;
-        break;
-      }
-      case 'voip':
-      case 'nagad':
-      case 'bkash': {
-        const source = { voip: VOIP_UPLOAD, nagad: NAGAD_UPLOAD, bkash: BKASH_UPLOAD }[panel];
-        text = (await importSourceUpload(file, 'S', source as never, none, add as never)).message;
-        break;
-      }
-      case 'roket':
-        text = (await importRoketUpload(file, 'S', none, add as never)).message;
-        break;
-      case 'whatsapp': {
-        const { files, refused } = await readWhatsAppDrop([file]);
-        return { added: files.length, text: refused[0]?.replace(`${file.name}: `, '') ?? `${files[0].messages.length} messages` };
-      }
+    if (panel === 'whatsapp') {
+      const { files, refused } = await readWhatsAppDrop([file]);
+      return { added: files.length, text: refused[0]?.replace(`${file.name}: `, '') ?? `${files[0].messages.length} messages` };
     }
-    return { added: added.length, text };
+    const outcome = await SOURCES[panel].importFile(file, 'S', () => {}, add);
+    expect(outcome.added).toBe(added.length > 0);
+    return { added: added.length, text: outcome.message };
   } catch (err) {
     return { added: added.length, text: (err as Error).message };
   }
@@ -105,4 +90,12 @@ describe('sample files on every panel', () => {
       expect(out.text).toMatch(new RegExp(`^(${DAMAGED_WORKBOOK_TEXT.replace(/[.()]/g, '\\$&')}|The file is not a complete \\.xlsx workbook)`));
     }
   }, 60_000);
+
+  it.each(Object.entries(SOURCES))('the %s panel refuses a file over its size limit and adds nothing', async (_panel, source) => {
+    const big = new File([new Uint8Array(1)], `big${source.extensions[0]}`);
+    Object.defineProperty(big, 'size', { value: (source.sizeLimitMB + 1) * 1024 * 1024 });
+    const add = vi.fn();
+    await expect(source.importFile(big, 'S', () => {}, add)).rejects.toThrow(`File size exceeds ${source.sizeLimitMB}MB limit`);
+    expect(add).not.toHaveBeenCalled();
+  });
 });

@@ -4,7 +4,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useFileStore, type AutoBounds, type FileStoreConfig } from '../records/useFileStore';
 import { loadTowerDatabaseFromAssets, type TowerRecord } from './towerDatabase';
-import { buildTowerIndex, lookupTower, type TowerIndex } from './towerIndex';
+import { buildTowerIndex, buildTowerIndexSliced, lookupTower, type TowerIndex } from './towerIndex';
 import { computeLacDateRange, filterLacRecords } from './lacFilter';
 import {
   initialLacFilterState,
@@ -15,6 +15,11 @@ import {
 } from './lacRecord';
 
 export const AUTO_TOWER_LOAD_DELAY_MS = 500;
+
+/** Up to this many towers the index is built at once (tens of milliseconds); above it, in slices. */
+export const TOWER_INDEX_SYNC_LIMIT = 50_000;
+
+const zeroDelay = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 export interface LacContextValue {
   towerDatabase: TowerRecord[];
@@ -79,7 +84,10 @@ function logNoTowersLoaded(): void {
 }
 
 export function LACProvider({ children, towerLoader = loadTowerDatabaseFromAssets }: LACProviderProps) {
-  const [towerDatabase, setTowerDatabase] = useState<TowerRecord[]>([]);
+  // The list and its index change together, so no consumer sees one without the other.
+  const [towers, setTowers] = useState<{ list: TowerRecord[]; index: TowerIndex }>(() => ({ list: [], index: buildTowerIndex([]) }));
+  const towerDatabase = towers.list;
+  const towerIndex = towers.index;
   const [autoLoadAttempted, setAutoLoadAttempted] = useState(false);
 
   // Busy flag shared by the upload panel and the automatic tower load: each
@@ -95,25 +103,45 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseFromAsset
   const setIsLoading = useCallback((loading: boolean) => hold(panelHolder.current, loading), [hold]);
 
   // Bumped on every replacement of the tower list, so a slow automatic load
-  // can tell that the investigator's own list arrived meanwhile.
+  // (or a large list's index still being built) can tell that another list
+  // arrived meanwhile.
   const towerListVersion = useRef(0);
-  const loadTowerDatabase = useCallback((towers: TowerRecord[]) => {
-    towerListVersion.current++;
-    setTowerDatabase(towers);
-  }, []);
+  const mounted = useRef(true);
+  /**
+   * Makes `list` the tower list once its index is built: at once for a small
+   * list, in slices (holding the busy flag) for a large one. Resolves with
+   * whether the list was installed; a newer list or an unmount drops it.
+   */
+  const installTowers = useCallback(async (list: TowerRecord[], version: number): Promise<boolean> => {
+    if (list.length <= TOWER_INDEX_SYNC_LIMIT) {
+      setTowers({ list, index: buildTowerIndex(list) });
+      return true;
+    }
+    const holder = {};
+    hold(holder, true);
+    try {
+      const index = await buildTowerIndexSliced(list, zeroDelay);
+      if (!mounted.current || towerListVersion.current !== version) return false;
+      setTowers({ list, index });
+      return true;
+    } finally {
+      hold(holder, false);
+    }
+  }, [hold]);
+  const loadTowerDatabase = useCallback((list: TowerRecord[]) => {
+    void installTowers(list, ++towerListVersion.current);
+  }, [installTowers]);
   const clearTowerDatabase = useCallback(() => {
     towerListVersion.current++;
-    setTowerDatabase([]);
+    setTowers({ list: [], index: buildTowerIndex([]) });
   }, []);
 
-  const towerIndex = useMemo(() => buildTowerIndex(towerDatabase), [towerDatabase]);
   const getTowerInfo = useCallback((lac: unknown, ci: unknown) => lookupTower(towerIndex, lac, ci), [towerIndex]);
 
   // Automatic load, once, shortly after start so the first screen paints first.
   const towerCount = useRef(0);
   towerCount.current = towerDatabase.length;
   const autoLoadStarted = useRef(false);
-  const mounted = useRef(true);
   useEffect(() => {
     mounted.current = true;
     return () => {
@@ -139,8 +167,9 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseFromAsset
         }
         if (!mounted.current) return;
         if (towers.length > 0) {
-          if (towerListVersion.current === versionAtStart) {
-            setTowerDatabase(towers);
+          const installed = towerListVersion.current === versionAtStart && (await installTowers(towers, versionAtStart));
+          if (!mounted.current) return;
+          if (installed) {
             console.log(`✅ Auto-loaded ${towers.length} unique towers from public folder`);
             console.log('📊 Tower Database ready for CDR location enrichment');
           } else {
@@ -154,7 +183,7 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseFromAsset
       })();
     }, AUTO_TOWER_LOAD_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [towerDatabase.length, autoLoadAttempted, hold]);
+  }, [towerDatabase.length, autoLoadAttempted, hold, installTowers]);
 
   // Placement on the tower list is part of the filter, so the filter follows the list.
   const filterFiles = useCallback(

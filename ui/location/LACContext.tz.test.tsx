@@ -2,7 +2,7 @@
 import { act, renderHook } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { LACProvider, useLACContext } from './LACContext';
+import { LACProvider, TOWER_INDEX_SYNC_LIMIT, useLACContext } from './LACContext';
 import type { LacFile, LacRecord } from './lacRecord';
 import type { TowerRecord } from './towerDatabase';
 
@@ -88,6 +88,32 @@ describe('automatic tower load', () => {
     // The automatic load ended, but the panel has not lowered its flag yet.
     expect(result.current.isLoading).toBe(true);
     act(() => result.current.setIsLoading(false));
+    expect(result.current.isLoading).toBe(false);
+  });
+
+  it('replaces a large list whose index is still being built in slices, whichever list comes last', async () => {
+    const big = Array.from({ length: TOWER_INDEX_SYNC_LIMIT + 10_000 }, (_, i) => tower(String(1000 + (i % 100)), String(i)));
+    const { result } = setup(async () => big);
+    await act(async () => vi.advanceTimersByTime(500));
+    // The automatic load answered; its index is built in slices, the list not yet in place.
+    expect(result.current.towerDatabase).toEqual([]);
+    expect(result.current.isLoading).toBe(true);
+    act(() => result.current.loadTowerDatabase([tower('7', '7')]));
+    expect(result.current.getTowerInfo('7', '7')?.id).toBe('t-7-7');
+    await act(async () => vi.advanceTimersByTimeAsync(5_000));
+    expect(result.current.towerDatabase.map((t) => t.id)).toEqual(['t-7-7']);
+    expect(result.current.getTowerInfo('1000', '0')).toBeUndefined();
+    expect(result.current.isLoading).toBe(false);
+
+    // A large upload then replaces it once built; a second large upload meanwhile wins over the first.
+    const other = big.map((t) => ({ ...t, id: `o${t.id}` }));
+    act(() => result.current.loadTowerDatabase(big));
+    act(() => result.current.loadTowerDatabase(other));
+    expect(result.current.isLoading).toBe(true);
+    await act(async () => vi.advanceTimersByTimeAsync(10_000));
+    expect(result.current.towerDatabase).toBe(other);
+    expect(result.current.getTowerInfo(' 01000 ', '0')?.id).toBe('ot-1000-0');
+    expect(result.current.getTowerInfo('1099', String(big.length - 1))?.id).toBe(`ot-1099-${big.length - 1}`);
     expect(result.current.isLoading).toBe(false);
   });
 

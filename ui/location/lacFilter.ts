@@ -14,7 +14,7 @@ const isNa = (v: unknown) => typeof v === 'string' && v.trim().toLowerCase() ===
  */
 export function enrichLacRecord(record: LacRecord, index: TowerIndex): LacRecord {
   if (index.size === 0 || !record.LAC || !record.CELL_ID) return record;
-  const tower = index.get(`${record.LAC}-${record.CELL_ID}`);
+  const tower = index.getExact(String(record.LAC), String(record.CELL_ID));
   if (!tower) return record;
   let changed = false;
   const out: LacRecord = { ...record };

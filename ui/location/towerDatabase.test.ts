@@ -4,9 +4,11 @@ import {
   lacCellId,
   loadTowerDatabaseFromAssets,
   parseTowerJson,
+  decodeYielding,
+  readTowerRowsInSlices,
   type TowerRecord,
 } from './towerDatabase';
-import { buildTowerIndex, leadingInteger, lookupTower } from './towerIndex';
+import { buildTowerIndex, buildTowerIndexSliced, leadingInteger, lookupTower } from './towerIndex';
 
 const keys = (towers: TowerRecord[]) => towers.map(lacCellId);
 
@@ -148,6 +150,125 @@ describe('towerIndex and getTowerInfo', () => {
     // Between two derived keys the first one stays.
     const third = buildTowerIndex([tower('0123', '45'), tower('00123', '45')]);
     expect(third.get('123-45')?.id).toBe('0123/45');
+  });
+});
+
+/** The index as plain maps of key texts and of pairs: the oracle of the compact index. */
+function straightforwardIndex(towers: TowerRecord[]) {
+  const joined = new Map<string, TowerRecord>();
+  const pairs = new Map<string, TowerRecord>();
+  const derived: Array<[string, string, TowerRecord]> = [];
+  for (const t of towers) {
+    const l = String(t.lac ?? '').trim();
+    const c = String(t.ci ?? '').trim();
+    if (!l || !c) continue;
+    joined.set(`${l}-${c}`, t);
+    pairs.set(JSON.stringify([l, c]), t);
+    const li = leadingInteger(l);
+    const ci = leadingInteger(c);
+    if (li !== undefined && ci !== undefined && (li !== l || ci !== c)) derived.push([li, ci, t]);
+  }
+  for (const [li, ci, t] of derived) {
+    if (joined.has(`${li}-${ci}`)) continue;
+    joined.set(`${li}-${ci}`, t);
+    pairs.set(JSON.stringify([li, ci]), t);
+  }
+  const lookup = (lac: unknown, ci: unknown) => {
+    if (lac == null || ci == null) return undefined;
+    const l = String(lac).trim();
+    const c = String(ci).trim();
+    if (!l || !c) return undefined;
+    const found = pairs.get(JSON.stringify([l, c]));
+    if (found) return found;
+    const li = leadingInteger(l);
+    const cInt = leadingInteger(c);
+    if (li === undefined || cInt === undefined || (li === l && cInt === c)) return undefined;
+    return pairs.get(JSON.stringify([li, cInt]));
+  };
+  return { joined, lookup };
+}
+
+describe('the compact tower index against plain maps', () => {
+  let x = 9;
+  const rand = (k: number) => ((x = (x * 1103515245 + 12345) % 2147483648), Math.floor((x / 2147483648) * k));
+  const lacTexts = ['1200', '01200', ' 1200 ', '0', '00', '9512', '65535', 'A12', '12-3', '-5', '1200.0', '999999999', '1000000000', '12 3'];
+  const cellTexts = ['45', '045', '117780241', '2-3', '0', '4294967296', '3', '-0', 'x', '4.5', '987654321'];
+  const towers: TowerRecord[] = Array.from({ length: 4000 }, (_, i) => ({
+    id: `t${i}`, lac: rand(4) ? String(1000 + rand(300)) : lacTexts[rand(lacTexts.length)],
+    ci: rand(4) ? String(rand(5000)) : cellTexts[rand(cellTexts.length)], latitude: 23, longitude: 90,
+  }));
+  towers.push({ id: 'blank', lac: ' ', ci: '5', latitude: 1, longitude: 1 }, { id: 'hy1', lac: '1-2', ci: '3', latitude: 1, longitude: 1 },
+    { id: 'hy2', lac: '1', ci: '2-3', latitude: 1, longitude: 1 });
+  const probes: Array<[unknown, unknown]> = [[' 1-2 ', '3'], ['1', '2-3'], [undefined, '3'], [1200, 45], [1200.5, '45'], ['', '1']];
+  for (let i = 0; i < 20_000; i++) {
+    const t = towers[rand(towers.length)];
+    probes.push([[t.lac, ` ${t.lac}`, `0${t.lac}`, lacTexts[rand(lacTexts.length)]][rand(4)], [t.ci, `${t.ci} `, `00${t.ci}`, cellTexts[rand(cellTexts.length)], String(rand(6000))][rand(5)]]);
+  }
+
+  it('answers every lookup, key text and count as the maps do, built at once or in slices', async () => {
+    const oracle = straightforwardIndex(towers);
+    const sliced = await buildTowerIndexSliced(towers, () => Promise.resolve(), 0);
+    for (const index of [buildTowerIndex(towers), sliced]) {
+      expect(index.size).toBe(oracle.joined.size);
+      for (const [lac, ci] of probes) {
+        expect(lookupTower(index, lac, ci)?.id, `${lac}|${ci}`).toBe(oracle.lookup(lac, ci)?.id);
+        expect(index.getExact(String(lac), String(ci))?.id, `${lac}|${ci}`).toBe(oracle.joined.get(`${lac}-${ci}`)?.id);
+      }
+      for (const [key, t] of oracle.joined) expect(index.get(key)?.id, key).toBe(t.id);
+    }
+  });
+});
+
+describe('tower file rows read in slices', () => {
+  it('decodes a large file in chunks as one decode would, multi-byte letters cut at chunk ends included', async () => {
+    const text = `\uFEFF${'ঢাকা সদর, "বাজার" \uFEFF– '.repeat(120_000)}`;
+    const bytes = new TextEncoder().encode(text);
+    expect(bytes.byteLength).toBeGreaterThan(3 << 20);
+    expect(await decodeYielding(bytes, () => Promise.resolve())).toBe(new TextDecoder('utf-8').decode(bytes));
+  });
+
+  /** The rows as one JSON.parse and the wrapper rule give them; null for a broken file. */
+  const whole = (text: string): unknown[] | null => {
+    let parsed: unknown;
+    try {
+      parsed = JSON.parse(text);
+    } catch {
+      return null;
+    }
+    if (Array.isArray(parsed)) return parsed;
+    if (parsed && typeof parsed === 'object') {
+      for (const key of ['towers', 'data', 'records', 'rows', 'items', 'cells']) {
+        if (key in parsed) {
+          const rows = (parsed as Record<string, unknown>)[key];
+          return Array.isArray(rows) ? rows : [];
+        }
+      }
+    }
+    return [];
+  };
+  const many = (n: number, extra = '') =>
+    Array.from({ length: n }, (_, i) => JSON.stringify({ LAC: String(i), addr: `a "quoted", [bracket] {brace} \\ ${i}`, n: [i, { d: i }] })).join(',\n') + extra;
+  it.each([
+    ['a bare array over several batches', `[\n${many(4500)}\n]\n`],
+    ['a wrapped array', `{"towers": [${many(2100)}]}`],
+    ['a wrapped array under data, blanks around', ` \n {"data":[${many(3)}] } \n`],
+    ['an empty array', ' [ ] '],
+    ['an empty wrapped array', '{"rows": []}'],
+    ['two wrapper keys (the first in key order wins)', `{"data": [${many(2)}], "towers": [${many(1)}]}`],
+    ['a trailing comma at the end', `[${many(3)},]`],
+    ['a trailing comma on a batch boundary', `[${many(2000)},]`],
+    ['an empty element on a batch boundary', `[${many(2000)},,${many(2)}]`],
+    ['a leading comma', `[,${many(2)}]`],
+    ['text after the array', `[${many(2)}] x`],
+    ['an unclosed array', `[${many(2)}`],
+    ['an unclosed string', `[{"a": "b}]`],
+    ['mismatched brackets', '[{"a": 1]}'],
+    ['rows that are not objects', '[1, "two", null, [3]]'],
+    ['an object without a wrapper key', '{"other": [1]}'],
+    ['an escaped quote before a comma', `[{"a": "x\\",y"}, {"b": "\\\\"}]`],
+  ])('%s: the same rows as one parse of the whole file', async (_name, text) => {
+    const rows = await readTowerRowsInSlices(text, 'f.json', () => Promise.resolve());
+    expect(rows).toEqual(whole(text));
   });
 });
 

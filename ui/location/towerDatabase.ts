@@ -228,6 +228,110 @@ export function parseTowerJson(textContent: string, fileName: string): TowerReco
 }
 
 const ROWS_PER_SLICE = 20_000;
+/** Rows parsed by one JSON.parse call when a file is read in slices. */
+const ROWS_PER_BATCH = 2_000;
+/** Characters scanned between two turns of the event loop. */
+const CHARS_PER_STEP = 1 << 20;
+
+const WRAPPED_ARRAY = /^\s*\{\s*"(towers|data|records|rows|items|cells)"\s*:\s*\[/;
+const isBlank = (text: string, from: number, to: number) => {
+  for (let i = from; i < to; i++) {
+    const c = text.charCodeAt(i);
+    if (c !== 32 && c !== 10 && c !== 13 && c !== 9) return false;
+  }
+  return true;
+};
+
+/**
+ * The separating commas and the closing bracket of the JSON array that opens
+ * at `open`, scanned in steps (strings skipped whole); null when the brackets
+ * never close.
+ */
+function* arrayLayout(text: string, open: number): Generator<void, { commas: number[]; close: number } | null, void> {
+  const commas: number[] = [];
+  let depth = 1;
+  let nextStep = open + CHARS_PER_STEP;
+  for (let i = open + 1; i < text.length; i++) {
+    if (i >= nextStep) {
+      nextStep = i + CHARS_PER_STEP;
+      yield;
+    }
+    const c = text.charCodeAt(i);
+    if (c === 34 /* " */) {
+      // Jump to the closing quote: one preceded by an even run of backslashes.
+      let j = i;
+      for (;;) {
+        j = text.indexOf('"', j + 1);
+        if (j < 0) return null;
+        let k = j - 1;
+        while (text.charCodeAt(k) === 92) k--;
+        if ((j - 1 - k) % 2 === 0) break;
+      }
+      i = j;
+    } else if (c === 91 /* [ */ || c === 123 /* { */) depth++;
+    else if (c === 93 /* ] */ || c === 125 /* } */) {
+      if (--depth === 0) return c === 93 ? { commas, close: i } : null;
+    } else if (c === 44 /* , */ && depth === 1) commas.push(i);
+  }
+  return null;
+}
+
+/**
+ * The rows of a tower file read in slices: a bare array, or an object whose
+ * one member is a row array under a wrapper key, is cut at its top-level
+ * commas and parsed a batch of rows at a time, giving the event loop a turn
+ * between batches. Anything else, and any text a batch cannot parse, goes
+ * to one JSON.parse of the whole text, so the answer (and the warning for a
+ * broken file) is always that of `parseRows`.
+ */
+async function parseRowsYielding(textContent: string, fileName: string, yieldToUi: () => Promise<void>): Promise<unknown[] | null> {
+  let open = -1;
+  let tailOk: (after: number) => boolean = () => false;
+  const first = textContent.search(/\S/);
+  if (first >= 0 && textContent.charCodeAt(first) === 91) {
+    open = first;
+    tailOk = (after) => isBlank(textContent, after, textContent.length);
+  } else {
+    const m = WRAPPED_ARRAY.exec(textContent.slice(0, 200));
+    if (m) {
+      open = m[0].length - 1;
+      tailOk = (after) => {
+        const rest = textContent.slice(after).trim();
+        return rest === '}';
+      };
+    }
+  }
+  if (open < 0) return parseRows(textContent, fileName);
+  const steps = arrayLayout(textContent, open);
+  let layout: { commas: number[]; close: number } | null;
+  for (;;) {
+    const r = steps.next();
+    if (r.done) {
+      layout = r.value;
+      break;
+    }
+    await yieldToUi();
+  }
+  if (!layout || !tailOk(layout.close + 1)) return parseRows(textContent, fileName);
+  const { commas, close } = layout;
+  const empty = commas.length === 0 && isBlank(textContent, open + 1, close);
+  const expected = empty ? 0 : commas.length + 1;
+  const rows: unknown[] = [];
+  try {
+    // Element k runs from just after separator k - 1 (or the bracket) to separator k (or the closing bracket).
+    for (let k = 0; k < expected; k += ROWS_PER_BATCH) {
+      if (k > 0) await yieldToUi();
+      const last = Math.min(expected, k + ROWS_PER_BATCH) - 1;
+      const from = k === 0 ? open + 1 : commas[k - 1] + 1;
+      const to = last === commas.length ? close : commas[last];
+      const batch = JSON.parse(`[${textContent.slice(from, to)}]`) as unknown[];
+      for (let i = 0; i < batch.length; i++) rows.push(batch[i]);
+    }
+  } catch {
+    return parseRows(textContent, fileName);
+  }
+  return rows.length === expected ? rows : parseRows(textContent, fileName);
+}
 
 /** The same as parseTowerJson, giving the event loop a turn between slices of rows. */
 async function parseTowerJsonYielding(
@@ -235,7 +339,7 @@ async function parseTowerJsonYielding(
   fileName: string,
   yieldToUi: () => Promise<void>,
 ): Promise<{ towers: TowerRecord[]; firstRow: unknown }> {
-  const rows = parseRows(textContent, fileName);
+  const rows = await parseRowsYielding(textContent, fileName, yieldToUi);
   if (!rows || rows.length === 0) return { towers: [], firstRow: undefined };
   await yieldToUi();
   const stamp = Date.now();
@@ -247,6 +351,37 @@ async function parseTowerJsonYielding(
   }
   return { towers, firstRow: rows[0] };
 }
+
+const DECODE_CHUNK = 1 << 20;
+
+/**
+ * UTF-8 text of the bytes, decoded about a megabyte at a time with a turn of
+ * the event loop between. Pieces end before the lead byte of a letter cut
+ * at the chunk end; only the first piece drops a byte-order mark, as one
+ * decode of the whole would.
+ */
+export async function decodeYielding(bytes: Uint8Array, yieldToUi: () => Promise<void>): Promise<string> {
+  if (bytes.byteLength <= DECODE_CHUNK) return new TextDecoder('utf-8').decode(bytes);
+  const parts: string[] = [];
+  const later = new TextDecoder('utf-8', { ignoreBOM: true });
+  let at = 0;
+  while (at < bytes.byteLength) {
+    let end = Math.min(bytes.byteLength, at + DECODE_CHUNK);
+    if (end < bytes.byteLength) {
+      // Back over continuation bytes (10xxxxxx) to the letter's lead byte.
+      let k = end;
+      while (k > end - 4 && k > at && (bytes[k] & 0xc0) === 0x80) k--;
+      if (k > at && (bytes[k] & 0xc0) !== 0x80) end = k;
+    }
+    if (at > 0) await yieldToUi();
+    parts.push((at === 0 ? new TextDecoder('utf-8') : later).decode(bytes.subarray(at, end)));
+    at = end;
+  }
+  return parts.join('');
+}
+
+/** Rows of a tower file in slices (exported for the tests of the sliced reading). */
+export const readTowerRowsInSlices = parseRowsYielding;
 
 export interface TowerLoadOptions {
   /** Defaults to the page's fetch (the application scheme inside the desktop host). */
@@ -362,7 +497,7 @@ export async function loadTowerDatabaseFromAssets(options: TowerLoadOptions = {}
           console.warn(`⚠️ File too small (${bytes.byteLength} bytes): ${name}`);
           continue;
         }
-        const body = new TextDecoder('utf-8').decode(bytes);
+        const body = await decodeYielding(bytes, yieldToUi);
         if (body.length < 10) {
           console.warn(`⚠️ Empty or invalid content: ${name}`);
           continue;
@@ -381,7 +516,9 @@ export async function loadTowerDatabaseFromAssets(options: TowerLoadOptions = {}
         }
         // First tower of each key wins, in load order; done per file so no
         // single pass over the whole list holds the window.
-        for (const tower of towers) {
+        for (let t = 0; t < towers.length; t++) {
+          if (t > 0 && t % ROWS_PER_SLICE === 0) await yieldToUi();
+          const tower = towers[t];
           // A key text with more than one hyphen can only clash with another such text.
           if (tower.lac.includes('-') || tower.ci.includes('-')) {
             const key = lacCellId(tower);

@@ -2,6 +2,7 @@ import type { ViewLoaders } from '../base/viewTypes';
 
 // The statement views of Nagad, bKash and Roket; each family loads with its first view.
 const grids = () => import('./StatementGrids');
+const services = () => import('./BkashServiceViews');
 const roket = () => grids().then((m) => m.RoketDataGrid);
 
 export const views: ViewLoaders = {
@@ -26,4 +27,10 @@ export const views: ViewLoaders = {
   roketNetworkVisualizer: roket,
   roketSuspiciousActivity: roket,
   roketTransactionTimeline: roket,
+  nagadSuspiciousActivity: () => import('./SuspiciousActivityViews').then((m) => m.NagadSuspiciousActivity),
+  bkashSuspiciousActivity: () => import('./SuspiciousActivityViews').then((m) => m.BkashSuspiciousActivity),
+  bkashCashFlow: () => services().then((m) => m.BkashCashFlow),
+  bkashAirtime: () => services().then((m) => m.BkashAirtime),
+  bkashPayment: () => services().then((m) => m.BkashPayment),
+  bkashSendMoney: () => services().then((m) => m.BkashSendMoney),
 };
