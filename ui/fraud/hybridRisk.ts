@@ -206,6 +206,8 @@ export function computeHybridRisk(
 }
 
 export async function runHybridFraudAnalysis(pool: readonly MfsTransaction[], ai: AiCall): Promise<HybridFraudResult> {
+  // One turn first, so the busy state is painted before the rules hold the thread.
+  await new Promise<void>((resolve) => setTimeout(resolve, 0));
   const ruleSignals = runFraudRules(pool);
   const review = await reviewWithAi(pool, ruleSignals, ai);
   const scoreBasis: ScoreBasis = review.status === 'answered' ? 'rules_and_ai' : 'rules_only';
