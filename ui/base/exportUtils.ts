@@ -156,14 +156,13 @@ export async function buildExcel(rows: readonly ExportRow[], headers?: readonly 
 export async function exportExcel(fileName: string, rows: readonly ExportRow[], headers?: readonly string[]): Promise<void> {
   const name = fileName.endsWith('.xlsx') ? fileName : fileName + '.xlsx';
   try {
-    let bytes: ArrayBuffer | null;
     if (rows.length >= LARGE_EXPORT_ROWS && typeof document !== 'undefined') {
       const { buildLargeExcel } = await import('./longExports');
-      bytes = await buildLargeExcel(name, rows, headers, () => buildExcel(rows, headers));
-      if (!bytes) return; // cancelled
-    } else {
-      bytes = await buildExcel(rows, headers);
+      const blob = await buildLargeExcel(name, rows, headers, () => buildExcel(rows, headers));
+      if (blob) downloadBlob(blob, name); // null: cancelled
+      return;
     }
+    const bytes = await buildExcel(rows, headers);
     downloadBlob(new Blob([bytes], { type: XLSX_TYPE }), name);
   } catch (error) {
     console.error('Error exporting to Excel:', error);

@@ -8,6 +8,7 @@ import type { ExportWorkerReply, ExportWorkerRequest } from './longExports';
 const post = (reply: ExportWorkerReply, transfer: Transferable[] = []) =>
   (self as unknown as { postMessage: (m: unknown, t: Transferable[]) => void }).postMessage(reply, transfer);
 
+const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 let rows: ExportRow[] = [];
 let job: Extract<ExportWorkerRequest, { start: unknown }>['start'] | null = null;
 
@@ -24,19 +25,20 @@ self.onmessage = async (event: MessageEvent<ExportWorkerRequest>) => {
   }
   if (!job) return post({ error: 'No export was started.' });
   try {
-    let bytes: ArrayBuffer;
+    let blob: Blob;
     if (job.kind === 'xlsx') {
-      bytes = await buildExcel(rows, job.headers);
+      blob = new Blob([await buildExcel(rows, job.headers)], { type: XLSX_TYPE });
     } else {
       const doc = await buildPdf(rows, job.headers, job.title, {
         exportedAt: new Date(job.exportedAt),
         onProgress: (progress) => post({ progress }),
       });
       post({ writing: true });
-      bytes = doc.output('arraybuffer');
+      blob = doc.output('blob');
     }
     rows = [];
-    post({ done: bytes }, [bytes]);
+    // A blob crosses as a handle: the page copies nothing.
+    post({ done: blob });
   } catch (err) {
     post({ error: err instanceof Error ? err.message : String(err) });
   }

@@ -12,13 +12,14 @@ export type ExportWorkerRequest =
 export type ExportWorkerReply =
   | { progress: PdfProgress }
   | { writing: true }
-  | { done: ArrayBuffer }
+  | { done: Blob }
   | { error: string };
 
 /** Rows handed to the worker in one message. */
 const POST_SLICE_ROWS = 2_000;
 /** Rows of CSV text built between two yields. */
 const CSV_SLICE_ROWS = 2_000;
+const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
 export interface ExportProgressCard {
   update(done: number, total: number, what?: string): void;
@@ -91,20 +92,21 @@ export function abortError(): Error {
 export const isAbort = (err: unknown) => err instanceof Error && err.name === 'AbortError';
 
 /** The CSV text of a table in slices, yielding between them; the same bytes as `buildCSV`. */
-export async function buildCSVInSlices(
+export async function buildCSVInSlices<P = string>(
   rows: readonly ExportRow[],
   headers: readonly string[] | undefined,
   card?: Pick<ExportProgressCard, 'update' | 'signal'>,
   sliceRows = CSV_SLICE_ROWS,
-): Promise<string[]> {
-  const parts: string[] = [];
-  if (headers && headers.length > 0) parts.push(headers.map(csvEscapeCell).join(',') + '\r\n');
+  wrap: (text: string) => P = (text) => text as unknown as P,
+): Promise<P[]> {
+  const parts: P[] = [];
+  if (headers && headers.length > 0) parts.push(wrap(headers.map(csvEscapeCell).join(',') + '\r\n'));
   for (let at = 0; at < rows.length; at += sliceRows) {
     if (card?.signal.aborted) throw abortError();
     const lines: string[] = [];
     const end = Math.min(rows.length, at + sliceRows);
     for (let i = at; i < end; i++) lines.push(rows[i].map(csvEscapeCell).join(','));
-    parts.push(lines.join('\r\n') + '\r\n');
+    parts.push(wrap(lines.join('\r\n') + '\r\n'));
     card?.update(end, rows.length);
     if (end < rows.length) await yieldToPage();
   }
@@ -114,7 +116,10 @@ export async function buildCSVInSlices(
 export async function downloadLargeCSV(fileName: string, rows: readonly ExportRow[], headers?: readonly string[]): Promise<void> {
   const card = showExportProgress(`Writing ${fileName}`);
   try {
-    const parts = await buildCSVInSlices(rows, headers, card);
+    // Each slice is encoded into a blob of its own as it is built: encoding the
+    // whole text at the end, or handing one large text to the download, would
+    // hold the page for a third of a second at 100,000 rows.
+    const parts = await buildCSVInSlices(rows, headers, card, CSV_SLICE_ROWS, (text) => new Blob([text]));
     downloadBlob(new Blob(parts, { type: 'text/csv;charset=utf-8;' }), fileName);
   } catch (err) {
     if (!isAbort(err)) throw err;
@@ -134,9 +139,9 @@ export function buildOnWorker(
   headers: readonly string[] | undefined,
   title: string | undefined,
   card: ExportProgressCard,
-): Promise<ArrayBuffer> {
+): Promise<Blob> {
   const worker = new Worker(new URL('./exportWorker.ts', import.meta.url), { type: 'module' });
-  return new Promise<ArrayBuffer>((resolve, reject) => {
+  return new Promise<Blob>((resolve, reject) => {
     let settled = false;
     const finish = (fn: () => void) => {
       if (settled) return;
@@ -177,10 +182,10 @@ export async function buildLargeExcel(
   rows: readonly ExportRow[],
   headers: readonly string[] | undefined,
   build: () => Promise<ArrayBuffer>,
-): Promise<ArrayBuffer | null> {
+): Promise<Blob | null> {
   const card = showExportProgress(`Writing ${fileName}`);
   try {
-    if (!canUseWorker()) return await build();
+    if (!canUseWorker()) return new Blob([await build()], { type: XLSX_TYPE });
     return await buildOnWorker('xlsx', rows, headers, undefined, card);
   } catch (err) {
     if (isAbort(err)) return null;
@@ -205,8 +210,7 @@ export async function buildLargePdf(
   const card = showExportProgress(`Building ${fileName}`, options.signal);
   try {
     if (!needsCanvas && canUseWorker()) {
-      const bytes = await buildOnWorker('pdf', rows, headers, title, card);
-      return new Blob([bytes], { type: 'application/pdf' });
+      return await buildOnWorker('pdf', rows, headers, title, card);
     }
     const doc = await buildPdf(rows, headers, title, {
       ...options,

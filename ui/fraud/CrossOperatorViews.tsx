@@ -10,7 +10,7 @@ import {
   type MfsQualityIssue, type MfsQualityReport, type MfsQuery,
 } from './crossOperator';
 import type { MfsProvider, MfsTransaction } from './mfsTransactions';
-import { MfsEmptyState } from './MfsEmptyState';
+import { MfsEmptyState, PoolProgress } from './MfsEmptyState';
 import { useMfsPool } from './useMfsPool';
 import './fraud.css';
 
@@ -92,7 +92,7 @@ const ISSUES_SHOWN = 200;
 const TYPE_LABEL: Record<MfsQualityIssue['type'], string> = { missing: 'অনুপস্থিত', invalid: 'অবৈধ', duplicate: 'ডুপ্লিকেট' };
 
 export function MfsDataQualityChecker(_: ViewProps) {
-  const { pool } = useMfsPool();
+  const { pool, ready, progress, recordCount } = useMfsPool();
   const [report, setReport] = useState<MfsQualityReport | null>(null);
   const [running, setRunning] = useState(false);
   const [severity, setSeverity] = useState('all');
@@ -100,6 +100,7 @@ export function MfsDataQualityChecker(_: ViewProps) {
   const poolRef = useRef(pool);
   poolRef.current = pool;
   const shown = useMemo(() => (report?.issues ?? []).filter((i) => (severity === 'all' || i.severity === severity) && (type === 'all' || i.type === type)), [report, severity, type]);
+  if (!ready && recordCount > 0) return <PoolProgress progress={progress} />;
   if (pool.length === 0) return <MfsEmptyState line="ডেটা কোয়ালিটি চেক করতে নগদ, বিকাশ ও/অথবা রকেট ডেটা আপলোড করুন।" />;
   const run = () => {
     setRunning(true);
@@ -159,8 +160,9 @@ export function MfsDataQualityChecker(_: ViewProps) {
 // ---------------------------------------------------------------- dashboard
 
 export function MfsUnifiedDashboard(_: ViewProps) {
-  const { pool } = useMfsPool();
+  const { pool, ready, progress, recordCount } = useMfsPool();
   const s = useMemo(() => summariseMfsPool(pool), [pool]);
+  if (!ready && recordCount > 0) return <PoolProgress progress={progress} />;
   if (pool.length === 0) return <MfsEmptyState line="ইউনিফাইড ড্যাশবোর্ড দেখতে নগদ, বিকাশ ও/অথবা রকেট ডেটা আপলোড করুন।" />;
   const day = (d: Date | null) => (d ? formatDateTime(d).split(' ')[0] : 'N/A');
   return (
@@ -192,7 +194,7 @@ const numberOrNull = (text: string) => (text.trim() === '' || !Number.isFinite(N
 const timeText = (t: MfsTransaction) => (t.hasTime ? formatDateTime(t.timestamp) : t.timestampStr);
 
 export function MfsAdvancedQueryBuilder(_: ViewProps) {
-  const { pool } = useMfsPool();
+  const { pool, ready, progress, recordCount } = useMfsPool();
   const [dateFrom, setDateFrom] = useState('');
   const [dateTo, setDateTo] = useState('');
   const [minText, setMinText] = useState('');
@@ -204,6 +206,7 @@ export function MfsAdvancedQueryBuilder(_: ViewProps) {
     dateFrom, dateTo, minAmount: numberOrNull(minText), maxAmount: numberOrNull(maxText), search, direction, providers,
   }), [dateFrom, dateTo, minText, maxText, search, direction, providers]));
   const results = useMemo(() => runMfsQuery(pool, query), [pool, query]);
+  if (!ready && recordCount > 0) return <PoolProgress progress={progress} />;
   if (pool.length === 0) return <MfsEmptyState line="কুয়েরি বিল্ডার ব্যবহার করতে নগদ, বিকাশ ও/অথবা রকেট ডেটা আপলোড করুন।" />;
   const toggle = (p: MfsProvider) => setProviders((list) => (list.includes(p) ? list.filter((x) => x !== p) : [...list, p]));
   const exportCsv = () => downloadCSV(`mfs_query_results_${todayUtc()}.csv`,

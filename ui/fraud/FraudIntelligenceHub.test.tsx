@@ -36,7 +36,7 @@ describe('FraudIntelligenceHub', { timeout: 40_000 }, () => {
   it('shows the Nagad pool under the bKash id and fills the detector tabs', async () => {
     const { stores } = openHub();
     loadNagad(stores, rows());
-    expect((await screen.findByTestId('fraud-hub')).textContent).toContain('মোট 150 ট্রানজেকশন, 14 অ্যাকাউন্ট');
+    await waitFor(() => expect(screen.getByTestId('fraud-hub').textContent).toContain('মোট 150 ট্রানজেকশন, 14 অ্যাকাউন্ট'));
     fireEvent.click(screen.getByRole('tab', { name: 'Behavioural Timeline' }));
     const timeline = await screen.findByTestId('hub-timeline');
     expect(timeline.querySelectorAll('li')).toHaveLength(100);
@@ -47,6 +47,13 @@ describe('FraudIntelligenceHub', { timeout: 40_000 }, () => {
     expect(agent.textContent).toMatch(/Flagged accounts: 01811000222(, 0170000000\d){4}\.\.\.$/);
     fireEvent.click(screen.getByRole('tab', { name: 'Mule Detection' }));
     expect((await screen.findByTestId('hub-mule')).textContent).toContain('01711223344');
+  });
+
+  it('builds a large pool a chunk at a time, saying so meanwhile', async () => {
+    const { stores } = openHub();
+    loadNagad(stores, Array.from({ length: 12_000 }, (_, i) => nagadRow('01711223344', `0170${String(i % 50).padStart(7, '0')}`, 'DEBIT', 100, minutes(i))));
+    await screen.findByText(/^Preparing transactions\.\.\. \d+%$/);
+    await waitFor(() => expect(screen.getByTestId('fraud-hub').textContent).toContain('মোট 12000 ট্রানজেকশন, 51 অ্যাকাউন্ট'));
   });
 
   it('runs the layered analysis, shows the AI text as text, and keeps the result when the filters change', async () => {

@@ -10,7 +10,7 @@ import type { RuleSignal } from './mfsTransactions';
 import { indexMfsPool } from './poolIndex';
 import { useFraudDetectors, type FraudDetectorResults } from './useFraudDetectors';
 import { useMfsPool } from './useMfsPool';
-import { MfsEmptyState } from './MfsEmptyState';
+import { MfsEmptyState, PoolProgress } from './MfsEmptyState';
 import './fraud.css';
 
 export type HubTab = 'layered' | 'network' | 'mule' | 'typology' | 'aml' | 'timeline' | 'agent' | 'report';
@@ -47,7 +47,6 @@ export function amlSignalsOf(result: HybridFraudResult | null): AmlSignal[] {
   }));
 }
 
-const TIMELINE_SHOWN = 100;
 const LINKS_SHOWN = 10;
 
 function LayeredTab({ result, busy, error, onRun }: { result: HybridFraudResult | null; busy: boolean; error: string | null; onRun: () => void }) {
@@ -175,13 +174,13 @@ function DetectorTab({ tab, results, result }: { tab: Exclude<HubTab, 'layered' 
           <h3>Behavioural Timeline</h3>
           <p className="muted">Transaction, activity spike - এক timeline এ</p>
           <ul className="fraud-timeline">
-            {results.timeline.slice(0, TIMELINE_SHOWN).map((e) => (
+            {results.timeline.map((e) => (
               <li key={e.id} className={e.type === 'activity_spike' ? 'fraud-spike' : undefined}>
                 <span className="fraud-time">{formatDateTime(e.timestamp)}</span> <span className="fraud-badge">{e.type}</span> {e.title}
               </li>
             ))}
           </ul>
-          {results.timeline.length > TIMELINE_SHOWN && <p className="small muted">Showing first {TIMELINE_SHOWN} of {results.timeline.length} events</p>}
+          {results.timelineTotal > results.timeline.length && <p className="small muted">Showing first {results.timeline.length} of {results.timelineTotal} events</p>}
         </section>
       );
     case 'agent':
@@ -227,7 +226,7 @@ function ReportTab({ result }: { result: HybridFraudResult | null }) {
 }
 
 export function FraudIntelligenceHub({ currentViewId, ai = fraudAiCall }: ViewProps & { ai?: AiCall }) {
-  const { pool, recordCount } = useMfsPool();
+  const { pool, recordCount, ready, progress: poolProgress } = useMfsPool();
   const [tab, setTab] = useState<HubTab>(() => hubTabFromViewId(currentViewId));
   useEffect(() => setTab(hubTabFromViewId(currentViewId)), [currentViewId]);
   const [busy, setBusy] = useState(false);
@@ -236,7 +235,10 @@ export function FraudIntelligenceHub({ currentViewId, ai = fraudAiCall }: ViewPr
   const running = useRef(false);
   const { results, progress } = useFraudDetectors(pool);
 
-  if (recordCount === 0 || pool.length === 0) return <MfsEmptyState line="Fraud Intelligence ব্যবহার করতে ডেটা গ্রিড থেকে ফাইল সিলেক্ট করুন।" />;
+  const empty = <MfsEmptyState line="Fraud Intelligence ব্যবহার করতে ডেটা গ্রিড থেকে ফাইল সিলেক্ট করুন।" />;
+  if (recordCount === 0) return empty;
+  if (!ready) return <PoolProgress progress={poolProgress} />;
+  if (pool.length === 0) return empty;
 
   const run = async () => {
     if (running.current) return;
@@ -259,7 +261,7 @@ export function FraudIntelligenceHub({ currentViewId, ai = fraudAiCall }: ViewPr
       <header className="fraud-header">
         <h2>MFS Fraud Intelligence Hub</h2>
         <p className="muted">bKash, Nagad, Roket - Rule + AI Hybrid | Network Linkage | Mule | Typology | AML</p>
-        <p className="fraud-counts">মোট {pool.length} ট্রানজেকশন, {indexMfsPool(pool).accountCount} অ্যাকাউন্ট</p>
+        <p className="fraud-counts">মোট {pool.length} ট্রানজেকশন, {results ? indexMfsPool(pool).accountCount : '…'} অ্যাকাউন্ট</p>
       </header>
       <nav className="fraud-tabs" role="tablist">
         {HUB_TABS.map((t) => (

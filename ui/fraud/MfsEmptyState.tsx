@@ -8,3 +8,8 @@ export function MfsEmptyState({ title = 'MFS ডেটা আপলোড কর
     </div>
   );
 }
+
+/** What a fraud view shows while a large pool is being built. */
+export function PoolProgress({ progress }: { progress: number }) {
+  return <div className="fraud-view"><p className="muted fraud-progress" role="status">Preparing transactions... {Math.round(progress * 100)}%</p></div>;
+}

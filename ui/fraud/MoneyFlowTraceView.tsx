@@ -8,7 +8,7 @@ import { formatEpochDateTime } from '../base/dateUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { exportDate, exportGraphPng } from '../graphs';
 import { AccountGraphCanvas } from '../mobile_money';
-import { MfsEmptyState } from './MfsEmptyState';
+import { MfsEmptyState, PoolProgress } from './MfsEmptyState';
 import { DEFAULT_TRACE_DEPTH, MAX_TRACE_DEPTH, traceMoneyFlow, type MoneyFlowTrace } from './moneyFlowTrace';
 import {
   bdt, edgeTooltip, nodeTooltip, ROLE_COLOURS, roleFacts, SANKEY_HEIGHT, sankeyPicture, traceAccountSuggestions, traceGraphElements,
@@ -243,7 +243,7 @@ function TraceGraph({ trace }: { trace: MoneyFlowTrace }) {
 }
 
 export function MoneyFlowTraceView(_: ViewProps) {
-  const { pool, recordCount } = useMfsPool();
+  const { pool, recordCount, ready, progress } = useMfsPool();
   const [account, setAccount] = useState('');
   const [choice, setChoice] = useState<Choice>('forward');
   const [depth, setDepth] = useState(DEFAULT_TRACE_DEPTH);
@@ -254,7 +254,10 @@ export function MoneyFlowTraceView(_: ViewProps) {
   const [shown, setShown] = useState(0);
   const suggestions = useMemo(() => traceAccountSuggestions(pool), [pool]);
 
-  if (recordCount === 0 || pool.length === 0) return <MfsEmptyState line="Money Flow Trace ব্যবহার করতে ডেটা গ্রিড থেকে ফাইল সিলেক্ট করুন।" />;
+  const empty = <MfsEmptyState line="Money Flow Trace ব্যবহার করতে ডেটা গ্রিড থেকে ফাইল সিলেক্ট করুন।" />;
+  if (recordCount === 0) return empty;
+  if (!ready) return <PoolProgress progress={progress} />;
+  if (pool.length === 0) return empty;
 
   const generate = () => {
     const start = account.trim();

@@ -5,11 +5,11 @@
 // whose time could be read (see `hasTime`).
 import type { MfsTransaction } from './mfsTransactions';
 import { indexMfsPool, isRealCounterparty } from './poolIndex';
+import { groupDigits } from './amountText';
 
 const DAY_MS = 86_400_000;
 const TEN_MINUTES = 600_000;
-const grouping = new Intl.NumberFormat('en-US');
-const bdt = (n: number) => grouping.format(n);
+const bdt = groupDigits;
 const utcDay = (t: MfsTransaction) => Math.floor(t.timestamp.getTime() / DAY_MS);
 const timed = (list: readonly MfsTransaction[]) => list.filter((t) => t.hasTime);
 
@@ -297,18 +297,16 @@ export interface BehaviourEvent {
   details: Record<string, string | number | undefined>;
 }
 
-export function buildBehaviouralTimeline(pool: readonly MfsTransaction[]): BehaviourEvent[] {
-  // The pool is in time order, so the transaction events are too.
-  const events: BehaviourEvent[] = [];
-  for (const t of pool) {
-    if (!t.hasTime) continue;
-    const toFrom = t.direction === 'DEBIT' ? 'to' : 'from';
-    events.push({
-      id: t.id, timestamp: t.timestamp, type: 'transaction',
-      title: `${t.direction} BDT ${bdt(t.amount)} ${toFrom} ${t.accountCounterparty}`,
-      details: { txnId: t.txnId, txnType: t.txnType, amount: t.amount, channel: t.channel },
-    });
-  }
+function transactionEvent(t: MfsTransaction): BehaviourEvent {
+  const toFrom = t.direction === 'DEBIT' ? 'to' : 'from';
+  return {
+    id: t.id, timestamp: t.timestamp, type: 'transaction',
+    title: `${t.direction} BDT ${bdt(t.amount)} ${toFrom} ${t.accountCounterparty}`,
+    details: { txnId: t.txnId, txnType: t.txnType, amount: t.amount, channel: t.channel },
+  };
+}
+
+function activitySpikes(pool: readonly MfsTransaction[]): BehaviourEvent[] {
   const spikes: BehaviourEvent[] = [];
   for (const [account, all] of indexMfsPool(pool).byPrimary) {
     const perDay = new Map<number, number>();
@@ -325,17 +323,31 @@ export function buildBehaviouralTimeline(pool: readonly MfsTransaction[]): Behav
       });
     }
   }
-  if (spikes.length === 0) return events;
-  spikes.sort((a, b) => a.timestamp.getTime() - b.timestamp.getTime());
-  // Merge the two time-ordered lists; at equal times transactions come first.
-  const out: BehaviourEvent[] = [];
+  return spikes.sort((a, b) => a.timestamp.getTime() - b.timestamp.getTime());
+}
+
+/**
+ * The first `limit` events of the timeline and how many there are in all,
+ * without building an event for every transaction (the hub shows the head).
+ */
+export function behaviouralTimelineHead(pool: readonly MfsTransaction[], limit: number): { events: BehaviourEvent[]; total: number } {
+  const spikes = activitySpikes(pool);
+  // The pool is in time order with the untimed transactions first.
   let i = 0;
+  while (i < pool.length && !pool[i].hasTime) i++;
+  const timed = pool.length - i;
+  const events: BehaviourEvent[] = [];
   let j = 0;
-  while (i < events.length || j < spikes.length) {
-    if (j >= spikes.length || (i < events.length && events[i].timestamp.getTime() <= spikes[j].timestamp.getTime())) out.push(events[i++]);
-    else out.push(spikes[j++]);
+  while (events.length < limit && (i < pool.length || j < spikes.length)) {
+    // At equal times transactions come first.
+    if (j >= spikes.length || (i < pool.length && pool[i].timestamp.getTime() <= spikes[j].timestamp.getTime())) events.push(transactionEvent(pool[i++]));
+    else events.push(spikes[j++]);
   }
-  return out;
+  return { events, total: timed + spikes.length };
+}
+
+export function buildBehaviouralTimeline(pool: readonly MfsTransaction[]): BehaviourEvent[] {
+  return behaviouralTimelineHead(pool, Infinity).events;
 }
 
 // ---------------------------------------------------------------- agent risk

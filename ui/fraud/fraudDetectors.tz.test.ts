@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  buildAccountNetwork, buildBehaviouralTimeline, detectAccountLinkage, detectMuleAccounts, LINKED_ACCOUNTS_SHOWN,
+  behaviouralTimelineHead, buildAccountNetwork, buildBehaviouralTimeline, detectAccountLinkage, detectMuleAccounts, LINKED_ACCOUNTS_SHOWN,
   matchFraudTypologies, profileAgentRisk, typologyDisplayName,
 } from './fraudDetectors';
 import { MIN, T0, pay, pool, receive, txn } from './testing/poolFixtures';
@@ -96,6 +96,9 @@ describe('buildBehaviouralTimeline', () => {
     expect(events[0].title).toBe('DEBIT BDT 1,500 to B');
     expect(events[1].type).toBe('activity_spike');
     expect(events.find((e) => e.title.startsWith('CREDIT'))!.title).toBe('CREDIT BDT 20 from C');
+    // The hub's head of the list is the same list, cut.
+    const head = behaviouralTimelineHead(pool(txn({ from: 'U', to: 'V', hasTime: false }), ...p), 3);
+    expect([head.events, head.total]).toEqual([events.slice(0, 3), events.length]);
   });
 });
 

@@ -5,6 +5,7 @@
 // the rules alone and says so.
 import { DEFAULT_AI_MODEL, executeAICallWithRetry, generateAIContent } from '../online';
 import { runFraudRules, type MfsTransaction, type RuleSignal } from './mfsTransactions';
+import { groupDigits } from './amountText';
 
 export type Severity = 'Low' | 'Medium' | 'High';
 
@@ -43,8 +44,7 @@ const MAX_TEXT = 2_000;
 const SAMPLE_SIZE = 5;
 const TOP_ACCOUNTS = 10;
 
-const grouping = new Intl.NumberFormat('en-US');
-const bdt = (n: number) => grouping.format(n);
+const bdt = groupDigits;
 
 export function buildFraudDataSummary(pool: readonly MfsTransaction[], signals: readonly RuleSignal[]): string {
   let debit = 0;
@@ -206,6 +206,8 @@ export function computeHybridRisk(
 }
 
 export async function runHybridFraudAnalysis(pool: readonly MfsTransaction[], ai: AiCall): Promise<HybridFraudResult> {
+  // One turn first, so the busy state is painted before the rules hold the thread.
+  await new Promise<void>((resolve) => setTimeout(resolve, 0));
   const ruleSignals = runFraudRules(pool);
   const review = await reviewWithAi(pool, ruleSignals, ai);
   const scoreBasis: ScoreBasis = review.status === 'answered' ? 'rules_and_ai' : 'rules_only';

@@ -3,6 +3,7 @@
 // rebuild the pool whenever one of the statement lists changes.
 import { parseDate } from '../base/dateUtils';
 import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money';
+import { groupDigits } from './amountText';
 
 export type MfsProvider = 'bkash' | 'nagad' | 'roket';
 
@@ -133,20 +134,46 @@ function fromRoket(r: RoketRecord): MfsTransaction | null {
   };
 }
 
+/**
+ * The pool built a chunk at a time: yields the fraction done after every
+ * `chunk` records, so a caller can give the window a turn in between.
+ */
+export function* normalizeMfsTransactionsInSteps(
+  bkash: readonly BkashRecord[],
+  nagad: readonly NagadRecord[],
+  roket: readonly RoketRecord[],
+  chunk = 5_000,
+): Generator<number, MfsTransaction[], void> {
+  const total = bkash.length + nagad.length + roket.length || 1;
+  const pool: MfsTransaction[] = [];
+  let done = 0;
+  for (const r of bkash) {
+    pool.push(fromBkash(r));
+    if (++done % chunk === 0) yield done / total;
+  }
+  for (const r of nagad) {
+    pool.push(fromNagad(r));
+    if (++done % chunk === 0) yield done / total;
+  }
+  for (const r of roket) {
+    const t = fromRoket(r);
+    if (t) pool.push(t);
+    if (++done % chunk === 0) yield done / total;
+  }
+  return sortByTime(pool);
+}
+
 /** The pool: bKash, then Nagad, then Roket, stably sorted by time (untimed transactions first). */
 export function normalizeMfsTransactions(
   bkash: readonly BkashRecord[],
   nagad: readonly NagadRecord[],
   roket: readonly RoketRecord[],
 ): MfsTransaction[] {
-  const pool: MfsTransaction[] = [];
-  for (const r of bkash) pool.push(fromBkash(r));
-  for (const r of nagad) pool.push(fromNagad(r));
-  for (const r of roket) {
-    const t = fromRoket(r);
-    if (t) pool.push(t);
+  const steps = normalizeMfsTransactionsInSteps(bkash, nagad, roket, Infinity);
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
   }
-  return sortByTime(pool);
 }
 
 function sortByTime(list: MfsTransaction[]): MfsTransaction[] {
@@ -193,9 +220,7 @@ export const BURST_SIZE = 10;
 export const BURST_WINDOW_MS = 1_800_000;
 const DAY_MS = 86_400_000;
 
-// One formatter: toLocaleString builds a new one on every call.
-const grouping = new Intl.NumberFormat('en-US');
-const bdt = (n: number) => grouping.format(n);
+const bdt = groupDigits;
 
 /** Timed transactions per primary account, accounts in order of their first transaction, each list by time. */
 function timedByAccount(pool: readonly MfsTransaction[]): Map<string, MfsTransaction[]> {

@@ -7,6 +7,7 @@ import { formatCompactAmount } from '../mobile_money';
 import type { MfsTransaction } from './mfsTransactions';
 import type { FlowEdge, FlowNode, MoneyFlowTrace } from './moneyFlowTrace';
 import { isRealCounterparty } from './poolIndex';
+import { groupDigits } from './amountText';
 
 export type TraceRole = 'victim' | 'mastermind' | 'start' | 'cashout' | 'circular' | 'intermediate';
 
@@ -83,8 +84,7 @@ export function roleBadges(node: FlowNode, f: RoleFacts): string[] {
 }
 
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
-const grouping = new Intl.NumberFormat('en-US');
-export const bdt = (n: number) => grouping.format(n);
+export const bdt = groupDigits;
 
 export interface TraceElement {
   group: 'nodes' | 'edges';

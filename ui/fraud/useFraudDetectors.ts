@@ -3,7 +3,7 @@
 // a large pool is analysed. Results are kept per pool.
 import { useEffect, useState } from 'react';
 import {
-  buildAccountNetwork, buildBehaviouralTimeline, detectAccountLinkage, detectMuleAccounts, matchFraudTypologies, profileAgentRisk,
+  behaviouralTimelineHead, buildAccountNetwork, detectAccountLinkage, detectMuleAccounts, matchFraudTypologies, profileAgentRisk,
   type AccountLinkage, type AccountNetwork, type AgentRiskProfile, type BehaviourEvent, type MuleAccountResult, type TypologyMatch,
 } from './fraudDetectors';
 import type { MfsTransaction } from './mfsTransactions';
@@ -14,18 +14,27 @@ export interface FraudDetectorResults {
   typology: TypologyMatch[];
   linkage: AccountLinkage[];
   network: AccountNetwork;
+  /** The first TIMELINE_HEAD events of the behavioural timeline. */
   timeline: BehaviourEvent[];
+  timelineTotal: number;
   agent: AgentRiskProfile[];
 }
 
 type Pool = readonly MfsTransaction[];
+
+/** The hub lists this many timeline events. */
+export const TIMELINE_HEAD = 100;
 const steps: ((pool: Pool, out: Partial<FraudDetectorResults>) => void)[] = [
   (pool) => void indexMfsPool(pool),
   (pool, out) => void (out.mule = detectMuleAccounts(pool)),
   (pool, out) => void (out.typology = matchFraudTypologies(pool)),
   (pool, out) => void (out.linkage = detectAccountLinkage(pool)),
   (pool, out) => void (out.network = buildAccountNetwork(pool)),
-  (pool, out) => void (out.timeline = buildBehaviouralTimeline(pool)),
+  (pool, out) => {
+    const head = behaviouralTimelineHead(pool, TIMELINE_HEAD);
+    out.timeline = head.events;
+    out.timelineTotal = head.total;
+  },
   (pool, out) => void (out.agent = profileAgentRisk(pool)),
 ];
 

@@ -2,9 +2,9 @@
 // Run: bench/fraud
 import { it } from 'vitest';
 import type { BkashRecord, NagadRecord } from '../../mobile_money';
-import { normalizeMfsTransactions, runFraudRules, type MfsTransaction } from '../mfsTransactions';
+import { normalizeMfsTransactions, normalizeMfsTransactionsInSteps, runFraudRules, type MfsTransaction } from '../mfsTransactions';
 import { traceMoneyFlow } from '../moneyFlowTrace';
-import { buildAccountNetwork, buildBehaviouralTimeline, detectAccountLinkage, detectMuleAccounts, matchFraudTypologies, profileAgentRisk } from '../fraudDetectors';
+import { behaviouralTimelineHead, buildAccountNetwork, detectAccountLinkage, detectMuleAccounts, matchFraudTypologies, profileAgentRisk } from '../fraudDetectors';
 import { indexMfsPool } from '../poolIndex';
 
 const pad = (n: number, w: number) => String(n).padStart(w, '0');
@@ -31,6 +31,8 @@ function timeAll(sizes: number[], rounds = 5): number[] {
   const inputs = sizes.map(statements);
   const totals = sizes.map(() => [] as number[]);
   const longest = sizes.map(() => 0);
+  const names = ['pool (longest chunk)', 'rules', 'index', 'mule', 'typology', 'linkage', 'network', 'timeline', 'agent'];
+  const steps = sizes.map(() => names.map(() => [] as number[]));
   for (let round = 0; round < rounds; round++) {
     inputs.forEach(({ bkash, nagad }, k) => {
       // The hub builds the pool, runs the rules, then one detector per turn: each step is one block.
@@ -44,19 +46,36 @@ function timeAll(sizes: number[], rounds = 5): number[] {
         t = now;
       };
       let pool: MfsTransaction[] = [];
-      step(() => (pool = normalizeMfsTransactions(bkash, nagad, [])));
+      // The pool is built a chunk at a time; its longest chunk counts as its block.
+      const chunks = normalizeMfsTransactionsInSteps(bkash, nagad, []);
+      let chunkStart = performance.now();
+      let longestChunk = 0;
+      for (;;) {
+        const r = chunks.next();
+        const now = performance.now();
+        longestChunk = Math.max(longestChunk, now - chunkStart);
+        chunkStart = now;
+        if (r.done) {
+          pool = r.value;
+          break;
+        }
+      }
+      blocks.push(longestChunk);
+      t = performance.now();
       step(() => runFraudRules(pool));
       step(() => indexMfsPool(pool));
-      for (const detector of [detectMuleAccounts, matchFraudTypologies, detectAccountLinkage, buildAccountNetwork, buildBehaviouralTimeline, profileAgentRisk]) {
+      for (const detector of [detectMuleAccounts, matchFraudTypologies, detectAccountLinkage, buildAccountNetwork, (p: MfsTransaction[]) => behaviouralTimelineHead(p, 100), profileAgentRisk]) {
         step(() => detector(pool));
       }
       totals[k].push(performance.now() - t0);
       longest[k] = Math.max(longest[k], Math.max(...blocks));
+      blocks.forEach((ms, j) => steps[k][j].push(ms));
     });
   }
   return sizes.map((n, k) => {
     const m = median(totals[k]);
     console.log(`pool + rules + all detectors, ${n.toLocaleString('en-US')} transactions: ${m.toFixed(0)} ms (median of ${rounds}); longest single step ${longest[k].toFixed(0)} ms`);
+    console.log(`  steps (median ms): ${names.map((name, j) => `${name} ${median(steps[k][j]).toFixed(0)}`).join(', ')}`);
     return m;
   });
 }
