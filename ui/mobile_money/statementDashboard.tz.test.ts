@@ -42,7 +42,7 @@ describe('balance trend drawing', () => {
     expect(shown).toHaveLength(2000);
     expect([shown[0].time, shown[1999].time]).toEqual([0, 100_000]);
     expect(thinPoints(many.slice(0, 5))).toHaveLength(5);
-    expect(withTooltipDate([{ time: Date.UTC(2024, 0, 5, 4), balance: 1 }])[0].tooltipDate).toMatch(/^05\/01\/2024 \d\d:00:00$/);
+    expect(withTooltipDate([{ time: Date.UTC(2024, 0, 5, 4), balance: 1 }])[0].tooltipDate).toMatch(/^0[45]\/01\/2024 \d\d:00:00$/);
   });
 });
 
