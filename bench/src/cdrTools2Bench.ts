@@ -81,9 +81,11 @@ const query: QueryCondition[] = [
   { id: 'c', field: 'START_DTTIME', operator: 'greaterThan', value: '2026-03-01T00:00', logic: 'OR' },
 ];
 
+// `bench/cdr-tools2 1000000` runs the million-record pass only.
+const sizes = process.argv[2] ? [Number(process.argv[2])] : [100_000, 1_000_000];
 const rows: Record<string, number[]> = {};
 const add = (k: string, t: number) => (rows[k] ??= []).push(t);
-for (const n of [100_000, 1_000_000]) {
+for (const n of sizes) {
   const recs = records(n);
   const texts = sms(n / 10);
   const n$ = n.toLocaleString('en');
@@ -121,4 +123,4 @@ for (const n of [100_000, 1_000_000]) {
   }
 }
 console.log('growth for x10 records:');
-for (const [k, [a, b]] of Object.entries(rows)) console.log(`  ${k}: x${(b / a).toFixed(1)}`);
+for (const [k, [a, b]] of Object.entries(rows)) if (b !== undefined) console.log(`  ${k}: x${(b / a).toFixed(1)}`);

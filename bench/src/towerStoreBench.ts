@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { monitorEventLoopDelay } from 'node:perf_hooks';
 import { loadTowerDatabaseFromAssets, type TowerRecord } from '../../ui/location/towerDatabase';
 import { buildTowerIndex, buildTowerIndexSliced, lookupTower } from '../../ui/location/towerIndex';
-import { filterCdrRecords, freshCdrFilterState, type CdrFile } from '../../ui/cdr/cdrFilters';
+import { filterCdrRecords, freshCdrFilterState, prepareCdrSearch, type CdrFile } from '../../ui/cdr/cdrFilters';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 
 const dir = process.argv[2];
@@ -140,12 +140,25 @@ async function main() {
     ['date range', { dateFrom: '2026-03-05', dateTo: '2026-03-20' }],
     ['usage types', { usageTypes: ['MOC', 'MTC'] }],
     ['duration bounds', { minDuration: 30, maxDuration: 300 }],
-    ['search term', { searchTerm: '88017110012' }],
   ];
   for (const [label, patch] of changes) {
     start = performance.now();
     const kept = filterCdrRecords(files, { ...freshCdrFilterState(), ...patch }, lookup, towers.length);
-    console.log(`CDR store recompute after a filter change (${label}), 1,000,000 records: ${ms(performance.now() - start)} (${kept.length} kept)`);
+    console.log(`CDR store recompute after a filter change (${label}), 1,000,000 records: ${ms(performance.now() - start)} (${kept.length} kept; goal 150 ms)`);
+  }
+  // The store builds the search texts in the background after a load or a tower change.
+  const prepared = await watched(() => prepareCdrSearch(files, lookup, towers.length));
+  console.log(`CDR search texts built ahead in slices (as the store does 1.5 s after a change): ${ms(prepared.total)} (CPU ${ms(prepared.cpu)}), longest block ${ms(prepared.longestBlock)}, peak heap ${mb(prepared.peakHeap)}`);
+  changes.length = 0;
+  changes.push(
+    ['search term, first search', { searchTerm: '88017110012' }],
+    ['search term, next keystroke', { searchTerm: '880171100123' }],
+    ['search term in letters', { searchTerm: 'dhaka' }],
+  );
+  for (const [label, patch] of changes) {
+    start = performance.now();
+    const kept = filterCdrRecords(files, { ...freshCdrFilterState(), ...patch }, lookup, towers.length);
+    console.log(`CDR store recompute after a filter change (${label}), 1,000,000 records: ${ms(performance.now() - start)} (${kept.length} kept; goal 300 ms)`);
   }
   const newIndex = buildTowerIndex(towers.slice(0, Math.floor(towers.length / 2)));
   const newLookup = (l: unknown, c: unknown) => lookupTower(newIndex, l, c);

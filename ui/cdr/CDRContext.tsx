@@ -3,13 +3,14 @@
 // is applied in the derived lists, so they follow every tower-list change.
 // The graph-view state is a store of its own (CdrGraphViewContext), mounted
 // inside this one, and the WhatsApp chats live in the chat subsystem's store.
-import { createContext, useCallback, useContext, useMemo, useRef, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useLACContext } from '../location';
 import type { CdrRecord } from './cdrRecord';
 import {
   allEnrichedRecords,
   filesToAnalyzeOf,
   filterCdrRecordsTimed,
+  prepareCdrSearch,
   freshCdrFilterState,
   type CdrFile,
   type CdrFilterState,
@@ -18,6 +19,9 @@ import { createCdrAnalytics, type CdrDerivedAnalytics } from './cdrAnalytics';
 import { CdrGraphViewProvider } from './CdrGraphViewContext';
 import { removeStoreFile, renameStoreFile } from '../records/fileStoreState';
 import { removeRecordsFromFiles } from './removeRecords';
+
+/** How long after a change of records or towers the search texts start being built. */
+const SEARCH_PREPARE_DELAY_MS = 1500;
 
 export interface CdrContextValue extends CdrDerivedAnalytics {
   uploadedFiles: CdrFile[];
@@ -115,6 +119,18 @@ export function CDRProvider({ children }: { children: ReactNode }) {
     () => filesToAnalyzeOf(state.files, state.filter.selectedFileIds),
     [state.files, state.filter.selectedFileIds],
   );
+  // Search texts of the placed records, built in the background a moment
+  // after the records or the towers change, so the first search is quick.
+  useEffect(() => {
+    if (state.files.length === 0) return;
+    const abort = new AbortController();
+    const timer = setTimeout(() => void prepareCdrSearch(state.files, getTowerInfo, towerCount, abort.signal), SEARCH_PREPARE_DELAY_MS);
+    return () => {
+      clearTimeout(timer);
+      abort.abort();
+    };
+  }, [state.files, getTowerInfo, towerCount]);
+
   const filtered = useMemo(
     () => filterCdrRecordsTimed(state.files, state.filter, getTowerInfo, towerCount),
     [state.files, state.filter, getTowerInfo, towerCount],

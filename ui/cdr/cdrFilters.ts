@@ -53,6 +53,29 @@ interface RecordFacts {
   valid: Uint8Array;
   time: Float64Array;
   duration: Float64Array;
+  /** Each record's USAGE_TYPE and NETWORK_TYPE as the position of the value in `usageValues` / `networkValues`. */
+  usage: Uint32Array;
+  network: Uint32Array;
+  usageValues: unknown[];
+  networkValues: unknown[];
+}
+
+/** Small ids of the distinct values of one field, in order of first appearance. */
+function valueIds(n: number, valueAt: (i: number) => unknown): { ids: Uint32Array; values: unknown[] } {
+  const ids = new Uint32Array(n);
+  const values: unknown[] = [];
+  const idOf = new Map<unknown, number>();
+  for (let i = 0; i < n; i++) {
+    const v = valueAt(i);
+    let id = idOf.get(v);
+    if (id === undefined) {
+      id = values.length;
+      idOf.set(v, id);
+      values.push(v);
+    }
+    ids[i] = id;
+  }
+  return { ids, values };
 }
 const factsCache = new WeakMap<readonly CdrRecord[], RecordFacts>();
 
@@ -60,7 +83,12 @@ function recordFacts(records: readonly CdrRecord[]): RecordFacts {
   let facts = factsCache.get(records);
   if (facts) return facts;
   const n = records.length;
-  facts = { valid: new Uint8Array(n), time: new Float64Array(n), duration: new Float64Array(n) };
+  const usage = valueIds(n, (i) => records[i].USAGE_TYPE);
+  const network = valueIds(n, (i) => records[i].NETWORK_TYPE);
+  facts = {
+    valid: new Uint8Array(n), time: new Float64Array(n), duration: new Float64Array(n),
+    usage: usage.ids, network: network.ids, usageValues: usage.values, networkValues: network.values,
+  };
   for (let i = 0; i < n; i++) {
     const r = records[i];
     const ok = isValidCDRRecord(r);
@@ -113,6 +141,123 @@ function matchesSearch(r: CdrRecord, term: string, caseless: boolean): boolean {
     if ((caseless ? t : t.toLowerCase()).includes(term)) return true;
   }
   return false;
+}
+
+/**
+ * The searched fields of a file's placed records, lower-cased one by one and
+ * joined into one text per file (fields and records parted by a character
+ * no typed term holds), with each record's start in it. Built once per placed
+ * list, so once per tower list for the address; a search is then a few
+ * native substring scans instead of a million field reads.
+ */
+interface SearchText {
+  /** One text per block of `SEARCH_BLOCK` records. */
+  texts: string[];
+  /** Start of record i in its block's text; each block's end follows its last record. */
+  starts: Uint32Array;
+}
+/** Records per search text: small enough that no text needs one long copy. */
+const SEARCH_BLOCK = 4096;
+const SEPARATOR = '\u0000';
+const searchTextCache = new WeakMap<readonly CdrRecord[], SearchText>();
+
+/** The search text of a placed list, built in steps of 4,096 records that yield the share done. */
+function* searchTextSteps(list: readonly CdrRecord[]): Generator<number, SearchText, void> {
+  const n = list.length;
+  // Record starts, plus one end entry per block.
+  const starts = new Uint32Array(n + Math.ceil(n / SEARCH_BLOCK) + 1);
+  const texts: string[] = [];
+  let slot = 0;
+  for (let from = 0; from < n; from += SEARCH_BLOCK) {
+    const to = Math.min(n, from + SEARCH_BLOCK);
+    const parts: string[] = [];
+    let at = 0;
+    for (let i = from; i < to; i++) {
+      starts[slot++] = at;
+      const r = list[i];
+      let rec = '';
+      for (const k of SEARCH_FIELDS) {
+        const v = r[k];
+        // Every field, empty or not, is followed by the separator.
+        rec += v ? `${String(v).toLowerCase()}${SEPARATOR}` : SEPARATOR;
+      }
+      at += rec.length;
+      parts.push(rec);
+    }
+    starts[slot++] = at;
+    texts.push(parts.join(''));
+    if (to < n) yield to / n;
+  }
+  return { texts, starts };
+}
+
+function searchTextOf(list: readonly CdrRecord[]): SearchText {
+  let hit = searchTextCache.get(list);
+  if (hit) return hit;
+  const steps = searchTextSteps(list);
+  for (let r = steps.next(); ; r = steps.next()) {
+    if (r.done) {
+      hit = r.value;
+      break;
+    }
+  }
+  searchTextCache.set(list, hit);
+  return hit;
+}
+
+/**
+ * Builds the search texts of the placed files ahead of the first search, in
+ * slices of `budgetMs` with a zero-delay turn between them, so typing a term
+ * finds them ready. Stops quietly once `signal` is aborted.
+ */
+export async function prepareCdrSearch(
+  files: readonly CdrFile[],
+  lookup: TowerLookup,
+  towerCount: number,
+  signal?: AbortSignal,
+  budgetMs = 12,
+): Promise<void> {
+  const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+  for (const file of files) {
+    if (signal?.aborted) return;
+    const list = enrichedRecords(file.records, lookup, towerCount);
+    if (searchTextCache.has(list)) continue;
+    const steps = searchTextSteps(list);
+    let sliceStart = performance.now();
+    for (;;) {
+      const r = steps.next();
+      if (r.done) {
+        searchTextCache.set(list, r.value);
+        break;
+      }
+      if (performance.now() - sliceStart >= budgetMs) {
+        await turn();
+        if (signal?.aborted) return;
+        sliceStart = performance.now();
+      }
+    }
+  }
+}
+
+/** Which records of the list hold `term` (lower case, without the separator) in one of the searched fields. */
+function searchMatches(list: readonly CdrRecord[], term: string): Uint8Array {
+  const { texts, starts } = searchTextOf(list);
+  const out = new Uint8Array(list.length);
+  for (let b = 0; b < texts.length; b++) {
+    const text = texts[b];
+    const first = b * SEARCH_BLOCK;
+    const count = Math.min(SEARCH_BLOCK, list.length - first);
+    // This block's starts sit after the previous blocks' starts and end entries.
+    const base = first + b;
+    let rec = 0;
+    for (let pos = text.indexOf(term); pos >= 0; ) {
+      while (starts[base + rec + 1] <= pos) rec++;
+      out[first + rec] = 1;
+      // The rest of this record cannot add anything: go on from the next one.
+      pos = rec + 1 < count ? text.indexOf(term, starts[base + rec + 1]) : -1;
+    }
+  }
+  return out;
 }
 
 // Digits and number punctuation read the same in any case, so a search for a
@@ -168,26 +313,31 @@ export function filterCdrRecordsTimed(
   const max = filter.maxDuration;
   const hasMin = min !== null && min !== undefined;
   const hasMax = max !== null && max !== undefined;
+  // A term holding the separator could match across fields: it takes the field-by-field test.
+  const joinedSearch = term !== '' && !term.includes(SEPARATOR);
   const out: CdrRecord[] = [];
   const outTimes: number[] = [];
   for (const file of filesToAnalyzeOf(files, filter.selectedFileIds)) {
     const facts = recordFacts(file.records);
     const list = enrichedRecords(file.records, lookup, towerCount);
+    // The usage and network filters, decided once per distinct value.
+    const usageOk = usage ? Uint8Array.from(facts.usageValues, (v) => (usage.has(v as string) ? 1 : 0)) : null;
+    const networkOk = network ? Uint8Array.from(facts.networkValues, (v) => (!v || network.has(v as string) ? 1 : 0)) : null;
+    const found = joinedSearch ? searchMatches(list, term) : null;
     for (let i = 0; i < list.length; i++) {
       if (!facts.valid[i]) continue;
       const t = facts.time[i];
       if (t < from || t > to) continue;
-      const r = list[i];
-      if (usage && !usage.has(r.USAGE_TYPE)) continue;
-      if (network && r.NETWORK_TYPE && !network.has(r.NETWORK_TYPE)) continue;
+      if (usageOk && !usageOk[facts.usage[i]]) continue;
+      if (networkOk && !networkOk[facts.network[i]]) continue;
       if (hasMin || hasMax) {
         const d = facts.duration[i];
         if (Number.isNaN(d)) continue;
         if (hasMin && d < min) continue;
         if (hasMax && d > max) continue;
       }
-      if (term && !matchesSearch(r, term, caseless)) continue;
-      out.push(r);
+      if (found ? !found[i] : term && !matchesSearch(list[i], term, caseless)) continue;
+      out.push(list[i]);
       outTimes.push(t);
     }
   }

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { buildTowerIndex, lookupTower, type TowerRecord } from '../location';
-import type { CdrRecord } from './cdrRecord';
-import { filterCdrRecords, freshCdrFilterState, type CdrFile, type CdrFilterState } from './cdrFilters';
+import { parseDate } from '../base/dateUtils';
+import { isValidCDRRecord, type CdrRecord } from './cdrRecord';
+import { filterCdrRecords, freshCdrFilterState, prepareCdrSearch, type CdrFile, type CdrFilterState } from './cdrFilters';
 import { enrichCdrRecordFromTowerDb } from './towerEnrichment';
 
 let seq = 0;
@@ -85,5 +86,73 @@ describe('filterCdrRecords', () => {
     const [placed] = filterCdrRecords(files, { ...freshCdrFilterState(), searchTerm: 'shapla' }, lookup, towers.length);
     expect(placed).toMatchObject({ ADDRESS: 'Shapla Bazar, Sadar, Dhaka', derivedLocationSource: 'towerDB' });
     expect(records[3].ADDRESS).toBe('');
+  });
+});
+
+/** The filter as a straightforward test of every record: the oracle of the precomputed path. */
+function straightforwardFilter(files: CdrFile[], f: CdrFilterState): CdrRecord[] {
+  const term = f.searchTerm.toLowerCase();
+  const fromDay = f.dateFrom ? new Date(`${f.dateFrom}T00:00:00`).getTime() : -Infinity;
+  const toDay = f.dateTo ? new Date(`${f.dateTo}T23:59:59.999`).getTime() : Infinity;
+  const picked = f.selectedFileIds.length ? files.filter((x) => f.selectedFileIds.includes(x.id)) : files;
+  return picked.flatMap((x) => x.records).filter(isValidCDRRecord).map((r) => enrichCdrRecordFromTowerDb(r, lookup, towers.length)).filter((r) => {
+    const t = parseDate(r.START_DTTIME)?.getTime() ?? NaN;
+    if (t < fromDay || t > toDay) return false;
+    if (f.usageTypes.length && !f.usageTypes.includes(r.USAGE_TYPE)) return false;
+    if (f.networkTypes.length && r.NETWORK_TYPE && !f.networkTypes.includes(r.NETWORK_TYPE)) return false;
+    const d = parseInt(String(r.CALL_DURATION ?? ''), 10);
+    if ((f.minDuration !== null || f.maxDuration !== null) && Number.isNaN(d)) return false;
+    if (f.minDuration !== null && d < f.minDuration) return false;
+    if (f.maxDuration !== null && d > f.maxDuration) return false;
+    return !term || (['APARTY', 'BPARTY', 'ADDRESS', 'IMEI', 'IMSI', 'PROVIDER_NAME'] as const)
+      .some((k) => r[k] && String(r[k]).toLowerCase().includes(term));
+  });
+}
+
+describe('filterCdrRecords against the straightforward test of every record', () => {
+  let x = 5;
+  const rand = (k: number) => ((x = (x * 1103515245 + 12345) % 2147483648), Math.floor((x / 2147483648) * k));
+  const pick = <T,>(l: readonly T[]) => l[rand(l.length)];
+  const store = ['f1', 'f2', 'f3'].map((id) => file(id, Array.from({ length: 1500 }, () => cdr({
+    START_DTTIME: pick(['2026-03-0', '2026-03-1']) + `${rand(10)} ${String(rand(24)).padStart(2, '0')}:15:00`,
+    APARTY: pick(['8801711000001', '01711-000-002', '+880 1911 000003', '']), BPARTY: `88018${rand(1e8)}`,
+    CALL_DURATION: pick(['60', '0', '', '12abc', 'x', String(rand(900))]), USAGE_TYPE: pick(['MOC', 'MTC', 'SMSMO', '', 'moc']),
+    NETWORK_TYPE: pick(['4G', '2G', '', '3G']), IMEI: pick(['', '3569', 'ABC123']), IMSI: pick(['', '470011234567890']),
+    PROVIDER_NAME: pick(['GP', 'Robi', 'ΣΟΦΟΣ', 'İstanbul']), LACSTARTA: pick(['123', '0123', '300', '999', '']), CISTARTA: pick(['45', '045', '9', '']),
+    ADDRESS: pick(['', 'n/a', 'Mirpur Road', 'মিরপুর']),
+  }))));
+  it.each<[string, Partial<CdrFilterState>]>([
+    ['no filter', {}],
+    ['a number, typed with punctuation', { searchTerm: '1711-000' }],
+    ['letters in any case, the tower address included', { searchTerm: 'SHAPLA' }],
+    ['Greek capitals, the last sigma lower-cased as a final one', { searchTerm: 'σοφος' }],
+    ['Bengali', { searchTerm: 'মিরপুর' }],
+    ['a term found nowhere', { searchTerm: 'zzzz' }],
+    ['usage and network types', { usageTypes: ['MOC', 'SMSMO'], networkTypes: ['4G'] }],
+    ['an unused usage type', { usageTypes: ['XYZ'] }],
+    ['durations and dates together with a search', { minDuration: 10, maxDuration: 600, dateFrom: '2026-03-03', dateTo: '2026-03-15', searchTerm: 'gp' }],
+    ['selected files', { selectedFileIds: ['f2', 'f3'], searchTerm: '8801' }],
+  ])('%s', (name, patch) => {
+    const f = { ...freshCdrFilterState(), ...patch };
+    const expected = straightforwardFilter(store, f);
+    if (!/nowhere|unused/.test(name)) expect(expected.length).toBeGreaterThan(0);
+    // Twice: the second run answers from the texts and ids kept from the first.
+    for (let round = 0; round < 2; round++) expect(filterCdrRecords(store, f, lookup, towers.length)).toEqual(expected);
+  });
+
+  it('builds the search texts ahead in slices with the same answers, and stops when told to', async () => {
+    const copy = store.map((f) => ({ ...f, records: f.records.map((r) => ({ ...r })) }));
+    const stopped = new AbortController();
+    stopped.abort();
+    await prepareCdrSearch(copy, lookup, towers.length, stopped.signal, 0);
+    await prepareCdrSearch(copy, lookup, towers.length, undefined, 0);
+    const f = { ...freshCdrFilterState(), searchTerm: 'mirpur' };
+    expect(filterCdrRecords(copy, f, lookup, towers.length)).toEqual(straightforwardFilter(copy, f));
+  });
+
+  it('finds a term at the ends of the search blocks and of their records', () => {
+    const many = Array.from({ length: 9000 }, (_, i) => cdr({ APARTY: i % 4095 === 0 || i === 8999 ? 'needle' : `a${i}`, IMSI: i === 4096 ? 'xneedle' : '' }));
+    const got = filterCdrRecords([file('big', many)], { ...freshCdrFilterState(), searchTerm: 'NEEDLE' }, lookup, towers.length);
+    expect(got.map((r) => r.id)).toEqual([0, 4095, 4096, 8190, 8999].map((i) => many[i].id));
   });
 });

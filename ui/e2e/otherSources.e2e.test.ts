@@ -7,7 +7,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startBrowser, type BrowserSession } from './browser';
-import { dropOnPage, sampleFile, type DropFile } from './dropFiles';
+import { dropOnPage, fileOf, sampleFile, type DropFile } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -79,7 +79,13 @@ describe('other source panels in the browser', () => {
     expect((await session.page.locator('[data-upload-panel="bkash"] .upload-source-name').allTextContents()).sort()).toEqual(['bKash Statement 1', 'bKash Statement 2']);
     await session.page.locator('main[data-content-view="bkashDataGrid"]').waitFor();
 
+    // A Nagad statement is refused on the Roket panel; a sheet of no other source is registered.
     await dropFiles('[data-upload-panel="roket"] .upload-dropzone', [sample('mobile_money/Nagad_Statement_01711223344.xlsx')]);
+    expect((await finishedLines('roket', 1))[0].slice(1)).toEqual(['error', 'This looks like a Nagad statement; drop it on the Nagad panel.']);
+    await dropFiles('[data-upload-panel="roket"] .upload-dropzone', [
+      fileOf('Roket_Statement.csv', new TextEncoder().encode('ID,Date,Type,Amount\r\nR1,2026-03-05 10:00,Cash In,500\r\n'), 'text/csv'),
+    ]);
+    await session.page.locator('[data-upload-panel="roket"] .upload-progress-item', { hasText: 'Roket_Statement.csv' }).waitFor();
     expect((await finishedLines('roket', 1))[0].slice(1)).toEqual(['success', '0 records added.']);
   });
 

@@ -8,7 +8,7 @@ import { formatEpochDateTime } from '../base/dateUtils';
 import { downloadCSV } from '../base/exportUtils';
 import { useBkashContext, useNagadContext } from './StatementContexts';
 import { formatAxisMoney, formatMoney } from './amountForms';
-import { bkashDashboard, nagadDashboard, type BalancePoint, type NameValue, type PartyCount } from './statementDashboard';
+import { bkashDashboard, nagadDashboard, thinPoints, withTooltipDate, type BalancePoint, type NameValue, type PartyCount } from './statementDashboard';
 import './mobileMoney.css';
 
 export const NAGAD_COLOURS = ['#3b82f6', '#10b981', '#f59e0b', '#ef4444', '#8b5cf6', '#ec4899', '#6366f1', '#f97316', '#06b6d4', '#d946ef'];
@@ -81,9 +81,10 @@ function DailyChart({ data, bars, amounts }: {
 }
 
 function BalanceChart({ points, name, colour }: { points: BalancePoint[]; name: string; colour: string }) {
+  const shown = useMemo(() => withTooltipDate(thinPoints(points)), [points]);
   return (
     <ResponsiveContainer width="100%" height={300}>
-      <LineChart data={points} margin={{ left: 8, right: 16, top: 8, bottom: 8 }}>
+      <LineChart data={shown} margin={{ left: 8, right: 16, top: 8, bottom: 8 }}>
         <CartesianGrid strokeDasharray="3 3" />
         <XAxis dataKey="tooltipDate" tickFormatter={(t: string) => t.slice(0, 10)} minTickGap={30} />
         <YAxis tickFormatter={(v) => formatAxisMoney(v)} width={90} />
@@ -131,7 +132,8 @@ export function NagadTransactionDashboard() {
   if (isLoading && uploadedNagadFiles.length === 0) return message('Loading Nagad Dashboard...');
   if (uploadedNagadFiles.length === 0) return message('Please upload Nagad statement files to view the transaction dashboard.');
   if (records.length === 0) return message('No Nagad records match the current filters. Please adjust filters to see the dashboard.');
-  const exp = (key: string, columns: string[], rows: ReadonlyArray<Record<string, unknown>>) => () => exportChart('nagad', key, columns, rows);
+  const exp = (key: string, columns: string[], rows: ReadonlyArray<object> | (() => ReadonlyArray<object>)) => () =>
+    exportChart('nagad', key, columns, (typeof rows === 'function' ? rows() : rows) as ReadonlyArray<Record<string, unknown>>);
   return (
     <div className="mm-view mm-dashboard" data-testid="nagad-dashboard">
       <div>
@@ -153,7 +155,7 @@ export function NagadTransactionDashboard() {
             : <DailyChart data={d.daily} bars={[['creditCount', 'Credit Cnt', NAGAD_COLOURS[1]], ['debitCount', 'Debit Cnt', NAGAD_COLOURS[3]]]}
               amounts={[['creditAmount', 'Credit Amount', '#047857'], ['debitAmount', 'Debit Amount', '#b91c1c']]} />}
         </ChartCard>
-        <ChartCard title="Balance Trend" onExport={exp('BalanceTrend', ['tooltipDate', 'balance'], d.balanceTrend as unknown as Record<string, unknown>[])}>
+        <ChartCard title="Balance Trend" onExport={exp('BalanceTrend', ['tooltipDate', 'balance'], () => withTooltipDate(d.balanceTrend))}>
           {d.balanceTrend.length < 2 ? <Empty text="Not enough data points for a balance trend." />
             : <BalanceChart points={d.balanceTrend} name="Available Balance" colour={NAGAD_COLOURS[0]} />}
         </ChartCard>
@@ -174,7 +176,8 @@ export function BkashTransactionDashboard() {
   if (isLoading && uploadedBkashFiles.length === 0) return message('Loading bKash Dashboard...');
   if (uploadedBkashFiles.length === 0) return message('Please upload bKash statement files to view the transaction dashboard.');
   if (records.length === 0) return message('No bKash records match the current filters. Please adjust or clear filters.');
-  const exp = (key: string, columns: string[], rows: ReadonlyArray<Record<string, unknown>>) => () => exportChart('bkash', key, columns, rows);
+  const exp = (key: string, columns: string[], rows: ReadonlyArray<object> | (() => ReadonlyArray<object>)) => () =>
+    exportChart('bkash', key, columns, (typeof rows === 'function' ? rows() : rows) as ReadonlyArray<Record<string, unknown>>);
   return (
     <div className="mm-view mm-dashboard" data-testid="bkash-dashboard">
       <div>
@@ -196,7 +199,7 @@ export function BkashTransactionDashboard() {
             : <DailyChart data={d.daily} bars={[['sentCount', 'Sent Cnt', BKASH_COLOURS[1]], ['receivedCount', 'Rcvd Cnt', BKASH_COLOURS[4]]]}
               amounts={[['sentAmount', 'Sent Amount', '#b91c1c'], ['receivedAmount', 'Received Amount', '#15803d']]} />}
         </ChartCard>
-        <ChartCard title="Balance Trend" onExport={exp('BalanceTrend', ['tooltipDate', 'balance'], d.balanceTrend as unknown as Record<string, unknown>[])}>
+        <ChartCard title="Balance Trend" onExport={exp('BalanceTrend', ['tooltipDate', 'balance'], () => withTooltipDate(d.balanceTrend))}>
           {d.balanceTrend.length < 2 ? <Empty text="Not enough data for balance trend." />
             : <BalanceChart points={d.balanceTrend} name="Balance" colour={BKASH_COLOURS[0]} />}
         </ChartCard>

@@ -1,8 +1,8 @@
 // The bKash service breakdowns: cash flow by agent, airtime, merchant payments
 // and send money. Rows are picked by a word in the lower-cased transaction
 // type; a row without a type belongs to no service. Pure; accounts are Map keys.
-import { parseDate } from '../base/dateUtils';
 import { statementOwnerOf } from './frequentContacts';
+import { recordTime } from './recordTime';
 import type { BkashRecord } from './statementRecords';
 
 const typeHas = (r: BkashRecord, ...words: string[]) => {
@@ -10,10 +10,7 @@ const typeHas = (r: BkashRecord, ...words: string[]) => {
   return !!t && words.some((w) => t.includes(w));
 };
 const amount = (r: BkashRecord) => (Number.isFinite(r.transactedAmount) ? r.transactedAmount : 0);
-const timeOf = (r: BkashRecord): number | null => {
-  const ms = r.transactionDate ? parseDate(r.transactionDate)?.getTime() : undefined;
-  return ms === undefined || Number.isNaN(ms) ? null : ms;
-};
+const timeOf = (r: BkashRecord): number | null => recordTime(r, r.transactionDate);
 const byAmount = <T>(key: (t: T) => number) => (a: T, b: T) => key(b) - key(a);
 
 export interface AgentEntry {

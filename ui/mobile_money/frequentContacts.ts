@@ -1,6 +1,6 @@
 // Frequent contacts of a statement account: the accounts with two or more
 // transactions with it, per side. Pure; accounts are Map keys.
-import { parseDate } from '../base/dateUtils';
+import { recordTime } from './recordTime';
 import type { BkashRecord, NagadRecord } from './statementRecords';
 
 export interface NagadFrequentContact {
@@ -27,11 +27,6 @@ export interface BkashFrequentContact {
 
 export const MIN_INTERACTIONS = 2;
 
-const timeOf = (text: string | undefined): number | null => {
-  if (!text) return null;
-  const ms = parseDate(text)?.getTime();
-  return ms === undefined || Number.isNaN(ms) ? null : ms;
-};
 const amountOf = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
 const isSystem = (a: string) => a.trim().toLowerCase() === 'system';
 
@@ -55,7 +50,7 @@ export function nagadFrequentContacts(records: readonly NagadRecord[]): NagadFre
       map.set(acc, c);
     }
     c.totalInteractions += 1;
-    stretch(c, timeOf(r.TXN_DATE_TIME));
+    stretch(c, recordTime(r, r.TXN_DATE_TIME));
     if (r.TXN_TYPE_DR_CR === 'CREDIT') {
       c.sentToStatementCount += 1;
       c.sentToStatementAmount += amountOf(r.TXN_AMT);
@@ -111,7 +106,7 @@ export function bkashFrequentContacts(records: readonly BkashRecord[]): { owner:
       map.set(contact, c);
     }
     c.totalInteractions += 1;
-    stretch(c, timeOf(r.transactionDate));
+    stretch(c, recordTime(r, r.transactionDate));
     if (sent) {
       c.sentFromStatementCount += 1;
       c.sentFromStatementAmount += amountOf(r.transactedAmount);

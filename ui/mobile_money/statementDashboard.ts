@@ -1,6 +1,7 @@
 // What the Nagad and bKash dashboards draw: totals, daily volume (UTC calendar
 // days), balance trend and the distributions. Pure; one pass over the records.
-import { formatEpochDateTime, parseDate } from '../base/dateUtils';
+import { formatEpochDateTime } from '../base/dateUtils';
+import { recordTime } from './recordTime';
 import type { BkashRecord, NagadRecord } from './statementRecords';
 
 export interface NameValue {
@@ -11,8 +12,20 @@ export interface NameValue {
 export interface BalancePoint {
   time: number;
   balance: number;
-  tooltipDate: string;
 }
+
+/** A chart of many thousand points draws no better than one of a few thousand: every n-th point, the last kept. */
+export function thinPoints<T>(points: readonly T[], max = 2000): T[] {
+  if (points.length <= max) return [...points];
+  const step = points.length / max;
+  const out: T[] = [];
+  for (let i = 0; i < max; i++) out.push(points[Math.floor(i * step)]);
+  out[out.length - 1] = points[points.length - 1];
+  return out;
+}
+
+/** The balance trend with its shown time, as the chart and the CSV carry it. */
+export const withTooltipDate = (points: readonly BalancePoint[]) => points.map((p) => ({ ...p, tooltipDate: formatEpochDateTime(p.time) }));
 
 export interface NagadDailyEntry {
   date: string;
@@ -67,11 +80,6 @@ export interface BkashDashboard {
   topReceivers: PartyCount[];
 }
 
-const timeOf = (text: string | undefined): number | null => {
-  if (!text) return null;
-  const ms = parseDate(text)?.getTime();
-  return ms === undefined || Number.isNaN(ms) ? null : ms;
-};
 const utcDay = (ms: number) => new Date(ms).toISOString().slice(0, 10);
 const amountOf = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
 const isNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
@@ -101,7 +109,7 @@ function trend<R>(records: readonly R[], times: Array<number | null>, balanceOf:
   records.forEach((r, i) => {
     const t = times[i];
     const b = balanceOf(r);
-    if (t !== null && isNumber(b)) out.push({ time: t, balance: b, tooltipDate: formatEpochDateTime(t) });
+    if (t !== null && isNumber(b)) out.push({ time: t, balance: b });
   });
   return out.sort((a, b) => a.time - b.time);
 }
@@ -113,7 +121,7 @@ export function nagadDashboard(records: readonly NagadRecord[]): NagadDashboard 
   const days = new Map<string, NagadDailyEntry>();
   const types = new Map<string, number>();
   const channels = new Map<string, number>();
-  const times = records.map((r) => timeOf(r.TXN_DATE_TIME));
+  const times = records.map((r) => recordTime(r, r.TXN_DATE_TIME));
   records.forEach((r, i) => {
     const amount = amountOf(r.TXN_AMT);
     const credit = r.TXN_TYPE_DR_CR === 'CREDIT';
@@ -159,7 +167,7 @@ export function bkashDashboard(records: readonly BkashRecord[]): BkashDashboard 
   const types = new Map<string, number>();
   const senders = new Map<string, PartyCount>();
   const receivers = new Map<string, PartyCount>();
-  const times = records.map((r) => timeOf(r.transactionDate));
+  const times = records.map((r) => recordTime(r, r.transactionDate));
   const party = (map: Map<string, PartyCount>, name: string, amount: number) => {
     let p = map.get(name);
     if (!p) map.set(name, (p = { name, count: 0, volume: 0 }));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { bkashDashboard, nagadDashboard } from './statementDashboard';
+import { bkashDashboard, nagadDashboard, thinPoints, withTooltipDate } from './statementDashboard';
 import { bkashFrequentContacts, nagadFrequentContacts, sortContacts, statementOwnerOf } from './frequentContacts';
 import { bkashRow, nagadRow } from './testing/statementFixtures';
 
@@ -32,6 +32,17 @@ describe('Nagad dashboard', () => {
     expect(d.balanceTrend.map((p) => p.balance)).toEqual([1000, 700]);
     expect(d.typeDistribution).toEqual([{ name: 'Send Money', value: 2 }, { name: 'Cash In', value: 1 }, { name: 'Unknown', value: 1 }]);
     expect(d.channelDistribution[0]).toEqual({ name: 'APP', value: 2 });
+  });
+});
+
+describe('balance trend drawing', () => {
+  it('draws at most 2,000 points of a long trend, first and last kept, and writes the shown time', () => {
+    const many = Array.from({ length: 100_001 }, (_, i) => ({ time: i, balance: i }));
+    const shown = thinPoints(many);
+    expect(shown).toHaveLength(2000);
+    expect([shown[0].time, shown[1999].time]).toEqual([0, 100_000]);
+    expect(thinPoints(many.slice(0, 5))).toHaveLength(5);
+    expect(withTooltipDate([{ time: Date.UTC(2024, 0, 5, 4), balance: 1 }])[0].tooltipDate).toMatch(/^0[45]\/01\/2024 \d\d:00:00$/);
   });
 });
 

@@ -7,7 +7,7 @@ import './suspects.css';
 import type { ViewProps } from '../base/viewTypes';
 import { formatDateTime, formatDuration } from '../base/dateUtils';
 import { runSliced } from '../cdr';
-import { entityProfileSteps, type EntityProfileResult } from './entityProfile';
+import { entityProfileSteps, warmEntityIndexSteps, type EntityProfileResult } from './entityProfile';
 import { clearSearchHistory, loadSearchHistory, recordSearch } from './entityProfilerHistory';
 import { UnifiedActivityTimeline } from './UnifiedActivityTimeline';
 import { useEntitySources } from './useEntitySources';
@@ -112,6 +112,16 @@ export function EntityProfilerView(_props: Partial<ViewProps>) {
     };
   }, []);
 
+  // The stores' number indexes are built in the background while the
+  // investigator types, so the first search reads them ready-made.
+  const warming = useRef<AbortController | null>(null);
+  useEffect(() => {
+    const controller = new AbortController();
+    warming.current = controller;
+    runSliced(warmEntityIndexSteps(sources), { signal: controller.signal, budgetMs: 25 }).catch(() => undefined);
+    return () => controller.abort();
+  }, [sources]);
+
   const search = async (text: string) => {
     const id = text.trim();
     if (!id) {
@@ -119,6 +129,8 @@ export function EntityProfilerView(_props: Partial<ViewProps>) {
       return;
     }
     run.current?.abort();
+    // The search builds whatever the warm-up has not finished yet.
+    warming.current?.abort();
     const controller = new AbortController();
     run.current = controller;
     setResult(null);

@@ -12,6 +12,7 @@ import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money';
 import type { LacRecord } from '../location';
 import type { InvestigationFile } from './investigationFileTypes';
 import { normalizePhoneNumber } from './phoneNumberMatching';
+import { partyNumberIndexSteps, positionsUnder } from './entityProfile';
 
 export interface CaseReportInput {
   investigationFile: InvestigationFile;
@@ -102,7 +103,8 @@ const STEP = 4096;
 
 /** Gathers what the report prints from the records, in steps (see runSliced). */
 export function* caseReportFactSteps(input: CaseReportInput): Steps<CaseReportFacts> {
-  const isSuspect = identifierMatcher(collectSuspectIdentifiers(input.investigationFile));
+  const ids = collectSuspectIdentifiers(input.investigationFile);
+  const isSuspect = identifierMatcher(ids);
   const total = input.cdrRecords.length + input.smsRecords.length + input.nagadRecords.length + input.bkashRecords.length + input.roketRecords.length + input.lacRecords.length || 1;
   let done = 0;
   const tick = () => (++done & (STEP - 1)) === 0;
@@ -115,7 +117,11 @@ export function* caseReportFactSteps(input: CaseReportInput): Steps<CaseReportFa
   let cdrMatches = 0;
   const numbers = new Set<string>();
   const external = new Map<string, number>();
-  for (const r of input.cdrRecords) {
+  // The large lists are read through the profiler's number indexes (built
+  // once per list): only the records of the suspects' numbers are visited.
+  const cdrIndex = yield* partyNumberIndexSteps('cdr', input.cdrRecords);
+  for (const i of positionsUnder(cdrIndex, ids)) {
+    const r = input.cdrRecords[i];
     if (tick()) yield done / total;
     const a = trimmed(r.APARTY);
     const b = trimmed(r.BPARTY);
@@ -129,13 +135,17 @@ export function* caseReportFactSteps(input: CaseReportInput): Steps<CaseReportFa
     if (bIn && a && !aIn) external.set(a, (external.get(a) ?? 0) + 1);
     event(r.START_DTTIME, 'CDR', `Call/SMS ${a} <-> ${b}`);
   }
-  for (const r of input.smsRecords) {
+  const smsIndex = yield* partyNumberIndexSteps('sms', input.smsRecords);
+  for (const i of positionsUnder(smsIndex, ids)) {
+    const r = input.smsRecords[i];
     if (tick()) yield done / total;
     if (isSuspect(trimmed(r.Initiator)) || isSuspect(trimmed(r.Recipient))) event(r.Timestamp, 'SMS', `SMS ${trimmed(r.Initiator)} -> ${trimmed(r.Recipient)}`);
   }
   let nagad = 0;
   let volume = 0;
-  for (const r of input.nagadRecords) {
+  const nagadIndex = yield* partyNumberIndexSteps('nagad', input.nagadRecords);
+  for (const i of positionsUnder(nagadIndex, ids)) {
+    const r = input.nagadRecords[i];
     if (tick()) yield done / total;
     if (!isSuspect(trimmed(r.STATEMENT_FOR_ACC)) && !isSuspect(trimmed(r.TXN_WITH_ACC))) continue;
     nagad++;
@@ -143,7 +153,9 @@ export function* caseReportFactSteps(input: CaseReportInput): Steps<CaseReportFa
     event(r.TXN_DATE_TIME, 'Nagad', `Nagad ${r.TXN_AMT ?? ''}`);
   }
   let bkash = 0;
-  for (const r of input.bkashRecords) {
+  const bkashIndex = yield* partyNumberIndexSteps('bkash', input.bkashRecords);
+  for (const i of positionsUnder(bkashIndex, ids)) {
+    const r = input.bkashRecords[i];
     if (tick()) yield done / total;
     if (!isSuspect(trimmed(r.sender)) && !isSuspect(trimmed(r.receiver))) continue;
     bkash++;

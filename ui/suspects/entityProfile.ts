@@ -102,7 +102,8 @@ export function isImeiText(text: string): boolean {
 // ---------------------------------------------------------------- indexes
 
 type KeyIndex = Map<string, number[]>;
-const STEP = 4096;
+// Records between two yields: small enough that a slice stays short on a loaded machine.
+const STEP = 1024;
 
 function text(v: unknown): string {
   if (typeof v === 'string') return v.trim();
@@ -166,7 +167,13 @@ function positions(index: KeyIndex, keys: ReadonlySet<string>): number[] {
     const list = index.get(k);
     if (list) for (const i of list) out.push(i);
   }
-  return keys.size > 1 ? out.sort((a, b) => a - b) : out;
+  if (keys.size <= 1) return out;
+  // A record under two of the keys (a call between two of them) counts once.
+  out.sort((a, b) => a - b);
+  let n = 0;
+  for (let i = 0; i < out.length; i++) if (i === 0 || out[i] !== out[i - 1]) out[n++] = out[i];
+  out.length = n;
+  return out;
 }
 
 // ---------------------------------------------------------------- counting
@@ -205,6 +212,40 @@ const LAC_IMEI: KeyOf<LacRecord> = (r) => [text(r.IMEI)];
 const IPDR_PHONE: KeyOf<IpdrRecord> = (r, n) => [n(r.msisdn)];
 const IPDR_IMEI: KeyOf<IpdrRecord> = (r) => [handsetKey(r.imeisv)];
 const VOIP_PHONE: KeyOf<VoipRecord> = (r, n) => [n(r.sourcePhoneNumber), n(r.destinationPhoneNumber)];
+
+/** The party-number indexes other searches share (the case report): national form -> record positions. */
+export function* partyNumberIndexSteps(
+  kind: 'cdr' | 'sms' | 'nagad' | 'bkash',
+  records: readonly CdrRecord[] | readonly SmsRecord[] | readonly NagadRecord[] | readonly BkashRecord[],
+): Steps<ReadonlyMap<string, readonly number[]>> {
+  const keys = { cdr: CDR_PHONE, sms: SMS_PHONE, nagad: NAGAD_PHONE, bkash: BKASH_PHONE }[kind] as KeyOf<unknown>;
+  return yield* buildIndex(records as readonly unknown[], `${kind}-phone`, keys, (done) => done / (records.length || 1));
+}
+
+/** Record positions under any of the keys, in record order. */
+export function positionsUnder(index: ReadonlyMap<string, readonly number[]>, keys: Iterable<string>): number[] {
+  return positions(index as KeyIndex, new Set(keys));
+}
+
+/**
+ * Builds every index a search reads, ahead of the first search (the view
+ * runs this in slices whenever the stores change); built ones are kept.
+ */
+export function* warmEntityIndexSteps(s: EntitySources): Steps<void> {
+  const total = Object.values(s).reduce((n, list) => n + list.length, 0) * 1.5 || 1;
+  let base = 0;
+  const progress = (done: number) => Math.min(1, (base + done) / total);
+  const jobs: [readonly unknown[], string, KeyOf<never>][] = [
+    [s.cdr, 'cdr-phone', CDR_PHONE], [s.sms, 'sms-phone', SMS_PHONE], [s.nagad, 'nagad-phone', NAGAD_PHONE],
+    [s.bkash, 'bkash-phone', BKASH_PHONE], [s.roket, 'roket-phone', ROKET_PHONE], [s.lac, 'lac-phone', LAC_PHONE],
+    [s.ipdr, 'ipdr-phone', IPDR_PHONE], [s.voip, 'voip-phone', VOIP_PHONE],
+    [s.cdr, 'cdr-imei', CDR_IMEI], [s.lac, 'lac-imei', LAC_IMEI], [s.ipdr, 'ipdr-imei', IPDR_IMEI],
+  ];
+  for (const [list, name, keys] of jobs) {
+    yield* buildIndex(list, name, keys as KeyOf<unknown>, progress);
+    base += list.length;
+  }
+}
 
 /**
  * Builds the profile of `query` (trimmed by the caller) over the sources;

@@ -252,7 +252,8 @@ describe('suspect profile', () => {
     expect(p.communicationStats).toEqual({
       outgoingCalls: 1, incomingCalls: 2, totalCallDuration: 50, outgoingSms: 1, incomingSms: 0, uniqueCallContacts: 3, uniqueSmsContacts: 1,
     });
-    expect(p.deviceAssociations.associatedEntities).toEqual(['356789101234560', '352468091357920']);
+    // The second handset belongs to B2, who called the number: no association.
+    expect(p.deviceAssociations.associatedEntities).toEqual(['356789101234560']);
     expect(p.activityPatterns.hourlyActivity).toEqual([{ hour: '09:00', interactions: 2 }, { hour: '20:00', interactions: 1 }]);
     expect(p.activityPatterns.dominantTimeSlot).toBe('morning');
     expect(p.locationInsights.topTowers).toEqual([{ towerId: '1200-14845', count: 3, address: 'Kumarpara' }]);

@@ -100,7 +100,9 @@ export function* suspectProfileSteps(all: readonly CdrRecord[], x: string): Step
       else s.incomingSms++;
       if (other) smsContacts.add(other);
     }
-    const link = type === 'IMEI' ? r.APARTY : r.IMEI;
+    // A row's IMEI is the handset of its A party: a number is linked only to
+    // the handsets of its own rows, never to those of the people who called it.
+    const link = type === 'IMEI' ? r.APARTY : r.APARTY === x ? r.IMEI : '';
     if (link) associated.add(link);
     if (r.LACSTARTA && r.CISTARTA) {
       const id = `${r.LACSTARTA}-${r.CISTARTA}`;

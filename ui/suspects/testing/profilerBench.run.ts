@@ -9,7 +9,7 @@ import type { BkashRecord, NagadRecord } from '../../mobile_money';
 import type { LacRecord } from '../../location';
 import type { IpdrRecord } from '../../ipdr';
 import type { VoipRecord } from '../../chat_voip';
-import { entityProfileSteps, type EntitySources } from '../entityProfile';
+import { entityProfileSteps, warmEntityIndexSteps, type EntitySources } from '../entityProfile';
 import { buildCaseReportPdf, caseReportFactSteps } from '../caseReport';
 import { normalizeCaseSuspect } from '../investigationFiles';
 import type { InvestigationFile } from '../investigationFileTypes';
@@ -63,6 +63,15 @@ it('entity profiler and case report', async () => {
   const handset = runInSlicesNow(entityProfileSteps('356789100000042', s), 40);
   const handsetMs = performance.now() - t;
 
+  // As in the view: the indexes are built in the background before the first search.
+  const copies = Object.fromEntries(Object.entries(s).map(([k, v]) => [k, v.slice()])) as unknown as EntitySources;
+  t = performance.now();
+  const warm = runInSlicesNow(warmEntityIndexSteps(copies), 25);
+  const warmMs = performance.now() - t;
+  t = performance.now();
+  const afterWarm = runInSlicesNow(entityProfileSteps('01711223344', copies), 40);
+  const afterWarmMs = performance.now() - t;
+
   const file: InvestigationFile = {
     id: 'c', caseName: 'Bench case', caseNumber: 'B-1', status: 'Open', folderName: '', assignedOfficer: 'Officer', summary: 'Summary. '.repeat(50),
     suspects: Array.from({ length: 20 }, (_, i) => ({ ...normalizeCaseSuspect({}), name: `Suspect ${i + 1}`, msisdns: [num(i * 200 + 1)], nagadNumbers: [num(i * 200 + 1).slice(2)], notes: 'A note on this suspect. '.repeat(12) })),
@@ -80,6 +89,7 @@ it('entity profiler and case report', async () => {
     [
       `records: ${CDRS.toLocaleString('en-US')} CDRs + ${OTHERS.toLocaleString('en-US')} others (made in ${ms(genMs)})`,
       `profiler, first search (indexes built): ${ms(firstMs)}, longest slice ${ms(first.longestSliceMs)}, ${first.value!.profile.general.totalRecordsAcrossSources.toLocaleString('en-US')} records, ${first.value!.events.length.toLocaleString('en-US')} events`,
+      `index warm-up (background, slices of 25 ms): ${ms(warmMs)}, longest slice ${ms(warm.longestSliceMs)}; search after it: ${ms(afterWarmMs)}, longest slice ${ms(afterWarm.longestSliceMs)}`,
       `profiler, second number: ${ms(secondMs)}, longest slice ${ms(second.longestSliceMs)}, ${second.value?.profile.general.totalRecordsAcrossSources ?? 0} records`,
       `profiler, handset: ${ms(handsetMs)}, longest slice ${ms(handset.longestSliceMs)}, ${handset.value?.profile.general.totalRecordsAcrossSources ?? 0} records`,
       `case report (20 suspects): record scan ${ms(factsMs)}, longest slice ${ms(facts.longestSliceMs)}, ${facts.value.cdrMatches.toLocaleString('en-US')} CDR matches; whole PDF ${ms(reportMs)}, ${doc.getNumberOfPages()} pages`,
