@@ -54,6 +54,7 @@ export function zoneOf(panel: string): string {
 
 /** Drops the files on the element `selector` of a Chromium page. */
 export async function dropOnPage(page: Page, selector: string, files: DropFile[]): Promise<void> {
+  await page.waitForSelector(selector, { state: 'attached', timeout: 30_000 });
   const transfer = await page.evaluateHandle((list) => {
     const dt = new DataTransfer();
     for (const f of list) dt.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type: f.type }));
@@ -63,8 +64,10 @@ export async function dropOnPage(page: Page, selector: string, files: DropFile[]
   await page.dispatchEvent(selector, 'drop', { dataTransfer: transfer });
 }
 
-/** Drops the files on the element `selector` of the desktop window. */
+/** Drops the files on the element `selector` of the desktop window, once it is there. */
 export async function dropInWindow(app: DesktopSession, selector: string, files: DropFile[]): Promise<void> {
+  // Upload panels mount lazily after their sidebar section opens.
+  await app.waitFor(`document.querySelector(${JSON.stringify(selector)})`, 30_000);
   await app.exec(
     `const dt = new DataTransfer();
      for (const f of arguments[0]) dt.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type: f.type }));
