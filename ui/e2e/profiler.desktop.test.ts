@@ -16,8 +16,12 @@ beforeAll(async () => {
   app = await startDesktop();
   await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
   // The case file is kept in local storage (no case-file service in the check).
-  await app.exec(`localStorage.setItem('investigationFiles', arguments[0]); localStorage.setItem('vantrelWelcomeSeen', 'true'); location.reload();`, [JSON.stringify([sampleCase()])]);
-  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
+  await app.exec(
+    `localStorage.setItem('investigationFiles', arguments[0]); localStorage.setItem('vantrelWelcomeSeen', 'true'); window.__beforeReload = true; location.reload();`,
+    [JSON.stringify([sampleCase()])],
+  );
+  // The marker is gone only once the reloaded page runs.
+  await app.waitFor('!window.__beforeReload && document.readyState === "complete" && document.querySelector("[data-section=cdr] .sidebar-section-head")', 60_000);
 }, 120_000);
 
 afterAll(async () => {
