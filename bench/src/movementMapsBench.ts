@@ -106,15 +106,17 @@ async function movement(towers: TowerRecord[]) {
   }
   gc();
   console.log(`\nMovement map, ${NUMBERS} numbers x ${PER_NUMBER.toLocaleString('en')} events`);
-  const [index, indexMs] = time(() => indexTimeline(timeline));
   const slicer = createTimeSlicer();
+  const t00 = performance.now();
+  const index = await indexTimeline(timeline, slicer);
+  const indexMs = performance.now() - t00;
   const t0 = performance.now();
   const data = await buildMovementData(index, { numbers: [...index.keys()], startDate: '', endDate: '' }, lookup, slicer);
   const buildMs = performance.now() - t0;
   const longest = slicer.finish();
   const [markers, thinMs] = time(() => thinMarkers(data.events));
   console.log(`  grouping by number (once per timeline): ${ms(indexMs)}`);
-  console.log(`  points of all numbers with tower placement and the merged event list: ${ms(buildMs)} wall, longest block ${ms(longest)}`);
+  console.log(`  points of all numbers with tower placement and the merged event list: ${ms(buildMs)} wall; longest block of both ${ms(longest)}`);
   console.log(`  marker thinning: ${ms(thinMs)} -> ${markers.length} markers for ${data.events.length.toLocaleString('en')} points, ${data.unmapped} unmapped`);
 }
 

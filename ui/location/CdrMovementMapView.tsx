@@ -1,6 +1,6 @@
 // "CDR Movement Map": where the chosen A parties of the loaded CDRs were,
 // event by event, one coloured path per number, with a replay of the events.
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { useCDRContext } from '../cdr';
 import { formatDateTime } from '../base/dateUtils';
 import type { ViewProps } from '../base/viewTypes';
@@ -10,7 +10,7 @@ import {
 import { useLACContext } from './LACContext';
 import { useSlicedValue, utcDate } from './lacViewKit';
 import {
-  ANIMATION_STEP_MS, buildMovementData, currentMarkerRadius, CURRENT_MARKER_COLOR, dataFileName, indexTimeline, markerColor,
+  ANIMATION_STEP_MS, buildMovementData, currentMarkerRadius, CURRENT_MARKER_COLOR, cachedTimelineIndex, dataFileName, markerColor,
   MAX_MARKERS, movementDocumentName, movementKmlContent, thinMarkers, USAGE_COLORS, type MovementPoint,
 } from './movementMap';
 import { Dot, LazyList } from './movementViewKit';
@@ -43,11 +43,15 @@ export function CdrMovementMapView(_props: ViewProps) {
   const [fullPage, setFullPage] = useState(false);
   const [scale, setScale] = useState<MapExportScale>(2);
 
-  const index = useMemo(() => indexTimeline(locationTimelineData), [locationTimelineData]);
-  const aparties = useMemo(() => [...index.keys()].sort(), [index]);
+  const indexCache = useRef({});
+  const aparties = useMemo(() => [...new Set(locationTimelineData.map((e) => e.aparty))].sort(), [locationTimelineData]);
   const { value: data, running } = useSlicedValue(
-    (slicer) => buildMovementData(index, { numbers, startDate, endDate }, getTowerInfo, slicer),
-    [index, numbers, startDate, endDate, towerIndex],
+    async (slicer) => {
+      if (numbers.length === 0) return { tracks: [], events: [], unmapped: 0 };
+      const index = await cachedTimelineIndex(locationTimelineData, indexCache.current, slicer);
+      return buildMovementData(index, { numbers, startDate, endDate }, getTowerInfo, slicer);
+    },
+    [locationTimelineData, numbers, startDate, endDate, towerIndex],
   );
   const events = useMemo(() => data?.events ?? [], [data]);
   const thinned = useMemo(() => thinMarkers(events), [events]);

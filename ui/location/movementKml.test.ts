@@ -39,7 +39,7 @@ describe('KML of movement paths', () => {
     const ev = (aparty: string, mi: number, locationId: string): MovementEvent => ({
       id: `${aparty}${mi}`, timestamp: new Date(2026, 2, 5, 10, mi), aparty, usageType: 'MOC', locationId, address: `at ${locationId}`, latitude: 23 + mi / 100, longitude: 90,
     });
-    const data = await buildMovementData(indexTimeline([ev('A', 1, '1-1'), ev('B', 2, '2-2'), ev('A', 3, '1-3')]), { numbers: ['A', 'B'], startDate: '', endDate: '' }, () => undefined);
+    const data = await buildMovementData(await indexTimeline([ev('A', 1, '1-1'), ev('B', 2, '2-2'), ev('A', 3, '1-3')]), { numbers: ['A', 'B'], startDate: '', endDate: '' }, () => undefined);
     const doc = new DOMParser().parseFromString(kmlOf(movementKmlContent(data, ['A', 'B'])), 'application/xml');
     expect(doc.querySelector('Document > name')?.textContent).toBe('A_B');
     expect([...doc.querySelectorAll('Style LineStyle color')].map((c) => c.textContent)).toEqual(['ffeb6325', 'ff2626dc']);

@@ -67,9 +67,11 @@ export const markerColor = (p: MovementPoint, byType: boolean) => (byType ? usag
 export const currentMarkerRadius = (zoom: number) => Math.max(8, Math.min(24, 28 - zoom));
 
 /** Timeline entries grouped by A party, each group in time order; built once per timeline. */
-export function indexTimeline(timeline: readonly MovementEvent[]): Map<string, MovementEvent[]> {
+export async function indexTimeline(timeline: readonly MovementEvent[], slicer?: TimeSlicer): Promise<Map<string, MovementEvent[]>> {
   const by = new Map<string, MovementEvent[]>();
-  for (const e of timeline) {
+  for (let i = 0; i < timeline.length; i++) {
+    if (slicer && (i & CHECK_MASK) === 0 && slicer.due()) await slicer.pause();
+    const e = timeline[i];
     let list = by.get(e.aparty);
     if (!list) by.set(e.aparty, (list = []));
     list.push(e);
@@ -78,8 +80,24 @@ export function indexTimeline(timeline: readonly MovementEvent[]): Map<string, M
     let sorted = true;
     for (let i = 1; i < list.length && sorted; i++) sorted = list[i - 1].timestamp.getTime() <= list[i].timestamp.getTime();
     if (!sorted) list.sort((a, b) => a.timestamp.getTime() - b.timestamp.getTime());
+    if (slicer?.due()) await slicer.pause();
   }
   return by;
+}
+
+/** The grouping of the last timeline, kept so a new choice of numbers does not group again. */
+export interface TimelineIndexCache {
+  source?: readonly MovementEvent[];
+  index?: Map<string, MovementEvent[]>;
+}
+
+export async function cachedTimelineIndex(timeline: readonly MovementEvent[], cache: TimelineIndexCache, slicer?: TimeSlicer) {
+  if (cache.source !== timeline || !cache.index) {
+    const index = await indexTimeline(timeline, slicer);
+    cache.source = timeline;
+    cache.index = index;
+  }
+  return cache.index;
 }
 
 const usable = (v: unknown): v is number => typeof v === 'number' && !Number.isNaN(v) && v !== 0;
@@ -133,17 +151,18 @@ export async function buildMovementData(
     }
     tracks.push({ number, color: pathColor(n), points });
   }
-  return { tracks, events: mergeByTime(tracks.map((t) => t.points)), unmapped };
+  return { tracks, events: await mergeByTime(tracks.map((t) => t.points), slicer), unmapped };
 }
 
 /** Merges lists already in time order; ties keep the order of the lists. */
-export function mergeByTime(lists: readonly MovementPoint[][]): MovementPoint[] {
+export async function mergeByTime(lists: readonly MovementPoint[][], slicer?: TimeSlicer): Promise<MovementPoint[]> {
   const live = lists.filter((l) => l.length > 0);
   if (live.length === 1) return live[0].slice();
   const total = live.reduce((s, l) => s + l.length, 0);
   const out: MovementPoint[] = new Array(total);
   const at = new Array<number>(live.length).fill(0);
   for (let k = 0; k < total; k++) {
+    if (slicer && (k & CHECK_MASK) === 0 && slicer.due()) await slicer.pause();
     let best = -1;
     for (let i = 0; i < live.length; i++) {
       if (at[i] < live[i].length && (best < 0 || live[i][at[i]].time < live[best][at[best]].time)) best = i;

@@ -16,7 +16,7 @@ const ev = (aparty: string, day: number, h: number, mi: number, extra: Partial<M
 });
 
 const build = (timeline: MovementEvent[], numbers: string[], startDate = '', endDate = '') =>
-  buildMovementData(indexTimeline(timeline), { numbers, startDate, endDate }, lookup);
+  indexTimeline(timeline).then((index) => buildMovementData(index, { numbers, startDate, endDate }, lookup));
 
 describe('movement map points', () => {
   it('thins 302 events to 102 markers: every third from the first, then the last', () => {

@@ -4,6 +4,7 @@ import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from 
 import L from 'leaflet';
 import 'leaflet/dist/leaflet.css';
 import { addBaseLayer } from './baseLayer';
+import { canvasPathLayer } from './canvasPathLayer';
 import { mapTileUrl, TILE_ATTRIBUTION } from './mapTiles';
 import { defaultMapCenter, mapPointKey, type MapMarker, type MapPath, type MapPoint, type MapPopupLine } from './mapTypes';
 import './maps.css';
@@ -49,6 +50,9 @@ export function popupElement(lines: readonly MapPopupLine[]): HTMLElement {
   }
   return root;
 }
+
+/** Above this many path points in all, paths are drawn on a canvas layer of their own. */
+export const LARGE_PATH_POINTS = 5000;
 
 function startView(props: MapViewProps): [MapPoint, number] {
   if (props.center) return [props.center, props.zoom ?? 12];
@@ -110,7 +114,9 @@ export function MapView(props: MapViewProps) {
     const group = overlay.current;
     if (!ready || !group) return;
     group.clearLayers();
-    for (const p of paths ?? []) {
+    const total = (paths ?? []).reduce((n, p) => n + p.points.length, 0);
+    if (total > LARGE_PATH_POINTS) canvasPathLayer(paths ?? []).addTo(group);
+    else for (const p of paths ?? []) {
       if (p.points.length < 2) continue;
       L.polyline(
         p.points.map((pt) => [pt.lat, pt.lng] as L.LatLngTuple),

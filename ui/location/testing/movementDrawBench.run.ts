@@ -25,12 +25,12 @@ it('first draw of 6 x 100,000 events', async () => {
     const s = await startBrowser({ distDir: out, viewport: { width: 1280, height: 860 } });
     try {
       await s.page.waitForSelector('body[data-ready]');
-      const f = await s.page.evaluate(() => (window as unknown as { runDraw: (n: number, p: number) => Promise<Record<string, number>> }).runDraw(6, 100_000));
+      const f = await s.page.evaluate((n) => (window as unknown as { runDraw: (n: number, p: number) => Promise<Record<string, number>> }).runDraw(6, n), Number(process.env.MOVEMENT_DRAW_EVENTS ?? 100_000));
       const r = (v: number) => `${v.toFixed(0)} ms`;
       console.log(`Movement map in Chromium, 6 numbers x 100,000 events (${f.points.toLocaleString('en')} points, ${f.markers} markers)`);
       console.log(`  data preparation: ${r(f.prepareMs)} (longest block ${r(f.prepareLongestBlockMs)})`);
       console.log(`  first draw (canvas paths and markers): ${r(f.firstDrawMs)}; longest main-thread task meanwhile ${r(f.longestTaskMs)}`);
-      console.log(`  panning, ${f.panFrames} steps: median frame ${r(f.panMedianFrameMs)}, longest ${r(f.panLongestFrameMs)}`);
+      console.log(`  panning, ${f.panFrames} steps: median frame ${r(f.panMedianFrameMs)} (of which the pan itself ${r(f.panCallMedianMs)}), longest ${r(f.panLongestFrameMs)}`);
     } finally {
       await s.close();
     }

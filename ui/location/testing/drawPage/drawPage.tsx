@@ -15,6 +15,7 @@ interface Figures {
   panFrames: number;
   panLongestFrameMs: number;
   panMedianFrameMs: number;
+  panCallMedianMs: number;
   markers: number;
   points: number;
 }
@@ -50,7 +51,7 @@ async function run(numbers: number, perNumber: number): Promise<Figures> {
   longTasks.length = 0;
   const t0 = performance.now();
   const slicer = createTimeSlicer();
-  const data = await buildMovementData(indexTimeline(events), { numbers: [...new Set(events.map((e) => e.aparty))], startDate: '', endDate: '' }, () => undefined, slicer);
+  const data = await buildMovementData(await indexTimeline(events, slicer), { numbers: [...new Set(events.map((e) => e.aparty))], startDate: '', endDate: '' }, () => undefined, slicer);
   const prepareMs = performance.now() - t0;
   const prepareLongestBlockMs = slicer.finish();
   const paths: MapPath[] = data.tracks.map((t) => ({ points: t.points, color: t.color }));
@@ -66,9 +67,12 @@ async function run(numbers: number, perNumber: number): Promise<Figures> {
   const longestTaskMs = Math.max(0, ...longTasks);
   // Pan for about a second and time the frames.
   const frames: number[] = [];
+  const calls: number[] = [];
   let last = await frame();
-  for (let i = 0; i < 60; i++) {
+  for (let i = 0; i < 30; i++) {
+    const c0 = performance.now();
     map!.panBy([i % 20 < 10 ? 25 : -25, 10], { animate: false });
+    calls.push(performance.now() - c0);
     const now = await frame();
     frames.push(now - last);
     last = now;
@@ -76,7 +80,8 @@ async function run(numbers: number, perNumber: number): Promise<Figures> {
   const sorted = [...frames].sort((a, b) => a - b);
   return {
     prepareMs, prepareLongestBlockMs, firstDrawMs, longestTaskMs, panFrames: frames.length,
-    panLongestFrameMs: sorted[sorted.length - 1], panMedianFrameMs: sorted[Math.floor(sorted.length / 2)], markers: markers.length, points: data.events.length,
+    panLongestFrameMs: sorted[sorted.length - 1], panMedianFrameMs: sorted[Math.floor(sorted.length / 2)],
+    panCallMedianMs: [...calls].sort((a, b) => a - b)[Math.floor(calls.length / 2)], markers: markers.length, points: data.events.length,
   };
 }
 
