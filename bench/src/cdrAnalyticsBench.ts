@@ -12,7 +12,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const quick = process.argv.includes('--quick');
-const graphsOnly = process.argv.includes('--graphs');
+const sharedOnly = process.argv.includes('--shared');
+const graphsOnly = sharedOnly || process.argv.includes('--graphs');
 const gc = () => (globalThis as { gc?: () => void }).gc?.();
 const ms = (t: number) => `${t.toFixed(0)} ms`;
 
@@ -138,7 +139,7 @@ function makeGraph(n: number): GraphMetricsInput {
 }
 
 console.log('Graph metrics (worker computation, same code as in the graph-metrics worker)');
-for (const n of quick ? [2_000, 10_000] : [2_000, 10_000, 30_000]) {
+for (const n of sharedOnly ? [] : quick ? [2_000, 10_000] : [2_000, 10_000, 30_000]) {
   const g = makeGraph(n);
   gc();
   const t0 = performance.now();
