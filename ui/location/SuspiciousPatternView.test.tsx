@@ -3,47 +3,31 @@
 // becomes cards (as text), a bare object is the unexpected-format message,
 // a failing provider is the friendly error, and only 50 records are sent.
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import { useEffect } from 'react';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { startFakeAiProvider, type FakeAiProvider } from '../base/testing/fakeAiProvider';
 import { LACProvider, useLACContext } from './LACContext';
 import type { LacFile } from './lacRecord';
 import { TimeBasedFilterView, SuspiciousPatternView } from './TimeAndPatternViews';
 
 const noProps = { currentViewId: 'lacSuspiciousPattern', setActiveView: () => {}, navigateToView: () => {} };
-let answer: { status: number; text: string } = { status: 200, text: '[]' };
-let prompts: string[] = [];
-let server: Server;
+let ai: FakeAiProvider;
 
 beforeAll(async () => {
   vi.spyOn(console, 'log').mockImplementation(() => {});
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
-  server = createServer((req, res) => {
-    let body = '';
-    req.on('data', (c) => (body += c));
-    req.on('end', () => {
-      prompts.push(JSON.parse(body).contents[0].parts[0].text);
-      res.writeHead(answer.status, { 'Content-Type': 'application/json' });
-      res.end(answer.status === 200
-        ? JSON.stringify({ candidates: [{ content: { parts: [{ text: answer.text }] } }] })
-        : JSON.stringify({ error: { code: answer.status, message: answer.text, status: 'INVALID_ARGUMENT' } }));
-    });
-  });
-  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
-  vi.stubEnv('VITE_GEMINI_API_KEY', 'AIzaLoopbackKey');
-  vi.stubEnv('VITE_GEMINI_API_BASE', `http://127.0.0.1:${(server.address() as AddressInfo).port}`);
+  ai = await startFakeAiProvider({ errorStatus: 'INVALID_ARGUMENT' });
+  ai.answer = { status: 200, text: '[]' };
 });
 
 afterAll(async () => {
-  vi.unstubAllEnvs();
-  await new Promise((resolve) => server.close(resolve));
+  await ai.close();
 });
 
 afterEach(() => {
   cleanup();
-  prompts = [];
+  ai.prompts.length = 0;
 });
 
 const file: LacFile = {
@@ -66,7 +50,7 @@ const renderView = (view: React.ReactNode) => render(<LACProvider towerLoader={a
 
 describe('AI pattern review', { timeout: 20_000 }, () => {
   it('shows a fenced array as cards, as text, from the first 50 records only', async () => {
-    answer = {
+    ai.answer = {
       status: 200,
       text: '```json\n[{"entityId":"356789","patternType":"Rapid SIM/IMEI Change","description":"<b>60</b> numbers","severity":"High",'
         + '"supportingData":{"msisdnCount":60,"lacCellId":"1200-14845","numbers":["a","b"]},"lacCellId":"1200-14845"},'
@@ -81,7 +65,7 @@ describe('AI pattern review', { timeout: 20_000 }, () => {
     expect(card.textContent).toContain('Msisdn Count:60');
     expect(card.textContent).toContain('Numbers:a, b');
     expect(screen.getByText('AI Analysis Insights (1):')).toBeTruthy();
-    const sent = prompts[0].slice(prompts[0].indexOf('Data Sample:') + 'Data Sample:'.length);
+    const sent = ai.prompts[0].slice(ai.prompts[0].indexOf('Data Sample:') + 'Data Sample:'.length);
     expect(JSON.parse(sent)).toHaveLength(50);
     expect(Object.keys(JSON.parse(sent)[0])).toEqual(['DATE_TIME', 'MSISDN', 'USAGE_TYPE', 'LAC', 'CELL_ID', 'IMEI']);
   });
@@ -91,18 +75,18 @@ describe('AI pattern review', { timeout: 20_000 }, () => {
     [{ status: 400, text: 'bad request' }, '❌ Analysis failed: Gemini API error (400): bad request. Please try again or contact support if the issue persists.'],
     [{ status: 200, text: 'not json' }, /^❌ Analysis failed: .*JSON/],
   ])('reports %j under the error heading', async (reply, message) => {
-    answer = reply;
+    ai.answer = reply;
     renderView(<SuspiciousPatternView {...noProps} />);
     fireEvent.click(await screen.findByRole('button', { name: 'Analyze Patterns with AI' }));
     const panel = await screen.findByTestId('ai-error');
     expect(panel.querySelector('h3')?.textContent).toBe('AI Analysis Error');
     if (typeof message === 'string') expect(panel.querySelector('p')?.textContent).toBe(message);
     else expect(panel.querySelector('p')?.textContent).toMatch(message);
-    expect(prompts).toHaveLength(1);
+    expect(ai.prompts).toHaveLength(1);
   });
 
   it('says when the answer flags nothing', async () => {
-    answer = { status: 200, text: '[]' };
+    ai.answer = { status: 200, text: '[]' };
     renderView(<SuspiciousPatternView {...noProps} />);
     fireEvent.click(await screen.findByRole('button', { name: 'Analyze Patterns with AI' }));
     expect(await screen.findByText('AI analysis complete. No specific suspicious patterns were flagged in the data sample.')).toBeTruthy();

@@ -2,47 +2,31 @@
 // The AI review against a loopback fake provider: fenced, bare, malformed
 // and failing answers, and the summaries that are sent.
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import { useEffect, type ReactNode } from 'react';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { startFakeAiProvider, type FakeAiProvider } from '../base/testing/fakeAiProvider';
 import { BkashProvider, NagadProvider, useNagadContext } from './StatementContexts';
 import { BkashSuspiciousActivity, NagadSuspiciousActivity } from './SuspiciousActivityViews';
 import { buildBkashAiSummary, buildNagadAiSummary, checkInsights } from './suspiciousActivity';
 import { bkashRow, nagadRow, statementFile } from './testing/statementFixtures';
 
-let answer: { status: number; text: string } = { status: 200, text: '[]' };
-let prompts: string[] = [];
-let server: Server;
+let ai: FakeAiProvider;
 
 beforeAll(async () => {
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
   vi.spyOn(console, 'log').mockImplementation(() => {});
-  server = createServer((req, res) => {
-    let body = '';
-    req.on('data', (c) => (body += c));
-    req.on('end', () => {
-      prompts.push(JSON.parse(body).contents[0].parts[0].text);
-      res.writeHead(answer.status, { 'Content-Type': 'application/json' });
-      res.end(answer.status === 200
-        ? JSON.stringify({ candidates: [{ content: { parts: [{ text: answer.text }] } }] })
-        : JSON.stringify({ error: { code: answer.status, message: answer.text, status: 'INVALID_ARGUMENT' } }));
-    });
-  });
-  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
-  vi.stubEnv('VITE_GEMINI_API_KEY', 'AIzaLoopbackKey');
-  vi.stubEnv('VITE_GEMINI_API_BASE', `http://127.0.0.1:${(server.address() as AddressInfo).port}`);
+  ai = await startFakeAiProvider({ errorStatus: 'INVALID_ARGUMENT' });
+  ai.answer = { status: 200, text: '[]' };
 });
 
 afterAll(async () => {
-  vi.unstubAllEnvs();
-  await new Promise((resolve) => server.close(resolve));
+  await ai.close();
 });
 
 afterEach(() => {
   cleanup();
-  prompts = [];
+  ai.prompts.length = 0;
 });
 
 const dhaka = (d: string) => `${d}T10:00:00+06:00`;
@@ -106,7 +90,7 @@ describe('AI summaries', () => {
 
 describe('AI suspicious-activity view', { timeout: 20_000 }, () => {
   it('shows a fenced answer as cards, as text', async () => {
-    answer = {
+    ai.answer = {
       status: 200,
       text: '```json\n[{"title":"<b>Layering</b>","description":"Money passes through.","severity":"High","entitiesInvolved":["01819556670"],'
         + '"supportingData":{"hopCount":3,"window":{"hours":2}},"suggestedAction":"Freeze"},'
@@ -122,29 +106,29 @@ describe('AI suspicious-activity view', { timeout: 20_000 }, () => {
     expect(card.textContent).toContain('Hop Count: 3');
     expect(card.textContent).toContain('Window: {"hours":2}');
     expect(screen.getByText('AI-Detected Suspicious Activities (1):')).toBeTruthy();
-    expect(prompts[0]).toContain('You are an expert financial fraud analyst specializing in Mobile Financial Services (MFS) like Nagad.');
-    expect(prompts[0]).toContain('- Total Nagad Transactions for Analysis: 8');
+    expect(ai.prompts[0]).toContain('You are an expert financial fraud analyst specializing in Mobile Financial Services (MFS) like Nagad.');
+    expect(ai.prompts[0]).toContain('- Total Nagad Transactions for Analysis: 8');
   });
 
   it.each([
     ['a bare empty list', '[]', 'AI analysis complete. No specific suspicious activities were flagged by the AI in this dataset.'],
     ['an object instead of a list', '{"title":"one"}', 'Received unexpected data format from AI. Expected an array of insights. Output: {"title":"one"}...'],
   ])('reads %s', async (_name, text, message) => {
-    answer = { status: 200, text };
+    ai.answer = { status: 200, text };
     renderNagad();
     fireEvent.click(await screen.findByRole('button', { name: 'Analyze 8 Transactions' }));
     expect(await screen.findByText(message)).toBeTruthy();
   });
 
   it('gives the friendly message for text around a fence and for a failing provider', async () => {
-    answer = { status: 200, text: 'Here you go:\n```json\n[]\n```' };
+    ai.answer = { status: 200, text: 'Here you go:\n```json\n[]\n```' };
     renderNagad();
     fireEvent.click(await screen.findByRole('button', { name: 'Analyze 8 Transactions' }));
     const box = await screen.findByRole('alert');
     expect(box.textContent).toMatch(/^AI Analysis Error/);
     expect(box.textContent).not.toContain('Here you go');
     cleanup();
-    answer = { status: 400, text: 'API key not valid' };
+    ai.answer = { status: 400, text: 'API key not valid' };
     renderNagad();
     fireEvent.click(await screen.findByRole('button', { name: 'Analyze 8 Transactions' }));
     expect((await screen.findByRole('alert')).textContent).toMatch(/AI Analysis Error.+/);

@@ -3,39 +3,24 @@
 // findings become text cards, malformed elements are dropped and counted,
 // a non-array and a failing provider give the friendly message.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import { useEffect, type ReactNode } from 'react';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { startFakeAiProvider, type FakeAiProvider } from '../base/testing/fakeAiProvider';
 import { CDRProvider, useCDRContext, type CdrContextValue, type CdrFile, type CdrRecord } from '../cdr';
 import { LACProvider } from '../location';
 import { AnomalyDetectionView } from './AnomalyDetectionView';
 import { buildEntityList, displayedAnomalies, type AiAnomaly } from './anomalyReview';
 
-let answer = { status: 200, text: '[]' };
-const prompts: string[] = [];
-let server: Server;
+let ai: FakeAiProvider;
 
 beforeAll(async () => {
   vi.spyOn(console, 'log').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
-  server = createServer((req, res) => {
-    let body = '';
-    req.on('data', (c) => (body += c));
-    req.on('end', () => {
-      prompts.push(JSON.parse(body).contents[0].parts[0].text);
-      res.writeHead(answer.status, { 'Content-Type': 'application/json' });
-      res.end(answer.status === 200 ? JSON.stringify({ candidates: [{ content: { parts: [{ text: answer.text }] } }] })
-        : JSON.stringify({ error: { code: answer.status, message: answer.text } }));
-    });
-  });
-  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
-  vi.stubEnv('VITE_GEMINI_API_KEY', 'AIzaLoopbackKey');
-  vi.stubEnv('VITE_GEMINI_API_BASE', `http://127.0.0.1:${(server.address() as AddressInfo).port}`);
+  ai = await startFakeAiProvider();
+  ai.answer = { status: 200, text: '[]' };
 });
 afterAll(async () => {
-  vi.unstubAllEnvs();
-  await new Promise((resolve) => server.close(resolve));
+  await ai.close();
 });
 afterEach(cleanup);
 
@@ -66,7 +51,7 @@ function mount() {
 
 describe('AI anomaly review', { timeout: 20_000 }, () => {
   it('shows well-formed findings as text and counts the malformed ones', async () => {
-    answer = {
+    ai.answer = {
       status: 200,
       text: '```json\n[{"id":"470","type":"SIM","anomalyCategory":"Rapid SIM Swapping","description":"<img src=x> two handsets","severity":"High",'
         + '"supportingData":{"imeiCount":2,"windows":["a","b"]},"suggestedAction":"Check"},{"id":"x","severity":"Low"},"text",null]\n```',
@@ -81,14 +66,14 @@ describe('AI anomaly review', { timeout: 20_000 }, () => {
     expect(screen.getByTestId('anomaly-note').textContent).toBe('3 findings of the AI answer had missing fields and were left out.');
     expect(screen.getByText(/^Showing 1 of 1 anomalies/).textContent).toMatch(/Tokens: \d+ in \/ \d+ out/);
     // The SIM seen in two handsets is in the prompt; the prompt holds at most the capped entities.
-    expect(prompts.at(-1)).toContain('"entityType": "SIM"');
+    expect(ai.prompts.at(-1)).toContain('"entityType": "SIM"');
   });
 
   it.each([
     [{ status: 200, text: '{"id":"x"}' }, '❌ Analysis failed: AI response was not a valid JSON array.. Please try again or contact support if the issue persists.'],
     [{ status: 403, text: 'denied' }, '❌ API key not configured. Please add your Gemini API key in Settings > API Configuration.'],
   ])('reports %j with the friendly message', async (reply, message) => {
-    answer = reply;
+    ai.answer = reply;
     mount();
     fireEvent.click(await screen.findByRole('button', { name: 'Run AI Detection' }));
     expect((await screen.findByTestId('anomaly-error')).querySelector('strong')?.textContent).toBe(message);

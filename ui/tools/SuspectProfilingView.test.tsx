@@ -3,39 +3,24 @@
 // against a loopback fake provider (fenced, bare, markup, empty and failing
 // answers), and the profile's print window built from the rendered panel.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import { useEffect, type ReactNode } from 'react';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { startFakeAiProvider, type FakeAiProvider } from '../base/testing/fakeAiProvider';
 import { CDRProvider, useCDRContext, type CdrContextValue, type CdrFile, type CdrRecord } from '../cdr';
 import { LACProvider } from '../location';
 import { LocationContactView } from './LocationContactView';
 import { SuspectProfilingView } from './SuspectProfilingView';
 
-let answer = { status: 200, text: '' };
-const prompts: string[] = [];
-let server: Server;
+let ai: FakeAiProvider;
 
 beforeAll(async () => {
   vi.spyOn(console, 'log').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
-  server = createServer((req, res) => {
-    let body = '';
-    req.on('data', (c) => (body += c));
-    req.on('end', () => {
-      prompts.push(JSON.parse(body).contents[0].parts[0].text);
-      res.writeHead(answer.status, { 'Content-Type': 'application/json' });
-      res.end(answer.status === 200 ? JSON.stringify({ candidates: [{ content: { parts: [{ text: answer.text }] } }] })
-        : JSON.stringify({ error: { code: answer.status, message: answer.text } }));
-    });
-  });
-  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
-  vi.stubEnv('VITE_GEMINI_API_KEY', 'AIzaLoopbackKey');
-  vi.stubEnv('VITE_GEMINI_API_BASE', `http://127.0.0.1:${(server.address() as AddressInfo).port}`);
+  ai = await startFakeAiProvider();
+  ai.answer = { status: 200, text: '' };
 });
 afterAll(async () => {
-  vi.unstubAllEnvs();
-  await new Promise((resolve) => server.close(resolve));
+  await ai.close();
 });
 afterEach(cleanup);
 
@@ -79,7 +64,7 @@ describe('suspect profile AI summary', { timeout: 20_000 }, () => {
     ['a failing provider', { status: 500, text: 'boom' }, '❌ Analysis failed: Gemini API error (500): boom. Please try again or contact support if the issue persists.'],
     ['a refused key', { status: 403, text: 'denied' }, '❌ API key not configured. Please add your Gemini API key in Settings > API Configuration.'],
   ])('shows %s', async (_n, reply, shown) => {
-    answer = reply;
+    ai.answer = reply;
     mount(<SuspectProfilingView currentViewId="suspectProfiling" {...props} />);
     fireEvent.change(screen.getByPlaceholderText('Enter a Number or IMEI...'), { target: { value: ` ${X} ` } });
     fireEvent.click(screen.getByRole('button', { name: 'Generate Profile' }));
@@ -88,11 +73,11 @@ describe('suspect profile AI summary', { timeout: 20_000 }, () => {
     await vi.waitFor(() => expect(box.textContent).not.toContain('Generating intelligent insights...'), { timeout: 10_000 });
     expect(box.textContent).toBe(`AI-Powered Intelligence Summary${shown}`);
     expect(box.querySelector('img')).toBeNull();
-    expect(prompts.at(-1)).toContain('Used with 1 other IMEIs');
+    expect(ai.prompts.at(-1)).toContain('Used with 1 other IMEIs');
   });
 
   it('says when nothing names the identifier, and prints a copy of the panel with no markup from records', async () => {
-    answer = { status: 200, text: 'ok' };
+    ai.answer = { status: 200, text: 'ok' };
     mount(<SuspectProfilingView currentViewId="suspectProfiling" {...props} />);
     fireEvent.click(screen.getByRole('button', { name: 'Generate Profile' }));
     expect(screen.getByRole('alert').textContent).toBe('Please enter or select a Suspect ID.');
@@ -120,21 +105,21 @@ describe('suspect profile AI summary', { timeout: 20_000 }, () => {
 
 describe('location contact AI summary', { timeout: 20_000 }, () => {
   it('splits the contacts at the new tower and summarises them', async () => {
-    answer = { status: 200, text: 'After moving, the target called one new number.' };
+    ai.answer = { status: 200, text: 'After moving, the target called one new number.' };
     mount(<LocationContactView currentViewId="locationContactAnalysis" {...props} />);
     fireEvent.change(screen.getByLabelText('Target Number'), { target: { value: X } });
     const [tower] = await screen.findAllByTestId('location-suggestion');
     expect(tower.textContent).toContain('🥇 Chattogram');
     expect(tower.textContent).toContain('1200-9 · 3 records');
-    const before = prompts.length;
+    const before = ai.prompts.length;
     fireEvent.click(tower);
     await vi.waitFor(() => expect(screen.getByTestId('ai-summary').textContent).toContain('"After moving, the target called one new number."'));
     expect(screen.getByTestId('new-contacts').textContent).toContain('8801999000111');
     expect(screen.getByTestId('maintained-contacts').textContent).toContain('880170000001');
-    expect(prompts.at(-1)).toContain('New Contacts Made: 1\n');
+    expect(ai.prompts.at(-1)).toContain('New Contacts Made: 1\n');
     // Clicking the open tower closes it without a new request.
     fireEvent.click(tower);
     expect(screen.queryByTestId('location-analysis')).toBeNull();
-    expect(prompts.length).toBe(before + 1);
+    expect(ai.prompts.length).toBe(before + 1);
   });
 });
