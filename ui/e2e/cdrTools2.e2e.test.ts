@@ -11,24 +11,17 @@ import { fileURLToPath } from 'node:url';
 import type { Download } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+import { dropOnPage, sampleFile } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
 const shots = process.env.KESTRIUM_E2E_SHOTS;
-const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 const CDRS = ['cdr/GP_CDR_01711223344.xlsx', 'cdr/GP_CDR_01713667788_noheader.xlsx', 'cdr/Robi_CDR_01819556677.xlsx'];
 let session: BrowserSession;
 let work: string;
 
 async function drop(selector: string, paths: string[]) {
-  const files = paths.map((p) => ({ name: p.split('/').pop()!, base64: readFileSync(join(samples, p)).toString('base64') }));
-  const transfer = await session.page.evaluateHandle(({ list, type }) => {
-    const dt = new DataTransfer();
-    for (const f of list) dt.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type }));
-    return dt;
-  }, { list: files, type: XLSX_TYPE });
-  await session.page.dispatchEvent(selector, 'dragenter', { dataTransfer: transfer });
-  await session.page.dispatchEvent(selector, 'drop', { dataTransfer: transfer });
+  await dropOnPage(session.page, selector, paths.map((p) => sampleFile(p)));
 }
 
 async function openSection(key: string) {

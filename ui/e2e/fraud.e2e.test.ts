@@ -9,6 +9,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -32,18 +33,7 @@ afterAll(async () => {
 });
 
 async function drop(panel: string, rels: string[]) {
-  const files = rels.map((rel) => ({ name: rel.split('/').pop()!, base64: readFileSync(join(samples, rel)).toString('base64') }));
-  const transfer = await session.page.evaluateHandle((list) => {
-    const dt = new DataTransfer();
-    for (const f of list) {
-      const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
-      dt.items.add(new File([bytes], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-    }
-    return dt;
-  }, files);
-  const selector = `[data-upload-panel="${panel}"] .upload-dropzone`;
-  await session.page.dispatchEvent(selector, 'dragenter', { dataTransfer: transfer });
-  await session.page.dispatchEvent(selector, 'drop', { dataTransfer: transfer });
+  await dropOnPage(session.page, zoneOf(panel), rels.map((rel) => sampleFile(rel)));
   await session.page.waitForFunction(
     ([p, n]) => document.querySelectorAll(`[data-upload-panel="${p}"] .upload-progress-item[data-status="success"]`).length === n,
     [panel, rels.length] as const, { timeout: 30_000 },

@@ -2,13 +2,14 @@
 // offline base layer (no tile host is reachable under the test policy), and
 // the BTS place search through the host's geocoder setting, pointed at a
 // loopback fake.
-import { readFileSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pngStats, startDesktop, type DesktopSession } from './desktop';
+import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const RAHIM = '8801711223344';
@@ -46,17 +47,8 @@ describe('movement maps in the desktop window', () => {
     await app.exec('[...document.querySelectorAll("button")].find((b) => b.textContent === "Skip tour")?.click();');
     await app.exec('document.querySelector("[data-section=cdr] .sidebar-section-head").click();');
     await app.waitFor('Number(document.querySelector("[data-testid=tower-status]")?.dataset.towerCount) > 0', 60_000);
-    const files = [{ name: 'GP_CDR_01711223344.xlsx', base64: readFileSync(join(top, 'samples', 'cdr', 'GP_CDR_01711223344.xlsx')).toString('base64') }];
-    await app.exec(
-      `const dt = new DataTransfer();
-       for (const f of arguments[0]) {
-         const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
-         dt.items.add(new File([bytes], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-       }
-       const zone = document.querySelector('[data-upload-panel=cdr] .upload-dropzone');
-       for (const type of ['dragenter', 'drop']) zone.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));`,
-      [files],
-    );
+    const files = [sampleFile('cdr/GP_CDR_01711223344.xlsx')];
+    await dropInWindow(app, zoneOf('cdr'), files);
     await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-progress-item[data-status=success]").length === 1', 60_000);
     await openView('data', 'cdrMovementMap');
     await app.waitFor('document.querySelector("[data-testid=movement-add]")', 30_000);

@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import type { Download } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -25,18 +26,7 @@ let servedDir: string;
 async function drop(panel: 'cdr' | 'lac', paths: string[]) {
   const { page } = session;
   await page.click(`[data-section="${panel}"] .sidebar-section-head`);
-  const files = paths.map((p) => ({ name: p.split('/').pop()!, base64: readFileSync(join(samples, p)).toString('base64') }));
-  const transfer = await page.evaluateHandle((list) => {
-    const dt = new DataTransfer();
-    for (const f of list) {
-      const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
-      dt.items.add(new File([bytes], f.name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
-    }
-    return dt;
-  }, files);
-  const zone = `[data-upload-panel="${panel}"] .upload-dropzone`;
-  await page.dispatchEvent(zone, 'dragenter', { dataTransfer: transfer });
-  await page.dispatchEvent(zone, 'drop', { dataTransfer: transfer });
+  await dropOnPage(page, zoneOf(panel), paths.map((p) => sampleFile(p)));
   await page.locator(`[data-upload-panel="${panel}"]`).getByText(`Uploaded Files: (${paths.length})`).waitFor({ timeout: 30_000 });
 }
 

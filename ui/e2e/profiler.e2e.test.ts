@@ -9,6 +9,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startBrowser, type BrowserSession } from './browser';
+import { dropOnPage } from './dropFiles';
 import { checkReport, sampleCase } from './caseReportCheck';
 
 
@@ -45,14 +46,7 @@ async function drop(panel: string, paths: string[], zone = '.upload-dropzone') {
   const { page } = session;
   const head = page.locator(`[data-section="${panel === 'nagad' || panel === 'bkash' ? 'mfs' : panel}"] .sidebar-section-head`);
   if ((await head.getAttribute('aria-expanded')) !== 'true') await head.click();
-  const transfer = await page.evaluateHandle((list) => {
-    const dt = new DataTransfer();
-    for (const f of list) dt.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name, { type: f.type }));
-    return dt;
-  }, paths.map(sample));
-  const selector = `[data-upload-panel="${panel}"] ${zone}`;
-  await page.dispatchEvent(selector, 'dragenter', { dataTransfer: transfer });
-  await page.dispatchEvent(selector, 'drop', { dataTransfer: transfer });
+  await dropOnPage(page, `[data-upload-panel="${panel}"] ${zone}`, paths.map(sample));
   await page.waitForFunction(
     ([p, n]) => {
       const items = [...document.querySelectorAll(`[data-upload-panel="${p}"] .upload-progress-item`)];
