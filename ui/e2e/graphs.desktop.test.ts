@@ -69,7 +69,8 @@ describe('link graphs in the desktop window', () => {
 
   it('lays out a graph of 700 numbers on the layout worker and stores it', async () => {
     await dropInWindow(app, zoneOf('cdr'), [fileOf('wide.xlsx', wideCdrWorkbook())]);
-    await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-progress-item[data-status=success]").length === 4', 60_000);
+    // The processing list shows this drop's lines; the file list counts all four.
+    await app.waitFor('document.querySelector("[data-upload-panel=cdr]").textContent.includes("Uploaded Files: (4)")', 60_000);
     // The new file joins the analysis; back to the graph, which now has more than 700 nodes.
     await app.exec('document.querySelector(".ribbon [data-view-id=graph]").click();');
     await app.waitFor('Number(/^(\\d+) nodes/.exec(document.querySelector("[data-testid=graph-counts]")?.textContent || "")?.[1]) > 700', 60_000);
@@ -93,7 +94,8 @@ describe('link graphs in the desktop window', () => {
     for (let i = 0; i < 100; i++) {
       if (existsSync(app.dirs.downloads) && readdirSync(app.dirs.downloads).includes(name)) {
         bytes = readFileSync(path);
-        if (bytes.length > 1000 && bytes.subarray(1, 4).toString() === 'PNG') break;
+        // Whole once the closing IEND chunk is written.
+        if (bytes.length > 1000 && bytes.subarray(1, 4).toString() === 'PNG' && bytes.subarray(-8, -4).toString() === 'IEND') break;
       }
       await new Promise((r) => setTimeout(r, 100));
     }
