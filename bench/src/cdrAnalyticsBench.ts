@@ -10,19 +10,15 @@ import { Worker as NodeWorker } from 'node:worker_threads';
 import { availableParallelism } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { gc, lcg } from './benchKit';
 
 const quick = process.argv.includes('--quick');
 const sharedOnly = process.argv.includes('--shared');
 const graphsOnly = sharedOnly || process.argv.includes('--graphs');
-const gc = () => (globalThis as { gc?: () => void }).gc?.();
 const ms = (t: number) => `${t.toFixed(0)} ms`;
 
 // Deterministic pseudo-random numbers, so runs compare.
-let seed = 12345;
-const rand = () => {
-  seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-  return seed / 0x7fffffff;
-};
+const rand = lcg(12345);
 const pick = <T,>(list: readonly T[]) => list[Math.floor(rand() * list.length)];
 const pad = (n: number, w = 2) => String(n).padStart(w, '0');
 

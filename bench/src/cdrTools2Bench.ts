@@ -9,16 +9,9 @@ import { csvPartsSteps } from '../../ui/tools/batchExport';
 import { communicationPatternSteps, filterPatterns, findClusterSteps } from '../../ui/tools/communicationPatterns';
 import { dataQualitySteps } from '../../ui/tools/dataQuality';
 import { queryResultSteps, type QueryCondition } from '../../ui/tools/queryBuilder';
+import { gc, mulberry32 } from './benchKit';
 
-let seed = 20260311;
-const rand = () => {
-  seed = (seed + 0x6d2b79f5) >>> 0;
-  let t = seed;
-  t = Math.imul(t ^ (t >>> 15), t | 1);
-  t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-  return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-};
-const gc = () => (globalThis as { gc?: () => void }).gc?.();
+const rand = mulberry32(20260311);
 const USAGE = ['MOC', 'MTC', 'SMSMO', 'SMSMT'];
 const pad = (n: number, w: number) => String(n).padStart(w, '0');
 const BUDGET_MS = 40;

@@ -7,17 +7,10 @@ import { computeActivityStats, rankingTables } from '../../ui/tools/activityRank
 import { calculateBehavioralSimilarity } from '../../ui/tools/behavioralSimilarity';
 import { CDR_SAME_NUMBER_FIELDS } from '../../ui/tools/cdrSameNumber';
 import { sortDevices, sortSims, swappingDevices, swappingSims } from '../../ui/tools/deviceSwaps';
+import { gc, mulberry32 } from './benchKit';
 
-let seed = 20260306;
-const rand = () => {
-  seed = (seed + 0x6d2b79f5) >>> 0;
-  let t = seed;
-  t = Math.imul(t ^ (t >>> 15), t | 1);
-  t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-  return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-};
+const rand = mulberry32(20260306);
 const timesOf = (recs: CdrRecord[]) => Float64Array.from(recs, (r) => parseDate(r.START_DTTIME)?.getTime() ?? NaN);
-const gc = () => (globalThis as { gc?: () => void }).gc?.();
 const USAGE = ['MOC', 'MTC', 'SMSMO', 'SMSMT'];
 const pad = (n: number, w: number) => String(n).padStart(w, '0');
 

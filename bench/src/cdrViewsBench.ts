@@ -8,14 +8,10 @@ import { conversationChainSteps, interCdrLinkSteps } from '../../ui/cdr/cdrAnaly
 import { duplicateScanSteps, idsToDelete } from '../../ui/cdr/duplicates';
 import { removeRecordsFromFiles } from '../../ui/cdr/removeRecords';
 import { runInSlicesNow } from '../../ui/cdr/slicedWork';
+import { gc, lcg } from './benchKit';
 
-const gc = () => (globalThis as { gc?: () => void }).gc?.();
 const ms = (t: number) => `${t.toFixed(0)} ms`;
-let seed = 4242;
-const rand = () => {
-  seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-  return seed / 0x7fffffff;
-};
+const rand = lcg(4242);
 const pad = (n: number, w = 2) => String(n).padStart(w, '0');
 const USAGE = ['MOC', 'MTC', 'SMSMO', 'SMSMT'];
 const noTower = () => undefined;

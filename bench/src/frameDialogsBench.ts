@@ -2,10 +2,10 @@
 // records of each other source. Run through bench/frame-dialogs.
 import { datasetColumns, datasetCsvBlob, allDataDataset, type FrameSources } from '../../ui/shell/frameData';
 import { prepareSearchIndex, searchSources, yieldToEventLoop, type SearchSource } from '../../ui/shell/globalSearch';
+import { gc } from './benchKit';
 
 const N_CDR = Number(process.env.FRAME_BENCH_CDR ?? 1_000_000);
 const N_OTHER = Number(process.env.FRAME_BENCH_OTHER ?? 200_000);
-const gc = () => (globalThis as { gc?: () => void }).gc?.();
 const ms = (t: number) => `${t.toFixed(0)} ms`;
 const mb = (b: number) => `${(b / 1048576).toFixed(0)} MB`;
 const pad = (n: number, w = 2) => String(n).padStart(w, '0');

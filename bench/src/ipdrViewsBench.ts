@@ -6,14 +6,10 @@ import { initialIpdrFilterState, type IpdrRecord } from '../../ui/ipdr/ipdrRecor
 import { sortIpdrRows } from '../../ui/ipdr/ipdrGridModel';
 import { domainRows } from '../../ui/ipdr/ipdrAnalyses';
 import { uniqueFieldValues } from '../../ui/records/fileStoreState';
+import { gc, lcg } from './benchKit';
 
-const gc = () => (globalThis as { gc?: () => void }).gc?.();
 const ms = (t: number) => `${t.toFixed(0)} ms`;
-let seed = 777;
-const rand = () => {
-  seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-  return seed / 0x7fffffff;
-};
+const rand = lcg(777);
 const pick = <T,>(list: readonly T[]) => list[Math.floor(rand() * list.length)];
 const HOSTS = Array.from({ length: 5_000 }, (_, i) => `https://site${i}.example.com/path/${i % 17}`);
 const APPS = ['Facebook', 'WhatsApp', 'YouTube', 'HTTP', 'bKash', 'Nagad', 'IMO', 'TikTok', 'Telegram'];

@@ -7,16 +7,9 @@ import { parseDate } from '../../ui/base/dateUtils';
 import type { LacRecord } from '../../ui/location/lacRecord';
 import { recordTime } from '../../ui/location/lacTime';
 import { createTimeSlicer, type TimeSlicer } from '../../ui/location/timeSlicer';
+import { gc, mulberry32 } from './benchKit';
 
-// mulberry32: deterministic, so runs compare.
-let seed = 20260307;
-const rand = () => {
-  seed = (seed + 0x6d2b79f5) >>> 0;
-  let t = seed;
-  t = Math.imul(t ^ (t >>> 15), t | 1);
-  t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-  return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-};
+const rand = mulberry32(20260307);
 const USAGE = ['MOC', 'MTC', 'SMSMO', 'SMSMT', 'GPRS'];
 const START = Date.UTC(2026, 2, 7, 0, 0, 0);
 
@@ -36,8 +29,6 @@ function dump(n: number, opts: { numbers: number; cells: number; spanMs: number;
   // A round trip through JSON leaves flat strings, as a parsed workbook does.
   return JSON.parse(JSON.stringify(out)) as LacRecord[];
 }
-
-const gc = () => (globalThis as { gc?: () => void }).gc?.();
 
 async function measure<T>(label: string, run: (s: TimeSlicer) => Promise<T>, describe: (r: T) => string): Promise<number> {
   gc();

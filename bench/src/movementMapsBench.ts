@@ -8,21 +8,14 @@ import { buildTowerIndex, lookupTower } from '../../ui/location/towerIndex';
 import { buildMovementData, indexTimeline, thinMarkers, type MovementEvent } from '../../ui/location/movementMap';
 import { buildTowerTableIndex, searchTowers, sortedTowerPositions, type TowerColumn, type TowerSort } from '../../ui/location/towerTable';
 import { createTimeSlicer } from '../../ui/location/timeSlicer';
+import { gc, mulberry32 } from './benchKit';
 
 const dir = process.argv[2];
 if (!dir) throw new Error('usage: movementMapsBench <tower-database folder>');
 
-const gc = () => (globalThis as { gc?: () => void }).gc?.();
 const ms = (t: number) => `${t.toFixed(1)} ms`;
 
-let seed = 20260311;
-const rand = () => {
-  seed = (seed + 0x6d2b79f5) >>> 0;
-  let t = seed;
-  t = Math.imul(t ^ (t >>> 15), t | 1);
-  t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-  return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-};
+const rand = mulberry32(20260311);
 
 const fetchFromDisk = async (url: string) => {
   const name = decodeURIComponent(url.slice(url.lastIndexOf('/') + 1));

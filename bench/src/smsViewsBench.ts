@@ -8,15 +8,11 @@ import { smsDailyActivity, smsDashboard } from '../../ui/sms/smsDailyActivity';
 import { searchSmsContentPositions, sortContentResults } from '../../ui/sms/smsContentSearch';
 import { buildSmsContactLinks } from '../../ui/sms/smsContactLinks';
 import { rechargeList } from '../../ui/sms/detectRecharge';
+import { gc, lcg } from './benchKit';
 
-const gc = () => (globalThis as { gc?: () => void }).gc?.();
 const ms = (t: number) => `${t.toFixed(0)} ms`;
 
-let seed = 4242;
-const rand = () => {
-  seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-  return seed / 0x7fffffff;
-};
+const rand = lcg(4242);
 const pick = <T,>(list: readonly T[]) => list[Math.floor(rand() * list.length)];
 const pad = (n: number, w = 2) => String(n).padStart(w, '0');
 

@@ -7,13 +7,13 @@ import { loadTowerDatabaseFromAssets, type TowerRecord } from '../../ui/location
 import { buildTowerIndex, buildTowerIndexSliced, lookupTower } from '../../ui/location/towerIndex';
 import { filterCdrRecords, freshCdrFilterState, prepareCdrSearch, type CdrFile } from '../../ui/cdr/cdrFilters';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
+import { gc } from './benchKit';
 
 const dir = process.argv[2];
 if (!dir) throw new Error('usage: towerStoreBench <tower-database folder>');
 
 const ms = (t: number) => `${t.toFixed(0)} ms`;
 const mb = (b: number) => `${(b / 1048576).toFixed(0)} MB`;
-const gc = () => (globalThis as { gc?: () => void }).gc?.();
 
 /** Longest stretch the event loop could not run a 1 ms timer, and the peak heap, while `work` runs. */
 async function watched<T>(work: () => Promise<T>): Promise<{ value: T; total: number; cpu: number; longestBlock: number; peakHeap: number }> {
