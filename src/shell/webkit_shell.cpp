@@ -426,6 +426,15 @@ void Shell::build_view() {
     g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+                         const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "it crashed"
+                                           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it exceeded its memory limit"
+                                                                                               : "it was ended";
+                         std::fprintf(stderr, "kestrium: the page's web process stopped (%s); loading the interface again\n", why);
+                         // A blank window helps nobody: the interface comes back with its saved state.
+                         if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
+                     }),
+                     this);
 }
 
 bool Shell::build(std::string& failure) {

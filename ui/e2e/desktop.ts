@@ -191,8 +191,12 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
         for (;;) {
           try {
             if (await app.exec<boolean>(`return !!(${expression});`)) return;
-          } catch {
-            // the page may be between documents
+          } catch (e) {
+            // The page may be between documents; a session the driver no
+            // longer knows means the window is gone, and waiting cannot help.
+            if (/invalid session id|ECONNREFUSED|fetch failed/.test(String(e))) {
+              throw new Error(`the desktop window went away while waiting for ${expression}: ${e}`);
+            }
           }
           if (Date.now() > until) throw new Error(`timed out waiting for ${expression}`);
           await sleep(100);
