@@ -4,7 +4,8 @@
 // on a new tower list; with the longest block of this thread, the heap and
 // the ratio between the two sizes. Run through `bench/cdr-analytics --store`.
 import { monitorEventLoopDelay } from 'node:perf_hooks';
-import { filterCdrRecordsTimed, freshCdrFilterState, prepareCdrSearch, type CdrFile, type CdrFilterState } from '../../ui/cdr/cdrFilters';
+import { enrichedRecords, filterCdrRecordsTimed, freshCdrFilterState, prepareCdrSearch, type CdrFile, type CdrFilterState } from '../../ui/cdr/cdrFilters';
+import { recordColumns } from '../../ui/cdr/recordColumns';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { buildTowerIndex, lookupTower, type TowerRecord } from '../../ui/location';
 import { gc, lcg } from './benchKit';
@@ -131,8 +132,13 @@ async function measure(size: number): Promise<Figure[]> {
   const lookup = (l: unknown, c: unknown) => lookupTower(index, l, c);
   let files: CdrFile[] | null = makeFiles(size, towers);
   const fresh = freshCdrFilterState();
+  // The first computation in its three parts, each over every file.
+  const columns = await watched(() => files!.map((f) => recordColumns(f.records)));
+  figures.push({ label: 'first computation, 1: record columns (times, validity, ids, cell keys)', goal: '', w: columns, note: `${columns.value.reduce((k, c) => k + c.keyLacs.length, 0)} cell keys` });
+  const placed = await watched(() => files!.map((f) => enrichedRecords(f.records, lookup, towers.length)));
+  figures.push({ label: 'first computation, 2: placement on the tower list', goal: '', w: placed, note: '' });
   const first = await watched(() => filterCdrRecordsTimed(files!, fresh, lookup, towers.length));
-  figures.push({ label: 'first computation (record columns, placement, unfiltered list)', goal: '', w: first, note: `${first.value.records.length} kept` });
+  figures.push({ label: 'first computation, 3: the unfiltered list', goal: '', w: first, note: `${first.value.records.length} kept` });
   for (const [label, patch] of CHANGES) {
     // Back and forth: the best of three runs of the change (the first also warms up the compiler).
     let best: Watched<ReturnType<typeof filterCdrRecordsTimed>> | null = null;
