@@ -3,7 +3,7 @@
 import { readFile } from 'node:fs/promises';
 import path, { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { monitorEventLoopDelay } from 'node:perf_hooks';
+import { PerformanceObserver, monitorEventLoopDelay } from 'node:perf_hooks';
 import { Worker as NodeWorker } from 'node:worker_threads';
 import { loadTowerDatabaseFromAssets, type TowerRecord } from '../../ui/location/towerDatabase';
 import { buildTowerIndex, buildTowerIndexSliced, lookupTower, plainTowerNumber, type TowerIndex } from '../../ui/location/towerIndex';
@@ -21,8 +21,16 @@ const ms = (t: number) => `${t.toFixed(0)} ms`;
 const mb = (b: number) => `${(b / 1048576).toFixed(0)} MB`;
 
 /** Longest stretch the event loop could not run a 1 ms timer, and the peak heap, while `work` runs. */
-async function watched<T>(work: () => Promise<T>): Promise<{ value: T; total: number; cpu: number; longestBlock: number; peakHeap: number; peakRss: number }> {
+async function watched<T>(
+  work: () => Promise<T>,
+): Promise<{ value: T; total: number; cpu: number; longestBlock: number; longestGc: number; peakHeap: number; peakRss: number }> {
   gc();
+  // The collector's pauses of this thread, to tell them from the work's own blocks.
+  let longestGc = 0;
+  const gcWatch = new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) longestGc = Math.max(longestGc, e.duration);
+  });
+  gcWatch.observe({ entryTypes: ['gc'] });
   const cpu0 = process.cpuUsage();
   let peakHeap = process.memoryUsage().heapUsed;
   let peakRss = process.memoryUsage.rss();
@@ -42,10 +50,11 @@ async function watched<T>(work: () => Promise<T>): Promise<{ value: T; total: nu
   const total = performance.now() - start;
   histogram.disable();
   clearInterval(timer);
+  gcWatch.disconnect();
   longestBlock = Math.max(longestBlock, performance.now() - last, histogram.max / 1e6);
   peakHeap = Math.max(peakHeap, process.memoryUsage().heapUsed);
   const cpuUsed = process.cpuUsage(cpu0);
-  return { value, total, cpu: (cpuUsed.user + cpuUsed.system) / 1000, longestBlock, peakHeap, peakRss };
+  return { value, total, cpu: (cpuUsed.user + cpuUsed.system) / 1000, longestBlock, longestGc, peakHeap, peakRss };
 }
 
 // The asset scheme answers each file from memory; here the files come from
@@ -125,10 +134,10 @@ const silently = async <T>(work: () => Promise<T>): Promise<T> => {
 function rate<T>(pairs: readonly T[], probe: (p: T) => unknown): { perSecond: number; hits: number } {
   let hits = 0;
   const rounds = 10;
-  for (const p of pairs) if (probe(p)) hits++; // warm-up
+  for (const p of pairs) if (probe(p) !== undefined) hits++; // warm-up
   hits = 0;
   const cpu0 = process.cpuUsage();
-  for (let r = 0; r < rounds; r++) for (let i = 0; i < pairs.length; i++) if (probe(pairs[i])) hits++;
+  for (let r = 0; r < rounds; r++) for (let i = 0; i < pairs.length; i++) if (probe(pairs[i]) !== undefined) hits++;
   const used = process.cpuUsage(cpu0);
   return { perSecond: (pairs.length * rounds) / ((used.user + used.system) / 1e6), hits: hits / rounds };
 }
@@ -154,7 +163,7 @@ async function towerFigures(label: string, folder: string): Promise<{ towers: To
   const { towers, index } = load.value;
   console.log(
     `${label}: tower load on the worker (${towers.length} unique towers, ${index.size} keys): ${ms(load.total)}, ` +
-      `interface thread's longest block ${ms(load.longestBlock)}, peak heap of the interface thread ${mb(load.peakHeap)} (process ${mb(load.peakRss)}); CPU of both threads ${ms(load.cpu)}`,
+      `interface thread's longest block ${ms(load.longestBlock)} (longest collector pause ${ms(load.longestGc)}), peak heap of the interface thread ${mb(load.peakHeap)} (process ${mb(load.peakRss)}); CPU of both threads ${ms(load.cpu)}`,
   );
 
   // Records' texts: copies of the tower's own texts (as a sheet reader makes them), parsed at each lookup.

@@ -6,14 +6,16 @@
 import { towerJsonId, type TowerRecord, type TowerSink } from './towerDatabase';
 import { TextColumnBuilder, TowerIndex, leadingInteger, plainTowerNumber, textAt, type TextColumn } from './towerIndex';
 
-/** The towers of one file, in row order. */
+/**
+ * The towers of one file, in row order. Texts that many towers share (LAC,
+ * operator, technology) are positions in a list of labels, so the tower
+ * objects made from them share one string each.
+ */
 export interface TowerFileColumns {
-  /** The load stamp of the file, part of each tower's id. */
-  stamp: number;
   count: number;
-  /** Row of each tower in its file. */
-  positions: Int32Array;
-  lacs: TextColumn;
+  ids: TextColumn;
+  lacIds: Int32Array;
+  lacLabels: string[];
   cells: TextColumn;
   /** LAC and cell as plain numbers (`plainTowerNumber`), -1 where the text is none. */
   lacNumbers: Int32Array;
@@ -29,7 +31,7 @@ export interface TowerFileColumns {
 }
 
 /** The keys of one file's towers, as the merge reads them. */
-export type TowerFileKeys = Pick<TowerFileColumns, 'count' | 'lacs' | 'cells' | 'lacNumbers' | 'cellNumbers'>;
+export type TowerFileKeys = Pick<TowerFileColumns, 'count' | 'lacIds' | 'lacLabels' | 'cells' | 'lacNumbers' | 'cellNumbers'>;
 
 class Growing<T extends Int32Array | Float64Array> {
   length = 0;
@@ -49,10 +51,29 @@ class Growing<T extends Int32Array | Float64Array> {
 const ints = () => new Growing(new Int32Array(1024), (n) => new Int32Array(n));
 const floats = () => new Growing(new Float64Array(1024), (n) => new Float64Array(n));
 
-/** Collects one file's towers into columns. */
+/** Labels in order of first use, each once. */
+class Labels {
+  readonly list: string[] = [];
+  private readonly ids = new Map<string, number>();
+  constructor(first?: string) {
+    if (first !== undefined) this.id(first);
+  }
+  id(text: string): number {
+    let id = this.ids.get(text);
+    if (id === undefined) {
+      id = this.list.length;
+      this.list.push(text);
+      this.ids.set(text, id);
+    }
+    return id;
+  }
+}
+
+/** Collects one file's towers into columns; `stamp` is the file's load stamp, part of each id. */
 export class TowerFileColumnsBuilder {
-  private readonly positions = ints();
-  private readonly lacs = new TextColumnBuilder();
+  private readonly ids = new TextColumnBuilder();
+  private readonly lacIds = ints();
+  private readonly lacLabels = new Labels();
   private readonly cells = new TextColumnBuilder();
   private readonly lacNumbers = ints();
   private readonly cellNumbers = ints();
@@ -61,39 +82,30 @@ export class TowerFileColumnsBuilder {
   private readonly addresses = new TextColumnBuilder();
   private readonly operators = ints();
   private readonly technologies = ints();
-  private readonly labels: string[] = [''];
-  private readonly labelIds = new Map<string, number>([['', 0]]);
+  private readonly labels = new Labels('');
 
-  private label(text: string): number {
-    let id = this.labelIds.get(text);
-    if (id === undefined) {
-      id = this.labels.length;
-      this.labels.push(text);
-      this.labelIds.set(text, id);
-    }
-    return id;
-  }
+  constructor(private readonly stamp: number) {}
 
   readonly sink: TowerSink = (lac, ci, latitude, longitude, address, operator, technology, position) => {
-    this.positions.push(position);
-    this.lacs.add(lac);
+    this.ids.add(towerJsonId(this.stamp, position, ci));
+    this.lacIds.push(this.lacLabels.id(lac));
     this.cells.add(ci);
     this.lacNumbers.push(plainTowerNumber(lac));
     this.cellNumbers.push(plainTowerNumber(ci));
     this.latitudes.push(latitude);
     this.longitudes.push(longitude);
     this.addresses.add(address);
-    this.operators.push(this.label(operator));
-    this.technologies.push(this.label(technology));
+    this.operators.push(this.labels.id(operator));
+    this.technologies.push(this.labels.id(technology));
   };
 
   /** The columns, with the buffers to transfer. */
-  build(stamp: number): { columns: TowerFileColumns; transfer: ArrayBuffer[] } {
+  build(): { columns: TowerFileColumns; transfer: ArrayBuffer[] } {
     const columns: TowerFileColumns = {
-      stamp,
-      count: this.positions.length,
-      positions: this.positions.done(),
-      lacs: this.lacs.build(),
+      count: this.lacIds.length,
+      ids: this.ids.build(),
+      lacIds: this.lacIds.done(),
+      lacLabels: this.lacLabels.list,
       cells: this.cells.build(),
       lacNumbers: this.lacNumbers.done(),
       cellNumbers: this.cellNumbers.done(),
@@ -102,10 +114,10 @@ export class TowerFileColumnsBuilder {
       addresses: this.addresses.build(),
       operators: this.operators.done(),
       technologies: this.technologies.done(),
-      labels: this.labels,
+      labels: this.labels.list,
     };
     const arrays = [
-      columns.positions, columns.lacs.ends, columns.cells.ends, columns.lacNumbers, columns.cellNumbers,
+      columns.ids.ends, columns.lacIds, columns.cells.ends, columns.lacNumbers, columns.cellNumbers,
       columns.latitudes, columns.longitudes, columns.addresses.ends, columns.operators, columns.technologies,
     ];
     return { columns, transfer: arrays.map((a) => a.buffer as ArrayBuffer) };
@@ -144,7 +156,7 @@ export class TowerMerge {
       }
       // The loader's texts are trimmed already. `has` reads a key holding a
       // hyphen by its joined text, as the first-key rule does.
-      const l = textAt(keys.lacs, i);
+      const l = keys.lacLabels[keys.lacIds[i]];
       const c = textAt(keys.cells, i);
       if (index.has(l, c)) continue;
       index.set(l, c, this.kept);
@@ -166,7 +178,7 @@ export class TowerMerge {
 }
 
 /** Towers made per check of the clock. */
-const TOWERS_PER_CHECK = 2048;
+const TOWERS_PER_CHECK = 512;
 
 /**
  * Appends the kept towers of one file to `out` (fields in the loader's
@@ -179,7 +191,7 @@ export async function appendTowersFromColumns(
   yieldToUi: () => Promise<void>,
   budgetMs = 12,
 ): Promise<void> {
-  const { stamp, count, positions, lacs, cells, latitudes, longitudes, addresses, operators, technologies, labels } = columns;
+  const { count, ids, lacIds, lacLabels, cells, latitudes, longitudes, addresses, operators, technologies, labels } = columns;
   let sliceStart = performance.now();
   for (let from = 0; from < count; from += TOWERS_PER_CHECK) {
     if (performance.now() - sliceStart >= budgetMs) {
@@ -189,8 +201,7 @@ export async function appendTowersFromColumns(
     const to = Math.min(count, from + TOWERS_PER_CHECK);
     for (let i = from; i < to; i++) {
       if (kept[i] === 0) continue;
-      const ci = textAt(cells, i);
-      const t: TowerRecord = { id: towerJsonId(stamp, positions[i], ci), lac: textAt(lacs, i), ci, latitude: latitudes[i], longitude: longitudes[i] };
+      const t: TowerRecord = { id: textAt(ids, i), lac: lacLabels[lacIds[i]], ci: textAt(cells, i), latitude: latitudes[i], longitude: longitudes[i] };
       const address = textAt(addresses, i);
       if (address) t.address = address;
       if (operators[i] !== 0) t.operator = labels[operators[i]];

@@ -33,14 +33,13 @@ export function towerLoadJob(post: (reply: TowerLoadReply, transfer?: Transferab
         const logs: TowerLogEntry[] = [];
         // Errors become their text so every message clones on any engine.
         const log = (level: TowerLogLevel, ...args: unknown[]) => logs.push([level, ...args.map((a) => (a instanceof Error ? errorText(a) : a))]);
-        const builder = new TowerFileColumnsBuilder();
-        const stamp = Date.now();
+        const builder = new TowerFileColumnsBuilder(Date.now());
         const count = readTowerFile(request.name, new Uint8Array(request.bytes), builder.sink, log);
         if (count === 0) {
           post({ type: 'read', file: request.file, columns: null, logs });
           return;
         }
-        const { columns, transfer } = builder.build(stamp);
+        const { columns, transfer } = builder.build();
         post({ type: 'read', file: request.file, columns, logs }, transfer);
       } else if (request.type === 'merge') {
         merge ??= new TowerMerge();
