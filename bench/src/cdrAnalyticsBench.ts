@@ -144,6 +144,17 @@ for (const size of graphsOnly ? [] : sizes) {
     runs.push({ ...r, tFilter, tGraph: performance.now() - t1, count: input.records.length });
     gc();
   }
+  if (process.argv.includes('--each')) {
+    // Each analysis alone on a new list, as one open view after a filter change (its columns included).
+    const alone = CDR_ANALYSIS_NAMES.map((name, c) => {
+      const { input } = inputOf(c);
+      gc();
+      const t0 = performance.now();
+      void createCdrAnalytics(input)[name].length;
+      return performance.now() - t0;
+    });
+    console.log(`    each alone: ${alone.map((t, i) => `${NAMES[i]} ${ms(t)}`).join(', ')}`);
+  }
   const first = runs[0];
   const best = runs.slice(1).reduce((x, y) => (y.total < x.total ? y : x));
   totals.push(best.total);

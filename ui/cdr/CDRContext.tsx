@@ -15,7 +15,7 @@ import {
   type CdrFile,
   type CdrFilterState,
 } from './cdrFilters';
-import { createCdrAnalytics, type CdrDerivedAnalytics } from './cdrAnalytics';
+import { createCdrAnalytics, type CdrAnalytics, type CdrDerivedAnalytics } from './cdrAnalytics';
 import { CdrGraphViewProvider } from './CdrGraphViewContext';
 import { removeStoreFile, renameStoreFile } from '../records/fileStoreState';
 import { removeRecordsFromFiles } from './removeRecords';
@@ -42,6 +42,8 @@ export interface CdrContextValue extends CdrDerivedAnalytics {
   error: string | null;
   setError: (error: string | null) => void;
   getUniqueValues: (field: string) => string[];
+  /** The analyses of the filtered records with their sliced runs (views read them through useCdrAnalysis). */
+  cdrAnalytics: CdrAnalytics;
 }
 
 const CDRContext = createContext<CdrContextValue | null>(null);
@@ -193,6 +195,7 @@ export function CDRProvider({ children }: { children: ReactNode }) {
       error,
       setError,
       getUniqueValues,
+      cdrAnalytics: analytics,
     }),
     [
       state, addFile, removeFile, removeAllCDRFiles, updateFileSourceName, removeRecordsByIds, allRecords,
