@@ -90,17 +90,26 @@ function inSlices(input: AnalyticsInput) {
   let slices = 0;
   const t0 = performance.now();
   const steps = allCdrAnalyticsSteps(createCdrAnalytics(input));
+  const where: Array<[number, number, number]> = [];
+  let at = 0;
   for (let done = false; !done; ) {
     const s0 = performance.now();
+    const from = at;
     while (performance.now() - s0 < 12) {
-      if (steps.next().done) {
+      const r = steps.next();
+      if (r.done) {
         done = true;
         break;
       }
+      at = r.value;
     }
     longest = Math.max(longest, performance.now() - s0);
+    if (process.env.SLICE_TRACE) where.push([performance.now() - s0, from, at]);
     slices++;
     peak = Math.max(peak, heapNow());
+  }
+  if (process.env.SLICE_TRACE) {
+    for (const [t, from, to] of where.sort((x, y) => y[0] - x[0]).slice(0, 8)) console.log(`      slice ${ms(t)} from ${(from * 7).toFixed(3)} to ${(to * 7).toFixed(3)}`);
   }
   return { total: performance.now() - t0, longest, slices, addedMB: (peak - before) / 1e6, peakMB: peak / 1e6 };
 }

@@ -74,7 +74,7 @@ export function* fingerprintSteps(ix: Indexed): Steps<BehavioralFingerprint[]> {
       side[2 * i + s] = k;
     }
   }
-  const { start, list } = groupBy(side, numbers.length);
+  const { start, list } = yield* within(groupBy(side, numbers.length), 0.7, 0.7);
   // Whether an address text, trimmed, is neither blank nor "n/a": 1 yes, 2 no, 0 not known yet.
   const real = new Uint8Array(texts.size);
   const isReal = (id: number) => {
@@ -99,7 +99,8 @@ export function* fingerprintSteps(ix: Indexed): Steps<BehavioralFingerprint[]> {
   for (let k = 0; k < numbers.length; k++) {
     const from = start[k];
     const to = start[k + 1];
-    if ((done += to - from) >= STEP) {
+    // Records read plus the objects of one answer entry.
+    if ((done += to - from + 64) >= STEP) {
       done = 0;
       yield 0.7 + (0.3 * from) / list.length;
     }

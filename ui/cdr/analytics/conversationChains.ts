@@ -83,7 +83,7 @@ export function* chainSteps(ix: Indexed): Steps<ConversationChain[]> {
     lastPair = p;
   }
   // Each pair's records in time order.
-  const { start, list } = groupBy(key, pairs, byTime);
+  const { start, list } = yield* within(groupBy(key, pairs, byTime), 0.75, 0.75);
   const posInList = new Int32Array(n);
   for (let k = 0; k < list.length; k++) posInList[list[k]] = k;
 
@@ -91,7 +91,7 @@ export function* chainSteps(ix: Indexed): Steps<ConversationChain[]> {
   const maxGapMs = CHAIN_MAX_GAP_MINUTES * 60_000;
   const chains: ConversationChain[] = [];
   for (let j = 0; j < byTime.length; j++) {
-    if ((j & (STEP - 1)) === 0 && j > 0) yield 0.75 + (0.25 * j) / n;
+    if ((j & 4095) === 0 && j > 0) yield 0.75 + (0.25 * j) / n;
     const first = byTime[j];
     if (key[first] < 0 || used[first]) continue;
     const end = start[key[first] + 1];

@@ -23,13 +23,13 @@ export interface DeviceAnalyticsEntry {
 
 /** Per record, the number of its device (IMEI without white space, blank and "n/a" left out), -1 for none; devices numbered in order of first use. */
 export function* deviceKeySteps(ix: Indexed): Steps<{ key: Int32Array; imeis: number[] }> {
-  const imei = yield* ix.trimmedColumn('IMEI');
+  const imei = yield* within(ix.trimmedColumn('IMEI'), 0, 0.5);
   const { list: strings } = ix.texts;
   const deviceOf = new Int32Array(ix.texts.size).fill(-2);
   const imeis: number[] = [];
   const key = new Int32Array(ix.n);
   for (let i = 0; i < ix.n; i++) {
-    if ((i & (STEP - 1)) === 0 && i > 0) yield i / ix.n;
+    if ((i & (STEP - 1)) === 0 && i > 0) yield 0.5 + (0.5 * i) / ix.n;
     const t = imei[i];
     let dev = deviceOf[t];
     if (dev === -2) {
@@ -79,7 +79,7 @@ export function* deviceSteps(ix: Indexed): Steps<DeviceAnalyticsEntry[]> {
     lastSim[dev] = sim;
   }
 
-  const { start, list } = groupBy(key, deviceCount);
+  const { start, list } = yield* within(groupBy(key, deviceCount), 0.8, 0.8);
   const simStamp = new Int32Array(texts.size).fill(-1);
   const simSlot = new Int32Array(texts.size);
   const partyStamp = new Int32Array(texts.size).fill(-1);
@@ -92,7 +92,8 @@ export function* deviceSteps(ix: Indexed): Steps<DeviceAnalyticsEntry[]> {
   for (let dev = 0; dev < deviceCount; dev++) {
     const from = start[dev];
     const to = start[dev + 1];
-    if ((done += to - from) >= STEP) {
+    // Records read plus the objects of one answer entry.
+    if ((done += to - from + 64) >= STEP) {
       done = 0;
       yield 0.8 + (0.2 * from) / list.length;
     }

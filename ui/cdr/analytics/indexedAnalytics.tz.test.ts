@@ -135,6 +135,22 @@ describe('indexed analyses', () => {
     expect(runToEnd(a.steps('deviceAnalyticsData'))).toBe(devices);
   });
 
+  it('report progress that only grows, from 0 to 1, for each analysis run alone', () => {
+    // A large enough list for several steps of every pass.
+    const big: CdrRecord[] = [];
+    const input = inputOf({}, true);
+    while (big.length < 40_000) big.push(...input.records);
+    const times = Float64Array.from({ length: big.length }, (_, i) => input.times[i % input.times.length]);
+    for (const name of CDR_ANALYSIS_NAMES) {
+      const a = createCdrAnalytics({ ...input, records: big.slice(), times });
+      const steps = a.steps(name);
+      const seen: number[] = [];
+      for (let r = steps.next(); !r.done; r = steps.next()) seen.push(r.value);
+      expect(seen.length, name).toBeGreaterThan(3);
+      expect(seen.every((p, i) => p >= 0 && p <= 1 && (i === 0 || p >= seen[i - 1])), `${name}: ${seen.map((p) => p.toFixed(2)).join(' ')}`).toBe(true);
+    }
+  });
+
   it('keep the links right when the filter changes and the files stay', () => {
     for (const [, filter, withTowers, selected] of CASES) {
       const input = inputOf(filter, withTowers, selected);

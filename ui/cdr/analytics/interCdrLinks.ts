@@ -4,7 +4,7 @@ import type { CdrRecord } from '../cdrRecord';
 import { recordValidity, type CdrFile } from '../cdrFilters';
 import { runToEnd, type Steps } from '../slicedWork';
 import { timesOfFiltered } from '../cdrFilters';
-import { text, byText, STEP, TextIds, textColumnSteps, indexedOf } from './shared';
+import { text, byText, STEP, TextIds, textColumnSteps, indexedOf, within } from './shared';
 
 export interface InterCdrLinkFile {
   fileId: string;
@@ -121,17 +121,18 @@ function* fileNumberSteps(f: CdrFile, count: () => Steps<void>): Steps<FileNumbe
   return made;
 }
 
-function* fileDetailSteps(f: CdrFile, numbers: FileNumbers): Steps<FileDetails> {
+function* fileDetailSteps(f: CdrFile, numbers: FileNumbers, at: number): Steps<FileDetails> {
   if (numbers.details) return numbers.details;
   const texts = new TextIds();
+  const column = (read: (r: CdrRecord) => unknown) => within(textColumnSteps(f.records, read, texts), at, at);
   const details: FileDetails = {
     texts,
-    aText: yield* textColumnSteps(f.records, (r) => r.APARTY, texts),
-    bText: yield* textColumnSteps(f.records, (r) => r.BPARTY, texts),
-    lac: yield* textColumnSteps(f.records, (r) => r.LACSTARTA, texts),
-    ci: yield* textColumnSteps(f.records, (r) => r.CISTARTA, texts),
-    imei: yield* textColumnSteps(f.records, (r) => r.IMEI, texts),
-    address: yield* textColumnSteps(f.records, (r) => r.ADDRESS, texts),
+    aText: yield* column((r) => r.APARTY),
+    bText: yield* column((r) => r.BPARTY),
+    lac: yield* column((r) => r.LACSTARTA),
+    ci: yield* column((r) => r.CISTARTA),
+    imei: yield* column((r) => r.IMEI),
+    address: yield* column((r) => r.ADDRESS),
     seen: new Int32Array(0),
     marks: 0,
   };
@@ -173,8 +174,9 @@ export function* interCdrLinkSteps(files: readonly CdrFile[], filtered: readonly
 
   // Numbers of the filtered records.
   const ix = indexedOf(filtered, timesOfFiltered(filtered as CdrRecord[]));
-  const fa = yield* ix.column('APARTY');
-  const fb = yield* ix.column('BPARTY');
+  const here = Math.min(0.99, done / work);
+  const fa = yield* within(ix.column('APARTY'), here, here);
+  const fb = yield* within(ix.column('BPARTY'), here, here);
   const fileOfRecord = new Int32Array(filtered.length);
   const fileIndexById = new Map<string, number>();
   files.forEach((f, i) => fileIndexById.set(f.id, i));
@@ -286,7 +288,7 @@ export function* interCdrLinkSteps(files: readonly CdrFile[], filtered: readonly
       });
       const details: CommonNumberDetail[] = [];
       for (let fi = 0; fi < k; fi++) {
-        const fd = yield* fileDetailSteps(files[fi], perFile[fi]);
+        const fd = yield* fileDetailSteps(files[fi], perFile[fi], Math.min(0.99, done / work));
         details.push(commonDetail(files[fi], num, at[fi], fd));
         done += at[fi].length;
         yield Math.min(0.99, done / work);

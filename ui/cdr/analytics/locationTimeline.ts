@@ -40,7 +40,7 @@ export function* locationTimelineSteps(ix: Indexed, lookup: TowerLookup, towerCo
   const parties: number[] = [];
   const key = new Int32Array(n);
   for (let i = 0; i < n; i++) {
-    if ((i & (STEP - 1)) === 0 && i > 0) yield 0.5 * (i / n);
+    if ((i & (STEP - 1)) === 0 && i > 0) yield 0.5;
     if (Number.isNaN(times[i]) || strings[aT[i]] === '' || !placed[cells.cell[i]]) {
       key[i] = -1;
       continue;
@@ -52,14 +52,15 @@ export function* locationTimelineSteps(ix: Indexed, lookup: TowerLookup, towerCo
     }
     key[i] = p;
   }
-  const { start, list } = groupBy(key, parties.length, byTime);
+  const { start, list } = yield* within(groupBy(key, parties.length, byTime), 0.5, 0.5);
   const partyOrder = parties.map((_, p) => p).sort((x, y) => byText(strings[parties[x]], strings[parties[y]]));
   const out: LocationTimelineEntry[] = new Array(list.length);
   let o = 0;
   for (const p of partyOrder) {
     const end = start[p + 1];
     for (let k = start[p]; k < end; k++) {
-      if ((o & (STEP - 1)) === 0 && o > 0) yield 0.5 + (0.5 * o) / list.length;
+      // Every entry is an object and a Date: yield often, the collector works between the slices.
+      if ((o & 2047) === 0 && o > 0) yield 0.5 + (0.5 * o) / list.length;
       const i = list[k];
       const base = records[i];
       const r = hasFix(base) ? base : enrichCdrRecordFromTowerDb(base, lookup, towerCount);

@@ -240,10 +240,11 @@ export function* within<T>(steps: Steps<T>, from: number, to: number): Steps<T> 
  * 0..n-1) whose key is >= 0, group by group, each in the order given.
  * Group g is `list[start[g]] .. list[start[g + 1] - 1]`.
  */
-export function groupBy(keys: Int32Array, groups: number, order?: Int32Array): { start: Int32Array; list: Int32Array } {
+export function* groupBy(keys: Int32Array, groups: number, order?: Int32Array): Steps<{ start: Int32Array; list: Int32Array }> {
   const start = new Int32Array(groups + 1);
   const n = order ? order.length : keys.length;
   for (let j = 0; j < n; j++) {
+    if ((j & (STEP * 4 - 1)) === 0 && j > 0) yield (0.5 * j) / n;
     const k = keys[order ? order[j] : j];
     if (k >= 0) start[k + 1]++;
   }
@@ -251,6 +252,7 @@ export function groupBy(keys: Int32Array, groups: number, order?: Int32Array): {
   const list = new Int32Array(start[groups]);
   const fill = start.slice(0, groups);
   for (let j = 0; j < n; j++) {
+    if ((j & (STEP * 4 - 1)) === 0 && j > 0) yield 0.5 + (0.5 * j) / n;
     const i = order ? order[j] : j;
     const k = keys[i];
     if (k >= 0) list[fill[k]++] = i;

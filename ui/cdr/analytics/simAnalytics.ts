@@ -34,7 +34,7 @@ export function* simSteps(ix: Indexed): Steps<SimCardAnalyticsEntry[]> {
   const types: Array<'IMSI' | 'APARTY'> = [];
   const key = new Int32Array(n);
   for (let i = 0; i < n; i++) {
-    if ((i & (STEP - 1)) === 0 && i > 0) yield 0.6 + (0.05 * i) / n;
+    if ((i & (STEP - 1)) === 0 && i > 0) yield 0.7;
     const isImsi = strings[imsiT[i]] !== '';
     const t = isImsi ? imsiT[i] : aT[i];
     if (!isImsi && strings[t] === '') {
@@ -66,7 +66,7 @@ export function* simSteps(ix: Indexed): Steps<SimCardAnalyticsEntry[]> {
     lastImei[s] = dev;
   }
 
-  const { start, list } = groupBy(key, simCount);
+  const { start, list } = yield* within(groupBy(key, simCount), 0.8, 0.8);
   const deviceStamp = new Int32Array(imeis.length).fill(-1);
   const deviceSlot = new Int32Array(imeis.length);
   const out: SimCardAnalyticsEntry[] = [];
@@ -74,7 +74,8 @@ export function* simSteps(ix: Indexed): Steps<SimCardAnalyticsEntry[]> {
   for (let s = 0; s < simCount; s++) {
     const from = start[s];
     const to = start[s + 1];
-    if ((done += to - from) >= STEP) {
+    // Records read plus the objects of one answer entry.
+    if ((done += to - from + 64) >= STEP) {
       done = 0;
       yield 0.8 + (0.2 * from) / list.length;
     }

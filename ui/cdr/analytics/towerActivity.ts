@@ -39,7 +39,7 @@ export function* towerActivitySteps(ix: Indexed): Steps<CellTowerActivity[]> {
     if ((i & (STEP - 1)) === 0 && i > 0) yield 0.7;
     key[i] = kept[cells.cell[i]];
   }
-  const { start, list } = groupBy(key, cellCount);
+  const { start, list } = yield* within(groupBy(key, cellCount), 0.7, 0.7);
   const seenA = new Int32Array(texts.size).fill(-1);
   const seenB = new Int32Array(texts.size).fill(-1);
   const hourCount = new Int32Array(24);
@@ -50,7 +50,8 @@ export function* towerActivitySteps(ix: Indexed): Steps<CellTowerActivity[]> {
     const from = start[c];
     const to = start[c + 1];
     if (from === to) continue;
-    if ((done += to - from) >= STEP) {
+    // Records read plus the objects of one answer entry.
+    if ((done += to - from + 64) >= STEP) {
       done = 0;
       yield 0.7 + (0.3 * from) / list.length;
     }
