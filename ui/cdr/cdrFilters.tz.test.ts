@@ -2,7 +2,9 @@ import { describe, expect, it } from 'vitest';
 import { buildTowerIndex, lookupTower, type TowerRecord } from '../location';
 import { parseDate } from '../base/dateUtils';
 import { isValidCDRRecord, type CdrRecord } from './cdrRecord';
-import { filterCdrRecords, freshCdrFilterState, prepareCdrSearch, type CdrFile, type CdrFilterState } from './cdrFilters';
+import {
+  enrichedRecords, filesPlacedOn, filterCdrRecords, freshCdrFilterState, placeFilesSliced, prepareCdrSearch, type CdrFile, type CdrFilterState,
+} from './cdrFilters';
 import { enrichCdrRecordFromTowerDb } from './towerEnrichment';
 
 let seq = 0;
@@ -90,12 +92,12 @@ describe('filterCdrRecords', () => {
 });
 
 /** The filter as a straightforward test of every record: the oracle of the precomputed path. */
-function straightforwardFilter(files: CdrFile[], f: CdrFilterState): CdrRecord[] {
+function straightforwardFilter(files: CdrFile[], f: CdrFilterState, on = lookup, towerCount = towers.length): CdrRecord[] {
   const term = f.searchTerm.toLowerCase();
   const fromDay = f.dateFrom ? new Date(`${f.dateFrom}T00:00:00`).getTime() : -Infinity;
   const toDay = f.dateTo ? new Date(`${f.dateTo}T23:59:59.999`).getTime() : Infinity;
   const picked = f.selectedFileIds.length ? files.filter((x) => f.selectedFileIds.includes(x.id)) : files;
-  return picked.flatMap((x) => x.records).filter(isValidCDRRecord).map((r) => enrichCdrRecordFromTowerDb(r, lookup, towers.length)).filter((r) => {
+  return picked.flatMap((x) => x.records).filter(isValidCDRRecord).map((r) => enrichCdrRecordFromTowerDb(r, on, towerCount)).filter((r) => {
     const t = parseDate(r.START_DTTIME)?.getTime() ?? NaN;
     if (t < fromDay || t > toDay) return false;
     if (f.usageTypes.length && !f.usageTypes.includes(r.USAGE_TYPE)) return false;
@@ -108,6 +110,14 @@ function straightforwardFilter(files: CdrFile[], f: CdrFilterState): CdrRecord[]
       .some((k) => r[k] && String(r[k]).toLowerCase().includes(term));
   });
 }
+
+// The replacing tower list: one tower moved under a zero-led key, one gone, one without coordinates.
+const otherTowers: TowerRecord[] = [
+  { id: 'a2', lac: '0123', ci: '045', latitude: 24.0, longitude: 90.0, address: 'Moved to Mirpur' },
+  { id: 'b2', lac: '300', ci: '9', latitude: 22.2, longitude: 91.1, address: 'Shapla Ghat' },
+];
+const otherIndex = buildTowerIndex(otherTowers);
+const otherLookup = (lac: unknown, ci: unknown) => lookupTower(otherIndex, lac, ci);
 
 describe('filterCdrRecords against the straightforward test of every record', () => {
   let x = 5;
@@ -138,6 +148,9 @@ describe('filterCdrRecords against the straightforward test of every record', ()
     if (!/nowhere|unused/.test(name)) expect(expected.length).toBeGreaterThan(0);
     // Twice: the second run answers from the texts and ids kept from the first.
     for (let round = 0; round < 2; round++) expect(filterCdrRecords(store, f, lookup, towers.length)).toEqual(expected);
+    // A new tower list: placed anew, searched in the new addresses.
+    const replaced = straightforwardFilter(store, f, otherLookup, otherTowers.length);
+    expect(filterCdrRecords(store, f, otherLookup, otherTowers.length)).toEqual(replaced);
   });
 
   it('builds the search texts ahead in slices with the same answers, and stops when told to', async () => {
@@ -148,6 +161,30 @@ describe('filterCdrRecords against the straightforward test of every record', ()
     await prepareCdrSearch(copy, lookup, towers.length, undefined, 0);
     const f = { ...freshCdrFilterState(), searchTerm: 'mirpur' };
     expect(filterCdrRecords(copy, f, lookup, towers.length)).toEqual(straightforwardFilter(copy, f));
+  });
+
+  it('places the files on a new tower list in slices with the same answers, and stops when told to', async () => {
+    // Larger than one step of the placement, so the slices yield.
+    const big = [file('p1', Array.from({ length: 9000 }, (_, i) => ({ ...store[i % 3].records[i % 1500] }))), ...store.slice(1)];
+    const expected = (f: CdrFile) => f.records.map((r) => enrichCdrRecordFromTowerDb(r, otherLookup, otherTowers.length));
+    for (const f of big) enrichedRecords(f.records, lookup, towers.length);
+    const stopped = new AbortController();
+    const shares: number[] = [];
+    const run = placeFilesSliced(big, otherLookup, otherTowers.length, stopped.signal, (share) => {
+      shares.push(share);
+      stopped.abort();
+    }, 0);
+    expect(await run).toBe(false);
+    expect(shares).toHaveLength(1);
+    // Stopped or not, the lists shown so far stay placed on the list they were placed on.
+    expect(filesPlacedOn(big, lookup, towers.length)).toBe(true);
+    expect(filesPlacedOn(big, otherLookup, otherTowers.length)).toBe(false);
+    const progress: number[] = [];
+    expect(await placeFilesSliced(big, otherLookup, otherTowers.length, undefined, (share) => progress.push(share), 0)).toBe(true);
+    expect(progress.length).toBeGreaterThan(0);
+    expect(progress.every((p, i) => p > 0 && p <= 1 && (i === 0 || p >= progress[i - 1]))).toBe(true);
+    for (const f of big) expect(enrichedRecords(f.records, otherLookup, otherTowers.length)).toEqual(expected(f));
+    expect(filesPlacedOn(big, otherLookup, otherTowers.length)).toBe(true);
   });
 
   it('finds a term at the ends of the search blocks and of their records', () => {
