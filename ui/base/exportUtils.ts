@@ -2,6 +2,7 @@
 // to the web view as a download. The spreadsheet and PDF libraries are loaded
 // on first use so that they stay out of the first-load bundle.
 import type { jsPDF as JsPdf } from 'jspdf';
+import { PdfGridWriter } from './pdfTableWriter';
 
 export type ExportCell = unknown;
 export type ExportRow = readonly ExportCell[];
@@ -486,6 +487,27 @@ export async function layoutPdfTable(
   };
 
   const widths = pdfColumnWidths(doc, rows, headers, columns, fontSize, pageWidth - 2 * PDF_MARGIN);
+  if (draw === plainTextDrawer) {
+    // Latin text only: the rows are written straight into the pages.
+    const writer = new PdfGridWriter(doc, { widths, fontSize, top, bottom, left: PDF_MARGIN, padding: PDF_CELL_PADDING, head: head?.[0] });
+    for (let at = 0; at < total; at += sliceSize) {
+      if (options.signal?.aborted) throw abortError();
+      const end = Math.min(total, at + sliceSize);
+      const body: string[][] = [];
+      for (let i = at; i < end; i++) {
+        const row = rows[i];
+        const out: string[] = [];
+        for (let j = 0; j < columns; j++) out.push(cutText(cellText(row[j]), PDF_CELL_MAX_CHARS));
+        body.push(out);
+      }
+      writer.add(body);
+      options.onProgress?.({ done: end, total });
+      if (end < total) await yieldToPage();
+    }
+    writer.finish();
+    await stampPages(doc, title, draw, options);
+    return;
+  }
   const columnStyles = Object.fromEntries(widths.map((w, j) => [j, { cellWidth: w }]));
   let at = 0;
   let first = true;
@@ -540,7 +562,13 @@ export async function layoutPdfTable(
     if (at < total) await yieldToPage();
   }
 
-  // Title, date and page numbers, once the page count is known.
+  await stampPages(doc, title, draw, options);
+}
+
+/** Title, date and page numbers on every page, once the page count is known. */
+async function stampPages(doc: JsPdf, title: string | undefined, draw: PdfTextDrawer, options: PdfBuildOptions): Promise<void> {
+  const pageWidth = doc.internal.pageSize.getWidth();
+  const pageHeight = doc.internal.pageSize.getHeight();
   const pages = doc.getNumberOfPages();
   const when = `Exported ${stamp(options.exportedAt ?? new Date())}`;
   for (let p = 1; p <= pages; p++) {
