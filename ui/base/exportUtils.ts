@@ -112,8 +112,10 @@ export function buildCSV(rows: readonly ExportRow[], headers?: readonly string[]
   return lines.length === 0 ? '' : lines.join('\r\n') + '\r\n';
 }
 
-/** From this many rows CSV and Excel exports run in slices or on a worker, with a progress card and a cancel. */
-export const LARGE_EXPORT_ROWS = 20_000;
+/** From this many rows a CSV is written in slices, with a progress card and a cancel (in one go it would hold the page for 60 ms or more). */
+export const LARGE_EXPORT_ROWS = 5_000;
+/** From this many rows a workbook is built on a worker, with a progress card and a cancel (the writer takes about 0.1 s per 1,000 rows). */
+export const EXCEL_WORKER_ROWS = 1_000;
 /** A PDF of more rows than this is built only after the user agrees. */
 export const PDF_CONFIRM_ROWS = 5_000;
 /** From this many rows a PDF is built with a progress card. */
@@ -188,7 +190,7 @@ export async function buildExcel(rows: readonly ExportRow[], headers?: readonly 
 export async function exportExcel(fileName: string, table: ExportTable, headers?: readonly string[]): Promise<void> {
   const name = fileName.endsWith('.xlsx') ? fileName : fileName + '.xlsx';
   try {
-    if (table.length >= LARGE_EXPORT_ROWS && typeof document !== 'undefined') {
+    if (table.length >= EXCEL_WORKER_ROWS && typeof document !== 'undefined') {
       const { buildLargeExcel } = await import('./longExports');
       const blob = await buildLargeExcel(name, table, headers, (rows) => buildExcel(rows, headers));
       if (blob) downloadBlob(blob, name); // null: cancelled

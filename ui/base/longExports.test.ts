@@ -37,8 +37,10 @@ describe('large exports', () => {
     const message = sliceMessage(rows as unknown as (readonly unknown[])[], 0, rows.length) as { rows: unknown };
     expect(typeof message.rows).toBe(carried);
     expect(sliceRows(message as { rows: string })).toEqual(rows);
-    // an absent cell arrives empty
+    // an absent cell arrives empty; a row with Bengali text is noted (only the page can draw it)
     expect(sliceRows(sliceMessage([['x', undefined]], 0, 1) as { rows: string })).toEqual([['x', null]]);
+    expect(sliceMessage([['x'], ['গ']], 0, 2).bengali).toBe(true);
+    expect(sliceMessage(rows as unknown as (readonly unknown[])[], 0, rows.length).bengali).toBe(false);
   });
 
   it('makes every row in slices, in order, and notes Bengali text; a cancel stops it', async () => {

@@ -188,7 +188,7 @@ describe('exports as downloads', () => {
               const text = (await card.textContent().catch(() => '')) ?? '';
               if (/of 100,000 rows/.test(text)) counts.push(text);
               return counts.length;
-            }, { timeout: 120_000, intervals: [50] }).toBeGreaterThan(0);
+            }, { timeout: 120_000, interval: 50 }).toBeGreaterThan(0);
           })(),
         ]);
         expect(asked).toHaveLength(2);
