@@ -7,5 +7,6 @@ await bundleForNode({
   input: {
     cdrAnalyticsBench: path.join(here, 'src/cdrAnalyticsBench.ts'),
     graphMetricsWorkerNode: path.join(here, 'src/graphMetricsWorkerNode.ts'),
+    cdrStoreBench: path.join(here, 'src/cdrStoreBench.ts'),
   },
 });

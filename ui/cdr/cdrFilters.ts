@@ -1,11 +1,13 @@
 // The CDR store's derived lists: records placed on towers and the global
 // filter. Pure functions; the provider memoises them. Files hold records as
-// imported, so a new tower list re-places every record.
-import { parseDate } from '../base/dateUtils';
+// imported, so a new tower list re-places every record. What the filters
+// test is read once per records array (recordColumns); a filter change tests
+// those columns only.
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
-import { isValidCDRRecord, type CdrRecord } from './cdrRecord';
-import { enrichCdrRecordFromTowerDb, type TowerLookup } from './towerEnrichment';
+import type { CdrRecord } from './cdrRecord';
+import { keepListColumns, listColumnsOf, recordColumns, type ListColumns } from './recordColumns';
+import { placeRecords, type TowerLookup } from './towerEnrichment';
 
 export type CdrFile = UploadedDataFile<CdrRecord>;
 
@@ -39,80 +41,23 @@ export const freshCdrFilterState = (): CdrFilterState => ({
   selectedFileIds: [],
 });
 
-/** CALL_DURATION as its leading integer; NaN when the text does not start with one. */
-export function durationSeconds(value: unknown): number {
-  return parseInt(String(value ?? ''), 10);
-}
-
-/**
- * Facts of a file's records that no filter or tower list changes: validity,
- * event time and duration. Read once per records array, so a filter change
- * does not parse a million dates again.
- */
-interface RecordFacts {
-  valid: Uint8Array;
-  time: Float64Array;
-  duration: Float64Array;
-  /** Each record's USAGE_TYPE and NETWORK_TYPE as the position of the value in `usageValues` / `networkValues`. */
-  usage: Uint32Array;
-  network: Uint32Array;
-  usageValues: unknown[];
-  networkValues: unknown[];
-}
-
-/** Small ids of the distinct values of one field, in order of first appearance. */
-function valueIds(n: number, valueAt: (i: number) => unknown): { ids: Uint32Array; values: unknown[] } {
-  const ids = new Uint32Array(n);
-  const values: unknown[] = [];
-  const idOf = new Map<unknown, number>();
-  for (let i = 0; i < n; i++) {
-    const v = valueAt(i);
-    let id = idOf.get(v);
-    if (id === undefined) {
-      id = values.length;
-      idOf.set(v, id);
-      values.push(v);
-    }
-    ids[i] = id;
-  }
-  return { ids, values };
-}
-const factsCache = new WeakMap<readonly CdrRecord[], RecordFacts>();
-
-function recordFacts(records: readonly CdrRecord[]): RecordFacts {
-  let facts = factsCache.get(records);
-  if (facts) return facts;
-  const n = records.length;
-  const usage = valueIds(n, (i) => records[i].USAGE_TYPE);
-  const network = valueIds(n, (i) => records[i].NETWORK_TYPE);
-  facts = {
-    valid: new Uint8Array(n), time: new Float64Array(n), duration: new Float64Array(n),
-    usage: usage.ids, network: network.ids, usageValues: usage.values, networkValues: network.values,
-  };
-  for (let i = 0; i < n; i++) {
-    const r = records[i];
-    const ok = isValidCDRRecord(r);
-    facts.valid[i] = ok ? 1 : 0;
-    facts.time[i] = ok ? (parseDate(r.START_DTTIME)?.getTime() ?? NaN) : NaN;
-    facts.duration[i] = durationSeconds(r.CALL_DURATION);
-  }
-  factsCache.set(records, facts);
-  return facts;
-}
-
-interface EnrichedEntry {
+interface PlacedEntry {
   lookup: TowerLookup;
   towerCount: number;
   records: CdrRecord[];
 }
-const enrichedCache = new WeakMap<readonly CdrRecord[], EnrichedEntry>();
+const placedCache = new WeakMap<readonly CdrRecord[], PlacedEntry>();
 
-/** The records of one file placed on towers; cached per records array and tower lookup. */
+/**
+ * The records of one file placed on towers; cached per records array and
+ * tower lookup, so a new tower list places each file once (one lookup per
+ * distinct LAC-cell key of the file).
+ */
 export function enrichedRecords(records: readonly CdrRecord[], lookup: TowerLookup, towerCount: number): CdrRecord[] {
-  const hit = enrichedCache.get(records);
+  const hit = placedCache.get(records);
   if (hit && hit.lookup === lookup && hit.towerCount === towerCount) return hit.records;
-  const out = towerCount === 0 ? (records as CdrRecord[]) : records.map((r) => enrichCdrRecordFromTowerDb(r, lookup, towerCount));
-  enrichedCache.set(records, { lookup, towerCount, records: out });
+  const out = towerCount === 0 ? (records as CdrRecord[]) : placeRecords(records, recordColumns(records), lookup, towerCount);
+  placedCache.set(records, { lookup, towerCount, records: out });
   return out;
 }
 
@@ -266,10 +211,14 @@ const CASELESS_TERM = /^[0-9+\-. /:()]*$/;
 
 /** Validity of each stored record of a file (1 = valid), read once per records array. */
 export function recordValidity(records: readonly CdrRecord[]): Uint8Array {
-  return recordFacts(records).valid;
+  return recordColumns(records).valid;
 }
 
-/** The filtered list with each record's time in ms (NaN when unreadable), for analyses that sort by time. */
+/**
+ * The filtered list with each record's time in ms (NaN when unreadable), for
+ * analyses that sort by time; its durations and usage classes are in
+ * `listColumnsOf(records)`.
+ */
 export interface TimedCdrRecords {
   records: CdrRecord[];
   times: Float64Array;
@@ -285,16 +234,9 @@ export function filterCdrRecords(
   return filterCdrRecordsTimed(files, filter, lookup, towerCount).records;
 }
 
-const timedCache = new WeakMap<CdrRecord[], Float64Array>();
-
 /** The times of a list returned by `filterCdrRecords` (the store's filtered list), else parsed anew. */
 export function timesOfFiltered(records: CdrRecord[]): Float64Array {
-  const hit = timedCache.get(records);
-  if (hit) return hit;
-  const times = new Float64Array(records.length);
-  for (let i = 0; i < records.length; i++) times[i] = parseDate(records[i].START_DTTIME)?.getTime() ?? NaN;
-  timedCache.set(records, times);
-  return times;
+  return listColumnsOf(records).times;
 }
 
 export function filterCdrRecordsTimed(
@@ -313,35 +255,48 @@ export function filterCdrRecordsTimed(
   const max = filter.maxDuration;
   const hasMin = min !== null && min !== undefined;
   const hasMax = max !== null && max !== undefined;
+  const byDuration = hasMin || hasMax;
   // A term holding the separator could match across fields: it takes the field-by-field test.
   const joinedSearch = term !== '' && !term.includes(SEPARATOR);
+  const picked = filesToAnalyzeOf(files, filter.selectedFileIds);
+  let total = 0;
+  for (const file of picked) total += file.records.length;
   const out: CdrRecord[] = [];
-  const outTimes: number[] = [];
-  for (const file of filesToAnalyzeOf(files, filter.selectedFileIds)) {
-    const facts = recordFacts(file.records);
+  const times = new Float64Array(total);
+  const durations = new Float64Array(total);
+  const usageClasses = new Uint8Array(total);
+  let kept = 0;
+  for (const file of picked) {
+    const c = recordColumns(file.records);
     const list = enrichedRecords(file.records, lookup, towerCount);
     // The usage and network filters, decided once per distinct value.
-    const usageOk = usage ? Uint8Array.from(facts.usageValues, (v) => (usage.has(v as string) ? 1 : 0)) : null;
-    const networkOk = network ? Uint8Array.from(facts.networkValues, (v) => (!v || network.has(v as string) ? 1 : 0)) : null;
+    const usageOk = usage ? Uint8Array.from(c.usageValues, (v) => (usage.has(v as string) ? 1 : 0)) : null;
+    const networkOk = network ? Uint8Array.from(c.networkValues, (v) => (!v || network.has(v as string) ? 1 : 0)) : null;
     const found = joinedSearch ? searchMatches(list, term) : null;
+    const { valid, time, duration } = c;
     for (let i = 0; i < list.length; i++) {
-      if (!facts.valid[i]) continue;
-      const t = facts.time[i];
+      if (!valid[i]) continue;
+      const t = time[i];
       if (t < from || t > to) continue;
-      if (usageOk && !usageOk[facts.usage[i]]) continue;
-      if (networkOk && !networkOk[facts.network[i]]) continue;
-      if (hasMin || hasMax) {
-        const d = facts.duration[i];
+      if (usageOk && !usageOk[c.usage[i]]) continue;
+      if (networkOk && !networkOk[c.network[i]]) continue;
+      const d = duration[i];
+      if (byDuration) {
         if (Number.isNaN(d)) continue;
         if (hasMin && d < min) continue;
         if (hasMax && d > max) continue;
       }
       if (found ? !found[i] : term && !matchesSearch(list[i], term, caseless)) continue;
       out.push(list[i]);
-      outTimes.push(t);
+      times[kept] = t;
+      durations[kept] = d;
+      usageClasses[kept] = c.usageClass[i];
+      kept++;
     }
   }
-  const times = Float64Array.from(outTimes);
-  timedCache.set(out, times);
-  return { records: out, times };
+  const columns: ListColumns = kept === total
+    ? { times, durations, usageClasses }
+    : { times: times.slice(0, kept), durations: durations.slice(0, kept), usageClasses: usageClasses.slice(0, kept) };
+  keepListColumns(out, columns);
+  return { records: out, times: columns.times };
 }

@@ -90,12 +90,12 @@ describe('filterCdrRecords', () => {
 });
 
 /** The filter as a straightforward test of every record: the oracle of the precomputed path. */
-function straightforwardFilter(files: CdrFile[], f: CdrFilterState): CdrRecord[] {
+function straightforwardFilter(files: CdrFile[], f: CdrFilterState, on = lookup, towerCount = towers.length): CdrRecord[] {
   const term = f.searchTerm.toLowerCase();
   const fromDay = f.dateFrom ? new Date(`${f.dateFrom}T00:00:00`).getTime() : -Infinity;
   const toDay = f.dateTo ? new Date(`${f.dateTo}T23:59:59.999`).getTime() : Infinity;
   const picked = f.selectedFileIds.length ? files.filter((x) => f.selectedFileIds.includes(x.id)) : files;
-  return picked.flatMap((x) => x.records).filter(isValidCDRRecord).map((r) => enrichCdrRecordFromTowerDb(r, lookup, towers.length)).filter((r) => {
+  return picked.flatMap((x) => x.records).filter(isValidCDRRecord).map((r) => enrichCdrRecordFromTowerDb(r, on, towerCount)).filter((r) => {
     const t = parseDate(r.START_DTTIME)?.getTime() ?? NaN;
     if (t < fromDay || t > toDay) return false;
     if (f.usageTypes.length && !f.usageTypes.includes(r.USAGE_TYPE)) return false;
@@ -108,6 +108,14 @@ function straightforwardFilter(files: CdrFile[], f: CdrFilterState): CdrRecord[]
       .some((k) => r[k] && String(r[k]).toLowerCase().includes(term));
   });
 }
+
+// The replacing tower list: one tower moved under a zero-led key, one gone, one without coordinates.
+const otherTowers: TowerRecord[] = [
+  { id: 'a2', lac: '0123', ci: '045', latitude: 24.0, longitude: 90.0, address: 'Moved to Mirpur' },
+  { id: 'b2', lac: '300', ci: '9', latitude: 22.2, longitude: 91.1, address: 'Shapla Ghat' },
+];
+const otherIndex = buildTowerIndex(otherTowers);
+const otherLookup = (lac: unknown, ci: unknown) => lookupTower(otherIndex, lac, ci);
 
 describe('filterCdrRecords against the straightforward test of every record', () => {
   let x = 5;
@@ -138,6 +146,9 @@ describe('filterCdrRecords against the straightforward test of every record', ()
     if (!/nowhere|unused/.test(name)) expect(expected.length).toBeGreaterThan(0);
     // Twice: the second run answers from the texts and ids kept from the first.
     for (let round = 0; round < 2; round++) expect(filterCdrRecords(store, f, lookup, towers.length)).toEqual(expected);
+    // A new tower list: placed anew, searched in the new addresses.
+    const replaced = straightforwardFilter(store, f, otherLookup, otherTowers.length);
+    expect(filterCdrRecords(store, f, otherLookup, otherTowers.length)).toEqual(replaced);
   });
 
   it('builds the search texts ahead in slices with the same answers, and stops when told to', async () => {

@@ -8,6 +8,7 @@ export * from './cdrHeaders';
 export * from './cdrShape';
 export * from './usageTypes';
 export * from './towerEnrichment';
+export * from './recordColumns';
 // The derived analytics' types and the export label, for the CDR tools.
 export type {
   BehavioralFingerprint, DeviceAnalyticsEntry, Directionality, ImeiChangeEvent, LocationTimelineEntry, SimCardAnalyticsEntry, SimChangeEvent,

@@ -1,13 +1,33 @@
+// Tower placement: a record whose LAC and cell name a tower gets the tower's
+// address where it has none and the tower's coordinates where it has none,
+// in a copy; the stored record stays as imported.
 import type { TowerRecord } from '../location';
 import type { CdrRecord } from './cdrRecord';
+import { NEEDS_ADDRESS, NEEDS_LATITUDE, NEEDS_LONGITUDE, placementNeeds, type RecordColumns } from './recordColumns';
 
 export type TowerLookup = (lac: unknown, ci: unknown) => TowerRecord | undefined;
 
-const isBlankOrNa = (v: unknown) => {
-  if (v === undefined || v === null) return true;
-  const t = String(v).trim();
-  return t === '' || t.toLowerCase() === 'n/a';
+const hasFix = (tower: TowerRecord) => {
+  const lat = tower.latitude;
+  const lon = tower.longitude;
+  return typeof lat === 'number' && typeof lon === 'number' && lat !== 0 && lon !== 0 && !Number.isNaN(lat) && !Number.isNaN(lon);
 };
+
+/** The placed copy of a record with NEEDS_* bits `needs` on a tower; the record itself when nothing is filled. */
+function placedOn(record: CdrRecord, tower: TowerRecord, needs: number, fix: boolean): CdrRecord {
+  const fillAddress = (needs & NEEDS_ADDRESS) !== 0;
+  const fillLatitude = fix && (needs & NEEDS_LATITUDE) !== 0;
+  const fillLongitude = fix && (needs & NEEDS_LONGITUDE) !== 0;
+  if (!fillAddress && !fillLatitude && !fillLongitude) return record;
+  // Object.assign copies a wide record several times faster than a spread;
+  // a key "__proto__" (never made by the importers) would set the prototype there.
+  const out: CdrRecord = Object.hasOwn(record, '__proto__') ? { ...record } : Object.assign({}, record);
+  if (fillAddress) out.ADDRESS = tower.address || 'N/A (from Tower DB)';
+  if (fillLatitude) out.latitude = tower.latitude;
+  if (fillLongitude) out.longitude = tower.longitude;
+  out.derivedLocationSource = 'towerDB';
+  return out;
+}
 
 /**
  * The record placed on its tower: a copy with the tower's address filled
@@ -26,26 +46,37 @@ export function enrichCdrRecordFromTowerDb(
   if (!lac || !ci) return record;
   const tower = getTowerInfo(lac, ci);
   if (!tower) return record;
+  return placedOn(record, tower, placementNeeds(record), hasFix(tower));
+}
 
-  const out: CdrRecord = { ...record };
-  let changed = false;
-  if (isBlankOrNa(out.ADDRESS)) {
-    out.ADDRESS = tower.address || 'N/A (from Tower DB)';
-    changed = true;
+/**
+ * A records array placed on towers, as `enrichCdrRecordFromTowerDb` places
+ * each record, with one lookup per distinct LAC-cell key of the array (a
+ * file's records share a few thousand cells at most) instead of one per
+ * record.
+ */
+export function placeRecords(
+  records: readonly CdrRecord[],
+  columns: RecordColumns,
+  getTowerInfo: TowerLookup,
+  towerCount: number,
+): CdrRecord[] {
+  if (towerCount === 0) return records as CdrRecord[];
+  const keys = columns.keyLacs.length;
+  const towers: Array<TowerRecord | undefined> = new Array(keys);
+  const fixes = new Uint8Array(keys);
+  for (let k = 0; k < keys; k++) {
+    const tower = getTowerInfo(columns.keyLacs[k], columns.keyCells[k]);
+    towers[k] = tower;
+    fixes[k] = tower && hasFix(tower) ? 1 : 0;
   }
-  const lat = tower.latitude;
-  const lon = tower.longitude;
-  if (typeof lat === 'number' && typeof lon === 'number' && lat !== 0 && lon !== 0 && !Number.isNaN(lat) && !Number.isNaN(lon)) {
-    if (typeof out.latitude !== 'number' || Number.isNaN(out.latitude) || out.latitude === 0) {
-      out.latitude = lat;
-      changed = true;
-    }
-    if (typeof out.longitude !== 'number' || Number.isNaN(out.longitude) || out.longitude === 0) {
-      out.longitude = lon;
-      changed = true;
-    }
+  const { cellKey, needs } = columns;
+  const n = records.length;
+  const out: CdrRecord[] = [];
+  for (let i = 0; i < n; i++) {
+    const k = cellKey[i];
+    const tower = k < 0 ? undefined : towers[k];
+    out.push(tower ? placedOn(records[i], tower, needs[i], fixes[k] === 1) : records[i]);
   }
-  if (!changed) return record;
-  out.derivedLocationSource = 'towerDB';
   return out;
 }

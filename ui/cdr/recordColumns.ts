@@ -1,0 +1,231 @@
+// What the filters, the placement and the analyses read of each stored CDR,
+// read once per records array into typed columns: validity, time, duration,
+// usage and network types as small ids of their distinct values, the usage
+// class, the cell key and what placement may fill. Stored records are never
+// changed (placement makes copies, removal makes new arrays), so a records
+// array's columns hold as long as the array does.
+import { parseDate } from '../base/dateUtils';
+import type { CdrRecord } from './cdrRecord';
+import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from './usageTypes';
+
+/** Usage-class bits: each is the answer of the predicate of the same name in usageTypes. */
+export const USAGE_OUTGOING_CALL = 1;
+export const USAGE_INCOMING_CALL = 2;
+export const USAGE_OUTGOING_SMS = 4;
+export const USAGE_INCOMING_SMS = 8;
+export const USAGE_CALL = 16;
+export const USAGE_SMS = 32;
+
+/** The usage-class bits of a USAGE_TYPE value, as the usageTypes predicates read a record holding it. */
+export function usageClassOf(value: unknown): number {
+  const carrier = { USAGE_TYPE: value };
+  return (
+    (isOutgoingCall(carrier) ? USAGE_OUTGOING_CALL : 0) |
+    (isIncomingCall(carrier) ? USAGE_INCOMING_CALL : 0) |
+    (isOutgoingSMS(carrier) ? USAGE_OUTGOING_SMS : 0) |
+    (isIncomingSMS(carrier) ? USAGE_INCOMING_SMS : 0) |
+    (isCallUsage(carrier) ? USAGE_CALL : 0) |
+    (isSMSUsage(carrier) ? USAGE_SMS : 0)
+  );
+}
+
+/** Placement bits: what a tower may fill in the record (see towerEnrichment). */
+export const NEEDS_ADDRESS = 1;
+export const NEEDS_LATITUDE = 2;
+export const NEEDS_LONGITUDE = 4;
+
+export interface RecordColumns {
+  readonly count: number;
+  /** 1 where the record passes `isValidCDRRecord`. */
+  readonly valid: Uint8Array;
+  /** START_DTTIME in epoch ms; NaN for an invalid record (a valid one always has a time). */
+  readonly time: Float64Array;
+  /** CALL_DURATION as its leading integer; NaN when the text does not start with one. */
+  readonly duration: Float64Array;
+  /** USAGE_TYPE as the position of the value in `usageValues`. */
+  readonly usage: Uint32Array;
+  readonly usageValues: readonly unknown[];
+  /** The usage-class bits of each record's USAGE_TYPE. */
+  readonly usageClass: Uint8Array;
+  /** NETWORK_TYPE as the position of the value in `networkValues`. */
+  readonly network: Uint32Array;
+  readonly networkValues: readonly unknown[];
+  /** The trimmed LACSTARTA / CISTARTA pair as the position in `keyLacs` / `keyCells`; -1 when either is blank. */
+  readonly cellKey: Int32Array;
+  readonly keyLacs: readonly string[];
+  readonly keyCells: readonly string[];
+  /** NEEDS_* bits: blank or "n/a" address, missing (absent, NaN or 0) latitude / longitude. */
+  readonly needs: Uint8Array;
+}
+
+function nonBlankText(value: unknown): value is string {
+  return typeof value === 'string' && value.trim() !== '';
+}
+
+/** The record's time in epoch ms when it passes `isValidCDRRecord`, NaN otherwise; its time is read once. */
+export function validRecordTime(r: CdrRecord): number {
+  if (!nonBlankText(r.APARTY) && !nonBlankText(r.BPARTY)) return NaN;
+  if (!nonBlankText(r.START_DTTIME)) return NaN;
+  const when = parseDate(r.START_DTTIME);
+  if (when == null) return NaN;
+  const t = when.getTime();
+  return Number.isNaN(t) || !nonBlankText(r.USAGE_TYPE) ? NaN : t;
+}
+
+/** CALL_DURATION as its leading integer; NaN when the text does not start with one. */
+export function durationSeconds(value: unknown): number {
+  return parseInt(String(value ?? ''), 10);
+}
+
+const isBlankOrNa = (v: unknown) => {
+  if (v === undefined || v === null) return true;
+  const t = String(v).trim();
+  return t === '' || t.toLowerCase() === 'n/a';
+};
+const lacks = (v: unknown) => typeof v !== 'number' || Number.isNaN(v) || v === 0;
+
+/** What a tower would fill in the record: NEEDS_* bits. */
+export function placementNeeds(r: CdrRecord): number {
+  return (isBlankOrNa(r.ADDRESS) ? NEEDS_ADDRESS : 0) | (lacks(r.latitude) ? NEEDS_LATITUDE : 0) | (lacks(r.longitude) ? NEEDS_LONGITUDE : 0);
+}
+
+/** Keeps small ids of the distinct values of a field, in order of first appearance. */
+class ValueIds {
+  readonly values: unknown[] = [];
+  private readonly idOf = new Map<unknown, number>();
+  id(v: unknown): number {
+    let id = this.idOf.get(v);
+    if (id === undefined) {
+      id = this.values.length;
+      this.idOf.set(v, id);
+      this.values.push(v);
+    }
+    return id;
+  }
+}
+
+/** Records read per step of `recordColumnSteps`. */
+const COLUMN_STEP = 8192;
+
+/** The columns of a records array, built in steps of 8,192 records that yield the share done. */
+export function* recordColumnSteps(records: readonly CdrRecord[]): Generator<number, RecordColumns, void> {
+  const n = records.length;
+  const valid = new Uint8Array(n);
+  const time = new Float64Array(n);
+  const duration = new Float64Array(n);
+  const usage = new Uint32Array(n);
+  const network = new Uint32Array(n);
+  const cellKey = new Int32Array(n);
+  const needs = new Uint8Array(n);
+  const usageIds = new ValueIds();
+  const networkIds = new ValueIds();
+  const keyLacs: string[] = [];
+  const keyCells: string[] = [];
+  const keyOf = new Map<string, Map<string, number>>();
+  for (let from = 0; from < n; from += COLUMN_STEP) {
+    const to = Math.min(n, from + COLUMN_STEP);
+    for (let i = from; i < to; i++) {
+      const r = records[i];
+      const t = validRecordTime(r);
+      valid[i] = Number.isNaN(t) ? 0 : 1;
+      time[i] = t;
+      duration[i] = durationSeconds(r.CALL_DURATION);
+      usage[i] = usageIds.id(r.USAGE_TYPE);
+      network[i] = networkIds.id(r.NETWORK_TYPE);
+      const lac = String(r.LACSTARTA ?? '').trim();
+      const ci = String(r.CISTARTA ?? '').trim();
+      if (!lac || !ci) {
+        cellKey[i] = -1;
+      } else {
+        let cells = keyOf.get(lac);
+        if (!cells) keyOf.set(lac, (cells = new Map()));
+        let k = cells.get(ci);
+        if (k === undefined) {
+          k = keyLacs.length;
+          cells.set(ci, k);
+          keyLacs.push(lac);
+          keyCells.push(ci);
+        }
+        cellKey[i] = k;
+      }
+      needs[i] = placementNeeds(r);
+    }
+    if (to < n) yield to / n;
+  }
+  const classOfValue = usageIds.values.map(usageClassOf);
+  const usageClass = new Uint8Array(n);
+  for (let i = 0; i < n; i++) usageClass[i] = classOfValue[usage[i]];
+  return {
+    count: n, valid, time, duration, usage, usageValues: usageIds.values, usageClass,
+    network, networkValues: networkIds.values, cellKey, keyLacs, keyCells, needs,
+  };
+}
+
+const columnsCache = new WeakMap<readonly CdrRecord[], RecordColumns>();
+
+/** The columns of a records array: read on first use, then kept as long as the array. */
+export function recordColumns(records: readonly CdrRecord[]): RecordColumns {
+  let hit = columnsCache.get(records);
+  if (hit) return hit;
+  const steps = recordColumnSteps(records);
+  for (let r = steps.next(); ; r = steps.next()) {
+    if (r.done) {
+      hit = r.value;
+      break;
+    }
+  }
+  columnsCache.set(records, hit);
+  return hit;
+}
+
+/** Whether a records array's columns are read already. */
+export function hasRecordColumns(records: readonly CdrRecord[]): boolean {
+  return columnsCache.has(records);
+}
+
+/** Keeps columns built elsewhere (in slices) for their records array. */
+export function keepRecordColumns(records: readonly CdrRecord[], columns: RecordColumns): void {
+  if (columns.count === records.length) columnsCache.set(records, columns);
+}
+
+/**
+ * The per-record facts of a filtered list (the store's lists, in their
+ * order): time, duration and usage class, as the analyses read them.
+ */
+export interface ListColumns {
+  /** Epoch ms; NaN when unreadable. */
+  readonly times: Float64Array;
+  /** CALL_DURATION's leading integer; NaN when none. */
+  readonly durations: Float64Array;
+  /** USAGE_* bits. */
+  readonly usageClasses: Uint8Array;
+}
+
+const listCache = new WeakMap<readonly CdrRecord[], ListColumns>();
+
+/** Keeps the columns of a list the store made. */
+export function keepListColumns(records: readonly CdrRecord[], columns: ListColumns): void {
+  listCache.set(records, columns);
+}
+
+/** The columns of a list the store made; of any other list, read anew (and kept). */
+export function listColumnsOf(records: readonly CdrRecord[]): ListColumns {
+  const hit = listCache.get(records);
+  if (hit) return hit;
+  const n = records.length;
+  const times = new Float64Array(n);
+  const durations = new Float64Array(n);
+  const usageClasses = new Uint8Array(n);
+  const classes = new Map<unknown, number>();
+  for (let i = 0; i < n; i++) {
+    const r = records[i];
+    times[i] = parseDate(r.START_DTTIME)?.getTime() ?? NaN;
+    durations[i] = durationSeconds(r.CALL_DURATION);
+    let c = classes.get(r.USAGE_TYPE);
+    if (c === undefined) classes.set(r.USAGE_TYPE, (c = usageClassOf(r.USAGE_TYPE)));
+    usageClasses[i] = c;
+  }
+  const columns = { times, durations, usageClasses };
+  listCache.set(records, columns);
+  return columns;
+}

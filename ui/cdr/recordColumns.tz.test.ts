@@ -1,0 +1,168 @@
+import { describe, expect, it } from 'vitest';
+import { buildTowerIndex, lookupTower, type TowerRecord } from '../location';
+import { parseDate } from '../base/dateUtils';
+import { isValidCDRRecord, type CdrRecord } from './cdrRecord';
+import { filterCdrRecordsTimed, freshCdrFilterState, type CdrFile } from './cdrFilters';
+import {
+  listColumnsOf, recordColumns, recordColumnSteps, usageClassOf, USAGE_CALL, USAGE_INCOMING_CALL, USAGE_INCOMING_SMS, USAGE_OUTGOING_CALL,
+  USAGE_OUTGOING_SMS, USAGE_SMS,
+} from './recordColumns';
+import { enrichCdrRecordFromTowerDb, placeRecords } from './towerEnrichment';
+import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from './usageTypes';
+
+let x = 11;
+const rand = (k: number) => ((x = (x * 1103515245 + 12345) % 2147483648), Math.floor((x / 2147483648) * k));
+const pick = <T,>(l: readonly T[]) => l[rand(l.length)];
+
+/** Records with every kind of text the columns read, bad ones included. */
+function generated(count: number): CdrRecord[] {
+  return Array.from({ length: count }, (_, i) => {
+    const r: Record<string, unknown> = {
+      id: `g${i}`, sourceFileId: 'g', fileName: 'g.xlsx', rowIndex: i + 2,
+      START_DTTIME: pick(['2026-03-07 10:00:00', '07/03/2026 23:59:59', '2026-03-07T04:00:00.000Z', '20260308101500', 'N/A', '', '  ', '2026-02-30 10:00:00', ' 2026-03-09 08:00:00 ']),
+      PROVIDER_NAME: 'GP', APARTY: pick(['8801711000001', '', ' ']), BPARTY: pick(['8801811000002', '']),
+      CALL_DURATION: pick(['60', '0', '', '12abc', 'x', ' 7', '-3', '1e3']),
+      USAGE_TYPE: pick(['MOC', 'MTC', 'SMSMO', 'SMSMT', '', ' ', 'Voice Call Out', 'sms in', 'DATA', 'moc']),
+      NETWORK_TYPE: pick(['4G', '2G', '', '3G']), MCCSTARTA: '470', MNCSTARTA: '01',
+      LACSTARTA: pick(['123', '0123', ' 123 ', '300', '400', '999', '', ' ']), CISTARTA: pick(['45', '045', '9', '1', '', '7']),
+      IMEI: '', IMSI: '', ADDRESS: pick(['', 'n/a', ' N/A ', 'Mirpur Road', '  ']),
+    };
+    const fix = rand(5);
+    if (fix === 1) r.latitude = 23.7;
+    if (fix === 2) r.latitude = 0;
+    if (fix === 3) { r.latitude = 23.7; r.longitude = NaN; }
+    if (fix === 4) { r.latitude = 22.1; r.longitude = 91.8; }
+    return r as CdrRecord;
+  });
+}
+
+const towersA: TowerRecord[] = [
+  { id: 'a', lac: '123', ci: '45', latitude: 23.81, longitude: 90.41, address: 'Shapla Bazar, Sadar, Dhaka' },
+  { id: 'b', lac: '300', ci: '9', latitude: 0, longitude: 0, address: 'No fix yet' },
+  { id: 'c', lac: '400', ci: '1', latitude: 22.3, longitude: 91.7 },
+];
+// The replacing list: one tower moved, one gone, one new, one without coordinates.
+const towersB: TowerRecord[] = [
+  { id: 'a2', lac: '0123', ci: '045', latitude: 24.0, longitude: 90.0, address: 'Moved site' },
+  { id: 'c2', lac: '400', ci: '1', latitude: NaN, longitude: 91.7, address: 'Half a fix' },
+  { id: 'd', lac: '999', ci: '7', latitude: 21.0, longitude: 92.0, address: '' },
+];
+const lookupOf = (towers: TowerRecord[]) => {
+  const index = buildTowerIndex(towers);
+  return (lac: unknown, ci: unknown) => lookupTower(index, lac, ci);
+};
+
+describe('record columns', () => {
+  const records = generated(3000);
+  const c = recordColumns(records);
+
+  it('hold what each record gives when read on its own, bad texts included', () => {
+    for (let i = 0; i < records.length; i++) {
+      const r = records[i];
+      const ok = isValidCDRRecord(r);
+      expect(c.valid[i]).toBe(ok ? 1 : 0);
+      expect(c.time[i]).toBe(ok ? parseDate(r.START_DTTIME)!.getTime() : NaN);
+      expect(c.duration[i]).toBe(parseInt(String(r.CALL_DURATION), 10));
+      expect(c.usageValues[c.usage[i]]).toBe(r.USAGE_TYPE);
+      expect(c.networkValues[c.network[i]]).toBe(r.NETWORK_TYPE);
+      const lac = r.LACSTARTA.trim();
+      const ci = r.CISTARTA.trim();
+      if (!lac || !ci) expect(c.cellKey[i]).toBe(-1);
+      else expect([c.keyLacs[c.cellKey[i]], c.keyCells[c.cellKey[i]]]).toEqual([lac, ci]);
+    }
+    // Both kinds occur: the generated texts reach every branch.
+    expect(c.valid.includes(0) && c.valid.includes(1)).toBe(true);
+    expect(new Set(c.keyLacs).size).toBeLessThan(c.keyLacs.length);
+  });
+
+  it('give each usage type the answers of the usage predicates', () => {
+    const predicates: Array<[number, (v: { USAGE_TYPE?: unknown }) => boolean]> = [
+      [USAGE_OUTGOING_CALL, isOutgoingCall], [USAGE_INCOMING_CALL, isIncomingCall], [USAGE_OUTGOING_SMS, isOutgoingSMS],
+      [USAGE_INCOMING_SMS, isIncomingSMS], [USAGE_CALL, isCallUsage], [USAGE_SMS, isSMSUsage],
+    ];
+    for (let i = 0; i < records.length; i++) {
+      for (const [bit, test] of predicates) expect((c.usageClass[i] & bit) !== 0).toBe(test(records[i]));
+    }
+    expect(usageClassOf(undefined)).toBe(0);
+    expect(usageClassOf('MOC')).toBe(USAGE_OUTGOING_CALL | USAGE_CALL);
+  });
+
+  it('are the same built in steps', () => {
+    const more = [...records, ...records, ...records];
+    const steps = recordColumnSteps(more);
+    let r = steps.next();
+    let yields = 0;
+    for (; !r.done; r = steps.next()) yields++;
+    expect(yields).toBe(1);
+    const got = r.value;
+    const thrice = <T,>(a: ArrayLike<T>) => [...Array.from(a), ...Array.from(a), ...Array.from(a)];
+    for (const k of ['valid', 'time', 'duration', 'usage', 'network', 'cellKey', 'needs', 'usageClass'] as const) {
+      expect(Array.from(got[k])).toEqual(thrice(c[k]));
+    }
+    expect([got.keyLacs, got.keyCells, got.usageValues, got.networkValues]).toEqual([c.keyLacs, c.keyCells, c.usageValues, c.networkValues]);
+  });
+});
+
+/** Placement written out record by record, with a spread copy: the oracle of both placement paths. */
+function placedOne(record: CdrRecord, lookup: ReturnType<typeof lookupOf>, towerCount: number): CdrRecord {
+  const blank = (v: unknown) => v === undefined || v === null || ['', 'n/a'].includes(String(v).trim().toLowerCase());
+  const lacks = (v: unknown) => typeof v !== 'number' || Number.isNaN(v) || v === 0;
+  const lac = String(record.LACSTARTA ?? '').trim();
+  const ci = String(record.CISTARTA ?? '').trim();
+  const tower = towerCount && lac && ci ? lookup(lac, ci) : undefined;
+  if (!tower) return record;
+  const out: CdrRecord = { ...record };
+  let changed = false;
+  if (blank(out.ADDRESS)) {
+    out.ADDRESS = tower.address || 'N/A (from Tower DB)';
+    changed = true;
+  }
+  if (!lacks(tower.latitude) && !lacks(tower.longitude)) {
+    if (lacks(out.latitude)) (out.latitude = tower.latitude), (changed = true);
+    if (lacks(out.longitude)) (out.longitude = tower.longitude), (changed = true);
+  }
+  if (!changed) return record;
+  out.derivedLocationSource = 'towerDB';
+  return out;
+}
+
+describe('placement by distinct cell keys', () => {
+  const records = generated(3000);
+  it.each([
+    ['the first list', towersA],
+    ['a replacing list', towersB],
+    ['an empty list', []],
+  ])('places as the record-by-record placement does on %s', (_name, towers) => {
+    const lookup = lookupOf(towers);
+    const placed = placeRecords(records, recordColumns(records), lookup, towers.length);
+    const expected = records.map((r) => placedOne(r, lookup, towers.length));
+    expect(placed).toEqual(expected);
+    expect(records.map((r) => enrichCdrRecordFromTowerDb(r, lookup, towers.length))).toEqual(expected);
+    for (let i = 0; i < records.length; i++) {
+      // The record itself where nothing is filled, a copy with the same keys in the same order otherwise.
+      expect(placed[i] === records[i]).toBe(expected[i] === records[i]);
+      expect(Object.keys(placed[i])).toEqual(Object.keys(expected[i]));
+    }
+    if (towers.length) expect(placed.some((p, i) => p !== records[i])).toBe(true);
+  });
+});
+
+describe('the store lists after a tower-list replacement', () => {
+  const file = (id: string, records: CdrRecord[]): CdrFile => ({ id, name: `${id}.xlsx`, sourceName: id, headers: [], records });
+  const store = [file('f1', generated(1200)), file('f2', generated(800))];
+  const straightforward = (lookup: ReturnType<typeof lookupOf>, count: number) =>
+    store.flatMap((f) => f.records).filter(isValidCDRRecord).map((r) => placedOne(r, lookup, count));
+
+  it('follow the new list, with the columns of the list made anew', () => {
+    const a = lookupOf(towersA);
+    const b = lookupOf(towersB);
+    for (const [lookup, count] of [[a, towersA.length], [b, towersB.length], [a, towersA.length]] as const) {
+      const { records, times } = filterCdrRecordsTimed(store, freshCdrFilterState(), lookup, count);
+      expect(records).toEqual(straightforward(lookup, count));
+      const kept = listColumnsOf(records);
+      expect(kept.times).toBe(times);
+      // The columns kept for the list are those a list of the same records would be read to.
+      expect(kept).toEqual(listColumnsOf([...records]));
+    }
+  });
+});
