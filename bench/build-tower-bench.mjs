@@ -4,5 +4,8 @@ import { bundleForNode, here } from './bundleForNode.mjs';
 
 await bundleForNode({
   outDir: 'out/tower-build',
-  input: { towerStoreBench: path.join(here, 'src/towerStoreBench.ts') },
+  input: {
+    towerStoreBench: path.join(here, 'src/towerStoreBench.ts'),
+    towerLoadWorkerNode: path.join(here, 'src/towerLoadWorkerNode.ts'),
+  },
 });

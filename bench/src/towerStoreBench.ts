@@ -1,25 +1,39 @@
 // Tower database and CDR store figures on the 1,000,000-row demo tower set.
 // Run through bench/tower-store, which generates the set and bundles this file.
 import { readFile } from 'node:fs/promises';
-import { join } from 'node:path';
-import { monitorEventLoopDelay } from 'node:perf_hooks';
+import path, { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { PerformanceObserver, monitorEventLoopDelay } from 'node:perf_hooks';
+import { Worker as NodeWorker } from 'node:worker_threads';
 import { loadTowerDatabaseFromAssets, type TowerRecord } from '../../ui/location/towerDatabase';
-import { buildTowerIndex, buildTowerIndexSliced, lookupTower } from '../../ui/location/towerIndex';
+import { buildTowerIndex, buildTowerIndexSliced, lookupTower, plainTowerNumber, type TowerIndex } from '../../ui/location/towerIndex';
+import { loadTowerDatabaseInBackground } from '../../ui/location/towerLoadClient';
 import { filterCdrRecords, freshCdrFilterState, prepareCdrSearch, type CdrFile } from '../../ui/cdr/cdrFilters';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { gc } from './benchKit';
 
+// The 1,000,000-row set, then the demo set of 100,000 rows.
 const dir = process.argv[2];
-if (!dir) throw new Error('usage: towerStoreBench <tower-database folder>');
+const smallDir = process.argv[3];
+if (!dir || !smallDir) throw new Error('usage: towerStoreBench <1,000,000-row folder> <100,000-row folder> [--towers] [--thread]');
 
 const ms = (t: number) => `${t.toFixed(0)} ms`;
 const mb = (b: number) => `${(b / 1048576).toFixed(0)} MB`;
 
 /** Longest stretch the event loop could not run a 1 ms timer, and the peak heap, while `work` runs. */
-async function watched<T>(work: () => Promise<T>): Promise<{ value: T; total: number; cpu: number; longestBlock: number; peakHeap: number }> {
+async function watched<T>(
+  work: () => Promise<T>,
+): Promise<{ value: T; total: number; cpu: number; longestBlock: number; longestGc: number; peakHeap: number; peakRss: number }> {
   gc();
+  // The collector's pauses of this thread, to tell them from the work's own blocks.
+  let longestGc = 0;
+  const gcWatch = new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) longestGc = Math.max(longestGc, e.duration);
+  });
+  gcWatch.observe({ entryTypes: ['gc'] });
   const cpu0 = process.cpuUsage();
   let peakHeap = process.memoryUsage().heapUsed;
+  let peakRss = process.memoryUsage.rss();
   let last = performance.now();
   let longestBlock = 0;
   const timer = setInterval(() => {
@@ -27,6 +41,7 @@ async function watched<T>(work: () => Promise<T>): Promise<{ value: T; total: nu
     longestBlock = Math.max(longestBlock, now - last);
     last = now;
     peakHeap = Math.max(peakHeap, process.memoryUsage().heapUsed);
+    peakRss = Math.max(peakRss, process.memoryUsage.rss());
   }, 1);
   const histogram = monitorEventLoopDelay({ resolution: 1 });
   histogram.enable();
@@ -35,17 +50,18 @@ async function watched<T>(work: () => Promise<T>): Promise<{ value: T; total: nu
   const total = performance.now() - start;
   histogram.disable();
   clearInterval(timer);
+  gcWatch.disconnect();
   longestBlock = Math.max(longestBlock, performance.now() - last, histogram.max / 1e6);
   peakHeap = Math.max(peakHeap, process.memoryUsage().heapUsed);
   const cpuUsed = process.cpuUsage(cpu0);
-  return { value, total, cpu: (cpuUsed.user + cpuUsed.system) / 1000, longestBlock, peakHeap };
+  return { value, total, cpu: (cpuUsed.user + cpuUsed.system) / 1000, longestBlock, longestGc, peakHeap, peakRss };
 }
 
 // The asset scheme answers each file from memory; here the files come from
 // disk. The body is handed over as it is: Node's own Response copies a large
 // body on the calling thread (some 0.4 s for 12 MB), which a page's fetch
 // does off it.
-const fetchFromDisk = async (url: string) => {
+const fetchFrom = (dir: string) => async (url: string) => {
   const name = decodeURIComponent(url.slice(url.lastIndexOf('/') + 1));
   try {
     const bytes = await readFile(join(dir, name));
@@ -87,46 +103,118 @@ function syntheticCdrs(towers: TowerRecord[], count: number): CdrFile[] {
   return files;
 }
 
-async function main() {
-  const quiet = console.log;
-  const warn = console.warn;
+/** The tower-load worker body on a Node worker thread, dressed as the browser Worker the client starts. */
+function nodeTowerWorker(): Worker {
+  const thread = new NodeWorker(path.join(path.dirname(fileURLToPath(import.meta.url)), 'towerLoadWorkerNode.mjs'));
+  const adapter = {
+    onmessage: null as ((e: MessageEvent) => void) | null,
+    onerror: null as ((e: ErrorEvent) => void) | null,
+    onmessageerror: null,
+    postMessage: (message: unknown, transfer: ArrayBuffer[] = []) => thread.postMessage(message, transfer),
+    terminate: () => void thread.terminate(),
+  };
+  thread.on('message', (data) => adapter.onmessage?.({ data } as MessageEvent));
+  thread.on('error', (error) => adapter.onerror?.({ error, message: error.message } as unknown as ErrorEvent));
+  return adapter as unknown as Worker;
+}
+
+const silently = async <T>(work: () => Promise<T>): Promise<T> => {
+  const { log, warn } = console;
   console.log = () => {};
   console.warn = () => {};
-  const load = await watched(() => loadTowerDatabaseFromAssets({ fetch: fetchFromDisk, pageUrl: 'file:///bench/index.html' }));
-  console.log = quiet;
-  console.warn = warn;
-  const towers = load.value;
-  console.log(`tower load (1,000,000 demo rows, ${towers.length} unique towers): total ${ms(load.total)} (CPU ${ms(load.cpu)}), longest main-thread block ${ms(load.longestBlock)}, peak heap ${mb(load.peakHeap)}`);
+  try {
+    return await work();
+  } finally {
+    console.log = log;
+    console.warn = warn;
+  }
+};
 
-  let start = performance.now();
-  const index = buildTowerIndex(towers);
-  console.log(`towerIndex build at once: ${ms(performance.now() - start)} (${index.size} keys)`);
-  const zeroDelay = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-  const sliced = await watched(() => buildTowerIndexSliced(towers, zeroDelay));
+/** Lookups per second of `probe` over `pairs`, by the thread's own time (the wall clock on a shared machine mostly measures the others). */
+function rate<T>(pairs: readonly T[], probe: (p: T) => unknown): { perSecond: number; hits: number } {
+  let hits = 0;
+  const rounds = 10;
+  for (const p of pairs) if (probe(p) !== undefined) hits++; // warm-up
+  hits = 0;
+  const cpu0 = process.cpuUsage();
+  for (let r = 0; r < rounds; r++) for (let i = 0; i < pairs.length; i++) if (probe(pairs[i]) !== undefined) hits++;
+  const used = process.cpuUsage(cpu0);
+  return { perSecond: (pairs.length * rounds) / ((used.user + used.system) / 1e6), hits: hits / rounds };
+}
+
+const millions = (r: number) => `${(r / 1e6).toFixed(2)} M/s`;
+
+interface SizeFigures {
+  rows: string;
+  load: number;
+  cpu: number;
+  block: number;
+  heap: number;
+  texts: number;
+  numbers: number;
+  mixed: number;
+}
+
+async function towerFigures(label: string, folder: string): Promise<{ towers: TowerRecord[]; index: TowerIndex; figures: SizeFigures }> {
+  const load = await silently(() =>
+    watched(() => loadTowerDatabaseInBackground({ fetch: fetchFrom(folder), pageUrl: 'file:///bench/index.html', createWorker: nodeTowerWorker })),
+  );
+  if (Array.isArray(load.value)) throw new Error('the worker did not answer');
+  const { towers, index } = load.value;
   console.log(
-    `towerIndex build in slices, as the store does above 50,000 towers: ${ms(sliced.total)} (CPU ${ms(sliced.cpu)}), longest block ${ms(sliced.longestBlock)}; ` +
-      `load + index ${ms(load.total + sliced.total)} (CPU ${ms(load.cpu + sliced.cpu)}) (goal: under 3,000 ms, no block over 100 ms)`,
+    `${label}: tower load on the worker (${towers.length} unique towers, ${index.size} keys): ${ms(load.total)}, ` +
+      `interface thread's longest block ${ms(load.longestBlock)} (longest collector pause ${ms(load.longestGc)}), peak heap of the interface thread ${mb(load.peakHeap)} (process ${mb(load.peakRss)}); CPU of both threads ${ms(load.cpu)}`,
   );
 
-  const probes: Array<[string, string]> = [];
+  // Records' texts: copies of the tower's own texts (as a sheet reader makes them), parsed at each lookup.
+  const texts: Array<[string, string]> = [];
+  const numbers: Array<[number, number]> = [];
+  const mixed: Array<[string, string]> = [];
   for (let i = 0; i < 200_000; i++) {
     const t = towers[(i * 104729) % towers.length];
-    if (i % 4 === 0) probes.push([` 0${t.lac} `, t.ci]);
-    else if (i % 4 === 1) probes.push(['99999', String(i)]);
-    else probes.push([t.lac, t.ci]);
+    const pair: [string, string] = [` ${t.lac}`.slice(1), ` ${t.ci}`.slice(1)];
+    texts.push(pair);
+    numbers.push([plainTowerNumber(pair[0]), plainTowerNumber(pair[1])]);
+    if (i % 4 === 0) mixed.push([` 0${t.lac} `, t.ci]);
+    else if (i % 4 === 1) mixed.push(['99999', String(i)]);
+    else mixed.push(pair);
   }
-  let found = 0;
-  const lookupCpu0 = process.cpuUsage();
-  start = performance.now();
-  const rounds = 10;
-  for (let r = 0; r < rounds; r++) for (const [l, c] of probes) if (lookupTower(index, l, c)) found++;
-  const lookupWall = performance.now() - start;
-  const lookupCpu = process.cpuUsage(lookupCpu0);
-  // The thread's own time: on a machine shared with other work the wall clock mostly measures the others.
-  const lookupMs = (lookupCpu.user + lookupCpu.system) / 1000;
-  console.log(`getTowerInfo wall clock: ${((probes.length * rounds) / (lookupWall / 1000) / 1e6).toFixed(2)} million lookups/s`);
-  console.log(`getTowerInfo, thread time: ${((probes.length * rounds) / (lookupMs / 1000) / 1e6).toFixed(2)} million lookups/s (mix: exact, padded/zero-led, misses; ${found} hits; goal: over 5 million)`);
+  const byText = rate(texts, ([l, c]) => lookupTower(index, l, c));
+  const byNumber = rate(numbers, ([l, c]) => index.getNumber(l, c));
+  const byMix = rate(mixed, ([l, c]) => lookupTower(index, l, c));
+  console.log(
+    `${label}: lookups, thread time: record texts ${millions(byText.perSecond)} (${byText.hits} of ${texts.length} found), ` +
+      `numbers parsed once ${millions(byNumber.perSecond)}, mix of exact, padded/zero-led and misses ${millions(byMix.perSecond)} (goal: over 5 M/s)`,
+  );
+
+  if (process.argv.includes('--thread')) {
+    const thread = await silently(() => watched(() => loadTowerDatabaseFromAssets({ fetch: fetchFrom(folder), pageUrl: 'file:///bench/index.html' })));
+    const zeroDelay = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+    const sliced = await watched(() => buildTowerIndexSliced(thread.value, zeroDelay));
+    console.log(
+      `${label}: on the interface thread in slices (where no worker starts): load ${ms(thread.total)}, longest block ${ms(thread.longestBlock)}; ` +
+        `index in slices ${ms(sliced.total)}, longest block ${ms(sliced.longestBlock)}; same list: ${thread.value.length === towers.length}`,
+    );
+  }
+  return {
+    towers,
+    index,
+    figures: { rows: label, load: load.total, cpu: load.cpu, block: load.longestBlock, heap: load.peakHeap, texts: byText.perSecond, numbers: byNumber.perSecond, mixed: byMix.perSecond },
+  };
+}
+
+async function main() {
+  const small = await towerFigures('100,000 rows', smallDir);
+  const large = await towerFigures('1,000,000 rows', dir);
+  const r = (k: keyof Omit<SizeFigures, 'rows'>) => (large.figures[k] / small.figures[k]).toFixed(1);
+  console.log(
+    `ratio 1,000,000 / 100,000 rows: load ${r('load')}, longest block ${r('block')}, peak heap ${r('heap')}, ` +
+      `lookups by text ${r('texts')}, by number ${r('numbers')} (near 10 for the load means linear; near 1 for the rates)`,
+  );
+  console.log('goals: load under 3,000 ms, no interface-thread block over 100 ms, over 5 M lookups/s');
   if (process.argv.includes('--towers')) return;
+  const { towers, index } = large;
+  let start = performance.now();
 
   const recordCount = Number(process.env.TOWER_BENCH_RECORDS ?? 1_000_000);
   const files = syntheticCdrs(towers, recordCount);

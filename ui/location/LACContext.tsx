@@ -3,7 +3,8 @@
 // outermost store, so the CDR store reads the towers from here.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useFileStore, type AutoBounds, type FileStoreConfig } from '../records/useFileStore';
-import { loadTowerDatabaseFromAssets, type TowerRecord } from './towerDatabase';
+import type { TowerRecord } from './towerDatabase';
+import { loadTowerDatabaseInBackground, type IndexedTowers } from './towerLoadClient';
 import { buildTowerIndex, buildTowerIndexSliced, lookupTower, type TowerIndex } from './towerIndex';
 import { computeLacDateRange, filterLacRecords } from './lacFilter';
 import {
@@ -24,7 +25,8 @@ const zeroDelay = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 export interface LacContextValue {
   towerDatabase: TowerRecord[];
   towerIndex: TowerIndex;
-  loadTowerDatabase: (towers: TowerRecord[]) => void;
+  /** Makes `towers` the tower list; `index`, when given, must be one built for exactly that list. */
+  loadTowerDatabase: (towers: TowerRecord[], index?: TowerIndex) => void;
   clearTowerDatabase: () => void;
   getTowerInfo: (lac: unknown, ci: unknown) => TowerRecord | undefined;
 
@@ -69,8 +71,8 @@ const lacDates = {
 
 export interface LACProviderProps {
   children: ReactNode;
-  /** Where the automatic load gets the towers; the embedded files by default. */
-  towerLoader?: () => Promise<TowerRecord[]>;
+  /** Where the automatic load gets the towers (with their index, or without); the embedded files by default. */
+  towerLoader?: () => Promise<TowerRecord[] | IndexedTowers>;
 }
 
 function logNoTowersLoaded(): void {
@@ -83,7 +85,7 @@ function logNoTowersLoaded(): void {
   console.log('   5. Try a manual reload from the tower table or map views');
 }
 
-export function LACProvider({ children, towerLoader = loadTowerDatabaseFromAssets }: LACProviderProps) {
+export function LACProvider({ children, towerLoader = loadTowerDatabaseInBackground }: LACProviderProps) {
   // The list and its index change together, so no consumer sees one without the other.
   const [towers, setTowers] = useState<{ list: TowerRecord[]; index: TowerIndex }>(() => ({ list: [], index: buildTowerIndex([]) }));
   const towerDatabase = towers.list;
@@ -109,10 +111,15 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseFromAsset
   const mounted = useRef(true);
   /**
    * Makes `list` the tower list once its index is built: at once for a small
-   * list, in slices (holding the busy flag) for a large one. Resolves with
+   * list, in slices (holding the busy flag) for a large one; an index built
+   * elsewhere (on the loading worker) is taken as it is. Resolves with
    * whether the list was installed; a newer list or an unmount drops it.
    */
-  const installTowers = useCallback(async (list: TowerRecord[], version: number): Promise<boolean> => {
+  const installTowers = useCallback(async (list: TowerRecord[], version: number, built?: TowerIndex): Promise<boolean> => {
+    if (built) {
+      setTowers({ list, index: built });
+      return true;
+    }
     if (list.length <= TOWER_INDEX_SYNC_LIMIT) {
       setTowers({ list, index: buildTowerIndex(list) });
       return true;
@@ -128,8 +135,8 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseFromAsset
       hold(holder, false);
     }
   }, [hold]);
-  const loadTowerDatabase = useCallback((list: TowerRecord[]) => {
-    void installTowers(list, ++towerListVersion.current);
+  const loadTowerDatabase = useCallback((list: TowerRecord[], index?: TowerIndex) => {
+    void installTowers(list, ++towerListVersion.current, index);
   }, [installTowers]);
   const clearTowerDatabase = useCallback(() => {
     towerListVersion.current++;
@@ -160,14 +167,17 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseFromAsset
       console.log('🔄 Auto-loading Tower Database from public/tower-database folder...');
       void (async () => {
         let towers: TowerRecord[] = [];
+        let built: TowerIndex | undefined;
         try {
-          towers = await loaderRef.current();
+          const loaded = await loaderRef.current();
+          if (Array.isArray(loaded)) towers = loaded;
+          else ({ towers, index: built } = loaded);
         } catch (err) {
           console.error('❌ Error loading Tower Database from public folder:', err);
         }
         if (!mounted.current) return;
         if (towers.length > 0) {
-          const installed = towerListVersion.current === versionAtStart && (await installTowers(towers, versionAtStart));
+          const installed = towerListVersion.current === versionAtStart && (await installTowers(towers, versionAtStart, built));
           if (!mounted.current) return;
           if (installed) {
             console.log(`✅ Auto-loaded ${towers.length} unique towers from public folder`);

@@ -4,7 +4,9 @@ import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LACProvider, TOWER_INDEX_SYNC_LIMIT, useLACContext } from './LACContext';
 import type { LacFile, LacRecord } from './lacRecord';
-import type { TowerRecord } from './towerDatabase';
+import { lacCellId, type TowerRecord } from './towerDatabase';
+import { loadTowerDatabaseInBackground, type IndexedTowers } from './towerLoadClient';
+import { fakeTowerWorker } from './testing/towerWorkers';
 
 const tower = (lac: string, ci: string, extra: Partial<TowerRecord> = {}): TowerRecord => ({
   id: `t-${lac}-${ci}`, lac, ci, latitude: 23.8, longitude: 90.4, ...extra,
@@ -16,7 +18,7 @@ function deferred<T>() {
   return { promise, resolve };
 }
 
-function setup(towerLoader: () => Promise<TowerRecord[]>) {
+function setup(towerLoader: () => Promise<TowerRecord[] | IndexedTowers>) {
   const wrapper = ({ children }: { children: ReactNode }) => <LACProvider towerLoader={towerLoader}>{children}</LACProvider>;
   return renderHook(() => useLACContext(), { wrapper });
 }
@@ -115,6 +117,55 @@ describe('automatic tower load', () => {
     expect(result.current.getTowerInfo(' 01000 ', '0')?.id).toBe('ot-1000-0');
     expect(result.current.getTowerInfo('1099', String(big.length - 1))?.id).toBe(`ot-1099-${big.length - 1}`);
     expect(result.current.isLoading).toBe(false);
+  });
+
+  describe.each([
+    ['on workers', () => fakeTowerWorker()],
+    ['on this thread where no worker starts', () => null],
+  ])('from the tower files %s', (_how, createWorker) => {
+    const BASE = 'kestrium://app/tower-database/';
+    const rows = JSON.stringify([1, 2, 3].map((ci) => ({ LAC: '0100', CI: String(ci), LATITUDE: '23.5', LONGITUDE: '90.5' })));
+    /** The tower files, the second held back until `release` so the load is surely under way. */
+    function files() {
+      const held = deferred<void>();
+      const fetch = vi.fn(async (url: string) => {
+        if (url === `${BASE}manifest.json`) return new Response(JSON.stringify({ files: ['a.json', 'b.json'] }));
+        if (url === `${BASE}a.json`) return new Response(rows);
+        if (url === `${BASE}b.json`) {
+          await held.promise;
+          return new Response(rows.replace(/0100/g, '200'));
+        }
+        return new Response('', { status: 404 });
+      });
+      const loader = () => loadTowerDatabaseInBackground({ fetch, pageUrl: 'kestrium://app/index.html', createWorker, readers: 2 });
+      return { loader, release: () => held.resolve() };
+    }
+
+    it('installs the list and its index', async () => {
+      const { loader, release } = files();
+      const { result } = setup(loader);
+      release();
+      await act(async () => vi.advanceTimersByTimeAsync(5_000));
+      expect(result.current.towerDatabase.map(lacCellId)).toEqual(['0100-1', '0100-2', '0100-3', '200-1', '200-2', '200-3']);
+      expect(result.current.towerIndex.towers).toBe(result.current.towerDatabase);
+      expect(result.current.getTowerInfo(' 100 ', 3)?.lac).toBe('0100');
+      expect(result.current.getTowerInfo('200', '2')?.ci).toBe('2');
+      expect(result.current.isLoading).toBe(false);
+    });
+
+    it('keeps a list loaded while the files are read: the newer list wins', async () => {
+      const { loader, release } = files();
+      const { result } = setup(loader);
+      await act(async () => vi.advanceTimersByTimeAsync(500));
+      expect(result.current.isLoading).toBe(true);
+      act(() => result.current.loadTowerDatabase([tower('7', '7')]));
+      release();
+      await act(async () => vi.advanceTimersByTimeAsync(5_000));
+      expect(result.current.towerDatabase.map((t) => t.id)).toEqual(['t-7-7']);
+      expect(result.current.getTowerInfo('7', '7')?.id).toBe('t-7-7');
+      expect(result.current.getTowerInfo('200', '1')).toBeUndefined();
+      expect(result.current.isLoading).toBe(false);
+    });
   });
 
   it('logs the troubleshooting hints when nothing loads, and marks the attempt', async () => {

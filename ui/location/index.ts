@@ -5,6 +5,7 @@ export * from './lacFilter';
 export * from './lacImport';
 export * from './towerDatabase';
 export * from './towerIndex';
+export * from './towerLoadClient';
 export * from './towerListImport';
 export * from './sameNumber';
 // The configurable same-number view is shared: the CDR and SMS tools drive it

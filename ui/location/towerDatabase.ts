@@ -79,11 +79,6 @@ export function getTowerField(row: TowerRow, aliases: readonly string[]): TowerV
 
 const text = (v: unknown) => (v === undefined || v === null ? '' : String(v));
 
-/** Coordinates: commas removed, the leading decimal number read, trailing text ignored. */
-function readCoordinate(v: TowerValue | undefined): number {
-  if (v === undefined) return NaN;
-  return parseFloat(String(v).replace(/,/g, ''));
-}
 
 /** Rows of a parsed file: a bare array, or the array under the first wrapper key present. */
 function rowArray(parsed: unknown): unknown[] {
@@ -160,18 +155,47 @@ function pick(row: TowerRow, candidates: string[]): TowerValue | undefined {
   return undefined;
 }
 
-/** Appends the towers of one source row to `out`. */
-function pushRowTowers(raw: unknown, position: number, stamp: number, out: TowerRecord[]): void {
+/** Receives each tower a row gives: its fields ('' for an absent text) and the row's position in its file. */
+export type TowerSink = (
+  lac: string,
+  ci: string,
+  latitude: number,
+  longitude: number,
+  address: string,
+  operator: string,
+  technology: string,
+  position: number,
+) => void;
+
+/** Whether a text has nothing `trim` or the quote rule could take away at either end (the usual case, tested cheaply). */
+const plainEnds = (t: string, quote: boolean) => {
+  const a = t.charCodeAt(0);
+  const b = t.charCodeAt(t.length - 1);
+  return a > 32 && a < 127 && b > 32 && b < 127 && !(quote && (a === 34 || b === 34));
+};
+const trimText = (t: string) => (t === '' || plainEnds(t, false) ? t : t.trim());
+
+/** Coordinates: commas removed, the leading decimal number read, trailing text ignored. */
+function readCoordinate(v: TowerValue | undefined): number {
+  if (v === undefined) return NaN;
+  // A number reads as its own text would (that text of -0 is "0").
+  if (typeof v === 'number') return v === 0 ? 0 : v;
+  const t = String(v);
+  return parseFloat(t.indexOf(',') < 0 ? t : t.replace(/,/g, ''));
+}
+
+/** Hands the towers of one source row to `sink`. */
+export function readRowTowers(raw: unknown, position: number, sink: TowerSink): void {
   const row = asRow(raw);
   const plan = planFor(row);
-  let lac = text(pick(row, plan[F_LAC])).trim();
-  if (!lac) lac = text(pick(row, plan[F_TAC])).trim();
+  let lac = trimText(text(pick(row, plan[F_LAC])));
+  if (!lac) lac = trimText(text(pick(row, plan[F_TAC])));
 
   const full = pick(row, plan[F_FULL]);
   const short = pick(row, plan[F_CELL]);
   const enb = pick(row, plan[F_ENB]);
-  let cell = text(full).trim();
-  if (!cell) cell = text(short).trim();
+  let cell = trimText(text(full));
+  if (!cell) cell = trimText(text(short));
 
   const latitude = readCoordinate(pick(row, plan[F_LAT]));
   const longitude = readCoordinate(pick(row, plan[F_LON]));
@@ -180,26 +204,33 @@ function pushRowTowers(raw: unknown, position: number, stamp: number, out: Tower
   // latitude reads as 238103 once its comma is removed).
   if (!(latitude >= -90 && latitude <= 90) || !(longitude >= -180 && longitude <= 180)) return;
 
-  const address = text(pick(row, plan[F_ADDRESS])).replace(/^[\s"]+|[\s"]+$/g, '');
-  const operator = text(pick(row, plan[F_OPERATOR])).trim();
-  const technology = text(pick(row, plan[F_TECH])).trim();
+  const rawAddress = text(pick(row, plan[F_ADDRESS]));
+  const address = rawAddress === '' || plainEnds(rawAddress, true) ? rawAddress : rawAddress.replace(/^[\s"]+|[\s"]+$/g, '');
+  const operator = trimText(text(pick(row, plan[F_OPERATOR])));
+  const technology = trimText(text(pick(row, plan[F_TECH])));
 
-  const emit = (ci: string) => {
-    const tower: TowerRecord = { id: `tower_json_${stamp}_${position}_${ci}`, lac, ci, latitude, longitude };
+  sink(lac, cell, latitude, longitude, address, operator, technology, position);
+  if (full !== undefined && short !== undefined && text(full) !== text(short)) {
+    sink(lac, trimText(text(short)), latitude, longitude, address, operator, technology, position);
+  }
+  if (enb !== undefined && short !== undefined && isNumeric(enb) && isNumeric(short)) {
+    const eci = String(Math.floor(256 * Number(enb) + Number(short)));
+    if (eci !== cell) sink(lac, eci, latitude, longitude, address, operator, technology, position);
+  }
+}
+
+/** The id a tower of the loaded files gets: the file's load stamp, its row and its cell. */
+export const towerJsonId = (stamp: number, position: number, ci: string) => `tower_json_${stamp}_${position}_${ci}`;
+
+/** A sink that appends tower objects to `out`. */
+function towerObjectsInto(out: TowerRecord[], stamp: number): TowerSink {
+  return (lac, ci, latitude, longitude, address, operator, technology, position) => {
+    const tower: TowerRecord = { id: towerJsonId(stamp, position, ci), lac, ci, latitude, longitude };
     if (address) tower.address = address;
     if (operator) tower.operator = operator;
     if (technology) tower.technology = technology;
     out.push(tower);
   };
-
-  emit(cell);
-  if (full !== undefined && short !== undefined && text(full) !== text(short)) {
-    emit(text(short).trim());
-  }
-  if (enb !== undefined && short !== undefined && isNumeric(enb) && isNumeric(short)) {
-    const eci = String(Math.floor(256 * Number(enb) + Number(short)));
-    if (eci !== cell) emit(eci);
-  }
 }
 
 function isNumeric(v: TowerValue): boolean {
@@ -208,11 +239,16 @@ function isNumeric(v: TowerValue): boolean {
   return t !== '' && Number.isFinite(Number(t));
 }
 
-function parseRows(textContent: string, fileName: string): unknown[] | null {
+/** Where the loader's messages go: the console here, the page's console from a worker. */
+export type TowerLogLevel = 'log' | 'warn' | 'error';
+export type TowerLog = (level: TowerLogLevel, ...args: unknown[]) => void;
+const consoleLog: TowerLog = (level, ...args) => console[level](...args);
+
+function parseRows(textContent: string, fileName: string, log: TowerLog = consoleLog): unknown[] | null {
   try {
     return rowArray(JSON.parse(textContent));
   } catch (err) {
-    console.warn(`⚠️ Invalid JSON in ${fileName}:`, err instanceof Error ? err.message : err);
+    log('warn', `⚠️ Invalid JSON in ${fileName}:`, err instanceof Error ? err.message : err);
     return null;
   }
 }
@@ -221,9 +257,9 @@ function parseRows(textContent: string, fileName: string): unknown[] | null {
 export function parseTowerJson(textContent: string, fileName: string): TowerRecord[] {
   const rows = parseRows(textContent, fileName);
   if (!rows || rows.length === 0) return [];
-  const stamp = Date.now();
   const towers: TowerRecord[] = [];
-  for (let i = 0; i < rows.length; i++) pushRowTowers(rows[i], i, stamp, towers);
+  const sink = towerObjectsInto(towers, Date.now());
+  for (let i = 0; i < rows.length; i++) readRowTowers(rows[i], i, sink);
   return towers;
 }
 
@@ -284,7 +320,12 @@ function* arrayLayout(text: string, open: number): Generator<void, { commas: num
  * to one JSON.parse of the whole text, so the answer (and the warning for a
  * broken file) is always that of `parseRows`.
  */
-async function parseRowsYielding(textContent: string, fileName: string, yieldToUi: () => Promise<void>): Promise<unknown[] | null> {
+async function parseRowsYielding(
+  textContent: string,
+  fileName: string,
+  yieldToUi: () => Promise<void>,
+  log: TowerLog = consoleLog,
+): Promise<unknown[] | null> {
   let open = -1;
   let tailOk: (after: number) => boolean = () => false;
   const first = textContent.search(/\S/);
@@ -301,7 +342,7 @@ async function parseRowsYielding(textContent: string, fileName: string, yieldToU
       };
     }
   }
-  if (open < 0) return parseRows(textContent, fileName);
+  if (open < 0) return parseRows(textContent, fileName, log);
   const steps = arrayLayout(textContent, open);
   let layout: { commas: number[]; close: number } | null;
   for (;;) {
@@ -312,7 +353,7 @@ async function parseRowsYielding(textContent: string, fileName: string, yieldToU
     }
     await yieldToUi();
   }
-  if (!layout || !tailOk(layout.close + 1)) return parseRows(textContent, fileName);
+  if (!layout || !tailOk(layout.close + 1)) return parseRows(textContent, fileName, log);
   const { commas, close } = layout;
   const empty = commas.length === 0 && isBlank(textContent, open + 1, close);
   const expected = empty ? 0 : commas.length + 1;
@@ -328,28 +369,36 @@ async function parseRowsYielding(textContent: string, fileName: string, yieldToU
       for (let i = 0; i < batch.length; i++) rows.push(batch[i]);
     }
   } catch {
-    return parseRows(textContent, fileName);
+    return parseRows(textContent, fileName, log);
   }
-  return rows.length === expected ? rows : parseRows(textContent, fileName);
+  return rows.length === expected ? rows : parseRows(textContent, fileName, log);
 }
 
-/** The same as parseTowerJson, giving the event loop a turn between slices of rows. */
-async function parseTowerJsonYielding(
-  textContent: string,
-  fileName: string,
-  yieldToUi: () => Promise<void>,
-): Promise<{ towers: TowerRecord[]; firstRow: unknown }> {
-  const rows = await parseRowsYielding(textContent, fileName, yieldToUi);
-  if (!rows || rows.length === 0) return { towers: [], firstRow: undefined };
-  await yieldToUi();
-  const stamp = Date.now();
-  const towers: TowerRecord[] = [];
+/** The towers of parsed rows, in steps of ROWS_PER_SLICE rows. */
+function* rowTowerSteps(rows: unknown[], towers: TowerRecord[]): Generator<void, void, void> {
+  const sink = towerObjectsInto(towers, Date.now());
   for (let start = 0; start < rows.length; start += ROWS_PER_SLICE) {
-    if (start > 0) await yieldToUi();
+    if (start > 0) yield;
     const end = Math.min(rows.length, start + ROWS_PER_SLICE);
-    for (let i = start; i < end; i++) pushRowTowers(rows[i], i, stamp, towers);
+    for (let i = start; i < end; i++) readRowTowers(rows[i], i, sink);
   }
-  return { towers, firstRow: rows[0] };
+}
+
+/** Runs steps to their end at once. */
+function runSteps<T>(steps: Generator<void, T, void>): T {
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
+  }
+}
+
+/** Runs steps with a turn of the event loop between two. */
+async function runStepsYielding<T>(steps: Generator<void, T, void>, yieldToUi: () => Promise<void>): Promise<T> {
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
+    await yieldToUi();
+  }
 }
 
 const DECODE_CHUNK = 1 << 20;
@@ -437,120 +486,221 @@ export function manifestFileNames(manifest: unknown): string[] {
   return files;
 }
 
+/** The text of a fetched tower file, or null with the reason logged when it is no tower JSON (`text` null: too small to read). */
+export function towerFileText(name: string, bytes: Uint8Array, text: string | null, log: TowerLog): string | null {
+  if (text === null) {
+    log('warn', `⚠️ File too small (${bytes.byteLength} bytes): ${name}`);
+    return null;
+  }
+  if (text.length < 10) {
+    log('warn', `⚠️ Empty or invalid content: ${name}`);
+    return null;
+  }
+  if (text.trimStart().startsWith('<')) {
+    log('warn', `⚠️ Got HTML instead of JSON: ${name} (likely 404 page)`);
+    return null;
+  }
+  return text;
+}
+
+/** Logs that a file gave no towers, with its first row's keys. */
+export function logNoTowersIn(name: string, firstRow: unknown, log: TowerLog): void {
+  const keys = firstRow && typeof firstRow === 'object' ? Object.keys(firstRow) : [];
+  log('warn', `⚠️ No valid rows in ${name}; first row keys:`, keys);
+  log('warn', `⚠️ No valid tower data found in ${name}`);
+}
+
 /**
- * Loads every tower file the manifest lists, in order, keeping the first tower
- * of each key. Never rejects: any failure is logged and gives fewer towers.
+ * Reads one tower file at once (on a worker), handing its towers to `sink`;
+ * answers how many it gave. Failures are logged and give none.
  */
-export async function loadTowerDatabaseFromAssets(options: TowerLoadOptions = {}): Promise<TowerRecord[]> {
-  const fetchFn = options.fetch ?? ((url: string) => fetch(url));
-  const yieldToUi = options.yieldToUi ?? zeroDelay;
+export function readTowerFile(name: string, bytes: Uint8Array, sink: TowerSink, log: TowerLog): number {
+  let count = 0;
+  const counted: TowerSink = (...fields) => {
+    count++;
+    sink(...fields);
+  };
   try {
-    const bases = candidateBases(options.pageUrl ?? defaultPageUrl());
-    let base: string | undefined;
-    let manifestResponse: Response | undefined;
-    const tried: string[] = [];
-    for (const candidate of bases) {
-      const url = candidate + 'manifest.json';
-      tried.push(url);
-      try {
-        const res = await fetchFn(url);
-        if (res.ok) {
-          base = candidate;
-          manifestResponse = res;
-          break;
-        }
-      } catch {
-        // Try the next base.
-      }
-    }
-    if (!base) {
-      base = bases[0];
-      console.warn(`⚠️ Manifest not found. Tried: ${tried.join(', ')}`);
-    }
+    const text = towerFileText(name, bytes, bytes.byteLength < 10 ? null : new TextDecoder('utf-8').decode(bytes), log);
+    if (text === null) return 0;
+    const rows = parseRows(text, name, log);
+    if (rows) for (let i = 0; i < rows.length; i++) readRowTowers(rows[i], i, counted);
+    if (count === 0) logNoTowersIn(name, rows?.[0], log);
+    else log('log', `✅ Loaded ${count} towers from ${name}`);
+    return count;
+  } catch (err) {
+    log('error', `❌ Failed to load ${name}:`, err);
+    return 0;
+  }
+}
 
-    let names: string[] = [];
-    if (manifestResponse) {
-      try {
-        names = manifestFileNames(JSON.parse(await manifestResponse.text()));
-      } catch (err) {
-        console.warn('⚠️ Error loading manifest:', err);
-        names = [];
-      }
-    }
-    names = names.filter((n) => n.toLowerCase().endsWith('.json'));
-    if (names.length === 0) names = [...FALLBACK_FILE_NAMES];
+/**
+ * Reads fetched tower files one after another, keeping the first tower of
+ * each key in load order. Files are read at once or in slices that give
+ * the window a turn; a file that
+ * cannot be read is logged and adds nothing, whatever came before stays.
+ */
+export class TowerFileCollector {
+  private readonly result: TowerRecord[] = [];
+  // Keys seen so far, as LAC -> cells, so a million towers need no key texts.
+  private readonly seenKeys = new Map<string, Set<string>>();
+  private readonly seenHyphenKeys = new Set<string>();
+  private readonly loadedNames: string[] = [];
 
-    const result: TowerRecord[] = [];
-    // Keys seen so far, as LAC -> cells, so a million towers need no key texts.
-    const seenKeys = new Map<string, Set<string>>();
-    const seenHyphenKeys = new Set<string>();
-    const loadedNames: string[] = [];
-    for (const name of names) {
-      try {
-        const res = await fetchFn(base + encodeURIComponent(name));
-        if (!res.ok) {
-          console.warn(`⚠️ File not found or error: ${name} (status ${res.status})`);
-          continue;
-        }
-        const bytes = new Uint8Array(await res.arrayBuffer());
-        if (bytes.byteLength < 10) {
-          console.warn(`⚠️ File too small (${bytes.byteLength} bytes): ${name}`);
-          continue;
-        }
-        const body = await decodeYielding(bytes, yieldToUi);
-        if (body.length < 10) {
-          console.warn(`⚠️ Empty or invalid content: ${name}`);
-          continue;
-        }
-        if (body.trimStart().startsWith('<')) {
-          console.warn(`⚠️ Got HTML instead of JSON: ${name} (likely 404 page)`);
-          continue;
-        }
-        await yieldToUi();
-        const { towers, firstRow } = await parseTowerJsonYielding(body, name, yieldToUi);
-        if (towers.length === 0) {
-          const keys = firstRow && typeof firstRow === 'object' ? Object.keys(firstRow) : [];
-          console.warn(`⚠️ No valid rows in ${name}; first row keys:`, keys);
-          console.warn(`⚠️ No valid tower data found in ${name}`);
-          continue;
-        }
-        // First tower of each key wins, in load order; done per file so no
-        // single pass over the whole list holds the window.
-        for (let t = 0; t < towers.length; t++) {
-          if (t > 0 && t % ROWS_PER_SLICE === 0) await yieldToUi();
-          const tower = towers[t];
-          // A key text with more than one hyphen can only clash with another such text.
-          if (tower.lac.includes('-') || tower.ci.includes('-')) {
-            const key = lacCellId(tower);
-            if (seenHyphenKeys.has(key)) continue;
-            seenHyphenKeys.add(key);
-            result.push(tower);
-            continue;
-          }
-          let cells = seenKeys.get(tower.lac);
-          if (!cells) seenKeys.set(tower.lac, (cells = new Set()));
-          if (cells.has(tower.ci)) continue;
-          cells.add(tower.ci);
-          result.push(tower);
-        }
-        loadedNames.push(name);
-        console.log(`✅ Loaded ${towers.length} towers from ${name}`);
-      } catch (err) {
-        console.error(`❌ Failed to load ${name}:`, err);
+  constructor(private readonly log: TowerLog = consoleLog) {}
+
+  /** Whether the file gave towers; logs why not. */
+  private gave(name: string, towers: TowerRecord[], firstRow: unknown): boolean {
+    if (towers.length > 0) return true;
+    logNoTowersIn(name, firstRow, this.log);
+    return false;
+  }
+
+  /** First tower of each key wins, in load order; in steps so no single pass over a large file holds the window. */
+  private *keepSteps(name: string, towers: TowerRecord[]): Generator<void, void, void> {
+    const { result, seenKeys, seenHyphenKeys } = this;
+    for (let t = 0; t < towers.length; t++) {
+      if (t > 0 && t % ROWS_PER_SLICE === 0) yield;
+      const tower = towers[t];
+      // A key text with more than one hyphen can only clash with another such text.
+      if (tower.lac.includes('-') || tower.ci.includes('-')) {
+        const key = lacCellId(tower);
+        if (seenHyphenKeys.has(key)) continue;
+        seenHyphenKeys.add(key);
+        result.push(tower);
+        continue;
       }
+      let cells = seenKeys.get(tower.lac);
+      if (!cells) seenKeys.set(tower.lac, (cells = new Set()));
+      if (cells.has(tower.ci)) continue;
+      cells.add(tower.ci);
+      result.push(tower);
+    }
+    this.loadedNames.push(name);
+    this.log('log', `✅ Loaded ${towers.length} towers from ${name}`);
+  }
+
+  /** Reads one file at once. */
+  addFile(name: string, bytes: Uint8Array): void {
+    try {
+      const text = towerFileText(name, bytes, bytes.byteLength < 10 ? null : new TextDecoder('utf-8').decode(bytes), this.log);
+      if (text === null) return;
+      const rows = parseRows(text, name, this.log);
+      const towers: TowerRecord[] = [];
+      if (rows) runSteps(rowTowerSteps(rows, towers));
+      if (!this.gave(name, towers, rows?.[0])) return;
+      runSteps(this.keepSteps(name, towers));
+    } catch (err) {
+      this.log('error', `❌ Failed to load ${name}:`, err);
+    }
+  }
+
+  /** Reads one file in slices with a turn of the event loop between. */
+  async addFileYielding(name: string, bytes: Uint8Array, yieldToUi: () => Promise<void>): Promise<void> {
+    try {
+      const text = towerFileText(name, bytes, bytes.byteLength < 10 ? null : await decodeYielding(bytes, yieldToUi), this.log);
+      if (text === null) return;
       await yieldToUi();
+      const rows = await parseRowsYielding(text, name, yieldToUi, this.log);
+      const towers: TowerRecord[] = [];
+      if (rows && rows.length > 0) {
+        await yieldToUi();
+        await runStepsYielding(rowTowerSteps(rows, towers), yieldToUi);
+      }
+      if (!this.gave(name, towers, rows?.[0])) return;
+      await runStepsYielding(this.keepSteps(name, towers), yieldToUi);
+    } catch (err) {
+      this.log('error', `❌ Failed to load ${name}:`, err);
     }
+  }
 
-    if (result.length === 0) {
-      console.warn('⚠️ No Tower Database JSON files found in public/tower-database folder');
+  /** The towers kept, with the summary logged. */
+  finish(): TowerRecord[] {
+    if (this.result.length === 0) {
+      this.log('warn', '⚠️ No Tower Database JSON files found in public/tower-database folder');
       return [];
     }
-    console.log(
-      `✅ Loaded ${result.length} unique towers from ${loadedNames.length} file(s): ${loadedNames.join(', ')}`,
+    this.log(
+      'log',
+      `✅ Loaded ${this.result.length} unique towers from ${this.loadedNames.length} file(s): ${this.loadedNames.join(', ')}`,
     );
-    return result;
+    return this.result;
+  }
+}
+
+/**
+ * Fetches the manifest and every tower file it lists, in order, handing each
+ * file's bytes to `take`. A file that cannot be fetched is logged and skipped.
+ */
+export async function fetchTowerFiles(
+  options: TowerLoadOptions,
+  take: (name: string, bytes: Uint8Array) => Promise<void> | void,
+): Promise<void> {
+  const fetchFn = options.fetch ?? ((url: string) => fetch(url));
+  const yieldToUi = options.yieldToUi ?? zeroDelay;
+  const bases = candidateBases(options.pageUrl ?? defaultPageUrl());
+  let base: string | undefined;
+  let manifestResponse: Response | undefined;
+  const tried: string[] = [];
+  for (const candidate of bases) {
+    const url = candidate + 'manifest.json';
+    tried.push(url);
+    try {
+      const res = await fetchFn(url);
+      if (res.ok) {
+        base = candidate;
+        manifestResponse = res;
+        break;
+      }
+    } catch {
+      // Try the next base.
+    }
+  }
+  if (!base) {
+    base = bases[0];
+    console.warn(`⚠️ Manifest not found. Tried: ${tried.join(', ')}`);
+  }
+
+  let names: string[] = [];
+  if (manifestResponse) {
+    try {
+      names = manifestFileNames(JSON.parse(await manifestResponse.text()));
+    } catch (err) {
+      console.warn('⚠️ Error loading manifest:', err);
+      names = [];
+    }
+  }
+  names = names.filter((n) => n.toLowerCase().endsWith('.json'));
+  if (names.length === 0) names = [...FALLBACK_FILE_NAMES];
+
+  for (const name of names) {
+    try {
+      const res = await fetchFn(base + encodeURIComponent(name));
+      if (!res.ok) {
+        console.warn(`⚠️ File not found or error: ${name} (status ${res.status})`);
+        continue;
+      }
+      await take(name, new Uint8Array(await res.arrayBuffer()));
+    } catch (err) {
+      console.error(`❌ Failed to load ${name}:`, err);
+    }
+    await yieldToUi();
+  }
+}
+
+/**
+ * Loads every tower file the manifest lists, in order, keeping the first tower
+ * of each key, in slices on this thread. Never rejects: any failure is logged
+ * and gives fewer towers.
+ */
+export async function loadTowerDatabaseFromAssets(options: TowerLoadOptions = {}): Promise<TowerRecord[]> {
+  const yieldToUi = options.yieldToUi ?? zeroDelay;
+  const collector = new TowerFileCollector();
+  try {
+    await fetchTowerFiles(options, (name, bytes) => collector.addFileYielding(name, bytes, yieldToUi));
   } catch (err) {
     console.error('❌ Error loading Tower Database from public folder:', err);
     return [];
   }
+  return collector.finish();
 }

@@ -29,7 +29,7 @@ export function leadingInteger(value: string): string | undefined {
  * unless it is "0"), or -1 for any other text. Such texts are the usual LAC
  * and cell ids; they are keyed by number, everything else by its text.
  */
-function plainNumber(text: string): number {
+export function plainTowerNumber(text: string): number {
   const n = text.length;
   if (n === 0 || n > 9) return -1;
   let v = 0;
@@ -43,29 +43,86 @@ function plainNumber(text: string): number {
 
 const hasHyphen = (text: string) => text.indexOf('-') >= 0;
 
-const EMPTY = -1;
+/**
+ * Texts joined into one string, with the end of each: crosses to another
+ * thread as one copy instead of one object per text.
+ */
+export interface TextColumn {
+  text: string;
+  ends: Int32Array;
+}
+
+export class TextColumnBuilder {
+  private readonly parts: string[] = [];
+  private ends = new Int32Array(16);
+  private count = 0;
+  private length = 0;
+
+  add(text: string): void {
+    if (this.count === this.ends.length) {
+      const grown = new Int32Array(this.ends.length * 2);
+      grown.set(this.ends);
+      this.ends = grown;
+    }
+    this.parts.push(text);
+    this.length += text.length;
+    this.ends[this.count++] = this.length;
+  }
+
+  build(): TextColumn {
+    return { text: this.parts.join(''), ends: this.ends.slice(0, this.count) };
+  }
+}
+
+export const textAt = (column: TextColumn, i: number): string =>
+  column.text.slice(i === 0 ? 0 : column.ends[i - 1], column.ends[i]);
+
+/** The index in transferable form: typed arrays and joined texts, no tower objects. */
+export interface TowerIndexParts {
+  /** Slots of four int32: LAC, cell, position in the tower list + 1 (0 for an empty slot), unused. */
+  table: Int32Array;
+  numericCount: number;
+  /** Hyphen-free pairs that are not plain numbers: LAC and cell texts in turn, and each pair's position. */
+  textPairs: TextColumn;
+  textPairPositions: Int32Array;
+  /** Pairs holding a hyphen by joined text, and by pair (texts in turn). */
+  hyphenJoined: TextColumn;
+  hyphenJoinedPositions: Int32Array;
+  hyphenPairs: TextColumn;
+  hyphenPairPositions: Int32Array;
+}
+
+/** The buffers of the parts, for the transfer list of a postMessage. */
+export function towerIndexTransfer(parts: TowerIndexParts): ArrayBuffer[] {
+  return [
+    parts.table.buffer, parts.textPairs.ends.buffer, parts.textPairPositions.buffer, parts.hyphenJoined.ends.buffer,
+    parts.hyphenJoinedPositions.buffer, parts.hyphenPairs.ends.buffer, parts.hyphenPairPositions.buffer,
+  ] as ArrayBuffer[];
+}
 
 /**
- * Lookup of towers by LAC and cell. Pairs of plain numbers (nearly every key)
- * sit in an open-addressing table of two 32-bit keys, so a lookup makes no
- * key text and allocates nothing; other hyphen-free pairs in LAC -> cell
- * maps. A pair whose texts hold a hyphen is kept both by its joined text
- * ("LAC-CI", which can be ambiguous) and by the pair, as a map of joined texts
- * and a pair map would keep it.
+ * Lookup of towers by LAC and cell; every entry is a position in the tower
+ * list the index was built for. Pairs of plain numbers (nearly every key)
+ * sit in an open-addressing table of 16-byte slots (both ids and the
+ * position side by side, so a probe reads one cache line), so a lookup
+ * makes no key text and allocates nothing; other hyphen-free pairs in
+ * LAC -> cell maps. A pair whose texts hold a hyphen is kept both by its
+ * joined text ("LAC-CI", which can be ambiguous) and by the pair, as a map
+ * of joined texts and a pair map would keep it.
  */
 export class TowerIndex {
-  private lacs = new Int32Array(0);
-  private cells = new Int32Array(0);
-  /** Position in `towers` + 1 at each slot; 0 for an empty slot. */
-  private slots = new Int32Array(0);
-  private readonly towers: TowerRecord[] = [];
+  private table: Int32Array = new Int32Array(0);
+  private mask = 0;
   private numericCount = 0;
-  private readonly textPairs = new Map<string, Map<string, TowerRecord>>();
+  private readonly textPairs = new Map<string, Map<string, number>>();
   private textPairCount = 0;
-  private readonly hyphenJoined = new Map<string, TowerRecord>();
-  private readonly hyphenPairs = new Map<string, Map<string, TowerRecord>>();
+  private readonly hyphenJoined = new Map<string, number>();
+  private readonly hyphenPairs = new Map<string, Map<string, number>>();
 
-  constructor(expectedKeys = 0) {
+  constructor(
+    readonly towers: readonly TowerRecord[],
+    expectedKeys = towers.length,
+  ) {
     this.resize(Math.max(16, expectedKeys * 2));
   }
 
@@ -77,12 +134,16 @@ export class TowerIndex {
   private resize(wanted: number): void {
     let capacity = 16;
     while (capacity < wanted) capacity *= 2;
-    const { lacs, cells, slots } = this;
-    this.lacs = new Int32Array(capacity);
-    this.cells = new Int32Array(capacity);
-    this.slots = new Int32Array(capacity);
-    for (let s = 0; s < slots.length; s++) {
-      if (slots[s] !== 0) this.place(lacs[s], cells[s], slots[s]);
+    const old = this.table;
+    this.table = new Int32Array(capacity * 4);
+    this.mask = capacity - 1;
+    for (let b = 0; b < old.length; b += 4) {
+      if (old[b + 2] !== 0) {
+        const s = this.slotOf(old[b], old[b + 1]) << 2;
+        this.table[s] = old[b];
+        this.table[s + 1] = old[b + 1];
+        this.table[s + 2] = old[b + 2];
+      }
     }
   }
 
@@ -99,98 +160,173 @@ export class TowerIndex {
 
   /** The slot holding (l, c), or the empty slot where it would go. */
   private slotOf(l: number, c: number): number {
-    const mask = this.slots.length - 1;
+    const t = this.table;
+    const mask = this.mask;
     let s = TowerIndex.hash(l, c) & mask;
-    while (this.slots[s] !== 0 && (this.lacs[s] !== l || this.cells[s] !== c)) s = (s + 1) & mask;
-    return s;
+    for (;;) {
+      const b = s << 2;
+      if (t[b + 2] === 0 || (t[b] === l && t[b + 1] === c)) return s;
+      s = (s + 1) & mask;
+    }
   }
 
-  private place(l: number, c: number, value: number): void {
-    const s = this.slotOf(l, c);
-    this.lacs[s] = l;
-    this.cells[s] = c;
-    this.slots[s] = value;
-  }
-
-  private numeric(l: number, c: number): TowerRecord | undefined {
-    const v = this.slots[this.slotOf(l, c)];
+  /**
+   * The tower under a pair of plain numbers, as `plainTowerNumber` reads
+   * them from the texts; allocates nothing.
+   */
+  getNumber(l: number, c: number): TowerRecord | undefined {
+    const v = this.table[(this.slotOf(l, c) << 2) + 2];
     return v === 0 ? undefined : this.towers[v - 1];
+  }
+
+  /**
+   * Adds the pair of plain numbers (l, c) for the tower at `position` unless
+   * the pair is present; answers whether it was added.
+   */
+  addNumber(l: number, c: number, position: number): boolean {
+    const b = this.slotOf(l, c) << 2;
+    if (this.table[b + 2] !== 0) return false;
+    this.table[b] = l;
+    this.table[b + 1] = c;
+    this.table[b + 2] = position + 1;
+    if (++this.numericCount * 2 > this.mask + 1) this.resize((this.mask + 1) * 2);
+    return true;
   }
 
   /** Whether the key text of the pair (l, c) is present. */
   has(l: string, c: string): boolean {
-    return this.find(l, c, true) !== undefined;
+    return this.find(l, c, true) >= 0;
   }
 
   /**
-   * Sets the pair (l, c) to `tower`, replacing what its key held; with
-   * `onlyIfAbsent`, leaves a present key alone.
+   * Sets the pair (l, c) to the tower at `position` of the list, replacing
+   * what its key held; with `onlyIfAbsent`, leaves a present key alone.
    */
-  set(l: string, c: string, tower: TowerRecord, onlyIfAbsent = false): void {
+  set(l: string, c: string, position: number, onlyIfAbsent = false): void {
     if (hasHyphen(l) || hasHyphen(c)) {
       const key = `${l}-${c}`;
       if (onlyIfAbsent && this.hyphenJoined.has(key)) return;
-      this.hyphenJoined.set(key, tower);
+      this.hyphenJoined.set(key, position);
       let m = this.hyphenPairs.get(l);
       if (!m) this.hyphenPairs.set(l, (m = new Map()));
-      m.set(c, tower);
+      m.set(c, position);
       return;
     }
-    const ln = plainNumber(l);
-    const cn = ln < 0 ? -1 : plainNumber(c);
+    const ln = plainTowerNumber(l);
+    const cn = ln < 0 ? -1 : plainTowerNumber(c);
     if (cn >= 0) {
-      const s = this.slotOf(ln, cn);
-      if (this.slots[s] !== 0) {
-        if (!onlyIfAbsent) this.towers[this.slots[s] - 1] = tower;
+      const b = this.slotOf(ln, cn) << 2;
+      if (this.table[b + 2] !== 0) {
+        if (!onlyIfAbsent) this.table[b + 2] = position + 1;
         return;
       }
-      this.towers.push(tower);
-      this.lacs[s] = ln;
-      this.cells[s] = cn;
-      this.slots[s] = this.towers.length;
-      if (++this.numericCount * 2 > this.slots.length) this.resize(this.slots.length * 2);
+      this.table[b] = ln;
+      this.table[b + 1] = cn;
+      this.table[b + 2] = position + 1;
+      if (++this.numericCount * 2 > this.mask + 1) this.resize((this.mask + 1) * 2);
       return;
     }
     let m = this.textPairs.get(l);
     if (!m) this.textPairs.set(l, (m = new Map()));
     if (m.has(c)) {
-      if (!onlyIfAbsent) m.set(c, tower);
+      if (!onlyIfAbsent) m.set(c, position);
       return;
     }
-    m.set(c, tower);
+    m.set(c, position);
     this.textPairCount++;
   }
 
   /**
-   * The tower under the pair (l, c). `joined` reads a pair holding a hyphen
-   * by its joined text (the record-key rule), otherwise by the pair itself.
+   * The position under the pair (l, c), or -1. `joined` reads a pair holding
+   * a hyphen by its joined text (the record-key rule), otherwise by the pair itself.
    */
-  private find(l: string, c: string, joined: boolean): TowerRecord | undefined {
+  private find(l: string, c: string, joined: boolean): number {
     if (hasHyphen(l) || hasHyphen(c)) {
-      return joined ? this.hyphenJoined.get(`${l}-${c}`) : this.hyphenPairs.get(l)?.get(c);
+      return (joined ? this.hyphenJoined.get(`${l}-${c}`) : this.hyphenPairs.get(l)?.get(c)) ?? -1;
     }
-    const ln = plainNumber(l);
-    const cn = ln < 0 ? -1 : plainNumber(c);
-    if (cn >= 0) return this.numeric(ln, cn);
-    return this.textPairs.get(l)?.get(c);
+    const ln = plainTowerNumber(l);
+    const cn = ln < 0 ? -1 : plainTowerNumber(c);
+    if (cn >= 0) return this.table[(this.slotOf(ln, cn) << 2) + 2] - 1;
+    return this.textPairs.get(l)?.get(c) ?? -1;
+  }
+
+  private at(position: number): TowerRecord | undefined {
+    return position < 0 ? undefined : this.towers[position];
   }
 
   /** The tower under the key text `${lac}-${ci}` exactly (no trimming, no integer forms). */
   getExact(lac: string, ci: string): TowerRecord | undefined {
-    return this.find(lac, ci, true);
+    return this.at(this.find(lac, ci, true));
   }
 
   /** The tower under a key text "LAC-CI", as a map of such texts would answer. */
   get(key: string): TowerRecord | undefined {
     const at = key.indexOf('-');
     if (at < 0) return undefined;
-    if (key.indexOf('-', at + 1) >= 0) return this.hyphenJoined.get(key);
-    return this.find(key.slice(0, at), key.slice(at + 1), true);
+    if (key.indexOf('-', at + 1) >= 0) return this.at(this.hyphenJoined.get(key) ?? -1);
+    return this.at(this.find(key.slice(0, at), key.slice(at + 1), true));
   }
 
   /** The tower under the pair of texts exactly. */
   getPair(lac: string, ci: string): TowerRecord | undefined {
-    return this.find(lac, ci, false);
+    return this.at(this.find(lac, ci, false));
+  }
+
+  /** The index in transferable form (see `TowerIndex.fromParts`). */
+  toParts(): TowerIndexParts {
+    const pairs = (maps: Map<string, Map<string, number>>) => {
+      const texts = new TextColumnBuilder();
+      const positions: number[] = [];
+      for (const [l, m] of maps) {
+        for (const [c, p] of m) {
+          texts.add(l);
+          texts.add(c);
+          positions.push(p);
+        }
+      }
+      return { texts: texts.build(), positions: Int32Array.from(positions) };
+    };
+    const text = pairs(this.textPairs);
+    const hyphen = pairs(this.hyphenPairs);
+    const joined = new TextColumnBuilder();
+    for (const key of this.hyphenJoined.keys()) joined.add(key);
+    return {
+      table: this.table,
+      numericCount: this.numericCount,
+      textPairs: text.texts,
+      textPairPositions: text.positions,
+      hyphenJoined: joined.build(),
+      hyphenJoinedPositions: Int32Array.from(this.hyphenJoined.values()),
+      hyphenPairs: hyphen.texts,
+      hyphenPairPositions: hyphen.positions,
+    };
+  }
+
+  /**
+   * The index `parts` describe, over `towers` (the list it was built for).
+   * The table is taken as it is; only the keys that are not plain numbers
+   * (few in real cell plans) are put back into maps.
+   */
+  static fromParts(towers: readonly TowerRecord[], parts: TowerIndexParts): TowerIndex {
+    const index = new TowerIndex(towers, 0);
+    index.table = parts.table;
+    index.mask = parts.table.length / 4 - 1;
+    index.numericCount = parts.numericCount;
+    const refill = (maps: Map<string, Map<string, number>>, texts: TextColumn, positions: Int32Array) => {
+      for (let k = 0; k < positions.length; k++) {
+        const l = textAt(texts, 2 * k);
+        let m = maps.get(l);
+        if (!m) maps.set(l, (m = new Map()));
+        m.set(textAt(texts, 2 * k + 1), positions[k]);
+      }
+    };
+    refill(index.textPairs, parts.textPairs, parts.textPairPositions);
+    index.textPairCount = parts.textPairPositions.length;
+    refill(index.hyphenPairs, parts.hyphenPairs, parts.hyphenPairPositions);
+    for (let k = 0; k < parts.hyphenJoinedPositions.length; k++) {
+      index.hyphenJoined.set(textAt(parts.hyphenJoined, k), parts.hyphenJoinedPositions[k]);
+    }
+    return index;
   }
 }
 
@@ -198,11 +334,11 @@ export class TowerIndex {
  * Adds one tower's own trimmed key; returns its integer-form pair when that
  * differs ("0123-045" -> "123-45"), for the second pass.
  */
-function ownKey(index: TowerIndex, tower: TowerRecord): [string, string] | null {
+function ownKey(index: TowerIndex, tower: TowerRecord, position: number): [string, string] | null {
   const l = String(tower.lac ?? '').trim();
   const c = String(tower.ci ?? '').trim();
   if (!l || !c) return null;
-  index.set(l, c, tower);
+  index.set(l, c, position);
   const li = leadingInteger(l);
   const ci = leadingInteger(c);
   return li !== undefined && ci !== undefined && (li !== l || ci !== c) ? [li, ci] : null;
@@ -215,26 +351,23 @@ function ownKey(index: TowerIndex, tower: TowerRecord): [string, string] | null 
  * exists, so one tower's derived key never takes over another tower's own key.
  */
 export function buildTowerIndex(towers: readonly TowerRecord[]): TowerIndex {
-  const index = new TowerIndex(towers.length);
-  const derived: Array<[string, string, TowerRecord]> = [];
-  for (const tower of towers) {
-    const d = ownKey(index, tower);
-    if (d) derived.push([d[0], d[1], tower]);
+  const steps = towerIndexSteps(towers);
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
   }
-  for (const [li, ci, tower] of derived) index.set(li, ci, tower, true);
-  return index;
 }
 
 const TOWERS_PER_STEP = 8192;
 
 /** The same index as `buildTowerIndex`, built in steps that yield the share done. */
 export function* towerIndexSteps(towers: readonly TowerRecord[]): Generator<number, TowerIndex, void> {
-  const index = new TowerIndex(towers.length);
-  const derived: Array<[string, string, TowerRecord]> = [];
+  const index = new TowerIndex(towers);
+  const derived: Array<[string, string, number]> = [];
   for (let i = 0; i < towers.length; i++) {
     if (i > 0 && i % TOWERS_PER_STEP === 0) yield (0.9 * i) / towers.length;
-    const d = ownKey(index, towers[i]);
-    if (d) derived.push([d[0], d[1], towers[i]]);
+    const d = ownKey(index, towers[i], i);
+    if (d) derived.push([d[0], d[1], i]);
   }
   for (let k = 0; k < derived.length; k++) {
     if (k > 0 && k % TOWERS_PER_STEP === 0) yield 0.9 + (0.1 * k) / derived.length;
@@ -264,8 +397,20 @@ export async function buildTowerIndexSliced(
   }
 }
 
+/** The plain number a LAC or cell value writes as it stands (no trimming), or -1. */
+function plainValue(v: unknown): number {
+  if (typeof v === 'string') return plainTowerNumber(v);
+  if (typeof v === 'number') return Number.isInteger(v) && v >= 0 && v < 1e9 ? v : -1;
+  return -1;
+}
+
 /** The tower for a LAC and cell: the trimmed texts first, then their integer forms. */
 export function lookupTower(index: TowerIndex, lac: unknown, ci: unknown): TowerRecord | undefined {
+  // Plain numbers as they stand (nearly every record) are their own trimmed
+  // and integer forms: one probe of the table, nothing allocated.
+  const ln = plainValue(lac);
+  const cn = ln < 0 ? -1 : plainValue(ci);
+  if (cn >= 0) return index.getNumber(ln, cn);
   if (lac === undefined || lac === null || ci === undefined || ci === null) return undefined;
   const l = typeof lac === 'string' ? lac.trim() : String(lac).trim();
   const c = typeof ci === 'string' ? ci.trim() : String(ci).trim();

@@ -1,7 +1,7 @@
 // Shown by a map view while the tower database is empty: loads the embedded
 // tower files again.
 import { useState } from 'react';
-import { useLACContext, loadTowerDatabaseFromAssets } from '../location';
+import { useLACContext, loadTowerDatabaseInBackground } from '../location';
 
 export function TowerReloadBanner() {
   const { towerDatabase, loadTowerDatabase } = useLACContext();
@@ -10,8 +10,9 @@ export function TowerReloadBanner() {
   const reload = async () => {
     setBusy(true);
     try {
-      const towers = await loadTowerDatabaseFromAssets();
-      if (towers.length > 0) loadTowerDatabase(towers);
+      const loaded = await loadTowerDatabaseInBackground();
+      const { towers, index } = Array.isArray(loaded) ? { towers: loaded, index: undefined } : loaded;
+      if (towers.length > 0) loadTowerDatabase(towers, index);
     } catch (e) {
       console.error('Tower database reload failed:', e);
     } finally {

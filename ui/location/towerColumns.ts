@@ -1,0 +1,212 @@
+// Tower files in column form: what a reading worker hands back for one file
+// (typed arrays and joined texts, so a million towers cross threads as a few
+// buffers), the merge that keeps the first tower of each key and builds the
+// index from those columns, and the slices that make the tower objects on
+// the interface thread.
+import { towerJsonId, type TowerRecord, type TowerSink } from './towerDatabase';
+import { TextColumnBuilder, TowerIndex, leadingInteger, plainTowerNumber, textAt, type TextColumn } from './towerIndex';
+
+/**
+ * The towers of one file, in row order. Texts that many towers share (LAC,
+ * operator, technology) are positions in a list of labels, so the tower
+ * objects made from them share one string each.
+ */
+export interface TowerFileColumns {
+  count: number;
+  ids: TextColumn;
+  lacIds: Int32Array;
+  lacLabels: string[];
+  cells: TextColumn;
+  /** LAC and cell as plain numbers (`plainTowerNumber`), -1 where the text is none. */
+  lacNumbers: Int32Array;
+  cellNumbers: Int32Array;
+  latitudes: Float64Array;
+  longitudes: Float64Array;
+  /** '' where a tower has no address. */
+  addresses: TextColumn;
+  /** Operator and technology as positions in `labels`; labels[0] is '' (none). */
+  operators: Int32Array;
+  technologies: Int32Array;
+  labels: string[];
+}
+
+/** The keys of one file's towers, as the merge reads them. */
+export type TowerFileKeys = Pick<TowerFileColumns, 'count' | 'lacIds' | 'lacLabels' | 'cells' | 'lacNumbers' | 'cellNumbers'>;
+
+class Growing<T extends Int32Array | Float64Array> {
+  length = 0;
+  constructor(public array: T, private readonly make: (n: number) => T) {}
+  push(v: number): void {
+    if (this.length === this.array.length) {
+      const grown = this.make(this.array.length * 2);
+      grown.set(this.array);
+      this.array = grown;
+    }
+    this.array[this.length++] = v;
+  }
+  done(): T {
+    return this.array.slice(0, this.length) as T;
+  }
+}
+const ints = () => new Growing(new Int32Array(1024), (n) => new Int32Array(n));
+const floats = () => new Growing(new Float64Array(1024), (n) => new Float64Array(n));
+
+/** Labels in order of first use, each once. */
+class Labels {
+  readonly list: string[] = [];
+  private readonly ids = new Map<string, number>();
+  constructor(first?: string) {
+    if (first !== undefined) this.id(first);
+  }
+  id(text: string): number {
+    let id = this.ids.get(text);
+    if (id === undefined) {
+      id = this.list.length;
+      this.list.push(text);
+      this.ids.set(text, id);
+    }
+    return id;
+  }
+}
+
+/** Collects one file's towers into columns; `stamp` is the file's load stamp, part of each id. */
+export class TowerFileColumnsBuilder {
+  private readonly ids = new TextColumnBuilder();
+  private readonly lacIds = ints();
+  private readonly lacLabels = new Labels();
+  private readonly cells = new TextColumnBuilder();
+  private readonly lacNumbers = ints();
+  private readonly cellNumbers = ints();
+  private readonly latitudes = floats();
+  private readonly longitudes = floats();
+  private readonly addresses = new TextColumnBuilder();
+  private readonly operators = ints();
+  private readonly technologies = ints();
+  private readonly labels = new Labels('');
+
+  constructor(private readonly stamp: number) {}
+
+  readonly sink: TowerSink = (lac, ci, latitude, longitude, address, operator, technology, position) => {
+    this.ids.add(towerJsonId(this.stamp, position, ci));
+    this.lacIds.push(this.lacLabels.id(lac));
+    this.cells.add(ci);
+    this.lacNumbers.push(plainTowerNumber(lac));
+    this.cellNumbers.push(plainTowerNumber(ci));
+    this.latitudes.push(latitude);
+    this.longitudes.push(longitude);
+    this.addresses.add(address);
+    this.operators.push(this.labels.id(operator));
+    this.technologies.push(this.labels.id(technology));
+  };
+
+  /** The columns, with the buffers to transfer. */
+  build(): { columns: TowerFileColumns; transfer: ArrayBuffer[] } {
+    const columns: TowerFileColumns = {
+      count: this.lacIds.length,
+      ids: this.ids.build(),
+      lacIds: this.lacIds.done(),
+      lacLabels: this.lacLabels.list,
+      cells: this.cells.build(),
+      lacNumbers: this.lacNumbers.done(),
+      cellNumbers: this.cellNumbers.done(),
+      latitudes: this.latitudes.done(),
+      longitudes: this.longitudes.done(),
+      addresses: this.addresses.build(),
+      operators: this.operators.done(),
+      technologies: this.technologies.done(),
+      labels: this.labels.list,
+    };
+    const arrays = [
+      columns.ids.ends, columns.lacIds, columns.cells.ends, columns.lacNumbers, columns.cellNumbers,
+      columns.latitudes, columns.longitudes, columns.addresses.ends, columns.operators, columns.technologies,
+    ];
+    return { columns, transfer: arrays.map((a) => a.buffer as ArrayBuffer) };
+  }
+}
+
+/**
+ * The first-key rule and the index over files in load order, from their key
+ * columns: a tower whose LAC-cell key an earlier tower had is dropped; the
+ * kept towers are numbered in order and indexed as `buildTowerIndex` would
+ * index that list (own keys first, integer forms afterwards where absent).
+ */
+export class TowerMerge {
+  private readonly index: TowerIndex;
+  private kept = 0;
+  private readonly derived: Array<[string, string, number]> = [];
+
+  constructor(expectedTowers = 0) {
+    this.index = new TowerIndex([], expectedTowers);
+  }
+
+  /** Adds one file; answers which of its towers are kept (1) or dropped (0). */
+  add(keys: TowerFileKeys): Uint8Array {
+    const keptRows = new Uint8Array(keys.count);
+    const { index } = this;
+    for (let i = 0; i < keys.count; i++) {
+      const ln = keys.lacNumbers[i];
+      const cn = keys.cellNumbers[i];
+      if (ln >= 0 && cn >= 0) {
+        // A plain-number key is its own integer form: nothing derived.
+        if (index.addNumber(ln, cn, this.kept)) {
+          keptRows[i] = 1;
+          this.kept++;
+        }
+        continue;
+      }
+      // The loader's texts are trimmed already. `has` reads a key holding a
+      // hyphen by its joined text, as the first-key rule does.
+      const l = keys.lacLabels[keys.lacIds[i]];
+      const c = textAt(keys.cells, i);
+      if (index.has(l, c)) continue;
+      index.set(l, c, this.kept);
+      const li = leadingInteger(l);
+      const ci = leadingInteger(c);
+      if (li !== undefined && ci !== undefined && (li !== l || ci !== c)) this.derived.push([li, ci, this.kept]);
+      keptRows[i] = 1;
+      this.kept++;
+    }
+    return keptRows;
+  }
+
+  /** The index of the kept towers (over an empty list: take its parts). */
+  finish(): TowerIndex {
+    for (const [l, c, position] of this.derived) this.index.set(l, c, position, true);
+    this.derived.length = 0;
+    return this.index;
+  }
+}
+
+/** Towers made per check of the clock. */
+const TOWERS_PER_CHECK = 512;
+
+/**
+ * Appends the kept towers of one file to `out` (fields in the loader's
+ * order), in slices of `budgetMs` with a turn of the event loop between.
+ */
+export async function appendTowersFromColumns(
+  columns: TowerFileColumns,
+  kept: Uint8Array,
+  out: TowerRecord[],
+  yieldToUi: () => Promise<void>,
+  budgetMs = 12,
+): Promise<void> {
+  const { count, ids, lacIds, lacLabels, cells, latitudes, longitudes, addresses, operators, technologies, labels } = columns;
+  let sliceStart = performance.now();
+  for (let from = 0; from < count; from += TOWERS_PER_CHECK) {
+    if (performance.now() - sliceStart >= budgetMs) {
+      await yieldToUi();
+      sliceStart = performance.now();
+    }
+    const to = Math.min(count, from + TOWERS_PER_CHECK);
+    for (let i = from; i < to; i++) {
+      if (kept[i] === 0) continue;
+      const t: TowerRecord = { id: textAt(ids, i), lac: lacLabels[lacIds[i]], ci: textAt(cells, i), latitude: latitudes[i], longitude: longitudes[i] };
+      const address = textAt(addresses, i);
+      if (address) t.address = address;
+      if (operators[i] !== 0) t.operator = labels[operators[i]];
+      if (technologies[i] !== 0) t.technology = labels[technologies[i]];
+      out.push(t);
+    }
+  }
+}
