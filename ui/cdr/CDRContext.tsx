@@ -17,7 +17,7 @@ import {
   type CdrFile,
   type CdrFilterState,
 } from './cdrFilters';
-import { createCdrAnalytics, type CdrDerivedAnalytics } from './cdrAnalytics';
+import { createCdrAnalytics, type CdrAnalytics, type CdrDerivedAnalytics } from './cdrAnalytics';
 import { CdrGraphViewProvider } from './CdrGraphViewContext';
 import { removeStoreFile, renameStoreFile } from '../records/fileStoreState';
 import { removeRecordsFromFiles } from './removeRecords';
@@ -49,6 +49,8 @@ export interface CdrContextValue extends CdrDerivedAnalytics {
   error: string | null;
   setError: (error: string | null) => void;
   getUniqueValues: (field: string) => string[];
+  /** The analyses of the filtered records with their sliced runs (views read them through useCdrAnalysis). */
+  cdrAnalytics: CdrAnalytics;
   /** Share (0 to 1) of a large store placed so far on a new tower list; null when the lists follow the current list. */
   towerPlacementProgress: number | null;
 }
@@ -241,6 +243,7 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
       error,
       setError,
       getUniqueValues,
+      cdrAnalytics: analytics,
       towerPlacementProgress: placementProgress,
     }),
     [
