@@ -6,7 +6,7 @@
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import type { CdrRecord } from './cdrRecord';
-import { keepListColumns, listColumnsOf, recordColumns, type ListColumns } from './recordColumns';
+import { columnsAt, hasRecordColumns, keepListColumns, keepRecordColumns, listColumnsOf, recordColumns, type ListColumns } from './recordColumns';
 import { placeRecords, placeRecordsSteps, type TowerLookup } from './towerEnrichment';
 
 export type CdrFile = UploadedDataFile<CdrRecord>;
@@ -71,6 +71,23 @@ export function enrichedRecords(records: readonly CdrRecord[], lookup: TowerLook
   }
   placedCache.set(records, { lookup, towerCount, records: out });
   return out;
+}
+
+/**
+ * Hands what is known of a records array to the array of its records at
+ * `kept` (ascending positions), as a removal of records makes it: their
+ * columns and their placement on the tower list shown, so neither is read
+ * again.
+ */
+export function carryOverRecords(from: readonly CdrRecord[], to: readonly CdrRecord[], kept: Uint32Array): void {
+  if (kept.length !== to.length) return;
+  if (hasRecordColumns(from)) keepRecordColumns(to, columnsAt(recordColumns(from), kept));
+  const placed = placedCache.get(from);
+  if (placed) {
+    const list: CdrRecord[] = new Array(kept.length);
+    for (let j = 0; j < kept.length; j++) list[j] = placed.records[kept[j]];
+    placedCache.set(to, { ...placed, records: placed.towerCount === 0 ? (to as CdrRecord[]) : list });
+  }
 }
 
 /** Whether every file is placed on the tower list already. */
