@@ -17,7 +17,7 @@ import {
   type CdrFile,
   type CdrFilterState,
 } from './cdrFilters';
-import { createCdrAnalytics, type CdrDerivedAnalytics } from './cdrAnalytics';
+import { createCdrAnalytics, type CdrAnalytics, type CdrDerivedAnalytics } from './cdrAnalytics';
 import { CdrGraphViewProvider } from './CdrGraphViewContext';
 import { removeStoreFile, renameStoreFile } from '../records/fileStoreState';
 import { removeRecordsFromFiles } from './removeRecords';
@@ -49,6 +49,8 @@ export interface CdrContextValue extends CdrDerivedAnalytics {
   error: string | null;
   setError: (error: string | null) => void;
   getUniqueValues: (field: string) => string[];
+  /** The analyses of the filtered records with their sliced runs (views read them through useCdrAnalysis). */
+  cdrAnalytics: CdrAnalytics;
   /** Share (0 to 1) of a large store placed so far on a new tower list; null when the lists follow the current list. */
   towerPlacementProgress: number | null;
 }
@@ -156,10 +158,11 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
     return () => abort.abort();
   }, [isCurrent, atOnce, state.files, lac.getTowerInfo, towerCount]);
 
-  const allRecords = useMemo(
-    () => allEnrichedRecords(state.files, getTowerInfo, placedCount),
-    [state.files, getTowerInfo, placedCount],
-  );
+  // Every placed record in one list, made when a view first asks for it.
+  const allRecordsOnce = useMemo(() => {
+    let list: CdrRecord[] | null = null;
+    return () => (list ??= allEnrichedRecords(state.files, getTowerInfo, placedCount));
+  }, [state.files, getTowerInfo, placedCount]);
   const filesToAnalyze = useMemo(
     () => filesToAnalyzeOf(state.files, state.filter.selectedFileIds),
     [state.files, state.filter.selectedFileIds],
@@ -188,13 +191,13 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
   const getUniqueValues = useCallback(
     (field: string) => {
       const seen = new Set<string>();
-      for (const r of allRecords) {
+      for (const r of allRecordsOnce()) {
         const v = (r as Record<string, unknown>)[field];
         if (v !== undefined && v !== null) seen.add(String(v));
       }
       return [...seen].sort();
     },
-    [allRecords],
+    [allRecordsOnce],
   );
 
   const value = useMemo<CdrContextValue>(
@@ -226,7 +229,9 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
       removeAllCDRFiles,
       updateFileSourceName,
       removeRecordsByIds,
-      allRecords,
+      get allRecords() {
+        return allRecordsOnce();
+      },
       filesToAnalyze,
       globallyFilteredRecords,
       filterState: state.filter,
@@ -238,10 +243,11 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
       error,
       setError,
       getUniqueValues,
+      cdrAnalytics: analytics,
       towerPlacementProgress: placementProgress,
     }),
     [
-      state, addFile, removeFile, removeAllCDRFiles, updateFileSourceName, removeRecordsByIds, allRecords,
+      state, addFile, removeFile, removeAllCDRFiles, updateFileSourceName, removeRecordsByIds, allRecordsOnce,
       filesToAnalyze, globallyFilteredRecords, setFilterState, setActiveFileTabId, isLoading, error,
       getUniqueValues, analytics, placementProgress,
     ],
