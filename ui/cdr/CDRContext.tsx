@@ -158,10 +158,11 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
     return () => abort.abort();
   }, [isCurrent, atOnce, state.files, lac.getTowerInfo, towerCount]);
 
-  const allRecords = useMemo(
-    () => allEnrichedRecords(state.files, getTowerInfo, placedCount),
-    [state.files, getTowerInfo, placedCount],
-  );
+  // Every placed record in one list, made when a view first asks for it.
+  const allRecordsOnce = useMemo(() => {
+    let list: CdrRecord[] | null = null;
+    return () => (list ??= allEnrichedRecords(state.files, getTowerInfo, placedCount));
+  }, [state.files, getTowerInfo, placedCount]);
   const filesToAnalyze = useMemo(
     () => filesToAnalyzeOf(state.files, state.filter.selectedFileIds),
     [state.files, state.filter.selectedFileIds],
@@ -190,13 +191,13 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
   const getUniqueValues = useCallback(
     (field: string) => {
       const seen = new Set<string>();
-      for (const r of allRecords) {
+      for (const r of allRecordsOnce()) {
         const v = (r as Record<string, unknown>)[field];
         if (v !== undefined && v !== null) seen.add(String(v));
       }
       return [...seen].sort();
     },
-    [allRecords],
+    [allRecordsOnce],
   );
 
   const value = useMemo<CdrContextValue>(
@@ -228,7 +229,9 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
       removeAllCDRFiles,
       updateFileSourceName,
       removeRecordsByIds,
-      allRecords,
+      get allRecords() {
+        return allRecordsOnce();
+      },
       filesToAnalyze,
       globallyFilteredRecords,
       filterState: state.filter,
@@ -244,7 +247,7 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
       towerPlacementProgress: placementProgress,
     }),
     [
-      state, addFile, removeFile, removeAllCDRFiles, updateFileSourceName, removeRecordsByIds, allRecords,
+      state, addFile, removeFile, removeAllCDRFiles, updateFileSourceName, removeRecordsByIds, allRecordsOnce,
       filesToAnalyze, globallyFilteredRecords, setFilterState, setActiveFileTabId, isLoading, error,
       getUniqueValues, analytics, placementProgress,
     ],

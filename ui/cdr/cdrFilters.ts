@@ -321,12 +321,10 @@ export function filterCdrRecordsTimed(
   // A term holding the separator could match across fields: it takes the field-by-field test.
   const joinedSearch = term !== '' && !term.includes(SEPARATOR);
   const picked = filesToAnalyzeOf(files, filter.selectedFileIds);
-  let total = 0;
-  for (const file of picked) total += file.records.length;
-  const out: CdrRecord[] = [];
-  const times = new Float64Array(total);
-  const durations = new Float64Array(total);
-  const usageClasses = new Uint8Array(total);
+  // First the tests, into one pass mark per record; then the list, written
+  // into arrays of the final length (several times faster than growing them).
+  const lists: CdrRecord[][] = [];
+  const marks: Uint8Array[] = [];
   let kept = 0;
   for (const file of picked) {
     const c = recordColumns(file.records);
@@ -336,29 +334,45 @@ export function filterCdrRecordsTimed(
     const networkOk = network ? Uint8Array.from(c.networkValues, (v) => (!v || network.has(v as string) ? 1 : 0)) : null;
     const found = joinedSearch ? searchMatches(list, term) : null;
     const { valid, time, duration } = c;
+    const mark = new Uint8Array(list.length);
     for (let i = 0; i < list.length; i++) {
       if (!valid[i]) continue;
       const t = time[i];
       if (t < from || t > to) continue;
       if (usageOk && !usageOk[c.usage[i]]) continue;
       if (networkOk && !networkOk[c.network[i]]) continue;
-      const d = duration[i];
       if (byDuration) {
+        const d = duration[i];
         if (Number.isNaN(d)) continue;
         if (hasMin && d < min) continue;
         if (hasMax && d > max) continue;
       }
       if (found ? !found[i] : term && !matchesSearch(list[i], term, caseless)) continue;
-      out.push(list[i]);
-      times[kept] = t;
-      durations[kept] = d;
-      usageClasses[kept] = c.usageClass[i];
+      mark[i] = 1;
       kept++;
     }
+    lists.push(list);
+    marks.push(mark);
   }
-  const columns: ListColumns = kept === total
-    ? { times, durations, usageClasses }
-    : { times: times.slice(0, kept), durations: durations.slice(0, kept), usageClasses: usageClasses.slice(0, kept) };
+  const out: CdrRecord[] = new Array(kept);
+  const times = new Float64Array(kept);
+  const durations = new Float64Array(kept);
+  const usageClasses = new Uint8Array(kept);
+  let k = 0;
+  for (let f = 0; f < lists.length; f++) {
+    const list = lists[f];
+    const mark = marks[f];
+    const c = recordColumns(picked[f].records);
+    for (let i = 0; i < list.length; i++) {
+      if (!mark[i]) continue;
+      out[k] = list[i];
+      times[k] = c.time[i];
+      durations[k] = c.duration[i];
+      usageClasses[k] = c.usageClass[i];
+      k++;
+    }
+  }
+  const columns: ListColumns = { times, durations, usageClasses };
   keepListColumns(out, columns);
   return { records: out, times: columns.times };
 }
