@@ -123,7 +123,9 @@ export class TowerIndex {
     readonly towers: readonly TowerRecord[],
     expectedKeys = towers.length,
   ) {
-    this.resize(Math.max(16, expectedKeys * 2));
+    // At most three slots in four filled: a probe mostly ends in its first slot's cache line,
+    // and the table stays small enough to be cached in good part (16 MB for 700,000 keys).
+    this.resize(Math.max(16, Math.ceil((expectedKeys * 4) / 3) + 1));
   }
 
   /** Number of distinct key texts, as a map of "LAC-CI" texts would count them. */
@@ -189,7 +191,7 @@ export class TowerIndex {
     this.table[b] = l;
     this.table[b + 1] = c;
     this.table[b + 2] = position + 1;
-    if (++this.numericCount * 2 > this.mask + 1) this.resize((this.mask + 1) * 2);
+    if (++this.numericCount * 4 > (this.mask + 1) * 3) this.resize((this.mask + 1) * 2);
     return true;
   }
 
@@ -223,7 +225,7 @@ export class TowerIndex {
       this.table[b] = ln;
       this.table[b + 1] = cn;
       this.table[b + 2] = position + 1;
-      if (++this.numericCount * 2 > this.mask + 1) this.resize((this.mask + 1) * 2);
+      if (++this.numericCount * 4 > (this.mask + 1) * 3) this.resize((this.mask + 1) * 2);
       return;
     }
     let m = this.textPairs.get(l);

@@ -69,9 +69,9 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
         const { columns, logs } = done;
         for (const [level, ...args] of logs) console[level](...args);
         if (columns) {
-          const { count, lacIds, lacLabels, cells, lacNumbers, cellNumbers } = columns;
+          const { count, lacIds, lacLabels, cellIds, cellLabels, lacNumbers, cellNumbers } = columns;
           withTowers.push({ file: nextInOrder, name: names[nextInOrder], columns });
-          send(merger, { type: 'merge', file: nextInOrder, keys: { count, lacIds, lacLabels, cells, lacNumbers, cellNumbers } });
+          send(merger, { type: 'merge', file: nextInOrder, keys: { count, lacIds, lacLabels, cellIds, cellLabels, lacNumbers, cellNumbers } });
         }
         nextInOrder++;
       }
