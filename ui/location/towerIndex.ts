@@ -306,27 +306,36 @@ export class TowerIndex {
 
   /**
    * The index `parts` describe, over `towers` (the list it was built for).
-   * The table is taken as it is; only the keys that are not plain numbers
-   * (few in real cell plans) are put back into maps.
+   * The table is taken as it is; the keys that are not plain numbers (few in
+   * real cell plans, but a plan of letter ids has nothing else) are put back
+   * into maps 20,000 at a time, with a turn of the event loop between.
    */
-  static fromParts(towers: readonly TowerRecord[], parts: TowerIndexParts): TowerIndex {
+  static async fromParts(towers: readonly TowerRecord[], parts: TowerIndexParts, yieldToUi: () => Promise<void>): Promise<TowerIndex> {
     const index = new TowerIndex(towers, 0);
     index.table = parts.table;
     index.mask = parts.table.length / 4 - 1;
     index.numericCount = parts.numericCount;
-    const refill = (maps: Map<string, Map<string, number>>, texts: TextColumn, positions: Int32Array) => {
+    let sinceYield = 0;
+    const step = async () => {
+      if (++sinceYield < 20_000) return;
+      sinceYield = 0;
+      await yieldToUi();
+    };
+    const refill = async (maps: Map<string, Map<string, number>>, texts: TextColumn, positions: Int32Array) => {
       for (let k = 0; k < positions.length; k++) {
         const l = textAt(texts, 2 * k);
         let m = maps.get(l);
         if (!m) maps.set(l, (m = new Map()));
         m.set(textAt(texts, 2 * k + 1), positions[k]);
+        await step();
       }
     };
-    refill(index.textPairs, parts.textPairs, parts.textPairPositions);
+    await refill(index.textPairs, parts.textPairs, parts.textPairPositions);
     index.textPairCount = parts.textPairPositions.length;
-    refill(index.hyphenPairs, parts.hyphenPairs, parts.hyphenPairPositions);
+    await refill(index.hyphenPairs, parts.hyphenPairs, parts.hyphenPairPositions);
     for (let k = 0; k < parts.hyphenJoinedPositions.length; k++) {
       index.hyphenJoined.set(textAt(parts.hyphenJoined, k), parts.hyphenJoinedPositions[k]);
+      await step();
     }
     return index;
   }

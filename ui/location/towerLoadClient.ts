@@ -94,7 +94,7 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
         making
           .then(async () => {
             await yieldToUi();
-            const index = TowerIndex.fromParts(towers, reply.parts);
+            const index = await TowerIndex.fromParts(towers, reply.parts, yieldToUi);
             if (towers.length === 0) console.warn('⚠️ No Tower Database JSON files found in public/tower-database folder');
             else console.log(`✅ Loaded ${towers.length} unique towers from ${loadedNames.length} file(s): ${loadedNames.join(', ')}`);
             resolve({ towers, index });
