@@ -3,7 +3,7 @@
 // buffers), the merge that keeps the first tower of each key and builds the
 // index from those columns, and the slices that make the tower objects on
 // the interface thread.
-import { towerJsonId, type TowerRecord, type TowerSink } from './towerDatabase';
+import { towerJsonIds, type TowerRecord, type TowerSink } from './towerDatabase';
 import { TextColumnBuilder, TowerIndex, leadingInteger, plainTowerNumber, textAt, type TextColumn } from './towerIndex';
 
 /**
@@ -90,10 +90,14 @@ export class TowerFileColumnsBuilder {
   private readonly technologies = ints();
   private readonly labels = new Labels('');
 
-  constructor(private readonly stamp: number) {}
+  private readonly idOf: (position: number, ci: string) => string;
+
+  constructor(stamp: number) {
+    this.idOf = towerJsonIds(stamp);
+  }
 
   readonly sink: TowerSink = (lac, ci, latitude, longitude, address, operator, technology, position) => {
-    this.ids.add(towerJsonId(this.stamp, position, ci));
+    this.ids.add(this.idOf(position, ci));
     this.lacIds.push(this.lacLabels.id(lac));
     this.cellIds.push(this.cellLabels.id(ci));
     this.lacNumbers.push(plainTowerNumber(lac));

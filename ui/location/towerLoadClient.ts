@@ -38,6 +38,9 @@ function defaultReaders(): number {
   return Number.isFinite(cores) && cores > 0 ? Math.max(1, Math.min(6, Math.floor(cores) - 2)) : 2;
 }
 
+/** Files requested at a time, so the readers need not wait for each answer in turn. */
+const FILES_AHEAD = 4;
+
 const zeroDelay = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOptions): Promise<IndexedTowers> {
@@ -122,7 +125,7 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
       const whole = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
       const buffer = (whole ? bytes.buffer : bytes.slice().buffer) as ArrayBuffer;
       send(readers[r], { type: 'read', file, name, bytes: buffer }, [buffer]);
-    }).then(() => {
+    }, FILES_AHEAD).then(() => {
       fetched = true;
       if (!settled) advance();
     }, fail);
