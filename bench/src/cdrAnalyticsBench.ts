@@ -2,7 +2,8 @@
 // bench/cdr-analytics, which bundles this file with the modules it measures.
 import { filterCdrRecordsTimed, freshCdrFilterState, type CdrFile, type CdrFilterState } from '../../ui/cdr/cdrFilters';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
-import { createCdrAnalytics, type CdrDerivedAnalytics } from '../../ui/cdr/cdrAnalytics';
+import { allCdrAnalyticsSteps, CDR_ANALYSIS_NAMES, createCdrAnalytics, type AnalyticsInput } from '../../ui/cdr/cdrAnalytics';
+import * as reference from '../../ui/cdr/analytics/reference';
 import { buildCdrGraphData } from '../../ui/cdr/cdrGraphData';
 import { computeCentrality, computeCentralityInBlocks, detectCommunities, type GraphMetricsInput } from '../../ui/graphs/graphMetrics';
 import { runGraphMetrics } from '../../ui/graphs/graphMetricsClient';
@@ -15,6 +16,7 @@ import { gc, lcg } from './benchKit';
 const quick = process.argv.includes('--quick');
 const sharedOnly = process.argv.includes('--shared');
 const graphsOnly = sharedOnly || process.argv.includes('--graphs');
+const analyticsOnly = process.argv.includes('--analytics');
 const ms = (t: number) => `${t.toFixed(0)} ms`;
 
 // Deterministic pseudo-random numbers, so runs compare.
@@ -67,59 +69,120 @@ function makeFiles(total: number): CdrFile[] {
 
 const noTower = () => undefined;
 
-function readAll(a: CdrDerivedAnalytics): number[] {
-  const times: number[] = [];
-  for (const key of [
-    'linkAnalysisResults', 'cellTowerAnalytics', 'deviceAnalyticsData', 'simCardAnalytics',
-    'conversationChainAnalytics', 'locationTimelineData', 'behavioralFingerprints',
-  ] as const) {
+const heapNow = () => process.memoryUsage().heapUsed;
+
+/** The seven analyses read one by one (each getter runs its analysis to the end), with each one's time. */
+function atOnce(input: AnalyticsInput) {
+  const a = createCdrAnalytics(input);
+  const parts = CDR_ANALYSIS_NAMES.map((name) => {
     const t0 = performance.now();
-    void a[key].length;
-    times.push(performance.now() - t0);
-  }
-  return times;
+    void a[name].length;
+    return performance.now() - t0;
+  });
+  return { total: parts.reduce((x, y) => x + y, 0), parts };
 }
 
-function recompute(files: CdrFile[], filter: CdrFilterState) {
+/** The seven analyses in 12 ms slices, as the views drive them: wall time, longest slice and the heap at its peak. */
+function inSlices(input: AnalyticsInput) {
+  const before = heapNow();
+  let peak = before;
+  let longest = 0;
+  let slices = 0;
   const t0 = performance.now();
-  const { records, times } = filterCdrRecordsTimed(files, filter, noTower, 0);
-  const tFilter = performance.now() - t0;
-  const analytics = createCdrAnalytics({ records, times, filesToAnalyze: files, lookup: noTower, towerCount: 0 });
-  const parts = readAll(analytics);
-  const t1 = performance.now();
-  buildCdrGraphData(records, times, files, new Map());
-  const tGraph = performance.now() - t1;
-  return { total: performance.now() - t0, tFilter, parts, tGraph, count: records.length };
+  const steps = allCdrAnalyticsSteps(createCdrAnalytics(input));
+  const where: Array<[number, number, number]> = [];
+  let at = 0;
+  for (let done = false; !done; ) {
+    const s0 = performance.now();
+    const from = at;
+    while (performance.now() - s0 < 12) {
+      const r = steps.next();
+      if (r.done) {
+        done = true;
+        break;
+      }
+      at = r.value;
+    }
+    longest = Math.max(longest, performance.now() - s0);
+    if (process.env.SLICE_TRACE) where.push([performance.now() - s0, from, at]);
+    slices++;
+    peak = Math.max(peak, heapNow());
+  }
+  if (process.env.SLICE_TRACE) {
+    for (const [t, from, to] of where.sort((x, y) => y[0] - x[0]).slice(0, 8)) console.log(`      slice ${ms(t)} from ${(from * 7).toFixed(3)} to ${(to * 7).toFixed(3)}`);
+  }
+  return { total: performance.now() - t0, longest, slices, addedMB: (peak - before) / 1e6, peakMB: peak / 1e6 };
+}
+
+/** The straightforward forms the analyses replaced, on the same list (for the comparison only). */
+function straightforward(input: AnalyticsInput) {
+  const t0 = performance.now();
+  const r = reference.computeCdrAnalytics(input);
+  void r.linkAnalysisResults.length;
+  return performance.now() - t0;
 }
 
 const NAMES = ['links', 'towers', 'devices', 'SIMs', 'chains', 'timeline', 'fingerprints'];
 
-console.log('CDR derived analyses: full recomputation after a filter change (filter + 7 analyses + graph data)');
+console.log('CDR derived analyses: full recomputation of the 7 analyses after a filter change (filter and graph data apart)');
 const totals: number[] = [];
-for (const size of graphsOnly ? [] : [100_000, 1_000_000]) {
+const blocks: number[] = [];
+const sizesArg = process.argv.find((a) => a.startsWith('--sizes='));
+const sizes = sizesArg ? sizesArg.slice(8).split(',').map(Number) : [100_000, 1_000_000];
+for (const size of graphsOnly ? [] : sizes) {
   let files: CdrFile[] | null = makeFiles(size);
   const base = { ...freshCdrFilterState(), selectedFileIds: files.map((f) => f.id) };
-  // First load parses each record's time once (cached per file); the filter change below reuses it.
+  // First load parses each record's time once (cached per file); the filter changes below reuse it.
   filterCdrRecordsTimed(files, base, noTower, 0);
   gc();
+  const filterOf = (c: number): CdrFilterState => ({ ...base, usageTypes: c % 2 === 0 ? ['MOC', 'MTC', 'SMSMO'] : ['MOC', 'MTC', 'SMSMO', 'SMSMT'] });
+  const inputOf = (c: number) => {
+    const t0 = performance.now();
+    const { records, times } = filterCdrRecordsTimed(files!, filterOf(c), noTower, 0);
+    const input: AnalyticsInput = { records, times, filesToAnalyze: files!, lookup: noTower, towerCount: 0 };
+    return { input, tFilter: performance.now() - t0 };
+  };
+  // Filter changes back and forth, each a new list; the first after the load also reads the stored files once (links).
   const runs = [];
-  // Filter changes back and forth; the best run counts (the first ones also warm up the compiler).
-  const changes = size <= 100_000 ? 6 : 2;
+  const changes = size <= 100_000 ? 6 : 3;
   for (let c = 0; c < changes; c++) {
-    const usageTypes = c % 2 === 0 ? ['MOC', 'MTC', 'SMSMO'] : ['MOC', 'MTC', 'SMSMO', 'SMSMT'];
-    runs.push(recompute(files, { ...base, usageTypes }));
+    const { input, tFilter } = inputOf(c);
+    const r = atOnce(input);
+    const t1 = performance.now();
+    buildCdrGraphData(input.records, input.times, files, new Map());
+    runs.push({ ...r, tFilter, tGraph: performance.now() - t1, count: input.records.length });
     gc();
   }
-  const best = runs.reduce((x, y) => (y.total < x.total ? y : x));
+  if (process.argv.includes('--each')) {
+    // Each analysis alone on a new list, as one open view after a filter change (its columns included).
+    const alone = CDR_ANALYSIS_NAMES.map((name, c) => {
+      const { input } = inputOf(c);
+      gc();
+      const t0 = performance.now();
+      void createCdrAnalytics(input)[name].length;
+      return performance.now() - t0;
+    });
+    console.log(`    each alone: ${alone.map((t, i) => `${NAMES[i]} ${ms(t)}`).join(', ')}`);
+  }
+  const first = runs[0];
+  const best = runs.slice(1).reduce((x, y) => (y.total < x.total ? y : x));
   totals.push(best.total);
-  console.log(
-    `  ${size.toLocaleString('en-US')} records (${best.count.toLocaleString('en-US')} pass the filter): ${ms(best.total)}` +
-      ` [filter ${ms(best.tFilter)}, ${best.parts.map((t, i) => `${NAMES[i]} ${ms(t)}`).join(', ')}, graph ${ms(best.tGraph)}]`,
-  );
+  const sliced = inSlices(inputOf(changes).input);
+  blocks.push(sliced.longest);
+  gc();
+  const before = straightforward(inputOf(changes + 1).input);
+  gc();
+  console.log(`  ${size.toLocaleString('en-US')} records (${best.count.toLocaleString('en-US')} pass the filter):`);
+  console.log(`    at once ${ms(best.total)} [${best.parts.map((t, i) => `${NAMES[i]} ${ms(t)}`).join(', ')}]; first after the load ${ms(first.total)} (links ${ms(first.parts[0])})`);
+  console.log(`    in 12 ms slices ${ms(sliced.total)}, longest block ${ms(sliced.longest)} (${sliced.slices} slices), heap +${sliced.addedMB.toFixed(0)} MB at peak (${sliced.peakMB.toFixed(0)} MB in all)`);
+  console.log(`    straightforward form on the same list ${ms(before)} (${(before / best.total).toFixed(1)}x); filter ${ms(best.tFilter)}, graph data ${ms(best.tGraph)}`);
   files = null;
   gc();
 }
-if (!graphsOnly) console.log(`  ratio 1,000,000 / 100,000: ${(totals[1] / totals[0]).toFixed(1)} (linear growth gives about 10; goal: 1,000,000 under 3,000 ms)`);
+if (!graphsOnly && totals.length === 2) {
+  console.log(`  ratio 1,000,000 / 100,000: ${(totals[1] / totals[0]).toFixed(1)} (linear growth gives about 10; goal: 1,000,000 under 2,000 ms, no block over 100 ms)`);
+}
+if (analyticsOnly) process.exit(0);
 
 /** A call graph: a few heavy hubs and many numbers with one or two contacts, 2 edges per node on average. */
 function makeGraph(n: number): GraphMetricsInput {

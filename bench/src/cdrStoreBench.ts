@@ -4,7 +4,10 @@
 // on a new tower list; with the longest block of this thread, the heap and
 // the ratio between the two sizes. Run through `bench/cdr-analytics --store`.
 import { monitorEventLoopDelay } from 'node:perf_hooks';
-import { filterCdrRecordsTimed, freshCdrFilterState, prepareCdrSearch, type CdrFile, type CdrFilterState } from '../../ui/cdr/cdrFilters';
+import {
+  enrichedRecords, filterCdrRecordsTimed, freshCdrFilterState, placeFilesSliced, prepareCdrSearch, type CdrFile, type CdrFilterState,
+} from '../../ui/cdr/cdrFilters';
+import { keepRecordColumns, recordColumnSteps, type RecordColumns } from '../../ui/cdr/recordColumns';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { buildTowerIndex, lookupTower, type TowerRecord } from '../../ui/location';
 import { gc, lcg } from './benchKit';
@@ -131,8 +134,28 @@ async function measure(size: number): Promise<Figure[]> {
   const lookup = (l: unknown, c: unknown) => lookupTower(index, l, c);
   let files: CdrFile[] | null = makeFiles(size, towers);
   const fresh = freshCdrFilterState();
+  // The record columns, read as the importer reads them: in steps with a turn of the event loop between.
+  const zeroDelay = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+  const columns = await watched(async () => {
+    const all: RecordColumns[] = [];
+    for (const f of files!) {
+      const steps = recordColumnSteps(f.records);
+      for (let r = steps.next(); ; r = steps.next()) {
+        if (r.done) {
+          keepRecordColumns(f.records, r.value);
+          all.push(r.value);
+          break;
+        }
+        await zeroDelay();
+      }
+    }
+    return all;
+  });
+  figures.push({ label: 'record columns (times, validity, ids, cell keys), read in steps at import', goal: '', w: columns, note: `${columns.value.reduce((k, c) => k + c.keyLacs.length, 0)} cell keys` });
+  const placed = await watched(() => files!.map((f) => enrichedRecords(f.records, lookup, towers.length)));
+  figures.push({ label: 'first placement on the tower list, at once', goal: '', w: placed, note: '' });
   const first = await watched(() => filterCdrRecordsTimed(files!, fresh, lookup, towers.length));
-  figures.push({ label: 'first computation (record columns, placement, unfiltered list)', goal: '', w: first, note: `${first.value.records.length} kept` });
+  figures.push({ label: 'the unfiltered list, first time', goal: '', w: first, note: `${first.value.records.length} kept` });
   for (const [label, patch] of CHANGES) {
     // Back and forth: the best of three runs of the change (the first also warms up the compiler).
     let best: Watched<ReturnType<typeof filterCdrRecordsTimed>> | null = null;
@@ -154,7 +177,16 @@ async function measure(size: number): Promise<Figure[]> {
   const nextIndex = buildTowerIndex(next);
   const nextLookup = (l: unknown, c: unknown) => lookupTower(nextIndex, l, c);
   const replaced = await watched(() => filterCdrRecordsTimed(files!, fresh, nextLookup, next.length));
-  figures.push({ label: 'placement on a new tower list (unfiltered list)', goal: '2,000 ms', w: replaced, note: `${replaced.value.records.length} kept` });
+  figures.push({ label: 'placement on a new tower list at once, with the unfiltered list', goal: '2,000 ms', w: replaced, note: `${replaced.value.records.length} kept` });
+  // As the store places a store of more than 50,000 records: in 12 ms slices, then the list on it.
+  const third = makeTowers(150_000, 'Third list');
+  const thirdIndex = buildTowerIndex(third);
+  const thirdLookup = (l: unknown, c: unknown) => lookupTower(thirdIndex, l, c);
+  const sliced = await watched(async () => {
+    await placeFilesSliced(files!, thirdLookup, third.length);
+    return filterCdrRecordsTimed(files!, fresh, thirdLookup, third.length);
+  });
+  figures.push({ label: 'placement on a new tower list in 12 ms slices (as the store does), with the unfiltered list', goal: '2,000 ms', w: sliced, note: `${sliced.value.records.length} kept` });
   files = null;
   gc();
   return figures;

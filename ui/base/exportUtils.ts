@@ -2,9 +2,40 @@
 // to the web view as a download. The spreadsheet and PDF libraries are loaded
 // on first use so that they stay out of the first-load bundle.
 import type { jsPDF as JsPdf } from 'jspdf';
+import { PdfGridWriter } from './pdfTableWriter';
 
 export type ExportCell = unknown;
 export type ExportRow = readonly ExportCell[];
+
+/**
+ * Rows made when the export asks for them: a view hands its records and how
+ * one becomes a row, and a large export makes the rows a slice at a time
+ * instead of the view mapping 100,000 records in one go.
+ */
+export interface ExportRows {
+  readonly length: number;
+  rowAt(index: number): ExportRow;
+}
+
+/** What the export functions take: the rows themselves, or rows made on demand. */
+export type ExportTable = readonly ExportRow[] | ExportRows;
+
+/** Rows made from `items` by `make` as an export reads them. */
+export function exportRows<T>(items: readonly T[], make: (item: T, index: number) => ExportRow): ExportRows {
+  return { length: items.length, rowAt: (i) => make(items[i], i) };
+}
+
+export function rowAt(table: ExportTable, index: number): ExportRow {
+  return Array.isArray(table) ? (table as readonly ExportRow[])[index] : (table as ExportRows).rowAt(index);
+}
+
+/** Every row at once (small tables). */
+export function allRows(table: ExportTable): readonly ExportRow[] {
+  if (Array.isArray(table)) return table as readonly ExportRow[];
+  const out: ExportRow[] = new Array(table.length);
+  for (let i = 0; i < table.length; i++) out[i] = (table as ExportRows).rowAt(i);
+  return out;
+}
 
 // ---------- downloads ----------
 
@@ -81,21 +112,24 @@ export function buildCSV(rows: readonly ExportRow[], headers?: readonly string[]
   return lines.length === 0 ? '' : lines.join('\r\n') + '\r\n';
 }
 
-/** From this many rows CSV and Excel exports run in slices or on a worker, with a progress card and a cancel. */
-export const LARGE_EXPORT_ROWS = 20_000;
+/** From this many rows a CSV is written in slices, with a progress card and a cancel (in one go it would hold the page for 60 ms or more). */
+export const LARGE_EXPORT_ROWS = 5_000;
+/** From this many rows a workbook is built on a worker, with a progress card and a cancel (the writer takes about 0.1 s per 1,000 rows). */
+export const EXCEL_WORKER_ROWS = 1_000;
 /** A PDF of more rows than this is built only after the user agrees. */
 export const PDF_CONFIRM_ROWS = 5_000;
 /** From this many rows a PDF is built with a progress card. */
 export const PDF_PROGRESS_ROWS = 1_000;
 
-export function downloadCSV(fileName: string, rows: readonly ExportRow[], headers?: readonly string[]): void {
-  if (rows.length >= LARGE_EXPORT_ROWS && typeof document !== 'undefined') {
+export function downloadCSV(fileName: string, table: ExportTable, headers?: readonly string[]): void {
+  if (table.length >= LARGE_EXPORT_ROWS && typeof document !== 'undefined') {
     // Large tables are written in slices; the call still returns at once, as it always did.
     void import('./longExports')
-      .then((m) => m.downloadLargeCSV(fileName, rows, headers))
+      .then((m) => m.downloadLargeCSV(fileName, table, headers))
       .catch((error) => console.error('Error exporting to CSV:', error));
     return;
   }
+  const rows = allRows(table);
   // Blob writes strings as UTF-8 without a byte-order mark.
   downloadBlob(new Blob([buildCSV(rows, headers)], { type: 'text/csv;charset=utf-8;' }), fileName);
 }
@@ -153,20 +187,20 @@ export async function buildExcel(rows: readonly ExportRow[], headers?: readonly 
   return XLSX.write(book, { bookType: 'xlsx', type: 'array', compression: true }) as ArrayBuffer;
 }
 
-export async function exportExcel(fileName: string, rows: readonly ExportRow[], headers?: readonly string[]): Promise<void> {
+export async function exportExcel(fileName: string, table: ExportTable, headers?: readonly string[]): Promise<void> {
   const name = fileName.endsWith('.xlsx') ? fileName : fileName + '.xlsx';
   try {
-    if (rows.length >= LARGE_EXPORT_ROWS && typeof document !== 'undefined') {
+    if (table.length >= EXCEL_WORKER_ROWS && typeof document !== 'undefined') {
       const { buildLargeExcel } = await import('./longExports');
-      const blob = await buildLargeExcel(name, rows, headers, () => buildExcel(rows, headers));
+      const blob = await buildLargeExcel(name, table, headers, (rows) => buildExcel(rows, headers));
       if (blob) downloadBlob(blob, name); // null: cancelled
       return;
     }
-    const bytes = await buildExcel(rows, headers);
+    const bytes = await buildExcel(allRows(table), headers);
     downloadBlob(new Blob([bytes], { type: XLSX_TYPE }), name);
   } catch (error) {
     console.error('Error exporting to Excel:', error);
-    downloadCSV(name.replace('.xlsx', '.csv'), rows, headers);
+    downloadCSV(name.replace('.xlsx', '.csv'), table, headers);
   }
 }
 
@@ -486,6 +520,27 @@ export async function layoutPdfTable(
   };
 
   const widths = pdfColumnWidths(doc, rows, headers, columns, fontSize, pageWidth - 2 * PDF_MARGIN);
+  if (draw === plainTextDrawer) {
+    // Latin text only: the rows are written straight into the pages.
+    const writer = new PdfGridWriter(doc, { widths, fontSize, top, bottom, left: PDF_MARGIN, padding: PDF_CELL_PADDING, head: head?.[0] });
+    for (let at = 0; at < total; at += sliceSize) {
+      if (options.signal?.aborted) throw abortError();
+      const end = Math.min(total, at + sliceSize);
+      const body: string[][] = [];
+      for (let i = at; i < end; i++) {
+        const row = rows[i];
+        const out: string[] = [];
+        for (let j = 0; j < columns; j++) out.push(cutText(cellText(row[j]), PDF_CELL_MAX_CHARS));
+        body.push(out);
+      }
+      writer.add(body);
+      options.onProgress?.({ done: end, total });
+      if (end < total) await yieldToPage();
+    }
+    writer.finish();
+    await stampPages(doc, title, draw, options);
+    return;
+  }
   const columnStyles = Object.fromEntries(widths.map((w, j) => [j, { cellWidth: w }]));
   let at = 0;
   let first = true;
@@ -540,7 +595,13 @@ export async function layoutPdfTable(
     if (at < total) await yieldToPage();
   }
 
-  // Title, date and page numbers, once the page count is known.
+  await stampPages(doc, title, draw, options);
+}
+
+/** Title, date and page numbers on every page, once the page count is known. */
+async function stampPages(doc: JsPdf, title: string | undefined, draw: PdfTextDrawer, options: PdfBuildOptions): Promise<void> {
+  const pageWidth = doc.internal.pageSize.getWidth();
+  const pageHeight = doc.internal.pageSize.getHeight();
   const pages = doc.getNumberOfPages();
   const when = `Exported ${stamp(options.exportedAt ?? new Date())}`;
   for (let p = 1; p <= pages; p++) {
@@ -572,7 +633,7 @@ export async function ensureBengaliFont(texts: Iterable<string>): Promise<void> 
   ]);
 }
 
-function collectBengali(rows: readonly ExportRow[], headers?: readonly string[], title?: string): string[] {
+export function collectBengali(rows: readonly ExportRow[], headers?: readonly string[], title?: string): string[] {
   const texts: string[] = [];
   if (title && hasBengali(title)) texts.push(title);
   if (headers) for (const h of headers) if (hasBengali(cellText(h))) texts.push(cellText(h));
@@ -605,27 +666,27 @@ export async function buildPdf(
 
 export async function exportPDF(
   fileName: string,
-  rows: readonly ExportRow[],
+  table: ExportTable,
   headers?: readonly string[],
   title?: string,
   options: PdfBuildOptions = {},
 ): Promise<void> {
   const name = fileName.endsWith('.pdf') ? fileName : fileName + '.pdf';
   try {
-    if (rows.length > PDF_CONFIRM_ROWS && !options.confirmed) {
-      const pages = Math.ceil(rows.length / 30).toLocaleString('en-US');
+    if (table.length > PDF_CONFIRM_ROWS && !options.confirmed) {
+      const pages = Math.ceil(table.length / 30).toLocaleString('en-US');
       const ask =
-        `This PDF would hold ${rows.length.toLocaleString('en-US')} rows (about ${pages} pages) and takes a while to build. ` +
+        `This PDF would hold ${table.length.toLocaleString('en-US')} rows (about ${pages} pages) and takes a while to build. ` +
         'CSV or Excel export is much faster for a table this large.\n\nBuild the PDF anyway?';
       if (!window.confirm(ask)) return;
     }
-    if (rows.length >= PDF_PROGRESS_ROWS && typeof document !== 'undefined') {
+    if (table.length >= PDF_PROGRESS_ROWS && typeof document !== 'undefined') {
       const { buildLargePdf } = await import('./longExports');
-      const blob = await buildLargePdf(name, rows, headers, title, collectBengali(rows, headers, title).length > 0, options);
+      const blob = await buildLargePdf(name, table, headers, title, options);
       if (blob) downloadBlob(blob, name);
       return;
     }
-    const doc = await buildPdf(rows, headers, title, options);
+    const doc = await buildPdf(allRows(table), headers, title, options);
     downloadBlob(doc.output('blob'), name);
   } catch (error) {
     if (error instanceof Error && error.name === 'AbortError') return;

@@ -3,7 +3,7 @@
 // here and its bytes move back. Only Latin PDFs come here: Bengali text
 // needs the page's canvas to be shaped.
 import { buildExcel, buildPdf, type ExportRow } from './exportUtils';
-import type { ExportWorkerReply, ExportWorkerRequest } from './longExports';
+import { sliceRows, type ExportWorkerReply, type ExportWorkerRequest } from './longExports';
 
 const post = (reply: ExportWorkerReply, transfer: Transferable[] = []) =>
   (self as unknown as { postMessage: (m: unknown, t: Transferable[]) => void }).postMessage(reply, transfer);
@@ -20,7 +20,7 @@ self.onmessage = async (event: MessageEvent<ExportWorkerRequest>) => {
     return;
   }
   if ('rows' in data) {
-    for (const row of data.rows) rows.push(row);
+    for (const row of sliceRows(data)) rows.push(row);
     return;
   }
   if (!job) return post({ error: 'No export was started.' });

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { buildCSV, exportPDF, PDF_CONFIRM_ROWS } from './exportUtils';
-import { buildCSVInSlices, showExportProgress } from './longExports';
+import { buildCSV, exportPDF, exportRows, PDF_CONFIRM_ROWS } from './exportUtils';
+import { buildCSVInSlices, rowsInSlices, showExportProgress, sliceMessage, sliceRows } from './longExports';
 
 afterEach(() => {
   vi.restoreAllMocks();
@@ -16,6 +16,45 @@ describe('large exports', () => {
   ] as const)('CSV built in slices is byte for byte the one-pass CSV (%s)', async (_label, rows, headers) => {
     const parts = await buildCSVInSlices(rows as readonly (readonly unknown[])[], headers, undefined, 1);
     expect(parts.join('')).toBe(buildCSV(rows as readonly (readonly unknown[])[], headers));
+  });
+
+  it('rows made on demand give the same CSV as the rows themselves, each made once', async () => {
+    const records = Array.from({ length: 7 }, (_, i) => ({ n: i, note: i % 2 ? 'a,b' : '=x' }));
+    let made = 0;
+    const lazy = exportRows(records, (r) => {
+      made++;
+      return [r.n, r.note];
+    });
+    const parts = await buildCSVInSlices(lazy, ['N', 'Note'], undefined, 3);
+    expect(parts.join('')).toBe(buildCSV(records.map((r) => [r.n, r.note]), ['N', 'Note']));
+    expect(made).toBe(7);
+  });
+
+  it.each([
+    ['texts, numbers and empty cells cross as one JSON text', [['a', 1, null, true], ['"q"\n', -2.5, '', false]], 'string'],
+    ['a date cell crosses as it is', [['a', new Date(2026, 2, 1)]], 'object'],
+  ] as const)('worker slices: %s', (_label, rows, carried) => {
+    const message = sliceMessage(rows as unknown as (readonly unknown[])[], 0, rows.length) as { rows: unknown };
+    expect(typeof message.rows).toBe(carried);
+    expect(sliceRows(message as { rows: string })).toEqual(rows);
+    // an absent cell arrives empty; a row with Bengali text is noted (only the page can draw it)
+    expect(sliceRows(sliceMessage([['x', undefined]], 0, 1) as { rows: string })).toEqual([['x', null]]);
+    expect(sliceMessage([['x'], ['গ']], 0, 2).bengali).toBe(true);
+    expect(sliceMessage(rows as unknown as (readonly unknown[])[], 0, rows.length).bengali).toBe(false);
+  });
+
+  it('makes every row in slices, in order, and notes Bengali text; a cancel stops it', async () => {
+    const seen: number[] = [];
+    const controller = new AbortController();
+    const card = { signal: controller.signal, update: (done: number) => seen.push(done) };
+    const table = exportRows(['a', 'b', 'গ', 'd', 'e'], (t, i) => [i, t]);
+    const { rows, bengali } = await rowsInSlices(table, card, 2);
+    expect(rows).toEqual([[0, 'a'], [1, 'b'], [2, 'গ'], [3, 'd'], [4, 'e']]);
+    expect(bengali).toBe(true);
+    expect(seen).toEqual([2, 4, 5]);
+    expect((await rowsInSlices([['x'], ['y']], undefined, 1)).bengali).toBe(false);
+    const stopping = { signal: controller.signal, update: (done: number) => done >= 2 && controller.abort() };
+    await expect(rowsInSlices(table, stopping, 2)).rejects.toMatchObject({ name: 'AbortError' });
   });
 
   it('the progress card shows counts as text and its Cancel aborts the signal', () => {

@@ -2,11 +2,17 @@
 // built in slices, and workbooks and Latin PDFs built on a worker, so the
 // window keeps answering while a 100,000-row table is written. Loaded by the
 // export helpers only when a table is large.
-import { buildPdf, csvEscapeCell, downloadBlob, yieldToPage, type ExportRow, type PdfBuildOptions, type PdfProgress } from './exportUtils';
+import {
+  buildPdf, collectBengali, csvEscapeCell, downloadBlob, hasBengali, rowAt, yieldToPage,
+  type ExportRow, type ExportTable, type PdfBuildOptions, type PdfProgress,
+} from './exportUtils';
 
 export type ExportWorkerRequest =
   | { start: { kind: 'xlsx' | 'pdf'; headers?: string[]; title?: string; exportedAt: number } }
-  | { rows: ExportRow[] }
+  // A slice of rows: as JSON text when every cell is a text, number, boolean
+  // or empty (one string crosses at once; a clone of 28,000 small texts
+  // held the page for 50 ms), otherwise the rows themselves.
+  | { rows: ExportRow[] | string }
   | { build: true };
 
 export type ExportWorkerReply =
@@ -15,10 +21,16 @@ export type ExportWorkerReply =
   | { done: Blob }
   | { error: string };
 
-/** Rows handed to the worker in one message. */
+/** Rows handed to the worker in one message, at most. */
 const POST_SLICE_ROWS = 2_000;
-/** Rows of CSV text built between two yields. */
+/** Rows of CSV text built between two yields, at most. */
 const CSV_SLICE_ROWS = 2_000;
+/** A slice also ends after this long, so a slow or busy machine still yields often. */
+const SLICE_MS = 20;
+
+/** The end of the slice that starts at `from`: at most `max` rows, cut short once `started` is SLICE_MS ago (checked every 100 rows). */
+const sliceEnd = (i: number, from: number, max: number, total: number, started: number) =>
+  i >= total || i - from >= max || ((i - from) % 100 === 0 && i > from && performance.now() - started > SLICE_MS);
 const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
 export interface ExportProgressCard {
@@ -93,7 +105,7 @@ export const isAbort = (err: unknown) => err instanceof Error && err.name === 'A
 
 /** The CSV text of a table in slices, yielding between them; the same bytes as `buildCSV`. */
 export async function buildCSVInSlices<P = string>(
-  rows: readonly ExportRow[],
+  rows: ExportTable,
   headers: readonly string[] | undefined,
   card?: Pick<ExportProgressCard, 'update' | 'signal'>,
   sliceRows = CSV_SLICE_ROWS,
@@ -101,19 +113,21 @@ export async function buildCSVInSlices<P = string>(
 ): Promise<P[]> {
   const parts: P[] = [];
   if (headers && headers.length > 0) parts.push(wrap(headers.map(csvEscapeCell).join(',') + '\r\n'));
-  for (let at = 0; at < rows.length; at += sliceRows) {
+  for (let at = 0; at < rows.length; ) {
     if (card?.signal.aborted) throw abortError();
     const lines: string[] = [];
-    const end = Math.min(rows.length, at + sliceRows);
-    for (let i = at; i < end; i++) lines.push(rows[i].map(csvEscapeCell).join(','));
+    const started = performance.now();
+    let end = at;
+    while (!sliceEnd(end, at, sliceRows, rows.length, started)) lines.push(rowAt(rows, end++).map(csvEscapeCell).join(','));
     parts.push(wrap(lines.join('\r\n') + '\r\n'));
     card?.update(end, rows.length);
+    at = end;
     if (end < rows.length) await yieldToPage();
   }
   return parts;
 }
 
-export async function downloadLargeCSV(fileName: string, rows: readonly ExportRow[], headers?: readonly string[]): Promise<void> {
+export async function downloadLargeCSV(fileName: string, rows: ExportTable, headers?: readonly string[]): Promise<void> {
   const card = showExportProgress(`Writing ${fileName}`);
   try {
     // Each slice is encoded into a blob of its own as it is built: encoding the
@@ -132,13 +146,47 @@ function canUseWorker(): boolean {
   return typeof Worker !== 'undefined' && typeof window !== 'undefined';
 }
 
+const plainCell = (c: unknown) => c === null || c === undefined || typeof c === 'string' || typeof c === 'number' || typeof c === 'boolean';
+
+const bengaliRow = (row: ExportRow) => row.some((c) => typeof c === 'string' && hasBengali(c));
+
+/**
+ * One slice of rows from `from`, as the worker message carries it: up to
+ * `to`, or fewer once SLICE_MS have passed; where it ended, and whether one
+ * of its rows holds Bengali text.
+ */
+export function sliceMessage(table: ExportTable, from: number, to: number): { rows: ExportRow[] | string; end: number; bengali: boolean } {
+  const rows: ExportRow[] = [];
+  let plain = true;
+  let bengali = false;
+  const started = performance.now();
+  let i = from;
+  for (; !sliceEnd(i, from, to - from, to, started); i++) {
+    const row = rowAt(table, i);
+    if (plain) for (const c of row) if (!plainCell(c)) plain = false;
+    if (!bengali && bengaliRow(row)) bengali = true;
+    rows.push(row);
+  }
+  // JSON writes an absent cell as null; both are empty cells in every export.
+  return { rows: plain ? JSON.stringify(rows) : rows, end: i, bengali };
+}
+
+/** Raised when a table bound for the worker turns out to hold Bengali text, which only the page can draw. */
+class NeedsCanvas extends Error {}
+
+/** The rows of a slice message. */
+export function sliceRows(message: { rows: ExportRow[] | string }): ExportRow[] {
+  return typeof message.rows === 'string' ? (JSON.parse(message.rows) as ExportRow[]) : message.rows;
+}
+
 /** Runs one export on the worker; rejects with an AbortError when cancelled. */
 export function buildOnWorker(
   kind: 'xlsx' | 'pdf',
-  rows: readonly ExportRow[],
+  rows: ExportTable,
   headers: readonly string[] | undefined,
   title: string | undefined,
   card: ExportProgressCard,
+  latinOnly = false,
 ): Promise<Blob> {
   const worker = new Worker(new URL('./exportWorker.ts', import.meta.url), { type: 'module' });
   return new Promise<Blob>((resolve, reject) => {
@@ -162,31 +210,75 @@ export function buildOnWorker(
       else if ('error' in d) finish(() => reject(new Error(d.error)));
     };
     void (async () => {
-      worker.postMessage({ start: { kind, headers: headers ? [...headers] : undefined, title, exportedAt: Date.now() } } satisfies ExportWorkerRequest);
-      for (let at = 0; at < rows.length; at += POST_SLICE_ROWS) {
+      try {
+        worker.postMessage({ start: { kind, headers: headers ? [...headers] : undefined, title, exportedAt: Date.now() } } satisfies ExportWorkerRequest);
+        for (let at = 0; at < rows.length; ) {
+          if (settled) return;
+          const { rows: slice, end, bengali } = sliceMessage(rows, at, Math.min(rows.length, at + POST_SLICE_ROWS));
+          if (latinOnly && bengali) return finish(() => reject(new NeedsCanvas()));
+          worker.postMessage({ rows: slice } satisfies ExportWorkerRequest);
+          card.update(end, rows.length, 'rows handed over');
+          at = end;
+          await yieldToPage();
+        }
         if (settled) return;
-        worker.postMessage({ rows: rows.slice(at, at + POST_SLICE_ROWS) as ExportRow[] } satisfies ExportWorkerRequest);
-        card.update(Math.min(rows.length, at + POST_SLICE_ROWS), rows.length, 'rows handed over');
-        await yieldToPage();
+        card.say(kind === 'xlsx' ? 'Writing the workbook...' : 'Laying out pages...');
+        worker.postMessage({ build: true } satisfies ExportWorkerRequest);
+      } catch (err) {
+        finish(() => reject(err instanceof Error ? err : new Error(String(err))));
       }
-      if (settled) return;
-      card.say(kind === 'xlsx' ? 'Writing the workbook...' : 'Laying out pages...');
-      worker.postMessage({ build: true } satisfies ExportWorkerRequest);
     })();
   });
+}
+
+/** Every row of the table, made in slices with a yield between them; the Bengali texts seen on the way. */
+export async function rowsInSlices(
+  table: ExportTable,
+  card?: Pick<ExportProgressCard, 'update' | 'signal'>,
+  sliceSize = POST_SLICE_ROWS,
+): Promise<{ rows: readonly ExportRow[]; bengali: boolean }> {
+  let bengali = false;
+  const scan = (row: ExportRow) => {
+    if (!bengali) for (const c of row) if (typeof c === 'string' && hasBengali(c)) bengali = true;
+  };
+  if (Array.isArray(table)) {
+    const rows = table as readonly ExportRow[];
+    for (let at = 0; at < rows.length && !bengali; at += sliceSize) {
+      if (card?.signal.aborted) throw abortError();
+      const end = Math.min(rows.length, at + sliceSize);
+      for (let i = at; i < end; i++) scan(rows[i]);
+      if (end < rows.length) await yieldToPage();
+    }
+    return { rows, bengali };
+  }
+  const out: ExportRow[] = new Array(table.length);
+  for (let at = 0; at < table.length; ) {
+    if (card?.signal.aborted) throw abortError();
+    const started = performance.now();
+    let end = at;
+    for (; !sliceEnd(end, at, sliceSize, table.length, started); end++) {
+      const row = rowAt(table, end);
+      out[end] = row;
+      scan(row);
+    }
+    card?.update(end, table.length, 'rows prepared');
+    at = end;
+    if (end < table.length) await yieldToPage();
+  }
+  return { rows: out, bengali };
 }
 
 /** A large workbook: built on the worker; the page's own builder where no worker can start. */
 export async function buildLargeExcel(
   fileName: string,
-  rows: readonly ExportRow[],
+  table: ExportTable,
   headers: readonly string[] | undefined,
-  build: () => Promise<ArrayBuffer>,
+  build: (rows: readonly ExportRow[]) => Promise<ArrayBuffer>,
 ): Promise<Blob | null> {
   const card = showExportProgress(`Writing ${fileName}`);
   try {
-    if (!canUseWorker()) return new Blob([await build()], { type: XLSX_TYPE });
-    return await buildOnWorker('xlsx', rows, headers, undefined, card);
+    if (!canUseWorker()) return new Blob([await build((await rowsInSlices(table, card)).rows)], { type: XLSX_TYPE });
+    return await buildOnWorker('xlsx', table, headers, undefined, card);
   } catch (err) {
     if (isAbort(err)) return null;
     throw err;
@@ -201,17 +293,23 @@ export async function buildLargeExcel(
  */
 export async function buildLargePdf(
   fileName: string,
-  rows: readonly ExportRow[],
+  table: ExportTable,
   headers: readonly string[] | undefined,
   title: string | undefined,
-  needsCanvas: boolean,
   options: PdfBuildOptions,
 ): Promise<Blob | null> {
   const card = showExportProgress(`Building ${fileName}`, options.signal);
   try {
-    if (!needsCanvas && canUseWorker()) {
-      return await buildOnWorker('pdf', rows, headers, title, card);
+    if (collectBengali([], headers, title).length === 0 && canUseWorker()) {
+      // Rows are made and handed over a slice at a time; a row with Bengali
+      // text sends the whole table to the page's canvas instead.
+      try {
+        return await buildOnWorker('pdf', table, headers, title, card, true);
+      } catch (err) {
+        if (!(err instanceof NeedsCanvas)) throw err;
+      }
     }
+    const { rows } = await rowsInSlices(table, card);
     const doc = await buildPdf(rows, headers, title, {
       ...options,
       signal: card.signal,

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, renderHook } from '@testing-library/react';
+import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LACProvider, useLACContext, type TowerRecord } from '../location';
@@ -22,10 +22,10 @@ function cdrFile(rows: Array<Partial<CdrRecord>>, id = `f${++seq}`): CdrFile {
 }
 const tower = (address: string, latitude: number): TowerRecord => ({ id: address, lac: '1200', ci: '10001', latitude, longitude: 90.4, address });
 
-function setup() {
+function setup(placeSyncLimit?: number) {
   const wrapper = ({ children }: { children: ReactNode }) => (
     <LACProvider towerLoader={async () => []}>
-      <CDRProvider>{children}</CDRProvider>
+      <CDRProvider placeSyncLimit={placeSyncLimit}>{children}</CDRProvider>
     </LACProvider>
   );
   return renderHook(() => ({ lac: useLACContext(), cdr: useCDRContext() }), { wrapper });
@@ -59,6 +59,47 @@ describe('CDR store', () => {
     act(() => result.current.lac.clearTowerDatabase());
     expect(result.current.cdr.allRecords[0]).toMatchObject({ ADDRESS: '' });
     expect(result.current.cdr.allRecords[0].latitude).toBeUndefined();
+  });
+
+  it('places a store above the at-once limit in the background, the lists on the previous tower list meanwhile; the newest list wins', async () => {
+    const { result } = setup(3);
+    const rows = (n: number) => Array.from({ length: n }, (_, i) => ({ CISTARTA: String(10001 + (i % 2)), ADDRESS: i % 3 === 0 ? 'From the file' : '' }));
+    act(() => result.current.cdr.addFile(cdrFile(rows(4))));
+    act(() => result.current.cdr.addFile(cdrFile(rows(3))));
+    const addresses = () => result.current.cdr.globallyFilteredRecords.map((r) => r.ADDRESS);
+    const at = (ci: string, address: string): TowerRecord => ({ ...tower(address, 23.7), id: `${address}-${ci}`, ci });
+    // Cells 10001, 10002, 10001, 10002 and 10001, 10002, 10001; every third record has its own address.
+    const own = 'From the file';
+    const listed = (a: string, b: string) => [own, b, a, own, own, b, a];
+
+    act(() => result.current.lac.loadTowerDatabase([at('10001', 'First'), at('10002', 'Second')]));
+    // Still on the empty list the store was placed on, with the placement under way.
+    expect(addresses()).toEqual(listed('', ''));
+    expect(result.current.cdr.towerPlacementProgress).not.toBeNull();
+    await waitFor(() => expect(result.current.cdr.towerPlacementProgress).toBeNull());
+    expect(addresses()).toEqual(listed('First', 'Second'));
+    expect(result.current.cdr.allRecords.map((r) => r.ADDRESS)).toEqual(addresses());
+
+    // Two lists one after the other: the later one is shown, never the earlier one.
+    act(() => result.current.lac.loadTowerDatabase([at('10001', 'Old A'), at('10002', 'Old B')]));
+    act(() => result.current.lac.loadTowerDatabase([at('10001', 'New A')]));
+    const seen: string[][] = [];
+    await waitFor(() => {
+      seen.push(addresses());
+      expect(result.current.cdr.towerPlacementProgress).toBeNull();
+    });
+    await act(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    });
+    expect(addresses()).toEqual(listed('New A', ''));
+    expect(seen.flat()).not.toContain('Old A');
+    // Below the limit, as always: placed at once.
+    act(() => result.current.cdr.removeAllCDRFiles());
+    act(() => result.current.cdr.addFile(cdrFile(rows(2))));
+    act(() => result.current.lac.loadTowerDatabase([at('10001', 'At once')]));
+    expect(addresses()).toEqual([own, '']);
+    expect(result.current.cdr.globallyFilteredRecords[0].latitude).toBe(23.7);
+    expect(result.current.cdr.towerPlacementProgress).toBeNull();
   });
 
   it('selects files as they are added and moves the tab off a removed file', () => {

@@ -9,19 +9,26 @@ import type { CdrRecord } from './cdrRecord';
 import {
   allEnrichedRecords,
   filesToAnalyzeOf,
+  filesPlacedOn,
   filterCdrRecordsTimed,
+  placeFilesSliced,
   prepareCdrSearch,
   freshCdrFilterState,
   type CdrFile,
   type CdrFilterState,
 } from './cdrFilters';
-import { createCdrAnalytics, type CdrDerivedAnalytics } from './cdrAnalytics';
+import { createCdrAnalytics, type CdrAnalytics, type CdrDerivedAnalytics } from './cdrAnalytics';
 import { CdrGraphViewProvider } from './CdrGraphViewContext';
 import { removeStoreFile, renameStoreFile } from '../records/fileStoreState';
 import { removeRecordsFromFiles } from './removeRecords';
 
 /** How long after a change of records or towers the search texts start being built. */
 const SEARCH_PREPARE_DELAY_MS = 1500;
+/**
+ * Stores of up to this many records are placed on a new tower list at once;
+ * larger ones in slices, the lists staying on the previous list meanwhile.
+ */
+export const PLACE_SYNC_LIMIT = 50_000;
 
 export interface CdrContextValue extends CdrDerivedAnalytics {
   uploadedFiles: CdrFile[];
@@ -42,6 +49,10 @@ export interface CdrContextValue extends CdrDerivedAnalytics {
   error: string | null;
   setError: (error: string | null) => void;
   getUniqueValues: (field: string) => string[];
+  /** The analyses of the filtered records with their sliced runs (views read them through useCdrAnalysis). */
+  cdrAnalytics: CdrAnalytics;
+  /** Share (0 to 1) of a large store placed so far on a new tower list; null when the lists follow the current list. */
+  towerPlacementProgress: number | null;
 }
 
 const CDRContext = createContext<CdrContextValue | null>(null);
@@ -58,9 +69,14 @@ interface FilesState {
   activeTab: string | null;
 }
 
-export function CDRProvider({ children }: { children: ReactNode }) {
-  const { towerDatabase, getTowerInfo } = useLACContext();
-  const towerCount = towerDatabase.length;
+interface TowerVersion {
+  lookup: (lac: unknown, ci: unknown) => ReturnType<ReturnType<typeof useLACContext>['getTowerInfo']>;
+  towerCount: number;
+}
+
+export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { children: ReactNode; placeSyncLimit?: number }) {
+  const lac = useLACContext();
+  const towerCount = lac.towerDatabase.length;
 
   const [state, setState] = useState<FilesState>({ files: [], filter: freshCdrFilterState(), activeTab: null });
   const [isLoading, setIsLoading] = useState(false);
@@ -111,10 +127,42 @@ export function CDRProvider({ children }: { children: ReactNode }) {
   );
   const setActiveFileTabId = useCallback((id: string | null) => setState((s) => ({ ...s, activeTab: id })), []);
 
-  const allRecords = useMemo(
-    () => allEnrichedRecords(state.files, getTowerInfo, towerCount),
-    [state.files, getTowerInfo, towerCount],
-  );
+  // The tower list the derived lists are placed on: the current one, except
+  // while a large store is being placed on a new list in slices.
+  const [shown, setShown] = useState<TowerVersion>({ lookup: lac.getTowerInfo, towerCount });
+  const [placementProgress, setPlacementProgress] = useState<number | null>(null);
+  const recordCount = useMemo(() => state.files.reduce((n, f) => n + f.records.length, 0), [state.files]);
+  const isCurrent = shown.lookup === lac.getTowerInfo && shown.towerCount === towerCount;
+  const atOnce = isCurrent || recordCount <= placeSyncLimit || filesPlacedOn(state.files, lac.getTowerInfo, towerCount);
+  const getTowerInfo = atOnce ? lac.getTowerInfo : shown.lookup;
+  const placedCount = atOnce ? towerCount : shown.towerCount;
+  useEffect(() => {
+    if (isCurrent) return;
+    const next = { lookup: lac.getTowerInfo, towerCount };
+    if (atOnce) {
+      setShown(next);
+      setPlacementProgress(null);
+      return;
+    }
+    const abort = new AbortController();
+    setPlacementProgress(0);
+    const onProgress = (share: number) => {
+      if (!abort.signal.aborted) setPlacementProgress(share);
+    };
+    void placeFilesSliced(state.files, next.lookup, next.towerCount, abort.signal, onProgress).then((done) => {
+      // A run that finished before a newer change cancelled it must not show its list.
+      if (!done || abort.signal.aborted) return;
+      setShown(next);
+      setPlacementProgress(null);
+    });
+    return () => abort.abort();
+  }, [isCurrent, atOnce, state.files, lac.getTowerInfo, towerCount]);
+
+  // Every placed record in one list, made when a view first asks for it.
+  const allRecordsOnce = useMemo(() => {
+    let list: CdrRecord[] | null = null;
+    return () => (list ??= allEnrichedRecords(state.files, getTowerInfo, placedCount));
+  }, [state.files, getTowerInfo, placedCount]);
   const filesToAnalyze = useMemo(
     () => filesToAnalyzeOf(state.files, state.filter.selectedFileIds),
     [state.files, state.filter.selectedFileIds],
@@ -124,32 +172,32 @@ export function CDRProvider({ children }: { children: ReactNode }) {
   useEffect(() => {
     if (state.files.length === 0) return;
     const abort = new AbortController();
-    const timer = setTimeout(() => void prepareCdrSearch(state.files, getTowerInfo, towerCount, abort.signal), SEARCH_PREPARE_DELAY_MS);
+    const timer = setTimeout(() => void prepareCdrSearch(state.files, getTowerInfo, placedCount, abort.signal), SEARCH_PREPARE_DELAY_MS);
     return () => {
       clearTimeout(timer);
       abort.abort();
     };
-  }, [state.files, getTowerInfo, towerCount]);
+  }, [state.files, getTowerInfo, placedCount]);
 
   const filtered = useMemo(
-    () => filterCdrRecordsTimed(state.files, state.filter, getTowerInfo, towerCount),
-    [state.files, state.filter, getTowerInfo, towerCount],
+    () => filterCdrRecordsTimed(state.files, state.filter, getTowerInfo, placedCount),
+    [state.files, state.filter, getTowerInfo, placedCount],
   );
   const globallyFilteredRecords = filtered.records;
   const analytics = useMemo(
-    () => createCdrAnalytics({ records: filtered.records, times: filtered.times, filesToAnalyze, lookup: getTowerInfo, towerCount }),
-    [filtered, filesToAnalyze, getTowerInfo, towerCount],
+    () => createCdrAnalytics({ records: filtered.records, times: filtered.times, filesToAnalyze, lookup: getTowerInfo, towerCount: placedCount }),
+    [filtered, filesToAnalyze, getTowerInfo, placedCount],
   );
   const getUniqueValues = useCallback(
     (field: string) => {
       const seen = new Set<string>();
-      for (const r of allRecords) {
+      for (const r of allRecordsOnce()) {
         const v = (r as Record<string, unknown>)[field];
         if (v !== undefined && v !== null) seen.add(String(v));
       }
       return [...seen].sort();
     },
-    [allRecords],
+    [allRecordsOnce],
   );
 
   const value = useMemo<CdrContextValue>(
@@ -181,7 +229,9 @@ export function CDRProvider({ children }: { children: ReactNode }) {
       removeAllCDRFiles,
       updateFileSourceName,
       removeRecordsByIds,
-      allRecords,
+      get allRecords() {
+        return allRecordsOnce();
+      },
       filesToAnalyze,
       globallyFilteredRecords,
       filterState: state.filter,
@@ -193,11 +243,13 @@ export function CDRProvider({ children }: { children: ReactNode }) {
       error,
       setError,
       getUniqueValues,
+      cdrAnalytics: analytics,
+      towerPlacementProgress: placementProgress,
     }),
     [
-      state, addFile, removeFile, removeAllCDRFiles, updateFileSourceName, removeRecordsByIds, allRecords,
+      state, addFile, removeFile, removeAllCDRFiles, updateFileSourceName, removeRecordsByIds, allRecordsOnce,
       filesToAnalyze, globallyFilteredRecords, setFilterState, setActiveFileTabId, isLoading, error,
-      getUniqueValues, analytics,
+      getUniqueValues, analytics, placementProgress,
     ],
   );
 

@@ -2,7 +2,7 @@
 // paged, sortable record grid with watch marks and exports.
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
-import { downloadCSV, exportExcel, exportPDF } from '../base/exportUtils';
+import { downloadCSV, exportExcel, exportPDF, exportRows } from '../base/exportUtils';
 import { useWatchlist, useOptionalInvestigationFiles } from '../suspects';
 import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext } from './CDRContext';
@@ -323,7 +323,8 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
   const runExport = (kind: 'csv' | 'xlsx' | 'pdf') => {
     setExportOpen(false);
     const headers = columns.map((c) => c.title);
-    const table = sorted.map((r) => columns.map((c) => cellText(r, c)));
+    // Rows are made as the export reads them (a slice at a time for a large table).
+    const table = exportRows(sorted, (r) => columns.map((c) => cellText(r, c)));
     if (kind === 'csv') downloadCSV(`${base}.csv`, table, headers);
     else if (kind === 'xlsx') void exportExcel(`${base}.xlsx`, table, headers);
     else void exportPDF(`${base}.pdf`, table, headers, `CDR Data Export - ${base}`);

@@ -8,6 +8,8 @@ import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { AnalysisFileSelector } from './AnalysisFileSelector';
 import { useCDRContext } from './CDRContext';
+import { useCdrAnalysis } from './useCdrAnalysis';
+import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { DeviceAnalyticsEntry } from './cdrAnalytics';
 import { cdrViewState, dateOrNA, Pager, RankMark, SortHead, StatCards, ViewHeader } from './CdrViewKit';
 import { exportFileLabel, fileSafe } from './exportFileLabel';
@@ -211,11 +213,13 @@ function DeviceDetail({ device, base }: { device: DeviceAnalyticsEntry; base: st
 }
 
 export function DeviceAnalysisView(_props: ViewProps) {
-  const { deviceAnalyticsData, uploadedFiles, filterState, setFilterState, filesToAnalyze, activeFileTabId, isLoading, error } = useCDRContext();
+  const { uploadedFiles, filterState, setFilterState, filesToAnalyze, activeFileTabId, isLoading, error } = useCDRContext();
+  // Large lists are analysed in slices: the view shows the progress meanwhile.
+  const { value: deviceAnalyticsData, progress } = useCdrAnalysis('deviceAnalyticsData');
   const [sort, setSort] = useState<SortState<DeviceKey>>({ key: 'records', dir: 'desc' });
   const [page, setPage] = useState(1);
   const [selected, setSelected] = useState<string | null>(null);
-  const devices = useMemo(() => sortRows(deviceAnalyticsData, sort, deviceValue), [deviceAnalyticsData, sort]);
+  const devices = useMemo(() => sortRows(deviceAnalyticsData ?? [], sort, deviceValue), [deviceAnalyticsData, sort]);
 
   const state = cdrViewState({
     isLoading,
@@ -233,6 +237,14 @@ export function DeviceAnalysisView(_props: ViewProps) {
       title="Select Files for Device Analysis"
     />
   );
+  if (!deviceAnalyticsData) {
+    return (
+      <div className="cdrv" data-view="deviceAnalysis">
+        {selector}
+        <LoadingSpinner message={`Analyzing device data... ${Math.round(progress * 100)}%`} />
+      </div>
+    );
+  }
   if (devices.length === 0) {
     return (
       <div className="cdrv" data-view="deviceAnalysis">

@@ -5,7 +5,8 @@ import { AlertPanel } from '../base/AlertPanel';
 import { formatDateTime } from '../base/dateUtils';
 import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
-import { useCDRContext } from './CDRContext';
+import { useCdrAnalysis } from './useCdrAnalysis';
+import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { LocationTimelineEntry } from './cdrAnalytics';
 import { Pager, SortHead, StatCards, ViewHeader } from './CdrViewKit';
 import { fileSafe } from './exportFileLabel';
@@ -27,8 +28,12 @@ function sortEntries(rows: LocationTimelineEntry[], sort: SortState<Col>): Locat
   return [...rows].sort((a, b) => sign * cmp(a, b));
 }
 
+const NO_ENTRIES: LocationTimelineEntry[] = [];
+
 export function LocationTimelineView(_props: ViewProps) {
-  const { locationTimelineData } = useCDRContext();
+  // Large lists are analysed in slices: the view shows the progress meanwhile.
+  const { value, progress } = useCdrAnalysis('locationTimelineData');
+  const locationTimelineData = value ?? NO_ENTRIES;
   const [filter, setFilter] = useState<TimelineFilter>({ aparty: '', startDate: '', endDate: '', timeOfDay: 'all', customStart: '00:00', customEnd: '23:59' });
   const [sort, setSort] = useState<SortState<Col>>({ key: 'timestamp', dir: 'asc' });
   const [page, setPage] = useState(1);
@@ -54,6 +59,13 @@ export function LocationTimelineView(_props: ViewProps) {
   const current = Math.min(page, pages);
   const first = rows.reduce<Date | null>((m, e) => (!m || e.timestamp < m ? e.timestamp : m), null);
 
+  if (!value) {
+    return (
+      <div className="cdrv" data-view="locationTimeline">
+        <LoadingSpinner message={`Building the location timeline... ${Math.round(progress * 100)}%`} />
+      </div>
+    );
+  }
   return (
     <div className="cdrv" data-view="locationTimeline">
       <ViewHeader

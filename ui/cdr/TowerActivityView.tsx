@@ -7,6 +7,8 @@ import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { GoogleMapView } from '../maps';
 import { useCDRContext } from './CDRContext';
+import { useCdrAnalysis } from './useCdrAnalysis';
+import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { CellTowerActivity } from './cdrAnalytics';
 import { cdrViewState, dateOrNA, Pager, SortHead, UPLOAD_SUGGESTION, ViewHeader } from './CdrViewKit';
 import { fileSafe } from './exportFileLabel';
@@ -103,11 +105,13 @@ export function TowerActivityDetail({ tower }: { tower: CellTowerActivity }) {
 }
 
 export function TowerActivityView(_props: ViewProps) {
-  const { cellTowerAnalytics, isLoading, error, uploadedFiles } = useCDRContext();
+  const { isLoading, error, uploadedFiles } = useCDRContext();
+  // Large lists are analysed in slices: the view shows the progress meanwhile.
+  const { value: cellTowerAnalytics, progress } = useCdrAnalysis('cellTowerAnalytics');
   const [sort, setSort] = useState<SortState<TowerKey>>({ key: 'records', dir: 'desc' });
   const [page, setPage] = useState(1);
   const [selected, setSelected] = useState<string | null>(null);
-  const towers = useMemo(() => sortRows(cellTowerAnalytics, sort, towerValue), [cellTowerAnalytics, sort]);
+  const towers = useMemo(() => sortRows(cellTowerAnalytics ?? [], sort, towerValue), [cellTowerAnalytics, sort]);
 
   const state = cdrViewState({
     isLoading,
@@ -118,6 +122,7 @@ export function TowerActivityView(_props: ViewProps) {
     noFilesSuggestions: [UPLOAD_SUGGESTION, 'Files should contain tower location data'],
   });
   if (state) return <div className="cdrv">{state}</div>;
+  if (!cellTowerAnalytics) return <div className="cdrv"><LoadingSpinner message={`Analyzing tower activity... ${Math.round(progress * 100)}%`} /></div>;
   if (towers.length === 0) {
     return (
       <div className="cdrv">

@@ -5,21 +5,24 @@
 // runs them once per change of files, filter or tower list. This file puts
 // them together and is the one other files import.
 //
-// Scaling: every analysis is a pass over the filtered records through
-// indexes built once per recomputation (by number, IMEI, SIM, tower, pair),
-// times come parsed with the filtered list, and one stable time order is
-// shared by the analyses that need it.
+// Scaling: the records of one recomputation are indexed once, column by
+// column as the analyses ask (text ids of the fields, local time fields,
+// cells, one stable time order; shared.ts), and every analysis is one pass
+// over those typed columns with per-group counters, building objects only
+// for its answer. Each analysis is a sliced run (steps) that a view can
+// drive with progress; reading an answer that is not ready runs it to the end.
 import type { CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
 import type { TowerLookup } from './towerEnrichment';
-import { prepare, type Prepared } from './analytics/shared';
-import { computeInterCdrLinks, type InterCdrLink } from './analytics/interCdrLinks';
-import { computeTowerActivity, type CellTowerActivity } from './analytics/towerActivity';
-import { computeDevices, type DeviceAnalyticsEntry } from './analytics/deviceAnalytics';
-import { computeSims, type SimCardAnalyticsEntry } from './analytics/simAnalytics';
-import { computeChains, type ConversationChain } from './analytics/conversationChains';
-import { computeLocationTimeline, type LocationTimelineEntry } from './analytics/locationTimeline';
-import { computeFingerprints, type BehavioralFingerprint } from './analytics/behavioralFingerprints';
+import { runToEnd, type Steps } from './slicedWork';
+import { indexedOf, Shared } from './analytics/shared';
+import { interCdrLinkSteps, type InterCdrLink } from './analytics/interCdrLinks';
+import { towerActivitySteps, type CellTowerActivity } from './analytics/towerActivity';
+import { deviceSteps, type DeviceAnalyticsEntry } from './analytics/deviceAnalytics';
+import { simSteps, type SimCardAnalyticsEntry } from './analytics/simAnalytics';
+import { chainSteps, type ConversationChain } from './analytics/conversationChains';
+import { locationTimelineSteps, type LocationTimelineEntry } from './analytics/locationTimeline';
+import { fingerprintSteps, type BehavioralFingerprint } from './analytics/behavioralFingerprints';
 
 export { HOUR_NAMES, timeOrderSteps, type HourBucket } from './analytics/shared';
 export * from './analytics/interCdrLinks';
@@ -50,53 +53,66 @@ export interface AnalyticsInput {
   towerCount: number;
 }
 
+export type CdrAnalysisName = keyof CdrDerivedAnalytics;
+
+export const CDR_ANALYSIS_NAMES: readonly CdrAnalysisName[] = [
+  'linkAnalysisResults', 'cellTowerAnalytics', 'deviceAnalyticsData', 'simCardAnalytics',
+  'conversationChainAnalytics', 'locationTimelineData', 'behavioralFingerprints',
+];
+
+/** The analyses of one recomputation with their sliced runs. */
+export interface CdrAnalytics extends CdrDerivedAnalytics {
+  /** The analysis as steps (shared: a run under way elsewhere is continued, a finished one answers at once). */
+  steps<K extends CdrAnalysisName>(name: K): Steps<CdrDerivedAnalytics[K]>;
+}
+
 /**
  * The seven analyses of one recomputation, each computed the first time it
  * is read and then kept: a filter change costs nothing for analyses no open
  * view reads, and every view shares one result.
  */
-export function createCdrAnalytics(input: AnalyticsInput): CdrDerivedAnalytics {
-  let prepared: Prepared | null = null;
-  const p = () => (prepared ??= prepare(input.records, input.times));
-  const once = <T,>(make: () => T) => {
-    let done = false;
-    let value: T;
-    return () => {
-      if (!done) {
-        value = make();
-        done = true;
-      }
-      return value;
-    };
+export function createCdrAnalytics(input: AnalyticsInput): CdrAnalytics {
+  const ix = () => indexedOf(input.records, input.times);
+  const runs: { [K in CdrAnalysisName]: Shared<CdrDerivedAnalytics[K]> } = {
+    linkAnalysisResults: new Shared(() => interCdrLinkSteps(input.filesToAnalyze, input.records)),
+    cellTowerAnalytics: new Shared(() => towerActivitySteps(ix())),
+    deviceAnalyticsData: new Shared(() => deviceSteps(ix())),
+    simCardAnalytics: new Shared(() => simSteps(ix())),
+    conversationChainAnalytics: new Shared(() => chainSteps(ix())),
+    locationTimelineData: new Shared(() => locationTimelineSteps(ix(), input.lookup, input.towerCount)),
+    behavioralFingerprints: new Shared(() => fingerprintSteps(ix())),
   };
-  const links = once(() => computeInterCdrLinks(input.filesToAnalyze, input.records));
-  const towers = once(() => computeTowerActivity(p()));
-  const devices = once(() => computeDevices(p()));
-  const sims = once(() => computeSims(p()));
-  const chains = once(() => computeChains(p()));
-  const timeline = once(() => computeLocationTimeline(p(), input.lookup, input.towerCount));
-  const fingerprints = once(() => computeFingerprints(p()));
   return {
-    get linkAnalysisResults() { return links(); },
-    get cellTowerAnalytics() { return towers(); },
-    get deviceAnalyticsData() { return devices(); },
-    get simCardAnalytics() { return sims(); },
-    get conversationChainAnalytics() { return chains(); },
-    get locationTimelineData() { return timeline(); },
-    get behavioralFingerprints() { return fingerprints(); },
+    steps: (name) => runs[name].steps(),
+    get linkAnalysisResults() { return runs.linkAnalysisResults.get(); },
+    get cellTowerAnalytics() { return runs.cellTowerAnalytics.get(); },
+    get deviceAnalyticsData() { return runs.deviceAnalyticsData.get(); },
+    get simCardAnalytics() { return runs.simCardAnalytics.get(); },
+    get conversationChainAnalytics() { return runs.conversationChainAnalytics.get(); },
+    get locationTimelineData() { return runs.locationTimelineData.get(); },
+    get behavioralFingerprints() { return runs.behavioralFingerprints.get(); },
   };
+}
+
+/** Every analysis of the recomputation, one after the other, as steps. */
+export function* allCdrAnalyticsSteps(a: CdrAnalytics): Steps<CdrDerivedAnalytics> {
+  const out: Partial<CdrDerivedAnalytics> = {};
+  for (let k = 0; k < CDR_ANALYSIS_NAMES.length; k++) {
+    const name = CDR_ANALYSIS_NAMES[k];
+    const steps = a.steps(name) as Steps<unknown>;
+    for (;;) {
+      const r = steps.next();
+      if (r.done) {
+        (out as Record<string, unknown>)[name] = r.value;
+        break;
+      }
+      yield (k + r.value) / CDR_ANALYSIS_NAMES.length;
+    }
+  }
+  return out as CdrDerivedAnalytics;
 }
 
 /** Every analysis at once (tests and the benchmark). */
 export function computeCdrAnalytics(input: AnalyticsInput): CdrDerivedAnalytics {
-  const a = createCdrAnalytics(input);
-  return {
-    linkAnalysisResults: a.linkAnalysisResults,
-    cellTowerAnalytics: a.cellTowerAnalytics,
-    deviceAnalyticsData: a.deviceAnalyticsData,
-    simCardAnalytics: a.simCardAnalytics,
-    conversationChainAnalytics: a.conversationChainAnalytics,
-    locationTimelineData: a.locationTimelineData,
-    behavioralFingerprints: a.behavioralFingerprints,
-  };
+  return runToEnd(allCdrAnalyticsSteps(createCdrAnalytics(input)));
 }

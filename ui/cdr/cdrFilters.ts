@@ -7,7 +7,7 @@ import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import type { CdrRecord } from './cdrRecord';
 import { keepListColumns, listColumnsOf, recordColumns, type ListColumns } from './recordColumns';
-import { placeRecords, type TowerLookup } from './towerEnrichment';
+import { placeRecords, placeRecordsSteps, type TowerLookup } from './towerEnrichment';
 
 export type CdrFile = UploadedDataFile<CdrRecord>;
 
@@ -47,6 +47,11 @@ interface PlacedEntry {
   records: CdrRecord[];
 }
 const placedCache = new WeakMap<readonly CdrRecord[], PlacedEntry>();
+/** Lists placed in slices on a tower list the store does not show yet; they take over when all files are placed. */
+const pendingCache = new WeakMap<readonly CdrRecord[], PlacedEntry>();
+
+const placedOnVersion = (entry: PlacedEntry | undefined, lookup: TowerLookup, towerCount: number) =>
+  entry !== undefined && entry.lookup === lookup && entry.towerCount === towerCount;
 
 /**
  * The records of one file placed on towers; cached per records array and
@@ -55,10 +60,67 @@ const placedCache = new WeakMap<readonly CdrRecord[], PlacedEntry>();
  */
 export function enrichedRecords(records: readonly CdrRecord[], lookup: TowerLookup, towerCount: number): CdrRecord[] {
   const hit = placedCache.get(records);
-  if (hit && hit.lookup === lookup && hit.towerCount === towerCount) return hit.records;
-  const out = towerCount === 0 ? (records as CdrRecord[]) : placeRecords(records, recordColumns(records), lookup, towerCount);
+  if (placedOnVersion(hit, lookup, towerCount)) return hit!.records;
+  const pending = pendingCache.get(records);
+  let out: CdrRecord[];
+  if (placedOnVersion(pending, lookup, towerCount)) {
+    out = pending!.records;
+    pendingCache.delete(records);
+  } else {
+    out = towerCount === 0 ? (records as CdrRecord[]) : placeRecords(records, recordColumns(records), lookup, towerCount);
+  }
   placedCache.set(records, { lookup, towerCount, records: out });
   return out;
+}
+
+/** Whether every file is placed on the tower list already. */
+export function filesPlacedOn(files: readonly CdrFile[], lookup: TowerLookup, towerCount: number): boolean {
+  return towerCount === 0 || files.every((f) => placedOnVersion(placedCache.get(f.records), lookup, towerCount));
+}
+
+/**
+ * Places the files on a new tower list in slices of `budgetMs` with a
+ * zero-delay turn between them (the lists on the tower list shown so far
+ * stay as they are meanwhile); true once every file is placed, false when
+ * `signal` was aborted first. Afterwards `enrichedRecords` answers at once.
+ */
+export async function placeFilesSliced(
+  files: readonly CdrFile[],
+  lookup: TowerLookup,
+  towerCount: number,
+  signal?: AbortSignal,
+  onProgress?: (fraction: number) => void,
+  budgetMs = 12,
+): Promise<boolean> {
+  const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+  let total = 0;
+  for (const f of files) total += f.records.length;
+  let done = 0;
+  let sliceStart = performance.now();
+  for (const file of files) {
+    if (signal?.aborted) return false;
+    const { records } = file;
+    if (towerCount === 0 || placedOnVersion(placedCache.get(records), lookup, towerCount) || placedOnVersion(pendingCache.get(records), lookup, towerCount)) {
+      done += records.length;
+      continue;
+    }
+    const steps = placeRecordsSteps(records, recordColumns(records), lookup, towerCount);
+    for (;;) {
+      const r = steps.next();
+      if (r.done) {
+        pendingCache.set(records, { lookup, towerCount, records: r.value });
+        done += records.length;
+        break;
+      }
+      if (performance.now() - sliceStart >= budgetMs) {
+        onProgress?.(total ? (done + r.value * records.length) / total : 1);
+        await turn();
+        if (signal?.aborted) return false;
+        sliceStart = performance.now();
+      }
+    }
+  }
+  return !signal?.aborted;
 }
 
 export function allEnrichedRecords(files: readonly CdrFile[], lookup: TowerLookup, towerCount: number): CdrRecord[] {
@@ -259,12 +321,10 @@ export function filterCdrRecordsTimed(
   // A term holding the separator could match across fields: it takes the field-by-field test.
   const joinedSearch = term !== '' && !term.includes(SEPARATOR);
   const picked = filesToAnalyzeOf(files, filter.selectedFileIds);
-  let total = 0;
-  for (const file of picked) total += file.records.length;
-  const out: CdrRecord[] = [];
-  const times = new Float64Array(total);
-  const durations = new Float64Array(total);
-  const usageClasses = new Uint8Array(total);
+  // First the tests, into one pass mark per record; then the list, written
+  // into arrays of the final length (several times faster than growing them).
+  const lists: CdrRecord[][] = [];
+  const marks: Uint8Array[] = [];
   let kept = 0;
   for (const file of picked) {
     const c = recordColumns(file.records);
@@ -274,29 +334,45 @@ export function filterCdrRecordsTimed(
     const networkOk = network ? Uint8Array.from(c.networkValues, (v) => (!v || network.has(v as string) ? 1 : 0)) : null;
     const found = joinedSearch ? searchMatches(list, term) : null;
     const { valid, time, duration } = c;
+    const mark = new Uint8Array(list.length);
     for (let i = 0; i < list.length; i++) {
       if (!valid[i]) continue;
       const t = time[i];
       if (t < from || t > to) continue;
       if (usageOk && !usageOk[c.usage[i]]) continue;
       if (networkOk && !networkOk[c.network[i]]) continue;
-      const d = duration[i];
       if (byDuration) {
+        const d = duration[i];
         if (Number.isNaN(d)) continue;
         if (hasMin && d < min) continue;
         if (hasMax && d > max) continue;
       }
       if (found ? !found[i] : term && !matchesSearch(list[i], term, caseless)) continue;
-      out.push(list[i]);
-      times[kept] = t;
-      durations[kept] = d;
-      usageClasses[kept] = c.usageClass[i];
+      mark[i] = 1;
       kept++;
     }
+    lists.push(list);
+    marks.push(mark);
   }
-  const columns: ListColumns = kept === total
-    ? { times, durations, usageClasses }
-    : { times: times.slice(0, kept), durations: durations.slice(0, kept), usageClasses: usageClasses.slice(0, kept) };
+  const out: CdrRecord[] = new Array(kept);
+  const times = new Float64Array(kept);
+  const durations = new Float64Array(kept);
+  const usageClasses = new Uint8Array(kept);
+  let k = 0;
+  for (let f = 0; f < lists.length; f++) {
+    const list = lists[f];
+    const mark = marks[f];
+    const c = recordColumns(picked[f].records);
+    for (let i = 0; i < list.length; i++) {
+      if (!mark[i]) continue;
+      out[k] = list[i];
+      times[k] = c.time[i];
+      durations[k] = c.duration[i];
+      usageClasses[k] = c.usageClass[i];
+      k++;
+    }
+  }
+  const columns: ListColumns = { times, durations, usageClasses };
   keepListColumns(out, columns);
   return { records: out, times: columns.times };
 }

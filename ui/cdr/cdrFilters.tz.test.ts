@@ -2,7 +2,9 @@ import { describe, expect, it } from 'vitest';
 import { buildTowerIndex, lookupTower, type TowerRecord } from '../location';
 import { parseDate } from '../base/dateUtils';
 import { isValidCDRRecord, type CdrRecord } from './cdrRecord';
-import { filterCdrRecords, freshCdrFilterState, prepareCdrSearch, type CdrFile, type CdrFilterState } from './cdrFilters';
+import {
+  enrichedRecords, filesPlacedOn, filterCdrRecords, freshCdrFilterState, placeFilesSliced, prepareCdrSearch, type CdrFile, type CdrFilterState,
+} from './cdrFilters';
 import { enrichCdrRecordFromTowerDb } from './towerEnrichment';
 
 let seq = 0;
@@ -159,6 +161,30 @@ describe('filterCdrRecords against the straightforward test of every record', ()
     await prepareCdrSearch(copy, lookup, towers.length, undefined, 0);
     const f = { ...freshCdrFilterState(), searchTerm: 'mirpur' };
     expect(filterCdrRecords(copy, f, lookup, towers.length)).toEqual(straightforwardFilter(copy, f));
+  });
+
+  it('places the files on a new tower list in slices with the same answers, and stops when told to', async () => {
+    // Larger than one step of the placement, so the slices yield.
+    const big = [file('p1', Array.from({ length: 9000 }, (_, i) => ({ ...store[i % 3].records[i % 1500] }))), ...store.slice(1)];
+    const expected = (f: CdrFile) => f.records.map((r) => enrichCdrRecordFromTowerDb(r, otherLookup, otherTowers.length));
+    for (const f of big) enrichedRecords(f.records, lookup, towers.length);
+    const stopped = new AbortController();
+    const shares: number[] = [];
+    const run = placeFilesSliced(big, otherLookup, otherTowers.length, stopped.signal, (share) => {
+      shares.push(share);
+      stopped.abort();
+    }, 0);
+    expect(await run).toBe(false);
+    expect(shares).toHaveLength(1);
+    // Stopped or not, the lists shown so far stay placed on the list they were placed on.
+    expect(filesPlacedOn(big, lookup, towers.length)).toBe(true);
+    expect(filesPlacedOn(big, otherLookup, otherTowers.length)).toBe(false);
+    const progress: number[] = [];
+    expect(await placeFilesSliced(big, otherLookup, otherTowers.length, undefined, (share) => progress.push(share), 0)).toBe(true);
+    expect(progress.length).toBeGreaterThan(0);
+    expect(progress.every((p, i) => p > 0 && p <= 1 && (i === 0 || p >= progress[i - 1]))).toBe(true);
+    for (const f of big) expect(enrichedRecords(f.records, otherLookup, otherTowers.length)).toEqual(expected(f));
+    expect(filesPlacedOn(big, otherLookup, otherTowers.length)).toBe(true);
   });
 
   it('finds a term at the ends of the search blocks and of their records', () => {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { CANONICAL_CDR_FIELDS, type CdrRecord } from './cdrRecord';
 import { importCdrFile } from './cdrImport';
+import { hasRecordColumns, recordColumns, recordColumnSteps } from './recordColumns';
 import { parseExcelFromBuffer, type ParsedSheet } from '../records/readSpreadsheet';
 import { makeWorkbook, sheetBytes, workbookBytes } from '../records/testing/workbooks';
 
@@ -131,6 +132,36 @@ describe('CDR import: sheets without a usable header row', () => {
     // nothing valid under the titles, and the positional reading has no usage type: zero records, titles kept
     expect(file.records).toEqual([]);
     expect(file.headers).toEqual(['IMEI', 'Zeit']);
+  });
+});
+
+describe('CDR import: the store columns', () => {
+  /** The columns read afresh from the records, as the store would read them without the importer's. */
+  const readAfresh = (records: CdrRecord[]) => {
+    const steps = recordColumnSteps(records);
+    for (;;) {
+      const step = steps.next();
+      if (step.done) return step.value;
+    }
+  };
+  it.each([
+    ['under a header row, bad rows dropped', [
+      ['Start Time', 'A Party', 'B Party', 'Call Type', 'LAC', 'Cell ID', 'Duration'],
+      ['2024-03-01 10:15:00', '', '', 'MOC', 1, 2, 3],
+      ['N/A', '01712345678', '01812345678', 'MOC', 1, 2, 3],
+      ['2024-03-01 10:15:00', '01712345678', '01812345678', 'MTC', ' 0123 ', 45, '12s'],
+      ['01/03/2024 23:59:59', '01712345678', '', 'SMSMO', '', 45, ''],
+    ]],
+    ['read positionally after nothing was valid under the titles', [
+      ['Zeit', 'Betreiber', 'Teilnehmer', 'Gegenstelle', 'Dauer', 'Art'],
+      ['2024-03-01 10:15:00', 'GP', '01712345678', '01812345678', 5, 'MOC'],
+      ['2024-03-02 10:15:00', 'GP', '01712345678', '01812345678', 7, 'MTC'],
+    ]],
+  ])('are kept with the records %s, equal to the columns read afresh', async (_name, rows) => {
+    const file = await importRows(rows);
+    expect(file.records.length).toBeGreaterThan(0);
+    expect(hasRecordColumns(file.records)).toBe(true);
+    expect(recordColumns(file.records)).toEqual(readAfresh(file.records));
   });
 });
 

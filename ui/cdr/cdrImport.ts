@@ -1,7 +1,8 @@
 // Turns the first sheet of an operator CDR workbook (any header spelling,
 // with or without a header row) into canonical CDR records.
-import { CANONICAL_CDR_FIELDS, isValidCDRRecord, type CdrRecord } from './cdrRecord';
-import { processArrayInChunks } from '../records/batching';
+import { CANONICAL_CDR_FIELDS, type CdrRecord } from './cdrRecord';
+import { processArrayInChunks, yieldToEventLoop } from '../records/batching';
+import { keepRecordColumns, recordColumnSteps, validRecordTime } from './recordColumns';
 import { looksLikeDataCell, matchCdrHeader, resolveCdrHeader } from './cdrHeaders';
 import { hasCdrLayoutShape } from './cdrShape';
 import { mostRowsHave } from '../records/rowShapes';
@@ -89,8 +90,16 @@ function sheetStart(sheet: ParsedSheet): { headers: string[]; firstRow: SheetRow
   return { headers: rangeBeganBlank ? fromRow : sheet.headers, firstRow, records: sheet.records };
 }
 
-function validOnly(records: CdrRecord[]): CdrRecord[] {
-  return records.filter(isValidCDRRecord);
+/** The records that pass `isValidCDRRecord`, with their times added to `times` (each time read once). */
+function validOnly(records: CdrRecord[], times: number[]): CdrRecord[] {
+  const out: CdrRecord[] = [];
+  for (const r of records) {
+    const t = validRecordTime(r);
+    if (Number.isNaN(t)) continue;
+    out.push(r);
+    times.push(t);
+  }
+  return out;
 }
 
 function decideLayout(titles: readonly string[], n: number): Layout {
@@ -141,9 +150,11 @@ export async function importCdrFile(
   // Columns are read by position only when the cells sit where the operator
   // layout puts a CDR's time, parties and usage type.
   const layoutFits = (candidates: readonly SheetRow[]) => mostRowsHave(candidates, hasCdrLayoutShape);
+  // The times of the kept records, in their order: the store's time column.
+  const times: number[] = [];
   let records = layout === 'headerless' && !layoutFits(rows) ? [] : await processArrayInChunks(
     rows,
-    (chunk, offset) => validOnly(chunk.map((row, i) => buildRecord(row, plan, fileId, file.name, offset + i + rowOffset))),
+    (chunk, offset) => validOnly(chunk.map((row, i) => buildRecord(row, plan, fileId, file.name, offset + i + rowOffset)), times),
     CDR_CHUNK_SIZE,
     report,
   );
@@ -154,10 +165,21 @@ export async function importCdrFile(
     const width = Math.min(n, canonicalCount);
     records = await processArrayInChunks(
       again,
-      (chunk, offset) => validOnly(chunk.map((row, i) => buildPositionalRecord(row, width, fileId, file.name, offset + i + 1))),
+      (chunk, offset) => validOnly(chunk.map((row, i) => buildPositionalRecord(row, width, fileId, file.name, offset + i + 1)), times),
       CDR_CHUNK_SIZE,
       report,
     );
+  }
+
+  // What the store's filters test, read now in steps that let the window
+  // paint, so adding the file to the store does not read a million rows at once.
+  const steps = recordColumnSteps(records, times);
+  for (let step = steps.next(); ; step = steps.next()) {
+    if (step.done) {
+      keepRecordColumns(records, step.value);
+      break;
+    }
+    await yieldToEventLoop();
   }
 
   return {

@@ -107,8 +107,13 @@ class ValueIds {
 /** Records read per step of `recordColumnSteps`. */
 const COLUMN_STEP = 8192;
 
-/** The columns of a records array, built in steps of 8,192 records that yield the share done. */
-export function* recordColumnSteps(records: readonly CdrRecord[]): Generator<number, RecordColumns, void> {
+/**
+ * The columns of a records array, built in steps of 8,192 records that yield
+ * the share done. `knownTimes`, when given, holds `validRecordTime` of each
+ * record already (the importer reads it to keep the valid rows).
+ */
+export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: ArrayLike<number>): Generator<number, RecordColumns, void> {
+  const given = knownTimes && knownTimes.length === records.length ? knownTimes : null;
   const n = records.length;
   const valid = new Uint8Array(n);
   const time = new Float64Array(n);
@@ -126,7 +131,7 @@ export function* recordColumnSteps(records: readonly CdrRecord[]): Generator<num
     const to = Math.min(n, from + COLUMN_STEP);
     for (let i = from; i < to; i++) {
       const r = records[i];
-      const t = validRecordTime(r);
+      const t = given ? given[i] : validRecordTime(r);
       valid[i] = Number.isNaN(t) ? 0 : 1;
       time[i] = t;
       duration[i] = durationSeconds(r.CALL_DURATION);

@@ -49,18 +49,21 @@ export function enrichCdrRecordFromTowerDb(
   return placedOn(record, tower, placementNeeds(record), hasFix(tower));
 }
 
+/** Records placed per step of `placeRecordsSteps`. */
+const PLACE_STEP = 8192;
+
 /**
  * A records array placed on towers, as `enrichCdrRecordFromTowerDb` places
  * each record, with one lookup per distinct LAC-cell key of the array (a
  * file's records share a few thousand cells at most) instead of one per
- * record.
+ * record; in steps of 8,192 records that yield the share done.
  */
-export function placeRecords(
+export function* placeRecordsSteps(
   records: readonly CdrRecord[],
   columns: RecordColumns,
   getTowerInfo: TowerLookup,
   towerCount: number,
-): CdrRecord[] {
+): Generator<number, CdrRecord[], void> {
   if (towerCount === 0) return records as CdrRecord[];
   const keys = columns.keyLacs.length;
   const towers: Array<TowerRecord | undefined> = new Array(keys);
@@ -73,10 +76,28 @@ export function placeRecords(
   const { cellKey, needs } = columns;
   const n = records.length;
   const out: CdrRecord[] = [];
-  for (let i = 0; i < n; i++) {
-    const k = cellKey[i];
-    const tower = k < 0 ? undefined : towers[k];
-    out.push(tower ? placedOn(records[i], tower, needs[i], fixes[k] === 1) : records[i]);
+  for (let from = 0; from < n; from += PLACE_STEP) {
+    const to = Math.min(n, from + PLACE_STEP);
+    for (let i = from; i < to; i++) {
+      const k = cellKey[i];
+      const tower = k < 0 ? undefined : towers[k];
+      out.push(tower ? placedOn(records[i], tower, needs[i], fixes[k] === 1) : records[i]);
+    }
+    if (to < n) yield to / n;
   }
   return out;
+}
+
+/** `placeRecordsSteps` at once. */
+export function placeRecords(
+  records: readonly CdrRecord[],
+  columns: RecordColumns,
+  getTowerInfo: TowerLookup,
+  towerCount: number,
+): CdrRecord[] {
+  const steps = placeRecordsSteps(records, columns, getTowerInfo, towerCount);
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
+  }
 }

@@ -19,7 +19,7 @@ import {
   nextVoipSort,
   sortVoipRecords,
   VOIP_CSV_HEADERS,
-  voipCsvRows,
+  voipExportRows,
   voipEdgeWidth,
   voipNodeSize,
   type AppIdRun,
@@ -143,7 +143,7 @@ export function VoipDataGrid(_props: Partial<ViewProps>) {
       window.alert('No data to export.');
       return;
     }
-    downloadCSV('voip_cdr_export.csv', voipCsvRows(sorted), VOIP_CSV_HEADERS);
+    downloadCSV('voip_cdr_export.csv', voipExportRows(sorted), VOIP_CSV_HEADERS);
   };
   const rows = sorted.slice((current - 1) * PAGE, current * PAGE);
   return (

@@ -159,7 +159,7 @@ describe('exports as downloads', () => {
       expect(await longestGap(s.page)).toBeLessThan(1_000);
     }, 300_000);
 
-    it('a PDF above 5,000 rows asks first; declined, nothing is built; accepted, it finishes with progress and can be cancelled', async () => {
+    it('a PDF of 100,000 rows asks first; declined, nothing is built; accepted, it finishes with progress, the window answering; it can be cancelled', async () => {
       const asked: string[] = [];
       let answer = false;
       const onDialog = (d: import('playwright-core').Dialog) => {
@@ -167,41 +167,57 @@ describe('exports as downloads', () => {
         void (answer ? d.accept() : d.dismiss());
       };
       s.page.on('dialog', onDialog);
+      const n = 100_000;
       try {
-        await large(s.page, 'pdf', 6_000);
+        await large(s.page, 'pdf', n);
+        await expect.poll(() => asked.length, { timeout: 30_000 }).toBe(1);
+        expect(asked[0]).toMatch(/^This PDF would hold 100,000 rows \(about 3,334 pages\).*CSV or Excel export/s);
+        // Declined: no card comes up and nothing is built.
         await s.page.waitForTimeout(300);
-        expect(asked).toHaveLength(1);
-        expect(asked[0]).toMatch(/^This PDF would hold 6,000 rows \(about 200 pages\).*CSV or Excel export/s);
         expect(await s.page.$('[data-testid="export-progress"]')).toBeNull();
 
         answer = true;
+        const counts: string[] = [];
         const [dl] = await Promise.all([
-          s.page.waitForEvent('download', { timeout: 240_000 }),
+          s.page.waitForEvent('download', { timeout: 300_000 }),
           (async () => {
-            await large(s.page, 'pdf', 6_000);
-            await s.page.waitForSelector('[data-testid="export-progress"]', { timeout: 10_000 });
+            await large(s.page, 'pdf', n);
+            const card = await s.page.waitForSelector('[data-testid="export-progress"]', { timeout: 30_000 });
+            // The card counts the rows as they go.
+            await expect.poll(async () => {
+              const text = (await card.textContent().catch(() => '')) ?? '';
+              if (/of 100,000 rows/.test(text)) counts.push(text);
+              return counts.length;
+            }, { timeout: 120_000, interval: 50 }).toBeGreaterThan(0);
           })(),
         ]);
-        expect(dl.suggestedFilename()).toBe('large_6000.pdf');
+        expect(asked).toHaveLength(2);
+        expect(dl.suggestedFilename()).toBe('large_100000.pdf');
         const file = join(out, 'large.pdf');
         writeFileSync(file, readFileSync(await dl.path()));
         const info = execFileSync('pdfinfo', [file]).toString('utf8');
-        expect(Number(/Pages:\s+(\d+)/.exec(info)?.[1])).toBeGreaterThan(100);
-        expect(await longestGap(s.page)).toBeLessThan(1_000);
+        expect(Number(/Pages:\s+(\d+)/.exec(info)?.[1])).toBeGreaterThan(2_500);
+        // The last row is on the last page.
+        const pages = Number(/Pages:\s+(\d+)/.exec(info)![1]);
+        const last = execFileSync('pdftotext', ['-layout', '-f', String(pages), '-l', String(pages), file, '-']).toString('utf8');
+        expect(last).toContain(`8801910099999`);
+        expect(last).toContain(`Page ${pages} of ${pages}`);
+        // A busy machine stretches every frame; a frozen page would stop them for many seconds.
+        expect(await longestGap(s.page)).toBeLessThan(2_000);
 
         // Cancelled while building: the card goes and nothing is downloaded.
         let downloads = 0;
         const count = () => downloads++;
         s.page.on('download', count);
-        await large(s.page, 'pdf', 6_000);
-        await s.page.click('[data-testid="export-progress"] button');
-        await s.page.waitForSelector('[data-testid="export-progress"]', { state: 'detached', timeout: 10_000 });
+        await large(s.page, 'pdf', n);
+        await s.page.click('[data-testid="export-progress"] button', { timeout: 30_000 });
+        await s.page.waitForSelector('[data-testid="export-progress"]', { state: 'detached', timeout: 30_000 });
         await s.page.waitForTimeout(1_000);
         s.page.off('download', count);
         expect(downloads).toBe(0);
       } finally {
         s.page.off('dialog', onDialog);
       }
-    }, 400_000);
+    }, 480_000);
   });
 });

@@ -4,7 +4,7 @@ import { useMemo, useState } from 'react';
 import { Bar, BarChart, CartesianGrid, Legend, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { formatEpochDateTime } from '../base/dateUtils';
-import { downloadCSV, fileSafeName } from '../base/exportUtils';
+import { downloadCSV, exportRows, fileSafeName } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
 import {
   appRows, browsingEvents, domainDetail, domainRows, listKeys, serviceRows, socialRecords, uniqueUsers, websiteRows,
@@ -109,7 +109,7 @@ export function IpdrBrowsingBehavior(_props: ViewProps) {
         <div className="ipdr-toolbar">
           <h3>Detailed Browsing History ({shown.length} records)</h3>
           {shown.length > 0 && (
-            <button type="button" className="btn btn-small" onClick={() => downloadCSV(`browsing_history_${utcDate()}.csv`, table.sorted.map((e) => [
+            <button type="button" className="btn btn-small" onClick={() => downloadCSV(`browsing_history_${utcDate()}.csv`, exportRows(table.sorted, (e) => [
               seen(e.eventTimeMs), na(e.hostname ?? e.url), na(e.applicationType), formatBytes(e.totalTrafficBytes), formatBytes(e.uplinkTrafficByte),
               formatBytes(e.downlinkTrafficByte), na(e.serverIP), na(e.publicIP), na(e.msisdn), na(e.fileName),
             ]), ['Timestamp', 'Hostname/URL', 'Application Type', 'Data Volume', 'Uplink', 'Downlink', 'Server IP', 'Public IP', 'MSISDN', 'Source File'])}>
@@ -406,7 +406,7 @@ export function IpdrSocialMediaAnalysis(_props: ViewProps) {
         <div className="ipdr-toolbar">
           <h3>Detailed Social Media Sessions ({shown.length} records)</h3>
           {shown.length > 0 && (
-            <button type="button" className="btn btn-small" onClick={() => downloadCSV(`social_media_analysis_${utcDate()}.csv`, table.sorted.map((r) => [
+            <button type="button" className="btn btn-small" onClick={() => downloadCSV(`social_media_analysis_${utcDate()}.csv`, exportRows(table.sorted, (r) => [
               seen(r.eventTimeMs), na(r.msisdn ?? r.imsi), r.appName, formatBytes(r.totalData), formatBytes(r.uplinkTrafficByte), formatBytes(r.downlinkTrafficByte),
               na(r.serverIP), na(r.url), na(r.fileName),
             ]), ['Timestamp', 'User ID (MSISDN/IMSI)', 'App Name', 'Data Volume', 'Uplink', 'Downlink', 'Server IP', 'URL', 'Source File'])}>

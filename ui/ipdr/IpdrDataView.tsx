@@ -9,7 +9,7 @@ import { useIPDRContext } from './IPDRContext';
 import { Pager, Tiles } from './IpdrFrame';
 import { formatBytes, ipdrColumnField } from './ipdrFormat';
 import {
-  columnFiles, gridCsv, gridCsvName, INITIAL_GRID_SORT, IPDR_PAGE_SIZE_OPTIONS, ipdrCellText, ipdrGridColumns, nextGridSort, sortIpdrRows,
+  columnFiles, gridCsvName, gridExport, INITIAL_GRID_SORT, IPDR_PAGE_SIZE_OPTIONS, ipdrCellText, ipdrGridColumns, nextGridSort, sortIpdrRows,
   type GridSort,
 } from './ipdrGridModel';
 import type { IpdrFile, IpdrFilterState } from './ipdrRecord';
@@ -90,7 +90,7 @@ export function IpdrDataGrid() {
       window.alert('No data to export.');
       return;
     }
-    const { headers, table } = gridCsv(sorted, shownColumns);
+    const { headers, table } = gridExport(sorted, shownColumns);
     downloadCSV(gridCsvName(utcDate()), table, headers);
   };
 

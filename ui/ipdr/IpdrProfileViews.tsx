@@ -4,7 +4,7 @@ import { useMemo, useState } from 'react';
 import { Bar, BarChart, CartesianGrid, Cell, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { formatEpochDateTime } from '../base/dateUtils';
-import { downloadCSV, fileSafeName } from '../base/exportUtils';
+import { downloadCSV, exportRows, fileSafeName } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { ChartCard, DataTable, Heading, HourlyChart, LocalFilters, Notice, Tiles, TopBars, type Column } from './IpdrFrame';
 import { endTimeOf, eventTime, extractHostname, formatBytes, recordVolume } from './ipdrFormat';
@@ -49,7 +49,7 @@ function RecordsTable({ title, records, columns, csvName, csvHeaders, csvRow, te
         <div className="ipdr-actions">
           <input type="text" placeholder="Search records..." value={filters.search} onChange={(e) => setFilters({ ...filters, search: e.target.value })} />
           <button type="button" className="btn btn-small" onClick={() => setShowFilters((s) => !s)}>Filters{active ? ` (${active})` : ''}</button>
-          {sorted.length > 0 && <button type="button" className="btn btn-small" onClick={() => downloadCSV(csvName, sorted.map(csvRow), csvHeaders)}>Export</button>}
+          {sorted.length > 0 && <button type="button" className="btn btn-small" onClick={() => downloadCSV(csvName, exportRows(sorted, (r) => csvRow(r)), csvHeaders)}>Export</button>}
         </div>
       </div>
       {showFilters && (

@@ -1,5 +1,6 @@
 // Columns, typed sorting, cells and CSV of the IPDR data grid; no React.
 import { formatDateTime, parseDate } from '../base/dateUtils';
+import { allRows, exportRows, type ExportRows } from '../base/exportUtils';
 import { allPositions, codeUnitRanks, orderByNumbers } from '../base/numericOrder';
 import { formatBytes, ipdrColumnField } from './ipdrFormat';
 import { IPDR_BYTE_FIELDS, IPDR_TIME_FIELDS, type IpdrFile, type IpdrRecord } from './ipdrRecord';
@@ -112,11 +113,17 @@ export function sortIpdrRows(rows: readonly IpdrRecord[], sort: GridSort): IpdrR
 
 export const gridCsvName = (date: string) => `ipdr_data_export_${date}.csv`;
 
-export function gridCsv(rows: readonly IpdrRecord[], columns: readonly string[]): { headers: string[]; table: unknown[][] } {
+/** The grid's CSV: its rows made as the export reads them. */
+export function gridExport(rows: readonly IpdrRecord[], columns: readonly string[]): { headers: string[]; table: ExportRows } {
   const fields = columns.map(ipdrColumnField);
-  const table = rows.map((r) => [
+  const table = exportRows(rows, (r) => [
     ...fields.map((f) => (BYTES.has(f) ? (typeof r[f] === 'number' ? formatBytes(r[f]) : '0 Bytes') : ipdrCellText(r, f))),
     r.fileName,
   ]);
   return { headers: [...columns, 'Source File Name'], table };
+}
+
+export function gridCsv(rows: readonly IpdrRecord[], columns: readonly string[]): { headers: string[]; table: unknown[][] } {
+  const { headers, table } = gridExport(rows, columns);
+  return { headers, table: allRows(table) as unknown[][] };
 }

@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { AlertPanel } from '../base/AlertPanel';
 import { formatDateTime, parseDate } from '../base/dateUtils';
-import { downloadCSV, exportExcel, exportPDF } from '../base/exportUtils';
+import { downloadCSV, exportExcel, exportPDF, exportRows } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import { useLACContext } from './LACContext';
@@ -103,7 +103,7 @@ function ExportMenu({ rows, file }: { rows: LacRecord[]; file: LacFile | undefin
     return () => document.removeEventListener('mousedown', away);
   }, [open]);
   const name = gridExportName(file);
-  const table = () => rows.map((r) => GRID_COLUMNS.map((c) => gridCell(r, c)));
+  const table = () => exportRows(rows, (r) => GRID_COLUMNS.map((c) => gridCell(r, c)));
   const headers = GRID_COLUMNS.map(heading);
   const pick = (run: () => void | Promise<void>) => {
     setOpen(false);

@@ -2,7 +2,7 @@
 // mobile-finance landing. One grid component; each member hands in its
 // columns, cells, order, texts and filter panel.
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
-import { downloadCSV } from '../base/exportUtils';
+import { downloadCSV, exportRows } from '../base/exportUtils';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { useBkashContext, useNagadContext, useRoketContext } from './StatementContexts';
 import { BkashFilterControls, NagadFilterControls, RoketFilterControls } from './StatementFilterPanels';
@@ -134,7 +134,7 @@ function RecordsGrid(m: GridMember) {
       window.alert('No data to export.');
       return;
     }
-    downloadCSV(m.exportName(active, selectedFiles), sorted.map((r) => m.columns.map((c) => text(r, c))), m.columns.map(m.title));
+    downloadCSV(m.exportName(active, selectedFiles), exportRows(sorted, (r) => m.columns.map((c) => text(r, c))), m.columns.map(m.title));
   };
 
   if (m.files.length === 0) return <div className="mm-view mm-empty" data-testid={m.testId}><p>{m.texts.noFiles}</p></div>;

@@ -7,7 +7,7 @@ import type { ViewProps } from '../base/viewTypes';
 import { useSMSContext } from './SMSContext';
 import {
   filesInView, INITIAL_SMS_GRID_SORT, nextSmsGridSort, SMS_PAGE_SIZE, smsCellText, smsColumnHeading, smsColumnKey, smsExportFileName,
-  smsExportTable, smsGridColumns, smsTitleLine, sortSmsRows, type SmsGridSort,
+  smsExportRows, smsGridColumns, smsTitleLine, sortSmsRows, type SmsGridSort,
 } from './smsGridModel';
 import { pageCount } from './smsKeys';
 import { initialSmsFilterState, type SmsFile, type SmsFilterState, type SmsRecord } from './smsRecord';
@@ -159,7 +159,7 @@ export function SmsDataView(_props: ViewProps) {
       window.alert('No data to export.');
       return;
     }
-    downloadCSV(smsExportFileName(activeFile?.sourceName), smsExportTable(sorted, columns), columns);
+    downloadCSV(smsExportFileName(activeFile?.sourceName), smsExportRows(sorted, columns), columns);
   };
 
   let body;

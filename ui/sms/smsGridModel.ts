@@ -1,5 +1,6 @@
 // Columns, headings, sorting and the CSV export of the SMS records grid; no
 // React, so the rules are tested (and measured) without a page.
+import { allRows, exportRows, type ExportRows } from '../base/exportUtils';
 import { resolveSmsHeader } from './smsImport';
 import { allPositions, listTimes, orderByNumbers, smsTimeText } from './smsKeys';
 import type { SmsFile, SmsRecord } from './smsRecord';
@@ -139,9 +140,14 @@ export function smsExportFileName(sourceName: string | undefined): string {
   return `${sourceName.replace(/[^a-zA-Z0-9]/g, '_').toLowerCase()}.csv`;
 }
 
-export function smsExportTable(rows: readonly SmsRecord[], columns: readonly string[]): unknown[][] {
+/** The grid's export rows, made as the export reads them. */
+export function smsExportRows(rows: readonly SmsRecord[], columns: readonly string[]): ExportRows {
   const keys = columns.map(smsColumnKey);
-  return rows.map((r) => keys.map((k) => smsCellText(r, k)));
+  return exportRows(rows, (r) => keys.map((k) => smsCellText(r, k)));
+}
+
+export function smsExportTable(rows: readonly SmsRecord[], columns: readonly string[]): unknown[][] {
+  return allRows(smsExportRows(rows, columns)) as unknown[][];
 }
 
 /** The line above the grid. */

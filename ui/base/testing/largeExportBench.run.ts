@@ -1,8 +1,10 @@
 // Large-export figures, printed by bench/large-exports:
-//  - PDF of 5,000 and 20,000 CDR rows built as the export worker builds it
-//    (this process): time, peak memory, longest stretch between two yields, size;
-//  - in Chromium through the shared helpers: CSV and Excel of 100,000 rows and
-//    the two PDFs (wall time to the download, longest stall of the page).
+//  - PDF of 5,000, 20,000 and 100,000 CDR rows built as the export worker
+//    builds it (this process): time, peak memory, longest stretch between two
+//    yields, size;
+//  - in Chromium through the shared helpers, the rows made from records as a
+//    view's export makes them: CSV and Excel of 100,000 rows and the PDFs
+//    (wall time to the download, longest gap between two animation frames).
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -29,7 +31,7 @@ const mb = (b: number) => `${(b / 1024 / 1024).toFixed(0)} MB`;
 
 it('PDF in this process', async () => {
   await buildPdf(cdrTable(50), HEADERS, 'warm-up');
-  for (const n of [5_000, 20_000]) {
+  for (const n of [5_000, 20_000, 100_000]) {
     const rows = cdrTable(n);
     global.gc?.();
     let peak = process.memoryUsage().rss;
@@ -65,16 +67,16 @@ it('in Chromium', async () => {
       await s.page.goto(s.url + 'exportPage.html');
       await s.page.waitForSelector('#csv');
       s.page.on('dialog', (d) => void d.accept());
-      for (const [kind, n] of [['csv', 100_000], ['xlsx', 100_000], ['pdf', 5_000], ['pdf', 20_000]] as const) {
+      for (const [kind, n] of [['csv', 100_000], ['xlsx', 100_000], ['pdf', 5_000], ['pdf', 20_000], ['pdf', 100_000]] as const) {
         const started = performance.now();
         const [dl] = await Promise.all([
           s.page.waitForEvent('download', { timeout: 900_000 }),
-          s.page.evaluate(([k, c]) => (window as unknown as { kestriumExport: { large: (k: string, n: number) => void } }).kestriumExport.large(k, c), [kind, n] as const),
+          s.page.evaluate(([k, c]) => (window as unknown as { kestriumExport: { large: (k: string, n: number) => Promise<void> } }).kestriumExport.large(k, c), [kind, n] as const),
         ]);
         await dl.path();
         const ms = performance.now() - started;
         const gap = await s.page.evaluate(() => (window as unknown as { kestriumExport: { longestGap: () => number } }).kestriumExport.longestGap());
-        console.log(`large export: Chromium ${kind.toUpperCase()} ${n.toLocaleString('en-US')} rows x 14 -> download after ${(ms / 1000).toFixed(1)} s; longest page stall ${gap.toFixed(0)} ms`);
+        console.log(`large export: Chromium ${kind.toUpperCase()} ${n.toLocaleString('en-US')} rows x 14 -> download after ${(ms / 1000).toFixed(1)} s; longest page stall (animation frames) ${gap.toFixed(0)} ms`);
       }
     } finally {
       await s.close();

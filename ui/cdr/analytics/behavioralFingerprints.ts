@@ -1,6 +1,6 @@
 // Behavioural fingerprints: per number, when and how it communicates.
-import type { CdrRecord } from '../cdrRecord';
-import { text, isNa, round2, WEEKDAY_NAMES, durationOf, usageFlagsReader, HOUR_NAMES, type UsageFlags, type Prepared } from './shared';
+import type { Steps } from '../slicedWork';
+import { isNa, round2, WEEKDAY_NAMES, usageFlagsReader, HOUR_NAMES, groupBy, within, STEP, type UsageFlags, type Indexed } from './shared';
 
 export type Directionality = 'outgoing' | 'incoming' | 'balanced' | 'n/a';
 
@@ -39,88 +39,151 @@ export function dominantTimeSlot(hourly: ArrayLike<number>): BehavioralFingerpri
   return leaders.length === 1 ? leaders[0][0] : 'varied';
 }
 
-export function computeFingerprints(p: Prepared): BehavioralFingerprint[] {
-  const { records, hours, weekdays } = p;
-  interface Acc {
-    number: string;
-    count: number;
-    hourly: Int32Array;
-    daily: Int32Array;
-    calls: number;
-    callOut: number;
-    durSum: number;
-    durCount: number;
-    sms: number;
-    smsOut: number;
-    towers: Map<string, { count: number; address: string }>;
-  }
-  const byNumber = new Map<string, Acc>();
+export function* fingerprintSteps(ix: Indexed): Steps<BehavioralFingerprint[]> {
+  const { records, texts } = ix;
+  const aT = yield* within(ix.trimmedColumn('APARTY'), 0, 0.15);
+  const bT = yield* within(ix.trimmedColumn('BPARTY'), 0.15, 0.3);
+  const usage = yield* within(ix.column('USAGE_TYPE'), 0.3, 0.4);
+  const address = yield* within(ix.column('ADDRESS'), 0.4, 0.5);
+  const cells = yield* within(ix.cells(), 0.5, 0.6);
+  const durations = yield* within(ix.durations(), 0.6, 0.65);
+  const { hours, weekdays } = yield* within(ix.localTimes(), 0.65, 0.7);
+  const { list: strings } = texts;
+  const n = ix.n;
   const flagsOf = usageFlagsReader();
-  const side = (num: string, i: number, r: CdrRecord, f: UsageFlags, isA: boolean, d: number) => {
-    let acc = byNumber.get(num);
-    if (!acc) {
-      acc = {
-        number: num, count: 0, hourly: new Int32Array(24), daily: new Int32Array(7),
-        calls: 0, callOut: 0, durSum: 0, durCount: 0, sms: 0, smsOut: 0, towers: new Map(),
-      };
-      byNumber.set(num, acc);
-    }
-    acc.count++;
-    if (hours[i] >= 0) {
-      acc.hourly[hours[i]]++;
-      acc.daily[weekdays[i]]++;
-    }
-    if (f.call) {
-      acc.calls++;
-      if (d >= 0) {
-        acc.durSum += d;
-        acc.durCount++;
+  const flagSlot = new Int32Array(texts.size).fill(-1);
+  const flags: UsageFlags[] = [];
+  // Each record counts for its A party, then for its B party: sides 2i and 2i + 1.
+  const numberOf = new Int32Array(texts.size).fill(-1);
+  const numbers: number[] = [];
+  const side = new Int32Array(2 * n);
+  for (let i = 0; i < n; i++) {
+    if ((i & (STEP - 1)) === 0 && i > 0) yield 0.7;
+    for (let s = 0; s < 2; s++) {
+      const t = s === 0 ? aT[i] : bT[i];
+      if (strings[t] === '') {
+        side[2 * i + s] = -1;
+        continue;
       }
-      // The B side of an outgoing record received it.
-      if (isA ? f.outCall : !f.outCall && f.inCall) acc.callOut++;
-    } else if (f.sms) {
-      acc.sms++;
-      if (isA ? f.outSms : !f.outSms && f.inSms) acc.smsOut++;
-    }
-    if (text(r.LACSTARTA) !== '' && text(r.CISTARTA) !== '') {
-      const id = p.cellIds[i];
-      const address = text(r.ADDRESS);
-      const t = acc.towers.get(id);
-      if (!t) acc.towers.set(id, { count: 1, address });
-      else {
-        t.count++;
-        const kept = t.address.trim();
-        if ((kept === '' || isNa(kept)) && address.trim() !== '' && !isNa(address.trim())) t.address = address;
+      let k = numberOf[t];
+      if (k < 0) {
+        k = numbers.length;
+        numberOf[t] = k;
+        numbers.push(t);
       }
+      side[2 * i + s] = k;
     }
-  };
-  for (let i = 0; i < records.length; i++) {
-    const r = records[i];
-    const f = flagsOf(text(r.USAGE_TYPE));
-    const d = durationOf(r);
-    const a = text(r.APARTY).trim();
-    const b = text(r.BPARTY).trim();
-    if (a) side(a, i, r, f, true, d);
-    if (b) side(b, i, r, f, false, d);
   }
+  const { start, list } = yield* within(groupBy(side, numbers.length), 0.7, 0.7);
+  // Whether an address text, trimmed, is neither blank nor "n/a": 1 yes, 2 no, 0 not known yet.
+  const real = new Uint8Array(texts.size);
+  const isReal = (id: number) => {
+    if (real[id] === 0) {
+      const t = strings[id].trim();
+      real[id] = t !== '' && !isNa(t) ? 1 : 2;
+    }
+    return real[id] === 1;
+  };
+  // A cell counts for a tower only when its LAC and cell texts are not empty.
+  const cellUsable = new Uint8Array(cells.ids.length);
+  for (let c = 0; c < cells.ids.length; c++) cellUsable[c] = strings[cells.lac[c]] !== '' && strings[cells.ci[c]] !== '' ? 1 : 0;
+  const cellStamp = new Int32Array(cells.ids.length).fill(-1);
+  const cellSlot = new Int32Array(cells.ids.length);
+  let towerCells: number[] = [];
+  let towerCounts: number[] = [];
+  let towerAddress: number[] = [];
+  const hourly = new Int32Array(24);
+  const daily = new Int32Array(7);
   const out: BehavioralFingerprint[] = [];
-  for (const acc of byNumber.values()) {
-    const topTowers = [...acc.towers.entries()]
-      .map(([towerId, t]) => ({ towerId, count: t.count, address: t.address }))
-      .sort((x, y) => y.count - x.count)
-      .slice(0, 3);
+  let done = 0;
+  for (let k = 0; k < numbers.length; k++) {
+    const from = start[k];
+    const to = start[k + 1];
+    // Records read plus the objects of one answer entry.
+    if ((done += to - from + 64) >= STEP) {
+      done = 0;
+      yield 0.7 + (0.3 * from) / list.length;
+    }
+    hourly.fill(0);
+    daily.fill(0);
+    let calls = 0;
+    let callOut = 0;
+    let durSum = 0;
+    let durCount = 0;
+    let sms = 0;
+    let smsOut = 0;
+    towerCells = [];
+    towerCounts = [];
+    towerAddress = [];
+    for (let q = from; q < to; q++) {
+      const i = list[q] >> 1;
+      const isA = (list[q] & 1) === 0;
+      let slot = flagSlot[usage[i]];
+      if (slot < 0) {
+        slot = flagSlot[usage[i]] = flags.length;
+        flags.push(flagsOf(strings[usage[i]]));
+      }
+      const f = flags[slot];
+      if (hours[i] >= 0) {
+        hourly[hours[i]]++;
+        daily[weekdays[i]]++;
+      }
+      if (f.call) {
+        calls++;
+        const d = durations[i];
+        if (d >= 0) {
+          durSum += d;
+          durCount++;
+        }
+        // The B side of an outgoing record received it.
+        if (isA ? f.outCall : !f.outCall && f.inCall) callOut++;
+      } else if (f.sms) {
+        sms++;
+        if (isA ? f.outSms : !f.outSms && f.inSms) smsOut++;
+      }
+      const c = cells.cell[i];
+      if (cellUsable[c]) {
+        if (cellStamp[c] !== k) {
+          cellStamp[c] = k;
+          cellSlot[c] = towerCells.length;
+          towerCells.push(c);
+          towerCounts.push(1);
+          towerAddress.push(address[i]);
+        } else {
+          const t = cellSlot[c];
+          towerCounts[t]++;
+          if (!isReal(towerAddress[t]) && isReal(address[i])) towerAddress[t] = address[i];
+        }
+      }
+    }
     out.push({
-      number: acc.number,
-      totalInteractions: acc.count,
-      hourlyActivity: HOUR_NAMES.map((name, h) => ({ name, count: acc.hourly[h] })),
-      dailyActivity: WEEKDAY_NAMES.map((name, d) => ({ name, count: acc.daily[d] })),
-      avgCallDurationSeconds: acc.durCount > 0 ? round2(acc.durSum / acc.durCount) : 0,
-      callDirectionality: directionality(acc.callOut, acc.calls),
-      smsDirectionality: directionality(acc.smsOut, acc.sms),
-      topTowers,
-      primaryActivityFocus: acc.calls > 0 ? (acc.sms > 0 ? 'mixed' : 'call') : acc.sms > 0 ? 'sms' : 'n/a',
-      dominantTimeSlot: dominantTimeSlot(acc.hourly),
+      number: strings[numbers[k]],
+      totalInteractions: to - from,
+      hourlyActivity: HOUR_NAMES.map((name, h) => ({ name, count: hourly[h] })),
+      dailyActivity: WEEKDAY_NAMES.map((name, d) => ({ name, count: daily[d] })),
+      avgCallDurationSeconds: durCount > 0 ? round2(durSum / durCount) : 0,
+      callDirectionality: directionality(callOut, calls),
+      smsDirectionality: directionality(smsOut, sms),
+      topTowers: topThree(towerCells, towerCounts).map((slot) => ({
+        towerId: cells.ids[towerCells[slot]], count: towerCounts[slot], address: strings[towerAddress[slot]],
+      })),
+      primaryActivityFocus: calls > 0 ? (sms > 0 ? 'mixed' : 'call') : sms > 0 ? 'sms' : 'n/a',
+      dominantTimeSlot: dominantTimeSlot(hourly),
     });
   }
   return out.sort((x, y) => y.totalInteractions - x.totalInteractions);
+}
+
+/** Slots of the three highest counts, highest first, earlier first among equals (a stable sort's first three). */
+function topThree(cellsSeen: number[], counts: number[]): number[] {
+  const top: number[] = [];
+  for (let s = 0; s < cellsSeen.length; s++) {
+    let at = top.length;
+    while (at > 0 && counts[top[at - 1]] < counts[s]) at--;
+    if (at < 3) {
+      top.splice(at, 0, s);
+      if (top.length > 3) top.pop();
+    }
+  }
+  return top;
 }

@@ -1,8 +1,8 @@
 // Conversation chains: calls that follow one another between linked parties
 // within the allowed gap, as sliced steps.
 import type { CdrRecord } from '../cdrRecord';
-import { runToEnd, type Steps } from '../slicedWork';
-import { text, round2, durationOf, STEP, timeOrderSteps, type Prepared } from './shared';
+import type { Steps } from '../slicedWork';
+import { text, round2, STEP, groupBy, within, indexedOf, type Indexed } from './shared';
 
 export interface ChainCall {
   id: string;
@@ -36,97 +36,103 @@ const uuid = (): string =>
     ? crypto.randomUUID()
     : `chain-${Math.random().toString(36).slice(2)}-${Date.now().toString(36)}`;
 
-export function computeChains(p: Prepared): ConversationChain[] {
-  return runToEnd(chainSteps(p.records, p.times, p.byTime));
-}
-
-/** Conversation chains of the filtered records as steps, time order included. */
+/** Conversation chains of a record list (the store's filtered list) as steps, time order included. */
 export function* conversationChainSteps(records: readonly CdrRecord[], times: Float64Array): Steps<ConversationChain[]> {
-  const byTime = yield* timeOrderSteps(times);
-  return yield* chainSteps(records, times, byTime);
+  return yield* chainSteps(indexedOf(records, times));
 }
 
-function* chainSteps(records: readonly CdrRecord[], times: Float64Array, byTime: Int32Array): Steps<ConversationChain[]> {
+export function* chainSteps(ix: Indexed): Steps<ConversationChain[]> {
+  const { records, times, texts } = ix;
+  const aT = yield* within(ix.trimmedColumn('APARTY'), 0, 0.15);
+  const bT = yield* within(ix.trimmedColumn('BPARTY'), 0.15, 0.3);
+  const byTime = yield* within(ix.byTime(), 0.3, 0.6);
+  const durations = yield* within(ix.durations(), 0.6, 0.65);
+  const { list: strings } = texts;
   const n = records.length;
-  // Records (in time order) of each unordered pair, through a two-level map:
-  // no pair key text is built per record.
-  const pairs = new Map<string, Map<string, number[]>>();
-  const pairOf = new Array<number[] | undefined>(records.length);
-  const posInPair = new Int32Array(records.length);
-  for (let j = 0; j < byTime.length; j++) {
-    if ((j & (STEP - 1)) === 0) yield (0.5 * j) / (n || 1);
-    const i = byTime[j];
-    if (Number.isNaN(times[i])) continue;
-    const a = text(records[i].APARTY).trim();
-    const b = text(records[i].BPARTY).trim();
-    if (!a || !b) continue;
-    const lo = a < b ? a : b;
-    const hi = a < b ? b : a;
-    let inner = pairs.get(lo);
-    if (!inner) {
-      inner = new Map();
-      pairs.set(lo, inner);
+  // The unordered pair of parties of each record with a time and both parties, numbered.
+  const byLo: Array<Map<number, number> | undefined> = new Array(texts.size);
+  const key = new Int32Array(n);
+  let pairs = 0;
+  let lastA = -1;
+  let lastB = -1;
+  let lastPair = -1;
+  for (let i = 0; i < n; i++) {
+    if ((i & (STEP - 1)) === 0 && i > 0) yield 0.65 + (0.1 * i) / n;
+    const a = aT[i];
+    const b = bT[i];
+    if (Number.isNaN(times[i]) || strings[a] === '' || strings[b] === '') {
+      key[i] = -1;
+      continue;
     }
-    let list = inner.get(hi);
-    if (!list) {
-      list = [];
-      inner.set(hi, list);
+    if (a === lastA && b === lastB) {
+      key[i] = lastPair;
+      continue;
     }
-    posInPair[i] = list.length;
-    list.push(i);
-    pairOf[i] = list;
+    const lo = strings[a] < strings[b] ? a : b;
+    const hi = lo === a ? b : a;
+    let inner = byLo[lo];
+    if (!inner) byLo[lo] = inner = new Map();
+    let p = inner.get(hi);
+    if (p === undefined) {
+      p = pairs++;
+      inner.set(hi, p);
+    }
+    key[i] = p;
+    lastA = a;
+    lastB = b;
+    lastPair = p;
   }
+  // Each pair's records in time order.
+  const { start, list } = yield* within(groupBy(key, pairs, byTime), 0.75, 0.75);
+  const posInList = new Int32Array(n);
+  for (let k = 0; k < list.length; k++) posInList[list[k]] = k;
 
-  const used = new Uint8Array(records.length);
+  const used = new Uint8Array(n);
   const maxGapMs = CHAIN_MAX_GAP_MINUTES * 60_000;
   const chains: ConversationChain[] = [];
-  let visited = 0;
   for (let j = 0; j < byTime.length; j++) {
-    if ((j & (STEP - 1)) === 0) yield 0.5 + (0.5 * j) / (n || 1);
-    const start = byTime[j];
-    const list = pairOf[start];
-    if (list === undefined || used[start]) continue;
-    const members = [start];
-    let last = times[start];
-    for (let k = posInPair[start] + 1; k < list.length; k++) {
-      if ((++visited & (STEP - 1)) === 0) yield 0.5 + (0.5 * j) / (n || 1);
-      const t = times[list[k]];
-      // Past the gap the pair's chain is over: nothing later can join it.
-      if (t - last > maxGapMs) break;
-      members.push(list[k]);
-      last = t;
-    }
-    if (members.length < CHAIN_MIN_CALLS) continue;
-    const first = records[start];
-    const a = text(first.APARTY).trim();
-    const b = text(first.BPARTY).trim();
-    const calls: ChainCall[] = members.map((i) => {
+    if ((j & 4095) === 0 && j > 0) yield 0.75 + (0.25 * j) / n;
+    const first = byTime[j];
+    if (key[first] < 0 || used[first]) continue;
+    const end = start[key[first] + 1];
+    let last = times[first];
+    let k = posInList[first] + 1;
+    // Past the gap the pair's chain is over: nothing later can join it.
+    while (k < end && times[list[k]] - last <= maxGapMs) last = times[list[k++]];
+    const from = posInList[first];
+    if (k - from < CHAIN_MIN_CALLS) continue;
+    const calls: ChainCall[] = new Array(k - from);
+    let total = 0;
+    for (let q = from; q < k; q++) {
+      const i = list[q];
       const r = records[i];
       used[i] = 1;
-      return {
+      const duration = durations[i];
+      total += duration;
+      calls[q - from] = {
         id: r.id,
-        caller: text(r.APARTY).trim(),
-        receiver: text(r.BPARTY).trim(),
+        caller: strings[aT[i]],
+        receiver: strings[bT[i]],
         timestamp: new Date(times[i]),
-        duration: durationOf(r),
+        duration,
         usageType: text(r.USAGE_TYPE),
         networkType: text(r.NETWORK_TYPE) || 'N/A',
         address: text(r.ADDRESS),
         originalRecord: r,
       };
-    });
-    for (let c = 0; c + 1 < calls.length; c++) {
-      calls[c].timeGapToNextCall = round2((times[members[c + 1]] - times[members[c]]) / 60_000);
     }
-    const startMs = times[members[0]];
-    const endMs = times[members[members.length - 1]];
+    for (let q = from; q + 1 < k; q++) calls[q - from].timeGapToNextCall = round2((times[list[q + 1]] - times[list[q]]) / 60_000);
+    const a = strings[aT[first]];
+    const b = strings[bT[first]];
+    const startMs = times[first];
+    const endMs = times[list[k - 1]];
     chains.push({
       id: uuid(),
       calls,
       participants: a === b ? [a] : [a, b],
       startTime: new Date(startMs),
       endTime: new Date(endMs),
-      totalChainDuration: calls.reduce((s, c) => s + c.duration, 0),
+      totalChainDuration: total,
       overallTimespan: round2((endMs - startMs) / 60_000),
       depth: calls.length,
     });

@@ -1,5 +1,6 @@
 // Devices: per IMEI, the SIMs it carried, whom it contacted, when, and its SIM changes.
-import { text, emptyHours, durationOf, widen, toDate, dayText, cleanImei, type Prepared, type HourBucket } from './shared';
+import type { Steps } from '../slicedWork';
+import { HOUR_NAMES, isNa, toDate, dayText, groupBy, within, STEP, type Indexed, type HourBucket } from './shared';
 
 export interface SimChangeEvent {
   timestamp: Date;
@@ -20,87 +21,151 @@ export interface DeviceAnalyticsEntry {
   simChangeHistory: SimChangeEvent[];
 }
 
-export function computeDevices(p: Prepared): DeviceAnalyticsEntry[] {
-  const { records, times, hours, days, byTime } = p;
-  interface Acc {
-    entry: DeviceAnalyticsEntry;
-    span: { first: number; last: number };
-    sims: Map<string, { simIdentifier: string; type: 'IMSI' | 'APARTY'; count: number; span: { first: number; last: number } }>;
-    parties: Map<string, { partyNumber: string; count: number; viaSims: string[] }>;
-    days: Set<number>;
-    lastSim: string | null;
-  }
-  const groups = new Map<string, Acc>();
-  for (let i = 0; i < records.length; i++) {
-    const r = records[i];
-    const imei = cleanImei(r);
-    if (!imei) continue;
-    let g = groups.get(imei);
-    if (!g) {
-      g = {
-        entry: {
-          imei, recordCount: 0, associatedSims: [], contactedParties: [], hourlyBreakdown: emptyHours(),
-          firstSeen: null, lastSeen: null, usageDates: [], simChangeHistory: [],
-        },
-        span: { first: NaN, last: NaN }, sims: new Map(), parties: new Map(), days: new Set(), lastSim: null,
-      };
-      groups.set(imei, g);
-    }
-    g.entry.recordCount++;
-    const t = times[i];
-    if (hours[i] >= 0) {
-      g.days.add(days[i]);
-      const b = g.entry.hourlyBreakdown[hours[i]];
-      b.callCount++;
-      b.totalDuration += durationOf(r);
-      widen(g.span, t);
-    }
-    const imsi = text(r.IMSI);
-    const hasImsi = imsi.trim() !== '';
-    const sim = hasImsi ? imsi : text(r.APARTY);
-    let s = g.sims.get(sim);
-    if (!s) {
-      s = { simIdentifier: sim, type: hasImsi ? 'IMSI' : 'APARTY', count: 0, span: { first: NaN, last: NaN } };
-      g.sims.set(sim, s);
-    }
-    s.count++;
-    widen(s.span, t);
-    if (text(r.APARTY) !== '' && text(r.BPARTY) !== '' && r.IMEI === imei) {
-      let party = g.parties.get(r.BPARTY);
-      if (!party) {
-        party = { partyNumber: r.BPARTY, count: 0, viaSims: [] };
-        g.parties.set(r.BPARTY, party);
+/** Per record, the number of its device (IMEI without white space, blank and "n/a" left out), -1 for none; devices numbered in order of first use. */
+export function* deviceKeySteps(ix: Indexed): Steps<{ key: Int32Array; imeis: number[] }> {
+  const imei = yield* within(ix.trimmedColumn('IMEI'), 0, 0.5);
+  const { list: strings } = ix.texts;
+  const deviceOf = new Int32Array(ix.texts.size).fill(-2);
+  const imeis: number[] = [];
+  const key = new Int32Array(ix.n);
+  for (let i = 0; i < ix.n; i++) {
+    if ((i & (STEP - 1)) === 0 && i > 0) yield 0.5 + (0.5 * i) / ix.n;
+    const t = imei[i];
+    let dev = deviceOf[t];
+    if (dev === -2) {
+      const s = strings[t];
+      if (s === '' || isNa(s)) dev = -1;
+      else {
+        dev = imeis.length;
+        imeis.push(t);
       }
-      party.count++;
-      if (!party.viaSims.includes(sim)) party.viaSims.push(sim);
+      deviceOf[t] = dev;
     }
+    key[i] = dev;
   }
+  return { key, imeis };
+}
+
+const stableByCount = <T extends { count: number }>(list: T[]) => list.sort((x, y) => y.count - x.count);
+
+export function* deviceSteps(ix: Indexed): Steps<DeviceAnalyticsEntry[]> {
+  const { records, times, texts } = ix;
+  const rawImei = yield* within(ix.column('IMEI'), 0, 0.1);
+  const { key, imeis } = yield* within(deviceKeySteps(ix), 0.1, 0.2);
+  const imsi = yield* within(ix.column('IMSI'), 0.2, 0.3);
+  const imsiT = yield* within(ix.trimmedColumn('IMSI'), 0.3, 0.35);
+  const a = yield* within(ix.column('APARTY'), 0.35, 0.4);
+  const aT = yield* within(ix.trimmedColumn('APARTY'), 0.4, 0.45);
+  const b = yield* within(ix.column('BPARTY'), 0.45, 0.5);
+  const durations = yield* within(ix.durations(), 0.5, 0.55);
+  const { hours, days } = yield* within(ix.localTimes(), 0.55, 0.6);
+  const byTime = yield* within(ix.byTime(), 0.6, 0.7);
+  const { list: strings } = texts;
+  const deviceCount = imeis.length;
+
   // SIM changes walk each device's records in time order.
+  const histories: SimChangeEvent[][] = Array.from({ length: deviceCount }, () => []);
+  const lastSim = new Int32Array(deviceCount).fill(-1);
   for (let j = 0; j < byTime.length; j++) {
+    if ((j & (STEP - 1)) === 0 && j > 0) yield 0.7 + (0.1 * j) / byTime.length;
     const i = byTime[j];
-    if (Number.isNaN(times[i])) continue;
-    const r = records[i];
-    const imei = cleanImei(r);
-    if (!imei) continue;
-    const g = groups.get(imei)!;
-    const sim = text(r.IMSI).trim() || text(r.APARTY).trim();
-    if (!sim) continue;
-    if (g.lastSim !== null && sim !== g.lastSim) {
-      g.entry.simChangeHistory.push({ timestamp: new Date(times[i]), previousSim: g.lastSim, newSim: sim });
+    const dev = key[i];
+    if (dev < 0 || Number.isNaN(times[i])) continue;
+    const sim = strings[imsiT[i]] !== '' ? imsiT[i] : aT[i];
+    if (strings[sim] === '') continue;
+    if (lastSim[dev] >= 0 && sim !== lastSim[dev]) {
+      histories[dev].push({ timestamp: new Date(times[i]), previousSim: strings[lastSim[dev]], newSim: strings[sim] });
     }
-    g.lastSim = sim;
+    lastSim[dev] = sim;
   }
+
+  const { start, list } = yield* within(groupBy(key, deviceCount), 0.8, 0.8);
+  const simStamp = new Int32Array(texts.size).fill(-1);
+  const simSlot = new Int32Array(texts.size);
+  const partyStamp = new Int32Array(texts.size).fill(-1);
+  const partySlot = new Int32Array(texts.size);
+  const hourCount = new Int32Array(24);
+  const hourDuration = new Float64Array(24);
+  let dayScratch = new Int32Array(64);
   const out: DeviceAnalyticsEntry[] = [];
-  for (const g of groups.values()) {
-    const e = g.entry;
-    e.firstSeen = toDate(g.span.first);
-    e.lastSeen = toDate(g.span.last);
-    e.associatedSims = [...g.sims.values()]
-      .map(({ span, ...rest }) => ({ ...rest, firstSeen: toDate(span.first), lastSeen: toDate(span.last) }))
-      .sort((x, y) => y.count - x.count);
-    e.contactedParties = [...g.parties.values()].sort((x, y) => y.count - x.count);
-    e.usageDates = [...g.days].sort((x, y) => x - y).map(dayText);
-    out.push(e);
+  let done = 0;
+  for (let dev = 0; dev < deviceCount; dev++) {
+    const from = start[dev];
+    const to = start[dev + 1];
+    // Records read plus the objects of one answer entry.
+    if ((done += to - from + 64) >= STEP) {
+      done = 0;
+      yield 0.8 + (0.2 * from) / list.length;
+    }
+    const imeiText = imeis[dev];
+    hourCount.fill(0);
+    hourDuration.fill(0);
+    let first = NaN;
+    let last = NaN;
+    let dayCount = 0;
+    if (dayScratch.length < to - from) dayScratch = new Int32Array(to - from);
+    const sims: Array<{ simIdentifier: string; type: 'IMSI' | 'APARTY'; count: number; first: number; last: number }> = [];
+    const parties: Array<{ partyNumber: string; count: number; viaSims: string[] }> = [];
+    for (let k = from; k < to; k++) {
+      const i = list[k];
+      const t = times[i];
+      if (hours[i] >= 0) {
+        dayScratch[dayCount++] = days[i];
+        hourCount[hours[i]]++;
+        hourDuration[hours[i]] += durations[i];
+        if (Number.isNaN(first) || t < first) first = t;
+        if (Number.isNaN(last) || t > last) last = t;
+      }
+      const hasImsi = strings[imsiT[i]] !== '';
+      const sim = hasImsi ? imsi[i] : a[i];
+      let s;
+      if (simStamp[sim] !== dev) {
+        simStamp[sim] = dev;
+        simSlot[sim] = sims.length;
+        s = { simIdentifier: strings[sim], type: hasImsi ? ('IMSI' as const) : ('APARTY' as const), count: 0, first: NaN, last: NaN };
+        sims.push(s);
+      } else {
+        s = sims[simSlot[sim]];
+      }
+      s.count++;
+      if (!Number.isNaN(t)) {
+        if (Number.isNaN(s.first) || t < s.first) s.first = t;
+        if (Number.isNaN(s.last) || t > s.last) s.last = t;
+      }
+      // Only records whose IMEI is written exactly so count contacted parties.
+      if (strings[a[i]] !== '' && strings[b[i]] !== '' && rawImei[i] === imeiText) {
+        let party;
+        if (partyStamp[b[i]] !== dev) {
+          partyStamp[b[i]] = dev;
+          partySlot[b[i]] = parties.length;
+          party = { partyNumber: strings[b[i]], count: 0, viaSims: [] as string[] };
+          parties.push(party);
+        } else {
+          party = parties[partySlot[b[i]]];
+        }
+        party.count++;
+        const via = strings[sim];
+        if (!party.viaSims.includes(via)) party.viaSims.push(via);
+      }
+    }
+    const hourlyBreakdown: HourBucket[] = new Array(24);
+    for (let h = 0; h < 24; h++) hourlyBreakdown[h] = { hour: h, name: HOUR_NAMES[h], callCount: hourCount[h], totalDuration: hourDuration[h] };
+    const sortedDays = dayScratch.subarray(0, dayCount).sort();
+    const usageDates: string[] = [];
+    for (let k = 0; k < dayCount; k++) if (k === 0 || sortedDays[k] !== sortedDays[k - 1]) usageDates.push(dayText(sortedDays[k]));
+    out.push({
+      imei: strings[imeiText],
+      recordCount: to - from,
+      associatedSims: stableByCount(
+        sims.map((s) => ({ simIdentifier: s.simIdentifier, type: s.type, count: s.count, firstSeen: toDate(s.first), lastSeen: toDate(s.last) })),
+      ),
+      contactedParties: stableByCount(parties),
+      hourlyBreakdown,
+      firstSeen: toDate(first),
+      lastSeen: toDate(last),
+      usageDates,
+      simChangeHistory: histories[dev],
+    });
   }
   return out.sort((x, y) => y.recordCount - x.recordCount);
 }

@@ -3,7 +3,8 @@
 import type { CdrRecord } from '../cdrRecord';
 import { recordValidity, type CdrFile } from '../cdrFilters';
 import { runToEnd, type Steps } from '../slicedWork';
-import { text, byText, STEP } from './shared';
+import { timesOfFiltered } from '../cdrFilters';
+import { text, byText, STEP, TextIds, textColumnSteps, indexedOf, within } from './shared';
 
 export interface InterCdrLinkFile {
   fileId: string;
@@ -35,120 +36,240 @@ export interface InterCdrLink {
   commonNumberDetails?: CommonNumberDetail[];
 }
 
-interface FileCounts {
-  fileIndex: number;
-  a: number;
-  b: number;
-}
-
 export function computeInterCdrLinks(files: readonly CdrFile[], filtered: readonly CdrRecord[]): InterCdrLink[] {
   return runToEnd(interCdrLinkSteps(files, filtered));
 }
 
-/** Work between two turns of a sliced run. */
+/**
+ * A stored file's numbers, kept while its records stay the same (a filter
+ * change reads them again): the A and B party of every valid record as
+ * numbers of the file (-1 when blank), numbered in order of first
+ * occurrence, with each number's A and B counts.
+ */
+interface FileNumbers {
+  valid: Uint8Array;
+  names: string[];
+  ids: Map<string, number>;
+  a: Int32Array;
+  b: Int32Array;
+  aCount: Int32Array;
+  bCount: Int32Array;
+  /** Texts of further fields as ids of `details` (built when a number common to all files needs them). */
+  details?: FileDetails;
+}
+
+interface FileDetails {
+  texts: TextIds;
+  aText: Int32Array;
+  bText: Int32Array;
+  lac: Int32Array;
+  ci: Int32Array;
+  imei: Int32Array;
+  address: Int32Array;
+  /** Marks of texts already met, per detail list (six a text). */
+  seen: Int32Array;
+  marks: number;
+}
+
+const fileNumbers = new WeakMap<readonly CdrRecord[], FileNumbers>();
+
+function* fileNumberSteps(f: CdrFile, count: () => Steps<void>): Steps<FileNumbers> {
+  const valid = recordValidity(f.records);
+  const hit = fileNumbers.get(f.records);
+  if (hit && hit.valid === valid) return hit;
+  const n = f.records.length;
+  const names: string[] = [];
+  const ids = new Map<string, number>();
+  const a = new Int32Array(n).fill(-1);
+  const b = new Int32Array(n).fill(-1);
+  const aCounts: number[] = [];
+  const bCounts: number[] = [];
+  const idOf = (v: string) => {
+    let id = ids.get(v);
+    if (id === undefined) {
+      id = names.length;
+      ids.set(v, id);
+      names.push(v);
+      aCounts.push(0);
+      bCounts.push(0);
+    }
+    return id;
+  };
+  let lastA: unknown = undefined;
+  let lastAId = -1;
+  for (let i = 0; i < n; i++) {
+    if ((i & (STEP - 1)) === 0 && i > 0) yield* count();
+    if (!valid[i]) continue;
+    const r = f.records[i];
+    const av = r.APARTY;
+    if (av === lastA && lastAId >= 0) {
+      a[i] = lastAId;
+      aCounts[lastAId]++;
+    } else if (text(av).trim() !== '') {
+      a[i] = idOf(av);
+      aCounts[a[i]]++;
+      lastA = av;
+      lastAId = a[i];
+    }
+    if (text(r.BPARTY).trim() !== '') {
+      b[i] = idOf(r.BPARTY);
+      bCounts[b[i]]++;
+    }
+  }
+  const made: FileNumbers = { valid, names, ids, a, b, aCount: Int32Array.from(aCounts), bCount: Int32Array.from(bCounts) };
+  fileNumbers.set(f.records, made);
+  return made;
+}
+
+function* fileDetailSteps(f: CdrFile, numbers: FileNumbers, at: number): Steps<FileDetails> {
+  if (numbers.details) return numbers.details;
+  const texts = new TextIds();
+  const column = (read: (r: CdrRecord) => unknown) => within(textColumnSteps(f.records, read, texts), at, at);
+  const details: FileDetails = {
+    texts,
+    aText: yield* column((r) => r.APARTY),
+    bText: yield* column((r) => r.BPARTY),
+    lac: yield* column((r) => r.LACSTARTA),
+    ci: yield* column((r) => r.CISTARTA),
+    imei: yield* column((r) => r.IMEI),
+    address: yield* column((r) => r.ADDRESS),
+    seen: new Int32Array(0),
+    marks: 0,
+  };
+  numbers.details = details;
+  return details;
+}
 
 /** The inter-CDR links as steps that yield a progress fraction now and then. */
 export function* interCdrLinkSteps(files: readonly CdrFile[], filtered: readonly CdrRecord[]): Steps<InterCdrLink[]> {
   const k = files.length;
-  const work = files.reduce((s, f) => s + f.records.length, 0) * 2 + filtered.length * 2 + 1;
-  let done = 0;
   if (k === 0) return [];
-  const fileIndexById = new Map<string, number>();
-  files.forEach((f, i) => fileIndexById.set(f.id, i));
+  const work = files.reduce((s, f) => s + f.records.length, 0) * 3 + filtered.length * 2 + 1;
+  let done = 0;
+  function* count(): Steps<void> {
+    done += STEP;
+    yield Math.min(0.99, done / work);
+  }
 
   // Occurrences of each number per file over the stored (unfiltered) valid records.
-  const occurrences = new Map<string, FileCounts[]>();
-  const count = (num: string, fileIndex: number, side: 'a' | 'b') => {
-    let list = occurrences.get(num);
-    if (!list) {
-      list = [];
-      occurrences.set(num, list);
-    }
-    let entry = list.length > 0 && list[list.length - 1].fileIndex === fileIndex ? list[list.length - 1] : undefined;
-    if (!entry) {
-      entry = list.find((e) => e.fileIndex === fileIndex);
-      if (!entry) {
-        entry = { fileIndex, a: 0, b: 0 };
-        list.push(entry);
+  const perFile: FileNumbers[] = [];
+  for (const f of files) perFile.push(yield* fileNumberSteps(f, count));
+  const numberIds = new Map<string, number>();
+  const numbers: string[] = [];
+  const lists: FileCounts[][] = [];
+  for (let fi = 0; fi < k; fi++) {
+    const fn = perFile[fi];
+    for (let local = 0; local < fn.names.length; local++) {
+      const num = fn.names[local];
+      let g = numberIds.get(num);
+      if (g === undefined) {
+        g = numbers.length;
+        numberIds.set(num, g);
+        numbers.push(num);
+        lists.push([]);
       }
+      lists[g].push({ fileIndex: fi, a: fn.aCount[local], b: fn.bCount[local], local });
     }
-    entry[side]++;
+  }
+
+  // Numbers of the filtered records.
+  const ix = indexedOf(filtered, timesOfFiltered(filtered as CdrRecord[]));
+  const here = Math.min(0.99, done / work);
+  const fa = yield* within(ix.column('APARTY'), here, here);
+  const fb = yield* within(ix.column('BPARTY'), here, here);
+  const fileOfRecord = new Int32Array(filtered.length);
+  const fileIndexById = new Map<string, number>();
+  files.forEach((f, i) => fileIndexById.set(f.id, i));
+  let lastFile: unknown = undefined;
+  let lastFileIndex = -1;
+  for (let i = 0; i < filtered.length; i++) {
+    const id = filtered[i].sourceFileId;
+    if (id !== lastFile) {
+      lastFile = id;
+      lastFileIndex = fileIndexById.get(id) ?? -1;
+    }
+    fileOfRecord[i] = lastFileIndex;
+  }
+  done += filtered.length;
+  yield Math.min(0.99, done / work);
+  const filteredText = new Uint8Array(ix.texts.size);
+  for (let i = 0; i < filtered.length; i++) {
+    filteredText[fa[i]] = 1;
+    filteredText[fb[i]] = 1;
+  }
+  const inFiltered = (num: string) => {
+    const id = ix.texts.find(num);
+    return id >= 0 && filteredText[id] === 1;
   };
-  for (let fi = 0; fi < files.length; fi++) {
-    const f = files[fi];
-    const valid = recordValidity(f.records);
-    for (let i = 0; i < f.records.length; i++) {
-      if ((++done & (STEP - 1)) === 0) yield done / work;
-      if (!valid[i]) continue;
-      const r = f.records[i];
-      if (text(r.APARTY).trim() !== '') count(r.APARTY, fi, 'a');
-      if (text(r.BPARTY).trim() !== '') count(r.BPARTY, fi, 'b');
+
+  const kind = new Uint8Array(numbers.length); // 1 common, 2 other
+  const commonIndex = new Int32Array(numbers.length);
+  const common: number[] = [];
+  const otherOfText = new Int32Array(ix.texts.size).fill(-1);
+  let others = 0;
+  for (let g = 0; g < numbers.length; g++) {
+    const list = lists[g];
+    if (!inFiltered(numbers[g])) continue;
+    if (list.length === k) {
+      kind[g] = 1;
+      commonIndex[g] = common.length;
+      common.push(g);
+    } else if (list.length > 1 || (list[0].a > 0 && list[0].b > 0)) {
+      kind[g] = 2;
+      otherOfText[ix.texts.find(numbers[g])] = others++;
     }
-  }
-
-  const inFiltered = new Set<string>();
-  for (const r of filtered) {
-    if ((++done & (STEP - 1)) === 0) yield done / work;
-    if (text(r.APARTY).trim() !== '') inFiltered.add(r.APARTY);
-    if (text(r.BPARTY).trim() !== '') inFiltered.add(r.BPARTY);
-  }
-
-  const common = new Set<string>();
-  const other = new Set<string>();
-  for (const [num, list] of occurrences) {
-    if (!inFiltered.has(num)) continue;
-    if (list.length === k) common.add(num);
-    else if (list.length > 1 || (list[0].a > 0 && list[0].b > 0)) other.add(num);
   }
 
   // Records of the listed numbers: stored records for common numbers, filtered ones for the others.
-  const commonRecords = new Map<string, CdrRecord[][]>();
-  for (const num of common) commonRecords.set(num, files.map(() => []));
-  if (common.size > 0) {
-    for (let fi = 0; fi < files.length; fi++) {
-      const f = files[fi];
-      const valid = recordValidity(f.records);
-      for (let i = 0; i < f.records.length; i++) {
-        if ((++done & (STEP - 1)) === 0) yield done / work;
-        if (!valid[i]) continue;
-        const r = f.records[i];
-        const a = commonRecords.get(r.APARTY);
-        if (a) a[fi].push(r);
-        if (r.BPARTY !== r.APARTY) commonRecords.get(r.BPARTY)?.[fi].push(r);
+  // Per file, the positions of each common number's records, counted first and then filled.
+  const commonAt: Int32Array[][] = common.map(() => []);
+  for (let fi = 0; common.length > 0 && fi < k; fi++) {
+    const fn = perFile[fi];
+    const slot = new Int32Array(fn.names.length).fill(-1);
+    common.forEach((g, c) => (slot[lists[g][fi].local] = c));
+    const sizes = new Int32Array(common.length);
+    const n = fn.a.length;
+    for (let pass = 0; pass < 2; pass++) {
+      const fill = pass === 1 ? new Int32Array(common.length) : null;
+      if (fill) for (let c = 0; c < common.length; c++) commonAt[c][fi] = new Int32Array(sizes[c]);
+      for (let i = 0; i < n; i++) {
+        if ((i & (STEP - 1)) === 0 && i > 0) yield* count();
+        const la = fn.a[i];
+        const lb = fn.b[i];
+        const ca = la >= 0 ? slot[la] : -1;
+        const cb = lb >= 0 && lb !== la ? slot[lb] : -1;
+        if (fill) {
+          if (ca >= 0) commonAt[ca][fi][fill[ca]++] = i;
+          if (cb >= 0) commonAt[cb][fi][fill[cb]++] = i;
+        } else {
+          if (ca >= 0) sizes[ca]++;
+          if (cb >= 0) sizes[cb]++;
+        }
       }
     }
   }
-  const otherRecords = new Map<string, Map<number, CdrRecord[]>>();
-  if (other.size > 0) {
-    const add = (num: string, fi: number, r: CdrRecord) => {
-      if (!other.has(num)) return;
-      let perFile = otherRecords.get(num);
-      if (!perFile) {
-        perFile = new Map();
-        otherRecords.set(num, perFile);
+  const otherRecords: Array<Array<CdrRecord[] | undefined>> = Array.from({ length: others }, () => []);
+  if (others > 0) {
+    for (let i = 0; i < filtered.length; i++) {
+      if ((i & (STEP - 1)) === 0 && i > 0) yield* count();
+      const fi = fileOfRecord[i];
+      if (fi < 0) continue;
+      const r = filtered[i];
+      const oa = otherOfText[fa[i]];
+      if (oa >= 0) (otherRecords[oa][fi] ??= []).push(r);
+      if (fb[i] !== fa[i]) {
+        const ob = otherOfText[fb[i]];
+        if (ob >= 0) (otherRecords[ob][fi] ??= []).push(r);
       }
-      let list = perFile.get(fi);
-      if (!list) {
-        list = [];
-        perFile.set(fi, list);
-      }
-      list.push(r);
-    };
-    for (const r of filtered) {
-      if ((++done & (STEP - 1)) === 0) yield done / work;
-      const fi = fileIndexById.get(r.sourceFileId);
-      if (fi === undefined) continue;
-      add(r.APARTY, fi, r);
-      if (r.BPARTY !== r.APARTY) add(r.BPARTY, fi, r);
     }
   }
 
   const out: InterCdrLink[] = [];
-  let emitted = 0;
-  for (const [num, list] of occurrences) {
-    if ((++emitted & 1023) === 0) yield Math.min(0.99, done / work);
-    const isCommon = common.has(num);
-    if (!isCommon && !other.has(num)) continue;
+  for (let g = 0; g < numbers.length; g++) {
+    if ((g & 1023) === 1023) yield Math.min(0.99, done / work);
+    if (kind[g] === 0) continue;
+    const num = numbers[g];
+    const list = lists[g];
     const total = list.reduce((s, e) => s + e.a + e.b, 0);
     const fileEntry = (e: FileCounts, records: CdrRecord[]): InterCdrLinkFile => {
       const f = files[e.fileIndex];
@@ -156,22 +277,34 @@ export function* interCdrLinkSteps(files: readonly CdrFile[], filtered: readonly
         fileId: f.id, fileName: f.name, sourceName: f.sourceName, asAPartyCount: e.a, asBPartyCount: e.b, records,
       };
     };
-    if (isCommon) {
-      const recs = commonRecords.get(num)!;
-      const byFile = new Map(list.map((e) => [e.fileIndex, e]));
-      const entries = files.map((_, fi) => fileEntry(byFile.get(fi)!, recs[fi]));
+    if (kind[g] === 1) {
+      const at = commonAt[commonIndex[g]];
+      const entries = list.map((e) => {
+        const stored = files[e.fileIndex].records;
+        const positions = at[e.fileIndex];
+        const recs = new Array<CdrRecord>(positions.length);
+        for (let q = 0; q < positions.length; q++) recs[q] = stored[positions[q]];
+        return fileEntry(e, recs);
+      });
+      const details: CommonNumberDetail[] = [];
+      for (let fi = 0; fi < k; fi++) {
+        const fd = yield* fileDetailSteps(files[fi], perFile[fi], Math.min(0.99, done / work));
+        details.push(commonDetail(files[fi], num, at[fi], fd));
+        done += at[fi].length;
+        yield Math.min(0.99, done / work);
+      }
       out.push({
         number: num,
         files: entries,
         totalOccurrences: total,
         isCommonAcrossAllSelectedFiles: true,
-        commonNumberDetails: files.map((f, fi) => commonDetail(f, num, recs[fi])),
+        commonNumberDetails: details,
       });
     } else {
-      const perFile = otherRecords.get(num);
+      const perNumber = otherRecords[otherOfText[ix.texts.find(num)]];
       const entries: InterCdrLinkFile[] = [];
       for (const e of list) {
-        const recs = perFile?.get(e.fileIndex);
+        const recs = perNumber[e.fileIndex];
         if (recs && recs.length > 0) entries.push(fileEntry(e, recs));
       }
       if (entries.length === 0) continue;
@@ -187,36 +320,47 @@ export function* interCdrLinkSteps(files: readonly CdrFile[], filtered: readonly
   return out;
 }
 
-function commonDetail(f: CdrFile, num: string, records: CdrRecord[]): CommonNumberDetail {
-  const contacted = new Set<string>();
-  const calling = new Set<string>();
-  const lacs = new Set<string>();
-  const cells = new Set<string>();
-  const imeis = new Set<string>();
-  const addresses = new Set<string>();
-  const addNonEmpty = (s: Set<string>, v: unknown) => {
-    const t = text(v);
-    if (t.trim() !== '') s.add(t);
+interface FileCounts {
+  fileIndex: number;
+  a: number;
+  b: number;
+  /** The number's id among the file's numbers. */
+  local: number;
+}
+
+/** What one file says about a number common to all files, from its records (`at`: valid ones holding it as A or B party). */
+function commonDetail(f: CdrFile, num: string, at: Int32Array, fd: FileDetails): CommonNumberDetail {
+  const { texts } = fd;
+  if (fd.seen.length < texts.size * 6) fd.seen = new Int32Array(texts.size * 6);
+  const seen = fd.seen;
+  const mark = ++fd.marks;
+  const sets = Array.from({ length: 6 }, () => [] as number[]);
+  const add = (which: number, id: number) => {
+    const at6 = id * 6 + which;
+    if (seen[at6] === mark) return;
+    seen[at6] = mark;
+    if (texts.list[id].trim() !== '') sets[which].push(id);
   };
-  for (const r of records) {
-    if (r.APARTY === num) addNonEmpty(contacted, r.BPARTY);
-    if (r.BPARTY === num) addNonEmpty(calling, r.APARTY);
-    addNonEmpty(lacs, r.LACSTARTA);
-    addNonEmpty(cells, r.CISTARTA);
-    addNonEmpty(imeis, r.IMEI);
-    addNonEmpty(addresses, r.ADDRESS);
+  const numText = texts.find(num);
+  for (const i of at) {
+    if (fd.aText[i] === numText) add(0, fd.bText[i]);
+    if (fd.bText[i] === numText) add(1, fd.aText[i]);
+    add(2, fd.lac[i]);
+    add(3, fd.ci[i]);
+    add(4, fd.imei[i]);
+    add(5, fd.address[i]);
   }
-  const sorted = (s: Set<string>) => [...s].sort(byText);
+  const sorted = (ids: number[]) => ids.map((id) => texts.list[id]).sort(byText);
   return {
     fileId: f.id,
     fileName: f.name,
     sourceName: f.sourceName,
-    contactedBParties: sorted(contacted),
-    callingAParties: sorted(calling),
-    associatedLACs: sorted(lacs),
-    associatedCellIds: sorted(cells),
-    associatedIMEIs: sorted(imeis),
-    associatedAddresses: sorted(addresses),
-    recordCountInFile: records.length,
+    contactedBParties: sorted(sets[0]),
+    callingAParties: sorted(sets[1]),
+    associatedLACs: sorted(sets[2]),
+    associatedCellIds: sorted(sets[3]),
+    associatedIMEIs: sorted(sets[4]),
+    associatedAddresses: sorted(sets[5]),
+    recordCountInFile: at.length,
   };
 }

@@ -1,7 +1,8 @@
 // Location timeline: where each A party was, call by call, with tower placement.
 import type { CdrRecord } from '../cdrRecord';
 import { enrichCdrRecordFromTowerDb, type TowerLookup } from '../towerEnrichment';
-import { text, round2, byText, type Prepared } from './shared';
+import type { Steps } from '../slicedWork';
+import { text, round2, byText, groupBy, within, STEP, type Indexed } from './shared';
 
 export interface LocationTimelineEntry {
   id: string;
@@ -23,45 +24,56 @@ const hasFix = (r: CdrRecord) =>
   typeof r.latitude === 'number' && typeof r.longitude === 'number' &&
   !Number.isNaN(r.latitude) && !Number.isNaN(r.longitude) && r.latitude !== 0 && r.longitude !== 0;
 
-export function computeLocationTimeline(p: Prepared, lookup: TowerLookup, towerCount: number): LocationTimelineEntry[] {
-  const { records, times, byTime } = p;
-  // Time order inside each A party, A parties in text order: grouping, not a million-record string sort.
-  const byParty = new Map<string, number[]>();
-  for (let j = 0; j < byTime.length; j++) {
-    const i = byTime[j];
-    if (Number.isNaN(times[i])) continue;
-    const r = records[i];
-    if (text(r.APARTY).trim() === '' || text(r.LACSTARTA).trim() === '' || text(r.CISTARTA).trim() === '') continue;
-    let list = byParty.get(r.APARTY);
-    if (!list) {
-      list = [];
-      byParty.set(r.APARTY, list);
+export function* locationTimelineSteps(ix: Indexed, lookup: TowerLookup, towerCount: number): Steps<LocationTimelineEntry[]> {
+  const { records, times, texts } = ix;
+  const a = yield* within(ix.column('APARTY'), 0, 0.1);
+  const aT = yield* within(ix.trimmedColumn('APARTY'), 0.1, 0.15);
+  const cells = yield* within(ix.cells(), 0.15, 0.3);
+  const byTime = yield* within(ix.byTime(), 0.3, 0.5);
+  const { list: strings } = texts;
+  const n = ix.n;
+  // Cells whose LAC and cell texts are not blank.
+  const placed = new Uint8Array(cells.ids.length);
+  for (let c = 0; c < placed.length; c++) placed[c] = strings[texts.trimmed(cells.lac[c])] !== '' && strings[texts.trimmed(cells.ci[c])] !== '' ? 1 : 0;
+  // Time order inside each A party, A parties in text order.
+  const partyOf = new Int32Array(texts.size).fill(-1);
+  const parties: number[] = [];
+  const key = new Int32Array(n);
+  for (let i = 0; i < n; i++) {
+    if ((i & (STEP - 1)) === 0 && i > 0) yield 0.5;
+    if (Number.isNaN(times[i]) || strings[aT[i]] === '' || !placed[cells.cell[i]]) {
+      key[i] = -1;
+      continue;
     }
-    list.push(i);
+    let p = partyOf[a[i]];
+    if (p < 0) {
+      p = partyOf[a[i]] = parties.length;
+      parties.push(a[i]);
+    }
+    key[i] = p;
   }
-  const out: LocationTimelineEntry[] = [];
-  for (const party of [...byParty.keys()].sort(byText)) {
-    const list = byParty.get(party)!;
-    for (let k = 0; k < list.length; k++) {
+  const { start, list } = yield* within(groupBy(key, parties.length, byTime), 0.5, 0.5);
+  const partyOrder = parties.map((_, p) => p).sort((x, y) => byText(strings[parties[x]], strings[parties[y]]));
+  const out: LocationTimelineEntry[] = new Array(list.length);
+  let o = 0;
+  for (const p of partyOrder) {
+    const end = start[p + 1];
+    for (let k = start[p]; k < end; k++) {
+      // Every entry is an object and a Date: yield often, the collector works between the slices.
+      if ((o & 2047) === 0 && o > 0) yield 0.5 + (0.5 * o) / list.length;
       const i = list[k];
       const base = records[i];
       const r = hasFix(base) ? base : enrichCdrRecordFromTowerDb(base, lookup, towerCount);
-      const locationId = r === base ? p.cellIds[i] : `${text(r.LACSTARTA)}-${text(r.CISTARTA)}`;
       let minutes = 1;
-      if (k + 1 < list.length) {
-        // Same cell compared field by field: no second id text per record.
-        const next = records[list[k + 1]];
-        if (text(next.LACSTARTA) === text(r.LACSTARTA) && text(next.CISTARTA) === text(r.CISTARTA)) {
-          minutes = (times[list[k + 1]] - times[i]) / 60_000;
-        }
-      }
-      out.push({
+      // The next record of the party in the same cell (LAC and cell texts as written).
+      if (k + 1 < end && cells.cell[list[k + 1]] === cells.cell[i]) minutes = (times[list[k + 1]] - times[i]) / 60_000;
+      out[o++] = {
         id: r.id,
         timestamp: new Date(times[i]),
         aparty: r.APARTY,
         bparty: r.BPARTY,
         usageType: r.USAGE_TYPE,
-        locationId,
+        locationId: cells.ids[cells.cell[i]],
         address: text(r.ADDRESS),
         latitude: r.latitude,
         longitude: r.longitude,
@@ -69,7 +81,7 @@ export function computeLocationTimeline(p: Prepared, lookup: TowerLookup, towerC
         sourceFileId: r.sourceFileId,
         fileName: r.fileName,
         derivedLocationSource: r.derivedLocationSource,
-      });
+      };
     }
   }
   return out;

@@ -61,45 +61,369 @@ export function usageFlagsReader(): (usage: string) => UsageFlags {
   };
 }
 
-/** Per-record facts of one recomputation: local hour and weekday, and a stable time order. */
-export interface Prepared {
-  records: CdrRecord[];
-  times: Float64Array;
+/** Local hour, weekday and day of each record's time. */
+export interface LocalTimes {
+  /** 0-23, -1 when the time is unreadable. */
   hours: Int8Array;
+  /** 0 (Sunday) - 6, -1 when the time is unreadable. */
   weekdays: Int8Array;
   /** Local calendar day as yyyymmdd, 0 when the time is unreadable. */
   days: Int32Array;
-  /** "<LACSTARTA>-<CISTARTA>" as written, built once for every analysis that groups by cell. */
-  cellIds: string[];
-  /** Indexes of `records` in time order, unreadable times first, ties in list order. */
-  byTime: Int32Array;
 }
 
-export function prepare(records: CdrRecord[], times: Float64Array): Prepared {
-  const n = records.length;
+const SLOT_MS = 900_000;
+const SLOT_CACHE = 4096;
+
+/**
+ * Local hour, weekday and day of every time. A quarter hour of UTC has one
+ * local hour and day unless the zone changes its offset inside it, so the
+ * fields are read from a Date once per quarter hour (checked at both ends)
+ * and only records in a quarter hour holding a change read their own.
+ */
+export function* localTimeSteps(times: Float64Array): Steps<LocalTimes> {
+  const n = times.length;
   const hours = new Int8Array(n).fill(-1);
   const weekdays = new Int8Array(n).fill(-1);
   const days = new Int32Array(n);
-  const cellIds = new Array<string>(n);
+  const slotKey = new Float64Array(SLOT_CACHE).fill(NaN);
+  const slotHour = new Int8Array(SLOT_CACHE);
+  const slotWeekday = new Int8Array(SLOT_CACHE);
+  const slotDay = new Int32Array(SLOT_CACHE);
   const d = new Date(0);
+  const dayOf = () => d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate();
+  const clockOf = () => ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
   for (let i = 0; i < n; i++) {
-    cellIds[i] = `${text(records[i].LACSTARTA)}-${text(records[i].CISTARTA)}`;
+    if ((i & (STEP - 1)) === 0 && i > 0) yield i / n;
     const t = times[i];
     if (Number.isNaN(t)) continue;
-    d.setTime(t);
-    hours[i] = d.getHours();
-    weekdays[i] = d.getDay();
-    days[i] = d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate();
+    const slot = Math.floor(t / SLOT_MS);
+    const c = slot & (SLOT_CACHE - 1);
+    if (slotKey[c] !== slot) {
+      slotKey[c] = slot;
+      d.setTime(slot * SLOT_MS);
+      const h0 = d.getHours();
+      const w0 = d.getDay();
+      const day0 = dayOf();
+      const clock0 = clockOf();
+      d.setTime(slot * SLOT_MS + SLOT_MS - 1);
+      // One hour and day at both ends and a local clock that ran the whole quarter: no change inside.
+      if (d.getHours() === h0 && dayOf() === day0 && clockOf() - clock0 === SLOT_MS - 1) {
+        slotHour[c] = h0;
+        slotWeekday[c] = w0;
+        slotDay[c] = day0;
+      } else {
+        slotHour[c] = -1;
+      }
+    }
+    if (slotHour[c] >= 0) {
+      hours[i] = slotHour[c];
+      weekdays[i] = slotWeekday[c];
+      days[i] = slotDay[c];
+    } else {
+      d.setTime(t);
+      hours[i] = d.getHours();
+      weekdays[i] = d.getDay();
+      days[i] = dayOf();
+    }
   }
-  return { records, times, hours, weekdays, days, cellIds, byTime: runToEnd(timeOrderSteps(times)) };
+  return { hours, weekdays, days };
+}
+
+/**
+ * Every text of one recomputation as a small id: one table for all columns,
+ * so equal texts in different fields share an id (a SIM named by its IMSI
+ * and one named by its A party are one SIM when the texts agree).
+ */
+export class TextIds {
+  private readonly ids = new Map<string, number>();
+  readonly list: string[] = [];
+  private trimmedOf: number[] = [];
+
+  id(s: string): number {
+    let v = this.ids.get(s);
+    if (v === undefined) {
+      v = this.list.length;
+      this.ids.set(s, v);
+      this.list.push(s);
+      this.trimmedOf.push(-1);
+    }
+    return v;
+  }
+
+  /** The id of a text already seen, -1 otherwise. */
+  find(s: string): number {
+    return this.ids.get(s) ?? -1;
+  }
+
+  /** The id of the text without its surrounding white space. */
+  trimmed(id: number): number {
+    let t = this.trimmedOf[id];
+    if (t < 0) {
+      const s = this.list[id];
+      const trimmed = s.trim();
+      t = trimmed === s ? id : this.id(trimmed);
+      this.trimmedOf[id] = t;
+    }
+    return t;
+  }
+
+  get size(): number {
+    return this.list.length;
+  }
+}
+
+/** A field of every record as text ids (`text()` of the value); runs of one value cost no lookup. */
+export function* textColumnSteps(records: readonly CdrRecord[], read: (r: CdrRecord) => unknown, texts: TextIds): Steps<Int32Array> {
+  const n = records.length;
+  const out = new Int32Array(n);
+  let last: unknown = undefined;
+  let lastId = -1;
+  for (let i = 0; i < n; i++) {
+    if ((i & (STEP - 1)) === 0 && i > 0) yield i / n;
+    const v = read(records[i]);
+    if (v === last && lastId >= 0) {
+      out[i] = lastId;
+      continue;
+    }
+    last = v;
+    lastId = texts.id(typeof v === 'string' ? v : text(v));
+    out[i] = lastId;
+  }
+  return out;
+}
+
+/** Work done once on demand and shared: whoever asks first drives it, later askers continue it or read the result. */
+export class Shared<T> {
+  private running: Steps<T> | null = null;
+  private done = false;
+  private value: T | undefined;
+
+  constructor(private readonly make: () => Steps<T>) {}
+
+  *steps(): Steps<T> {
+    while (!this.done) {
+      this.running ??= this.make();
+      let r: IteratorResult<number, T>;
+      try {
+        r = this.running.next();
+      } catch (e) {
+        this.running = null;
+        throw e;
+      }
+      if (r.done) {
+        this.done = true;
+        this.value = r.value;
+        this.running = null;
+      } else {
+        yield r.value;
+      }
+    }
+    return this.value as T;
+  }
+
+  get(): T {
+    return runToEnd(this.steps());
+  }
+}
+
+/** Progress of `steps` mapped into [from, to] of a longer run. */
+export function* within<T>(steps: Steps<T>, from: number, to: number): Steps<T> {
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
+    yield from + (to - from) * r.value;
+  }
+}
+
+/**
+ * Stable grouping by key (a counting sort): the positions of `order` (or
+ * 0..n-1) whose key is >= 0, group by group, each in the order given.
+ * Group g is `list[start[g]] .. list[start[g + 1] - 1]`.
+ */
+export function* groupBy(keys: Int32Array, groups: number, order?: Int32Array): Steps<{ start: Int32Array; list: Int32Array }> {
+  const start = new Int32Array(groups + 1);
+  const n = order ? order.length : keys.length;
+  for (let j = 0; j < n; j++) {
+    if ((j & (STEP * 4 - 1)) === 0 && j > 0) yield (0.5 * j) / n;
+    const k = keys[order ? order[j] : j];
+    if (k >= 0) start[k + 1]++;
+  }
+  for (let g = 0; g < groups; g++) start[g + 1] += start[g];
+  const list = new Int32Array(start[groups]);
+  const fill = start.slice(0, groups);
+  for (let j = 0; j < n; j++) {
+    if ((j & (STEP * 4 - 1)) === 0 && j > 0) yield 0.5 + (0.5 * j) / n;
+    const i = order ? order[j] : j;
+    const k = keys[i];
+    if (k >= 0) list[fill[k]++] = i;
+  }
+  return { start, list };
+}
+
+/**
+ * The records of one recomputation as columns, each built the first time an
+ * analysis asks for it and then shared: text ids of the fields, times and
+ * local time fields, cells, durations and one stable time order.
+ */
+export class Indexed {
+  readonly n: number;
+  readonly texts = new TextIds();
+  private readonly columns = new Map<string, Shared<Int32Array>>();
+  private readonly local: Shared<LocalTimes>;
+  private readonly order: Shared<Int32Array>;
+  private readonly cellsShared: Shared<Cells>;
+  private readonly durationsShared: Shared<Float64Array>;
+
+  constructor(readonly records: readonly CdrRecord[], readonly times: Float64Array) {
+    this.n = records.length;
+    this.local = new Shared(() => localTimeSteps(times));
+    this.order = new Shared(() => timeOrderSteps(times));
+    this.cellsShared = new Shared(() => this.cellSteps());
+    this.durationsShared = new Shared(() => durationSteps(records));
+  }
+
+  /** Text ids of one field, trimmed of white space. */
+  trimmedColumn(field: IndexedField): Steps<Int32Array> {
+    const name = `${field} trimmed`;
+    let c = this.columns.get(name);
+    if (!c) {
+      c = new Shared(() => this.trimmedSteps(field));
+      this.columns.set(name, c);
+    }
+    return c.steps();
+  }
+
+  private *trimmedSteps(field: IndexedField): Steps<Int32Array> {
+    const raw = yield* within(this.column(field), 0, 0.8);
+    const out = new Int32Array(raw.length);
+    for (let i = 0; i < raw.length; i++) {
+      if ((i & (STEP - 1)) === 0 && i > 0) yield 0.8 + (0.2 * i) / raw.length;
+      out[i] = this.texts.trimmed(raw[i]);
+    }
+    return out;
+  }
+
+  /** Text ids of one field. */
+  column(field: IndexedField): Steps<Int32Array> {
+    let c = this.columns.get(field);
+    if (!c) {
+      c = new Shared(() => textColumnSteps(this.records, READERS[field], this.texts));
+      this.columns.set(field, c);
+    }
+    return c.steps();
+  }
+
+  localTimes(): Steps<LocalTimes> {
+    return this.local.steps();
+  }
+
+  /** Indexes in time order, unreadable times first, ties in list order. */
+  byTime(): Steps<Int32Array> {
+    return this.order.steps();
+  }
+
+  cells(): Steps<Cells> {
+    return this.cellsShared.steps();
+  }
+
+  /** Leading integer of CALL_DURATION per record, 0 when there is none. */
+  durations(): Steps<Float64Array> {
+    return this.durationsShared.steps();
+  }
+
+  private *cellSteps(): Steps<Cells> {
+    const lac = yield* within(this.column('LACSTARTA'), 0, 0.4);
+    const ci = yield* within(this.column('CISTARTA'), 0.4, 0.8);
+    const n = this.n;
+    const cell = new Int32Array(n);
+    // Cells of each LAC text by cell text id: small-integer keys, nothing boxed per lookup.
+    const byLac: Array<Map<number, number> | undefined> = new Array(this.texts.size);
+    const ids: string[] = [];
+    const lacOf: number[] = [];
+    const ciOf: number[] = [];
+    let lastLac = -1;
+    let lastCi = -1;
+    let lastCell = -1;
+    for (let i = 0; i < n; i++) {
+      if ((i & (STEP - 1)) === 0 && i > 0) yield 0.8 + (0.2 * i) / n;
+      const l = lac[i];
+      const c = ci[i];
+      if (l === lastLac && c === lastCi) {
+        cell[i] = lastCell;
+        continue;
+      }
+      let inner = byLac[l];
+      if (!inner) byLac[l] = inner = new Map();
+      let k = inner.get(c);
+      if (k === undefined) {
+        k = ids.length;
+        inner.set(c, k);
+        ids.push(`${this.texts.list[l]}-${this.texts.list[c]}`);
+        lacOf.push(l);
+        ciOf.push(c);
+      }
+      cell[i] = k;
+      lastLac = l;
+      lastCi = c;
+      lastCell = k;
+    }
+    return { cell, ids, lac: Int32Array.from(lacOf), ci: Int32Array.from(ciOf) };
+  }
+}
+
+/** The cell ("<LACSTARTA>-<CISTARTA>" as written) of every record, numbered in order of first use. */
+export interface Cells {
+  cell: Int32Array;
+  ids: string[];
+  /** Text ids of each cell's LAC and cell texts. */
+  lac: Int32Array;
+  ci: Int32Array;
+}
+
+export type IndexedField = 'APARTY' | 'BPARTY' | 'IMEI' | 'IMSI' | 'LACSTARTA' | 'CISTARTA' | 'USAGE_TYPE' | 'ADDRESS';
+
+const READERS: Record<IndexedField, (r: CdrRecord) => unknown> = {
+  APARTY: (r) => r.APARTY,
+  BPARTY: (r) => r.BPARTY,
+  IMEI: (r) => r.IMEI,
+  IMSI: (r) => r.IMSI,
+  LACSTARTA: (r) => r.LACSTARTA,
+  CISTARTA: (r) => r.CISTARTA,
+  USAGE_TYPE: (r) => r.USAGE_TYPE,
+  ADDRESS: (r) => r.ADDRESS,
+};
+
+function* durationSteps(records: readonly CdrRecord[]): Steps<Float64Array> {
+  const n = records.length;
+  const out = new Float64Array(n);
+  for (let i = 0; i < n; i++) {
+    if ((i & (STEP - 1)) === 0 && i > 0) yield i / n;
+    out[i] = durationOf(records[i]);
+  }
+  return out;
+}
+
+const indexes = new WeakMap<readonly CdrRecord[], Indexed>();
+
+/** The shared columns of a record list (the store's filtered list): every analysis of that list reads the same ones. */
+export function indexedOf(records: readonly CdrRecord[], times: Float64Array): Indexed {
+  let ix = indexes.get(records);
+  if (!ix || ix.times !== times) {
+    ix = new Indexed(records, times);
+    indexes.set(records, ix);
+  }
+  return ix;
 }
 
 const RUN = 32;
 
 /**
  * Indexes in time order, unreadable times first, ties in list order: a
- * bottom-up merge sort on typed arrays that can stop after any stretch of
- * work, so a million records never hold the window in one sort call.
+ * merge sort on typed arrays that can stop after any stretch of work, so a
+ * million records never hold the window in one sort call. It merges the
+ * runs already in order (each file's records usually are), short ones
+ * first made 32 long by insertion, so a list of a few sorted files takes a
+ * few passes.
  */
 export function* timeOrderSteps(times: ArrayLike<number>): Steps<Int32Array> {
   const n = times.length;
@@ -111,30 +435,46 @@ export function* timeOrderSteps(times: ArrayLike<number>): Steps<Int32Array> {
     a[i] = i;
   }
   let work = 0;
-  const passes = Math.max(1, Math.ceil(Math.log2(Math.max(n / RUN, 1)))) + 1;
-  // Short runs by insertion (stable: only strictly later keys move).
-  for (let lo = 0; lo < n; lo += RUN) {
-    const hi = Math.min(lo + RUN, n);
-    for (let i = lo + 1; i < hi; i++) {
-      const v = a[i];
-      const kv = key[v];
-      let j = i - 1;
-      while (j >= lo && key[a[j]] > kv) {
-        a[j + 1] = a[j];
-        j--;
+  // Runs: each ascending stretch (equal keys included), at least RUN long.
+  const starts: number[] = [];
+  for (let lo = 0; lo < n; ) {
+    starts.push(lo);
+    let hi = lo + 1;
+    while (hi < n && key[hi - 1] <= key[hi]) hi++;
+    if (hi - lo < RUN) {
+      const end = Math.min(lo + RUN, n);
+      // Insertion (stable: only strictly later keys move).
+      for (let i = hi; i < end; i++) {
+        const v = a[i];
+        const kv = key[v];
+        let j = i - 1;
+        while (j >= lo && key[a[j]] > kv) {
+          a[j + 1] = a[j];
+          j--;
+        }
+        a[j + 1] = v;
       }
-      a[j + 1] = v;
+      hi = end;
+      // The run may go on past its sorted start.
+      while (hi < n && key[a[hi - 1]] <= key[hi]) hi++;
     }
-    if ((work += RUN) >= STEP * 4) {
+    work += hi - lo;
+    lo = hi;
+    if (work >= STEP * 4) {
       work = 0;
-      yield lo / n / passes;
+      yield (0.2 * lo) / n;
     }
   }
-  let pass = 1;
-  for (let width = RUN; width < n; width *= 2, pass++) {
-    for (let lo = 0; lo < n; lo += 2 * width) {
-      const mid = Math.min(lo + width, n);
-      const hi = Math.min(lo + 2 * width, n);
+  let bounds = Int32Array.from([...starts, n]);
+  const passes = Math.max(1, Math.ceil(Math.log2(Math.max(starts.length, 1))));
+  let pass = 0;
+  while (bounds.length > 2) {
+    const next: number[] = [];
+    for (let r = 0; r + 1 < bounds.length; r += 2) {
+      const lo = bounds[r];
+      const mid = bounds[r + 1];
+      const hi = r + 2 < bounds.length ? bounds[r + 2] : mid;
+      next.push(lo);
       let i = lo;
       let j = mid;
       let o = lo;
@@ -144,13 +484,16 @@ export function* timeOrderSteps(times: ArrayLike<number>): Steps<Int32Array> {
         else b[o++] = a[j++];
         if (++work >= STEP * 4) {
           work = 0;
-          yield (pass + o / n) / passes;
+          yield 0.2 + (0.8 * (pass + o / n)) / passes;
         }
       }
     }
+    next.push(n);
+    bounds = Int32Array.from(next);
     const t = a;
     a = b;
     b = t;
+    pass++;
   }
   return a;
 }

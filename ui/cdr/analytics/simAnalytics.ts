@@ -1,6 +1,7 @@
 // SIMs: per IMSI (or A party when there is none), the devices it sat in and its IMEI changes.
-import type { CdrRecord } from '../cdrRecord';
-import { text, widen, toDate, cleanImei, type Prepared } from './shared';
+import type { Steps } from '../slicedWork';
+import { toDate, groupBy, within, STEP, type Indexed } from './shared';
+import { deviceKeySteps } from './deviceAnalytics';
 
 export interface ImeiChangeEvent {
   timestamp: Date;
@@ -19,72 +20,103 @@ export interface SimCardAnalyticsEntry {
   lastSeenOverall: Date | null;
 }
 
-export function computeSims(p: Prepared): SimCardAnalyticsEntry[] {
-  const { records, times, byTime } = p;
-  interface Acc {
-    entry: SimCardAnalyticsEntry;
-    span: { first: number; last: number };
-    imeis: Map<string, { imei: string; count: number; span: { first: number; last: number } }>;
-    lastImei: string | null;
-  }
-  const groups = new Map<string, Acc>();
-  const simOf = (r: CdrRecord): [string, 'IMSI' | 'APARTY'] | null => {
-    const imsi = text(r.IMSI).trim();
-    if (imsi) return [imsi, 'IMSI'];
-    const a = text(r.APARTY).trim();
-    return a ? [a, 'APARTY'] : null;
-  };
-  for (let i = 0; i < records.length; i++) {
-    const r = records[i];
-    const sim = simOf(r);
-    if (!sim) continue;
-    let g = groups.get(sim[0]);
-    if (!g) {
-      g = {
-        entry: {
-          simIdentifier: sim[0], type: sim[1], recordCount: 0, associatedImeis: [], imeiChangeHistory: [],
-          firstSeenOverall: null, lastSeenOverall: null,
-        },
-        span: { first: NaN, last: NaN }, imeis: new Map(), lastImei: null,
-      };
-      groups.set(sim[0], g);
+export function* simSteps(ix: Indexed): Steps<SimCardAnalyticsEntry[]> {
+  const { records, times, texts } = ix;
+  const imsiT = yield* within(ix.trimmedColumn('IMSI'), 0, 0.2);
+  const aT = yield* within(ix.trimmedColumn('APARTY'), 0.2, 0.4);
+  const { key: device, imeis } = yield* within(deviceKeySteps(ix), 0.4, 0.6);
+  const byTime = yield* within(ix.byTime(), 0.6, 0.7);
+  const { list: strings } = texts;
+  const n = ix.n;
+  // The SIM of a record: its IMSI, else its A party (trimmed); numbered in order of first use.
+  const simOf = new Int32Array(texts.size).fill(-1);
+  const sims: number[] = [];
+  const types: Array<'IMSI' | 'APARTY'> = [];
+  const key = new Int32Array(n);
+  for (let i = 0; i < n; i++) {
+    if ((i & (STEP - 1)) === 0 && i > 0) yield 0.7;
+    const isImsi = strings[imsiT[i]] !== '';
+    const t = isImsi ? imsiT[i] : aT[i];
+    if (!isImsi && strings[t] === '') {
+      key[i] = -1;
+      continue;
     }
-    g.entry.recordCount++;
-    widen(g.span, times[i]);
-    const imei = cleanImei(r);
-    if (imei) {
-      let e = g.imeis.get(imei);
-      if (!e) {
-        e = { imei, count: 0, span: { first: NaN, last: NaN } };
-        g.imeis.set(imei, e);
+    let s = simOf[t];
+    if (s < 0) {
+      s = sims.length;
+      simOf[t] = s;
+      sims.push(t);
+      types.push(isImsi ? 'IMSI' : 'APARTY');
+    }
+    key[i] = s;
+  }
+  const simCount = sims.length;
+
+  const histories: ImeiChangeEvent[][] = Array.from({ length: simCount }, () => []);
+  const lastImei = new Int32Array(simCount).fill(-1);
+  for (let j = 0; j < byTime.length; j++) {
+    if ((j & (STEP - 1)) === 0 && j > 0) yield 0.7 + (0.1 * j) / byTime.length;
+    const i = byTime[j];
+    const s = key[i];
+    const dev = device[i];
+    if (s < 0 || dev < 0 || Number.isNaN(times[i])) continue;
+    if (lastImei[s] >= 0 && dev !== lastImei[s]) {
+      histories[s].push({ timestamp: new Date(times[i]), previousImei: strings[imeis[lastImei[s]]], newImei: strings[imeis[dev]], recordId: records[i].id });
+    }
+    lastImei[s] = dev;
+  }
+
+  const { start, list } = yield* within(groupBy(key, simCount), 0.8, 0.8);
+  const deviceStamp = new Int32Array(imeis.length).fill(-1);
+  const deviceSlot = new Int32Array(imeis.length);
+  const out: SimCardAnalyticsEntry[] = [];
+  let done = 0;
+  for (let s = 0; s < simCount; s++) {
+    const from = start[s];
+    const to = start[s + 1];
+    // Records read plus the objects of one answer entry.
+    if ((done += to - from + 64) >= STEP) {
+      done = 0;
+      yield 0.8 + (0.2 * from) / list.length;
+    }
+    let first = NaN;
+    let last = NaN;
+    const found: Array<{ imei: string; count: number; first: number; last: number }> = [];
+    for (let k = from; k < to; k++) {
+      const i = list[k];
+      const t = times[i];
+      if (!Number.isNaN(t)) {
+        if (Number.isNaN(first) || t < first) first = t;
+        if (Number.isNaN(last) || t > last) last = t;
+      }
+      const dev = device[i];
+      if (dev < 0) continue;
+      let e;
+      if (deviceStamp[dev] !== s) {
+        deviceStamp[dev] = s;
+        deviceSlot[dev] = found.length;
+        e = { imei: strings[imeis[dev]], count: 0, first: NaN, last: NaN };
+        found.push(e);
+      } else {
+        e = found[deviceSlot[dev]];
       }
       e.count++;
-      widen(e.span, times[i]);
+      if (!Number.isNaN(t)) {
+        if (Number.isNaN(e.first) || t < e.first) e.first = t;
+        if (Number.isNaN(e.last) || t > e.last) e.last = t;
+      }
     }
-  }
-  for (let j = 0; j < byTime.length; j++) {
-    const i = byTime[j];
-    if (Number.isNaN(times[i])) continue;
-    const r = records[i];
-    const imei = cleanImei(r);
-    if (!imei) continue;
-    const sim = simOf(r);
-    if (!sim) continue;
-    const g = groups.get(sim[0])!;
-    if (g.lastImei !== null && imei !== g.lastImei) {
-      g.entry.imeiChangeHistory.push({ timestamp: new Date(times[i]), previousImei: g.lastImei, newImei: imei, recordId: r.id });
-    }
-    g.lastImei = imei;
-  }
-  const out: SimCardAnalyticsEntry[] = [];
-  for (const g of groups.values()) {
-    const e = g.entry;
-    e.firstSeenOverall = toDate(g.span.first);
-    e.lastSeenOverall = toDate(g.span.last);
-    e.associatedImeis = [...g.imeis.values()]
-      .map(({ span, ...rest }) => ({ ...rest, firstSeen: toDate(span.first), lastSeen: toDate(span.last) }))
-      .sort((x, y) => y.count - x.count);
-    out.push(e);
+    out.push({
+      simIdentifier: strings[sims[s]],
+      type: types[s],
+      recordCount: to - from,
+      associatedImeis: found
+        .map((e) => ({ imei: e.imei, count: e.count, firstSeen: toDate(e.first), lastSeen: toDate(e.last) }))
+        .sort((x, y) => y.count - x.count),
+      imeiChangeHistory: histories[s],
+      firstSeenOverall: toDate(first),
+      lastSeenOverall: toDate(last),
+    });
   }
   return out.sort(
     (x, y) =>
