@@ -62,13 +62,20 @@ class Labels {
   constructor(first?: string) {
     if (first !== undefined) this.id(first);
   }
+  private lastText: string | undefined;
+  private lastId = 0;
+
   id(text: string): number {
+    // Neighbouring rows (the cells of one site) mostly repeat the text.
+    if (text === this.lastText) return this.lastId;
     let id = this.ids.get(text);
     if (id === undefined) {
       id = this.list.length;
       this.list.push(text);
       this.ids.set(text, id);
     }
+    this.lastText = text;
+    this.lastId = id;
     return id;
   }
 }
