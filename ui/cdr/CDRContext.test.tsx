@@ -102,6 +102,26 @@ describe('CDR store', () => {
     expect(result.current.cdr.towerPlacementProgress).toBeNull();
   });
 
+  it('lists a file added to a large store as imported until it is placed in the background, and keeps placements on removal', async () => {
+    const { result } = setup(3);
+    act(() => result.current.lac.loadTowerDatabase([tower('Site', 23.7)]));
+    act(() => result.current.cdr.addFile(cdrFile([{}, {}])));
+    // Two records: placed at once.
+    expect(result.current.cdr.allRecords.map((r) => r.ADDRESS)).toEqual(['Site', 'Site']);
+    const big = cdrFile([{}, { ADDRESS: 'Own' }, {}]);
+    act(() => result.current.cdr.addFile(big));
+    const addresses = () => result.current.cdr.globallyFilteredRecords.map((r) => r.ADDRESS);
+    expect(addresses()).toEqual(['Site', 'Site', '', 'Own', '']);
+    expect(result.current.cdr.towerPlacementProgress).not.toBeNull();
+    await waitFor(() => expect(result.current.cdr.towerPlacementProgress).toBeNull());
+    expect(addresses()).toEqual(['Site', 'Site', 'Site', 'Own', 'Site']);
+    expect(result.current.cdr.allRecords.map((r) => r.ADDRESS)).toEqual(addresses());
+    // A removal keeps the placement of the records left: nothing waits.
+    act(() => result.current.cdr.removeRecordsByIds([big.records[0].id]));
+    expect(addresses()).toEqual(['Site', 'Site', 'Own', 'Site']);
+    expect(result.current.cdr.towerPlacementProgress).toBeNull();
+  });
+
   it('selects files as they are added and moves the tab off a removed file', () => {
     const { result } = setup();
     const [a, b, c] = [cdrFile([{}]), cdrFile([{}]), cdrFile([{}])];

@@ -9,6 +9,7 @@ import type { CdrRecord } from './cdrRecord';
 import {
   allEnrichedRecords,
   filesToAnalyzeOf,
+  filePlacedOn,
   filesPlacedOn,
   filterCdrRecordsTimed,
   placeFilesSliced,
@@ -16,6 +17,7 @@ import {
   freshCdrFilterState,
   type CdrFile,
   type CdrFilterState,
+  type UnplacedFiles,
 } from './cdrFilters';
 import { createCdrAnalytics, type CdrAnalytics, type CdrDerivedAnalytics } from './cdrAnalytics';
 import { CdrGraphViewProvider } from './CdrGraphViewContext';
@@ -26,9 +28,11 @@ import { removeRecordsFromFiles } from './removeRecords';
 const SEARCH_PREPARE_DELAY_MS = 1500;
 /**
  * Stores of up to this many records are placed on a new tower list at once;
- * larger ones in slices, the lists staying on the previous list meanwhile.
+ * larger ones in slices, the lists staying on the previous list meanwhile
+ * (and a file added to a larger store is listed as imported until it is placed).
  */
 export const PLACE_SYNC_LIMIT = 50_000;
+const NONE_WAITING: UnplacedFiles = new Set();
 
 export interface CdrContextValue extends CdrDerivedAnalytics {
   uploadedFiles: CdrFile[];
@@ -51,7 +55,10 @@ export interface CdrContextValue extends CdrDerivedAnalytics {
   getUniqueValues: (field: string) => string[];
   /** The analyses of the filtered records with their sliced runs (views read them through useCdrAnalysis). */
   cdrAnalytics: CdrAnalytics;
-  /** Share (0 to 1) of a large store placed so far on a new tower list; null when the lists follow the current list. */
+  /**
+   * Share (0 to 1) placed so far of a large store on a new tower list, or of
+   * a file just added to a large store; null when the lists are all placed.
+   */
   towerPlacementProgress: number | null;
 }
 
@@ -158,11 +165,38 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
     return () => abort.abort();
   }, [isCurrent, atOnce, state.files, lac.getTowerInfo, towerCount]);
 
+  // In a large store, files not yet placed on the shown list (a file just
+  // added) are placed in the background and listed as imported meanwhile.
+  const [placedTick, setPlacedTick] = useState(0);
+  const [waitingProgress, setWaitingProgress] = useState<number | null>(null);
+  const waiting = useMemo<UnplacedFiles>(() => {
+    if (recordCount <= placeSyncLimit || placedCount === 0) return NONE_WAITING;
+    const open = state.files.filter((f) => !filePlacedOn(f.records, getTowerInfo, placedCount)).map((f) => f.records);
+    return open.length ? new Set(open) : NONE_WAITING;
+    // placedTick: a background placement finished, so the files are ready.
+  }, [state.files, getTowerInfo, placedCount, recordCount, placeSyncLimit, placedTick]);
+  useEffect(() => {
+    if (waiting.size === 0) {
+      setWaitingProgress(null);
+      return;
+    }
+    const abort = new AbortController();
+    setWaitingProgress(0);
+    const files = state.files.filter((f) => waiting.has(f.records));
+    const onProgress = (share: number) => {
+      if (!abort.signal.aborted) setWaitingProgress(share);
+    };
+    void placeFilesSliced(files, getTowerInfo, placedCount, abort.signal, onProgress).then((done) => {
+      if (done && !abort.signal.aborted) setPlacedTick((t) => t + 1);
+    });
+    return () => abort.abort();
+  }, [waiting, state.files, getTowerInfo, placedCount]);
+
   // Every placed record in one list, made when a view first asks for it.
   const allRecordsOnce = useMemo(() => {
     let list: CdrRecord[] | null = null;
-    return () => (list ??= allEnrichedRecords(state.files, getTowerInfo, placedCount));
-  }, [state.files, getTowerInfo, placedCount]);
+    return () => (list ??= allEnrichedRecords(state.files, getTowerInfo, placedCount, waiting));
+  }, [state.files, getTowerInfo, placedCount, waiting]);
   const filesToAnalyze = useMemo(
     () => filesToAnalyzeOf(state.files, state.filter.selectedFileIds),
     [state.files, state.filter.selectedFileIds],
@@ -172,16 +206,19 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
   useEffect(() => {
     if (state.files.length === 0) return;
     const abort = new AbortController();
-    const timer = setTimeout(() => void prepareCdrSearch(state.files, getTowerInfo, placedCount, abort.signal), SEARCH_PREPARE_DELAY_MS);
+    const timer = setTimeout(
+      () => void prepareCdrSearch(state.files, getTowerInfo, placedCount, abort.signal, undefined, waiting),
+      SEARCH_PREPARE_DELAY_MS,
+    );
     return () => {
       clearTimeout(timer);
       abort.abort();
     };
-  }, [state.files, getTowerInfo, placedCount]);
+  }, [state.files, getTowerInfo, placedCount, waiting]);
 
   const filtered = useMemo(
-    () => filterCdrRecordsTimed(state.files, state.filter, getTowerInfo, placedCount),
-    [state.files, state.filter, getTowerInfo, placedCount],
+    () => filterCdrRecordsTimed(state.files, state.filter, getTowerInfo, placedCount, waiting),
+    [state.files, state.filter, getTowerInfo, placedCount, waiting],
   );
   const globallyFilteredRecords = filtered.records;
   const analytics = useMemo(
@@ -244,12 +281,12 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
       setError,
       getUniqueValues,
       cdrAnalytics: analytics,
-      towerPlacementProgress: placementProgress,
+      towerPlacementProgress: placementProgress ?? waitingProgress,
     }),
     [
       state, addFile, removeFile, removeAllCDRFiles, updateFileSourceName, removeRecordsByIds, allRecordsOnce,
       filesToAnalyze, globallyFilteredRecords, setFilterState, setActiveFileTabId, isLoading, error,
-      getUniqueValues, analytics, placementProgress,
+      getUniqueValues, analytics, placementProgress, waitingProgress,
     ],
   );
 

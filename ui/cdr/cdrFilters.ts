@@ -6,7 +6,7 @@
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import type { CdrRecord } from './cdrRecord';
-import { keepListColumns, listColumnsOf, recordColumns, type ListColumns } from './recordColumns';
+import { columnsAt, hasRecordColumns, keepListColumns, keepRecordColumns, listColumnsOf, recordColumns, type ListColumns } from './recordColumns';
 import { placeRecords, placeRecordsSteps, type TowerLookup } from './towerEnrichment';
 
 export type CdrFile = UploadedDataFile<CdrRecord>;
@@ -73,6 +73,28 @@ export function enrichedRecords(records: readonly CdrRecord[], lookup: TowerLook
   return out;
 }
 
+/**
+ * Hands what is known of a records array to the array of its records at
+ * `kept` (ascending positions), as a removal of records makes it: their
+ * columns and their placement on the tower list shown, so neither is read
+ * again.
+ */
+export function carryOverRecords(from: readonly CdrRecord[], to: readonly CdrRecord[], kept: Uint32Array): void {
+  if (kept.length !== to.length) return;
+  if (hasRecordColumns(from)) keepRecordColumns(to, columnsAt(recordColumns(from), kept));
+  const placed = placedCache.get(from);
+  if (placed) {
+    const list: CdrRecord[] = new Array(kept.length);
+    for (let j = 0; j < kept.length; j++) list[j] = placed.records[kept[j]];
+    placedCache.set(to, { ...placed, records: placed.towerCount === 0 ? (to as CdrRecord[]) : list });
+  }
+}
+
+/** Whether a file's records are placed on the tower list, or placed in the background and ready to be shown. */
+export function filePlacedOn(records: readonly CdrRecord[], lookup: TowerLookup, towerCount: number): boolean {
+  return towerCount === 0 || placedOnVersion(placedCache.get(records), lookup, towerCount) || placedOnVersion(pendingCache.get(records), lookup, towerCount);
+}
+
 /** Whether every file is placed on the tower list already. */
 export function filesPlacedOn(files: readonly CdrFile[], lookup: TowerLookup, towerCount: number): boolean {
   return towerCount === 0 || files.every((f) => placedOnVersion(placedCache.get(f.records), lookup, towerCount));
@@ -123,10 +145,19 @@ export async function placeFilesSliced(
   return !signal?.aborted;
 }
 
-export function allEnrichedRecords(files: readonly CdrFile[], lookup: TowerLookup, towerCount: number): CdrRecord[] {
+/**
+ * Records arrays the store lists as imported for a moment: the files of a
+ * large store that are still being placed on the tower list in the background.
+ */
+export type UnplacedFiles = ReadonlySet<readonly CdrRecord[]>;
+
+const listOf = (records: readonly CdrRecord[], lookup: TowerLookup, towerCount: number, unplaced?: UnplacedFiles) =>
+  unplaced?.has(records) ? (records as CdrRecord[]) : enrichedRecords(records, lookup, towerCount);
+
+export function allEnrichedRecords(files: readonly CdrFile[], lookup: TowerLookup, towerCount: number, unplaced?: UnplacedFiles): CdrRecord[] {
   const out: CdrRecord[] = [];
   for (const f of files) {
-    const list = enrichedRecords(f.records, lookup, towerCount);
+    const list = listOf(f.records, lookup, towerCount, unplaced);
     for (let i = 0; i < list.length; i++) out.push(list[i]);
   }
   return out;
@@ -223,10 +254,13 @@ export async function prepareCdrSearch(
   towerCount: number,
   signal?: AbortSignal,
   budgetMs = 12,
+  unplaced?: UnplacedFiles,
 ): Promise<void> {
   const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
   for (const file of files) {
     if (signal?.aborted) return;
+    // A file still being placed gets its texts once it is placed.
+    if (unplaced?.has(file.records)) continue;
     const list = enrichedRecords(file.records, lookup, towerCount);
     if (searchTextCache.has(list)) continue;
     const steps = searchTextSteps(list);
@@ -306,6 +340,7 @@ export function filterCdrRecordsTimed(
   filter: CdrFilterState,
   lookup: TowerLookup,
   towerCount: number,
+  unplaced?: UnplacedFiles,
 ): TimedCdrRecords {
   const term = filter.searchTerm ? filter.searchTerm.toLowerCase() : '';
   const caseless = CASELESS_TERM.test(term);
@@ -328,7 +363,7 @@ export function filterCdrRecordsTimed(
   let kept = 0;
   for (const file of picked) {
     const c = recordColumns(file.records);
-    const list = enrichedRecords(file.records, lookup, towerCount);
+    const list = listOf(file.records, lookup, towerCount, unplaced);
     // The usage and network filters, decided once per distinct value.
     const usageOk = usage ? Uint8Array.from(c.usageValues, (v) => (usage.has(v as string) ? 1 : 0)) : null;
     const networkOk = network ? Uint8Array.from(c.networkValues, (v) => (!v || network.has(v as string) ? 1 : 0)) : null;

@@ -188,6 +188,31 @@ export function hasRecordColumns(records: readonly CdrRecord[]): boolean {
   return columnsCache.has(records);
 }
 
+/**
+ * The columns of the records at `kept` (ascending positions) of an array
+ * whose columns are `columns`: what reading the shorter array would give,
+ * without reading it (ids keep their values, keys their texts).
+ */
+export function columnsAt(columns: RecordColumns, kept: Uint32Array): RecordColumns {
+  const pick = <A extends Uint8Array | Uint32Array | Int32Array | Float64Array>(a: A, make: new (n: number) => A): A => {
+    const out = new make(kept.length);
+    for (let j = 0; j < kept.length; j++) out[j] = a[kept[j]];
+    return out;
+  };
+  return {
+    ...columns,
+    count: kept.length,
+    valid: pick(columns.valid, Uint8Array),
+    time: pick(columns.time, Float64Array),
+    duration: pick(columns.duration, Float64Array),
+    usage: pick(columns.usage, Uint32Array),
+    usageClass: pick(columns.usageClass, Uint8Array),
+    network: pick(columns.network, Uint32Array),
+    cellKey: pick(columns.cellKey, Int32Array),
+    needs: pick(columns.needs, Uint8Array),
+  };
+}
+
 /** Keeps columns built elsewhere (in slices) for their records array. */
 export function keepRecordColumns(records: readonly CdrRecord[], columns: RecordColumns): void {
   if (columns.count === records.length) columnsCache.set(records, columns);

@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { buildTowerIndex, lookupTower, type TowerRecord } from '../location';
 import { parseDate } from '../base/dateUtils';
 import { isValidCDRRecord, type CdrRecord } from './cdrRecord';
-import { filterCdrRecordsTimed, freshCdrFilterState, type CdrFile } from './cdrFilters';
+import { enrichedRecords, filterCdrRecordsTimed, freshCdrFilterState, type CdrFile } from './cdrFilters';
+import { removeRecordsFromFiles } from './removeRecords';
 import {
   listColumnsOf, recordColumns, recordColumnSteps, usageClassOf, USAGE_CALL, USAGE_INCOMING_CALL, USAGE_INCOMING_SMS, USAGE_OUTGOING_CALL,
   USAGE_OUTGOING_SMS, USAGE_SMS,
@@ -164,5 +165,33 @@ describe('the store lists after a tower-list replacement', () => {
       // The columns kept for the list are those a list of the same records would be read to.
       expect(kept).toEqual(listColumnsOf([...records]));
     }
+  });
+});
+
+describe('removal of records', () => {
+  it('hands the kept records their columns and placement, equal to reading and placing them afresh', () => {
+    const lookup = lookupOf(towersA);
+    const before = [{ id: 'r1', name: 'r1.xlsx', sourceName: 'r1', headers: [], records: generated(2500) }] as CdrFile[];
+    const placedBefore = enrichedRecords(before[0].records, lookup, towersA.length);
+    const drop = new Set(before[0].records.filter((_, i) => i % 7 === 0 || i === 2499).map((r) => r.id));
+    const [after] = removeRecordsFromFiles(before, drop);
+    expect(after.records).toHaveLength(2500 - drop.size);
+    const afresh = recordColumnSteps(after.records);
+    let step = afresh.next();
+    while (!step.done) step = afresh.next();
+    const kept = recordColumns(after.records);
+    for (const k of ['valid', 'time', 'duration', 'usageClass', 'needs'] as const) expect(kept[k]).toEqual(step.value[k]);
+    for (let i = 0; i < after.records.length; i++) {
+      expect(kept.usageValues[kept.usage[i]]).toBe(after.records[i].USAGE_TYPE);
+      expect(kept.networkValues[kept.network[i]]).toBe(after.records[i].NETWORK_TYPE);
+      const key = kept.cellKey[i];
+      expect(key < 0 ? null : [kept.keyLacs[key], kept.keyCells[key]]).toEqual(
+        step.value.cellKey[i] < 0 ? null : [step.value.keyLacs[step.value.cellKey[i]], step.value.keyCells[step.value.cellKey[i]]],
+      );
+    }
+    const placed = enrichedRecords(after.records, lookup, towersA.length);
+    expect(placed).toEqual(after.records.map((r) => placedOne(r, lookup, towersA.length)));
+    // The very copies placed before: nothing was placed again.
+    expect(placed.every((p) => placedBefore.includes(p))).toBe(true);
   });
 });

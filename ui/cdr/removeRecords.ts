@@ -1,6 +1,6 @@
 // Removal of single records from the stored files, by a set of ids: one pass
 // over the files, and a file left without records is dropped.
-import type { CdrFile } from './cdrFilters';
+import { carryOverRecords, type CdrFile } from './cdrFilters';
 
 /** The files without those records; the same array when nothing was removed. */
 export function removeRecordsFromFiles(files: CdrFile[], drop: ReadonlySet<string>): CdrFile[] {
@@ -8,13 +8,18 @@ export function removeRecordsFromFiles(files: CdrFile[], drop: ReadonlySet<strin
   let changed = false;
   const out: CdrFile[] = [];
   for (const f of files) {
-    const kept = f.records.filter((r) => !drop.has(r.id));
-    if (kept.length === f.records.length) {
+    const at: number[] = [];
+    for (let i = 0; i < f.records.length; i++) if (!drop.has(f.records[i].id)) at.push(i);
+    if (at.length === f.records.length) {
       out.push(f);
       continue;
     }
     changed = true;
-    if (kept.length > 0) out.push({ ...f, records: kept });
+    if (at.length === 0) continue;
+    const records = at.map((i) => f.records[i]);
+    // The kept records' columns and placement are known already.
+    carryOverRecords(f.records, records, Uint32Array.from(at));
+    out.push({ ...f, records });
   }
   return changed ? out : files;
 }
