@@ -252,32 +252,53 @@ export interface PdfTextDrawer {
  * same baseline; Latin text stays real PDF text in Helvetica.
  */
 export function canvasTextDrawer(): PdfTextDrawer {
+  // A text drawn once in a document is placed again as the same image (the
+  // header row on every page, values that repeat): no second canvas, no
+  // second PNG. Sizes in mm at full width, per document.
+  const drawn = new WeakMap<JsPdf, Map<string, { w: number; h: number; ascent: number }>>();
+  let stub: HTMLCanvasElement | undefined;
   return (doc, text, x, y, sizePt, bold, maxWidth) => {
     if (!hasBengali(text)) {
       doc.text(text, x, y);
       return;
     }
-    const sizeMm = sizePt * PT_TO_MM;
-    const px = sizeMm * RASTER_PX_PER_MM;
-    const font = `${bold ? '700' : '400'} ${px}px "Noto Sans Bengali", "Inter", sans-serif`;
-    const canvas = document.createElement('canvas');
-    const ctx = canvas.getContext('2d');
-    if (!ctx) throw new Error('canvas 2d context unavailable');
-    ctx.font = font;
-    const width = Math.ceil(ctx.measureText(text).width) + 2;
-    const ascent = Math.ceil(px * 1.25);
-    const height = Math.ceil(px * 1.75);
-    canvas.width = width;
-    canvas.height = height;
-    ctx.font = font; // resizing the canvas resets its state
-    ctx.fillStyle = '#000000';
-    ctx.textBaseline = 'alphabetic';
-    ctx.fillText(text, 1, ascent);
+    let images = drawn.get(doc);
+    if (!images) drawn.set(doc, (images = new Map()));
+    const alias = `bn-${bold ? 'b' : 'n'}-${sizePt}-${text}`;
+    let image = images.get(alias);
+    let source: HTMLCanvasElement;
+    if (image) {
+      // The alias names the image already in the document; jsPDF reads nothing from this one.
+      if (!stub) {
+        stub = document.createElement('canvas');
+        stub.width = 1;
+        stub.height = 1;
+      }
+      source = stub;
+    } else {
+      const sizeMm = sizePt * PT_TO_MM;
+      const px = sizeMm * RASTER_PX_PER_MM;
+      const font = `${bold ? '700' : '400'} ${px}px "Noto Sans Bengali", "Inter", sans-serif`;
+      const canvas = document.createElement('canvas');
+      const ctx = canvas.getContext('2d');
+      if (!ctx) throw new Error('canvas 2d context unavailable');
+      ctx.font = font;
+      const width = Math.ceil(ctx.measureText(text).width) + 2;
+      const ascent = Math.ceil(px * 1.25);
+      const height = Math.ceil(px * 1.75);
+      canvas.width = width;
+      canvas.height = height;
+      ctx.font = font; // resizing the canvas resets its state
+      ctx.fillStyle = '#000000';
+      ctx.textBaseline = 'alphabetic';
+      ctx.fillText(text, 1, ascent);
+      image = { w: width / RASTER_PX_PER_MM, h: height / RASTER_PX_PER_MM, ascent: ascent / RASTER_PX_PER_MM };
+      images.set(alias, image);
+      source = canvas;
+    }
     // A text wider than its cell is drawn narrower rather than over the next column.
-    const scale = maxWidth && width / RASTER_PX_PER_MM > maxWidth ? maxWidth / (width / RASTER_PX_PER_MM) : 1;
-    const w = (width / RASTER_PX_PER_MM) * scale;
-    const h = (height / RASTER_PX_PER_MM) * scale;
-    doc.addImage(canvas, 'PNG', x, y - (ascent / RASTER_PX_PER_MM) * scale, w, h, undefined, 'FAST');
+    const scale = maxWidth && image.w > maxWidth ? maxWidth / image.w : 1;
+    doc.addImage(source, 'PNG', x, y - image.ascent * scale, image.w * scale, image.h * scale, alias, 'FAST');
   };
 }
 
@@ -501,12 +522,19 @@ export async function layoutPdfTable(
   // they are then drawn through the shaping path, narrowed to their cell.
   const bengali = new Map<Cell, string>();
   type Cell = CellHook['cell'];
+  // A header cell is drawn again on every page: its text is kept here once
+  // taken out of autotable's hands.
+  const shaped = new WeakMap<Cell, string>();
   const willDrawCell = (data: CellHook) => {
-    const text = data.cell.text.join(' ');
-    if (draw !== plainTextDrawer && hasBengali(text)) {
-      bengali.set(data.cell, text);
+    if (draw === plainTextDrawer) return;
+    let text = shaped.get(data.cell);
+    if (text === undefined) {
+      text = data.cell.text.join(' ');
+      if (!hasBengali(text)) return;
+      shaped.set(data.cell, text);
       data.cell.text = [];
     }
+    bengali.set(data.cell, text);
   };
   const didDrawCell = (data: CellHook) => {
     const text = bengali.get(data.cell);

@@ -25,6 +25,12 @@ export type ExportWorkerReply =
 const POST_SLICE_ROWS = 2_000;
 /** Rows of CSV text built between two yields, at most. */
 const CSV_SLICE_ROWS = 2_000;
+/**
+ * Rows laid out between two yields when a PDF is built on the page (tables
+ * with Bengali text): that layout takes about 0.7 ms a row, more with shaped
+ * cells, so 100 rows keep each stretch near a tenth of a second.
+ */
+const PAGE_PDF_SLICE_ROWS = 100;
 /** A slice also ends after this long, so a slow or busy machine still yields often. */
 const SLICE_MS = 20;
 
@@ -311,6 +317,7 @@ export async function buildLargePdf(
     }
     const { rows } = await rowsInSlices(table, card);
     const doc = await buildPdf(rows, headers, title, {
+      sliceRows: PAGE_PDF_SLICE_ROWS,
       ...options,
       signal: card.signal,
       onProgress: (p) => {

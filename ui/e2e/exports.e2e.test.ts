@@ -132,6 +132,29 @@ describe('exports as downloads', () => {
     execFileSync('pdftoppm', ['-r', '100', '-png', '-f', '1', '-l', '1', file, join(out, 'bengali')]);
   });
 
+  it('PDF: a Bengali header is drawn on every page; a Bengali text that repeats is one image placed again', async () => {
+    const rows = Array.from({ length: 120 }, (_, i) => [`r${i}`, i % 10 ? 'plain' : 'কর্মকর্তা']);
+    const [dl] = await Promise.all([
+      s.page.waitForEvent('download'),
+      s.page.evaluate(
+        (r) => (window as unknown as { kestriumExport: { exportPDF: (...a: unknown[]) => Promise<void> } }).kestriumExport.exportPDF('repeat', r, ['নাম', 'Text'], 'Repeats'),
+        rows,
+      ),
+    ]);
+    const file = join(out, 'repeat.pdf');
+    writeFileSync(file, readFileSync(await dl.path()));
+    const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [file]).toString('utf8'))![1]);
+    expect(pages).toBeGreaterThan(1);
+    const placed = execFileSync('pdfimages', ['-list', file]).toString('utf8').trim().split('\n').slice(2)
+      .map((l) => l.trim().split(/\s+/))
+      .filter((f) => f[2] === 'image');
+    // the header on every page and twelve cells, from two images
+    expect(placed).toHaveLength(pages + 12);
+    expect(new Set(placed.map((f) => f[10])).size).toBe(2);
+    expect(new Set(placed.map((f) => f[0])).size).toBe(pages);
+    execFileSync('pdftoppm', ['-r', '60', '-png', '-f', String(pages), '-l', String(pages), file, join(out, 'repeat')]);
+  });
+
   describe('large tables', () => {
     type Page = typeof s.page;
     const large = (page: Page, kind: string, n: number) =>

@@ -1,7 +1,7 @@
 // "CDR Movement Map": where the chosen A parties of the loaded CDRs were,
 // event by event, one coloured path per number, with a replay of the events.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { useCDRContext } from '../cdr';
+import { useCdrAnalysis, type LocationTimelineEntry } from '../cdr';
 import { formatDateTime } from '../base/dateUtils';
 import type { ViewProps } from '../base/viewTypes';
 import {
@@ -31,8 +31,12 @@ function corners(points: readonly MovementPoint[]): MapPoint[] {
   return [{ lat: south, lng: west }, { lat: north, lng: east }];
 }
 
+const NO_LOCATIONS: LocationTimelineEntry[] = [];
+
 export function CdrMovementMapView(_props: ViewProps) {
-  const { locationTimelineData } = useCDRContext();
+  // Large lists are analysed in slices: the numbers appear when the timeline is built.
+  const timelineRun = useCdrAnalysis('locationTimelineData');
+  const locationTimelineData = timelineRun.value ?? NO_LOCATIONS;
   const { getTowerInfo, towerIndex } = useLACContext();
   const [numbers, setNumbers] = useState<string[]>([]);
   const [startDate, setStartDate] = useState('');
@@ -134,6 +138,7 @@ export function CdrMovementMapView(_props: ViewProps) {
         <p className="mv-muted">CDR ডেটা থেকে টাওয়ার ভিত্তিক চলাচলের পথ ম্যাপে দেখুন। Tower Database ফোল্ডার থেকে সিঙ্ক করা হয়।</p>
       </header>
       <TowerReloadBanner />
+      {!timelineRun.value && <p className="mv-muted" data-testid="movement-timeline-progress">{`Building the location timeline... ${Math.round(timelineRun.progress * 100)}%`}</p>}
       <section className="card">
         <div className="lacv-fields">
           <label>

@@ -7,7 +7,7 @@ import { formatDateTime } from '../base/dateUtils';
 import { buildCSV, downloadBlob } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
-import { runSliced, useCDRContext } from '../cdr';
+import { runSliced, useCDRContext, useCdrAnalysis, type LocationTimelineEntry } from '../cdr';
 import { useIPDRContext } from '../ipdr';
 import { useSMSContext } from '../sms';
 import {
@@ -50,8 +50,13 @@ function Group({ events, from, to, time, top, height }: { events: readonly Advan
   );
 }
 
+const NO_LOCATIONS: LocationTimelineEntry[] = [];
+
 export function AdvancedTimelineView(_props: ViewProps) {
-  const { locationTimelineData, isLoading } = useCDRContext();
+  const { isLoading } = useCDRContext();
+  // Large lists are analysed in slices: the view shows the progress meanwhile.
+  const timelineRun = useCdrAnalysis('locationTimelineData');
+  const locationTimelineData = timelineRun.value ?? NO_LOCATIONS;
   const { allSMSRecords } = useSMSContext();
   const { filteredIPDRRecords } = useIPDRContext();
   const [parties, setParties] = useState<Set<string>>(new Set());
@@ -91,6 +96,7 @@ export function AdvancedTimelineView(_props: ViewProps) {
   }, [groups]);
 
   if (isLoading) return <LoadingSpinner message="Loading timeline data..." />;
+  if (!timelineRun.value) return <LoadingSpinner message={`Building the location timeline... ${Math.round(timelineRun.progress * 100)}%`} />;
 
   const g = groups.starts.length;
   const visible: number[] = [];

@@ -6,7 +6,7 @@ import { isDesktopApp } from '../base/bridge';
 import { downloadCSV, downloadJSON, exportExcel } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
-import { useCDRContext } from '../cdr';
+import { useCDRContext, useCdrAnalysis, type BehavioralFingerprint, type DeviceAnalyticsEntry, type SimCardAnalyticsEntry } from '../cdr';
 import { estimateTokens, generateAIContent, parseAIError, unwrapJsonFence } from '../online';
 import {
   ANOMALY_CSV_HEADERS, anomalyRows, anomalyStatistics, buildAnomalyDetectionPrompt, buildEntityList, checkAnomalyList, displayedAnomalies,
@@ -16,8 +16,18 @@ import './tools.css';
 
 const SEV_CLASS: Record<string, string> = { High: 'tools-sev-high', Medium: 'tools-sev-medium', Low: 'tools-sev-low' };
 
+const NO_FINGERPRINTS: BehavioralFingerprint[] = [];
+const NO_DEVICES: DeviceAnalyticsEntry[] = [];
+const NO_SIMS: SimCardAnalyticsEntry[] = [];
+
 export function AnomalyDetectionView(_props: ViewProps) {
-  const { behavioralFingerprints, deviceAnalyticsData, simCardAnalytics, isLoading, error: storeError, uploadedFiles, filesToAnalyze } = useCDRContext();
+  const { isLoading, error: storeError, uploadedFiles, filesToAnalyze } = useCDRContext();
+  // Large lists are analysed in slices: the view shows the progress meanwhile.
+  const runs = [useCdrAnalysis('behavioralFingerprints'), useCdrAnalysis('deviceAnalyticsData'), useCdrAnalysis('simCardAnalytics')] as const;
+  const behavioralFingerprints = runs[0].value ?? NO_FINGERPRINTS;
+  const deviceAnalyticsData = runs[1].value ?? NO_DEVICES;
+  const simCardAnalytics = runs[2].value ?? NO_SIMS;
+  const pending = runs.some((r) => !r.value);
   const [anomalies, setAnomalies] = useState<AiAnomaly[]>([]);
   const [running, setRunning] = useState(false);
   const [error, setError] = useState('');
@@ -34,6 +44,7 @@ export function AnomalyDetectionView(_props: ViewProps) {
   const stats = useMemo(() => anomalyStatistics(anomalies), [anomalies]);
 
   if (isLoading && behavioralFingerprints.length === 0) return <LoadingSpinner message="Loading initial data for analysis..." />;
+  if (pending) return <LoadingSpinner message={`Profiling numbers, devices and SIMs... ${Math.round((runs.reduce((s, r) => s + r.progress, 0) / runs.length) * 100)}%`} />;
   let notice = '';
   if (storeError) notice = storeError;
   else if (uploadedFiles.length === 0) notice = 'Please upload CDR files to enable anomaly detection.';

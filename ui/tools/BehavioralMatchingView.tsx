@@ -6,7 +6,7 @@ import { AlertPanel } from '../base/AlertPanel';
 import { downloadCSV, fileSafeName } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
-import { useCDRContext, useCdrGraphView, type BehavioralFingerprint } from '../cdr';
+import { useCDRContext, useCdrAnalysis, useCdrGraphView, type BehavioralFingerprint } from '../cdr';
 import { calculateBehavioralSimilarity, similarityBand, type BehavioralSimilarityResult } from './behavioralSimilarity';
 import './tools.css';
 
@@ -74,8 +74,13 @@ function Distribution({ title, a, b, keyA, keyB }: { title: string; a: Behaviora
   );
 }
 
+const NO_FINGERPRINTS: BehavioralFingerprint[] = [];
+
 export function BehavioralMatchingView(_props: ViewProps) {
-  const { behavioralFingerprints, isLoading, error, uploadedFiles, filesToAnalyze } = useCDRContext();
+  const { isLoading, error, uploadedFiles, filesToAnalyze } = useCDRContext();
+  // Large lists are analysed in slices: the view shows the progress meanwhile.
+  const { value, progress } = useCdrAnalysis('behavioralFingerprints');
+  const behavioralFingerprints = value ?? NO_FINGERPRINTS;
   const { targetNumberForBehavioralProfile, setTargetNumberForBehavioralProfile } = useCdrGraphView();
   const [a, setA] = useState('');
   const [b, setB] = useState('');
@@ -96,6 +101,7 @@ export function BehavioralMatchingView(_props: ViewProps) {
   }, [targetNumberForBehavioralProfile, byNumber, setTargetNumberForBehavioralProfile]);
 
   if (isLoading) return <LoadingSpinner message="Loading behavioral data..." />;
+  if (!value) return <LoadingSpinner message={`Profiling numbers... ${Math.round(progress * 100)}%`} />;
   if (error) return <AlertPanel type="error" title="Error" message={error} />;
   if (uploadedFiles.length === 0) return <AlertPanel type="upload" title="No Files Uploaded" message="Please upload CDR files to analyze behavioral patterns." />;
   if (filesToAnalyze.length === 0) return <AlertPanel type="filter" title="No Files Selected" message="Please select files in 'Filter Controls' to analyze." />;

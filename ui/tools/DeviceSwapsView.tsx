@@ -5,7 +5,7 @@ import { formatDateTime } from '../base/dateUtils';
 import { downloadCSV, fileSafeName } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
-import { exportFileLabel, useCDRContext, type DeviceAnalyticsEntry, type SimCardAnalyticsEntry } from '../cdr';
+import { exportFileLabel, useCDRContext, useCdrAnalysis, type DeviceAnalyticsEntry, type SimCardAnalyticsEntry } from '../cdr';
 import {
   DEVICE_DETAIL_HEADERS, DEVICE_LIST_HEADERS, deviceDetailRows, deviceListRows, nextSwapSort, SIM_DETAIL_HEADERS, SIM_LIST_HEADERS, simDetailRows,
   simListRows, sortDevices, sortSims, swappingDevices, swappingSims, swapSummary, type DeviceSortKey, type SimSortKey, type SwapSort,
@@ -42,8 +42,16 @@ function Head<K extends string>({ cols, sort, onSort }: { cols: Array<[K, string
   );
 }
 
+const NO_SIMS: SimCardAnalyticsEntry[] = [];
+const NO_DEVICES: DeviceAnalyticsEntry[] = [];
+
 export function DeviceSwapsView(_props: ViewProps) {
-  const { simCardAnalytics, deviceAnalyticsData, isLoading, error, uploadedFiles, filesToAnalyze, activeFileTabId } = useCDRContext();
+  const { isLoading, error, uploadedFiles, filesToAnalyze, activeFileTabId } = useCDRContext();
+  // Large lists are analysed in slices: the view shows the progress meanwhile.
+  const simRun = useCdrAnalysis('simCardAnalytics');
+  const deviceRun = useCdrAnalysis('deviceAnalyticsData');
+  const simCardAnalytics = simRun.value ?? NO_SIMS;
+  const deviceAnalyticsData = deviceRun.value ?? NO_DEVICES;
   const sims = useMemo(() => swappingSims(simCardAnalytics), [simCardAnalytics]);
   const devices = useMemo(() => swappingDevices(deviceAnalyticsData), [deviceAnalyticsData]);
   const [simSort, setSimSort] = useState<SwapSort<SimSortKey>>({ key: 'imeiChangeCount', dir: 'desc' });
@@ -57,6 +65,7 @@ export function DeviceSwapsView(_props: ViewProps) {
 
   let notice: string | null = null;
   if (isLoading) return <LoadingSpinner message="Detecting device swaps..." />;
+  if (!simRun.value || !deviceRun.value) return <LoadingSpinner message={`Detecting device swaps... ${Math.round(((simRun.progress + deviceRun.progress) / 2) * 100)}%`} />;
   if (error) notice = error;
   else if (uploadedFiles.length === 0) notice = 'Please upload CDR files.';
   else if (filesToAnalyze.length === 0) notice = "Please select files in 'Filter Controls'.";

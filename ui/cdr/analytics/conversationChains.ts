@@ -68,8 +68,9 @@ export function* chainSteps(ix: Indexed): Steps<ConversationChain[]> {
       key[i] = lastPair;
       continue;
     }
-    const lo = strings[a] < strings[b] ? a : b;
-    const hi = lo === a ? b : a;
+    // Either order names the same pair: keyed by the smaller text id.
+    const lo = a < b ? a : b;
+    const hi = a < b ? b : a;
     let inner = byLo[lo];
     if (!inner) byLo[lo] = inner = new Map();
     let p = inner.get(hi);
