@@ -3,27 +3,31 @@
 // buffers), the merge that keeps the first tower of each key and builds the
 // index from those columns, and the slices that make the tower objects on
 // the interface thread.
-import { towerJsonId, type TowerRecord, type TowerSink } from './towerDatabase';
+import { towerJsonIds, type TowerRecord, type TowerSink } from './towerDatabase';
 import { TextColumnBuilder, TowerIndex, leadingInteger, plainTowerNumber, textAt, type TextColumn } from './towerIndex';
 
 /**
- * The towers of one file, in row order. Texts that many towers share (LAC,
- * operator, technology) are positions in a list of labels, so the tower
- * objects made from them share one string each.
+ * The towers of one file, in row order. Texts other than the id are
+ * positions in lists of labels (LACs, cells and addresses recur across the
+ * cells of a site and the sites of an area), so the tower objects made from
+ * them share one string each and cost the interface thread one object and
+ * the id.
  */
 export interface TowerFileColumns {
   count: number;
   ids: TextColumn;
   lacIds: Int32Array;
   lacLabels: string[];
-  cells: TextColumn;
+  cellIds: Int32Array;
+  cellLabels: string[];
   /** LAC and cell as plain numbers (`plainTowerNumber`), -1 where the text is none. */
   lacNumbers: Int32Array;
   cellNumbers: Int32Array;
   latitudes: Float64Array;
   longitudes: Float64Array;
-  /** '' where a tower has no address. */
-  addresses: TextColumn;
+  /** addressLabels[0] is '' (no address). */
+  addressIds: Int32Array;
+  addressLabels: string[];
   /** Operator and technology as positions in `labels`; labels[0] is '' (none). */
   operators: Int32Array;
   technologies: Int32Array;
@@ -31,7 +35,7 @@ export interface TowerFileColumns {
 }
 
 /** The keys of one file's towers, as the merge reads them. */
-export type TowerFileKeys = Pick<TowerFileColumns, 'count' | 'lacIds' | 'lacLabels' | 'cells' | 'lacNumbers' | 'cellNumbers'>;
+export type TowerFileKeys = Pick<TowerFileColumns, 'count' | 'lacIds' | 'lacLabels' | 'cellIds' | 'cellLabels' | 'lacNumbers' | 'cellNumbers'>;
 
 class Growing<T extends Int32Array | Float64Array> {
   length = 0;
@@ -58,13 +62,20 @@ class Labels {
   constructor(first?: string) {
     if (first !== undefined) this.id(first);
   }
+  private lastText: string | undefined;
+  private lastId = 0;
+
   id(text: string): number {
+    // Neighbouring rows (the cells of one site) mostly repeat the text.
+    if (text === this.lastText) return this.lastId;
     let id = this.ids.get(text);
     if (id === undefined) {
       id = this.list.length;
       this.list.push(text);
       this.ids.set(text, id);
     }
+    this.lastText = text;
+    this.lastId = id;
     return id;
   }
 }
@@ -74,27 +85,33 @@ export class TowerFileColumnsBuilder {
   private readonly ids = new TextColumnBuilder();
   private readonly lacIds = ints();
   private readonly lacLabels = new Labels();
-  private readonly cells = new TextColumnBuilder();
+  private readonly cellIds = ints();
+  private readonly cellLabels = new Labels();
   private readonly lacNumbers = ints();
   private readonly cellNumbers = ints();
   private readonly latitudes = floats();
   private readonly longitudes = floats();
-  private readonly addresses = new TextColumnBuilder();
+  private readonly addressIds = ints();
+  private readonly addressLabels = new Labels('');
   private readonly operators = ints();
   private readonly technologies = ints();
   private readonly labels = new Labels('');
 
-  constructor(private readonly stamp: number) {}
+  private readonly idOf: (position: number, ci: string) => string;
+
+  constructor(stamp: number) {
+    this.idOf = towerJsonIds(stamp);
+  }
 
   readonly sink: TowerSink = (lac, ci, latitude, longitude, address, operator, technology, position) => {
-    this.ids.add(towerJsonId(this.stamp, position, ci));
+    this.ids.add(this.idOf(position, ci));
     this.lacIds.push(this.lacLabels.id(lac));
-    this.cells.add(ci);
+    this.cellIds.push(this.cellLabels.id(ci));
     this.lacNumbers.push(plainTowerNumber(lac));
     this.cellNumbers.push(plainTowerNumber(ci));
     this.latitudes.push(latitude);
     this.longitudes.push(longitude);
-    this.addresses.add(address);
+    this.addressIds.push(this.addressLabels.id(address));
     this.operators.push(this.labels.id(operator));
     this.technologies.push(this.labels.id(technology));
   };
@@ -106,19 +123,21 @@ export class TowerFileColumnsBuilder {
       ids: this.ids.build(),
       lacIds: this.lacIds.done(),
       lacLabels: this.lacLabels.list,
-      cells: this.cells.build(),
+      cellIds: this.cellIds.done(),
+      cellLabels: this.cellLabels.list,
       lacNumbers: this.lacNumbers.done(),
       cellNumbers: this.cellNumbers.done(),
       latitudes: this.latitudes.done(),
       longitudes: this.longitudes.done(),
-      addresses: this.addresses.build(),
+      addressIds: this.addressIds.done(),
+      addressLabels: this.addressLabels.list,
       operators: this.operators.done(),
       technologies: this.technologies.done(),
       labels: this.labels.list,
     };
     const arrays = [
-      columns.ids.ends, columns.lacIds, columns.cells.ends, columns.lacNumbers, columns.cellNumbers,
-      columns.latitudes, columns.longitudes, columns.addresses.ends, columns.operators, columns.technologies,
+      columns.ids.ends, columns.lacIds, columns.cellIds, columns.lacNumbers, columns.cellNumbers,
+      columns.latitudes, columns.longitudes, columns.addressIds, columns.operators, columns.technologies,
     ];
     return { columns, transfer: arrays.map((a) => a.buffer as ArrayBuffer) };
   }
@@ -157,7 +176,7 @@ export class TowerMerge {
       // The loader's texts are trimmed already. `has` reads a key holding a
       // hyphen by its joined text, as the first-key rule does.
       const l = keys.lacLabels[keys.lacIds[i]];
-      const c = textAt(keys.cells, i);
+      const c = keys.cellLabels[keys.cellIds[i]];
       if (index.has(l, c)) continue;
       index.set(l, c, this.kept);
       const li = leadingInteger(l);
@@ -191,7 +210,7 @@ export async function appendTowersFromColumns(
   yieldToUi: () => Promise<void>,
   budgetMs = 12,
 ): Promise<void> {
-  const { count, ids, lacIds, lacLabels, cells, latitudes, longitudes, addresses, operators, technologies, labels } = columns;
+  const { count, ids, lacIds, lacLabels, cellIds, cellLabels, latitudes, longitudes, addressIds, addressLabels, operators, technologies, labels } = columns;
   let sliceStart = performance.now();
   for (let from = 0; from < count; from += TOWERS_PER_CHECK) {
     if (performance.now() - sliceStart >= budgetMs) {
@@ -201,9 +220,8 @@ export async function appendTowersFromColumns(
     const to = Math.min(count, from + TOWERS_PER_CHECK);
     for (let i = from; i < to; i++) {
       if (kept[i] === 0) continue;
-      const t: TowerRecord = { id: textAt(ids, i), lac: lacLabels[lacIds[i]], ci: textAt(cells, i), latitude: latitudes[i], longitude: longitudes[i] };
-      const address = textAt(addresses, i);
-      if (address) t.address = address;
+      const t: TowerRecord = { id: textAt(ids, i), lac: lacLabels[lacIds[i]], ci: cellLabels[cellIds[i]], latitude: latitudes[i], longitude: longitudes[i] };
+      if (addressIds[i] !== 0) t.address = addressLabels[addressIds[i]];
       if (operators[i] !== 0) t.operator = labels[operators[i]];
       if (technologies[i] !== 0) t.technology = labels[technologies[i]];
       out.push(t);

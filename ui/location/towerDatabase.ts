@@ -219,13 +219,20 @@ export function readRowTowers(raw: unknown, position: number, sink: TowerSink): 
   }
 }
 
-/** The id a tower of the loaded files gets: the file's load stamp, its row and its cell. */
-export const towerJsonId = (stamp: number, position: number, ci: string) => `tower_json_${stamp}_${position}_${ci}`;
+/**
+ * The id a tower of the loaded files gets: the file's load stamp, its row and
+ * its cell. `towerJsonIds(stamp)` gives the ids of one file's towers.
+ */
+export const towerJsonIds = (stamp: number) => {
+  const prefix = `tower_json_${stamp}_`;
+  return (position: number, ci: string) => `${prefix}${position}_${ci}`;
+};
 
 /** A sink that appends tower objects to `out`. */
 function towerObjectsInto(out: TowerRecord[], stamp: number): TowerSink {
+  const idOf = towerJsonIds(stamp);
   return (lac, ci, latitude, longitude, address, operator, technology, position) => {
-    const tower: TowerRecord = { id: towerJsonId(stamp, position, ci), lac, ci, latitude, longitude };
+    const tower: TowerRecord = { id: idOf(position, ci), lac, ci, latitude, longitude };
     if (address) tower.address = address;
     if (operator) tower.operator = operator;
     if (technology) tower.technology = technology;
@@ -629,12 +636,14 @@ export class TowerFileCollector {
 }
 
 /**
- * Fetches the manifest and every tower file it lists, in order, handing each
- * file's bytes to `take`. A file that cannot be fetched is logged and skipped.
+ * Fetches the manifest and every tower file it lists, handing each file's
+ * bytes to `take` in order; `filesAhead` files are requested at a time. A file
+ * that cannot be fetched is logged and skipped.
  */
 export async function fetchTowerFiles(
   options: TowerLoadOptions,
   take: (name: string, bytes: Uint8Array) => Promise<void> | void,
+  filesAhead = 1,
 ): Promise<void> {
   const fetchFn = options.fetch ?? ((url: string) => fetch(url));
   const yieldToUi = options.yieldToUi ?? zeroDelay;
@@ -673,16 +682,33 @@ export async function fetchTowerFiles(
   names = names.filter((n) => n.toLowerCase().endsWith('.json'));
   if (names.length === 0) names = [...FALLBACK_FILE_NAMES];
 
-  for (const name of names) {
+  // Up to `ahead` files are requested at once; each is taken in manifest order.
+  type Fetched = { ok: true; bytes: Uint8Array } | { ok: false; status: number };
+  const requested: Array<Promise<Fetched>> = [];
+  const request = (name: string): Promise<Fetched> =>
+    fetchFn(base + encodeURIComponent(name)).then(async (res): Promise<Fetched> =>
+      res.ok ? { ok: true, bytes: new Uint8Array(await res.arrayBuffer()) } : { ok: false, status: res.status },
+    );
+  const ahead = Math.max(1, filesAhead);
+  for (let k = 0; k < names.length; k++) {
+    while (requested.length < Math.min(names.length, k + ahead)) {
+      const p = request(names[requested.length]);
+      // Settled here so a failure waits for its turn in order without an unhandled rejection.
+      p.catch(() => {});
+      requested.push(p);
+    }
+    const name = names[k];
     try {
-      const res = await fetchFn(base + encodeURIComponent(name));
-      if (!res.ok) {
-        console.warn(`⚠️ File not found or error: ${name} (status ${res.status})`);
+      const got = await requested[k];
+      if (!got.ok) {
+        console.warn(`⚠️ File not found or error: ${name} (status ${got.status})`);
         continue;
       }
-      await take(name, new Uint8Array(await res.arrayBuffer()));
+      await take(name, got.bytes);
     } catch (err) {
       console.error(`❌ Failed to load ${name}:`, err);
+    } finally {
+      delete requested[k];
     }
     await yieldToUi();
   }

@@ -123,7 +123,9 @@ export class TowerIndex {
     readonly towers: readonly TowerRecord[],
     expectedKeys = towers.length,
   ) {
-    this.resize(Math.max(16, expectedKeys * 2));
+    // At most three slots in four filled: a probe mostly ends in its first slot's cache line,
+    // and the table stays small enough to be cached in good part (16 MB for 700,000 keys).
+    this.resize(Math.max(16, Math.ceil((expectedKeys * 4) / 3) + 1));
   }
 
   /** Number of distinct key texts, as a map of "LAC-CI" texts would count them. */
@@ -189,7 +191,7 @@ export class TowerIndex {
     this.table[b] = l;
     this.table[b + 1] = c;
     this.table[b + 2] = position + 1;
-    if (++this.numericCount * 2 > this.mask + 1) this.resize((this.mask + 1) * 2);
+    if (++this.numericCount * 4 > (this.mask + 1) * 3) this.resize((this.mask + 1) * 2);
     return true;
   }
 
@@ -223,7 +225,7 @@ export class TowerIndex {
       this.table[b] = ln;
       this.table[b + 1] = cn;
       this.table[b + 2] = position + 1;
-      if (++this.numericCount * 2 > this.mask + 1) this.resize((this.mask + 1) * 2);
+      if (++this.numericCount * 4 > (this.mask + 1) * 3) this.resize((this.mask + 1) * 2);
       return;
     }
     let m = this.textPairs.get(l);
@@ -304,27 +306,36 @@ export class TowerIndex {
 
   /**
    * The index `parts` describe, over `towers` (the list it was built for).
-   * The table is taken as it is; only the keys that are not plain numbers
-   * (few in real cell plans) are put back into maps.
+   * The table is taken as it is; the keys that are not plain numbers (few in
+   * real cell plans, but a plan of letter ids has nothing else) are put back
+   * into maps 20,000 at a time, with a turn of the event loop between.
    */
-  static fromParts(towers: readonly TowerRecord[], parts: TowerIndexParts): TowerIndex {
+  static async fromParts(towers: readonly TowerRecord[], parts: TowerIndexParts, yieldToUi: () => Promise<void>): Promise<TowerIndex> {
     const index = new TowerIndex(towers, 0);
     index.table = parts.table;
     index.mask = parts.table.length / 4 - 1;
     index.numericCount = parts.numericCount;
-    const refill = (maps: Map<string, Map<string, number>>, texts: TextColumn, positions: Int32Array) => {
+    let sinceYield = 0;
+    const step = async () => {
+      if (++sinceYield < 20_000) return;
+      sinceYield = 0;
+      await yieldToUi();
+    };
+    const refill = async (maps: Map<string, Map<string, number>>, texts: TextColumn, positions: Int32Array) => {
       for (let k = 0; k < positions.length; k++) {
         const l = textAt(texts, 2 * k);
         let m = maps.get(l);
         if (!m) maps.set(l, (m = new Map()));
         m.set(textAt(texts, 2 * k + 1), positions[k]);
+        await step();
       }
     };
-    refill(index.textPairs, parts.textPairs, parts.textPairPositions);
+    await refill(index.textPairs, parts.textPairs, parts.textPairPositions);
     index.textPairCount = parts.textPairPositions.length;
-    refill(index.hyphenPairs, parts.hyphenPairs, parts.hyphenPairPositions);
+    await refill(index.hyphenPairs, parts.hyphenPairs, parts.hyphenPairPositions);
     for (let k = 0; k < parts.hyphenJoinedPositions.length; k++) {
       index.hyphenJoined.set(textAt(parts.hyphenJoined, k), parts.hyphenJoinedPositions[k]);
+      await step();
     }
     return index;
   }

@@ -16,6 +16,7 @@ afterEach(() => vi.restoreAllMocks());
 
 function fakeFetch(files: Record<string, string>) {
   return vi.fn(async (url: string) => {
+    if (url.endsWith('throws.json')) throw new Error('connection reset');
     const body = files[url];
     return body === undefined ? new Response('missing', { status: 404 }) : new Response(body, { status: 200 });
   });
@@ -97,10 +98,10 @@ describe('tower load on workers', () => {
   it.each([
     ['on workers', (files: Record<string, string>) => onWorkers(files, 2)],
     ['on this thread', onThread],
-  ])('reports a corrupt file by name and keeps the towers of the others (%s)', async (_how, load) => {
+  ])('reports a corrupt or unreachable file by name and keeps the towers of the others in order (%s)', async (_how, load) => {
     const rows = (lac: string) => JSON.stringify([1, 2].map((ci) => ({ LAC: lac, CI: String(ci), LATITUDE: '23.5', LONGITUDE: '90.5' })));
     const files = {
-      [`${BASE}manifest.json`]: JSON.stringify({ files: ['good.json', 'corrupt.json', 'later.json'] }),
+      [`${BASE}manifest.json`]: JSON.stringify({ files: ['good.json', 'corrupt.json', 'missing.json', 'throws.json', 'later.json'] }),
       [`${BASE}good.json`]: rows('100'),
       [`${BASE}corrupt.json`]: '[{"LAC": "7", "CI": "1", "LATITUDE": 23.5,,]',
       [`${BASE}later.json`]: rows('200'),
@@ -109,6 +110,8 @@ describe('tower load on workers', () => {
     const towers = Array.isArray(loaded) ? loaded : loaded.towers;
     expect(towers.map(lacCellId)).toEqual(['100-1', '100-2', '200-1', '200-2']);
     expect(console.warn).toHaveBeenCalledWith('⚠️ Invalid JSON in corrupt.json:', expect.stringMatching(/JSON/));
+    expect(console.warn).toHaveBeenCalledWith('⚠️ File not found or error: missing.json (status 404)');
+    expect(console.error).toHaveBeenCalledWith('❌ Failed to load throws.json:', expect.any(Error));
     expect(console.log).toHaveBeenCalledWith('✅ Loaded 4 unique towers from 2 file(s): good.json, later.json');
   });
 

@@ -38,6 +38,9 @@ function defaultReaders(): number {
   return Number.isFinite(cores) && cores > 0 ? Math.max(1, Math.min(6, Math.floor(cores) - 2)) : 2;
 }
 
+/** Files requested at a time, so the readers need not wait for each answer in turn. */
+const FILES_AHEAD = 4;
+
 const zeroDelay = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOptions): Promise<IndexedTowers> {
@@ -69,9 +72,9 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
         const { columns, logs } = done;
         for (const [level, ...args] of logs) console[level](...args);
         if (columns) {
-          const { count, lacIds, lacLabels, cells, lacNumbers, cellNumbers } = columns;
+          const { count, lacIds, lacLabels, cellIds, cellLabels, lacNumbers, cellNumbers } = columns;
           withTowers.push({ file: nextInOrder, name: names[nextInOrder], columns });
-          send(merger, { type: 'merge', file: nextInOrder, keys: { count, lacIds, lacLabels, cells, lacNumbers, cellNumbers } });
+          send(merger, { type: 'merge', file: nextInOrder, keys: { count, lacIds, lacLabels, cellIds, cellLabels, lacNumbers, cellNumbers } });
         }
         nextInOrder++;
       }
@@ -94,7 +97,7 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
         making
           .then(async () => {
             await yieldToUi();
-            const index = TowerIndex.fromParts(towers, reply.parts);
+            const index = await TowerIndex.fromParts(towers, reply.parts, yieldToUi);
             if (towers.length === 0) console.warn('⚠️ No Tower Database JSON files found in public/tower-database folder');
             else console.log(`✅ Loaded ${towers.length} unique towers from ${loadedNames.length} file(s): ${loadedNames.join(', ')}`);
             resolve({ towers, index });
@@ -122,7 +125,7 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
       const whole = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
       const buffer = (whole ? bytes.buffer : bytes.slice().buffer) as ArrayBuffer;
       send(readers[r], { type: 'read', file, name, bytes: buffer }, [buffer]);
-    }).then(() => {
+    }, FILES_AHEAD).then(() => {
       fetched = true;
       if (!settled) advance();
     }, fail);
