@@ -1,6 +1,7 @@
 // Behavioural fingerprints: per number, when and how it communicates.
 import type { Steps } from '../slicedWork';
-import { isNa, round2, WEEKDAY_NAMES, usageFlagsReader, HOUR_NAMES, groupBy, within, STEP, type UsageFlags, type Indexed } from './shared';
+import { isNa, round2, WEEKDAY_NAMES, HOUR_NAMES, groupBy, within, STEP, type Indexed } from './shared';
+import { USAGE_CALL, USAGE_INCOMING_CALL, USAGE_INCOMING_SMS, USAGE_OUTGOING_CALL, USAGE_OUTGOING_SMS, USAGE_SMS } from '../recordColumns';
 
 export type Directionality = 'outgoing' | 'incoming' | 'balanced' | 'n/a';
 
@@ -43,16 +44,13 @@ export function* fingerprintSteps(ix: Indexed): Steps<BehavioralFingerprint[]> {
   const { records, texts } = ix;
   const aT = yield* within(ix.trimmedColumn('APARTY'), 0, 0.15);
   const bT = yield* within(ix.trimmedColumn('BPARTY'), 0.15, 0.3);
-  const usage = yield* within(ix.column('USAGE_TYPE'), 0.3, 0.4);
+  const usage = yield* within(ix.usageClasses(), 0.3, 0.4);
   const address = yield* within(ix.column('ADDRESS'), 0.4, 0.5);
   const cells = yield* within(ix.cells(), 0.5, 0.6);
   const durations = yield* within(ix.durations(), 0.6, 0.65);
   const { hours, weekdays } = yield* within(ix.localTimes(), 0.65, 0.7);
   const { list: strings } = texts;
   const n = ix.n;
-  const flagsOf = usageFlagsReader();
-  const flagSlot = new Int32Array(texts.size).fill(-1);
-  const flags: UsageFlags[] = [];
   // Each record counts for its A party, then for its B party: sides 2i and 2i + 1.
   const numberOf = new Int32Array(texts.size).fill(-1);
   const numbers: number[] = [];
@@ -118,17 +116,12 @@ export function* fingerprintSteps(ix: Indexed): Steps<BehavioralFingerprint[]> {
     for (let q = from; q < to; q++) {
       const i = list[q] >> 1;
       const isA = (list[q] & 1) === 0;
-      let slot = flagSlot[usage[i]];
-      if (slot < 0) {
-        slot = flagSlot[usage[i]] = flags.length;
-        flags.push(flagsOf(strings[usage[i]]));
-      }
-      const f = flags[slot];
+      const f = usage[i];
       if (hours[i] >= 0) {
         hourly[hours[i]]++;
         daily[weekdays[i]]++;
       }
-      if (f.call) {
+      if (f & USAGE_CALL) {
         calls++;
         const d = durations[i];
         if (d >= 0) {
@@ -136,10 +129,10 @@ export function* fingerprintSteps(ix: Indexed): Steps<BehavioralFingerprint[]> {
           durCount++;
         }
         // The B side of an outgoing record received it.
-        if (isA ? f.outCall : !f.outCall && f.inCall) callOut++;
-      } else if (f.sms) {
+        if (isA ? f & USAGE_OUTGOING_CALL : !(f & USAGE_OUTGOING_CALL) && f & USAGE_INCOMING_CALL) callOut++;
+      } else if (f & USAGE_SMS) {
         sms++;
-        if (isA ? f.outSms : !f.outSms && f.inSms) smsOut++;
+        if (isA ? f & USAGE_OUTGOING_SMS : !(f & USAGE_OUTGOING_SMS) && f & USAGE_INCOMING_SMS) smsOut++;
       }
       const c = cells.cell[i];
       if (cellUsable[c]) {

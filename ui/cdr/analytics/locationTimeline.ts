@@ -54,6 +54,14 @@ export function* locationTimelineSteps(ix: Indexed, lookup: TowerLookup, towerCo
   }
   const { start, list } = yield* within(groupBy(key, parties.length, byTime), 0.5, 0.5);
   const partyOrder = parties.map((_, p) => p).sort((x, y) => byText(strings[parties[x]], strings[parties[y]]));
+  // Placement asks the tower list by the record's LAC and cell: once per cell, not once per record.
+  const towerOfCell: Array<ReturnType<TowerLookup> | null | undefined> = new Array(cells.ids.length);
+  let cellNow = 0;
+  const lookupOnce: TowerLookup = (lac, ci) => {
+    let t = towerOfCell[cellNow];
+    if (t === undefined) towerOfCell[cellNow] = t = lookup(lac, ci) ?? null;
+    return t ?? undefined;
+  };
   const out: LocationTimelineEntry[] = new Array(list.length);
   let o = 0;
   for (const p of partyOrder) {
@@ -63,7 +71,8 @@ export function* locationTimelineSteps(ix: Indexed, lookup: TowerLookup, towerCo
       if ((o & 2047) === 0 && o > 0) yield 0.5 + (0.5 * o) / list.length;
       const i = list[k];
       const base = records[i];
-      const r = hasFix(base) ? base : enrichCdrRecordFromTowerDb(base, lookup, towerCount);
+      cellNow = cells.cell[i];
+      const r = hasFix(base) ? base : enrichCdrRecordFromTowerDb(base, lookupOnce, towerCount);
       let minutes = 1;
       // The next record of the party in the same cell (LAC and cell texts as written).
       if (k + 1 < end && cells.cell[list[k + 1]] === cells.cell[i]) minutes = (times[list[k + 1]] - times[i]) / 60_000;

@@ -2,8 +2,8 @@
 // facts of one recomputation (local hour, weekday, day, cell id) and the one
 // stable time order the analyses that need it read.
 import type { CdrRecord } from '../cdrRecord';
-import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../usageTypes';
 import { runToEnd, type Steps } from '../slicedWork';
+import { listColumnsOf, usageClassOf, type ListColumns } from '../recordColumns';
 
 export interface HourBucket {
   hour: number;
@@ -30,35 +30,6 @@ export function emptyHours(): HourBucket[] {
 export function durationOf(r: CdrRecord): number {
   const d = parseInt(text(r.CALL_DURATION), 10);
   return Number.isNaN(d) ? 0 : d;
-}
-
-export interface UsageFlags {
-  outCall: boolean;
-  inCall: boolean;
-  outSms: boolean;
-  inSms: boolean;
-  call: boolean;
-  sms: boolean;
-}
-
-/** Usage predicates per distinct USAGE_TYPE text: a million records use a handful of them. */
-export function usageFlagsReader(): (usage: string) => UsageFlags {
-  const cache = new Map<string, UsageFlags>();
-  return (usage) => {
-    let f = cache.get(usage);
-    if (!f) {
-      f = {
-        outCall: isOutgoingCall(usage),
-        inCall: isIncomingCall(usage),
-        outSms: isOutgoingSMS(usage),
-        inSms: isIncomingSMS(usage),
-        call: isCallUsage(usage),
-        sms: isSMSUsage(usage),
-      };
-      cache.set(usage, f);
-    }
-    return f;
-  };
 }
 
 /** Local hour, weekday and day of each record's time. */
@@ -273,13 +244,15 @@ export class Indexed {
   private readonly order: Shared<Int32Array>;
   private readonly cellsShared: Shared<Cells>;
   private readonly durationsShared: Shared<Float64Array>;
+  private readonly usageShared: Shared<Uint8Array>;
 
   constructor(readonly records: readonly CdrRecord[], readonly times: Float64Array) {
     this.n = records.length;
     this.local = new Shared(() => localTimeSteps(times));
     this.order = new Shared(() => timeOrderSteps(times));
     this.cellsShared = new Shared(() => this.cellSteps());
-    this.durationsShared = new Shared(() => durationSteps(records));
+    this.durationsShared = new Shared(() => durationSteps(records, times));
+    this.usageShared = new Shared(() => usageClassSteps(records, times));
   }
 
   /** Text ids of one field, trimmed of white space. */
@@ -329,6 +302,11 @@ export class Indexed {
   /** Leading integer of CALL_DURATION per record, 0 when there is none. */
   durations(): Steps<Float64Array> {
     return this.durationsShared.steps();
+  }
+
+  /** The usage-class bits (USAGE_* of recordColumns) of each record's USAGE_TYPE. */
+  usageClasses(): Steps<Uint8Array> {
+    return this.usageShared.steps();
   }
 
   private *cellSteps(): Steps<Cells> {
@@ -393,12 +371,40 @@ const READERS: Record<IndexedField, (r: CdrRecord) => unknown> = {
   ADDRESS: (r) => r.ADDRESS,
 };
 
-function* durationSteps(records: readonly CdrRecord[]): Steps<Float64Array> {
+/** The columns the store keeps for its own lists (same times), else null. */
+function storeColumns(records: readonly CdrRecord[], times: Float64Array): ListColumns | null {
+  const kept = listColumnsOf(records);
+  return kept.times === times ? kept : null;
+}
+
+function* durationSteps(records: readonly CdrRecord[], times: Float64Array): Steps<Float64Array> {
   const n = records.length;
+  const kept = storeColumns(records, times);
   const out = new Float64Array(n);
   for (let i = 0; i < n; i++) {
+    if ((i & (STEP * 4 - 1)) === 0 && i > 0) yield i / n;
+    if (kept) {
+      const d = kept.durations[i];
+      out[i] = Number.isNaN(d) ? 0 : d;
+    } else {
+      out[i] = durationOf(records[i]);
+    }
+  }
+  return out;
+}
+
+function* usageClassSteps(records: readonly CdrRecord[], times: Float64Array): Steps<Uint8Array> {
+  const kept = storeColumns(records, times);
+  if (kept) return kept.usageClasses;
+  const n = records.length;
+  const out = new Uint8Array(n);
+  const classes = new Map<unknown, number>();
+  for (let i = 0; i < n; i++) {
     if ((i & (STEP - 1)) === 0 && i > 0) yield i / n;
-    out[i] = durationOf(records[i]);
+    const v = records[i].USAGE_TYPE;
+    let c = classes.get(v);
+    if (c === undefined) classes.set(v, (c = usageClassOf(v)));
+    out[i] = c;
   }
   return out;
 }
