@@ -543,9 +543,9 @@ export function readTowerFile(name: string, bytes: Uint8Array, sink: TowerSink, 
 
 /**
  * Reads fetched tower files one after another, keeping the first tower of
- * each key in load order. Files are read at once or in slices that give
- * the window a turn; a file that
- * cannot be read is logged and adds nothing, whatever came before stays.
+ * each key in load order, at once or in slices that give the window a turn.
+ * A file that cannot be read is logged and adds nothing; whatever came
+ * before stays.
  */
 export class TowerFileCollector {
   private readonly result: TowerRecord[] = [];

@@ -56,7 +56,8 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
     const names: string[] = [];
     const queued = readers.map(() => 0);
     const read = new Map<number, { columns: TowerFileColumns | null; logs: TowerLogEntry[] }>();
-    const withTowers: Array<{ file: number; name: string; columns: TowerFileColumns }> = [];
+    // Files with towers, in load order, until their towers are made.
+    const withTowers: Array<{ name: string; columns: TowerFileColumns } | null> = [];
     let fetched = false;
     let nextInOrder = 0;
     let merged = 0;
@@ -73,7 +74,7 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
         for (const [level, ...args] of logs) console[level](...args);
         if (columns) {
           const { count, lacIds, lacLabels, cellIds, cellLabels, lacNumbers, cellNumbers } = columns;
-          withTowers.push({ file: nextInOrder, name: names[nextInOrder], columns });
+          withTowers.push({ name: names[nextInOrder], columns });
           send(merger, { type: 'merge', file: nextInOrder, keys: { count, lacIds, lacLabels, cellIds, cellLabels, lacNumbers, cellNumbers } });
         }
         nextInOrder++;
@@ -89,7 +90,9 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
         read.set(reply.file, { columns: reply.columns, logs: reply.logs });
         advance();
       } else if (reply.type === 'kept') {
-        const entry = withTowers[merged++];
+        const entry = withTowers[merged];
+        withTowers[merged++] = null;
+        if (!entry) return fail(new Error('an answer of the merging worker came twice'));
         loadedNames.push(entry.name);
         making = making.then(() => appendTowersFromColumns(entry.columns, reply.kept, towers, yieldToUi));
       } else if (reply.type === 'index') {
