@@ -3,6 +3,7 @@
 import { readFile } from 'node:fs/promises';
 import path, { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { availableParallelism } from 'node:os';
 import { PerformanceObserver, monitorEventLoopDelay } from 'node:perf_hooks';
 import { Worker as NodeWorker } from 'node:worker_threads';
 import { loadTowerDatabaseFromAssets, type TowerRecord } from '../../ui/location/towerDatabase';
@@ -155,14 +156,17 @@ interface SizeFigures {
   mixed: number;
 }
 
+// As many reading workers as a page of this machine starts (Node 20 has no navigator.hardwareConcurrency).
+const readers = Math.max(1, Math.min(6, availableParallelism() - 2));
+
 async function towerFigures(label: string, folder: string): Promise<{ towers: TowerRecord[]; index: TowerIndex; figures: SizeFigures }> {
   const load = await silently(() =>
-    watched(() => loadTowerDatabaseInBackground({ fetch: fetchFrom(folder), pageUrl: 'file:///bench/index.html', createWorker: nodeTowerWorker })),
+    watched(() => loadTowerDatabaseInBackground({ fetch: fetchFrom(folder), pageUrl: 'file:///bench/index.html', createWorker: nodeTowerWorker, readers })),
   );
   if (Array.isArray(load.value)) throw new Error('the worker did not answer');
   const { towers, index } = load.value;
   console.log(
-    `${label}: tower load on the worker (${towers.length} unique towers, ${index.size} keys): ${ms(load.total)}, ` +
+    `${label}: tower load on ${readers} reading workers and a merging one (${towers.length} unique towers, ${index.size} keys): ${ms(load.total)}, ` +
       `interface thread's longest block ${ms(load.longestBlock)} (longest collector pause ${ms(load.longestGc)}), peak heap of the interface thread ${mb(load.peakHeap)} (process ${mb(load.peakRss)}); CPU of both threads ${ms(load.cpu)}`,
   );
 
