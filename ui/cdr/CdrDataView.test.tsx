@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { useEffect, type ReactNode } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { LACProvider } from '../location';
+import { LACProvider, useLACContext } from '../location';
 import type { CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
 import { CDRProvider, useCDRContext, type CdrContextValue } from './CDRContext';
@@ -19,17 +19,20 @@ const file = (id: string, n: number): CdrFile => ({
 });
 
 let store: CdrContextValue;
+let loadTowers: ReturnType<typeof useLACContext>['loadTowerDatabase'];
 function Grab() {
   const value = useCDRContext();
+  const lac = useLACContext();
   useEffect(() => {
     store = value;
+    loadTowers = lac.loadTowerDatabase;
   });
   return null;
 }
-function mount() {
+function mount(placeSyncLimit?: number) {
   const wrap = ({ children }: { children: ReactNode }) => (
     <LACProvider towerLoader={async () => []}>
-      <CDRProvider>
+      <CDRProvider placeSyncLimit={placeSyncLimit}>
         <Grab />
         {children}
       </CDRProvider>
@@ -65,6 +68,17 @@ describe('CDR data view', () => {
     fireEvent.click(screen.getByText('Reset Filters'));
     expect(store.filterState.selectedFileIds).toEqual(['f1', 'f2']);
     expect(screen.getByText('Displaying 41 Records for Source f1')).toBeTruthy();
+  });
+
+  it('says while a large store is placed on the tower list, and shows the placed addresses after', async () => {
+    mount(2);
+    act(() => loadTowers([{ id: 't', lac: '1', ci: '1', latitude: 23.7, longitude: 90.4, address: 'Mirpur tower' }]));
+    const placed = file('f1', 3);
+    placed.records.forEach((r) => Object.assign(r, { LACSTARTA: '1', CISTARTA: '1' }));
+    act(() => store.addFile(placed));
+    expect(screen.getByRole('status').textContent).toMatch(/^Placing the records on the tower list… \d+%$/);
+    await waitFor(() => expect(screen.queryByRole('status')).toBeNull());
+    expect(store.globallyFilteredRecords.map((r) => r.ADDRESS)).toEqual(['Mirpur tower', 'Mirpur tower', 'Mirpur tower']);
   });
 
   it('keeps the grid in view when an import fails after files are loaded', () => {

@@ -279,7 +279,7 @@ function useWatchMap() {
 }
 
 export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
-  const { uploadedFiles, filterState, globallyFilteredRecords, activeFileTabId, isLoading, error } = useCDRContext();
+  const { uploadedFiles, filterState, globallyFilteredRecords, activeFileTabId, isLoading, error, towerPlacementProgress } = useCDRContext();
   const [showFilters, setShowFilters] = useState(false);
   const [sort, setSort] = useState<GridSort>(INITIAL_GRID_SORT);
   const [page, setPage] = useState(1);
@@ -413,6 +413,11 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
   const showTable = !notice && rows.length > 0;
   return (
     <div className="cdr-grid-panel">
+      {towerPlacementProgress !== null && (
+        <p className="cdr-grid-placing" role="status">
+          Placing the records on the tower list… {Math.round(towerPlacementProgress * 100)}%
+        </p>
+      )}
       <div className="cdr-grid-toolbar">
         {showTable ? (
           <h2 className="cdr-grid-heading">
