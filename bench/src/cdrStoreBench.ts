@@ -153,7 +153,7 @@ async function measure(size: number): Promise<Figure[]> {
   });
   figures.push({ label: 'record columns (times, validity, ids, cell keys), read in steps at import', goal: '', w: columns, note: `${columns.value.reduce((k, c) => k + c.keyLacs.length, 0)} cell keys` });
   const placed = await watched(() => files!.map((f) => enrichedRecords(f.records, lookup, towers.length)));
-  figures.push({ label: 'first placement on the tower list, at once', goal: '', w: placed, note: '' });
+  figures.push({ label: 'first placement on the tower list, at once (as the store does up to 50,000 records; above, in slices as below)', goal: '', w: placed, note: '' });
   const first = await watched(() => filterCdrRecordsTimed(files!, fresh, lookup, towers.length));
   figures.push({ label: 'the unfiltered list, first time', goal: '', w: first, note: `${first.value.records.length} kept` });
   for (const [label, patch] of CHANGES) {
@@ -177,7 +177,7 @@ async function measure(size: number): Promise<Figure[]> {
   const nextIndex = buildTowerIndex(next);
   const nextLookup = (l: unknown, c: unknown) => lookupTower(nextIndex, l, c);
   const replaced = await watched(() => filterCdrRecordsTimed(files!, fresh, nextLookup, next.length));
-  figures.push({ label: 'placement on a new tower list at once, with the unfiltered list', goal: '2,000 ms', w: replaced, note: `${replaced.value.records.length} kept` });
+  figures.push({ label: 'placement on a new tower list at once (up to 50,000 records), with the unfiltered list', goal: '2,000 ms', w: replaced, note: `${replaced.value.records.length} kept` });
   // As the store places a store of more than 50,000 records: in 12 ms slices, then the list on it.
   const third = makeTowers(150_000, 'Third list');
   const thirdIndex = buildTowerIndex(third);
@@ -186,7 +186,7 @@ async function measure(size: number): Promise<Figure[]> {
     await placeFilesSliced(files!, thirdLookup, third.length);
     return filterCdrRecordsTimed(files!, fresh, thirdLookup, third.length);
   });
-  figures.push({ label: 'placement on a new tower list in 12 ms slices (as the store does), with the unfiltered list', goal: '2,000 ms', w: sliced, note: `${sliced.value.records.length} kept` });
+  figures.push({ label: 'placement on a new tower list in 12 ms slices (above 50,000 records), with the unfiltered list', goal: '2,000 ms', w: sliced, note: `${sliced.value.records.length} kept` });
   files = null;
   gc();
   return figures;

@@ -2,7 +2,7 @@
 // Verification)" over every number.
 import { useCallback, useMemo, useState } from 'react';
 import { formatDateTime, formatDuration, parseDate } from '../base/dateUtils';
-import { downloadCSV, exportPDF } from '../base/exportUtils';
+import { downloadCSV, exportPDF, exportRows } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import {
@@ -45,7 +45,7 @@ function InteractionRecords({ target, link, onClose }: { target: string; link: C
     ['CALL_DURATION', 'Duration (s)', (r) => na(r.CALL_DURATION)], ['LAC', 'LAC-Cell ID', (r) => `${na(r.LAC)}-${na(r.CELL_ID)}`],
     ['IMEI', 'IMEI', (r) => na(r.IMEI)], ['fileName', 'Source File', (r) => na(r.fileName)],
   ];
-  const exportRecords = () => downloadCSV(`interaction_records_${fileSafe(title).toLowerCase()}.csv`, sorted.map((r) => cols.map(([, , f]) => f(r))), cols.map(([, h]) => h));
+  const exportRecords = () => downloadCSV(`interaction_records_${fileSafe(title).toLowerCase()}.csv`, exportRows(sorted, (r) => cols.map(([, , f]) => f(r))), cols.map(([, h]) => h));
   return (
     <LacDialog title={title} onClose={onClose}>
       <div><button type="button" className="btn btn-small btn-primary" onClick={exportRecords}>Export Records</button></div>

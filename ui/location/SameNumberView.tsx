@@ -5,7 +5,7 @@
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { Bar, BarChart, CartesianGrid, Cell, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import { AlertPanel, type AlertPanelType } from '../base/AlertPanel';
-import { downloadCSV, exportPDF } from '../base/exportUtils';
+import { downloadCSV, exportPDF, exportRows } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import {
   scanSameNumbers, scanSameNumbersSliced, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan,
@@ -106,7 +106,7 @@ function DetailDialog<R>({ config, entry, onClose }: { config: SameNumberViewCon
   const shown = sorted.slice((page - 1) * RECORDS_PER_PAGE, page * RECORDS_PER_PAGE);
   const role = (r: R) => sideLabels[sideOf(r, entry, fields.aField)];
   const exportRecords = () =>
-    downloadCSV(config.recordsCsvName(entry), sorted.map((r) => config.recordsCsvRow(r, role(r))), [...config.recordsCsvHeaders]);
+    downloadCSV(config.recordsCsvName(entry), exportRows(sorted, (r) => config.recordsCsvRow(r, role(r))), [...config.recordsCsvHeaders]);
   return (
     <div className="snab-modal-backdrop" onClick={onClose} data-testid="snab-detail">
       <div className="snab-modal" role="dialog" aria-modal="true" onClick={(e) => e.stopPropagation()}>

@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { X } from 'lucide-react';
 import { formatEpochDateTime } from '../base/dateUtils';
-import { downloadCSV } from '../base/exportUtils';
+import { downloadCSV, exportRows } from '../base/exportUtils';
 import { useBkashContext, useNagadContext } from './StatementContexts';
 import { formatCompactKMB, formatShortMoney } from './amountForms';
 import {
@@ -79,7 +79,7 @@ function exportContacts<C>(name: string, sorted: C[], headers: string[], cells: 
     window.alert('No data to export.');
     return;
   }
-  downloadCSV(name, sorted.map(cells), headers);
+  downloadCSV(name, exportRows(sorted, (r) => cells(r)), headers);
 }
 
 const message = (text: string) => <div className="mm-view mm-empty"><p>{text}</p></div>;

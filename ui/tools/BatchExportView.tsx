@@ -1,7 +1,7 @@
 // "Batch Export": several record sets in several formats in one go, one
 // download per source and format, with the history of the last runs.
 import { useEffect, useRef, useState } from 'react';
-import { downloadBlob, exportExcel } from '../base/exportUtils';
+import { downloadBlob, exportExcel, exportRows } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { runSliced, useCDRContext } from '../cdr';
 import { useIPDRContext } from '../ipdr';
@@ -30,7 +30,7 @@ async function writeFile(records: readonly Row[], format: ExportFormatId, base: 
     downloadBlob(new Blob(parts, { type: 'application/json;charset=utf-8;' }), `${base}.json`);
   } else {
     const keys = unionKeys(records);
-    await exportExcel(`${base}.xlsx`, records.map((r) => recordRow(r, keys)), keys);
+    await exportExcel(`${base}.xlsx`, exportRows(records, (r) => recordRow(r, keys)), keys);
   }
   return true;
 }
