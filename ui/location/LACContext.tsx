@@ -116,7 +116,8 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseInBackgro
    * whether the list was installed; a newer list or an unmount drops it.
    */
   const installTowers = useCallback(async (list: TowerRecord[], version: number, built?: TowerIndex): Promise<boolean> => {
-    if (built) {
+    // An index built for another list would answer with that list's towers.
+    if (built && built.towers === list) {
       setTowers({ list, index: built });
       return true;
     }

@@ -6,6 +6,7 @@ import { LACProvider, TOWER_INDEX_SYNC_LIMIT, useLACContext } from './LACContext
 import type { LacFile, LacRecord } from './lacRecord';
 import { lacCellId, type TowerRecord } from './towerDatabase';
 import { loadTowerDatabaseInBackground, type IndexedTowers } from './towerLoadClient';
+import { buildTowerIndex } from './towerIndex';
 import { fakeTowerWorker } from './testing/towerWorkers';
 
 const tower = (lac: string, ci: string, extra: Partial<TowerRecord> = {}): TowerRecord => ({
@@ -117,6 +118,17 @@ describe('automatic tower load', () => {
     expect(result.current.getTowerInfo(' 01000 ', '0')?.id).toBe('ot-1000-0');
     expect(result.current.getTowerInfo('1099', String(big.length - 1))?.id).toBe(`ot-1099-${big.length - 1}`);
     expect(result.current.isLoading).toBe(false);
+  });
+
+  it('takes a prebuilt index only with the list it was built for', async () => {
+    const { result } = setup(async () => []);
+    const list = [tower('5', '5')];
+    const other = [tower('9', '9')];
+    act(() => result.current.loadTowerDatabase(list, buildTowerIndex(list)));
+    expect(result.current.towerIndex.towers).toBe(list);
+    act(() => result.current.loadTowerDatabase(other, buildTowerIndex(list)));
+    expect(result.current.getTowerInfo('9', '9')?.id).toBe('t-9-9');
+    expect(result.current.getTowerInfo('5', '5')).toBeUndefined();
   });
 
   describe.each([
