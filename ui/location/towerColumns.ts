@@ -19,15 +19,16 @@ export interface TowerFileColumns {
   lacIds: Int32Array;
   lacLabels: string[];
   cellIds: Int32Array;
-  cellLabels: string[];
+  /** Many distinct texts: one joined text each list, so a message carries two strings, not thousands. */
+  cellLabels: TextColumn;
   /** LAC and cell as plain numbers (`plainTowerNumber`), -1 where the text is none. */
   lacNumbers: Int32Array;
   cellNumbers: Int32Array;
   latitudes: Float64Array;
   longitudes: Float64Array;
-  /** addressLabels[0] is '' (no address). */
+  /** Label 0 is '' (no address). */
   addressIds: Int32Array;
-  addressLabels: string[];
+  addressLabels: TextColumn;
   /** Operator and technology as positions in `labels`; labels[0] is '' (none). */
   operators: Int32Array;
   technologies: Int32Array;
@@ -58,6 +59,7 @@ const floats = () => new Growing(new Float64Array(1024), (n) => new Float64Array
 /** Labels in order of first use, each once. */
 class Labels {
   readonly list: string[] = [];
+  private readonly joined = new TextColumnBuilder();
   private readonly ids = new Map<string, number>();
   constructor(first?: string) {
     if (first !== undefined) this.id(first);
@@ -72,11 +74,16 @@ class Labels {
     if (id === undefined) {
       id = this.list.length;
       this.list.push(text);
+      this.joined.add(text);
       this.ids.set(text, id);
     }
     this.lastText = text;
     this.lastId = id;
     return id;
+  }
+
+  column(): TextColumn {
+    return this.joined.build();
   }
 }
 
@@ -124,19 +131,19 @@ export class TowerFileColumnsBuilder {
       lacIds: this.lacIds.done(),
       lacLabels: this.lacLabels.list,
       cellIds: this.cellIds.done(),
-      cellLabels: this.cellLabels.list,
+      cellLabels: this.cellLabels.column(),
       lacNumbers: this.lacNumbers.done(),
       cellNumbers: this.cellNumbers.done(),
       latitudes: this.latitudes.done(),
       longitudes: this.longitudes.done(),
       addressIds: this.addressIds.done(),
-      addressLabels: this.addressLabels.list,
+      addressLabels: this.addressLabels.column(),
       operators: this.operators.done(),
       technologies: this.technologies.done(),
       labels: this.labels.list,
     };
     const arrays = [
-      columns.ids.ends, columns.lacIds, columns.cellIds, columns.lacNumbers, columns.cellNumbers,
+      columns.ids.ends, columns.lacIds, columns.cellIds, columns.cellLabels.ends, columns.addressLabels.ends, columns.lacNumbers, columns.cellNumbers,
       columns.latitudes, columns.longitudes, columns.addressIds, columns.operators, columns.technologies,
     ];
     return { columns, transfer: arrays.map((a) => a.buffer as ArrayBuffer) };
@@ -176,7 +183,7 @@ export class TowerMerge {
       // The loader's texts are trimmed already. `has` reads a key holding a
       // hyphen by its joined text, as the first-key rule does.
       const l = keys.lacLabels[keys.lacIds[i]];
-      const c = keys.cellLabels[keys.cellIds[i]];
+      const c = textAt(keys.cellLabels, keys.cellIds[i]);
       if (index.has(l, c)) continue;
       index.set(l, c, this.kept);
       const li = leadingInteger(l);
@@ -211,6 +218,9 @@ export async function appendTowersFromColumns(
   budgetMs = 12,
 ): Promise<void> {
   const { count, ids, lacIds, lacLabels, cellIds, cellLabels, latitudes, longitudes, addressIds, addressLabels, operators, technologies, labels } = columns;
+  // Each distinct cell and address text is made once.
+  const cellTexts: string[] = new Array(cellLabels.ends.length);
+  const addressTexts: string[] = new Array(addressLabels.ends.length);
   let sliceStart = performance.now();
   for (let from = 0; from < count; from += TOWERS_PER_CHECK) {
     if (performance.now() - sliceStart >= budgetMs) {
@@ -220,8 +230,11 @@ export async function appendTowersFromColumns(
     const to = Math.min(count, from + TOWERS_PER_CHECK);
     for (let i = from; i < to; i++) {
       if (kept[i] === 0) continue;
-      const t: TowerRecord = { id: textAt(ids, i), lac: lacLabels[lacIds[i]], ci: cellLabels[cellIds[i]], latitude: latitudes[i], longitude: longitudes[i] };
-      if (addressIds[i] !== 0) t.address = addressLabels[addressIds[i]];
+      const c = cellIds[i];
+      const ci = (cellTexts[c] ??= textAt(cellLabels, c));
+      const t: TowerRecord = { id: textAt(ids, i), lac: lacLabels[lacIds[i]], ci, latitude: latitudes[i], longitude: longitudes[i] };
+      const a = addressIds[i];
+      if (a !== 0) t.address = addressTexts[a] ??= textAt(addressLabels, a);
       if (operators[i] !== 0) t.operator = labels[operators[i]];
       if (technologies[i] !== 0) t.technology = labels[technologies[i]];
       out.push(t);
