@@ -155,10 +155,13 @@ const listOf = (records: readonly CdrRecord[], lookup: TowerLookup, towerCount: 
   unplaced?.has(records) ? (records as CdrRecord[]) : enrichedRecords(records, lookup, towerCount);
 
 export function allEnrichedRecords(files: readonly CdrFile[], lookup: TowerLookup, towerCount: number, unplaced?: UnplacedFiles): CdrRecord[] {
-  const out: CdrRecord[] = [];
+  let total = 0;
+  for (const f of files) total += f.records.length;
+  const out: CdrRecord[] = new Array(total);
+  let k = 0;
   for (const f of files) {
     const list = listOf(f.records, lookup, towerCount, unplaced);
-    for (let i = 0; i < list.length; i++) out.push(list[i]);
+    for (let i = 0; i < list.length; i++) out[k++] = list[i];
   }
   return out;
 }

@@ -75,13 +75,14 @@ export function* placeRecordsSteps(
   }
   const { cellKey, needs } = columns;
   const n = records.length;
-  const out: CdrRecord[] = [];
+  // Written into an array of the final length: several times faster than growing it.
+  const out: CdrRecord[] = new Array(n);
   for (let from = 0; from < n; from += PLACE_STEP) {
     const to = Math.min(n, from + PLACE_STEP);
     for (let i = from; i < to; i++) {
       const k = cellKey[i];
       const tower = k < 0 ? undefined : towers[k];
-      out.push(tower ? placedOn(records[i], tower, needs[i], fixes[k] === 1) : records[i]);
+      out[i] = tower ? placedOn(records[i], tower, needs[i], fixes[k] === 1) : records[i];
     }
     if (to < n) yield to / n;
   }
