@@ -1,17 +1,15 @@
 // @vitest-environment jsdom
 // Views of the derived analyses over a large list: progress first, then the
 // analysis; a small list answers on the first paint; a newer list wins.
-import { act, cleanup, render, screen } from '@testing-library/react';
-import type { ReactNode } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { LACProvider } from '../location';
+import { act, render, screen } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
 import type { CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
-import { CDRProvider, useCDRContext, type CdrContextValue } from './CDRContext';
 import { ANALYSIS_SYNC_LIMIT } from './useCdrAnalysis';
 import { TowerActivityView } from './TowerActivityView';
 import { DeviceAnalysisView } from './DeviceAnalysisView';
 import { LocationTimelineView } from './LocationTimelineView';
+import { cdrStoreHarness, quietStoreTests, viewProps } from './testing/storeHarness';
 
 const pad = (n: number) => String(n).padStart(2, '0');
 function cdrFile(id: string, n: number, cells: number): CdrFile {
@@ -27,24 +25,10 @@ function cdrFile(id: string, n: number, cells: number): CdrFile {
   };
 }
 
-let store: CdrContextValue;
-function Grab() {
-  store = useCDRContext();
-  return null;
-}
-const wrapper = ({ children }: { children: ReactNode }) => (
-  <LACProvider towerLoader={async () => []}><CDRProvider><Grab />{children}</CDRProvider></LACProvider>
-);
-const props = { currentViewId: 'x', setActiveView: () => {}, navigateToView: () => {} };
-
-beforeEach(() => {
-  vi.spyOn(console, 'log').mockImplementation(() => {});
-  vi.spyOn(console, 'error').mockImplementation(() => {});
-});
-afterEach(() => {
-  cleanup();
-  vi.restoreAllMocks();
-});
+const harness = cdrStoreHarness();
+const { wrapper } = harness;
+const props = viewProps;
+quietStoreTests();
 
 const VIEWS = [
   ['tower activity', TowerActivityView, /Analyzing tower activity\.\.\. \d+%/, 'Showing 7 unique cell towers.', 'Showing 3 unique cell towers.'],
@@ -55,20 +39,20 @@ const VIEWS = [
 describe('analysis views over large lists', () => {
   it.each(VIEWS)('%s: progress, then the analysis of the newest list', { timeout: 120_000 }, async (_name, View, progress, done, after) => {
     render(<View {...props} />, { wrapper });
-    act(() => store.addFile(cdrFile('big', ANALYSIS_SYNC_LIMIT + 5_000, 7)));
+    act(() => harness.store.addFile(cdrFile('big', ANALYSIS_SYNC_LIMIT + 5_000, 7)));
     expect(await screen.findByText(progress)).toBeTruthy();
     expect(await screen.findByText(done, { exact: false }, { timeout: 60_000 })).toBeTruthy();
     if (!after) return;
     // A new list replaces the one whose analysis may still run; its own answer shows.
-    act(() => store.addFile(cdrFile('big2', ANALYSIS_SYNC_LIMIT + 5_000, 3)));
-    act(() => store.setFilterState((f) => ({ ...f, selectedFileIds: ['big2'] })));
+    act(() => harness.store.addFile(cdrFile('big2', ANALYSIS_SYNC_LIMIT + 5_000, 3)));
+    act(() => harness.store.setFilterState((f) => ({ ...f, selectedFileIds: ['big2'] })));
     expect(await screen.findByText(after, { exact: false }, { timeout: 60_000 })).toBeTruthy();
     expect(screen.queryByText(done, { exact: false })).toBeNull();
   });
 
   it('a small list answers on the first paint, without progress', () => {
     render(<TowerActivityView {...props} />, { wrapper });
-    act(() => store.addFile(cdrFile('small', 300, 4)));
+    act(() => harness.store.addFile(cdrFile('small', 300, 4)));
     expect(screen.getByText('Showing 4 unique cell towers.', { exact: false })).toBeTruthy();
     expect(screen.queryByText(/Analyzing tower activity/)).toBeNull();
   });

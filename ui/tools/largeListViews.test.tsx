@@ -1,13 +1,12 @@
 // @vitest-environment jsdom
 // Tools that read the CDR store's analyses, over a list large enough to be
 // analysed in slices: progress first, then the tool over the answer.
-import { act, cleanup, render, screen } from '@testing-library/react';
-import type { ReactNode } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ANALYSIS_SYNC_LIMIT, CDRProvider, useCDRContext, type CdrContextValue, type CdrFile, type CdrRecord } from '../cdr';
-import { LACProvider } from '../location';
+import { act, render, screen } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import { ANALYSIS_SYNC_LIMIT, type CdrFile, type CdrRecord } from '../cdr';
 import { DeviceSwapsView } from './DeviceSwapsView';
 import { BehavioralMatchingView } from './BehavioralMatchingView';
+import { cdrStoreHarness, quietStoreTests, viewProps } from '../cdr/testing/storeHarness';
 
 const pad = (n: number) => String(n).padStart(2, '0');
 function bigFile(n: number): CdrFile {
@@ -24,24 +23,10 @@ function bigFile(n: number): CdrFile {
   };
 }
 
-let store: CdrContextValue;
-function Grab() {
-  store = useCDRContext();
-  return null;
-}
-const wrapper = ({ children }: { children: ReactNode }) => (
-  <LACProvider towerLoader={async () => []}><CDRProvider><Grab />{children}</CDRProvider></LACProvider>
-);
-const props = { currentViewId: 'x', setActiveView: () => {}, navigateToView: () => {} };
-
-beforeEach(() => {
-  vi.spyOn(console, 'log').mockImplementation(() => {});
-  vi.spyOn(console, 'error').mockImplementation(() => {});
-});
-afterEach(() => {
-  cleanup();
-  vi.restoreAllMocks();
-});
+const harness = cdrStoreHarness();
+const { wrapper } = harness;
+const props = viewProps;
+quietStoreTests();
 
 describe('tools over a large CDR list', () => {
   it.each([
@@ -49,7 +34,7 @@ describe('tools over a large CDR list', () => {
     ['behavioural matching', BehavioralMatchingView, /Profiling numbers\.\.\. \d+%/, 'Behavioral Profile Comparison'],
   ] as const)('%s: progress, then the tool', { timeout: 120_000 }, async (_name, View, progress, done) => {
     render(<View {...props} />, { wrapper });
-    act(() => store.addFile(bigFile(ANALYSIS_SYNC_LIMIT + 5_000)));
+    act(() => harness.store.addFile(bigFile(ANALYSIS_SYNC_LIMIT + 5_000)));
     expect(await screen.findByText(progress)).toBeTruthy();
     expect(await screen.findByText(done, { exact: false }, { timeout: 60_000 })).toBeTruthy();
   });

@@ -1,43 +1,10 @@
 // Behavioural fingerprints: per number, when and how it communicates.
 import type { CdrRecord } from '../../cdrRecord';
 import { text, isNa, round2, WEEKDAY_NAMES, durationOf, usageFlagsReader, HOUR_NAMES, type UsageFlags, type Prepared } from './shared';
-
-export type Directionality = 'outgoing' | 'incoming' | 'balanced' | 'n/a';
-
-export interface BehavioralFingerprint {
-  number: string;
-  totalInteractions: number;
-  hourlyActivity: Array<{ name: string; count: number }>;
-  dailyActivity: Array<{ name: string; count: number }>;
-  avgCallDurationSeconds: number;
-  callDirectionality: Directionality;
-  smsDirectionality: Directionality;
-  topTowers: Array<{ towerId: string; count: number; address: string }>;
-  primaryActivityFocus: 'call' | 'sms' | 'mixed' | 'n/a';
-  dominantTimeSlot: 'morning' | 'afternoon' | 'evening' | 'night' | 'varied' | 'n/a';
-}
-
-export function directionality(outgoing: number, total: number): Directionality {
-  if (total === 0) return 'n/a';
-  const share = outgoing / total;
-  return share > 0.7 ? 'outgoing' : share < 0.3 ? 'incoming' : 'balanced';
-}
-
-export function dominantTimeSlot(hourly: ArrayLike<number>): BehavioralFingerprint['dominantTimeSlot'] {
-  const sums = { morning: 0, afternoon: 0, evening: 0, night: 0 };
-  for (let h = 0; h < 24; h++) {
-    const c = hourly[h];
-    if (h >= 6 && h <= 11) sums.morning += c;
-    else if (h >= 12 && h <= 17) sums.afternoon += c;
-    else if (h >= 18 && h <= 21) sums.evening += c;
-    else sums.night += c;
-  }
-  const entries = Object.entries(sums) as Array<[keyof typeof sums, number]>;
-  const top = Math.max(...entries.map((e) => e[1]));
-  if (top <= 0) return 'n/a';
-  const leaders = entries.filter((e) => e[1] === top);
-  return leaders.length === 1 ? leaders[0][0] : 'varied';
-}
+import { directionality, dominantTimeSlot } from '../behavioralFingerprints';
+export { directionality, dominantTimeSlot };
+import type { Directionality, BehavioralFingerprint } from '../behavioralFingerprints';
+export type { Directionality, BehavioralFingerprint };
 
 export function computeFingerprints(p: Prepared): BehavioralFingerprint[] {
   const { records, hours, weekdays } = p;

@@ -3,33 +3,10 @@
 import type { CdrRecord } from '../../cdrRecord';
 import { runToEnd, type Steps } from '../../slicedWork';
 import { text, round2, durationOf, STEP, timeOrderSteps, type Prepared } from './shared';
-
-export interface ChainCall {
-  id: string;
-  caller: string;
-  receiver: string;
-  timestamp: Date;
-  duration: number;
-  usageType: string;
-  networkType: string;
-  address: string;
-  originalRecord: CdrRecord;
-  timeGapToNextCall?: number;
-}
-
-export interface ConversationChain {
-  id: string;
-  calls: ChainCall[];
-  participants: string[];
-  startTime: Date;
-  endTime: Date;
-  totalChainDuration: number;
-  overallTimespan: number;
-  depth: number;
-}
-
-export const CHAIN_MAX_GAP_MINUTES = 60;
-export const CHAIN_MIN_CALLS = 2;
+import { CHAIN_MAX_GAP_MINUTES, CHAIN_MIN_CALLS } from '../conversationChains';
+export { CHAIN_MAX_GAP_MINUTES, CHAIN_MIN_CALLS };
+import type { ChainCall, ConversationChain } from '../conversationChains';
+export type { ChainCall, ConversationChain };
 
 const uuid = (): string =>
   typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function'

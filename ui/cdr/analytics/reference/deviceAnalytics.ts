@@ -1,24 +1,7 @@
 // Devices: per IMEI, the SIMs it carried, whom it contacted, when, and its SIM changes.
 import { text, emptyHours, durationOf, widen, toDate, dayText, cleanImei, type Prepared, type HourBucket } from './shared';
-
-export interface SimChangeEvent {
-  timestamp: Date;
-  previousSim: string;
-  newSim: string;
-}
-
-export interface DeviceAnalyticsEntry {
-  imei: string;
-  recordCount: number;
-  associatedSims: Array<{ simIdentifier: string; type: 'IMSI' | 'APARTY'; count: number; firstSeen: Date | null; lastSeen: Date | null }>;
-  contactedParties: Array<{ partyNumber: string; count: number; viaSims: string[] }>;
-  hourlyBreakdown: HourBucket[];
-  firstSeen: Date | null;
-  lastSeen: Date | null;
-  /** Local calendar days yyyy-mm-dd, ascending. */
-  usageDates: string[];
-  simChangeHistory: SimChangeEvent[];
-}
+import type { SimChangeEvent, DeviceAnalyticsEntry } from '../deviceAnalytics';
+export type { SimChangeEvent, DeviceAnalyticsEntry };
 
 export function computeDevices(p: Prepared): DeviceAnalyticsEntry[] {
   const { records, times, hours, days, byTime } = p;

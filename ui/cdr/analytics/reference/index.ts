@@ -12,6 +12,8 @@ import { computeSims, type SimCardAnalyticsEntry } from './simAnalytics';
 import { computeChains, type ConversationChain } from './conversationChains';
 import { computeLocationTimeline, type LocationTimelineEntry } from './locationTimeline';
 import { computeFingerprints, type BehavioralFingerprint } from './behavioralFingerprints';
+import type { CdrDerivedAnalytics, AnalyticsInput } from '../../cdrAnalytics';
+export type { CdrDerivedAnalytics, AnalyticsInput };
 
 export { HOUR_NAMES, timeOrderSteps, type HourBucket } from './shared';
 export * from './interCdrLinks';
@@ -21,26 +23,6 @@ export * from './simAnalytics';
 export * from './conversationChains';
 export * from './locationTimeline';
 export * from './behavioralFingerprints';
-
-export interface CdrDerivedAnalytics {
-  linkAnalysisResults: InterCdrLink[];
-  cellTowerAnalytics: CellTowerActivity[];
-  deviceAnalyticsData: DeviceAnalyticsEntry[];
-  simCardAnalytics: SimCardAnalyticsEntry[];
-  conversationChainAnalytics: ConversationChain[];
-  locationTimelineData: LocationTimelineEntry[];
-  behavioralFingerprints: BehavioralFingerprint[];
-}
-
-export interface AnalyticsInput {
-  /** The store's filtered records (valid, placed on towers). */
-  records: CdrRecord[];
-  /** Each record's time in ms, NaN when unreadable. */
-  times: Float64Array;
-  filesToAnalyze: readonly CdrFile[];
-  lookup: TowerLookup;
-  towerCount: number;
-}
 
 /**
  * The seven analyses of one recomputation, each computed the first time it

@@ -4,36 +4,8 @@ import type { CdrRecord } from '../../cdrRecord';
 import { recordValidity, type CdrFile } from '../../cdrFilters';
 import { runToEnd, type Steps } from '../../slicedWork';
 import { text, byText, STEP } from './shared';
-
-export interface InterCdrLinkFile {
-  fileId: string;
-  fileName: string;
-  sourceName: string;
-  asAPartyCount: number;
-  asBPartyCount: number;
-  records: CdrRecord[];
-}
-
-export interface CommonNumberDetail {
-  fileId: string;
-  fileName: string;
-  sourceName: string;
-  contactedBParties: string[];
-  callingAParties: string[];
-  associatedLACs: string[];
-  associatedCellIds: string[];
-  associatedIMEIs: string[];
-  associatedAddresses: string[];
-  recordCountInFile: number;
-}
-
-export interface InterCdrLink {
-  number: string;
-  files: InterCdrLinkFile[];
-  totalOccurrences: number;
-  isCommonAcrossAllSelectedFiles: boolean;
-  commonNumberDetails?: CommonNumberDetail[];
-}
+import type { InterCdrLinkFile, CommonNumberDetail, InterCdrLink } from '../interCdrLinks';
+export type { InterCdrLinkFile, CommonNumberDetail, InterCdrLink };
 
 interface FileCounts {
   fileIndex: number;

@@ -2,22 +2,8 @@
 import type { CdrRecord } from '../../cdrRecord';
 import { enrichCdrRecordFromTowerDb, type TowerLookup } from '../../towerEnrichment';
 import { text, round2, byText, type Prepared } from './shared';
-
-export interface LocationTimelineEntry {
-  id: string;
-  timestamp: Date;
-  aparty: string;
-  bparty: string;
-  usageType: string;
-  locationId: string;
-  address: string;
-  latitude?: number;
-  longitude?: number;
-  durationApproximationMinutes: number;
-  sourceFileId: string;
-  fileName: string;
-  derivedLocationSource?: string;
-}
+import type { LocationTimelineEntry } from '../locationTimeline';
+export type { LocationTimelineEntry };
 
 const hasFix = (r: CdrRecord) =>
   typeof r.latitude === 'number' && typeof r.longitude === 'number' &&

@@ -4,33 +4,10 @@
 import type { CdrRecord } from '../../cdrRecord';
 import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../../usageTypes';
 import { runToEnd, type Steps } from '../../slicedWork';
-
-export interface HourBucket {
-  hour: number;
-  name: string;
-  callCount: number;
-  totalDuration: number;
-}
-
-/** Records between two progress reports of a sliced analysis. */
-export const STEP = 16_384;
-
-export const text = (v: unknown): string => (v === undefined || v === null ? '' : String(v));
-export const isNa = (t: string) => t.length === 3 && t.toLowerCase() === 'n/a';
-export const round2 = (x: number) => Math.round(x * 100) / 100;
-export const pad2 = (n: number) => (n < 10 ? `0${n}` : String(n));
-export const HOUR_NAMES = Array.from({ length: 24 }, (_, h) => `${pad2(h)}:00`);
-export const WEEKDAY_NAMES = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
-
-export function emptyHours(): HourBucket[] {
-  return HOUR_NAMES.map((name, hour) => ({ hour, name, callCount: 0, totalDuration: 0 }));
-}
-
-/** Leading integer of CALL_DURATION, 0 when there is none. */
-export function durationOf(r: CdrRecord): number {
-  const d = parseInt(text(r.CALL_DURATION), 10);
-  return Number.isNaN(d) ? 0 : d;
-}
+import { STEP, text, isNa, round2, pad2, HOUR_NAMES, WEEKDAY_NAMES, emptyHours, durationOf, widen, toDate, dayText, byText, cleanImei } from '../shared';
+export { STEP, text, isNa, round2, pad2, HOUR_NAMES, WEEKDAY_NAMES, emptyHours, durationOf, widen, toDate, dayText, byText, cleanImei };
+import type { HourBucket } from '../shared';
+export type { HourBucket };
 
 export interface UsageFlags {
   outCall: boolean;
@@ -155,17 +132,3 @@ export function* timeOrderSteps(times: ArrayLike<number>): Steps<Int32Array> {
   return a;
 }
 
-export function widen(span: { first: number; last: number }, t: number) {
-  if (Number.isNaN(t)) return;
-  if (Number.isNaN(span.first) || t < span.first) span.first = t;
-  if (Number.isNaN(span.last) || t > span.last) span.last = t;
-}
-export const toDate = (t: number): Date | null => (Number.isNaN(t) ? null : new Date(t));
-/** yyyymmdd as yyyy-mm-dd. */
-export const dayText = (k: number) => `${String(Math.floor(k / 10000)).padStart(4, '0')}-${pad2(Math.floor(k / 100) % 100)}-${pad2(k % 100)}`;
-export const byText = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
-
-export const cleanImei = (r: CdrRecord): string => {
-  const t = text(r.IMEI).trim();
-  return t === '' || isNa(t) ? '' : t;
-};

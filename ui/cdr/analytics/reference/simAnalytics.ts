@@ -1,23 +1,8 @@
 // SIMs: per IMSI (or A party when there is none), the devices it sat in and its IMEI changes.
 import type { CdrRecord } from '../../cdrRecord';
 import { text, widen, toDate, cleanImei, type Prepared } from './shared';
-
-export interface ImeiChangeEvent {
-  timestamp: Date;
-  previousImei: string;
-  newImei: string;
-  recordId: string;
-}
-
-export interface SimCardAnalyticsEntry {
-  simIdentifier: string;
-  type: 'IMSI' | 'APARTY';
-  recordCount: number;
-  associatedImeis: Array<{ imei: string; count: number; firstSeen: Date | null; lastSeen: Date | null }>;
-  imeiChangeHistory: ImeiChangeEvent[];
-  firstSeenOverall: Date | null;
-  lastSeenOverall: Date | null;
-}
+import type { ImeiChangeEvent, SimCardAnalyticsEntry } from '../simAnalytics';
+export type { ImeiChangeEvent, SimCardAnalyticsEntry };
 
 export function computeSims(p: Prepared): SimCardAnalyticsEntry[] {
   const { records, times, byTime } = p;

@@ -1,23 +1,8 @@
 // Tower activity: records, parties, hours and first and last use per cell.
 import type { CdrRecord } from '../../cdrRecord';
 import { text, isNa, emptyHours, durationOf, widen, toDate, type Prepared, type HourBucket } from './shared';
-
-export interface CellTowerActivity {
-  id: string;
-  lac: string;
-  cid: string;
-  address: string | null;
-  recordCount: number;
-  totalCallDuration: number;
-  uniqueAParties: Set<string>;
-  uniqueBParties: Set<string>;
-  hourlyBreakdown: HourBucket[];
-  associatedRecords: CdrRecord[];
-  firstSeen: Date | null;
-  lastSeen: Date | null;
-  latitude?: number;
-  longitude?: number;
-}
+import type { CellTowerActivity } from '../towerActivity';
+export type { CellTowerActivity };
 
 export function computeTowerActivity(p: Prepared): CellTowerActivity[] {
   const groups = new Map<string, CellTowerActivity & { span: { first: number; last: number } }>();
