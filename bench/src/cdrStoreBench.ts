@@ -3,54 +3,18 @@
 // kind of filter change, search once the texts are built, and the placement
 // on a new tower list; with the longest block of this thread, the heap and
 // the ratio between the two sizes. Run through `bench/cdr-analytics --store`.
-import { monitorEventLoopDelay } from 'node:perf_hooks';
 import {
   enrichedRecords, filterCdrRecordsTimed, freshCdrFilterState, placeFilesSliced, prepareCdrSearch, type CdrFile, type CdrFilterState,
 } from '../../ui/cdr/cdrFilters';
 import { keepRecordColumns, recordColumnSteps, type RecordColumns } from '../../ui/cdr/recordColumns';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { buildTowerIndex, lookupTower, type TowerRecord } from '../../ui/location';
-import { gc, lcg } from './benchKit';
+import { gc, lcg, watched, type Watched } from './benchKit';
 
 const ms = (t: number) => `${t.toFixed(0)} ms`;
 const mb = (b: number) => `${(b / 1048576).toFixed(0)} MB`;
 const pad = (n: number, w = 2) => String(n).padStart(w, '0');
 
-interface Watched<T> {
-  value: T;
-  total: number;
-  longestBlock: number;
-  peakHeap: number;
-}
-
-/**
- * `work` with the longest stretch this thread could not run a 1 ms timer and
- * the peak heap (sampled by the timer, and after the work: the peak of a
- * block that never yields is the heap at its end, garbage not yet collected
- * included).
- */
-async function watched<T>(work: () => T | Promise<T>): Promise<Watched<T>> {
-  gc();
-  let peakHeap = process.memoryUsage().heapUsed;
-  let last = performance.now();
-  let longestBlock = 0;
-  const timer = setInterval(() => {
-    const now = performance.now();
-    longestBlock = Math.max(longestBlock, now - last);
-    last = now;
-    peakHeap = Math.max(peakHeap, process.memoryUsage().heapUsed);
-  }, 1);
-  const histogram = monitorEventLoopDelay({ resolution: 1 });
-  histogram.enable();
-  const start = performance.now();
-  const value = await work();
-  const total = performance.now() - start;
-  histogram.disable();
-  clearInterval(timer);
-  longestBlock = Math.max(longestBlock, performance.now() - last, histogram.max / 1e6);
-  peakHeap = Math.max(peakHeap, process.memoryUsage().heapUsed);
-  return { value, total, longestBlock: Math.min(longestBlock, total), peakHeap };
-}
 
 /** `count` towers over 400 LACs; `version` changes every address, so a new list places every record anew. */
 function makeTowers(count: number, version: string): TowerRecord[] {

@@ -4,14 +4,13 @@ import { readFile } from 'node:fs/promises';
 import path, { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { availableParallelism } from 'node:os';
-import { PerformanceObserver, monitorEventLoopDelay } from 'node:perf_hooks';
 import { Worker as NodeWorker } from 'node:worker_threads';
 import { loadTowerDatabaseFromAssets, type TowerRecord } from '../../ui/location/towerDatabase';
 import { buildTowerIndex, buildTowerIndexSliced, lookupTower, plainTowerNumber, type TowerIndex } from '../../ui/location/towerIndex';
 import { loadTowerDatabaseInBackground } from '../../ui/location/towerLoadClient';
 import { filterCdrRecords, freshCdrFilterState, prepareCdrSearch, type CdrFile } from '../../ui/cdr/cdrFilters';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
-import { gc } from './benchKit';
+import { gc, watched } from './benchKit';
 
 // The 1,000,000-row set, then the demo set of 100,000 rows.
 const dir = process.argv[2];
@@ -21,42 +20,6 @@ if (!dir || !smallDir) throw new Error('usage: towerStoreBench <1,000,000-row fo
 const ms = (t: number) => `${t.toFixed(0)} ms`;
 const mb = (b: number) => `${(b / 1048576).toFixed(0)} MB`;
 
-/** Longest stretch the event loop could not run a 1 ms timer, and the peak heap, while `work` runs. */
-async function watched<T>(
-  work: () => Promise<T>,
-): Promise<{ value: T; total: number; cpu: number; longestBlock: number; longestGc: number; peakHeap: number; peakRss: number }> {
-  gc();
-  // The collector's pauses of this thread, to tell them from the work's own blocks.
-  let longestGc = 0;
-  const gcWatch = new PerformanceObserver((list) => {
-    for (const e of list.getEntries()) longestGc = Math.max(longestGc, e.duration);
-  });
-  gcWatch.observe({ entryTypes: ['gc'] });
-  const cpu0 = process.cpuUsage();
-  let peakHeap = process.memoryUsage().heapUsed;
-  let peakRss = process.memoryUsage.rss();
-  let last = performance.now();
-  let longestBlock = 0;
-  const timer = setInterval(() => {
-    const now = performance.now();
-    longestBlock = Math.max(longestBlock, now - last);
-    last = now;
-    peakHeap = Math.max(peakHeap, process.memoryUsage().heapUsed);
-    peakRss = Math.max(peakRss, process.memoryUsage.rss());
-  }, 1);
-  const histogram = monitorEventLoopDelay({ resolution: 1 });
-  histogram.enable();
-  const start = performance.now();
-  const value = await work();
-  const total = performance.now() - start;
-  histogram.disable();
-  clearInterval(timer);
-  gcWatch.disconnect();
-  longestBlock = Math.max(longestBlock, performance.now() - last, histogram.max / 1e6);
-  peakHeap = Math.max(peakHeap, process.memoryUsage().heapUsed);
-  const cpuUsed = process.cpuUsage(cpu0);
-  return { value, total, cpu: (cpuUsed.user + cpuUsed.system) / 1000, longestBlock, longestGc, peakHeap, peakRss };
-}
 
 // The asset scheme answers each file from memory; here the files come from
 // disk. The body is handed over as it is: Node's own Response copies a large
