@@ -5,7 +5,8 @@ import { MessageSquare, Phone, Smartphone, TriangleAlert } from 'lucide-react';
 import { downloadCSV, exportPDF } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
-import { patternIcon, reviewLacPatterns, supportingLabel, supportingValue, type LacAnomaly } from './aiPatterns';
+import { supportingLabel } from '../online';
+import { patternIcon, reviewLacPatterns, supportingValue, type LacAnomaly } from './aiPatterns';
 import { useLACContext } from './LACContext';
 import {
   chosenPlace, emptyPlace, fmtTime, guardedExport, Pager, PlaceChooser, sortByValue, SortTh, toggleSort, useDataDates, useLacGate, usePage,

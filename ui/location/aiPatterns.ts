@@ -1,8 +1,6 @@
 // AI review of a sample of the filtered LAC records: the prompt, the call and
 // the check of what comes back. The answer is data to show as text, never markup.
-import { generateAIContent } from '../online';
-import { executeAICallWithRetry, parseAIError } from '../online';
-import { unwrapJsonFence } from '../online';
+import { askForJson, generateAIContent, UnexpectedAnswerError } from '../online';
 import type { LacRecord } from './lacRecord';
 
 export const AI_SAMPLE_SIZE = 50;
@@ -53,8 +51,6 @@ export function buildPatternPrompt(records: readonly LacRecord[]): string {
   ].join('\n');
 }
 
-export class UnexpectedAnswerError extends Error {}
-
 function isAnomaly(x: unknown): x is LacAnomaly {
   if (!x || typeof x !== 'object') return false;
   const a = x as Record<string, unknown>;
@@ -86,31 +82,8 @@ export async function reviewLacPatterns(
   records: readonly LacRecord[],
   generate: typeof generateAIContent = generateAIContent,
 ): Promise<PatternReviewResult> {
-  const contents = buildPatternPrompt(records);
-  let answer: string;
-  try {
-    const { text } = await executeAICallWithRetry(() =>
-      generate({ model: 'gemini-2.5-flash', contents, responseMimeType: 'application/json' }),
-    );
-    answer = (text ?? '').trim();
-  } catch (error) {
-    // Already the user's sentence; classifying it again would wrap it twice.
-    return { ok: false, message: error instanceof Error ? error.message : parseAIError(error).userFriendlyMessage };
-  }
-  try {
-    return { ok: true, anomalies: checkAnomalies(unwrapJsonFence(answer), answer) };
-  } catch (error) {
-    // The format message carries a piece of the answer; classifying it could
-    // mistake the answer's own words for a failure class.
-    if (error instanceof UnexpectedAnswerError) return { ok: false, message: error.message };
-    return { ok: false, message: parseAIError(error).userFriendlyMessage };
-  }
-}
-
-/** "smsCount" -> "Sms Count". */
-export function supportingLabel(key: string): string {
-  const spaced = key.replace(/([A-Z])/g, ' $1').trim();
-  return spaced.charAt(0).toUpperCase() + spaced.slice(1);
+  const answer = await askForJson(buildPatternPrompt(records), checkAnomalies, generate);
+  return answer.ok ? { ok: true, anomalies: answer.value } : answer;
 }
 
 export function supportingValue(value: unknown): string {

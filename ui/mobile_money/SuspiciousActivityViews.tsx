@@ -2,9 +2,10 @@
 // request per click; the findings are shown as cards, every text as text.
 import { useState } from 'react';
 import { AlertTriangle, Info, ShieldAlert } from 'lucide-react';
+import { supportingLabel } from '../online';
 import { useBkashContext, useNagadContext } from './StatementContexts';
 import {
-  buildBkashPrompt, buildNagadPrompt, runSuspiciousActivityReview, supportingLabel, supportingValue, type MfsSuspiciousInsight,
+  buildBkashPrompt, buildNagadPrompt, runSuspiciousActivityReview, supportingValue, type MfsSuspiciousInsight,
 } from './suspiciousActivity';
 import './mobileMoney.css';
 

@@ -2,7 +2,7 @@
 // model, the prompts, the call and the check of the answer. The answer is
 // data to show as text, never markup.
 import { formatDateTime } from '../base/dateUtils';
-import { executeAICallWithRetry, generateAIContent, parseAIError, unwrapJsonFence } from '../online';
+import { askForJson, generateAIContent, UnexpectedAnswerError } from '../online';
 import { formatAiMoney } from './amountForms';
 import type { BkashRecord, NagadRecord } from './statementRecords';
 
@@ -178,8 +178,6 @@ function isInsight(x: unknown): x is MfsSuspiciousInsight {
     && SEVERITIES.has(a.severity) && Array.isArray(a.entitiesInvolved);
 }
 
-export class UnexpectedAnswerError extends Error {}
-
 /** Keeps the well-formed insights; anything but an array is an unexpected answer. */
 export function checkInsights(value: unknown, answer: string): MfsSuspiciousInsight[] {
   if (!Array.isArray(value)) {
@@ -198,26 +196,8 @@ export function checkInsights(value: unknown, answer: string): MfsSuspiciousInsi
 export type InsightResult = { ok: true; insights: MfsSuspiciousInsight[] } | { ok: false; message: string };
 
 export async function runSuspiciousActivityReview(contents: string, generate: typeof generateAIContent = generateAIContent): Promise<InsightResult> {
-  let answer: string;
-  try {
-    const { text } = await executeAICallWithRetry(() => generate({ model: 'gemini-2.5-flash', contents, responseMimeType: 'application/json' }));
-    answer = (text ?? '').trim();
-  } catch (error) {
-    // Already the user's sentence.
-    return { ok: false, message: error instanceof Error ? error.message : parseAIError(error).userFriendlyMessage };
-  }
-  try {
-    return { ok: true, insights: checkInsights(unwrapJsonFence(answer), answer) };
-  } catch (error) {
-    if (error instanceof UnexpectedAnswerError) return { ok: false, message: error.message };
-    return { ok: false, message: parseAIError(error).userFriendlyMessage };
-  }
-}
-
-/** "debitCount" -> "Debit Count". */
-export function supportingLabel(key: string): string {
-  const spaced = key.replace(/([A-Z])/g, ' $1').trim();
-  return spaced.charAt(0).toUpperCase() + spaced.slice(1);
+  const answer = await askForJson(contents, checkInsights, generate);
+  return answer.ok ? { ok: true, insights: answer.value } : answer;
 }
 
 /** Object values are shown as their JSON text. */

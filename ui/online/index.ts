@@ -2,4 +2,5 @@
 export * from './aiClient';
 export * from './aiErrors';
 export * from './unwrapJsonFence';
+export * from './aiJsonAnswers';
 export * from './remoteApiBaseUrl';
