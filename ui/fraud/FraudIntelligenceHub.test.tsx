@@ -3,7 +3,7 @@
 import { act, cleanup, configure, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { FraudIntelligenceHub, hubTabFromViewId } from './FraudIntelligenceHub';
-import { useFakeAiProvider } from './testing/fakeAiProvider';
+import { useFakeAiProvider } from '../base/testing/fakeAiProvider';
 import { loadNagad, mountWithStatements, nagadRow } from './testing/statementHarness';
 
 const fake = useFakeAiProvider();

@@ -3,7 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import type { RuleSignal } from './mfsTransactions';
 import { buildFraudDataSummary, computeHybridRisk, fraudAiCall, readAiFraudPatterns, runHybridFraudAnalysis, type AiFraudPattern } from './hybridRisk';
-import { useFakeAiProvider } from './testing/fakeAiProvider';
+import { useFakeAiProvider } from '../base/testing/fakeAiProvider';
 import { MIN, T0, pay, pool, receive } from './testing/poolFixtures';
 
 const fake = useFakeAiProvider();

@@ -4,25 +4,19 @@
 // a failing provider is the friendly error, and only 50 records are sent.
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useEffect } from 'react';
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { startFakeAiProvider, type FakeAiProvider } from '../base/testing/fakeAiProvider';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { useFakeAiProvider } from '../base/testing/fakeAiProvider';
 import { LACProvider, useLACContext } from './LACContext';
 import type { LacFile } from './lacRecord';
 import { TimeBasedFilterView, SuspiciousPatternView } from './TimeAndPatternViews';
 
 const noProps = { currentViewId: 'lacSuspiciousPattern', setActiveView: () => {}, navigateToView: () => {} };
-let ai: FakeAiProvider;
+const ai = useFakeAiProvider({ errorStatus: 'INVALID_ARGUMENT' });
 
 beforeAll(async () => {
   vi.spyOn(console, 'log').mockImplementation(() => {});
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
-  ai = await startFakeAiProvider({ errorStatus: 'INVALID_ARGUMENT' });
-  ai.answer = { status: 200, text: '[]' };
-});
-
-afterAll(async () => {
-  await ai.close();
 });
 
 afterEach(() => {

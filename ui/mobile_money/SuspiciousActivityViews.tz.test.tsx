@@ -3,25 +3,19 @@
 // and failing answers, and the summaries that are sent.
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useEffect, type ReactNode } from 'react';
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { startFakeAiProvider, type FakeAiProvider } from '../base/testing/fakeAiProvider';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { useFakeAiProvider } from '../base/testing/fakeAiProvider';
 import { BkashProvider, NagadProvider, useNagadContext } from './StatementContexts';
 import { BkashSuspiciousActivity, NagadSuspiciousActivity } from './SuspiciousActivityViews';
 import { buildBkashAiSummary, buildNagadAiSummary, checkInsights } from './suspiciousActivity';
 import { bkashRow, nagadRow, statementFile } from './testing/statementFixtures';
 
-let ai: FakeAiProvider;
+const ai = useFakeAiProvider({ errorStatus: 'INVALID_ARGUMENT' });
 
 beforeAll(async () => {
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
   vi.spyOn(console, 'log').mockImplementation(() => {});
-  ai = await startFakeAiProvider({ errorStatus: 'INVALID_ARGUMENT' });
-  ai.answer = { status: 200, text: '[]' };
-});
-
-afterAll(async () => {
-  await ai.close();
 });
 
 afterEach(() => {

@@ -4,23 +4,18 @@
 // a non-array and a failing provider give the friendly message.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useEffect, type ReactNode } from 'react';
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { startFakeAiProvider, type FakeAiProvider } from '../base/testing/fakeAiProvider';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { useFakeAiProvider } from '../base/testing/fakeAiProvider';
 import { CDRProvider, useCDRContext, type CdrContextValue, type CdrFile, type CdrRecord } from '../cdr';
 import { LACProvider } from '../location';
 import { AnomalyDetectionView } from './AnomalyDetectionView';
 import { buildEntityList, displayedAnomalies, type AiAnomaly } from './anomalyReview';
 
-let ai: FakeAiProvider;
+const ai = useFakeAiProvider();
 
 beforeAll(async () => {
   vi.spyOn(console, 'log').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
-  ai = await startFakeAiProvider();
-  ai.answer = { status: 200, text: '[]' };
-});
-afterAll(async () => {
-  await ai.close();
 });
 afterEach(cleanup);
 

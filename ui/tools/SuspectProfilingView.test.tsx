@@ -4,23 +4,19 @@
 // answers), and the profile's print window built from the rendered panel.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useEffect, type ReactNode } from 'react';
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { startFakeAiProvider, type FakeAiProvider } from '../base/testing/fakeAiProvider';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { useFakeAiProvider } from '../base/testing/fakeAiProvider';
 import { CDRProvider, useCDRContext, type CdrContextValue, type CdrFile, type CdrRecord } from '../cdr';
 import { LACProvider } from '../location';
 import { LocationContactView } from './LocationContactView';
 import { SuspectProfilingView } from './SuspectProfilingView';
 
-let ai: FakeAiProvider;
+const ai = useFakeAiProvider();
 
 beforeAll(async () => {
   vi.spyOn(console, 'log').mockImplementation(() => {});
   vi.spyOn(console, 'error').mockImplementation(() => {});
-  ai = await startFakeAiProvider();
   ai.answer = { status: 200, text: '' };
-});
-afterAll(async () => {
-  await ai.close();
 });
 afterEach(cleanup);
 

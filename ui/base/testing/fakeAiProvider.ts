@@ -4,7 +4,7 @@
 // it through the same settings the page reads.
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { vi } from 'vitest';
+import { afterAll, beforeAll, vi } from 'vitest';
 
 export interface FakeAiProvider {
   answer: { status: number; text: string };
@@ -13,8 +13,10 @@ export interface FakeAiProvider {
 }
 
 /** Starts the fake on a free loopback port and points the AI settings at it. */
-export async function startFakeAiProvider(options: { errorStatus?: string } = {}): Promise<FakeAiProvider> {
-  const fake = { answer: { status: 200, text: '[]' }, prompts: [] as string[] };
+export async function startFakeAiProvider(
+  options: { errorStatus?: string } = {},
+  fake: Omit<FakeAiProvider, 'close'> = { answer: { status: 200, text: '[]' }, prompts: [] },
+): Promise<FakeAiProvider> {
   const server: Server = createServer((req, res) => {
     let body = '';
     req.on('data', (c) => (body += c));
@@ -35,4 +37,21 @@ export async function startFakeAiProvider(options: { errorStatus?: string } = {}
       await new Promise((resolve) => server.close(resolve));
     },
   });
+}
+
+/**
+ * The fake for a whole test file: started before its tests (with the client's
+ * log lines silenced) and closed after them. The handle is live from the start.
+ */
+export function useFakeAiProvider(options: { errorStatus?: string } = {}): Omit<FakeAiProvider, 'close'> {
+  const fake: Omit<FakeAiProvider, 'close'> = { answer: { status: 200, text: '[]' }, prompts: [] };
+  let running: FakeAiProvider | undefined;
+  beforeAll(async () => {
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    running = await startFakeAiProvider(options, fake);
+  });
+  afterAll(async () => {
+    await running?.close();
+  });
+  return fake;
 }
