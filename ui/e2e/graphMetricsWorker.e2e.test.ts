@@ -1,25 +1,18 @@
 // The graph-metrics module worker as Vite bundles it, run in Chromium: a page
 // built around the client posts requests and reads the replies.
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { rmSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { build } from 'vite';
 import { startBrowser, type BrowserSession } from './browser';
+import { buildScriptPage } from './scriptPage';
 
 const ui = resolve(fileURLToPath(new URL('.', import.meta.url)), '..');
 let session: BrowserSession;
 let work: string;
 
 beforeAll(async () => {
-  work = mkdtempSync(join(tmpdir(), 'kestrium-metrics-e2e-'));
-  const src = join(work, 'src');
-  const { mkdirSync } = await import('node:fs');
-  mkdirSync(src);
-  writeFileSync(join(src, 'index.html'), '<!doctype html><meta charset="utf-8"><script type="module" src="./main.ts"></script>');
-  writeFileSync(
-    join(src, 'main.ts'),
+  const page = await buildScriptPage('kestrium-metrics-e2e-',
     `import { createGraphMetricsWorker, runGraphMetrics } from ${JSON.stringify(join(ui, 'graphs', 'graphMetricsClient.ts'))};
      (window as any).shared = (graph: any, workers: number) => {
        const progress: number[] = [];
@@ -33,15 +26,8 @@ beforeAll(async () => {
        worker.postMessage(request);
      });`,
   );
-  await build({
-    configFile: false,
-    root: src,
-    base: './',
-    logLevel: 'warn',
-    worker: { format: 'es' },
-    build: { outDir: join(work, 'dist'), emptyOutDir: true },
-  });
-  session = await startBrowser({ distDir: join(work, 'dist') });
+  work = page.work;
+  session = await startBrowser({ distDir: page.dist });
 });
 
 afterAll(async () => {

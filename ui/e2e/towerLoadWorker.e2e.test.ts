@@ -1,13 +1,12 @@
 // The tower-load module workers as Vite bundles them, run in Chromium on the
 // demo tower database: the page loads it on the workers and on its own
 // thread and compares the two.
-import { cpSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { cpSync, existsSync, rmSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { build } from 'vite';
 import { startBrowser, type BrowserSession } from './browser';
+import { buildScriptPage } from './scriptPage';
 
 const ui = resolve(fileURLToPath(new URL('.', import.meta.url)), '..');
 const towers = resolve(ui, '..', 'tower-database');
@@ -16,13 +15,8 @@ let work: string;
 
 beforeAll(async () => {
   if (!existsSync(join(towers, 'manifest.json'))) throw new Error('tower-database/ is empty: run scripts/gen-demo-data first');
-  work = mkdtempSync(join(tmpdir(), 'kestrium-towers-e2e-'));
-  const src = join(work, 'src');
-  mkdirSync(src);
-  writeFileSync(join(src, 'index.html'), '<!doctype html><meta charset="utf-8"><script type="module" src="./main.ts"></script>');
   const location = (f: string) => JSON.stringify(join(ui, 'location', f));
-  writeFileSync(
-    join(src, 'main.ts'),
+  const page = await buildScriptPage('kestrium-towers-e2e-',
     `import { loadTowerDatabaseInBackground } from ${location('towerLoadClient.ts')};
      import { loadTowerDatabaseFromAssets, lacCellId } from ${location('towerDatabase.ts')};
      import { buildTowerIndex, lookupTower } from ${location('towerIndex.ts')};
@@ -55,16 +49,9 @@ beforeAll(async () => {
        };
      };`,
   );
-  await build({
-    configFile: false,
-    root: src,
-    base: './',
-    logLevel: 'warn',
-    worker: { format: 'es' },
-    build: { outDir: join(work, 'dist'), emptyOutDir: true },
-  });
+  work = page.work;
   cpSync(towers, join(work, 'dist', 'tower-database'), { recursive: true });
-  session = await startBrowser({ distDir: join(work, 'dist') });
+  session = await startBrowser({ distDir: page.dist });
 }, 120_000);
 
 afterAll(async () => {
