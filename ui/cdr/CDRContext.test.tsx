@@ -1,11 +1,12 @@
 // @vitest-environment jsdom
-import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
+import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { LACProvider, useLACContext, type TowerRecord } from '../location';
 import type { CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
 import { CDRProvider, useCDRContext } from './CDRContext';
+import { quietStoreTests } from './testing/storeHarness';
 
 let seq = 0;
 function cdrFile(rows: Array<Partial<CdrRecord>>, id = `f${++seq}`): CdrFile {
@@ -31,15 +32,8 @@ function setup(placeSyncLimit?: number) {
   return renderHook(() => ({ lac: useLACContext(), cdr: useCDRContext() }), { wrapper });
 }
 
-beforeEach(() => {
-  vi.spyOn(console, 'log').mockImplementation(() => {});
-  vi.spyOn(console, 'error').mockImplementation(() => {});
-});
-afterEach(() => {
-  // Unmounted, so the stores' start-up timers never fire after the page is gone.
-  cleanup();
-  vi.restoreAllMocks();
-});
+// Unmounted after each test, so the stores' start-up timers never fire after the page is gone.
+quietStoreTests();
 
 describe('CDR store', () => {
   it('places every record on the current tower list, also after the list is replaced', () => {
