@@ -221,6 +221,31 @@ describe('exportExcel', () => {
     });
   });
 
+  it('writes record times as date cells in local wall-clock time and line breaks as wrapped LF breaks', async () => {
+    // 23:31:48 local on 11 March 2026 (a day of daylight saving time in New York), with milliseconds the grid does not show
+    const when = new Date(2026, 2, 11, 23, 31, 48, 700);
+    await exportExcel('times', [[when, 'Road 5\r\nMirpur\r\nDhaka', 'one\ntwo', '01711234567', '120', 'plain']], ['Time', 'Address', 'Note', 'Number', 'Duration', 'Text']);
+    const bytes = await bytesOf(captured[0].blob);
+    const book = XLSX.read(bytes, { type: 'array', cellNF: true });
+    const sheet = book.Sheets.Sheet1;
+    expect({ t: sheet.A2.t, z: sheet.A2.z, w: sheet.A2.w }).toEqual({ t: 'n', z: 'dd/mm/yyyy hh:mm:ss', w: '11/03/2026 23:31:48' });
+    expect(XLSX.SSF.parse_date_code(sheet.A2.v)).toMatchObject({ y: 2026, m: 3, d: 11, H: 23, M: 31, S: 48 });
+    expect([sheet.B2.v, sheet.C2.v]).toEqual(['Road 5\nMirpur\nDhaka', 'one\ntwo']);
+    expect([sheet.D2.t, sheet.E2.t, sheet.F2.t]).toEqual(['s', 'n', 's']);
+    // The cell format of each line-break cell wraps; the others do not.
+    const archive = XLSX.CFB.read(bytes, { type: 'array' });
+    const part = (path: string) => new TextDecoder().decode(XLSX.CFB.find(archive, path)!.content as Uint8Array);
+    const xfs = /<cellXfs[^>]*>(.*)<\/cellXfs>/s.exec(part('/xl/styles.xml'))![1].match(/<xf [^>]*?(\/>|>.*?<\/xf>)/gs)!;
+    const wraps = (ref: string) => {
+      const s = /s="(\d+)"/.exec(new RegExp(`<c r="${ref}"[^>]*>`).exec(part('/xl/worksheets/sheet1.xml'))![0])?.[1];
+      return /wrapText="1"/.test(xfs[Number(s ?? 0)]);
+    };
+    expect(['A2', 'B2', 'C2', 'D2', 'F2'].map(wraps)).toEqual([false, true, true, false, false]);
+    // CSV writes the same time as the grid shows it.
+    downloadCSV('times.csv', [[when]]);
+    expect(await captured[1].blob.text()).toBe('11/03/2026 23:31:48\r\n');
+  });
+
   it('keeps the name when it already ends with .xlsx', async () => {
     await exportExcel('x.xlsx', [[1]]);
     expect(captured[0].fileName).toBe('x.xlsx');

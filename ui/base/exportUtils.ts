@@ -3,6 +3,7 @@
 // on first use so that they stay out of the first-load bundle.
 import type { jsPDF as JsPdf } from 'jspdf';
 import { PdfGridWriter } from './pdfTableWriter';
+import { formatDateTime, parseDate } from './dateUtils';
 
 export type ExportCell = unknown;
 export type ExportRow = readonly ExportCell[];
@@ -95,9 +96,23 @@ export function neutraliseFormula(text: string): string {
   return text;
 }
 
+/**
+ * A record time as an export cell: the instant as a Date when the value reads
+ * as one (a date cell in a workbook; dd/mm/yyyy HH:MM:SS, as the grids show
+ * it, in CSV and PDF), else the text the grid shows for it.
+ */
+export function exportDateTime(value: unknown): Date | string {
+  return parseDate(value) ?? formatDateTime(value);
+}
+
+/** A Date cell as CSV and PDF write it: the grids' display form; empty when invalid. */
+function dateText(d: Date): string {
+  return Number.isNaN(d.getTime()) ? '' : formatDateTime(d);
+}
+
 export function csvEscapeCell(value: unknown): string {
   if (value === null || value === undefined) return '';
-  const text = typeof value === 'string' ? neutraliseFormula(value) : String(value);
+  const text = typeof value === 'string' ? neutraliseFormula(value) : value instanceof Date ? dateText(value) : String(value);
   if (text.indexOf('"') >= 0 || text.indexOf(',') >= 0 || text.indexOf('\r') >= 0 || text.indexOf('\n') >= 0) {
     return '"' + text.replaceAll('"', '""') + '"';
   }
@@ -138,6 +153,7 @@ export function downloadCSV(fileName: string, table: ExportTable, headers?: read
 
 function widthText(cell: unknown): string {
   // Empty and zero cells count as empty text when sizing columns.
+  if (cell instanceof Date) return dateText(cell);
   return cell ? String(cell) : '';
 }
 
@@ -162,29 +178,80 @@ export function excelColumnWidths(rows: readonly ExportRow[], headers?: readonly
 // and "01711..." keeps its zero: those stay texts.
 const PLAIN_NUMBER_TEXT = /^-?(0|[1-9]\d{0,10})(\.\d+)?$/;
 
+/** The number format of record times in workbooks: the grids' display form. */
+export const EXCEL_DATE_FORMAT = 'dd/mm/yyyy hh:mm:ss';
+// Day 0 of the workbook's date serials (the 1900 system, past its leap-year fault).
+const EXCEL_EPOCH = Date.UTC(1899, 11, 30);
+const DAY_MS = 86_400_000;
+// Text cells with a line break carry the text number format, and that one
+// cell format is given wrapping once the workbook is written (the writer
+// keys its cell formats by number format and writes no alignment).
+const WRAP_FORMAT = '@';
+const WRAP_XF = /<xf numFmtId="49"([^>]*?)\/>/;
+
+/**
+ * A cell as the workbook writer takes it. A Date is a date cell: the serial
+ * of its local wall-clock time to the second (what the grid shows), with the
+ * display format; texts with a line break get LF breaks (a CR would be
+ * written as "_x000d_") and wrap; plain decimal texts become numbers.
+ */
 function excelCell(cell: unknown): unknown {
-  if (typeof cell !== 'string' || !PLAIN_NUMBER_TEXT.test(cell)) return cell;
+  if (cell instanceof Date) {
+    if (Number.isNaN(cell.getTime())) return '';
+    const y = cell.getFullYear();
+    // Before 1900 a serial is not a date any client reads alike.
+    if (y < 1900) return dateText(cell);
+    const wall = Date.UTC(y, cell.getMonth(), cell.getDate(), cell.getHours(), cell.getMinutes(), cell.getSeconds());
+    return { t: 'n', v: (wall - EXCEL_EPOCH) / DAY_MS, z: EXCEL_DATE_FORMAT };
+  }
+  if (typeof cell !== 'string') return cell;
+  if (cell.indexOf('\r') >= 0 || cell.indexOf('\n') >= 0) return { t: 's', v: cell.replace(/\r\n?/g, '\n'), z: WRAP_FORMAT };
+  if (!PLAIN_NUMBER_TEXT.test(cell)) return cell;
   const n = Number(cell);
   return String(n) === cell ? n : cell;
 }
 
 const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
+type Xlsx = typeof import('@e965/xlsx');
+
+/** The workbook's archive again, with the text-format cell format set to wrap. */
+function withWrappedTexts(XLSX: Xlsx, stored: ArrayBuffer): ArrayBuffer {
+  const archive = XLSX.CFB.read(new Uint8Array(stored), { type: 'array' });
+  const styles = XLSX.CFB.find(archive, '/xl/styles.xml');
+  if (!styles?.content) throw new Error('The workbook has no styles part.');
+  const xml = new TextDecoder().decode(styles.content as Uint8Array);
+  const wrapped = xml.replace(WRAP_XF, '<xf numFmtId="49"$1 applyAlignment="1"><alignment vertical="top" wrapText="1"/></xf>');
+  styles.content = new TextEncoder().encode(wrapped);
+  styles.size = styles.content.length;
+  const out = XLSX.CFB.write(archive, { fileType: 'zip', type: 'array', compression: true }) as ArrayBuffer | Uint8Array;
+  return out instanceof Uint8Array ? (out.buffer.slice(out.byteOffset, out.byteOffset + out.byteLength) as ArrayBuffer) : out;
+}
+
 /**
  * The .xlsx bytes of one sheet "Sheet1", compressed. Texts are text cells,
  * written as they are: a text cell is never evaluated, so it needs no guard
- * (an apostrophe would change the data). Numbers are number cells.
+ * (an apostrophe would change the data). Numbers are number cells, Dates
+ * date cells (see excelCell).
  */
 export async function buildExcel(rows: readonly ExportRow[], headers?: readonly string[]): Promise<ArrayBuffer> {
   const XLSX = await import('@e965/xlsx');
   const data: unknown[][] = [];
-  if (headers && headers.length > 0) data.push(headers.map(excelCell));
-  for (const row of rows) data.push(row.map(excelCell));
+  let wraps = false;
+  const add = (row: readonly unknown[]) => {
+    const out = row.map(excelCell);
+    if (!wraps) for (const c of out) if (c !== null && typeof c === 'object' && (c as { z?: string }).z === WRAP_FORMAT) wraps = true;
+    data.push(out);
+  };
+  if (headers && headers.length > 0) add(headers);
+  for (const row of rows) add(row);
   const sheet = XLSX.utils.aoa_to_sheet(data);
   sheet['!cols'] = excelColumnWidths(rows, headers).map((wch) => ({ wch }));
   const book = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(book, sheet, 'Sheet1');
-  return XLSX.write(book, { bookType: 'xlsx', type: 'array', compression: true }) as ArrayBuffer;
+  if (!wraps) return XLSX.write(book, { bookType: 'xlsx', type: 'array', compression: true }) as ArrayBuffer;
+  // Written once without compression, so reading the archive back is cheap.
+  return withWrappedTexts(XLSX, XLSX.write(book, { bookType: 'xlsx', type: 'array', compression: false }) as ArrayBuffer);
 }
 
 export async function exportExcel(fileName: string, table: ExportTable, headers?: readonly string[]): Promise<void> {
@@ -378,6 +445,7 @@ const plainTextDrawer: PdfTextDrawer = (doc, text, x, y) => {
 
 function cellText(cell: unknown): string {
   if (cell === null || cell === undefined) return '';
+  if (cell instanceof Date) return dateText(cell);
   return String(cell);
 }
 

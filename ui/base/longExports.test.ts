@@ -32,7 +32,8 @@ describe('large exports', () => {
 
   it.each([
     ['texts, numbers and empty cells cross as one JSON text', [['a', 1, null, true], ['"q"\n', -2.5, '', false]], 'string'],
-    ['a date cell crosses as it is', [['a', new Date(2026, 2, 1)]], 'object'],
+    ['a date cell crosses in the JSON text and arrives a date', [['a', new Date(2026, 2, 1, 9, 5, 7)]], 'string'],
+    ['any other object: the rows cross as they are', [['a', new Date(2026, 2, 1)], [{ k: 1 }]], 'object'],
   ] as const)('worker slices: %s', (_label, rows, carried) => {
     const message = sliceMessage(rows as unknown as (readonly unknown[])[], 0, rows.length) as { rows: unknown };
     expect(typeof message.rows).toBe(carried);

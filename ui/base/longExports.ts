@@ -11,8 +11,9 @@ export type ExportWorkerRequest =
   | { start: { kind: 'xlsx' | 'pdf'; headers?: string[]; title?: string; exportedAt: number } }
   // A slice of rows: as JSON text when every cell is a text, number, boolean
   // or empty (one string crosses at once; a clone of 28,000 small texts
-  // held the page for 50 ms), otherwise the rows themselves.
-  | { rows: ExportRow[] | string }
+  // held the page for 50 ms), otherwise the rows themselves. In the JSON
+  // form a Date is {"t": milliseconds}, marked by `dates`.
+  | { rows: ExportRow[] | string; dates?: boolean }
   | { build: true };
 
 export type ExportWorkerReply =
@@ -156,33 +157,58 @@ const plainCell = (c: unknown) => c === null || c === undefined || typeof c === 
 
 const bengaliRow = (row: ExportRow) => row.some((c) => typeof c === 'string' && hasBengali(c));
 
+/** A Date in the JSON form of a slice. */
+interface DateMark {
+  t: number;
+}
+const markDates = (row: ExportRow): ExportRow => row.map((c) => (c instanceof Date ? ({ t: c.getTime() } satisfies DateMark) : c));
+
 /**
  * One slice of rows from `from`, as the worker message carries it: up to
  * `to`, or fewer once SLICE_MS have passed; where it ended, and whether one
  * of its rows holds Bengali text.
  */
-export function sliceMessage(table: ExportTable, from: number, to: number): { rows: ExportRow[] | string; end: number; bengali: boolean } {
+export function sliceMessage(table: ExportTable, from: number, to: number): { rows: ExportRow[] | string; dates?: boolean; end: number; bengali: boolean } {
   const rows: ExportRow[] = [];
   let plain = true;
+  let dates = false;
   let bengali = false;
   const started = performance.now();
   let i = from;
   for (; !sliceEnd(i, from, to - from, to, started); i++) {
     const row = rowAt(table, i);
-    if (plain) for (const c of row) if (!plainCell(c)) plain = false;
+    if (plain) {
+      for (const c of row) {
+        if (plainCell(c)) continue;
+        if (c instanceof Date) dates = true;
+        else plain = false;
+      }
+    }
     if (!bengali && bengaliRow(row)) bengali = true;
     rows.push(row);
   }
   // JSON writes an absent cell as null; both are empty cells in every export.
-  return { rows: plain ? JSON.stringify(rows) : rows, end: i, bengali };
+  if (!plain) return { rows, end: i, bengali };
+  if (!dates) return { rows: JSON.stringify(rows), end: i, bengali };
+  return { rows: JSON.stringify(rows.map(markDates)), dates: true, end: i, bengali };
 }
 
 /** Raised when a table bound for the worker turns out to hold Bengali text, which only the page can draw. */
 class NeedsCanvas extends Error {}
 
 /** The rows of a slice message. */
-export function sliceRows(message: { rows: ExportRow[] | string }): ExportRow[] {
-  return typeof message.rows === 'string' ? (JSON.parse(message.rows) as ExportRow[]) : message.rows;
+export function sliceRows(message: { rows: ExportRow[] | string; dates?: boolean }): ExportRow[] {
+  if (typeof message.rows !== 'string') return message.rows;
+  const rows = JSON.parse(message.rows) as unknown[][];
+  if (message.dates) {
+    for (const row of rows) {
+      for (let j = 0; j < row.length; j++) {
+        const c = row[j];
+        if (c !== null && typeof c === 'object') row[j] = new Date((c as DateMark).t);
+      }
+    }
+  }
+  return rows;
 }
 
 /** Runs one export on the worker; rejects with an AbortError when cancelled. */
@@ -220,9 +246,9 @@ export function buildOnWorker(
         worker.postMessage({ start: { kind, headers: headers ? [...headers] : undefined, title, exportedAt: Date.now() } } satisfies ExportWorkerRequest);
         for (let at = 0; at < rows.length; ) {
           if (settled) return;
-          const { rows: slice, end, bengali } = sliceMessage(rows, at, Math.min(rows.length, at + POST_SLICE_ROWS));
+          const { rows: slice, dates, end, bengali } = sliceMessage(rows, at, Math.min(rows.length, at + POST_SLICE_ROWS));
           if (latinOnly && bengali) return finish(() => reject(new NeedsCanvas()));
-          worker.postMessage({ rows: slice } satisfies ExportWorkerRequest);
+          worker.postMessage({ rows: slice, dates } satisfies ExportWorkerRequest);
           card.update(end, rows.length, 'rows handed over');
           at = end;
           await yieldToPage();

@@ -11,6 +11,7 @@ import type { CdrRecord } from './cdrRecord';
 import {
   buildWatchMap,
   cellText,
+  exportCellValue,
   datePresets,
   exportBaseName,
   GRID_PAGE_SIZE,
@@ -324,7 +325,7 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
     setExportOpen(false);
     const headers = columns.map((c) => c.title);
     // Rows are made as the export reads them (a slice at a time for a large table).
-    const table = exportRows(sorted, (r) => columns.map((c) => cellText(r, c)));
+    const table = exportRows(sorted, (r) => columns.map((c) => exportCellValue(r, c)));
     if (kind === 'csv') downloadCSV(`${base}.csv`, table, headers);
     else if (kind === 'xlsx') void exportExcel(`${base}.xlsx`, table, headers);
     else void exportPDF(`${base}.pdf`, table, headers, `CDR Data Export - ${base}`);

@@ -2,6 +2,7 @@
 // order, date presets, export file name and the watch marks of its rows.
 import { formatDateTime } from '../base/dateUtils';
 import { localDayText } from '../base/dayBounds';
+import { exportDateTime } from '../base/exportUtils';
 import { resolveCdrHeader } from './cdrHeaders';
 import {
   getPhoneNumberVariants, normalizePhoneNumber, phoneNumbersMatch, type WatchlistSuspect, type InvestigationFile,
@@ -68,6 +69,13 @@ export function cellText(r: CdrRecord, col: GridColumn): string {
   if (v === undefined) return 'N/A';
   if (col.name === 'START_DTTIME') return formatDateTime(v);
   return String(v);
+}
+
+/** A cell as the exports take it: the record time as a date-time, every other cell its text. */
+export function exportCellValue(r: CdrRecord, col: GridColumn): unknown {
+  if (col.name !== 'START_DTTIME') return cellText(r, col);
+  const v = rawValue(r, col);
+  return v === undefined ? 'N/A' : exportDateTime(v);
 }
 
 export interface GridSort {

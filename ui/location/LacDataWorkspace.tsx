@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { AlertPanel } from '../base/AlertPanel';
 import { formatDateTime, parseDate } from '../base/dateUtils';
-import { downloadCSV, exportExcel, exportPDF, exportRows } from '../base/exportUtils';
+import { downloadCSV, exportDateTime, exportExcel, exportPDF, exportRows } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import { useLACContext } from './LACContext';
@@ -21,6 +21,12 @@ export function gridCell(r: LacRecord, c: GridColumn): string {
   const v = r[c];
   if (v === undefined || v === null || v === '') return 'N/A';
   return c === 'DATE_TIME' ? formatDateTime(v) : String(v);
+}
+
+/** A cell as the exports take it: the time as a date-time, every other cell its text. */
+export function gridExportCell(r: LacRecord, c: GridColumn): unknown {
+  const v = r[c];
+  return c === 'DATE_TIME' && v !== undefined && v !== null && v !== '' ? exportDateTime(v) : gridCell(r, c);
 }
 
 /** Times by their reading (unreadable as 0), numbers as numbers, texts case-blind; missing values last. */
@@ -103,7 +109,7 @@ function ExportMenu({ rows, file }: { rows: LacRecord[]; file: LacFile | undefin
     return () => document.removeEventListener('mousedown', away);
   }, [open]);
   const name = gridExportName(file);
-  const table = () => exportRows(rows, (r) => GRID_COLUMNS.map((c) => gridCell(r, c)));
+  const table = () => exportRows(rows, (r) => GRID_COLUMNS.map((c) => gridExportCell(r, c)));
   const headers = GRID_COLUMNS.map(heading);
   const pick = (run: () => void | Promise<void>) => {
     setOpen(false);

@@ -1,5 +1,5 @@
 // Case-file exports and JSON import (pure parts, no React).
-import { formatDateTime } from '../base/dateUtils';
+import { exportDateTime } from '../base/exportUtils';
 import type { CaseStatus, InvestigationFile, NewInvestigationFile } from './investigationFileTypes';
 import { normalizeCaseSuspect } from './investigationFiles';
 
@@ -12,8 +12,8 @@ export function caseExportRows(files: readonly InvestigationFile[]): unknown[][]
     f.status,
     f.summary,
     f.suspects.length,
-    formatDateTime(f.createdAt),
-    formatDateTime(f.updatedAt),
+    exportDateTime(f.createdAt),
+    exportDateTime(f.updatedAt),
   ]);
 }
 

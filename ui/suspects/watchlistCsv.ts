@@ -1,19 +1,18 @@
 // Watchlist CSV export and import. The import reads what the export writes:
 // "Name", "MSISDNs" and "IMEIs" (entries joined by "; "), "Notes", "Created At".
-import { formatDateTime } from '../base/dateUtils';
-import { neutraliseFormula } from '../base/exportUtils';
+import { exportDateTime, neutraliseFormula } from '../base/exportUtils';
 import { parseCsv } from './parseCsv';
 import type { NewWatchlistSuspect, WatchlistSuspect } from './watchlistTypes';
 
 export const WATCHLIST_EXPORT_HEADERS = ['Name', 'MSISDNs', 'IMEIs', 'Notes', 'Created At'] as const;
 
-export function watchlistExportRows(suspects: readonly WatchlistSuspect[]): string[][] {
+export function watchlistExportRows(suspects: readonly WatchlistSuspect[]): unknown[][] {
   return suspects.map((s) => [
     s.name,
     s.msisdns.join('; '),
     s.imeis.join('; '),
     s.notes ?? '',
-    formatDateTime(s.createdAt),
+    exportDateTime(s.createdAt),
   ]);
 }
 
