@@ -4,6 +4,7 @@
 import type { jsPDF as JsPdf } from 'jspdf';
 import { PdfGridWriter } from './pdfTableWriter';
 import { formatDateTime, parseDate } from './dateUtils';
+import { loadPdfTextFont, placeRuns, writeTextLayer, type PlacedRun } from './pdfTextLayer';
 
 export type ExportCell = unknown;
 export type ExportRow = readonly ExportCell[];
@@ -316,13 +317,15 @@ export interface PdfTextDrawer {
 /**
  * Text in Bengali is drawn by the page's canvas (which shapes conjuncts with
  * the shipped Noto Sans Bengali) and placed into the PDF as an image at the
- * same baseline; Latin text stays real PDF text in Helvetica.
+ * same baseline, with the same text written invisibly over it so that it can
+ * be searched and copied (see pdfTextLayer); Latin text stays real PDF text
+ * in Helvetica.
  */
 export function canvasTextDrawer(): PdfTextDrawer {
   // A text drawn once in a document is placed again as the same image (the
   // header row on every page, values that repeat): no second canvas, no
   // second PNG. Sizes in mm at full width, per document.
-  const drawn = new WeakMap<JsPdf, Map<string, { w: number; h: number; ascent: number }>>();
+  const drawn = new WeakMap<JsPdf, Map<string, { w: number; h: number; ascent: number; runs: PlacedRun[] }>>();
   let stub: HTMLCanvasElement | undefined;
   return (doc, text, x, y, sizePt, bold, maxWidth) => {
     if (!hasBengali(text)) {
@@ -359,13 +362,17 @@ export function canvasTextDrawer(): PdfTextDrawer {
       ctx.fillStyle = '#000000';
       ctx.textBaseline = 'alphabetic';
       ctx.fillText(text, 1, ascent);
-      image = { w: width / RASTER_PX_PER_MM, h: height / RASTER_PX_PER_MM, ascent: ascent / RASTER_PX_PER_MM };
+      // Where each run of the text lies in the image, for the text written under it.
+      const runs = placeRuns(text, (t) => ctx.measureText(t).width / RASTER_PX_PER_MM);
+      image = { w: width / RASTER_PX_PER_MM, h: height / RASTER_PX_PER_MM, ascent: ascent / RASTER_PX_PER_MM, runs };
       images.set(alias, image);
       source = canvas;
     }
     // A text wider than its cell is drawn narrower rather than over the next column.
     const scale = maxWidth && image.w > maxWidth ? maxWidth / image.w : 1;
     doc.addImage(source, 'PNG', x, y - image.ascent * scale, image.w * scale, image.h * scale, alias, 'FAST');
+    // The image's text starts one pixel in.
+    writeTextLayer(doc, image.runs, x + scale / RASTER_PX_PER_MM, y, sizePt, bold, scale);
   };
 }
 
@@ -717,7 +724,10 @@ async function stampPages(doc: JsPdf, title: string | undefined, draw: PdfTextDr
   }
 }
 
-/** Waits until the Bengali face is loaded for the texts that need it (canvas drawing does not wait). */
+/**
+ * Waits until the Bengali face is loaded for the texts that need it (canvas
+ * drawing does not wait), and the face the PDF embeds for their text.
+ */
 export async function ensureBengaliFont(texts: Iterable<string>): Promise<void> {
   if (typeof document === 'undefined' || !document.fonts) return;
   let sample = '';
@@ -726,6 +736,7 @@ export async function ensureBengaliFont(texts: Iterable<string>): Promise<void> 
   await Promise.all([
     document.fonts.load('400 16px "Noto Sans Bengali"', sample),
     document.fonts.load('700 16px "Noto Sans Bengali"', sample),
+    loadPdfTextFont(),
   ]);
 }
 

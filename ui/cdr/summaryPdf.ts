@@ -1,11 +1,12 @@
 // The dashboard PDF: A4 portrait, title and key figures, then the top call
 // initiators, a new page before any row below 270 mm.
-import { canvasTextDrawer, hasBengali } from '../base/exportUtils';
+import { canvasTextDrawer, ensureBengaliFont, hasBengali } from '../base/exportUtils';
 import { formatDateTime } from '../base/dateUtils';
 import type { CdrSummary } from './cdrSummary';
 
 export async function buildSummaryPdf(title: string, s: CdrSummary, now = new Date()): Promise<Blob> {
   const { jsPDF } = await import('jspdf');
+  await ensureBengaliFont([title, ...s.topInitiators.map((e) => e.name)]);
   const doc = new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' });
   const width = doc.internal.pageSize.getWidth();
   const draw = canvasTextDrawer();

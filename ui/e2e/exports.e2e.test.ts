@@ -76,6 +76,8 @@ describe('exports as downloads', () => {
     });
     const names = pages.join('\n').match(/\br\d+\b/g);
     expect(names).toEqual(Array.from({ length: 30 }, (_, i) => `r${i}`));
+    // A Latin table embeds no font.
+    expect(execFileSync('pdffonts', [file]).toString('utf8')).not.toMatch(/\byes\b/);
   });
 
   it('PDF: the sample CDR reads as a table, no text over other text, each row on its line', async () => {
@@ -117,17 +119,19 @@ describe('exports as downloads', () => {
     execFileSync('pdftoppm', ['-r', '60', '-png', '-f', '1', '-l', '1', file, join(out, 'cdr')]);
   });
 
-  it('PDF: Bengali text is drawn as shaped images, Latin stays text', async () => {
+  it('PDF: Bengali text is drawn as shaped images with the same text under them; search finds Bengali and Latin in reading order', async () => {
     const { name, bytes } = await download('#pdf-bn');
     expect(name).toBe('bengali.pdf');
     const file = join(out, name);
     writeFileSync(file, bytes);
-    const text = execFileSync('pdftotext', [file, '-']).toString('utf8');
-    expect(text).toContain('Latin');
-    expect(text).toContain('ok 12');
-    // title, two Bengali headers, two Bengali cells
+    const lines = execFileSync('pdftotext', ['-layout', file, '-']).toString('utf8').split('\n');
+    // Each line as written: Bengali and Latin cells in column order, a mixed cell in its own order.
+    expect(lines[0]).toMatch(/^লেনদেন রিপোর্ট\s+Exported /);
+    expect(lines[1]).toMatch(/^নাম\s+বিবরণ\s+Latin\s+Address$/);
+    expect(lines[2]).toMatch(/^কর্মকর্তা\s+ক্ষতিগ্রস্ত স্বাক্ষর\s+ok 12\s+House 12, মিরপুর রোড$/);
+    // title, two Bengali headers, three Bengali cells
     const images = execFileSync('pdfimages', ['-list', file]).toString('utf8').trim().split('\n').slice(2);
-    expect(images.filter((l) => l.trim().split(/\s+/)[2] === 'image').length).toBe(5);
+    expect(images.filter((l) => l.trim().split(/\s+/)[2] === 'image').length).toBe(6);
     // The page renders without errors.
     execFileSync('pdftoppm', ['-r', '100', '-png', '-f', '1', '-l', '1', file, join(out, 'bengali')]);
   });

@@ -1,6 +1,6 @@
 // The report PDF of one evidence photo (A4 portrait, millimetres).
 import type { jsPDF as JsPdf } from 'jspdf';
-import { canvasTextDrawer, downloadBlob, fileSafeName, hasBengali } from '../base/exportUtils';
+import { canvasTextDrawer, downloadBlob, ensureBengaliFont, fileSafeName } from '../base/exportUtils';
 import type { ForensicsReport } from './forensicsTypes';
 
 export function forensicsReportFileName(evidenceName: string, now = Date.now()): string {
@@ -32,9 +32,7 @@ export async function buildForensicsReportPdf(report: ForensicsReport, evidenceN
   const { jsPDF } = await import('jspdf');
   const doc = new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' });
   const draw = canvasTextDrawer();
-  if (hasBengali(evidenceName) && typeof document !== 'undefined' && document.fonts) {
-    await document.fonts.load('16px "Noto Sans Bengali"', evidenceName).catch(() => undefined);
-  }
+  await ensureBengaliFont([evidenceName]).catch(() => undefined);
   doc.setFont('helvetica', 'bold');
   doc.setFontSize(18);
   draw(doc, 'Image Forensics Report', 20, 20, 18, true);
