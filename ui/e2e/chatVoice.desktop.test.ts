@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDesktop, type DesktopSession } from './desktop';
+import { pngStats, startDesktop, type DesktopSession } from './desktop';
 import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 
 let app: DesktopSession;
@@ -41,6 +41,21 @@ describe('chat and voice views in the desktop window', () => {
     const main = await app.exec<string>('return document.querySelector("main").textContent;');
     expect(main).toContain('Rahim');
     expect(main).toContain('Karim');
+    // The emoji of the tabs and headings are drawn in colour by the installed emoji face, not as empty boxes
+    // (an inactive tab: its text is grey, so any colour is the emoji's).
+    await app.waitForPaint();
+    const box = await app.exec<{ x: number; y: number; width: number; height: number; ratio: number }>(
+      `const tab = [...document.querySelectorAll('main button')].find((b) => b.textContent.startsWith('📈'));
+       const range = document.createRange();
+       const text = tab.firstChild.nodeType === 3 ? tab.firstChild : tab.querySelector('*').firstChild;
+       range.setStart(text, 0);
+       range.setEnd(text, 2);
+       const r = range.getBoundingClientRect();
+       return { x: r.x, y: r.y, width: r.width, height: r.height, ratio: window.devicePixelRatio };`,
+    );
+    const k = box.ratio;
+    const emoji = pngStats(await app.screenshot(), { x: box.x * k, y: box.y * k, width: box.width * k, height: box.height * k });
+    expect(emoji.colourFraction).toBeGreaterThan(0.1);
   });
 
   it.each(['speech.wav', 'speech.mp3', 'speech.ogg', 'speech.m4a'])('measures %s', async (name) => {

@@ -254,6 +254,8 @@ export interface PngStats {
   distinctColors: number;
   /** Share of sampled pixels that are not near-white and not near-black. */
   inkFraction: number;
+  /** Share of sampled pixels of a clear colour (not a grey): colour emoji, charts. */
+  colourFraction: number;
 }
 
 /** A rectangle of the image in pixels. */
@@ -311,6 +313,7 @@ export function pngStats(png: Buffer, region?: PngRegion): PngStats {
   }
   const colors = new Set<number>();
   let ink = 0;
+  let colour = 0;
   let samples = 0;
   const x0 = Math.max(0, Math.floor(region?.x ?? 0));
   const y0 = Math.max(0, Math.floor(region?.y ?? 0));
@@ -323,7 +326,8 @@ export function pngStats(png: Buffer, region?: PngRegion): PngStats {
     if (colors.size < 1000) colors.add((r << 16) | (g << 8) | b);
     const max = Math.max(r, g, b), min = Math.min(r, g, b);
     if (!(min > 235) && !(max < 20)) ink++;
+    if (max - min > 60) colour++;
     samples++;
   }
-  return { width, height, distinctColors: colors.size, inkFraction: samples ? ink / samples : 0 };
+  return { width, height, distinctColors: colors.size, inkFraction: samples ? ink / samples : 0, colourFraction: samples ? colour / samples : 0 };
 }

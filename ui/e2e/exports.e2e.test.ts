@@ -124,7 +124,7 @@ describe('exports as downloads', () => {
     expect(name).toBe('bengali.pdf');
     const file = join(out, name);
     writeFileSync(file, bytes);
-    const lines = execFileSync('pdftotext', ['-layout', file, '-']).toString('utf8').split('\n');
+    const lines = execFileSync('pdftotext', ['-layout', file, '-']).toString('utf8').split('\n').filter((l) => l.trim() !== '');
     // Each line as written: Bengali and Latin cells in column order, a mixed cell in its own order.
     expect(lines[0]).toMatch(/^লেনদেন রিপোর্ট\s+Exported /);
     expect(lines[1]).toMatch(/^নাম\s+বিবরণ\s+Latin\s+Address$/);
@@ -180,8 +180,17 @@ describe('exports as downloads', () => {
       expect(dl.suggestedFilename()).toBe(`large_${n}.${kind}`);
       await s.page.waitForSelector('[data-testid="export-progress"]', { state: 'detached' });
       const bytes = readFileSync(await dl.path());
-      if (kind === 'csv') expect(bytes.toString('utf8').split('\r\n')).toHaveLength(n + 2);
-      else expect(XLSX.utils.sheet_to_json(XLSX.read(bytes, { type: 'buffer' }).Sheets.Sheet1, { header: 1 })).toHaveLength(n + 1);
+      if (kind === 'csv') {
+        const lines = bytes.toString('utf8').split('\r\n');
+        expect(lines).toHaveLength(n + 2);
+        expect(lines[n]).toMatch(/^12\/03\/2026 10:39:00,/);
+      } else {
+        const sheet = XLSX.read(bytes, { type: 'buffer', cellNF: true }).Sheets.Sheet1;
+        expect(XLSX.utils.sheet_to_json(sheet, { header: 1 })).toHaveLength(n + 1);
+        // The time crossed to the worker as a date and is a date cell (row n + 1 holds record n - 1).
+        const last = sheet[`A${n + 1}`];
+        expect({ t: last.t, z: last.z, w: last.w }).toEqual({ t: 'n', z: 'dd/mm/yyyy hh:mm:ss', w: '12/03/2026 10:39:00' });
+      }
       // A busy machine stretches every task; a frozen page would stop the timer for seconds.
       expect(await longestGap(s.page)).toBeLessThan(1_000);
     }, 300_000);
