@@ -42,7 +42,8 @@ describe('chat and voice views in the desktop window', () => {
     expect(main).toContain('Rahim');
     expect(main).toContain('Karim');
     // The emoji of the tabs and headings are drawn in colour by the installed emoji face, not as empty boxes
-    // (an inactive tab: its text is grey, so any colour is the emoji's).
+    // (an inactive tab: its text is grey, so any colour is the emoji's; the chart's red line is about 8 % of its box).
+    await app.exec('[...document.querySelectorAll("button")].find((b) => b.textContent === "Skip tour")?.click();');
     await app.waitForPaint();
     const box = await app.exec<{ x: number; y: number; width: number; height: number; ratio: number }>(
       `const tab = [...document.querySelectorAll('main button')].find((b) => b.textContent.startsWith('📈'));
@@ -55,7 +56,7 @@ describe('chat and voice views in the desktop window', () => {
     );
     const k = box.ratio;
     const emoji = pngStats(await app.screenshot(), { x: box.x * k, y: box.y * k, width: box.width * k, height: box.height * k });
-    expect(emoji.colourFraction).toBeGreaterThan(0.1);
+    expect(emoji.colourFraction).toBeGreaterThan(0.03);
   });
 
   it.each(['speech.wav', 'speech.mp3', 'speech.ogg', 'speech.m4a'])('measures %s', async (name) => {
