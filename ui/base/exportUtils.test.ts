@@ -49,6 +49,18 @@ async function bytesOf(b: Blob): Promise<Uint8Array> {
   return new Uint8Array(await b.arrayBuffer());
 }
 
+/** Every zip entry header of a workbook names deflate (8), not store (0). */
+function expectDeflated(bytes: Uint8Array): void {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  let entries = 0;
+  for (let i = 0; i + 30 <= bytes.length; i++) {
+    if (view.getUint32(i, true) !== 0x04034b50) continue;
+    expect(view.getUint16(i + 8, true)).toBe(8);
+    entries++;
+  }
+  expect(entries).toBeGreaterThan(3);
+}
+
 describe('formatDuration', () => {
   it.each([
     [3661, '1h 1m 1s'],
@@ -205,15 +217,7 @@ describe('exportExcel', () => {
     ];
     await exportExcel('cells', [cells.map((c) => c[0])]);
     const bytes = await bytesOf(captured[0].blob);
-    // Every zip entry header names deflate (8), not store (0).
-    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-    let entries = 0;
-    for (let i = 0; i + 30 <= bytes.length; i++) {
-      if (view.getUint32(i, true) !== 0x04034b50) continue;
-      expect(view.getUint16(i + 8, true)).toBe(8);
-      entries++;
-    }
-    expect(entries).toBeGreaterThan(3);
+    expectDeflated(bytes);
     const sheet = XLSX.read(bytes, { type: 'array' }).Sheets.Sheet1;
     cells.forEach(([input, type, value], i) => {
       const cell = sheet[XLSX.utils.encode_cell({ r: 0, c: i })];
@@ -226,6 +230,7 @@ describe('exportExcel', () => {
     const when = new Date(2026, 2, 11, 23, 31, 48, 700);
     await exportExcel('times', [[when, 'Road 5\r\nMirpur\r\nDhaka', 'one\ntwo', '01711234567', '120', 'plain']], ['Time', 'Address', 'Note', 'Number', 'Duration', 'Text']);
     const bytes = await bytesOf(captured[0].blob);
+    expectDeflated(bytes);
     const book = XLSX.read(bytes, { type: 'array', cellNF: true });
     const sheet = book.Sheets.Sheet1;
     expect({ t: sheet.A2.t, z: sheet.A2.z, w: sheet.A2.w }).toEqual({ t: 'n', z: 'dd/mm/yyyy hh:mm:ss', w: '11/03/2026 23:31:48' });
