@@ -97,6 +97,18 @@ export function placeRuns(text: string, measure: (text: string) => number): Plac
 
 const withFace = new WeakSet<JsPdf>();
 
+// Characters beyond Latin-1 that Helvetica writes (WinAnsi): one other
+// character would make jsPDF write the whole run as two-byte codes, which
+// Helvetica reads as noise.
+const WIN_ANSI_EXTRA = new Set([
+  338, 339, 352, 353, 376, 381, 382, 402, 710, 732, 8211, 8212, 8216, 8217, 8218, 8220, 8221, 8222, 8224, 8225, 8226, 8230, 8240,
+  8249, 8250, 8364, 8482,
+]);
+const helveticaWrites = (c: string) => {
+  const code = c.codePointAt(0)!;
+  return code <= 0xff || WIN_ANSI_EXTRA.has(code);
+};
+
 type FontMetadata = { characterToGlyph(code: number): number };
 
 /**
@@ -127,6 +139,7 @@ export function writeTextLayer(doc: JsPdf, runs: readonly PlacedRun[], x: number
         text = Array.from(text).filter((c) => meta.characterToGlyph(c.codePointAt(0)!) !== 0).join('');
       } else {
         doc.setFont('helvetica', bold ? 'bold' : 'normal');
+        text = Array.from(text).filter(helveticaWrites).join('');
       }
       if (text.trim() === '') continue;
       const natural = doc.getTextWidth(text);
