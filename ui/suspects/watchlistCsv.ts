@@ -2,7 +2,7 @@
 // "Name", "MSISDNs" and "IMEIs" (entries joined by "; "), "Notes", "Created At".
 import { exportDateTime, neutraliseFormula } from '../base/exportUtils';
 import { parseCsv } from './parseCsv';
-import type { NewWatchlistSuspect, WatchlistSuspect } from './watchlistTypes';
+import type { NewWatchlistSuspect, WatchlistSuspect } from '../records/watchlistTypes';
 
 export const WATCHLIST_EXPORT_HEADERS = ['Name', 'MSISDNs', 'IMEIs', 'Notes', 'Created At'] as const;
 
