@@ -256,8 +256,9 @@ describe('exportExcel', () => {
     expect(captured[0].fileName).toBe('x.xlsx');
   });
 
-  it('sizes columns from the first row without headers, capped at 50', () => {
+  it('sizes columns from the first row without headers, capped at 50; a text with line breaks by its longest line', () => {
     expect(excelColumnWidths([['ab', 0, 'x'.repeat(80)], ['abcd', 'zz', '']])).toEqual([6, 4, 50]);
+    expect(excelColumnWidths([['Road 5\r\nMirpur-10\r\nDhaka', new Date(2026, 0, 5)]])).toEqual([11, 21]);
   });
 
   it('falls back to CSV when building fails', async () => {

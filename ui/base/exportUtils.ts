@@ -155,7 +155,10 @@ export function downloadCSV(fileName: string, table: ExportTable, headers?: read
 function widthText(cell: unknown): string {
   // Empty and zero cells count as empty text when sizing columns.
   if (cell instanceof Date) return dateText(cell);
-  return cell ? String(cell) : '';
+  const text = cell ? String(cell) : '';
+  if (text.indexOf('\n') < 0 && text.indexOf('\r') < 0) return text;
+  // A text with line breaks wraps: its longest line counts.
+  return text.split(/\r\n|\r|\n/).reduce((a, b) => (b.length > a.length ? b : a), '');
 }
 
 /** Column widths in characters: the longest text of each column plus 2, at most 50. */
