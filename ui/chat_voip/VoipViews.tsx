@@ -333,6 +333,11 @@ export function VoipCallGraph(_props: Partial<ViewProps>) {
   };
 
   useEffect(() => {
+    // A new network starts with nothing hidden or picked: the old counts name elements that are gone.
+    setHidden(0);
+    setSelectedCount(0);
+    setMenu(null);
+    setTip(null);
     if (!box.current || elements.length === 0) return;
     let disposed = false;
     void import('cytoscape').then(({ default: cytoscape }) => {
