@@ -5,6 +5,7 @@ import {
   computeFileMd5,
   computeFileSha256,
   EVIDENCE_UNAVAILABLE,
+  evidenceDownloadName,
   extractImageMetadata,
   isImageFile,
   resolveEvidenceFile,
@@ -597,7 +598,7 @@ function SourceResult({ source, evidence }: { source: SourceTrackingResult; evid
     if (!file) return;
     const u = URL.createObjectURL(file);
     try {
-      downloadUrl(u, evidence.name || 'evidence.jpg');
+      downloadUrl(u, evidenceDownloadName(evidence, file));
     } finally {
       URL.revokeObjectURL(u);
     }
