@@ -95,7 +95,7 @@ function m4a(rate: number): Blob {
   new DataView(entry.buffer).setUint32(24, rate * 65536);
   const stsd = box('stsd', new Uint8Array([0, 0, 0, 0, 0, 0, 0, 1]), box('mp4a', entry));
   const moov = box('moov', box('mvhd', new Uint8Array(100)), box('trak', box('tkhd', new Uint8Array(84)), box('mdia', box('minf', box('stbl', stsd)))));
-  return new Blob([box('ftyp', new Uint8Array([...'M4A '].map((c) => c.charCodeAt(0)), 0, 0, 0, 0)), box('mdat', new Uint8Array(200_000).fill(0x21)), moov]);
+  return new Blob([box('ftyp', new Uint8Array([...[...'M4A '].map((c) => c.charCodeAt(0)), 0, 0, 0, 0])), box('mdat', new Uint8Array(200_000).fill(0x21)), moov]);
 }
 /** ADTS frames of AAC at `rate` (sampling-frequency index of the table). */
 function adts(index: number): Blob {

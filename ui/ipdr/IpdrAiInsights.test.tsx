@@ -38,7 +38,7 @@ describe('IPDR AI insights view', () => {
     ['entitiesInvolved', { entitiesInvolved: { msisdn: '017' } }],
   ])('leaves out a finding whose %s is not of its kind and shows the rest', async (_field, bad) => {
     ai.answer = { status: 200, text: JSON.stringify([{ ...good, title: 'Broken', ...bad }, good]) };
-    render(<IPDRProvider><Loaded><IpdrAiInsights /></Loaded></IPDRProvider>);
+    render(<IPDRProvider><Loaded><IpdrAiInsights currentViewId="ipdrGeminiInsights" setActiveView={() => {}} navigateToView={() => {}} /></Loaded></IPDRProvider>);
     fireEvent.click(await screen.findByRole('button', { name: 'Generate AI Insights' }));
     expect(await screen.findByText('AI Analysis Results (1 of 1 insights)')).toBeTruthy();
     expect(screen.getByText('VPN use')).toBeTruthy();
