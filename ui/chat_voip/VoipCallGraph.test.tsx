@@ -6,7 +6,7 @@ import { useEffect } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { VoIPProvider, useVoIPContext } from './VoIPContext';
 import type { VoipFile, VoipRecord } from './voipRecord';
-import { VoipCallGraph } from './VoipViews';
+import { VoipCallGraph } from './VoipCallGraph';
 
 type Handler = (e: unknown) => void;
 const graphs: { handlers: Map<string, Handler>; hidden: Set<string> }[] = [];
