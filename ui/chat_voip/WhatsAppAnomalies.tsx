@@ -3,19 +3,13 @@
 import { useMemo } from 'react';
 import type { ViewProps } from '../base/viewTypes';
 import { anomalyStats } from './whatsAppAnalysis';
-import { useChosenFile, Frame, Tiles, Empty } from './whatsAppViewKit';
+import { useChosenFile, Frame, Tiles, EmptyFrame } from './whatsAppViewKit';
 
 export function WhatsAppAnomalies(_props: Partial<ViewProps>) {
   const [file, picker] = useChosenFile();
   const messages = file?.messages ?? [];
   const stats = useMemo(() => anomalyStats(messages), [messages]);
-  if (!file || messages.length === 0) {
-    return (
-      <Frame title="Media Forensics & Anomalies" picker={picker}>
-        <Empty>No data available.</Empty>
-      </Frame>
-    );
-  }
+  if (!file || messages.length === 0) return <EmptyFrame title="Media Forensics & Anomalies" picker={picker}>No data available.</EmptyFrame>;
   return (
     <Frame title="Media Forensics & Anomalies" picker={picker}>
       <Tiles items={[['Rapid Message Bursts', stats.bursts.length], ['Large Time Gaps', stats.gaps.length], ['Deleted Messages', stats.deleted], ['Total Messages', messages.length]]} />

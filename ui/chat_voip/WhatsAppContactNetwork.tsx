@@ -3,7 +3,7 @@
 import { useMemo, useState } from 'react';
 import type { ViewProps } from '../base/viewTypes';
 import { networkStats } from './whatsAppAnalysis';
-import { useChosenFile, Frame, Tiles, Bar, Empty } from './whatsAppViewKit';
+import { useChosenFile, Frame, Tiles, Bar, EmptyFrame } from './whatsAppViewKit';
 
 export function WhatsAppContactNetwork(_props: Partial<ViewProps>) {
   const [file, picker] = useChosenFile();
@@ -16,13 +16,7 @@ export function WhatsAppContactNetwork(_props: Partial<ViewProps>) {
       <input type="number" min={1} max={20} value={threshold} onChange={(e) => setThreshold(Math.max(1, Math.floor(Number(e.target.value) || 1)))} />
     </label>
   );
-  if (!file || messages.length === 0) {
-    return (
-      <Frame title="Contact Network Analysis" picker={picker}>
-        <Empty>No parsed conversation data available for network visualization.</Empty>
-      </Frame>
-    );
-  }
+  if (!file || messages.length === 0) return <EmptyFrame title="Contact Network Analysis" picker={picker}>No parsed conversation data available for network visualization.</EmptyFrame>;
   const pairs = stats.pairs.filter(([, c]) => c >= threshold).slice(0, 10);
   const person = (p: { name: string; connections: number; messages: number; media: number }) => (
     <li key={p.name}>

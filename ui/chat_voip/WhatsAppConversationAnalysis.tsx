@@ -3,7 +3,7 @@
 import { useMemo, useState } from 'react';
 import type { ViewProps } from '../base/viewTypes';
 import { conversationStats } from './whatsAppAnalysis';
-import { hh, useChosenFile, Frame, Tiles, Bar, Empty } from './whatsAppViewKit';
+import { hh, useChosenFile, Frame, Tiles, Bar, EmptyFrame } from './whatsAppViewKit';
 
 export function WhatsAppConversationAnalysis(_props: Partial<ViewProps>) {
   const [file, picker] = useChosenFile();
@@ -11,13 +11,7 @@ export function WhatsAppConversationAnalysis(_props: Partial<ViewProps>) {
   const [focus, setFocus] = useState<string | null>(null);
   const messages = file?.messages ?? [];
   const stats = useMemo(() => conversationStats(messages), [messages]);
-  if (!file || messages.length === 0) {
-    return (
-      <Frame title="Conversation Analysis" picker={picker}>
-        <Empty>No WhatsApp file selected or file contains no parsed messages.</Empty>
-      </Frame>
-    );
-  }
+  if (!file || messages.length === 0) return <EmptyFrame title="Conversation Analysis" picker={picker}>No WhatsApp file selected or file contains no parsed messages.</EmptyFrame>;
   const topMax = stats.topSenders[0]?.messages ?? 0;
   const patterns = stats.patterns.slice(0, 15);
   const maxHour = Math.max(0, ...stats.hourly);

@@ -3,19 +3,13 @@
 import { useMemo } from 'react';
 import type { ViewProps } from '../base/viewTypes';
 import { insightStats } from './whatsAppAnalysis';
-import { useChosenFile, Frame, Tiles, Empty } from './whatsAppViewKit';
+import { useChosenFile, Frame, Tiles, Empty, EmptyFrame } from './whatsAppViewKit';
 
 export function WhatsAppInsights(_props: Partial<ViewProps>) {
   const [file, picker] = useChosenFile();
   const messages = file?.messages ?? [];
   const stats = useMemo(() => insightStats(messages), [messages]);
-  if (!file || messages.length === 0) {
-    return (
-      <Frame title="AI Insights & Analysis" picker={picker}>
-        <Empty>No data available.</Empty>
-      </Frame>
-    );
-  }
+  if (!file || messages.length === 0) return <EmptyFrame title="AI Insights & Analysis" picker={picker}>No data available.</EmptyFrame>;
   return (
     <Frame title="AI Insights & Analysis" picker={picker}>
       <Tiles items={[['Positive Sentiment', `${stats.positive}%`], ['Neutral Sentiment', `${stats.neutral}%`], ['Negative Sentiment', `${stats.negative}%`]]} />

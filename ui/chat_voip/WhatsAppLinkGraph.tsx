@@ -3,7 +3,7 @@
 import { useMemo, useState } from 'react';
 import type { ViewProps } from '../base/viewTypes';
 import { linkGraphStats } from './whatsAppAnalysis';
-import { useChosenFile, Frame, Tiles, Bar, Empty } from './whatsAppViewKit';
+import { useChosenFile, Frame, Tiles, Bar, EmptyFrame } from './whatsAppViewKit';
 
 export function WhatsAppLinkGraph(_props: Partial<ViewProps>) {
   const [file, picker] = useChosenFile();
@@ -36,13 +36,7 @@ export function WhatsAppLinkGraph(_props: Partial<ViewProps>) {
       </label>
     </>
   );
-  if (!file || messages.length === 0) {
-    return (
-      <Frame title="Contact Graph & Link Analysis" picker={controls}>
-        <Empty>No parsed conversation data available.</Empty>
-      </Frame>
-    );
-  }
+  if (!file || messages.length === 0) return <EmptyFrame title="Contact Graph & Link Analysis" picker={controls}>No parsed conversation data available.</EmptyFrame>;
   const maxLink = stats.links[0]?.strength ?? 0;
   const linkRow = (l: (typeof stats.links)[number], i?: number) => (
     <div key={`${l.source}\u0000${l.target}`} className="cv-row">

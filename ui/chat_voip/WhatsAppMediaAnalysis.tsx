@@ -3,19 +3,13 @@
 import { useMemo } from 'react';
 import type { ViewProps } from '../base/viewTypes';
 import { mediaStats, topEntries } from './whatsAppAnalysis';
-import { useChosenFile, Frame, Tiles, Empty } from './whatsAppViewKit';
+import { useChosenFile, Frame, Tiles, EmptyFrame } from './whatsAppViewKit';
 
 export function WhatsAppMediaAnalysis(_props: Partial<ViewProps>) {
   const [file, picker] = useChosenFile();
   const messages = file?.messages ?? [];
   const stats = useMemo(() => mediaStats(messages), [messages]);
-  if (!file || messages.length === 0) {
-    return (
-      <Frame title="Media & Attachment Forensics" picker={picker}>
-        <Empty>No data available.</Empty>
-      </Frame>
-    );
-  }
+  if (!file || messages.length === 0) return <EmptyFrame title="Media & Attachment Forensics" picker={picker}>No data available.</EmptyFrame>;
   const types = topEntries(stats.types, 10);
   const senders = topEntries(stats.bySender, 10);
   const recent = stats.activity.slice(-50).slice(0, 20);

@@ -3,7 +3,7 @@
 import { useMemo, useState } from 'react';
 import type { ViewProps } from '../base/viewTypes';
 import { timelineStats } from './whatsAppAnalysis';
-import { hh, useChosenFile, Frame, Tiles, Empty } from './whatsAppViewKit';
+import { hh, useChosenFile, Frame, Tiles, EmptyFrame } from './whatsAppViewKit';
 
 const WEEK_DAYS = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
 
@@ -26,13 +26,7 @@ export function WhatsAppTimeline(_props: Partial<ViewProps>) {
       </label>
     </>
   );
-  if (!file || messages.length === 0) {
-    return (
-      <Frame title="Timeline & Activity Analysis" picker={controls}>
-        <Empty>No parsed conversation data available.</Empty>
-      </Frame>
-    );
-  }
+  if (!file || messages.length === 0) return <EmptyFrame title="Timeline & Activity Analysis" picker={controls}>No parsed conversation data available.</EmptyFrame>;
   const maxHour = Math.max(0, ...stats.hourly);
   const maxDay = Math.max(0, ...stats.daily.map((d) => d.count));
   const maxCell = Math.max(0, ...stats.heatmap.flat());

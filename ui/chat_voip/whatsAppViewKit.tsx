@@ -74,3 +74,12 @@ export function Bar({ value, max, label }: { value: number; max: number; label?:
 export function Empty({ children }: { children: ReactNode }) {
   return <p className="cv-empty">{children}</p>;
 }
+
+/** A view's frame with only its empty line, while the chosen file has no messages. */
+export function EmptyFrame({ title, picker, children }: { title: string; picker?: ReactNode; children: ReactNode }) {
+  return (
+    <Frame title={title} picker={picker}>
+      <Empty>{children}</Empty>
+    </Frame>
+  );
+}
