@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { lacCellId, loadTowerDatabaseFromAssets, type TowerRecord } from './towerDatabase';
 import { buildTowerIndex, lookupTower, type TowerIndex } from './towerIndex';
 import { loadTowerDatabaseInBackground, type IndexedTowers } from './towerLoadClient';
+import type { TowerLoadRequest } from './towerLoadJob';
 import { fakeTowerWorker } from './testing/towerWorkers';
 
 const PAGE = 'kestrium://app/index.html';
@@ -134,5 +135,86 @@ describe('tower load on workers', () => {
     expect(none.towers).toEqual([]);
     expect(none.index.size).toBe(0);
     expect(console.warn).toHaveBeenCalledWith('⚠️ No Tower Database JSON files found in public/tower-database folder');
+  });
+});
+
+describe('a load whose owner is gone', () => {
+  type Stage = 'start' | 'manifest' | 'file' | 'slices' | TowerLoadRequest['type'];
+  /**
+   * A load of the generated files that aborts at `stage`: a request of the
+   * manifest or of the second file, the second turn it gives the window, or
+   * the first message of that type to a worker, which then stays busy with it
+   * and never answers. Counts what happens after the abort.
+   */
+  function endedLoad(how: 'on workers' | 'on this thread', stage: Stage) {
+    const files: Record<string, string> = generatedFiles();
+    const controller = new AbortController();
+    const workers: Array<{ ended: boolean }> = [];
+    const late = { requests: 0, messages: 0 };
+    const logCalls = () => [console.log, console.warn, console.error].reduce((n, f) => n + vi.mocked(f).mock.calls.length, 0);
+    let logsAtAbort = 0;
+    const abort = () => {
+      logsAtAbort = logCalls();
+      controller.abort();
+    };
+    if (stage === 'start') abort();
+    const fetch = vi.fn(async (url: string, init?: { signal?: AbortSignal }) => {
+      if (controller.signal.aborted) late.requests++;
+      if ((stage === 'manifest' && url.endsWith('manifest.json')) || (stage === 'file' && url.endsWith('b.json'))) abort();
+      init?.signal?.throwIfAborted();
+      const body = files[url];
+      return body === undefined ? new Response('missing', { status: 404 }) : new Response(body);
+    });
+    const createWorker = () => {
+      const worker = fakeTowerWorker();
+      const seen = { ended: false };
+      workers.push(seen);
+      const post = worker.postMessage.bind(worker);
+      worker.postMessage = ((message: TowerLoadRequest, transfer: Transferable[] = []) => {
+        if (controller.signal.aborted) late.messages++;
+        if (message.type === stage && !controller.signal.aborted) abort();
+        else post(message, transfer);
+      }) as Worker['postMessage'];
+      const terminate = worker.terminate.bind(worker);
+      worker.terminate = () => {
+        seen.ended = true;
+        terminate();
+      };
+      return worker;
+    };
+    let turns = 0;
+    const yieldToUi = () => {
+      if (++turns === 2 && stage === 'slices') abort();
+      return new Promise<void>((r) => setTimeout(r, 0));
+    };
+    const options = { fetch, pageUrl: PAGE, signal: controller.signal, yieldToUi };
+    const load = how === 'on workers'
+      ? loadTowerDatabaseInBackground({ ...options, createWorker, readers: 2 })
+      : loadTowerDatabaseFromAssets(options);
+    return { load, fetch, workers, late, lateLogs: () => logCalls() - logsAtAbort, signal: controller.signal };
+  }
+
+  it.each<['on workers' | 'on this thread', Stage]>([
+    ['on workers', 'start'],
+    ['on workers', 'manifest'],
+    ['on workers', 'file'],
+    ['on workers', 'slices'],
+    ['on workers', 'read'],
+    ['on workers', 'merge'],
+    ['on workers', 'finish'],
+    ['on this thread', 'manifest'],
+    ['on this thread', 'file'],
+    ['on this thread', 'slices'],
+  ])('%s, ended at the %s: stops there, ends its workers and logs nothing', async (how, stage) => {
+    const ended = endedLoad(how, stage);
+    await expect(ended.load).rejects.toMatchObject({ name: 'AbortError' });
+    // A few more turns: nothing of the load is still running.
+    for (let k = 0; k < 20; k++) await new Promise((r) => setTimeout(r, 0));
+    expect(ended.signal.aborted).toBe(true);
+    expect(ended.late).toEqual({ requests: 0, messages: 0 });
+    expect(ended.lateLogs()).toBe(0);
+    expect(ended.workers.every((w) => w.ended)).toBe(true);
+    // Every request carried the signal, so the page cancels what is in flight.
+    for (const [, init] of ended.fetch.mock.calls) expect(init?.signal).toBe(ended.signal);
   });
 });

@@ -2,7 +2,7 @@
 // side by side, one keeps the first tower of each key in load order and
 // builds the index. The interface thread only fetches the files, passes the
 // columns on and makes the tower objects from them, in slices.
-import { fetchTowerFiles, loadTowerDatabaseFromAssets, type TowerLoadOptions, type TowerRecord } from './towerDatabase';
+import { abortableTurn, fetchTowerFiles, loadTowerDatabaseFromAssets, type TowerLoadOptions, type TowerRecord } from './towerDatabase';
 import { TowerIndex } from './towerIndex';
 import { appendTowersFromColumns, type TowerFileColumns } from './towerColumns';
 import type { TowerLogEntry, TowerLoadReply, TowerLoadRequest } from './towerLoadJob';
@@ -44,15 +44,21 @@ const FILES_AHEAD = 4;
 const zeroDelay = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOptions): Promise<IndexedTowers> {
-  const yieldToUi = options.yieldToUi ?? zeroDelay;
+  const { signal } = options;
+  const yieldToUi = abortableTurn(options.yieldToUi ?? zeroDelay, signal);
   const send = (worker: Worker, request: TowerLoadRequest, transfer: Transferable[] = []) => worker.postMessage(request, transfer);
   return new Promise<IndexedTowers>((resolve, reject) => {
     let settled = false;
     const fail = (err: unknown) => {
       if (settled) return;
       settled = true;
-      reject(err instanceof Error ? err : new Error(String(err)));
+      signal?.removeEventListener('abort', stop);
+      // The abort's own reason, so the caller can tell an ended load from a failed one.
+      reject(signal?.aborted ? signal.reason : err instanceof Error ? err : new Error(String(err)));
     };
+    // An ended load settles at once; the caller then terminates the workers.
+    const stop = () => fail(signal?.reason);
+    signal?.addEventListener('abort', stop, { once: true });
     const names: string[] = [];
     const queued = readers.map(() => 0);
     const read = new Map<number, { columns: TowerFileColumns | null; logs: TowerLogEntry[] }>();
@@ -95,8 +101,11 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
         if (!entry) return fail(new Error('an answer of the merging worker came twice'));
         loadedNames.push(entry.name);
         making = making.then(() => appendTowersFromColumns(entry.columns, reply.kept, towers, yieldToUi));
+        // A failed (or ended) step settles the load here, before the index arrives.
+        making.catch(fail);
       } else if (reply.type === 'index') {
         settled = true;
+        signal?.removeEventListener('abort', stop);
         making
           .then(async () => {
             await yieldToUi();
@@ -117,7 +126,7 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
       worker.onmessageerror = () => fail(new Error('a reply of a worker could not be read'));
     }
 
-    fetchTowerFiles(options, (name, bytes) => {
+    fetchTowerFiles({ ...options, yieldToUi }, (name, bytes) => {
       if (settled) return;
       const file = names.length;
       names.push(name);
@@ -140,9 +149,11 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
  * does (same towers, same messages), with the reading, the first-key rule and
  * the index on workers. Where no worker starts, or a worker fails, the files
  * are read on this thread in slices and the list comes without its index
- * (the store builds it). Never rejects.
+ * (the store builds it). Rejects only once `options.signal` aborts, with its
+ * reason, having terminated its workers and logged nothing.
  */
 export async function loadTowerDatabaseInBackground(options: BackgroundTowerLoadOptions = {}): Promise<IndexedTowers | TowerRecord[]> {
+  options.signal?.throwIfAborted();
   const create = options.createWorker ?? defaultWorker;
   const merger = create();
   if (!merger) return loadTowerDatabaseFromAssets(options);
@@ -158,6 +169,7 @@ export async function loadTowerDatabaseInBackground(options: BackgroundTowerLoad
     const readers = workers.length > 1 ? workers.slice(1) : [merger];
     return await loadOnWorkers(merger, readers, options);
   } catch (err) {
+    options.signal?.throwIfAborted();
     console.warn('⚠️ Tower database worker failed; reading the files on this thread:', err instanceof Error ? err.message : err);
     return loadTowerDatabaseFromAssets(options);
   } finally {

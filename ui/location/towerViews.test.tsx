@@ -7,6 +7,7 @@ import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import type { ReactElement } from 'react';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { allowFetch } from '../base/testing/fetchGuard';
 import { BtsSearchView } from './BtsSearchView';
 import { LACProvider } from './LACContext';
 import type { TowerRecord } from './towerDatabase';
@@ -28,7 +29,9 @@ beforeAll(async () => {
   vi.spyOn(console, 'error').mockImplementation(() => {});
   server = createServer((_req, res) => res.writeHead(200, { 'Content-Type': 'application/json' }).end(answer));
   await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));
-  vi.stubEnv('VITE_GEOCODER_URL', `http://127.0.0.1:${(server.address() as AddressInfo).port}`);
+  const url = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  allowFetch(url);
+  vi.stubEnv('VITE_GEOCODER_URL', url);
 });
 
 afterAll(async () => {

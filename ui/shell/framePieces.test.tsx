@@ -2,6 +2,8 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { mockFetch } from '../base/testing/fetchGuard';
+import { towerFilesAnswer } from '../location/testing/towerFiles';
 import { useSMSContext } from '../sms';
 import { App } from './App';
 import { AppProviders } from './AppProviders';
@@ -39,7 +41,10 @@ const dialog = (name: string) => screen.getByRole('dialog', { name });
 const toasts = () => [...document.querySelectorAll('[role="alert"]')].map((t) => t.textContent ?? '');
 
 beforeEach(() => {
-  vi.stubGlobal('fetch', vi.fn(async () => new Response('', { status: 404 })));
+  // The tower store gets small embedded tower files; the service (announcements,
+  // watchlist, case files) answers nothing.
+  const towers = towerFilesAnswer();
+  mockFetch((url) => towers(url) ?? new Response('', { status: 404 }));
   localStorage.clear();
   localStorage.setItem('vantrelWelcomeSeen', 'true');
   delete g.__KESTRIUM__;
