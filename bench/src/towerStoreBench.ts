@@ -8,6 +8,7 @@ import { Worker as NodeWorker } from 'node:worker_threads';
 import { loadTowerDatabaseFromAssets, type TowerRecord } from '../../ui/location/towerDatabase';
 import { buildTowerIndex, buildTowerIndexSliced, lookupTower, plainTowerNumber, type TowerIndex } from '../../ui/location/towerIndex';
 import { loadTowerDatabaseInBackground } from '../../ui/location/towerLoadClient';
+import { towerArray, type TowerList } from '../../ui/location/towerList';
 import { filterCdrRecords, freshCdrFilterState, prepareCdrSearch, type CdrFile } from '../../ui/cdr/cdrFilters';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { gc, watched } from './benchKit';
@@ -41,7 +42,7 @@ const fetchFrom = (dir: string) => async (url: string) => {
   }
 };
 
-function syntheticCdrs(towers: TowerRecord[], count: number): CdrFile[] {
+function syntheticCdrs(towers: TowerList, count: number): CdrFile[] {
   const usage = ['MOC', 'MTC', 'SMSMO', 'SMSMT'];
   const files: CdrFile[] = [];
   const perFile = Math.ceil(count / 3);
@@ -49,7 +50,7 @@ function syntheticCdrs(towers: TowerRecord[], count: number): CdrFile[] {
   for (let f = 0; f < 3; f++) {
     const records: CdrRecord[] = [];
     for (let i = 0; i < perFile && n < count; i++, n++) {
-      const t = towers[(n * 7919) % towers.length];
+      const t = towers.at((n * 7919) % towers.length)!;
       const day = 1 + (n % 28);
       const sec = n % 86400;
       records.push({
@@ -122,7 +123,7 @@ interface SizeFigures {
 // As many reading workers as a page of this machine starts (Node 20 has no navigator.hardwareConcurrency).
 const readers = Math.max(1, Math.min(6, availableParallelism() - 2));
 
-async function towerFigures(label: string, folder: string): Promise<{ towers: TowerRecord[]; index: TowerIndex; figures: SizeFigures }> {
+async function towerFigures(label: string, folder: string): Promise<{ towers: TowerList; index: TowerIndex; figures: SizeFigures }> {
   const load = await silently(() =>
     watched(() => loadTowerDatabaseInBackground({ fetch: fetchFrom(folder), pageUrl: 'file:///bench/index.html', createWorker: nodeTowerWorker, readers })),
   );
@@ -138,7 +139,7 @@ async function towerFigures(label: string, folder: string): Promise<{ towers: To
   const numbers: Array<[number, number]> = [];
   const mixed: Array<[string, string]> = [];
   for (let i = 0; i < 200_000; i++) {
-    const t = towers[(i * 104729) % towers.length];
+    const t = towers.at((i * 104729) % towers.length)!;
     const pair: [string, string] = [` ${t.lac}`.slice(1), ` ${t.ci}`.slice(1)];
     texts.push(pair);
     numbers.push([plainTowerNumber(pair[0]), plainTowerNumber(pair[1])]);
@@ -215,7 +216,7 @@ async function main() {
     const kept = filterCdrRecords(files, { ...freshCdrFilterState(), ...patch }, lookup, towers.length);
     console.log(`CDR store recompute after a filter change (${label}), 1,000,000 records: ${ms(performance.now() - start)} (${kept.length} kept; goal 300 ms)`);
   }
-  const newIndex = buildTowerIndex(towers.slice(0, Math.floor(towers.length / 2)));
+  const newIndex = buildTowerIndex(towerArray(towers).slice(0, Math.floor(towers.length / 2)));
   const newLookup = (l: unknown, c: unknown) => lookupTower(newIndex, l, c);
   start = performance.now();
   filterCdrRecords(files, freshCdrFilterState(), newLookup, Math.floor(towers.length / 2));

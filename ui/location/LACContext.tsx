@@ -4,6 +4,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useFileStore, type AutoBounds, type FileStoreConfig } from '../records/useFileStore';
 import type { TowerRecord } from './towerDatabase';
+import type { TowerList } from './towerList';
 import { loadTowerDatabaseInBackground, type IndexedTowers } from './towerLoadClient';
 import { buildTowerIndex, buildTowerIndexSliced, lookupTower, type TowerIndex } from './towerIndex';
 import { computeLacDateRange, filterLacRecords } from './lacFilter';
@@ -23,10 +24,11 @@ export const TOWER_INDEX_SYNC_LIMIT = 50_000;
 const zeroDelay = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 export interface LacContextValue {
-  towerDatabase: TowerRecord[];
+  /** The tower list; read a tower by position (`at`), or a field without making the tower (`towerField`). */
+  towerDatabase: TowerList;
   towerIndex: TowerIndex;
   /** Makes `towers` the tower list; `index`, when given, must be one built for exactly that list. */
-  loadTowerDatabase: (towers: TowerRecord[], index?: TowerIndex) => void;
+  loadTowerDatabase: (towers: TowerList, index?: TowerIndex) => void;
   clearTowerDatabase: () => void;
   getTowerInfo: (lac: unknown, ci: unknown) => TowerRecord | undefined;
 
@@ -87,7 +89,7 @@ function logNoTowersLoaded(): void {
 
 export function LACProvider({ children, towerLoader = loadTowerDatabaseInBackground }: LACProviderProps) {
   // The list and its index change together, so no consumer sees one without the other.
-  const [towers, setTowers] = useState<{ list: TowerRecord[]; index: TowerIndex }>(() => ({ list: [], index: buildTowerIndex([]) }));
+  const [towers, setTowers] = useState<{ list: TowerList; index: TowerIndex }>(() => ({ list: [], index: buildTowerIndex([]) }));
   const towerDatabase = towers.list;
   const towerIndex = towers.index;
   const [autoLoadAttempted, setAutoLoadAttempted] = useState(false);
@@ -115,7 +117,7 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseInBackgro
    * elsewhere (on the loading worker) is taken as it is. Resolves with
    * whether the list was installed; a newer list or an unmount drops it.
    */
-  const installTowers = useCallback(async (list: TowerRecord[], version: number, built?: TowerIndex): Promise<boolean> => {
+  const installTowers = useCallback(async (list: TowerList, version: number, built?: TowerIndex): Promise<boolean> => {
     // An index built for another list would answer with that list's towers.
     if (built && built.towers === list) {
       setTowers({ list, index: built });
@@ -136,7 +138,7 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseInBackgro
       hold(holder, false);
     }
   }, [hold]);
-  const loadTowerDatabase = useCallback((list: TowerRecord[], index?: TowerIndex) => {
+  const loadTowerDatabase = useCallback((list: TowerList, index?: TowerIndex) => {
     void installTowers(list, ++towerListVersion.current, index);
   }, [installTowers]);
   const clearTowerDatabase = useCallback(() => {
@@ -167,7 +169,7 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseInBackgro
       const versionAtStart = towerListVersion.current;
       console.log('🔄 Auto-loading Tower Database from public/tower-database folder...');
       void (async () => {
-        let towers: TowerRecord[] = [];
+        let towers: TowerList = [];
         let built: TowerIndex | undefined;
         try {
           const loaded = await loaderRef.current();

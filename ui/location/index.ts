@@ -5,6 +5,7 @@ export * from './lacFilter';
 export * from './lacImport';
 export * from './towerDatabase';
 export * from './towerIndex';
+export * from './towerList';
 export * from './towerLoadClient';
 export * from './towerListImport';
 export * from './sameNumber';
