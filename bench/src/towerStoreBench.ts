@@ -1,10 +1,5 @@
 // Tower database and CDR store figures on the 1,000,000-row demo tower set.
 // Run through bench/tower-store, which generates the set and bundles this file.
-import { readFile } from 'node:fs/promises';
-import path, { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { availableParallelism } from 'node:os';
-import { Worker as NodeWorker } from 'node:worker_threads';
 import { loadTowerDatabaseFromAssets, type TowerRecord } from '../../ui/location/towerDatabase';
 import { buildTowerIndex, buildTowerIndexSliced, lookupTower, plainTowerNumber, type TowerIndex } from '../../ui/location/towerIndex';
 import { loadTowerDatabaseInBackground } from '../../ui/location/towerLoadClient';
@@ -12,6 +7,7 @@ import { towerArray, type TowerList } from '../../ui/location/towerList';
 import { filterCdrRecords, freshCdrFilterState, prepareCdrSearch, type CdrFile } from '../../ui/cdr/cdrFilters';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { gc, watched } from './benchKit';
+import { fetchFrom, nodeTowerWorker, silently, towerReaders } from './nodeTowerLoad';
 
 // The 1,000,000-row set, then the demo set of 100,000 rows.
 const dir = process.argv[2];
@@ -21,26 +17,6 @@ if (!dir || !smallDir) throw new Error('usage: towerStoreBench <1,000,000-row fo
 const ms = (t: number) => `${t.toFixed(0)} ms`;
 const mb = (b: number) => `${(b / 1048576).toFixed(0)} MB`;
 
-
-// The asset scheme answers each file from memory; here the files come from
-// disk. The body is handed over as it is: Node's own Response copies a large
-// body on the calling thread (some 0.4 s for 12 MB), which a page's fetch
-// does off it.
-const fetchFrom = (dir: string) => async (url: string) => {
-  const name = decodeURIComponent(url.slice(url.lastIndexOf('/') + 1));
-  try {
-    const bytes = await readFile(join(dir, name));
-    const body = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
-    return {
-      ok: true,
-      status: 200,
-      arrayBuffer: async () => body,
-      text: async () => new TextDecoder().decode(bytes),
-    } as unknown as Response;
-  } catch {
-    return new Response('', { status: 404 });
-  }
-};
 
 function syntheticCdrs(towers: TowerList, count: number): CdrFile[] {
   const usage = ['MOC', 'MTC', 'SMSMO', 'SMSMT'];
@@ -68,33 +44,6 @@ function syntheticCdrs(towers: TowerList, count: number): CdrFile[] {
   return files;
 }
 
-/** The tower-load worker body on a Node worker thread, dressed as the browser Worker the client starts. */
-function nodeTowerWorker(): Worker {
-  const thread = new NodeWorker(path.join(path.dirname(fileURLToPath(import.meta.url)), 'towerLoadWorkerNode.mjs'));
-  const adapter = {
-    onmessage: null as ((e: MessageEvent) => void) | null,
-    onerror: null as ((e: ErrorEvent) => void) | null,
-    onmessageerror: null,
-    postMessage: (message: unknown, transfer: ArrayBuffer[] = []) => thread.postMessage(message, transfer),
-    terminate: () => void thread.terminate(),
-  };
-  thread.on('message', (data) => adapter.onmessage?.({ data } as MessageEvent));
-  thread.on('error', (error) => adapter.onerror?.({ error, message: error.message } as unknown as ErrorEvent));
-  return adapter as unknown as Worker;
-}
-
-const silently = async <T>(work: () => Promise<T>): Promise<T> => {
-  const { log, warn } = console;
-  console.log = () => {};
-  console.warn = () => {};
-  try {
-    return await work();
-  } finally {
-    console.log = log;
-    console.warn = warn;
-  }
-};
-
 /** Lookups per second of `probe` over `pairs`, by the thread's own time (the wall clock on a shared machine mostly measures the others). */
 function rate<T>(pairs: readonly T[], probe: (p: T) => unknown): { perSecond: number; hits: number } {
   let hits = 0;
@@ -120,8 +69,7 @@ interface SizeFigures {
   mixed: number;
 }
 
-// As many reading workers as a page of this machine starts (Node 20 has no navigator.hardwareConcurrency).
-const readers = Math.max(1, Math.min(6, availableParallelism() - 2));
+const readers = towerReaders;
 
 async function towerFigures(label: string, folder: string): Promise<{ towers: TowerList; index: TowerIndex; figures: SizeFigures }> {
   const load = await silently(() =>

@@ -35,7 +35,8 @@ interface Segment {
  */
 export class ColumnTowerList implements TowerList {
   private readonly segments: Segment[] = [];
-  private made: Array<TowerRecord | undefined> = [];
+  /** The towers made so far by position; allocated on first read, at the full length. */
+  private made: Array<TowerRecord | undefined> | null = null;
   private count = 0;
 
   get length(): number {
@@ -51,7 +52,8 @@ export class ColumnTowerList implements TowerList {
     for (let i = 0, k = 0; i < columns.count; i++) if (kept[i] !== 0) rows[k++] = i;
     this.segments.push({ start: this.count, columns, rows, cellTexts: [], addressTexts: [] });
     this.count += n;
-    this.made.length = this.count;
+    // Reads before the last file (none in a load) keep their towers.
+    if (this.made) this.made = Array.from({ length: this.count }, (_, i) => this.made![i]);
   }
 
   private segmentOf(position: number): Segment {
@@ -72,7 +74,8 @@ export class ColumnTowerList implements TowerList {
 
   at(position: number): TowerRecord | undefined {
     if (!ColumnTowerList.inRange(position, this.count)) return undefined;
-    const hit = this.made[position];
+    const made = (this.made ??= new Array(this.count));
+    const hit = made[position];
     if (hit) return hit;
     const seg = this.segmentOf(position);
     const row = seg.rows[position - seg.start];
@@ -83,7 +86,7 @@ export class ColumnTowerList implements TowerList {
     if (address !== undefined) t.address = address;
     if (operators[row] !== 0) t.operator = labels[operators[row]];
     if (technologies[row] !== 0) t.technology = labels[technologies[row]];
-    this.made[position] = t;
+    made[position] = t;
     return t;
   }
 
@@ -100,7 +103,7 @@ export class ColumnTowerList implements TowerList {
   /** One field of the tower at `position` (undefined where the tower has none), without making the tower. */
   field(position: number, key: TowerField): TowerRecord[TowerField] {
     if (!ColumnTowerList.inRange(position, this.count)) return undefined;
-    const hit = this.made[position];
+    const hit = this.made?.[position];
     if (hit) return hit[key];
     const seg = this.segmentOf(position);
     const row = seg.rows[position - seg.start];
