@@ -9,8 +9,8 @@ import { allCdrAnalyticsSteps, createCdrAnalytics } from '../../ui/cdr/cdrAnalyt
 import { keepRecordColumns, recordColumnSteps } from '../../ui/cdr/recordColumns';
 import { runSliced } from '../../ui/cdr/slicedWork';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
-import { buildTowerIndex, lookupTower } from '../../ui/location/towerIndex';
-import { loadTowerDatabaseInBackground } from '../../ui/location/towerLoadClient';
+import { buildTowerIndex, lookupTower } from '../../ui/towers/towerIndex';
+import { loadTowerDatabaseInBackground } from '../../ui/towers/towerLoadClient';
 import { scanSameNumbersSliced } from '../../ui/location/sameNumber';
 import { createTimeSlicer } from '../../ui/location/timeSlicer';
 import type { SmsRecord } from '../../ui/sms/smsRecord';

@@ -1,9 +1,9 @@
 // Tower database and CDR store figures on the 1,000,000-row demo tower set.
 // Run through bench/tower-store, which generates the set and bundles this file.
-import { loadTowerDatabaseFromAssets, type TowerRecord } from '../../ui/location/towerDatabase';
-import { buildTowerIndex, buildTowerIndexSliced, lookupTower, plainTowerNumber, type TowerIndex } from '../../ui/location/towerIndex';
-import { loadTowerDatabaseInBackground } from '../../ui/location/towerLoadClient';
-import { towerArray, type TowerList } from '../../ui/location/towerList';
+import { loadTowerDatabaseFromAssets, type TowerRecord } from '../../ui/towers/towerDatabase';
+import { buildTowerIndex, buildTowerIndexSliced, lookupTower, plainTowerNumber, type TowerIndex } from '../../ui/towers/towerIndex';
+import { loadTowerDatabaseInBackground } from '../../ui/towers/towerLoadClient';
+import { towerArray, type TowerList } from '../../ui/towers/towerList';
 import { filterCdrRecords, freshCdrFilterState, prepareCdrSearch, type CdrFile } from '../../ui/cdr/cdrFilters';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { gc, watched } from './benchKit';

@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
-import { loadTowerDatabaseFromAssets } from '../location/towerDatabase';
+import { loadTowerDatabaseFromAssets } from '../towers/towerDatabase';
 import { startDesktop, type DesktopSession } from './desktop';
 import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 

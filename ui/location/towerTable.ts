@@ -3,8 +3,8 @@
 // built once per tower list, so a keystroke or a header click only walks
 // typed arrays. No React here.
 import { codeUnitRanks, orderByNumbers } from '../base/numericOrder';
-import type { TowerRecord } from './towerDatabase';
-import { towerField, type TowerList } from './towerList';
+import type { TowerRecord } from '../towers/towerDatabase';
+import { towerField, type TowerList } from '../towers/towerList';
 
 export type TowerColumn =
   | 'lac' | 'ci' | 'latitude' | 'longitude' | 'address' | 'operator' | 'technology' | 'azimuth' | 'beamWidth' | 'radiusKm';
