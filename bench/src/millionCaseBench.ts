@@ -7,7 +7,7 @@
 import { freshCdrFilterState, filterCdrRecordsTimed, placeFilesSliced, type CdrFile } from '../../ui/cdr/cdrFilters';
 import { allCdrAnalyticsSteps, createCdrAnalytics } from '../../ui/cdr/cdrAnalytics';
 import { keepRecordColumns, recordColumnSteps } from '../../ui/cdr/recordColumns';
-import { runSliced } from '../../ui/cdr/slicedWork';
+import { runSliced } from '../../ui/base/slicedWork';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { buildTowerIndex, lookupTower } from '../../ui/towers/towerIndex';
 import { loadTowerDatabaseInBackground } from '../../ui/towers/towerLoadClient';
