@@ -7,5 +7,6 @@ await bundleForNode({
   input: {
     millionCaseBench: path.join(here, 'src/millionCaseBench.ts'),
     towerLoadWorkerNode: path.join(here, 'src/towerLoadWorkerNode.ts'),
+    sameNumberWorkerNode: path.join(here, 'src/sameNumberWorkerNode.ts'),
   },
 });
