@@ -7,6 +7,5 @@ await bundleForNode({
   input: {
     millionCaseBench: path.join(here, 'src/millionCaseBench.ts'),
     towerLoadWorkerNode: path.join(here, 'src/towerLoadWorkerNode.ts'),
-    sameNumberWorkerNode: path.join(here, 'src/sameNumberWorkerNode.ts'),
   },
 });

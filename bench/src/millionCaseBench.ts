@@ -12,7 +12,6 @@ import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { buildTowerIndex, lookupTower } from '../../ui/towers/towerIndex';
 import { loadTowerDatabaseInBackground } from '../../ui/towers/towerLoadClient';
 import { scanSameNumbersSliced } from '../../ui/location/sameNumber';
-import { scanSameNumbersOnWorker } from '../../ui/location/sameNumberColumns';
 import { createTimeSlicer } from '../../ui/location/timeSlicer';
 import type { SmsRecord } from '../../ui/sms/smsRecord';
 import { computeActivityStatsSliced, rankingTables } from '../../ui/tools/activityRanking';
@@ -23,7 +22,7 @@ import { dataQualitySteps } from '../../ui/tools/dataQuality';
 import { entityProfileSteps } from '../../ui/suspects/entityProfile';
 import { profilerSources } from '../../ui/suspects/testing/profilerSources';
 import { gc, watched, type Watched } from './benchKit';
-import { fetchFrom, nodeTowerWorker, nodeWorker, silently, towerReaders } from './nodeTowerLoad';
+import { fetchFrom, nodeTowerWorker, silently, towerReaders } from './nodeTowerLoad';
 import { makeFiles, makeTowers } from './syntheticCase';
 
 const towerDir = process.argv[2];
@@ -125,13 +124,8 @@ if (wanted('tools')) {
   await row('CDR tools: patterns, 1,000,000 CDR + 100,000 SMS', 3000, 100, () => runSliced(communicationPatternSteps(records, sms), tool), (p) => `${p.length} pairs`);
   await row('CDR tools: timeline merge, 1,000,000 CDR + 100,000 SMS', 3000, 100,
     () => runSliced(timelineEventSteps({ cdr: timeline, sms, ipdr: [] }), tool), (e) => `${e.length} events`);
-  // One record in 20 calls another subscriber of the case, so numbers stand on both sides.
-  const calls = records.map((r, i) => (i % 20 === 0 ? { ...r, BPARTY: records[(i * 7919) % records.length].APARTY } : r));
-  await row('CDR tools: same-number, 1,000,000 (scan on a worker)', 3000, 100,
-    () => scanSameNumbersOnWorker(calls, CDR_SAME_NUMBER_FIELDS, createTimeSlicer(12), undefined, { createWorker: () => nodeWorker('sameNumberWorkerNode.mjs') }),
-    (r) => `${r.entries.length} numbers`);
-  await row('CDR tools: same-number, 1,000,000 (on this thread in slices, where no worker starts)', 3000, 100,
-    () => scanSameNumbersSliced(calls, CDR_SAME_NUMBER_FIELDS, createTimeSlicer(12)), (r) => `${r.entries.length} numbers`);
+  await row('CDR tools: same-number, 1,000,000', 3000, 100,
+    () => scanSameNumbersSliced(records, CDR_SAME_NUMBER_FIELDS, createTimeSlicer(40)), (r) => `${r.entries.length} numbers`);
 }
 list = null as unknown as typeof list;
 files = [];

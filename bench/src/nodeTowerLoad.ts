@@ -1,6 +1,6 @@
-// Workers and the tower load as a page runs them, under Node: the files read
-// from disk as the asset scheme answers them, and worker bodies on worker
-// threads dressed as browser Workers. Shared by the benchmarks.
+// The tower load as a page runs it, under Node: the files read from disk as
+// the asset scheme answers them, and the tower-load worker body on worker
+// threads dressed as browser Workers. Shared by the benchmarks that load towers.
 import { readFile } from 'node:fs/promises';
 import path, { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -29,9 +29,9 @@ export const fetchFrom = (dir: string) => async (url: string) => {
   }
 };
 
-/** A worker body bundled beside this file (`entry`, e.g. towerLoadWorkerNode.mjs) on a Node worker thread, dressed as the browser Worker a client starts. */
-export function nodeWorker(entry: string): Worker {
-  const thread = new NodeWorker(path.join(path.dirname(fileURLToPath(import.meta.url)), entry));
+/** The tower-load worker body (towerLoadWorkerNode.mjs beside the bundle) on a Node worker thread, dressed as the browser Worker the client starts. */
+export function nodeTowerWorker(): Worker {
+  const thread = new NodeWorker(path.join(path.dirname(fileURLToPath(import.meta.url)), 'towerLoadWorkerNode.mjs'));
   const adapter = {
     onmessage: null as ((e: MessageEvent) => void) | null,
     onerror: null as ((e: ErrorEvent) => void) | null,
@@ -56,8 +56,6 @@ export const silently = async <T>(work: () => Promise<T>): Promise<T> => {
     console.warn = warn;
   }
 };
-
-export const nodeTowerWorker = () => nodeWorker('towerLoadWorkerNode.mjs');
 
 // As many reading workers as a page of this machine starts (Node 20 has no navigator.hardwareConcurrency).
 export const towerReaders = Math.max(1, Math.min(6, availableParallelism() - 2));
