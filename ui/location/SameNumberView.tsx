@@ -8,9 +8,8 @@ import { AlertPanel, type AlertPanelType } from '../base/AlertPanel';
 import { downloadCSV, exportPDF, exportRows } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import {
-  scanSameNumbers, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan,
+  scanSameNumbers, scanSameNumbersSliced, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan,
 } from './sameNumber';
-import { scanSameNumbersOnWorker } from './sameNumberColumns';
 import { CancelledRun, createTimeSlicer } from './timeSlicer';
 import {
   barLabel, ENTRIES_PER_PAGE, nextSort, pageCount, pdfTableRows, RECORDS_PER_PAGE, seenText, sideOf, sortEntries, sortRecordsBy,
@@ -160,9 +159,9 @@ export const SAME_NUMBER_SYNC_LIMIT = 20_000;
 const NO_ENTRIES: SameNumberABPartyEntry<never>[] = [];
 
 /**
- * The scan of the current records and inputs. A large scan runs on a worker
- * (in slices here where none starts; a newer input cancels the one under
- * way); until it answers, `value` is null and `progress` gives the share done.
+ * The scan of the current records and inputs. A large scan runs in slices
+ * (a newer input cancels the one under way); until it answers, `value` is
+ * null and `progress` gives the share done.
  */
 function useSameNumberScan<R>(records: readonly R[], options: SameNumberOptions) {
   const small = records.length <= SAME_NUMBER_SYNC_LIMIT;
@@ -173,7 +172,7 @@ function useSameNumberScan<R>(records: readonly R[], options: SameNumberOptions)
     if (small) return;
     const slicer = createTimeSlicer();
     setProgress(0);
-    scanSameNumbersOnWorker(records, options, slicer, setProgress).then(
+    scanSameNumbersSliced(records, options, slicer, setProgress).then(
       (scan) => {
         if (!slicer.cancelled) setLater({ records, options, scan });
       },

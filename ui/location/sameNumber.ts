@@ -62,73 +62,21 @@ export interface SameNumberScan<R> {
 const STEP = 4096;
 
 /**
- * What the scan reads of each record, by position: the party, activity and
- * place values as they stand, and the record time. Records themselves are
- * one source; their fields in column form (on a worker) are another, so
- * both run one definition.
- */
-export interface SameNumberSource {
-  readonly count: number;
-  a(i: number): unknown;
-  b(i: number): unknown;
-  activity(i: number): unknown;
-  /** The place value `k` (0: first place field); read only where the options name place fields. */
-  place(i: number, k: 0 | 1): unknown;
-  /** `recordTime` of the record's time value. */
-  time(i: number): number;
-}
-
-/** One detected number, its records as positions in the source. */
-export interface SameNumberGroup {
-  number: string;
-  type: 'same_record' | 'dual_role';
-  countAsAParty: number;
-  countAsBParty: number;
-  activityBreakdown: Record<string, number>;
-  /** Epoch ms; NaN when no record of the number has a readable time. */
-  firstSeen: number;
-  lastSeen: number;
-  /** Where the number's positions start and end in `SameNumberGroups.positions`. */
-  from: number;
-  to: number;
-}
-
-export interface SameNumberGroups {
-  scopeCount: number;
-  groups: SameNumberGroup[];
-  /** Record positions of every group in turn, each group's in record order. */
-  positions: Int32Array;
-}
-
-/** The records of an array as a source. */
-export function recordSource<R>(records: readonly R[], o: SameNumberOptions): SameNumberSource {
-  const get = (i: number, k: string) => (records[i] as Record<string, unknown>)[k];
-  const [p0, p1] = o.placeFields ?? ['', ''];
-  return {
-    count: records.length,
-    a: (i) => get(i, o.aField),
-    b: (i) => get(i, o.bField),
-    activity: (i) => get(i, o.activityField),
-    place: (i, k) => get(i, k === 0 ? p0 : p1),
-    time: (i) => recordTime(get(i, o.timeField)),
-  };
-}
-
-/**
  * The whole detection as steps: yields the share done now and then, so the
  * same definition runs straight through or in slices (see
  * `scanSameNumbersSliced`). One pass over the records does the place and
  * date steps and the number rule; record times are read only where a date
  * is set, and otherwise only for the records of detected numbers.
  */
-export function* sameNumberGroupSteps(src: SameNumberSource, o: SameNumberOptions): Generator<number, SameNumberGroups, void> {
+export function* sameNumberSteps<R>(records: readonly R[], o: SameNumberOptions): Generator<number, SameNumberScan<R>, void> {
+  const get = (r: R, k: string) => (r as Record<string, unknown>)[k];
   const lac = text(o.placeValues?.[0]);
   const cell = text(o.placeValues?.[1]);
   const from = o.dateFrom ? startOfLocalDay(o.dateFrom) : NaN;
   const to = o.dateTo ? endOfLocalDay(o.dateTo) : NaN;
   const byDate = Boolean(o.dateFrom || o.dateTo);
-  const total = src.count;
-  // Positions of the kept records in the source; their times when read for the date step.
+  const total = records.length;
+  // Positions of the kept records in `records`; their times when read for the date step.
   const kept = new Int32Array(total);
   const keptTimes = byDate ? new Float64Array(total) : null;
   // Numbers become small ids: every number seen on the A side gets one, in
@@ -144,18 +92,19 @@ export function* sameNumberGroupSteps(src: SameNumberSource, o: SameNumberOption
   const scopeShare = 0.7;
   for (let r = 0; r < total; r++) {
     if ((r & (STEP - 1)) === 0 && r > 0) yield (scopeShare * r) / total;
+    const rec = records[r];
     if (o.placeFields) {
-      if (lac && text(src.place(r, 0)) !== lac) continue;
-      if (cell && text(src.place(r, 1)) !== cell) continue;
+      if (lac && text(get(rec, o.placeFields[0])) !== lac) continue;
+      if (cell && text(get(rec, o.placeFields[1])) !== cell) continue;
     }
     if (keptTimes) {
-      const t = src.time(r);
+      const t = recordTime(get(rec, o.timeField));
       if (Number.isNaN(t)) continue;
       if (!Number.isNaN(from) && t < from) continue;
       if (!Number.isNaN(to) && t > to) continue;
       keptTimes[n] = t;
     }
-    const a = normalizeBdNumber(src.a(r));
+    const a = normalizeBdNumber(get(rec, o.aField));
     let id = -1;
     if (a) {
       id = ids.get(a) ?? -1;
@@ -166,7 +115,7 @@ export function* sameNumberGroupSteps(src: SameNumberSource, o: SameNumberOption
       }
     }
     aId[n] = id;
-    bNorm.push(normalizeBdNumber(src.b(r)));
+    bNorm.push(normalizeBdNumber(get(rec, o.bField)));
     kept[n++] = r;
   }
   const rest = (pass: number, i: number) => scopeShare + ((1 - scopeShare) * (pass + i / Math.max(1, n))) / 3;
@@ -210,11 +159,9 @@ export function* sameNumberGroupSteps(src: SameNumberSource, o: SameNumberOption
     if (a >= 0 && firstBPos[a] >= 0) lists[fill[a]++] = i;
     if (b >= 0 && firstBPos[b] >= 0) lists[fill[b]++] = i;
   }
-  const timeOf = (i: number) => (keptTimes ? keptTimes[i] : src.time(kept[i]));
-  const groups: SameNumberGroup[] = [];
-  // The groups' record positions, written where the lists stand (a group taken never outgrows its list).
-  const positions = new Int32Array(lists.length);
-  let written = 0;
+  const keptRecord = (i: number) => records[kept[i]];
+  const timeOf = (i: number) => (keptTimes ? keptTimes[i] : recordTime(get(keptRecord(i), o.timeField)));
+  const entries: SameNumberABPartyEntry<R>[] = [];
   let done = 0;
   let nextReport = STEP;
   for (const id of order) {
@@ -238,73 +185,34 @@ export function* sameNumberGroupSteps(src: SameNumberSource, o: SameNumberOption
     const activityBreakdown: Record<string, number> = {};
     let first = Infinity;
     let last = -Infinity;
-    const start = written;
+    const list = new Array<R>(hi - lo);
     for (let k = lo; k < hi; k++) {
       const i = lists[k];
-      positions[written++] = kept[i];
-      const act = text(src.activity(kept[i])) || 'Unknown';
+      const rec = keptRecord(i);
+      list[k - lo] = rec;
+      const act = text(get(rec, o.activityField)) || 'Unknown';
       activityBreakdown[act] = (activityBreakdown[act] ?? 0) + 1;
       const t = timeOf(i);
       if (Number.isNaN(t)) continue;
       if (t < first) first = t;
       if (t > last) last = t;
     }
-    groups.push({
-      number: lastOnB[id] ? text(src.b(kept[firstBPos[id]])) : text(src.a(kept[firstAPos[id]])),
+    const label = lastOnB[id]
+      ? text(get(keptRecord(firstBPos[id]), o.bField))
+      : text(get(keptRecord(firstAPos[id]), o.aField));
+    entries.push({
+      number: label,
       type: sameRecord ? 'same_record' : 'dual_role',
+      recordCount: list.length,
       countAsAParty: countA,
       countAsBParty: countB,
       activityBreakdown,
-      firstSeen: first === Infinity ? NaN : first,
-      lastSeen: last === -Infinity ? NaN : last,
-      from: start,
-      to: written,
+      records: list,
+      firstSeen: first === Infinity ? undefined : new Date(first),
+      lastSeen: last === -Infinity ? undefined : new Date(last),
     });
   }
-  return { scopeCount: n, groups, positions: positions.slice(0, written) };
-}
-
-/** Positions turned into records per step of `entriesOfGroups`. */
-const ENTRY_STEP = 16_384;
-
-/** The entries of detected groups over the records they were found in, as steps. */
-export function* entriesOfGroups<R>(records: readonly R[], found: SameNumberGroups): Generator<number, SameNumberScan<R>, void> {
-  const entries: SameNumberABPartyEntry<R>[] = new Array(found.groups.length);
-  const total = Math.max(1, found.positions.length);
-  let sinceYield = 0;
-  for (let g = 0; g < found.groups.length; g++) {
-    const { from, to, firstSeen, lastSeen, ...counts } = found.groups[g];
-    const list = new Array<R>(to - from);
-    for (let k = from; k < to; k++) list[k - from] = records[found.positions[k]];
-    sinceYield += to - from;
-    if (sinceYield >= ENTRY_STEP) {
-      sinceYield = 0;
-      yield to / total;
-    }
-    entries[g] = {
-      number: counts.number,
-      type: counts.type,
-      recordCount: list.length,
-      countAsAParty: counts.countAsAParty,
-      countAsBParty: counts.countAsBParty,
-      activityBreakdown: counts.activityBreakdown,
-      records: list,
-      firstSeen: Number.isNaN(firstSeen) ? undefined : new Date(firstSeen),
-      lastSeen: Number.isNaN(lastSeen) ? undefined : new Date(lastSeen),
-    };
-  }
-  return { scopeCount: found.scopeCount, entries };
-}
-
-/** The detection over records as steps (the groups, then their entries). */
-export function* sameNumberSteps<R>(records: readonly R[], o: SameNumberOptions): Generator<number, SameNumberScan<R>, void> {
-  const steps = sameNumberGroupSteps(recordSource(records, o), o);
-  let r = steps.next();
-  for (; !r.done; r = steps.next()) yield 0.95 * r.value;
-  const entries = entriesOfGroups(records, r.value);
-  let e = entries.next();
-  for (; !e.done; e = entries.next()) yield 0.95 + 0.05 * e.value;
-  return e.value;
+  return { scopeCount: n, entries };
 }
 
 /** The detection in one go: the place and date count and the numbers. */
