@@ -63,7 +63,7 @@ if (wanted('towers')) {
 }
 
 // The CDR case: 10 subscriber files of 100,000 records over 200,000 towers.
-const needsCase = wanted('store') || wanted('analyses') || wanted('tools');
+const needsCase = wanted('store') || wanted('analyses') || wanted('tools') || wanted('same');
 const towers = makeTowers(needsCase ? 200_000 : 0, 'First list');
 const index = buildTowerIndex(towers);
 const lookup = (l: unknown, c: unknown) => lookupTower(index, l, c);
@@ -71,7 +71,7 @@ let files: CdrFile[] = needsCase ? makeFiles(1_000_000, towers) : [];
 const fresh = freshCdrFilterState();
 const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-if (needsCase) {
+if (needsCase && only !== 'same') {
   // As the store's first computation: the record columns read in steps, the files placed in slices, the unfiltered list.
   await row('CDR store first computation, 1,000,000 (validity, times, placement)', 3000, undefined, async () => {
     for (const f of files) {
@@ -108,7 +108,7 @@ if (wanted('analyses') || wanted('tools')) {
   timeline = all.locationTimelineData;
 }
 
-if (wanted('tools')) {
+if (wanted('tools') || wanted('same')) {
   const records: CdrRecord[] = list.records;
   const sms: SmsRecord[] = Array.from({ length: 100_000 }, (_, i) => ({
     id: `s${i}`, sourceFileId: 's', fileName: 's.xlsx', rowIndex: i + 2, Content: 'x',
@@ -116,16 +116,20 @@ if (wanted('tools')) {
     Timestamp: `2026-02-${String(1 + (i % 28)).padStart(2, '0')} 10:${String(i % 60).padStart(2, '0')}:00`,
   }));
   const tool = { budgetMs: 40 };
-  await row('CDR tools: activity ranking, 1,000,000', 3000, 100, async () => {
-    const stats = await computeActivityStatsSliced(records);
-    return stats ? rankingTables(stats) : null;
-  }, (t) => `${t?.mostCalls.length ?? 0} numbers`);
-  await row('CDR tools: data quality, 1,000,000', 3000, 100, () => runSliced(dataQualitySteps(records), tool), (r) => `${r.totalIssues} issues`);
-  await row('CDR tools: patterns, 1,000,000 CDR + 100,000 SMS', 3000, 100, () => runSliced(communicationPatternSteps(records, sms), tool), (p) => `${p.length} pairs`);
-  await row('CDR tools: timeline merge, 1,000,000 CDR + 100,000 SMS', 3000, 100,
-    () => runSliced(timelineEventSteps({ cdr: timeline, sms, ipdr: [] }), tool), (e) => `${e.length} events`);
-  await row('CDR tools: same-number, 1,000,000', 3000, 100,
-    () => scanSameNumbersSliced(records, CDR_SAME_NUMBER_FIELDS, createTimeSlicer(40)), (r) => `${r.entries.length} numbers`);
+  if (wanted('tools')) {
+    await row('CDR tools: activity ranking, 1,000,000', 3000, 100, async () => {
+      const stats = await computeActivityStatsSliced(records);
+      return stats ? rankingTables(stats) : null;
+    }, (t) => `${t?.mostCalls.length ?? 0} numbers`);
+    await row('CDR tools: data quality, 1,000,000', 3000, 100, () => runSliced(dataQualitySteps(records), tool), (r) => `${r.totalIssues} issues`);
+    await row('CDR tools: patterns, 1,000,000 CDR + 100,000 SMS', 3000, 100, () => runSliced(communicationPatternSteps(records, sms), tool), (p) => `${p.length} pairs`);
+    await row('CDR tools: timeline merge, 1,000,000 CDR + 100,000 SMS', 3000, 100,
+      () => runSliced(timelineEventSteps({ cdr: timeline, sms, ipdr: [] }), tool), (e) => `${e.length} events`);
+  }
+  // One record in 20 calls another subscriber of the case, so numbers stand on both sides.
+  const calls = records.map((r, i) => (i % 20 === 0 ? { ...r, BPARTY: records[(i * 7919) % records.length].APARTY } : r));
+  await row('CDR tools: same-number, 1,000,000 (12 ms slices)', 3000, 100,
+    () => scanSameNumbersSliced(calls, CDR_SAME_NUMBER_FIELDS, createTimeSlicer(12)), (r) => `${r.entries.length} numbers`);
 }
 list = null as unknown as typeof list;
 files = [];
