@@ -21,9 +21,9 @@ import { communicationPatternSteps } from '../../ui/tools/communicationPatterns'
 import { dataQualitySteps } from '../../ui/tools/dataQuality';
 import { entityProfileSteps } from '../../ui/suspects/entityProfile';
 import { profilerSources } from '../../ui/suspects/testing/profilerSources';
-import { gc, watched, type Watched } from './benchKit';
+import { gc, lcg, mulberry32, watched, type Watched } from './benchKit';
 import { fetchFrom, nodeTowerWorker, silently, towerReaders } from './nodeTowerLoad';
-import { makeFiles, makeTowers } from './syntheticCase';
+import { makeAnalyticsFiles, makeFiles, makeToolRecords, makeToolSms, makeTowers, toolTimeline } from './syntheticCase';
 
 const towerDir = process.argv[2];
 if (!towerDir) throw new Error('usage: millionCaseBench <1,000,000-row tower folder> [--only=word]');
@@ -63,7 +63,7 @@ if (wanted('towers')) {
 }
 
 // The CDR case: 10 subscriber files of 100,000 records over 200,000 towers.
-const needsCase = wanted('store') || wanted('analyses') || wanted('tools') || wanted('same');
+const needsCase = wanted('store');
 const towers = makeTowers(needsCase ? 200_000 : 0, 'First list');
 const index = buildTowerIndex(towers);
 const lookup = (l: unknown, c: unknown) => lookupTower(index, l, c);
@@ -71,7 +71,7 @@ let files: CdrFile[] = needsCase ? makeFiles(1_000_000, towers) : [];
 const fresh = freshCdrFilterState();
 const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-if (needsCase && only !== 'same') {
+if (needsCase) {
   // As the store's first computation: the record columns read in steps, the files placed in slices, the unfiltered list.
   await row('CDR store first computation, 1,000,000 (validity, times, placement)', 3000, undefined, async () => {
     for (const f of files) {
@@ -88,8 +88,6 @@ if (needsCase && only !== 'same') {
     return filterCdrRecordsTimed(files, fresh, lookup, towers.length);
   }, (l) => `${l.records.length} in the list`);
 }
-let list = filterCdrRecordsTimed(files, fresh, lookup, towers.length);
-
 if (wanted('store')) {
   const next = makeTowers(150_000, 'Second list');
   const nextIndex = buildTowerIndex(next);
@@ -100,21 +98,19 @@ if (wanted('store')) {
   }, (l) => `${l.records.length} in the list`);
 }
 
-let timeline: ReturnType<typeof createCdrAnalytics>['locationTimelineData'] = [];
-if (wanted('analyses') || wanted('tools')) {
-  const input = { records: list.records, times: list.times, filesToAnalyze: files, lookup, towerCount: towers.length };
-  const all = await row('derived analyses recomputed at 1,000,000 CDRs (7 analyses, 12 ms slices)', 2000, 100,
+if (wanted('analyses')) {
+  // The case of bench/cdr-analytics: 10 subscribers with contact circles of their own and 300 shared numbers.
+  const analysed = makeAnalyticsFiles(1_000_000, lcg(12345));
+  const own = filterCdrRecordsTimed(analysed, fresh, () => undefined, 0);
+  const input = { records: own.records, times: own.times, filesToAnalyze: analysed, lookup: () => undefined, towerCount: 0 };
+  await row('derived analyses recomputed at 1,000,000 CDRs (7 analyses, 12 ms slices)', 2000, 100,
     () => runSliced(allCdrAnalyticsSteps(createCdrAnalytics(input)), uiTurn), (a) => `${a.locationTimelineData.length} timeline entries`);
-  timeline = all.locationTimelineData;
 }
 
 if (wanted('tools') || wanted('same')) {
-  const records: CdrRecord[] = list.records;
-  const sms: SmsRecord[] = Array.from({ length: 100_000 }, (_, i) => ({
-    id: `s${i}`, sourceFileId: 's', fileName: 's.xlsx', rowIndex: i + 2, Content: 'x',
-    Initiator: records[(i * 37) % records.length].APARTY, Recipient: records[(i * 53) % records.length].BPARTY,
-    Timestamp: `2026-02-${String(1 + (i % 28)).padStart(2, '0')} 10:${String(i % 60).padStart(2, '0')}:00`,
-  }));
+  // The case of bench/cdr-tools2: 20 subscribers over 50,000 contacts, 1% unreadable times; 100,000 SMS.
+  const records: CdrRecord[] = makeToolRecords(1_000_000, mulberry32(20260311));
+  const sms: SmsRecord[] = makeToolSms(100_000);
   const tool = { budgetMs: 40 };
   if (wanted('tools')) {
     await row('CDR tools: activity ranking, 1,000,000', 3000, 100, async () => {
@@ -123,17 +119,16 @@ if (wanted('tools') || wanted('same')) {
     }, (t) => `${t?.mostCalls.length ?? 0} numbers`);
     await row('CDR tools: data quality, 1,000,000', 3000, 100, () => runSliced(dataQualitySteps(records), tool), (r) => `${r.totalIssues} issues`);
     await row('CDR tools: patterns, 1,000,000 CDR + 100,000 SMS', 3000, 100, () => runSliced(communicationPatternSteps(records, sms), tool), (p) => `${p.length} pairs`);
+    const entries = toolTimeline(records);
     await row('CDR tools: timeline merge, 1,000,000 CDR + 100,000 SMS', 3000, 100,
-      () => runSliced(timelineEventSteps({ cdr: timeline, sms, ipdr: [] }), tool), (e) => `${e.length} events`);
+      () => runSliced(timelineEventSteps({ cdr: entries, sms, ipdr: [] }), tool), (e) => `${e.length} events`);
   }
   // One record in 20 calls another subscriber of the case, so numbers stand on both sides.
   const calls = records.map((r, i) => (i % 20 === 0 ? { ...r, BPARTY: records[(i * 7919) % records.length].APARTY } : r));
   await row('CDR tools: same-number, 1,000,000 (12 ms slices)', 3000, 100,
     () => scanSameNumbersSliced(calls, CDR_SAME_NUMBER_FIELDS, createTimeSlicer(12)), (r) => `${r.entries.length} numbers`);
 }
-list = null as unknown as typeof list;
 files = [];
-timeline = [];
 gc();
 
 if (wanted('profiler')) {
