@@ -101,10 +101,11 @@ if (wanted('store')) {
 if (wanted('analyses')) {
   // The case of bench/cdr-analytics: 10 subscribers with contact circles of their own and 300 shared numbers.
   const analysed = makeAnalyticsFiles(1_000_000, lcg(12345));
-  const own = filterCdrRecordsTimed(analysed, fresh, () => undefined, 0);
+  // As after a filter change there (all files, every usage type).
+  const own = filterCdrRecordsTimed(analysed, { ...fresh, selectedFileIds: analysed.map((f) => f.id), usageTypes: ['MOC', 'MTC', 'SMSMO', 'SMSMT'] }, () => undefined, 0);
   const input = { records: own.records, times: own.times, filesToAnalyze: analysed, lookup: () => undefined, towerCount: 0 };
   await row('derived analyses recomputed at 1,000,000 CDRs (7 analyses, 12 ms slices)', 2000, 100,
-    () => runSliced(allCdrAnalyticsSteps(createCdrAnalytics(input)), uiTurn), (a) => `${a.locationTimelineData.length} timeline entries`);
+    () => runSliced(allCdrAnalyticsSteps(createCdrAnalytics(input)), uiTurn), (a) => `${own.records.length} records, ${a.locationTimelineData.length} timeline entries`);
 }
 
 if (wanted('tools') || wanted('same')) {

@@ -100,7 +100,7 @@ export function makeAnalyticsFiles(total: number, rand: () => number): CdrFile[]
         START_DTTIME: `${d.getUTCFullYear()}-${pad(d.getUTCMonth() + 1)}-${pad(d.getUTCDate())} ${pad(d.getUTCHours())}:${pad(d.getUTCMinutes())}:${pad(d.getUTCSeconds())}`,
         PROVIDER_NAME: 'Grameenphone', APARTY: a, BPARTY: b,
         CALL_DURATION: usage.startsWith('SMS') ? '0' : String(Math.floor(rand() * 600)),
-        ANALYTICS_USAGE_TYPE: usage, ANALYTICS_NETWORK_TYPE: pick(ANALYTICS_NETWORK), MCCSTARTA: '470', MNCSTARTA: '01',
+        USAGE_TYPE: usage, NETWORK_TYPE: pick(ANALYTICS_NETWORK), MCCSTARTA: '470', MNCSTARTA: '01',
         LACSTARTA: String(lac), CISTARTA: String(10_000 + Math.floor(rand() * 50)),
         IMEI: imeis[Math.floor(i / 5000) % 3], IMSI: imsis[Math.floor(i / 20_000) % 2], ADDRESS: `Cell site ${lac}`,
       } as CdrRecord);
