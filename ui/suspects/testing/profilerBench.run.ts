@@ -8,7 +8,7 @@ import { entityProfileSteps, warmEntityIndexSteps, type EntitySources } from '..
 import { PROFILER_SIZES, profilerNumber, profilerSources as sources } from './profilerSources';
 import { buildCaseReportPdf, caseReportFactSteps } from '../caseReport';
 import { normalizeCaseSuspect } from '../investigationFiles';
-import type { InvestigationFile } from '../investigationFileTypes';
+import type { InvestigationFile } from '../../records/investigationFileTypes';
 
 const { CDRS, OTHERS } = PROFILER_SIZES;
 const num = profilerNumber;
