@@ -73,10 +73,11 @@ export class ColumnTowerList implements TowerList {
   }
 
   at(position: number): TowerRecord | undefined {
+    // A tower made before (every lookup of a placed cell after its first) answers at once.
+    const hit = this.made?.[position];
+    if (hit !== undefined) return hit;
     if (!ColumnTowerList.inRange(position, this.count)) return undefined;
     const made = (this.made ??= new Array(this.count));
-    const hit = made[position];
-    if (hit) return hit;
     const seg = this.segmentOf(position);
     const row = seg.rows[position - seg.start];
     const { ids, lacIds, lacLabels, latitudes, longitudes, operators, technologies, labels } = seg.columns;
