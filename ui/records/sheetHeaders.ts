@@ -5,7 +5,7 @@
 import { utils } from '@e965/xlsx';
 import { parseDate } from '../base/dateUtils';
 import { fillFromRow, planColumns as planMatchedColumns, type ColumnPlan, type HeaderMatch } from './headerMapping';
-import { cellToText, openWorkbook, type SheetCell, type SheetRow } from './readSpreadsheet';
+import { cellToText, generalCellValue, openWorkbook, usesDate1904, type SheetCell, type SheetRow } from './readSpreadsheet';
 
 /** What a sheet source's parser gives: its records and the header texts. */
 export interface ParseResult<R> {
@@ -179,13 +179,13 @@ export function readRowsKeepingBlanks(bytes: ArrayBuffer | Uint8Array): SheetRow
   const range = utils.decode_range(sheet['!ref']);
   const width = range.e.c - range.s.c + 1;
   const dense = sheet['!data'];
+  const date1904 = usesDate1904(workbook);
   const rows: SheetRow[] = [];
   for (let r = 0; r <= range.e.r; r++) {
     const row: SheetRow = new Array(width);
     const cells = dense?.[r];
     for (let j = 0; j < width; j++) {
-      const cell = cells?.[range.s.c + j];
-      row[j] = !cell || cell.t === 'z' ? '' : cell.t === 'e' ? (cell.w ?? '') : ((cell.v ?? '') as SheetCell);
+      row[j] = generalCellValue(cells?.[range.s.c + j], date1904);
     }
     rows.push(row);
   }
