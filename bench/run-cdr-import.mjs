@@ -12,9 +12,9 @@ const script = path.join(out, 'cdr-import-build/cdrImportBench.mjs');
 const browserScript = path.join(out, 'cdr-import-build/cdrImportBrowser.mjs');
 const uiDist = path.join(out, 'cdr-ui-dist');
 // The browser run holds every record in one page; past this size it measures the page's memory, not the import.
-const browserMaxRows = Number(process.env.BROWSER_MAX_ROWS ?? 100_000);
+const browserMaxRows = Number(process.env.BROWSER_MAX_ROWS ?? 1_000_000);
 const sizes = process.argv.slice(2).map(Number).filter((n) => n > 0);
-const rowsList = sizes.length > 0 ? sizes : [100_000, 1_000_000];
+const rowsList = sizes.length > 0 ? sizes : [200_000, 1_000_000];
 const runs = Math.max(1, Number(process.env.RUNS ?? 3));
 mkdirSync(out, { recursive: true });
 
@@ -66,7 +66,8 @@ for (const rows of rowsList) {
   if (rows <= browserMaxRows && existsSync('/usr/bin/chromium') && existsSync(uiDist)) {
     const text = execFileSync(process.execPath, [browserScript, file, String(rows), uiDist], { encoding: 'utf8' });
     const b = JSON.parse(text.trim().split('\n').pop());
-    console.log(`  Chromium, CDR panel, new path           ${b.importMs} ms drop to "records added"; longest main-thread task ${b.longestTaskMs} ms (${b.longTasks} tasks over 50 ms; 4 ms timer gap ${b.longestGapMs} ms)`);
+    console.log(`  Chromium, CDR panel, new path           ${b.importMs} ms drop to "records added"; peak RSS of the browser ${b.peakMB} MB; longest main-thread task ${b.longestTaskMs} ms (${b.longTasks} tasks over 50 ms; 4 ms timer gap ${b.longestGapMs} ms)`);
+    console.log(`    window path / SheetJS raw read ${(b.importMs / raw.readMs).toFixed(2)}${floor ? `; window path / native scan ${(b.importMs / floor.scanMs).toFixed(2)}x` : ''}`);
     console.log(`    longest task by step               ${Object.entries(b.longestTaskByStepMs).map(([k, v]) => `${k}: ${v} ms`).join('; ')}`);
   }
 }
