@@ -286,6 +286,15 @@ struct SheetReader::Parts {
   std::uint32_t shared_units = 0;
   std::string scratch, scratch2;
 
+  // Where the search for the end of an unfinished unit stopped, so the next
+  // piece continues it instead of searching the unit again from its start
+  // (a unit of 4 MB arriving in 16 KB pieces would otherwise be searched
+  // 256 times). Keyed by the unit's start in `buf`; npos when none.
+  static constexpr std::size_t kNone = std::string::npos;
+  std::size_t tag_unit = kNone, tag_at = 0;
+  char tag_quote = 0;
+  std::size_t close_unit = kNone, close_at = 0;
+
   // sheet
   bool in_sheet_data = false;
   std::int64_t last_col = -1;
@@ -616,6 +625,17 @@ ReadStatus SheetReader::feed(const std::uint8_t* data, std::size_t size) {
     return fail("The workbook is refused: it unpacks to more than " + thousands(limits_.max_inflated_bytes / 1048576) +
                 " MB of sheet data.");
   if (p.pos > 0 && p.pos >= p.buf.size() / 2) {
+    auto shift = [&](std::size_t& unit, std::size_t& at) {
+      if (unit == Parts::kNone) return;
+      if (unit < p.pos) {
+        unit = Parts::kNone;
+        return;
+      }
+      unit -= p.pos;
+      at -= p.pos;
+    };
+    shift(p.tag_unit, p.tag_at);
+    shift(p.close_unit, p.close_at);
     p.buf.erase(0, p.pos);
     p.pos = 0;
   }
@@ -635,6 +655,41 @@ ReadStatus SheetReader::feed(const std::uint8_t* data, std::size_t size) {
 }
 
 namespace {
+
+// tag_end for the unit at `lt`, resumed where an earlier call on the same unit stopped.
+std::size_t resumable_tag_end(SheetReader::Parts& p, std::size_t lt) {
+  std::size_t i = lt + 1;
+  char quote = 0;
+  if (p.tag_unit == lt) {
+    i = p.tag_at;
+    quote = p.tag_quote;
+  }
+  for (; i < p.buf.size(); ++i) {
+    char c = p.buf[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i;
+    }
+  }
+  p.tag_unit = lt;
+  p.tag_at = p.buf.size();
+  p.tag_quote = quote;
+  return std::string::npos;
+}
+
+// buf.find(needle, from) for the unit at `unit`, resumed likewise.
+std::size_t resumable_find(SheetReader::Parts& p, std::size_t unit, std::string_view needle, std::size_t from) {
+  if (p.close_unit == unit) from = std::max(from, p.close_at);
+  std::size_t at = p.buf.find(needle, from);
+  if (at == std::string::npos) {
+    p.close_unit = unit;
+    p.close_at = std::max(from, p.buf.size() >= needle.size() ? p.buf.size() - needle.size() + 1 : 0);
+  }
+  return at;
+}
 
 ReadStatus need_more(SheetReader& r, SheetReader::Parts& p, std::size_t unit_start) {
   p.pos = unit_start;
@@ -657,9 +712,9 @@ bool skip_markup(SheetReader& r, SheetReader::Parts& p, ReadStatus& status) {
     status = r.fail("The workbook is refused: its XML declares a document type (DOCTYPE), which a workbook never needs.");
     return true;
   } else close = ">";
-  std::size_t end = rest.find(close, 2);
-  if (end == std::string_view::npos) return false;
-  p.pos += end + std::strlen(close);
+  std::size_t end = resumable_find(p, p.pos, close, p.pos + 2);
+  if (end == std::string::npos) return false;
+  p.pos = end + std::strlen(close);
   return true;
 }
 
@@ -680,7 +735,7 @@ ReadStatus scan_shared_strings(SheetReader& r, SheetReader::Parts& p, bool /*fin
       if (status != ReadStatus::Ok) return status;
       continue;
     }
-    std::size_t gt = tag_end(p.buf, lt);
+    std::size_t gt = resumable_tag_end(p, lt);
     if (gt == std::string::npos) return need_more(r, p, lt);
     std::string_view tag(p.buf.data() + lt, gt - lt + 1);
     std::string_view name = tag_name(tag);
@@ -692,7 +747,7 @@ ReadStatus scan_shared_strings(SheetReader& r, SheetReader::Parts& p, bool /*fin
       std::string_view item;
       std::size_t next = gt + 1;
       if (tag[tag.size() - 2] != '/') {
-        std::size_t close = p.buf.find("</si>", gt + 1);
+        std::size_t close = resumable_find(p, lt, "</si>", gt + 1);
         if (close == std::string::npos) return need_more(r, p, lt);
         item = std::string_view(p.buf).substr(gt + 1, close - gt - 1);
         next = close + 5;
@@ -841,7 +896,7 @@ ReadStatus scan_sheet(SheetReader& r, SheetReader::Parts& p) {
       if (status != ReadStatus::Ok) return status;
       continue;
     }
-    std::size_t gt = tag_end(p.buf, lt);
+    std::size_t gt = resumable_tag_end(p, lt);
     if (gt == std::string::npos) return need_more(r, p, lt);
     std::string_view tag(p.buf.data() + lt, gt - lt + 1);
     std::string_view name = tag_name(tag);
@@ -898,7 +953,7 @@ ReadStatus scan_sheet(SheetReader& r, SheetReader::Parts& p) {
         p.pos = gt + 1;
         continue;
       }
-      std::size_t close = p.buf.find("</c>", gt + 1);
+      std::size_t close = resumable_find(p, lt, "</c>", gt + 1);
       if (close == std::string::npos) return need_more(r, p, lt);
       ReadStatus s = read_cell(r, p, tag, std::string_view(p.buf).substr(gt + 1, close - gt - 1), true);
       if (s != ReadStatus::Ok) return s;

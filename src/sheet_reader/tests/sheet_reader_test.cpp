@@ -557,6 +557,19 @@ TEST(SheetReader, MalformedAndEndlessSheetsEndQuickly) {
     EXPECT_LT(seconds, 5.0) << c.what;
     std::printf("%s: %.2f s\n", c.what, seconds);
   }
+  // Units just under the 4 MB bound, arriving in 4 KB pieces: each is searched once, not once a piece.
+  {
+    std::string big = std::string(4'000'000, ' ');
+    Bytes bytes = repeated_sheet_workbook("<worksheet><sheetData>", "<row><c><v>1</v>" + big + "</c></row><!--" + big + "-->", 120,
+                                          "</sheetData></worksheet>");
+    auto start = std::chrono::steady_clock::now();
+    Result r = read(bytes, 4096);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
+    EXPECT_EQ(r.rows.size(), 120u);
+    EXPECT_LT(seconds, 5.0);
+    std::printf("large units in small pieces: %.2f s\n", seconds);
+  }
   // A row opened inside another ends it; its cells stay.
   Result nested = read(workbook(sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>")));
   ASSERT_EQ(nested.status, ReadStatus::Ok) << nested.message;
