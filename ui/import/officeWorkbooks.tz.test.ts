@@ -1,4 +1,4 @@
-// Workbooks written by the office suite and by openpyxl (testing/office, made
+// Workbooks written by the office suite and by openpyxl (records/testing/office, made
 // by its make_fixtures.py) read exactly as they show there, through the
 // WebAssembly reader and the general reader alike, and in the CDR records:
 // every date-time to the second, the header row under a title, error cells
@@ -7,11 +7,11 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { importCdrFile } from '../cdr';
-import { parseExcelInWorker } from './largeFileReader';
-import { LEAVE_TO_GENERAL_READER, readWithNativeReader } from './nativeSheetReader';
-import { cellToText, parseExcelFromBuffer, type ParsedSheet } from './readSpreadsheet';
+import { parseExcelInWorker } from '../records/largeFileReader';
+import { LEAVE_TO_GENERAL_READER, readWithNativeReader } from '../records/nativeSheetReader';
+import { cellToText, parseExcelFromBuffer, type ParsedSheet } from '../records/readSpreadsheet';
 
-const folder = join(__dirname, 'testing', 'office');
+const folder = join(__dirname, '..', 'records', 'testing', 'office');
 const expected = JSON.parse(readFileSync(join(folder, 'expected.json'), 'utf8')) as {
   times: string[];
   aParty: string;
