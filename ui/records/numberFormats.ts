@@ -8,7 +8,19 @@ export interface ZeroPadding {
   digits: number;
 }
 
+const known = new Map<string, ZeroPadding | null>();
+
+/** The padding of a format, or null when it is no zero padding (remembered per format: a sheet has few). */
 export function zeroPadding(format: string): ZeroPadding | null {
+  let z = known.get(format);
+  if (z === undefined) {
+    z = readZeroPadding(format);
+    if (known.size < 10_000) known.set(format, z);
+  }
+  return z;
+}
+
+function readZeroPadding(format: string): ZeroPadding | null {
   let prefix = '';
   let i = 0;
   while (i < format.length) {

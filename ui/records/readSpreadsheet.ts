@@ -81,6 +81,17 @@ export function serialToDate(serial: number): Date | number {
   return new Date(Math.round((serial > 60 ? serial : serial + 1) * DAY_MS) + EXCEL_EPOCH_MS);
 }
 
+// A sheet has a handful of formats and up to millions of number cells.
+const dateFormats = new Map<string, boolean>();
+function isDateFormat(format: string): boolean {
+  let known = dateFormats.get(format);
+  if (known === undefined) {
+    known = !!SSF.is_date(format);
+    if (dateFormats.size < 10_000) dateFormats.set(format, known);
+  }
+  return known;
+}
+
 /** Whether the workbook counts its dates from 1904. */
 export function usesDate1904(workbook: WorkBook | null | undefined): boolean {
   return !!workbook?.Workbook?.WBProps?.date1904;
@@ -96,7 +107,7 @@ export function generalCellValue(cell: CellObject | undefined, date1904 = false)
   const v = cell.v;
   if (cell.t === 'e') return cell.w ?? (typeof v === 'number' ? (ERROR_NAMES[v] ?? '') : '');
   if (cell.t === 'n' && typeof v === 'number' && typeof cell.z === 'string') {
-    if (SSF.is_date(cell.z)) return serialToDate(v + (date1904 ? 1462 : 0));
+    if (isDateFormat(cell.z)) return serialToDate(v + (date1904 ? 1462 : 0));
     const padded = zeroPaddedText(v, cell.z);
     if (padded !== null) return padded;
   }
