@@ -138,7 +138,7 @@ describe('tower list zone with a bad file', () => {
     const header = ['LAC', 'CI', 'Latitude', 'Longitude'];
     const broken = new File(['not a workbook at all'], 'broken.xlsx', { type: XLSX_TYPE });
     await drop([broken, csv('good.csv', [header, ['200', '7', '23.7', '90.3']])]);
-    await waitFor(() => expect(lac().towerDatabase.map((t) => [t.lac, t.ci])).toEqual([['200', '7']]));
+    await waitFor(() => expect(towerArray(lac().towerDatabase).map((t) => [t.lac, t.ci])).toEqual([['200', '7']]));
     expect(lac().error).toMatch(/^broken\.xlsx: /);
     expect(lac().isLoading).toBe(false);
     expect(onUploadSuccess).toHaveBeenCalledWith('lacAnalysis', 'towerDatabase');
