@@ -120,6 +120,29 @@ describe('link graphs on the sample case', () => {
     expect(doc).toHaveProperty('style');
   });
 
+  it('thins the graph by the zoom in performance mode and keeps its tools in a narrow window', async () => {
+    const { page } = session;
+    const perf = page.getByRole('button', { name: 'Perf', exact: true });
+    await perf.click();
+    // Zoomed far out after the mode was switched on (through the library, as its own wheel and pinch zoom do): the level follows.
+    await page.evaluate(() => {
+      const cy = (document.querySelector('[data-testid=graph-canvas]') as unknown as { _cyreg: { cy: { zoom(z: number): void } } })._cyreg.cy;
+      cy.zoom(0.05);
+    });
+    await expect.poll(() => page.evaluate(() => document.querySelector('.graph-perf-level')?.textContent ?? null), { timeout: 5000 }).toBe('⚡ low');
+    await perf.click();
+    await page.getByRole('button', { name: 'Fit', exact: true }).click();
+
+    await page.setViewportSize({ width: 860, height: 950 });
+    try {
+      for (const name of ['Edge Color', 'Node Icon', 'Clear Selection']) {
+        expect(await page.getByTestId('cdr-graph').getByRole('button', { name, exact: true }).isVisible(), name).toBe(true);
+      }
+    } finally {
+      await page.setViewportSize({ width: 1440, height: 950 });
+    }
+  });
+
   it('says clearly that the AI review needs an AI service', async () => {
     const { page } = session;
     await page.getByRole('button', { name: 'AI Insights' }).click();
@@ -147,6 +170,10 @@ describe('link graphs on the sample case', () => {
     if (shots) await page.screenshot({ path: join(shots, 'lac-graph.png') });
     const png = await download(() => page.getByRole('button', { name: 'PNG' }).click());
     expect(png.name).toBe('lac_graph.png');
+    // Away while its force layout moves, then back.
+    await page.getByRole('button', { name: 'Rerun Layout' }).click();
+    await page.click('.ribbon [data-view-id="lacSameNumberABParty"]');
+    await page.waitForTimeout(1500);
     expect(session.pageErrors).toEqual([]);
   });
 });

@@ -9,7 +9,7 @@ import { buildLacGraphData, LAC_LAYOUT, lacElements, lacGraphStyle, type LacGrap
 import { exportGraphPng } from './graphExport';
 import { tooltipPosition } from './graphTools';
 import { FloatingBox, GraphTooltip, MenuItem, type MenuPlace, type TooltipRow } from './GraphMenus';
-import { addInBatches, useCytoscape } from './useCytoscape';
+import { addInBatches, isLive, useCytoscape } from './useCytoscape';
 import { layoutOnWorker } from './layoutOnWorker';
 import { WORKER_LAYOUT_NODES } from './graphLimits';
 import './graphs.css';
@@ -76,10 +76,11 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
     () => ({ style: lacGraphStyle() as StylesheetJson, wheelSensitivity: 0.3, minZoom: 0.02, hideEdgesOnViewport: large, textureOnViewport: large }),
     [large],
   );
-  const { cy, error } = useCytoscape(container, options, setup);
+  const layoutRef = useRef<{ stop: () => void } | null>(null);
+  const teardown = useCallback(() => layoutRef.current?.stop(), []);
+  const { cy, error } = useCytoscape(container, options, setup, teardown);
 
   const elements = useMemo(() => lacElements(graph, hiddenNodes, hiddenEdges), [graph, hiddenNodes, hiddenEdges]);
-  const layoutRef = useRef<{ stop: () => void } | null>(null);
   const runLayout = useCallback((c: Core) => {
     layoutRef.current?.stop();
     if (c.nodes().length > WORKER_LAYOUT_NODES) {
@@ -92,7 +93,7 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
       layoutRef.current = { stop: job.cancel };
       job.done
         .then((positions) => {
-          if (c.destroyed()) return;
+          if (!isLive(c)) return;
           c.batch(() => c.nodes().forEach((n) => { const p = positions.get(n.id()); if (p) n.position(p); }));
           c.fit(undefined, 50);
         })
@@ -136,7 +137,7 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
     const id = e.target.id();
     if (before.has(id)) before.delete(id);
     else before.add(id);
-    setTimeout(() => cy.batch(() => {
+    setTimeout(() => isLive(cy) && cy.batch(() => {
       cy.elements().unselect();
       for (const x of before) cy.getElementById(x).select();
     }), 0);

@@ -8,18 +8,31 @@ export interface CytoscapeHandle {
   error: string | null;
 }
 
+/** True while `cy` exists and is not destroyed: every call made later than the event that started it checks this first. */
+export function isLive(cy: Core | null | undefined): cy is Core {
+  return cy != null && !cy.destroyed();
+}
+
+const nextFrame = (run: () => void) =>
+  typeof requestAnimationFrame === 'function' ? requestAnimationFrame(() => run()) : setTimeout(run, 16);
+
 /**
  * Loads the library on first use (its own chunk) and creates the instance.
  * `setup` runs once with the new instance, to attach event handlers.
+ * `teardown` runs when the view closes, before the instance goes: it stops
+ * what the view started (layouts, timers).
  */
 export function useCytoscape(
   container: RefObject<HTMLDivElement | null>,
   options: Omit<CytoscapeOptions, 'container'>,
   setup?: (cy: Core) => void,
+  teardown?: (cy: Core) => void,
 ): CytoscapeHandle {
   const [handle, setHandle] = useState<CytoscapeHandle>({ cy: null, error: null });
   const optionsRef = useRef(options);
   const setupRef = useRef(setup);
+  const teardownRef = useRef(teardown);
+  teardownRef.current = teardown;
   useEffect(() => {
     let cy: Core | null = null;
     let cancelled = false;
@@ -36,7 +49,14 @@ export function useCytoscape(
       });
     return () => {
       cancelled = true;
-      cy?.destroy();
+      const gone = cy;
+      if (!gone) return;
+      gone.stop(true, false);
+      teardownRef.current?.(gone);
+      // An animated force layout draws one last frame after it is stopped
+      // (its positions are written then): the instance goes after that frame,
+      // or the write would reach a renderer that is already gone.
+      nextFrame(() => nextFrame(() => { if (!gone.destroyed()) gone.destroy(); }));
     };
   }, [container]);
   return handle;
@@ -62,7 +82,7 @@ export function addInBatches(cy: Core, elements: readonly ElementDefinition[], b
   let timer: ReturnType<typeof setTimeout> | null = null;
   const next = () => {
     timer = null;
-    if (cy.destroyed()) return;
+    if (!isLive(cy)) return;
     cy.add(elements.slice(at, at + batch) as ElementDefinition[]);
     at += batch;
     if (at < elements.length) timer = setTimeout(next, pauseMs);
