@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
 import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
+import { pngStats } from './desktop';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -175,5 +176,28 @@ describe('link graphs on the sample case', () => {
     await page.click('.ribbon [data-view-id="lacSameNumberABParty"]');
     await page.waitForTimeout(1500);
     expect(session.pageErrors).toEqual([]);
+  });
+
+  it('draws the LAC network graph through WebGL when the setting asks for it, with the same counts and export', async () => {
+    const { page } = session;
+    await page.click('.ribbon [data-view-id="lacGraphAnalysis"]');
+    await page.waitForSelector('[data-testid=lac-graph][data-renderer=canvas]');
+    const canvasCounts = await page.getByTestId('graph-counts').textContent();
+    await page.evaluate(() => localStorage.setItem('kestriumGraphRenderer', 'webgl'));
+    try {
+      await page.click('.ribbon [data-view-id="lacSameNumberABParty"]');
+      await page.click('.ribbon [data-view-id="lacGraphAnalysis"]');
+      await page.waitForSelector('[data-testid=lac-graph][data-renderer=webgl]');
+      expect(await page.getByTestId('graph-counts').textContent()).toBe(canvasCounts);
+      await page.waitForTimeout(1000);
+      expect(pngStats(await page.getByTestId('graph-canvas').screenshot()).distinctColors).toBeGreaterThan(20);
+      if (shots) await page.screenshot({ path: join(shots, 'lac-graph-webgl.png') });
+      const png = await download(() => page.getByRole('button', { name: 'PNG' }).click());
+      expect(png.name).toBe('lac_graph.png');
+      expect(pngStats(png.bytes).distinctColors).toBeGreaterThan(10);
+      expect(session.pageErrors).toEqual([]);
+    } finally {
+      await page.evaluate(() => localStorage.removeItem('kestriumGraphRenderer'));
+    }
   });
 });

@@ -49,17 +49,22 @@ export function useCytoscape(
       });
     return () => {
       cancelled = true;
-      const gone = cy;
-      if (!gone) return;
-      gone.stop(true, false);
-      teardownRef.current?.(gone);
-      // An animated force layout draws one last frame after it is stopped
-      // (its positions are written then): the instance goes after that frame,
-      // or the write would reach a renderer that is already gone.
-      nextFrame(() => nextFrame(() => { if (!gone.destroyed()) gone.destroy(); }));
+      if (cy) retireCytoscape(cy, teardownRef.current);
     };
   }, [container]);
   return handle;
+}
+
+/**
+ * Ends an instance: its animations stop, `teardown` stops what the view
+ * started, and the instance is destroyed two frames later. An animated force
+ * layout draws one last frame after it is stopped (its positions are written
+ * then), and that write must not reach a renderer that is already gone.
+ */
+export function retireCytoscape(cy: Core, teardown?: (cy: Core) => void): void {
+  cy.stop(true, false);
+  teardown?.(cy);
+  nextFrame(() => nextFrame(() => { if (!cy.destroyed()) cy.destroy(); }));
 }
 
 /** Node positions of an instance, as [id, position] pairs. */
