@@ -156,6 +156,48 @@ describe('link graphs on the sample case', () => {
     expect(await dialog.count()).toBe(0);
   });
 
+  it('draws the call network through WebGL when the setting asks for it, with the same counts, tools and exports', async () => {
+    const { page } = session;
+    const canvasCounts = await page.getByTestId('graph-counts').textContent();
+    await page.evaluate(() => localStorage.setItem('kestriumGraphRenderer', 'webgl'));
+    try {
+      await page.click('.ribbon [data-view-id="cdrSameNumberABParty"]');
+      await page.click('.ribbon [data-view-id="graph"]');
+      await page.waitForSelector('[data-testid=cdr-graph][data-renderer=webgl][data-graph-state=idle]', { timeout: 30_000 });
+      expect(await page.getByTestId('graph-counts').textContent()).toBe(canvasCounts);
+      await page.waitForTimeout(500);
+      expect(pngStats(await page.getByTestId('graph-canvas').screenshot()).distinctColors).toBeGreaterThan(20);
+      if (shots) await page.screenshot({ path: join(shots, 'cdr-graph-webgl.png') });
+      await page.getByLabel('Find Node').fill('8801713667788');
+      await page.getByLabel('Find Node').press('Enter');
+      expect(await page.getByTestId('find-message').textContent()).toBe('1 node(s) found.');
+      await page.getByRole('button', { name: 'Path', exact: true }).click();
+      await page.getByLabel('Source Node ID').fill('8801711223344');
+      await page.getByLabel('Target Node ID').fill('8801911000777');
+      await page.getByRole('button', { name: 'Find', exact: true }).click();
+      expect(await page.getByTestId('path-message').textContent()).toMatch(/^Path found with [57] elements\.$/);
+      await page.getByRole('button', { name: 'Clear Path' }).click();
+      const date = new Date().toISOString().slice(0, 10);
+      for (const [item, name] of [['PNG', `cdr_graph_${date}.png`], ['SVG', `cdr_graph_${date}.svg`], ['JSON', `cdr_graph_data_${date}.json`]]) {
+        const file = await download(async () => {
+          await page.getByTestId('cdr-graph').getByRole('button', { name: 'Export', exact: true }).click();
+          await page.getByRole('menuitem', { name: item }).click();
+        });
+        expect(file.name).toBe(name);
+        if (item === 'PNG') expect(pngStats(file.bytes).distinctColors).toBeGreaterThan(10);
+        if (item === 'SVG') expect(file.bytes.toString('utf8')).toMatch(/^<svg[^>]*>[\s\S]*<circle[\s\S]*<\/svg>$/);
+        if (item === 'JSON') {
+          const doc = JSON.parse(file.bytes.toString('utf8'));
+          expect(doc.elements.nodes.length).toBe(Number(/^(\d+) nodes/.exec(canvasCounts ?? '')?.[1]));
+          expect(doc.elements.nodes[0]).toMatchObject({ data: { type: 'phoneNumber' }, position: { x: expect.any(Number), y: expect.any(Number) } });
+        }
+      }
+      expect(session.pageErrors).toEqual([]);
+    } finally {
+      await page.evaluate(() => localStorage.removeItem('kestriumGraphRenderer'));
+    }
+  });
+
   it('draws the LAC network graph of the sample dump', async () => {
     const { page } = session;
     await page.click('[data-section="lac"] .sidebar-section-head');

@@ -17,7 +17,7 @@ import {
 import { aPartyGroups, GRAPH_LAYOUTS, layoutOptions, radialPositions, type Position } from './graphLayouts';
 import { layoutOnWorker, type RunningLayout } from './layoutOnWorker';
 import { WORKER_LAYOUT_NODES } from './graphLimits';
-import { exportCdrGraph, type CdrGraphExport } from './cdrGraphExports';
+import { exportCdrGraph, exportCdrPicture, type CdrGraphExport } from './cdrGraphExports';
 import type { CentralityMetrics, GraphCommunity } from './graphMetrics';
 import type { GraphMetricsAnswer } from './graphMetricsClient';
 import type { CdrGraphSource } from './useCdrGraphSource';
@@ -31,6 +31,10 @@ import {
   AdvancedPanel, CentralityPanel, CommunitiesPanel, HighlightPanel, PathPanel, TimePanel, type PlaybackState, type SavedFilter,
 } from './GraphToolPanels';
 import { SnaInsightsPanel } from './SnaInsightsPanel';
+import { chooseRenderer, rendererSetting, webglAvailable, type GraphPointer, type GraphRendererEvents, type RendererKind } from './graphRenderer';
+import { useCdrWebglGraph } from './useCdrWebglGraph';
+import { cdrMarks, cdrRenderElements } from './cdrRenderElements';
+import { drawGraphPicture, graphPictureSvg } from './graphPicture';
 import './graphs.css';
 
 const PERF_BATCH = 500;
@@ -51,6 +55,11 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
   srcRef.current = src;
   const wrapper = useRef<HTMLDivElement>(null);
   const container = useRef<HTMLDivElement>(null);
+  const glContainer = useRef<HTMLDivElement>(null);
+  // A large graph draws through WebGL (or as the renderer setting says); WebGL that cannot start falls back to the canvas.
+  const [renderer, setRenderer] = useState<RendererKind>(() =>
+    chooseRenderer(src.graphData.nodes.length + src.graphData.edges.length, rendererSetting(), webglAvailable()));
+  const [fallback, setFallback] = useState<string | null>(null);
   const [status, showStatus] = useStatus();
 
   // Transient view state.
@@ -64,7 +73,8 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
   const [exportMenu, setExportMenu] = useState(false);
   const [aiOpen, setAiOpen] = useState(false);
   const [large] = useState(() => src.graphData.nodes.length + src.graphData.edges.length > AUTO_PERF_ELEMENTS);
-  const [perfMode, setPerfMode] = useState(large);
+  // WebGL keeps up with a large graph without thinning it.
+  const [perfMode, setPerfMode] = useState(() => large && renderer !== 'webgl');
   const [perfLevel, setPerfLevel] = useState<PerformanceLevel>('high');
   const [building, setBuilding] = useState(true);
   const [neighbourMode, setNeighbourMode] = useState(false);
@@ -121,6 +131,30 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
   );
   const elementsRef = useRef(elements);
   elementsRef.current = elements;
+  const drawnNodes = useMemo(() => new Map(elements.nodes.map((n) => [n.data.id, n.data])), [elements]);
+  const drawnEdges = useMemo(() => new Map(elements.edges.map((e) => [e.data.id, e.data])), [elements]);
+
+  // ---------- the WebGL drawing ----------
+  const glEvents: GraphRendererEvents = {
+    tap: (p) => onGlTap(p),
+    context: (p) => onGlContext(p),
+    hover: (p) => onGlHover(p),
+    viewport: () => {
+      setMenu(null);
+      if (perfModeRef.current && glRef.current) setPerfLevel(performanceLevelAt(glRef.current.zoom()));
+    },
+  };
+  const { gl, runLayout: runGlLayout, busyLayout: glBusyLayout, rebuilt: glRebuilt } = useCdrWebglGraph({
+    container: glContainer, enabled: renderer === 'webgl', elements, srcRef, isLoading: src.isLoading, events: glEvents,
+    onFail: (message) => { setFallback(message); setRenderer('canvas'); },
+  });
+  const glRef = useRef(gl);
+  glRef.current = gl;
+  const perfModeRef = useRef(perfMode);
+  perfModeRef.current = perfMode;
+  useEffect(() => {
+    if (gl && perfMode) setPerfLevel(performanceLevelAt(gl.zoom()));
+  }, [gl, perfMode]);
 
   // ---------- the graph instance ----------
   const lastNodeCount = useRef(-1);
@@ -193,7 +227,7 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
     cancelBatches.current?.();
     stopLayout();
   }, [stopLayout]);
-  const { cy, error: initError } = useCytoscape(container, cyOptions, setup, teardown);
+  const { cy, error: initError } = useCytoscape(container, cyOptions, setup, teardown, renderer === 'canvas');
   useEffect(() => {
     if (initError) showStatus('Error initializing graph. Please refresh the page.', 5000);
   }, [initError, showStatus]);
@@ -297,6 +331,9 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
     () => (highlightOn ? evaluateHighlight(highlight, nodesOf(elements), edgesOf(elements), src.filesToAnalyze.map((f) => f.id)) : null),
     [highlightOn, highlight, elements, src.filesToAnalyze],
   );
+  useEffect(() => {
+    gl?.mark(cdrMarks(elements, path, highlightResult));
+  }, [gl, elements, path, highlightResult, glRebuilt]);
   const marked = useRef(false);
   useEffect(() => {
     if (!cy) return;
@@ -384,17 +421,79 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
     }
   };
 
-  const hideSelected = () => {
-    if (!cy) return;
+  function onGlTap(p: GraphPointer) {
+    setMenu(null);
+    if (!p.target) {
+      setTool(null);
+      setFocusId(null);
+      setLabelEdit(null);
+      return;
+    }
+    // The renderer has toggled the element in the selection.
+    if (p.toggle) return;
+    const { kind, id } = p.target;
+    if (tool) {
+      if (tool.kind === 'edgeColor' && kind === 'edge') src.setCustomEdgeColor(id, tool.color);
+      if (tool.kind === 'icon' && kind === 'node') src.setCustomNodeBaseIcon(id, tool.icon);
+      setTool(null);
+      return;
+    }
+    if (neighbourMode && kind === 'node') {
+      const count = neighbourhoodOf(id, src.graphData.edges.map((x) => x.data)).size - 1;
+      setFocusId(id);
+      showStatus(`Neighborhood view: ${id} + ${count} connected nodes`, 2500);
+    }
+  }
+  function onGlContext(p: GraphPointer) {
+    setTooltip(null);
+    if (!gl || !p.target) {
+      closeMenus();
+      return;
+    }
+    const { kind, id } = p.target;
+    if (!gl.selected().includes(id)) gl.select([id]);
+    if (kind === 'node') {
+      const label = String(drawnNodes.get(id)?.displayLabel ?? id).split('\n')[0];
+      setMenu({ kind: 'node', at: p.at, id, label: label || id });
+    } else {
+      setMenu({ kind: 'edge', at: p.at, id });
+    }
+  }
+  function onGlHover(p: GraphPointer) {
+    if (!p.target) {
+      hovered.current = null;
+      setTooltip(null);
+      return;
+    }
+    const box = glContainer.current?.getBoundingClientRect();
+    const at = tooltipPosition(p.at, { width: box?.width ?? 1000, height: box?.height ?? 800 });
+    const node = p.target.kind === 'node' ? drawnNodes.get(p.target.id) : undefined;
+    const edge = p.target.kind === 'edge' ? drawnEdges.get(p.target.id) : undefined;
+    if (node) hovered.current = node.id;
+    const rows = node
+      ? nodeTooltipRows(node, src.customNodeLabels.get(node.id), formatEpochDateTime)
+      : edge ? edgeTooltipRows(edge, src.customNodeLabels, formatEpochDateTime) : null;
+    if (rows) setTooltip({ at, rows });
+  }
+  /** Ids of the selected elements, nodes first, whichever renderer draws. */
+  const selection = (): { nodes: string[]; edges: string[] } => {
+    if (gl) {
+      const ids = gl.selected();
+      return { nodes: ids.filter((id) => drawnNodes.has(id)), edges: ids.filter((id) => drawnEdges.has(id)) };
+    }
+    if (!cy) return { nodes: [], edges: [] };
     const sel = cy.$(':selected');
-    const nodes = sel.nodes().map((n) => n.id());
-    const edges = sel.edges().map((x) => x.id());
+    return { nodes: sel.nodes().map((n) => n.id()), edges: sel.edges().map((x) => x.id()) };
+  };
+  const hideSelected = () => {
+    if (!cy && !gl) return;
+    const { nodes, edges } = selection();
     for (const id of nodes) src.hideNode(id);
     for (const id of edges) src.hideEdge(id);
     showStatus(`Hidden ${nodes.length} node(s) and ${edges.length} edge(s)`, 2500);
     setMenu(null);
   };
-  const selectedCount = () => (cy ? cy.$(':selected').length : 0);
+  const selectedCount = () => (gl ? gl.selected().length : cy ? cy.$(':selected').length : 0);
 
   // Escape closes menus, editors and dialogs.
   useEffect(() => {
@@ -433,12 +532,17 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
   // A number handed over by another view.
   useEffect(() => {
     const target = src.targetNodeForGraphView;
-    if (!cy || !target || rebuilt === 0) return;
-    const node = cy.getElementById(target);
-    if (node.nonempty() && node.visible()) {
-      cy.elements().unselect();
-      node.select();
-      cy.animate({ fit: { eles: node, padding: 150 }, duration: 500 });
+    if (!(cy || gl) || !target || rebuilt + glRebuilt === 0) return;
+    const node = cy?.getElementById(target);
+    if (gl ? drawnNodes.has(target) : node && node.nonempty() && node.visible()) {
+      if (gl) {
+        gl.select([target]);
+        gl.fit([target]);
+      } else if (cy && node) {
+        cy.elements().unselect();
+        node.select();
+        cy.animate({ fit: { eles: node, padding: 150 }, duration: 500 });
+      }
       showStatus(`Node ${target} highlighted.`);
     } else if (src.graphData.nodes.some((n) => n.data.id === target)) {
       showStatus(`Node ${target} found but is currently hidden or filtered out.`);
@@ -446,7 +550,7 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
       showStatus(`Node ${target} not found in the current graph view. It might be filtered out by timeline or other active filters.`);
     }
     src.setTargetNodeForGraphView(null);
-  }, [cy, rebuilt, src, showStatus]);
+  }, [cy, gl, rebuilt, glRebuilt, drawnNodes, src, showStatus]);
 
   // Playback: 50 steps, one every 100 / speed ms.
   const playFrom = useRef<TimeWindow | null>(null);
@@ -467,12 +571,18 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
 
   // Mini map: the viewport at a tenth, at once and every 800 ms.
   useEffect(() => {
-    if (!miniMap || !cy) return;
-    const take = () => { if (isLive(cy)) setMiniImage(cy.png({ full: false, scale: 0.1, bg: '#ffffff' })); };
+    if (!miniMap || !(cy || gl)) return;
+    const take = () => {
+      if (gl) {
+        const { nodes, edges } = cdrRenderElements(elementsRef.current);
+        setMiniImage(drawGraphPicture(nodes, edges, gl.positions(), '#ffffff', 0.1).toDataURL('image/png'));
+      } else if (isLive(cy)) setMiniImage(cy.png({ full: false, scale: 0.1, bg: '#ffffff' }));
+    };
     take();
-    const timer = setInterval(take, 800);
+    // The whole graph is drawn for the WebGL one, so less often.
+    const timer = setInterval(take, gl ? 2000 : 800);
     return () => clearInterval(timer);
-  }, [miniMap, cy]);
+  }, [miniMap, cy, gl]);
 
   useEffect(() => {
     const onChange = () => {
@@ -489,6 +599,11 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
 
   // ---------- tools ----------
   const fitTo = (ids: string[]) => {
+    if (gl) {
+      gl.select(ids);
+      if (ids.length > 0) gl.fit(ids);
+      return;
+    }
     if (!cy) return;
     cy.elements().unselect();
     const eles = cy.collection();
@@ -583,10 +698,34 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
 
   const onExport = async (kind: CdrGraphExport) => {
     setExportMenu(false);
-    if (cy) await exportCdrGraph(cy, kind, showStatus);
+    if (gl) {
+      const at = gl.positions();
+      const { nodes, edges } = cdrRenderElements(elementsRef.current);
+      await exportCdrPicture({
+        png: (bg) => gl.png(bg),
+        svg: (bg) => graphPictureSvg(nodes, edges, at, bg),
+        document: () => ({
+          elements: {
+            nodes: elementsRef.current.nodes.map((n) => ({ data: n.data, position: at.get(n.data.id) ?? { x: 0, y: 0 }, selected: false })),
+            edges: elementsRef.current.edges.map((e) => ({ data: e.data })),
+          },
+          zoom: gl.zoom(),
+          pan: { x: 0, y: 0 },
+          style: [],
+          renderer: 'webgl',
+        }),
+      }, kind, showStatus);
+    } else if (cy) await exportCdrGraph(cy, kind, showStatus);
   };
 
   const highlightAiNode = (id: string) => {
+    if (gl) {
+      if (drawnNodes.has(id)) {
+        gl.select([id]);
+        gl.fit([id]);
+      } else showStatus(`Node ${id} is currently not visible in the graph.`);
+      return;
+    }
     if (!cy) return;
     cy.stop(true, true);
     cy.nodes().removeClass('ai-highlight');
@@ -611,6 +750,17 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
     }
   };
 
+  const relayout = (name: string) => {
+    if (gl) runGlLayout(name);
+    else if (cy) runLayout(cy, name);
+  };
+  const degreeOf = (id: string) => {
+    if (!drawnNodes.has(id)) return 0;
+    let d = 0;
+    // Loops left out, as the canvas library counts.
+    for (const e of elementsRef.current.edges) if (e.data.source !== e.data.target) d += (e.data.source === id ? 1 : 0) + (e.data.target === id ? 1 : 0);
+    return d;
+  };
   const layoutLabel = GRAPH_LAYOUTS.find(([id]) => id === src.activeGraphLayout)?.[1] ?? src.activeGraphLayout;
   const visibleNodes = elements.nodes.length;
   const toolButton = (key: string, label: string, title: string, active: boolean, onClick: () => void, disabled = false) => (
@@ -623,7 +773,7 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
 
   return (
     <div className={`graph-view cdr-graph-view${fullscreen ? ' graph-fullscreen' : ''}`} ref={wrapper} data-testid="cdr-graph"
-      data-graph-state={building ? 'building' : busyLayout ? 'layout' : 'idle'}>
+      data-graph-state={(gl ? glRebuilt === 0 : building) ? 'building' : (gl ? glBusyLayout : busyLayout) ? 'layout' : 'idle'} data-renderer={renderer}>
       <div className="graph-header">
         <h2>Call Network Graph</h2>
         <span className="graph-counts" data-testid="graph-counts">
@@ -650,9 +800,9 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
         {toolButton('map', 'Map', 'Mini Map', miniMap, () => setMiniMap((m) => !m))}
         {toolButton('perf', 'Perf', 'Performance', perfMode, () => setPerfMode((m) => !m))}
         <span className="graph-toolbar-gap" />
-        <button type="button" className="btn btn-small" onClick={() => cy?.fit(undefined, 50)}>Fit</button>
-        <button type="button" className="btn btn-small" onClick={() => cy && runLayout(cy, src.activeGraphLayout)}>Rerun</button>
-        <button type="button" className="btn btn-small" onClick={() => { src.clearAllNodePositions(); if (cy) runLayout(cy, src.activeGraphLayout); }}>Reset</button>
+        <button type="button" className="btn btn-small" onClick={() => (gl ? gl.fit() : cy?.fit(undefined, 50))}>Fit</button>
+        <button type="button" className="btn btn-small" onClick={() => relayout(src.activeGraphLayout)}>Rerun</button>
+        <button type="button" className="btn btn-small" onClick={() => { src.clearAllNodePositions(); relayout(src.activeGraphLayout); }}>Reset</button>
         <div className="graph-menu-anchor">
           <button type="button" className="btn btn-small" aria-haspopup="menu" aria-expanded={layoutMenu} onClick={() => setLayoutMenu((v) => !v)}>
             Layout: {layoutLabel}
@@ -660,7 +810,7 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
           {layoutMenu && (
             <div className="graph-dropdown" role="menu">
               {GRAPH_LAYOUTS.map(([id, label]) => (
-                <MenuItem key={id} onClick={() => { setLayoutMenu(false); src.setActiveGraphLayout(id); if (cy) runLayout(cy, id); }}>{label}</MenuItem>
+                <MenuItem key={id} onClick={() => { setLayoutMenu(false); src.setActiveGraphLayout(id); relayout(id); }}>{label}</MenuItem>
               ))}
             </div>
           )}
@@ -706,7 +856,8 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
       )}
       {showCommunities && communities && <CommunitiesPanel communities={communities} />}
       {showCentrality && centrality && <CentralityPanel metrics={centrality} />}
-      {(status || busyLayout) && <div className="graph-status" role="status">{status ?? busyLayout}</div>}
+      {fallback && <div className="graph-status" role="status">{fallback}</div>}
+      {(status || busyLayout || glBusyLayout) && <div className="graph-status" role="status">{status ?? busyLayout ?? glBusyLayout}</div>}
       <div className="graph-body">
         <div className="graph-palette" aria-label="Tools">
           <button type="button" className={`btn btn-small${paletteOpen === 'edgeColor' ? ' active' : ''}`} onClick={() => setPaletteOpen((p) => (p === 'edgeColor' ? null : 'edgeColor'))}>Edge Color</button>
@@ -715,16 +866,18 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
           )}
           <button type="button" className={`btn btn-small${paletteOpen === 'icon' ? ' active' : ''}`} onClick={() => setPaletteOpen((p) => (p === 'icon' ? null : 'icon'))}>Node Icon</button>
           {paletteOpen === 'icon' && <IconPicker title="Node Icon" onPick={(icon) => { setTool({ kind: 'icon', icon }); setPaletteOpen(null); }} />}
-          <button type="button" className="btn btn-small" onClick={() => { cy?.elements().unselect(); setTool(null); }}>Clear Selection</button>
+          <button type="button" className="btn btn-small" onClick={() => { if (gl) gl.select([]); else cy?.elements().unselect(); setTool(null); }}>Clear Selection</button>
           {tool && <span className="graph-tool-active">{tool.kind === 'edgeColor' ? 'Click an edge' : 'Click a node'}</span>}
         </div>
         <div className="graph-canvas-wrap" onContextMenu={(e) => e.preventDefault()}>
-          <div className="graph-canvas" ref={container} data-testid="graph-canvas" />
+          {renderer === 'webgl'
+            ? <div className="graph-canvas" ref={glContainer} data-testid="graph-canvas" data-renderer="webgl" />
+            : <div className="graph-canvas" ref={container} data-testid="graph-canvas" data-renderer="canvas" />}
           {tooltip && !menu && <GraphTooltip at={tooltip.at} rows={tooltip.rows} />}
           {menu && (
             <CdrElementMenu menu={menu} src={src} selected={selectedCount()} onMenu={setMenu} onHideSelected={hideSelected}
               onRename={(id, at) => {
-                const initial = src.customNodeLabels.get(id) ?? String((isLive(cy) ? cy.getElementById(id).data('label') : null) ?? id).split('\n')[0];
+                const initial = src.customNodeLabels.get(id) ?? String((gl ? drawnNodes.get(id)?.label : isLive(cy) ? cy.getElementById(id).data('label') : null) ?? id).split('\n')[0];
                 setLabelEdit({ at, id, initial });
                 setMenu(null);
               }} />
@@ -746,7 +899,7 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
           )}
         </div>
       </div>
-      <SnaInsightsPanel open={aiOpen} onClose={() => setAiOpen(false)} graphData={src.graphData} cy={cy} onHighlightNode={highlightAiNode} />
+      <SnaInsightsPanel open={aiOpen} onClose={() => setAiOpen(false)} graphData={src.graphData} degreeOf={degreeOf} onHighlightNode={highlightAiNode} />
     </div>
   );
 }

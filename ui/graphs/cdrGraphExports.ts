@@ -1,7 +1,9 @@
 // The call network's exports (PNG, SVG, PDF, animation frames, the graph
 // document), each named with today's date, its outcome told on the status line.
 import type { Core } from 'cytoscape';
-import { exportDate, exportGraphAnimation, exportGraphJson, exportGraphPdf, exportGraphPng, exportGraphSvg } from './graphExport';
+import { downloadBlob, downloadJSON } from '../base/exportUtils';
+import { exportDate, exportGraphAnimation, exportGraphJson, exportGraphPdf, exportGraphPng, exportGraphSvg, exportPicturePdf } from './graphExport';
+import type { GraphPictureSource } from './graphRenderer';
 
 export type CdrGraphExport = 'png' | 'svg' | 'pdf' | 'video' | 'json';
 
@@ -43,5 +45,32 @@ export async function exportCdrGraph(cy: Core, kind: CdrGraphExport, showStatus:
       console.error('Error exporting video:', e);
       showStatus('Error exporting video.');
     }
+  }
+}
+
+/**
+ * The same exports from the WebGL drawing: the picture drawn from the
+ * elements and positions, and a graph document of the same shape as the
+ * canvas library's (elements with data and positions, zoom, pan, style).
+ * Animation frames need the canvas library.
+ */
+export async function exportCdrPicture(src: GraphPictureSource, kind: CdrGraphExport, showStatus: (text: string | null, ms?: number) => void): Promise<void> {
+  const date = exportDate();
+  try {
+    if (kind === 'png') downloadBlob(await src.png('#f8fafc'), `cdr_graph_${date}.png`);
+    if (kind === 'svg') {
+      downloadBlob(new Blob([src.svg('#f8fafc')], { type: 'image/svg+xml;charset=utf-8' }), `cdr_graph_${date}.svg`);
+      showStatus('SVG exported successfully.', 2000);
+    }
+    if (kind === 'pdf') {
+      showStatus('Exporting PDF...', 0);
+      await exportPicturePdf(await src.png('#ffffff'), `cdr_graph_${date}.pdf`);
+      showStatus('PDF exported successfully.', 2000);
+    }
+    if (kind === 'json') downloadJSON(`cdr_graph_data_${date}.json`, src.document());
+    if (kind === 'video') showStatus('Video export draws on the canvas: switch the graph renderer to the canvas for it.');
+  } catch (e) {
+    console.error(`Error exporting ${kind.toUpperCase()}:`, e);
+    showStatus(`Error exporting ${kind.toUpperCase()}.`);
   }
 }

@@ -22,41 +22,17 @@ export function rendererStyle(): StylesheetJson {
     { selector: 'edge', style: { width: 'data(width)', 'line-color': 'data(color)', 'curve-style': 'bezier', 'target-arrow-shape': 'none' } },
     { selector: 'edge[?dashed]', style: { 'line-style': 'dashed' } },
     { selector: 'edge:selected', style: { 'line-color': '#eab308' } },
+    { selector: '.dimmed', style: { opacity: 0.15 } },
+    { selector: 'node.highlighted', style: { 'background-color': '#FF6347', 'border-color': '#4682B4', 'border-width': 4, opacity: 1 } },
+    { selector: 'edge.highlighted', style: { 'line-color': '#FF6347', width: 4, opacity: 1 } },
+    { selector: 'node.path-element', style: { 'background-color': '#fcd34d', 'border-color': '#f59e0b', 'border-width': 4, opacity: 1 } },
+    { selector: 'edge.path-element', style: { 'line-color': '#f59e0b', width: 5, opacity: 1 } },
   ] as unknown as StylesheetJson;
 }
 
 /** Wraps an instance made by useCytoscape (with `rendererStyle`); the view's teardown ends it. */
-export function cytoscapeRenderer(cy: Core, events: GraphRendererEvents): GraphRenderer {
-  let selectionBefore: string[] = [];
-  const pointer = (e: EventObject): GraphPointer => {
-    const t = e.target;
-    const o = e.originalEvent as MouseEvent | undefined;
-    return {
-      target: t === cy ? null : { kind: t.isNode() ? 'node' : 'edge', id: t.id() },
-      at: e.renderedPosition ?? { x: 0, y: 0 },
-      toggle: Boolean(o && (o.ctrlKey || o.metaKey)),
-    };
-  };
-  cy.on('tapstart', () => { selectionBefore = cy.$(':selected').map((x) => x.id()); });
-  cy.on('tap', (e) => {
-    const p = pointer(e);
-    if (p.target && p.toggle) {
-      const keep = new Set(selectionBefore);
-      if (keep.has(p.target.id)) keep.delete(p.target.id);
-      else keep.add(p.target.id);
-      // After the library's own tap handling, which selects the tapped element alone.
-      setTimeout(() => isLive(cy) && cy.batch(() => {
-        cy.elements().unselect();
-        for (const x of keep) cy.getElementById(x).select();
-      }), 0);
-    }
-    events.tap?.(p);
-  });
-  cy.on('cxttap', (e) => events.context?.(pointer(e)));
-  cy.on('mouseover', 'node, edge', (e) => events.hover?.(pointer(e)));
-  cy.on('mouseout', 'node, edge', (e) => events.hover?.({ ...pointer(e), target: null }));
-  cy.on('zoom pan', () => events.viewport?.());
-
+export function cytoscapeRenderer(cy: Core, events: GraphRendererEvents | null): GraphRenderer {
+  if (events) listen(cy, events);
   return {
     kind: 'canvas',
     draw(nodes, edges, at) {
@@ -89,6 +65,13 @@ export function cytoscapeRenderer(cy: Core, events: GraphRendererEvents): GraphR
         for (const id of ids) cy.getElementById(id).select();
       });
     },
+    mark(marks) {
+      if (!isLive(cy)) return;
+      cy.batch(() => {
+        cy.elements().removeClass('path-element dimmed highlighted');
+        if (marks) for (const [id, m] of marks) cy.getElementById(id).addClass(MARK_CLASS[m]);
+      });
+    },
     fit(ids) {
       if (!isLive(cy)) return;
       if (!ids || ids.length === 0) return void cy.fit(undefined, 50);
@@ -106,4 +89,38 @@ export function cytoscapeRenderer(cy: Core, events: GraphRendererEvents): GraphR
     png: async (background) => graphPngBlob(cy, 2, background),
     destroy: () => {},
   };
+}
+
+const MARK_CLASS = { dimmed: 'dimmed', highlighted: 'highlighted', path: 'path-element' } as const;
+
+function listen(cy: Core, events: GraphRendererEvents) {
+  let selectionBefore: string[] = [];
+  const pointer = (e: EventObject): GraphPointer => {
+    const t = e.target;
+    const o = e.originalEvent as MouseEvent | undefined;
+    return {
+      target: t === cy ? null : { kind: t.isNode() ? 'node' : 'edge', id: t.id() },
+      at: e.renderedPosition ?? { x: 0, y: 0 },
+      toggle: Boolean(o && (o.ctrlKey || o.metaKey)),
+    };
+  };
+  cy.on('tapstart', () => { selectionBefore = cy.$(':selected').map((x) => x.id()); });
+  cy.on('tap', (e) => {
+    const p = pointer(e);
+    if (p.target && p.toggle) {
+      const keep = new Set(selectionBefore);
+      if (keep.has(p.target.id)) keep.delete(p.target.id);
+      else keep.add(p.target.id);
+      // After the library's own tap handling, which selects the tapped element alone.
+      setTimeout(() => isLive(cy) && cy.batch(() => {
+        cy.elements().unselect();
+        for (const x of keep) cy.getElementById(x).select();
+      }), 0);
+    }
+    events.tap?.(p);
+  });
+  cy.on('cxttap', (e) => events.context?.(pointer(e)));
+  cy.on('mouseover', 'node, edge', (e) => events.hover?.(pointer(e)));
+  cy.on('mouseout', 'node, edge', (e) => events.hover?.({ ...pointer(e), target: null }));
+  cy.on('zoom pan', () => events.viewport?.());
 }

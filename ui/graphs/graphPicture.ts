@@ -82,3 +82,33 @@ export function drawGraphPicture(
 export function canvasBlob(canvas: HTMLCanvasElement): Promise<Blob> {
   return new Promise((resolve, reject) => canvas.toBlob((b) => (b ? resolve(b) : reject(new Error('The picture could not be encoded'))), 'image/png'));
 }
+
+const xml = (t: string) => t.replace(/[<>&"']/g, (c) => `&#${c.charCodeAt(0)};`);
+
+/** The same picture as SVG text; labels are escaped text, never markup. */
+export function graphPictureSvg(nodes: readonly RenderNode[], edges: readonly RenderEdge[], at: ReadonlyMap<string, Position>, background: string): string {
+  const b = pictureBounds(nodes, at);
+  const out: string[] = [];
+  const w = b.width + 2 * MARGIN;
+  const h = b.height + 2 * MARGIN;
+  out.push(`<svg xmlns="http://www.w3.org/2000/svg" width="${w.toFixed(0)}" height="${h.toFixed(0)}" viewBox="${(b.x - MARGIN).toFixed(1)} ${(b.y - MARGIN).toFixed(1)} ${w.toFixed(1)} ${h.toFixed(1)}">`);
+  out.push(`<rect x="${(b.x - MARGIN).toFixed(1)}" y="${(b.y - MARGIN).toFixed(1)}" width="${w.toFixed(1)}" height="${h.toFixed(1)}" fill="${xml(background)}"/>`);
+  for (const e of edges) {
+    const s = at.get(e.source);
+    const t = at.get(e.target);
+    if (!s || !t) continue;
+    out.push(`<line x1="${s.x.toFixed(1)}" y1="${s.y.toFixed(1)}" x2="${t.x.toFixed(1)}" y2="${t.y.toFixed(1)}" stroke="${xml(e.color)}" stroke-width="${e.width}"${e.dashed ? ' stroke-dasharray="6 4"' : ''}/>`);
+  }
+  for (const n of nodes) {
+    const p = at.get(n.id);
+    if (!p) continue;
+    const r = n.size / 2;
+    const paint = `fill="${xml(n.color)}" stroke="${xml(n.borderColor)}" stroke-width="2"`;
+    if (n.shape === 'square') out.push(`<rect x="${(p.x - r).toFixed(1)}" y="${(p.y - r).toFixed(1)}" width="${(2 * r).toFixed(1)}" height="${(2 * r).toFixed(1)}" ${paint}/>`);
+    else if (n.shape === 'triangle') out.push(`<polygon points="${p.x.toFixed(1)},${(p.y - r).toFixed(1)} ${(p.x + r).toFixed(1)},${(p.y + r).toFixed(1)} ${(p.x - r).toFixed(1)},${(p.y + r).toFixed(1)}" ${paint}/>`);
+    else out.push(`<circle cx="${p.x.toFixed(1)}" cy="${p.y.toFixed(1)}" r="${r.toFixed(1)}" ${paint}/>`);
+    if (n.label) out.push(`<text x="${p.x.toFixed(1)}" y="${(p.y + r + 12).toFixed(1)}" font-size="9" font-family="sans-serif" text-anchor="middle" fill="#1f2937" stroke="#ffffff" stroke-width="2" paint-order="stroke">${xml(n.label)}</text>`);
+  }
+  out.push('</svg>');
+  return out.join('\n');
+}

@@ -18,6 +18,8 @@ export interface RenderNode {
   color: string;
   borderColor: string;
   shape: NodeShape;
+  /** Fill while selected; the renderer's own yellow when absent. */
+  selectedColor?: string;
 }
 
 export interface RenderEdge {
@@ -27,7 +29,11 @@ export interface RenderEdge {
   width: number;
   color: string;
   dashed?: boolean;
+  selectedColor?: string;
 }
+
+/** How an element stands out while the path or highlight tools are on. */
+export type GraphMark = 'dimmed' | 'highlighted' | 'path';
 
 export interface GraphTarget {
   kind: 'node' | 'edge';
@@ -59,7 +65,10 @@ export interface GraphRenderer {
   place(positions: ReadonlyMap<string, Position>, fit: boolean): void;
   positions(): Map<string, Position>;
   selected(): string[];
+  /** Replaces the selection (a click on an element selects it alone, a Ctrl-click toggles it, a click on the background clears it, in every back end). */
   select(ids: Iterable<string>): void;
+  /** Marks elements; an unlisted element is drawn plainly. Null clears every mark. */
+  mark(marks: ReadonlyMap<string, GraphMark> | null): void;
   fit(ids?: readonly string[]): void;
   /** Pixels per graph unit. */
   zoom(): number;
@@ -109,3 +118,11 @@ export function webglAvailable(): boolean {
 }
 
 export const WEBGL_FALLBACK_MESSAGE = 'WebGL could not start in this window: the graph is drawn on the canvas, which is slow for a graph this large.';
+
+/** What the picture exports of a WebGL drawing read. */
+export interface GraphPictureSource {
+  png(background: string): Promise<Blob>;
+  svg(background: string): string;
+  /** The graph document: elements with their data and positions, zoom, pan, style. */
+  document(): unknown;
+}

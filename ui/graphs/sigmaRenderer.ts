@@ -5,13 +5,17 @@ import Graph from 'graphology';
 import Sigma from 'sigma';
 import { NodePointProgram } from 'sigma/rendering';
 import type { Position } from './graphLayouts';
-import type { GraphPointer, GraphRenderer, GraphRendererEvents, GraphTarget, RenderEdge, RenderNode } from './graphRenderer';
+import type { GraphMark, GraphPointer, GraphRenderer, GraphRendererEvents, GraphTarget, RenderEdge, RenderNode } from './graphRenderer';
 import { canvasBlob, drawGraphPicture } from './graphPicture';
 
 /** Labels show from this zoom on, as on the canvas. */
 const LABEL_ZOOM = 0.7;
 const SELECTED = '#eab308';
 const FIT_PADDING = 50;
+// The canvas draws a dimmed element at opacity 0.15 over its light background.
+const DIMMED = '#e2e8f0';
+const NODE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highlighted: '#FF6347', path: '#fcd34d' };
+const EDGE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highlighted: '#FF6347', path: '#f59e0b' };
 
 interface NodeAttributes { x: number; y: number; size: number; color: string; label: string; type: string; base: RenderNode }
 interface EdgeAttributes { size: number; color: string; base: RenderEdge }
@@ -19,6 +23,7 @@ interface EdgeAttributes { size: number; color: string; base: RenderEdge }
 export function createSigmaRenderer(container: HTMLElement, events: GraphRendererEvents): GraphRenderer {
   const graph = new Graph<NodeAttributes, EdgeAttributes>({ multi: true, type: 'directed', allowSelfLoops: true });
   const selection = new Set<string>();
+  let marks: ReadonlyMap<string, GraphMark> | null = null;
   // Pixels per graph unit when the camera shows the whole graph (ratio 1).
   let unit = 1;
   let nodes: readonly RenderNode[] = [];
@@ -34,8 +39,17 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     labelRenderedSizeThreshold: 0,
     minCameraRatio: 0.01,
     maxCameraRatio: 60,
-    nodeReducer: (id, a) => (selection.has(id) ? { ...a, size: a.size * unit, color: SELECTED, highlighted: true } : { ...a, size: a.size * unit }),
-    edgeReducer: (id, a) => (selection.has(id) ? { ...a, size: a.size * unit, color: SELECTED } : { ...a, size: a.size * unit }),
+    nodeReducer: (id, a) => {
+      const mark = marks?.get(id);
+      const color = selection.has(id) ? (a.base.selectedColor ?? SELECTED) : mark ? NODE_MARK[mark] ?? a.color : a.color;
+      return { ...a, size: a.size * unit * (mark === 'path' || mark === 'highlighted' ? 1.15 : 1), color, highlighted: selection.has(id), zIndex: mark === 'dimmed' ? 0 : 1 };
+    },
+    edgeReducer: (id, a) => {
+      const mark = marks?.get(id);
+      const color = selection.has(id) ? (a.base.selectedColor ?? SELECTED) : mark ? EDGE_MARK[mark] ?? a.color : a.color;
+      const size = selection.has(id) ? 2.5 : mark === 'path' ? 2.5 : mark === 'highlighted' ? 2 : a.size * unit;
+      return { ...a, size, color, zIndex: mark === 'dimmed' ? 0 : 1 };
+    },
   });
   const camera = sigma.getCamera();
 
@@ -58,13 +72,25 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     events.viewport?.();
   });
 
+  // Clicks select as on the canvas: an element alone, Ctrl toggles one, the background clears.
+  const selectOnTap = (p: GraphPointer) => {
+    if (!p.target) selection.clear();
+    else if (p.toggle) {
+      if (!selection.delete(p.target.id)) selection.add(p.target.id);
+    } else {
+      selection.clear();
+      selection.add(p.target.id);
+    }
+    sigma.refresh();
+    return p;
+  };
   const pointer = (target: GraphTarget | null, e: { x: number; y: number; original?: MouseEvent | TouchEvent }): GraphPointer => {
     const o = e.original as MouseEvent | undefined;
     return { target, at: { x: e.x, y: e.y }, toggle: Boolean(o && (o.ctrlKey || o.metaKey)) };
   };
-  sigma.on('clickNode', ({ node, event }) => events.tap?.(pointer({ kind: 'node', id: node }, event)));
-  sigma.on('clickEdge', ({ edge, event }) => events.tap?.(pointer({ kind: 'edge', id: edge }, event)));
-  sigma.on('clickStage', ({ event }) => events.tap?.(pointer(null, event)));
+  sigma.on('clickNode', ({ node, event }) => events.tap?.(selectOnTap(pointer({ kind: 'node', id: node }, event))));
+  sigma.on('clickEdge', ({ edge, event }) => events.tap?.(selectOnTap(pointer({ kind: 'edge', id: edge }, event))));
+  sigma.on('clickStage', ({ event }) => events.tap?.(selectOnTap(pointer(null, event))));
   sigma.on('rightClickNode', ({ node, event }) => events.context?.(pointer({ kind: 'node', id: node }, event)));
   sigma.on('rightClickEdge', ({ edge, event }) => events.context?.(pointer({ kind: 'edge', id: edge }, event)));
   sigma.on('rightClickStage', ({ event }) => events.context?.(pointer(null, event)));
@@ -102,7 +128,6 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
         if (graph.hasNode(e.source) && graph.hasNode(e.target)) graph.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, base: e });
       }
       for (const id of [...selection]) if (!graph.hasNode(id) && !graph.hasEdge(id)) selection.delete(id);
-      camera.setState({ x: 0.5, y: 0.5, ratio: 1, angle: 0 });
       refit();
     },
     place(next, fit) {
@@ -118,6 +143,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     select(ids) {
       selection.clear();
       for (const id of ids) selection.add(id);
+      sigma.refresh();
+    },
+    mark(next) {
+      marks = next && next.size > 0 ? next : null;
       sigma.refresh();
     },
     fit(ids) {

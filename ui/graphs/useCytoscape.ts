@@ -27,6 +27,8 @@ export function useCytoscape(
   options: Omit<CytoscapeOptions, 'container'>,
   setup?: (cy: Core) => void,
   teardown?: (cy: Core) => void,
+  /** False while another renderer draws this view: no instance is made. */
+  enabled = true,
 ): CytoscapeHandle {
   const [handle, setHandle] = useState<CytoscapeHandle>({ cy: null, error: null });
   const optionsRef = useRef(options);
@@ -34,6 +36,7 @@ export function useCytoscape(
   const teardownRef = useRef(teardown);
   teardownRef.current = teardown;
   useEffect(() => {
+    if (!enabled) return;
     let cy: Core | null = null;
     let cancelled = false;
     void import('cytoscape')
@@ -51,7 +54,7 @@ export function useCytoscape(
       cancelled = true;
       if (cy) retireCytoscape(cy, teardownRef.current);
     };
-  }, [container]);
+  }, [container, enabled]);
   return handle;
 }
 
