@@ -18,8 +18,8 @@ import { aPartyGroups, GRAPH_LAYOUTS, layoutOptions, radialPositions, type Posit
 import { layoutOnWorker, type RunningLayout } from './layoutOnWorker';
 import { WORKER_LAYOUT_NODES } from './graphLimits';
 import { exportCdrGraph, exportCdrPicture, type CdrGraphExport } from './cdrGraphExports';
-import type { CentralityMetrics, GraphCommunity } from './graphMetrics';
-import type { GraphMetricsAnswer } from './graphMetricsClient';
+import type { CentralityMetrics, GraphCommunity } from '../base/graphMetrics';
+import type { GraphMetricsAnswer } from '../base/graphMetricsClient';
 import type { CdrGraphSource } from './useCdrGraphSource';
 import { useStatus } from './useStatus';
 import { useCdrGraphLayout } from './useCdrGraphLayout';
