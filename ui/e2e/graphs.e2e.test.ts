@@ -168,6 +168,23 @@ describe('link graphs on the sample case', () => {
       await page.waitForTimeout(500);
       expect(pngStats(await page.getByTestId('graph-canvas').screenshot()).distinctColors).toBeGreaterThan(20);
       if (shots) await page.screenshot({ path: join(shots, 'cdr-graph-webgl.png') });
+      // Pointer over the drawing until a tool tip shows, then its menu.
+      const box = (await page.getByTestId('graph-canvas').boundingBox())!;
+      let hit: { x: number; y: number } | null = null;
+      for (let y = box.y + box.height * 0.2; y < box.y + box.height * 0.8 && !hit; y += 37) {
+        for (let x = box.x + 20; x < box.x + box.width - 20; x += 4) {
+          await page.mouse.move(x, y);
+          if (await page.locator('.graph-tooltip').count()) {
+            hit = { x, y };
+            break;
+          }
+        }
+      }
+      expect(hit).not.toBeNull();
+      expect(await page.locator('.graph-tooltip').textContent()).toMatch(/\d{6}/);
+      await page.mouse.click(hit!.x, hit!.y, { button: 'right' });
+      await expect.poll(() => page.locator('[role=menu][aria-label="Node menu"], [role=menu][aria-label="Edge menu"]').count()).toBe(1);
+      await page.keyboard.press('Escape');
       await page.getByLabel('Find Node').fill('8801713667788');
       await page.getByLabel('Find Node').press('Enter');
       expect(await page.getByTestId('find-message').textContent()).toBe('1 node(s) found.');

@@ -147,6 +147,7 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
   const { gl, runLayout: runGlLayout, busyLayout: glBusyLayout, rebuilt: glRebuilt } = useCdrWebglGraph({
     container: glContainer, enabled: renderer === 'webgl', elements, srcRef, isLoading: src.isLoading, events: glEvents,
     onFail: (message) => { setFallback(message); setRenderer('canvas'); },
+    lean: large,
   });
   const glRef = useRef(gl);
   glRef.current = gl;

@@ -20,7 +20,7 @@ const EDGE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highligh
 interface NodeAttributes { x: number; y: number; size: number; color: string; label: string; type: string; base: RenderNode }
 interface EdgeAttributes { size: number; color: string; base: RenderEdge }
 
-export function createSigmaRenderer(container: HTMLElement, events: GraphRendererEvents): GraphRenderer {
+export function createSigmaRenderer(container: HTMLElement, events: GraphRendererEvents, options: { lean?: boolean } = {}): GraphRenderer {
   const graph = new Graph<NodeAttributes, EdgeAttributes>({ multi: true, type: 'directed', allowSelfLoops: true });
   const selection = new Set<string>();
   let marks: ReadonlyMap<string, GraphMark> | null = null;
@@ -30,6 +30,9 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   let edges: readonly RenderEdge[] = [];
   const sigma = new Sigma(graph, container, {
     nodeProgramClasses: { square: NodePointProgram },
+    // A large graph moves without its links and labels, as on the canvas, and gets them back when it rests.
+    hideEdgesOnMove: options.lean,
+    hideLabelsOnMove: options.lean,
     zoomToSizeRatioFunction: (ratio) => ratio,
     stagePadding: FIT_PADDING,
     enableEdgeEvents: true,
@@ -52,6 +55,20 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     },
   });
   const camera = sigma.getCamera();
+
+  // Finding what is under the pointer reads a pixel back from the GPU, which
+  // waits for the whole frame (long on a software renderer): while the graph
+  // is dragged nothing is looked up, so the drag moves at the drawing's pace.
+  let dragging = false;
+  const lookups = sigma as unknown as { getNodeAtPosition: (p: Position) => string | null; getEdgeAtPoint: (x: number, y: number) => string | null };
+  const nodeAt = lookups.getNodeAtPosition.bind(sigma);
+  const edgeAt = lookups.getEdgeAtPoint.bind(sigma);
+  lookups.getNodeAtPosition = (p) => (dragging ? null : nodeAt(p));
+  lookups.getEdgeAtPoint = (x, y) => (dragging ? null : edgeAt(x, y));
+  const captor = sigma.getMouseCaptor();
+  // Only the main button drags (a right-click still finds its element).
+  captor.on('mousedown', (e) => { dragging = (e.original as MouseEvent).button === 0; });
+  captor.on('mouseup', () => { dragging = false; });
 
   const zoom = () => {
     const a = sigma.graphToViewport({ x: 0, y: 0 });

@@ -19,6 +19,8 @@ export function useCdrWebglGraph(o: {
   isLoading: boolean;
   events: GraphRendererEvents;
   onFail: (message: string) => void;
+  /** A large graph: it moves without its links and labels. */
+  lean: boolean;
 }) {
   const { container, enabled, elements, srcRef, isLoading } = o;
   const [gl, setGl] = useState<GraphRenderer | null>(null);
@@ -41,7 +43,7 @@ export function useCdrWebglGraph(o: {
       .then(({ createSigmaRenderer }) => {
         if (cancelled || !container.current) return;
         try {
-          made = createSigmaRenderer(container.current, relay);
+          made = createSigmaRenderer(container.current, relay, { lean: o.lean });
         } catch (e) {
           console.warn('WebGL renderer could not start:', e);
           container.current.replaceChildren();

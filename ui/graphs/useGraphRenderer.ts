@@ -49,7 +49,7 @@ export function useGraphRenderer(
       if (cancelled || !container.current) return;
       let renderer: GraphRenderer;
       try {
-        renderer = createSigmaRenderer(container.current, relay);
+        renderer = createSigmaRenderer(container.current, relay, { lean });
       } catch (e) {
         console.warn('WebGL renderer could not start:', e);
         container.current.replaceChildren();
