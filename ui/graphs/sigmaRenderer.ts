@@ -21,7 +21,8 @@ interface NodeAttributes { x: number; y: number; size: number; color: string; la
 interface EdgeAttributes { size: number; color: string; base: RenderEdge }
 
 export function createSigmaRenderer(container: HTMLElement, events: GraphRendererEvents, options: { lean?: boolean } = {}): GraphRenderer {
-  const graph = new Graph<NodeAttributes, EdgeAttributes>({ multi: true, type: 'directed', allowSelfLoops: true });
+  const newGraph = () => new Graph<NodeAttributes, EdgeAttributes>({ multi: true, type: 'directed', allowSelfLoops: true });
+  let graph = newGraph();
   const selection = new Set<string>();
   let marks: ReadonlyMap<string, GraphMark> | null = null;
   // Pixels per graph unit when the camera shows the whole graph (ratio 1).
@@ -121,10 +122,11 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     graph.forEachNode((id, a) => out.set(id, { x: a.x, y: -a.y }));
     return out;
   };
+  // Sizes follow the pixel scale, which sigma knows once it has framed the graph.
   const refit = () => {
     sigma.refresh();
     measureUnit();
-    sigma.refresh();
+    sigma.refresh({ skipIndexation: true });
     labelsByZoom();
   };
 
@@ -134,16 +136,19 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       const before = positions();
       nodes = nextNodes;
       edges = nextEdges;
-      graph.clear();
+      // Filled before sigma sees it: sigma would otherwise handle every added element on its own.
+      const next = newGraph();
       for (const n of nextNodes) {
         const p = at.get(n.id) ?? before.get(n.id) ?? { x: 0, y: 0 };
-        graph.addNode(n.id, {
+        next.addNode(n.id, {
           x: p.x, y: -p.y, size: n.size / 2, color: n.color, label: n.label, type: n.shape === 'square' ? 'square' : 'circle', base: n,
         });
       }
       for (const e of nextEdges) {
-        if (graph.hasNode(e.source) && graph.hasNode(e.target)) graph.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, base: e });
+        if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, base: e });
       }
+      graph = next;
+      sigma.setGraph(next);
       for (const id of [...selection]) if (!graph.hasNode(id) && !graph.hasEdge(id)) selection.delete(id);
       refit();
     },
@@ -163,6 +168,7 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       sigma.refresh();
     },
     mark(next) {
+      if (!marks && !(next && next.size > 0)) return;
       marks = next && next.size > 0 ? next : null;
       sigma.refresh();
     },
