@@ -1,7 +1,7 @@
 // Runs a long analysis in slices for the views, once per input list: views
 // reading the same analysis of the same records share one run and its result.
 import { useEffect, useState } from 'react';
-import { runSliced, type Steps } from './slicedWork';
+import { runSliced, type Steps } from '../base/slicedWork';
 
 interface Entry {
   done: boolean;

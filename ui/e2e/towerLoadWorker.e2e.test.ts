@@ -15,11 +15,12 @@ let work: string;
 
 beforeAll(async () => {
   if (!existsSync(join(towers, 'manifest.json'))) throw new Error('tower-database/ is empty: run scripts/gen-demo-data first');
-  const location = (f: string) => JSON.stringify(join(ui, 'location', f));
+  const piece = (f: string) => JSON.stringify(join(ui, 'towers', f));
   const page = await buildScriptPage('kestrium-towers-e2e-',
-    `import { loadTowerDatabaseInBackground } from ${location('towerLoadClient.ts')};
-     import { loadTowerDatabaseFromAssets, lacCellId } from ${location('towerDatabase.ts')};
-     import { buildTowerIndex, lookupTower } from ${location('towerIndex.ts')};
+    `import { loadTowerDatabaseInBackground } from ${piece('towerLoadClient.ts')};
+     import { loadTowerDatabaseFromAssets, lacCellId } from ${piece('towerDatabase.ts')};
+     import { buildTowerIndex, lookupTower } from ${piece('towerIndex.ts')};
+     import { towerArray } from ${piece('towerList.ts')};
      const warnings: string[] = [];
      const warn = console.warn.bind(console);
      console.warn = (...args: unknown[]) => { warnings.push(args.map(String).join(' ')); warn(...args); };
@@ -43,7 +44,7 @@ beforeAll(async () => {
          threadCount: thread.length,
          keys: loaded.index.size,
          threadKeys: straight.size,
-         sameList: unstamped(loaded.towers) === unstamped(thread),
+         sameList: unstamped(towerArray(loaded.towers)) === unstamped(thread),
          sameLookups,
          warnings,
        };

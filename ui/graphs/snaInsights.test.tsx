@@ -59,7 +59,7 @@ afterEach(() => {
 });
 
 const open = (onHighlightNode = vi.fn()) => {
-  render(<SnaInsightsPanel open onClose={() => {}} graphData={graph} cy={null} onHighlightNode={onHighlightNode} />);
+  render(<SnaInsightsPanel open onClose={() => {}} graphData={graph} degreeOf={() => 0} onHighlightNode={onHighlightNode} />);
   return onHighlightNode;
 };
 

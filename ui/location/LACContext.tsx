@@ -1,11 +1,13 @@
 // LAC/cell store: the location dumps the investigator loads, and the tower
 // database that places them and every CDR on a cell site. It is the
-// outermost store, so the CDR store reads the towers from here.
+// outermost store, so the CDR store reads the towers from here (through ui/towers).
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useFileStore, type AutoBounds, type FileStoreConfig } from '../records/useFileStore';
-import { abortableTurn, type TowerRecord } from './towerDatabase';
-import { loadTowerDatabaseInBackground, type IndexedTowers } from './towerLoadClient';
-import { buildTowerIndex, buildTowerIndexSliced, lookupTower, type TowerIndex } from './towerIndex';
+import { abortableTurn, type TowerRecord } from '../towers/towerDatabase';
+import { loadTowerDatabaseInBackground, type IndexedTowers } from '../towers/towerLoadClient';
+import { buildTowerIndex, buildTowerIndexSliced, lookupTower, type TowerIndex } from '../towers/towerIndex';
+import { TowerListContext, type TowerListValue } from '../towers/TowerListContext';
+import type { TowerList } from '../towers/towerList';
 import { computeLacDateRange, filterLacRecords } from './lacFilter';
 import {
   initialLacFilterState,
@@ -22,14 +24,7 @@ export const TOWER_INDEX_SYNC_LIMIT = 50_000;
 
 const zeroDelay = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-export interface LacContextValue {
-  towerDatabase: TowerRecord[];
-  towerIndex: TowerIndex;
-  /** Makes `towers` the tower list; `index`, when given, must be one built for exactly that list. */
-  loadTowerDatabase: (towers: TowerRecord[], index?: TowerIndex) => void;
-  clearTowerDatabase: () => void;
-  getTowerInfo: (lac: unknown, ci: unknown) => TowerRecord | undefined;
-
+export interface LacContextValue extends TowerListValue {
   uploadedLACFiles: LacFile[];
   addLACFile: (file: LacFile) => void;
   removeLACFile: (id: string) => void;
@@ -92,7 +87,7 @@ function logNoTowersLoaded(): void {
 
 export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACProviderProps) {
   // The list and its index change together, so no consumer sees one without the other.
-  const [towers, setTowers] = useState<{ list: TowerRecord[]; index: TowerIndex }>(() => ({ list: [], index: buildTowerIndex([]) }));
+  const [towers, setTowers] = useState<{ list: TowerList; index: TowerIndex }>(() => ({ list: [], index: buildTowerIndex([]) }));
   const towerDatabase = towers.list;
   const towerIndex = towers.index;
   const [autoLoadAttempted, setAutoLoadAttempted] = useState(false);
@@ -123,7 +118,7 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
    * whether the list was installed; a newer list or an unmount drops it (an
    * unmount also stops the slices).
    */
-  const installTowers = useCallback(async (list: TowerRecord[], version: number, built?: TowerIndex): Promise<boolean> => {
+  const installTowers = useCallback(async (list: TowerList, version: number, built?: TowerIndex): Promise<boolean> => {
     // An index built for another list would answer with that list's towers.
     if (built && built.towers === list) {
       setTowers({ list, index: built });
@@ -148,7 +143,7 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
       if (!signal.aborted) hold(holder, false);
     }
   }, [hold]);
-  const loadTowerDatabase = useCallback((list: TowerRecord[], index?: TowerIndex) => {
+  const loadTowerDatabase = useCallback((list: TowerList, index?: TowerIndex) => {
     void installTowers(list, ++towerListVersion.current, index);
   }, [installTowers]);
   const clearTowerDatabase = useCallback(() => {
@@ -180,7 +175,7 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
       const { signal } = lifetime.current;
       console.log('🔄 Auto-loading Tower Database from public/tower-database folder...');
       void (async () => {
-        let towers: TowerRecord[] = [];
+        let towers: TowerList = [];
         let built: TowerIndex | undefined;
         try {
           const loaded = await loaderRef.current(signal);
@@ -222,13 +217,13 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
   // The busy flag is this store's own (the tower load holds it too), not the factory's.
   const s = useFileStore(storeConfig);
 
+  const towerList = useMemo<TowerListValue>(
+    () => ({ towerDatabase, towerIndex, loadTowerDatabase, clearTowerDatabase, getTowerInfo }),
+    [towerDatabase, towerIndex, loadTowerDatabase, clearTowerDatabase, getTowerInfo],
+  );
   const value = useMemo<LacContextValue>(
     () => ({
-      towerDatabase,
-      towerIndex,
-      loadTowerDatabase,
-      clearTowerDatabase,
-      getTowerInfo,
+      ...towerList,
       uploadedLACFiles: s.files,
       addLACFile: s.addFile,
       removeLACFile: s.removeFile,
@@ -248,8 +243,12 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
       setError: s.setError,
       getUniqueLACValues: s.getUniqueValues,
     }),
-    [towerDatabase, towerIndex, loadTowerDatabase, clearTowerDatabase, getTowerInfo, s, isLoading, setIsLoading],
+    [towerList, s, isLoading, setIsLoading],
   );
 
-  return <LACContext.Provider value={value}>{children}</LACContext.Provider>;
+  return (
+    <TowerListContext.Provider value={towerList}>
+      <LACContext.Provider value={value}>{children}</LACContext.Provider>
+    </TowerListContext.Provider>
+  );
 }

@@ -8,10 +8,10 @@ import type { AddressInfo } from 'node:net';
 import type { ReactElement } from 'react';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { allowFetch, mockFetch } from '../base/testing/fetchGuard';
-import { towerFilesAnswer } from './testing/towerFiles';
+import { towerFilesAnswer } from '../towers/testing/towerFiles';
 import { BtsSearchView } from './BtsSearchView';
 import { LACProvider } from './LACContext';
-import type { TowerRecord } from './towerDatabase';
+import type { TowerRecord } from '../towers/towerDatabase';
 import { TowerDatabaseView } from './TowerDatabaseView';
 
 // jsdom has no canvas for the map: the views are checked without drawing it.

@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mockFetch } from '../base/testing/fetchGuard';
-import { towerFilesAnswer } from '../location/testing/towerFiles';
+import { towerFilesAnswer } from '../towers/testing/towerFiles';
 import { App } from './App';
 import { AppProviders } from './AppProviders';
 import { idsWithoutView, registeredViewIds } from './viewComponents';

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import { useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mockFetch } from '../base/testing/fetchGuard';
-import { towerFilesAnswer } from '../location/testing/towerFiles';
+import { towerFilesAnswer } from '../towers/testing/towerFiles';
 import { useSMSContext } from '../sms';
 import { App } from './App';
 import { AppProviders } from './AppProviders';

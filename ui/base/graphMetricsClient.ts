@@ -1,0 +1,213 @@
+// Starts the graph-metrics module worker; Vite bundles it as its own chunk.
+import {
+  BlockSum,
+  compactGraphOf,
+  finishCentrality,
+  sourceBlocks,
+  type CentralityGraph,
+  type CentralityMetrics,
+  type CentralityPartRequest,
+  type GraphCommunity,
+  type GraphMetricsInput,
+  type GraphMetricsResponse,
+} from './graphMetrics';
+
+export function createGraphMetricsWorker(): Worker {
+  return new Worker(new URL('./graphMetricsWorker.ts', import.meta.url), { type: 'module' });
+}
+
+/** Any graph in the element shape of the graph library (node ids, edge ends). */
+export interface GraphElements {
+  nodes: ReadonlyArray<{ data: { id: string } }>;
+  edges: ReadonlyArray<{ data: { source: string; target: string } }>;
+}
+
+export interface GraphMetricsAnswer {
+  communities: GraphCommunity[];
+  metrics: CentralityMetrics;
+}
+
+/** Share of the computation done, 0 to 1, and the number of workers sharing it. */
+export type GraphMetricsProgress = (done: number, workers: number) => void;
+
+export interface GraphMetricsOptions {
+  onProgress?: GraphMetricsProgress;
+  /** Workers to share a large graph among; defaults to one per core. */
+  workers?: number;
+  /**
+   * Work (nodes x (nodes + twice the edges)) above which the searches
+   * are shared among workers; below it one worker answers as it always did.
+   */
+  splitAbove?: number;
+  /** Ends every worker of the request and rejects with `GraphMetricsCancelled` (a closed view, a newer request). */
+  signal?: AbortSignal;
+}
+
+/** The error of a request whose signal was aborted. */
+export class GraphMetricsCancelled extends Error {
+  constructor() {
+    super('Graph metrics cancelled');
+    this.name = 'AbortError';
+  }
+}
+
+/** Rejects through `fail` when `signal` aborts; returns the detach function. */
+function onAbort(signal: AbortSignal | undefined, fail: (e: Error) => void): () => void {
+  if (!signal) return () => {};
+  const abort = () => fail(new GraphMetricsCancelled());
+  signal.addEventListener('abort', abort, { once: true });
+  return () => signal.removeEventListener('abort', abort);
+}
+
+/** About 5 s of searches on one worker of this machine (30,000 call-graph nodes take some 75 s). */
+export const SPLIT_CENTRALITY_ABOVE = 3e8;
+
+function defaultWorkers(): number {
+  const cores = typeof navigator !== 'undefined' ? Number(navigator.hardwareConcurrency) : NaN;
+  return Number.isFinite(cores) && cores > 0 ? Math.min(16, Math.floor(cores)) : 4;
+}
+
+/**
+ * Communities and centralities of `graph`. A graph whose searches one worker
+ * answers within a few seconds goes to one worker of its own, as a single
+ * request; a larger one is shared: its sources are cut into fixed blocks
+ * that several workers search (one per core), the block sums added in block
+ * order, so the answer is the same whatever the number of workers (and
+ * of cores of the machine). Every
+ * worker ends with the answer. Rejects with the first worker error.
+ */
+export function runGraphMetrics(
+  graph: GraphElements,
+  start: () => Worker = createGraphMetricsWorker,
+  options: GraphMetricsOptions = {},
+): Promise<GraphMetricsAnswer> {
+  if (options.signal?.aborted) return Promise.reject(new GraphMetricsCancelled());
+  const workers = Math.max(1, Math.floor(options.workers ?? defaultWorkers()));
+  const n = graph.nodes.length;
+  if (n * (n + 2 * graph.edges.length) > (options.splitAbove ?? SPLIT_CENTRALITY_ABOVE)) {
+    return runShared(graph, start, workers, options.onProgress, options.signal);
+  }
+  return runSingle(graph, start, options.signal);
+}
+
+function runShared(
+  graph: GraphElements,
+  start: () => Worker,
+  wanted: number,
+  onProgress?: GraphMetricsProgress,
+  signal?: AbortSignal,
+): Promise<GraphMetricsAnswer> {
+  return new Promise((resolve, reject) => {
+    const compact = compactGraphOf(graph as GraphMetricsInput);
+    const n = compact.ids.length;
+    const blocks = sourceBlocks(n);
+    const count = Math.max(1, Math.min(wanted, blocks.length));
+    const pool: Worker[] = [];
+    let settled = false;
+    let detach = () => {};
+    const stop = () => {
+      detach();
+      for (const w of pool) w.terminate();
+    };
+    const fail = (e: unknown) => {
+      if (settled) return;
+      settled = true;
+      stop();
+      reject(e instanceof Error ? e : new Error(String(e)));
+    };
+    const sum = new BlockSum(n);
+    let rows: CentralityGraph | null = null;
+    let communities: GraphCommunity[] | null = null;
+    let eigenvector: Float64Array | null = null;
+    let nextBlock = 0;
+    let blocksDone = 0;
+    // The first worker reads the graph (rows, communities, eigenvector:
+    // about a block's worth of work each); then every worker takes blocks.
+    const units = blocks.length + 3;
+    const report = () =>
+      onProgress?.((blocksDone + (rows ? 1 : 0) + (communities ? 1 : 0) + (eigenvector ? 1 : 0)) / units, count);
+    const finishIfDone = () => {
+      if (settled || !rows || !communities || !eigenvector || !sum.complete) return;
+      settled = true;
+      stop();
+      resolve({ communities, metrics: finishCentrality(rows, sum.betweenness, sum.closeness, eigenvector) });
+    };
+    const postBlock = (w: Worker) => {
+      if (!rows || nextBlock >= blocks.length) return;
+      const [from, to] = blocks[nextBlock++];
+      const request: CentralityPartRequest = { type: 'brandes', start: rows.start, list: rows.list, from, to };
+      w.postMessage(request);
+    };
+    for (let i = 0; i < count; i++) {
+      let w: Worker;
+      try {
+        w = start();
+      } catch (e) {
+        fail(e);
+        return;
+      }
+      pool.push(w);
+      w.onmessage = (event: MessageEvent<GraphMetricsResponse>) => {
+        if (settled) return;
+        const r = event.data;
+        if ('error' in r) return fail(new Error(r.error));
+        if (r.type === 'rows') {
+          rows = { ids: compact.ids, start: r.start, list: r.list, edgeDegree: r.edgeDegree };
+          // Two blocks queued per worker, so none waits for its next one while this thread is busy.
+          for (let k = 0; k < 2; k++) for (const other of pool) postBlock(other);
+        } else if (r.type === 'brandes') {
+          sum.add(r.part);
+          blocksDone++;
+          postBlock(w);
+        } else if (r.type === 'communities') communities = r.communities;
+        else if (r.type === 'eigenvector') eigenvector = r.eigenvector;
+        report();
+        finishIfDone();
+      };
+      w.onerror = (event) => {
+        event.preventDefault?.();
+        fail(new Error(event.message || 'Graph metrics worker failed'));
+      };
+    }
+    detach = onAbort(signal, fail);
+    const prepare: CentralityPartRequest = { type: 'prepare', graph: compact };
+    pool[0].postMessage(prepare);
+    report();
+  });
+}
+
+function runSingle(graph: GraphElements, start: () => Worker, signal?: AbortSignal): Promise<GraphMetricsAnswer> {
+  return new Promise((resolve, reject) => {
+    let worker: Worker;
+    try {
+      worker = start();
+    } catch (e) {
+      reject(e instanceof Error ? e : new Error(String(e)));
+      return;
+    }
+    let communities: GraphCommunity[] | null = null;
+    let settled = false;
+    let detach = () => {};
+    const finish = (error: Error | null, answer?: GraphMetricsAnswer) => {
+      if (settled) return;
+      settled = true;
+      detach();
+      worker.terminate();
+      if (error) reject(error);
+      else resolve(answer!);
+    };
+    worker.onmessage = (event: MessageEvent<GraphMetricsResponse>) => {
+      const r = event.data;
+      if ('error' in r) finish(new Error(r.error));
+      else if (r.type === 'communities') communities = r.communities;
+      else if (r.type === 'centrality') finish(null, { communities: communities ?? [], metrics: r.metrics });
+    };
+    worker.onerror = (event) => {
+      event.preventDefault?.();
+      finish(new Error(event.message || 'Graph metrics worker failed'));
+    };
+    detach = onAbort(signal, finish);
+    // Only the element data crosses; the graph view's own objects stay here.
+    worker.postMessage({ type: 'both', graphData: { nodes: graph.nodes, edges: graph.edges } });
+  });
+}
