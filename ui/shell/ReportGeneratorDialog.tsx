@@ -4,6 +4,7 @@ import { downloadBlob } from '../base/exportUtils';
 import { currentViewDataset, datasetColumns, datasetCsvBlob, datasetSize, fileDateStamp, type Dataset, type FrameSources } from './frameData';
 import { REPORT_TEMPLATES, buildTextReport, sha256Hex, type ReportTemplate } from './frameReports';
 import { useFrameSources } from './useFrameSources';
+import { getViewById } from './viewRegistry';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
@@ -96,7 +97,7 @@ export function ReportGeneratorDialog({ isOpen, onClose, currentView }: { isOpen
         </>
       }
     >
-      <p className="muted small">Report of the current view ({currentView || 'N/A'}).</p>
+      <p className="muted small">Report of the current view ({getViewById(currentView)?.title ?? 'N/A'}).</p>
       <div className="report-templates" role="radiogroup" aria-label="Report template">
         {REPORT_TEMPLATES.map(([id, label]) => (
           <button

@@ -216,6 +216,18 @@ describe('quick actions through the one key handler', () => {
   });
 });
 
+describe('report dialog', () => {
+  it('names the current view by its title, never by its id', () => {
+    mount();
+    fireEvent.click(screen.getByRole('button', { name: /LAC & Cell Analysis/ }));
+    fireEvent.click(within(screen.getByRole('toolbar', { name: 'Views' })).getByRole('button', { name: 'Same Time Same Tower' }));
+    press('r', { ctrlKey: true });
+    const text = dialog('Generate Report').textContent ?? '';
+    expect(text).toContain('Report of the current view (Same Time Same Tower).');
+    expect(text).not.toContain('lacSameTimeSameTower');
+  });
+});
+
 describe('welcome tour', () => {
   it('shows on the first start, steps with a fade, and either way out marks it seen', () => {
     vi.useFakeTimers();
