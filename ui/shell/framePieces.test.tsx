@@ -197,6 +197,16 @@ describe('quick actions through the one key handler', () => {
     expect(JSON.parse(localStorage.getItem('quickActions_history')!)).toEqual(['refresh', 'report', 'fullscreen', 'clearFilters']);
   });
 
+  it('Ctrl+B, the shortcut the palette lists for bookmarks, opens them from the palette, even from its search field', async () => {
+    mount();
+    press('b', { ctrlKey: true });
+    expect(screen.queryByRole('dialog', { name: 'Bookmark Management' })).toBeNull(); // not a frame key
+    openPalette();
+    await waitFor(() => expect(document.activeElement?.getAttribute('aria-label')).toBe('Search actions'));
+    press('b', { ctrlKey: true }, document.activeElement!);
+    expect(screen.getByRole('dialog', { name: 'Bookmark Management' })).toBeTruthy();
+  });
+
   it('a pinned action keeps the palette open; the recent row shows newest first', () => {
     mount();
     openPalette();
