@@ -2,7 +2,7 @@
 import { parseDate } from '../../ui/base/dateUtils';
 import type { LocationTimelineEntry } from '../../ui/cdr/cdrAnalytics';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
-import { runInSlicesNow, type Steps } from '../../ui/cdr/slicedWork';
+import { runInSlicesNow, type Steps } from '../../ui/base/slicedWork';
 import type { SmsRecord } from '../../ui/sms/smsRecord';
 import { timelineEventSteps, timelineViewSteps } from '../../ui/tools/advancedTimeline';
 import { csvPartsSteps } from '../../ui/tools/batchExport';

@@ -7,7 +7,7 @@ import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { conversationChainSteps, interCdrLinkSteps } from '../../ui/cdr/cdrAnalytics';
 import { duplicateScanSteps, idsToDelete } from '../../ui/cdr/duplicates';
 import { removeRecordsFromFiles } from '../../ui/cdr/removeRecords';
-import { runInSlicesNow } from '../../ui/cdr/slicedWork';
+import { runInSlicesNow } from '../../ui/base/slicedWork';
 import { gc, lcg } from './benchKit';
 
 const ms = (t: number) => `${t.toFixed(0)} ms`;

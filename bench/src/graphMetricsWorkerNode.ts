@@ -1,6 +1,6 @@
 // The graph-metrics worker body on a Node worker thread, for the benchmark.
 import { parentPort } from 'node:worker_threads';
-import { answerGraphMetricsRequest } from '../../ui/graphs/graphMetrics';
+import { answerGraphMetricsRequest } from '../../ui/base/graphMetrics';
 
 parentPort?.on('message', (data) =>
   answerGraphMetricsRequest(data, (reply, transfer) => parentPort?.postMessage(reply, transfer ?? [])),

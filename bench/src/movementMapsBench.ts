@@ -3,8 +3,8 @@
 // set, bundles this file and then times the first draw in Chromium.
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { loadTowerDatabaseFromAssets, type TowerRecord } from '../../ui/location/towerDatabase';
-import { buildTowerIndex, lookupTower } from '../../ui/location/towerIndex';
+import { loadTowerDatabaseFromAssets, type TowerRecord } from '../../ui/towers/towerDatabase';
+import { buildTowerIndex, lookupTower } from '../../ui/towers/towerIndex';
 import { buildMovementData, indexTimeline, thinMarkers, type MovementEvent } from '../../ui/location/movementMap';
 import { buildTowerTableIndex, searchTowers, sortedTowerPositions, type TowerColumn, type TowerSort } from '../../ui/location/towerTable';
 import { createTimeSlicer } from '../../ui/location/timeSlicer';

@@ -4,7 +4,7 @@
 // The graph-view state is a store of its own (CdrGraphViewContext), mounted
 // inside this one, and the WhatsApp chats live in the chat subsystem's store.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { useLACContext } from '../location';
+import { useTowerList, type TowerListValue } from '../towers/TowerListContext';
 import type { CdrRecord } from './cdrRecord';
 import {
   allEnrichedRecords,
@@ -77,12 +77,12 @@ interface FilesState {
 }
 
 interface TowerVersion {
-  lookup: (lac: unknown, ci: unknown) => ReturnType<ReturnType<typeof useLACContext>['getTowerInfo']>;
+  lookup: (lac: unknown, ci: unknown) => ReturnType<TowerListValue['getTowerInfo']>;
   towerCount: number;
 }
 
 export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { children: ReactNode; placeSyncLimit?: number }) {
-  const lac = useLACContext();
+  const lac = useTowerList();
   const towerCount = lac.towerDatabase.length;
 
   const [state, setState] = useState<FilesState>({ files: [], filter: freshCdrFilterState(), activeTab: null });

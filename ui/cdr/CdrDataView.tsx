@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { downloadCSV, exportExcel, exportPDF, exportRows } from '../base/exportUtils';
-import { useWatchlist, useOptionalInvestigationFiles } from '../suspects';
+import { useWatchlist, useOptionalInvestigationFiles } from '../records/watchStores';
 import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext } from './CDRContext';
 import { freshCdrFilterState, timesOfFiltered, type CdrFile, type CdrFilterState } from './cdrFilters';

@@ -8,7 +8,7 @@ import type { CdrFile } from './cdrFilters';
 import { CDRProvider, useCDRContext, type CdrContextValue } from './CDRContext';
 import { useCdrGraphView, type CdrGraphViewState } from './CdrGraphViewContext';
 import { NODE_POSITIONS_KEY } from './nodePositions';
-import { answerGraphMetricsRequest } from '../graphs';
+import { answerGraphMetricsRequest } from '../base/graphMetrics';
 
 const file = (): CdrFile => ({
   id: 'f1', name: 'f1.xlsx', sourceName: 'Case', headers: [],

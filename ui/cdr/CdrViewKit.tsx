@@ -1,9 +1,10 @@
 // Small pieces the CDR analysis views share: state notices, counters, the
-// pager, sortable column heads and the rank marks of the first three rows.
+// pager, sortable column heads and the rank marks of the first three rows
+// (the CDR look of the shared view kit in ui/base/viewKit.tsx).
 import type { ReactNode } from 'react';
 import { AlertPanel } from '../base/AlertPanel';
-import { LoadingSpinner } from '../base/LoadingSpinner';
 import { formatDateTime } from '../base/dateUtils';
+import { Pager as KitPager, SortHeader, StatTiles, viewState } from '../base/viewKit';
 import type { SortState } from './tableSort';
 import './cdrViews.css';
 
@@ -20,56 +21,24 @@ export function cdrViewState(opts: {
   noFilesText: string;
   noFilesSuggestions?: string[];
 }): ReactNode {
-  if (opts.isLoading) return <LoadingSpinner message={opts.loadingText} />;
-  if (opts.error) return <AlertPanel type="error" title="Error" message={opts.error} />;
-  if (!opts.hasFiles) {
-    return (
-      <AlertPanel type="upload" title="No Files Uploaded" message={opts.noFilesText} suggestions={opts.noFilesSuggestions ?? [UPLOAD_SUGGESTION]} />
-    );
-  }
-  return null;
+  const empty = opts.hasFiles ? null : (
+    <AlertPanel type="upload" title="No Files Uploaded" message={opts.noFilesText} suggestions={opts.noFilesSuggestions ?? [UPLOAD_SUGGESTION]} />
+  );
+  return viewState({ isLoading: opts.isLoading, loadingText: opts.loadingText, error: opts.error, empty });
 }
 
+const STAT_CLASSES = { row: 'cdrv-stats', tile: 'cdrv-stat card', value: 'cdrv-stat-value', label: 'cdrv-stat-label', valueFirst: true };
+
 export function StatCards({ items }: { items: Array<[string, ReactNode]> }) {
-  return (
-    <div className="cdrv-stats">
-      {items.map(([label, value]) => (
-        <div key={label} className="cdrv-stat card">
-          <div className="cdrv-stat-value">{value}</div>
-          <div className="cdrv-stat-label">{label}</div>
-        </div>
-      ))}
-    </div>
-  );
+  return <StatTiles items={items} classes={STAT_CLASSES} />;
 }
 
 export function Pager({ page, pages, onPage, text }: { page: number; pages: number; onPage: (p: number) => void; text?: string }) {
-  return (
-    <div className="cdrv-pager">
-      <span>{text ?? `Page ${page} of ${pages}`}</span>
-      <button type="button" className="btn btn-small" disabled={page <= 1} onClick={() => onPage(page - 1)}>
-        Previous
-      </button>
-      <button type="button" className="btn btn-small" disabled={page >= pages} onClick={() => onPage(page + 1)}>
-        Next
-      </button>
-    </div>
-  );
+  return <KitPager className="cdrv-pager" page={page} pages={pages} onPage={onPage} labelFirst label={<span>{text ?? `Page ${page} of ${pages}`}</span>} />;
 }
 
 export function SortHead<K extends string>({ label, k, sort, onSort }: { label: string; k: K; sort: SortState<K>; onSort: (k: K) => void }) {
-  const active = sort.key === k;
-  return (
-    <th
-      className="cdrv-sortable"
-      aria-sort={active ? (sort.dir === 'asc' ? 'ascending' : 'descending') : 'none'}
-      data-column={k}
-      onClick={() => onSort(k)}
-    >
-      {label}
-      {active ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : ''}
-    </th>
-  );
+  return <SortHeader className="cdrv-sortable" label={label} k={k} sort={sort} onSort={onSort} unsortedAria="none" dataColumn />;
 }
 
 const MARKS = ['🥇', '🥈', '🥉'];

@@ -8,7 +8,7 @@ import { useCDRContext } from './CDRContext';
 import { timesOfFiltered } from './cdrFilters';
 import { Pager, ViewHeader } from './CdrViewKit';
 import { deletableCount, duplicateScanSteps, idsToDelete, type DuplicateGroup } from './duplicates';
-import { runSliced } from './slicedWork';
+import { runSliced } from '../base/slicedWork';
 import { pageSlice, pagesOf } from './tableSort';
 
 const GROUPS_PER_PAGE = 50;

@@ -14,7 +14,7 @@
 import type { CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
 import type { TowerLookup } from './towerEnrichment';
-import { runToEnd, type Steps } from './slicedWork';
+import { runToEnd, type Steps } from '../base/slicedWork';
 import { indexedOf, Shared } from './analytics/shared';
 import { interCdrLinkSteps, type InterCdrLink } from './analytics/interCdrLinks';
 import { towerActivitySteps, type CellTowerActivity } from './analytics/towerActivity';

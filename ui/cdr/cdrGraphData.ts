@@ -3,7 +3,7 @@
 // it when its inputs change. Drawing and layouts belong to the graph view.
 import type { CdrRecord } from './cdrRecord';
 import { recordValidity, type CdrFile } from './cdrFilters';
-import { isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS } from './usageTypes';
+import { isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS } from '../records/usageTypes';
 
 export const GRAPH_RECORD_CAP = 50_000;
 

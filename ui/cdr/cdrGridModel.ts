@@ -3,9 +3,9 @@
 import { formatDateTime } from '../base/dateUtils';
 import { localDayText } from '../base/dayBounds';
 import { resolveCdrHeader } from './cdrHeaders';
-import {
-  getPhoneNumberVariants, normalizePhoneNumber, phoneNumbersMatch, type WatchlistSuspect, type InvestigationFile,
-} from '../suspects';
+import { getPhoneNumberVariants, normalizePhoneNumber, phoneNumbersMatch } from '../records/phoneNumberMatching';
+import type { WatchlistSuspect } from '../records/watchlistTypes';
+import type { InvestigationFile } from '../records/investigationFileTypes';
 import { CANONICAL_CDR_FIELDS, type CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
 

@@ -2,7 +2,7 @@
 // usage type. Used before a sheet's columns are read in the operator layout,
 // so a workbook of another source is never taken for CDRs by position.
 import { isPartyNumberText, isReadableTimeCell, rowTexts } from '../records/rowShapes';
-import { isCallUsage, isSMSUsage } from './usageTypes';
+import { isCallUsage, isSMSUsage } from '../records/usageTypes';
 
 const DATA_USAGE = /^(GPRS|DATA|MMS|USSD|VOLTE|LTE|4G DATA)$/i;
 

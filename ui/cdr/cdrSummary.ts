@@ -7,7 +7,7 @@ import type { CdrFile } from './cdrFilters';
 import type { CdrRecord } from './cdrRecord';
 import { HOUR_NAMES } from './cdrAnalytics';
 import { summaryPeakHours } from './peakHours';
-import { isCallUsage, isIncomingCall, isOutgoingCall } from './usageTypes';
+import { isCallUsage, isIncomingCall, isOutgoingCall } from '../records/usageTypes';
 
 export const SUMMARY_RECORD_LIMIT = 50_000;
 

@@ -4,7 +4,7 @@
 // caller's file, MTC in the callee's) and an SMS sent with a call at the same
 // second are not taken for repeats of each other.
 import type { CdrRecord } from './cdrRecord';
-import type { Steps } from './slicedWork';
+import type { Steps } from '../base/slicedWork';
 
 export interface DuplicateGroup {
   key: string;

@@ -3,7 +3,7 @@ import { timesOfFiltered, type CdrFile } from './cdrFilters';
 import type { CdrRecord } from './cdrRecord';
 import { deletableCount, duplicateScanSteps, idsToDelete } from './duplicates';
 import { removeRecordsFromFiles } from './removeRecords';
-import { runSliced, runToEnd } from './slicedWork';
+import { runSliced, runToEnd } from '../base/slicedWork';
 
 let seq = 0;
 const rec = (over: Partial<CdrRecord>): CdrRecord =>

@@ -6,7 +6,7 @@ export * from './cdrFilters';
 export * from './cdrImport';
 export * from './cdrHeaders';
 export * from './cdrShape';
-export * from './usageTypes';
+export * from '../records/usageTypes';
 export * from './towerEnrichment';
 export * from './recordColumns';
 // The derived analytics' types and the export label, for the CDR tools.
@@ -19,4 +19,4 @@ export { useCdrAnalysis, ANALYSIS_SYNC_LIMIT } from './useCdrAnalysis';
 // The graph data, for the link graphs.
 export * from './cdrGraphData';
 // Long loops in slices, for the tools that run over whole stores.
-export { runInSlicesNow, runSliced, runToEnd, type SliceOptions, type Steps } from './slicedWork';
+export { runInSlicesNow, runSliced, runToEnd, type SliceOptions, type Steps } from '../base/slicedWork';

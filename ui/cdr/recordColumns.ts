@@ -6,7 +6,7 @@
 // array's columns hold as long as the array does.
 import { parseDate } from '../base/dateUtils';
 import type { CdrRecord } from './cdrRecord';
-import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from './usageTypes';
+import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../records/usageTypes';
 
 /** Usage-class bits: each is the answer of the predicate of the same name in usageTypes. */
 export const USAGE_OUTGOING_CALL = 1;

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { computeInterCdrLinks, conversationChainSteps, createCdrAnalytics, interCdrLinkSteps, timeOrderSteps } from './cdrAnalytics';
 import { filterCdrRecordsTimed, freshCdrFilterState, type CdrFile } from './cdrFilters';
 import type { CdrRecord } from './cdrRecord';
-import { runSliced, runToEnd } from './slicedWork';
+import { runSliced, runToEnd } from '../base/slicedWork';
 
 describe('analyses in slices', () => {
   it('orders by time like a stable sort, unreadable times first', () => {

@@ -1,7 +1,7 @@
 // Tower placement: a record whose LAC and cell name a tower gets the tower's
 // address where it has none and the tower's coordinates where it has none,
 // in a copy; the stored record stays as imported.
-import type { TowerRecord } from '../location';
+import type { TowerRecord } from '../towers/towerDatabase';
 import type { CdrRecord } from './cdrRecord';
 import { NEEDS_ADDRESS, NEEDS_LATITUDE, NEEDS_LONGITUDE, placementNeeds, type RecordColumns } from './recordColumns';
 

@@ -4,7 +4,7 @@
 import { useCDRContext } from './CDRContext';
 import type { CdrAnalysisName, CdrDerivedAnalytics } from './cdrAnalytics';
 import { useSlicedAnalysis } from './useSlicedAnalysis';
-import type { Steps } from './slicedWork';
+import type { Steps } from '../base/slicedWork';
 
 /** Up to this many filtered records an analysis is read at once. */
 export const ANALYSIS_SYNC_LIMIT = 20_000;

@@ -3,7 +3,7 @@
 // The result lives while a view shows it: when the last one closes, it goes
 // (an unfinished run is stopped), so closed views hold no analysis.
 import { useEffect, useState } from 'react';
-import { runSliced, type Steps } from './slicedWork';
+import { runSliced, type Steps } from '../base/slicedWork';
 
 interface Entry {
   done: boolean;

@@ -1,8 +1,7 @@
 import type { ViewLoaders } from '../base/viewTypes';
 
-// WhatsApp, VoIP and voice views; each family loads in its own chunk.
+// WhatsApp, VoIP and voice views; the WhatsApp family loads in one chunk, each VoIP view in its own.
 const wa = () => import('./WhatsAppViews');
-const voip = () => import('./VoipViews');
 
 export const views: ViewLoaders = {
   whatsappLanding: () => wa().then((m) => m.WhatsAppHome),
@@ -15,11 +14,11 @@ export const views: ViewLoaders = {
   whatsappTimeline: () => wa().then((m) => m.WhatsAppTimeline),
   whatsappExport: () => wa().then((m) => m.WhatsAppExport),
   whatsappForensics: () => wa().then((m) => m.WhatsAppAnomalies),
-  ipNumberAnalysis: () => voip().then((m) => m.VoipDataGrid),
-  voipDataGrid: () => voip().then((m) => m.VoipDataGrid),
-  voipDashboard: () => voip().then((m) => m.VoipDashboard),
-  voipGraph: () => voip().then((m) => m.VoipCallGraph),
-  voipIpProfiler: () => voip().then((m) => m.VoipIpProfiler),
-  voipAppId: () => voip().then((m) => m.VoipAppIdentification),
+  ipNumberAnalysis: () => import('./VoipDataGrid').then((m) => m.VoipDataGrid),
+  voipDataGrid: () => import('./VoipDataGrid').then((m) => m.VoipDataGrid),
+  voipDashboard: () => import('./VoipDashboard').then((m) => m.VoipDashboard),
+  voipGraph: () => import('./VoipCallGraph').then((m) => m.VoipCallGraph),
+  voipIpProfiler: () => import('./VoipIpProfiler').then((m) => m.VoipIpProfiler),
+  voipAppId: () => import('./VoipAppIdentification').then((m) => m.VoipAppIdentification),
   voiceAnalysis: () => import('./VoiceAnalysisView').then((m) => m.VoiceAnalysis),
 };

@@ -1,19 +1,10 @@
 // The real window: the sample case's CDRs dropped on the CDR panel, then the
 // activity ranking lists the subscribers and opens a number's detail.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDesktop, type DesktopSession } from './desktop';
+import { describe, expect, it } from 'vitest';
+import { desktopWindow } from './desktop';
 import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 
-let app: DesktopSession;
-
-beforeAll(async () => {
-  app = await startDesktop();
-  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
-});
-
-afterAll(async () => {
-  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
-});
+const app = desktopWindow('document.querySelector("[data-section=cdr]")');
 
 describe('activity ranking in the desktop window', () => {
   it('ranks the sample subscribers and opens the detail of the busiest', { timeout: 120_000 }, async () => {

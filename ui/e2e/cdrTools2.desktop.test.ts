@@ -5,11 +5,11 @@ import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { pngStats, startDesktop, type DesktopSession } from './desktop';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { desktopWindow, pngStats } from './desktop';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
-let app: DesktopSession;
+const app = desktopWindow('document.querySelector("[data-section=cdr]")');
 
 const drop = (panel: string, files: { name: string; base64: string }[]) => app.exec(
   `const dt = new DataTransfer();
@@ -22,8 +22,6 @@ const sample = (dir: string, name: string) => ({ name, base64: readFileSync(join
 const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 beforeAll(async () => {
-  app = await startDesktop();
-  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
   await app.exec('document.querySelector("[data-section=cdr] .sidebar-section-head").click();');
   await app.waitFor('document.querySelector("[data-upload-panel=cdr] .upload-dropzone")', 30_000);
   await drop('cdr', [sample('cdr', 'GP_CDR_01711223344.xlsx'), sample('cdr', 'Robi_CDR_01819556677.xlsx')]);
@@ -33,10 +31,6 @@ beforeAll(async () => {
   await drop('sms', [sample('sms', 'SMS_01711223344.xlsx')]);
   await app.waitFor('[...document.querySelectorAll("[data-upload-panel=sms] .upload-progress-item")].some((el) => el.getAttribute("data-status") === "success")', 60_000);
 }, 180_000);
-
-afterAll(async () => {
-  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
-});
 
 const openView = async (id: string) => {
   await app.exec(`if (!document.querySelector('.ribbon [data-view-id=${id}]')) document.querySelector('[data-tab-id=data]').click();`);

@@ -6,10 +6,9 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDesktop, type DesktopSession } from './desktop';
+import { desktopWindow } from './desktop';
 import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 
-let app: DesktopSession;
 let work: string;
 
 beforeAll(async () => {
@@ -19,14 +18,14 @@ beforeAll(async () => {
   execFileSync('sox', [wav, join(work, 'speech.mp3')]);
   execFileSync('sox', [wav, join(work, 'speech.ogg')]);
   execFileSync('gst-launch-1.0', ['-q', 'filesrc', `location=${wav}`, '!', 'wavparse', '!', 'audioconvert', '!', 'avenc_aac', '!', 'mp4mux', '!', 'filesink', `location=${join(work, 'speech.m4a')}`]);
-  app = await startDesktop();
-  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=whatsapp]")');
 });
 
-afterAll(async () => {
-  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
+afterAll(() => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
+
+// After the files above are made; closed before they go.
+const app = desktopWindow('document.querySelector("[data-section=whatsapp]")');
 
 const click = (selector: string) => app.exec(`document.querySelector(${JSON.stringify(selector)}).click();`);
 
@@ -68,5 +67,7 @@ describe('chat and voice views in the desktop window', () => {
     expect(duration).toBeLessThan(6);
     expect(rms).toBeGreaterThan(0.01);
     expect(summary).toMatch(/Silence Ratio\d+\.\d%/);
+    // espeak-ng speaks at 22050 Hz and every copy keeps it: the file's own rate, not the decoder's.
+    expect(summary).toContain('Sample Rate22050 Hz');
   });
 });

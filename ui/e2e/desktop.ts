@@ -20,6 +20,11 @@
  * local storage and downloads never leak between runs; pass `env` to add or
  * override variables (for example `KESTRIUM_SERVICE_URL` of a loopback fake).
  * Files the page downloads land in `app.dirs.downloads`.
+ *
+ * Most checks want one window for the whole file; `desktopWindow` starts it
+ * before the file's tests and closes it after them:
+ *
+ *   const app = desktopWindow('document.querySelector("[data-section=cdr]")');
  */
 import { spawn, execFileSync, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, rmSync, existsSync } from 'node:fs';
@@ -28,6 +33,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
+import { afterAll, beforeAll } from 'vitest';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -79,6 +85,39 @@ export interface DesktopSession {
 const offlinePolicyHosts = ['FONTS_CSS', 'FONT_FILES', 'MAPS_API', 'MAPS_STATIC', 'GOOGLE_API_DOMAIN',
   'GOOGLE_STATIC_DOMAIN', 'TILES', 'SCRIPT_CDN', 'GEOLOCATION_API', 'GEOCODING_API', 'GEOCODER', 'FRAMES',
   'EXTRA_CONNECT'];
+
+export interface DesktopWindowOptions extends Omit<DesktopOptions, 'env'> {
+  /** Variables for the window; a function is asked when the window starts (after earlier hooks set up fakes). */
+  env?: Record<string, string> | (() => Record<string, string>);
+  /** How long the page may take to be ready. */
+  readyTimeoutMs?: number;
+}
+
+/**
+ * One window for the test file: started in a `beforeAll` (after the hooks
+ * registered before this call, so fakes and fixtures can come first), ready
+ * once `ready` is truthy in a complete page, and closed in an `afterAll` (a
+ * failed close is only reported). The session answers once the window is up;
+ * hooks registered after this call run with it.
+ */
+export function desktopWindow(ready: string, options: DesktopWindowOptions = {}): DesktopSession {
+  let session: DesktopSession | undefined;
+  const { env, readyTimeoutMs, ...rest } = options;
+  beforeAll(async () => {
+    session = await startDesktop({ ...rest, env: typeof env === 'function' ? env() : env });
+    await session.waitFor(`document.readyState === "complete" && (${ready})`, readyTimeoutMs);
+  });
+  afterAll(async () => {
+    await session?.close().catch((e) => console.warn('desktop session cleanup:', e));
+  });
+  return new Proxy({} as DesktopSession, {
+    get(_, key) {
+      if (!session) throw new Error('the desktop window is not started yet: use it in a test or a later hook');
+      const value = Reflect.get(session, key);
+      return typeof value === 'function' ? value.bind(session) : value;
+    },
+  });
+}
 
 export function defaultExecutable(): string {
   return process.env.KESTRIUM_EXE ?? resolve(here, '../../build/src/shell/kestrium');

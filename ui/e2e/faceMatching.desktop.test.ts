@@ -7,11 +7,10 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDesktop, type DesktopSession } from './desktop';
+import { desktopWindow } from './desktop';
 
 const fixtures = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', 'media', 'fixtures');
 
-let app: DesktopSession;
 let work: string;
 
 /** Hands a photo to one of the view's hidden file inputs, as a pick would. */
@@ -34,19 +33,21 @@ beforeAll(async () => {
   work = mkdtempSync(join(tmpdir(), 'kestrium-face-desktop-'));
   execFileSync('convert', [join(fixtures, 'sample1.jpg'), '-resize', '1200x', '-quality', '90', join(work, 'suspect.jpg')]);
   execFileSync('convert', [join(fixtures, 'sample1.jpg'), '-resize', '900x', '-quality', '70', join(work, 'cctv.jpg')]);
-  app = await startDesktop();
-  await app.waitFor('document.readyState === "complete" && document.querySelector(\'button[aria-label="User Menu"]\')');
+});
+
+afterAll(() => {
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+const app = desktopWindow('document.querySelector(\'button[aria-label="User Menu"]\')');
+
+beforeAll(async () => {
   await app.exec(`document.querySelector('button[aria-label="User Menu"]').click();`);
   await app.waitFor(`document.querySelector('[role="menu"]')`);
   await app.exec(
     `[...document.querySelectorAll('[role="menu"] *')].find((e) => e.textContent.trim() === 'Face Matching' && e.closest('button,[role="menuitem"]')).click();`,
   );
   await app.waitFor(text('Face Matching & Recognition System'));
-});
-
-afterAll(async () => {
-  await app?.close();
-  if (work) rmSync(work, { recursive: true, force: true });
 });
 
 describe('face matching in the desktop window', () => {

@@ -1,18 +1,9 @@
 // The frame inside the real desktop window: it mounts, reaches the host
 // through the bridge (version in the header menu) and navigates.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { pngStats, startDesktop, type DesktopSession } from './desktop';
+import { describe, expect, it } from 'vitest';
+import { desktopWindow, pngStats } from './desktop';
 
-let app: DesktopSession;
-
-beforeAll(async () => {
-  app = await startDesktop();
-  await app.waitFor('document.querySelector("nav[aria-label=Tabs]") !== null', 30_000);
-});
-
-afterAll(async () => {
-  await app?.close();
-});
+const app = desktopWindow('document.querySelector("nav[aria-label=Tabs]") !== null', { readyTimeoutMs: 30_000 });
 
 describe('frame in the desktop window', () => {
   it('draws the frame with its eight tabs and the sidebar', async () => {

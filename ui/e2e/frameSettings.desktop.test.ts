@@ -5,11 +5,11 @@
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDesktop, type DesktopSession } from './desktop';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { desktopWindow } from './desktop';
 
 const KEY = 'AIzaSyDesktopCheckKey0123456789';
-let app: DesktopSession;
+const app = desktopWindow('document.querySelector("nav[aria-label=Tabs]") !== null', { readyTimeoutMs: 30_000 });
 let appData: string;
 
 // React follows the value setter of the element's prototype, then an input event.
@@ -26,14 +26,8 @@ const openSettings = async () => {
 };
 const toastShown = (text: string) => app.waitFor(`[...document.querySelectorAll("[role=alert]")].some((t) => t.textContent.includes(${JSON.stringify(text)}))`);
 
-beforeAll(async () => {
-  app = await startDesktop();
+beforeAll(() => {
   appData = join(app.dirs.data, 'com.vantrel.kestrium');
-  await app.waitFor('document.querySelector("nav[aria-label=Tabs]") !== null', 30_000);
-});
-
-afterAll(async () => {
-  await app?.close();
 });
 
 describe('settings in the desktop window', () => {

@@ -4,21 +4,12 @@
 import { writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { pngStats, startDesktop, type DesktopSession } from './desktop';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { desktopWindow, pngStats } from './desktop';
 import { dropInWindow, ensureSamples, sampleFile, zoneOf } from './dropFiles';
 
-let app: DesktopSession;
-
-beforeAll(async () => {
-  ensureSamples();
-  app = await startDesktop();
-  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=mfs]")');
-});
-
-afterAll(async () => {
-  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
-});
+beforeAll(() => ensureSamples());
+const app = desktopWindow('document.querySelector("[data-section=mfs]")');
 
 const click = (selector: string) => app.exec(`document.querySelector(${JSON.stringify(selector)}).click();`);
 const clickButton = (text: string) => app.exec(`[...document.querySelectorAll('button')].find((b) => b.textContent === ${JSON.stringify(text)}).click();`);

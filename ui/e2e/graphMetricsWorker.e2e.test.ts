@@ -13,7 +13,7 @@ let work: string;
 
 beforeAll(async () => {
   const page = await buildScriptPage('kestrium-metrics-e2e-',
-    `import { createGraphMetricsWorker, runGraphMetrics } from ${JSON.stringify(join(ui, 'graphs', 'graphMetricsClient.ts'))};
+    `import { createGraphMetricsWorker, runGraphMetrics } from ${JSON.stringify(join(ui, 'base', 'graphMetricsClient.ts'))};
      (window as any).shared = (graph: any, workers: number) => {
        const progress: number[] = [];
        return runGraphMetrics(graph, undefined, { workers, splitAbove: 0, onProgress: (d) => progress.push(d) })

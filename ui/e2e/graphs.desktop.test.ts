@@ -5,9 +5,9 @@
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { utils, write } from '@e965/xlsx';
-import { pngStats, startDesktop, type DesktopSession } from './desktop';
+import { desktopWindow, pngStats } from './desktop';
 import { dropInWindow, fileOf, sampleFile, zoneOf } from './dropFiles';
 
 /** One number calling 700 others: enough nodes for the layout to run on its worker. */
@@ -20,16 +20,7 @@ function wideCdrWorkbook(): string {
 }
 
 const DROPPED = ['GP_CDR_01711223344.xlsx', 'GP_CDR_01713667788_noheader.xlsx', 'Robi_CDR_01819556677.xlsx'];
-let app: DesktopSession;
-
-beforeAll(async () => {
-  app = await startDesktop();
-  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
-});
-
-afterAll(async () => {
-  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
-});
+const app = desktopWindow('document.querySelector("[data-section=cdr]")');
 
 /** Canvas pixels that are not transparent: a drawn graph has many. */
 const inked = () =>

@@ -1,21 +1,12 @@
 // The real window: title, a painted page, and the page reaching the host
 // through the call channel, including call messages the host must refuse.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { rmSync } from 'node:fs';
-import { startDesktop, pngStats, type DesktopSession } from './desktop';
+import { desktopWindow, startDesktop, pngStats } from './desktop';
 
-let app: DesktopSession;
-
-beforeAll(async () => {
-  app = await startDesktop();
-  await app.waitFor('document.readyState === "complete" && window.__KESTRIUM__');
-});
-
-afterAll(async () => {
-  await app?.close();
-});
+const app = desktopWindow('window.__KESTRIUM__');
 
 const invoke = (cmd: string, args: Record<string, unknown> = {}) =>
   app.execAsync<{ ok: unknown } | { err: unknown }>(

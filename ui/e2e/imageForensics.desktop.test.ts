@@ -6,23 +6,21 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { pngStats, startDesktop, type DesktopSession } from './desktop';
+import { desktopWindow, pngStats } from './desktop';
 
-let app: DesktopSession;
 let work: string;
 
 beforeAll(async () => {
   work = mkdtempSync(join(tmpdir(), 'kestrium-forensics-desktop-'));
   execFileSync('convert', ['-size', '640x480', 'plasma:fractal', '-seed', '5', '-quality', '90', join(work, 'scene.jpg')]);
   execFileSync('heif-enc', ['-q', '70', '-o', join(work, 'phone.heic'), join(work, 'scene.jpg')], { stdio: 'ignore' });
-  app = await startDesktop();
-  await app.waitFor('document.readyState === "complete" && document.querySelector("button[aria-label=\'User Menu\']")');
 });
 
-afterAll(async () => {
-  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
+afterAll(() => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
+
+const app = desktopWindow('document.querySelector("button[aria-label=\'User Menu\']")');
 
 const sha256 = (path: string) => execFileSync('sha256sum', [path], { encoding: 'utf8' }).split(' ')[0];
 

@@ -1,19 +1,10 @@
 // The real window: the sample LAC dump dropped on the LAC/cell panel, then the
 // same-number view finds the planted pair on the meeting cell.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDesktop, type DesktopSession } from './desktop';
+import { describe, expect, it } from 'vitest';
+import { desktopWindow } from './desktop';
 import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 
-let app: DesktopSession;
-
-beforeAll(async () => {
-  app = await startDesktop();
-  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=lac]")');
-});
-
-afterAll(async () => {
-  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
-});
+const app = desktopWindow('document.querySelector("[data-section=lac]")');
 
 describe('LAC same-number view in the desktop window', () => {
   it('lists the two numbers that stood on both sides of the sample cell', async () => {

@@ -1,20 +1,11 @@
 // The real window: the sample LAC dump dropped on the LAC/cell panel, then
 // co-location finds Rahim and Jamal together on the meeting cell, and the
 // device linkage views show the fourth man's SIM in Rahim's handset.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDesktop, type DesktopSession } from './desktop';
+import { describe, expect, it } from 'vitest';
+import { desktopWindow } from './desktop';
 import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 
-let app: DesktopSession;
-
-beforeAll(async () => {
-  app = await startDesktop();
-  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=lac]")');
-});
-
-afterAll(async () => {
-  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
-});
+const app = desktopWindow('document.querySelector("[data-section=lac]")');
 
 const rows = (table: string) =>
   app.exec<string[][]>(`return [...document.querySelectorAll("[data-testid=${table}] tbody tr")].map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent));`);

@@ -4,22 +4,13 @@
 // over.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDesktop, type DesktopSession } from './desktop';
+import { describe, expect, it } from 'vitest';
+import { desktopWindow } from './desktop';
 import { largeCdrWorkbook, WORKER_PROBE } from './fixtures/largeCdrWorkbook';
 
 const ROWS = 100_000;
 
-let app: DesktopSession;
-
-beforeAll(async () => {
-  app = await startDesktop();
-  await app.waitFor('document.readyState === "complete" && window.__KESTRIUM__ && document.querySelector(\'[data-section="cdr"]\')');
-});
-
-afterAll(async () => {
-  await app?.close();
-});
+const app = desktopWindow('window.__KESTRIUM__ && document.querySelector(\'[data-section="cdr"]\')');
 
 describe('large CDR workbook in the desktop window', () => {
   it('reads the sheet with the WebAssembly reader on the module worker and imports every row', async () => {

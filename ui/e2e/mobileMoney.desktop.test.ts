@@ -4,21 +4,12 @@
 // keeps screenshots for a look.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { pngStats, startDesktop, type DesktopSession } from './desktop';
+import { describe, expect, it } from 'vitest';
+import { desktopWindow, pngStats } from './desktop';
 import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 
 const shots = process.env.KESTRIUM_SHOT_DIR;
-let app: DesktopSession;
-
-beforeAll(async () => {
-  app = await startDesktop();
-  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=mfs]")');
-});
-
-afterAll(async () => {
-  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
-});
+const app = desktopWindow('document.querySelector("[data-section=mfs]")');
 
 const shot = async (name: string) => {
   await app.waitForPaint();

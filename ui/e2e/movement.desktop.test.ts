@@ -8,12 +8,11 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { pngStats, startDesktop, type DesktopSession } from './desktop';
+import { desktopWindow, pngStats } from './desktop';
 import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const RAHIM = '8801711223344';
-let app: DesktopSession;
 let geocoder: Server;
 const asked: string[] = [];
 
@@ -24,15 +23,19 @@ beforeAll(async () => {
     res.end(JSON.stringify([{ lat: '22.3569', lon: '91.7832', display_name: 'Agrabad, Chattogram' }]));
   });
   await new Promise<void>((ok) => geocoder.listen(0, '127.0.0.1', ok));
-  const addr = geocoder.address();
-  const port = typeof addr === 'object' && addr ? addr.port : 0;
-  app = await startDesktop({ env: { KESTRIUM_POLICY_GEOCODER: `http://127.0.0.1:${port}` } });
-  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
-}, 120_000);
+});
 
 afterAll(async () => {
-  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
   await new Promise<void>((ok) => (geocoder ? geocoder.close(() => ok()) : ok()));
+});
+
+// Started once the fake listens; closed before it stops.
+const app = desktopWindow('document.querySelector("[data-section=cdr]")', {
+  env: () => {
+    const addr = geocoder.address();
+    const port = typeof addr === 'object' && addr ? addr.port : 0;
+    return { KESTRIUM_POLICY_GEOCODER: `http://127.0.0.1:${port}` };
+  },
 });
 
 const openView = async (tab: string, id: string) => {

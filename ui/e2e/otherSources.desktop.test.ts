@@ -3,20 +3,11 @@
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDesktop, type DesktopSession } from './desktop';
+import { describe, expect, it } from 'vitest';
+import { desktopWindow } from './desktop';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
-let app: DesktopSession;
-
-beforeAll(async () => {
-  app = await startDesktop();
-  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=voip]")');
-});
-
-afterAll(async () => {
-  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
-});
+const app = desktopWindow('document.querySelector("[data-section=voip]")');
 
 async function drop(panel: string, files: string[], type: string) {
   const list = files.map((p) => ({ name: p.split('/').pop(), base64: readFileSync(join(top, 'samples', p)).toString('base64') }));

@@ -5,16 +5,14 @@ import { existsSync, readdirSync, readFileSync, statSync, writeFileSync } from '
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDesktop, type DesktopSession } from './desktop';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { desktopWindow } from './desktop';
 import { checkReport, sampleCase } from './caseReportCheck';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
-let app: DesktopSession;
+const app = desktopWindow('document.querySelector("[data-section=cdr]")');
 
 beforeAll(async () => {
-  app = await startDesktop();
-  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
   // The case file is kept in local storage (no case-file service in the check).
   await app.exec(
     `localStorage.setItem('investigationFiles', arguments[0]); localStorage.setItem('vantrelWelcomeSeen', 'true'); window.__beforeReload = true; location.reload();`,
@@ -23,10 +21,6 @@ beforeAll(async () => {
   // The marker is gone only once the reloaded page runs.
   await app.waitFor('!window.__beforeReload && document.readyState === "complete" && document.querySelector("[data-section=cdr] .sidebar-section-head")', 60_000);
 }, 120_000);
-
-afterAll(async () => {
-  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
-});
 
 const openFromMenu = async (label: string) => {
   await app.exec('document.querySelector("button[aria-label=\'User Menu\']").click();');

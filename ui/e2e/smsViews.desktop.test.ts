@@ -3,21 +3,12 @@
 // window session. KESTRIUM_SHOT_DIR keeps screenshots for a look.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDesktop, type DesktopSession } from './desktop';
+import { describe, expect, it } from 'vitest';
+import { desktopWindow } from './desktop';
 import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 
 const shots = process.env.KESTRIUM_SHOT_DIR;
-let app: DesktopSession;
-
-beforeAll(async () => {
-  app = await startDesktop();
-  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=sms]")');
-});
-
-afterAll(async () => {
-  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
-});
+const app = desktopWindow('document.querySelector("[data-section=sms]")');
 
 const shot = async (name: string) => {
   if (!shots) return;

@@ -2,11 +2,10 @@
 // takes the host's service address, the policy lets it through, and a
 // colleague's shared suspect appears in the watchlist.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDesktop, type DesktopSession } from './desktop';
+import { desktopWindow } from './desktop';
 import { startDevService, type DevServiceProcess } from './devService';
 
 let service: DevServiceProcess;
-let app: DesktopSession;
 
 beforeAll(async () => {
   service = await startDevService();
@@ -19,13 +18,16 @@ beforeAll(async () => {
     }),
   });
   expect(seeded.ok).toBe(true);
-  app = await startDesktop({ env: { KESTRIUM_SERVICE_URL: service.apiBase } });
-  await app.waitFor('document.querySelector("nav[aria-label=Tabs]") !== null', 30_000);
 });
 
 afterAll(async () => {
-  await app?.close();
   await service?.stop();
+});
+
+// Started once the service is seeded; closed before it stops.
+const app = desktopWindow('document.querySelector("nav[aria-label=Tabs]") !== null', {
+  env: () => ({ KESTRIUM_SERVICE_URL: service.apiBase }),
+  readyTimeoutMs: 30_000,
 });
 
 describe('suspect stores in the desktop window', () => {

@@ -14,7 +14,7 @@ import {
   updateRemoteWatchlistSuspect,
 } from '../suspects/remoteService';
 import { completeNewFile } from '../suspects/investigationFiles';
-import type { WatchlistSuspect } from '../suspects/watchlistTypes';
+import type { WatchlistSuspect } from '../records/watchlistTypes';
 
 let service: DevServiceProcess;
 

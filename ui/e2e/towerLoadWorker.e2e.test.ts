@@ -15,11 +15,11 @@ let work: string;
 
 beforeAll(async () => {
   if (!existsSync(join(towers, 'manifest.json'))) throw new Error('tower-database/ is empty: run scripts/gen-demo-data first');
-  const location = (f: string) => JSON.stringify(join(ui, 'location', f));
+  const piece = (f: string) => JSON.stringify(join(ui, 'towers', f));
   const page = await buildScriptPage('kestrium-towers-e2e-',
-    `import { loadTowerDatabaseInBackground } from ${location('towerLoadClient.ts')};
-     import { loadTowerDatabaseFromAssets, lacCellId } from ${location('towerDatabase.ts')};
-     import { buildTowerIndex, lookupTower } from ${location('towerIndex.ts')};
+    `import { loadTowerDatabaseInBackground } from ${piece('towerLoadClient.ts')};
+     import { loadTowerDatabaseFromAssets, lacCellId } from ${piece('towerDatabase.ts')};
+     import { buildTowerIndex, lookupTower } from ${piece('towerIndex.ts')};
      const warnings: string[] = [];
      const warn = console.warn.bind(console);
      console.warn = (...args: unknown[]) => { warnings.push(args.map(String).join(' ')); warn(...args); };

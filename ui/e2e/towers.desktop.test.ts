@@ -4,13 +4,14 @@
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
-import { loadTowerDatabaseFromAssets } from '../location/towerDatabase';
-import { startDesktop, type DesktopSession } from './desktop';
+import { describe, expect, it, vi } from 'vitest';
+import { loadTowerDatabaseFromAssets } from '../towers/towerDatabase';
+import { desktopWindow } from './desktop';
 import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
-let app: DesktopSession;
+// The window may still be writing its shader cache while the session folder is removed: a failed close only warns.
+const app = desktopWindow('document.querySelector("[data-section=cdr]")');
 
 /** What the loader gives for the files the build embedded, read here from the source folder. */
 async function expectedTowerCount(): Promise<number> {
@@ -27,16 +28,6 @@ async function expectedTowerCount(): Promise<number> {
   quiet.mockRestore();
   return towers.length;
 }
-
-beforeAll(async () => {
-  app = await startDesktop();
-  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
-});
-
-afterAll(async () => {
-  // The window may still be writing its shader cache while the session folder is removed.
-  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
-});
 
 describe('embedded tower database in the desktop window', () => {
   it('loads every unique embedded tower without being asked', async () => {

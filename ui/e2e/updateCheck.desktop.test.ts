@@ -5,13 +5,13 @@ import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { randomBytes } from 'node:crypto';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDesktop, type DesktopSession } from './desktop';
+import { desktopWindow } from './desktop';
 
-let app: DesktopSession;
 let server: Server;
 const requests: string[] = [];
 let answer: { status: number; body?: string } = { status: 204 };
 let port = 0;
+let publicKey = '';
 
 beforeAll(async () => {
   server = createServer((req, res) => {
@@ -23,18 +23,20 @@ beforeAll(async () => {
   port = (server.address() as AddressInfo).port;
   // A public key of the minisign form, made here; nothing is ever signed with it.
   const keyLine = Buffer.concat([Buffer.from('Ed'), randomBytes(40)]).toString('base64');
-  const publicKey = Buffer.from(`untrusted comment: minisign public key\n${keyLine}\n`).toString('base64');
-  // 204 at start: the start-up check ends without a dialog.
-  app = await startDesktop({
-    env: { KESTRIUM_SERVICE_URL: `http://127.0.0.1:${port}/api`, KESTRIUM_UPDATE_PUBKEY: publicKey },
-  });
-  await app.waitFor('document.readyState === "complete" && window.__KESTRIUM__');
-  for (let i = 0; i < 100 && requests.length === 0; i++) await new Promise((r) => setTimeout(r, 100));
+  publicKey = Buffer.from(`untrusted comment: minisign public key\n${keyLine}\n`).toString('base64');
 });
 
 afterAll(async () => {
-  await app?.close();
   await new Promise<void>((resolve) => server.close(() => resolve()));
+});
+
+// 204 at start: the start-up check ends without a dialog.
+const app = desktopWindow('window.__KESTRIUM__', {
+  env: () => ({ KESTRIUM_SERVICE_URL: `http://127.0.0.1:${port}/api`, KESTRIUM_UPDATE_PUBKEY: publicKey }),
+});
+
+beforeAll(async () => {
+  for (let i = 0; i < 100 && requests.length === 0; i++) await new Promise((r) => setTimeout(r, 100));
 });
 
 /** Emits the check event in the page and settles on the host's first answer. */

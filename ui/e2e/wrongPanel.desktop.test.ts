@@ -3,20 +3,11 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDesktop, type DesktopSession } from './desktop';
+import { describe, expect, it } from 'vitest';
+import { desktopWindow } from './desktop';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
-let app: DesktopSession;
-
-beforeAll(async () => {
-  app = await startDesktop();
-  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=mfs]")');
-});
-
-afterAll(async () => {
-  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
-});
+const app = desktopWindow('document.querySelector("[data-section=mfs]")');
 
 const XLSX = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 

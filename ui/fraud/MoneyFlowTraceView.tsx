@@ -2,12 +2,12 @@
 // depth, a window and a minimum, and read the result as a graph or a Sankey
 // diagram. Every account text is drawn as text (graph labels, SVG text and
 // React tooltips), never as markup.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { Core, ElementDefinition, EventObject, StylesheetJson } from 'cytoscape';
+import { useEffect, useMemo, useRef, useState } from 'react';
+import type { ElementDefinition, StylesheetJson } from 'cytoscape';
 import { formatEpochDateTime } from '../base/dateUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { exportDate, exportGraphPng } from '../graphs';
-import { AccountGraphCanvas } from '../mobile_money';
+import { AccountGraphCanvas, useNetworkCanvas } from '../mobile_money';
 import { MfsEmptyState, PoolProgress } from './MfsEmptyState';
 import { DEFAULT_TRACE_DEPTH, MAX_TRACE_DEPTH, traceMoneyFlow, type MoneyFlowTrace } from './moneyFlowTrace';
 import {
@@ -119,85 +119,18 @@ function TraceGraph({ trace }: { trace: MoneyFlowTrace }) {
   const [hiddenEdges, setHiddenEdges] = useState<ReadonlySet<string>>(new Set());
   const [layout, setLayout] = useState('breadthfirst');
   const [fullscreen, setFullscreen] = useState(false);
-  const [tip, setTip] = useState<{ at: Place; rows: Rows } | null>(null);
-  const [menu, setMenu] = useState<Menu | null>(null);
-  const [cy, setCy] = useState<Core | null>(null);
-  const wrap = useRef<HTMLDivElement>(null);
   const elements = useMemo(() => traceGraphElements(trace, hiddenNodes, hiddenEdges) as ElementDefinition[], [trace, hiddenNodes, hiddenEdges]);
-  const live = useRef(trace);
-  live.current = trace;
-
-  const selectionBefore = useRef<string[]>([]);
-  const onReady = useCallback((c: Core) => {
-    setCy(c);
-    const box = () => wrap.current?.getBoundingClientRect();
-    c.on('mouseover', 'node, edge', (e: EventObject) => {
-      const t = live.current;
-      const f = roleFacts(t, 'graph');
-      const id = e.target.id() as string;
-      const rows = e.target.isNode()
-        ? nodeTooltip(t.nodes.find((n) => n.id === id)!, f)
-        : edgeTooltip(t.edges.find((x) => x.id === id)!, f, formatEpochDateTime);
-      setTip({ at: placeWithin(e.renderedPosition ?? { x: 0, y: 0 }, box()), rows });
-    });
-    c.on('mouseout', 'node, edge', () => setTip(null));
-    c.on('tapstart', () => {
-      selectionBefore.current = c.$(':selected').map((el) => el.id());
-    });
-    c.on('tap', (e: EventObject) => {
-      setMenu(null);
-      if (e.target === c) {
-        setTip(null);
-        c.elements().removeClass('dimmed');
-        return;
-      }
-      const oe = e.originalEvent as MouseEvent | undefined;
-      if (oe && (oe.ctrlKey || oe.metaKey)) {
-        const keep = new Set(selectionBefore.current);
-        const id = e.target.id() as string;
-        if (keep.has(id)) keep.delete(id);
-        else keep.add(id);
-        setTimeout(() => c.batch(() => {
-          c.elements().unselect();
-          for (const k of keep) c.getElementById(k).select();
-        }), 0);
-        return;
-      }
-      if (e.target.isNode()) {
-        c.batch(() => {
-          c.elements().addClass('dimmed');
-          e.target.closedNeighborhood().removeClass('dimmed');
-        });
-      }
-    });
-    c.on('cxttap', 'node, edge', (e: EventObject) => {
-      setTip(null);
-      setMenu({ kind: e.target.isNode() ? 'node' : 'edge', id: e.target.id(), at: placeWithin(e.renderedPosition ?? { x: 0, y: 0 }, box(), { width: 200, height: 90 }) });
-    });
-    c.on('zoom pan', () => setMenu(null));
-  }, []);
-
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') setMenu(null);
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
-
-  const firstFull = useRef(true);
-  useEffect(() => {
-    if (firstFull.current) {
-      firstFull.current = false;
-      return;
-    }
-    if (!cy) return;
-    const t = setTimeout(() => {
-      cy.resize();
-      cy.fit(undefined, 50);
-    }, 100);
-    return () => clearTimeout(t);
-  }, [cy, fullscreen]);
+  const { cy, wrap, onReady, tip, setTip, menu, setMenu } = useNetworkCanvas<{ at: Place; rows: Rows }, Menu>({
+    tipOf: (target, at, box) => {
+      const f = roleFacts(trace, 'graph');
+      const id = target.id() as string;
+      const rows = target.isNode()
+        ? nodeTooltip(trace.nodes.find((n) => n.id === id)!, f)
+        : edgeTooltip(trace.edges.find((x) => x.id === id)!, f, formatEpochDateTime);
+      return { at: placeWithin(at, box), rows };
+    },
+    menuOf: (target, at, box) => ({ kind: target.isNode() ? 'node' : 'edge', id: target.id(), at: placeWithin(at, box, { width: 200, height: 90 }) }),
+  }, fullscreen);
 
   const selectedCount = () => (cy ? cy.$(':selected').length : 0);
   const hideIds = (ids: string[]) => {

@@ -20,8 +20,8 @@ import { aPartyGroups, GRAPH_LAYOUTS, layoutOptions, radialPositions, type Posit
 import { layoutOnWorker, type RunningLayout } from './layoutOnWorker';
 import { WORKER_LAYOUT_NODES } from './graphLimits';
 import { exportDate, exportGraphAnimation, exportGraphJson, exportGraphPdf, exportGraphPng, exportGraphSvg } from './graphExport';
-import type { CentralityMetrics, GraphCommunity } from './graphMetrics';
-import type { GraphMetricsAnswer } from './graphMetricsClient';
+import type { CentralityMetrics, GraphCommunity } from '../base/graphMetrics';
+import type { GraphMetricsAnswer } from '../base/graphMetricsClient';
 import { useCdrGraphSource, type CdrGraphSource } from './useCdrGraphSource';
 import { addInBatches, positionsOf, useCytoscape } from './useCytoscape';
 import { ColorPicker, FloatingBox, GraphTooltip, IconPicker, LabelEditor, MenuItem, type MenuPlace, type TooltipRow } from './GraphMenus';

@@ -1,7 +1,7 @@
 // The panels that the communication graph's tool bar opens under it.
 import { useState } from 'react';
 import { formatEpochDateTime } from '../base/dateUtils';
-import type { CentralityMetrics, GraphCommunity } from './graphMetrics';
+import type { CentralityMetrics, GraphCommunity } from '../base/graphMetrics';
 import type { TimeWindow } from './cdrGraphElements';
 import type { AdvancedCriteria, HighlightCriteria } from './graphTools';
 

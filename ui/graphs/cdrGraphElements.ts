@@ -3,7 +3,7 @@
 // thinning, each carrying its look in its data so the style sheet stays fixed.
 // Pure: the view and the tests call it alike.
 import type { CdrGraphData, CdrGraphEdgeData, CdrGraphNodeData } from '../cdr';
-import type { CentralityMetrics, GraphCommunity } from './graphMetrics';
+import type { CentralityMetrics, GraphCommunity } from '../base/graphMetrics';
 import { nodeIconUrl } from './nodeIcons';
 
 export const USAGE_TYPE_COLORS: Record<string, string> = {

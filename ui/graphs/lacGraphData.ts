@@ -3,7 +3,7 @@
 // handset). Element ids carry their kind ("msisdn:", "imei:", "tower:"), so a
 // value that appears in two columns still makes two distinct nodes.
 import type { LacRecord } from '../location';
-import type { TowerRecord } from '../location';
+import type { TowerRecord } from '../towers/towerDatabase';
 import { parseDate } from '../base/dateUtils';
 
 export type LacNodeType = 'msisdn' | 'imei' | 'tower';

@@ -1,30 +1,23 @@
 // The frame every IPDR analysis view is drawn in: tiles, local filters with
-// chips, sortable paged tables, hourly and top-N charts, notices.
+// chips, sortable paged tables, hourly and top-N charts, notices (the IPDR
+// look of the shared view kit in ui/base/viewKit.tsx).
 import { useEffect, useState, type ReactNode } from 'react';
+import { NoticeCard, Pager as KitPager, SortHeader, StatTiles } from '../base/viewKit';
 import { Bar, BarChart, CartesianGrid, Cell, Legend, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import { anyLocalFilter, EMPTY_LOCAL_FILTERS, pageCount, type LocalFilterState, type SortKind, type TableSort } from './ipdrTable';
 import './ipdr.css';
 
+const TILE_CLASSES = { row: 'ipdr-tiles', tile: 'card ipdr-tile', label: 'ipdr-tile-label', value: 'ipdr-tile-value', part: 'span' as const };
+const tileData = (label: string) => ({ 'data-tile': label });
+
 export function Tiles({ items }: { items: Array<[string, ReactNode]> }) {
-  return (
-    <div className="ipdr-tiles">
-      {items.map(([label, value]) => (
-        <div key={label} className="card ipdr-tile" data-tile={label}>
-          <span className="ipdr-tile-label">{label}</span>
-          <span className="ipdr-tile-value">{value}</span>
-        </div>
-      ))}
-    </div>
-  );
+  return <StatTiles items={items} classes={TILE_CLASSES} dataOf={tileData} />;
 }
 
 export function Notice({ text, hint, error }: { text: string; hint?: string; error?: boolean }) {
   return (
     <div className="ipdr-view">
-      <div className={error ? 'card ipdr-error' : 'card ipdr-notice'} role={error ? 'alert' : undefined}>
-        <p>{text}</p>
-        {hint && <p className="ipdr-hint">{hint}</p>}
-      </div>
+      <NoticeCard className={error ? 'card ipdr-error' : 'card ipdr-notice'} text={text} hint={hint} hintClass="ipdr-hint" error={error} />
     </div>
   );
 }
@@ -87,27 +80,26 @@ export function Pager({ page, pages, count, size, sizes, onPage, onSize, unit = 
   if (pages <= 1) return null;
   const first = (page - 1) * size + 1;
   const last = Math.min(count, page * size);
-  return (
-    <div className="ipdr-pager">
+  const lead = (
+    <>
       <span>Showing {first} to {last} of {count}{unit ? ` ${unit}` : ''}</span>
       <select aria-label="Page size" value={size} onChange={(e) => onSize(Number(e.target.value))}>
         {sizes.map((s) => <option key={s} value={s}>{s} per page</option>)}
       </select>
-      <button type="button" className="btn btn-small" disabled={page <= 1} onClick={() => onPage(1)}>First</button>
-      <button type="button" className="btn btn-small" disabled={page <= 1} onClick={() => onPage(page - 1)}>Previous</button>
-      <label className="ipdr-page-input">
-        Page
-        <input type="number" min={1} max={pages} value={page}
-          onChange={(e) => {
-            const n = Number.parseInt(e.target.value, 10);
-            onPage(Number.isNaN(n) ? 1 : Math.min(Math.max(n, 1), pages));
-          }} />
-        of {pages}
-      </label>
-      <button type="button" className="btn btn-small" disabled={page >= pages} onClick={() => onPage(page + 1)}>Next</button>
-      <button type="button" className="btn btn-small" disabled={page >= pages} onClick={() => onPage(pages)}>Last</button>
-    </div>
+    </>
   );
+  const pageInput = (
+    <label className="ipdr-page-input">
+      Page
+      <input type="number" min={1} max={pages} value={page}
+        onChange={(e) => {
+          const n = Number.parseInt(e.target.value, 10);
+          onPage(Number.isNaN(n) ? 1 : Math.min(Math.max(n, 1), pages));
+        }} />
+      of {pages}
+    </label>
+  );
+  return <KitPager className="ipdr-pager" page={page} pages={pages} onPage={onPage} lead={lead} label={pageInput} ends />;
 }
 
 export interface Column<T> {
@@ -136,12 +128,11 @@ export function DataTable<T>({ columns, rows, sort, onSort, sizes, defaultSize, 
         <table className="ipdr-table" data-testid={testId}>
           <thead>
             <tr>
-              {columns.map((c) => (
-                <th key={c.label} className={c.key ? 'ipdr-sortable' : undefined} onClick={c.key ? () => { onSort(c.key!); setPage(1); } : undefined}
-                  aria-sort={c.key && sort.key === c.key ? (sort.dir === 'asc' ? 'ascending' : 'descending') : undefined}>
-                  {c.label}{c.key && sort.key === c.key ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : ''}
-                </th>
-              ))}
+              {columns.map((c) => (c.key ? (
+                <SortHeader key={c.label} className="ipdr-sortable" label={c.label} k={c.key} sort={sort} onSort={(k) => { onSort(k); setPage(1); }} />
+              ) : (
+                <th key={c.label}>{c.label}</th>
+              )))}
             </tr>
           </thead>
           <tbody>

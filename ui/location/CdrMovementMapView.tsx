@@ -5,7 +5,7 @@ import { useCdrAnalysis, type LocationTimelineEntry } from '../cdr';
 import { formatDateTime } from '../base/dateUtils';
 import type { ViewProps } from '../base/viewTypes';
 import {
-  FullPageMap, FullPageMapButtons, MapView, TowerReloadBanner, writeKml, type MapExportScale, type MapMarker, type MapPath, type MapPoint,
+  TowerReloadBanner, writeKml, type MapMarker, type MapPath, type MapPoint,
 } from '../maps';
 import { useLACContext } from './LACContext';
 import { useSlicedValue, utcDate } from './lacViewKit';
@@ -13,7 +13,7 @@ import {
   ANIMATION_STEP_MS, buildMovementData, currentMarkerRadius, CURRENT_MARKER_COLOR, cachedTimelineIndex, dataFileName, markerColor,
   MAX_MARKERS, movementDocumentName, movementKmlContent, thinMarkers, USAGE_COLORS, type MovementPoint,
 } from './movementMap';
-import { Dot, LazyList } from './movementViewKit';
+import { Dot, LazyList, MovementMapCard } from './movementViewKit';
 
 const fmt = (d: Date) => formatDateTime(d);
 const orDash = (v: string | undefined) => v || '—';
@@ -44,8 +44,6 @@ export function CdrMovementMapView(_props: ViewProps) {
   const [byType, setByType] = useState(false);
   const [playing, setPlaying] = useState(false);
   const [at, setAt] = useState(0);
-  const [fullPage, setFullPage] = useState(false);
-  const [scale, setScale] = useState<MapExportScale>(2);
 
   const indexCache = useRef({});
   const aparties = useMemo(() => [...new Set(locationTimelineData.map((e) => e.aparty))].sort(), [locationTimelineData]);
@@ -221,28 +219,17 @@ export function CdrMovementMapView(_props: ViewProps) {
             />
           )}
         </section>
-        <section className="card mv-map-card">
-          <div className="lacv-section-head">
-            <h3>Map</h3>
-            <FullPageMapButtons onOpen={() => setFullPage(true)} canExport={events.length > 0} />
-          </div>
-          <MapView {...map} className="mv-map" label="CDR movement map" />
-        </section>
-      </div>
-      {fullPage && (
-        <FullPageMap
-          title="CDR Movement Map"
-          onClose={() => setFullPage(false)}
+        <MovementMapCard
           map={map}
+          label="CDR movement map"
+          title="CDR Movement Map"
+          canExport={events.length > 0}
           pngPdfName={pngPdfName}
           kmlName={kmlName}
           kml={() => {
             const k = movementKmlContent(data ?? { tracks: [], events: [], unmapped: 0 }, numbers);
             return writeKml(k.name, k.paths);
           }}
-          scale={scale}
-          onScaleChange={setScale}
-          canExport={events.length > 0}
           extra={
             <>
               {colorToggle}
@@ -250,7 +237,7 @@ export function CdrMovementMapView(_props: ViewProps) {
             </>
           }
         />
-      )}
+      </div>
     </div>
   );
 }

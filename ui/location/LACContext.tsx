@@ -1,11 +1,12 @@
 // LAC/cell store: the location dumps the investigator loads, and the tower
 // database that places them and every CDR on a cell site. It is the
-// outermost store, so the CDR store reads the towers from here.
+// outermost store, so the CDR store reads the towers from here (through ui/towers).
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useFileStore, type AutoBounds, type FileStoreConfig } from '../records/useFileStore';
-import type { TowerRecord } from './towerDatabase';
-import { loadTowerDatabaseInBackground, type IndexedTowers } from './towerLoadClient';
-import { buildTowerIndex, buildTowerIndexSliced, lookupTower, type TowerIndex } from './towerIndex';
+import type { TowerRecord } from '../towers/towerDatabase';
+import { loadTowerDatabaseInBackground, type IndexedTowers } from '../towers/towerLoadClient';
+import { buildTowerIndex, buildTowerIndexSliced, lookupTower, type TowerIndex } from '../towers/towerIndex';
+import { TowerListContext, type TowerListValue } from '../towers/TowerListContext';
 import { computeLacDateRange, filterLacRecords } from './lacFilter';
 import {
   initialLacFilterState,
@@ -22,14 +23,7 @@ export const TOWER_INDEX_SYNC_LIMIT = 50_000;
 
 const zeroDelay = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-export interface LacContextValue {
-  towerDatabase: TowerRecord[];
-  towerIndex: TowerIndex;
-  /** Makes `towers` the tower list; `index`, when given, must be one built for exactly that list. */
-  loadTowerDatabase: (towers: TowerRecord[], index?: TowerIndex) => void;
-  clearTowerDatabase: () => void;
-  getTowerInfo: (lac: unknown, ci: unknown) => TowerRecord | undefined;
-
+export interface LacContextValue extends TowerListValue {
   uploadedLACFiles: LacFile[];
   addLACFile: (file: LacFile) => void;
   removeLACFile: (id: string) => void;
@@ -208,13 +202,13 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseInBackgro
   // The busy flag is this store's own (the tower load holds it too), not the factory's.
   const s = useFileStore(storeConfig);
 
+  const towerList = useMemo<TowerListValue>(
+    () => ({ towerDatabase, towerIndex, loadTowerDatabase, clearTowerDatabase, getTowerInfo }),
+    [towerDatabase, towerIndex, loadTowerDatabase, clearTowerDatabase, getTowerInfo],
+  );
   const value = useMemo<LacContextValue>(
     () => ({
-      towerDatabase,
-      towerIndex,
-      loadTowerDatabase,
-      clearTowerDatabase,
-      getTowerInfo,
+      ...towerList,
       uploadedLACFiles: s.files,
       addLACFile: s.addFile,
       removeLACFile: s.removeFile,
@@ -234,8 +228,12 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseInBackgro
       setError: s.setError,
       getUniqueLACValues: s.getUniqueValues,
     }),
-    [towerDatabase, towerIndex, loadTowerDatabase, clearTowerDatabase, getTowerInfo, s, isLoading, setIsLoading],
+    [towerList, s, isLoading, setIsLoading],
   );
 
-  return <LACContext.Provider value={value}>{children}</LACContext.Provider>;
+  return (
+    <TowerListContext.Provider value={towerList}>
+      <LACContext.Provider value={value}>{children}</LACContext.Provider>
+    </TowerListContext.Provider>
+  );
 }

@@ -4,10 +4,10 @@ import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LACProvider, TOWER_INDEX_SYNC_LIMIT, useLACContext } from './LACContext';
 import type { LacFile, LacRecord } from './lacRecord';
-import { lacCellId, type TowerRecord } from './towerDatabase';
-import { loadTowerDatabaseInBackground, type IndexedTowers } from './towerLoadClient';
-import { buildTowerIndex } from './towerIndex';
-import { fakeTowerWorker } from './testing/towerWorkers';
+import { lacCellId, type TowerRecord } from '../towers/towerDatabase';
+import { loadTowerDatabaseInBackground, type IndexedTowers } from '../towers/towerLoadClient';
+import { buildTowerIndex } from '../towers/towerIndex';
+import { fakeTowerWorker } from '../towers/testing/towerWorkers';
 
 const tower = (lac: string, ci: string, extra: Partial<TowerRecord> = {}): TowerRecord => ({
   id: `t-${lac}-${ci}`, lac, ci, latitude: 23.8, longitude: 90.4, ...extra,

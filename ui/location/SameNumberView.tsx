@@ -7,6 +7,7 @@ import { Bar, BarChart, CartesianGrid, Cell, ResponsiveContainer, Tooltip, XAxis
 import { AlertPanel, type AlertPanelType } from '../base/AlertPanel';
 import { downloadCSV, exportPDF, exportRows } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
+import { Pager as KitPager, SortHeader } from '../base/viewKit';
 import {
   scanSameNumbers, scanSameNumbersSliced, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan,
 } from './sameNumber';
@@ -69,16 +70,9 @@ export interface SameNumberViewProps<R> {
   dateRange?: { min: string; max: string } | null;
 }
 
-const arrow = <K extends string>(s: SortState<K>, key: K) => (s.key === key ? (s.dir === 'desc' ? ' ▼' : ' ▲') : '');
-
 function Pager({ page, pages, onPage, extra }: { page: number; pages: number; onPage: (p: number) => void; extra?: string }) {
-  return (
-    <div className="snab-pager">
-      <button type="button" className="btn btn-small" disabled={page <= 1} onClick={() => onPage(page - 1)}>Prev</button>
-      <span>Page {page} of {pages}{extra ? ` (${extra})` : ''}</span>
-      <button type="button" className="btn btn-small" disabled={page >= pages} onClick={() => onPage(page + 1)}>Next</button>
-    </div>
-  );
+  const label = <span>Page {page} of {pages}{extra ? ` (${extra})` : ''}</span>;
+  return <KitPager className="snab-pager" page={page} pages={pages} onPage={onPage} label={label} previousText="Prev" />;
 }
 
 function ChartTip({ active, payload }: { active?: boolean; payload?: Array<{ payload: { entry: SameNumberABPartyEntry<unknown> } }> }) {
@@ -122,11 +116,10 @@ function DetailDialog<R>({ config, entry, onClose }: { config: SameNumberViewCon
               <tr>
                 {recordColumns.map((c) => {
                   const key = c.sortKey;
+                  if (!key) return <th key={c.label}>{c.label}</th>;
                   return (
-                    <th key={c.label} className={key ? 'snab-sortable' : undefined}
-                      onClick={key ? () => { setSort((s) => nextSort(s, key)); setPage(1); } : undefined}>
-                      {c.label}{key ? arrow(sort, key) : ''}
-                    </th>
+                    <SortHeader key={c.label} className="snab-sortable" label={c.label} k={key} sort={sort}
+                      onSort={(k) => { setSort((s) => nextSort(s, k)); setPage(1); }} />
                   );
                 })}
               </tr>
@@ -296,13 +289,13 @@ export function SameNumberView<R>({ config, records, hasFiles, isLoading, dateRa
               <table className="snab-table" data-testid="snab-table">
                 <thead>
                   <tr>
-                    <th className="snab-sortable" onClick={() => sortBy('number')}>Number{arrow(sort, 'number')}</th>
+                    <SortHeader className="snab-sortable" label="Number" k="number" sort={sort} onSort={sortBy} />
                     <th>Type</th>
-                    <th className="snab-sortable" onClick={() => sortBy('recordCount')}>ফ্রিকোয়েন্সি{arrow(sort, 'recordCount')}</th>
+                    <SortHeader className="snab-sortable" label="ফ্রিকোয়েন্সি" k="recordCount" sort={sort} onSort={sortBy} />
                     <th>{sideA} / {sideB}</th>
                     <th>{config.activityHeading}</th>
-                    <th className="snab-sortable" onClick={() => sortBy('firstSeen')}>প্রথম দেখা{arrow(sort, 'firstSeen')}</th>
-                    <th className="snab-sortable" onClick={() => sortBy('lastSeen')}>শেষ দেখা{arrow(sort, 'lastSeen')}</th>
+                    <SortHeader className="snab-sortable" label="প্রথম দেখা" k="firstSeen" sort={sort} onSort={sortBy} />
+                    <SortHeader className="snab-sortable" label="শেষ দেখা" k="lastSeen" sort={sort} onSort={sortBy} />
                     <th>Actions</th>
                   </tr>
                 </thead>

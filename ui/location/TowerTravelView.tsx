@@ -4,12 +4,12 @@ import { useMemo, useState } from 'react';
 import { formatDateTime, formatDuration } from '../base/dateUtils';
 import type { ViewProps } from '../base/viewTypes';
 import {
-  FullPageMap, FullPageMapButtons, MapView, TowerReloadBanner, writeKml, type MapExportScale, type MapMarker, type MapPath,
+  TowerReloadBanner, writeKml, type MapMarker, type MapPath,
 } from '../maps';
 import { useLACContext } from './LACContext';
 import { useDataDates, useSlicedRun, utcDate } from './lacViewKit';
 import { dataFileName } from './movementMap';
-import { LazyList } from './movementViewKit';
+import { LazyList, MovementMapCard } from './movementViewKit';
 import {
   dataSpanOf, distinctMsisdns, mappedStops, trackTowerMovement, TRAVEL_COLOR, travelKmlContent, unmappedStopCount, type TowerStop,
 } from './towerTravel';
@@ -26,8 +26,6 @@ export function TowerTravelView(_props: ViewProps) {
   const dates = useDataDates(lacDateRange);
   const [stops, setStops] = useState<TowerStop[]>([]);
   const [error, setError] = useState('');
-  const [fullPage, setFullPage] = useState(false);
-  const [scale, setScale] = useState<MapExportScale>(2);
   const { run, running } = useSlicedRun<Awaited<ReturnType<typeof trackTowerMovement>>>();
 
   const numbers = useMemo(() => distinctMsisdns(allLACRecords), [allLACRecords]);
@@ -144,27 +142,16 @@ export function TowerTravelView(_props: ViewProps) {
             />
           )}
         </section>
-        <section className="card mv-map-card">
-          <div className="lacv-section-head">
-            <h3>Map</h3>
-            <FullPageMapButtons onOpen={() => setFullPage(true)} canExport={mapped.length > 0} />
-          </div>
-          <MapView {...map} className="mv-map" label="Tower travel map" />
-        </section>
-      </div>
-      {fullPage && (
-        <FullPageMap
-          title="LAC Tower Travel Pattern"
-          onClose={() => setFullPage(false)}
+        <MovementMapCard
           map={map}
+          label="Tower travel map"
+          title="LAC Tower Travel Pattern"
+          canExport={mapped.length > 0}
           pngPdfName={fileName}
           kmlName={kmlName}
           kml={() => writeKml(kml.name, kml.paths)}
-          scale={scale}
-          onScaleChange={setScale}
-          canExport={mapped.length > 0}
         />
-      )}
+      </div>
     </div>
   );
 }

@@ -6,8 +6,8 @@ import { join, resolve } from 'node:path';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { importCdrFile, filterCdrRecords, freshCdrFilterState } from '../cdr';
 import { parseExcelFromBuffer } from '../records/readSpreadsheet';
-import { loadTowerDatabaseFromAssets, parseTowerJson, type TowerRecord } from './towerDatabase';
-import { buildTowerIndex, lookupTower } from './towerIndex';
+import { loadTowerDatabaseFromAssets, parseTowerJson, type TowerRecord } from '../towers/towerDatabase';
+import { buildTowerIndex, lookupTower } from '../towers/towerIndex';
 
 const top = resolve(__dirname, '..', '..');
 const towerDir = join(top, 'tower-database');

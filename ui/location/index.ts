@@ -3,10 +3,11 @@ export * from './LACContext';
 export * from './lacRecord';
 export * from './lacFilter';
 export * from './lacImport';
-export * from './towerDatabase';
-export * from './towerIndex';
-export * from './towerLoadClient';
-export * from './towerListImport';
+export * from '../towers/towerDatabase';
+export * from '../towers/towerIndex';
+export * from '../towers/towerLoadClient';
+export * from '../towers/towerListImport';
+export * from '../towers/TowerListContext';
 export * from './sameNumber';
 // The configurable same-number view is shared: the CDR and SMS tools drive it
 // with their own configuration.

@@ -2,7 +2,7 @@
 // date range. Pure functions; the provider memoises them.
 import { flattenFileRecords } from '../records/fileStoreState';
 import { parseDate } from '../base/dateUtils';
-import type { TowerIndex } from './towerIndex';
+import type { TowerIndex } from '../towers/towerIndex';
 import type { LacDateRange, LacFile, LacFilterState, LacRecord } from './lacRecord';
 import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds';
 

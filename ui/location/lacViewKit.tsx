@@ -5,8 +5,8 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react'
 import { formatDateTime } from '../base/dateUtils';
 import { fileSafeName } from '../base/exportUtils';
 import { FrameModal } from '../base/FrameModal';
-import { LoadingSpinner } from '../base/LoadingSpinner';
 import { dispatchToast } from '../base/dispatchToast';
+import { Pager as KitPager, SortHeader, viewState } from '../base/viewKit';
 import { useLACContext } from './LACContext';
 import type { LacDateRange } from './lacRecord';
 import { CancelledRun, createTimeSlicer, type TimeSlicer } from './timeSlicer';
@@ -15,12 +15,12 @@ import './lacViews.css';
 /** The message a LAC view shows instead of its body, or null when it has data to work on. */
 export function useLacGate(): ReactNode | null {
   const { uploadedLACFiles, allLACRecords, isLoading } = useLACContext();
-  if (uploadedLACFiles.length === 0) {
-    if (isLoading) return <LoadingSpinner message="Loading LAC data..." />;
-    return <div className="lacv-empty card">LAC/Cell ডেটা ফাইল আপলোড করুন।</div>;
-  }
-  if (isLoading && allLACRecords.length === 0) return <LoadingSpinner message="Loading LAC data..." />;
-  return null;
+  const noFiles = uploadedLACFiles.length === 0;
+  return viewState({
+    isLoading: isLoading && (noFiles || allLACRecords.length === 0),
+    loadingText: 'Loading LAC data...',
+    empty: noFiles ? <div className="lacv-empty card">LAC/Cell ডেটা ফাইল আপলোড করুন।</div> : null,
+  });
 }
 
 export type SortDir = 'asc' | 'desc';
@@ -54,25 +54,15 @@ export function sortByValue<T>(items: readonly T[], value: (x: T) => SortValue, 
 }
 
 export function SortTh<K extends string>({ label, k, sort, onSort }: { label: string; k: K; sort: Sort<K>; onSort: (k: K) => void }) {
-  const mark = sort.key === k ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : '';
-  return (
-    <th className="lacv-sortable" onClick={() => onSort(k)} aria-sort={sort.key === k ? (sort.dir === 'asc' ? 'ascending' : 'descending') : undefined}>
-      {label}{mark}
-    </th>
-  );
+  return <SortHeader className="lacv-sortable" label={label} k={k} sort={sort} onSort={onSort} />;
 }
 
 export const pagesOf = (n: number, size: number) => Math.max(1, Math.ceil(n / size));
 
 export function Pager({ page, pages, onPage, total, unit }: { page: number; pages: number; onPage: (p: number) => void; total?: number; unit?: string }) {
   if (pages <= 1 && total === undefined) return null;
-  return (
-    <div className="lacv-pager">
-      <button type="button" className="btn btn-small" disabled={page <= 1} onClick={() => onPage(page - 1)}>Previous</button>
-      <span>Page {page} of {pages}{total !== undefined ? ` (Total: ${total} ${unit ?? ''})`.replace(/ \)$/, ')') : ''}</span>
-      <button type="button" className="btn btn-small" disabled={page >= pages} onClick={() => onPage(page + 1)}>Next</button>
-    </div>
-  );
+  const label = <span>Page {page} of {pages}{total !== undefined ? ` (Total: ${total} ${unit ?? ''})`.replace(/ \)$/, ')') : ''}</span>;
+  return <KitPager className="lacv-pager" page={page} pages={pages} onPage={onPage} label={label} />;
 }
 
 /** Paging state that returns to page 1 whenever `resetKey` changes. */

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   buildMovementData, cutToBytes, dataFileName, indexTimeline, markerColor, thinMarkers, type MovementEvent,
 } from './movementMap';
-import type { TowerRecord } from './towerDatabase';
+import type { TowerRecord } from '../towers/towerDatabase';
 
 const towers = new Map<string, TowerRecord>([
   ['1-10', { id: 't1', lac: '1', ci: '10', latitude: 23.7, longitude: 90.3 }],

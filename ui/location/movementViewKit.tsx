@@ -1,6 +1,7 @@
 // Pieces the movement views share: a list that lays out only the rows in
 // sight (event lists run to hundreds of thousands), and the map card.
 import { useState, type ReactNode } from 'react';
+import { FullPageMap, FullPageMapButtons, MapView, type MapExportScale, type MapViewProps } from '../maps';
 import './movementViews.css';
 
 /** Above this many rows a list lays out only what is in sight. */
@@ -40,4 +41,50 @@ export function LazyList<T>({
 
 export function Dot({ color }: { color: string }) {
   return <span className="mv-dot" style={{ background: color }} aria-hidden="true" />;
+}
+
+/**
+ * The map card of a movement view: the map, its full-page and export buttons,
+ * and the full-page map they open (with the export scale it keeps).
+ */
+export function MovementMapCard({ map, label, title, canExport, pngPdfName, kmlName, kml, extra }: {
+  map: MapViewProps;
+  /** The map's accessible name. */
+  label: string;
+  /** The full-page map's title. */
+  title: string;
+  canExport: boolean;
+  pngPdfName: string;
+  kmlName: string;
+  kml: () => string;
+  /** Controls the full-page bar repeats from the view. */
+  extra?: ReactNode;
+}) {
+  const [fullPage, setFullPage] = useState(false);
+  const [scale, setScale] = useState<MapExportScale>(2);
+  return (
+    <>
+      <section className="card mv-map-card">
+        <div className="lacv-section-head">
+          <h3>Map</h3>
+          <FullPageMapButtons onOpen={() => setFullPage(true)} canExport={canExport} />
+        </div>
+        <MapView {...map} className="mv-map" label={label} />
+      </section>
+      {fullPage && (
+        <FullPageMap
+          title={title}
+          onClose={() => setFullPage(false)}
+          map={map}
+          pngPdfName={pngPdfName}
+          kmlName={kmlName}
+          kml={kml}
+          scale={scale}
+          onScaleChange={setScale}
+          canExport={canExport}
+          extra={extra}
+        />
+      )}
+    </>
+  );
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { TowerRecord } from './towerDatabase';
+import type { TowerRecord } from '../towers/towerDatabase';
 import {
   buildTowerTableIndex, nextTowerSort, searchTowers, sortedTowerPositions, towerCells, towerCsvRows, INITIAL_TOWER_SORT, type TowerSort,
 } from './towerTable';

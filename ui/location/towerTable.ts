@@ -3,7 +3,7 @@
 // built once per tower list, so a keystroke or a header click only walks
 // typed arrays. No React here.
 import { codeUnitRanks, orderByNumbers } from '../base/numericOrder';
-import type { TowerRecord } from './towerDatabase';
+import type { TowerRecord } from '../towers/towerDatabase';
 
 export type TowerColumn =
   | 'lac' | 'ci' | 'latitude' | 'longitude' | 'address' | 'operator' | 'technology' | 'azimuth' | 'beamWidth' | 'radiusKm';

@@ -5,7 +5,7 @@ import { parseDate } from '../base/dateUtils';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import type { LacRecord } from './lacRecord';
 import { normalizeBdNumber } from './sameNumber';
-import type { TowerRecord } from './towerDatabase';
+import type { TowerRecord } from '../towers/towerDatabase';
 import type { KmlPath } from '../maps';
 import { CHECK_MASK, present, type TimeSlicer } from './timeSlicer';
 

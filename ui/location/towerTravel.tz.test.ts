@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { formatDateTime } from '../base/dateUtils';
 import { lacRecord, localIso } from './testing/lacRecords';
-import type { TowerRecord } from './towerDatabase';
+import type { TowerRecord } from '../towers/towerDatabase';
 import { dataSpanOf, mappedStops, numberMatcher, trackTowerMovement, unmappedStopCount, type TowerStop } from './towerTravel';
 
 const tower = (lac: string, ci: string, latitude: number, longitude: number, address?: string): TowerRecord =>

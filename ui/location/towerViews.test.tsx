@@ -9,7 +9,7 @@ import type { ReactElement } from 'react';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { BtsSearchView } from './BtsSearchView';
 import { LACProvider } from './LACContext';
-import type { TowerRecord } from './towerDatabase';
+import type { TowerRecord } from '../towers/towerDatabase';
 import { TowerDatabaseView } from './TowerDatabaseView';
 
 // jsdom has no canvas for the map: the views are checked without drawing it.

@@ -1,10 +1,11 @@
 // Shown by a map view while the tower database is empty: loads the embedded
 // tower files again.
 import { useState } from 'react';
-import { useLACContext, loadTowerDatabaseInBackground } from '../location';
+import { loadTowerDatabaseInBackground } from '../towers/towerLoadClient';
+import { useTowerList } from '../towers/TowerListContext';
 
 export function TowerReloadBanner() {
-  const { towerDatabase, loadTowerDatabase } = useLACContext();
+  const { towerDatabase, loadTowerDatabase } = useTowerList();
   const [busy, setBusy] = useState(false);
   if (towerDatabase.length > 0) return null;
   const reload = async () => {

@@ -4,6 +4,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { X } from 'lucide-react';
 import { formatEpochDateTime } from '../base/dateUtils';
 import { downloadCSV, exportRows } from '../base/exportUtils';
+import { Pager, SortHeader } from '../base/viewKit';
 import { useBkashContext, useNagadContext } from './StatementContexts';
 import { formatCompactKMB, formatShortMoney } from './amountForms';
 import {
@@ -43,9 +44,7 @@ function useContactTable<C extends { contactAccountNumber: string }>({ contacts,
           <thead>
             <tr>
               {columns.map((c) => (
-                <th key={c.key} onClick={() => click(c.key)} aria-sort={sort.key === c.key ? (sort.dir === 'asc' ? 'ascending' : 'descending') : 'none'}>
-                  {c.label}{sort.key === c.key ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : ''}
-                </th>
+                <SortHeader key={c.key} label={c.label} k={c.key} sort={sort} onSort={click} unsortedAria="none" />
               ))}
             </tr>
           </thead>
@@ -64,11 +63,7 @@ function useContactTable<C extends { contactAccountNumber: string }>({ contacts,
         </table>
       </div>
       {pages > 1 && (
-        <div className="mm-pager">
-          <button type="button" className="btn btn-small" disabled={at <= 1} onClick={() => setPage(at - 1)}>Previous</button>
-          <span>Page {at} of {pages} (Total: {sorted.length} contacts)</span>
-          <button type="button" className="btn btn-small" disabled={at >= pages} onClick={() => setPage(at + 1)}>Next</button>
-        </div>
+        <Pager className="mm-pager" page={at} pages={pages} onPage={setPage} label={<span>Page {at} of {pages} (Total: {sorted.length} contacts)</span>} />
       )}
     </>
   ) };

@@ -3,6 +3,7 @@
 // columns, cells, order, texts and filter panel.
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { downloadCSV, exportRows } from '../base/exportUtils';
+import { Pager, SortHeader } from '../base/viewKit';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { useBkashContext, useNagadContext, useRoketContext } from './StatementContexts';
 import { BkashFilterControls, NagadFilterControls, RoketFilterControls } from './StatementFilterPanels';
@@ -184,11 +185,8 @@ function RecordsGrid(m: GridMember) {
                 <tr>
                   {m.columns.map((c) => {
                     const f = m.field(c);
-                    return (
-                      <th key={c} onClick={() => clickColumn(c)} aria-sort={sort.field === f ? (sort.dir === 'asc' ? 'ascending' : 'descending') : 'none'}>
-                        {m.title(c)}{sort.field === f ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : ''}
-                      </th>
-                    );
+                    // The sort names the record field; the head is the column's.
+                    return <SortHeader key={c} label={m.title(c)} k={c} sort={{ key: sort.field === f ? c : null, dir: sort.dir }} onSort={clickColumn} unsortedAria="none" />;
                   })}
                 </tr>
               </thead>
@@ -202,11 +200,7 @@ function RecordsGrid(m: GridMember) {
             </table>
           </div>
           {pages > 1 && (
-            <div className="mm-pager">
-              <button type="button" className="btn btn-small" disabled={at <= 1} onClick={() => setPage(at - 1)}>Previous</button>
-              <span>Page {at} of {pages} (Total: {sorted.length} records)</span>
-              <button type="button" className="btn btn-small" disabled={at >= pages} onClick={() => setPage(at + 1)}>Next</button>
-            </div>
+            <Pager className="mm-pager" page={at} pages={pages} onPage={setPage} label={<span>Page {at} of {pages} (Total: {sorted.length} records)</span>} />
           )}
         </>
       )}

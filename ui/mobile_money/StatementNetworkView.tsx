@@ -2,11 +2,12 @@
 // statistics, the drawing, its tooltip and context menus. The Nagad and bKash
 // visualizers hand in what differs (building, style, texts). Every text on the
 // drawing and in its tooltips comes from the records and is drawn as text.
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import type { Core, ElementDefinition, EventObject, StylesheetJson } from 'cytoscape';
+import { useMemo, useState, type ReactNode } from 'react';
+import type { ElementDefinition, StylesheetJson } from 'cytoscape';
 import { downloadJSON } from '../base/exportUtils';
 import { exportDate, exportGraphPng } from '../graphs';
 import { AccountGraphCanvas, runAccountLayout } from './AccountGraphCanvas';
+import { useNetworkCanvas } from './useNetworkCanvas';
 import { DEFAULT_GRAPH_LAYOUT, formatCompactAmount, graphLayoutOptions } from './graphLayout';
 import {
   graphStatistics, graphTypeChoices, nodeDisplayName, visibleGraph, type AccountGraph, type CustomNames, type VisibleGraph,
@@ -62,11 +63,7 @@ export function StatementNetworkView<R>(config: NetworkViewConfig<R>) {
   const [searchMessage, setSearchMessage] = useState('');
   const [statsOpen, setStatsOpen] = useState(true);
   const [fullscreen, setFullscreen] = useState(false);
-  const [tooltip, setTooltip] = useState<{ at: Place; rows: TooltipRows } | null>(null);
-  const [menu, setMenu] = useState<Menu | null>(null);
   const [renameText, setRenameText] = useState('');
-  const [cy, setCy] = useState<Core | null>(null);
-  const wrap = useRef<HTMLDivElement>(null);
 
   const typeChoices = useMemo(() => graphTypeChoices(records, typeOf), [records, typeOf]);
   const graph = useMemo(() => build(records, ticked), [build, records, ticked]);
@@ -74,86 +71,18 @@ export function StatementNetworkView<R>(config: NetworkViewConfig<R>) {
   const elements = useMemo(() => toElements(visible, names), [toElements, visible, names]);
   const stats = useMemo(() => graphStatistics(visible), [visible]);
 
-  // Handlers read the latest names and configuration through refs; the instance is set up once.
-  const live = useRef({ names, config });
-  live.current = { names, config };
-
-  const selectionBefore = useRef<string[]>([]);
-  const onReady = useCallback((c: Core) => {
-    setCy(c);
-    const box = () => wrap.current?.getBoundingClientRect();
-    c.on('mouseover', 'node, edge', (e: EventObject) => {
-      const d = e.target.data() as Record<string, unknown>;
-      const { names: n, config: cfg } = live.current;
-      const rows = e.target.isNode() ? cfg.nodeTooltip(d, n) : cfg.edgeTooltip(d, n);
-      setTooltip({ at: placeWithin(e.renderedPosition ?? { x: 0, y: 0 }, box()), rows });
-    });
-    c.on('mouseout', 'node, edge', () => setTooltip(null));
-    c.on('tapstart', () => {
-      selectionBefore.current = c.$(':selected').map((el) => el.id());
-    });
-    c.on('tap', (e: EventObject) => {
-      setMenu(null);
-      if (e.target === c) {
-        setTooltip(null);
-        c.elements().removeClass('dimmed');
-        return;
-      }
-      const oe = e.originalEvent as MouseEvent | undefined;
-      if (oe && (oe.ctrlKey || oe.metaKey)) {
-        // Toggle one element; the library's own tap would have replaced the selection.
-        const keep = new Set(selectionBefore.current);
-        const id = e.target.id() as string;
-        if (keep.has(id)) keep.delete(id);
-        else keep.add(id);
-        setTimeout(() => c.batch(() => {
-          c.elements().unselect();
-          for (const k of keep) c.getElementById(k).select();
-        }), 0);
-        return;
-      }
-      if (e.target.isNode()) {
-        c.batch(() => {
-          c.elements().addClass('dimmed');
-          e.target.closedNeighborhood().removeClass('dimmed');
-        });
-      }
-    });
-    c.on('cxttap', 'node, edge', (e: EventObject) => {
-      setTooltip(null);
-      const at = placeWithin(e.renderedPosition ?? { x: 0, y: 0 }, box(), { width: 220, height: 130 }, 4);
-      const id = e.target.id() as string;
-      if (e.target.isNode()) {
-        setMenu({ kind: 'node', id, label: nodeDisplayName(id, live.current.names), at, renaming: false });
-      } else {
-        setMenu({ kind: 'edge', id, at });
-      }
-    });
-    c.on('zoom pan', () => setMenu(null));
-  }, []);
-
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') setMenu(null);
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
-
-  // Entering or leaving full screen changes the drawing's size.
-  const firstFull = useRef(true);
-  useEffect(() => {
-    if (firstFull.current) {
-      firstFull.current = false;
-      return;
-    }
-    if (!cy) return;
-    const t = setTimeout(() => {
-      cy.resize();
-      cy.fit(undefined, 50);
-    }, 100);
-    return () => clearTimeout(t);
-  }, [cy, fullscreen]);
+  // The tooltips and menus read the latest names and configuration.
+  const { cy, wrap, onReady, tip: tooltip, setTip: setTooltip, menu, setMenu } = useNetworkCanvas<{ at: Place; rows: TooltipRows }, Menu>({
+    tipOf: (target, at, box) => {
+      const d = target.data() as Record<string, unknown>;
+      return { at: placeWithin(at, box), rows: target.isNode() ? config.nodeTooltip(d, names) : config.edgeTooltip(d, names) };
+    },
+    menuOf: (target, point, box) => {
+      const at = placeWithin(point, box, { width: 220, height: 130 }, 4);
+      const id = target.id() as string;
+      return target.isNode() ? { kind: 'node', id, label: nodeDisplayName(id, names), at, renaming: false } : { kind: 'edge', id, at };
+    },
+  }, fullscreen);
 
   const selectedCount = () => (cy ? cy.$(':selected').length : 0);
   const hideIds = (ids: string[]) => {

@@ -7,5 +7,6 @@ export * from './statementParsers';
 // The account network pieces the money-flow trace draws with as well.
 export * from './graphLayout';
 export { AccountGraphCanvas, runAccountLayout, type AccountGraphCanvasProps, type AccountLayoutJob } from './AccountGraphCanvas';
+export { useNetworkCanvas, type CanvasPoint, type NetworkCanvasHandlers } from './useNetworkCanvas';
 // Amount forms shared with the fraud views.
 export * from './amountForms';

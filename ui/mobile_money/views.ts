@@ -6,8 +6,8 @@ const services = () => import('./BkashServiceViews');
 const roket = () => grids().then((m) => m.RoketDataGrid);
 
 export const views: ViewLoaders = {
-  nagadNetworkVisualizer: () => import('./NagadNetworkVisualizer').then((m) => m.NagadNetworkVisualizer),
-  bkashNetworkVisualizer: () => import('./BkashNetworkVisualizer').then((m) => m.BkashNetworkVisualizer),
+  nagadNetworkVisualizer: () => import('./NetworkVisualizers').then((m) => m.NagadNetworkVisualizer),
+  bkashNetworkVisualizer: () => import('./NetworkVisualizers').then((m) => m.BkashNetworkVisualizer),
   nagadTransactionDashboard: () => import('./StatementDashboards').then((m) => m.NagadTransactionDashboard),
   bkashTransactionDashboard: () => import('./StatementDashboards').then((m) => m.BkashTransactionDashboard),
   nagadFrequentContacts: () => import('./FrequentContactsViews').then((m) => m.NagadFrequentContacts),

@@ -1,6 +1,6 @@
 // SMS sheets of any operator spelling into SmsRecords; sender and receiver
 // come from the stated direction.
-import { isIncomingSMS, isOutgoingSMS } from '../cdr';
+import { isIncomingSMS, isOutgoingSMS } from '../records/usageTypes';
 import type { SmsRecord } from './smsRecord';
 import { processArrayInChunks } from '../records/batching';
 import { readSheetRowsKeepingBlanks, type SheetRow } from '../records/readSpreadsheet';

@@ -1,9 +1,10 @@
 // The case-file store: kept on the maker's service by device, local storage
 // as the fallback (see syncedList.ts).
-import { createContext, useContext, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { SyncedList } from './syncedList';
 import { completeNewFile, normalizeInvestigationFile } from './investigationFiles';
-import type { InvestigationFile, NewInvestigationFile } from './investigationFileTypes';
+import type { InvestigationFile } from '../records/investigationFileTypes';
+import { InvestigationFileContext, type InvestigationFileContextValue } from '../records/watchStores';
 import {
   createRemoteInvestigationFile,
   deleteRemoteInvestigationFile,
@@ -14,26 +15,9 @@ import {
 
 export const INVESTIGATION_FILES_STORAGE_KEY = 'investigationFiles';
 
-export interface InvestigationFileContextValue {
-  investigationFiles: InvestigationFile[];
-  addFile(fields: NewInvestigationFile): Promise<InvestigationFile>;
-  updateFile(id: string, changes: Partial<InvestigationFile>): Promise<InvestigationFile | null>;
-  /** False for a case shared by another device (only its owner may delete it). */
-  deleteFile(id: string): Promise<boolean>;
-}
-
-const InvestigationFileContext = createContext<InvestigationFileContextValue | null>(null);
-
-export function useInvestigationFileContext(): InvestigationFileContextValue {
-  const value = useContext(InvestigationFileContext);
-  if (!value) throw new Error('useInvestigationFileContext must be used within an InvestigationFileProvider');
-  return value;
-}
-
-/** The store when a provider is present, else null (for views that only decorate with it). */
-export function useOptionalInvestigationFiles(): InvestigationFileContextValue | null {
-  return useContext(InvestigationFileContext);
-}
+export {
+  useInvestigationFileContext, useOptionalInvestigationFiles, type InvestigationFileContextValue,
+} from '../records/watchStores';
 
 export function createInvestigationFileList(): SyncedList<InvestigationFile> {
   return new SyncedList<InvestigationFile>({

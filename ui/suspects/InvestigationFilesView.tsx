@@ -8,7 +8,7 @@ import { formatDateTime } from '../base/dateUtils';
 import { downloadCSV, downloadJSON, exportExcel } from '../base/exportUtils';
 import { useInvestigationFileContext } from './InvestigationFileContext';
 import { normalizeCaseSuspect } from './investigationFiles';
-import type { CaseStatus, CaseSuspect, CaseTask, InvestigationFile, TaskStatus } from './investigationFileTypes';
+import type { CaseStatus, CaseSuspect, CaseTask, InvestigationFile, TaskStatus } from '../records/investigationFileTypes';
 import {
   CASE_EXPORT_HEADERS,
   caseExportRows,

@@ -1,9 +1,10 @@
 // The suspect watchlist store: kept on the maker's service by device, local
 // storage as the fallback (see syncedList.ts).
-import { createContext, useContext, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { SyncedList } from './syncedList';
 import { buildWatchIndex, lookupWatched, normalizeWatchlistSuspect } from './watchlist';
-import type { NewWatchlistSuspect, WatchlistSuspect } from './watchlistTypes';
+import type { WatchlistSuspect } from '../records/watchlistTypes';
+import { WatchlistContext, type WatchlistContextValue } from '../records/watchStores';
 import {
   createRemoteWatchlistSuspect,
   deleteRemoteWatchlistSuspect,
@@ -14,23 +15,7 @@ import {
 
 export const WATCHLIST_STORAGE_KEY = 'suspectWatchlist';
 
-export interface WatchlistContextValue {
-  suspects: WatchlistSuspect[];
-  addSuspect(fields: NewWatchlistSuspect): Promise<WatchlistSuspect>;
-  /** False when absent or shared by another device. */
-  updateSuspect(id: string, changes: Partial<WatchlistSuspect>): Promise<boolean>;
-  /** False for a suspect shared by another device (only its owner may delete it). */
-  deleteSuspect(id: string): Promise<boolean>;
-  /** The suspect whose trimmed MSISDN or IMEI equals the trimmed value. */
-  isWatched(value: unknown): WatchlistSuspect | undefined;
-}
-
-export const WatchlistContext = createContext<WatchlistContextValue | null>(null);
-
-/** The watchlist store, or null outside its provider (consumers show "Watchlist context is not available."). */
-export function useWatchlist(): WatchlistContextValue | null {
-  return useContext(WatchlistContext);
-}
+export { WatchlistContext, useWatchlist, type WatchlistContextValue } from '../records/watchStores';
 
 export function createWatchlistList(): SyncedList<WatchlistSuspect> {
   return new SyncedList<WatchlistSuspect>({

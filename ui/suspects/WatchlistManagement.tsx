@@ -7,7 +7,7 @@ import type { ViewProps } from '../base/viewTypes';
 import { formatDateTime } from '../base/dateUtils';
 import { downloadCSV, exportExcel } from '../base/exportUtils';
 import { WatchlistContext } from './WatchlistContext';
-import type { WatchlistSuspect } from './watchlistTypes';
+import type { WatchlistSuspect } from '../records/watchlistTypes';
 import { validateWatchlistForm, type WatchlistFormInput } from './watchlistForm';
 import { parseWatchlistCsv, WATCHLIST_EXPORT_HEADERS, WatchlistCsvError, watchlistExportRows } from './watchlistCsv';
 import { ConfirmDialog, ExportMenu, exportTimestamp, FlashMessage, ShareSwitch, StatCard, useFlash } from '../base/widgets';

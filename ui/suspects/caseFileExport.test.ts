@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { caseMatchesSearch, cleanCaseForSave, parseCaseJson, sortCases } from './caseFileExport';
 import { completeNewFile, normalizeCaseSuspect } from './investigationFiles';
-import type { InvestigationFile } from './investigationFileTypes';
+import type { InvestigationFile } from '../records/investigationFileTypes';
 
 const file = (caseName: string, status: InvestigationFile['status']) => ({ ...completeNewFile({ caseName }), status });
 

@@ -1,6 +1,6 @@
 // Case-file exports and JSON import (pure parts, no React).
 import { formatDateTime } from '../base/dateUtils';
-import type { CaseStatus, InvestigationFile, NewInvestigationFile } from './investigationFileTypes';
+import type { CaseStatus, InvestigationFile, NewInvestigationFile } from '../records/investigationFileTypes';
 import { normalizeCaseSuspect } from './investigationFiles';
 
 export const CASE_EXPORT_HEADERS = ['Case Name', 'Case Number', 'Status', 'Summary', 'Suspects Count', 'Created At', 'Updated At'];

@@ -10,8 +10,8 @@ import { runSliced, type CdrRecord, type Steps } from '../cdr';
 import type { SmsRecord } from '../sms';
 import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money';
 import type { LacRecord } from '../location';
-import type { InvestigationFile } from './investigationFileTypes';
-import { normalizePhoneNumber } from './phoneNumberMatching';
+import type { InvestigationFile } from '../records/investigationFileTypes';
+import { normalizePhoneNumber } from '../records/phoneNumberMatching';
 import { partyNumberIndexSteps, positionsUnder } from './entityProfile';
 
 export interface CaseReportInput {

@@ -4,7 +4,7 @@ import { runToEnd, type CdrRecord } from '../cdr';
 import type { NagadRecord, BkashRecord, RoketRecord } from '../mobile_money';
 import { pdfTextWidth } from '../base/exportUtils';
 import { normalizeCaseSuspect } from './investigationFiles';
-import type { CaseSuspect, InvestigationFile } from './investigationFileTypes';
+import type { CaseSuspect, InvestigationFile } from '../records/investigationFileTypes';
 import {
   buildCaseReportPdf,
   caseReportFactSteps,

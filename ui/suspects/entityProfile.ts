@@ -10,7 +10,7 @@ import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money';
 import type { LacRecord } from '../location';
 import type { IpdrRecord } from '../ipdr';
 import type { VoipRecord } from '../chat_voip';
-import { normalizePhoneNumber, normalizedNumbersMatch } from './phoneNumberMatching';
+import { normalizePhoneNumber, normalizedNumbersMatch } from '../records/phoneNumberMatching';
 
 export type EntityEventType =
   | 'CDR_CALL'

@@ -1,5 +1,5 @@
 // Pure functions of case files: reading stored and served entries, completing new ones.
-import type { CaseSuspect, InvestigationFile, NewInvestigationFile } from './investigationFileTypes';
+import type { CaseSuspect, InvestigationFile, NewInvestigationFile } from '../records/investigationFileTypes';
 
 const STATUSES = new Set(['Open', 'Closed', 'Cold']);
 

@@ -10,7 +10,7 @@ import {
   updateRemoteInvestigationFile,
 } from './remoteService';
 import { remoteApiBaseUrl } from '../online';
-import type { InvestigationFile } from './investigationFileTypes';
+import type { InvestigationFile } from '../records/investigationFileTypes';
 
 type Call = { url: string; init: RequestInit };
 

@@ -3,8 +3,8 @@
 // client never retries: the stores fall back to local storage instead.
 import { getInvoke, isDesktopApp } from '../base/bridge';
 import { remoteApiBaseUrl } from '../online';
-import type { InvestigationFile } from './investigationFileTypes';
-import type { WatchlistSuspect } from './watchlistTypes';
+import type { InvestigationFile } from '../records/investigationFileTypes';
+import type { WatchlistSuspect } from '../records/watchlistTypes';
 
 export const DEVICE_ID_KEY = 'vantrel_device_id';
 

@@ -6,7 +6,7 @@ import { createWatchlistList, WatchlistContext, WatchlistProvider, type Watchlis
 import { createInvestigationFileList, InvestigationFileProvider, useInvestigationFileContext } from './InvestigationFileContext';
 import { resetDeviceIdCache } from './remoteService';
 import { buildWatchIndex, lookupWatched, normalizeWatchlistSuspect } from './watchlist';
-import type { WatchlistSuspect } from './watchlistTypes';
+import type { WatchlistSuspect } from '../records/watchlistTypes';
 
 // A small stand-in of the service: rows per table, every request recorded.
 function fakeService(initial: Record<string, unknown[]> = {}) {

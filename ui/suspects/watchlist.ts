@@ -1,6 +1,6 @@
 // Pure watchlist functions: reading service rows and the lookup behind the
 // CDR grid's watch marks. No React, so the grid and tests call them as they are.
-import type { WatchlistSuspect } from './watchlistTypes';
+import type { WatchlistSuspect } from '../records/watchlistTypes';
 
 function textList(value: unknown): string[] {
   return Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string') : [];

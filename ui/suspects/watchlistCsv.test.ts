@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { buildCSV } from '../base/exportUtils';
 import { parseCsv } from './parseCsv';
 import { parseWatchlistCsv, WATCHLIST_EXPORT_HEADERS, watchlistExportRows } from './watchlistCsv';
-import type { WatchlistSuspect } from './watchlistTypes';
+import type { WatchlistSuspect } from '../records/watchlistTypes';
 
 describe('parseCsv', () => {
   it.each([

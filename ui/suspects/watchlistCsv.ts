@@ -3,7 +3,7 @@
 import { formatDateTime } from '../base/dateUtils';
 import { neutraliseFormula } from '../base/exportUtils';
 import { parseCsv } from './parseCsv';
-import type { NewWatchlistSuspect, WatchlistSuspect } from './watchlistTypes';
+import type { NewWatchlistSuspect, WatchlistSuspect } from '../records/watchlistTypes';
 
 export const WATCHLIST_EXPORT_HEADERS = ['Name', 'MSISDNs', 'IMEIs', 'Notes', 'Created At'] as const;
 

@@ -1,5 +1,5 @@
 // Checks of the suspect form, in the order the form reports them.
-import type { NewWatchlistSuspect } from './watchlistTypes';
+import type { NewWatchlistSuspect } from '../records/watchlistTypes';
 
 export interface WatchlistFormInput {
   name: string;

@@ -4,12 +4,14 @@ import { Fragment, useMemo, useState } from 'react';
 import { formatDateTime } from '../base/dateUtils';
 import { downloadCSV, fileSafeName } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
+import { SortHeader } from '../base/viewKit';
 import type { ViewProps } from '../base/viewTypes';
 import { exportFileLabel, useCDRContext, useCdrAnalysis, type DeviceAnalyticsEntry, type SimCardAnalyticsEntry } from '../cdr';
 import {
   DEVICE_DETAIL_HEADERS, DEVICE_LIST_HEADERS, deviceDetailRows, deviceListRows, nextSwapSort, SIM_DETAIL_HEADERS, SIM_LIST_HEADERS, simDetailRows,
   simListRows, sortDevices, sortSims, swappingDevices, swappingSims, swapSummary, type DeviceSortKey, type SimSortKey, type SwapSort,
 } from './deviceSwaps';
+import { Pager } from './toolsKit';
 import './tools.css';
 
 const when = (d: Date | null) => (d ? formatDateTime(d) : 'N/A');
@@ -24,20 +26,10 @@ function usePaged<T>(rows: T[]) {
   return { current, pages, setPage, slice: rows.slice((current - 1) * PAGE, current * PAGE) };
 }
 
-function Pager({ current, pages, setPage }: { current: number; pages: number; setPage: (p: number) => void }) {
-  return (
-    <div className="tools-pager">
-      <button type="button" className="btn btn-small" disabled={current <= 1} onClick={() => setPage(current - 1)}>Previous</button>
-      <span>Page {current} of {pages}</span>
-      <button type="button" className="btn btn-small" disabled={current >= pages} onClick={() => setPage(current + 1)}>Next</button>
-    </div>
-  );
-}
-
 function Head<K extends string>({ cols, sort, onSort }: { cols: Array<[K, string]>; sort: SwapSort<K>; onSort: (k: K) => void }) {
   return (
     <thead>
-      <tr>{cols.map(([k, h]) => <th key={k} className="tools-sortable" onClick={() => onSort(k)}>{h}{sort.key === k ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : ''}</th>)}</tr>
+      <tr>{cols.map(([k, h]) => <SortHeader key={k} className="tools-sortable" label={h} k={k} sort={sort} onSort={onSort} />)}</tr>
     </thead>
   );
 }
@@ -155,7 +147,7 @@ export function DeviceSwapsView(_props: ViewProps) {
                     </tbody>
                   </table>
                 </div>
-                <Pager {...simPage} />
+                <Pager page={simPage.current} pages={simPage.pages} onPage={simPage.setPage} />
               </>
             )}
           </section>
@@ -184,7 +176,7 @@ export function DeviceSwapsView(_props: ViewProps) {
                     </tbody>
                   </table>
                 </div>
-                <Pager {...devPage} />
+                <Pager page={devPage.current} pages={devPage.pages} onPage={devPage.setPage} />
               </>
             )}
           </section>

@@ -1,14 +1,12 @@
 // Small pieces the tool views share: a stat tile, a progress line, the AI
-// summary panel and a pager.
+// summary panel and a pager (the tools' look of ui/base/viewKit.tsx).
 import type { ReactNode } from 'react';
+import { Pager as KitPager, StatTile as KitStatTile } from '../base/viewKit';
+
+const STAT_CLASSES = { tile: 'card tools-stat', label: 'tools-stat-label', value: 'tools-stat-value' };
 
 export function StatTile({ label, value, hint }: { label: string; value: ReactNode; hint?: string }) {
-  return (
-    <div className="card tools-stat" title={hint}>
-      <div className="tools-stat-label">{label}</div>
-      <div className="tools-stat-value">{value}</div>
-    </div>
-  );
+  return <KitStatTile label={label} value={value} hint={hint} classes={STAT_CLASSES} />;
 }
 
 /** A progress bar with its label; `counts` adds "<current> / <total>". */
@@ -39,11 +37,5 @@ export function AiSummaryPanel({ busy, error, summary }: { busy: boolean; error:
 }
 
 export function Pager({ page, pages, onPage }: { page: number; pages: number; onPage: (p: number) => void }) {
-  return (
-    <div className="tools-pager">
-      <button type="button" className="btn btn-small" disabled={page <= 1} onClick={() => onPage(page - 1)}>Previous</button>
-      <span>Page {page} of {pages}</span>
-      <button type="button" className="btn btn-small" disabled={page >= pages} onClick={() => onPage(page + 1)}>Next</button>
-    </div>
-  );
+  return <KitPager className="tools-pager" page={page} pages={pages} onPage={onPage} />;
 }

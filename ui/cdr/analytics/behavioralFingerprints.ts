@@ -1,5 +1,5 @@
 // Behavioural fingerprints: per number, when and how it communicates.
-import type { Steps } from '../slicedWork';
+import type { Steps } from '../../base/slicedWork';
 import { isNa, round2, WEEKDAY_NAMES, HOUR_NAMES, groupBy, within, STEP, type Indexed } from './shared';
 import { USAGE_CALL, USAGE_INCOMING_CALL, USAGE_INCOMING_SMS, USAGE_OUTGOING_CALL, USAGE_OUTGOING_SMS, USAGE_SMS } from '../recordColumns';
 

@@ -1,7 +1,7 @@
 // Conversation chains: calls that follow one another between linked parties
 // within the allowed gap, as sliced steps.
 import type { CdrRecord } from '../cdrRecord';
-import type { Steps } from '../slicedWork';
+import type { Steps } from '../../base/slicedWork';
 import { text, round2, STEP, groupBy, within, indexedOf, type Indexed } from './shared';
 
 export interface ChainCall {

@@ -1,5 +1,5 @@
 // Devices: per IMEI, the SIMs it carried, whom it contacted, when, and its SIM changes.
-import type { Steps } from '../slicedWork';
+import type { Steps } from '../../base/slicedWork';
 import { HOUR_NAMES, isNa, toDate, dayText, groupBy, within, STEP, type Indexed, type HourBucket } from './shared';
 
 export interface SimChangeEvent {

@@ -5,7 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { buildTowerIndex, lookupTower, type TowerRecord } from '../../location';
 import type { CdrRecord } from '../cdrRecord';
 import { filterCdrRecordsTimed, freshCdrFilterState, type CdrFile, type CdrFilterState } from '../cdrFilters';
-import { runSliced, runToEnd } from '../slicedWork';
+import { runSliced, runToEnd } from '../../base/slicedWork';
 import { createCdrAnalytics, CDR_ANALYSIS_NAMES, computeCdrAnalytics, type AnalyticsInput, type CdrAnalysisName } from '../cdrAnalytics';
 import * as reference from './reference';
 import { localTimeSteps, timeOrderSteps } from './shared';

@@ -2,7 +2,7 @@
 // with what each file says about them.
 import type { CdrRecord } from '../cdrRecord';
 import { recordValidity, type CdrFile } from '../cdrFilters';
-import { runToEnd, type Steps } from '../slicedWork';
+import { runToEnd, type Steps } from '../../base/slicedWork';
 import { timesOfFiltered } from '../cdrFilters';
 import { text, byText, STEP, TextIds, textColumnSteps, indexedOf, within } from './shared';
 

@@ -1,7 +1,7 @@
 // Location timeline: where each A party was, call by call, with tower placement.
 import type { CdrRecord } from '../cdrRecord';
 import { enrichCdrRecordFromTowerDb, type TowerLookup } from '../towerEnrichment';
-import type { Steps } from '../slicedWork';
+import type { Steps } from '../../base/slicedWork';
 import { text, round2, byText, groupBy, within, STEP, type Indexed } from './shared';
 
 export interface LocationTimelineEntry {

@@ -2,7 +2,7 @@
 // facts of one recomputation (local hour, weekday, day, cell id) and the one
 // stable time order the analyses that need it read.
 import type { CdrRecord } from '../cdrRecord';
-import { runToEnd, type Steps } from '../slicedWork';
+import { runToEnd, type Steps } from '../../base/slicedWork';
 import { listColumnsOf, usageClassOf, type ListColumns } from '../recordColumns';
 
 export interface HourBucket {

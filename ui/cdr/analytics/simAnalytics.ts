@@ -1,5 +1,5 @@
 // SIMs: per IMSI (or A party when there is none), the devices it sat in and its IMEI changes.
-import type { Steps } from '../slicedWork';
+import type { Steps } from '../../base/slicedWork';
 import { toDate, groupBy, within, STEP, type Indexed } from './shared';
 import { deviceKeySteps } from './deviceAnalytics';
 

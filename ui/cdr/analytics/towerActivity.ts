@@ -1,6 +1,6 @@
 // Tower activity: records, parties, hours and first and last use per cell.
 import type { CdrRecord } from '../cdrRecord';
-import type { Steps } from '../slicedWork';
+import type { Steps } from '../../base/slicedWork';
 import { text, isNa, HOUR_NAMES, toDate, groupBy, within, STEP, type Indexed, type HourBucket } from './shared';
 
 export interface CellTowerActivity {

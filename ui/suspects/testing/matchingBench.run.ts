@@ -3,8 +3,8 @@
 // Run: npx vitest run --config ../bench/suspects.vitest.config.mjs
 import { it } from 'vitest';
 import { buildWatchIndex, lookupWatched } from '../watchlist';
-import { getPhoneNumberVariants, phoneNumbersMatch } from '../phoneNumberMatching';
-import type { WatchlistSuspect } from '../watchlistTypes';
+import { getPhoneNumberVariants, phoneNumbersMatch } from '../../records/phoneNumberMatching';
+import type { WatchlistSuspect } from '../../records/watchlistTypes';
 
 const ROWS = Number(process.env.MATCH_ROWS ?? 1_000_000);
 const SUSPECTS = Number(process.env.MATCH_SUSPECTS ?? 500);

@@ -12,7 +12,7 @@ import type { VoipRecord } from '../../chat_voip';
 import { entityProfileSteps, warmEntityIndexSteps, type EntitySources } from '../entityProfile';
 import { buildCaseReportPdf, caseReportFactSteps } from '../caseReport';
 import { normalizeCaseSuspect } from '../investigationFiles';
-import type { InvestigationFile } from '../investigationFileTypes';
+import type { InvestigationFile } from '../../records/investigationFileTypes';
 
 const CDRS = Number(process.env.PROFILER_CDRS ?? 1_000_000);
 const OTHERS = Number(process.env.PROFILER_OTHERS ?? 200_000);

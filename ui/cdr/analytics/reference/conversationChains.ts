@@ -1,7 +1,7 @@
 // Conversation chains: calls that follow one another between linked parties
 // within the allowed gap, as sliced steps.
 import type { CdrRecord } from '../../cdrRecord';
-import { runToEnd, type Steps } from '../../slicedWork';
+import { runToEnd, type Steps } from '../../../base/slicedWork';
 import { text, round2, durationOf, STEP, timeOrderSteps, type Prepared } from './shared';
 import { CHAIN_MAX_GAP_MINUTES, CHAIN_MIN_CALLS } from '../conversationChains';
 export { CHAIN_MAX_GAP_MINUTES, CHAIN_MIN_CALLS };

@@ -2,7 +2,7 @@
 // with what each file says about them.
 import type { CdrRecord } from '../../cdrRecord';
 import { recordValidity, type CdrFile } from '../../cdrFilters';
-import { runToEnd, type Steps } from '../../slicedWork';
+import { runToEnd, type Steps } from '../../../base/slicedWork';
 import { text, byText, STEP } from './shared';
 import type { InterCdrLinkFile, CommonNumberDetail, InterCdrLink } from '../interCdrLinks';
 export type { InterCdrLinkFile, CommonNumberDetail, InterCdrLink };

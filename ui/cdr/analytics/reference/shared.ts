@@ -2,8 +2,8 @@
 // facts of one recomputation (local hour, weekday, day, cell id) and the one
 // stable time order the analyses that need it read.
 import type { CdrRecord } from '../../cdrRecord';
-import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../../usageTypes';
-import { runToEnd, type Steps } from '../../slicedWork';
+import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../../../records/usageTypes';
+import { runToEnd, type Steps } from '../../../base/slicedWork';
 import { STEP, text, isNa, round2, pad2, HOUR_NAMES, WEEKDAY_NAMES, emptyHours, durationOf, widen, toDate, dayText, byText, cleanImei } from '../shared';
 export { STEP, text, isNa, round2, pad2, HOUR_NAMES, WEEKDAY_NAMES, emptyHours, durationOf, widen, toDate, dayText, byText, cleanImei };
 import type { HourBucket } from '../shared';
