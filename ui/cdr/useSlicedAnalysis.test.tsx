@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { Steps } from './slicedWork';
+import type { Steps } from '../base/slicedWork';
 import { useSlicedAnalysis } from './useSlicedAnalysis';
 
 afterEach(cleanup);
