@@ -1,19 +1,19 @@
 import type { ViewLoaders } from '../base/viewTypes';
 
-// WhatsApp, VoIP and voice views; the WhatsApp family loads in one chunk, each VoIP view in its own.
-const wa = () => import('./WhatsAppViews');
+// WhatsApp, VoIP and voice views, each view in its own chunk (the WhatsApp
+// views share their kit's chunk).
 
 export const views: ViewLoaders = {
-  whatsappLanding: () => wa().then((m) => m.WhatsAppHome),
-  whatsappDataView: () => wa().then((m) => m.WhatsAppDataGrid),
-  whatsappConversation: () => wa().then((m) => m.WhatsAppConversationAnalysis),
-  whatsappNetwork: () => wa().then((m) => m.WhatsAppContactNetwork),
-  whatsappGraph: () => wa().then((m) => m.WhatsAppLinkGraph),
-  whatsappMedia: () => wa().then((m) => m.WhatsAppMediaAnalysis),
-  whatsappAI: () => wa().then((m) => m.WhatsAppInsights),
-  whatsappTimeline: () => wa().then((m) => m.WhatsAppTimeline),
-  whatsappExport: () => wa().then((m) => m.WhatsAppExport),
-  whatsappForensics: () => wa().then((m) => m.WhatsAppAnomalies),
+  whatsappLanding: () => import('./WhatsAppHome').then((m) => m.WhatsAppHome),
+  whatsappDataView: () => import('./WhatsAppDataGrid').then((m) => m.WhatsAppDataGrid),
+  whatsappConversation: () => import('./WhatsAppConversationAnalysis').then((m) => m.WhatsAppConversationAnalysis),
+  whatsappNetwork: () => import('./WhatsAppContactNetwork').then((m) => m.WhatsAppContactNetwork),
+  whatsappGraph: () => import('./WhatsAppLinkGraph').then((m) => m.WhatsAppLinkGraph),
+  whatsappMedia: () => import('./WhatsAppMediaAnalysis').then((m) => m.WhatsAppMediaAnalysis),
+  whatsappAI: () => import('./WhatsAppInsights').then((m) => m.WhatsAppInsights),
+  whatsappTimeline: () => import('./WhatsAppTimeline').then((m) => m.WhatsAppTimeline),
+  whatsappExport: () => import('./WhatsAppExport').then((m) => m.WhatsAppExport),
+  whatsappForensics: () => import('./WhatsAppAnomalies').then((m) => m.WhatsAppAnomalies),
   ipNumberAnalysis: () => import('./VoipDataGrid').then((m) => m.VoipDataGrid),
   voipDataGrid: () => import('./VoipDataGrid').then((m) => m.VoipDataGrid),
   voipDashboard: () => import('./VoipDashboard').then((m) => m.VoipDashboard),

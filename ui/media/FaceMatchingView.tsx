@@ -1,70 +1,32 @@
+// "Face Matching & Recognition System": suspect photos enrolled in the face
+// database and a query photo matched against it, on the embedded models.
 import { useCallback, useEffect, useRef, useState, type ChangeEvent } from 'react';
-import { AlertCircle, Camera, Check, Database, Edit2, Loader2, Trash2, Upload, UserPlus, X } from 'lucide-react';
+import { AlertCircle, Camera, Database, Loader2, Upload, UserPlus, X } from 'lucide-react';
 import { useFaceMatchingContext } from './FaceMatchingProvider';
 import { faceRecognitionService, type FaceRecognitionService } from './faceRecognitionService';
-import {
-  gradeQuality,
-  largestFace,
-  profilePhotoErrorText,
-  queryErrorText,
-  scoreBand,
-  summarizeDatabase,
-  summarizeMatches,
-  VIEW_MATCH_THRESHOLD,
-} from './faceMatching';
-import type { FaceMatch, FaceProfile, FaceProgress } from './faceTypes';
-import { formatEpochDateTime } from '../base/dateUtils';
+import { gradeQuality, largestFace, profilePhotoErrorText, queryErrorText, summarizeDatabase, VIEW_MATCH_THRESHOLD } from './faceMatching';
+import type { FaceMatch, FaceProgress } from './faceTypes';
 import type { ViewProps } from '../base/viewTypes';
 import './faceMatching.css';
-
-const INVALID_TYPE = 'দয়া করে একটি বৈধ ছবি ফাইল আপলোড করুন (JPG, PNG, WebP)';
-const NO_FACE_QUERY = 'ছবিতে কোন Face পাওয়া যায়নি। দয়া করে একটি পরিষ্কার Face সহ ছবি আপলোড করুন।';
-const NO_MATCH = `কোন Match পাওয়া যায়নি। Threshold (${VIEW_MATCH_THRESHOLD}) এর উপরে similarity score নেই।`;
-const NO_PROFILES = 'ডাটাবেজে কোন Suspect Profile নেই। প্রথমে Suspect Profile তৈরি করুন।';
-const NAME_REQUIRED = 'দয়া করে Suspect Name প্রদান করুন';
-const NO_FACE_SAVE = 'কোন Face পাওয়া যায়নি। ডাটাবেজে সেভ করা যাবে না।';
-const SAVE_FAILED = 'ডাটাবেজে সেভ করতে ব্যর্থ হয়েছে';
-const RENAME_BLANK = 'সন্দেহভাজনের নাম খালি রাখা যাবে না।';
-const CANCELLED = 'Processing cancelled by user';
-
-type Task = 'query' | 'profile' | 'save' | 'retry';
-
-interface Photo {
-  file: File;
-  dataUrl: string;
-}
-
-interface ErrorState {
-  text: string;
-  retry?: boolean;
-}
-
-function busyHeading(stage: FaceProgress['stage'] | undefined): string {
-  switch (stage) {
-    case 'loading-library':
-      return 'Loading Face Detection Library...';
-    case 'loading-models':
-      return 'Loading AI Models...';
-    case 'detecting':
-      return 'Detecting Faces...';
-    case 'matching':
-      return 'Matching Against Database...';
-    default:
-      return 'Processing Image...';
-  }
-}
-
-function isImageFile(file: File): boolean {
-  return file.type.startsWith('image/');
-}
-
-function faceCountLabel(n: number): string {
-  return `${n} Face${n === 1 ? '' : 's'} Detected`;
-}
-
-function messageOf(err: unknown): string {
-  return err instanceof Error ? err.message : typeof err === 'string' ? err : '';
-}
+import { MatchResults, Tile } from './FaceMatchResults';
+import { ProfileCard } from './FaceProfileCard';
+import {
+  busyHeading,
+  CANCELLED,
+  faceCountLabel,
+  INVALID_TYPE,
+  isImageFile,
+  messageOf,
+  NAME_REQUIRED,
+  NO_FACE_QUERY,
+  NO_FACE_SAVE,
+  NO_MATCH,
+  NO_PROFILES,
+  SAVE_FAILED,
+  type ErrorState,
+  type Photo,
+  type Task,
+} from './faceMatchingViewModel';
 
 export interface FaceMatchingViewProps extends Partial<ViewProps> {
   /** The shared service unless a test hands in its own. */
@@ -473,160 +435,6 @@ export function FaceMatchingView({ service = faceRecognitionService }: FaceMatch
           </div>
         </div>
       )}
-    </div>
-  );
-}
-
-function Tile({ label, value }: { label: string; value: string }) {
-  return (
-    <div className="fm-tile">
-      <span className="fm-tile-label">{label}</span>
-      <span className="fm-tile-value">{value}</span>
-    </div>
-  );
-}
-
-function MatchResults({ matches, queryUrl }: { matches: FaceMatch[]; queryUrl: string }) {
-  const s = summarizeMatches(matches);
-  return (
-    <section className="fm-card" aria-labelledby="fm-results-title">
-      <div className="fm-tiles">
-        <Tile label="Total Matches" value={String(s.total)} />
-        <Tile label="Avg Confidence" value={`${s.avgConfidence}%`} />
-        <Tile label="Top Match" value={`${s.topMatch}%`} />
-        <Tile label="High Confidence" value={String(s.highConfidence)} />
-      </div>
-      <h3 id="fm-results-title">Comparison Report</h3>
-      <p className="fm-count">
-        {matches.length} Match{matches.length === 1 ? '' : 'es'} Found
-      </p>
-      {matches.map((m) => {
-        const band = scoreBand(m.matchScore);
-        const pct = (m.matchScore * 100).toFixed(1);
-        return (
-          <article key={m.suspectId} className="fm-match" data-testid="face-match">
-            <div className="fm-match-head">
-              <div>
-                <strong className="fm-match-name">{m.suspectName}</strong>
-                {m.metadata.caseName && <span className="fm-case">Case: {m.metadata.caseName}</span>}
-              </div>
-              <span className={`fm-level fm-level-${band.confidence.replace(' ', '-').toLowerCase()}`}>
-                {pct}% · {band.confidence}
-              </span>
-            </div>
-            <div className="fm-compare">
-              <figure>
-                <img src={m.imageUrl} alt={`Profile of ${m.suspectName}`} />
-                <figcaption>Suspect Profile (Reference)</figcaption>
-              </figure>
-              <figure>
-                <img src={queryUrl} alt="Query" />
-                <figcaption>CCTV/Query Image</figcaption>
-              </figure>
-            </div>
-            <div className="fm-score">
-              <span>Overall Match Score:</span> <strong>{pct}% Match</strong>
-              <div className="fm-bar" aria-hidden="true">
-                <div style={{ width: `${Math.min(100, m.matchScore * 100)}%` }} />
-              </div>
-            </div>
-            <div className="fm-summary">
-              <h4>Analysis Summary</h4>
-              <p>
-                <span>Face Structure:</span> {band.faceStructure}
-              </p>
-              <p>
-                <span>Facial Features:</span> {band.facialFeatures}
-              </p>
-              <p>
-                <span>Confidence Level:</span> {band.confidence}
-              </p>
-              <p>{band.remark}</p>
-              <p>
-                <span>Interpretation:</span> {band.interpretation}
-              </p>
-            </div>
-          </article>
-        );
-      })}
-    </section>
-  );
-}
-
-function ProfileCard({ profile, onRename, onRemove }: { profile: FaceProfile; onRename: (name: string) => void; onRemove: () => void }) {
-  const [editing, setEditing] = useState(false);
-  const [draft, setDraft] = useState(profile.suspectName);
-  const [error, setError] = useState<string | null>(null);
-
-  const save = () => {
-    const next = draft.trim();
-    if (!next) {
-      setError(RENAME_BLANK);
-      return;
-    }
-    try {
-      onRename(next);
-      setEditing(false);
-      setError(null);
-    } catch (err) {
-      setError(messageOf(err) || SAVE_FAILED);
-    }
-  };
-
-  return (
-    <div className="fm-profile" data-testid="face-profile">
-      <img src={profile.imageBase64} alt={`Profile of ${profile.suspectName}`} />
-      <div className="fm-profile-body">
-        {editing ? (
-          <div className="fm-rename">
-            <input
-              value={draft}
-              placeholder="সন্দেহভাজনের নাম লিখুন"
-              aria-label="সন্দেহভাজনের নাম লিখুন"
-              onChange={(e) => setDraft(e.target.value)}
-            />
-            <button type="button" className="fm-icon" title="নাম সংরক্ষণ" aria-label="নাম সংরক্ষণ" onClick={save}>
-              <Check size={16} aria-hidden="true" />
-            </button>
-            <button
-              type="button"
-              className="fm-icon"
-              title="বাতিল"
-              aria-label="বাতিল"
-              onClick={() => {
-                setEditing(false);
-                setDraft(profile.suspectName);
-                setError(null);
-              }}
-            >
-              <X size={16} aria-hidden="true" />
-            </button>
-          </div>
-        ) : (
-          <div className="fm-profile-name">
-            <strong>{profile.suspectName}</strong>
-            <button
-              type="button"
-              className="fm-icon"
-              title="নাম সংশোধন করুন"
-              aria-label="নাম সংশোধন করুন"
-              onClick={() => {
-                setDraft(profile.suspectName);
-                setEditing(true);
-              }}
-            >
-              <Edit2 size={14} aria-hidden="true" />
-            </button>
-          </div>
-        )}
-        {error && <p className="fm-inline-error">{error}</p>}
-        {profile.metadata.caseName && <p className="fm-case">Case: {profile.metadata.caseName}</p>}
-        <p className={`fm-quality fm-quality-${profile.metadata.quality}`}>{profile.metadata.quality.toUpperCase()} Quality</p>
-        <p className="fm-date">{formatEpochDateTime(new Date(profile.metadata.uploadedAt).getTime())}</p>
-      </div>
-      <button type="button" className="fm-icon fm-remove" title="Remove from database" aria-label="Remove from database" onClick={onRemove}>
-        <Trash2 size={16} aria-hidden="true" />
-      </button>
     </div>
   );
 }

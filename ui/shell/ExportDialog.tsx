@@ -1,7 +1,7 @@
-import { useEffect, useRef, useState } from 'react';
-import { FrameModal } from '../base/FrameModal';
+import { useState } from 'react';
 import { downloadBlob } from '../base/exportUtils';
 import { allDataDataset, currentViewDataset, datasetColumns, datasetCsvBlob, datasetJsonBlob, datasetSize, fileDateStamp } from './frameData';
+import { JobDialog, useDialogJob } from './JobDialog';
 import { useFrameSources } from './useFrameSources';
 
 type Scope = 'current' | 'all';
@@ -15,30 +15,17 @@ export function ExportDialog({ isOpen, onClose, currentView }: { isOpen: boolean
   const [scope, setScope] = useState<Scope>('current');
   const [format, setFormat] = useState<Format>('csv');
   const [headers, setHeaders] = useState(true);
-  const [busy, setBusy] = useState(false);
-  const [done, setDone] = useState(false);
-  const alive = useRef(true);
-
-  useEffect(() => {
-    alive.current = true;
-    return () => {
-      alive.current = false;
-    };
-  }, []);
-  useEffect(() => {
-    if (isOpen) setDone(false);
-  }, [isOpen]);
+  const job = useDialogJob(isOpen, onClose, { log: 'Export error:', alert: 'Error exporting data. Please try again.' });
 
   if (!isOpen) return null;
 
-  const exportNow = async () => {
+  const exportNow = () => {
     const dataset = scope === 'all' ? allDataDataset(sources) : currentViewDataset(currentView, sources, 'export');
     if (datasetSize(dataset) === 0) {
       window.alert('No data available to export');
       return;
     }
-    setBusy(true);
-    try {
+    void job.run(async () => {
       await sleep(300);
       const name = `${dataset.exportName}_${fileDateStamp()}`;
       if (format === 'csv') {
@@ -49,32 +36,13 @@ export function ExportDialog({ isOpen, onClose, currentView }: { isOpen: boolean
         const blob = await datasetJsonBlob(dataset);
         if (blob) downloadBlob(blob, `${name}.json`);
       }
-      if (!alive.current) return;
-      setDone(true);
-      setTimeout(() => {
-        if (alive.current) onClose();
-      }, 1000);
-    } catch (error) {
-      console.error('Export error:', error);
-      window.alert('Error exporting data. Please try again.');
-    } finally {
-      if (alive.current) setBusy(false);
-    }
+      return true;
+    });
   };
 
   return (
-    <FrameModal
-      title="Export Data"
-      onClose={onClose}
-      footer={
-        <>
-          <button type="button" className="btn" onClick={onClose}>Cancel</button>
-          <button type="button" className="btn btn-primary" disabled={busy} onClick={() => void exportNow()}>
-            {busy ? 'Exporting...' : 'Export'}
-          </button>
-        </>
-      }
-    >
+    <JobDialog title="Export Data" onClose={onClose} busy={job.busy} action="Export" busyAction="Exporting..." onRun={exportNow}
+      done={job.done} doneText="Export successful!">
       <fieldset className="frame-choice">
         <legend>Scope</legend>
         <label><input type="radio" name="export-scope" checked={scope === 'current'} onChange={() => setScope('current')} /> Current View</label>
@@ -90,7 +58,6 @@ export function ExportDialog({ isOpen, onClose, currentView }: { isOpen: boolean
           <input type="checkbox" checked={headers} onChange={(e) => setHeaders(e.target.checked)} /> Include column headers
         </label>
       )}
-      {done && <p className="frame-success" role="status">Export successful!</p>}
-    </FrameModal>
+    </JobDialog>
   );
 }

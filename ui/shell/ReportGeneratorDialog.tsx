@@ -1,8 +1,8 @@
-import { useEffect, useRef, useState } from 'react';
-import { FrameModal } from '../base/FrameModal';
+import { useState } from 'react';
 import { downloadBlob } from '../base/exportUtils';
 import { currentViewDataset, datasetColumns, datasetCsvBlob, datasetSize, fileDateStamp, type Dataset, type FrameSources } from './frameData';
 import { REPORT_TEMPLATES, buildTextReport, sha256Hex, type ReportTemplate } from './frameReports';
+import { JobDialog, useDialogJob } from './JobDialog';
 import { useFrameSources } from './useFrameSources';
 import { getViewById } from './viewRegistry';
 
@@ -52,51 +52,15 @@ export async function generateReport(template: ReportTemplate, viewId: string, s
 export function ReportGeneratorDialog({ isOpen, onClose, currentView }: { isOpen: boolean; onClose: () => void; currentView: string }) {
   const sources = useFrameSources();
   const [template, setTemplate] = useState<ReportTemplate>('summary');
-  const [busy, setBusy] = useState(false);
-  const [done, setDone] = useState(false);
-  const alive = useRef(true);
-  useEffect(() => {
-    alive.current = true;
-    return () => {
-      alive.current = false;
-    };
-  }, []);
-  useEffect(() => {
-    if (isOpen) setDone(false);
-  }, [isOpen]);
+  const job = useDialogJob(isOpen, onClose, { log: 'Report generation error:', alert: 'Error generating report. Please try again.' });
 
   if (!isOpen) return null;
 
-  const generate = async () => {
-    setBusy(true);
-    try {
-      const made = await generateReport(template, currentView, sources);
-      if (!made || !alive.current) return;
-      setDone(true);
-      setTimeout(() => {
-        if (alive.current) onClose();
-      }, 1000);
-    } catch (error) {
-      console.error('Report generation error:', error);
-      window.alert('Error generating report. Please try again.');
-    } finally {
-      if (alive.current) setBusy(false);
-    }
-  };
+  const generate = () => void job.run(() => generateReport(template, currentView, sources));
 
   return (
-    <FrameModal
-      title="Generate Report"
-      onClose={onClose}
-      footer={
-        <>
-          <button type="button" className="btn" onClick={onClose}>Cancel</button>
-          <button type="button" className="btn btn-primary" disabled={busy} onClick={() => void generate()}>
-            {busy ? 'Generating...' : 'Generate'}
-          </button>
-        </>
-      }
-    >
+    <JobDialog title="Generate Report" onClose={onClose} busy={job.busy} action="Generate" busyAction="Generating..." onRun={generate}
+      done={job.done} doneText="Report generated successfully!">
       <p className="muted small">Report of the current view ({getViewById(currentView)?.title ?? 'N/A'}).</p>
       <div className="report-templates" role="radiogroup" aria-label="Report template">
         {REPORT_TEMPLATES.map(([id, label]) => (
@@ -112,7 +76,6 @@ export function ReportGeneratorDialog({ isOpen, onClose, currentView }: { isOpen
           </button>
         ))}
       </div>
-      {done && <p className="frame-success" role="status">Report generated successfully!</p>}
-    </FrameModal>
+    </JobDialog>
   );
 }
