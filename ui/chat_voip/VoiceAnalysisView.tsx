@@ -18,8 +18,11 @@ export function VoiceAnalysis({ platform }: Partial<ViewProps> & { platform?: Au
   const [error, setError] = useState<string | null>(null);
   const [running, setRunning] = useState(false);
   const urlRef = useRef<string | null>(null);
+  // Each pick starts a new turn; an analysis that finishes in an old turn is dropped.
+  const turn = useRef(0);
 
   useEffect(() => () => {
+    turn.current++;
     if (urlRef.current) URL.revokeObjectURL(urlRef.current);
   }, []);
 
@@ -31,6 +34,8 @@ export function VoiceAnalysis({ platform }: Partial<ViewProps> & { platform?: Au
       setError(INVALID);
       return;
     }
+    turn.current++;
+    setRunning(false);
     setError(null);
     setResult(null);
     if (urlRef.current) URL.revokeObjectURL(urlRef.current);
@@ -44,15 +49,17 @@ export function VoiceAnalysis({ platform }: Partial<ViewProps> & { platform?: Au
       setError(NO_FILE);
       return;
     }
+    const mine = ++turn.current;
     setRunning(true);
     setError(null);
     try {
-      setResult(await analyzeAudioFile(file, platform ?? browserAudioPlatform()));
+      const found = await analyzeAudioFile(file, platform ?? browserAudioPlatform());
+      if (turn.current === mine) setResult(found);
     } catch (e) {
       const msg = e instanceof Error ? e.message : e && typeof e === 'object' && 'message' in e ? String((e as { message: unknown }).message) : '';
-      setError(msg || FAILED);
+      if (turn.current === mine) setError(msg || FAILED);
     } finally {
-      setRunning(false);
+      if (turn.current === mine) setRunning(false);
     }
   };
 

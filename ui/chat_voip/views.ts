@@ -1,8 +1,7 @@
 import type { ViewLoaders } from '../base/viewTypes';
 
-// WhatsApp, VoIP and voice views; each WhatsApp view loads in its own chunk
-// (with the shared kit in one of its own), the VoIP family in one.
-const voip = () => import('./VoipViews');
+// WhatsApp, VoIP and voice views, each view in its own chunk (the WhatsApp
+// views share their kit's chunk).
 
 export const views: ViewLoaders = {
   whatsappLanding: () => import('./WhatsAppHome').then((m) => m.WhatsAppHome),
@@ -15,11 +14,11 @@ export const views: ViewLoaders = {
   whatsappTimeline: () => import('./WhatsAppTimeline').then((m) => m.WhatsAppTimeline),
   whatsappExport: () => import('./WhatsAppExport').then((m) => m.WhatsAppExport),
   whatsappForensics: () => import('./WhatsAppAnomalies').then((m) => m.WhatsAppAnomalies),
-  ipNumberAnalysis: () => voip().then((m) => m.VoipDataGrid),
-  voipDataGrid: () => voip().then((m) => m.VoipDataGrid),
-  voipDashboard: () => voip().then((m) => m.VoipDashboard),
-  voipGraph: () => voip().then((m) => m.VoipCallGraph),
-  voipIpProfiler: () => voip().then((m) => m.VoipIpProfiler),
-  voipAppId: () => voip().then((m) => m.VoipAppIdentification),
+  ipNumberAnalysis: () => import('./VoipDataGrid').then((m) => m.VoipDataGrid),
+  voipDataGrid: () => import('./VoipDataGrid').then((m) => m.VoipDataGrid),
+  voipDashboard: () => import('./VoipDashboard').then((m) => m.VoipDashboard),
+  voipGraph: () => import('./VoipCallGraph').then((m) => m.VoipCallGraph),
+  voipIpProfiler: () => import('./VoipIpProfiler').then((m) => m.VoipIpProfiler),
+  voipAppId: () => import('./VoipAppIdentification').then((m) => m.VoipAppIdentification),
   voiceAnalysis: () => import('./VoiceAnalysisView').then((m) => m.VoiceAnalysis),
 };

@@ -2,6 +2,7 @@
 // first 120 s. Only what is measured is decoded: WAV is read straight from the
 // file in slices; other formats decode a prefix of the file that covers the
 // first 120 s, so an hour of audio never sits in memory.
+import { encodedSampleRate } from './encodedSampleRate';
 
 export const VOICE_ANALYSIS_MAX_SECONDS = 120;
 const SILENCE_RMS = 0.02;
@@ -166,8 +167,8 @@ export interface DecodedAudio {
 }
 
 export interface AudioPlatform {
-  /** Decodes encoded bytes (the platform's decoder). */
-  decode(bytes: ArrayBuffer): Promise<DecodedAudio>;
+  /** Decodes encoded bytes (the platform's decoder), at `sampleRate` when it can. */
+  decode(bytes: ArrayBuffer, sampleRate?: number): Promise<DecodedAudio>;
   /** The whole file's duration from its metadata, without decoding; null when unknown. */
   probeDuration(file: Blob): Promise<number | null>;
 }
@@ -186,15 +187,18 @@ export async function analyzeAudioFile(file: Blob, platform: AudioPlatform): Pro
   const wav = parseWavHeader(head, file.size);
   if (wav) return analyzeWav(file, wav);
   const probed = await platform.probeDuration(file).catch(() => null);
+  // Decoding at the file's own rate measures the samples as recorded, not resampled.
+  const ownRate = await encodedSampleRate(file).catch(() => null);
+  const rate = ownRate ?? undefined;
   const want = prefixBytes(file.size, probed);
   let audio: DecodedAudio;
   let whole = want >= file.size;
   try {
-    audio = await platform.decode(await file.slice(0, want).arrayBuffer());
+    audio = await platform.decode(await file.slice(0, want).arrayBuffer(), rate);
   } catch (e) {
     // Some containers (an MP4 with its index at the end) decode only whole.
     if (whole || file.size > MAX_WHOLE_DECODE) throw e;
-    audio = await platform.decode(await file.arrayBuffer());
+    audio = await platform.decode(await file.arrayBuffer(), rate);
     whole = true;
   }
   const samples = audio.getChannelData(0);
@@ -202,7 +206,7 @@ export async function analyzeAudioFile(file: Blob, platform: AudioPlatform): Pro
   const durationSec = probed && Number.isFinite(probed) ? probed : audio.duration;
   return {
     durationSec,
-    sampleRate: audio.sampleRate,
+    sampleRate: ownRate ?? audio.sampleRate,
     channels: audio.numberOfChannels,
     rms: m.rms,
     peak: m.peak,
@@ -214,10 +218,16 @@ export async function analyzeAudioFile(file: Blob, platform: AudioPlatform): Pro
 /** The web view's decoder and media element. */
 export function browserAudioPlatform(): AudioPlatform {
   return {
-    async decode(bytes) {
+    async decode(bytes, sampleRate) {
       const Ctx = window.OfflineAudioContext ?? (window as unknown as { webkitOfflineAudioContext?: typeof OfflineAudioContext }).webkitOfflineAudioContext;
       if (!Ctx) throw new Error('Audio decoding is not available in this window');
-      const ctx = new Ctx(1, 1, 48_000);
+      let ctx: OfflineAudioContext;
+      try {
+        ctx = new Ctx(1, 1, sampleRate ?? 48_000);
+      } catch {
+        // A rate the engine does not offer (some stop at 8 kHz): decode resampled.
+        ctx = new Ctx(1, 1, 48_000);
+      }
       return await new Promise<AudioBuffer>((resolve, reject) => {
         const p = ctx.decodeAudioData(bytes, resolve, (e) => reject(e ?? new Error('Unable to decode audio data')));
         if (p && typeof p.catch === 'function') p.catch(reject);

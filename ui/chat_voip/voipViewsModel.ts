@@ -3,7 +3,8 @@
 import { formatDateTime, parseDate } from '../base/dateUtils';
 import { allRows, exportRows, type ExportRows } from '../base/exportUtils';
 import { DEFAULT_AI_MODEL, executeAICallWithRetry, generateAIContent, parseAIError, unwrapJsonFence, type AIRequest, type AIResponse } from '../online';
-import { minutesOf } from './voipFilters';
+import type { ElementDefinition } from 'cytoscape';
+import { minutesOf, type VoipGraphData } from './voipFilters';
 import type { VoipRecord } from './voipRecord';
 
 export type VoipSortKey = 'timestamp' | 'sourcePhoneNumber' | 'destinationPhoneNumber' | 'direction' | 'callType' | 'ipAddress' | 'durationMinutes';
@@ -76,6 +77,14 @@ export function voipNodeSize(callCount: number): number {
 
 export function voipEdgeWidth(callCount: number): number {
   return clamp(callCount, 1.5, 8);
+}
+
+/** The call network as graph elements, sized by call count. */
+export function voipElements(graph: VoipGraphData): ElementDefinition[] {
+  return [
+    ...graph.nodes.map((n) => ({ group: 'nodes' as const, data: { ...n.data, size: voipNodeSize(n.data.callCount) } })),
+    ...graph.edges.map((e) => ({ group: 'edges' as const, data: { ...e.data, width: voipEdgeWidth(e.data.callCount) } })),
+  ];
 }
 
 // ---------- AI provider identification ----------

@@ -67,5 +67,7 @@ describe('chat and voice views in the desktop window', () => {
     expect(duration).toBeLessThan(6);
     expect(rms).toBeGreaterThan(0.01);
     expect(summary).toMatch(/Silence Ratio\d+\.\d%/);
+    // espeak-ng speaks at 22050 Hz and every copy keeps it: the file's own rate, not the decoder's.
+    expect(summary).toContain('Sample Rate22050 Hz');
   });
 });

@@ -46,7 +46,13 @@ describe('FraudIntelligenceHub', { timeout: 40_000 }, () => {
     // Eight accounts in the AGENT channel: five listed, then "...".
     expect(agent.textContent).toMatch(/Flagged accounts: 01811000222(, 0170000000\d){4}\.\.\.$/);
     fireEvent.click(screen.getByRole('tab', { name: 'Mule Detection' }));
-    expect((await screen.findByTestId('hub-mule')).textContent).toContain('01711223344');
+    const mule = await screen.findByTestId('hub-mule');
+    expect(mule.textContent).toContain('01711223344');
+    // The indicators are sentences; the figures behind them sit on their own labelled line.
+    const indicators = [...mule.querySelectorAll('[data-testid="mule-indicators"] li')].map((li) => li.textContent);
+    expect(indicators.length).toBeGreaterThan(0);
+    expect(indicators.filter((t) => t?.startsWith('{'))).toEqual([]);
+    expect(mule.querySelector('.fraud-supporting')?.textContent).toMatch(/^Supporting data: \{"/);
   });
 
   it('builds a large pool a chunk at a time, saying so meanwhile', async () => {

@@ -127,8 +127,11 @@ function DetectorTab({ tab, results, result }: { tab: Exclude<HubTab, 'layered' 
               {results.mule.map((m) => (
                 <li key={m.accountId} className="fraud-item fraud-sev-high">
                   <strong>{m.accountId}</strong> <span className="fraud-badge">Mule Likelihood: {m.muleLikelihoodScore}%</span>
-                  <ul>{m.indicators.map((t) => <li key={t}>{t}</li>)}</ul>
-                  {Object.keys(m.supportingData).length > 0 && <code className="fraud-json">{JSON.stringify(m.supportingData)}</code>}
+                  <ul data-testid="mule-indicators">{m.indicators.map((t) => <li key={t}>{t}</li>)}</ul>
+                  {/* Labelled apart from the indicators, so the figures are not read as one more of them. */}
+                  {Object.keys(m.supportingData).length > 0 && (
+                    <p className="muted fraud-supporting">Supporting data: <code className="fraud-json">{JSON.stringify(m.supportingData)}</code></p>
+                  )}
                 </li>
               ))}
             </ul>

@@ -130,6 +130,21 @@ describe('tower list zone', () => {
   });
 });
 
+describe('tower list zone with a bad file', () => {
+  it('skips the bad list with its reason and loads the others', async () => {
+    const { drop, onUploadSuccess } = renderPanel(TowerListDropZone);
+    const lac = () => s<ReturnType<typeof useLACContext>>('lac');
+    await waitFor(() => expect(lac().towerDatabase).toEqual([DEMO_TOWER]), { timeout: 3000 });
+    const header = ['LAC', 'CI', 'Latitude', 'Longitude'];
+    const broken = new File(['not a workbook at all'], 'broken.xlsx', { type: XLSX_TYPE });
+    await drop([broken, csv('good.csv', [header, ['200', '7', '23.7', '90.3']])]);
+    await waitFor(() => expect(lac().towerDatabase.map((t) => [t.lac, t.ci])).toEqual([['200', '7']]));
+    expect(lac().error).toMatch(/^broken\.xlsx: /);
+    expect(lac().isLoading).toBe(false);
+    expect(onUploadSuccess).toHaveBeenCalledWith('lacAnalysis', 'towerDatabase');
+  });
+});
+
 describe('WhatsApp panel', () => {
   it('names the files of a drop by position, parses .txt exports and refuses binary files named .txt', async () => {
     const { drop, onUploadSuccess } = renderPanel(WhatsAppUploadPanel);

@@ -88,8 +88,12 @@ export function TowerListDropZone({ onUploadSuccess }: UploadPanelProps) {
       setError(null);
       void (async () => {
         try {
-          const towers = await readTowerLists(files);
+          const { towers, skipped } = await readTowerLists(files);
           loadTowerDatabase(towers);
+          if (skipped.length > 0) {
+            setError(skipped.join('\n'));
+            dispatchToast(`Tower list skipped: ${skipped.join('; ')}`, 'warning', 8000);
+          }
           onUploadSuccess('lacAnalysis', 'towerDatabase');
         } catch (err) {
           console.error('Tower list load failed:', err);

@@ -128,21 +128,30 @@ export async function importRoketUpload(
   return { status: 'success', message: '0 records added.', added: true };
 }
 
-/** Every tower of the dropped lists, first of each LAC-cell pair; throws when none is usable. */
-export async function readTowerLists(files: readonly File[]): Promise<TowerRecord[]> {
+export interface TowerListDrop {
+  /** Every tower of the lists read, first of each LAC-cell pair. */
+  towers: TowerRecord[];
+  /** "<file name>: <reason>" for each list that could not be read; the others still load. */
+  skipped: string[];
+}
+
+/** The towers of the dropped lists; throws (with every file's reason) when none is usable. */
+export async function readTowerLists(files: readonly File[]): Promise<TowerListDrop> {
   const all: TowerRecord[] = [];
+  const skipped: string[] = [];
   for (const file of files) {
     try {
       await checkFile(file, TOWER_LIST_SIZE_LIMIT_MB, TOWER_LIST_EXTENSIONS);
+      const { towers } = await parseTowerListFile(file);
+      for (const t of towers) all.push(t);
     } catch (err) {
-      throw new Error(`${file.name}: ${(err as Error).message}`);
+      const reason = err instanceof Error && err.message ? err.message : 'Unknown error loading Tower Database.';
+      skipped.push(`${file.name}: ${reason}`);
     }
-    const { towers } = await parseTowerListFile(file);
-    for (const t of towers) all.push(t);
   }
   const towers = dedupeTowers(all);
-  if (towers.length === 0) throw new Error(NO_TOWERS_TEXT);
-  return towers;
+  if (towers.length === 0) throw new Error([...skipped, NO_TOWERS_TEXT].join('\n'));
+  return { towers, skipped };
 }
 
 export interface WhatsAppDropResult {

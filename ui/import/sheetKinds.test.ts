@@ -14,6 +14,17 @@ describe('sheet kinds', () => {
     expect(wrongPanelRefusal('cdr', cdr)).toBeNull();
   });
 
+  it.each([
+    // 9 of 10 rows for one subscriber over 2 cells: still a dump of those cells.
+    ['a dump in which one subscriber dominates', 'lac', [...Array.from({ length: 9 }, (_, i) => lacRow('8801711223344', i % 2 ? '14845' : '14846')), lacRow('8801819000001', '14845')], null],
+    // Every row one subscriber over many cells is read as a CDR by its rows, but not on the panel whose header it has.
+    ['a dump-titled sheet of one subscriber, on the LAC panel', 'lac', [1, 2, 3, 4].map((i) => lacRow('8801711223344', `1484${i}`)), null],
+    ['the same sheet on the CDR panel', 'cdr', [1, 2, 3, 4].map((i) => lacRow('8801711223344', `1484${i}`)), null],
+    ['a dump on the CDR panel', 'cdr', [...Array.from({ length: 9 }, () => lacRow('8801711223344', '14845')), lacRow('8801819000001', '14846')], 'This looks like a LAC/cell dump; drop it on the LAC/Cell panel.'],
+  ] as const)('%s', (_name, panel, rows, refusal) => {
+    expect(wrongPanelRefusal(panel, [LAC_TITLES, ...rows])).toBe(refusal);
+  });
+
   it('finds a statement header under title rows and leaves sheets it cannot place to the panel', () => {
     const nagad = [['Nagad Account Statement'], ['Account: 01711223344'], ['SI.', 'TXN_DATE_TIME', 'TXN ID', 'TXN_AMT', 'TXN_TYPE_DR_CR']];
     expect(wrongPanelRefusal('cdr', nagad)).toBe('This looks like a Nagad statement; drop it on the Nagad panel.');

@@ -184,7 +184,7 @@ function headerFit(titles: readonly string[], sig: Signature): number | null {
 
 /** The kinds whose header row is among the first rows, best fit first. */
 export function headerFits(rows: readonly ArrayLike<unknown>[]): SheetFit[] {
-  const best = new Map<SourceKind, { matched: number; at: number; titles: string[] }>();
+  const best = new Map<SourceKind, { matched: number; at: number; titles: string[]; by: SheetFit['by'] }>();
   let seen = 0;
   for (let r = 0; r < rows.length; r++) {
     const titles = rowTexts(rows[r]);
@@ -192,18 +192,19 @@ export function headerFits(rows: readonly ArrayLike<unknown>[]): SheetFit[] {
     if (seen++ >= HEADER_SEARCH_ROWS) break;
     for (const [kind, sig] of Object.entries(SIGNATURES) as [SourceKind, Signature][]) {
       const n = headerFit(titles, sig);
-      if (n !== null && n > (best.get(kind)?.matched ?? 0)) best.set(kind, { matched: n, at: r, titles });
+      if (n !== null && n > (best.get(kind)?.matched ?? 0)) best.set(kind, { matched: n, at: r, titles, by: 'header' });
     }
   }
   // A CDR of one subscriber may title its parties "MSISDN" and "Other Party
-  // Number" as a LAC dump does; a dump holds one cell and many subscribers,
-  // a CDR one subscriber over many cells.
+  // Number" as a LAC dump does; a dump holds a few cells and many subscribers,
+  // a CDR one subscriber over many cells. That is read from the rows, so the
+  // fit counts as one by shape.
   const lac = best.get('lac');
   if (lac && !best.has('cdr') && oneSubscriberManyCells(rows, lac.at, lac.titles)) {
-    best.set('cdr', { matched: lac.matched + 1, at: lac.at, titles: lac.titles });
+    best.set('cdr', { matched: lac.matched + 1, at: lac.at, titles: lac.titles, by: 'shape' });
   }
   return [...best.entries()]
-    .map(([kind, b]) => ({ kind, matched: b.matched, by: 'header' as const }))
+    .map(([kind, b]) => ({ kind, matched: b.matched, by: b.by }))
     .sort((a, b) => b.matched - a.matched);
 }
 
@@ -224,8 +225,9 @@ function oneSubscriberManyCells(rows: readonly ArrayLike<unknown>[], at: number,
     subscribers.set(s, (subscribers.get(s) ?? 0) + 1);
     cells.add(`${cellToText(row[l]).trim()}-${cellToText(row[c]).trim()}`);
   }
+  // Every row: a dump in which one subscriber merely dominates is still a dump.
   const top = Math.max(0, ...subscribers.values());
-  return n >= 3 && top * 5 >= n * 4 && cells.size > 1;
+  return n >= 3 && top === n && cells.size > 1;
 }
 
 /** The best fit of a sheet: a header row first, then the CDR shape of a header-less export. */
@@ -239,12 +241,14 @@ export function classifySheet(rows: readonly ArrayLike<unknown>[]): SheetFit | n
 /**
  * The refusal text when a sheet dropped on `panel` fits another source
  * better than the panel's own, else null. A tie goes to the panel; a sheet
- * that fits nothing is left to the panel's parser, whose own fallback checks
- * the cells.
+ * whose header row is the panel's own is refused only for another header
+ * row, never for the shape of its rows; a sheet that fits nothing is left to
+ * the panel's parser, whose own fallback checks the cells.
  */
 export function wrongPanelRefusal(panel: SourceKind, rows: readonly ArrayLike<unknown>[]): string | null {
-  const fits = headerFits(rows);
-  const own = fits.find((f) => f.kind === panel);
+  const all = headerFits(rows);
+  const own = all.find((f) => f.kind === panel);
+  const fits = own?.by === 'header' ? all.filter((f) => f.by === 'header') : all;
   const other = fits.find((f) => f.kind !== panel);
   if (other && (!own || other.matched > own.matched)) return wrongPanelText(other.kind);
   if (own) return null;

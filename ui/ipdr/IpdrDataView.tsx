@@ -68,9 +68,9 @@ export function IpdrDataGrid() {
   }, [filteredIPDRRecords]);
 
   const f = ipdrFilterState;
-  if (isLoading && filteredIPDRRecords.length === 0 && !f.searchTerm) return <LoadingSpinner message="Loading IPDR data..." />;
   // A failed import is reported by its panel; records loaded before stay in view.
   if (error && uploadedIPDRFiles.length === 0) return <div className="card ipdr-error" role="alert"><p>{error}</p></div>;
+  if (isLoading && filteredIPDRRecords.length === 0 && !f.searchTerm) return <LoadingSpinner message="Loading IPDR data..." />;
 
   const setFilter = (patch: Partial<IpdrFilterState>) => {
     setIPDRFilterState((s) => {
@@ -203,7 +203,7 @@ export function IpdrDataGrid() {
 }
 
 export function IpdrAnalysisWorkspace(_props: ViewProps) {
-  const { uploadedIPDRFiles, ipdrFilterState, activeFileTabId, setActiveFileTabId, isLoading } = useIPDRContext();
+  const { uploadedIPDRFiles, ipdrFilterState, activeFileTabId, setActiveFileTabId, isLoading, error } = useIPDRContext();
   const selectedFiles = useMemo(() => {
     const ids = new Set(ipdrFilterState.selectedFileIds);
     return uploadedIPDRFiles.filter((f) => ids.has(f.id));
@@ -214,7 +214,8 @@ export function IpdrAnalysisWorkspace(_props: ViewProps) {
     } else if (activeFileTabId !== null) setActiveFileTabId(null);
   }, [selectedFiles, activeFileTabId, setActiveFileTabId]);
 
-  if (uploadedIPDRFiles.length === 0 && !isLoading) {
+  // With nothing loaded the store's error is the grid's to show, not the landing panel's.
+  if (uploadedIPDRFiles.length === 0 && !isLoading && !error) {
     return (
       <div className="ipdr-view">
         <div className="card ipdr-welcome">

@@ -117,8 +117,34 @@ export async function fetchIpdrInsights(records: readonly IpdrRecord[], generate
   if (!Array.isArray(value)) {
     throw new InsightsFormatError(`Received unexpected data format from AI. Expected an array of insights. Output: ${raw.slice(0, 100)}...`);
   }
-  return value.filter((v) => v !== null && typeof v === 'object') as IpdrAiInsight[];
+  const kept = value.map(readInsight).filter((i): i is IpdrAiInsight => i !== null);
+  if (kept.length < value.length) console.warn('Some AI insights had an unexpected structure and were left out.');
+  return kept;
 }
+
+const TEXT_FIELDS = ['title', 'description', 'severity', 'suggestedAction'] as const;
+const isPlainObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+/**
+ * One finding as the page may show it, or null when it is not one: a text
+ * field that is present must be a text (an object there would reach React as
+ * a child), the entity list an array. Absent fields stay absent (shown empty).
+ */
+export function readInsight(x: unknown): IpdrAiInsight | null {
+  if (!isPlainObject(x)) return null;
+  if (TEXT_FIELDS.some((k) => x[k] !== undefined && x[k] !== null && typeof x[k] !== 'string')) return null;
+  if (x.entitiesInvolved !== undefined && x.entitiesInvolved !== null && !Array.isArray(x.entitiesInvolved)) return null;
+  const out: IpdrAiInsight = {};
+  for (const k of TEXT_FIELDS) if (typeof x[k] === 'string') out[k] = x[k] as string;
+  if (Array.isArray(x.entitiesInvolved)) out.entitiesInvolved = x.entitiesInvolved.map(asText);
+  if (isPlainObject(x.supportingData)) {
+    out.supportingData = Object.fromEntries(Object.entries(x.supportingData).map(([k, v]) => [k, typeof v === 'number' ? v : asText(v)]));
+  }
+  return out;
+}
+
+/** A value as text; objects as their JSON text rather than "[object Object]". */
+const asText = (v: unknown) => (typeof v === 'object' && v !== null ? JSON.stringify(v) : String(v));
 
 export const INSIGHTS_CSV_HEADERS = ['Title', 'Description', 'Severity', 'Entities Involved', 'Supporting Data', 'Suggested Action'];
 

@@ -1,14 +1,9 @@
+// "Image Forensics": evidence photos taken in with their hashes and
+// metadata, the analyses of the active photo by tab, and its report.
 import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent, type DragEvent, type ReactNode } from 'react';
-import { AlertCircle, FileText, Image as ImageIcon, Info, Loader2, Shield, Trash2, Upload, X } from 'lucide-react';
+import { AlertCircle, FileText, Info, Loader2, Shield, Upload, X } from 'lucide-react';
 import { useImageForensicsContext } from './ImageForensicsProvider';
-import {
-  computeFileMd5,
-  computeFileSha256,
-  EVIDENCE_UNAVAILABLE,
-  extractImageMetadata,
-  isImageFile,
-  resolveEvidenceFile,
-} from './evidenceIntake';
+import { computeFileMd5, computeFileSha256, EVIDENCE_UNAVAILABLE, extractImageMetadata, isImageFile, resolveEvidenceFile } from './evidenceIntake';
 import {
   computeErrorLevelAnalysis,
   computePerceptualHash,
@@ -21,90 +16,19 @@ import {
 } from './forensicsCanvas';
 import { exifAnalysisOf, splicingSummary } from './forensicsAnalyses';
 import { exportForensicsReportPdf } from './forensicsReportPdf';
-import { downloadUrl } from '../base/exportUtils';
-import type {
-  AdvancedAnalysis,
-  DeepfakeResult,
-  EvidenceImage,
-  ExifAnalysis,
-  ForgeryResult,
-  SourceTrackingResult,
-  SteganographyResult,
-} from './forensicsTypes';
 import type { ViewProps } from '../base/viewTypes';
+import { FORENSICS_TABS, NO_RESULTS, messageOf, pct1, localDateTime, type ForensicsTab, type ForensicsResults } from './imageForensicsViewModel';
+import { Panel, NoEvidence, Placeholder, EvidenceThumb, ExifResult, SourceResult, AdvancedResults } from './ImageForensicsPanels';
 import './imageForensics.css';
-
-type Tab = 'intake' | 'exif' | 'source' | 'forgery' | 'deepfake' | 'steganography' | 'advanced' | 'report';
-
-const TABS: { id: Tab; label: string }[] = [
-  { id: 'intake', label: 'Image Intake' },
-  { id: 'exif', label: 'EXIF & Metadata' },
-  { id: 'source', label: 'Source Tracking' },
-  { id: 'forgery', label: 'Forgery Detection' },
-  { id: 'deepfake', label: 'Deepfake Detection' },
-  { id: 'steganography', label: 'Steganography' },
-  { id: 'advanced', label: 'Advanced Analysis' },
-  { id: 'report', label: 'Report' },
-];
-
-interface Results {
-  exif?: ExifAnalysis;
-  source?: SourceTrackingResult;
-  forgery?: ForgeryResult;
-  deepfake?: DeepfakeResult;
-  steganography?: SteganographyResult;
-  elaImage?: string;
-  frequencyMap?: string;
-  advanced: AdvancedAnalysis;
-}
-
-const EMPTY: Results = { advanced: {} };
-
-function messageOf(e: unknown): string {
-  return e instanceof Error ? e.message : '';
-}
-
-const pct1 = (x: number) => `${(x * 100).toFixed(1)}%`;
-
-function localDateTime(iso: string | undefined): string {
-  if (!iso) return 'not present';
-  const d = new Date(iso);
-  return Number.isNaN(d.getTime()) ? iso : d.toLocaleString();
-}
-
-function Panel({ title, children }: { title: string; children: ReactNode }) {
-  return (
-    <section className="ifx-panel">
-      <h4>{title}</h4>
-      {children}
-    </section>
-  );
-}
-
-function NoEvidence() {
-  return (
-    <div className="ifx-info">
-      <Info aria-hidden />
-      <div>
-        <strong>No Evidence Selected</strong>
-        <p>Please upload and select an image from the Image Intake tab</p>
-      </div>
-    </div>
-  );
-}
-
-function Placeholder({ children }: { children: ReactNode }) {
-  return <p className="ifx-muted ifx-note">{children}</p>;
-}
 
 export function ImageForensicsView(_props: Partial<ViewProps>) {
   const store = useImageForensicsContext();
   const { evidenceImages, activeEvidenceId, reports, unsavedIds, storageError, clearStorageError } = store;
   const active = useMemo(() => evidenceImages.find((e) => e.id === activeEvidenceId) ?? null, [evidenceImages, activeEvidenceId]);
-  const [tab, setTab] = useState<Tab>('intake');
+  const [tab, setTab] = useState<ForensicsTab>('intake');
   const [busy, setBusy] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const [results, setResults] = useState<Results>(EMPTY);
+  const [results, setResults] = useState<ForensicsResults>(NO_RESULTS);
   const activeRef = useRef(activeEvidenceId);
   activeRef.current = activeEvidenceId;
   const fileInput = useRef<HTMLInputElement>(null);
@@ -112,7 +36,7 @@ export function ImageForensicsView(_props: Partial<ViewProps>) {
 
   // Results belong to the photo they were computed on.
   useEffect(() => {
-    setResults(EMPTY);
+    setResults(NO_RESULTS);
   }, [activeEvidenceId]);
 
   const intake = useCallback(
@@ -180,7 +104,7 @@ export function ImageForensicsView(_props: Partial<ViewProps>) {
     [active, store],
   );
 
-  const set = (patch: Partial<Results>) => setResults((r) => ({ ...r, ...patch }));
+  const set = (patch: Partial<ForensicsResults>) => setResults((r) => ({ ...r, ...patch }));
 
   const analyzeExif = () =>
     run('Analyzing EXIF metadata...', 'EXIF analysis completed', 'Failed to analyze EXIF data',
@@ -272,7 +196,7 @@ export function ImageForensicsView(_props: Partial<ViewProps>) {
       </header>
 
       <nav className="ifx-tabs" role="tablist">
-        {TABS.map((t) => (
+        {FORENSICS_TABS.map((t) => (
           <button key={t.id} type="button" role="tab" aria-selected={tab === t.id} className={tab === t.id ? 'active' : ''} onClick={() => setTab(t.id)}>
             {t.label}
           </button>
@@ -521,179 +445,6 @@ export function ImageForensicsView(_props: Partial<ViewProps>) {
             ))}
           </ol>
         </section>
-      )}
-    </div>
-  );
-}
-
-function EvidenceThumb({ evidence, active, unsaved, onSelect, onDelete }: { evidence: EvidenceImage; active: boolean; unsaved: boolean; onSelect: () => void; onDelete: () => void }) {
-  const [url, setUrl] = useState<string | null>(evidence.normalizedImage ?? null);
-  useEffect(() => {
-    if (evidence.normalizedImage) {
-      setUrl(evidence.normalizedImage);
-      return;
-    }
-    if (!evidence.file) {
-      setUrl(null);
-      return;
-    }
-    const u = URL.createObjectURL(evidence.file);
-    setUrl(u);
-    return () => URL.revokeObjectURL(u);
-  }, [evidence.normalizedImage, evidence.file]);
-  return (
-    <div className={'ifx-thumb' + (active ? ' active' : '')}>
-      <button type="button" className="ifx-thumb-pick" onClick={onSelect} aria-pressed={active}>
-        {url ? <img src={url} alt="" /> : <span className="ifx-thumb-none">Preview unavailable</span>}
-        <span className="ifx-thumb-name">
-          {active && '● '}
-          {evidence.name}
-        </span>
-        {unsaved && <span className="ifx-unsaved">Not saved</span>}
-      </button>
-      <button type="button" className="ifx-thumb-delete" aria-label="Delete image" title="Delete image" onClick={onDelete}>
-        <Trash2 aria-hidden />
-      </button>
-    </div>
-  );
-}
-
-function ExifResult({ exif }: { exif: ExifAnalysis }) {
-  const c = exif.camera;
-  return (
-    <div className="ifx-grid">
-      <Panel title="Camera Information">
-        <p>Make: {c.make}</p>
-        <p>Model: {c.model}</p>
-        {c.lens && <p>Lens: {c.lens}</p>}
-        {c.orientation !== undefined && <p>Orientation: {String(c.orientation)}</p>}
-        <p>Camera: {c.facing}</p>
-        <p>Selfie: {c.selfieLikely ? 'Likely' : 'No'}</p>
-      </Panel>
-      {exif.gps && (
-        <Panel title="GPS Location">
-          <p>Latitude: {exif.gps.latitude.toFixed(6)}</p>
-          <p>Longitude: {exif.gps.longitude.toFixed(6)}</p>
-        </Panel>
-      )}
-      <Panel title="Timestamps">
-        <p>Original: {localDateTime(exif.timestamps.original)}</p>
-        <p>Digitized: {localDateTime(exif.timestamps.digitized)}</p>
-        <p>Modified: {localDateTime(exif.timestamps.modified)}</p>
-      </Panel>
-    </div>
-  );
-}
-
-const REVERSE_SEARCH = [
-  { label: 'Google Images', url: 'https://images.google.com/' },
-  { label: 'Bing Visual Search', url: 'https://www.bing.com/visualsearch' },
-  { label: 'Yandex Images', url: 'https://yandex.com/images/' },
-];
-
-function SourceResult({ source, evidence }: { source: SourceTrackingResult; evidence: EvidenceImage }) {
-  const download = () => {
-    const file = resolveEvidenceFile(evidence);
-    if (!file) return;
-    const u = URL.createObjectURL(file);
-    try {
-      downloadUrl(u, evidence.name || 'evidence.jpg');
-    } finally {
-      URL.revokeObjectURL(u);
-    }
-  };
-  return (
-    <div className="ifx-grid">
-      <Panel title="Perceptual Hash">
-        <code className="ifx-hash">{source.perceptualHash}</code>
-      </Panel>
-      <Panel title="Reverse Image Search">
-        <p>Download the evidence image and upload it to a reverse image search engine.</p>
-        <div className="ifx-actions">
-          <button type="button" className="ifx-btn" onClick={download}>
-            <ImageIcon aria-hidden /> Download Image
-          </button>
-          {REVERSE_SEARCH.map((s) => (
-            <a key={s.label} className="ifx-btn" href={s.url} target="_blank" rel="noopener noreferrer">
-              {s.label}
-            </a>
-          ))}
-        </div>
-      </Panel>
-    </div>
-  );
-}
-
-function AdvancedResults({ results }: { results: Results }) {
-  const a = results.advanced;
-  return (
-    <div className="ifx-grid">
-      {a.lightingConsistency && (
-        <Panel title="Lighting Consistency Analysis">
-          <p>Consistency Score: {a.lightingConsistency.overallScore.toFixed(1)}%</p>
-          {a.lightingConsistency.inconsistencyCount > 0 && (
-            <>
-              <p>Found {a.lightingConsistency.inconsistencyCount} lighting inconsistencies</p>
-              <p className="ifx-caveat">⚠️ Potential lighting manipulation detected</p>
-            </>
-          )}
-        </Panel>
-      )}
-      {a.colorHistogram && (
-        <Panel title="Color Histogram Analysis">
-          {a.colorHistogram.anomalies.length ? (
-            <>
-              <p>Anomalies Detected:</p>
-              <ul className="ifx-list">
-                {a.colorHistogram.anomalies.map((t) => (
-                  <li key={t}>{t}</li>
-                ))}
-              </ul>
-            </>
-          ) : (
-            <p>✓ No color manipulation anomalies detected</p>
-          )}
-        </Panel>
-      )}
-      {a.jpegQuantization && (
-        <Panel title="JPEG Quantization Analysis">
-          <p>Has Quantization: {a.jpegQuantization.hasQuantization ? 'Yes' : 'No'}</p>
-          {a.jpegQuantization.quality > 0 && <p>Estimated Quality: {a.jpegQuantization.quality}%</p>}
-          {a.jpegQuantization.recompressionDetected && <p className="ifx-caveat">⚠️ Recompression detected - image may have been edited</p>}
-          <p className="ifx-muted">Heuristic: the quality is assumed from the file type; quantization tables are not read.</p>
-        </Panel>
-      )}
-      {a.resamplingDetection && (
-        <Panel title="Resampling Detection">
-          <p>Resampled: {a.resamplingDetection.resampled ? 'Yes' : 'No'}</p>
-          <p>Confidence: {pct1(a.resamplingDetection.confidence)}</p>
-          {a.resamplingDetection.method && <p>Method: {a.resamplingDetection.method}</p>}
-          <p className="ifx-caveat">Not performed: these are fixed placeholder values, not a finding.</p>
-        </Panel>
-      )}
-      {a.blockArtifacts && (
-        <Panel title="Block Artifact Analysis">
-          <p>Compression Level: {a.blockArtifacts.compressionLevel}</p>
-          <p>Artifacts Found: {a.blockArtifacts.artifactCount}</p>
-        </Panel>
-      )}
-      {a.frequencyAnalysis && (
-        <Panel title="Frequency Domain Analysis">
-          {results.frequencyMap && <img className="ifx-result-img" src={results.frequencyMap} alt="Frequency map" />}
-          {a.frequencyAnalysis.anomalies.length > 0 && <p className="ifx-caveat">⚠️ Frequency anomalies detected</p>}
-        </Panel>
-      )}
-      {a.thumbnailComparison && (
-        <Panel title="Thumbnail Comparison">
-          <p>Has Thumbnail: {a.thumbnailComparison.hasThumbnail ? 'Yes' : 'No'}</p>
-          {a.thumbnailComparison.hasThumbnail && (
-            <>
-              <p>Matches: {a.thumbnailComparison.matches ? 'Yes' : 'No'}</p>
-              <p>Differences Found: {a.thumbnailComparison.differences.length}</p>
-            </>
-          )}
-          <p className="ifx-caveat">Not performed: the embedded thumbnail is not compared.</p>
-        </Panel>
       )}
     </div>
   );

@@ -3,7 +3,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
-import { computeFileMd5, computeFileSha256, extractImageMetadata, INVALID_FILE, isHeic, resolveEvidenceFile } from './evidenceIntake';
+import { computeFileMd5, computeFileSha256, evidenceDownloadName, extractImageMetadata, INVALID_FILE, isHeic, resolveEvidenceFile } from './evidenceIntake';
 import { exifAnalysisOf } from './forensicsAnalyses';
 
 const dir = mkdtempSync(join(tmpdir(), 'kestrium-forensics-'));
@@ -78,6 +78,15 @@ describe('the file an analysis reads', () => {
     const f = resolveEvidenceFile({ id: 'e', name: 'p.HEIC', size: 1, uploadedAt: '', chainOfCustody: [], ...part });
     expect(f?.name).toBe(name);
     expect(f?.type).toBe(type);
+  });
+  it.each([
+    ['a HEIC photo saves its JPEG copy as .jpg', 'IMG 0001.HEIC', { file: new File([new Uint8Array([1])], 'IMG 0001.HEIC', { type: 'image/heic' }), normalizedImage: jpegUrl }, 'IMG_0001.jpg'],
+    ['a reloaded HEIC record likewise', 'IMG 0001.heif', { normalizedImage: jpegUrl }, 'IMG_0001.jpg'],
+    ['a JPEG keeps its own name', 'scene/1.jpeg', { file: new File([new Uint8Array([1])], 'scene/1.jpeg', { type: 'image/jpeg' }) }, 'scene_1.jpeg'],
+    ['unnamed evidence', '', { normalizedImage: jpegUrl }, 'evidence.jpg'],
+  ])('download name: %s', (_label, name, part, saved) => {
+    const evidence = { id: 'e', name, size: 1, uploadedAt: '', chainOfCustody: [], ...part };
+    expect(evidenceDownloadName(evidence, resolveEvidenceFile(evidence)!)).toBe(saved);
   });
   it('is none without file or copy', () => {
     expect(resolveEvidenceFile({ id: 'e', name: 'x', size: 1, uploadedAt: '', chainOfCustody: [] })).toBeNull();

@@ -1,6 +1,7 @@
 // How a photo enters the evidence store: digests of the picked bytes,
 // metadata, and the file an analysis should read.
 import SparkMD5 from 'spark-md5';
+import { fileSafeName } from '../base/exportUtils';
 import { cameraFacingOf } from './forensicsAnalyses';
 import type { EvidenceImage, ImageMetadata } from './forensicsTypes';
 
@@ -194,6 +195,18 @@ export function resolveEvidenceFile(evidence: EvidenceImage): File | null {
   }
   if (evidence.normalizedImage) return asFile(dataUrlToBlob(evidence.normalizedImage), jpegNameFor(evidence.name || 'evidence'));
   return null;
+}
+
+/**
+ * The name "Download Image" saves the file to analyse under: its own name (a
+ * HEIC photo's JPEG copy thus ends in ".jpg"), "evidence.jpg" for unnamed
+ * evidence; the stem's characters other than letters and digits become "_".
+ */
+export function evidenceDownloadName(evidence: EvidenceImage, file: File): string {
+  if (!evidence.name || !file.name) return 'evidence.jpg';
+  const dot = file.name.lastIndexOf('.');
+  if (dot <= 0) return fileSafeName(file.name);
+  return `${fileSafeName(file.name.slice(0, dot))}.${fileSafeName(file.name.slice(dot + 1))}`;
 }
 
 export function newEvidenceId(now = Date.now()): string {

@@ -31,7 +31,19 @@ function Loaded({ load }: { load: SmsFile[] }) {
 const renderWith = (load: SmsFile[]) => render(<SMSProvider><Loaded load={load} /></SMSProvider>);
 const gridTexts = (col: number) => [...screen.getByTestId('sms-grid').querySelectorAll('tbody tr')].map((tr) => tr.children[col].textContent);
 
+function Failed() {
+  const { setError } = useSMSContext();
+  useEffect(() => setError('calls.xlsx: No SMS columns found.'), [setError]);
+  return <SmsDataView currentViewId="smsDataView" setActiveView={() => {}} navigateToView={() => {}} />;
+}
+
 describe('SMS workspace', () => {
+  it('shows the store\'s error, not the landing card, when a drop loaded nothing', () => {
+    render(<SMSProvider><Failed /></SMSProvider>);
+    expect(screen.getByRole('alert').textContent).toBe('calls.xlsx: No SMS columns found.');
+    expect(screen.queryByText('SMS Analysis Workspace')).toBeNull();
+  });
+
   it('shows the landing card without files', () => {
     renderWith([]);
     expect(screen.getByText('SMS Analysis Workspace')).toBeTruthy();

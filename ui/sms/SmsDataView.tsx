@@ -126,6 +126,15 @@ export function SmsDataView(_props: ViewProps) {
   const current = Math.min(page, pages);
   const pageRows = sorted.slice((current - 1) * SMS_PAGE_SIZE, current * SMS_PAGE_SIZE);
 
+  // A failed import is reported by its panel; records loaded before stay in view.
+  // It comes before the landing card, which would otherwise always win.
+  if (error && uploadedSMSFiles.length === 0) {
+    return (
+      <div className="sms-view">
+        <div className="sms-error card" role="alert">{error}</div>
+      </div>
+    );
+  }
   if (uploadedSMSFiles.length === 0) {
     if (isLoading) return <LoadingSpinner message="Loading SMS data..." />;
     return (
@@ -144,14 +153,6 @@ export function SmsDataView(_props: ViewProps) {
     );
   }
   if (isLoading && filteredSMSRecords.length === 0) return <LoadingSpinner message="Applying filters to SMS data..." />;
-  // A failed import is reported by its panel; records loaded before stay in view.
-  if (error && uploadedSMSFiles.length === 0) {
-    return (
-      <div className="sms-view">
-        <div className="sms-error card" role="alert">{error}</div>
-      </div>
-    );
-  }
 
   const activeFile = uploadedSMSFiles.find((f) => f.id === activeFileTabId);
   const title = smsTitleLine(sorted.length, activeFile?.sourceName, activeFile !== undefined, selectedFiles.length);

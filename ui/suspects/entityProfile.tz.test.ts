@@ -146,6 +146,21 @@ describe('profile of a handset', () => {
   });
 });
 
+describe('profile of Nagad rows', () => {
+  // The searched number's own statement and a counterpart's statement naming it.
+  it.each([
+    ['its own debit', '01711223344', '01819556677', 'DEBIT', { sent: 100, received: 0 }, 'Send Money of 100 to 01819556677'],
+    ['its own credit', '01711223344', '01819556677', 'CREDIT', { sent: 0, received: 100 }, 'Send Money of 100 from 01819556677'],
+    ['a counterpart\'s debit towards it', '01819556677', '8801711223344', 'DEBIT', { sent: 0, received: 100 }, 'Send Money of 100 from 01819556677'],
+    ['a counterpart\'s credit from it', '01819556677', '+8801711223344', 'CREDIT', { sent: 100, received: 0 }, 'Send Money of 100 to 01819556677'],
+  ] as const)('counts %s from the searched number\'s side', (_name, acc, other, dir, totals, title) => {
+    const r = profileOf('01711223344', { nagad: [nagad(acc, other, dir, 100, '2026-03-05 14:02:00')] })!;
+    const [m] = r.profile.mfsDataList!;
+    expect({ sent: m.totalSentAmount, received: m.totalReceivedAmount }).toEqual(totals);
+    expect(r.events.map((e) => e.title)).toEqual([title]);
+  });
+});
+
 describe('profile of a Roket statement', () => {
   it('reads the first present field names and sees direction from the searched number', () => {
     const roket: RoketRecord[] = [

@@ -42,19 +42,59 @@ export function comparisonRows(r: BehavioralSimilarityResult): unknown[][] {
   ];
 }
 
-function ProfileCard({ f, color }: { f: BehavioralFingerprint; color: string }) {
+type Activity = BehavioralFingerprint['hourlyActivity'];
+
+function PatternChart({ title, data, color }: { title: string; data: Activity; color: string }) {
   return (
-    <div className="card" style={{ borderTop: `4px solid ${color}` }}>
-      <h4 style={{ marginTop: 0 }}>Profile Details: {f.number}</h4>
-      <p>Interactions: {f.totalInteractions} · Avg Duration: {Math.round(f.avgCallDurationSeconds)}s · Time Slot: {f.dominantTimeSlot}</p>
-      <p>Call Direction: {f.callDirectionality} · SMS Direction: {f.smsDirectionality} · Activity Focus: {f.primaryActivityFocus}</p>
-      <p>Top Towers ({f.topTowers.length}): {towersLine(f)}</p>
+    <div>
+      <h5 style={{ margin: '0.5rem 0 0.25rem' }}>{title}</h5>
+      <div style={{ height: 100 }}>
+        <ResponsiveContainer width="100%" height="100%">
+          <BarChart data={data}>
+            <XAxis dataKey="name" tick={{ fontSize: 9 }} interval="preserveStartEnd" />
+            <YAxis allowDecimals={false} width={24} tick={{ fontSize: 9 }} />
+            <Tooltip />
+            <Bar dataKey="count" fill={color} isAnimationActive={false} />
+          </BarChart>
+        </ResponsiveContainer>
+      </div>
     </div>
   );
 }
 
-function Distribution({ title, a, b, keyA, keyB }: { title: string; a: BehavioralFingerprint['hourlyActivity']; b: BehavioralFingerprint['hourlyActivity']; keyA: string; keyB: string }) {
-  const data = a.map((x, i) => ({ name: x.name, [keyA]: x.count, [keyB]: b[i]?.count ?? 0 }));
+function ProfileCard({ f, color }: { f: BehavioralFingerprint; color: string }) {
+  return (
+    <div className="card" style={{ borderTop: `4px solid ${color}` }} data-testid="profile-card">
+      <h4 style={{ marginTop: 0 }}>Profile Details: {f.number}</h4>
+      <p>Interactions: {f.totalInteractions} · Avg Duration: {Math.round(f.avgCallDurationSeconds)}s · Time Slot: {f.dominantTimeSlot}</p>
+      <p>Call Direction: {f.callDirectionality} · SMS Direction: {f.smsDirectionality} · Activity Focus: {f.primaryActivityFocus}</p>
+      <p>Top Towers ({f.topTowers.length}): {towersLine(f)}</p>
+      <PatternChart title="Hourly Activity Pattern" data={f.hourlyActivity} color={color} />
+      <PatternChart title="Daily Activity Pattern" data={f.dailyActivity} color={color} />
+    </div>
+  );
+}
+
+/**
+ * The two series of a comparison chart: keyed by position (a number's last
+ * digits may be another's too), named by the last 4 characters, with the
+ * profile letter added when those coincide.
+ */
+export function comparisonSeries(a: Activity, b: Activity, numberA: string, numberB: string) {
+  const shortA = numberA.slice(-4);
+  const shortB = numberB.slice(-4);
+  const same = shortA === shortB;
+  return {
+    data: a.map((x, i) => ({ name: x.name, a: x.count, b: b[i]?.count ?? 0 })),
+    series: [
+      { key: 'a', name: same ? `A ${shortA}` : shortA, color: '#3b82f6' },
+      { key: 'b', name: same ? `B ${shortB}` : shortB, color: '#10b981' },
+    ],
+  };
+}
+
+function Distribution({ title, a, b, numberA, numberB }: { title: string; a: Activity; b: Activity; numberA: string; numberB: string }) {
+  const { data, series } = comparisonSeries(a, b, numberA, numberB);
   return (
     <div>
       <h4>{title}</h4>
@@ -65,8 +105,7 @@ function Distribution({ title, a, b, keyA, keyB }: { title: string; a: Behaviora
             <YAxis allowDecimals={false} width={30} />
             <Tooltip />
             <Legend />
-            <Bar dataKey={keyA} fill="#3b82f6" isAnimationActive={false} />
-            <Bar dataKey={keyB} fill="#10b981" isAnimationActive={false} />
+            {series.map((s) => <Bar key={s.key} dataKey={s.key} name={s.name} fill={s.color} isAnimationActive={false} />)}
           </BarChart>
         </ResponsiveContainer>
       </div>
@@ -160,8 +199,8 @@ export function BehavioralMatchingView(_props: ViewProps) {
           <section className="card">
             <h3 style={{ marginTop: 0 }}>Activity Pattern Comparison</h3>
             <div className="tools-two">
-              <Distribution title="Hourly Activity Distribution" a={result.fingerprintA.hourlyActivity} b={result.fingerprintB.hourlyActivity} keyA={result.numberA.slice(-4)} keyB={result.numberB.slice(-4)} />
-              <Distribution title="Daily Activity Distribution" a={result.fingerprintA.dailyActivity} b={result.fingerprintB.dailyActivity} keyA={result.numberA.slice(-4)} keyB={result.numberB.slice(-4)} />
+              <Distribution title="Hourly Activity Distribution" a={result.fingerprintA.hourlyActivity} b={result.fingerprintB.hourlyActivity} numberA={result.numberA} numberB={result.numberB} />
+              <Distribution title="Daily Activity Distribution" a={result.fingerprintA.dailyActivity} b={result.fingerprintB.dailyActivity} numberA={result.numberA} numberB={result.numberB} />
             </div>
           </section>
           <section className="card">

@@ -99,6 +99,22 @@ describe('suspect profile AI summary', { timeout: 20_000 }, () => {
   });
 });
 
+describe('suspect profile failure', () => {
+  it('shows an error met while generating instead of dropping it', async () => {
+    mount(<SuspectProfilingView currentViewId="suspectProfiling" {...props} />);
+    // A record that turns unreadable once loaded stands for any failure inside the profile steps.
+    let armed = false;
+    const broken = row(99, {});
+    Object.defineProperty(broken, 'CALL_DURATION', { get: () => { if (armed) throw new Error('unreadable row'); return '60'; } });
+    act(() => store.addFile({ ...file, id: 'f2', name: 'f2.xlsx', records: [broken] }));
+    armed = true;
+    fireEvent.change(screen.getByPlaceholderText('Enter a Number or IMEI...'), { target: { value: X } });
+    fireEvent.click(screen.getByRole('button', { name: 'Generate Profile' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('Could not generate the profile: unreadable row');
+    expect(screen.getByRole('button', { name: 'Generate Profile' })).toBeTruthy();
+  });
+});
+
 describe('location contact AI summary', { timeout: 20_000 }, () => {
   it('splits the contacts at the new tower and summarises them', async () => {
     ai.answer = { status: 200, text: 'After moving, the target called one new number.' };

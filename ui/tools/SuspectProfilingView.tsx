@@ -77,6 +77,8 @@ export function SuspectProfilingView(_props: ViewProps) {
       if (!p) return setError(`No records found for ${identifierType(x)}: ${x}`);
       setProfile(p);
       void summarise(p, ticket);
+    } catch (e) {
+      if (run.current === ticket) setError(`Could not generate the profile: ${e instanceof Error ? e.message : String(e)}`);
     } finally {
       if (run.current === ticket) {
         setBusy(false);

@@ -7,8 +7,7 @@ import { join } from 'node:path';
 import cytoscape from 'cytoscape';
 import { buildVoipGraphData, buildVoipIpProfiles, computeVoipDashboardStats, filterVoipRecords } from '../voipFilters';
 import type { VoipFile, VoipRecord } from '../voipRecord';
-import { voipElements } from '../VoipViews';
-import { sortVoipRecords } from '../voipViewsModel';
+import { sortVoipRecords, voipElements } from '../voipViewsModel';
 import { analyzeAudioFile } from '../voiceAnalysis';
 
 function calls(n: number, numbers: number): VoipFile {
