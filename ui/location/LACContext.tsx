@@ -7,6 +7,7 @@ import type { TowerRecord } from '../towers/towerDatabase';
 import { loadTowerDatabaseInBackground, type IndexedTowers } from '../towers/towerLoadClient';
 import { buildTowerIndex, buildTowerIndexSliced, lookupTower, type TowerIndex } from '../towers/towerIndex';
 import { TowerListContext, type TowerListValue } from '../towers/TowerListContext';
+import type { TowerList } from '../towers/towerList';
 import { computeLacDateRange, filterLacRecords } from './lacFilter';
 import {
   initialLacFilterState,
@@ -81,7 +82,7 @@ function logNoTowersLoaded(): void {
 
 export function LACProvider({ children, towerLoader = loadTowerDatabaseInBackground }: LACProviderProps) {
   // The list and its index change together, so no consumer sees one without the other.
-  const [towers, setTowers] = useState<{ list: TowerRecord[]; index: TowerIndex }>(() => ({ list: [], index: buildTowerIndex([]) }));
+  const [towers, setTowers] = useState<{ list: TowerList; index: TowerIndex }>(() => ({ list: [], index: buildTowerIndex([]) }));
   const towerDatabase = towers.list;
   const towerIndex = towers.index;
   const [autoLoadAttempted, setAutoLoadAttempted] = useState(false);
@@ -109,7 +110,7 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseInBackgro
    * elsewhere (on the loading worker) is taken as it is. Resolves with
    * whether the list was installed; a newer list or an unmount drops it.
    */
-  const installTowers = useCallback(async (list: TowerRecord[], version: number, built?: TowerIndex): Promise<boolean> => {
+  const installTowers = useCallback(async (list: TowerList, version: number, built?: TowerIndex): Promise<boolean> => {
     // An index built for another list would answer with that list's towers.
     if (built && built.towers === list) {
       setTowers({ list, index: built });
@@ -130,7 +131,7 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseInBackgro
       hold(holder, false);
     }
   }, [hold]);
-  const loadTowerDatabase = useCallback((list: TowerRecord[], index?: TowerIndex) => {
+  const loadTowerDatabase = useCallback((list: TowerList, index?: TowerIndex) => {
     void installTowers(list, ++towerListVersion.current, index);
   }, [installTowers]);
   const clearTowerDatabase = useCallback(() => {
@@ -161,7 +162,7 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseInBackgro
       const versionAtStart = towerListVersion.current;
       console.log('🔄 Auto-loading Tower Database from public/tower-database folder...');
       void (async () => {
-        let towers: TowerRecord[] = [];
+        let towers: TowerList = [];
         let built: TowerIndex | undefined;
         try {
           const loaded = await loaderRef.current();

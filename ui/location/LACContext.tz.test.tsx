@@ -8,6 +8,7 @@ import { lacCellId, type TowerRecord } from '../towers/towerDatabase';
 import { loadTowerDatabaseInBackground, type IndexedTowers } from '../towers/towerLoadClient';
 import { buildTowerIndex } from '../towers/towerIndex';
 import { fakeTowerWorker } from '../towers/testing/towerWorkers';
+import { towerArray } from '../towers/towerList';
 
 const tower = (lac: string, ci: string, extra: Partial<TowerRecord> = {}): TowerRecord => ({
   id: `t-${lac}-${ci}`, lac, ci, latitude: 23.8, longitude: 90.4, ...extra,
@@ -74,7 +75,7 @@ describe('automatic tower load', () => {
     act(() => result.current.clearTowerDatabase());
     await act(async () => vi.advanceTimersByTime(500));
     expect(loader).toHaveBeenCalledTimes(1);
-    expect(result.current.towerDatabase.map((t) => t.id)).toEqual(['t-9-9']);
+    expect(towerArray(result.current.towerDatabase).map((t) => t.id)).toEqual(['t-9-9']);
   });
 
   it('keeps a tower list dropped while it runs, and leaves the busy flag to the work that raised it', async () => {
@@ -87,7 +88,7 @@ describe('automatic tower load', () => {
     act(() => result.current.setIsLoading(true));
     act(() => result.current.loadTowerDatabase([tower('7', '7')]));
     await act(async () => pending.resolve([tower('1', '1')]));
-    expect(result.current.towerDatabase.map((t) => t.id)).toEqual(['t-7-7']);
+    expect(towerArray(result.current.towerDatabase).map((t) => t.id)).toEqual(['t-7-7']);
     // The automatic load ended, but the panel has not lowered its flag yet.
     expect(result.current.isLoading).toBe(true);
     act(() => result.current.setIsLoading(false));
@@ -104,7 +105,7 @@ describe('automatic tower load', () => {
     act(() => result.current.loadTowerDatabase([tower('7', '7')]));
     expect(result.current.getTowerInfo('7', '7')?.id).toBe('t-7-7');
     await act(async () => vi.advanceTimersByTimeAsync(5_000));
-    expect(result.current.towerDatabase.map((t) => t.id)).toEqual(['t-7-7']);
+    expect(towerArray(result.current.towerDatabase).map((t) => t.id)).toEqual(['t-7-7']);
     expect(result.current.getTowerInfo('1000', '0')).toBeUndefined();
     expect(result.current.isLoading).toBe(false);
 
@@ -158,7 +159,7 @@ describe('automatic tower load', () => {
       const { result } = setup(loader);
       release();
       await act(async () => vi.advanceTimersByTimeAsync(5_000));
-      expect(result.current.towerDatabase.map(lacCellId)).toEqual(['0100-1', '0100-2', '0100-3', '200-1', '200-2', '200-3']);
+      expect(towerArray(result.current.towerDatabase).map(lacCellId)).toEqual(['0100-1', '0100-2', '0100-3', '200-1', '200-2', '200-3']);
       expect(result.current.towerIndex.towers).toBe(result.current.towerDatabase);
       expect(result.current.getTowerInfo(' 100 ', 3)?.lac).toBe('0100');
       expect(result.current.getTowerInfo('200', '2')?.ci).toBe('2');
@@ -173,7 +174,7 @@ describe('automatic tower load', () => {
       act(() => result.current.loadTowerDatabase([tower('7', '7')]));
       release();
       await act(async () => vi.advanceTimersByTimeAsync(5_000));
-      expect(result.current.towerDatabase.map((t) => t.id)).toEqual(['t-7-7']);
+      expect(towerArray(result.current.towerDatabase).map((t) => t.id)).toEqual(['t-7-7']);
       expect(result.current.getTowerInfo('7', '7')?.id).toBe('t-7-7');
       expect(result.current.getTowerInfo('200', '1')).toBeUndefined();
       expect(result.current.isLoading).toBe(false);

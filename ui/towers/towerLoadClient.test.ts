@@ -3,6 +3,7 @@ import { lacCellId, loadTowerDatabaseFromAssets, type TowerRecord } from './towe
 import { buildTowerIndex, lookupTower, type TowerIndex } from './towerIndex';
 import { loadTowerDatabaseInBackground, type IndexedTowers } from './towerLoadClient';
 import { fakeTowerWorker } from './testing/towerWorkers';
+import { towerArray, type TowerList } from './towerList';
 
 const PAGE = 'kestrium://app/index.html';
 const BASE = 'kestrium://app/tower-database/';
@@ -60,7 +61,7 @@ function generatedFiles() {
 }
 
 /** Ids carry the time a file was read; the rest must match exactly. */
-const unstamped = (towers: TowerRecord[]) => towers.map((t) => ({ ...t, id: t.id.replace(/^tower_json_\d+_/, 'tower_json_') }));
+const unstamped = (towers: TowerList) => towerArray(towers).map((t) => ({ ...t, id: t.id.replace(/^tower_json_\d+_/, 'tower_json_') }));
 
 const onWorkers = (files: Record<string, string>, readers: number) =>
   loadTowerDatabaseInBackground({ fetch: fakeFetch(files), pageUrl: PAGE, yieldToUi: async () => {}, createWorker: () => fakeTowerWorker(), readers });
@@ -89,10 +90,10 @@ describe('tower load on workers', () => {
     expect(loaded.towers.length).toBeGreaterThan(2500);
     expect(unstamped(loaded.towers)).toEqual(unstamped(thread));
     // The third file only repeats keys: nothing of it is kept.
-    expect(loaded.towers.some((t) => t.address === 'later copy')).toBe(false);
+    expect(towerArray(loaded.towers).some((t) => t.address === 'later copy')).toBe(false);
     // The straightforward index over the same list answers every probe alike.
     expect(loaded.index.towers).toBe(loaded.towers);
-    expectSameAnswers(loaded.index, buildTowerIndex(loaded.towers), loaded.towers);
+    expectSameAnswers(loaded.index, buildTowerIndex(towerArray(loaded.towers)), towerArray(loaded.towers));
   });
 
   it.each([
@@ -108,7 +109,7 @@ describe('tower load on workers', () => {
     };
     const loaded = await load(files);
     const towers = Array.isArray(loaded) ? loaded : loaded.towers;
-    expect(towers.map(lacCellId)).toEqual(['100-1', '100-2', '200-1', '200-2']);
+    expect(towerArray(towers).map(lacCellId)).toEqual(['100-1', '100-2', '200-1', '200-2']);
     expect(console.warn).toHaveBeenCalledWith('⚠️ Invalid JSON in corrupt.json:', expect.stringMatching(/JSON/));
     expect(console.warn).toHaveBeenCalledWith('⚠️ File not found or error: missing.json (status 404)');
     expect(console.error).toHaveBeenCalledWith('❌ Failed to load throws.json:', expect.any(Error));
@@ -131,7 +132,7 @@ describe('tower load on workers', () => {
     const loaded = await loadTowerDatabaseInBackground({ fetch: fakeFetch(files), pageUrl: PAGE, yieldToUi: async () => {}, createWorker: () => null });
     expect(unstamped(loaded as TowerRecord[])).toEqual(unstamped(await onThread(files)));
     const none = (await onWorkers({}, 2)) as IndexedTowers;
-    expect(none.towers).toEqual([]);
+    expect(none.towers.length).toBe(0);
     expect(none.index.size).toBe(0);
     expect(console.warn).toHaveBeenCalledWith('⚠️ No Tower Database JSON files found in public/tower-database folder');
   });

@@ -1,15 +1,16 @@
 // Loads the tower database on module workers: several read the fetched files
 // side by side, one keeps the first tower of each key in load order and
-// builds the index. The interface thread only fetches the files, passes the
-// columns on and makes the tower objects from them, in slices.
+// builds the index. The interface thread only fetches the files and passes
+// the columns on; the list reads its towers from those columns.
 import { fetchTowerFiles, loadTowerDatabaseFromAssets, type TowerLoadOptions, type TowerRecord } from './towerDatabase';
 import { TowerIndex } from './towerIndex';
-import { appendTowersFromColumns, type TowerFileColumns } from './towerColumns';
+import type { TowerFileColumns } from './towerColumns';
+import { ColumnTowerList, type TowerList } from './towerList';
 import type { TowerLogEntry, TowerLoadReply, TowerLoadRequest } from './towerLoadJob';
 
 /** A tower list with the index built for it. */
 export interface IndexedTowers {
-  towers: TowerRecord[];
+  towers: TowerList;
   index: TowerIndex;
 }
 
@@ -61,9 +62,7 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
     let fetched = false;
     let nextInOrder = 0;
     let merged = 0;
-    const towers: TowerRecord[] = [];
-    // The tower objects are made file after file, in load order.
-    let making: Promise<void> = Promise.resolve();
+    const towers = new ColumnTowerList();
     const loadedNames: string[] = [];
 
     /** Passes the files read so far, in load order, to the merge; ends it after the last. */
@@ -94,13 +93,11 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
         withTowers[merged++] = null;
         if (!entry) return fail(new Error('an answer of the merging worker came twice'));
         loadedNames.push(entry.name);
-        making = making.then(() => appendTowersFromColumns(entry.columns, reply.kept, towers, yieldToUi));
+        towers.append(entry.columns, reply.kept);
       } else if (reply.type === 'index') {
         settled = true;
-        making
-          .then(async () => {
-            await yieldToUi();
-            const index = await TowerIndex.fromParts(towers, reply.parts, yieldToUi);
+        TowerIndex.fromParts(towers, reply.parts, yieldToUi)
+          .then((index) => {
             if (towers.length === 0) console.warn('⚠️ No Tower Database JSON files found in public/tower-database folder');
             else console.log(`✅ Loaded ${towers.length} unique towers from ${loadedNames.length} file(s): ${loadedNames.join(', ')}`);
             resolve({ towers, index });
