@@ -8,6 +8,7 @@ import { downloadCSV } from '../base/exportUtils';
 import { FrameModal } from '../base/FrameModal';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
+import { Pager } from '../base/viewKit';
 import { exportFileLabel, useCDRContext, useCdrGraphView } from '../cdr';
 import {
   computeActivityStatsSliced, numberActivityDetail, rankingTables, rankingTitle, sortRanking, type NumberActivityStats, type RankingKey,
@@ -92,11 +93,7 @@ function RankingTable({ title, rows, columns, defaultKey, defaultDir, empty, fil
               </tbody>
             </table>
           </div>
-          <div className="tools-pager">
-            <button type="button" className="btn btn-small" disabled={current <= 1} onClick={() => setPage(current - 1)}>Previous</button>
-            <span>Showing page {current} of {pages} ({sorted.length} total entries)</span>
-            <button type="button" className="btn btn-small" disabled={current >= pages} onClick={() => setPage(current + 1)}>Next</button>
-          </div>
+          <Pager className="tools-pager" page={current} pages={pages} onPage={setPage} label={<span>Showing page {current} of {pages} ({sorted.length} total entries)</span>} />
         </>
       )}
     </section>
