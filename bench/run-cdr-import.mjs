@@ -12,9 +12,9 @@ const script = path.join(out, 'cdr-import-build/cdrImportBench.mjs');
 const browserScript = path.join(out, 'cdr-import-build/cdrImportBrowser.mjs');
 const uiDist = path.join(out, 'cdr-ui-dist');
 // The browser run holds every record in one page; past this size it measures the page's memory, not the import.
-const browserMaxRows = Number(process.env.BROWSER_MAX_ROWS ?? 100_000);
+const browserMaxRows = Number(process.env.BROWSER_MAX_ROWS ?? 1_000_000);
 const sizes = process.argv.slice(2).map(Number).filter((n) => n > 0);
-const rowsList = sizes.length > 0 ? sizes : [100_000, 1_000_000];
+const rowsList = sizes.length > 0 ? sizes : [200_000, 1_000_000];
 const runs = Math.max(1, Number(process.env.RUNS ?? 3));
 mkdirSync(out, { recursive: true });
 
@@ -66,7 +66,18 @@ for (const rows of rowsList) {
   if (rows <= browserMaxRows && existsSync('/usr/bin/chromium') && existsSync(uiDist)) {
     const text = execFileSync(process.execPath, [browserScript, file, String(rows), uiDist], { encoding: 'utf8' });
     const b = JSON.parse(text.trim().split('\n').pop());
-    console.log(`  Chromium, CDR panel, new path           ${b.importMs} ms drop to "records added"; longest main-thread task ${b.longestTaskMs} ms (${b.longTasks} tasks over 50 ms; 4 ms timer gap ${b.longestGapMs} ms)`);
+    console.log(`  Chromium, CDR panel, new path           ${b.importMs} ms drop to "records added"; peak RSS of the browser ${b.peakMB} MB (largest process ${b.pagePeakMB} MB); longest main-thread task ${b.longestTaskMs} ms (${b.longTasks} tasks over 50 ms; 4 ms timer gap ${b.longestGapMs} ms)`);
+    console.log(`    window path / SheetJS raw read ${(b.importMs / raw.readMs).toFixed(2)}${floor ? `; window path / native scan ${(b.importMs / floor.scanMs).toFixed(2)}x` : ''}`);
     console.log(`    longest task by step               ${Object.entries(b.longestTaskByStepMs).map(([k, v]) => `${k}: ${v} ms`).join('; ')}`);
   }
+}
+
+// The 2 GB bomb: a sheet that honestly unpacks to 2 GB (zip64 sizes), refused by the panel.
+const bombFile = path.join(out, 'cdr-bomb-2gb.xlsx');
+if (!existsSync(bombFile)) run('bomb', bombFile);
+if (existsSync('/usr/bin/chromium') && existsSync(uiDist) && !process.env.NO_BOMB) {
+  const text = execFileSync(process.execPath, [browserScript, bombFile, '0', uiDist], { encoding: 'utf8' });
+  const b = JSON.parse(text.trim().split('\n').pop());
+  console.log(`\n2 GB sheet (zip64 sizes), ${(statSync(bombFile).size / 1_048_576).toFixed(1)} MB .xlsx`);
+  console.log(`  Chromium, CDR panel                     refused in ${b.importMs} ms; peak RSS of the browser ${b.peakMB} MB (largest process ${b.pagePeakMB} MB); longest main-thread task ${b.longestTaskMs} ms`);
 }

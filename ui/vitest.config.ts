@@ -13,6 +13,8 @@ export default defineConfig({
     exclude: [...configDefaults.exclude, 'e2e/**'],
     environment: 'node',
     pool: 'forks',
+    // Every file runs under the network guard (base/testing/fetchGuard.ts).
+    setupFiles: ['base/testing/setupTests.ts'],
     // Component tests render whole views; on a busy machine 5 s is not enough.
     testTimeout: 20_000,
   },

@@ -12,6 +12,7 @@ import { availableParallelism } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gc, lcg } from './benchKit';
+import { makeAnalyticsFiles } from './syntheticCase';
 
 const quick = process.argv.includes('--quick');
 const sharedOnly = process.argv.includes('--shared');
@@ -21,51 +22,7 @@ const ms = (t: number) => `${t.toFixed(0)} ms`;
 
 // Deterministic pseudo-random numbers, so runs compare.
 const rand = lcg(12345);
-const pick = <T,>(list: readonly T[]) => list[Math.floor(rand() * list.length)];
-const pad = (n: number, w = 2) => String(n).padStart(w, '0');
-
-const USAGE = ['MOC', 'MTC', 'SMSMO', 'SMSMT'];
-const NETWORK = ['2G', '3G', '4G'];
-
-/** `total` records over 10 subscriber files, 60 days, 2,000 contacts per file and 300 shared, 2,000 cells. */
-function makeFiles(total: number): CdrFile[] {
-  const files: CdrFile[] = [];
-  const perFile = Math.ceil(total / 10);
-  // Each subscriber has a contact circle of its own; 300 numbers are shared by several files.
-  const shared = Array.from({ length: 300 }, (_, i) => `88018${pad(10_000_000 + i * 37, 8)}`);
-  let made = 0;
-  for (let f = 0; f < 10 && made < total; f++) {
-    const id = `file-${f}`;
-    const a = `88019${pad(20_000_000 + f, 8)}`;
-    const imeis = [`3567891${pad(f, 4)}0001`, `3567891${pad(f, 4)}0002`, `3524680${pad(f, 4)}0003`];
-    const imsis = [`47001${pad(f, 5)}00001`, `47001${pad(f, 5)}00002`];
-    const others = Array.from({ length: 2_000 }, (_, i) => `88017${pad(10_000_000 + f * 100_000 + i * 37, 8)}`);
-    const records: CdrRecord[] = [];
-    const n = Math.min(perFile, total - made);
-    let t = Date.UTC(2026, 1, 1, 0, 0, 0);
-    for (let i = 0; i < n; i++) {
-      t += Math.floor(rand() * ((60 * 86_400_000) / perFile) * 2);
-      const d = new Date(t);
-      const usage = pick(USAGE);
-      // A few other subscribers appear in several files, as in a real case.
-      const r = rand();
-      const b = r < 0.02 ? `88019${pad(20_000_000 + Math.floor(rand() * 10), 8)}` : r < 0.1 ? pick(shared) : pick(others);
-      const lac = 1000 + Math.floor(rand() * 40);
-      records.push({
-        id: `${id}-${i}`, sourceFileId: id, fileName: `${id}.xlsx`, rowIndex: i + 2,
-        START_DTTIME: `${d.getUTCFullYear()}-${pad(d.getUTCMonth() + 1)}-${pad(d.getUTCDate())} ${pad(d.getUTCHours())}:${pad(d.getUTCMinutes())}:${pad(d.getUTCSeconds())}`,
-        PROVIDER_NAME: 'Grameenphone', APARTY: a, BPARTY: b,
-        CALL_DURATION: usage.startsWith('SMS') ? '0' : String(Math.floor(rand() * 600)),
-        USAGE_TYPE: usage, NETWORK_TYPE: pick(NETWORK), MCCSTARTA: '470', MNCSTARTA: '01',
-        LACSTARTA: String(lac), CISTARTA: String(10_000 + Math.floor(rand() * 50)),
-        IMEI: imeis[Math.floor(i / 5000) % 3], IMSI: imsis[Math.floor(i / 20_000) % 2], ADDRESS: `Cell site ${lac}`,
-      } as CdrRecord);
-    }
-    made += n;
-    files.push({ id, name: `${id}.xlsx`, sourceName: `Subscriber ${f + 1}`, headers: [], records });
-  }
-  return files;
-}
+const makeFiles = (total: number) => makeAnalyticsFiles(total, rand);
 
 const noTower = () => undefined;
 

@@ -83,6 +83,15 @@ function generate(rows: number, file: string) {
   return { rows, bytes: bytes.length };
 }
 
+/** A workbook whose sheet honestly unpacks to 2 GB, its sizes in zip64 fields as zip writers put them from 2 GiB on (about 10 MB on disk). */
+async function generateBomb(file: string) {
+  const { repeatedPart, xlsxFromParts } = await import('../../ui/records/testing/xlsxParts');
+  const sheet = repeatedPart('xl/worksheets/sheet1.xml', '<worksheet><sheetData>', '<row/>', 360_000_000, '</sheetData></worksheet>', true);
+  const bytes = new Uint8Array(xlsxFromParts('', { extra: [sheet] }));
+  writeFileSync(file, bytes);
+  return { bytes: bytes.length, unpacked: sheet.declaredSize };
+}
+
 function bytesOf(file: string): ArrayBuffer {
   const b = readFileSync(file);
   return b.buffer.slice(b.byteOffset, b.byteOffset + b.byteLength) as ArrayBuffer;
@@ -251,6 +260,7 @@ async function wasmScan(file: string) {
 const [mode, a, b] = process.argv.slice(2);
 const out =
   mode === 'generate' ? generate(Number(a), b) :
+  mode === 'bomb' ? await generateBomb(a) :
   mode === 'raw' ? raw(a) :
   mode === 'import' ? await fullImport(a) :
   mode === 'previous' ? await workerPath(a, true) :

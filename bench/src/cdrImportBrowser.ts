@@ -2,7 +2,7 @@
 // panel of the built interface (ui/dist) and reports how long the import took
 // and the longest main-thread task meanwhile (Long Tasks API, cross-checked by
 // the largest gap between ticks of a 4 ms interval).
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { startBrowser } from '../../ui/e2e/browser';
 
@@ -15,6 +15,38 @@ interface Monitor {
 }
 
 const [file, rowsText, distDir] = process.argv.slice(2);
+
+/**
+ * Resident memory of this process's descendants (the browser and its page,
+ * GPU and utility processes) in all, and of the largest of them (the page's
+ * own process while it imports), in bytes.
+ */
+function browserRss(): { total: number; largest: number } {
+  const parent = new Map<number, number>();
+  const rss = new Map<number, number>();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const status = readFileSync(`/proc/${name}/status`, 'utf8');
+      parent.set(Number(name), Number(/^PPid:\s+(\d+)/m.exec(status)?.[1] ?? 0));
+      rss.set(Number(name), Number(/^VmRSS:\s+(\d+)/m.exec(status)?.[1] ?? 0) * 1024);
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  let total = 0;
+  let largest = 0;
+  for (const [pid, bytes] of rss) {
+    for (let p = parent.get(pid); p !== undefined && p > 1; p = parent.get(p)) {
+      if (p === process.pid) {
+        total += bytes;
+        largest = Math.max(largest, bytes);
+        break;
+      }
+    }
+  }
+  return { total, largest };
+}
 const rows = Number(rowsText);
 
 const MONITOR = `(() => {
@@ -55,11 +87,23 @@ try {
     [readFileSync(file).toString('base64'), path.basename(file)] as const,
   );
   await page.evaluate(() => ((window as unknown as { __importMonitor: { running: boolean } }).__importMonitor.running = true));
+  const peak = { total: 0, largest: 0 };
+  const sample = () => {
+    const now = browserRss();
+    peak.total = Math.max(peak.total, now.total);
+    peak.largest = Math.max(peak.largest, now.largest);
+  };
+  sample();
+  const sampler = setInterval(sample, 250);
   const t0 = Date.now();
   await page.dispatchEvent('[data-upload-panel="cdr"] .upload-dropzone', 'dragenter', { dataTransfer: transfer });
   await page.dispatchEvent('[data-upload-panel="cdr"] .upload-dropzone', 'drop', { dataTransfer: transfer });
-  await page.getByText(`${rows} records added.`).waitFor({ timeout: 1_800_000 });
+  // rows 0: a file the panel refuses; the time runs to its line in the panel.
+  if (rows > 0) await page.getByText(`${rows} records added.`).waitFor({ timeout: 1_800_000 });
+  else await page.getByRole('alert').filter({ hasText: path.basename(file) }).first().waitFor({ timeout: 600_000 });
   const importMs = Date.now() - t0;
+  clearInterval(sampler);
+  sample();
   const m = await page.evaluate(() => (window as unknown as { __importMonitor: Monitor }).__importMonitor);
   // Longest task per step: a task belongs to the last progress line shown before it started.
   const bySteps: Record<string, number> = {};
@@ -68,7 +112,7 @@ try {
     const step = /^Processing \d+\/\d+ rows/.test(line) ? 'map/validate chunks' : /records added/.test(line) ? 'after import (store)' : line.replace(/\d+%$/, '').trim();
     bySteps[step] = Math.max(bySteps[step] ?? 0, duration);
   }
-  console.log(JSON.stringify({ importMs, longestTaskMs: Math.round(m.longest), longTasks: m.longTasks, longestGapMs: Math.round(m.longestGap), longestTaskByStepMs: bySteps }));
+  console.log(JSON.stringify({ importMs, peakMB: Math.round(peak.total / 1_048_576), pagePeakMB: Math.round(peak.largest / 1_048_576), longestTaskMs: Math.round(m.longest), longTasks: m.longTasks, longestGapMs: Math.round(m.longestGap), longestTaskByStepMs: bySteps }));
 } catch (err) {
   console.error(session.errors.join('\n'));
   throw err;

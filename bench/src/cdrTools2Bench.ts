@@ -1,54 +1,22 @@
 // The second set of CDR tools on synthetic records. Run through bench/cdr-tools2.
 import { parseDate } from '../../ui/base/dateUtils';
-import type { LocationTimelineEntry } from '../../ui/cdr/cdrAnalytics';
-import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { runInSlicesNow, type Steps } from '../../ui/base/slicedWork';
-import type { SmsRecord } from '../../ui/sms/smsRecord';
 import { timelineEventSteps, timelineViewSteps } from '../../ui/tools/advancedTimeline';
 import { csvPartsSteps } from '../../ui/tools/batchExport';
 import { communicationPatternSteps, filterPatterns, findClusterSteps } from '../../ui/tools/communicationPatterns';
 import { dataQualitySteps } from '../../ui/tools/dataQuality';
 import { queryResultSteps, type QueryCondition } from '../../ui/tools/queryBuilder';
 import { gc, mulberry32 } from './benchKit';
+import { makeToolRecords, makeToolSms, toolTimeline } from './syntheticCase';
 
 const rand = mulberry32(20260311);
-const USAGE = ['MOC', 'MTC', 'SMSMO', 'SMSMT'];
 const pad = (n: number, w: number) => String(n).padStart(w, '0');
 const BUDGET_MS = 40;
 
-function records(n: number): CdrRecord[] {
-  const out: CdrRecord[] = [];
-  const start = Date.UTC(2026, 1, 1);
-  for (let i = 0; i < n; i++) {
-    const sub = Math.floor(rand() * 20);
-    const d = new Date(start + Math.floor(rand() * 60 * 86_400_000));
-    const usage = USAGE[Math.floor(rand() * 4)];
-    out.push({
-      id: `r${i}`, sourceFileId: `f${sub}`, fileName: `f${sub}.xlsx`, rowIndex: i + 2,
-      START_DTTIME: rand() < 0.01 ? 'n/a' : `${d.getUTCFullYear()}-${pad(d.getUTCMonth() + 1, 2)}-${pad(d.getUTCDate(), 2)} ${pad(d.getUTCHours(), 2)}:${pad(d.getUTCMinutes(), 2)}:00`,
-      PROVIDER_NAME: rand() < 0.02 ? '' : 'GP', APARTY: `88019${pad(20_000_000 + sub, 8)}`,
-      BPARTY: rand() < 0.05 ? `88019${pad(20_000_000 + Math.floor(rand() * 20), 8)}` : `88017${pad(Math.floor(rand() * 50_000), 8)}`,
-      CALL_DURATION: usage.startsWith('SMS') ? (rand() < 0.1 ? '3' : '0') : String(Math.floor(rand() * 600)), USAGE_TYPE: usage, NETWORK_TYPE: '4G',
-      MCCSTARTA: '470', MNCSTARTA: '01', LACSTARTA: String(1000 + Math.floor(rand() * 30)), CISTARTA: String(10_000 + Math.floor(rand() * 40)),
-      IMEI: `35${pad(sub, 13)}`, IMSI: `470${pad(sub, 12)}`, ADDRESS: '',
-    } as CdrRecord);
-  }
-  return JSON.parse(JSON.stringify(out)) as CdrRecord[];
-}
+const records = (n: number) => makeToolRecords(n, rand);
+const sms = makeToolSms;
 
-function sms(n: number): SmsRecord[] {
-  return Array.from({ length: n }, (_, i) => ({
-    id: `s${i}`, sourceFileId: 's', fileName: 's.xlsx', rowIndex: i + 2, Content: 'x',
-    Initiator: `88019${pad(20_000_000 + (i % 20), 8)}`, Recipient: `88017${pad(i % 50_000, 8)}`, Timestamp: `2026-02-${pad(1 + (i % 28), 2)} 10:${pad(i % 60, 2)}:00`,
-  }));
-}
-
-function timeline(recs: CdrRecord[]): LocationTimelineEntry[] {
-  return recs.map((r) => ({
-    id: r.id, timestamp: parseDate(r.START_DTTIME) ?? new Date(NaN), aparty: r.APARTY, bparty: r.BPARTY, usageType: r.USAGE_TYPE,
-    locationId: `${r.LACSTARTA}-${r.CISTARTA}`, address: '', durationApproximationMinutes: 1, sourceFileId: r.sourceFileId, fileName: r.fileName,
-  }) as LocationTimelineEntry).filter((e) => !Number.isNaN(e.timestamp.getTime()));
-}
+const timeline = toolTimeline;
 
 function sliced<T>(label: string, make: () => Steps<T>, describe: (r: T) => string): number {
   gc();

@@ -1,16 +1,13 @@
 // Tower database and CDR store figures on the 1,000,000-row demo tower set.
 // Run through bench/tower-store, which generates the set and bundles this file.
-import { readFile } from 'node:fs/promises';
-import path, { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { availableParallelism } from 'node:os';
-import { Worker as NodeWorker } from 'node:worker_threads';
 import { loadTowerDatabaseFromAssets, type TowerRecord } from '../../ui/towers/towerDatabase';
 import { buildTowerIndex, buildTowerIndexSliced, lookupTower, plainTowerNumber, type TowerIndex } from '../../ui/towers/towerIndex';
 import { loadTowerDatabaseInBackground } from '../../ui/towers/towerLoadClient';
+import { towerArray, type TowerList } from '../../ui/towers/towerList';
 import { filterCdrRecords, freshCdrFilterState, prepareCdrSearch, type CdrFile } from '../../ui/cdr/cdrFilters';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { gc, watched } from './benchKit';
+import { fetchFrom, nodeTowerWorker, silently, towerReaders } from './nodeTowerLoad';
 
 // The 1,000,000-row set, then the demo set of 100,000 rows.
 const dir = process.argv[2];
@@ -21,27 +18,7 @@ const ms = (t: number) => `${t.toFixed(0)} ms`;
 const mb = (b: number) => `${(b / 1048576).toFixed(0)} MB`;
 
 
-// The asset scheme answers each file from memory; here the files come from
-// disk. The body is handed over as it is: Node's own Response copies a large
-// body on the calling thread (some 0.4 s for 12 MB), which a page's fetch
-// does off it.
-const fetchFrom = (dir: string) => async (url: string) => {
-  const name = decodeURIComponent(url.slice(url.lastIndexOf('/') + 1));
-  try {
-    const bytes = await readFile(join(dir, name));
-    const body = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
-    return {
-      ok: true,
-      status: 200,
-      arrayBuffer: async () => body,
-      text: async () => new TextDecoder().decode(bytes),
-    } as unknown as Response;
-  } catch {
-    return new Response('', { status: 404 });
-  }
-};
-
-function syntheticCdrs(towers: TowerRecord[], count: number): CdrFile[] {
+function syntheticCdrs(towers: TowerList, count: number): CdrFile[] {
   const usage = ['MOC', 'MTC', 'SMSMO', 'SMSMT'];
   const files: CdrFile[] = [];
   const perFile = Math.ceil(count / 3);
@@ -49,7 +26,7 @@ function syntheticCdrs(towers: TowerRecord[], count: number): CdrFile[] {
   for (let f = 0; f < 3; f++) {
     const records: CdrRecord[] = [];
     for (let i = 0; i < perFile && n < count; i++, n++) {
-      const t = towers[(n * 7919) % towers.length];
+      const t = towers.at((n * 7919) % towers.length)!;
       const day = 1 + (n % 28);
       const sec = n % 86400;
       records.push({
@@ -66,33 +43,6 @@ function syntheticCdrs(towers: TowerRecord[], count: number): CdrFile[] {
   }
   return files;
 }
-
-/** The tower-load worker body on a Node worker thread, dressed as the browser Worker the client starts. */
-function nodeTowerWorker(): Worker {
-  const thread = new NodeWorker(path.join(path.dirname(fileURLToPath(import.meta.url)), 'towerLoadWorkerNode.mjs'));
-  const adapter = {
-    onmessage: null as ((e: MessageEvent) => void) | null,
-    onerror: null as ((e: ErrorEvent) => void) | null,
-    onmessageerror: null,
-    postMessage: (message: unknown, transfer: ArrayBuffer[] = []) => thread.postMessage(message, transfer),
-    terminate: () => void thread.terminate(),
-  };
-  thread.on('message', (data) => adapter.onmessage?.({ data } as MessageEvent));
-  thread.on('error', (error) => adapter.onerror?.({ error, message: error.message } as unknown as ErrorEvent));
-  return adapter as unknown as Worker;
-}
-
-const silently = async <T>(work: () => Promise<T>): Promise<T> => {
-  const { log, warn } = console;
-  console.log = () => {};
-  console.warn = () => {};
-  try {
-    return await work();
-  } finally {
-    console.log = log;
-    console.warn = warn;
-  }
-};
 
 /** Lookups per second of `probe` over `pairs`, by the thread's own time (the wall clock on a shared machine mostly measures the others). */
 function rate<T>(pairs: readonly T[], probe: (p: T) => unknown): { perSecond: number; hits: number } {
@@ -119,10 +69,9 @@ interface SizeFigures {
   mixed: number;
 }
 
-// As many reading workers as a page of this machine starts (Node 20 has no navigator.hardwareConcurrency).
-const readers = Math.max(1, Math.min(6, availableParallelism() - 2));
+const readers = towerReaders;
 
-async function towerFigures(label: string, folder: string): Promise<{ towers: TowerRecord[]; index: TowerIndex; figures: SizeFigures }> {
+async function towerFigures(label: string, folder: string): Promise<{ towers: TowerList; index: TowerIndex; figures: SizeFigures }> {
   const load = await silently(() =>
     watched(() => loadTowerDatabaseInBackground({ fetch: fetchFrom(folder), pageUrl: 'file:///bench/index.html', createWorker: nodeTowerWorker, readers })),
   );
@@ -138,7 +87,7 @@ async function towerFigures(label: string, folder: string): Promise<{ towers: To
   const numbers: Array<[number, number]> = [];
   const mixed: Array<[string, string]> = [];
   for (let i = 0; i < 200_000; i++) {
-    const t = towers[(i * 104729) % towers.length];
+    const t = towers.at((i * 104729) % towers.length)!;
     const pair: [string, string] = [` ${t.lac}`.slice(1), ` ${t.ci}`.slice(1)];
     texts.push(pair);
     numbers.push([plainTowerNumber(pair[0]), plainTowerNumber(pair[1])]);
@@ -215,7 +164,7 @@ async function main() {
     const kept = filterCdrRecords(files, { ...freshCdrFilterState(), ...patch }, lookup, towers.length);
     console.log(`CDR store recompute after a filter change (${label}), 1,000,000 records: ${ms(performance.now() - start)} (${kept.length} kept; goal 300 ms)`);
   }
-  const newIndex = buildTowerIndex(towers.slice(0, Math.floor(towers.length / 2)));
+  const newIndex = buildTowerIndex(towerArray(towers).slice(0, Math.floor(towers.length / 2)));
   const newLookup = (l: unknown, c: unknown) => lookupTower(newIndex, l, c);
   start = performance.now();
   filterCdrRecords(files, freshCdrFilterState(), newLookup, Math.floor(towers.length / 2));

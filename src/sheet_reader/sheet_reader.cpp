@@ -1,6 +1,8 @@
 #include "sheet_reader/sheet_reader.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <cstring>
 #include <string_view>
 
@@ -188,6 +190,55 @@ bool leading_int(std::string_view s, std::uint64_t& out) {
   return i > 0;
 }
 
+struct ZeroPadding {
+  std::string prefix;
+  std::uint32_t digits = 0;
+};
+
+// A format of zeros only, optionally after a literal prefix ("00000000000",
+// "\"0\"0000000000", "\\0000"): the one number format whose text carries
+// information the number does not (leading zeros of phone numbers and IDs).
+// A single "0" pads nothing and keeps the number a number.
+std::optional<ZeroPadding> zero_padding(std::string_view f) {
+  ZeroPadding z;
+  std::size_t i = 0;
+  while (i < f.size()) {
+    char c = f[i];
+    if (c == '"') {
+      std::size_t end = f.find('"', i + 1);
+      if (end == std::string_view::npos) return std::nullopt;
+      z.prefix.append(f.substr(i + 1, end - i - 1));
+      i = end + 1;
+    } else if (c == '\\' && i + 1 < f.size()) {
+      z.prefix.push_back(f[i + 1]);
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  for (; i < f.size(); ++i) {
+    if (f[i] != '0') return std::nullopt;
+    ++z.digits;
+  }
+  if (z.digits < 2 || z.digits > 30) return std::nullopt;
+  return z;
+}
+
+// The text a zero-padding format shows for `v`: rounded half away from zero
+// to a whole number; nullopt where the format would not show digits alone
+// (magnitudes beyond exact integers).
+std::optional<std::string> padded_text(double v, const ZeroPadding& z) {
+  if (!std::isfinite(v) || std::fabs(v) >= 1e15) return std::nullopt;
+  double whole = std::round(std::fabs(v));
+  std::string digits = std::to_string(static_cast<std::uint64_t>(whole));
+  std::string out;
+  if (v < 0 && whole != 0) out.push_back('-');
+  out += z.prefix;
+  if (digits.size() < z.digits) out.append(z.digits - digits.size(), '0');
+  out += digits;
+  return out;
+}
+
 bool has_prefixed_name(std::string_view name) { return name.find(':') != std::string_view::npos; }
 
 // Resolves a relationship target against the workbook's folder.
@@ -203,6 +254,13 @@ std::string resolve_target(std::string_view target) {
 }
 
 }  // namespace
+
+// What a cell format does to a number: show it as a date, or pad it with
+// zeros (after a literal prefix) to a fixed number of digits.
+struct FormatClass {
+  bool date = false;
+  std::optional<ZeroPadding> padding;
+};
 
 enum class Phase { Idle, Workbook, Relations, Styles, SharedStrings, Sheet, Delimited, Done };
 
@@ -220,13 +278,22 @@ struct SheetReader::Parts {
 
   // styles: whether each cell format shows a date; none when the workbook has no formats
   bool have_formats = false;
-  std::vector<bool> format_is_date;
+  std::vector<FormatClass> formats;
 
   // shared strings
   std::string shared_text;
   std::vector<std::uint32_t> shared_offsets{0};
   std::uint32_t shared_units = 0;
   std::string scratch, scratch2;
+
+  // Where the search for the end of an unfinished unit stopped, so the next
+  // piece continues it instead of searching the unit again from its start
+  // (a unit of 4 MB arriving in 16 KB pieces would otherwise be searched
+  // 256 times). Keyed by the unit's start in `buf`; npos when none.
+  static constexpr std::size_t kNone = std::string::npos;
+  std::size_t tag_unit = kNone, tag_at = 0;
+  char tag_quote = 0;
+  std::size_t close_unit = kNone, close_at = 0;
 
   // sheet
   bool in_sheet_data = false;
@@ -317,11 +384,14 @@ ReadStatus SheetReader::end_member() {
         if (gt != std::string_view::npos && find_attribute(xml.substr(lt, gt - lt), "date1904", v))
           p.date1904 = v == "1" || v == "true";
       }
-      for (std::size_t at = xml.find("<sheet"); at != std::string_view::npos; at = xml.find("<sheet", at + 6)) {
+      // Each search starts after the tag before it, so the scan stays linear.
+      for (std::size_t at = xml.find("<sheet"), next = 0; at != std::string_view::npos; at = xml.find("<sheet", next)) {
         char after = at + 6 < xml.size() ? xml[at + 6] : 0;
+        next = at + 6;
         if (!is_space(after) && after != '/' && after != '>') continue;
-        std::size_t gt = xml.find('>', at);
+        std::size_t gt = tag_end(p.buf, at);
         if (gt == std::string_view::npos) break;
+        next = gt + 1;
         std::string_view tag = xml.substr(at, gt - at);
         std::string_view id;
         if (!find_attribute(tag, "r:id", id)) {
@@ -344,10 +414,11 @@ ReadStatus SheetReader::end_member() {
     }
     case Phase::Relations: {
       std::string_view xml = p.buf;
-      for (std::size_t at = xml.find("<Relationship"); at != std::string_view::npos;
-           at = xml.find("<Relationship", at + 13)) {
-        std::size_t gt = xml.find('>', at);
+      for (std::size_t at = xml.find("<Relationship"), next = 0; at != std::string_view::npos;
+           at = xml.find("<Relationship", next)) {
+        std::size_t gt = tag_end(p.buf, at);
         if (gt == std::string_view::npos) break;
+        next = gt + 1;
         std::string_view tag = xml.substr(at, gt - at), id, target, type;
         if (!find_attribute(tag, "Target", target)) continue;
         find_attribute(tag, "Id", id);
@@ -368,39 +439,53 @@ ReadStatus SheetReader::end_member() {
     case Phase::Styles: {
       if (p.phase == Phase::Styles && next_member_ >= 0) {
         std::string_view xml = p.buf;
-        std::vector<std::pair<int, std::string>> custom;
-        for (std::size_t at = xml.find("<numFmt "); at != std::string_view::npos; at = xml.find("<numFmt ", at + 8)) {
+        std::map<std::uint64_t, std::string> custom;  // a later definition of an id wins
+        for (std::size_t at = xml.find("<numFmt "), next = 0; at != std::string_view::npos; at = xml.find("<numFmt ", next)) {
           std::size_t gt = tag_end(p.buf, at);
           if (gt == std::string::npos) break;
+          next = gt + 1;
           std::string_view tag = xml.substr(at, gt - at), id, code;
           std::uint64_t n = 0;
           if (find_attribute(tag, "numFmtId", id) && find_attribute(tag, "formatCode", code) && leading_int(id, n)) {
             std::string text;
             unescape_xml(code, false, text);
-            custom.emplace_back(static_cast<int>(n), text);
+            custom[n] = std::move(text);
           }
         }
-        auto is_date_format = [&](std::uint64_t id) {
-          for (auto it = custom.rbegin(); it != custom.rend(); ++it)
-            if (static_cast<std::uint64_t>(it->first) == id) return number_format_is_date(it->second);
+        // Each format is classified once, however many cell formats use it.
+        std::map<std::uint64_t, FormatClass> classes;
+        auto format_class = [&](std::uint64_t id) -> const FormatClass& {
+          auto known = classes.find(id);
+          if (known != classes.end()) return known->second;
+          FormatClass c;
+          auto it = custom.find(id);
           const char* builtin = id < 1000 ? builtin_format(static_cast<int>(id)) : nullptr;
-          return builtin != nullptr && number_format_is_date(builtin);
+          std::string_view code = it != custom.end() ? std::string_view(it->second)
+                                  : builtin != nullptr ? std::string_view(builtin)
+                                                       : std::string_view();
+          if (!code.empty()) {
+            c.date = number_format_is_date(code);
+            if (!c.date) c.padding = zero_padding(code);
+          }
+          return classes.emplace(id, std::move(c)).first->second;
         };
         std::size_t xfs = xml.find("<cellXfs");
         if (xfs != std::string_view::npos) {
           p.have_formats = true;
           std::size_t xfs_end = xml.find("</cellXfs>", xfs);
           std::string_view section = xml.substr(xfs, xfs_end == std::string_view::npos ? std::string_view::npos : xfs_end - xfs);
-          for (std::size_t at = section.find("<xf"); at != std::string_view::npos; at = section.find("<xf", at + 3)) {
+          for (std::size_t at = section.find("<xf"), next = 0; at != std::string_view::npos; at = section.find("<xf", next)) {
             char after = at + 3 < section.size() ? section[at + 3] : 0;
+            next = at + 3;
             if (!is_space(after) && after != '/' && after != '>') continue;
             std::size_t gt = section.find('>', at);
             if (gt == std::string_view::npos) break;
+            next = gt + 1;
             std::string_view id;
             std::uint64_t n = 0;
-            bool date = find_attribute(section.substr(at, gt - at), "numFmtId", id) && leading_int(id, n) && n > 0 &&
-                        is_date_format(n);
-            p.format_is_date.push_back(date);
+            FormatClass none;
+            bool known = find_attribute(section.substr(at, gt - at), "numFmtId", id) && leading_int(id, n) && n > 0;
+            p.formats.push_back(known ? format_class(n) : none);
           }
         }
       }
@@ -447,6 +532,7 @@ void SheetReader::open_row(std::int64_t row) {
   current_row_ = row;
   in_row_ = true;
   row_cells_.clear();
+  row_text_bytes_ = 0;
   if (min_row_ < 0 || row < min_row_) min_row_ = row;
   if (row > max_row_) max_row_ = row;
 }
@@ -460,6 +546,16 @@ ReadStatus SheetReader::add_cell(RowCell cell) {
       return fail("The workbook is refused: a cell in row " + thousands(static_cast<std::uint64_t>(current_row_) + 1) +
                   " holds more than " + thousands(limits_.max_cell_chars) + " characters.");
   }
+  // Cells repeating a column replace each other, so a row never needs more
+  // cells than the format has columns; beyond that it is a file that would
+  // grow without end.
+  if (row_cells_.size() >= limits_.max_columns)
+    return fail("The workbook is refused: row " + thousands(static_cast<std::uint64_t>(current_row_) + 1) +
+                " holds more than " + thousands(limits_.max_columns) + " cells.");
+  row_text_bytes_ += cell.text.size();
+  if (row_text_bytes_ > limits_.max_row_text_bytes)
+    return fail("The workbook is refused: row " + thousands(static_cast<std::uint64_t>(current_row_) + 1) +
+                " holds more than " + thousands(limits_.max_row_text_bytes / 1048576) + " MB of text.");
   note_column(cell.col);
   row_cells_.push_back(std::move(cell));
   return ReadStatus::Ok;
@@ -468,13 +564,18 @@ ReadStatus SheetReader::add_cell(RowCell cell) {
 ReadStatus SheetReader::close_row() {
   in_row_ = false;
   if (row_cells_.empty()) return ReadStatus::Ok;
+  row_text_bytes_ = 0;
+  for (const RowCell& c : row_cells_) row_text_bytes_ += c.text.size();
   // Cells out of column order are put in order; a later cell of a column replaces an earlier one.
   if (!std::is_sorted(row_cells_.begin(), row_cells_.end(),
                       [](const RowCell& a, const RowCell& b) { return a.col < b.col; })) {
     std::stable_sort(row_cells_.begin(), row_cells_.end(),
                      [](const RowCell& a, const RowCell& b) { return a.col < b.col; });
   }
-  if (batch_.rows() > 0 && (batch_.rows() >= limits_.batch_rows || batch_.cells() + row_cells_.size() > limits_.batch_cells))
+  // A batch ends at its rows, its cells or its text, whichever comes first,
+  // so one batch's text always fits a JavaScript string with room to spare.
+  if (batch_.rows() > 0 && (batch_.rows() >= limits_.batch_rows || batch_.cells() + row_cells_.size() > limits_.batch_cells ||
+                            batch_.text.size() + row_text_bytes_ > limits_.batch_text_bytes))
     flush_batch();
   batch_.row_index.push_back(static_cast<std::uint32_t>(current_row_));
   for (std::size_t i = 0; i < row_cells_.size(); ++i) {
@@ -524,6 +625,17 @@ ReadStatus SheetReader::feed(const std::uint8_t* data, std::size_t size) {
     return fail("The workbook is refused: it unpacks to more than " + thousands(limits_.max_inflated_bytes / 1048576) +
                 " MB of sheet data.");
   if (p.pos > 0 && p.pos >= p.buf.size() / 2) {
+    auto shift = [&](std::size_t& unit, std::size_t& at) {
+      if (unit == Parts::kNone) return;
+      if (unit < p.pos) {
+        unit = Parts::kNone;
+        return;
+      }
+      unit -= p.pos;
+      at -= p.pos;
+    };
+    shift(p.tag_unit, p.tag_at);
+    shift(p.close_unit, p.close_at);
     p.buf.erase(0, p.pos);
     p.pos = 0;
   }
@@ -543,6 +655,41 @@ ReadStatus SheetReader::feed(const std::uint8_t* data, std::size_t size) {
 }
 
 namespace {
+
+// tag_end for the unit at `lt`, resumed where an earlier call on the same unit stopped.
+std::size_t resumable_tag_end(SheetReader::Parts& p, std::size_t lt) {
+  std::size_t i = lt + 1;
+  char quote = 0;
+  if (p.tag_unit == lt) {
+    i = p.tag_at;
+    quote = p.tag_quote;
+  }
+  for (; i < p.buf.size(); ++i) {
+    char c = p.buf[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i;
+    }
+  }
+  p.tag_unit = lt;
+  p.tag_at = p.buf.size();
+  p.tag_quote = quote;
+  return std::string::npos;
+}
+
+// buf.find(needle, from) for the unit at `unit`, resumed likewise.
+std::size_t resumable_find(SheetReader::Parts& p, std::size_t unit, std::string_view needle, std::size_t from) {
+  if (p.close_unit == unit) from = std::max(from, p.close_at);
+  std::size_t at = p.buf.find(needle, from);
+  if (at == std::string::npos) {
+    p.close_unit = unit;
+    p.close_at = std::max(from, p.buf.size() >= needle.size() ? p.buf.size() - needle.size() + 1 : 0);
+  }
+  return at;
+}
 
 ReadStatus need_more(SheetReader& r, SheetReader::Parts& p, std::size_t unit_start) {
   p.pos = unit_start;
@@ -565,9 +712,9 @@ bool skip_markup(SheetReader& r, SheetReader::Parts& p, ReadStatus& status) {
     status = r.fail("The workbook is refused: its XML declares a document type (DOCTYPE), which a workbook never needs.");
     return true;
   } else close = ">";
-  std::size_t end = rest.find(close, 2);
-  if (end == std::string_view::npos) return false;
-  p.pos += end + std::strlen(close);
+  std::size_t end = resumable_find(p, p.pos, close, p.pos + 2);
+  if (end == std::string::npos) return false;
+  p.pos = end + std::strlen(close);
   return true;
 }
 
@@ -588,7 +735,7 @@ ReadStatus scan_shared_strings(SheetReader& r, SheetReader::Parts& p, bool /*fin
       if (status != ReadStatus::Ok) return status;
       continue;
     }
-    std::size_t gt = tag_end(p.buf, lt);
+    std::size_t gt = resumable_tag_end(p, lt);
     if (gt == std::string::npos) return need_more(r, p, lt);
     std::string_view tag(p.buf.data() + lt, gt - lt + 1);
     std::string_view name = tag_name(tag);
@@ -600,7 +747,7 @@ ReadStatus scan_shared_strings(SheetReader& r, SheetReader::Parts& p, bool /*fin
       std::string_view item;
       std::size_t next = gt + 1;
       if (tag[tag.size() - 2] != '/') {
-        std::size_t close = p.buf.find("</si>", gt + 1);
+        std::size_t close = resumable_find(p, lt, "</si>", gt + 1);
         if (close == std::string::npos) return need_more(r, p, lt);
         item = std::string_view(p.buf).substr(gt + 1, close - gt - 1);
         next = close + 5;
@@ -669,11 +816,23 @@ ReadStatus read_cell(SheetReader& r, SheetReader::Parts& p, std::string_view tag
     cell.kind = CellKind::Number;
     cell.number = *number;
     std::uint64_t xf = 0;
-    if (p.have_formats && has_style && parse_index(style, xf) && xf < p.format_is_date.size() && p.format_is_date[xf]) {
+    const FormatClass* format =
+        p.have_formats && has_style && parse_index(style, xf) && xf < p.formats.size() ? &p.formats[xf] : nullptr;
+    if (format != nullptr && format->padding) {
+      if (std::optional<std::string> text = padded_text(*number, *format->padding)) {
+        cell.kind = CellKind::Text;
+        cell.text = std::move(*text);
+        make_valid_utf8(cell.text);
+        return r.add_cell(std::move(cell));
+      }
+    }
+    if (format != nullptr && format->date) {
       double v = *number + (p.date1904 ? 1462 : 0);
       if (!(v >= 60 && v < 61)) {
         cell.kind = CellKind::Date;
-        cell.number = (v > 60 ? v : v + 1) * 24 * 60 * 60 * 1000 + kExcelEpochMs;
+        // To the nearest millisecond: a serial written to 15 digits lands a hair
+        // below the second it stands for, and the office suite shows that second.
+        cell.number = std::round((v > 60 ? v : v + 1) * kDayMs) + kExcelEpochMs;
       } else {
         cell.number = v;
       }
@@ -737,7 +896,7 @@ ReadStatus scan_sheet(SheetReader& r, SheetReader::Parts& p) {
       if (status != ReadStatus::Ok) return status;
       continue;
     }
-    std::size_t gt = tag_end(p.buf, lt);
+    std::size_t gt = resumable_tag_end(p, lt);
     if (gt == std::string::npos) return need_more(r, p, lt);
     std::string_view tag(p.buf.data() + lt, gt - lt + 1);
     std::string_view name = tag_name(tag);
@@ -766,6 +925,11 @@ ReadStatus scan_sheet(SheetReader& r, SheetReader::Parts& p) {
         ReadStatus s = r.close_row();
         if (s != ReadStatus::Ok) return s;
       } else if (!self_closing) {
+        // A row opened inside another ends that one: its cells are kept.
+        if (r.in_row()) {
+          ReadStatus s = r.close_row();
+          if (s != ReadStatus::Ok) return s;
+        }
         std::string_view ref;
         std::uint64_t n = 0;
         // A row without a number follows the one before it.
@@ -781,13 +945,15 @@ ReadStatus scan_sheet(SheetReader& r, SheetReader::Parts& p) {
       continue;
     }
     if (name == "c" && !closing) {
+      if (!r.in_row())
+        return r.fail("The workbook is damaged: its first sheet has a cell outside any row.");
       if (self_closing) {
         ReadStatus s = read_cell(r, p, tag, {}, false);
         if (s != ReadStatus::Ok) return s;
         p.pos = gt + 1;
         continue;
       }
-      std::size_t close = p.buf.find("</c>", gt + 1);
+      std::size_t close = resumable_find(p, lt, "</c>", gt + 1);
       if (close == std::string::npos) return need_more(r, p, lt);
       ReadStatus s = read_cell(r, p, tag, std::string_view(p.buf).substr(gt + 1, close - gt - 1), true);
       if (s != ReadStatus::Ok) return s;
@@ -825,6 +991,7 @@ ReadStatus finish_field(SheetReader& r, SheetReader::Parts& p, bool row_end) {
   if (s.empty()) {
     r.note_column(p.col);
   } else {
+    make_valid_utf8(s);
     ReadStatus st = r.add_cell({p.col, CellKind::Text, 0, s});
     if (st != ReadStatus::Ok) return st;
   }
@@ -873,10 +1040,13 @@ ReadStatus scan_delimited(SheetReader& r, SheetReader::Parts& p, const std::uint
 
 }  // namespace
 
-ReadStatus SheetReader::begin_delimited(char separator) {
+ReadStatus SheetReader::begin_delimited(int separator) {
+  // The scan splits bytes: a separator beyond ASCII is a character of
+  // several bytes, left to the general reader.
+  if (separator <= 0 || separator >= 0x80) return unsupported("separator beyond ASCII");
   parts_->phase = Phase::Delimited;
   parts_->has_sheet = true;
-  parts_->separator = separator;
+  parts_->separator = static_cast<char>(separator);
   return ReadStatus::Ok;
 }
 

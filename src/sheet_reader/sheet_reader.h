@@ -25,6 +25,8 @@ struct Limits {
   std::uint64_t max_shared_string_bytes = 268'435'456;
   std::uint32_t batch_rows = 4'096;
   std::uint32_t batch_cells = 262'144;
+  std::uint64_t batch_text_bytes = 16'777'216;       // a batch ends before its text passes this
+  std::uint64_t max_row_text_bytes = 67'108'864;     // one row's texts together
 };
 
 enum class ReadStatus {
@@ -49,7 +51,8 @@ class SheetReader {
   ReadStatus end_member();
 
   // Delimited text (UTF-8, without its byte-order mark), split at `separator`.
-  ReadStatus begin_delimited(char separator);
+  // A separator beyond ASCII is left to the general reader (Unsupported).
+  ReadStatus begin_delimited(int separator);
   ReadStatus end_delimited();
 
   // Bytes of the current member or of the delimited text.
@@ -91,6 +94,7 @@ class SheetReader {
   ReadStatus fail(std::string message);
   ReadStatus unsupported(std::string why);
   void open_row(std::int64_t row);
+  bool in_row() const { return in_row_; }
   ReadStatus close_row();
   ReadStatus add_cell(RowCell cell);
   void note_column(std::uint32_t col);
@@ -112,6 +116,7 @@ class SheetReader {
   std::int64_t current_row_ = -1;
   bool in_row_ = false;
   std::vector<RowCell> row_cells_;
+  std::uint64_t row_text_bytes_ = 0;
   CellBatch batch_;
   std::deque<CellBatch> ready_;
   std::int64_t min_row_ = -1, max_row_ = -1, min_col_ = -1, max_col_ = -1;

@@ -1,5 +1,6 @@
 // The reader's interface to the page when built to WebAssembly: one reader
 // per module instance (each worker has its own), plain integers across.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -30,12 +31,13 @@ EXPORT(sr_member_offset) std::uint32_t sr_member_offset(int i) { return static_c
 EXPORT(sr_member_compressed) std::uint32_t sr_member_compressed(int i) {
   return static_cast<std::uint32_t>(g_reader->member(i).compressed_size);
 }
+// Sizes past 4 GiB are shown as 4 GiB: the reader refuses such a member before it is inflated.
 EXPORT(sr_member_size) std::uint32_t sr_member_size(int i) {
-  return static_cast<std::uint32_t>(g_reader->member(i).uncompressed_size);
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(g_reader->member(i).uncompressed_size, 0xFFFFFFFFu));
 }
 EXPORT(sr_end_member) int sr_end_member() { return code(g_reader->end_member()); }
 EXPORT(sr_begin_delimited) int sr_begin_delimited(int separator) {
-  return code(g_reader->begin_delimited(static_cast<char>(separator)));
+  return code(g_reader->begin_delimited(separator));
 }
 EXPORT(sr_end_delimited) int sr_end_delimited() { return code(g_reader->end_delimited()); }
 EXPORT(sr_feed) int sr_feed(const std::uint8_t* data, std::uint32_t size) { return code(g_reader->feed(data, size)); }

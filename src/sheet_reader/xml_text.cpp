@@ -6,34 +6,58 @@
 namespace kestrium::sheet {
 namespace {
 
+// One code point of UTF-8 at `i`, as a WHATWG decoder reads it: an invalid
+// sequence (overlong forms, surrogates, beyond U+10FFFF, cut short) gives
+// U+FFFD for its longest valid beginning, at least one byte.
+char32_t next_code_point(std::string_view in, std::size_t i, std::size_t& len) {
+  unsigned char c = static_cast<unsigned char>(in[i]);
+  len = 1;
+  if (c < 0x80) return c;
+  std::size_t need = 0;
+  char32_t cp = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 1;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    need = 2;
+    cp = c & 0x0F;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 3;
+    cp = c & 0x07;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0xFFFD;
+  }
+  for (std::size_t k = 1; k <= need; ++k) {
+    if (i + k >= in.size()) return 0xFFFD;
+    unsigned char b = static_cast<unsigned char>(in[i + k]);
+    if (b < lo || b > hi) return 0xFFFD;
+    lo = 0x80;
+    hi = 0xBF;
+    cp = (cp << 6) | (b & 0x3Fu);
+    len = k + 1;
+  }
+  return cp;
+}
+
 void utf8_to_utf16(std::string_view in, std::u16string& out) {
   out.clear();
   out.reserve(in.size());
   std::size_t i = 0;
   while (i < in.size()) {
-    unsigned char c = static_cast<unsigned char>(in[i]);
-    char32_t cp = 0xFFFD;
     std::size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c >> 5) == 0x6 && i + 1 < in.size() && (in[i + 1] & 0xC0) == 0x80) {
-      cp = ((c & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu);
-      len = 2;
-    } else if ((c >> 4) == 0xE && i + 2 < in.size() && (in[i + 1] & 0xC0) == 0x80 && (in[i + 2] & 0xC0) == 0x80) {
-      cp = ((c & 0x0Fu) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu);
-      len = 3;
-    } else if ((c >> 3) == 0x1E && i + 3 < in.size() && (in[i + 1] & 0xC0) == 0x80 && (in[i + 2] & 0xC0) == 0x80 &&
-               (in[i + 3] & 0xC0) == 0x80) {
-      cp = ((c & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12) | ((in[i + 2] & 0x3Fu) << 6) | (in[i + 3] & 0x3Fu);
-      len = 4;
-    }
+    char32_t cp = next_code_point(in, i, len);
     i += len;
-    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+    if (cp >= 0x10000) {
       cp -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
       out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
     } else {
-      out.push_back(static_cast<char16_t>(cp > 0x10FFFF ? 0xFFFD : cp));
+      out.push_back(static_cast<char16_t>(cp));
     }
   }
 }
@@ -180,6 +204,7 @@ void unescape_xml(std::string_view raw, bool fold_crlf, std::string& out) {
   }
   if (plain) {
     out.assign(raw);
+    make_valid_utf8(out);
     return;
   }
   std::u16string s;
@@ -213,6 +238,33 @@ void unescape_xml(std::string_view raw, bool fold_crlf, std::string& out) {
     result.swap(folded);
   }
   utf16_to_utf8(result, out);
+}
+
+void make_valid_utf8(std::string& text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  if (i == n) return;
+  std::string out;
+  std::size_t copied = 0;
+  while (i < n) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = 1;
+    char32_t cp = next_code_point(text, i, len);
+    if (cp == 0xFFFD && !(len == 3 && text.compare(i, 3, "\xEF\xBF\xBD") == 0)) {
+      if (out.empty()) out.reserve(n + 16);
+      out.append(text, copied, i - copied);
+      out.append("\xEF\xBF\xBD");
+      copied = i + len;
+    }
+    i += len;
+  }
+  if (copied == 0) return;
+  out.append(text, copied, std::string::npos);
+  text.swap(out);
 }
 
 std::uint32_t utf16_length(std::string_view utf8) {

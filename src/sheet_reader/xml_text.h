@@ -14,7 +14,13 @@ namespace kestrium::sheet {
 // `fold_crlf`, CR LF becomes LF as for every text of a workbook.
 void unescape_xml(std::string_view raw, bool fold_crlf, std::string& out);
 
-// Number of UTF-16 code units the UTF-8 text decodes to.
+// Replaces each invalid UTF-8 sequence by U+FFFD as a WHATWG decoder does,
+// so the text decodes to the same characters everywhere and its UTF-16
+// length can be counted from its bytes. The result of unescape_xml is always
+// valid.
+void make_valid_utf8(std::string& text);
+
+// Number of UTF-16 code units the (valid) UTF-8 text decodes to.
 std::uint32_t utf16_length(std::string_view utf8);
 
 // A plain decimal number ([+-]digits[.digits][e[+-]digits]); nullopt for any

@@ -80,17 +80,47 @@ ZipStatus read_zip_directory(const std::uint8_t* bytes, std::size_t size, ZipDir
       return ZipStatus::Damaged;
     }
     entry.name.assign(reinterpret_cast<const char*>(h + 46), name_len);
-    pos += 46 + name_len + extra_len + comment_len;
+    // Sizes from 2 GiB on are often written in a zip64 extra field (0x0001),
+    // which holds, in this order, each of the three fields marked 0xFFFFFFFF.
+    // Reading it lets a member's true size be checked before it is inflated.
     if (entry.compressed_size == 0xFFFFFFFF || entry.uncompressed_size == 0xFFFFFFFF || local == 0xFFFFFFFF) {
-      why = "zip64 archive";
-      return ZipStatus::Unsupported;
+      const std::uint8_t* x = h + 46 + name_len;
+      const std::uint8_t* x_end = x + extra_len;
+      bool read64 = false;
+      while (x + 4 <= x_end) {
+        std::uint32_t id = u16(x), len = u16(x + 2);
+        if (x + 4 + len > x_end) break;
+        if (id == 0x0001) {
+          const std::uint8_t* f = x + 4;
+          const std::uint8_t* f_end = f + len;
+          auto take = [&](std::uint64_t& field) {
+            if (field != 0xFFFFFFFF) return true;
+            if (f + 8 > f_end) return false;
+            field = static_cast<std::uint64_t>(u32(f)) | (static_cast<std::uint64_t>(u32(f + 4)) << 32);
+            f += 8;
+            return true;
+          };
+          read64 = take(entry.uncompressed_size) && take(entry.compressed_size) && take(local);
+          break;
+        }
+        x += 4 + len;
+      }
+      if (!read64) {
+        why = "the archive's directory is damaged";
+        return ZipStatus::Damaged;
+      }
+    }
+    pos += 46 + name_len + extra_len + comment_len;
+    if (local > size) {
+      why = "a member of the archive is missing (the file is cut short or damaged)";
+      return ZipStatus::Damaged;
     }
     if (local + 30 > size || u32(bytes + local) != 0x04034b50) {
       why = "a member of the archive is missing (the file is cut short or damaged)";
       return ZipStatus::Damaged;
     }
     entry.data_offset = local + 30 + u16(bytes + local + 26) + u16(bytes + local + 28);
-    if (entry.data_offset + entry.compressed_size > size) {
+    if (entry.compressed_size > size || entry.data_offset + entry.compressed_size > size) {
       why = "a member of the archive is cut short";
       return ZipStatus::Damaged;
     }

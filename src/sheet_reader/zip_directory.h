@@ -29,7 +29,8 @@ struct ZipDirectory {
 
 // Reads the directory of the archive held in `bytes`. Damaged: not a complete
 // archive (cut short, offsets outside the file). Unsupported: a form this
-// reader leaves to the general reader (zip64, encryption, other methods).
+// reader leaves to the general reader (a zip64 end record, encryption, other
+// methods); zip64 sizes of single members are read.
 ZipStatus read_zip_directory(const std::uint8_t* bytes, std::size_t size, ZipDirectory& out, std::string& why);
 
 }  // namespace kestrium::sheet

@@ -390,6 +390,11 @@ void Shell::build_context() {
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
     webkit_web_context_register_uri_scheme(context_, kScheme, on_scheme_request, this, nullptr);
+    // The web view writes dates and times in its language, not the page's: date
+    // inputs and the page's locale defaults then read day first and 24-hour, as
+    // the interface's own tables do, whatever the machine's locale.
+    const gchar* const languages[] = {"en-GB", nullptr};
+    webkit_web_context_set_preferred_languages(context_, languages);
     g_signal_connect(context_, "download-started", G_CALLBACK(on_download_started), this);
     if (options_.automation) {
         webkit_web_context_set_automation_allowed(context_, TRUE);

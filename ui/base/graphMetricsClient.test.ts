@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { answerGraphMetricsRequest, computeCentrality, computeCentralityInBlocks, detectCommunities, type GraphMetricsInput } from './graphMetrics';
-import { runGraphMetrics } from './graphMetricsClient';
+import { GraphMetricsCancelled, runGraphMetrics } from './graphMetricsClient';
 
 /** Answers like the module worker, one message at a time, and records whether it was ended. */
 function fakeWorker(answer: typeof answerGraphMetricsRequest = answerGraphMetricsRequest) {
@@ -41,6 +41,30 @@ describe('runGraphMetrics', () => {
         throw new Error('no workers here');
       }),
     ).rejects.toThrow('no workers here');
+  });
+
+  it.each([
+    ['one worker', { workers: 1 }],
+    ['shared among workers', { workers: 3, splitAbove: 0 }],
+  ])('ends every worker when its request is cancelled (%s)', async (_name, options) => {
+    const started: ReturnType<typeof fakeWorker>[] = [];
+    // Workers that never answer: the request stays open until it is cancelled.
+    const start = () => {
+      const w = fakeWorker(() => {});
+      started.push(w);
+      return w as unknown as Worker;
+    };
+    const abort = new AbortController();
+    const running = runGraphMetrics(triangle, start, { ...options, signal: abort.signal });
+    expect(started.length).toBeGreaterThan(0);
+    expect(started.some((w) => w.terminated)).toBe(false);
+    abort.abort();
+    await expect(running).rejects.toBeInstanceOf(GraphMetricsCancelled);
+    expect(started.every((w) => w.terminated)).toBe(true);
+    // Already cancelled: no worker starts.
+    const before = started.length;
+    await expect(runGraphMetrics(triangle, start, { ...options, signal: abort.signal })).rejects.toBeInstanceOf(GraphMetricsCancelled);
+    expect(started.length).toBe(before);
   });
 });
 

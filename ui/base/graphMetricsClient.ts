@@ -39,6 +39,24 @@ export interface GraphMetricsOptions {
    * are shared among workers; below it one worker answers as it always did.
    */
   splitAbove?: number;
+  /** Ends every worker of the request and rejects with `GraphMetricsCancelled` (a closed view, a newer request). */
+  signal?: AbortSignal;
+}
+
+/** The error of a request whose signal was aborted. */
+export class GraphMetricsCancelled extends Error {
+  constructor() {
+    super('Graph metrics cancelled');
+    this.name = 'AbortError';
+  }
+}
+
+/** Rejects through `fail` when `signal` aborts; returns the detach function. */
+function onAbort(signal: AbortSignal | undefined, fail: (e: Error) => void): () => void {
+  if (!signal) return () => {};
+  const abort = () => fail(new GraphMetricsCancelled());
+  signal.addEventListener('abort', abort, { once: true });
+  return () => signal.removeEventListener('abort', abort);
 }
 
 /** About 5 s of searches on one worker of this machine (30,000 call-graph nodes take some 75 s). */
@@ -63,12 +81,13 @@ export function runGraphMetrics(
   start: () => Worker = createGraphMetricsWorker,
   options: GraphMetricsOptions = {},
 ): Promise<GraphMetricsAnswer> {
+  if (options.signal?.aborted) return Promise.reject(new GraphMetricsCancelled());
   const workers = Math.max(1, Math.floor(options.workers ?? defaultWorkers()));
   const n = graph.nodes.length;
   if (n * (n + 2 * graph.edges.length) > (options.splitAbove ?? SPLIT_CENTRALITY_ABOVE)) {
-    return runShared(graph, start, workers, options.onProgress);
+    return runShared(graph, start, workers, options.onProgress, options.signal);
   }
-  return runSingle(graph, start);
+  return runSingle(graph, start, options.signal);
 }
 
 function runShared(
@@ -76,6 +95,7 @@ function runShared(
   start: () => Worker,
   wanted: number,
   onProgress?: GraphMetricsProgress,
+  signal?: AbortSignal,
 ): Promise<GraphMetricsAnswer> {
   return new Promise((resolve, reject) => {
     const compact = compactGraphOf(graph as GraphMetricsInput);
@@ -84,7 +104,9 @@ function runShared(
     const count = Math.max(1, Math.min(wanted, blocks.length));
     const pool: Worker[] = [];
     let settled = false;
+    let detach = () => {};
     const stop = () => {
+      detach();
       for (const w of pool) w.terminate();
     };
     const fail = (e: unknown) => {
@@ -147,13 +169,14 @@ function runShared(
         fail(new Error(event.message || 'Graph metrics worker failed'));
       };
     }
+    detach = onAbort(signal, fail);
     const prepare: CentralityPartRequest = { type: 'prepare', graph: compact };
     pool[0].postMessage(prepare);
     report();
   });
 }
 
-function runSingle(graph: GraphElements, start: () => Worker): Promise<GraphMetricsAnswer> {
+function runSingle(graph: GraphElements, start: () => Worker, signal?: AbortSignal): Promise<GraphMetricsAnswer> {
   return new Promise((resolve, reject) => {
     let worker: Worker;
     try {
@@ -163,7 +186,12 @@ function runSingle(graph: GraphElements, start: () => Worker): Promise<GraphMetr
       return;
     }
     let communities: GraphCommunity[] | null = null;
+    let settled = false;
+    let detach = () => {};
     const finish = (error: Error | null, answer?: GraphMetricsAnswer) => {
+      if (settled) return;
+      settled = true;
+      detach();
       worker.terminate();
       if (error) reject(error);
       else resolve(answer!);
@@ -178,6 +206,7 @@ function runSingle(graph: GraphElements, start: () => Worker): Promise<GraphMetr
       event.preventDefault?.();
       finish(new Error(event.message || 'Graph metrics worker failed'));
     };
+    detach = onAbort(signal, finish);
     // Only the element data crosses; the graph view's own objects stay here.
     worker.postMessage({ type: 'both', graphData: { nodes: graph.nodes, edges: graph.edges } });
   });

@@ -139,18 +139,3 @@ export function NoticeCard({ className, text, hint, hintClass, error = false }: 
     </div>
   );
 }
-
-/** Export buttons of a view, one per [caption, run]; none while there is nothing to write. */
-export function ExportButtons({ items, disabled = false, className = 'btn btn-small' }: {
-  items: ReadonlyArray<readonly [string, () => void]>;
-  disabled?: boolean;
-  className?: string;
-}) {
-  return (
-    <>
-      {items.map(([caption, run]) => (
-        <button key={caption} type="button" className={className} disabled={disabled} onClick={run}>{caption}</button>
-      ))}
-    </>
-  );
-}

@@ -4,6 +4,7 @@ import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { downloadCSV, exportExcel, exportPDF, exportRows } from '../base/exportUtils';
 import { useWatchlist, useOptionalInvestigationFiles } from '../records/watchStores';
+import { Pager } from '../base/viewKit';
 import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext } from './CDRContext';
 import { freshCdrFilterState, timesOfFiltered, type CdrFile, type CdrFilterState } from './cdrFilters';
@@ -395,17 +396,13 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
           </table>
         </div>
         {pages > 1 && (
-          <div className="cdr-pager">
-            <button type="button" className="btn btn-small" disabled={current <= 1} onClick={() => setPage(current - 1)}>
-              Previous
-            </button>
-            <span className="cdr-page-info">
-              Page {current} of {pages} (Total: {sorted.length} records)
-            </span>
-            <button type="button" className="btn btn-small" disabled={current >= pages} onClick={() => setPage(current + 1)}>
-              Next
-            </button>
-          </div>
+          <Pager
+            className="cdr-pager"
+            page={current}
+            pages={pages}
+            onPage={setPage}
+            label={<span className="cdr-page-info">Page {current} of {pages} (Total: {sorted.length} records)</span>}
+          />
         )}
       </>
     );

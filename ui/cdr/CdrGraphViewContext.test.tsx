@@ -163,4 +163,42 @@ describe('CDR graph-view store', () => {
     expect(result.current.graphMetrics).toBeNull();
     unmount();
   });
+
+  it('ends the metrics workers of an older request, of a cancelled one and when the store goes', async () => {
+    // Workers that never answer, so each request stays open until it is ended.
+    const workers: Array<{ terminated: boolean }> = [];
+    class SilentWorker {
+      onmessage = null;
+      onerror = null;
+      terminated = false;
+      constructor() {
+        workers.push(this);
+      }
+      postMessage() {}
+      terminate() {
+        this.terminated = true;
+      }
+    }
+    vi.stubGlobal('Worker', SilentWorker);
+    const { result, unmount } = setup();
+    act(() => result.current.addFile(file()));
+    const outcomes: string[] = [];
+    const ask = (signal?: AbortSignal) =>
+      result.current.requestGraphMetrics(undefined, signal).then(() => 'answered', (e: Error) => e.name);
+
+    const first = ask();
+    expect(workers.map((w) => w.terminated)).toEqual([false]);
+    const view = new AbortController();
+    const second = ask(view.signal);
+    outcomes.push(await first);
+    expect(workers.map((w) => w.terminated)).toEqual([true, false]);
+    view.abort();
+    outcomes.push(await second);
+    expect(workers.map((w) => w.terminated)).toEqual([true, true]);
+    const third = ask();
+    unmount();
+    outcomes.push(await third);
+    expect(workers.map((w) => w.terminated)).toEqual([true, true, true]);
+    expect(outcomes).toEqual(['AbortError', 'AbortError', 'AbortError']);
+  });
 });

@@ -17,9 +17,11 @@ export interface CdrGraphViewState {
   graphMetrics: GraphMetricsAnswer | null;
   /**
    * Runs the metrics worker(s) on the current graph data, telling the share
-   * done to `onProgress`; the answer is also kept in `graphMetrics`.
+   * done to `onProgress`; the answer is also kept in `graphMetrics`. A newer
+   * request ends the workers of an older one, and so does `signal` (the
+   * asking view closed) or the store going.
    */
-  requestGraphMetrics: (onProgress?: GraphMetricsProgress) => Promise<GraphMetricsAnswer>;
+  requestGraphMetrics: (onProgress?: GraphMetricsProgress, signal?: AbortSignal) => Promise<GraphMetricsAnswer>;
   hiddenNodeIds: Set<string>;
   hideNode: (id: string) => void;
   showNode: (id: string) => void;
@@ -92,8 +94,22 @@ export function CdrGraphViewProvider({ filtered, filesToAnalyze, resetRef, child
   };
   // The worker starts only when asked; an answer is kept with the graph it was computed on.
   const [metricsOf, setMetricsOf] = useState<{ graph: () => CdrGraphData; answer: GraphMetricsAnswer } | null>(null);
-  const requestGraphMetrics = useCallback(async (onProgress?: GraphMetricsProgress) => {
-    const answer = await runGraphMetrics(graph(), undefined, { onProgress });
+  const runningMetrics = useRef<AbortController | null>(null);
+  useEffect(() => () => runningMetrics.current?.abort(), []);
+  const requestGraphMetrics = useCallback(async (onProgress?: GraphMetricsProgress, signal?: AbortSignal) => {
+    runningMetrics.current?.abort();
+    const mine = new AbortController();
+    runningMetrics.current = mine;
+    const forward = () => mine.abort();
+    if (signal?.aborted) mine.abort();
+    signal?.addEventListener('abort', forward, { once: true });
+    let answer: GraphMetricsAnswer;
+    try {
+      answer = await runGraphMetrics(graph(), undefined, { onProgress, signal: mine.signal });
+    } finally {
+      signal?.removeEventListener('abort', forward);
+      if (runningMetrics.current === mine) runningMetrics.current = null;
+    }
     setMetricsOf({ graph, answer });
     return answer;
   }, [graph]);

@@ -63,7 +63,7 @@ function PieCard({ title, data, offset, empty, onCsv }: { title: string; data: C
 
 export function CdrSummaryView(_props: ViewProps) {
   const { globallyFilteredRecords, uploadedFiles, activeFileTabId, filesToAnalyze } = useCDRContext();
-  const title = summaryTitle(uploadedFiles, activeFileTabId, filesToAnalyze);
+  const title = summaryTitle(uploadedFiles, filesToAnalyze);
   const base = exportFileLabel(uploadedFiles, activeFileTabId, filesToAnalyze);
   const tooMany = globallyFilteredRecords.length > SUMMARY_RECORD_LIMIT;
   const times = useMemo(() => timesOfFiltered(globallyFilteredRecords), [globallyFilteredRecords]);

@@ -6,6 +6,7 @@ import { keepRecordColumns, recordColumnSteps, validRecordTime } from './recordC
 import { looksLikeDataCell, matchCdrHeader, resolveCdrHeader } from './cdrHeaders';
 import { hasCdrLayoutShape } from './cdrShape';
 import { mostRowsHave } from '../records/rowShapes';
+import { findHeaderRow } from '../records/sheetHeaders';
 import { fillFromRow, isReservedKey, planColumns, type ColumnPlan, type HeaderMatch } from '../records/headerMapping';
 import { cellToText, type ParsedSheet, type SheetRow } from '../records/readSpreadsheet';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
@@ -75,19 +76,36 @@ function headerTexts(row: SheetRow): string[] {
   });
 }
 
+interface SheetStart {
+  headers: string[];
+  firstRow: SheetRow | null;
+  records: SheetRow[];
+  /** Rows above the header row (a title or banner), not read as records. */
+  skipped: number;
+}
+
 /**
  * The sheet's header texts and its first row. When the used range begins with
  * a blank row the reader's headers are all placeholders and its first real
  * row sits only in `fullSheet[0]`; take that row so it is neither lost nor
- * mistaken for a title row.
+ * mistaken for a title row. When the first row is neither a header nor a
+ * record (a title above the header), the header row is looked for below it.
  */
-function sheetStart(sheet: ParsedSheet): { headers: string[]; firstRow: SheetRow | null; records: SheetRow[] } {
+function sheetStart(sheet: ParsedSheet): SheetStart {
   const firstRow = sheet.fullSheet[0] ?? null;
-  if (!firstRow) return { headers: sheet.headers, firstRow: null, records: sheet.records };
+  if (!firstRow) return { headers: sheet.headers, firstRow: null, records: sheet.records, skipped: 0 };
   const fromRow = headerTexts(firstRow);
   const placeholdersOnly = sheet.headers.length > 0 && sheet.headers.every((h, j) => h === `COL_${j}`);
   const rangeBeganBlank = placeholdersOnly && fromRow.some((h, j) => h !== sheet.headers[j]);
-  return { headers: rangeBeganBlank ? fromRow : sheet.headers, firstRow, records: sheet.records };
+  const headers = rangeBeganBlank ? fromRow : sheet.headers;
+  if (decideLayout(headers.map((h) => String(h ?? '').trim()), headers.length) === 'unknown') {
+    const at = findHeaderRow(sheet.fullSheet, (row) => decideLayout(headerTexts(row as SheetRow), row.length) === 'header');
+    if (at > 0) {
+      const header = sheet.fullSheet[at];
+      return { headers: headerTexts(header), firstRow: header, records: sheet.fullSheet.slice(at + 1), skipped: at };
+    }
+  }
+  return { headers, firstRow, records: sheet.records, skipped: 0 };
 }
 
 /** The records that pass `isValidCDRRecord`, with their times added to `times` (each time read once). */
@@ -119,7 +137,7 @@ export async function importCdrFile(
   defaultSourceName: string,
   onProgress?: CdrImportProgress,
 ): Promise<UploadedDataFile<CdrRecord>> {
-  const { headers: H, firstRow, records: R } = sheetStart(sheet);
+  const { headers: H, firstRow, records: R, skipped } = sheetStart(sheet);
   const canonicalCount = CANONICAL_CDR_FIELDS.length;
   const n = Math.max(H.length, R.length > 0 ? R[0].length : 0);
   const titles = H.map((h) => String(h ?? '').trim());
@@ -142,7 +160,8 @@ export async function importCdrFile(
   }
 
   const fileId = crypto.randomUUID();
-  const rowOffset = layout === 'headerless' ? 1 : 2;
+  // rowIndex is the record's 1-based position among the sheet's rows.
+  const rowOffset = (layout === 'headerless' ? 1 : 2) + skipped;
   const plan = columnPlan(names);
   const report = (done: number, total: number) => onProgress?.(`Processing ${done}/${total} rows...`, done, total);
 
@@ -165,7 +184,7 @@ export async function importCdrFile(
     const width = Math.min(n, canonicalCount);
     records = await processArrayInChunks(
       again,
-      (chunk, offset) => validOnly(chunk.map((row, i) => buildPositionalRecord(row, width, fileId, file.name, offset + i + 1)), times),
+      (chunk, offset) => validOnly(chunk.map((row, i) => buildPositionalRecord(row, width, fileId, file.name, offset + i + 1 + skipped)), times),
       CDR_CHUNK_SIZE,
       report,
     );

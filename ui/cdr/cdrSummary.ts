@@ -137,12 +137,11 @@ export function shareOfCurrent(value: number, current: number): string {
   return current === 0 ? 'N/A' : `${((value / current) * 100).toFixed(1)}% of current`;
 }
 
-/** The dashboard's title for the files being summarised. */
-export function summaryTitle(uploadedFiles: readonly CdrFile[], activeFileTabId: string | null, filesToAnalyze: readonly CdrFile[]): string {
-  if (activeFileTabId) {
-    const f = uploadedFiles.find((x) => x.id === activeFileTabId);
-    return f ? `Summary for: ${f.sourceName || f.name}` : 'Summary for Selected File';
-  }
+/**
+ * The dashboard's title: the files whose records the figures count. The
+ * figures are every selected file's, so an active file tab does not name them.
+ */
+export function summaryTitle(uploadedFiles: readonly CdrFile[], filesToAnalyze: readonly CdrFile[]): string {
   if (filesToAnalyze.length < uploadedFiles.length) {
     return filesToAnalyze.length === 1
       ? `Summary for: ${filesToAnalyze[0].sourceName || filesToAnalyze[0].name}`

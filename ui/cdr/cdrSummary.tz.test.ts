@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { CdrRecord } from './cdrRecord';
 import { timesOfFiltered } from './cdrFilters';
-import { callDurations, compareRange, computeCdrSummary, shareOfCurrent } from './cdrSummary';
+import type { CdrFile } from './cdrFilters';
+import { callDurations, compareRange, computeCdrSummary, shareOfCurrent, summaryTitle } from './cdrSummary';
 
 let seq = 0;
 const rec = (over: Partial<CdrRecord>): CdrRecord =>
@@ -45,5 +46,22 @@ describe('CDR summary figures', () => {
     expect(c).toEqual({ records: 2, numbers: 3, avgDuration: 0, totalMinutes: 0 });
     expect(shareOfCurrent(2, 3)).toBe('66.7% of current');
     expect(shareOfCurrent(2, 0)).toBe('N/A');
+  });
+});
+
+describe('CDR summary title', () => {
+  const file = (id: string, sourceName: string): CdrFile => ({ id, name: `${id}.xlsx`, sourceName, records: [], headers: [] });
+  const files = [file('f1', 'Case File 1'), file('f2', 'Case File 2'), file('f3', '')];
+  // The figures count every selected file, whichever file tab the grid shows.
+  it.each([
+    ['all three selected', files, 'Summary for: All Uploaded Files (3)'],
+    ['two selected', files.slice(1), 'Summary for: 2 Selected Files'],
+    ['one selected', files.slice(1, 2), 'Summary for: Case File 2'],
+    ['one without a source name', files.slice(2), 'Summary for: f3.xlsx'],
+  ])('names the selection: %s', (_case, selected, title) => {
+    expect(summaryTitle(files, selected)).toBe(title);
+  });
+  it('has no file to name before any upload', () => {
+    expect(summaryTitle([], [])).toBe('Analytics Dashboard');
   });
 });

@@ -1,5 +1,7 @@
 // Runs a long analysis in slices for the views, once per input list: views
 // reading the same analysis of the same records share one run and its result.
+// The result lives while a view shows it: when the last one closes, it goes
+// (an unfinished run is stopped), so closed views hold no analysis.
 import { useEffect, useState } from 'react';
 import { runSliced, type Steps } from '../base/slicedWork';
 
@@ -34,7 +36,7 @@ function entryFor(owner: object, name: string, make: () => Steps<unknown>): Entr
       notify();
     },
     (e) => {
-      byName!.delete(name);
+      if (byName!.get(name) === created) byName!.delete(name);
       if ((e as Error).name !== 'AbortError') console.error(`${name} failed:`, e);
     },
   );
@@ -52,8 +54,12 @@ export function useSlicedAnalysis<T>(name: string, owner: object, make: () => St
     if (entry.done) listener();
     return () => {
       entry.listeners.delete(listener);
-      // Nobody waits for an unfinished run of an old list any more.
-      if (!entry.done && entry.listeners.size === 0) entry.controller.abort();
+      if (entry.listeners.size > 0) return;
+      // Nobody waits for an unfinished run any more, nor reads a finished one.
+      if (!entry.done) entry.controller.abort();
+      const byName = runs.get(owner);
+      if (byName?.get(name) === entry) byName.delete(name);
+      if (byName?.size === 0) runs.delete(owner);
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [owner, name]);

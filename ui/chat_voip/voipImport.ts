@@ -4,6 +4,7 @@ import { parseDate } from '../base/dateUtils';
 import type { VoipRecord } from './voipRecord';
 import { applyColumns, leadingNumber, planColumns, type HeaderMatch } from '../records/headerMapping';
 import { cellToText, parseExcelFileWithProgress, type ReadProgress } from '../records/readSpreadsheet';
+import { findHeaderRow } from '../records/sheetHeaders';
 
 export type VoipHeaderField = 'timestamp' | 'sourcePhoneNumber' | 'direction' | 'ipAddress' | 'durationMinutes';
 
@@ -83,13 +84,20 @@ export interface VoipParseResult {
   headers: string[];
 }
 
-/** The rows of a read sheet (first row = titles) as VoIP records. */
+/** Whether a row names the two columns a VoIP record needs: the phone number and the direction. */
+function namesVoipColumns(row: ArrayLike<unknown>): boolean {
+  const fields = new Set(Array.from(row, (c) => matchVoipHeader(cellToText(c))?.field));
+  return fields.has('sourcePhoneNumber') && fields.has('direction');
+}
+
+/** The rows of a read sheet (the titles first, or under a title among the first rows) as VoIP records. */
 export function buildVoipRecords(fileName: string, rows: readonly ArrayLike<unknown>[]): VoipParseResult {
   if (rows.length === 0) throw new Error('File appears to be empty.');
-  const headers = Array.from(rows[0], (c) => cellToText(c).trim());
+  const at = findHeaderRow(rows, namesVoipColumns);
+  const headers = Array.from(rows[at], (c) => cellToText(c).trim());
   const plans = planColumns(headers.map(matchVoipHeader));
   const records: VoipRecord[] = [];
-  for (let y = 0; y < rows.length - 1; y++) {
+  for (let y = at; y < rows.length - 1; y++) {
     const values: Partial<Record<VoipHeaderField, VoipCellValue>> = {};
     applyColumns(rows[y + 1], plans, readVoipCell, values);
     const record: VoipRecord = {

@@ -1,5 +1,6 @@
 import { createServer, type Server } from 'node:http';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { allowFetch } from '../base/testing/fetchGuard';
 import { identifyVoipProviders, nextVoipSort, readAppIdAnswer, sortVoipRecords, voipEdgeWidth, voipNodeSize } from './voipViewsModel';
 import type { VoipRecord } from './voipRecord';
 
@@ -51,7 +52,9 @@ describe('AI provider identification against a loopback provider', () => {
     });
     await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));
     vi.stubEnv('VITE_GEMINI_API_KEY', 'AIzaLoopbackFake');
-    vi.stubEnv('VITE_GEMINI_API_BASE', `http://127.0.0.1:${(server.address() as { port: number }).port}`);
+    const url = `http://127.0.0.1:${(server.address() as { port: number }).port}`;
+    allowFetch(url);
+    vi.stubEnv('VITE_GEMINI_API_BASE', url);
   });
   afterAll(async () => {
     vi.unstubAllEnvs();

@@ -77,6 +77,8 @@ export interface DesktopSession {
   /** Titles of the top-level X windows (the GTK window title). */
   windowTitles(): string[];
   screenshot(): Promise<Buffer>;
+  /** Sizes the window (the web view fills it), for layout checks at a given width. */
+  setWindowSize(width: number, height: number): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -269,6 +271,9 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
       async screenshot() {
         const b64: string = await request(base, 'GET', s('/screenshot'));
         return Buffer.from(b64, 'base64');
+      },
+      async setWindowSize(width, height) {
+        await request(base, 'POST', s('/window/rect'), { width, height });
       },
       async close() {
         try {

@@ -127,7 +127,7 @@ describe('frame in Chromium', () => {
     await page.setViewportSize({ width: 1024, height: 700 });
     try {
       await page.click('[data-tab-id="data"]');
-      for (const sel of ['.ribbon', 'nav[aria-label="Tabs"]']) {
+      for (const sel of ['.ribbon-strip', 'nav[aria-label="Tabs"]']) {
         const box = (await page.locator(sel).boundingBox())!;
         await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
         await page.mouse.wheel(0, 300);

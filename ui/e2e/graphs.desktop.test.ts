@@ -10,10 +10,10 @@ import { utils, write } from '@e965/xlsx';
 import { desktopWindow, pngStats } from './desktop';
 import { dropInWindow, fileOf, sampleFile, zoneOf } from './dropFiles';
 
-/** One number calling 700 others: enough nodes for the layout to run on its worker. */
-function wideCdrWorkbook(): string {
+/** One number calling `count` others: 700 are enough for the layout to run on its worker, 1,200 more draw through WebGL. */
+function wideCdrWorkbook(count = 700, caller = '8801799000001', prefix = '88015'): string {
   const rows: unknown[][] = [['Start Time', 'Provider', 'A Party', 'B Party', 'Duration', 'Usage Type']];
-  for (let i = 0; i < 700; i++) rows.push([`2026-03-0${1 + (i % 9)} 10:${String(i % 60).padStart(2, '0')}:00`, 'GP', '8801799000001', `88015${String(10_000_000 + i)}`, 30, 'MOC']);
+  for (let i = 0; i < count; i++) rows.push([`2026-03-0${1 + (i % 9)} 10:${String(i % 60).padStart(2, '0')}:00`, 'GP', caller, `${prefix}${String(10_000_000 + i)}`, 30, 'MOC']);
   const book = utils.book_new();
   utils.book_append_sheet(book, utils.aoa_to_sheet(rows), 'CDR');
   return (write(book, { type: 'buffer', bookType: 'xlsx' }) as Buffer).toString('base64');
@@ -88,6 +88,46 @@ describe('link graphs in the desktop window', () => {
         // Whole once the closing IEND chunk is written.
         if (bytes.length > 1000 && bytes.subarray(1, 4).toString() === 'PNG' && bytes.subarray(-8, -4).toString() === 'IEND') break;
       }
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    expect(bytes.subarray(1, 4).toString()).toBe('PNG');
+    expect(pngStats(bytes).distinctColors).toBeGreaterThan(10);
+  });
+
+  it('draws a graph above the canvas limit through WebGL, lays it out on the worker and exports its picture', async () => {
+    await dropInWindow(app, zoneOf('cdr'), [fileOf('wider.xlsx', wideCdrWorkbook(1200, '8801799000002', '88016'))]);
+    await app.waitFor('document.querySelector("[data-upload-panel=cdr]").textContent.includes("Uploaded Files: (5)")', 60_000);
+    await app.exec('document.querySelector(".ribbon [data-view-id=cdrSameNumberABParty]").click();');
+    await app.exec('document.querySelector(".ribbon [data-view-id=graph]").click();');
+    await app.waitFor('document.querySelector("[data-testid=cdr-graph][data-graph-state=idle]")', 120_000);
+    // WebKitGTK under Xvfb runs WebGL on its software renderer.
+    expect(await app.exec<string>('return document.querySelector("[data-testid=cdr-graph]").getAttribute("data-renderer");')).toBe('webgl');
+    const nodes = Number(/^(\d+) nodes/.exec(await app.exec<string>('return document.querySelector("[data-testid=graph-counts]").textContent;'))![1]);
+    expect(nodes).toBeGreaterThan(1900);
+    await app.waitFor(`JSON.parse(localStorage.getItem('kestriumNodePositions') || '[]').length >= ${nodes}`, 120_000);
+    await app.waitForPaint();
+    const box = await app.exec<{ x: number; y: number; width: number; height: number }>(
+      'const r = document.querySelector("[data-testid=graph-canvas]").getBoundingClientRect(); return { x: r.left, y: r.top, width: r.width, height: r.height };');
+    const shot = await app.screenshot();
+    writeFileSync(join(tmpdir(), 'kestrium-graph-webgl-desktop.png'), shot);
+    expect(pngStats(shot, { x: Math.round(box.x), y: Math.round(box.y), width: Math.round(box.width), height: Math.round(box.height) }).distinctColors).toBeGreaterThan(10);
+
+    await app.exec('document.querySelector(".graph-export-button").click();');
+    await app.waitFor('[...document.querySelectorAll("[role=menuitem]")].some((b) => b.textContent === "PNG")');
+    const name = `cdr_graph_${new Date().toISOString().slice(0, 10)}.png`;
+    const path = join(app.dirs.downloads, name);
+    const before = existsSync(path) ? readFileSync(path).length : -1;
+    await app.exec('[...document.querySelectorAll("[role=menuitem]")].find((b) => b.textContent === "PNG").click();');
+    let bytes = Buffer.alloc(0);
+    for (let i = 0; i < 200; i++) {
+      const names = existsSync(app.dirs.downloads) ? readdirSync(app.dirs.downloads) : [];
+      // The second export of the day gets a name of its own, or replaces the first.
+      const latest = names.filter((n) => n.startsWith('cdr_graph_') && n.endsWith('.png')).map((n) => join(app.dirs.downloads, n));
+      for (const file of latest) {
+        const b = readFileSync(file);
+        if (b.length !== before && b.length > 1000 && b.subarray(-8, -4).toString() === 'IEND') bytes = b;
+      }
+      if (bytes.length > 0) break;
       await new Promise((r) => setTimeout(r, 100));
     }
     expect(bytes.subarray(1, 4).toString()).toBe('PNG');

@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
 import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
+import { pngStats } from './desktop';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -120,6 +121,29 @@ describe('link graphs on the sample case', () => {
     expect(doc).toHaveProperty('style');
   });
 
+  it('thins the graph by the zoom in performance mode and keeps its tools in a narrow window', async () => {
+    const { page } = session;
+    const perf = page.getByRole('button', { name: 'Perf', exact: true });
+    await perf.click();
+    // Zoomed far out after the mode was switched on (through the library, as its own wheel and pinch zoom do): the level follows.
+    await page.evaluate(() => {
+      const cy = (document.querySelector('[data-testid=graph-canvas]') as unknown as { _cyreg: { cy: { zoom(z: number): void } } })._cyreg.cy;
+      cy.zoom(0.05);
+    });
+    await expect.poll(() => page.evaluate(() => document.querySelector('.graph-perf-level')?.textContent ?? null), { timeout: 5000 }).toBe('⚡ low');
+    await perf.click();
+    await page.getByRole('button', { name: 'Fit', exact: true }).click();
+
+    await page.setViewportSize({ width: 860, height: 950 });
+    try {
+      for (const name of ['Edge Color', 'Node Icon', 'Clear Selection']) {
+        expect(await page.getByTestId('cdr-graph').getByRole('button', { name, exact: true }).isVisible(), name).toBe(true);
+      }
+    } finally {
+      await page.setViewportSize({ width: 1440, height: 950 });
+    }
+  });
+
   it('says clearly that the AI review needs an AI service', async () => {
     const { page } = session;
     await page.getByRole('button', { name: 'AI Insights' }).click();
@@ -130,6 +154,65 @@ describe('link graphs on the sample case', () => {
     );
     await page.keyboard.press('Escape');
     expect(await dialog.count()).toBe(0);
+  });
+
+  it('draws the call network through WebGL when the setting asks for it, with the same counts, tools and exports', async () => {
+    const { page } = session;
+    const canvasCounts = await page.getByTestId('graph-counts').textContent();
+    await page.evaluate(() => localStorage.setItem('kestriumGraphRenderer', 'webgl'));
+    try {
+      await page.click('.ribbon [data-view-id="cdrSameNumberABParty"]');
+      await page.click('.ribbon [data-view-id="graph"]');
+      await page.waitForSelector('[data-testid=cdr-graph][data-renderer=webgl][data-graph-state=idle]', { timeout: 30_000 });
+      expect(await page.getByTestId('graph-counts').textContent()).toBe(canvasCounts);
+      await page.waitForTimeout(500);
+      expect(pngStats(await page.getByTestId('graph-canvas').screenshot()).distinctColors).toBeGreaterThan(20);
+      if (shots) await page.screenshot({ path: join(shots, 'cdr-graph-webgl.png') });
+      // Pointer over the drawing until a tool tip shows, then its menu.
+      const box = (await page.getByTestId('graph-canvas').boundingBox())!;
+      let hit: { x: number; y: number } | null = null;
+      for (let y = box.y + box.height * 0.2; y < box.y + box.height * 0.8 && !hit; y += 37) {
+        for (let x = box.x + 20; x < box.x + box.width - 20; x += 4) {
+          await page.mouse.move(x, y);
+          if (await page.locator('.graph-tooltip').count()) {
+            hit = { x, y };
+            break;
+          }
+        }
+      }
+      expect(hit).not.toBeNull();
+      expect(await page.locator('.graph-tooltip').textContent()).toMatch(/\d{6}/);
+      await page.mouse.click(hit!.x, hit!.y, { button: 'right' });
+      await expect.poll(() => page.locator('[role=menu][aria-label="Node menu"], [role=menu][aria-label="Edge menu"]').count()).toBe(1);
+      await page.keyboard.press('Escape');
+      await page.getByLabel('Find Node').fill('8801713667788');
+      await page.getByLabel('Find Node').press('Enter');
+      expect(await page.getByTestId('find-message').textContent()).toBe('1 node(s) found.');
+      await page.getByRole('button', { name: 'Path', exact: true }).click();
+      await page.getByLabel('Source Node ID').fill('8801711223344');
+      await page.getByLabel('Target Node ID').fill('8801911000777');
+      await page.getByRole('button', { name: 'Find', exact: true }).click();
+      expect(await page.getByTestId('path-message').textContent()).toMatch(/^Path found with [57] elements\.$/);
+      await page.getByRole('button', { name: 'Clear Path' }).click();
+      const date = new Date().toISOString().slice(0, 10);
+      for (const [item, name] of [['PNG', `cdr_graph_${date}.png`], ['SVG', `cdr_graph_${date}.svg`], ['JSON', `cdr_graph_data_${date}.json`]]) {
+        const file = await download(async () => {
+          await page.getByTestId('cdr-graph').getByRole('button', { name: 'Export', exact: true }).click();
+          await page.getByRole('menuitem', { name: item }).click();
+        });
+        expect(file.name).toBe(name);
+        if (item === 'PNG') expect(pngStats(file.bytes).distinctColors).toBeGreaterThan(10);
+        if (item === 'SVG') expect(file.bytes.toString('utf8')).toMatch(/^<svg[^>]*>[\s\S]*<circle[\s\S]*<\/svg>$/);
+        if (item === 'JSON') {
+          const doc = JSON.parse(file.bytes.toString('utf8'));
+          expect(doc.elements.nodes.length).toBe(Number(/^(\d+) nodes/.exec(canvasCounts ?? '')?.[1]));
+          expect(doc.elements.nodes[0]).toMatchObject({ data: { type: 'phoneNumber' }, position: { x: expect.any(Number), y: expect.any(Number) } });
+        }
+      }
+      expect(session.pageErrors).toEqual([]);
+    } finally {
+      await page.evaluate(() => localStorage.removeItem('kestriumGraphRenderer'));
+    }
   });
 
   it('draws the LAC network graph of the sample dump', async () => {
@@ -147,6 +230,33 @@ describe('link graphs on the sample case', () => {
     if (shots) await page.screenshot({ path: join(shots, 'lac-graph.png') });
     const png = await download(() => page.getByRole('button', { name: 'PNG' }).click());
     expect(png.name).toBe('lac_graph.png');
+    // Away while its force layout moves, then back.
+    await page.getByRole('button', { name: 'Rerun Layout' }).click();
+    await page.click('.ribbon [data-view-id="lacSameNumberABParty"]');
+    await page.waitForTimeout(1500);
     expect(session.pageErrors).toEqual([]);
+  });
+
+  it('draws the LAC network graph through WebGL when the setting asks for it, with the same counts and export', async () => {
+    const { page } = session;
+    await page.click('.ribbon [data-view-id="lacGraphAnalysis"]');
+    await page.waitForSelector('[data-testid=lac-graph][data-renderer=canvas]');
+    const canvasCounts = await page.getByTestId('graph-counts').textContent();
+    await page.evaluate(() => localStorage.setItem('kestriumGraphRenderer', 'webgl'));
+    try {
+      await page.click('.ribbon [data-view-id="lacSameNumberABParty"]');
+      await page.click('.ribbon [data-view-id="lacGraphAnalysis"]');
+      await page.waitForSelector('[data-testid=lac-graph][data-renderer=webgl]');
+      expect(await page.getByTestId('graph-counts').textContent()).toBe(canvasCounts);
+      await page.waitForTimeout(1000);
+      expect(pngStats(await page.getByTestId('graph-canvas').screenshot()).distinctColors).toBeGreaterThan(20);
+      if (shots) await page.screenshot({ path: join(shots, 'lac-graph-webgl.png') });
+      const png = await download(() => page.getByRole('button', { name: 'PNG' }).click());
+      expect(png.name).toBe('lac_graph.png');
+      expect(pngStats(png.bytes).distinctColors).toBeGreaterThan(10);
+      expect(session.pageErrors).toEqual([]);
+    } finally {
+      await page.evaluate(() => localStorage.removeItem('kestriumGraphRenderer'));
+    }
   });
 });

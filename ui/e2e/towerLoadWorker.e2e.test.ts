@@ -20,6 +20,7 @@ beforeAll(async () => {
     `import { loadTowerDatabaseInBackground } from ${piece('towerLoadClient.ts')};
      import { loadTowerDatabaseFromAssets, lacCellId } from ${piece('towerDatabase.ts')};
      import { buildTowerIndex, lookupTower } from ${piece('towerIndex.ts')};
+     import { towerArray } from ${piece('towerList.ts')};
      const warnings: string[] = [];
      const warn = console.warn.bind(console);
      console.warn = (...args: unknown[]) => { warnings.push(args.map(String).join(' ')); warn(...args); };
@@ -43,7 +44,7 @@ beforeAll(async () => {
          threadCount: thread.length,
          keys: loaded.index.size,
          threadKeys: straight.size,
-         sameList: unstamped(loaded.towers) === unstamped(thread),
+         sameList: unstamped(towerArray(loaded.towers)) === unstamped(thread),
          sameLookups,
          warnings,
        };

@@ -1,20 +1,22 @@
 // "LAC Network Graph": numbers, handsets and towers of the filtered LAC/cell
-// records with their visits and links.
+// records with their visits and links, drawn on the canvas or, for a large
+// graph, through WebGL.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { Core, EventObject, LayoutOptions, StylesheetJson } from 'cytoscape';
 import { useLACContext } from '../location';
 import { AlertPanel } from '../base/AlertPanel';
 import { LoadingSpinner } from '../base/LoadingSpinner';
-import { buildLacGraphData, LAC_LAYOUT, lacElements, lacGraphStyle, type LacGraphData } from './lacGraphData';
-import { exportGraphPng } from './graphExport';
+import { downloadBlob } from '../base/exportUtils';
+import { buildLacGraphData, LAC_LAYOUT, lacRenderElements, type LacGraphData } from './lacGraphData';
 import { tooltipPosition } from './graphTools';
 import { FloatingBox, GraphTooltip, MenuItem, type MenuPlace, type TooltipRow } from './GraphMenus';
-import { addInBatches, useCytoscape } from './useCytoscape';
 import { layoutOnWorker } from './layoutOnWorker';
 import { WORKER_LAYOUT_NODES } from './graphLimits';
+import { chooseRenderer, rendererSetting, webglAvailable, type GraphPointer, type GraphRendererEvents } from './graphRenderer';
+import { useGraphRenderer } from './useGraphRenderer';
+import type { Position } from './graphLayouts';
 import './graphs.css';
 
-// Above this many elements the graph is added in batches and pans on a snapshot.
+// Above this many elements a graph on the canvas pans on a snapshot.
 const LARGE_ELEMENTS = 5000;
 
 const TYPE_NAMES = { msisdn: 'MSISDN', imei: 'IMEI', tower: 'Tower' } as const;
@@ -50,133 +52,129 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
   const [hiddenEdges, setHiddenEdges] = useState<Set<string>>(() => new Set());
   const [menu, setMenu] = useState<Menu | null>(null);
   const [tooltip, setTooltip] = useState<{ at: MenuPlace; rows: TooltipRow[] } | null>(null);
-  const selectionBefore = useRef<string[]>([]);
-  const handlers = useRef({ tap: (_e: EventObject) => {}, cxt: (_e: EventObject) => {} });
+  const [selectedCount, setSelectedCount] = useState(0);
+  const byId = useMemo(() => {
+    const m = new Map<string, LacGraphData['nodes'][number]['data'] | LacGraphData['edges'][number]['data']>();
+    for (const n of graph.nodes) m.set(n.data.id, n.data);
+    for (const e of graph.edges) m.set(e.data.id, e.data);
+    return m;
+  }, [graph]);
+  const size = graph.nodes.length + graph.edges.length;
+  const [wanted] = useState(() => chooseRenderer(size, rendererSetting(), webglAvailable()));
+  const [lean] = useState(() => size > LARGE_ELEMENTS);
 
-  const setup = useCallback((cy: Core) => {
-    cy.on('tapstart', () => { selectionBefore.current = cy.$(':selected').map((e) => e.id()); });
-    cy.on('tap', (e) => handlers.current.tap(e));
-    cy.on('cxttap', (e) => handlers.current.cxt(e));
-    cy.on('mouseover', 'node, edge', (e) => {
-      const d = e.target.data();
-      const p = e.renderedPosition ?? { x: 0, y: 0 };
+  const labelOf = (id: string) => {
+    const d = byId.get(id);
+    return d && 'label' in d && 'type' in d ? String(d.label) : id;
+  };
+  const events: GraphRendererEvents = {
+    hover: (e: GraphPointer) => {
+      if (!e.target) return setTooltip(null);
+      const d = byId.get(e.target.id);
+      if (!d) return;
       const box = container.current?.getBoundingClientRect();
-      const at = tooltipPosition(p, { width: box?.width ?? 1000, height: box?.height ?? 800 }, { width: 300, height: 160 }, 10);
-      const rows: TooltipRow[] = e.target.isNode()
-        ? [['ID:', d.label], ['Type:', TYPE_NAMES[d.type as keyof typeof TYPE_NAMES] ?? d.type], ['Presence Count:', String(d.presenceCount)],
+      const at = tooltipPosition(e.at, { width: box?.width ?? 1000, height: box?.height ?? 800 }, { width: 300, height: 160 }, 10);
+      const rows: TooltipRow[] = 'type' in d
+        ? [['ID:', d.label], ['Type:', TYPE_NAMES[d.type] ?? d.type], ['Presence Count:', String(d.presenceCount)],
           ...(d.type === 'tower' && d.address ? [['Address:', String(d.address)] as const] : [])]
-        : [['Source:', labelOf(cy, d.source)], ['Target:', labelOf(cy, d.target)], ['Interactions:', String(d.weight)]];
+        : [['Source:', labelOf(d.source)], ['Target:', labelOf(d.target)], ['Interactions:', String(d.weight)]];
       setTooltip({ at, rows });
-    });
-    cy.on('mouseout', 'node, edge', () => setTooltip(null));
-    cy.on('zoom pan', () => setMenu(null));
-  }, []);
-  const [large] = useState(() => graph.nodes.length + graph.edges.length > LARGE_ELEMENTS);
-  const options = useMemo(
-    () => ({ style: lacGraphStyle() as StylesheetJson, wheelSensitivity: 0.3, minZoom: 0.02, hideEdgesOnViewport: large, textureOnViewport: large }),
-    [large],
-  );
-  const { cy, error } = useCytoscape(container, options, setup);
-
-  const elements = useMemo(() => lacElements(graph, hiddenNodes, hiddenEdges), [graph, hiddenNodes, hiddenEdges]);
+    },
+    tap: (e) => {
+      setMenu(null);
+      // The canvas selects on its own; WebGL keeps the selection here.
+      if (renderer?.kind === 'webgl') {
+        const now = new Set(renderer.selected());
+        if (!e.target) now.clear();
+        else if (e.toggle) {
+          if (now.has(e.target.id)) now.delete(e.target.id);
+          else now.add(e.target.id);
+        } else {
+          now.clear();
+          now.add(e.target.id);
+        }
+        renderer.select(now);
+      }
+      setTimeout(() => setSelectedCount(renderer?.selected().length ?? 0), 0);
+    },
+    context: (e) => {
+      setTooltip(null);
+      if (!e.target) return setMenu(null);
+      setSelectedCount(renderer?.selected().length ?? 0);
+      setMenu({ at: e.at, id: e.target.id, kind: e.target.kind });
+    },
+    viewport: () => setMenu(null),
+  };
   const layoutRef = useRef<{ stop: () => void } | null>(null);
-  const runLayout = useCallback((c: Core) => {
+  const teardown = useCallback(() => layoutRef.current?.stop(), []);
+  const { renderer, fallback, error } = useGraphRenderer(container, wanted, events, teardown, lean);
+
+  const elements = useMemo(() => lacRenderElements(graph, hiddenNodes, hiddenEdges), [graph, hiddenNodes, hiddenEdges]);
+  const runLayout = useCallback(() => {
+    if (!renderer) return;
     layoutRef.current?.stop();
-    if (c.nodes().length > WORKER_LAYOUT_NODES) {
-      // The force-directed layout is quadratic: a large graph is laid out off the window's thread.
-      const job = layoutOnWorker({
-        nodes: c.nodes().map((n) => ({ id: n.id(), ...n.position() })),
-        edges: c.edges().map((e) => ({ source: e.source().id(), target: e.target().id() })),
-        options: { ...LAC_LAYOUT, randomize: true },
-      });
-      layoutRef.current = { stop: job.cancel };
-      job.done
-        .then((positions) => {
-          if (c.destroyed()) return;
-          c.batch(() => c.nodes().forEach((n) => { const p = positions.get(n.id()); if (p) n.position(p); }));
-          c.fit(undefined, 50);
-        })
-        .catch(() => {});
+    const positions = renderer.positions();
+    if (renderer.layout && positions.size <= WORKER_LAYOUT_NODES) {
+      layoutRef.current = renderer.layout({ ...LAC_LAYOUT }, () => {});
       return;
     }
-    const layout = c.layout({ ...LAC_LAYOUT } as LayoutOptions);
-    layoutRef.current = layout;
-    layout.run();
-  }, []);
+    // The force-directed layout is quadratic: a large graph is laid out off the window's thread.
+    const job = layoutOnWorker({
+      nodes: [...positions].map(([id, p]) => ({ id, ...p })),
+      edges: elements.edges.map((e) => ({ source: e.source, target: e.target })),
+      options: { ...LAC_LAYOUT, randomize: true },
+    });
+    layoutRef.current = { stop: job.cancel };
+    job.done.then((p) => renderer.place(p, true)).catch(() => {});
+  }, [renderer, elements]);
   const [building, setBuilding] = useState(true);
   useEffect(() => {
-    if (!cy) return;
-    cy.elements().remove();
+    if (!renderer) return;
     // A first spread on a grid, so a large graph is readable before its layout arrives.
     const cols = Math.ceil(Math.sqrt(elements.nodes.length));
-    const all = [
-      ...elements.nodes.map((n, i) => ({ ...n, position: { x: (i % cols) * 60, y: Math.floor(i / cols) * 60 } })),
-      ...elements.edges,
-    ];
+    const at = new Map<string, Position>(elements.nodes.map((n, i) => [n.id, { x: (i % cols) * 60, y: Math.floor(i / cols) * 60 }]));
     setBuilding(true);
-    const finish = () => {
-      setBuilding(false);
-      runLayout(cy);
-    };
-    if (all.length <= LARGE_ELEMENTS) {
-      cy.add(all);
-      finish();
-      return;
-    }
-    return addInBatches(cy, all, 500, 50, finish);
-  }, [cy, elements, runLayout]);
+    renderer.draw(elements.nodes, elements.edges, at);
+    renderer.fit();
+    setBuilding(false);
+    runLayout();
+    // Only new elements start a layout, not a new layout function.
+  }, [renderer, elements]);
   useEffect(() => () => layoutRef.current?.stop(), []);
 
-  handlers.current.tap = (e) => {
-    setMenu(null);
-    if (!cy || e.target === cy) return;
-    const oe = e.originalEvent as MouseEvent | undefined;
-    if (!oe || !(oe.ctrlKey || oe.metaKey)) return;
-    const before = new Set(selectionBefore.current);
-    const id = e.target.id();
-    if (before.has(id)) before.delete(id);
-    else before.add(id);
-    setTimeout(() => cy.batch(() => {
-      cy.elements().unselect();
-      for (const x of before) cy.getElementById(x).select();
-    }), 0);
-  };
-  handlers.current.cxt = (e) => {
-    setTooltip(null);
-    if (!cy || e.target === cy) {
-      setMenu(null);
-      return;
-    }
-    setMenu({ at: e.renderedPosition ?? { x: 0, y: 0 }, id: e.target.id(), kind: e.target.isNode() ? 'node' : 'edge' });
-  };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => { if (e.key === 'Escape') setMenu(null); };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
-  const selected = () => (cy ? cy.$(':selected') : null);
   const hideSelected = () => {
-    const sel = selected();
-    if (!sel) return;
-    const nodes = sel.nodes().map((n) => n.id());
-    const edges = sel.edges().map((x) => x.id());
-    setHiddenNodes((s) => new Set([...s, ...nodes]));
-    setHiddenEdges((s) => new Set([...s, ...edges]));
+    if (!renderer) return;
+    const sel = renderer.selected();
+    setHiddenNodes((s) => new Set([...s, ...sel.filter((id) => byId.has(id) && 'type' in byId.get(id)!)]));
+    setHiddenEdges((s) => new Set([...s, ...sel.filter((id) => byId.has(id) && !('type' in byId.get(id)!))]));
     setMenu(null);
   };
-  const count = selected()?.length ?? 0;
+  const exportPng = async () => {
+    if (!renderer) return;
+    try {
+      downloadBlob(await renderer.png('#f9fafb'), 'lac_graph.png');
+    } catch (e) {
+      console.error('Error exporting PNG:', e);
+    }
+  };
 
   return (
-    <div className="graph-view lac-graph-view" data-testid="lac-graph" data-graph-state={building ? 'building' : 'idle'}>
+    <div className="graph-view lac-graph-view" data-testid="lac-graph" data-graph-state={building ? 'building' : 'idle'} data-renderer={renderer?.kind}>
       <div className="graph-header">
         <h2>LAC Network Graph</h2>
         <span className="graph-counts" data-testid="graph-counts">{elements.nodes.length} nodes, {elements.edges.length} links</span>
         <span className="graph-toolbar-gap" />
-        <button type="button" className="btn btn-small" onClick={() => cy && runLayout(cy)}>Rerun Layout</button>
-        <button type="button" className="btn btn-small" title="Download as PNG" onClick={() => cy && exportGraphPng(cy, 'lac_graph.png', '#f9fafb')}>PNG</button>
+        <button type="button" className="btn btn-small" onClick={runLayout}>Rerun Layout</button>
+        <button type="button" className="btn btn-small" title="Download as PNG" onClick={() => void exportPng()}>PNG</button>
       </div>
       {error && <div className="graph-status" role="status">Error initializing graph. Please refresh the page.</div>}
+      {fallback && <div className="graph-status" role="status">{fallback}</div>}
       <div className="graph-body">
         <div className="graph-canvas-wrap" onContextMenu={(e) => e.preventDefault()}>
           <div className="graph-canvas" ref={container} data-testid="graph-canvas" />
@@ -188,16 +186,11 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
               ) : (
                 <MenuItem onClick={() => { setHiddenEdges((s) => new Set(s).add(menu.id)); setMenu(null); }}>Hide Edge</MenuItem>
               )}
-              {count > 1 && <MenuItem onClick={hideSelected}>Hide Selected ({count})</MenuItem>}
+              {selectedCount > 1 && <MenuItem onClick={hideSelected}>Hide Selected ({selectedCount})</MenuItem>}
             </FloatingBox>
           )}
         </div>
       </div>
     </div>
   );
-}
-
-function labelOf(cy: Core, id: string): string {
-  const n = cy.getElementById(id);
-  return n.nonempty() ? String(n.data('label')) : id;
 }

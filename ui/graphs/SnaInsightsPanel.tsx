@@ -1,7 +1,6 @@
 // "AI SNA Insights": leaders, communities and a summary of the call network
 // from the AI service, with the named numbers clickable in the graph.
 import { useState } from 'react';
-import type { Core } from 'cytoscape';
 import type { CdrGraphData } from '../cdr';
 import { mergeSnaResult, runSnaAnalysis, type SnaAnalysis, type SnaResult } from './snaInsights';
 
@@ -9,7 +8,8 @@ export interface SnaInsightsPanelProps {
   open: boolean;
   onClose: () => void;
   graphData: CdrGraphData;
-  cy: Core | null;
+  /** Links at a node of the drawn graph (0 when it is not drawn). */
+  degreeOf: (id: string) => number;
   onHighlightNode: (id: string) => void;
 }
 
@@ -19,16 +19,12 @@ const BUTTONS: Array<[SnaAnalysis, string]> = [
   ['summary', 'Full Summary'],
 ];
 
-export function SnaInsightsPanel({ open, onClose, graphData, cy, onHighlightNode }: SnaInsightsPanelProps) {
+export function SnaInsightsPanel({ open, onClose, graphData, degreeOf, onHighlightNode }: SnaInsightsPanelProps) {
   const [busy, setBusy] = useState(false);
   const [result, setResult] = useState<SnaResult | null>(null);
   const [error, setError] = useState<string | null>(null);
   if (!open) return null;
 
-  const degreeOf = (id: string) => {
-    const n = cy?.getElementById(id);
-    return n && n.nonempty() && n.isNode() ? n.degree(false) : 0;
-  };
   const analyse = async (analysis: SnaAnalysis) => {
     setBusy(true);
     setError(null);

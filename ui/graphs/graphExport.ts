@@ -61,7 +61,12 @@ function imageSize(url: string): Promise<{ width: number; height: number }> {
 
 /** One page the size of the picture, so the whole graph is on it at full detail. */
 export async function exportGraphPdf(cy: Core, fileName = 'graph_export.pdf', options: { scale?: number } = {}): Promise<void> {
-  const url = await dataUrl(graphPngBlob(cy, options.scale ?? 2, '#ffffff'));
+  await exportPicturePdf(graphPngBlob(cy, options.scale ?? 2, '#ffffff'), fileName);
+}
+
+/** A PDF of one page the size of `png`. */
+export async function exportPicturePdf(png: Blob, fileName: string): Promise<void> {
+  const url = await dataUrl(png);
   const { width, height } = await imageSize(url);
   const { jsPDF } = await import('jspdf');
   const doc = new jsPDF({ orientation: width >= height ? 'landscape' : 'portrait', unit: 'px', format: [width, height], hotfixes: ['px_scaling'] });

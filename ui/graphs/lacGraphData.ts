@@ -5,6 +5,7 @@
 import type { LacRecord } from '../location';
 import type { TowerRecord } from '../towers/towerDatabase';
 import { parseDate } from '../base/dateUtils';
+import type { RenderEdge, RenderNode } from './graphRenderer';
 
 export type LacNodeType = 'msisdn' | 'imei' | 'tower';
 
@@ -108,6 +109,23 @@ export function lacElements(graph: LacGraphData, hiddenNodeIds: ReadonlySet<stri
   return { nodes, edges };
 }
 
+const LAC_LOOK = {
+  msisdn: { shape: 'circle', color: '#0ea5e9', borderColor: '#0369a1' },
+  imei: { shape: 'square', color: '#8b5cf6', borderColor: '#5b21b6' },
+  tower: { shape: 'triangle', color: '#f97316', borderColor: '#c2410c' },
+} as const;
+
+/** The drawn elements for the graph renderer: the look of each kind of node and link worked out. */
+export function lacRenderElements(graph: LacGraphData, hiddenNodeIds: ReadonlySet<string>, hiddenEdgeIds: ReadonlySet<string>) {
+  const { nodes, edges } = lacElements(graph, hiddenNodeIds, hiddenEdgeIds);
+  return {
+    nodes: nodes.map(({ data: d }): RenderNode => ({ id: d.id, label: d.label, size: d.size, ...LAC_LOOK[d.type] })),
+    edges: edges.map(({ data: d }): RenderEdge => ({
+      id: d.id, source: d.source, target: d.target, width: d.width, color: d.kind === 'link' ? '#8b5cf6' : '#a8a29e', dashed: d.kind === 'link',
+    })),
+  };
+}
+
 export const LAC_LAYOUT = {
   name: 'cose',
   animate: true,
@@ -121,29 +139,3 @@ export const LAC_LAYOUT = {
   edgeElasticity: 100,
   gravity: 80,
 } as const;
-
-export function lacGraphStyle(): Array<{ selector: string; style: Record<string, unknown> }> {
-  return [
-    {
-      selector: 'node',
-      style: {
-        label: 'data(label)',
-        'text-valign': 'bottom',
-        'text-margin-y': 4,
-        'font-size': 9,
-        color: '#1f2937',
-        'text-outline-color': '#ffffff',
-        'text-outline-width': 2,
-        'border-width': 2,
-        width: 'data(size)',
-        height: 'data(size)',
-      },
-    },
-    { selector: 'node[type = "msisdn"]', style: { shape: 'ellipse', 'background-color': '#0ea5e9', 'border-color': '#0369a1' } },
-    { selector: 'node[type = "imei"]', style: { shape: 'rectangle', 'background-color': '#8b5cf6', 'border-color': '#5b21b6' } },
-    { selector: 'node[type = "tower"]', style: { shape: 'triangle', 'background-color': '#f97316', 'border-color': '#c2410c' } },
-    { selector: 'node:selected', style: { 'border-width': 4, 'border-color': '#eab308' } },
-    { selector: 'edge', style: { width: 'data(width)', 'line-color': '#a8a29e', 'curve-style': 'bezier', 'target-arrow-shape': 'none' } },
-    { selector: 'edge[kind = "link"]', style: { 'line-style': 'dashed', 'line-color': '#8b5cf6' } },
-  ];
-}

@@ -5,6 +5,7 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { createServer, type Server } from 'node:http';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { allowFetch } from '../base/testing/fetchGuard';
 import type { CdrGraphData } from '../cdr';
 import { mergeSnaResult, snaPrompt } from './snaInsights';
 import { SnaInsightsPanel } from './SnaInsightsPanel';
@@ -41,7 +42,9 @@ beforeAll(async () => {
   });
   await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));
   vi.stubEnv('VITE_GEMINI_API_KEY', 'AIzaLoopbackFake');
-  vi.stubEnv('VITE_GEMINI_API_BASE', `http://127.0.0.1:${(server.address() as { port: number }).port}`);
+  const url = `http://127.0.0.1:${(server.address() as { port: number }).port}`;
+  allowFetch(url);
+  vi.stubEnv('VITE_GEMINI_API_BASE', url);
 });
 
 afterAll(async () => {
@@ -56,7 +59,7 @@ afterEach(() => {
 });
 
 const open = (onHighlightNode = vi.fn()) => {
-  render(<SnaInsightsPanel open onClose={() => {}} graphData={graph} cy={null} onHighlightNode={onHighlightNode} />);
+  render(<SnaInsightsPanel open onClose={() => {}} graphData={graph} degreeOf={() => 0} onHighlightNode={onHighlightNode} />);
   return onHighlightNode;
 };
 

@@ -8,19 +8,35 @@ export interface CytoscapeHandle {
   error: string | null;
 }
 
+/** True while `cy` exists and is not destroyed: every call made later than the event that started it checks this first. */
+export function isLive(cy: Core | null | undefined): cy is Core {
+  return cy != null && !cy.destroyed();
+}
+
+const nextFrame = (run: () => void) =>
+  typeof requestAnimationFrame === 'function' ? requestAnimationFrame(() => run()) : setTimeout(run, 16);
+
 /**
  * Loads the library on first use (its own chunk) and creates the instance.
  * `setup` runs once with the new instance, to attach event handlers.
+ * `teardown` runs when the view closes, before the instance goes: it stops
+ * what the view started (layouts, timers).
  */
 export function useCytoscape(
   container: RefObject<HTMLDivElement | null>,
   options: Omit<CytoscapeOptions, 'container'>,
   setup?: (cy: Core) => void,
+  teardown?: (cy: Core) => void,
+  /** False while another renderer draws this view: no instance is made. */
+  enabled = true,
 ): CytoscapeHandle {
   const [handle, setHandle] = useState<CytoscapeHandle>({ cy: null, error: null });
   const optionsRef = useRef(options);
   const setupRef = useRef(setup);
+  const teardownRef = useRef(teardown);
+  teardownRef.current = teardown;
   useEffect(() => {
+    if (!enabled) return;
     let cy: Core | null = null;
     let cancelled = false;
     void import('cytoscape')
@@ -36,10 +52,22 @@ export function useCytoscape(
       });
     return () => {
       cancelled = true;
-      cy?.destroy();
+      if (cy) retireCytoscape(cy, teardownRef.current);
     };
-  }, [container]);
+  }, [container, enabled]);
   return handle;
+}
+
+/**
+ * Ends an instance: its animations stop, `teardown` stops what the view
+ * started, and the instance is destroyed two frames later. An animated force
+ * layout draws one last frame after it is stopped (its positions are written
+ * then), and that write must not reach a renderer that is already gone.
+ */
+export function retireCytoscape(cy: Core, teardown?: (cy: Core) => void): void {
+  cy.stop(true, false);
+  teardown?.(cy);
+  nextFrame(() => nextFrame(() => { if (!cy.destroyed()) cy.destroy(); }));
 }
 
 /** Node positions of an instance, as [id, position] pairs. */
@@ -62,7 +90,7 @@ export function addInBatches(cy: Core, elements: readonly ElementDefinition[], b
   let timer: ReturnType<typeof setTimeout> | null = null;
   const next = () => {
     timer = null;
-    if (cy.destroyed()) return;
+    if (!isLive(cy)) return;
     cy.add(elements.slice(at, at + batch) as ElementDefinition[]);
     at += batch;
     if (at < elements.length) timer = setTimeout(next, pauseMs);

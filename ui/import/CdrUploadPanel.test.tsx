@@ -6,7 +6,7 @@ import { LACProvider } from '../location';
 import { CDRProvider, useCDRContext } from '../cdr';
 import { TOAST_EVENT, type ToastEventDetail } from '../base/dispatchToast';
 import { CdrUploadPanel, NO_CDR_RECORDS_TEXT } from './CdrUploadPanel';
-import { xlsxFromParts } from '../records/testing/xlsxParts';
+import { repeatedPart, xlsxFromParts } from '../records/testing/xlsxParts';
 
 // Every file is read on the worker path now (in-process here): give the reads time on a busy machine.
 configure({ asyncUtilTimeout: 10_000 });
@@ -142,20 +142,23 @@ describe('CdrUploadPanel', () => {
     await waitFor(() => expect(store!.uploadedFiles).toHaveLength(1));
 
     const good = new Uint8Array(await workbookFile('x.xlsx', [HEADER, row(1)]).arrayBuffer());
-    const truncated = new File([good.slice(0, 120)], 'cut.xlsx', { type: XLSX_TYPE });
-    const bomb = new File(
-      [xlsxFromParts('', { extra: [{ name: 'xl/worksheets/sheet1.xml', data: new Uint8Array(64 << 20).fill(0x20), declaredSize: 100 }] })],
-      'bomb.xlsx',
-      { type: XLSX_TYPE },
-    );
-    const wide = new File([xlsxFromParts('<row r="1"><c r="XFE1"><v>1</v></c></row>')], 'wide.xlsx', { type: XLSX_TYPE });
-    await drop([truncated, bomb, wide]);
+    const sheetPart = (part: Parameters<typeof xlsxFromParts>[1]) => xlsxFromParts('', part);
+    const hostile: [string, BlobPart, RegExp][] = [
+      ['cut.xlsx', good.slice(0, 120), /The file is not a complete \.xlsx workbook/],
+      ['bomb.xlsx', sheetPart({ extra: [{ name: 'xl/worksheets/sheet1.xml', data: new Uint8Array(64 << 20).fill(0x20), declaredSize: 100 }] }),
+        /The workbook is damaged: its part xl\/worksheets\/sheet1\.xml unpacks to more than the archive declares/],
+      ['wide.xlsx', xlsxFromParts('<row r="1"><c r="XFE1"><v>1</v></c></row>'), /The workbook is refused: row 1 has a cell beyond column 16,384/],
+      ['endless.xlsx', sheetPart({ extra: [repeatedPart('xl/worksheets/sheet1.xml', '<worksheet><sheetData><row r="1">', '<c r="A"/>', 100_000_000, '</row></sheetData></worksheet>')] }),
+        /The workbook is refused: row 1 holds more than 16,384 cells/],
+      ['zip64.xlsx', sheetPart({ extra: [repeatedPart('xl/worksheets/sheet1.xml', '<worksheet><sheetData>', '<row/>', 360_000_000, '</sheetData></worksheet>', true)] }),
+        /The workbook is refused: it unpacks to more than 1,536 MB/],
+      ['outside.xlsx', sheetPart({ sheet: '<worksheet><sheetData><c><v>1</v></c></row></sheetData></worksheet>' }), /The workbook is damaged: its first sheet has a cell outside any row/],
+    ];
+    await drop(hostile.map(([name, bytes]) => new File([bytes], name, { type: XLSX_TYPE })));
 
-    await waitFor(() => expect(screen.getAllByRole('alert').map((a) => a.textContent).join('\n')).toMatch(/wide\.xlsx/), { timeout: 20_000 });
-    const alerts = screen.getAllByRole('alert').map((a) => a.textContent).join('\n');
-    expect(alerts).toMatch(/cut\.xlsx: The file is not a complete \.xlsx workbook/);
-    expect(alerts).toMatch(/bomb\.xlsx: The workbook is damaged: its part xl\/worksheets\/sheet1\.xml unpacks to more than the archive declares/);
-    expect(alerts).toMatch(/wide\.xlsx: The workbook is refused: row 1 has a cell beyond column 16,384/);
+    const alertText = () => screen.queryAllByRole('alert').map((a) => a.textContent).join('\n');
+    await waitFor(() => expect(hostile.every(([name]) => alertText().includes(`${name}:`))).toBe(true), { timeout: 20_000 });
+    for (const [name, , message] of hostile) expect(alertText()).toMatch(new RegExp(`${name.replace('.', '\\.')}: ${message.source}`));
     expect(store!.uploadedFiles.map((f) => [f.name, f.records.length])).toEqual([['Robi_CDR.xlsx', 2]]);
   }, 30_000);
 

@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, configure } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ComponentType, ReactNode } from 'react';
-import { LACProvider, useLACContext, type TowerRecord } from '../location';
+import { LACProvider, towerArray, useLACContext, type TowerRecord } from '../location';
 import { CDRProvider, useCDRContext } from '../cdr';
 import { BkashProvider, NagadProvider, RoketProvider, useNagadContext, useRoketContext } from '../mobile_money';
 import { VoIPProvider, WhatsAppProvider, useVoIPContext, useWhatsAppContext } from '../chat_voip';
@@ -124,7 +124,7 @@ describe('tower list zone', () => {
 
     const header = ['LAC', 'CI', 'Latitude', 'Longitude'];
     await drop([book('a.xlsx', [header, ['100', '1', '23.8', '90.4']]), csv('b.csv', [header, ['100', '1', '0', '0'], ['100', '2', '22.3', '91.8']])]);
-    await waitFor(() => expect(lac().towerDatabase.map((t) => [t.lac, t.ci, t.latitude])).toEqual([['100', '1', 23.8], ['100', '2', 22.3]]));
+    await waitFor(() => expect(towerArray(lac().towerDatabase).map((t) => [t.lac, t.ci, t.latitude])).toEqual([['100', '1', 23.8], ['100', '2', 22.3]]));
     expect(lac().error).toBeNull();
     expect(onUploadSuccess).toHaveBeenCalledWith('lacAnalysis', 'towerDatabase');
   });
@@ -138,7 +138,7 @@ describe('tower list zone with a bad file', () => {
     const header = ['LAC', 'CI', 'Latitude', 'Longitude'];
     const broken = new File(['not a workbook at all'], 'broken.xlsx', { type: XLSX_TYPE });
     await drop([broken, csv('good.csv', [header, ['200', '7', '23.7', '90.3']])]);
-    await waitFor(() => expect(lac().towerDatabase.map((t) => [t.lac, t.ci])).toEqual([['200', '7']]));
+    await waitFor(() => expect(towerArray(lac().towerDatabase).map((t) => [t.lac, t.ci])).toEqual([['200', '7']]));
     expect(lac().error).toMatch(/^broken\.xlsx: /);
     expect(lac().isLoading).toBe(false);
     expect(onUploadSuccess).toHaveBeenCalledWith('lacAnalysis', 'towerDatabase');

@@ -3,10 +3,11 @@
 // outermost store, so the CDR store reads the towers from here (through ui/towers).
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useFileStore, type AutoBounds, type FileStoreConfig } from '../records/useFileStore';
-import type { TowerRecord } from '../towers/towerDatabase';
+import { abortableTurn, type TowerRecord } from '../towers/towerDatabase';
 import { loadTowerDatabaseInBackground, type IndexedTowers } from '../towers/towerLoadClient';
 import { buildTowerIndex, buildTowerIndexSliced, lookupTower, type TowerIndex } from '../towers/towerIndex';
 import { TowerListContext, type TowerListValue } from '../towers/TowerListContext';
+import type { TowerList } from '../towers/towerList';
 import { computeLacDateRange, filterLacRecords } from './lacFilter';
 import {
   initialLacFilterState,
@@ -65,9 +66,14 @@ const lacDates = {
 
 export interface LACProviderProps {
   children: ReactNode;
-  /** Where the automatic load gets the towers (with their index, or without); the embedded files by default. */
-  towerLoader?: () => Promise<TowerRecord[] | IndexedTowers>;
+  /**
+   * Where the automatic load gets the towers (with their index, or without);
+   * the embedded files by default. `signal` aborts when the provider unmounts.
+   */
+  towerLoader?: (signal: AbortSignal) => Promise<TowerRecord[] | IndexedTowers>;
 }
+
+const loadEmbeddedTowers = (signal: AbortSignal) => loadTowerDatabaseInBackground({ signal });
 
 function logNoTowersLoaded(): void {
   console.error('❌ No Tower Database files loaded!');
@@ -79,9 +85,9 @@ function logNoTowersLoaded(): void {
   console.log('   5. Try a manual reload from the tower table or map views');
 }
 
-export function LACProvider({ children, towerLoader = loadTowerDatabaseInBackground }: LACProviderProps) {
+export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACProviderProps) {
   // The list and its index change together, so no consumer sees one without the other.
-  const [towers, setTowers] = useState<{ list: TowerRecord[]; index: TowerIndex }>(() => ({ list: [], index: buildTowerIndex([]) }));
+  const [towers, setTowers] = useState<{ list: TowerList; index: TowerIndex }>(() => ({ list: [], index: buildTowerIndex([]) }));
   const towerDatabase = towers.list;
   const towerIndex = towers.index;
   const [autoLoadAttempted, setAutoLoadAttempted] = useState(false);
@@ -102,14 +108,17 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseInBackgro
   // (or a large list's index still being built) can tell that another list
   // arrived meanwhile.
   const towerListVersion = useRef(0);
-  const mounted = useRef(true);
+  // The work this provider starts (the automatic load, an index built in
+  // slices) ends with it: unmounting aborts this controller's signal.
+  const lifetime = useRef(new AbortController());
   /**
    * Makes `list` the tower list once its index is built: at once for a small
    * list, in slices (holding the busy flag) for a large one; an index built
    * elsewhere (on the loading worker) is taken as it is. Resolves with
-   * whether the list was installed; a newer list or an unmount drops it.
+   * whether the list was installed; a newer list or an unmount drops it (an
+   * unmount also stops the slices).
    */
-  const installTowers = useCallback(async (list: TowerRecord[], version: number, built?: TowerIndex): Promise<boolean> => {
+  const installTowers = useCallback(async (list: TowerList, version: number, built?: TowerIndex): Promise<boolean> => {
     // An index built for another list would answer with that list's towers.
     if (built && built.towers === list) {
       setTowers({ list, index: built });
@@ -119,18 +128,22 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseInBackgro
       setTowers({ list, index: buildTowerIndex(list) });
       return true;
     }
+    const { signal } = lifetime.current;
     const holder = {};
     hold(holder, true);
     try {
-      const index = await buildTowerIndexSliced(list, zeroDelay);
-      if (!mounted.current || towerListVersion.current !== version) return false;
+      const index = await buildTowerIndexSliced(list, abortableTurn(zeroDelay, signal));
+      if (towerListVersion.current !== version) return false;
       setTowers({ list, index });
       return true;
+    } catch (err) {
+      if (signal.aborted) return false;
+      throw err;
     } finally {
-      hold(holder, false);
+      if (!signal.aborted) hold(holder, false);
     }
   }, [hold]);
-  const loadTowerDatabase = useCallback((list: TowerRecord[], index?: TowerIndex) => {
+  const loadTowerDatabase = useCallback((list: TowerList, index?: TowerIndex) => {
     void installTowers(list, ++towerListVersion.current, index);
   }, [installTowers]);
   const clearTowerDatabase = useCallback(() => {
@@ -145,10 +158,10 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseInBackgro
   towerCount.current = towerDatabase.length;
   const autoLoadStarted = useRef(false);
   useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
+    // A remount (as under strict mode) starts a new lifetime.
+    if (lifetime.current.signal.aborted) lifetime.current = new AbortController();
+    const controller = lifetime.current;
+    return () => controller.abort();
   }, []);
   const loaderRef = useRef(towerLoader);
   loaderRef.current = towerLoader;
@@ -159,21 +172,23 @@ export function LACProvider({ children, towerLoader = loadTowerDatabaseInBackgro
       const holder = {};
       hold(holder, true);
       const versionAtStart = towerListVersion.current;
+      const { signal } = lifetime.current;
       console.log('🔄 Auto-loading Tower Database from public/tower-database folder...');
       void (async () => {
-        let towers: TowerRecord[] = [];
+        let towers: TowerList = [];
         let built: TowerIndex | undefined;
         try {
-          const loaded = await loaderRef.current();
+          const loaded = await loaderRef.current(signal);
           if (Array.isArray(loaded)) towers = loaded;
           else ({ towers, index: built } = loaded);
         } catch (err) {
-          console.error('❌ Error loading Tower Database from public folder:', err);
+          if (!signal.aborted) console.error('❌ Error loading Tower Database from public folder:', err);
         }
-        if (!mounted.current) return;
+        // The provider is gone: its load reports nothing.
+        if (signal.aborted) return;
         if (towers.length > 0) {
           const installed = towerListVersion.current === versionAtStart && (await installTowers(towers, versionAtStart, built));
-          if (!mounted.current) return;
+          if (signal.aborted) return;
           if (installed) {
             console.log(`✅ Auto-loaded ${towers.length} unique towers from public folder`);
             console.log('📊 Tower Database ready for CDR location enrichment');

@@ -8,6 +8,8 @@ import { lacCellId, type TowerRecord } from '../towers/towerDatabase';
 import { loadTowerDatabaseInBackground, type IndexedTowers } from '../towers/towerLoadClient';
 import { buildTowerIndex } from '../towers/towerIndex';
 import { fakeTowerWorker } from '../towers/testing/towerWorkers';
+import { towerArray } from '../towers/towerList';
+import { mockFetch } from '../base/testing/fetchGuard';
 
 const tower = (lac: string, ci: string, extra: Partial<TowerRecord> = {}): TowerRecord => ({
   id: `t-${lac}-${ci}`, lac, ci, latitude: 23.8, longitude: 90.4, ...extra,
@@ -15,11 +17,12 @@ const tower = (lac: string, ci: string, extra: Partial<TowerRecord> = {}): Tower
 
 function deferred<T>() {
   let resolve!: (v: T) => void;
-  const promise = new Promise<T>((r) => (resolve = r));
-  return { promise, resolve };
+  let reject!: (err: unknown) => void;
+  const promise = new Promise<T>((ok, fail) => ((resolve = ok), (reject = fail)));
+  return { promise, resolve, reject };
 }
 
-function setup(towerLoader: () => Promise<TowerRecord[] | IndexedTowers>) {
+function setup(towerLoader?: (signal: AbortSignal) => Promise<TowerRecord[] | IndexedTowers>) {
   const wrapper = ({ children }: { children: ReactNode }) => <LACProvider towerLoader={towerLoader}>{children}</LACProvider>;
   return renderHook(() => useLACContext(), { wrapper });
 }
@@ -74,7 +77,7 @@ describe('automatic tower load', () => {
     act(() => result.current.clearTowerDatabase());
     await act(async () => vi.advanceTimersByTime(500));
     expect(loader).toHaveBeenCalledTimes(1);
-    expect(result.current.towerDatabase.map((t) => t.id)).toEqual(['t-9-9']);
+    expect(towerArray(result.current.towerDatabase).map((t) => t.id)).toEqual(['t-9-9']);
   });
 
   it('keeps a tower list dropped while it runs, and leaves the busy flag to the work that raised it', async () => {
@@ -87,7 +90,7 @@ describe('automatic tower load', () => {
     act(() => result.current.setIsLoading(true));
     act(() => result.current.loadTowerDatabase([tower('7', '7')]));
     await act(async () => pending.resolve([tower('1', '1')]));
-    expect(result.current.towerDatabase.map((t) => t.id)).toEqual(['t-7-7']);
+    expect(towerArray(result.current.towerDatabase).map((t) => t.id)).toEqual(['t-7-7']);
     // The automatic load ended, but the panel has not lowered its flag yet.
     expect(result.current.isLoading).toBe(true);
     act(() => result.current.setIsLoading(false));
@@ -104,7 +107,7 @@ describe('automatic tower load', () => {
     act(() => result.current.loadTowerDatabase([tower('7', '7')]));
     expect(result.current.getTowerInfo('7', '7')?.id).toBe('t-7-7');
     await act(async () => vi.advanceTimersByTimeAsync(5_000));
-    expect(result.current.towerDatabase.map((t) => t.id)).toEqual(['t-7-7']);
+    expect(towerArray(result.current.towerDatabase).map((t) => t.id)).toEqual(['t-7-7']);
     expect(result.current.getTowerInfo('1000', '0')).toBeUndefined();
     expect(result.current.isLoading).toBe(false);
 
@@ -158,7 +161,7 @@ describe('automatic tower load', () => {
       const { result } = setup(loader);
       release();
       await act(async () => vi.advanceTimersByTimeAsync(5_000));
-      expect(result.current.towerDatabase.map(lacCellId)).toEqual(['0100-1', '0100-2', '0100-3', '200-1', '200-2', '200-3']);
+      expect(towerArray(result.current.towerDatabase).map(lacCellId)).toEqual(['0100-1', '0100-2', '0100-3', '200-1', '200-2', '200-3']);
       expect(result.current.towerIndex.towers).toBe(result.current.towerDatabase);
       expect(result.current.getTowerInfo(' 100 ', 3)?.lac).toBe('0100');
       expect(result.current.getTowerInfo('200', '2')?.ci).toBe('2');
@@ -173,10 +176,64 @@ describe('automatic tower load', () => {
       act(() => result.current.loadTowerDatabase([tower('7', '7')]));
       release();
       await act(async () => vi.advanceTimersByTimeAsync(5_000));
-      expect(result.current.towerDatabase.map((t) => t.id)).toEqual(['t-7-7']);
+      expect(towerArray(result.current.towerDatabase).map((t) => t.id)).toEqual(['t-7-7']);
       expect(result.current.getTowerInfo('7', '7')?.id).toBe('t-7-7');
       expect(result.current.getTowerInfo('200', '1')).toBeUndefined();
       expect(result.current.isLoading).toBe(false);
+    });
+  });
+
+  describe('once the provider unmounts', () => {
+    const consoleCalls = () => [console.log, console.warn, console.error].reduce((n, f) => n + vi.mocked(f).mock.calls.length, 0);
+    beforeEach(() => void vi.spyOn(console, 'warn').mockImplementation(() => {}));
+
+    it.each([
+      ['answers its towers', (d: ReturnType<typeof deferred<TowerRecord[]>>) => d.resolve([tower('1', '1')])],
+      ['fails', (d: ReturnType<typeof deferred<TowerRecord[]>>) => d.reject(new Error('disk gone'))],
+    ])('its load is aborted; a loader that then %s changes and logs nothing', async (_how, settle) => {
+      const answer = deferred<TowerRecord[]>();
+      let signal: AbortSignal | undefined;
+      const { unmount } = setup((s) => ((signal = s), answer.promise));
+      await act(async () => vi.advanceTimersByTime(500));
+      expect(signal?.aborted).toBe(false);
+      unmount();
+      expect(signal?.aborted).toBe(true);
+      const before = consoleCalls();
+      settle(answer);
+      await vi.advanceTimersByTimeAsync(1_000);
+      expect(consoleCalls()).toBe(before);
+      expect(vi.getTimerCount()).toBe(0);
+    });
+
+    it('the embedded files load cancels its requests and stops', async () => {
+      const requests: Array<{ url: string; signal?: AbortSignal }> = [];
+      // The manifest never answers until the request is cancelled.
+      mockFetch((url, init) => {
+        requests.push({ url, signal: init?.signal ?? undefined });
+        return new Promise((_ok, fail) => init?.signal?.addEventListener('abort', () => fail(init.signal!.reason)));
+      });
+      const { unmount } = setup();
+      await act(async () => vi.advanceTimersByTime(500));
+      expect(requests.map((r) => r.url)).toEqual(['http://localhost:3000/tower-database/manifest.json']);
+      unmount();
+      const before = consoleCalls();
+      await vi.advanceTimersByTimeAsync(1_000);
+      expect(requests).toHaveLength(1);
+      expect(requests[0].signal?.aborted).toBe(true);
+      expect(consoleCalls()).toBe(before);
+      expect(vi.getTimerCount()).toBe(0);
+    });
+
+    it('a large list\'s index stops being built', async () => {
+      // Large enough for several slices.
+      const big = Array.from({ length: 3 * TOWER_INDEX_SYNC_LIMIT }, (_, i) => tower(String(1000 + (i % 100)), String(i)));
+      const { result, unmount } = setup(async () => []);
+      act(() => result.current.loadTowerDatabase(big));
+      expect(result.current.isLoading).toBe(true);
+      unmount();
+      // The next slice is the last: it finds the provider gone and schedules none.
+      await vi.advanceTimersToNextTimerAsync();
+      expect(vi.getTimerCount()).toBe(0);
     });
   });
 

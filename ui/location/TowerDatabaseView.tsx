@@ -29,7 +29,7 @@ export function TowerDatabaseView(_props: ViewProps) {
   const order = useMemo(() => sortedTowerPositions(index, matches, sort), [index, matches, sort]);
   const pages = pagesOf(order.length, PAGE_SIZE);
   const current = Math.min(page, pages);
-  const rows = Array.from(order.subarray((current - 1) * PAGE_SIZE, current * PAGE_SIZE), (i) => towerDatabase[i]);
+  const rows = Array.from(order.subarray((current - 1) * PAGE_SIZE, current * PAGE_SIZE), (i) => towerDatabase.at(i)!);
 
   const intro = (
     <header>

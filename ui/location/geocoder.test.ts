@@ -1,5 +1,6 @@
 import { createServer, type IncomingMessage, type Server } from 'node:http';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { allowFetch } from '../base/testing/fetchGuard';
 import { geocodePlace, geocoderSearchUrl, readGeocodeAnswer } from './geocoder';
 
 // A loopback geocoder: the answer body is chosen by the query text.
@@ -26,6 +27,7 @@ beforeAll(async () => {
   await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));
   const addr = server.address();
   base = `http://127.0.0.1:${typeof addr === 'object' && addr ? addr.port : 0}/geo/`;
+  allowFetch(base);
 });
 
 afterAll(() => new Promise<void>((ok) => server.close(() => ok())));
@@ -54,7 +56,10 @@ describe('place search through the geocoder', () => {
     const addr = closed.address();
     await new Promise<void>((ok) => closed.close(() => ok()));
     const port = typeof addr === 'object' && addr ? addr.port : 0;
+    // A real refused connection, on the port just closed.
+    const disallow = allowFetch(`http://127.0.0.1:${port}`);
     expect((await geocodePlace('Mirpur', { setting: `http://127.0.0.1:${port}` })).kind).toBe('failed');
+    disallow();
     for (const setting of ['', 'not a url', 'http://geocoder.example.com', 'ftp://127.0.0.1']) {
       expect((await geocodePlace('Mirpur', { setting })).kind).toBe('off');
     }

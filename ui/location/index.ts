@@ -5,6 +5,7 @@ export * from './lacFilter';
 export * from './lacImport';
 export * from '../towers/towerDatabase';
 export * from '../towers/towerIndex';
+export * from '../towers/towerList';
 export * from '../towers/towerLoadClient';
 export * from '../towers/towerListImport';
 export * from '../towers/TowerListContext';

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { TowerRecord } from '../towers/towerDatabase';
+import { columnList, TOWER_FILES } from '../towers/testing/columnTowers';
 import {
-  buildTowerTableIndex, nextTowerSort, searchTowers, sortedTowerPositions, towerCells, towerCsvRows, INITIAL_TOWER_SORT, type TowerSort,
+  buildTowerTableIndex, nextTowerSort, searchTowers, sortedTowerPositions, towerCells, towerCsvRows, INITIAL_TOWER_SORT, type TowerColumn, type TowerSort,
 } from './towerTable';
 
 const t = (lac: string, ci: string, extra: Partial<TowerRecord> = {}): TowerRecord =>
@@ -47,5 +48,24 @@ describe('tower table search and sort', () => {
     expect(towerCells(towers[0])).toEqual(['9', '200', '23.500000', '90.250000', 'Mirpur, Dhaka', 'GP', '4G', '120.0', 'N/A', '1.50']);
     expect(towerCells(towers[2]).slice(4)).toEqual(['N/A', 'Banglalink', '2G', '30.0', 'N/A', 'N/A']);
     expect(towerCsvRows(towers)[1]).toEqual(['10', '300', '22.3', '90.25', 'Agrabad', 'Robi', '', '', '', '']);
+  });
+});
+
+describe('tower table over the list the load workers leave', () => {
+  it('searches, sorts and exports as over the same towers in an array', () => {
+    const { list, expected } = columnList(TOWER_FILES);
+    const fromColumns = buildTowerTableIndex(list);
+    const fromArray = buildTowerTableIndex(expected);
+    const keys: TowerColumn[] = ['lac', 'ci', 'latitude', 'address', 'operator', 'technology', 'azimuth'];
+    for (const query of ['', 'mirpur', '4g', '12-', 'zzz']) {
+      for (const key of keys) {
+        for (const dir of ['asc', 'desc'] as const) {
+          const sort = { key, dir };
+          expect([...sortedTowerPositions(fromColumns, searchTowers(fromColumns, query), sort)], `${query} ${key} ${dir}`)
+            .toEqual([...sortedTowerPositions(fromArray, searchTowers(fromArray, query), sort)]);
+        }
+      }
+    }
+    expect(towerCsvRows(list)).toEqual(towerCsvRows(expected));
   });
 });

@@ -4,6 +4,7 @@
 // typed arrays. No React here.
 import { codeUnitRanks, orderByNumbers } from '../base/numericOrder';
 import type { TowerRecord } from '../towers/towerDatabase';
+import { towerField, type TowerList } from '../towers/towerList';
 
 export type TowerColumn =
   | 'lac' | 'ci' | 'latitude' | 'longitude' | 'address' | 'operator' | 'technology' | 'azimuth' | 'beamWidth' | 'radiusKm';
@@ -29,7 +30,7 @@ interface ColumnOrder {
 }
 
 export interface TowerTableIndex {
-  towers: readonly TowerRecord[];
+  towers: TowerList;
   /** Lower-cased LAC, CI, address, operator and technology of each tower, one line each. */
   searchText: () => readonly string[];
   order: (key: TowerColumn) => ColumnOrder;
@@ -37,31 +38,44 @@ export interface TowerTableIndex {
   lastSearch?: { text: string; matches: Uint32Array };
 }
 
-function columnOrder(towers: readonly TowerRecord[], key: TowerColumn): ColumnOrder {
+function columnOrder(towers: TowerList, key: TowerColumn): ColumnOrder {
   const present: number[] = [];
   const missing: number[] = [];
-  const text = TEXT_COLUMNS.has(key);
-  for (let i = 0; i < towers.length; i++) {
-    const v = towers[i][key];
-    const has = text ? typeof v === 'string' || typeof v === 'number' : typeof v === 'number' && !Number.isNaN(v);
-    (has ? present : missing).push(i);
-  }
+  const n = towers.length;
   let keys: ArrayLike<number>;
-  if (text) {
-    const ranks = codeUnitRanks(present.map((i) => String(towers[i][key])));
-    const byPosition = new Float64Array(towers.length);
+  if (TEXT_COLUMNS.has(key)) {
+    const texts: string[] = [];
+    for (let i = 0; i < n; i++) {
+      const v = towerField(towers, i, key);
+      if (typeof v === 'string' || typeof v === 'number') {
+        present.push(i);
+        texts.push(String(v));
+      } else {
+        missing.push(i);
+      }
+    }
+    const ranks = codeUnitRanks(texts);
+    const byPosition = new Float64Array(n);
     present.forEach((p, k) => (byPosition[p] = ranks[k]));
     keys = byPosition;
   } else {
-    const values = new Float64Array(towers.length);
-    for (const p of present) values[p] = towers[p][key] as number;
-    keys = values;
+    const numbers = new Float64Array(n);
+    for (let i = 0; i < n; i++) {
+      const v = towerField(towers, i, key);
+      if (typeof v === 'number' && !Number.isNaN(v)) {
+        present.push(i);
+        numbers[i] = v;
+      } else {
+        missing.push(i);
+      }
+    }
+    keys = numbers;
   }
   return { present: orderByNumbers(keys, Uint32Array.from(present)), missing: Uint32Array.from(missing) };
 }
 
 /** Built once per tower list; the search text and each column's order on first use. */
-export function buildTowerTableIndex(towers: readonly TowerRecord[]): TowerTableIndex {
+export function buildTowerTableIndex(towers: TowerList): TowerTableIndex {
   let text: string[] | undefined;
   const orders = new Map<TowerColumn, ColumnOrder>();
   return {
@@ -69,9 +83,9 @@ export function buildTowerTableIndex(towers: readonly TowerRecord[]): TowerTable
     searchText: () => {
       if (!text) {
         text = new Array<string>(towers.length);
+        const f = (i: number, key: TowerColumn) => towerField(towers, i, key) ?? '';
         for (let i = 0; i < towers.length; i++) {
-          const t = towers[i];
-          text[i] = `${t.lac}\n${t.ci}\n${t.address ?? ''}\n${t.operator ?? ''}\n${t.technology ?? ''}`.toLowerCase();
+          text[i] = `${f(i, 'lac')}\n${f(i, 'ci')}\n${f(i, 'address')}\n${f(i, 'operator')}\n${f(i, 'technology')}`.toLowerCase();
         }
       }
       return text;
@@ -128,11 +142,16 @@ export const TOWER_CSV_HEADERS = ['LAC', 'CI', 'Latitude', 'Longitude', 'Address
 const plain = (v: unknown) => (v === undefined || v === null || (typeof v === 'number' && Number.isNaN(v)) ? '' : String(v));
 
 /** Every loaded tower, in list order, as CSV rows; absent values empty, numbers as plain text. */
-export function towerCsvRows(towers: readonly TowerRecord[]): string[][] {
-  return towers.map((t) => [
-    t.lac, t.ci, plain(t.latitude), plain(t.longitude), plain(t.address), plain(t.operator), plain(t.technology),
-    plain(t.azimuth), plain(t.beamWidth), plain(t.radiusKm),
-  ]);
+export function towerCsvRows(towers: TowerList): string[][] {
+  const rows: string[][] = new Array(towers.length);
+  for (let i = 0; i < towers.length; i++) {
+    const f = (key: TowerColumn) => towerField(towers, i, key);
+    rows[i] = [
+      String(f('lac')), String(f('ci')), plain(f('latitude')), plain(f('longitude')), plain(f('address')), plain(f('operator')), plain(f('technology')),
+      plain(f('azimuth')), plain(f('beamWidth')), plain(f('radiusKm')),
+    ];
+  }
+  return rows;
 }
 
 const fixed = (v: unknown, digits: number) => (typeof v === 'number' && !Number.isNaN(v) ? v.toFixed(digits) : 'N/A');

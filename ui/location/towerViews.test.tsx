@@ -7,6 +7,8 @@ import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import type { ReactElement } from 'react';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { allowFetch, mockFetch } from '../base/testing/fetchGuard';
+import { towerFilesAnswer } from '../towers/testing/towerFiles';
 import { BtsSearchView } from './BtsSearchView';
 import { LACProvider } from './LACContext';
 import type { TowerRecord } from '../towers/towerDatabase';
@@ -28,7 +30,9 @@ beforeAll(async () => {
   vi.spyOn(console, 'error').mockImplementation(() => {});
   server = createServer((_req, res) => res.writeHead(200, { 'Content-Type': 'application/json' }).end(answer));
   await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));
-  vi.stubEnv('VITE_GEOCODER_URL', `http://127.0.0.1:${(server.address() as AddressInfo).port}`);
+  const url = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  allowFetch(url);
+  vi.stubEnv('VITE_GEOCODER_URL', url);
 });
 
 afterAll(async () => {
@@ -43,9 +47,9 @@ afterEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
 
-async function mount(view: ReactElement) {
+async function mount(view: ReactElement, list = towers) {
   vi.useFakeTimers({ toFake: ['setTimeout'] });
-  render(<LACProvider towerLoader={async () => towers}>{view}</LACProvider>);
+  render(<LACProvider towerLoader={async () => list}>{view}</LACProvider>);
   await act(async () => {
     vi.advanceTimersByTime(600);
   });
@@ -97,5 +101,43 @@ describe('BTS location search', () => {
     fireEvent.change(screen.getByTestId('bts-place'), { target: { value: 'Nowhere' } });
     fireEvent.click(screen.getByRole('button', { name: 'খোঁজুন' }));
     expect((await screen.findByTestId('bts-message')).textContent).toBe('"Nowhere" এর জন্য কোন ফলাফল পাওয়া যায়নি।');
+  });
+});
+
+describe('tower reload banner', () => {
+  const banner = () => document.querySelector('[data-tower-banner]');
+  const reload = () => fireEvent.click(screen.getByRole('button', { name: 'আবার লোড করুন' }));
+
+  it('loads the embedded tower files into the store', async () => {
+    mockFetch(towerFilesAnswer());
+    await mount(<BtsSearchView {...noProps} />, []);
+    reload();
+    await waitFor(() => expect(banner()).toBeNull());
+    fireEvent.change(screen.getByTestId('bts-lac'), { target: { value: '131' } });
+    fireEvent.change(screen.getByTestId('bts-cell'), { target: { value: '20491' } });
+    fireEvent.keyDown(screen.getByTestId('bts-cell'), { key: 'Enter' });
+    expect(screen.getByTestId('bts-result').textContent).toContain('Motijheel, Dhaka');
+  });
+
+  it('ends its reload when it goes, cancelling the request and reporting nothing', async () => {
+    const signals: AbortSignal[] = [];
+    mockFetch((_url, init) => {
+      if (init?.signal) signals.push(init.signal);
+      return new Promise((_ok, fail) => init?.signal?.addEventListener('abort', () => fail(init.signal!.reason)));
+    });
+    await mount(<BtsSearchView {...noProps} />, []);
+    reload();
+    expect(screen.getByRole('button', { name: 'লোড হচ্ছে...' })).toBeTruthy();
+    await waitFor(() => expect(signals).toHaveLength(1));
+    const errors = vi.mocked(console.error).mock.calls.length;
+    fireEvent.click(screen.getByRole('tab', { name: 'ঠিকানা দিয়ে খোঁজা' }));
+    expect(banner()).toBeNull();
+    expect(signals[0].aborted).toBe(true);
+    await new Promise((r) => setTimeout(r, 50));
+    expect(signals).toHaveLength(1);
+    expect(vi.mocked(console.error).mock.calls.length).toBe(errors);
+    // Back on the cell search the banner is a new one, ready to reload.
+    fireEvent.click(screen.getByRole('tab', { name: 'LAC-Cell দিয়ে খোঁজা' }));
+    expect((screen.getByRole('button', { name: 'আবার লোড করুন' }) as HTMLButtonElement).disabled).toBe(false);
   });
 });

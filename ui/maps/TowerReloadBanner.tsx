@@ -1,23 +1,32 @@
 // Shown by a map view while the tower database is empty: loads the embedded
 // tower files again.
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { loadTowerDatabaseInBackground } from '../towers/towerLoadClient';
 import { useTowerList } from '../towers/TowerListContext';
 
 export function TowerReloadBanner() {
   const { towerDatabase, loadTowerDatabase } = useTowerList();
   const [busy, setBusy] = useState(false);
+  // A reload ends with the banner: leaving the view aborts it, and it reports nothing.
+  const lifetime = useRef<AbortController | null>(null);
+  useEffect(() => {
+    const controller = new AbortController();
+    lifetime.current = controller;
+    return () => controller.abort();
+  }, []);
   if (towerDatabase.length > 0) return null;
   const reload = async () => {
+    const signal = lifetime.current?.signal;
+    if (!signal || signal.aborted) return;
     setBusy(true);
     try {
-      const loaded = await loadTowerDatabaseInBackground();
+      const loaded = await loadTowerDatabaseInBackground({ signal });
       const { towers, index } = Array.isArray(loaded) ? { towers: loaded, index: undefined } : loaded;
       if (towers.length > 0) loadTowerDatabase(towers, index);
     } catch (e) {
-      console.error('Tower database reload failed:', e);
+      if (!signal.aborted) console.error('Tower database reload failed:', e);
     } finally {
-      setBusy(false);
+      if (!signal.aborted) setBusy(false);
     }
   };
   return (

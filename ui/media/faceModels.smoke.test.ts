@@ -3,6 +3,7 @@
 // face-api package (copied into fixtures/ by scripts/gen-models).
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { join } from 'node:path';
+import { allowFetch } from '../base/testing/fetchGuard';
 import { FaceRecognitionService } from './faceRecognitionService';
 import { calculateSimilarity, largestFace, VIEW_MATCH_THRESHOLD } from './faceMatching';
 import { decodePhoto, FIXTURES_DIR, nodeFaceRuntime, requireGeneratedFiles, serveModels, toTensor } from './testing/realFaceRuntime';
@@ -14,6 +15,7 @@ describe('published face models on the CPU backend', () => {
   beforeAll(async () => {
     requireGeneratedFiles();
     models = await serveModels();
+    allowFetch(models.url);
     service = new FaceRecognitionService({ runtime: nodeFaceRuntime(), sources: [{ url: models.url, local: true }] });
     await service.loadModels();
   }, 60_000);

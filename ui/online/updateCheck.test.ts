@@ -2,6 +2,7 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 import type { AddressInfo } from 'node:net';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { allowFetch, mockFetch } from '../base/testing/fetchGuard';
 import { checkForUpdates, downloadAndInstallUpdate, installUpdate, testUpdateServer } from './updateCheck';
 
 // ---- a loopback update service
@@ -20,6 +21,7 @@ beforeAll(async () => {
   });
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
   base = `http://127.0.0.1:${(server.address() as AddressInfo).port}/api`;
+  allowFetch(base);
 });
 afterAll(() => new Promise<void>((resolve) => server.close(() => resolve())));
 
@@ -144,7 +146,7 @@ describe('checkForUpdates', () => {
   it('answers null when neither the built-in updater nor the service answers', async () => {
     insideHost();
     onPageEvent = (e) => e === 'kestrium://update-check' && builtinAnswers.fails();
-    vi.stubEnv('VITE_REMOTE_API_BASE_URL', 'http://127.0.0.1:1/api');
+    mockFetch(() => Promise.reject(new TypeError('fetch failed')));
     expect(await checkForUpdates()).toBeNull();
   });
 
@@ -186,7 +188,7 @@ describe('testUpdateServer', () => {
   });
 
   it('turns a network failure into status 0 with the message', async () => {
-    vi.stubEnv('VITE_REMOTE_API_BASE_URL', 'http://127.0.0.1:1/api');
+    mockFetch(() => Promise.reject(new TypeError('fetch failed')));
     const r = await testUpdateServer('1.0.2');
     expect(r.ok).toBe(false);
     expect(r.status).toBe(0);

@@ -11,7 +11,8 @@ import { LEAVE_TO_GENERAL_READER, readWithNativeReader, SheetRefusal } from './n
 import { parseExcelFromBuffer, type ParsedSheet } from './readSpreadsheet';
 import { readRowsKeepingBlanks } from './sheetHeaders';
 import { sheetBytes, workbookBytes } from './testing/workbooks';
-import { xlsxFromParts } from './testing/xlsxParts';
+import { repeatedPart, xlsxFromParts } from './testing/xlsxParts';
+import type { CellBatch } from './sheetCells';
 
 const top = resolve(__dirname, '..', '..');
 const samples = join(top, 'samples');
@@ -140,7 +141,49 @@ describe('hostile files', () => {
   // 64 MB of blanks packs into 64 KB; declared as 2,000 bytes, or honestly as 2 GB.
   const bomb = (declaredSize: number) => () =>
     xlsxFromParts('', { extra: [{ name: 'xl/worksheets/sheet1.xml', data: new Uint8Array(64 << 20).fill(0x20), declaredSize }] });
-  const cases: [string, () => ArrayBuffer, RegExp][] = [
+  const latin1 = (text: string) => new Uint8Array(Buffer.from(text, 'latin1'));
+  const headersAre = (headers: string[], records: unknown[][] = []) => async (bytes: ArrayBuffer) => {
+    const sheet = await parseExcelInWorker(bytes);
+    expect(sheet.headers).toEqual(headers);
+    expect(sheet.records).toEqual(records);
+  };
+  const quadratic = (tag: string) => `<${tag} junk="${`<${tag} `.repeat(200_000)}"/>`;
+  const longRows = Array.from({ length: 1200 }, (_, i) => `<row r="${i + 1}"><c t="inlineStr"><is><t>${'x'.repeat(30_000)}</t></is></c></row>`).join('');
+  // Each gives its text (a check of the rows read) or its own clear refusal, within seconds and in bounded memory.
+  const cases: [string, () => ArrayBuffer, RegExp | ((bytes: ArrayBuffer) => Promise<void>)][] = [
+    ['invalid UTF-8 in shared strings', () =>
+      xlsxFromParts('<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c></row>', {
+        sharedStrings: '',
+        extra: [{ name: 'xl/sharedStrings.xml', data: latin1('<sst><si><t>M\xFCller</t></si><si><t>Berlin</t></si><si><t>Hamburg</t></si></sst>') }],
+      }), headersAre(['M\uFFFDller', 'Berlin', 'Hamburg'])],
+    ['invalid UTF-8 in inline strings', () =>
+      xlsxFromParts('', { extra: [{ name: 'xl/worksheets/sheet1.xml', data: latin1('<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>K\xF6ln</t></is></c><c r="B1" t="inlineStr"><is><t>Berlin</t></is></c></row></sheetData></worksheet>') }] }),
+      headersAre(['K\uFFFDln', 'Berlin'])],
+    ['a sep= line naming a separator beyond ASCII', () => new TextEncoder().encode('sep=§\na§b;c\n1§2\n').buffer as ArrayBuffer, headersAre(['a', 'b;c'], [[1, 2]])],
+    ['cells outside a row', () => xlsxFromParts('', { sheet: '<worksheet><sheetData><c><v>1</v></c></row></sheetData></worksheet>' }), /cell outside any row/],
+    ['a relationship tag that holds 200,000 more', () =>
+      xlsxFromParts('<row r="1"><c r="A1" t="inlineStr"><is><t>x</t></is></c></row>', {
+        extra: [{ name: 'xl/_rels/workbook.xml.rels', data: `<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/>${quadratic('Relationship')}</Relationships>` }],
+      }), headersAre(['x'])],
+    ['styles whose tags hold 200,000 more', () =>
+      xlsxFromParts('<row r="1"><c r="A1" s="1"><v>45292.5</v></c></row>', {
+        styles: `<styleSheet><numFmts>${quadratic('numFmt')}</numFmts><cellXfs><xf numFmtId="0"/><xf numFmtId="14"/>${quadratic('xf')}</cellXfs></styleSheet>`,
+      }), headersAre(['2024-01-01 12:00:00'])],
+    ['an endless row of 100 million cells', () =>
+      xlsxFromParts('', { extra: [repeatedPart('xl/worksheets/sheet1.xml', '<worksheet><sheetData><row r="1">', '<c r="A"/>', 100_000_000, '</row></sheetData></worksheet>')] }),
+      /row 1 holds more than 16,384 cells/],
+    ['36 MB of texts in 1,200 rows', () => xlsxFromParts(longRows), async (bytes) => {
+      const batches: CellBatch[] = [];
+      await readWithNativeReader(new Uint8Array(bytes), { shared: () => {}, batch: (b) => batches.push(b) });
+      expect(batches.reduce((n, b) => n + b.rowIndex.length, 0)).toBe(1200);
+      expect(Math.max(...batches.map((b) => b.text.length))).toBeLessThanOrEqual(16 << 20);
+    }],
+    ['a 2 GB sheet declared honestly', () =>
+      xlsxFromParts('', { extra: [repeatedPart('xl/worksheets/sheet1.xml', '<worksheet><sheetData>', '<row/>', 360_000_000, '</sheetData></worksheet>')] }),
+      /unpacks to more than 1,536 MB/],
+    ['a 2 GB sheet declared in zip64 fields', () =>
+      xlsxFromParts('', { extra: [repeatedPart('xl/worksheets/sheet1.xml', '<worksheet><sheetData>', '<row/>', 360_000_000, '</sheetData></worksheet>', true)] }),
+      /unpacks to more than 1,536 MB/],
     ...[40, 100, 200, 1000, Math.floor(good.length / 2), good.length - 10].map(
       (cut) => [`truncated at ${cut} bytes`, () => good.slice(0, cut).buffer, /not a complete \.xlsx workbook|cut short|damaged|unpack/] as [string, () => ArrayBuffer, RegExp],
     ),
@@ -159,12 +202,14 @@ describe('hostile files', () => {
     ['a 10 MB line of delimited text', () => new TextEncoder().encode('a,' + 'z'.repeat(10 << 20) + '\n').buffer as ArrayBuffer, /more than 32,767 characters/],
   ];
 
-  it.each(cases)('%s: a clear refusal within seconds', async (_label, make, message) => {
+  it.each(cases)('%s: its text or a clear refusal, within seconds', async (_label, make, outcome) => {
     const bytes = make();
+    const rss = process.memoryUsage().rss;
     const started = performance.now();
-    const text = await refusal(bytes);
-    expect(text).toMatch(message);
+    if (outcome instanceof RegExp) expect(await refusal(bytes)).toMatch(outcome);
+    else await outcome(bytes);
     expect(performance.now() - started).toBeLessThan(10_000);
+    expect(process.memoryUsage().rss - rss).toBeLessThan(1 << 30);
   }, 30_000);
 
   it('a sheet declaring the range A1:XFD1048576 is read quickly as the cells it holds', async () => {

@@ -327,9 +327,13 @@ export async function readWithNativeReader(
   const x = instance.exports as unknown as ReaderExports;
 
   if (!archive) {
-    const { separator, skip } = delimitedLayout(new TextDecoder().decode(body.subarray(0, 4096)));
-    body = body.subarray(skip);
-    reader.check(x.sr_begin_delimited(separator.charCodeAt(0)));
+    const opening = new TextDecoder().decode(body.subarray(0, 4096));
+    const { separator, skip } = delimitedLayout(opening);
+    // `skip` counts characters of the decoded opening; a "sep=" line with a
+    // character beyond ASCII takes more bytes than characters.
+    body = body.subarray(new TextEncoder().encode(opening.slice(0, skip)).length);
+    // A separator beyond ASCII is refused by the core (it splits bytes) and left to the general reader.
+    if (!reader.check(x.sr_begin_delimited(separator.charCodeAt(0)))) return LEAVE_TO_GENERAL_READER;
     const total = body.length || 1;
     let fed = 0;
     for (let at = 0; at < body.length; at += PIECE) {

@@ -2,17 +2,21 @@
 // Files are read on the worker by the WebAssembly reader (the general reader
 // below for legacy .xls and the forms it leaves to it); `parseExcelFromBuffer`
 // is the general reader on its own, which the worker's rows equal.
-import { read, utils, type CellObject, type WorkBook, type ParsingOptions } from '@e965/xlsx';
+import { read, SSF, utils, type CellObject, type WorkBook, type ParsingOptions } from '@e965/xlsx';
+import { zeroPaddedText } from './numberFormats';
 
 export const EXCEL_READ_OPTIONS = {
-  cellDates: true,
+  // Serials stay numbers with their format (cellNF): the reader's own
+  // conversion drops the fraction of a millisecond, so a time written as
+  // 20:38:46 came out as 20:38:45.999; generalCellValue rounds instead.
+  cellDates: false,
+  cellNF: true,
   sheetStubs: true,
   // Row arrays rather than one object keyed by cell address: with millions of
   // cells the keyed form grows so slow that a 1,000,000-row sheet does not
   // finish within the worker's time-out, while rows read in under a minute.
   dense: true,
   cellStyles: false,
-  cellNF: false,
   cellText: false,
 } as const satisfies ParsingOptions;
 
@@ -51,10 +55,62 @@ export function cellToText(value: unknown): string {
   return String(value);
 }
 
-function cellValue(cell: CellObject | undefined): SheetCell {
+const DAY_MS = 24 * 60 * 60 * 1000;
+const EXCEL_EPOCH_MS = Date.UTC(1899, 11, 30);
+
+/** Error values by the number the general reader gives them. */
+export const ERROR_NAMES: Readonly<Record<number, string>> = {
+  0x00: '#NULL!',
+  0x07: '#DIV/0!',
+  0x0f: '#VALUE!',
+  0x17: '#REF!',
+  0x1d: '#NAME?',
+  0x24: '#NUM!',
+  0x2a: '#N/A',
+  0x2b: '#GETTING_DATA',
+  0xff: '#WTF?',
+};
+
+/**
+ * A date serial as the sheet's wall clock in the UTC fields, to the nearest
+ * millisecond as the office suite shows it; the serial itself for the leap
+ * day 1900-02-29 that never was.
+ */
+export function serialToDate(serial: number): Date | number {
+  if (serial >= 60 && serial < 61) return serial;
+  return new Date(Math.round((serial > 60 ? serial : serial + 1) * DAY_MS) + EXCEL_EPOCH_MS);
+}
+
+// A sheet has a handful of formats and up to millions of number cells.
+const dateFormats = new Map<string, boolean>();
+function isDateFormat(format: string): boolean {
+  let known = dateFormats.get(format);
+  if (known === undefined) {
+    known = !!SSF.is_date(format);
+    if (dateFormats.size < 10_000) dateFormats.set(format, known);
+  }
+  return known;
+}
+
+/** Whether the workbook counts its dates from 1904. */
+export function usesDate1904(workbook: WorkBook | null | undefined): boolean {
+  return !!workbook?.Workbook?.WBProps?.date1904;
+}
+
+/**
+ * A cell of the general reader as the imports read it: "" for empty, the
+ * error's text, a date for a number in a date format, the padded text for
+ * a number in a zero-padding format; otherwise the value.
+ */
+export function generalCellValue(cell: CellObject | undefined, date1904 = false): SheetCell {
   if (!cell || cell.t === 'z') return '';
-  if (cell.t === 'e') return cell.w ?? '';
   const v = cell.v;
+  if (cell.t === 'e') return cell.w ?? (typeof v === 'number' ? (ERROR_NAMES[v] ?? '') : '');
+  if (cell.t === 'n' && typeof v === 'number' && typeof cell.z === 'string') {
+    if (isDateFormat(cell.z)) return serialToDate(v + (date1904 ? 1462 : 0));
+    const padded = zeroPaddedText(v, cell.z);
+    if (padded !== null) return padded;
+  }
   return v == null ? '' : (v as SheetCell);
 }
 
@@ -77,10 +133,10 @@ export function extractFirstSheet(workbook: WorkBook | null | undefined): Parsed
     ? (r: number, j: number) => rowsOfCells[r]?.[range.s.c + j]
     : (r: number, j: number) => sheet[columns[j] + (r + 1)] as CellObject | undefined;
 
+  const date1904 = usesDate1904(workbook);
   const headers: string[] = [];
   for (let j = 0; j < width; j++) {
-    const cell = cellAt(range.s.r, j);
-    const text = cell && cell.t !== 'z' ? cellToText(cell.w ?? cell.v).trim() : '';
+    const text = cellToText(generalCellValue(cellAt(range.s.r, j), date1904)).trim();
     headers.push(text === '' ? `COL_${j}` : text);
   }
 
@@ -89,7 +145,7 @@ export function extractFirstSheet(workbook: WorkBook | null | undefined): Parsed
     const row: SheetRow = new Array(width);
     let blank = true;
     for (let j = 0; j < width; j++) {
-      const value = cellValue(cellAt(r, j));
+      const value = generalCellValue(cellAt(r, j), date1904);
       if (value !== '') blank = false;
       row[j] = value;
     }

@@ -3,7 +3,7 @@
 // copying. The interface thread turns the batches into the rows the imports
 // read (`ParsedSheet`, or every row with blanks kept), batch by batch.
 import { utils, type CellObject, type WorkSheet } from '@e965/xlsx';
-import { cellToText, type ParsedSheet, type SheetCell, type SheetRow } from './readSpreadsheet';
+import { cellToText, generalCellValue, type ParsedSheet, type SheetCell, type SheetRow } from './readSpreadsheet';
 
 /** What a cell holds; the numbering is shared with the reader's WebAssembly core. */
 export const CellKind = {
@@ -50,20 +50,6 @@ export function batchBuffers(batch: CellBatch): ArrayBuffer[] {
     (a) => a.buffer as ArrayBuffer,
   );
 }
-
-/** Error values as the previous reader numbered them (a header shows the number). */
-const ERROR_CODES: Record<string, number> = {
-  '#NULL!': 0x00,
-  '#DIV/0!': 0x07,
-  '#VALUE!': 0x0f,
-  '#REF!': 0x17,
-  '#NAME?': 0x1d,
-  '#NUM!': 0x24,
-  '#N/A': 0x2a,
-  '#GETTING_DATA': 0x2b,
-  '#WTF?': 0xff,
-};
-const ERROR_NAMES: Record<number, string> = Object.fromEntries(Object.entries(ERROR_CODES).map(([k, v]) => [v, k]));
 
 /** Collects batches into rows while they arrive; finish() gives the result. */
 export class SheetAssembler {
@@ -115,18 +101,14 @@ export class SheetAssembler {
           case CellKind.Date: value = new Date(n); break;
           case CellKind.SharedText: value = this.sharedText(n); break;
           case CellKind.NumberText: value = parseFloat(textAt(n)); break;
+          case CellKind.Error: value = textAt(n); break;
           default: value = ''; break;
         }
         if (value !== '') blank = false;
         row.push(value);
         if (wantHeader) {
           while (header.length < col) header.push('');
-          if (kind === CellKind.Error) {
-            const code = ERROR_CODES[textAt(n)];
-            header.push(code === undefined ? '' : String(code));
-          } else {
-            header.push(cellToText(value));
-          }
+          header.push(cellToText(value));
         }
       }
       if (wantHeader) {
@@ -253,7 +235,11 @@ export class BatchBuilder {
  * A sheet opened by the general reader (legacy .xls and the forms the
  * WebAssembly reader leaves to it) as batches, within its declared range.
  */
-export function encodeWorkSheet(sheet: WorkSheet | undefined, emit: (batch: CellBatch) => void): SheetRange | null {
+export function encodeWorkSheet(
+  sheet: WorkSheet | undefined,
+  emit: (batch: CellBatch) => void,
+  date1904 = false,
+): SheetRange | null {
   if (!sheet || !sheet['!ref']) return null;
   const range = utils.decode_range(sheet['!ref']);
   const dense = sheet['!data'];
@@ -269,12 +255,10 @@ export function encodeWorkSheet(sheet: WorkSheet | undefined, emit: (batch: Cell
         builder.startRow(r);
         started = true;
       }
-      const v = cell.v;
-      if (cell.t === 'z' || v == null) builder.cell(c, CellKind.Blank, 0);
-      else if (cell.t === 'e') {
-        if (cell.w !== undefined) builder.textCell(c, CellKind.Text, cell.w);
-        else builder.textCell(c, CellKind.Error, ERROR_NAMES[v as number] ?? '');
-      } else if (typeof v === 'string') builder.textCell(c, CellKind.Text, v);
+      const v = generalCellValue(cell, date1904);
+      if (cell.t === 'e') builder.textCell(c, CellKind.Error, v as string);
+      else if (v === '' && (cell.t === 'z' || cell.v == null)) builder.cell(c, CellKind.Blank, 0);
+      else if (typeof v === 'string') builder.textCell(c, CellKind.Text, v);
       else if (typeof v === 'number') builder.cell(c, CellKind.Number, v);
       else if (typeof v === 'boolean') builder.cell(c, CellKind.Bool, v ? 1 : 0);
       else if (v instanceof Date) builder.cell(c, CellKind.Date, v.getTime());

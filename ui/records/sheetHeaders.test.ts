@@ -7,7 +7,8 @@ describe('header row choice', () => {
   it.each([
     ['two title lines above the header', [['IPDR Report'], ['Period: 01-03-2026 to 15-03-2026'], ['MSISDN', 'Start Time', 'Server IP', 'URL'], ['1', '2', '3', '4']], 2],
     ['no row with more than three cells', [['a', 'b'], ['c']], 0],
-    ['a header in the sixth row is not looked at', [[], [], [], [], [], ['MSISDN', 'Start Time', 'Server IP', 'URL']], 0],
+    ['blank rows above the header are not counted', [[], [], [], [], [], ['MSISDN', 'Start Time', 'Server IP', 'URL']], 5],
+    ['a header below ten non-blank rows is not looked at', [...Array.from({ length: 10 }, (_, i) => [`Title line ${i}`]), ['MSISDN', 'Start Time', 'Server IP', 'URL']], 0],
     ['ties keep the earlier row', [['x', 'y', 'z', 'w'], ['p', 'q', 'r', 's']], 0],
     ['numbers score less than titles', [['1', '2', '3', '4', '5'], ['MSISDN', 'Start Time', 'Server IP', 'URL']], 1],
   ])('%s', (_name, rows, expected) => expect(chooseHeaderRow(rows as string[][], ipdrKeys)).toBe(expected));

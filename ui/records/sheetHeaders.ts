@@ -5,7 +5,7 @@
 import { utils } from '@e965/xlsx';
 import { parseDate } from '../base/dateUtils';
 import { fillFromRow, planColumns as planMatchedColumns, type ColumnPlan, type HeaderMatch } from './headerMapping';
-import { cellToText, openWorkbook, type SheetCell, type SheetRow } from './readSpreadsheet';
+import { cellToText, generalCellValue, openWorkbook, usesDate1904, type SheetCell, type SheetRow } from './readSpreadsheet';
 
 /** What a sheet source's parser gives: its records and the header texts. */
 export interface ParseResult<R> {
@@ -13,8 +13,37 @@ export interface ParseResult<R> {
   headers: string[];
 }
 
-/** The header row is looked for among this many first rows. */
-export const HEADER_SCAN_ROWS = 5;
+/**
+ * The header row is looked for among this many first non-blank rows:
+ * operators' exports often carry a title, a banner or the case details above
+ * the header.
+ */
+export const HEADER_SCAN_ROWS = 10;
+
+/** Indices of the first HEADER_SCAN_ROWS non-blank rows. */
+export function headerCandidates(rows: readonly ArrayLike<unknown>[]): number[] {
+  const out: number[] = [];
+  for (let r = 0; r < rows.length && out.length < HEADER_SCAN_ROWS; r++) {
+    const row = rows[r];
+    for (let j = 0; j < row.length; j++) {
+      if (cellToText(row[j]).trim() !== '') {
+        out.push(r);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+/**
+ * The header row of a sheet whose parser tests one row at a time: the first
+ * row when `isHeader` accepts it, else the first candidate it accepts, else
+ * the first row (the parser's own reading of a header-less sheet).
+ */
+export function findHeaderRow(rows: readonly ArrayLike<unknown>[], isHeader: (row: ArrayLike<unknown>) => boolean): number {
+  if (rows.length === 0 || isHeader(rows[0])) return 0;
+  return headerCandidates(rows).find((r) => isHeader(rows[r])) ?? 0;
+}
 
 /** [key, field] pairs in table order. */
 export type AliasTable<F extends string> = ReadonlyArray<readonly [string, F]>;
@@ -77,15 +106,14 @@ export function keyPrefixes(keys: readonly string[]): string[] {
 }
 
 /**
- * Index of the header row among the first HEADER_SCAN_ROWS rows: the best
- * scoring row with more than three non-empty cells, the earlier on a tie,
- * the first row when none qualifies.
+ * Index of the header row among the first HEADER_SCAN_ROWS non-blank rows:
+ * the best scoring row with more than three non-empty cells, the earlier on
+ * a tie, the first row when none qualifies.
  */
 export function chooseHeaderRow(rows: readonly SheetRow[], scoring: HeaderRowScoring): number {
   let best = 0;
   let bestScore = -Infinity;
-  const limit = Math.min(HEADER_SCAN_ROWS, rows.length);
-  for (let r = 0; r < limit; r++) {
+  for (const r of headerCandidates(rows)) {
     const texts = rows[r].map((c) => cellToText(c).trim()).filter((t) => t !== '');
     if (texts.length <= 3) continue;
     let score = 0;
@@ -179,13 +207,13 @@ export function readRowsKeepingBlanks(bytes: ArrayBuffer | Uint8Array): SheetRow
   const range = utils.decode_range(sheet['!ref']);
   const width = range.e.c - range.s.c + 1;
   const dense = sheet['!data'];
+  const date1904 = usesDate1904(workbook);
   const rows: SheetRow[] = [];
   for (let r = 0; r <= range.e.r; r++) {
     const row: SheetRow = new Array(width);
     const cells = dense?.[r];
     for (let j = 0; j < width; j++) {
-      const cell = cells?.[range.s.c + j];
-      row[j] = !cell || cell.t === 'z' ? '' : cell.t === 'e' ? (cell.w ?? '') : ((cell.v ?? '') as SheetCell);
+      row[j] = generalCellValue(cells?.[range.s.c + j], date1904);
     }
     rows.push(row);
   }

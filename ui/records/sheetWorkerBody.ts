@@ -3,7 +3,7 @@
 // the WebAssembly reader leaves to it; either way the rows leave as batches.
 import { batchBuffers, encodeWorkSheet, type CellBatch, type SharedTexts, type SheetRange } from './sheetCells';
 import { LEAVE_TO_GENERAL_READER, NO_SHEET, readWithNativeReader } from './nativeSheetReader';
-import { openWorkbook } from './readSpreadsheet';
+import { openWorkbook, usesDate1904 } from './readSpreadsheet';
 
 /**
  * Worker protocol. The interface sends {buffer} (moved, not copied); the
@@ -40,7 +40,7 @@ export function createSheetResponder(post: SheetPost): (data: unknown) => Promis
       const workbook = openWorkbook(bytes);
       const name = workbook.SheetNames?.[0];
       const sheet = name === undefined ? undefined : workbook.Sheets?.[name];
-      const range = encodeWorkSheet(sheet, (batch) => post({ batch, progress: 1 }, batchBuffers(batch)));
+      const range = encodeWorkSheet(sheet, (batch) => post({ batch, progress: 1 }, batchBuffers(batch)), usesDate1904(workbook));
       post({ done: true, range, sheet: sheet !== undefined, reader: 'general' });
     } catch (err) {
       const message = err instanceof Error ? err.message : typeof err === 'string' ? err : '';

@@ -1,6 +1,8 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { mockFetch } from '../base/testing/fetchGuard';
+import { towerFilesAnswer } from '../towers/testing/towerFiles';
 import { App } from './App';
 import { AppProviders } from './AppProviders';
 import { idsWithoutView, registeredViewIds } from './viewComponents';
@@ -22,8 +24,10 @@ const press = (key: string, init: KeyboardEventInit = {}, target: EventTarget = 
   });
 
 beforeEach(() => {
-  // The stores ask for their data files; nothing may leave the test.
-  vi.stubGlobal('fetch', vi.fn(async () => new Response('', { status: 404 })));
+  // The tower store gets small embedded tower files; the service (announcements,
+  // watchlist, case files) answers nothing.
+  const towers = towerFilesAnswer();
+  mockFetch((url) => towers(url) ?? new Response('', { status: 404 }));
   localStorage.clear();
   localStorage.setItem('vantrelWelcomeSeen', 'true');
 });

@@ -1,6 +1,8 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { mockFetch } from '../base/testing/fetchGuard';
+import { towerFilesAnswer } from '../towers/testing/towerFiles';
 
 const service = vi.hoisted(() => ({
   checkForUpdates: vi.fn(),
@@ -25,8 +27,10 @@ async function flush() {
 }
 
 beforeEach(() => {
-  // The stores ask for their data files; nothing may leave the test.
-  vi.stubGlobal('fetch', vi.fn(async () => new Response('', { status: 404 })));
+  // The tower store gets small embedded tower files; the service (announcements,
+  // watchlist, case files) answers nothing.
+  const towers = towerFilesAnswer();
+  mockFetch((url) => towers(url) ?? new Response('', { status: 404 }));
   localStorage.clear();
   localStorage.setItem('vantrelWelcomeSeen', 'true');
   vi.useFakeTimers();

@@ -2,14 +2,19 @@ import type { ReactNode } from 'react';
 import { mainTabs } from './viewRegistry';
 import { ViewIcon } from './viewIcons';
 import { classNames } from '../base/classNames';
-import { useHorizontalStrip } from './horizontalScroll';
+import { useScrollStrip } from './horizontalScroll';
+import { StripScrollButton } from './StripScrollButton';
 
 export function Tabs({ children, activeKey = '' }: { children: ReactNode; activeKey?: string }) {
-  const ref = useHorizontalStrip('.tab-button-active', activeKey);
+  const strip = useScrollStrip('.tab-button-active', activeKey);
   return (
-    <nav className="main-tabs" aria-label="Tabs" ref={ref}>
-      {children}
-    </nav>
+    <div className="main-tabs">
+      <StripScrollButton strip={strip} direction={-1} what="tabs" />
+      <nav className="main-tabs-strip" aria-label="Tabs" ref={strip.ref}>
+        {children}
+      </nav>
+      <StripScrollButton strip={strip} direction={1} what="tabs" />
+    </div>
   );
 }
 

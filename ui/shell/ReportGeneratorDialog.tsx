@@ -4,6 +4,7 @@ import { currentViewDataset, datasetColumns, datasetCsvBlob, datasetSize, fileDa
 import { REPORT_TEMPLATES, buildTextReport, sha256Hex, type ReportTemplate } from './frameReports';
 import { JobDialog, useDialogJob } from './JobDialog';
 import { useFrameSources } from './useFrameSources';
+import { getViewById } from './viewRegistry';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
@@ -60,7 +61,7 @@ export function ReportGeneratorDialog({ isOpen, onClose, currentView }: { isOpen
   return (
     <JobDialog title="Generate Report" onClose={onClose} busy={job.busy} action="Generate" busyAction="Generating..." onRun={generate}
       done={job.done} doneText="Report generated successfully!">
-      <p className="muted small">Report of the current view ({currentView || 'N/A'}).</p>
+      <p className="muted small">Report of the current view ({getViewById(currentView)?.title ?? 'N/A'}).</p>
       <div className="report-templates" role="radiogroup" aria-label="Report template">
         {REPORT_TEMPLATES.map(([id, label]) => (
           <button

@@ -2,7 +2,8 @@ import { Fragment } from 'react';
 import { operatorHeadings, type RibbonAction, type RibbonGroup } from './viewRegistry';
 import { ViewIcon } from './viewIcons';
 import { classNames } from '../base/classNames';
-import { useHorizontalStrip } from './horizontalScroll';
+import { useScrollStrip } from './horizontalScroll';
+import { StripScrollButton } from './StripScrollButton';
 
 export type RibbonClick = (actionType: RibbonAction['actionType'], target: string | undefined, actionId: string) => void;
 
@@ -47,31 +48,35 @@ export function RibbonToolbar({ groups, mainTab, contentView, onAction }: {
   contentView: string;
   onAction: RibbonClick;
 }) {
-  const ref = useHorizontalStrip('.ribbon-button-active', mainTab + ' ' + contentView);
+  const strip = useScrollStrip('.ribbon-button-active', mainTab + ' ' + contentView);
   if (groups.length === 0) return null;
   return (
-    <div className="ribbon" role="toolbar" aria-label="Views" ref={ref}>
-      {groups.map((g, i) => (
-        <Fragment key={g.id}>
-          {i > 0 && <div className="ribbon-separator" aria-hidden="true" />}
-          <section
-            className={classNames('ribbon-group', g.operatorTheme && 'ribbon-group-' + g.operatorTheme)}
-            aria-label={g.operatorTheme ? operatorHeadings[g.operatorTheme] : g.name}
-            data-group-id={g.id}
-          >
-            {(g.operatorTheme || g.name) && (
-              <h3 className="ribbon-group-heading" lang={g.operatorTheme ? 'bn' : undefined}>
-                {g.operatorTheme ? operatorHeadings[g.operatorTheme] : g.name}
-              </h3>
-            )}
-            <div className="ribbon-group-actions">
-              {g.actions.map((a) => (
-                <RibbonButton key={a.id} action={a} mainTab={mainTab} contentView={contentView} operatorTheme={g.operatorTheme} onClick={onAction} />
-              ))}
-            </div>
-          </section>
-        </Fragment>
-      ))}
+    <div className="ribbon">
+      <StripScrollButton strip={strip} direction={-1} what="views" />
+      <div className="ribbon-strip" role="toolbar" aria-label="Views" ref={strip.ref}>
+        {groups.map((g, i) => (
+          <Fragment key={g.id}>
+            {i > 0 && <div className="ribbon-separator" aria-hidden="true" />}
+            <section
+              className={classNames('ribbon-group', g.operatorTheme && 'ribbon-group-' + g.operatorTheme)}
+              aria-label={g.operatorTheme ? operatorHeadings[g.operatorTheme] : g.name}
+              data-group-id={g.id}
+            >
+              {(g.operatorTheme || g.name) && (
+                <h3 className="ribbon-group-heading" lang={g.operatorTheme ? 'bn' : undefined}>
+                  {g.operatorTheme ? operatorHeadings[g.operatorTheme] : g.name}
+                </h3>
+              )}
+              <div className="ribbon-group-actions">
+                {g.actions.map((a) => (
+                  <RibbonButton key={a.id} action={a} mainTab={mainTab} contentView={contentView} operatorTheme={g.operatorTheme} onClick={onAction} />
+                ))}
+              </div>
+            </section>
+          </Fragment>
+        ))}
+      </div>
+      <StripScrollButton strip={strip} direction={1} what="views" />
     </div>
   );
 }

@@ -2,6 +2,8 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { mockFetch } from '../base/testing/fetchGuard';
+import { towerFilesAnswer } from '../towers/testing/towerFiles';
 import { useSMSContext } from '../sms';
 import { App } from './App';
 import { AppProviders } from './AppProviders';
@@ -39,7 +41,10 @@ const dialog = (name: string) => screen.getByRole('dialog', { name });
 const toasts = () => [...document.querySelectorAll('[role="alert"]')].map((t) => t.textContent ?? '');
 
 beforeEach(() => {
-  vi.stubGlobal('fetch', vi.fn(async () => new Response('', { status: 404 })));
+  // The tower store gets small embedded tower files; the service (announcements,
+  // watchlist, case files) answers nothing.
+  const towers = towerFilesAnswer();
+  mockFetch((url) => towers(url) ?? new Response('', { status: 404 }));
   localStorage.clear();
   localStorage.setItem('vantrelWelcomeSeen', 'true');
   delete g.__KESTRIUM__;
@@ -197,6 +202,16 @@ describe('quick actions through the one key handler', () => {
     expect(JSON.parse(localStorage.getItem('quickActions_history')!)).toEqual(['refresh', 'report', 'fullscreen', 'clearFilters']);
   });
 
+  it('Ctrl+B, the shortcut the palette lists for bookmarks, opens them from the palette, even from its search field', async () => {
+    mount();
+    press('b', { ctrlKey: true });
+    expect(screen.queryByRole('dialog', { name: 'Bookmark Management' })).toBeNull(); // not a frame key
+    openPalette();
+    await waitFor(() => expect(document.activeElement?.getAttribute('aria-label')).toBe('Search actions'));
+    press('b', { ctrlKey: true }, document.activeElement!);
+    expect(screen.getByRole('dialog', { name: 'Bookmark Management' })).toBeTruthy();
+  });
+
   it('a pinned action keeps the palette open; the recent row shows newest first', () => {
     mount();
     openPalette();
@@ -213,6 +228,18 @@ describe('quick actions through the one key handler', () => {
     openPalette();
     const recent = [...dialog('Quick Actions').querySelectorAll('.qa-recent [data-action-id]')].map((e) => e.getAttribute('data-action-id'));
     expect(recent).toEqual(['export', 'theme']);
+  });
+});
+
+describe('report dialog', () => {
+  it('names the current view by its title, never by its id', () => {
+    mount();
+    fireEvent.click(screen.getByRole('button', { name: /LAC & Cell Analysis/ }));
+    fireEvent.click(within(screen.getByRole('toolbar', { name: 'Views' })).getByRole('button', { name: 'Same Time Same Tower' }));
+    press('r', { ctrlKey: true });
+    const text = dialog('Generate Report').textContent ?? '';
+    expect(text).toContain('Report of the current view (Same Time Same Tower).');
+    expect(text).not.toContain('lacSameTimeSameTower');
   });
 });
 

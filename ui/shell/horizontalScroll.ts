@@ -1,5 +1,19 @@
 import { useCallback, useEffect, useState } from 'react';
 
+export interface StripEnds {
+  /** Part of the strip lies hidden before the shown part. */
+  before: boolean;
+  /** Part of the strip lies hidden after the shown part. */
+  after: boolean;
+}
+
+/** Which ends of a sideways-scrolling strip hide items (a pixel of rounding is no hidden item). */
+export function stripEnds(el: Pick<HTMLElement, 'scrollLeft' | 'scrollWidth' | 'clientWidth'>): StripEnds {
+  const max = el.scrollWidth - el.clientWidth;
+  return { before: max > 1 && el.scrollLeft > 1, after: max > 1 && el.scrollLeft < max - 1 };
+}
+
+
 function onWheel(this: HTMLElement, e: WheelEvent) {
   if (e.ctrlKey || Math.abs(e.deltaY) <= Math.abs(e.deltaX)) return;
   const max = this.scrollWidth - this.clientWidth;
@@ -20,8 +34,24 @@ function onWheel(this: HTMLElement, e: WheelEvent) {
  * Returns the ref callback for the strip element.
  */
 export function useHorizontalStrip(activeSelector: string, activeKey: string): (el: HTMLElement | null) => void {
+  return useScrollStrip(activeSelector, activeKey).ref;
+}
+
+export interface ScrollStrip extends StripEnds {
+  ref: (el: HTMLElement | null) => void;
+  /** Scrolls most of a strip's width towards its start (-1) or end (1). */
+  page: (direction: -1 | 1) => void;
+}
+
+/**
+ * The strip of `useHorizontalStrip` with what its scroll buttons need: which
+ * ends hide items, followed through scrolling, resizing and new contents
+ * (`activeKey` changes when the items do), and a paging step.
+ */
+export function useScrollStrip(activeSelector: string, activeKey: string): ScrollStrip {
   const [el, setEl] = useState<HTMLElement | null>(null);
   const ref = useCallback((node: HTMLElement | null) => setEl(node), []);
+  const [ends, setEnds] = useState<StripEnds>({ before: false, after: false });
 
   useEffect(() => {
     if (!el) return;
@@ -40,5 +70,32 @@ export function useHorizontalStrip(activeSelector: string, activeKey: string): (
     else if (item.right > box.right) el.scrollLeft += item.right - box.right + 8;
   }, [el, activeSelector, activeKey]);
 
-  return ref;
+  useEffect(() => {
+    if (!el) return;
+    const update = () => {
+      const next = stripEnds(el);
+      setEnds((e) => (e.before === next.before && e.after === next.after ? e : next));
+    };
+    update();
+    el.addEventListener('scroll', update, { passive: true });
+    // The strip's own width follows the window; its items' widths follow fonts and contents.
+    const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(update);
+    if (observer) {
+      observer.observe(el);
+      for (const child of el.children) observer.observe(child);
+    }
+    return () => {
+      el.removeEventListener('scroll', update);
+      observer?.disconnect();
+    };
+  }, [el, activeKey]);
+
+  const page = useCallback((direction: -1 | 1) => {
+    if (!el) return;
+    const step = Math.max(80, el.clientWidth * 0.8) * direction;
+    if (typeof el.scrollBy === 'function') el.scrollBy({ left: step, behavior: 'smooth' });
+    else el.scrollLeft += step;
+  }, [el]);
+
+  return { ref, page, ...ends };
 }

@@ -6,6 +6,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { createServer, type Server } from 'node:http';
 import { useEffect } from 'react';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { allowFetch } from '../base/testing/fetchGuard';
 import { SMSProvider, useSMSContext } from './SMSContext';
 import { SmsAlertFlaggingView } from './SmsAlertFlaggingView';
 import type { SmsFile, SmsRecord } from './smsRecord';
@@ -40,6 +41,7 @@ beforeAll(async () => {
   await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));
   const port = (server.address() as { port: number }).port;
   vi.stubEnv('VITE_GEMINI_API_KEY', 'AIzaLoopbackFake');
+  allowFetch(`http://127.0.0.1:${port}`);
   vi.stubEnv('VITE_GEMINI_API_BASE', `http://127.0.0.1:${port}`);
   globalThis.ResizeObserver ??= class { observe() {} unobserve() {} disconnect() {} } as unknown as typeof ResizeObserver;
 });

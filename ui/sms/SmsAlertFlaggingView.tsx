@@ -6,6 +6,7 @@ import { CircleCheck, Flag, Gavel, Lock, MessageSquare, ShieldAlert, Swords, Tri
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
+import { Pager } from '../base/viewKit';
 import { useSMSContext } from './SMSContext';
 import {
   CONFIRM_ABOVE, contentSnippet, FLAG_CSV_HEADERS, FLAG_PAGE_SIZE, flagCsvRows, filterFlagged, runFailureText, runSmsFlagging,
@@ -203,11 +204,7 @@ export function SmsAlertFlaggingView(_props: ViewProps) {
                   </tbody>
                 </table>
               </div>
-              <div className="sms-pager">
-                <button type="button" className="btn btn-small" disabled={current <= 1} onClick={() => setPage(current - 1)}>Prev</button>
-                <span>Page {current} of {pages} ({shown.length} results)</span>
-                <button type="button" className="btn btn-small" disabled={current >= pages} onClick={() => setPage(current + 1)}>Next</button>
-              </div>
+              <Pager className="sms-pager" page={current} pages={pages} onPage={setPage} label={<span>Page {current} of {pages} ({shown.length} results)</span>} previousText="Prev" />
             </>
           )}
         </div>

@@ -4,6 +4,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
+import { Pager } from '../base/viewKit';
 import { useSMSContext } from './SMSContext';
 import {
   buildSmsContactLinks, INITIAL_LINK_SORT, interactionText, linkDialogTitle, linkKey, LINKS_CSV_HEADERS, linksCsvRows, LINKS_PER_PAGE,
@@ -63,11 +64,7 @@ function LinkDialog({ link, onClose }: { link: SmsContactLink; onClose: () => vo
             </tbody>
           </table>
         </div>
-        <div className="sms-pager">
-          <button type="button" className="btn btn-small" disabled={page <= 1} onClick={() => setPage(page - 1)}>Prev</button>
-          <span>Page {page} of {pages} ({sorted.length} messages)</span>
-          <button type="button" className="btn btn-small" disabled={page >= pages} onClick={() => setPage(page + 1)}>Next</button>
-        </div>
+        <Pager className="sms-pager" page={page} pages={pages} onPage={setPage} label={<span>Page {page} of {pages} ({sorted.length} messages)</span>} previousText="Prev" />
       </div>
     </div>
   );
@@ -155,11 +152,7 @@ export function SmsContactLinksView(_props: ViewProps) {
               </tbody>
             </table>
           </div>
-          <div className="sms-pager">
-            <button type="button" className="btn btn-small" disabled={current <= 1} onClick={() => setPage(current - 1)}>Previous</button>
-            <span>Page {current} of {pages} (Total: {shown.length} links)</span>
-            <button type="button" className="btn btn-small" disabled={current >= pages} onClick={() => setPage(current + 1)}>Next</button>
-          </div>
+          <Pager className="sms-pager" page={current} pages={pages} onPage={setPage} label={<span>Page {current} of {pages} (Total: {shown.length} links)</span>} />
         </div>
       )}
       {open && <LinkDialog link={open} onClose={() => setOpen(null)} />}

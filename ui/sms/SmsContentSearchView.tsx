@@ -4,6 +4,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
+import { Pager } from '../base/viewKit';
 import { highlightKeyword } from './highlightKeyword';
 import { useSMSContext } from './SMSContext';
 import {
@@ -115,11 +116,7 @@ export function SmsContentSearchView(_props: ViewProps) {
               </tbody>
             </table>
           </div>
-          <div className="sms-pager">
-            <button type="button" className="btn btn-small" disabled={current <= 1} onClick={() => setPage(current - 1)}>Previous</button>
-            <span>Page {current} of {pages} (Total: {sorted.length} records)</span>
-            <button type="button" className="btn btn-small" disabled={current >= pages} onClick={() => setPage(current + 1)}>Next</button>
-          </div>
+          <Pager className="sms-pager" page={current} pages={pages} onPage={setPage} label={<span>Page {current} of {pages} (Total: {sorted.length} records)</span>} />
         </div>
       )}
     </div>

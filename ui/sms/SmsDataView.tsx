@@ -4,6 +4,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
+import { Pager } from '../base/viewKit';
 import { useSMSContext } from './SMSContext';
 import {
   filesInView, INITIAL_SMS_GRID_SORT, nextSmsGridSort, SMS_PAGE_SIZE, smsCellText, smsColumnHeading, smsColumnKey, smsExportFileName,
@@ -204,11 +205,7 @@ export function SmsDataView(_props: ViewProps) {
           </table>
         </div>
         {pages > 1 && (
-          <div className="sms-pager">
-            <button type="button" className="btn btn-small" disabled={current <= 1} onClick={() => setPage(current - 1)}>Previous</button>
-            <span>Page {current} of {pages}</span>
-            <button type="button" className="btn btn-small" disabled={current >= pages} onClick={() => setPage(current + 1)}>Next</button>
-          </div>
+          <Pager className="sms-pager" page={current} pages={pages} onPage={setPage} label={<span>Page {current} of {pages}</span>} />
         )}
       </>
     );

@@ -43,6 +43,9 @@ beforeEach(() => {
   alerts = [];
   vi.stubGlobal('fetch', vi.fn().mockRejectedValue(new TypeError('Failed to fetch')));
   vi.spyOn(window, 'alert').mockImplementation((m) => void alerts.push(String(m)));
+  // The stores log their work (an empty tower list among it).
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
 });
 afterEach(() => {
   cleanup();

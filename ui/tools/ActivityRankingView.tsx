@@ -8,9 +8,10 @@ import { downloadCSV } from '../base/exportUtils';
 import { FrameModal } from '../base/FrameModal';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
+import { Pager } from '../base/viewKit';
 import { exportFileLabel, useCDRContext, useCdrGraphView } from '../cdr';
 import {
-  computeActivityStatsSliced, numberActivityDetail, rankingTables, sortRanking, type NumberActivityStats, type RankingKey,
+  computeActivityStatsSliced, numberActivityDetail, rankingTables, rankingTitle, sortRanking, type NumberActivityStats, type RankingKey,
 } from './activityRanking';
 import './tools.css';
 
@@ -92,11 +93,7 @@ function RankingTable({ title, rows, columns, defaultKey, defaultDir, empty, fil
               </tbody>
             </table>
           </div>
-          <div className="tools-pager">
-            <button type="button" className="btn btn-small" disabled={current <= 1} onClick={() => setPage(current - 1)}>Previous</button>
-            <span>Showing page {current} of {pages} ({sorted.length} total entries)</span>
-            <button type="button" className="btn btn-small" disabled={current >= pages} onClick={() => setPage(current + 1)}>Next</button>
-          </div>
+          <Pager className="tools-pager" page={current} pages={pages} onPage={setPage} label={<span>Showing page {current} of {pages} ({sorted.length} total entries)</span>} />
         </>
       )}
     </section>
@@ -215,7 +212,6 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
   }
 
   const label = exportFileLabel(uploadedFiles, activeFileTabId, filesToAnalyze);
-  const activeFile = uploadedFiles.find((f) => f.id === activeFileTabId) ?? (filesToAnalyze.length === 1 ? filesToAnalyze[0] : undefined);
   const name = (kind: string) => `${kind}_activity_${label}_${search ? `filtered_${search}` : ''}.csv`;
   const q = search;
   const totals = shown.reduce((t, s) => ({ calls: t.calls + s.totalCalls, sms: t.sms + s.totalSMS, dur: t.dur + s.totalCallDuration }), { calls: 0, sms: 0, dur: 0 });
@@ -230,7 +226,7 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
 
   return (
     <div className="tools-view" data-testid="activity-ranking-view">
-      <h2>Activity Ranking Explorer{activeFile ? ` for: ${activeFile.sourceName || activeFile.name}` : filesToAnalyze.length > 1 ? ` (Across ${filesToAnalyze.length} Files)` : ''}</h2>
+      <h2>{rankingTitle(uploadedFiles, activeFileTabId, filesToAnalyze)}</h2>
       <p className="muted">Comprehensive ranking and analysis of numbers by call and SMS activity. Click on any row for detailed insights.</p>
       <div className="tools-actions">
         <input value={searchText} placeholder="Search number..." onChange={(e) => setSearchText(e.target.value)}

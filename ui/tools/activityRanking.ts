@@ -2,7 +2,7 @@
 // and SMS statistics; the detail of one number adds its directions, top
 // contacts and hourly pattern.
 import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../cdr';
-import type { CdrRecord } from '../cdr';
+import type { CdrFile, CdrRecord } from '../cdr';
 import { parseDate } from '../base/dateUtils';
 
 export interface NumberActivityStats {
@@ -282,3 +282,14 @@ export function rankingTables(stats: readonly NumberActivityStats[]): RankingTab
 
 /** Characters other than letters and digits become "_" (numbers, SIMs and IMEIs in download names). */
 export const fileSafe = (text: string) => text.replace(/[^\p{L}\p{N}]/gu, '_');
+
+/**
+ * The ranking's title: the files its figures count. With an active tab the
+ * figures are that tab's file's records only; otherwise every selected file's.
+ */
+export function rankingTitle(uploadedFiles: readonly CdrFile[], activeFileTabId: string | null, filesToAnalyze: readonly CdrFile[]): string {
+  const tab = activeFileTabId ? uploadedFiles.find((f) => f.id === activeFileTabId) : undefined;
+  const one = tab ?? (activeFileTabId === null && filesToAnalyze.length === 1 ? filesToAnalyze[0] : undefined);
+  if (one) return `Activity Ranking Explorer for: ${one.sourceName || one.name}`;
+  return filesToAnalyze.length > 1 && activeFileTabId === null ? `Activity Ranking Explorer (Across ${filesToAnalyze.length} Files)` : 'Activity Ranking Explorer';
+}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { BehavioralFingerprint, CdrRecord, SimCardAnalyticsEntry } from '../cdr';
+import type { BehavioralFingerprint, CdrFile, CdrRecord, SimCardAnalyticsEntry } from '../cdr';
 import { detectSameNumberABParty, filterSameNumberScope } from '../location';
-import { computeActivityStats, numberActivityDetail, rankingTables, sortRanking } from './activityRanking';
+import { computeActivityStats, numberActivityDetail, rankingTables, rankingTitle, sortRanking } from './activityRanking';
 import { calculateBehavioralSimilarity, cosineSimilarity, similarityBand, towerOverlapScore } from './behavioralSimilarity';
 import { CDR_SAME_NUMBER_FIELDS, CDR_SAME_NUMBER_VIEW } from './cdrSameNumber';
 import { simDetailRows, sortSims, swappingSims, swapSummary } from './deviceSwaps';
@@ -45,6 +45,18 @@ describe('activity ranking', () => {
     const withMissing = [...stats, { ...of('Z'), number: 'none', firstSeen: null }];
     expect(sortRanking(withMissing, 'firstSeen', 'asc').at(-1)?.number).toBe('none');
     expect(sortRanking(withMissing, 'firstSeen', 'desc').at(-1)?.number).toBe('none');
+  });
+
+  it.each([
+    // With a tab the figures are that file's records only.
+    ['a tab over three selected files', 'f2', 3, 'Activity Ranking Explorer for: Case File 2'],
+    ['three selected files, no tab', null, 3, 'Activity Ranking Explorer (Across 3 Files)'],
+    ['one selected file, no tab', null, 1, 'Activity Ranking Explorer for: Case File 1'],
+    ['a tab whose file is gone', 'gone', 3, 'Activity Ranking Explorer'],
+  ] as const)('titles the files its figures count: %s', (_case, tab, selected, title) => {
+    const file = (id: string, sourceName: string): CdrFile => ({ id, name: `${id}.xlsx`, sourceName, records: [], headers: [] });
+    const files = [file('f1', 'Case File 1'), file('f2', 'Case File 2'), file('f3', 'Case File 3')];
+    expect(rankingTitle(files, tab, files.slice(0, selected))).toBe(title);
   });
 });
 

@@ -4,12 +4,14 @@
 import { createContext, useContext } from 'react';
 import type { TowerRecord } from './towerDatabase';
 import type { TowerIndex } from './towerIndex';
+import type { TowerList } from './towerList';
 
 export interface TowerListValue {
-  towerDatabase: TowerRecord[];
+  /** The tower list; read a tower by position (`at`), or a field without making the tower (`towerField`). */
+  towerDatabase: TowerList;
   towerIndex: TowerIndex;
   /** Makes `towers` the tower list; `index`, when given, must be one built for exactly that list. */
-  loadTowerDatabase: (towers: TowerRecord[], index?: TowerIndex) => void;
+  loadTowerDatabase: (towers: TowerList, index?: TowerIndex) => void;
   clearTowerDatabase: () => void;
   getTowerInfo: (lac: unknown, ci: unknown) => TowerRecord | undefined;
 }

@@ -1,17 +1,17 @@
 // Tower files in column form: what a reading worker hands back for one file
 // (typed arrays and joined texts, so a million towers cross threads as a few
 // buffers), the merge that keeps the first tower of each key and builds the
-// index from those columns, and the slices that make the tower objects on
-// the interface thread.
-import { towerJsonIds, type TowerRecord, type TowerSink } from './towerDatabase';
+// index from those columns. The interface thread reads its towers from the
+// columns themselves (see towerList).
+import { towerJsonIds, type TowerSink } from './towerDatabase';
 import { TextColumnBuilder, TowerIndex, leadingInteger, plainTowerNumber, textAt, type TextColumn } from './towerIndex';
 
 /**
  * The towers of one file, in row order. Texts other than the id are
  * positions in lists of labels (LACs, cells and addresses recur across the
  * cells of a site and the sites of an area), so the tower objects made from
- * them share one string each and cost the interface thread one object and
- * the id.
+ * them share one string each, and a tower object made from them costs one
+ * object and the id.
  */
 export interface TowerFileColumns {
   count: number;
@@ -200,44 +200,5 @@ export class TowerMerge {
     for (const [l, c, position] of this.derived) this.index.set(l, c, position, true);
     this.derived.length = 0;
     return this.index;
-  }
-}
-
-/** Towers made per check of the clock. */
-const TOWERS_PER_CHECK = 512;
-
-/**
- * Appends the kept towers of one file to `out` (fields in the loader's
- * order), in slices of `budgetMs` with a turn of the event loop between.
- */
-export async function appendTowersFromColumns(
-  columns: TowerFileColumns,
-  kept: Uint8Array,
-  out: TowerRecord[],
-  yieldToUi: () => Promise<void>,
-  budgetMs = 12,
-): Promise<void> {
-  const { count, ids, lacIds, lacLabels, cellIds, cellLabels, latitudes, longitudes, addressIds, addressLabels, operators, technologies, labels } = columns;
-  // Each distinct cell and address text is made once.
-  const cellTexts: string[] = new Array(cellLabels.ends.length);
-  const addressTexts: string[] = new Array(addressLabels.ends.length);
-  let sliceStart = performance.now();
-  for (let from = 0; from < count; from += TOWERS_PER_CHECK) {
-    if (performance.now() - sliceStart >= budgetMs) {
-      await yieldToUi();
-      sliceStart = performance.now();
-    }
-    const to = Math.min(count, from + TOWERS_PER_CHECK);
-    for (let i = from; i < to; i++) {
-      if (kept[i] === 0) continue;
-      const c = cellIds[i];
-      const ci = (cellTexts[c] ??= textAt(cellLabels, c));
-      const t: TowerRecord = { id: textAt(ids, i), lac: lacLabels[lacIds[i]], ci, latitude: latitudes[i], longitude: longitudes[i] };
-      const a = addressIds[i];
-      if (a !== 0) t.address = addressTexts[a] ??= textAt(addressLabels, a);
-      if (operators[i] !== 0) t.operator = labels[operators[i]];
-      if (technologies[i] !== 0) t.technology = labels[technologies[i]];
-      out.push(t);
-    }
   }
 }

@@ -441,11 +441,27 @@ export const readTowerRowsInSlices = parseRowsYielding;
 
 export interface TowerLoadOptions {
   /** Defaults to the page's fetch (the application scheme inside the desktop host). */
-  fetch?: (url: string) => Promise<Response>;
+  fetch?: (url: string, init?: { signal?: AbortSignal }) => Promise<Response>;
   /** Address of the interface page; the first base is resolved against it. */
   pageUrl?: string;
   /** How the loader gives the window a turn between files; a zero-delay timer by default. */
   yieldToUi?: () => Promise<void>;
+  /**
+   * Ends the load when it aborts (its owner is gone): the requests are
+   * cancelled, the slices stop at their next turn, and the load rejects with
+   * the signal's reason without logging anything.
+   */
+  signal?: AbortSignal;
+}
+
+/** The window's turn of a load that stops at the first turn after `signal` aborts. */
+export function abortableTurn(yieldToUi: () => Promise<void>, signal: AbortSignal | undefined): () => Promise<void> {
+  if (!signal) return yieldToUi;
+  return async () => {
+    signal.throwIfAborted();
+    await yieldToUi();
+    signal.throwIfAborted();
+  };
 }
 
 const FALLBACK_FILE_NAMES = ['tower-database.json', 'towers.json', 'tower_db.json'];
@@ -602,8 +618,8 @@ export class TowerFileCollector {
     }
   }
 
-  /** Reads one file in slices with a turn of the event loop between. */
-  async addFileYielding(name: string, bytes: Uint8Array, yieldToUi: () => Promise<void>): Promise<void> {
+  /** Reads one file in slices with a turn of the event loop between; an aborted `signal` ends it unlogged. */
+  async addFileYielding(name: string, bytes: Uint8Array, yieldToUi: () => Promise<void>, signal?: AbortSignal): Promise<void> {
     try {
       const text = towerFileText(name, bytes, bytes.byteLength < 10 ? null : await decodeYielding(bytes, yieldToUi), this.log);
       if (text === null) return;
@@ -617,6 +633,7 @@ export class TowerFileCollector {
       if (!this.gave(name, towers, rows?.[0])) return;
       await runStepsYielding(this.keepSteps(name, towers), yieldToUi);
     } catch (err) {
+      signal?.throwIfAborted();
       this.log('error', `❌ Failed to load ${name}:`, err);
     }
   }
@@ -638,15 +655,19 @@ export class TowerFileCollector {
 /**
  * Fetches the manifest and every tower file it lists, handing each file's
  * bytes to `take` in order; `filesAhead` files are requested at a time. A file
- * that cannot be fetched is logged and skipped.
+ * that cannot be fetched is logged and skipped. Once `options.signal` aborts,
+ * rejects with its reason and logs nothing more.
  */
 export async function fetchTowerFiles(
   options: TowerLoadOptions,
   take: (name: string, bytes: Uint8Array) => Promise<void> | void,
   filesAhead = 1,
 ): Promise<void> {
-  const fetchFn = options.fetch ?? ((url: string) => fetch(url));
-  const yieldToUi = options.yieldToUi ?? zeroDelay;
+  const { signal } = options;
+  const fetchFn = options.fetch ?? ((url: string, init?: { signal?: AbortSignal }) => fetch(url, init));
+  const get = (url: string) => (signal ? fetchFn(url, { signal }) : fetchFn(url));
+  const yieldToUi = abortableTurn(options.yieldToUi ?? zeroDelay, signal);
+  signal?.throwIfAborted();
   const bases = candidateBases(options.pageUrl ?? defaultPageUrl());
   let base: string | undefined;
   let manifestResponse: Response | undefined;
@@ -655,13 +676,15 @@ export async function fetchTowerFiles(
     const url = candidate + 'manifest.json';
     tried.push(url);
     try {
-      const res = await fetchFn(url);
+      const res = await get(url);
+      signal?.throwIfAborted();
       if (res.ok) {
         base = candidate;
         manifestResponse = res;
         break;
       }
     } catch {
+      signal?.throwIfAborted();
       // Try the next base.
     }
   }
@@ -675,6 +698,7 @@ export async function fetchTowerFiles(
     try {
       names = manifestFileNames(JSON.parse(await manifestResponse.text()));
     } catch (err) {
+      signal?.throwIfAborted();
       console.warn('⚠️ Error loading manifest:', err);
       names = [];
     }
@@ -686,12 +710,13 @@ export async function fetchTowerFiles(
   type Fetched = { ok: true; bytes: Uint8Array } | { ok: false; status: number };
   const requested: Array<Promise<Fetched>> = [];
   const request = (name: string): Promise<Fetched> =>
-    fetchFn(base + encodeURIComponent(name)).then(async (res): Promise<Fetched> =>
+    get(base + encodeURIComponent(name)).then(async (res): Promise<Fetched> =>
       res.ok ? { ok: true, bytes: new Uint8Array(await res.arrayBuffer()) } : { ok: false, status: res.status },
     );
   const ahead = Math.max(1, filesAhead);
   for (let k = 0; k < names.length; k++) {
     while (requested.length < Math.min(names.length, k + ahead)) {
+      signal?.throwIfAborted();
       const p = request(names[requested.length]);
       // Settled here so a failure waits for its turn in order without an unhandled rejection.
       p.catch(() => {});
@@ -700,12 +725,14 @@ export async function fetchTowerFiles(
     const name = names[k];
     try {
       const got = await requested[k];
+      signal?.throwIfAborted();
       if (!got.ok) {
         console.warn(`⚠️ File not found or error: ${name} (status ${got.status})`);
         continue;
       }
       await take(name, got.bytes);
     } catch (err) {
+      signal?.throwIfAborted();
       console.error(`❌ Failed to load ${name}:`, err);
     } finally {
       delete requested[k];
@@ -716,17 +743,20 @@ export async function fetchTowerFiles(
 
 /**
  * Loads every tower file the manifest lists, in order, keeping the first tower
- * of each key, in slices on this thread. Never rejects: any failure is logged
- * and gives fewer towers.
+ * of each key, in slices on this thread. Any failure is logged and gives fewer
+ * towers; it rejects only once `options.signal` aborts, with its reason.
  */
 export async function loadTowerDatabaseFromAssets(options: TowerLoadOptions = {}): Promise<TowerRecord[]> {
-  const yieldToUi = options.yieldToUi ?? zeroDelay;
+  const { signal } = options;
+  const yieldToUi = abortableTurn(options.yieldToUi ?? zeroDelay, signal);
   const collector = new TowerFileCollector();
   try {
-    await fetchTowerFiles(options, (name, bytes) => collector.addFileYielding(name, bytes, yieldToUi));
+    await fetchTowerFiles(options, (name, bytes) => collector.addFileYielding(name, bytes, yieldToUi, signal));
   } catch (err) {
+    signal?.throwIfAborted();
     console.error('❌ Error loading Tower Database from public folder:', err);
     return [];
   }
+  signal?.throwIfAborted();
   return collector.finish();
 }

@@ -1,4 +1,5 @@
 import type { TowerRecord } from './towerDatabase';
+import type { TowerList } from './towerList';
 
 /**
  * The decimal integer at the start of a text ("0123" -> "123", "12.7" -> "12",
@@ -120,7 +121,7 @@ export class TowerIndex {
   private readonly hyphenPairs = new Map<string, Map<string, number>>();
 
   constructor(
-    readonly towers: readonly TowerRecord[],
+    readonly towers: TowerList,
     expectedKeys = towers.length,
   ) {
     // At most three slots in four filled: a probe mostly ends in its first slot's cache line,
@@ -178,7 +179,7 @@ export class TowerIndex {
    */
   getNumber(l: number, c: number): TowerRecord | undefined {
     const v = this.table[(this.slotOf(l, c) << 2) + 2];
-    return v === 0 ? undefined : this.towers[v - 1];
+    return v === 0 ? undefined : this.towers.at(v - 1);
   }
 
   /**
@@ -253,7 +254,7 @@ export class TowerIndex {
   }
 
   private at(position: number): TowerRecord | undefined {
-    return position < 0 ? undefined : this.towers[position];
+    return position < 0 ? undefined : this.towers.at(position);
   }
 
   /** The tower under the key text `${lac}-${ci}` exactly (no trimming, no integer forms). */
@@ -310,7 +311,7 @@ export class TowerIndex {
    * real cell plans, but a plan of letter ids has nothing else) are put back
    * into maps 20,000 at a time, with a turn of the event loop between.
    */
-  static async fromParts(towers: readonly TowerRecord[], parts: TowerIndexParts, yieldToUi: () => Promise<void>): Promise<TowerIndex> {
+  static async fromParts(towers: TowerList, parts: TowerIndexParts, yieldToUi: () => Promise<void>): Promise<TowerIndex> {
     const index = new TowerIndex(towers, 0);
     index.table = parts.table;
     index.mask = parts.table.length / 4 - 1;
@@ -361,7 +362,7 @@ function ownKey(index: TowerIndex, tower: TowerRecord, position: number): [strin
  * ("0123-045" -> "123-45") are added afterwards and only where no entry
  * exists, so one tower's derived key never takes over another tower's own key.
  */
-export function buildTowerIndex(towers: readonly TowerRecord[]): TowerIndex {
+export function buildTowerIndex(towers: TowerList): TowerIndex {
   const steps = towerIndexSteps(towers);
   for (;;) {
     const r = steps.next();
@@ -372,12 +373,12 @@ export function buildTowerIndex(towers: readonly TowerRecord[]): TowerIndex {
 const TOWERS_PER_STEP = 8192;
 
 /** The same index as `buildTowerIndex`, built in steps that yield the share done. */
-export function* towerIndexSteps(towers: readonly TowerRecord[]): Generator<number, TowerIndex, void> {
+export function* towerIndexSteps(towers: TowerList): Generator<number, TowerIndex, void> {
   const index = new TowerIndex(towers);
   const derived: Array<[string, string, number]> = [];
   for (let i = 0; i < towers.length; i++) {
     if (i > 0 && i % TOWERS_PER_STEP === 0) yield (0.9 * i) / towers.length;
-    const d = ownKey(index, towers[i], i);
+    const d = ownKey(index, towers.at(i) as TowerRecord, i);
     if (d) derived.push([d[0], d[1], i]);
   }
   for (let k = 0; k < derived.length; k++) {
@@ -389,7 +390,7 @@ export function* towerIndexSteps(towers: readonly TowerRecord[]): Generator<numb
 
 /** Builds the index in slices of `budgetMs`, giving the window a turn between them. */
 export async function buildTowerIndexSliced(
-  towers: readonly TowerRecord[],
+  towers: TowerList,
   yieldToUi: () => Promise<void>,
   budgetMs = 12,
 ): Promise<TowerIndex> {

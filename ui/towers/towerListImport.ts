@@ -3,6 +3,7 @@
 import type { TowerRecord } from './towerDatabase';
 import { applyColumns, leadingNumber, planColumns, type HeaderMatch } from '../records/headerMapping';
 import { cellToText, parseExcelFileWithProgress, type ParsedSheet } from '../records/readSpreadsheet';
+import { findHeaderRow } from '../records/sheetHeaders';
 
 type TowerField = 'lac' | 'ci' | 'latitude' | 'longitude' | 'address' | 'operator' | 'technology' | 'azimuth' | 'beamWidth' | 'radiusKm';
 
@@ -62,16 +63,32 @@ function readTowerCell(cell: unknown, field: TowerField): string | number | unde
   return NUMERIC_FIELDS.has(field) ? leadingNumber(text) : text;
 }
 
+const ESSENTIAL_FIELDS = ['lac', 'ci', 'latitude', 'longitude'] as const;
+
+function namesEssentials(headers: ArrayLike<unknown>): boolean {
+  const mapped = new Set(planColumns(Array.from(headers, matchTowerHeader)).map((p) => p.field));
+  return ESSENTIAL_FIELDS.every((f) => mapped.has(f));
+}
+
 export function towersFromSheet(sheet: ParsedSheet): TowerListParseResult {
   if (sheet.records.length === 0 || sheet.headers.length === 0) throw new Error('File is empty or has no headers.');
-  const plans = planColumns(sheet.headers.map(matchTowerHeader));
-  const mapped = new Set(plans.map((p) => p.field));
-  if (!(['lac', 'ci', 'latitude', 'longitude'] as const).every((f) => mapped.has(f))) {
+  // The header row may sit under a title: the first of the first rows that names the essential columns.
+  let headers: ArrayLike<unknown> = sheet.headers;
+  let records = sheet.records;
+  if (!namesEssentials(headers)) {
+    const at = findHeaderRow(sheet.fullSheet, namesEssentials);
+    if (at > 0) {
+      headers = sheet.fullSheet[at].map((c) => cellToText(c).trim());
+      records = sheet.fullSheet.slice(at + 1);
+    }
+  }
+  const plans = planColumns(Array.from(headers, matchTowerHeader));
+  if (!namesEssentials(headers)) {
     throw new Error('Missing essential headers (LAC, CI, Latitude, Longitude).');
   }
   const towers: TowerRecord[] = [];
   let totalSkipped = 0;
-  for (const row of sheet.records) {
+  for (const row of records) {
     const v: Partial<Record<TowerField, string | number>> = {};
     applyColumns(row, plans, readTowerCell, v);
     const lat = typeof v.latitude === 'number' ? v.latitude : NaN;

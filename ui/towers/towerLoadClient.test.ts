@@ -2,7 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { lacCellId, loadTowerDatabaseFromAssets, type TowerRecord } from './towerDatabase';
 import { buildTowerIndex, lookupTower, type TowerIndex } from './towerIndex';
 import { loadTowerDatabaseInBackground, type IndexedTowers } from './towerLoadClient';
+import type { TowerLoadRequest } from './towerLoadJob';
 import { fakeTowerWorker } from './testing/towerWorkers';
+import { towerArray, type TowerList } from './towerList';
 
 const PAGE = 'kestrium://app/index.html';
 const BASE = 'kestrium://app/tower-database/';
@@ -60,7 +62,7 @@ function generatedFiles() {
 }
 
 /** Ids carry the time a file was read; the rest must match exactly. */
-const unstamped = (towers: TowerRecord[]) => towers.map((t) => ({ ...t, id: t.id.replace(/^tower_json_\d+_/, 'tower_json_') }));
+const unstamped = (towers: TowerList) => towerArray(towers).map((t) => ({ ...t, id: t.id.replace(/^tower_json_\d+_/, 'tower_json_') }));
 
 const onWorkers = (files: Record<string, string>, readers: number) =>
   loadTowerDatabaseInBackground({ fetch: fakeFetch(files), pageUrl: PAGE, yieldToUi: async () => {}, createWorker: () => fakeTowerWorker(), readers });
@@ -89,10 +91,10 @@ describe('tower load on workers', () => {
     expect(loaded.towers.length).toBeGreaterThan(2500);
     expect(unstamped(loaded.towers)).toEqual(unstamped(thread));
     // The third file only repeats keys: nothing of it is kept.
-    expect(loaded.towers.some((t) => t.address === 'later copy')).toBe(false);
+    expect(towerArray(loaded.towers).some((t) => t.address === 'later copy')).toBe(false);
     // The straightforward index over the same list answers every probe alike.
     expect(loaded.index.towers).toBe(loaded.towers);
-    expectSameAnswers(loaded.index, buildTowerIndex(loaded.towers), loaded.towers);
+    expectSameAnswers(loaded.index, buildTowerIndex(towerArray(loaded.towers)), towerArray(loaded.towers));
   });
 
   it.each([
@@ -108,7 +110,7 @@ describe('tower load on workers', () => {
     };
     const loaded = await load(files);
     const towers = Array.isArray(loaded) ? loaded : loaded.towers;
-    expect(towers.map(lacCellId)).toEqual(['100-1', '100-2', '200-1', '200-2']);
+    expect(towerArray(towers).map(lacCellId)).toEqual(['100-1', '100-2', '200-1', '200-2']);
     expect(console.warn).toHaveBeenCalledWith('⚠️ Invalid JSON in corrupt.json:', expect.stringMatching(/JSON/));
     expect(console.warn).toHaveBeenCalledWith('⚠️ File not found or error: missing.json (status 404)');
     expect(console.error).toHaveBeenCalledWith('❌ Failed to load throws.json:', expect.any(Error));
@@ -131,8 +133,89 @@ describe('tower load on workers', () => {
     const loaded = await loadTowerDatabaseInBackground({ fetch: fakeFetch(files), pageUrl: PAGE, yieldToUi: async () => {}, createWorker: () => null });
     expect(unstamped(loaded as TowerRecord[])).toEqual(unstamped(await onThread(files)));
     const none = (await onWorkers({}, 2)) as IndexedTowers;
-    expect(none.towers).toEqual([]);
+    expect(none.towers.length).toBe(0);
     expect(none.index.size).toBe(0);
     expect(console.warn).toHaveBeenCalledWith('⚠️ No Tower Database JSON files found in public/tower-database folder');
+  });
+});
+
+describe('a load whose owner is gone', () => {
+  type Stage = 'start' | 'manifest' | 'file' | 'slices' | TowerLoadRequest['type'];
+  /**
+   * A load of the generated files that aborts at `stage`: a request of the
+   * manifest or of the second file, the second turn it gives the window, or
+   * the first message of that type to a worker, which then stays busy with it
+   * and never answers. Counts what happens after the abort.
+   */
+  function endedLoad(how: 'on workers' | 'on this thread', stage: Stage) {
+    const files: Record<string, string> = generatedFiles();
+    const controller = new AbortController();
+    const workers: Array<{ ended: boolean }> = [];
+    const late = { requests: 0, messages: 0 };
+    const logCalls = () => [console.log, console.warn, console.error].reduce((n, f) => n + vi.mocked(f).mock.calls.length, 0);
+    let logsAtAbort = 0;
+    const abort = () => {
+      logsAtAbort = logCalls();
+      controller.abort();
+    };
+    if (stage === 'start') abort();
+    const fetch = vi.fn(async (url: string, init?: { signal?: AbortSignal }) => {
+      if (controller.signal.aborted) late.requests++;
+      if ((stage === 'manifest' && url.endsWith('manifest.json')) || (stage === 'file' && url.endsWith('b.json'))) abort();
+      init?.signal?.throwIfAborted();
+      const body = files[url];
+      return body === undefined ? new Response('missing', { status: 404 }) : new Response(body);
+    });
+    const createWorker = () => {
+      const worker = fakeTowerWorker();
+      const seen = { ended: false };
+      workers.push(seen);
+      const post = worker.postMessage.bind(worker);
+      worker.postMessage = ((message: TowerLoadRequest, transfer: Transferable[] = []) => {
+        if (controller.signal.aborted) late.messages++;
+        if (message.type === stage && !controller.signal.aborted) abort();
+        else post(message, transfer);
+      }) as Worker['postMessage'];
+      const terminate = worker.terminate.bind(worker);
+      worker.terminate = () => {
+        seen.ended = true;
+        terminate();
+      };
+      return worker;
+    };
+    let turns = 0;
+    const yieldToUi = () => {
+      if (++turns === 2 && stage === 'slices') abort();
+      return new Promise<void>((r) => setTimeout(r, 0));
+    };
+    const options = { fetch, pageUrl: PAGE, signal: controller.signal, yieldToUi };
+    const load = how === 'on workers'
+      ? loadTowerDatabaseInBackground({ ...options, createWorker, readers: 2 })
+      : loadTowerDatabaseFromAssets(options);
+    return { load, fetch, workers, late, lateLogs: () => logCalls() - logsAtAbort, signal: controller.signal };
+  }
+
+  it.each<['on workers' | 'on this thread', Stage]>([
+    ['on workers', 'start'],
+    ['on workers', 'manifest'],
+    ['on workers', 'file'],
+    ['on workers', 'slices'],
+    ['on workers', 'read'],
+    ['on workers', 'merge'],
+    ['on workers', 'finish'],
+    ['on this thread', 'manifest'],
+    ['on this thread', 'file'],
+    ['on this thread', 'slices'],
+  ])('%s, ended at the %s: stops there, ends its workers and logs nothing', async (how, stage) => {
+    const ended = endedLoad(how, stage);
+    await expect(ended.load).rejects.toMatchObject({ name: 'AbortError' });
+    // A few more turns: nothing of the load is still running.
+    for (let k = 0; k < 20; k++) await new Promise((r) => setTimeout(r, 0));
+    expect(ended.signal.aborted).toBe(true);
+    expect(ended.late).toEqual({ requests: 0, messages: 0 });
+    expect(ended.lateLogs()).toBe(0);
+    expect(ended.workers.every((w) => w.ended)).toBe(true);
+    // Every request carried the signal, so the page cancels what is in flight.
+    for (const [, init] of ended.fetch.mock.calls) expect(init?.signal).toBe(ended.signal);
   });
 });

@@ -1,15 +1,16 @@
 // Loads the tower database on module workers: several read the fetched files
 // side by side, one keeps the first tower of each key in load order and
-// builds the index. The interface thread only fetches the files, passes the
-// columns on and makes the tower objects from them, in slices.
-import { fetchTowerFiles, loadTowerDatabaseFromAssets, type TowerLoadOptions, type TowerRecord } from './towerDatabase';
+// builds the index. The interface thread only fetches the files and passes
+// the columns on; the list reads its towers from those columns.
+import { abortableTurn, fetchTowerFiles, loadTowerDatabaseFromAssets, type TowerLoadOptions, type TowerRecord } from './towerDatabase';
 import { TowerIndex } from './towerIndex';
-import { appendTowersFromColumns, type TowerFileColumns } from './towerColumns';
+import type { TowerFileColumns } from './towerColumns';
+import { ColumnTowerList, type TowerList } from './towerList';
 import type { TowerLogEntry, TowerLoadReply, TowerLoadRequest } from './towerLoadJob';
 
 /** A tower list with the index built for it. */
 export interface IndexedTowers {
-  towers: TowerRecord[];
+  towers: TowerList;
   index: TowerIndex;
 }
 
@@ -44,15 +45,21 @@ const FILES_AHEAD = 4;
 const zeroDelay = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOptions): Promise<IndexedTowers> {
-  const yieldToUi = options.yieldToUi ?? zeroDelay;
+  const { signal } = options;
+  const yieldToUi = abortableTurn(options.yieldToUi ?? zeroDelay, signal);
   const send = (worker: Worker, request: TowerLoadRequest, transfer: Transferable[] = []) => worker.postMessage(request, transfer);
   return new Promise<IndexedTowers>((resolve, reject) => {
     let settled = false;
     const fail = (err: unknown) => {
       if (settled) return;
       settled = true;
-      reject(err instanceof Error ? err : new Error(String(err)));
+      signal?.removeEventListener('abort', stop);
+      // The abort's own reason, so the caller can tell an ended load from a failed one.
+      reject(signal?.aborted ? signal.reason : err instanceof Error ? err : new Error(String(err)));
     };
+    // An ended load settles at once; the caller then terminates the workers.
+    const stop = () => fail(signal?.reason);
+    signal?.addEventListener('abort', stop, { once: true });
     const names: string[] = [];
     const queued = readers.map(() => 0);
     const read = new Map<number, { columns: TowerFileColumns | null; logs: TowerLogEntry[] }>();
@@ -61,9 +68,7 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
     let fetched = false;
     let nextInOrder = 0;
     let merged = 0;
-    const towers: TowerRecord[] = [];
-    // The tower objects are made file after file, in load order.
-    let making: Promise<void> = Promise.resolve();
+    const towers = new ColumnTowerList();
     const loadedNames: string[] = [];
 
     /** Passes the files read so far, in load order, to the merge; ends it after the last. */
@@ -94,13 +99,12 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
         withTowers[merged++] = null;
         if (!entry) return fail(new Error('an answer of the merging worker came twice'));
         loadedNames.push(entry.name);
-        making = making.then(() => appendTowersFromColumns(entry.columns, reply.kept, towers, yieldToUi));
+        towers.append(entry.columns, reply.kept);
       } else if (reply.type === 'index') {
         settled = true;
-        making
-          .then(async () => {
-            await yieldToUi();
-            const index = await TowerIndex.fromParts(towers, reply.parts, yieldToUi);
+        signal?.removeEventListener('abort', stop);
+        TowerIndex.fromParts(towers, reply.parts, yieldToUi)
+          .then((index) => {
             if (towers.length === 0) console.warn('⚠️ No Tower Database JSON files found in public/tower-database folder');
             else console.log(`✅ Loaded ${towers.length} unique towers from ${loadedNames.length} file(s): ${loadedNames.join(', ')}`);
             resolve({ towers, index });
@@ -117,7 +121,7 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
       worker.onmessageerror = () => fail(new Error('a reply of a worker could not be read'));
     }
 
-    fetchTowerFiles(options, (name, bytes) => {
+    fetchTowerFiles({ ...options, yieldToUi }, (name, bytes) => {
       if (settled) return;
       const file = names.length;
       names.push(name);
@@ -140,9 +144,11 @@ function loadOnWorkers(merger: Worker, readers: Worker[], options: TowerLoadOpti
  * does (same towers, same messages), with the reading, the first-key rule and
  * the index on workers. Where no worker starts, or a worker fails, the files
  * are read on this thread in slices and the list comes without its index
- * (the store builds it). Never rejects.
+ * (the store builds it). Rejects only once `options.signal` aborts, with its
+ * reason, having terminated its workers and logged nothing.
  */
 export async function loadTowerDatabaseInBackground(options: BackgroundTowerLoadOptions = {}): Promise<IndexedTowers | TowerRecord[]> {
+  options.signal?.throwIfAborted();
   const create = options.createWorker ?? defaultWorker;
   const merger = create();
   if (!merger) return loadTowerDatabaseFromAssets(options);
@@ -158,6 +164,7 @@ export async function loadTowerDatabaseInBackground(options: BackgroundTowerLoad
     const readers = workers.length > 1 ? workers.slice(1) : [merger];
     return await loadOnWorkers(merger, readers, options);
   } catch (err) {
+    options.signal?.throwIfAborted();
     console.warn('⚠️ Tower database worker failed; reading the files on this thread:', err instanceof Error ? err.message : err);
     return loadTowerDatabaseFromAssets(options);
   } finally {

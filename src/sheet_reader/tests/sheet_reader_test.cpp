@@ -107,6 +107,77 @@ Bytes workbook(const std::string& sheet, const std::string& strings = "", std::v
   return zip(members);
 }
 
+// A raw deflate stream of head + unit * count + tail built without holding the
+// unpacked text: each piece is its own compressed run ended by a full flush,
+// so the run of one block of units can be repeated as it is.
+Bytes deflate_run(const std::string& data, bool last) {
+  z_stream z{};
+  deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  Bytes out(deflateBound(&z, data.size()) + 64);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// A one-member-bigger workbook: the sheet is head + unit * count + tail, stored deflated with its honest size.
+// With `zip64`, the sheet's sizes are written in a zip64 extra field, as zip writers do from 2 GiB on.
+Bytes repeated_sheet_workbook(const std::string& head, const std::string& unit, std::uint64_t count, const std::string& tail,
+                              bool zip64 = false) {
+  const std::uint64_t per_block = std::max<std::uint64_t>(1, (1u << 20) / unit.size());
+  std::string block;
+  for (std::uint64_t i = 0; i < per_block; ++i) block += unit;
+  Bytes packed = deflate_run(head, false), block_run = deflate_run(block, false);
+  std::uint64_t left = count;
+  for (; left >= per_block; left -= per_block) packed.insert(packed.end(), block_run.begin(), block_run.end());
+  std::string rest;
+  for (std::uint64_t i = 0; i < left; ++i) rest += unit;
+  Bytes end_run = deflate_run(rest + tail, true);
+  packed.insert(packed.end(), end_run.begin(), end_run.end());
+  std::uint64_t size = head.size() + unit.size() * count + tail.size();
+  // The other members come from the usual workbook; the sheet member is spliced in.
+  std::vector<Member> members = {{"xl/workbook.xml", kWorkbook}, {"xl/_rels/workbook.xml.rels", kRels},
+                                 {"xl/styles.xml", kStyles}};
+  Bytes dir, body;
+  std::vector<std::pair<std::string, Bytes>> packed_members;
+  for (const Member& m : members) packed_members.emplace_back(m.name, deflate_raw(m.data));
+  std::vector<std::uint64_t> sizes;
+  for (const Member& m : members) sizes.push_back(m.data.size());
+  packed_members.emplace_back("xl/worksheets/sheet1.xml", std::move(packed));
+  sizes.push_back(size);
+  for (std::size_t i = 0; i < packed_members.size(); ++i) {
+    const auto& [name, data] = packed_members[i];
+    std::uint32_t offset = static_cast<std::uint32_t>(body.size());
+    put32(body, 0x04034b50); put16(body, 20); put16(body, 0); put16(body, 8); put32(body, 0);
+    put32(body, 0); put32(body, static_cast<std::uint32_t>(data.size())); put32(body, static_cast<std::uint32_t>(sizes[i]));
+    put16(body, static_cast<std::uint32_t>(name.size())); put16(body, 0);
+    body.insert(body.end(), name.begin(), name.end());
+    body.insert(body.end(), data.begin(), data.end());
+    bool wide = zip64 && i + 1 == packed_members.size();
+    put32(dir, 0x02014b50); put16(dir, 45); put16(dir, 45); put16(dir, 0); put16(dir, 8); put32(dir, 0);
+    put32(dir, 0); put32(dir, wide ? 0xFFFFFFFF : static_cast<std::uint32_t>(data.size()));
+    put32(dir, wide ? 0xFFFFFFFF : static_cast<std::uint32_t>(sizes[i]));
+    put16(dir, static_cast<std::uint32_t>(name.size())); put16(dir, wide ? 20 : 0); put16(dir, 0); put16(dir, 0); put16(dir, 0);
+    put32(dir, 0); put32(dir, offset);
+    dir.insert(dir.end(), name.begin(), name.end());
+    if (wide) {
+      put16(dir, 0x0001); put16(dir, 16);
+      put32(dir, static_cast<std::uint32_t>(sizes[i])); put32(dir, static_cast<std::uint32_t>(sizes[i] >> 32));
+      put32(dir, static_cast<std::uint32_t>(data.size())); put32(dir, 0);
+    }
+  }
+  std::uint32_t dir_offset = static_cast<std::uint32_t>(body.size());
+  body.insert(body.end(), dir.begin(), dir.end());
+  put32(body, 0x06054b50); put16(body, 0); put16(body, 0);
+  put16(body, static_cast<std::uint32_t>(packed_members.size())); put16(body, static_cast<std::uint32_t>(packed_members.size()));
+  put32(body, static_cast<std::uint32_t>(dir.size())); put32(body, dir_offset); put16(body, 0);
+  return body;
+}
+
 // A cell as the tests compare it: its kind and its value as text.
 struct Cell {
   CellKind kind;
@@ -325,6 +396,9 @@ TEST(SheetReader, TruncatedOrRandomArchivesNeverLoop) {
   EXPECT_NE(read(flipped).status, ReadStatus::Ok);
 }
 
+struct TextResult;
+TextResult read_text(const std::string& text, char sep = ',', std::size_t piece = 3);
+
 struct TextResult {
   ReadStatus status;
   std::string message;
@@ -333,7 +407,7 @@ struct TextResult {
   std::int64_t last_row = -1, last_col = -1;
 };
 
-TextResult read_text(const std::string& text, char sep = ',', std::size_t piece = 3) {
+TextResult read_text(const std::string& text, char sep, std::size_t piece) {
   SheetReader reader;
   TextResult out;
   auto take = [&] {
@@ -388,6 +462,134 @@ TEST(DelimitedText, BoundsAreRefused) {
   TextResult too_wide = read_text(wide, ',', 4096);
   EXPECT_EQ(too_wide.status, ReadStatus::Failed);
   EXPECT_NE(too_wide.message.find("16,384 columns"), std::string::npos) << too_wide.message;
+}
+
+// Office suites write serials to 15 digits; the time they show is the nearest millisecond's.
+TEST(SheetReader, DateSerialsGiveTheOfficeSuitesSecond) {
+  struct Case {
+    const char* serial;
+    double ms;
+  } cases[] = {
+      {"46089.8602546296", 1773002326000.0},  // 2026-03-08 20:38:46
+      {"46089.860254629629", 1773002326000.0},
+      {"45292.999988425923", 1704153599000.0},  // 2024-01-01 23:59:59
+      {"45292.0000115740", 1704067201000.0},    // 2024-01-01 00:00:01
+      {"45292.5000000058", 1704110400001.0},    // half a millisecond and a bit later
+  };
+  for (const Case& c : cases) {
+    Result r = read(workbook(sheet_xml(std::string("<row r=\"1\"><c r=\"A1\" s=\"2\"><v>") + c.serial + "</v></c></row>")));
+    ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
+    EXPECT_EQ(r.rows[0][0], (Cell{CellKind::Date, format_number(c.ms)})) << c.serial;
+  }
+}
+
+// A zero-padding format gives the text the office suite shows; other formats keep the number.
+TEST(SheetReader, ZeroPaddedNumbersKeepTheirZeros) {
+  const std::string styles =
+      "<styleSheet><numFmts count=\"4\"><numFmt numFmtId=\"164\" formatCode=\"00000000000\"/>"
+      "<numFmt numFmtId=\"165\" formatCode=\"&quot;0&quot;0000000000\"/><numFmt numFmtId=\"166\" formatCode=\"0000.00\"/>"
+      "<numFmt numFmtId=\"167\" formatCode=\"\\8\\80000\"/></numFmts>"
+      "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"166\"/>"
+      "<xf numFmtId=\"1\"/><xf numFmtId=\"167\"/></cellXfs></styleSheet>";
+  Result r = read(workbook(sheet_xml("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1711000111</v></c><c r=\"B1\" s=\"2\"><v>1711000111</v></c>"
+                                     "<c r=\"C1\" s=\"3\"><v>12.5</v></c><c r=\"D1\" s=\"4\"><v>7</v></c>"
+                                     "<c r=\"E1\" s=\"1\"><v>-42.5</v></c><c r=\"F1\" s=\"5\"><v>12</v></c>"
+                                     "<c r=\"G1\" t=\"e\" s=\"1\"><f>1/0</f><v>#DIV/0!</v></c></row>"),
+                           "", {{"xl/styles.xml", styles}}));
+  ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
+  auto& row = r.rows[0];
+  EXPECT_EQ(row[0], (Cell{CellKind::Text, "01711000111"}));
+  EXPECT_EQ(row[1], (Cell{CellKind::Text, "01711000111"}));
+  EXPECT_EQ(row[2], (Cell{CellKind::Number, "12.5"}));  // decimals: a number as before
+  EXPECT_EQ(row[3], (Cell{CellKind::Number, "7"}));     // "0" pads nothing
+  EXPECT_EQ(row[4], (Cell{CellKind::Text, "-00000000043"}));
+  EXPECT_EQ(row[5], (Cell{CellKind::Text, "880012"}));
+  EXPECT_EQ(row[6], (Cell{CellKind::Error, "#DIV/0!"}));
+}
+
+// Stray bytes become U+FFFD in the text they are in, and nowhere else.
+TEST(SheetReader, InvalidUtf8IsReplacedWhereItStands) {
+  Result r = read(workbook(sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                                     "<c r=\"C1\" t=\"inlineStr\"><is><t>K\xF6ln</t></is></c><c r=\"D1\" t=\"inlineStr\"><is><t>ok</t></is></c>"
+                                     "<c r=\"E1\" t=\"inlineStr\"><is><t>a&amp;\xC3</t></is></c></row>"),
+                           "<si><t>M\xFCller</t></si><si><t>Berlin</t></si><si><t>\xED\xA0\x80\xF0\x9F\x98</t></si>"));
+  ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
+  EXPECT_EQ(r.shared, (std::vector<std::string>{"M\xEF\xBF\xBDller", "Berlin", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}));
+  EXPECT_EQ(r.rows[0][2], (Cell{CellKind::Text, "K\xEF\xBF\xBDln"}));
+  EXPECT_EQ(r.rows[0][3], (Cell{CellKind::Text, "ok"}));
+  EXPECT_EQ(r.rows[0][4], (Cell{CellKind::Text, "a&\xEF\xBF\xBD"}));
+  TextResult csv = read_text("M\xFCller,Berlin\n", ',');
+  ASSERT_EQ(csv.status, ReadStatus::Ok) << csv.message;
+  EXPECT_EQ(csv.rows[0], (std::vector<std::pair<std::uint32_t, std::string>>{{0, "M\xEF\xBF\xBDller"}, {1, "Berlin"}}));
+  SheetReader reader;
+  EXPECT_EQ(reader.begin_delimited(0xE9), ReadStatus::Unsupported);  // a separator of several bytes
+}
+
+// Malformed structure has one defined reading or one clear refusal, quickly and in bounded memory.
+TEST(SheetReader, MalformedAndEndlessSheetsEndQuickly) {
+  std::string many_tags;
+  for (int i = 0; i < 200000; ++i) many_tags += "<Relationship ";
+  std::string many_formats;
+  for (int i = 0; i < 20000; ++i) many_formats += "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"0.0\"/>";
+  std::string many_xfs;
+  for (int i = 0; i < 20000; ++i) many_xfs += "<xf numFmtId=\"" + std::to_string(164 + i) + "\"/>";
+  std::string long_cell = "<c t=\"inlineStr\"><is><t>" + std::string(32000, 'x') + "</t></is></c>";
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    ReadStatus status;
+    const char* message_part;
+  } cases[] = {
+      {"cell outside a row", workbook("<worksheet><sheetData><c><v>1</v></c></row></sheetData></worksheet>"), ReadStatus::Failed, "outside any row"},
+      {"many unfinished relationship tags", workbook(sheet_xml(""), "", {{"xl/_rels/workbook.xml.rels", "<Relationships>" + many_tags + "/></Relationships>"}}), ReadStatus::Unsupported, "first sheet not found"},
+      {"many formats and cell formats", workbook(sheet_xml("<row r=\"1\"><c r=\"A1\" s=\"5\"><v>1</v></c></row>"), "",
+                                                  {{"xl/styles.xml", "<styleSheet><numFmts>" + many_formats + "</numFmts><cellXfs>" + many_xfs + "</cellXfs></styleSheet>"}}), ReadStatus::Ok, ""},
+      {"endless row", repeated_sheet_workbook("<worksheet><sheetData><row r=\"1\">", "<c r=\"A\"/>", 100'000'000, "</row></sheetData></worksheet>"), ReadStatus::Failed, "holds more than 16,384 cells"},
+      {"2 GB sheet declared honestly", repeated_sheet_workbook("<worksheet><sheetData>", "<row/>", 360'000'000, "</sheetData></worksheet>"), ReadStatus::Failed, "unpacks to more than 1,536 MB"},
+      {"2 GB sheet declared in zip64 fields", repeated_sheet_workbook("<worksheet><sheetData>", "<row/>", 360'000'000, "</sheetData></worksheet>", true), ReadStatus::Failed, "unpacks to more than 1,536 MB"},
+  };
+  for (const Case& c : cases) {
+    auto start = std::chrono::steady_clock::now();
+    Result r = read(c.bytes);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.message;
+    EXPECT_NE(r.message.find(c.message_part), std::string::npos) << c.what << ": " << r.message;
+    EXPECT_LT(seconds, 5.0) << c.what;
+    std::printf("%s: %.2f s\n", c.what, seconds);
+  }
+  // Units just under the 4 MB bound, arriving in 4 KB pieces: each is searched once, not once a piece.
+  {
+    std::string big = std::string(4'000'000, ' ');
+    Bytes bytes = repeated_sheet_workbook("<worksheet><sheetData>", "<row><c><v>1</v>" + big + "</c></row><!--" + big + "-->", 120,
+                                          "</sheetData></worksheet>");
+    auto start = std::chrono::steady_clock::now();
+    Result r = read(bytes, 4096);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
+    EXPECT_EQ(r.rows.size(), 120u);
+    EXPECT_LT(seconds, 5.0);
+    std::printf("large units in small pieces: %.2f s\n", seconds);
+  }
+  // A row opened inside another ends it; its cells stay.
+  Result nested = read(workbook(sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>")));
+  ASSERT_EQ(nested.status, ReadStatus::Ok) << nested.message;
+  EXPECT_EQ(nested.rows[0][0], (Cell{CellKind::Number, "1"}));
+  EXPECT_EQ(nested.rows[1][0], (Cell{CellKind::Number, "2"}));
+  // Long texts end a batch by its bytes, long before its rows or cells.
+  std::string rows;
+  for (int i = 1; i <= 1200; ++i) rows += "<row r=\"" + std::to_string(i) + "\">" + long_cell + "</row>";
+  SheetReader reader;
+  std::size_t batches = 0, largest = 0, total_rows = 0;
+  ASSERT_EQ(read_xlsx_natively(reader, workbook(sheet_xml(rows)), [&](const CellBatch& b) {
+              ++batches;
+              total_rows += b.rows();
+              largest = std::max(largest, b.text.size());
+            }),
+            ReadStatus::Ok)
+      << reader.message();
+  EXPECT_EQ(total_rows, 1200u);
+  EXPECT_GE(batches, 3u);
+  EXPECT_LE(largest, Limits{}.batch_text_bytes);
 }
 
 }  // namespace

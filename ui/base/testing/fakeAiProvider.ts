@@ -5,6 +5,7 @@
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterAll, beforeAll, vi } from 'vitest';
+import { allowFetch } from './fetchGuard';
 
 export interface FakeAiProvider {
   answer: { status: number; text: string };
@@ -29,10 +30,13 @@ export async function startFakeAiProvider(
     });
   });
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const base = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  const disallow = allowFetch(base);
   vi.stubEnv('VITE_GEMINI_API_KEY', 'AIzaLoopbackKey');
-  vi.stubEnv('VITE_GEMINI_API_BASE', `http://127.0.0.1:${(server.address() as AddressInfo).port}`);
+  vi.stubEnv('VITE_GEMINI_API_BASE', base);
   return Object.assign(fake, {
     close: async () => {
+      disallow();
       vi.unstubAllEnvs();
       await new Promise((resolve) => server.close(resolve));
     },

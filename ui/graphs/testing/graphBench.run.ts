@@ -5,37 +5,10 @@
 import { utils, write } from '@e965/xlsx';
 import { afterAll, beforeAll, it } from 'vitest';
 import { startBrowser, type BrowserSession } from '../../e2e/browser';
+import { cdrWorkbook, pad } from './benchWorkbooks';
 
 const SIZES = (process.env.GRAPH_BENCH_NODES ?? '5000 20000').split(/\s+/).filter(Boolean).map(Number);
 const WAIT_MS = Number(process.env.GRAPH_BENCH_WAIT_S ?? 240) * 1000;
-const A_PARTIES = 5;
-const pad = (n: number) => String(n).padStart(2, '0');
-
-/** Five A-party numbers calling `nodes - 5` distinct numbers, each twice, with a few calls between A-parties. */
-function cdrWorkbook(nodes: number): Buffer {
-  const rows: unknown[][] = [['Start Time', 'Provider', 'A Party', 'B Party', 'Duration', 'Usage Type', 'Network Type', 'MCC', 'MNC', 'LAC', 'Cell ID', 'IMEI', 'IMSI', 'Address']];
-  const a = (i: number) => `8801711${String(100000 + i)}`;
-  let k = 0;
-  const push = (from: string, to: string) => {
-    const t = new Date(Date.UTC(2026, 2, 1) + k * 37_000);
-    rows.push([
-      `${t.getUTCFullYear()}-${pad(t.getUTCMonth() + 1)}-${pad(t.getUTCDate())} ${pad(t.getUTCHours())}:${pad(t.getUTCMinutes())}:${pad(t.getUTCSeconds())}`,
-      'Grameenphone', from, to, (k * 37) % 900, ['MOC', 'MTC', 'SMSMO', 'SMSMT'][k % 4], '4G', 470, 1, 10_000 + (k % 60), 100_000 + ((k * 13) % 600),
-      '356938035643809', '470010123456789', '',
-    ]);
-    k++;
-  };
-  for (let i = 0; i < nodes - A_PARTIES; i++) {
-    const b = `88018${String(10_000_000 + i)}`;
-    push(a(i % A_PARTIES), b);
-    push(a((i * 7) % A_PARTIES), b);
-  }
-  for (let i = 0; i < A_PARTIES; i++) push(a(i), a((i + 1) % A_PARTIES));
-  const book = utils.book_new();
-  utils.book_append_sheet(book, utils.aoa_to_sheet(rows, { dense: true }), 'CDR');
-  return write(book, { type: 'buffer', bookType: 'xlsx', compression: true }) as Buffer;
-}
-
 /** A LAC dump of `nodes` nodes: 45 % numbers, 45 % handsets, 10 % towers. */
 function lacWorkbook(nodes: number): Buffer {
   const rows: unknown[][] = [['Date Time', 'MSISDN', 'Other Party Number', 'Usage Type', 'Duration', 'LAC', 'Cell ID', 'IMEI', 'Address']];

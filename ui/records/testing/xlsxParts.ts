@@ -1,7 +1,7 @@
 // .xlsx archives written part by part for the reader tests: the XML forms
 // that office programs write and SheetJS does not (rich text, phonetic runs,
 // escapes, custom date formats, cells without references), and hostile ones.
-import { crc32, deflateRawSync } from 'node:zlib';
+import { constants, crc32, deflateRawSync } from 'node:zlib';
 
 export interface Part {
   name: string;
@@ -10,6 +10,30 @@ export interface Part {
   stored?: boolean;
   /** A false unpacked size in the archive's directory. */
   declaredSize?: number;
+  /** Already deflated (with `declaredSize` its unpacked size; the checksum is left 0). */
+  packed?: Uint8Array;
+  /** Sizes written in a zip64 extra field, as zip writers do from 2 GiB on. */
+  zip64?: boolean;
+}
+
+/**
+ * A member whose text is head + unit * count + tail, deflated without ever
+ * holding the text: each piece is its own run ended by a full flush, so the
+ * run of one block of units is repeated as it is. Gigabytes pack into a few MB.
+ */
+export function repeatedPart(name: string, head: string, unit: string, count: number, tail: string, zip64 = false): Part {
+  const perBlock = Math.max(1, Math.floor((1 << 20) / unit.length));
+  const run = (text: string, last: boolean) =>
+    new Uint8Array(deflateRawSync(text, { level: 1, finishFlush: last ? constants.Z_FINISH : constants.Z_FULL_FLUSH }));
+  const block = run(unit.repeat(perBlock), false);
+  const blocks = Math.floor(count / perBlock);
+  const first = run(head, false);
+  const last = run(unit.repeat(count - blocks * perBlock) + tail, true);
+  const packed = new Uint8Array(first.length + block.length * blocks + last.length);
+  packed.set(first, 0);
+  for (let i = 0; i < blocks; i++) packed.set(block, first.length + i * block.length);
+  packed.set(last, first.length + blocks * block.length);
+  return { name, data: '', packed, declaredSize: head.length + unit.length * count + tail.length, zip64 };
 }
 
 export function zipParts(parts: Part[]): ArrayBuffer {
@@ -18,18 +42,25 @@ export function zipParts(parts: Part[]): ArrayBuffer {
   let offset = 0;
   for (const part of parts) {
     const data = typeof part.data === 'string' ? new TextEncoder().encode(part.data) : part.data;
-    const packed = part.stored ? data : new Uint8Array(deflateRawSync(data));
+    const packed = part.packed ?? (part.stored ? data : new Uint8Array(deflateRawSync(data)));
     const name = new TextEncoder().encode(part.name);
-    const crc = crc32(data) >>> 0;
+    const crc = part.packed ? 0 : crc32(data) >>> 0;
     const size = part.declaredSize ?? data.length;
-    const method = part.stored ? 0 : 8;
+    const method = part.stored && !part.packed ? 0 : 8;
+    const extra = new DataView(new ArrayBuffer(part.zip64 ? 20 : 0));
+    if (part.zip64) {
+      extra.setUint16(0, 0x0001, true);
+      extra.setUint16(2, 16, true);
+      extra.setBigUint64(4, BigInt(size), true);
+      extra.setBigUint64(12, BigInt(packed.length), true);
+    }
     const local = new DataView(new ArrayBuffer(30));
     local.setUint32(0, 0x04034b50, true);
     local.setUint16(4, 20, true);
     local.setUint16(8, method, true);
     local.setUint32(14, crc, true);
     local.setUint32(18, packed.length, true);
-    local.setUint32(22, size, true);
+    local.setUint32(22, size >>> 0, true);
     local.setUint16(26, name.length, true);
     const central = new DataView(new ArrayBuffer(46));
     central.setUint32(0, 0x02014b50, true);
@@ -37,12 +68,13 @@ export function zipParts(parts: Part[]): ArrayBuffer {
     central.setUint16(6, 20, true);
     central.setUint16(10, method, true);
     central.setUint32(16, crc, true);
-    central.setUint32(20, packed.length, true);
-    central.setUint32(24, size, true);
+    central.setUint32(20, part.zip64 ? 0xffffffff : packed.length, true);
+    central.setUint32(24, part.zip64 ? 0xffffffff : size, true);
     central.setUint16(28, name.length, true);
+    central.setUint16(30, extra.byteLength, true);
     central.setUint32(42, offset, true);
     chunks.push(new Uint8Array(local.buffer), name, packed);
-    directory.push(new Uint8Array(central.buffer), name);
+    directory.push(new Uint8Array(central.buffer), name, new Uint8Array(extra.buffer));
     offset += 30 + name.length + packed.length;
   }
   const dirSize = directory.reduce((n, c) => n + c.length, 0);

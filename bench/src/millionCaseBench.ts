@@ -1,0 +1,147 @@
+// The million-record case, one row per figure an investigator waits for: the
+// tower database of 1,000,000 rows, the CDR store's first computation and a
+// tower-list change, the derived analyses, the CDR tools and the entity
+// profiler's first search, each run as the window runs it (workers, or
+// slices with a turn of the event loop between) with the longest block of
+// this thread and the goal. Run through bench/million-case.
+import { freshCdrFilterState, filterCdrRecordsTimed, placeFilesSliced, type CdrFile } from '../../ui/cdr/cdrFilters';
+import { allCdrAnalyticsSteps, createCdrAnalytics } from '../../ui/cdr/cdrAnalytics';
+import { keepRecordColumns, recordColumnSteps } from '../../ui/cdr/recordColumns';
+import { runSliced } from '../../ui/base/slicedWork';
+import type { CdrRecord } from '../../ui/cdr/cdrRecord';
+import { buildTowerIndex, lookupTower } from '../../ui/towers/towerIndex';
+import { loadTowerDatabaseInBackground } from '../../ui/towers/towerLoadClient';
+import { scanSameNumbersSliced } from '../../ui/location/sameNumber';
+import { createTimeSlicer } from '../../ui/location/timeSlicer';
+import type { SmsRecord } from '../../ui/sms/smsRecord';
+import { computeActivityStatsSliced, rankingTables } from '../../ui/tools/activityRanking';
+import { timelineEventSteps } from '../../ui/tools/advancedTimeline';
+import { CDR_SAME_NUMBER_FIELDS } from '../../ui/tools/cdrSameNumber';
+import { communicationPatternSteps } from '../../ui/tools/communicationPatterns';
+import { dataQualitySteps } from '../../ui/tools/dataQuality';
+import { entityProfileSteps } from '../../ui/suspects/entityProfile';
+import { profilerSources } from '../../ui/suspects/testing/profilerSources';
+import { gc, lcg, mulberry32, watched, type Watched } from './benchKit';
+import { fetchFrom, nodeTowerWorker, silently, towerReaders } from './nodeTowerLoad';
+import { makeAnalyticsFiles, makeFiles, makeToolRecords, makeToolSms, makeTowers, toolTimeline } from './syntheticCase';
+
+const towerDir = process.argv[2];
+if (!towerDir) throw new Error('usage: millionCaseBench <1,000,000-row tower folder> [--only=word]');
+const only = process.argv.find((a) => a.startsWith('--only='))?.slice(7);
+
+interface Row {
+  what: string;
+  /** Goal for the whole run and for the longest block, ms (none where the goal names no block). */
+  goal: number;
+  blockGoal?: number;
+  w: Watched<unknown>;
+  note: string;
+}
+
+const rows: Row[] = [];
+const s = (t: number) => `${(t / 1000).toFixed(2)} s`;
+const ms = (t: number) => `${t.toFixed(0)} ms`;
+
+async function row<T>(what: string, goal: number, blockGoal: number | undefined, work: () => Promise<T>, note: (v: T) => string = () => ''): Promise<T> {
+  const w = await watched(work);
+  const r: Row = { what, goal, blockGoal, w, note: note(w.value) };
+  rows.push(r);
+  console.log(`  ${what}: ${s(w.total)}, longest block ${ms(w.longestBlock)} (collector ${ms(w.longestGc)})${r.note ? `; ${r.note}` : ''}`);
+  return w.value;
+}
+
+const wanted = (word: string) => !only || only === word;
+const uiTurn = { budgetMs: 12 };
+
+console.log(`Million-record case (${new Date().toISOString().slice(0, 16)}, load ${(await import('node:os')).loadavg()[0].toFixed(1)})`);
+
+if (wanted('towers')) {
+  await row('tower database of 1,000,000 rows loaded', 3000, 100, () =>
+    silently(() => loadTowerDatabaseInBackground({ fetch: fetchFrom(towerDir), pageUrl: 'file:///bench/index.html', createWorker: nodeTowerWorker, readers: towerReaders })),
+  (loaded) => (Array.isArray(loaded) ? 'on this thread: no worker answered' : `${loaded.towers.length} towers on ${towerReaders} reading workers`));
+  gc();
+}
+
+// The CDR case: 10 subscriber files of 100,000 records over 200,000 towers.
+const needsCase = wanted('store');
+const towers = makeTowers(needsCase ? 200_000 : 0, 'First list');
+const index = buildTowerIndex(towers);
+const lookup = (l: unknown, c: unknown) => lookupTower(index, l, c);
+let files: CdrFile[] = needsCase ? makeFiles(1_000_000, towers) : [];
+const fresh = freshCdrFilterState();
+const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+if (needsCase) {
+  // As the store's first computation: the record columns read in steps, the files placed in slices, the unfiltered list.
+  await row('CDR store first computation, 1,000,000 (validity, times, placement)', 3000, undefined, async () => {
+    for (const f of files) {
+      const steps = recordColumnSteps(f.records);
+      for (let r = steps.next(); ; r = steps.next()) {
+        if (r.done) {
+          keepRecordColumns(f.records, r.value);
+          break;
+        }
+        await turn();
+      }
+    }
+    await placeFilesSliced(files, lookup, towers.length);
+    return filterCdrRecordsTimed(files, fresh, lookup, towers.length);
+  }, (l) => `${l.records.length} in the list`);
+}
+if (wanted('store')) {
+  const next = makeTowers(150_000, 'Second list');
+  const nextIndex = buildTowerIndex(next);
+  const nextLookup = (l: unknown, c: unknown) => lookupTower(nextIndex, l, c);
+  await row('CDR store after a tower-list change, 1,000,000', 1000, 100, async () => {
+    await placeFilesSliced(files, nextLookup, next.length);
+    return filterCdrRecordsTimed(files, fresh, nextLookup, next.length);
+  }, (l) => `${l.records.length} in the list`);
+}
+
+if (wanted('analyses')) {
+  // The case of bench/cdr-analytics: 10 subscribers with contact circles of their own and 300 shared numbers.
+  const analysed = makeAnalyticsFiles(1_000_000, lcg(12345));
+  // As after a filter change there (all files, every usage type).
+  const own = filterCdrRecordsTimed(analysed, { ...fresh, selectedFileIds: analysed.map((f) => f.id), usageTypes: ['MOC', 'MTC', 'SMSMO', 'SMSMT'] }, () => undefined, 0);
+  const input = { records: own.records, times: own.times, filesToAnalyze: analysed, lookup: () => undefined, towerCount: 0 };
+  await row('derived analyses recomputed at 1,000,000 CDRs (7 analyses, 12 ms slices)', 2000, 100,
+    () => runSliced(allCdrAnalyticsSteps(createCdrAnalytics(input)), uiTurn), (a) => `${own.records.length} records, ${a.locationTimelineData.length} timeline entries`);
+}
+
+if (wanted('tools') || wanted('same')) {
+  // The case of bench/cdr-tools2: 20 subscribers over 50,000 contacts, 1% unreadable times; 100,000 SMS.
+  const records: CdrRecord[] = makeToolRecords(1_000_000, mulberry32(20260311));
+  const sms: SmsRecord[] = makeToolSms(100_000);
+  const tool = { budgetMs: 40 };
+  if (wanted('tools')) {
+    await row('CDR tools: activity ranking, 1,000,000', 3000, 100, async () => {
+      const stats = await computeActivityStatsSliced(records);
+      return stats ? rankingTables(stats) : null;
+    }, (t) => `${t?.mostCalls.length ?? 0} numbers`);
+    await row('CDR tools: data quality, 1,000,000', 3000, 100, () => runSliced(dataQualitySteps(records), tool), (r) => `${r.totalIssues} issues`);
+    await row('CDR tools: patterns, 1,000,000 CDR + 100,000 SMS', 3000, 100, () => runSliced(communicationPatternSteps(records, sms), tool), (p) => `${p.length} pairs`);
+    const entries = toolTimeline(records);
+    await row('CDR tools: timeline merge, 1,000,000 CDR + 100,000 SMS', 3000, 100,
+      () => runSliced(timelineEventSteps({ cdr: entries, sms, ipdr: [] }), tool), (e) => `${e.length} events`);
+  }
+  // One record in 20 calls another subscriber of the case, so numbers stand on both sides.
+  const calls = records.map((r, i) => (i % 20 === 0 ? { ...r, BPARTY: records[(i * 7919) % records.length].APARTY } : r));
+  await row('CDR tools: same-number, 1,000,000 (12 ms slices)', 3000, 100,
+    () => scanSameNumbersSliced(calls, CDR_SAME_NUMBER_FIELDS, createTimeSlicer(12)), (r) => `${r.entries.length} numbers`);
+}
+files = [];
+gc();
+
+if (wanted('profiler')) {
+  const sources = profilerSources();
+  await row('entity profiler, first search over 1,000,000 CDRs + 200,000 others', 2000, undefined,
+    () => runSliced(entityProfileSteps('01711223344', sources), { budgetMs: 40 }), (p) => `${p?.events.length ?? 0} events`);
+}
+
+console.log('\n| what | figure | longest interface-thread block | goal | met |');
+console.log('|---|---|---|---|---|');
+for (const r of rows) {
+  const met = r.w.total <= r.goal && (r.blockGoal === undefined || r.w.longestBlock <= r.blockGoal);
+  const goal = `<= ${s(r.goal)}${r.blockGoal ? `, no block over ${ms(r.blockGoal)}` : ''}`;
+  console.log(`| ${r.what} | ${s(r.w.total)} | ${ms(r.w.longestBlock)} | ${goal} | ${met ? 'yes' : 'no'} |`);
+}

@@ -1,0 +1,147 @@
+// The frame's layout in the real window at two common sizes: every ribbon
+// button and every main tab can be reached through the strips' scroll
+// buttons, group headings are whole, and scrolled to its end the content
+// column keeps the view and the footer clear of the floating buttons.
+// Screenshots go to the temporary folder as kestrium-layout-<size>-<what>.png.
+import { writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startDesktop, type DesktopSession } from './desktop';
+import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
+
+let app: DesktopSession;
+
+beforeAll(async () => {
+  app = await startDesktop();
+  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
+  await app.exec('[...document.querySelectorAll("button")].find((b) => b.textContent === "Skip tour")?.click();');
+});
+
+afterAll(async () => {
+  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
+});
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+async function shot(size: string, what: string): Promise<void> {
+  await app.waitForPaint();
+  writeFileSync(join(tmpdir(), `kestrium-layout-${size}-${what}.png`), await app.screenshot());
+}
+
+async function openView(tab: string, id: string): Promise<void> {
+  await app.exec(`document.querySelector('[data-tab-id="${tab}"]').click();`);
+  await app.waitFor(`document.querySelector('.ribbon [data-view-id="${id}"]')`);
+  await app.exec(`document.querySelector('.ribbon [data-view-id="${id}"]').click();`);
+  await app.waitFor(`document.querySelector('main[data-content-view="${id}"]') && !document.querySelector('main .loading-spinner')`, 30_000);
+}
+
+/**
+ * Pages the strip `strip` (inside `frame`) from its start to its end with its
+ * end button and returns the items (`item`, named by `key`) never wholly shown.
+ */
+const UNREACHED = `
+  const [frame, strip, item, key] = arguments;
+  const done = arguments[arguments.length - 1];
+  const box = document.querySelector(frame + ' ' + strip);
+  const seen = new Set();
+  const look = () => {
+    const r = box.getBoundingClientRect();
+    for (const el of box.querySelectorAll(item)) {
+      const b = el.getBoundingClientRect();
+      if (b.width > 0 && b.left >= r.left - 1 && b.right <= r.right + 1) seen.add(el.getAttribute(key));
+    }
+  };
+  box.scrollLeft = 0;
+  // A smooth scroll may start late on a busy machine: wait until the position has held for 400 ms.
+  const step = (left, still) => {
+    if (box.scrollLeft !== left) return setTimeout(() => step(box.scrollLeft, 0), 100);
+    if (still < 4) return setTimeout(() => step(left, still + 1), 100);
+    look();
+    const next = document.querySelector(frame + ' .strip-scroll-end');
+    if (next && !next.disabled) {
+      next.click();
+      return setTimeout(() => step(-1, 0), 120);
+    }
+    done([...box.querySelectorAll(item)].map((el) => el.getAttribute(key)).filter((k) => !seen.has(k)));
+  };
+  setTimeout(() => step(-1, 0), 60);`;
+
+const SIZES: Array<[string, number, number]> = [['1400x900', 1400, 900], ['1024x768', 1024, 768]];
+
+describe('frame layout in the desktop window', () => {
+  it('loads the sample CDRs', async () => {
+    await app.exec('document.querySelector("[data-section=cdr] .sidebar-section-head").click();');
+    await dropInWindow(app, zoneOf('cdr'), ['GP_CDR_01711223344.xlsx', 'GP_CDR_01713667788_noheader.xlsx', 'Robi_CDR_01819556677.xlsx'].map((n) => sampleFile(`cdr/${n}`)));
+    await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-progress-item[data-status=success]").length === 3', 60_000);
+  });
+
+  for (const [size, width, height] of SIZES) {
+    it(`at ${size} every tab and ribbon button is reachable and every heading whole`, async () => {
+      await app.setWindowSize(width, height);
+      await app.waitFor(`Math.abs(window.outerWidth - ${width}) < 40`, 10_000);
+      await sleep(500);
+      const tabs = await app.exec<string[]>('return [...document.querySelectorAll("[data-tab-id]")].map((b) => b.dataset.tabId);');
+      expect(await app.execAsync<string[]>(UNREACHED, ['.main-tabs', '.main-tabs-strip', '[data-tab-id]', 'data-tab-id'])).toEqual([]);
+      for (const tab of tabs) {
+        if (tab === 'dashboard') continue;
+        await app.exec(`document.querySelector('[data-tab-id="${tab}"]').click();`);
+        await app.waitFor(`document.querySelector('[data-tab-id="${tab}"]').getAttribute('aria-current') === 'page' && document.querySelector('.ribbon [data-view-id]')`);
+        await sleep(200);
+        expect({ tab, unreached: await app.execAsync<string[]>(UNREACHED, ['.ribbon', '.ribbon-strip', '[data-view-id]', 'data-view-id']) }).toEqual({ tab, unreached: [] });
+        const cut = await app.exec<string[]>(
+          'return [...document.querySelectorAll(".ribbon-group-heading")].filter((h) => h.scrollWidth > h.clientWidth + 1 || h.getBoundingClientRect().right > h.closest(".ribbon-group").getBoundingClientRect().right + 1).map((h) => h.textContent);',
+        );
+        expect({ tab, cut }).toEqual({ tab, cut: [] });
+        if (tab === 'data' || tab === 'lacAnalysis') {
+          await app.exec('const s = document.querySelector(".ribbon-strip"); s.scrollLeft = s.scrollWidth;');
+          await shot(size, `ribbon-${tab}-end`);
+          await app.exec('document.querySelector(".ribbon-strip").scrollLeft = 0;');
+          await shot(size, `ribbon-${tab}`);
+        }
+      }
+    }, 240_000);
+
+    it(`at ${size} the floating buttons leave the end of the grid and the summary clear`, async () => {
+      for (const id of ['data', 'summary']) {
+        await openView('data', id);
+        await sleep(500);
+        await app.exec('const c = document.querySelector(".content-column"); c.scrollTop = c.scrollHeight;');
+        await sleep(300);
+        const clash = await app.exec<string[]>(
+          `const tops = [...document.querySelectorAll('.qa-toggle, .support-widget')].map((e) => e.getBoundingClientRect().top);
+           const top = Math.min(...tops);
+           const out = [];
+           const main = document.querySelector('main.content-area');
+           const last = [...main.querySelectorAll('button, svg, td')].filter((e) => e.getBoundingClientRect().height > 0);
+           for (const e of [...last, document.querySelector('.app-footer')]) {
+             const b = e.getBoundingClientRect();
+             if (b.bottom > top + 1 && b.top < window.innerHeight) out.push((e.className.baseVal ?? e.className) + ':' + (e.textContent || '').slice(0, 30));
+           }
+           return out;`,
+        );
+        await shot(size, `${id}-end`);
+        expect({ id, clash }).toEqual({ id, clash: [] });
+      }
+    });
+  }
+
+  it('writes dates in date inputs day first, as the grids do', async () => {
+    await app.setWindowSize(1400, 900);
+    await openView('data', 'summary');
+    await app.exec('[...document.querySelectorAll("main button")].find((b) => b.textContent.trim() === "Compare").click();');
+    await app.waitFor('document.querySelector("main input[type=date]")');
+    await app.exec(
+      `const input = document.querySelector("main input[type=date]");
+       input.scrollIntoView({ block: "center" });
+       const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+       set.call(input, "2026-03-25");
+       input.dispatchEvent(new Event("input", { bubbles: true }));
+       input.dispatchEvent(new Event("change", { bubbles: true }));`,
+    );
+    // The web view's own language sets the order inside date inputs and the page's locale defaults.
+    expect(await app.exec<string[]>('return [document.documentElement.lang, navigator.language, new Date(2026, 2, 25, 14, 5).toLocaleString()];'))
+      .toEqual(['en-GB', 'en-GB', '25/03/2026, 14:05:00']);
+    await shot('1400x900', 'date-input');
+  });
+});

@@ -1,0 +1,165 @@
+// The real window with the whole sample case loaded: every view of every tab's
+// ribbon, the header menu's views and the two reached only by quick action
+// are opened in turn, then the dashboard again. The first walk loads every
+// view's code and the engine's caches for it; the heaviest views opened
+// again after it must not add to the web process: a closed view holds nothing.
+// The resident sizes (after loading, after the walk, after the second round)
+// are printed. Opened here, the heaviest views may add no more than a quarter.
+import { readFileSync, readdirSync } from 'node:fs';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startDesktop, type DesktopSession } from './desktop';
+import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
+
+let app: DesktopSession;
+
+beforeAll(async () => {
+  app = await startDesktop();
+  await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
+});
+
+afterAll(async () => {
+  await app?.close().catch((e) => console.warn('desktop session cleanup:', e));
+});
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** Resident size in MB of this session's web process (the one whose data folder is the session's). */
+function webProcessMb(dataDir: string): number {
+  let best = 0;
+  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces')) continue;
+      if (!readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0').includes(`XDG_DATA_HOME=${dataDir}`)) continue;
+      const kb = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+      best = Math.max(best, kb / 1024);
+    } catch {
+      // a process that ended while being read
+    }
+  }
+  return best;
+}
+
+const SAMPLE: Array<[panel: string, files: string[]]> = [
+  ['cdr', ['cdr/GP_CDR_01711223344.xlsx', 'cdr/GP_CDR_01713667788_noheader.xlsx', 'cdr/Robi_CDR_01819556677.xlsx']],
+  ['ipdr', ['ipdr/IPDR_01711223344.xlsx']],
+  ['lac', ['lac/LAC_1200_14845_2026-03-07.xlsx']],
+  ['sms', ['sms/SMS_01711223344.xlsx']],
+  ['voip', ['voip/VoIP_09638112233.xlsx']],
+  ['nagad', ['mobile_money/Nagad_Statement_01711223344.xlsx']],
+  ['bkash', ['mobile_money/bKash_Statement_01713667788.xlsx', 'mobile_money/bKash_Statement_01819556677.xlsx']],
+  ['whatsapp', ['whatsapp/WhatsApp Chat with Karim.txt']],
+];
+
+// Opens a view by the click `clickScript` and resolves once it has drawn
+// something other than a spinner (or after 10 s: a slow view is not this check's fault).
+const SETTLE = `
+  const [id, click] = [arguments[0], arguments[1]];
+  const done = arguments[arguments.length - 1];
+  const start = performance.now();
+  new Function(click)();
+  const tick = () => {
+    const main = document.querySelector('main.content-area');
+    const settled = main && main.dataset.contentView === id && main.firstElementChild && !main.querySelector('.loading-spinner');
+    if (settled || performance.now() - start > 10000) {
+      requestAnimationFrame(() => requestAnimationFrame(() => done({ ms: Math.round(performance.now() - start), failed: !!(main && main.querySelector('.error-panel')) })));
+    } else setTimeout(tick, 50);
+  };
+  tick();`;
+
+async function open(id: string, click: string): Promise<{ ms: number; failed: boolean }> {
+  return app.execAsync(SETTLE, [id, click]);
+}
+
+describe('memory over a walk through every view', () => {
+  it('opens every view, and closed views hold nothing', async () => {
+    await app.exec('[...document.querySelectorAll("button")].find((b) => b.textContent === "Skip tour")?.click();');
+    await app.exec('for (const k of ["cdr", "ipdr", "lac", "sms", "voip", "mfs", "whatsapp"]) document.querySelector("[data-section=" + k + "] .sidebar-section-head").click();');
+    await app.waitFor('Number(document.querySelector("[data-testid=tower-status]")?.dataset.towerCount) > 0', 60_000);
+    for (const [panel, files] of SAMPLE) {
+      await dropInWindow(app, zoneOf(panel), files.map((f) => sampleFile(f)));
+      // The chat panel shows its import by opening the chat's grid.
+      await app.waitFor(
+        panel === 'whatsapp'
+          ? 'document.querySelector("main[data-content-view=whatsappDataView]")'
+          : `document.querySelectorAll('[data-upload-panel=${panel}] .upload-progress-item[data-status=success]').length === ${files.length}`,
+        60_000,
+      );
+    }
+    await open('dashboard', 'document.querySelector("[data-tab-id=dashboard]").click();');
+    await sleep(3000);
+    const loaded = webProcessMb(app.dirs.data);
+    expect(loaded).toBeGreaterThan(0);
+
+    const visited: string[] = [];
+    const ribbonTab = new Map<string, string>();
+    const failed: string[] = [];
+    let slowest = ['', 0] as [string, number];
+    // Growth of the resident size while each view was open, to name the views behind a failure.
+    const growth: Array<[string, number]> = [];
+    let last = loaded;
+    let peak = loaded;
+    const visit = async (id: string, click: string) => {
+      const r = await open(id, click);
+      visited.push(id);
+      if (r.failed) failed.push(id);
+      if (r.ms > slowest[1]) slowest = [id, r.ms];
+      const now = webProcessMb(app.dirs.data);
+      growth.push([id, now - last]);
+      last = now;
+      peak = Math.max(peak, now);
+    };
+    const tabs = await app.exec<string[]>('return [...document.querySelectorAll("[data-tab-id]")].map((b) => b.dataset.tabId);');
+    for (const tab of tabs) {
+      if (tab === 'dashboard') continue;
+      await app.exec(`document.querySelector('[data-tab-id="${tab}"]').click();`);
+      await app.waitFor(`document.querySelector('[data-tab-id="${tab}"][aria-current="page"]') || document.querySelector('[data-tab-id="${tab}"].tab-button-active')`);
+      const ids = await app.exec<string[]>('return [...document.querySelectorAll(".ribbon [data-view-id]")].map((b) => b.dataset.viewId);');
+      for (const id of ids) ribbonTab.set(id, tab);
+      for (const id of ids) await visit(id, `document.querySelector('.ribbon [data-view-id="${id}"]').click();`);
+    }
+    const menu = await app.exec<string[]>(
+      'document.querySelector("button[aria-label=\'User Menu\']").click(); const l = [...document.querySelectorAll(".header-menu-list button[role=menuitem]")].slice(0, 5).map((b) => b.textContent); document.querySelector("button[aria-label=\'User Menu\']").click(); return l;',
+    );
+    for (const [i, label] of menu.entries()) {
+      const id = ['entityProfiler', 'watchlist', 'investigationFiles', 'faceMatching', 'imageForensics'][i];
+      await visit(id, `document.querySelector("button[aria-label='User Menu']").click();
+        [...document.querySelectorAll(".header-menu-list button[role=menuitem]")].find((b) => b.textContent === ${JSON.stringify(label)}).click();`);
+    }
+    for (const id of ['watchlistManagement', 'suspectRecognition']) {
+      await visit(id, `window.dispatchEvent(new CustomEvent('vantrelQuickAction', { detail: { id: 'open', viewId: '${id}' } }));`);
+    }
+    await open('dashboard', 'document.querySelector("[data-tab-id=dashboard]").click();');
+
+    // Memory given back shows in the resident size once the collector and
+    // the allocator's scavenger have run: allow them a few seconds.
+    await sleep(5000);
+    const walked = webProcessMb(app.dirs.data);
+    const top = growth.sort((a, b) => b[1] - a[1]).slice(0, 12).map(([id, mb]) => `${id} +${mb.toFixed(0)}`);
+    console.log(`web process: ${loaded.toFixed(0)} MB after loading, ${walked.toFixed(0)} MB after ${visited.length} views` +
+      ` (peak ${peak.toFixed(0)} MB); slowest ${slowest[0]} ${slowest[1]} ms; most growth: ${top.join(', ')}`);
+
+    // The views that grew it most, opened twice more each. The collector's
+    // timing moves the resident size by some tens of MB either way; a view
+    // that kept what it made would add its share on every opening.
+    const heavy = growth.slice(0, 8).map(([id]) => id).filter((id) => ribbonTab.has(id));
+    for (let round = 0; round < 2; round++) {
+      for (const id of heavy) {
+        await app.exec(`document.querySelector('[data-tab-id="${ribbonTab.get(id)}"]').click();`);
+        await app.waitFor(`document.querySelector('.ribbon [data-view-id="${id}"]')`);
+        await visit(id, `document.querySelector('.ribbon [data-view-id="${id}"]').click();`);
+      }
+    }
+    await open('dashboard', 'document.querySelector("[data-tab-id=dashboard]").click();');
+    let again = webProcessMb(app.dirs.data);
+    for (let waited = 0; again > walked * 1.25 && waited < 30_000; waited += 2000) {
+      await sleep(2000);
+      again = webProcessMb(app.dirs.data);
+    }
+    console.log(`web process: ${again.toFixed(0)} MB after ${heavy.join(', ')} twice more`);
+    // Every ribbon view of the eight tabs, the five menu views and the two quick-action ones.
+    expect(visited.length).toBeGreaterThanOrEqual(100 + 2 * heavy.length);
+    expect(heavy.length).toBeGreaterThan(3);
+    expect(failed).toEqual([]);
+    expect(again).toBeLessThanOrEqual(walked * 1.25);
+  }, 600_000);
+});

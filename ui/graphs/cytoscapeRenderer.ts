@@ -1,0 +1,126 @@
+// The canvas back end of the graph renderer: Cytoscape, styled from the
+// drawn elements' own colour, size and shape.
+import type { Core, EventObject, LayoutOptions, StylesheetJson } from 'cytoscape';
+import type { Position } from './graphLayouts';
+import type { GraphPointer, GraphRenderer, GraphRendererEvents, RenderEdge, RenderNode } from './graphRenderer';
+import { graphPngBlob } from './graphExport';
+import { isLive } from './useCytoscape';
+
+const SHAPES = { circle: 'ellipse', square: 'rectangle', triangle: 'triangle' } as const;
+
+export function rendererStyle(): StylesheetJson {
+  return [
+    {
+      selector: 'node',
+      style: {
+        label: 'data(label)', 'text-valign': 'bottom', 'text-margin-y': 4, 'font-size': 9, color: '#1f2937',
+        'text-outline-color': '#ffffff', 'text-outline-width': 2, 'border-width': 2, width: 'data(size)', height: 'data(size)',
+        shape: 'data(shape)', 'background-color': 'data(color)', 'border-color': 'data(borderColor)',
+      },
+    },
+    { selector: 'node:selected', style: { 'border-width': 4, 'border-color': '#eab308' } },
+    { selector: 'edge', style: { width: 'data(width)', 'line-color': 'data(color)', 'curve-style': 'bezier', 'target-arrow-shape': 'none' } },
+    { selector: 'edge[?dashed]', style: { 'line-style': 'dashed' } },
+    { selector: 'edge:selected', style: { 'line-color': '#eab308' } },
+    { selector: '.dimmed', style: { opacity: 0.15 } },
+    { selector: 'node.highlighted', style: { 'background-color': '#FF6347', 'border-color': '#4682B4', 'border-width': 4, opacity: 1 } },
+    { selector: 'edge.highlighted', style: { 'line-color': '#FF6347', width: 4, opacity: 1 } },
+    { selector: 'node.path-element', style: { 'background-color': '#fcd34d', 'border-color': '#f59e0b', 'border-width': 4, opacity: 1 } },
+    { selector: 'edge.path-element', style: { 'line-color': '#f59e0b', width: 5, opacity: 1 } },
+  ] as unknown as StylesheetJson;
+}
+
+/** Wraps an instance made by useCytoscape (with `rendererStyle`); the view's teardown ends it. */
+export function cytoscapeRenderer(cy: Core, events: GraphRendererEvents | null): GraphRenderer {
+  if (events) listen(cy, events);
+  return {
+    kind: 'canvas',
+    draw(nodes, edges, at) {
+      if (!isLive(cy)) return;
+      const before = new Map<string, Position>();
+      cy.nodes().forEach((n) => { before.set(n.id(), { ...n.position() }); });
+      cy.batch(() => {
+        cy.elements().remove();
+        cy.add([
+          ...nodes.map((n) => ({ group: 'nodes' as const, data: { ...n, shape: SHAPES[n.shape] }, position: { ...(at.get(n.id) ?? before.get(n.id) ?? { x: 0, y: 0 }) } })),
+          ...edges.map((e) => ({ group: 'edges' as const, data: { ...e } })),
+        ]);
+      });
+    },
+    place(positions, fit) {
+      if (!isLive(cy)) return;
+      cy.batch(() => cy.nodes().forEach((n) => { const p = positions.get(n.id()); if (p) n.position({ ...p }); }));
+      if (fit) cy.fit(undefined, 50);
+    },
+    positions() {
+      const out = new Map<string, Position>();
+      if (isLive(cy)) cy.nodes().forEach((n) => { out.set(n.id(), { ...n.position() }); });
+      return out;
+    },
+    selected: () => (isLive(cy) ? cy.$(':selected').map((x) => x.id()) : []),
+    select(ids) {
+      if (!isLive(cy)) return;
+      cy.batch(() => {
+        cy.elements().unselect();
+        for (const id of ids) cy.getElementById(id).select();
+      });
+    },
+    mark(marks) {
+      if (!isLive(cy)) return;
+      cy.batch(() => {
+        cy.elements().removeClass('path-element dimmed highlighted');
+        if (marks) for (const [id, m] of marks) cy.getElementById(id).addClass(MARK_CLASS[m]);
+      });
+    },
+    fit(ids) {
+      if (!isLive(cy)) return;
+      if (!ids || ids.length === 0) return void cy.fit(undefined, 50);
+      const eles = cy.collection();
+      for (const id of ids) eles.merge(cy.getElementById(id));
+      if (eles.nonempty()) cy.animate({ fit: { eles, padding: 150 }, duration: 500 });
+    },
+    layout(options, done) {
+      const layout = cy.layout(options as unknown as LayoutOptions);
+      layout.one('layoutstop', done);
+      layout.run();
+      return { stop: () => layout.stop() };
+    },
+    zoom: () => (isLive(cy) ? cy.zoom() : 1),
+    png: async (background) => graphPngBlob(cy, 2, background),
+    destroy: () => {},
+  };
+}
+
+const MARK_CLASS = { dimmed: 'dimmed', highlighted: 'highlighted', path: 'path-element' } as const;
+
+function listen(cy: Core, events: GraphRendererEvents) {
+  let selectionBefore: string[] = [];
+  const pointer = (e: EventObject): GraphPointer => {
+    const t = e.target;
+    const o = e.originalEvent as MouseEvent | undefined;
+    return {
+      target: t === cy ? null : { kind: t.isNode() ? 'node' : 'edge', id: t.id() },
+      at: e.renderedPosition ?? { x: 0, y: 0 },
+      toggle: Boolean(o && (o.ctrlKey || o.metaKey)),
+    };
+  };
+  cy.on('tapstart', () => { selectionBefore = cy.$(':selected').map((x) => x.id()); });
+  cy.on('tap', (e) => {
+    const p = pointer(e);
+    if (p.target && p.toggle) {
+      const keep = new Set(selectionBefore);
+      if (keep.has(p.target.id)) keep.delete(p.target.id);
+      else keep.add(p.target.id);
+      // After the library's own tap handling, which selects the tapped element alone.
+      setTimeout(() => isLive(cy) && cy.batch(() => {
+        cy.elements().unselect();
+        for (const x of keep) cy.getElementById(x).select();
+      }), 0);
+    }
+    events.tap?.(p);
+  });
+  cy.on('cxttap', (e) => events.context?.(pointer(e)));
+  cy.on('mouseover', 'node, edge', (e) => events.hover?.(pointer(e)));
+  cy.on('mouseout', 'node, edge', (e) => events.hover?.({ ...pointer(e), target: null }));
+  cy.on('zoom pan', () => events.viewport?.());
+}

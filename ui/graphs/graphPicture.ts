@@ -1,0 +1,114 @@
+// The whole drawn graph as a picture, from its elements and positions: the
+// WebGL back end exports through this (its drawing buffer cannot be read
+// back once a frame is shown).
+import type { Position } from './graphLayouts';
+import type { RenderEdge, RenderNode } from './graphRenderer';
+
+const MAX_SIDE = 6000;
+const MARGIN = 40;
+
+export function pictureBounds(nodes: readonly RenderNode[], at: ReadonlyMap<string, Position>) {
+  let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
+  for (const n of nodes) {
+    const p = at.get(n.id);
+    if (!p) continue;
+    const r = n.size / 2;
+    minX = Math.min(minX, p.x - r); maxX = Math.max(maxX, p.x + r);
+    minY = Math.min(minY, p.y - r); maxY = Math.max(maxY, p.y + r + 14);
+  }
+  if (!Number.isFinite(minX)) return { x: 0, y: 0, width: 1, height: 1 };
+  return { x: minX, y: minY, width: Math.max(1, maxX - minX), height: Math.max(1, maxY - minY) };
+}
+
+/** Draws the graph on a new canvas at `scale`, shrunk to fit the largest picture a canvas may hold. */
+export function drawGraphPicture(
+  nodes: readonly RenderNode[], edges: readonly RenderEdge[], at: ReadonlyMap<string, Position>, background: string, scale = 2,
+): HTMLCanvasElement {
+  const b = pictureBounds(nodes, at);
+  const k = Math.min(scale, (MAX_SIDE - 2 * MARGIN) / b.width, (MAX_SIDE - 2 * MARGIN) / b.height);
+  const canvas = document.createElement('canvas');
+  canvas.width = Math.ceil(b.width * k + 2 * MARGIN);
+  canvas.height = Math.ceil(b.height * k + 2 * MARGIN);
+  const ctx = canvas.getContext('2d');
+  if (!ctx) throw new Error('No 2D canvas for the picture');
+  ctx.fillStyle = background;
+  ctx.fillRect(0, 0, canvas.width, canvas.height);
+  ctx.translate(MARGIN - b.x * k, MARGIN - b.y * k);
+  ctx.scale(k, k);
+  for (const e of edges) {
+    const s = at.get(e.source);
+    const t = at.get(e.target);
+    if (!s || !t) continue;
+    ctx.strokeStyle = e.color;
+    ctx.lineWidth = e.width;
+    ctx.setLineDash(e.dashed ? [6, 4] : []);
+    ctx.beginPath();
+    ctx.moveTo(s.x, s.y);
+    ctx.lineTo(t.x, t.y);
+    ctx.stroke();
+  }
+  ctx.setLineDash([]);
+  ctx.font = '9px sans-serif';
+  ctx.textAlign = 'center';
+  ctx.textBaseline = 'top';
+  for (const n of nodes) {
+    const p = at.get(n.id);
+    if (!p) continue;
+    const r = n.size / 2;
+    ctx.beginPath();
+    if (n.shape === 'square') ctx.rect(p.x - r, p.y - r, 2 * r, 2 * r);
+    else if (n.shape === 'triangle') {
+      ctx.moveTo(p.x, p.y - r);
+      ctx.lineTo(p.x + r, p.y + r);
+      ctx.lineTo(p.x - r, p.y + r);
+      ctx.closePath();
+    } else ctx.arc(p.x, p.y, r, 0, 2 * Math.PI);
+    ctx.fillStyle = n.color;
+    ctx.fill();
+    ctx.lineWidth = 2;
+    ctx.strokeStyle = n.borderColor;
+    ctx.stroke();
+    if (n.label) {
+      ctx.lineWidth = 2;
+      ctx.strokeStyle = '#ffffff';
+      ctx.strokeText(n.label, p.x, p.y + r + 4);
+      ctx.fillStyle = '#1f2937';
+      ctx.fillText(n.label, p.x, p.y + r + 4);
+    }
+  }
+  return canvas;
+}
+
+export function canvasBlob(canvas: HTMLCanvasElement): Promise<Blob> {
+  return new Promise((resolve, reject) => canvas.toBlob((b) => (b ? resolve(b) : reject(new Error('The picture could not be encoded'))), 'image/png'));
+}
+
+const xml = (t: string) => t.replace(/[<>&"']/g, (c) => `&#${c.charCodeAt(0)};`);
+
+/** The same picture as SVG text; labels are escaped text, never markup. */
+export function graphPictureSvg(nodes: readonly RenderNode[], edges: readonly RenderEdge[], at: ReadonlyMap<string, Position>, background: string): string {
+  const b = pictureBounds(nodes, at);
+  const out: string[] = [];
+  const w = b.width + 2 * MARGIN;
+  const h = b.height + 2 * MARGIN;
+  out.push(`<svg xmlns="http://www.w3.org/2000/svg" width="${w.toFixed(0)}" height="${h.toFixed(0)}" viewBox="${(b.x - MARGIN).toFixed(1)} ${(b.y - MARGIN).toFixed(1)} ${w.toFixed(1)} ${h.toFixed(1)}">`);
+  out.push(`<rect x="${(b.x - MARGIN).toFixed(1)}" y="${(b.y - MARGIN).toFixed(1)}" width="${w.toFixed(1)}" height="${h.toFixed(1)}" fill="${xml(background)}"/>`);
+  for (const e of edges) {
+    const s = at.get(e.source);
+    const t = at.get(e.target);
+    if (!s || !t) continue;
+    out.push(`<line x1="${s.x.toFixed(1)}" y1="${s.y.toFixed(1)}" x2="${t.x.toFixed(1)}" y2="${t.y.toFixed(1)}" stroke="${xml(e.color)}" stroke-width="${e.width}"${e.dashed ? ' stroke-dasharray="6 4"' : ''}/>`);
+  }
+  for (const n of nodes) {
+    const p = at.get(n.id);
+    if (!p) continue;
+    const r = n.size / 2;
+    const paint = `fill="${xml(n.color)}" stroke="${xml(n.borderColor)}" stroke-width="2"`;
+    if (n.shape === 'square') out.push(`<rect x="${(p.x - r).toFixed(1)}" y="${(p.y - r).toFixed(1)}" width="${(2 * r).toFixed(1)}" height="${(2 * r).toFixed(1)}" ${paint}/>`);
+    else if (n.shape === 'triangle') out.push(`<polygon points="${p.x.toFixed(1)},${(p.y - r).toFixed(1)} ${(p.x + r).toFixed(1)},${(p.y + r).toFixed(1)} ${(p.x - r).toFixed(1)},${(p.y + r).toFixed(1)}" ${paint}/>`);
+    else out.push(`<circle cx="${p.x.toFixed(1)}" cy="${p.y.toFixed(1)}" r="${r.toFixed(1)}" ${paint}/>`);
+    if (n.label) out.push(`<text x="${p.x.toFixed(1)}" y="${(p.y + r + 12).toFixed(1)}" font-size="9" font-family="sans-serif" text-anchor="middle" fill="#1f2937" stroke="#ffffff" stroke-width="2" paint-order="stroke">${xml(n.label)}</text>`);
+  }
+  out.push('</svg>');
+  return out.join('\n');
+}

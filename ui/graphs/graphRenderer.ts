@@ -1,0 +1,128 @@
+// One drawing surface for every link graph: the views hand it the drawn
+// elements (colour, size, shape and label already worked out) and hear back
+// clicks, right-clicks and hovers, whichever back end draws. Cytoscape's
+// canvas draws small graphs; above RENDER_WEBGL_ELEMENTS sigma's WebGL does,
+// since the canvas cannot keep up there (a 5,000-node chart took 5 s to a
+// first frame and 0.6 s a frame while panning).
+import type { Position } from './graphLayouts';
+
+export type RendererKind = 'canvas' | 'webgl';
+
+export type NodeShape = 'circle' | 'square' | 'triangle';
+
+export interface RenderNode {
+  id: string;
+  label: string;
+  /** Diameter in graph units, as the canvas back end sizes nodes. */
+  size: number;
+  color: string;
+  borderColor: string;
+  shape: NodeShape;
+  /** Fill while selected; the renderer's own yellow when absent. */
+  selectedColor?: string;
+}
+
+export interface RenderEdge {
+  id: string;
+  source: string;
+  target: string;
+  width: number;
+  color: string;
+  dashed?: boolean;
+  selectedColor?: string;
+}
+
+/** How an element stands out while the path or highlight tools are on. */
+export type GraphMark = 'dimmed' | 'highlighted' | 'path';
+
+export interface GraphTarget {
+  kind: 'node' | 'edge';
+  id: string;
+}
+
+export interface GraphPointer {
+  /** Null on the background. */
+  target: GraphTarget | null;
+  /** In pixels within the drawing surface. */
+  at: Position;
+  /** Ctrl or Cmd held: the click adds or removes one element from the selection. */
+  toggle: boolean;
+}
+
+export interface GraphRendererEvents {
+  tap?: (e: GraphPointer) => void;
+  context?: (e: GraphPointer) => void;
+  /** A target to show a tool tip for, or null when the pointer left it. */
+  hover?: (e: GraphPointer) => void;
+  /** Zoom or pan. */
+  viewport?: () => void;
+}
+
+export interface GraphRenderer {
+  readonly kind: RendererKind;
+  /** Replaces the drawn elements; a node without a position in `at` stays where it was or goes to the origin. */
+  draw(nodes: readonly RenderNode[], edges: readonly RenderEdge[], at: ReadonlyMap<string, Position>): void;
+  place(positions: ReadonlyMap<string, Position>, fit: boolean): void;
+  positions(): Map<string, Position>;
+  selected(): string[];
+  /** Replaces the selection (a click on an element selects it alone, a Ctrl-click toggles it, a click on the background clears it, in every back end). */
+  select(ids: Iterable<string>): void;
+  /** Marks elements; an unlisted element is drawn plainly. Null clears every mark. */
+  mark(marks: ReadonlyMap<string, GraphMark> | null): void;
+  fit(ids?: readonly string[]): void;
+  /** Pixels per graph unit. */
+  zoom(): number;
+  /**
+   * Runs a library layout in place, animated where the back end can; absent
+   * where it cannot (the view then lays out on a worker). Returns its stop.
+   */
+  layout?(options: Record<string, unknown>, done: () => void): { stop: () => void };
+  /** The whole graph as a picture. */
+  png(background: string): Promise<Blob>;
+  destroy(): void;
+}
+
+/** Above this many elements (nodes and edges) a graph draws through WebGL. */
+export const RENDER_WEBGL_ELEMENTS = 2000;
+
+/** The investigator's (or a check's) choice in local storage: "canvas", "webgl" or, absent, by size. */
+export const RENDERER_SETTING_KEY = 'kestriumGraphRenderer';
+
+export function rendererSetting(): 'canvas' | 'webgl' | 'auto' {
+  try {
+    const v = globalThis.localStorage?.getItem(RENDERER_SETTING_KEY);
+    return v === 'canvas' || v === 'webgl' ? v : 'auto';
+  } catch {
+    return 'auto';
+  }
+}
+
+export function chooseRenderer(elements: number, setting: 'canvas' | 'webgl' | 'auto', webglAvailable: boolean): RendererKind {
+  if (!webglAvailable) return 'canvas';
+  if (setting !== 'auto') return setting;
+  return elements > RENDER_WEBGL_ELEMENTS ? 'webgl' : 'canvas';
+}
+
+let webgl: boolean | null = null;
+
+/** Whether this window can start a WebGL context (asked once). */
+export function webglAvailable(): boolean {
+  if (webgl !== null) return webgl;
+  try {
+    const c = document.createElement('canvas');
+    webgl = Boolean(c.getContext('webgl2') ?? c.getContext('webgl'));
+  } catch {
+    webgl = false;
+  }
+  return webgl;
+}
+
+export const WEBGL_FALLBACK_MESSAGE = 'WebGL could not start in this window: the graph is drawn on the canvas, which is slow for a graph this large.';
+
+/** What the picture exports of a WebGL drawing read. */
+export interface GraphPictureSource {
+  png(background: string): Promise<Blob>;
+  svg(background: string): string;
+  /** The graph document: elements with their data and positions, zoom, pan, style. */
+  document(): unknown;
+}

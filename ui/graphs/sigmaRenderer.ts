@@ -1,0 +1,195 @@
+// The WebGL back end of the graph renderer: sigma over a graphology graph.
+// Graph units map to pixels as on the canvas back end (sizes scale with the
+// zoom; sigma's y axis points up, so y is flipped on the way in and out).
+import Graph from 'graphology';
+import Sigma from 'sigma';
+import { NodePointProgram } from 'sigma/rendering';
+import type { Position } from './graphLayouts';
+import type { GraphMark, GraphPointer, GraphRenderer, GraphRendererEvents, GraphTarget, RenderEdge, RenderNode } from './graphRenderer';
+import { canvasBlob, drawGraphPicture } from './graphPicture';
+
+/** Labels show from this zoom on, as on the canvas. */
+const LABEL_ZOOM = 0.7;
+const SELECTED = '#eab308';
+const FIT_PADDING = 50;
+// The canvas draws a dimmed element at opacity 0.15 over its light background.
+const DIMMED = '#e2e8f0';
+const NODE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highlighted: '#FF6347', path: '#fcd34d' };
+const EDGE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highlighted: '#FF6347', path: '#f59e0b' };
+
+interface NodeAttributes { x: number; y: number; size: number; color: string; label: string; type: string; base: RenderNode }
+interface EdgeAttributes { size: number; color: string; base: RenderEdge }
+
+export function createSigmaRenderer(container: HTMLElement, events: GraphRendererEvents, options: { lean?: boolean } = {}): GraphRenderer {
+  const newGraph = () => new Graph<NodeAttributes, EdgeAttributes>({ multi: true, type: 'directed', allowSelfLoops: true });
+  let graph = newGraph();
+  const selection = new Set<string>();
+  let marks: ReadonlyMap<string, GraphMark> | null = null;
+  // Pixels per graph unit when the camera shows the whole graph (ratio 1).
+  let unit = 1;
+  let nodes: readonly RenderNode[] = [];
+  let edges: readonly RenderEdge[] = [];
+  const sigma = new Sigma(graph, container, {
+    nodeProgramClasses: { square: NodePointProgram },
+    // A large graph moves without its links and labels, as on the canvas, and gets them back when it rests.
+    hideEdgesOnMove: options.lean,
+    hideLabelsOnMove: options.lean,
+    zoomToSizeRatioFunction: (ratio) => ratio,
+    stagePadding: FIT_PADDING,
+    enableEdgeEvents: true,
+    renderLabels: false,
+    labelSize: 9,
+    labelColor: { color: '#1f2937' },
+    labelRenderedSizeThreshold: 0,
+    minCameraRatio: 0.01,
+    maxCameraRatio: 60,
+    nodeReducer: (id, a) => {
+      const mark = marks?.get(id);
+      const color = selection.has(id) ? (a.base.selectedColor ?? SELECTED) : mark ? NODE_MARK[mark] ?? a.color : a.color;
+      return { ...a, size: a.size * unit * (mark === 'path' || mark === 'highlighted' ? 1.15 : 1), color, highlighted: selection.has(id), zIndex: mark === 'dimmed' ? 0 : 1 };
+    },
+    edgeReducer: (id, a) => {
+      const mark = marks?.get(id);
+      const color = selection.has(id) ? (a.base.selectedColor ?? SELECTED) : mark ? EDGE_MARK[mark] ?? a.color : a.color;
+      const size = selection.has(id) ? 2.5 : mark === 'path' ? 2.5 : mark === 'highlighted' ? 2 : a.size * unit;
+      return { ...a, size, color, zIndex: mark === 'dimmed' ? 0 : 1 };
+    },
+  });
+  const camera = sigma.getCamera();
+
+  // Finding what is under the pointer reads a pixel back from the GPU, which
+  // waits for the whole frame (long on a software renderer): while the graph
+  // is dragged nothing is looked up, so the drag moves at the drawing's pace.
+  let dragging = false;
+  const lookups = sigma as unknown as { getNodeAtPosition: (p: Position) => string | null; getEdgeAtPoint: (x: number, y: number) => string | null };
+  const nodeAt = lookups.getNodeAtPosition.bind(sigma);
+  const edgeAt = lookups.getEdgeAtPoint.bind(sigma);
+  lookups.getNodeAtPosition = (p) => (dragging ? null : nodeAt(p));
+  lookups.getEdgeAtPoint = (x, y) => (dragging ? null : edgeAt(x, y));
+  const captor = sigma.getMouseCaptor();
+  // Only the main button drags (a right-click still finds its element).
+  captor.on('mousedown', (e) => { dragging = (e.original as MouseEvent).button === 0; });
+  captor.on('mouseup', () => { dragging = false; });
+
+  const zoom = () => {
+    const a = sigma.graphToViewport({ x: 0, y: 0 });
+    const b = sigma.graphToViewport({ x: 1, y: 0 });
+    return Math.hypot(b.x - a.x, b.y - a.y);
+  };
+  // The pixel scale of the whole graph at ratio 1, read from sigma's own framing.
+  const measureUnit = () => {
+    const ratio = camera.getState().ratio;
+    unit = zoom() * ratio;
+  };
+  const labelsByZoom = () => {
+    const show = zoom() >= LABEL_ZOOM;
+    if (sigma.getSetting('renderLabels') !== show) sigma.setSetting('renderLabels', show);
+  };
+  camera.on('updated', () => {
+    labelsByZoom();
+    events.viewport?.();
+  });
+
+  // Clicks select as on the canvas: an element alone, Ctrl toggles one, the background clears.
+  const selectOnTap = (p: GraphPointer) => {
+    if (!p.target) selection.clear();
+    else if (p.toggle) {
+      if (!selection.delete(p.target.id)) selection.add(p.target.id);
+    } else {
+      selection.clear();
+      selection.add(p.target.id);
+    }
+    sigma.refresh();
+    return p;
+  };
+  const pointer = (target: GraphTarget | null, e: { x: number; y: number; original?: MouseEvent | TouchEvent }): GraphPointer => {
+    const o = e.original as MouseEvent | undefined;
+    return { target, at: { x: e.x, y: e.y }, toggle: Boolean(o && (o.ctrlKey || o.metaKey)) };
+  };
+  sigma.on('clickNode', ({ node, event }) => events.tap?.(selectOnTap(pointer({ kind: 'node', id: node }, event))));
+  sigma.on('clickEdge', ({ edge, event }) => events.tap?.(selectOnTap(pointer({ kind: 'edge', id: edge }, event))));
+  sigma.on('clickStage', ({ event }) => events.tap?.(selectOnTap(pointer(null, event))));
+  sigma.on('rightClickNode', ({ node, event }) => events.context?.(pointer({ kind: 'node', id: node }, event)));
+  sigma.on('rightClickEdge', ({ edge, event }) => events.context?.(pointer({ kind: 'edge', id: edge }, event)));
+  sigma.on('rightClickStage', ({ event }) => events.context?.(pointer(null, event)));
+  sigma.on('enterNode', ({ node, event }) => events.hover?.(pointer({ kind: 'node', id: node }, event)));
+  sigma.on('enterEdge', ({ edge, event }) => events.hover?.(pointer({ kind: 'edge', id: edge }, event)));
+  sigma.on('leaveNode', ({ event }) => events.hover?.(pointer(null, event)));
+  sigma.on('leaveEdge', ({ event }) => events.hover?.(pointer(null, event)));
+
+  const positions = () => {
+    const out = new Map<string, Position>();
+    graph.forEachNode((id, a) => out.set(id, { x: a.x, y: -a.y }));
+    return out;
+  };
+  // Sizes follow the pixel scale, which sigma knows once it has framed the graph.
+  const refit = () => {
+    sigma.refresh();
+    measureUnit();
+    sigma.refresh({ skipIndexation: true });
+    labelsByZoom();
+  };
+
+  return {
+    kind: 'webgl',
+    draw(nextNodes, nextEdges, at) {
+      const before = positions();
+      nodes = nextNodes;
+      edges = nextEdges;
+      // Filled before sigma sees it: sigma would otherwise handle every added element on its own.
+      const next = newGraph();
+      for (const n of nextNodes) {
+        const p = at.get(n.id) ?? before.get(n.id) ?? { x: 0, y: 0 };
+        next.addNode(n.id, {
+          x: p.x, y: -p.y, size: n.size / 2, color: n.color, label: n.label, type: n.shape === 'square' ? 'square' : 'circle', base: n,
+        });
+      }
+      for (const e of nextEdges) {
+        if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, base: e });
+      }
+      graph = next;
+      sigma.setGraph(next);
+      for (const id of [...selection]) if (!graph.hasNode(id) && !graph.hasEdge(id)) selection.delete(id);
+      refit();
+    },
+    place(next, fit) {
+      graph.updateEachNodeAttributes((id, a) => {
+        const p = next.get(id);
+        return p ? { ...a, x: p.x, y: -p.y } : a;
+      }, { attributes: ['x', 'y'] });
+      if (fit) camera.setState({ x: 0.5, y: 0.5, ratio: 1, angle: 0 });
+      refit();
+    },
+    positions,
+    selected: () => [...selection],
+    select(ids) {
+      selection.clear();
+      for (const id of ids) selection.add(id);
+      sigma.refresh();
+    },
+    mark(next) {
+      if (!marks && !(next && next.size > 0)) return;
+      marks = next && next.size > 0 ? next : null;
+      sigma.refresh();
+    },
+    fit(ids) {
+      const wanted = ids?.filter((id) => graph.hasNode(id)) ?? [];
+      if (wanted.length === 0) {
+        camera.animatedReset({ duration: 500 });
+        return;
+      }
+      let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
+      for (const id of wanted) {
+        const p = sigma.graphToViewport(graph.getNodeAttributes(id));
+        minX = Math.min(minX, p.x); maxX = Math.max(maxX, p.x); minY = Math.min(minY, p.y); maxY = Math.max(maxY, p.y);
+      }
+      const { width, height } = sigma.getDimensions();
+      const centre = sigma.viewportToFramedGraph({ x: (minX + maxX) / 2, y: (minY + maxY) / 2 });
+      const share = Math.max((maxX - minX + 300) / width, (maxY - minY + 300) / height);
+      void camera.animate({ ...centre, ratio: camera.getState().ratio * share }, { duration: 500 });
+    },
+    zoom,
+    png: (background) => canvasBlob(drawGraphPicture(nodes, edges, positions(), background)),
+    destroy: () => sigma.kill(),
+  };
+}

@@ -1,0 +1,116 @@
+// Link-chart figures in the desktop window (run by bench/link-graph-window,
+// never by the test suite): for CDR graphs of the given node counts, with
+// every node placed ahead (the same positions for both renderers, so no
+// layout runs), the time from opening the graph view to its first drawn
+// frame, and the gaps between frames while the graph is dragged across the
+// window for a few seconds, on the canvas and through WebGL.
+import { afterAll, it } from 'vitest';
+import { startDesktop, type DesktopSession } from '../../e2e/desktop';
+import { dropInWindow, fileOf, zoneOf } from '../../e2e/dropFiles';
+import { cdrWorkbook, cdrWorkbookNumbers } from './benchWorkbooks';
+
+const SIZES = (process.env.GRAPH_BENCH_NODES ?? '5000 20000').split(/\s+/).filter(Boolean).map(Number);
+const RENDERERS = (process.env.GRAPH_BENCH_RENDERERS ?? 'webgl canvas').split(/\s+/).filter(Boolean);
+const PAN_MS = Number(process.env.GRAPH_BENCH_PAN_MS ?? 4000);
+const WAIT_MS = Number(process.env.GRAPH_BENCH_WAIT_S ?? 240) * 1000;
+
+/** Positions on a square grid, 60 units apart: the same picture for both renderers. */
+function placed(nodes: number): Array<[string, { x: number; y: number }]> {
+  const cols = Math.ceil(Math.sqrt(nodes));
+  return cdrWorkbookNumbers(nodes).map((id, i) => [id, { x: (i % cols) * 60, y: Math.floor(i / cols) * 60 }]);
+}
+
+let app: DesktopSession | null = null;
+afterAll(async () => {
+  await app?.close().catch(() => {});
+});
+
+// Both scripts start work in the page and leave their answer in window.__benchResult
+// (a WebDriver script may run for 30 s at most).
+// Opens the graph view and resolves with the milliseconds to its first drawn frame.
+const OPEN = `
+  window.__benchResult = null;
+  const done = (v) => { window.__benchResult = v; };
+  const t0 = performance.now();
+  document.querySelector('.ribbon [data-view-id=graph]').click();
+  const poll = () => {
+    const v = document.querySelector('[data-testid=cdr-graph]');
+    const state = v && v.getAttribute('data-graph-state');
+    if (v && state && state !== 'building') {
+      requestAnimationFrame(() => requestAnimationFrame(() => done({ ms: performance.now() - t0, renderer: v.getAttribute('data-renderer'),
+        counts: document.querySelector('[data-testid=graph-counts]').textContent })));
+    } else if (performance.now() - t0 > arguments[0]) done({ ms: NaN, renderer: null, counts: 'not drawn' });
+    else setTimeout(poll, 20);
+  };
+  poll();`;
+
+// Drags the background with the mouse for arguments[0] ms, one move per animation frame; resolves with the frame gaps.
+const PAN = `
+  window.__benchResult = null;
+  const done = (v) => { window.__benchResult = v; };
+  const span = arguments[0];
+  const box = document.querySelector('[data-testid=graph-canvas]');
+  const target = box.querySelector('canvas:last-of-type') || box;
+  const r = box.getBoundingClientRect();
+  const x0 = r.left + 8, y0 = r.top + 8;
+  const at = (x, y) => ({ bubbles: true, cancelable: true, clientX: x, clientY: y, button: 0, buttons: 1, view: window });
+  target.dispatchEvent(new MouseEvent('mousedown', at(x0, y0)));
+  const gaps = [];
+  let last = performance.now();
+  const start = last;
+  let step = 0;
+  const frame = (now) => {
+    gaps.push(now - last);
+    last = now;
+    step++;
+    const x = x0 + 200 * Math.sin(step / 15), y = y0 + 120 * Math.sin(step / 23);
+    for (const el of [target, window]) el.dispatchEvent(new MouseEvent('mousemove', at(x + 8, y + 8)));
+    if (now - start < span) requestAnimationFrame(frame);
+    else {
+      window.dispatchEvent(new MouseEvent('mouseup', at(x, y)));
+      done(gaps.slice(1));
+    }
+  };
+  requestAnimationFrame(frame);`;
+
+async function run<T>(script: string, arg: number): Promise<T> {
+  await app!.exec(script, [arg]);
+  await app!.waitFor('window.__benchResult !== null', arg + 60_000);
+  return app!.exec<T>('return window.__benchResult;');
+}
+
+const stats = (gaps: number[]) => {
+  const s = [...gaps].sort((a, b) => a - b);
+  const q = (p: number) => s[Math.min(s.length - 1, Math.floor(p * s.length))] ?? NaN;
+  const total = gaps.reduce((a, b) => a + b, 0);
+  return { fps: gaps.length / (total / 1000), median: q(0.5), p90: q(0.9), worst: s[s.length - 1] ?? NaN, frames: gaps.length };
+};
+
+it('link chart in the window: first frame and panning, both renderers', async () => {
+  for (const nodes of SIZES) {
+    app = await startDesktop();
+    await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
+    await app.exec('document.querySelector("[data-section=cdr] .sidebar-section-head").click();');
+    await dropInWindow(app, zoneOf('cdr'), [fileOf(`bench_${nodes}.xlsx`, cdrWorkbook(nodes).toString('base64'))]);
+    await app.waitFor('document.querySelector("[data-upload-panel=cdr] .upload-progress-item[data-status=success]")', 300_000);
+    for (const renderer of RENDERERS) {
+      await app.exec(
+        `localStorage.setItem('kestriumGraphRenderer', arguments[0]);
+         localStorage.setItem('kestriumNodePositions', arguments[1]);
+         document.querySelector('.ribbon [data-view-id=cdrSameNumberABParty]')?.click();`,
+        [renderer, JSON.stringify(placed(nodes))],
+      );
+      await new Promise((r) => setTimeout(r, 1500));
+      const first = await run<{ ms: number; renderer: string | null; counts: string }>(OPEN, WAIT_MS);
+      await new Promise((r) => setTimeout(r, 1000));
+      const gaps = await run<number[]>(PAN, PAN_MS);
+      const s = stats(gaps);
+      console.log(
+        `${nodes} nodes, ${renderer} (drawn by ${first.renderer}; ${first.counts}): first frame ${(first.ms / 1000).toFixed(2)} s; ` +
+          `panning ${s.fps.toFixed(1)} frames/s over ${s.frames} frames, gaps median ${s.median.toFixed(0)} ms, 90th ${s.p90.toFixed(0)} ms, worst ${s.worst.toFixed(0)} ms`,
+      );
+    }
+    await app.close();
+    app = null;
+  }
+});

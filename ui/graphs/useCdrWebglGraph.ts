@@ -1,0 +1,140 @@
+// The call network drawn through WebGL: the renderer, the drawn elements
+// with their remembered positions, and the layouts, each computed on a
+// worker (the radial one here). A settled layout's positions go to the CDR
+// store in one write, as on the canvas. WebGL that cannot start calls
+// `onFail`, and the view draws on the canvas instead.
+import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
+import type { DrawnElements } from './cdrGraphElements';
+import { cdrRenderElements } from './cdrRenderElements';
+import { layoutOptions, radialPositions, type Position } from './graphLayouts';
+import { WEBGL_FALLBACK_MESSAGE, type GraphRenderer, type GraphRendererEvents } from './graphRenderer';
+import { layoutOnWorker, type RunningLayout } from './layoutOnWorker';
+import type { CdrGraphSource } from './useCdrGraphSource';
+
+export function useCdrWebglGraph(o: {
+  container: RefObject<HTMLDivElement | null>;
+  enabled: boolean;
+  elements: DrawnElements;
+  srcRef: RefObject<CdrGraphSource>;
+  isLoading: boolean;
+  events: GraphRendererEvents;
+  onFail: (message: string) => void;
+  /** A large graph: it moves without its links and labels. */
+  lean: boolean;
+}) {
+  const { container, enabled, elements, srcRef, isLoading } = o;
+  const [gl, setGl] = useState<GraphRenderer | null>(null);
+  const eventsRef = useRef(o.events);
+  eventsRef.current = o.events;
+  const failRef = useRef(o.onFail);
+  failRef.current = o.onFail;
+  const job = useRef<RunningLayout | null>(null);
+  useEffect(() => {
+    if (!enabled) return;
+    let cancelled = false;
+    let made: GraphRenderer | null = null;
+    const relay: GraphRendererEvents = {
+      tap: (e) => eventsRef.current.tap?.(e),
+      context: (e) => eventsRef.current.context?.(e),
+      hover: (e) => eventsRef.current.hover?.(e),
+      viewport: () => eventsRef.current.viewport?.(),
+    };
+    import('./sigmaRenderer')
+      .then(({ createSigmaRenderer }) => {
+        if (cancelled || !container.current) return;
+        try {
+          made = createSigmaRenderer(container.current, relay, { lean: o.lean });
+        } catch (e) {
+          console.warn('WebGL renderer could not start:', e);
+          container.current.replaceChildren();
+          failRef.current(WEBGL_FALLBACK_MESSAGE);
+          return;
+        }
+        setGl(made);
+      })
+      .catch((e: unknown) => {
+        console.warn('WebGL renderer could not load:', e);
+        if (!cancelled) failRef.current(WEBGL_FALLBACK_MESSAGE);
+      });
+    return () => {
+      cancelled = true;
+      job.current?.cancel();
+      job.current = null;
+      made?.destroy();
+      setGl(null);
+    };
+  }, [container, enabled]);
+
+  const elementsRef = useRef(elements);
+  elementsRef.current = elements;
+  const layoutRan = useRef(false);
+  const [busyLayout, setBusyLayout] = useState<string | null>(null);
+  const runLayout = useCallback((layoutName: string) => {
+    if (!gl) return;
+    job.current?.cancel();
+    job.current = null;
+    setBusyLayout(null);
+    const els = elementsRef.current;
+    if (els.nodes.length === 0) return;
+    layoutRan.current = true;
+    const settle = (positions: Map<string, Position>) => {
+      gl.place(positions, true);
+      srcRef.current.setNodePositions(gl.positions());
+    };
+    let name = layoutName;
+    if (name === 'radial') {
+      const positions = radialPositions(els.nodes.map((n) => n.data), els.edges.map((e) => e.data));
+      if (positions) return settle(positions);
+      name = 'circle';
+    }
+    const roots = els.nodes.filter((n) => n.data.isAPartyNode).map((n) => n.data.id);
+    const options = name === 'circle' ? { name: 'circle', padding: 50 } : layoutOptions(name, srcRef.current.filesToAnalyze.length, roots);
+    setBusyLayout(`Laying out ${els.nodes.length} nodes...`);
+    const running = layoutOnWorker({
+      nodes: [...gl.positions()].map(([id, p]) => ({ id, ...p })),
+      edges: els.edges.map((e) => ({ source: e.data.source, target: e.data.target })),
+      options,
+    });
+    job.current = running;
+    running.done
+      .then((positions) => {
+        if (job.current !== running) return;
+        job.current = null;
+        setBusyLayout(null);
+        settle(positions);
+      })
+      .catch((e: Error) => {
+        if (e.message === 'Layout cancelled') return;
+        console.error('Error running layout:', e);
+        setBusyLayout(null);
+      });
+  }, [gl, srcRef]);
+
+  // Remembered positions: stored ones first, then those on screen; the rest start on a radial seed.
+  const [rebuilt, setRebuilt] = useState(0);
+  const lastNodeCount = useRef(-1);
+  useEffect(() => {
+    if (!gl || isLoading) return;
+    const s = srcRef.current;
+    const onScreen = gl.positions();
+    let unplaced = 0;
+    for (const n of elements.nodes) if (!s.nodePositions.has(n.data.id) && !onScreen.has(n.data.id)) unplaced++;
+    const seed = unplaced > 0 ? radialPositions(elements.nodes.map((n) => n.data), elements.edges.map((e) => e.data)) : null;
+    const at = new Map<string, Position>();
+    elements.nodes.forEach((n, i) => {
+      const id = n.data.id;
+      at.set(id, s.nodePositions.get(id) ?? onScreen.get(id) ?? seed?.get(id) ?? { x: (i % 50) * 60, y: Math.floor(i / 50) * 60 });
+    });
+    const { nodes, edges } = cdrRenderElements(elements);
+    gl.draw(nodes, edges, at);
+    if ((!layoutRan.current && unplaced > 0) || (layoutRan.current && nodes.length !== lastNodeCount.current)) runLayout(s.activeGraphLayout);
+    else if (!layoutRan.current) {
+      layoutRan.current = true;
+      gl.fit();
+    }
+    lastNodeCount.current = nodes.length;
+    setRebuilt((r) => r + 1);
+  }, [gl, elements, isLoading, runLayout, srcRef]);
+
+  return { gl, runLayout, busyLayout, rebuilt };
+}
