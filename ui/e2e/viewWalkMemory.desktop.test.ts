@@ -4,7 +4,11 @@
 // view's code and the engine's caches for it; the heaviest views opened
 // again after it must not add to the web process: a closed view holds nothing.
 // The resident sizes (after loading, after the walk, after the second round)
-// are printed. Opened here, the heaviest views may add no more than a quarter.
+// are printed, with what they are made of. Opened here, the heaviest views
+// may add no more than a quarter. Under Xvfb the walk itself ends near 1.7x
+// the loaded size, most of it the compositor's drawing on the software GL
+// renderer (without compositing both sizes are about half); the page's own
+// heap, seen in Chromium over the same walk, grows by some 10 MB of compiled code.
 import { readFileSync, readdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startDesktop, type DesktopSession } from './desktop';
@@ -23,20 +27,52 @@ afterAll(async () => {
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-/** Resident size in MB of this session's web process (the one whose data folder is the session's). */
-function webProcessMb(dataDir: string): number {
-  let best = 0;
+/** This session's web process (the one whose data folder is the session's), or 0. */
+function webProcessPid(dataDir: string): number {
   for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
     try {
       if (!readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces')) continue;
-      if (!readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0').includes(`XDG_DATA_HOME=${dataDir}`)) continue;
-      const kb = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
-      best = Math.max(best, kb / 1024);
+      if (readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0').includes(`XDG_DATA_HOME=${dataDir}`)) return Number(pid);
     } catch {
       // a process that ended while being read
     }
   }
-  return best;
+  return 0;
+}
+
+/** Resident size in MB of this session's web process. */
+function webProcessMb(dataDir: string): number {
+  const pid = webProcessPid(dataDir);
+  try {
+    return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) / 1024;
+  } catch {
+    return 0;
+  }
+}
+
+/**
+ * The resident size read a few times a second apart, the middle one: a busy
+ * machine evicts and reloads the process's shared library pages, which moves
+ * a single reading by tens of MB.
+ */
+async function settledMb(dataDir: string): Promise<number> {
+  const readings: number[] = [];
+  for (let i = 0; i < 3; i++) {
+    if (i) await sleep(1000);
+    readings.push(webProcessMb(dataDir));
+  }
+  return readings.sort((a, b) => a - b)[1];
+}
+
+/** What the resident size is made of (MB): memory of its own (anonymous) and pages shared with the host's other processes. */
+function breakdown(dataDir: string): string {
+  try {
+    const t = readFileSync(`/proc/${webProcessPid(dataDir)}/smaps_rollup`, 'utf8');
+    const mb = (k: string) => Math.round(Number(new RegExp(`^${k}:\\s+(\\d+)`, 'm').exec(t)?.[1] ?? 0) / 1024);
+    return `anonymous ${mb('Anonymous')}, shared ${mb('Shared_Clean') + mb('Shared_Dirty')}, proportional ${mb('Pss')}`;
+  } catch {
+    return 'no breakdown';
+  }
 }
 
 const SAMPLE: Array<[panel: string, files: string[]]> = [
@@ -87,7 +123,8 @@ describe('memory over a walk through every view', () => {
     }
     await open('dashboard', 'document.querySelector("[data-tab-id=dashboard]").click();');
     await sleep(3000);
-    const loaded = webProcessMb(app.dirs.data);
+    const loaded = await settledMb(app.dirs.data);
+    const loadedParts = breakdown(app.dirs.data);
     expect(loaded).toBeGreaterThan(0);
 
     const visited: string[] = [];
@@ -133,10 +170,10 @@ describe('memory over a walk through every view', () => {
     // Memory given back shows in the resident size once the collector and
     // the allocator's scavenger have run: allow them a few seconds.
     await sleep(5000);
-    const walked = webProcessMb(app.dirs.data);
+    const walked = await settledMb(app.dirs.data);
     const top = growth.sort((a, b) => b[1] - a[1]).slice(0, 12).map(([id, mb]) => `${id} +${mb.toFixed(0)}`);
-    console.log(`web process: ${loaded.toFixed(0)} MB after loading, ${walked.toFixed(0)} MB after ${visited.length} views` +
-      ` (peak ${peak.toFixed(0)} MB); slowest ${slowest[0]} ${slowest[1]} ms; most growth: ${top.join(', ')}`);
+    console.log(`web process: ${loaded.toFixed(0)} MB after loading (${loadedParts}), ${walked.toFixed(0)} MB after ${visited.length} views` +
+      ` (${breakdown(app.dirs.data)}; ${(walked / loaded).toFixed(2)}x; peak ${peak.toFixed(0)} MB); slowest ${slowest[0]} ${slowest[1]} ms; most growth: ${top.join(', ')}`);
 
     // The views that grew it most, opened twice more each. The collector's
     // timing moves the resident size by some tens of MB either way; a view
