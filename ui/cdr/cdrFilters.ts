@@ -396,21 +396,32 @@ export function filterCdrRecordsTimed(
   const times = new Float64Array(kept);
   const durations = new Float64Array(kept);
   const usageClasses = new Uint8Array(kept);
+  const aParty = new Uint32Array(kept);
+  const bParty = new Uint32Array(kept);
+  const usageTexts = new Uint32Array(kept);
+  const lac = new Uint32Array(kept);
+  const cell = new Uint32Array(kept);
   let k = 0;
   for (let f = 0; f < lists.length; f++) {
     const list = lists[f];
     const mark = marks[f];
     const c = recordColumns(picked[f].records);
+    const usageText = c.usageTextIds;
     for (let i = 0; i < list.length; i++) {
       if (!mark[i]) continue;
       out[k] = list[i];
       times[k] = c.time[i];
       durations[k] = c.duration[i];
       usageClasses[k] = c.usageClass[i];
+      aParty[k] = c.aParty[i];
+      bParty[k] = c.bParty[i];
+      usageTexts[k] = usageText[c.usage[i]];
+      lac[k] = c.lac[i];
+      cell[k] = c.cell[i];
       k++;
     }
   }
-  const columns: ListColumns = { times, durations, usageClasses };
+  const columns: ListColumns = { times, durations, usageClasses, aParty, bParty, usageTexts, lac, cell };
   keepListColumns(out, columns);
   return { records: out, times: columns.times };
 }

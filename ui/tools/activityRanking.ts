@@ -4,6 +4,7 @@
 import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../cdr';
 import type { CdrFile, CdrRecord } from '../cdr';
 import { parseDate } from '../base/dateUtils';
+import { FLAG_CALL, FLAG_IN_CALL, FLAG_IN_SMS, FLAG_OUT_CALL, FLAG_OUT_SMS, FLAG_SMS } from './columnScans';
 
 export interface NumberActivityStats {
   number: string;
@@ -72,6 +73,13 @@ function usageFlags(r: CdrRecord): UsageFlags {
     if (flagCache.size < 10_000) flagCache.set(key, f);
   }
   return f;
+}
+
+/** The usage flags of a USAGE_TYPE text as FLAG_* bits (what the column pass is sent). */
+export function usageFlagBits(usageType: string): number {
+  const f = usageFlags({ USAGE_TYPE: usageType } as unknown as CdrRecord);
+  return (f.call ? FLAG_CALL : 0) | (f.sms ? FLAG_SMS : 0) | (f.outCall ? FLAG_OUT_CALL : 0) | (f.inCall ? FLAG_IN_CALL : 0)
+    | (f.outSms ? FLAG_OUT_SMS : 0) | (f.inSms ? FLAG_IN_SMS : 0);
 }
 
 /**

@@ -1,0 +1,268 @@
+// Runs the CDR tools' column scans on a module worker: the request is made
+// of the store's list columns (copies, transferred) and of small tables over
+// the store's text ids; the answer's compact tables become the rows the views
+// hold (entries, ranking rows), their records taken from the list by
+// position. A request whose signal aborts ends its worker, so a newer filter
+// or a closed view leaves no scan running and no stale answer behind.
+import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
+import { cdrTexts, listColumnsOf, type CdrRecord, type ListColumns } from '../cdr';
+import { normalizeBdNumber, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan } from '../location';
+import { usageFlagBits, type NumberActivityStats } from './activityRanking';
+import {
+  answerColumnScan, type ActivityColumnsRequest, type ActivityTable, type ColumnScanAnswer, type ColumnScanMessage, type ColumnScanRequest,
+  type SameNumberColumnsRequest, type SameNumberTable,
+} from './columnScans';
+
+export function createColumnScanWorker(): Worker {
+  return new Worker(new URL('./columnScanWorker.ts', import.meta.url), { type: 'module' });
+}
+
+/** The error of a scan whose signal was aborted. */
+export class ColumnScanCancelled extends Error {
+  constructor() {
+    super('The scan was replaced by a newer one.');
+    this.name = 'AbortError';
+  }
+}
+
+export interface ColumnScanOptions {
+  /** Starts the worker; the tests pass one that answers in the same process. */
+  start?: () => Worker;
+  signal?: AbortSignal;
+  onProgress?: (done: number) => void;
+}
+
+/** The typed arrays of a request, to transfer (each request holds copies of its own). */
+function buffersOf(q: ColumnScanRequest): ArrayBuffer[] {
+  const out = new Set<ArrayBuffer>();
+  for (const v of Object.values(q)) if (ArrayBuffer.isView(v)) out.add(v.buffer as ArrayBuffer);
+  return [...out];
+}
+
+/** One request on a worker of its own, ended with the answer, an error or the signal. */
+export function runColumnScan(q: ColumnScanRequest, options: ColumnScanOptions = {}): Promise<ColumnScanAnswer> {
+  const { signal, onProgress } = options;
+  if (signal?.aborted) return Promise.reject(new ColumnScanCancelled());
+  return new Promise((resolve, reject) => {
+    let worker: Worker;
+    try {
+      worker = (options.start ?? createColumnScanWorker)();
+    } catch (e) {
+      reject(e instanceof Error ? e : new Error(String(e)));
+      return;
+    }
+    let settled = false;
+    const finish = (error: Error | null, answer?: ColumnScanAnswer) => {
+      if (settled) return;
+      settled = true;
+      signal?.removeEventListener('abort', abort);
+      worker.terminate();
+      if (error) reject(error);
+      else resolve(answer!);
+    };
+    const abort = () => finish(new ColumnScanCancelled());
+    signal?.addEventListener('abort', abort, { once: true });
+    worker.onmessage = (event: MessageEvent<ColumnScanMessage>) => {
+      if (settled) return;
+      const m = event.data;
+      if ('error' in m) finish(new Error(m.error));
+      else if ('progress' in m) onProgress?.(m.progress);
+      else finish(null, m.answer);
+    };
+    worker.onerror = (event) => {
+      event.preventDefault?.();
+      finish(new Error(event.message || 'The scan worker failed'));
+    };
+    worker.postMessage(q, buffersOf(q));
+  });
+}
+
+/** Answers a request on this thread, at once (where no worker can start: Node, tests). */
+export function runColumnScanHere(q: ColumnScanRequest): ColumnScanAnswer {
+  let out: ColumnScanAnswer | null = null;
+  let failure = '';
+  answerColumnScan(q, (m) => {
+    if ('answer' in m) out = m.answer;
+    else if ('error' in m) failure = m.error;
+  });
+  if (!out) throw new Error(failure || 'The scan gave no answer');
+  return out;
+}
+
+// Tables over the text ids, grown as the text table grows (a text keeps its id).
+let numberOf = new Int32Array(0);
+let numberFilled = 0;
+const numberIds = new Map<string, number>();
+let trimmedOf = new Uint32Array(0);
+let trimmedFilled = 0;
+
+const grown = <A extends Int32Array | Uint32Array>(a: A, size: number, make: new (n: number) => A): A => {
+  if (a.length >= size) return a;
+  const out = new make(Math.max(size, a.length * 2, 1024));
+  out.set(a);
+  return out;
+};
+
+/** Per text id, the id of its Bangladeshi number form (-1 for none), and the count of forms. */
+export function numberFormsOfTexts(): { numberOf: Int32Array; numberCount: number } {
+  const size = cdrTexts.size;
+  numberOf = grown(numberOf, size, Int32Array);
+  for (; numberFilled < size; numberFilled++) {
+    const form = normalizeBdNumber(cdrTexts.texts[numberFilled]);
+    let id = -1;
+    if (form) {
+      id = numberIds.get(form) ?? -1;
+      if (id < 0) numberIds.set(form, (id = numberIds.size));
+    }
+    numberOf[numberFilled] = id;
+  }
+  return { numberOf, numberCount: numberIds.size };
+}
+
+/** Per text id, the id of its trimmed text (trimming may add texts to the table). */
+export function trimmedOfTexts(): Uint32Array {
+  for (; trimmedFilled < cdrTexts.size; trimmedFilled++) {
+    const id = cdrTexts.id(cdrTexts.texts[trimmedFilled].trim());
+    trimmedOf = grown(trimmedOf, cdrTexts.size, Uint32Array);
+    trimmedOf[trimmedFilled] = id;
+  }
+  return trimmedOf;
+}
+
+const placeId = (value: string | undefined) => {
+  const t = (value ?? '').trim();
+  if (!t) return -1;
+  const id = cdrTexts.find(t);
+  return id < 0 ? -2 : id;
+};
+
+/** The same-number request over a list's columns. */
+export function sameNumberRequest(columns: ListColumns, o: SameNumberOptions): SameNumberColumnsRequest {
+  const { numberOf: forms, numberCount } = numberFormsOfTexts();
+  const place = o.placeFields ? o.placeValues : undefined;
+  return {
+    kind: 'sameNumber',
+    count: columns.times.length,
+    aParty: columns.aParty.slice(),
+    bParty: columns.bParty.slice(),
+    times: columns.times.slice(),
+    usageTexts: columns.usageTexts.slice(),
+    lac: columns.lac.slice(),
+    cell: columns.cell.slice(),
+    numberOf: forms.slice(0, cdrTexts.size),
+    numberCount,
+    placeLac: placeId(place?.[0]),
+    placeCell: placeId(place?.[1]),
+    byDate: Boolean(o.dateFrom || o.dateTo),
+    from: o.dateFrom ? startOfLocalDay(o.dateFrom) : NaN,
+    to: o.dateTo ? endOfLocalDay(o.dateTo) : NaN,
+  };
+}
+
+const text = (v: unknown) => (v == null ? '' : String(v).trim());
+
+/** The entries of a same-number table, their records taken from `records` (the list the columns are of). */
+export function sameNumberScanOf<R>(records: readonly R[], t: SameNumberTable, o: SameNumberOptions): SameNumberScan<R> {
+  const get = (r: R, k: string) => (r as Record<string, unknown>)[k];
+  const label = new Map<number, string>();
+  const activityLabel = (id: number) => {
+    let l = label.get(id);
+    if (l === undefined) label.set(id, (l = text(cdrTexts.texts[id]) || 'Unknown'));
+    return l;
+  };
+  const entries: SameNumberABPartyEntry<R>[] = new Array(t.entries);
+  for (let e = 0; e < t.entries; e++) {
+    const lo = t.start[e];
+    const hi = t.start[e + 1];
+    const list = new Array<R>(hi - lo);
+    for (let k = lo; k < hi; k++) list[k - lo] = records[t.positions[k]];
+    const activityBreakdown: Record<string, number> = {};
+    for (let k = t.activityStart[e]; k < t.activityStart[e + 1]; k++) {
+      const l = activityLabel(t.activityText[k]);
+      activityBreakdown[l] = (activityBreakdown[l] ?? 0) + t.activityCount[k];
+    }
+    const at = records[t.labelAt[e]];
+    entries[e] = {
+      number: text(get(at, t.labelOnB[e] ? o.bField : o.aField)),
+      type: t.sameRecord[e] ? 'same_record' : 'dual_role',
+      recordCount: hi - lo,
+      countAsAParty: t.countA[e],
+      countAsBParty: t.countB[e],
+      activityBreakdown,
+      records: list,
+      firstSeen: Number.isNaN(t.first[e]) ? undefined : new Date(t.first[e]),
+      lastSeen: Number.isNaN(t.last[e]) ? undefined : new Date(t.last[e]),
+    };
+  }
+  return { scopeCount: t.scopeCount, entries };
+}
+
+/** Same-number detection over a CDR list on the worker (the store's lists carry their columns). */
+export async function scanSameNumbersOnWorker(
+  records: readonly CdrRecord[],
+  o: SameNumberOptions,
+  options: ColumnScanOptions = {},
+): Promise<SameNumberScan<CdrRecord>> {
+  const q = sameNumberRequest(listColumnsOf(records), o);
+  const t = (await runColumnScan(q, options)) as SameNumberTable;
+  if (options.signal?.aborted) throw new ColumnScanCancelled();
+  return sameNumberScanOf(records, t, o);
+}
+
+/** The ranking request over a list's columns. */
+export function activityRequest(columns: ListColumns): ActivityColumnsRequest {
+  const trimmed = trimmedOfTexts();
+  const size = cdrTexts.size;
+  const flagsOf = new Uint8Array(size);
+  const set = new Uint8Array(size);
+  for (const u of columns.usageTexts) {
+    if (set[u]) continue;
+    set[u] = 1;
+    flagsOf[u] = usageFlagBits(cdrTexts.texts[u]);
+  }
+  return {
+    kind: 'activity',
+    count: columns.times.length,
+    aParty: columns.aParty.slice(),
+    bParty: columns.bParty.slice(),
+    times: columns.times.slice(),
+    durations: columns.durations.slice(),
+    usageTexts: columns.usageTexts.slice(),
+    trimmedOf: trimmed.slice(0, size),
+    flagsOf,
+  };
+}
+
+/** The ranking rows of an activity table. */
+export function activityStatsOf(t: ActivityTable): NumberActivityStats[] {
+  const out: NumberActivityStats[] = new Array(t.numbers.length);
+  const date = (ms: number) => (Number.isNaN(ms) ? null : new Date(ms));
+  for (let j = 0; j < t.numbers.length; j++) {
+    out[j] = {
+      number: cdrTexts.texts[t.numbers[j]],
+      outgoingCalls: t.outgoingCalls[j],
+      incomingCalls: t.incomingCalls[j],
+      totalCalls: t.totalCalls[j],
+      totalCallDuration: t.totalCallDuration[j],
+      outgoingSMS: t.outgoingSMS[j],
+      incomingSMS: t.incomingSMS[j],
+      totalSMS: t.totalSMS[j],
+      uniqueCallContacts: t.uniqueCallContacts[j],
+      uniqueSmsContacts: t.uniqueSmsContacts[j],
+      firstSeen: date(t.firstSeen[j]),
+      lastSeen: date(t.lastSeen[j]),
+    };
+  }
+  return out;
+}
+
+/** Activity statistics of a CDR list on the worker; `columns` when the list is a part of a store list. */
+export async function activityStatsOnWorker(
+  records: readonly CdrRecord[],
+  columns: ListColumns = listColumnsOf(records),
+  options: ColumnScanOptions = {},
+): Promise<NumberActivityStats[]> {
+  const t = (await runColumnScan(activityRequest(columns), options)) as ActivityTable;
+  if (options.signal?.aborted) throw new ColumnScanCancelled();
+  return activityStatsOf(t);
+}
