@@ -104,10 +104,11 @@ const grown = <A extends Int32Array | Uint32Array>(a: A, size: number, make: new
 };
 
 /** Per text id, the id of its Bangladeshi number form (-1 for none), and the count of forms. */
-export function numberFormsOfTexts(): { numberOf: Int32Array; numberCount: number } {
+export function numberFormsOfTexts(until = Infinity): { numberOf: Int32Array; numberCount: number } {
   const size = cdrTexts.size;
   numberOf = grown(numberOf, size, Int32Array);
   for (; numberFilled < size; numberFilled++) {
+    if ((numberFilled & 1023) === 0 && performance.now() > until) break;
     const form = normalizeBdNumber(cdrTexts.texts[numberFilled]);
     let id = -1;
     if (form) {
@@ -120,13 +121,46 @@ export function numberFormsOfTexts(): { numberOf: Int32Array; numberCount: numbe
 }
 
 /** Per text id, the id of its trimmed text (trimming may add texts to the table). */
-export function trimmedOfTexts(): Uint32Array {
+export function trimmedOfTexts(until = Infinity): Uint32Array {
   for (; trimmedFilled < cdrTexts.size; trimmedFilled++) {
+    if ((trimmedFilled & 1023) === 0 && performance.now() > until) break;
     const id = cdrTexts.id(cdrTexts.texts[trimmedFilled].trim());
     trimmedOf = grown(trimmedOf, cdrTexts.size, Uint32Array);
     trimmedOf[trimmedFilled] = id;
   }
   return trimmedOf;
+}
+
+const SLICE_MS = 12;
+const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * Brings the tables over the text ids up to the text table in slices (new
+ * texts since the last scan: all of a case's numbers the first time).
+ */
+async function textTablesInSlices(signal?: AbortSignal): Promise<void> {
+  while (numberFilled < cdrTexts.size || trimmedFilled < cdrTexts.size) {
+    const until = performance.now() + SLICE_MS;
+    numberFormsOfTexts(until);
+    trimmedOfTexts(until);
+    await turn();
+    if (signal?.aborted) throw new ColumnScanCancelled();
+  }
+}
+
+/** A request's copies of the list columns, one column per turn (each is one native copy of a few MB). */
+async function copiesInTurns<K extends keyof ListColumns>(
+  columns: ListColumns,
+  keys: readonly K[],
+  signal?: AbortSignal,
+): Promise<Record<K, Uint8Array | Uint32Array | Float64Array>> {
+  const out = {} as Record<K, Uint8Array | Uint32Array | Float64Array>;
+  for (const k of keys) {
+    out[k] = columns[k].slice();
+    await turn();
+    if (signal?.aborted) throw new ColumnScanCancelled();
+  }
+  return out;
 }
 
 const placeId = (value: string | undefined) => {
@@ -136,19 +170,15 @@ const placeId = (value: string | undefined) => {
   return id < 0 ? -2 : id;
 };
 
-/** The same-number request over a list's columns. */
-export function sameNumberRequest(columns: ListColumns, o: SameNumberOptions): SameNumberColumnsRequest {
+type SameNumberColumnKey = 'aParty' | 'bParty' | 'times' | 'usageTexts' | 'lac' | 'cell';
+const SAME_NUMBER_COLUMNS: readonly SameNumberColumnKey[] = ['aParty', 'bParty', 'times', 'usageTexts', 'lac', 'cell'];
+
+/** The request's parts other than the list columns. */
+function sameNumberParams(o: SameNumberOptions): Omit<SameNumberColumnsRequest, SameNumberColumnKey | 'count'> {
   const { numberOf: forms, numberCount } = numberFormsOfTexts();
   const place = o.placeFields ? o.placeValues : undefined;
   return {
     kind: 'sameNumber',
-    count: columns.times.length,
-    aParty: columns.aParty.slice(),
-    bParty: columns.bParty.slice(),
-    times: columns.times.slice(),
-    usageTexts: columns.usageTexts.slice(),
-    lac: columns.lac.slice(),
-    cell: columns.cell.slice(),
     numberOf: forms.slice(0, cdrTexts.size),
     numberCount,
     placeLac: placeId(place?.[0]),
@@ -157,6 +187,19 @@ export function sameNumberRequest(columns: ListColumns, o: SameNumberOptions): S
     from: o.dateFrom ? startOfLocalDay(o.dateFrom) : NaN,
     to: o.dateTo ? endOfLocalDay(o.dateTo) : NaN,
   };
+}
+
+/** The same-number request over a list's columns (copies of them, for the worker to take). */
+export function sameNumberRequest(columns: ListColumns, o: SameNumberOptions): SameNumberColumnsRequest {
+  const copies = {} as Record<SameNumberColumnKey, Uint32Array | Float64Array>;
+  for (const k of SAME_NUMBER_COLUMNS) copies[k] = columns[k].slice();
+  return { ...sameNumberParams(o), ...copies, count: columns.times.length } as SameNumberColumnsRequest;
+}
+
+/** `sameNumberRequest` with the copies made one per turn (the window paints between). */
+async function sameNumberRequestSliced(columns: ListColumns, o: SameNumberOptions, signal?: AbortSignal): Promise<SameNumberColumnsRequest> {
+  const copies = await copiesInTurns(columns, SAME_NUMBER_COLUMNS, signal);
+  return { ...sameNumberParams(o), ...copies, count: columns.times.length } as SameNumberColumnsRequest;
 }
 
 const text = (v: unknown) => (v == null ? '' : String(v).trim());
@@ -174,25 +217,36 @@ export function sameNumberScanOf<R>(records: readonly R[], t: SameNumberTable, o
   for (let e = 0; e < t.entries; e++) {
     const lo = t.start[e];
     const hi = t.start[e + 1];
-    const list = new Array<R>(hi - lo);
-    for (let k = lo; k < hi; k++) list[k - lo] = records[t.positions[k]];
     const activityBreakdown: Record<string, number> = {};
     for (let k = t.activityStart[e]; k < t.activityStart[e + 1]; k++) {
       const l = activityLabel(t.activityText[k]);
       activityBreakdown[l] = (activityBreakdown[l] ?? 0) + t.activityCount[k];
     }
     const at = records[t.labelAt[e]];
-    entries[e] = {
+    const entry = {
       number: text(get(at, t.labelOnB[e] ? o.bField : o.aField)),
       type: t.sameRecord[e] ? 'same_record' : 'dual_role',
       recordCount: hi - lo,
       countAsAParty: t.countA[e],
       countAsBParty: t.countB[e],
       activityBreakdown,
-      records: list,
+      records: [] as R[],
       firstSeen: Number.isNaN(t.first[e]) ? undefined : new Date(t.first[e]),
       lastSeen: Number.isNaN(t.last[e]) ? undefined : new Date(t.last[e]),
-    };
+    } satisfies SameNumberABPartyEntry<R>;
+    // An entry's records are taken from the list when first read (its detail, an export), not for every entry at once.
+    let list: R[] | null = null;
+    Object.defineProperty(entry, 'records', {
+      enumerable: true,
+      get: () => {
+        if (!list) {
+          list = new Array<R>(hi - lo);
+          for (let k = lo; k < hi; k++) list[k - lo] = records[t.positions[k]];
+        }
+        return list;
+      },
+    });
+    entries[e] = entry;
   }
   return { scopeCount: t.scopeCount, entries };
 }
@@ -203,7 +257,8 @@ export async function scanSameNumbersOnWorker(
   o: SameNumberOptions,
   options: ColumnScanOptions = {},
 ): Promise<SameNumberScan<CdrRecord>> {
-  const q = sameNumberRequest(listColumnsOf(records), o);
+  await textTablesInSlices(options.signal);
+  const q = await sameNumberRequestSliced(listColumnsOf(records), o, options.signal);
   const t = (await runColumnScan(q, options)) as SameNumberTable;
   if (options.signal?.aborted) throw new ColumnScanCancelled();
   return sameNumberScanOf(records, t, o);
@@ -211,6 +266,19 @@ export async function scanSameNumbersOnWorker(
 
 /** The ranking request over a list's columns. */
 export function activityRequest(columns: ListColumns): ActivityColumnsRequest {
+  return {
+    ...activityParams(columns),
+    count: columns.times.length,
+    aParty: columns.aParty.slice(),
+    bParty: columns.bParty.slice(),
+    times: columns.times.slice(),
+    durations: columns.durations.slice(),
+    usageTexts: columns.usageTexts.slice(),
+  };
+}
+
+/** The ranking request's tables over the text ids. */
+function activityParams(columns: ListColumns): Pick<ActivityColumnsRequest, 'kind' | 'trimmedOf' | 'flagsOf'> {
   const trimmed = trimmedOfTexts();
   const size = cdrTexts.size;
   const flagsOf = new Uint8Array(size);
@@ -220,17 +288,7 @@ export function activityRequest(columns: ListColumns): ActivityColumnsRequest {
     set[u] = 1;
     flagsOf[u] = usageFlagBits(cdrTexts.texts[u]);
   }
-  return {
-    kind: 'activity',
-    count: columns.times.length,
-    aParty: columns.aParty.slice(),
-    bParty: columns.bParty.slice(),
-    times: columns.times.slice(),
-    durations: columns.durations.slice(),
-    usageTexts: columns.usageTexts.slice(),
-    trimmedOf: trimmed.slice(0, size),
-    flagsOf,
-  };
+  return { kind: 'activity', trimmedOf: trimmed.slice(0, size), flagsOf };
 }
 
 /** The ranking rows of an activity table. */
@@ -262,7 +320,10 @@ export async function activityStatsOnWorker(
   columns: ListColumns = listColumnsOf(records),
   options: ColumnScanOptions = {},
 ): Promise<NumberActivityStats[]> {
-  const t = (await runColumnScan(activityRequest(columns), options)) as ActivityTable;
+  await textTablesInSlices(options.signal);
+  const copies = await copiesInTurns(columns, ['aParty', 'bParty', 'times', 'durations', 'usageTexts'] as const, options.signal);
+  const q = { ...activityParams(columns), ...copies, count: columns.times.length } as ActivityColumnsRequest;
+  const t = (await runColumnScan(q, options)) as ActivityTable;
   if (options.signal?.aborted) throw new ColumnScanCancelled();
   return activityStatsOf(t);
 }
