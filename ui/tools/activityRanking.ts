@@ -279,7 +279,26 @@ export interface RankingTables {
   leastSms: NumberActivityStats[];
 }
 
+/** Row positions of the four tables, as a worker that ranked the rows answers them. */
+export interface RankingOrders {
+  mostCalls: ArrayLike<number>;
+  leastCalls: ArrayLike<number>;
+  mostSms: ArrayLike<number>;
+  leastSms: ArrayLike<number>;
+}
+const rankingOrders = new WeakMap<readonly NumberActivityStats[], RankingOrders>();
+
+/** Keeps the orders the worker sorted for its rows, so the tables are taken by position instead of sorted here. */
+export function keepRankingOrders(stats: readonly NumberActivityStats[], orders: RankingOrders): void {
+  rankingOrders.set(stats, orders);
+}
+
 export function rankingTables(stats: readonly NumberActivityStats[]): RankingTables {
+  const orders = rankingOrders.get(stats);
+  if (orders) {
+    const at = (order: ArrayLike<number>) => Array.from(order, (j) => stats[j]);
+    return { mostCalls: at(orders.mostCalls), leastCalls: at(orders.leastCalls), mostSms: at(orders.mostSms), leastSms: at(orders.leastSms) };
+  }
   return {
     mostCalls: [...stats].sort((a, b) => b.totalCalls - a.totalCalls || b.totalCallDuration - a.totalCallDuration),
     leastCalls: stats.filter((s) => s.totalCalls > 0).sort((a, b) => a.totalCalls - b.totalCalls || a.totalCallDuration - b.totalCallDuration),

@@ -7,7 +7,7 @@
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { cdrTexts, listColumnsOf, type CdrRecord, type ListColumns } from '../cdr';
 import { normalizeBdNumber, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan } from '../location';
-import { usageFlagBits, type NumberActivityStats } from './activityRanking';
+import { keepRankingOrders, usageFlagBits, type NumberActivityStats } from './activityRanking';
 import {
   answerColumnScan, type ActivityColumnsRequest, type ActivityTable, type ColumnScanAnswer, type ColumnScanMessage, type ColumnScanRequest,
   type SameNumberColumnsRequest, type SameNumberTable,
@@ -311,6 +311,7 @@ export function activityStatsOf(t: ActivityTable): NumberActivityStats[] {
       lastSeen: date(t.lastSeen[j]),
     };
   }
+  keepRankingOrders(out, t);
   return out;
 }
 

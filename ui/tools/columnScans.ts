@@ -244,6 +244,11 @@ export interface ActivityTable {
   /** NaN when never seen at a readable time. */
   firstSeen: Float64Array;
   lastSeen: Float64Array;
+  /** Row positions of the four ranking tables, in the order `rankingTables` sorts them. */
+  mostCalls: Int32Array;
+  leastCalls: Int32Array;
+  mostSms: Int32Array;
+  leastSms: Int32Array;
 }
 
 /** The ranking pass as steps; see `computeActivityStats` for the rule. */
@@ -327,8 +332,19 @@ export function* activityColumnSteps(q: ActivityColumnsRequest): Generator<numbe
     for (let j = 0; j < keep.length; j++) out[j] = from(keep[j]);
     return out;
   };
+  // The ranking tables' orders (stable sorts of the rows in order of first appearance, as rankingTables sorts them).
+  const rows = keep.length;
+  const tc = (j: number) => totC[keep[j]];
+  const td = (j: number) => dur[keep[j]];
+  const ts = (j: number) => totS[keep[j]];
+  const all = () => Array.from({ length: rows }, (_, j) => j);
+  yield 0.99;
+  const mostCalls = Int32Array.from(all().sort((x, y) => tc(y) - tc(x) || td(y) - td(x)));
+  const leastCalls = Int32Array.from(all().filter((j) => tc(j) > 0).sort((x, y) => tc(x) - tc(y) || td(x) - td(y)));
+  const mostSms = Int32Array.from(all().sort((x, y) => ts(y) - ts(x)));
+  const leastSms = Int32Array.from(all().filter((j) => ts(j) > 0).sort((x, y) => ts(x) - ts(y)));
   return {
-    kind: 'activity',
+    kind: 'activity', mostCalls, leastCalls, mostSms, leastSms,
     numbers: take(Uint32Array, (s) => num[s]),
     outgoingCalls: take(Int32Array, (s) => outC[s]),
     incomingCalls: take(Int32Array, (s) => inC[s]),

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { carryOverRecords, filterCdrRecordsTimed, freshCdrFilterState, listColumnsOf, recordColumns, type CdrFile, type CdrRecord } from '../cdr';
 import { CDR_SAME_NUMBER_FIELDS } from './cdrSameNumber';
 import { buildTowerIndex, lookupTower, scanSameNumbers, type SameNumberOptions, type TowerRecord } from '../location';
-import { computeActivityStats } from './activityRanking';
+import { computeActivityStats, rankingTables } from './activityRanking';
 import {
   activityRequest, activityStatsOf, ColumnScanCancelled, runColumnScan, runColumnScanHere, sameNumberRequest, sameNumberScanOf,
 } from './columnScanClient';
@@ -77,6 +77,8 @@ describe('activity statistics over the list columns', () => {
     const expected = computeActivityStats(records);
     expect(expected.length).toBeGreaterThan(3);
     expect(got).toEqual(expected);
+    // The tables taken by the worker's orders are those sorted here.
+    expect(rankingTables(got)).toEqual(rankingTables(expected));
   });
 });
 
