@@ -7,7 +7,7 @@
 import { freshCdrFilterState, filterCdrRecordsTimed, placeFilesSliced, type CdrFile } from '../../ui/cdr/cdrFilters';
 import { allCdrAnalyticsSteps, createCdrAnalytics } from '../../ui/cdr/cdrAnalytics';
 import { keepRecordColumns, listColumnsOf, recordColumnSteps } from '../../ui/cdr/recordColumns';
-import { activityStatsOnWorker, scanSameNumbersOnWorker } from '../../ui/tools/columnScanClient';
+import { activityStatsOnWorker, patternsOnWorker, scanSameNumbersOnWorker } from '../../ui/tools/columnScanClient';
 import { nodeColumnScanWorker } from './nodeColumnScan';
 import { runSliced } from '../../ui/base/slicedWork';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
@@ -129,6 +129,10 @@ if (wanted('tools') || wanted('same')) {
     const entries = toolTimeline(records);
     await row('CDR tools: timeline merge, 1,000,000 CDR + 100,000 SMS', 3000, 100,
       () => runSliced(timelineEventSteps({ cdr: entries, sms, ipdr: [] }), tool), (e) => `${e.length} events`);
+  }
+  if (wanted('tools')) {
+    await row('CDR tools: patterns on the worker, 1,000,000 CDR + 100,000 SMS', 3000, 100,
+      () => patternsOnWorker(records, sms, { start: nodeColumnScanWorker }), (p) => `${p.length} pairs`);
   }
   // One record in 20 calls another subscriber of the case, so numbers stand on both sides.
   const calls = records.map((r, i) => (i % 20 === 0 ? { ...r, BPARTY: records[(i * 7919) % records.length].APARTY } : r));

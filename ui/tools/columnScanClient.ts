@@ -7,10 +7,14 @@
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { cdrTexts, listColumnsOf, type CdrRecord, type ListColumns } from '../cdr';
 import { normalizeBdNumber, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan } from '../location';
+import { parseDate } from '../base/dateUtils';
+import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
+import type { SmsRecord } from '../sms';
 import { keepRankingOrders, usageFlagBits, type NumberActivityStats } from './activityRanking';
+import { frequencyOf, strengthOf, type CommunicationPattern } from './communicationPatterns';
 import {
   answerColumnScan, type ActivityColumnsRequest, type ActivityTable, type ColumnScanAnswer, type ColumnScanMessage, type ColumnScanRequest,
-  type SameNumberColumnsRequest, type SameNumberTable,
+  type PatternColumnsRequest, type PatternTable, type SameNumberColumnsRequest, type SameNumberTable,
 } from './columnScans';
 
 export function createColumnScanWorker(): Worker {
@@ -293,6 +297,11 @@ function activityParams(columns: ListColumns): Pick<ActivityColumnsRequest, 'kin
 
 /** The ranking rows of an activity table. */
 export function activityStatsOf(t: ActivityTable): NumberActivityStats[] {
+  return runToEnd(activityStatSteps(t));
+}
+
+/** The ranking rows as steps of 5,000 rows. */
+export function* activityStatSteps(t: ActivityTable): Steps<NumberActivityStats[]> {
   const out: NumberActivityStats[] = new Array(t.numbers.length);
   const date = (ms: number) => (Number.isNaN(ms) ? null : new Date(ms));
   for (let j = 0; j < t.numbers.length; j++) {
@@ -310,6 +319,7 @@ export function activityStatsOf(t: ActivityTable): NumberActivityStats[] {
       firstSeen: date(t.firstSeen[j]),
       lastSeen: date(t.lastSeen[j]),
     };
+    if ((j + 1) % 5000 === 0) yield (j + 1) / t.numbers.length;
   }
   keepRankingOrders(out, t);
   return out;
@@ -326,5 +336,97 @@ export async function activityStatsOnWorker(
   const q = { ...activityParams(columns), ...copies, count: columns.times.length } as ActivityColumnsRequest;
   const t = (await runColumnScan(q, options)) as ActivityTable;
   if (options.signal?.aborted) throw new ColumnScanCancelled();
-  return activityStatsOf(t);
+  return runSliced(activityStatSteps(t), { budgetMs: SLICE_MS, signal: options.signal });
 }
+
+/** The SMS as the pattern pass reads them: trimmed initiator and recipient as text ids, and times. */
+export interface SmsPartyColumns {
+  a: Uint32Array;
+  b: Uint32Array;
+  times: Float64Array;
+}
+const smsColumnsCache = new WeakMap<readonly SmsRecord[], SmsPartyColumns>();
+
+/** The SMS party columns as steps (read once per SMS list). */
+export function* smsPartyColumnSteps(sms: readonly SmsRecord[]): Steps<SmsPartyColumns> {
+  const hit = smsColumnsCache.get(sms);
+  if (hit) return hit;
+  const n = sms.length;
+  const a = new Uint32Array(n);
+  const b = new Uint32Array(n);
+  const times = new Float64Array(n);
+  const trim = (v: unknown) => (v === undefined || v === null ? '' : String(v).trim());
+  for (let i = 0; i < n; i++) {
+    const r = sms[i];
+    a[i] = cdrTexts.id(trim(r.Initiator));
+    b[i] = cdrTexts.id(trim(r.Recipient));
+    times[i] = parseDate(r.Timestamp)?.getTime() ?? NaN;
+    if ((i + 1) % 5000 === 0) yield (i + 1) / n;
+  }
+  const out = { a, b, times };
+  smsColumnsCache.set(sms, out);
+  return out;
+}
+
+/** The pattern request over a CDR list's columns and the SMS columns. */
+export function patternRequest(columns: ListColumns, sms: SmsPartyColumns): PatternColumnsRequest {
+  return {
+    kind: 'patterns',
+    count: columns.times.length,
+    aParty: columns.aParty.slice(),
+    bParty: columns.bParty.slice(),
+    times: columns.times.slice(),
+    durations: columns.durations.slice(),
+    trimmedOf: trimmedOfTexts().slice(0, cdrTexts.size),
+    smsCount: sms.times.length,
+    smsA: sms.a.slice(),
+    smsB: sms.b.slice(),
+    smsTimes: sms.times.slice(),
+  };
+}
+
+/** The patterns of a pattern table, in its order, as steps of 5,000 rows. */
+export function* patternRowSteps(t: PatternTable): Steps<CommunicationPattern[]> {
+  const n = t.order.length;
+  const out: CommunicationPattern[] = new Array(n);
+  const { texts } = cdrTexts;
+  for (let k = 0; k < n; k++) {
+    const p = t.order[k];
+    const x = texts[t.ends[2 * p]];
+    const y = texts[t.ends[2 * p + 1]];
+    const calls = t.callCount[p];
+    const total = calls + t.smsCount[p];
+    const duration = t.totalCallDuration[p];
+    const first = Number.isNaN(t.firstContact[p]) ? null : t.firstContact[p];
+    const last = Number.isNaN(t.lastContact[p]) ? null : t.lastContact[p];
+    out[k] = {
+      aparty: x <= y ? x : y, bparty: x <= y ? y : x, callCount: calls, smsCount: t.smsCount[p], totalInteractions: total,
+      avgCallDuration: calls ? duration / calls : 0, totalCallDuration: duration, firstContact: first, lastContact: last,
+      relationshipStrength: strengthOf(total), communicationFrequency: frequencyOf(total, first, last),
+    };
+    if ((k + 1) % 5000 === 0) yield (k + 1) / n;
+  }
+  return out;
+}
+
+/**
+ * The communication patterns of a CDR list and the SMS, the pairs counted on
+ * the worker; the SMS columns and the rows are made here in slices.
+ */
+export async function patternsOnWorker(
+  cdr: readonly CdrRecord[],
+  sms: readonly SmsRecord[],
+  options: ColumnScanOptions = {},
+): Promise<CommunicationPattern[]> {
+  const { signal } = options;
+  const smsColumns = await runSliced(smsPartyColumnSteps(sms), { budgetMs: SLICE_MS, signal });
+  await textTablesInSlices(signal);
+  const columns = listColumnsOf(cdr);
+  const copies = await copiesInTurns(columns, ['aParty', 'bParty', 'times', 'durations'] as const, signal);
+  const q = { ...patternRequest({ ...columns, aParty: EMPTY, bParty: EMPTY, times: EMPTY_F, durations: EMPTY_F }, smsColumns), ...copies, count: columns.times.length };
+  const t = (await runColumnScan(q as PatternColumnsRequest, options)) as PatternTable;
+  if (signal?.aborted) throw new ColumnScanCancelled();
+  return runSliced(patternRowSteps(t), { budgetMs: SLICE_MS, signal });
+}
+const EMPTY = new Uint32Array(0);
+const EMPTY_F = new Float64Array(0);

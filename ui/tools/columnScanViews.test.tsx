@@ -8,6 +8,8 @@ import type { CdrFile, CdrRecord } from '../cdr';
 import { cdrStoreHarness, quietStoreTests, viewProps } from '../cdr/testing/storeHarness';
 import { ActivityRankingView, RANKING_ON_WORKER_ABOVE } from './ActivityRankingView';
 import { CdrSameNumberView } from './cdrSameNumber';
+import { PatternAnalyzerView } from './PatternAnalyzerView';
+import { SMSProvider } from '../sms';
 import { answerColumnScan } from './columnScans';
 
 const pad = (n: number) => String(n).padStart(2, '0');
@@ -59,6 +61,7 @@ afterEach(() => vi.unstubAllGlobals());
 const views = [
   ['same-number', () => <CdrSameNumberView />, 'snab-table'],
   ['activity ranking', () => <ActivityRankingView {...viewProps} />, 'activity-ranking-view'],
+  ['communication patterns', () => <SMSProvider><PatternAnalyzerView {...viewProps} /></SMSProvider>, 'pattern-table'],
 ] as const;
 
 describe('CDR tools on the worker', () => {

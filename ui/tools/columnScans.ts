@@ -253,7 +253,10 @@ export interface ActivityTable {
 
 /** The ranking pass as steps; see `computeActivityStats` for the rule. */
 export function* activityColumnSteps(q: ActivityColumnsRequest): Generator<number, ActivityTable, void> {
-  const slot = new Map<number, number>();
+  const { trimmedOf, flagsOf } = q;
+  const width = trimmedOf.length + 1;
+  // Row of each number (by trimmed text id), -1 while unseen.
+  const slotOf = new Int32Array(width).fill(-1);
   const num: number[] = [];
   const outC: number[] = [];
   const inC: number[] = [];
@@ -264,17 +267,19 @@ export function* activityColumnSteps(q: ActivityColumnsRequest): Generator<numbe
   const totS: number[] = [];
   const firstT: number[] = [];
   const lastT: number[] = [];
-  const callContacts: Set<number>[] = [];
-  const smsContacts: Set<number>[] = [];
+  // Contacts as keys row x width + contact, counted distinct once sorted (far cheaper than a set per number).
+  let callKeys: Float64Array = new Float64Array(Math.max(16, q.count));
+  let smsKeys: Float64Array = new Float64Array(16);
+  let callN = 0;
+  let smsN = 0;
   const entry = (n: number): number => {
-    let s = slot.get(n);
-    if (s === undefined) {
+    let s = slotOf[n];
+    if (s < 0) {
       s = num.length;
-      slot.set(n, s);
+      slotOf[n] = s;
       num.push(n);
       outC.push(0), inC.push(0), totC.push(0), dur.push(0), outS.push(0), inS.push(0), totS.push(0);
       firstT.push(NaN), lastT.push(NaN);
-      callContacts.push(new Set()), smsContacts.push(new Set());
     }
     return s;
   };
@@ -283,9 +288,8 @@ export function* activityColumnSteps(q: ActivityColumnsRequest): Generator<numbe
     if (!(t >= firstT[s])) firstT[s] = t;
     if (!(t <= lastT[s])) lastT[s] = t;
   };
-  const { trimmedOf, flagsOf } = q;
   for (let r = 0; r < q.count; r++) {
-    if ((r & (STEP - 1)) === 0 && r > 0) yield r / q.count;
+    if ((r & (STEP - 1)) === 0 && r > 0) yield (0.8 * r) / q.count;
     const a = trimmedOf[q.aParty[r]];
     const b = trimmedOf[q.bParty[r]];
     if (a === 0 && b === 0) continue;
@@ -314,17 +318,27 @@ export function* activityColumnSteps(q: ActivityColumnsRequest): Generator<numbe
       if (call) {
         totC[s]++;
         dur[s] += duration;
-        if (other) callContacts[s].add(other);
+        if (other) {
+          if (callN === callKeys.length) callKeys = grownKeys(callKeys);
+          callKeys[callN++] = s * width + other;
+        }
         if (isOut) outC[s]++;
         else if (isIn) inC[s]++;
       } else {
         totS[s]++;
-        if (other) smsContacts[s].add(other);
+        if (other) {
+          if (smsN === smsKeys.length) smsKeys = grownKeys(smsKeys);
+          smsKeys[smsN++] = s * width + other;
+        }
         if (isOut) outS[s]++;
         else if (isIn) inS[s]++;
       }
     }
   }
+  yield 0.85;
+  const callContacts = distinctPerRow(callKeys.subarray(0, callN), width, num.length);
+  yield 0.92;
+  const smsContacts = distinctPerRow(smsKeys.subarray(0, smsN), width, num.length);
   const keep: number[] = [];
   for (let s = 0; s < num.length; s++) if (totC[s] !== 0 || totS[s] !== 0) keep.push(s);
   const take = <A extends Int32Array | Float64Array | Uint32Array>(make: new (n: number) => A, from: (s: number) => number): A => {
@@ -353,15 +367,123 @@ export function* activityColumnSteps(q: ActivityColumnsRequest): Generator<numbe
     outgoingSMS: take(Int32Array, (s) => outS[s]),
     incomingSMS: take(Int32Array, (s) => inS[s]),
     totalSMS: take(Int32Array, (s) => totS[s]),
-    uniqueCallContacts: take(Int32Array, (s) => callContacts[s].size),
-    uniqueSmsContacts: take(Int32Array, (s) => smsContacts[s].size),
+    uniqueCallContacts: take(Int32Array, (s) => callContacts[s]),
+    uniqueSmsContacts: take(Int32Array, (s) => smsContacts[s]),
     firstSeen: take(Float64Array, (s) => firstT[s]),
     lastSeen: take(Float64Array, (s) => lastT[s]),
   };
 }
 
-export type ColumnScanRequest = SameNumberColumnsRequest | ActivityColumnsRequest;
-export type ColumnScanAnswer = SameNumberTable | ActivityTable;
+/** The pattern pass: the CDR list's columns and the SMS as party ids and times. */
+export interface PatternColumnsRequest {
+  kind: 'patterns';
+  count: number;
+  aParty: Uint32Array;
+  bParty: Uint32Array;
+  times: Float64Array;
+  durations: Float64Array;
+  /** Per text id: the id of its trimmed text (0 for a blank one). */
+  trimmedOf: Uint32Array;
+  /** The SMS: initiator and recipient as trimmed text ids, times (NaN when unreadable). */
+  smsCount: number;
+  smsA: Uint32Array;
+  smsB: Uint32Array;
+  smsTimes: Float64Array;
+}
+
+export interface PatternTable {
+  kind: 'patterns';
+  /** The two numbers of each pair as trimmed text ids (the lower id first; the thread orders them as texts). */
+  ends: Uint32Array;
+  callCount: Int32Array;
+  smsCount: Int32Array;
+  totalCallDuration: Float64Array;
+  /** NaN when no record of the pair had a readable time. */
+  firstContact: Float64Array;
+  lastContact: Float64Array;
+  /** Pair positions by total interactions descending; equal totals keep the order the pairs were first met. */
+  order: Int32Array;
+}
+
+/** The pattern pass as steps; see `communicationPatternSteps` for the rule. */
+export function* patternColumnSteps(q: PatternColumnsRequest): Generator<number, PatternTable, void> {
+  const width = q.trimmedOf.length + 1;
+  const slot = new Map<number, number>();
+  const ends: number[] = [];
+  const calls: number[] = [];
+  const smsCounts: number[] = [];
+  const dur: number[] = [];
+  const firstT: number[] = [];
+  const lastT: number[] = [];
+  const total = q.count + q.smsCount || 1;
+  const pairOf = (x: number, y: number) => {
+    const lo = x < y ? x : y;
+    const hi = x < y ? y : x;
+    const key = lo * width + hi;
+    let p = slot.get(key);
+    if (p === undefined) {
+      p = calls.length;
+      slot.set(key, p);
+      ends.push(lo, hi);
+      calls.push(0), smsCounts.push(0), dur.push(0), firstT.push(NaN), lastT.push(NaN);
+    }
+    return p;
+  };
+  const touch = (p: number, t: number) => {
+    if (Number.isNaN(t)) return;
+    if (!(t >= firstT[p])) firstT[p] = t;
+    if (!(t <= lastT[p])) lastT[p] = t;
+  };
+  for (let r = 0; r < q.count; r++) {
+    if ((r & (STEP - 1)) === 0 && r > 0) yield (0.8 * r) / total;
+    const a = q.trimmedOf[q.aParty[r]];
+    const b = q.trimmedOf[q.bParty[r]];
+    if (!a || !b) continue;
+    const p = pairOf(a, b);
+    calls[p]++;
+    const d = q.durations[r];
+    dur[p] += Number.isNaN(d) ? 0 : d;
+    touch(p, q.times[r]);
+  }
+  for (let r = 0; r < q.smsCount; r++) {
+    if ((r & (STEP - 1)) === 0 && r > 0) yield (0.8 * (q.count + r)) / total;
+    const a = q.smsA[r];
+    const b = q.smsB[r];
+    if (!a || !b) continue;
+    const p = pairOf(a, b);
+    smsCounts[p]++;
+    touch(p, q.smsTimes[r]);
+  }
+  yield 0.85;
+  const n = calls.length;
+  const totals = new Float64Array(n);
+  for (let p = 0; p < n; p++) totals[p] = calls[p] + smsCounts[p];
+  const order = Int32Array.from(Array.from({ length: n }, (_, p) => p).sort((x, y) => totals[y] - totals[x]));
+  return {
+    kind: 'patterns', ends: Uint32Array.from(ends), callCount: Int32Array.from(calls), smsCount: Int32Array.from(smsCounts),
+    totalCallDuration: Float64Array.from(dur), firstContact: Float64Array.from(firstT), lastContact: Float64Array.from(lastT), order,
+  };
+}
+
+function grownKeys(a: Float64Array): Float64Array {
+  const out = new Float64Array(a.length * 2);
+  out.set(a);
+  return out;
+}
+
+/** Distinct keys (row x width + contact) per row. */
+function distinctPerRow(keys: Float64Array, width: number, rows: number): Int32Array {
+  const out = new Int32Array(rows);
+  keys.sort();
+  for (let i = 0; i < keys.length; i++) {
+    if (i > 0 && keys[i] === keys[i - 1]) continue;
+    out[Math.floor(keys[i] / width)]++;
+  }
+  return out;
+}
+
+export type ColumnScanRequest = SameNumberColumnsRequest | ActivityColumnsRequest | PatternColumnsRequest;
+export type ColumnScanAnswer = SameNumberTable | ActivityTable | PatternTable;
 
 /** Messages of the worker: progress now and then, then the answer or the error. */
 export type ColumnScanMessage = { progress: number } | { answer: ColumnScanAnswer } | { error: string };
@@ -376,7 +498,9 @@ export function transferablesOf(answer: ColumnScanAnswer): ArrayBuffer[] {
 /** Runs a request to its answer, reporting progress through `report` (the worker's loop). */
 export function answerColumnScan(q: ColumnScanRequest, report: (m: ColumnScanMessage, transfer?: ArrayBuffer[]) => void, progressEvery = 50): void {
   try {
-    const steps = q.kind === 'sameNumber' ? sameNumberColumnSteps(q) : activityColumnSteps(q);
+    const steps: Generator<number, ColumnScanAnswer, void> = q.kind === 'sameNumber'
+      ? sameNumberColumnSteps(q)
+      : q.kind === 'activity' ? activityColumnSteps(q) : patternColumnSteps(q);
     let last = 0;
     for (;;) {
       const r = steps.next();

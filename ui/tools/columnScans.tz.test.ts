@@ -4,9 +4,13 @@ import { CDR_SAME_NUMBER_FIELDS } from './cdrSameNumber';
 import { buildTowerIndex, lookupTower, scanSameNumbers, type SameNumberOptions, type TowerRecord } from '../location';
 import { computeActivityStats, rankingTables } from './activityRanking';
 import {
-  activityRequest, activityStatsOf, ColumnScanCancelled, runColumnScan, runColumnScanHere, sameNumberRequest, sameNumberScanOf,
+  activityRequest, activityStatsOf, ColumnScanCancelled, patternRequest, patternRowSteps, runColumnScan, runColumnScanHere, sameNumberRequest,
+  sameNumberScanOf, smsPartyColumnSteps,
 } from './columnScanClient';
-import { answerColumnScan, type ActivityTable, type SameNumberTable } from './columnScans';
+import { answerColumnScan, type ActivityTable, type PatternTable, type SameNumberTable } from './columnScans';
+import { communicationPatternSteps } from './communicationPatterns';
+import { runToEnd } from '../cdr';
+import type { SmsRecord } from '../sms';
 
 let seq = 0;
 const cdr = (p: Partial<CdrRecord>): CdrRecord => ({
@@ -79,6 +83,22 @@ describe('activity statistics over the list columns', () => {
     expect(got).toEqual(expected);
     // The tables taken by the worker's orders are those sorted here.
     expect(rankingTables(got)).toEqual(rankingTables(expected));
+  });
+});
+
+describe('communication patterns over the list columns', () => {
+  it('equal the record pass, SMS included', () => {
+    const records = caseRecords();
+    const numbers = ['01711000001', ' 01711000002', '01811000003', '', '+880 1811-000003', '01511000005 '];
+    const sms: SmsRecord[] = Array.from({ length: 300 }, (_, i) => ({
+      id: `s${i}`, sourceFileId: 's', fileName: 's.xlsx', rowIndex: i + 2, Content: 'x',
+      Initiator: numbers[i % numbers.length], Recipient: numbers[(i * 7 + 3) % numbers.length],
+      Timestamp: i % 11 === 0 ? 'not a time' : `2024-01-${String(1 + (i % 28)).padStart(2, '0')} 10:00:00`,
+    }));
+    const expected = runToEnd(communicationPatternSteps(records, sms));
+    const table = runColumnScanHere(patternRequest(listColumnsOf(records), runToEnd(smsPartyColumnSteps(sms)))) as PatternTable;
+    expect(expected.length).toBeGreaterThan(5);
+    expect(runToEnd(patternRowSteps(table))).toEqual(expected);
   });
 });
 
