@@ -6,7 +6,7 @@
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import type { CdrRecord } from './cdrRecord';
-import { columnsAt, hasRecordColumns, keepListColumns, keepRecordColumns, listColumnsOf, recordColumns, type ListColumns } from './recordColumns';
+import { columnsAt, hasRecordColumns, keepListColumns, keepRecordColumns, listColumnsOf, recordColumns, type ListColumns, type RecordColumns } from './recordColumns';
 import { placeRecords, placeRecordsSteps, type TowerLookup } from './towerEnrichment';
 
 export type CdrFile = UploadedDataFile<CdrRecord>;
@@ -338,6 +338,55 @@ export function timesOfFiltered(records: CdrRecord[]): Float64Array {
   return listColumnsOf(records).times;
 }
 
+type IdColumns = Pick<ListColumns, 'aParty' | 'bParty' | 'usageTexts' | 'lac' | 'cell'>;
+
+/** The id columns of the marked records of each source, in order. */
+function idColumnsOf(kept: number, sources: readonly RecordColumns[], marks: readonly Uint8Array[]): IdColumns {
+  const out = {
+    aParty: new Uint32Array(kept), bParty: new Uint32Array(kept), usageTexts: new Uint32Array(kept), lac: new Uint32Array(kept), cell: new Uint32Array(kept),
+  };
+  let at = 0;
+  for (let f = 0; f < sources.length; f++) {
+    const c = sources[f];
+    const mark = marks[f];
+    const usageText = c.usageTextIds;
+    let k = at;
+    for (let i = 0; i < mark.length; i++) {
+      if (!mark[i]) continue;
+      out.aParty[k] = c.aParty[i];
+      out.bParty[k] = c.bParty[i];
+      out.usageTexts[k] = usageText[c.usage[i]];
+      out.lac[k] = c.lac[i];
+      out.cell[k] = c.cell[i];
+      k++;
+    }
+    at = k;
+  }
+  return out;
+}
+
+/**
+ * The list's columns with its id columns (parties, usage texts, cells) made
+ * when first read: only the tools read them, so a filter change does not
+ * write five more columns of a million entries.
+ */
+function withIdColumns(
+  eager: Pick<ListColumns, 'times' | 'durations' | 'usageClasses'>,
+  kept: number,
+  sources: readonly RecordColumns[],
+  marks: readonly Uint8Array[],
+): ListColumns {
+  let ids: IdColumns | null = null;
+  const columns = { ...eager } as ListColumns;
+  for (const key of ['aParty', 'bParty', 'usageTexts', 'lac', 'cell'] as const) {
+    Object.defineProperty(columns, key, {
+      enumerable: true,
+      get: () => (ids ??= idColumnsOf(kept, sources, marks))[key],
+    });
+  }
+  return columns;
+}
+
 export function filterCdrRecordsTimed(
   files: readonly CdrFile[],
   filter: CdrFilterState,
@@ -396,32 +445,23 @@ export function filterCdrRecordsTimed(
   const times = new Float64Array(kept);
   const durations = new Float64Array(kept);
   const usageClasses = new Uint8Array(kept);
-  const aParty = new Uint32Array(kept);
-  const bParty = new Uint32Array(kept);
-  const usageTexts = new Uint32Array(kept);
-  const lac = new Uint32Array(kept);
-  const cell = new Uint32Array(kept);
+  const sources: RecordColumns[] = [];
   let k = 0;
   for (let f = 0; f < lists.length; f++) {
     const list = lists[f];
     const mark = marks[f];
     const c = recordColumns(picked[f].records);
-    const usageText = c.usageTextIds;
+    sources.push(c);
     for (let i = 0; i < list.length; i++) {
       if (!mark[i]) continue;
       out[k] = list[i];
       times[k] = c.time[i];
       durations[k] = c.duration[i];
       usageClasses[k] = c.usageClass[i];
-      aParty[k] = c.aParty[i];
-      bParty[k] = c.bParty[i];
-      usageTexts[k] = usageText[c.usage[i]];
-      lac[k] = c.lac[i];
-      cell[k] = c.cell[i];
       k++;
     }
   }
-  const columns: ListColumns = { times, durations, usageClasses, aParty, bParty, usageTexts, lac, cell };
+  const columns = withIdColumns({ times, durations, usageClasses }, kept, sources, marks);
   keepListColumns(out, columns);
   return { records: out, times: columns.times };
 }

@@ -142,6 +142,8 @@ export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: A
   const keyLacs: string[] = [];
   const keyCells: string[] = [];
   const keyOf = new Map<string, Map<string, number>>();
+  const keyLacIds: number[] = [];
+  const keyCellIds: number[] = [];
   for (let from = 0; from < n; from += COLUMN_STEP) {
     const to = Math.min(n, from + COLUMN_STEP);
     for (let i = from; i < to; i++) {
@@ -156,10 +158,10 @@ export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: A
       const ci = String(r.CISTARTA ?? '').trim();
       aParty[i] = cdrTexts.id(fieldText(r.APARTY));
       bParty[i] = cdrTexts.id(fieldText(r.BPARTY));
-      lacIds[i] = cdrTexts.id(lac);
-      cellIds[i] = cdrTexts.id(ci);
       if (!lac || !ci) {
         cellKey[i] = -1;
+        lacIds[i] = lac ? cdrTexts.id(lac) : 0;
+        cellIds[i] = ci ? cdrTexts.id(ci) : 0;
       } else {
         let cells = keyOf.get(lac);
         if (!cells) keyOf.set(lac, (cells = new Map()));
@@ -169,8 +171,13 @@ export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: A
           cells.set(ci, k);
           keyLacs.push(lac);
           keyCells.push(ci);
+          keyLacIds.push(cdrTexts.id(lac));
+          keyCellIds.push(cdrTexts.id(ci));
         }
         cellKey[i] = k;
+        // A key's LAC and cell are looked up once, when the key is first met.
+        lacIds[i] = keyLacIds[k];
+        cellIds[i] = keyCellIds[k];
       }
       needs[i] = placementNeeds(r);
     }
