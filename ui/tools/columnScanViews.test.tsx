@@ -73,6 +73,18 @@ describe('CDR tools on the worker', () => {
     expect(started.every((w) => w.terminated)).toBe(true);
   });
 
+  it.each(views)('%s: a newer list ends the scan under way and starts its own', { timeout: 60_000 }, async (_name, View) => {
+    answering = false;
+    render(<View />, { wrapper: harness.wrapper });
+    act(() => harness.store.addFile(bigFile(RANKING_ON_WORKER_ABOVE + 5_000)));
+    await vi.waitFor(() => expect(started.length).toBeGreaterThan(0), { timeout: 30_000 });
+    const first = started.length;
+    act(() => harness.store.addFile({ ...bigFile(2_000), id: 'more', name: 'more.xlsx' }));
+    await vi.waitFor(() => expect(started.length).toBeGreaterThan(first), { timeout: 30_000 });
+    expect(started.slice(0, first).every((w) => w.terminated)).toBe(true);
+    expect(started[started.length - 1].terminated).toBe(false);
+  });
+
   it.each(views)('%s: closing the view ends a scan under way', { timeout: 60_000 }, async (_name, View) => {
     answering = false;
     const view = render(<View />, { wrapper: harness.wrapper });
