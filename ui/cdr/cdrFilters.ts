@@ -6,7 +6,7 @@
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import type { CdrRecord } from './cdrRecord';
-import { columnsAt, hasRecordColumns, keepListColumns, keepRecordColumns, listColumnsOf, recordColumns, type ListColumns, type RecordColumns } from './recordColumns';
+import { columnsAt, hasRecordColumns, keepListColumns, keepRecordColumns, listColumnsOf, recordColumns, withLazyIds, type ListColumns, type ListIdColumns, type RecordColumns } from './recordColumns';
 import { placeRecords, placeRecordsSteps, type TowerLookup } from './towerEnrichment';
 
 export type CdrFile = UploadedDataFile<CdrRecord>;
@@ -338,10 +338,8 @@ export function timesOfFiltered(records: CdrRecord[]): Float64Array {
   return listColumnsOf(records).times;
 }
 
-type IdColumns = Pick<ListColumns, 'aParty' | 'bParty' | 'usageTexts' | 'lac' | 'cell'>;
-
 /** The id columns of the marked records of each source, in order. */
-function idColumnsOf(kept: number, sources: readonly RecordColumns[], marks: readonly Uint8Array[]): IdColumns {
+function idColumnsOf(kept: number, sources: readonly RecordColumns[], marks: readonly Uint8Array[]): ListIdColumns {
   const out = {
     aParty: new Uint32Array(kept), bParty: new Uint32Array(kept), usageTexts: new Uint32Array(kept), lac: new Uint32Array(kept), cell: new Uint32Array(kept),
   };
@@ -363,28 +361,6 @@ function idColumnsOf(kept: number, sources: readonly RecordColumns[], marks: rea
     at = k;
   }
   return out;
-}
-
-/**
- * The list's columns with its id columns (parties, usage texts, cells) made
- * when first read: only the tools read them, so a filter change does not
- * write five more columns of a million entries.
- */
-function withIdColumns(
-  eager: Pick<ListColumns, 'times' | 'durations' | 'usageClasses'>,
-  kept: number,
-  sources: readonly RecordColumns[],
-  marks: readonly Uint8Array[],
-): ListColumns {
-  let ids: IdColumns | null = null;
-  const columns = { ...eager } as ListColumns;
-  for (const key of ['aParty', 'bParty', 'usageTexts', 'lac', 'cell'] as const) {
-    Object.defineProperty(columns, key, {
-      enumerable: true,
-      get: () => (ids ??= idColumnsOf(kept, sources, marks))[key],
-    });
-  }
-  return columns;
 }
 
 export function filterCdrRecordsTimed(
@@ -461,7 +437,7 @@ export function filterCdrRecordsTimed(
       k++;
     }
   }
-  const columns = withIdColumns({ times, durations, usageClasses }, kept, sources, marks);
+  const columns = withLazyIds({ times, durations, usageClasses }, () => idColumnsOf(kept, sources, marks));
   keepListColumns(out, columns);
   return { records: out, times: columns.times };
 }

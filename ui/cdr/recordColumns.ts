@@ -279,7 +279,7 @@ export function keepListColumns(records: readonly CdrRecord[], columns: ListColu
   listCache.set(records, columns);
 }
 
-/** The columns of a list the store made; of any other list, read anew (and kept). */
+/** The columns of a list the store made; of any other list, read anew (and kept; its id columns when first read). */
 export function listColumnsOf(records: readonly CdrRecord[]): ListColumns {
   const hit = listCache.get(records);
   if (hit) return hit;
@@ -287,11 +287,6 @@ export function listColumnsOf(records: readonly CdrRecord[]): ListColumns {
   const times = new Float64Array(n);
   const durations = new Float64Array(n);
   const usageClasses = new Uint8Array(n);
-  const aParty = new Uint32Array(n);
-  const bParty = new Uint32Array(n);
-  const usageTexts = new Uint32Array(n);
-  const lac = new Uint32Array(n);
-  const cell = new Uint32Array(n);
   const classes = new Map<unknown, number>();
   for (let i = 0; i < n; i++) {
     const r = records[i];
@@ -300,14 +295,42 @@ export function listColumnsOf(records: readonly CdrRecord[]): ListColumns {
     let c = classes.get(r.USAGE_TYPE);
     if (c === undefined) classes.set(r.USAGE_TYPE, (c = usageClassOf(r.USAGE_TYPE)));
     usageClasses[i] = c;
-    aParty[i] = cdrTexts.id(fieldText(r.APARTY));
-    bParty[i] = cdrTexts.id(fieldText(r.BPARTY));
-    usageTexts[i] = cdrTexts.id(fieldText(r.USAGE_TYPE));
-    lac[i] = cdrTexts.id(String(r.LACSTARTA ?? '').trim());
-    cell[i] = cdrTexts.id(String(r.CISTARTA ?? '').trim());
   }
-  const columns: ListColumns = { times, durations, usageClasses, aParty, bParty, usageTexts, lac, cell };
+  const columns = withLazyIds({ times, durations, usageClasses }, () => idColumnsRead(records));
   listCache.set(records, columns);
+  return columns;
+}
+
+/** The id columns of a list, read from its records. */
+function idColumnsRead(records: readonly CdrRecord[]): ListIdColumns {
+  const n = records.length;
+  const out = {
+    aParty: new Uint32Array(n), bParty: new Uint32Array(n), usageTexts: new Uint32Array(n), lac: new Uint32Array(n), cell: new Uint32Array(n),
+  };
+  for (let i = 0; i < n; i++) {
+    const r = records[i];
+    out.aParty[i] = cdrTexts.id(fieldText(r.APARTY));
+    out.bParty[i] = cdrTexts.id(fieldText(r.BPARTY));
+    out.usageTexts[i] = cdrTexts.id(fieldText(r.USAGE_TYPE));
+    out.lac[i] = cdrTexts.id(String(r.LACSTARTA ?? '').trim());
+    out.cell[i] = cdrTexts.id(String(r.CISTARTA ?? '').trim());
+  }
+  return out;
+}
+
+export type ListIdColumns = Pick<ListColumns, 'aParty' | 'bParty' | 'usageTexts' | 'lac' | 'cell'>;
+
+/**
+ * A list's columns whose id columns (parties, usage texts, cells) are made
+ * when first read: only the tools read them, so a filter change or an
+ * analysis does not pay for five more columns of a million entries.
+ */
+export function withLazyIds(eager: Pick<ListColumns, 'times' | 'durations' | 'usageClasses'>, make: () => ListIdColumns): ListColumns {
+  let ids: ListIdColumns | null = null;
+  const columns = { ...eager } as ListColumns;
+  for (const key of ['aParty', 'bParty', 'usageTexts', 'lac', 'cell'] as const) {
+    Object.defineProperty(columns, key, { enumerable: true, get: () => (ids ??= make())[key] });
+  }
   return columns;
 }
 
