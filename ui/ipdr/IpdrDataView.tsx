@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { downloadCSV } from '../base/exportUtils';
+import { SortTable, type TableColumn } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
 import { useIPDRContext } from './IPDRContext';
 import { Pager, Tiles } from './IpdrFrame';
@@ -12,7 +13,7 @@ import {
   columnFiles, gridCsvName, gridExport, INITIAL_GRID_SORT, IPDR_PAGE_SIZE_OPTIONS, ipdrCellText, ipdrGridColumns, nextGridSort, sortIpdrRows,
   type GridSort,
 } from './ipdrGridModel';
-import type { IpdrFile, IpdrFilterState } from './ipdrRecord';
+import type { IpdrFile, IpdrFilterState, IpdrRecord } from './ipdrRecord';
 import { pageCount, utcDate } from './ipdrTable';
 import './ipdr.css';
 
@@ -51,6 +52,11 @@ export function IpdrDataGrid() {
     if (visible === null && columns.length > 0) setVisible(new Set(columns));
   }, [columns, visible]);
   const shownColumns = visible && visible.size > 0 ? columns.filter((c) => visible.has(c)) : columns;
+  const tableColumns = shownColumns.map((c): TableColumn<IpdrRecord> => {
+    const field = ipdrColumnField(c);
+    const text = (r: IpdrRecord) => ipdrCellText(r, field);
+    return { id: c, label: c, sortKey: field, cell: text, title: text };
+  });
   const sorted = useMemo(() => sortIpdrRows(filteredIPDRRecords, sort), [filteredIPDRRecords, sort]);
   useEffect(() => setPage(1), [filteredIPDRRecords, size]);
   const serverIPs = useMemo(() => getUniqueIPDRValues('serverIP').filter((v) => v.trim() !== ''), [getUniqueIPDRValues]);
@@ -166,33 +172,9 @@ export function IpdrDataGrid() {
           </p>
         ) : (
           <>
-            <div className="ipdr-table-wrap">
-              <table className="ipdr-table" data-testid="ipdr-grid">
-                <thead>
-                  <tr>
-                    {shownColumns.map((c) => {
-                      const field = ipdrColumnField(c);
-                      return (
-                        <th key={c} className="ipdr-sortable" onClick={() => { setSort((s) => nextGridSort(s, field)); setPage(1); }}
-                          aria-sort={sort.field === field ? (sort.dir === 'asc' ? 'ascending' : 'descending') : 'none'}>
-                          {c}{sort.field === field ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : ''}
-                        </th>
-                      );
-                    })}
-                  </tr>
-                </thead>
-                <tbody>
-                  {rows.map((r) => (
-                    <tr key={r.id}>
-                      {shownColumns.map((c) => {
-                        const text = ipdrCellText(r, ipdrColumnField(c));
-                        return <td key={c} title={text}>{text}</td>;
-                      })}
-                    </tr>
-                  ))}
-                </tbody>
-              </table>
-            </div>
+            <SortTable columns={tableColumns} rows={rows} rowKey={(r) => r.id} className="ipdr-table" testId="ipdr-grid" wrapClass="ipdr-table-wrap"
+              sortClass="ipdr-sortable" unsortedAria="none" sort={{ key: sort.field, dir: sort.dir }}
+              onSort={(field) => { setSort((s) => nextGridSort(s, field)); setPage(1); }} />
             <Pager page={current} pages={pages} count={sorted.length} size={size} sizes={IPDR_PAGE_SIZE_OPTIONS} onPage={setPage}
               onSize={(s) => { setSize(s); setPage(1); }} unit="records" />
           </>
