@@ -8,20 +8,16 @@ import { appRows, listKeys, type AppRow } from './ipdrAnalyses';
 import { ChartCard, DataTable, Heading, HourlyChart, LocalFilters, Notice, Tiles, TopBars, TopPie, useFrameState, useSorted } from './IpdrFrame';
 import { formatBytes, grouped, mb, mbText, seen } from './ipdrFormat';
 import { useIPDRContext } from './IPDRContext';
-import { BROWSING_PAGE_SIZES, EMPTY_LOCAL_FILTERS, hourlyCounts, topBy, utcDate, withinDays, type LocalFilterState } from './ipdrTable';
+import {
+  anyLocalFilter, BROWSING_PAGE_SIZES, EMPTY_LOCAL_FILTERS, hourlyCounts, summaryMatches, topBy, utcDate, type LocalFilterState,
+} from './ipdrTable';
 import './ipdr.css';
 
 export function IpdrApplicationUsage(_props: ViewProps) {
   const { filteredIPDRRecords } = useIPDRContext();
   const [filters, setFilters] = useState<LocalFilterState>(EMPTY_LOCAL_FILTERS);
   const rows = useMemo(() => appRows(filteredIPDRRecords), [filteredIPDRRecords]);
-  const shown = useMemo(() => {
-    const s = filters.search.trim().toLowerCase();
-    const a = filters.attribute.trim().toLowerCase();
-    const app = (r: AppRow) => r.applicationType.toLowerCase();
-    return rows.filter((r) => (!s || app(r).includes(s)) && (!a || app(r).includes(a)) &&
-      withinDays({ ...filters, dateTo: '' }, r.firstSeen ?? NaN) && withinDays({ ...filters, dateFrom: '' }, r.lastSeen ?? NaN));
-  }, [rows, filters]);
+  const shown = useMemo(() => rows.filter((r) => summaryMatches(r.applicationType.toLowerCase(), r.firstSeen, r.lastSeen, filters)), [rows, filters]);
   const table = useSorted<AppRow>(shown, { key: 'volume', dir: 'desc' },
     (r, k) => (k === 'users' ? r.users.size : k === 'servers' ? r.servers.size : r[k as keyof AppRow]),
     (k) => (k === 'applicationType' ? 'text' : 'number'));
@@ -35,7 +31,7 @@ export function IpdrApplicationUsage(_props: ViewProps) {
   const byRecords = topBy(shown, (r) => r.records, 10);
   const users = new Set<string>();
   for (const r of shown) for (const u of r.users) users.add(u);
-  const anyFilter = Object.values(filters).some((v) => v !== '');
+  const anyFilter = anyLocalFilter(filters);
   return (
     <div className="ipdr-view" data-testid="ipdr-apps">
       <Heading title="IPDR Application Usage Analysis" sub="Analyze application types, data consumption patterns, and usage statistics from IPDR records." />
@@ -62,33 +58,23 @@ export function IpdrApplicationUsage(_props: ViewProps) {
       <ChartCard title="Hourly Application Activity Pattern" empty={false} emptyText="">
         <HourlyChart counts={hourly} name="App Events" />
       </ChartCard>
-      <div className="card">
-        <div className="ipdr-toolbar">
-          <h3>Application Activity Summary ({shown.length} types)</h3>
-          {shown.length > 0 && (
-            <button type="button" className="btn btn-small" onClick={() => downloadCSV(`app_activity_summary_${utcDate()}.csv`, table.sorted.map((r) => [
-              r.applicationType, formatBytes(r.volume), formatBytes(r.uplink), formatBytes(r.downlink), r.records, r.users.size, r.servers.size, seen(r.firstSeen), seen(r.lastSeen),
-            ]), ['Application Type', 'Total Data Volume', 'Total Uplink', 'Total Downlink', '# Records/Sessions', 'Unique Users', 'Unique Server IPs', 'First Seen', 'Last Seen'])}>
-              Export Table
-            </button>
-          )}
-        </div>
-        {shown.length === 0 ? (
-          <p className="ipdr-hint">{anyFilter ? 'No application data found matching the current filters.' : 'No application summary data to display.'}</p>
-        ) : (
-          <DataTable<AppRow> columns={[
-            { label: 'App Type', key: 'applicationType', cell: (r) => r.applicationType },
-            { label: 'Total Data', key: 'volume', cell: (r) => formatBytes(r.volume) },
-            { label: 'Uplink', key: 'uplink', cell: (r) => formatBytes(r.uplink) },
-            { label: 'Downlink', key: 'downlink', cell: (r) => formatBytes(r.downlink) },
-            { label: '# Records', key: 'records', cell: (r) => grouped(r.records) },
-            { label: 'Unique Users', key: 'users', cell: (r) => grouped(r.users.size) },
-            { label: '# Server IPs', key: 'servers', cell: (r) => grouped(r.servers.size) },
-            { label: 'First Seen', key: 'firstSeen', cell: (r) => seen(r.firstSeen) },
-            { label: 'Last Seen', key: 'lastSeen', cell: (r) => seen(r.lastSeen) },
-          ]} rows={table.sorted} sort={table.sort} onSort={table.onSort} sizes={BROWSING_PAGE_SIZES} defaultSize={30} rowKey={(r) => r.applicationType} testId="ipdr-app-table" />
-        )}
-      </div>
+      <ChartCard title={`Application Activity Summary (${shown.length} types)`} empty={shown.length === 0}
+        emptyText={anyFilter ? 'No application data found matching the current filters.' : 'No application summary data to display.'} exportText="Export Table"
+        onExport={() => downloadCSV(`app_activity_summary_${utcDate()}.csv`, table.sorted.map((r) => [
+          r.applicationType, formatBytes(r.volume), formatBytes(r.uplink), formatBytes(r.downlink), r.records, r.users.size, r.servers.size, seen(r.firstSeen), seen(r.lastSeen),
+        ]), ['Application Type', 'Total Data Volume', 'Total Uplink', 'Total Downlink', '# Records/Sessions', 'Unique Users', 'Unique Server IPs', 'First Seen', 'Last Seen'])}>
+        <DataTable<AppRow> columns={[
+          { label: 'App Type', key: 'applicationType', cell: (r) => r.applicationType },
+          { label: 'Total Data', key: 'volume', cell: (r) => formatBytes(r.volume) },
+          { label: 'Uplink', key: 'uplink', cell: (r) => formatBytes(r.uplink) },
+          { label: 'Downlink', key: 'downlink', cell: (r) => formatBytes(r.downlink) },
+          { label: '# Records', key: 'records', cell: (r) => grouped(r.records) },
+          { label: 'Unique Users', key: 'users', cell: (r) => grouped(r.users.size) },
+          { label: '# Server IPs', key: 'servers', cell: (r) => grouped(r.servers.size) },
+          { label: 'First Seen', key: 'firstSeen', cell: (r) => seen(r.firstSeen) },
+          { label: 'Last Seen', key: 'lastSeen', cell: (r) => seen(r.lastSeen) },
+        ]} rows={table.sorted} sort={table.sort} onSort={table.onSort} sizes={BROWSING_PAGE_SIZES} defaultSize={30} rowKey={(r) => r.applicationType} testId="ipdr-app-table" />
+      </ChartCard>
     </div>
   );
 }

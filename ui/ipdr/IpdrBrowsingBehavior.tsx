@@ -7,7 +7,9 @@ import { browsingEvents, uniqueUsers, websiteRows, type BrowsingEvent } from './
 import { ChartCard, DataTable, Heading, HourlyChart, LocalFilters, Notice, Tiles, TopBars, useFrameState, useSorted, type Column } from './IpdrFrame';
 import { formatBytes, grouped, mb, mbText, na, seen } from './ipdrFormat';
 import { useIPDRContext } from './IPDRContext';
-import { BROWSING_PAGE_SIZES, EMPTY_LOCAL_FILTERS, hourlyCounts, rowMatches, topBy, utcDate, withinDays, type LocalFilterState } from './ipdrTable';
+import {
+  anyLocalFilter, BROWSING_PAGE_SIZES, EMPTY_LOCAL_FILTERS, hourlyCounts, rowMatches, topBy, utcDate, withinDays, type LocalFilterState,
+} from './ipdrTable';
 import './ipdr.css';
 
 export function IpdrBrowsingBehavior(_props: ViewProps) {
@@ -43,7 +45,7 @@ export function IpdrBrowsingBehavior(_props: ViewProps) {
     { label: 'MSISDN', key: 'msisdn', cell: (e) => na(e.msisdn) },
     { label: 'Source File', key: 'fileName', cell: (e) => na(e.fileName) },
   ];
-  const anyFilter = filters !== EMPTY_LOCAL_FILTERS && Object.values(filters).some((v) => v !== '');
+  const anyFilter = anyLocalFilter(filters);
   return (
     <div className="ipdr-view" data-testid="ipdr-browsing">
       <Heading title="IPDR Browsing Behavior Analysis" sub="Analyze website visits, browsing patterns, and internet usage behavior from IPDR records." />
@@ -73,25 +75,15 @@ export function IpdrBrowsingBehavior(_props: ViewProps) {
           { label: 'First Seen', cell: (s) => seen(s.firstSeen) }, { label: 'Last Seen', cell: (s) => seen(s.lastSeen) },
         ]} rows={summary} sort={{ key: '', dir: 'asc' }} onSort={() => {}} sizes={[20]} defaultSize={20} rowKey={(s) => s.hostname} />
       </div>
-      <div className="card">
-        <div className="ipdr-toolbar">
-          <h3>Detailed Browsing History ({shown.length} records)</h3>
-          {shown.length > 0 && (
-            <button type="button" className="btn btn-small" onClick={() => downloadCSV(`browsing_history_${utcDate()}.csv`, exportRows(table.sorted, (e) => [
-              seen(e.eventTimeMs), na(e.hostname ?? e.url), na(e.applicationType), formatBytes(e.totalTrafficBytes), formatBytes(e.uplinkTrafficByte),
-              formatBytes(e.downlinkTrafficByte), na(e.serverIP), na(e.publicIP), na(e.msisdn), na(e.fileName),
-            ]), ['Timestamp', 'Hostname/URL', 'Application Type', 'Data Volume', 'Uplink', 'Downlink', 'Server IP', 'Public IP', 'MSISDN', 'Source File'])}>
-              Export Table
-            </button>
-          )}
-        </div>
-        {shown.length === 0 ? (
-          <p className="ipdr-hint">{anyFilter ? 'No browsing events found matching the current filters.' : 'No detailed browsing events to display.'}</p>
-        ) : (
-          <DataTable columns={columns} rows={table.sorted} sort={table.sort} onSort={table.onSort} sizes={BROWSING_PAGE_SIZES} defaultSize={30}
-            rowKey={(e) => e.id} testId="ipdr-browsing-history" />
-        )}
-      </div>
+      <ChartCard title={`Detailed Browsing History (${shown.length} records)`} empty={shown.length === 0}
+        emptyText={anyFilter ? 'No browsing events found matching the current filters.' : 'No detailed browsing events to display.'} exportText="Export Table"
+        onExport={() => downloadCSV(`browsing_history_${utcDate()}.csv`, exportRows(table.sorted, (e) => [
+          seen(e.eventTimeMs), na(e.hostname ?? e.url), na(e.applicationType), formatBytes(e.totalTrafficBytes), formatBytes(e.uplinkTrafficByte),
+          formatBytes(e.downlinkTrafficByte), na(e.serverIP), na(e.publicIP), na(e.msisdn), na(e.fileName),
+        ]), ['Timestamp', 'Hostname/URL', 'Application Type', 'Data Volume', 'Uplink', 'Downlink', 'Server IP', 'Public IP', 'MSISDN', 'Source File'])}>
+        <DataTable columns={columns} rows={table.sorted} sort={table.sort} onSort={table.onSort} sizes={BROWSING_PAGE_SIZES} defaultSize={30}
+          rowKey={(e) => e.id} testId="ipdr-browsing-history" />
+      </ChartCard>
     </div>
   );
 }

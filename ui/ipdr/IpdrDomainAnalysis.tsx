@@ -7,7 +7,9 @@ import { domainDetail, domainRows, listKeys, type DetailEntry, type DomainRow } 
 import { ChartCard, DataTable, Heading, HourlyChart, LocalFilters, Notice, Tiles, TopBars, TopPie, useFrameState, useSorted } from './IpdrFrame';
 import { formatBytes, grouped, mb, mbText, seen } from './ipdrFormat';
 import { useIPDRContext } from './IPDRContext';
-import { BROWSING_PAGE_SIZES, EMPTY_LOCAL_FILTERS, hourlyCounts, topBy, utcDate, withinDays, type LocalFilterState } from './ipdrTable';
+import {
+  anyLocalFilter, BROWSING_PAGE_SIZES, EMPTY_LOCAL_FILTERS, hourlyCounts, summaryMatches, topBy, utcDate, type LocalFilterState,
+} from './ipdrTable';
 import './ipdr.css';
 
 function DomainDialog({ domain, onClose }: { domain: string; onClose: () => void }) {
@@ -53,12 +55,7 @@ export function IpdrDomainAnalysis(_props: ViewProps) {
   const [filters, setFilters] = useState<LocalFilterState>(EMPTY_LOCAL_FILTERS);
   const [open, setOpen] = useState<string | null>(null);
   const rows = useMemo(() => domainRows(filteredIPDRRecords), [filteredIPDRRecords]);
-  const shown = useMemo(() => {
-    const s = filters.search.trim().toLowerCase();
-    const d = filters.attribute.trim().toLowerCase();
-    return rows.filter((r) => (!s || r.domain.includes(s)) && (!d || r.domain.includes(d)) &&
-      withinDays({ ...filters, dateTo: '' }, r.firstSeen ?? NaN) && withinDays({ ...filters, dateFrom: '' }, r.lastSeen ?? NaN));
-  }, [rows, filters]);
+  const shown = useMemo(() => rows.filter((r) => summaryMatches(r.domain, r.firstSeen, r.lastSeen, filters)), [rows, filters]);
   const table = useSorted<DomainRow>(shown, { key: 'visits', dir: 'desc' },
     (r, k) => (k === 'users' ? r.users.size : k === 'devices' ? r.devices.size : r[k as keyof DomainRow]),
     (k) => (k === 'domain' ? 'text' : k === 'firstSeen' || k === 'lastSeen' ? 'number' : 'number'));
@@ -73,7 +70,7 @@ export function IpdrDomainAnalysis(_props: ViewProps) {
   const byVolume = topBy(shown, (r) => r.volume, 10);
   const users = new Set<string>();
   for (const r of shown) for (const u of r.users) users.add(u);
-  const anyFilter = Object.values(filters).some((v) => v !== '');
+  const anyFilter = anyLocalFilter(filters);
   return (
     <div className="ipdr-view" data-testid="ipdr-domains">
       <Heading title="IPDR Domain Analysis" sub="Analyze domain visits, data volume, and user/device interactions from IPDR URL data." />
@@ -96,32 +93,22 @@ export function IpdrDomainAnalysis(_props: ViewProps) {
       <ChartCard title="Hourly Domain Activity Pattern" empty={false} emptyText="">
         <HourlyChart counts={hourly} name="Domain Events" />
       </ChartCard>
-      <div className="card">
-        <div className="ipdr-toolbar">
-          <h3>Domain Activity Details ({shown.length} domains)</h3>
-          {shown.length > 0 && (
-            <button type="button" className="btn btn-small" onClick={() => downloadCSV(`domain_activity_summary_${utcDate()}.csv`, table.sorted.map((r) => [
-              r.domain, r.visits, formatBytes(r.volume), r.users.size, r.devices.size, seen(r.firstSeen), seen(r.lastSeen),
-            ]), ['Domain', 'Total Visits', 'Total Data Volume', 'Unique Users', 'Unique Devices', 'First Seen', 'Last Seen'])}>
-              Export Table
-            </button>
-          )}
-        </div>
-        {shown.length === 0 ? (
-          <p className="ipdr-hint">{anyFilter ? 'No domain data found matching the current filters.' : 'No detailed domain activity to display.'}</p>
-        ) : (
-          <DataTable<DomainRow> columns={[
-            { label: 'Domain (Hostname)', key: 'domain', title: (r) => `Click to see users/devices for ${r.domain}`,
-              cell: (r) => <button type="button" className="ipdr-link" onClick={() => setOpen(r.domain)}>{r.domain}</button> },
-            { label: 'Total Visits', key: 'visits', cell: (r) => grouped(r.visits) },
-            { label: 'Data Volume', key: 'volume', cell: (r) => formatBytes(r.volume) },
-            { label: '# Unique Users', key: 'users', cell: (r) => grouped(r.users.size) },
-            { label: '# Unique Devices', key: 'devices', cell: (r) => grouped(r.devices.size) },
-            { label: 'First Seen', key: 'firstSeen', cell: (r) => seen(r.firstSeen) },
-            { label: 'Last Seen', key: 'lastSeen', cell: (r) => seen(r.lastSeen) },
-          ]} rows={table.sorted} sort={table.sort} onSort={table.onSort} sizes={BROWSING_PAGE_SIZES} defaultSize={30} rowKey={(r) => r.domain} testId="ipdr-domain-table" />
-        )}
-      </div>
+      <ChartCard title={`Domain Activity Details (${shown.length} domains)`} empty={shown.length === 0}
+        emptyText={anyFilter ? 'No domain data found matching the current filters.' : 'No detailed domain activity to display.'} exportText="Export Table"
+        onExport={() => downloadCSV(`domain_activity_summary_${utcDate()}.csv`, table.sorted.map((r) => [
+          r.domain, r.visits, formatBytes(r.volume), r.users.size, r.devices.size, seen(r.firstSeen), seen(r.lastSeen),
+        ]), ['Domain', 'Total Visits', 'Total Data Volume', 'Unique Users', 'Unique Devices', 'First Seen', 'Last Seen'])}>
+        <DataTable<DomainRow> columns={[
+          { label: 'Domain (Hostname)', key: 'domain', title: (r) => `Click to see users/devices for ${r.domain}`,
+            cell: (r) => <button type="button" className="ipdr-link" onClick={() => setOpen(r.domain)}>{r.domain}</button> },
+          { label: 'Total Visits', key: 'visits', cell: (r) => grouped(r.visits) },
+          { label: 'Data Volume', key: 'volume', cell: (r) => formatBytes(r.volume) },
+          { label: '# Unique Users', key: 'users', cell: (r) => grouped(r.users.size) },
+          { label: '# Unique Devices', key: 'devices', cell: (r) => grouped(r.devices.size) },
+          { label: 'First Seen', key: 'firstSeen', cell: (r) => seen(r.firstSeen) },
+          { label: 'Last Seen', key: 'lastSeen', cell: (r) => seen(r.lastSeen) },
+        ]} rows={table.sorted} sort={table.sort} onSort={table.onSort} sizes={BROWSING_PAGE_SIZES} defaultSize={30} rowKey={(r) => r.domain} testId="ipdr-domain-table" />
+      </ChartCard>
       {open && <DomainDialog domain={open} onClose={() => setOpen(null)} />}
     </div>
   );

@@ -202,12 +202,15 @@ export function TopPie({ data, labelChars, tooltip }: { data: Array<{ label: str
   );
 }
 
-export function ChartCard({ title, empty, emptyText, onExport, children }: { title: string; empty: boolean; emptyText: string; onExport?: () => void; children: ReactNode }) {
+/** A card with a title, an export button while it has something to show, and its body or its empty line. */
+export function ChartCard({ title, empty, emptyText, onExport, exportText = 'Export', children }: {
+  title: string; empty: boolean; emptyText: string; onExport?: () => void; exportText?: string; children: ReactNode;
+}) {
   return (
     <div className="card">
       <div className="ipdr-toolbar">
         <h3>{title}</h3>
-        {!empty && onExport && <button type="button" className="btn btn-small" onClick={onExport}>Export</button>}
+        {!empty && onExport && <button type="button" className="btn btn-small" onClick={onExport}>{exportText}</button>}
       </div>
       {empty ? <p className="ipdr-hint">{emptyText}</p> : children}
     </div>

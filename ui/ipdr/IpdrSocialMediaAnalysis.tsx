@@ -7,7 +7,9 @@ import { serviceRows, socialRecords, uniqueUsers, type SocialRecord } from './ip
 import { ChartCard, DataTable, Heading, HourlyChart, LocalFilters, Notice, Tiles, TopBars, TopPie, useFrameState, useSorted } from './IpdrFrame';
 import { formatBytes, grouped, mb, mbText, na, seen } from './ipdrFormat';
 import { useIPDRContext } from './IPDRContext';
-import { BROWSING_PAGE_SIZES, EMPTY_LOCAL_FILTERS, hourlyCounts, rowMatches, topBy, utcDate, withinDays, type LocalFilterState } from './ipdrTable';
+import {
+  anyLocalFilter, BROWSING_PAGE_SIZES, EMPTY_LOCAL_FILTERS, hourlyCounts, rowMatches, topBy, utcDate, withinDays, type LocalFilterState,
+} from './ipdrTable';
 import './ipdr.css';
 
 export function IpdrSocialMediaAnalysis(_props: ViewProps) {
@@ -28,7 +30,7 @@ export function IpdrSocialMediaAnalysis(_props: ViewProps) {
   }
   const bySessions = topBy(services, (s) => s.sessions, services.length);
   const byVolume = topBy(services, (s) => s.volume, 10);
-  const anyFilter = Object.values(filters).some((v) => v !== '');
+  const anyFilter = anyLocalFilter(filters);
   return (
     <div className="ipdr-view" data-testid="ipdr-social">
       <Heading title="Social Media & App Data Analysis" sub="Analyze social media application usage, data consumption, and user behavior patterns from IPDR records." />
@@ -57,32 +59,22 @@ export function IpdrSocialMediaAnalysis(_props: ViewProps) {
           { label: 'Data Volume', cell: (s) => formatBytes(s.volume) }, { label: 'Unique Users', cell: (s) => grouped(s.users.size) },
         ]} rows={bySessions.slice(0, 15)} sort={{ key: '', dir: 'asc' }} onSort={() => {}} sizes={[15]} defaultSize={15} rowKey={(s) => s.appName} />
       </div>
-      <div className="card">
-        <div className="ipdr-toolbar">
-          <h3>Detailed Social Media Sessions ({shown.length} records)</h3>
-          {shown.length > 0 && (
-            <button type="button" className="btn btn-small" onClick={() => downloadCSV(`social_media_analysis_${utcDate()}.csv`, exportRows(table.sorted, (r) => [
-              seen(r.eventTimeMs), na(r.msisdn ?? r.imsi), r.appName, formatBytes(r.totalData), formatBytes(r.uplinkTrafficByte), formatBytes(r.downlinkTrafficByte),
-              na(r.serverIP), na(r.url), na(r.fileName),
-            ]), ['Timestamp', 'User ID (MSISDN/IMSI)', 'App Name', 'Data Volume', 'Uplink', 'Downlink', 'Server IP', 'URL', 'Source File'])}>
-              Export Table
-            </button>
-          )}
-        </div>
-        {shown.length === 0 ? (
-          <p className="ipdr-hint">{anyFilter ? 'No social media sessions found matching the current filters.' : 'No detailed social media sessions to display.'}</p>
-        ) : (
-          <DataTable<SocialRecord> columns={[
-            { label: 'Timestamp', key: 'startTime', cell: (r) => seen(r.eventTimeMs) },
-            { label: 'App Name', key: 'appName', cell: (r) => r.appName },
-            { label: 'User ID', key: 'msisdn', cell: (r) => na(r.msisdn ?? r.imsi) },
-            { label: 'Data Volume', key: 'totalData', cell: (r) => formatBytes(r.totalData) },
-            { label: 'Server IP', key: 'serverIP', cell: (r) => na(r.serverIP) },
-            { label: 'URL', key: 'url', cell: (r) => na(r.url) },
-            { label: 'Source File', key: 'fileName', cell: (r) => na(r.fileName) },
-          ]} rows={table.sorted} sort={table.sort} onSort={table.onSort} sizes={BROWSING_PAGE_SIZES} defaultSize={30} rowKey={(r) => r.id} testId="ipdr-social-table" />
-        )}
-      </div>
+      <ChartCard title={`Detailed Social Media Sessions (${shown.length} records)`} empty={shown.length === 0}
+        emptyText={anyFilter ? 'No social media sessions found matching the current filters.' : 'No detailed social media sessions to display.'} exportText="Export Table"
+        onExport={() => downloadCSV(`social_media_analysis_${utcDate()}.csv`, exportRows(table.sorted, (r) => [
+          seen(r.eventTimeMs), na(r.msisdn ?? r.imsi), r.appName, formatBytes(r.totalData), formatBytes(r.uplinkTrafficByte), formatBytes(r.downlinkTrafficByte),
+          na(r.serverIP), na(r.url), na(r.fileName),
+        ]), ['Timestamp', 'User ID (MSISDN/IMSI)', 'App Name', 'Data Volume', 'Uplink', 'Downlink', 'Server IP', 'URL', 'Source File'])}>
+        <DataTable<SocialRecord> columns={[
+          { label: 'Timestamp', key: 'startTime', cell: (r) => seen(r.eventTimeMs) },
+          { label: 'App Name', key: 'appName', cell: (r) => r.appName },
+          { label: 'User ID', key: 'msisdn', cell: (r) => na(r.msisdn ?? r.imsi) },
+          { label: 'Data Volume', key: 'totalData', cell: (r) => formatBytes(r.totalData) },
+          { label: 'Server IP', key: 'serverIP', cell: (r) => na(r.serverIP) },
+          { label: 'URL', key: 'url', cell: (r) => na(r.url) },
+          { label: 'Source File', key: 'fileName', cell: (r) => na(r.fileName) },
+        ]} rows={table.sorted} sort={table.sort} onSort={table.onSort} sizes={BROWSING_PAGE_SIZES} defaultSize={30} rowKey={(r) => r.id} testId="ipdr-social-table" />
+      </ChartCard>
     </div>
   );
 }
