@@ -1,7 +1,7 @@
 // The VoIP data grid over the VoIP store, with its filter panel, sorting,
 // pages and CSV export.
 import { useEffect, useMemo, useState } from 'react';
-import { downloadCSV } from '../base/exportUtils';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { SortTable } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
 import { Pager } from '../base/viewKit';
@@ -122,11 +122,7 @@ export function VoipDataGrid(_props: Partial<ViewProps>) {
     );
   }
   const exportCsv = () => {
-    if (sorted.length === 0) {
-      window.alert('No data to export.');
-      return;
-    }
-    downloadCSV('voip_cdr_export.csv', voipExportRows(sorted), VOIP_CSV_HEADERS);
+    downloadCsvOrAlert('voip_cdr_export.csv', voipExportRows(sorted), VOIP_CSV_HEADERS);
   };
   const rows = sorted.slice((current - 1) * PAGE, current * PAGE);
   return (

@@ -2,7 +2,7 @@
 // of the store's filter state), typed sorting, pager and CSV export.
 import { useEffect, useMemo, useState } from 'react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
-import { downloadCSV } from '../base/exportUtils';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { SortTable, type TableColumn } from '../base/SortTable';
 import { useIPDRContext } from './IPDRContext';
 import { Pager, Tiles } from './IpdrFrame';
@@ -88,12 +88,8 @@ export function IpdrDataGrid() {
   const current = Math.min(page, pages);
   const rows = sorted.slice((current - 1) * size, current * size);
   const exportCsv = () => {
-    if (sorted.length === 0) {
-      window.alert('No data to export.');
-      return;
-    }
     const { headers, table } = gridExport(sorted, shownColumns);
-    downloadCSV(gridCsvName(utcDate()), table, headers);
+    downloadCsvOrAlert(gridCsvName(utcDate()), table, headers);
   };
 
   return (

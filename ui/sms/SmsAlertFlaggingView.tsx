@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { CircleCheck, Flag, Gavel, Lock, MessageSquare, ShieldAlert, Swords, TriangleAlert } from 'lucide-react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
-import { downloadCSV } from '../base/exportUtils';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { SortTable, type TableColumn } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
 import { Pager } from '../base/viewKit';
@@ -116,11 +116,7 @@ export function SmsAlertFlaggingView(_props: ViewProps) {
     setPage(1);
   };
   const exportRows = () => {
-    if (shown.length === 0) {
-      window.alert('No data to export.');
-      return;
-    }
-    downloadCSV(`sms_alert_flagging_report_${utcDateStamp()}.csv`, flagCsvRows(shown), FLAG_CSV_HEADERS);
+    downloadCsvOrAlert(`sms_alert_flagging_report_${utcDateStamp()}.csv`, flagCsvRows(shown), FLAG_CSV_HEADERS);
   };
 
   return (

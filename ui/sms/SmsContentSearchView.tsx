@@ -2,7 +2,7 @@
 // each occurrence highlighted, sorted, paged and exported.
 import { useEffect, useMemo, useState } from 'react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
-import { downloadCSV } from '../base/exportUtils';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { SortTable, type TableColumn } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
 import { Pager } from '../base/viewKit';
@@ -53,11 +53,7 @@ export function SmsContentSearchView(_props: ViewProps) {
     setPage(1);
   };
   const exportResults = () => {
-    if (sorted.length === 0) {
-      window.alert('No data to export.');
-      return;
-    }
-    downloadCSV(contentSearchCsvName(keyword), contentSearchCsvRows(sorted), CONTENT_SEARCH_CSV_HEADERS);
+    downloadCsvOrAlert(contentSearchCsvName(keyword), contentSearchCsvRows(sorted), CONTENT_SEARCH_CSV_HEADERS);
   };
   const columns: TableColumn<SmsRecord, ContentSearchSortKey>[] = [
     { sortKey: 'Timestamp', label: 'Timestamp', cellClass: 'sms-nowrap', cell: smsTimeText },

@@ -2,7 +2,7 @@
 // records grid with CSV export.
 import { useEffect, useMemo, useState } from 'react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
-import { downloadCSV } from '../base/exportUtils';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { SortTable, type TableColumn } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
 import { Pager } from '../base/viewKit';
@@ -95,11 +95,7 @@ export function SmsDataView(_props: ViewProps) {
   const activeFile = uploadedSMSFiles.find((f) => f.id === activeFileTabId);
   const title = smsTitleLine(sorted.length, activeFile?.sourceName, activeFile !== undefined, selectedFiles.length);
   const runExport = () => {
-    if (sorted.length === 0) {
-      window.alert('No data to export.');
-      return;
-    }
-    downloadCSV(smsExportFileName(activeFile?.sourceName), smsExportRows(sorted, columns), columns);
+    downloadCsvOrAlert(smsExportFileName(activeFile?.sourceName), smsExportRows(sorted, columns), columns);
   };
 
   let body;

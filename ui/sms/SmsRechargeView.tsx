@@ -2,7 +2,7 @@
 // confirmations, with the amount and transaction id read from the text.
 import { useEffect, useMemo, useState } from 'react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
-import { downloadCSV } from '../base/exportUtils';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { SortTable, type TableColumn } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
 import { Pager } from '../base/viewKit';
@@ -81,11 +81,7 @@ export function SmsRechargeView(_props: ViewProps) {
   }
 
   const exportList = () => {
-    if (sorted.length === 0) {
-      window.alert('No data to export.');
-      return;
-    }
-    downloadCSV(`sms_recharge_history_${utcDateStamp()}.csv`, rechargeCsvRows(sorted), RECHARGE_CSV_HEADERS);
+    downloadCsvOrAlert(`sms_recharge_history_${utcDateStamp()}.csv`, rechargeCsvRows(sorted), RECHARGE_CSV_HEADERS);
   };
   return (
     <div className="sms-view" data-testid="sms-recharge">

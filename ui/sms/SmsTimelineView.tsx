@@ -2,7 +2,7 @@
 // CSV export.
 import { useMemo, type ReactNode } from 'react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
-import { downloadCSV } from '../base/exportUtils';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import type { ViewProps } from '../base/viewTypes';
 import { useSMSContext } from './SMSContext';
 import { SmsDailyChart } from './SmsDailyChart';
@@ -21,11 +21,7 @@ export function SmsTimelineView(_props: ViewProps) {
   if (isLoading && days.length === 0) return <LoadingSpinner message="Loading SMS activity data..." />;
   if (uploadedSMSFiles.length === 0) return wrap(<p className="sms-notice card">Please upload SMS data files to view the activity timeline.</p>);
   const exportDays = () => {
-    if (days.length === 0) {
-      window.alert('No data to export.');
-      return;
-    }
-    downloadCSV(timelineCsvName(), days.map((d) => [d.date, String(d.sent), String(d.received), String(d.total)]), TIMELINE_CSV_HEADERS);
+    downloadCsvOrAlert(timelineCsvName(), days.map((d) => [d.date, String(d.sent), String(d.received), String(d.total)]), TIMELINE_CSV_HEADERS);
   };
   return (
     <div className="sms-view" data-testid="sms-timeline">
