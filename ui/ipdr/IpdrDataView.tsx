@@ -1,6 +1,6 @@
 // The IPDR workspace: landing panel, file tabs and the data grid.
-import { useEffect, useMemo } from 'react';
 import type { ViewProps } from '../base/viewTypes';
+import { useSelectedFileTabs } from '../records/useSelectedFileTabs';
 import { useIPDRContext } from './IPDRContext';
 import { IpdrDataGrid } from './IpdrDataGrid';
 import type { IpdrFile } from './ipdrRecord';
@@ -10,15 +10,7 @@ const fileLabel = (f: IpdrFile) => f.sourceName || f.name;
 
 export function IpdrAnalysisWorkspace(_props: ViewProps) {
   const { uploadedIPDRFiles, ipdrFilterState, activeFileTabId, setActiveFileTabId, isLoading, error } = useIPDRContext();
-  const selectedFiles = useMemo(() => {
-    const ids = new Set(ipdrFilterState.selectedFileIds);
-    return uploadedIPDRFiles.filter((f) => ids.has(f.id));
-  }, [uploadedIPDRFiles, ipdrFilterState.selectedFileIds]);
-  useEffect(() => {
-    if (selectedFiles.length > 0) {
-      if (!activeFileTabId || !selectedFiles.some((f) => f.id === activeFileTabId)) setActiveFileTabId(selectedFiles[0].id);
-    } else if (activeFileTabId !== null) setActiveFileTabId(null);
-  }, [selectedFiles, activeFileTabId, setActiveFileTabId]);
+  const selectedFiles = useSelectedFileTabs(uploadedIPDRFiles, ipdrFilterState.selectedFileIds, activeFileTabId, setActiveFileTabId);
 
   // With nothing loaded the store's error is the grid's to show, not the landing panel's.
   if (uploadedIPDRFiles.length === 0 && !isLoading && !error) {

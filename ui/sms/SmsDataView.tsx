@@ -5,6 +5,7 @@ import { LoadingSpinner } from '../base/LoadingSpinner';
 import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { SortTable, type TableColumn } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
+import { useSelectedFileTabs } from '../records/useSelectedFileTabs';
 import { Pager } from '../base/viewKit';
 import { useSMSContext } from './SMSContext';
 import { SmsFilterPanel } from './SmsFilterPanel';
@@ -42,19 +43,7 @@ export function SmsDataView(_props: ViewProps) {
   const [page, setPage] = useState(1);
   const [showFilters, setShowFilters] = useState(false);
   const selectedIds = smsFilterState.selectedFileIds;
-  const selectedFiles = useMemo(() => {
-    const ids = new Set(selectedIds);
-    return uploadedSMSFiles.filter((f) => ids.has(f.id));
-  }, [uploadedSMSFiles, selectedIds]);
-
-  // The active tab follows the selection: the first selected file, or none.
-  useEffect(() => {
-    if (selectedFiles.length > 0) {
-      if (!activeFileTabId || !selectedFiles.some((f) => f.id === activeFileTabId)) setActiveFileTabId(selectedFiles[0].id);
-    } else if (activeFileTabId !== null) {
-      setActiveFileTabId(null);
-    }
-  }, [selectedFiles, activeFileTabId, setActiveFileTabId]);
+  const selectedFiles = useSelectedFileTabs(uploadedSMSFiles, selectedIds, activeFileTabId, setActiveFileTabId);
 
   const columns = useMemo(() => smsGridColumns(uploadedSMSFiles, selectedIds), [uploadedSMSFiles, selectedIds]);
   const tableColumns = useMemo(() => columns.map(gridColumn), [columns]);
