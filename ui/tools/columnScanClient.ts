@@ -371,12 +371,19 @@ export function* smsPartyColumnSteps(sms: readonly SmsRecord[]): Steps<SmsPartyC
 /** The pattern request over a CDR list's columns and the SMS columns. */
 export function patternRequest(columns: ListColumns, sms: SmsPartyColumns): PatternColumnsRequest {
   return {
-    kind: 'patterns',
+    ...patternParams(sms),
     count: columns.times.length,
     aParty: columns.aParty.slice(),
     bParty: columns.bParty.slice(),
     times: columns.times.slice(),
     durations: columns.durations.slice(),
+  };
+}
+
+/** The pattern request's parts other than the CDR list's columns (the SMS ones are copied: a tenth of the size). */
+function patternParams(sms: SmsPartyColumns): Omit<PatternColumnsRequest, 'count' | 'aParty' | 'bParty' | 'times' | 'durations'> {
+  return {
+    kind: 'patterns',
     trimmedOf: trimmedOfTexts().slice(0, cdrTexts.size),
     smsCount: sms.times.length,
     smsA: sms.a.slice(),
@@ -423,10 +430,8 @@ export async function patternsOnWorker(
   await textTablesInSlices(signal);
   const columns = listColumnsOf(cdr);
   const copies = await copiesInTurns(columns, ['aParty', 'bParty', 'times', 'durations'] as const, signal);
-  const q = { ...patternRequest({ ...columns, aParty: EMPTY, bParty: EMPTY, times: EMPTY_F, durations: EMPTY_F }, smsColumns), ...copies, count: columns.times.length };
-  const t = (await runColumnScan(q as PatternColumnsRequest, options)) as PatternTable;
+  const q = { ...patternParams(smsColumns), ...copies, count: columns.times.length } as PatternColumnsRequest;
+  const t = (await runColumnScan(q, options)) as PatternTable;
   if (signal?.aborted) throw new ColumnScanCancelled();
   return runSliced(patternRowSteps(t), { budgetMs: SLICE_MS, signal });
 }
-const EMPTY = new Uint32Array(0);
-const EMPTY_F = new Float64Array(0);
