@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { carryOverRecords, filterCdrRecordsTimed, freshCdrFilterState, listColumnsOf, recordColumns, type CdrFile, type CdrRecord } from '../cdr';
+import {
+  carryOverRecords, filterCdrRecordsTimed, freshCdrFilterState, listColumnsOf, pickListColumns, recordColumns, type CdrFile, type CdrRecord,
+} from '../cdr';
 import { CDR_SAME_NUMBER_FIELDS } from './cdrSameNumber';
 import { buildTowerIndex, lookupTower, scanSameNumbers, type SameNumberOptions, type TowerRecord } from '../location';
 import { computeActivityStats, rankingTables } from './activityRanking';
@@ -129,6 +131,10 @@ describe('the store list columns the scans read', () => {
           const o: SameNumberOptions = { ...CDR_SAME_NUMBER_FIELDS, placeValues: ['100', ''] };
           expect(sameNumberScanOf(records, runColumnScanHere(sameNumberRequest(kept, o)) as SameNumberTable, o)).toEqual(scanSameNumbers(records, o));
           expect(activityStatsOf(runColumnScanHere(activityRequest(kept)) as ActivityTable)).toEqual(computeActivityStats(records));
+          // One file's tab: its columns picked from the list's by position.
+          const at = records.flatMap((r, i) => (r.sourceFileId === 'b' ? [i] : []));
+          const tab = at.map((i) => records[i]);
+          expect(pickListColumns(kept, at)).toEqual(listColumnsOf([...tab]));
         }
       }
     }
