@@ -3,19 +3,11 @@
 import { useMemo, useState } from 'react';
 import { useBkashContext } from './StatementContexts';
 import { FrequentContactDetailModal } from './FrequentContactDetailModal';
-import { FrequentContactsList, type ContactColumn } from './FrequentContactsList';
+import { contactColumns, FrequentContactsList } from './FrequentContactsList';
 import { bkashFrequentContacts, type BkashFrequentContact } from './frequentContacts';
 
-const BKASH_COLUMNS: ContactColumn<BkashFrequentContact>[] = [
-  { key: 'contactAccountNumber', label: 'Contact Account', kind: 'text' },
-  { key: 'sentFromStatementCount', label: 'Sent (Count)', kind: 'count' },
-  { key: 'sentFromStatementAmount', label: 'Sent (Amount)', kind: 'amount' },
-  { key: 'receivedByStatementCount', label: 'Received (Count)', kind: 'count' },
-  { key: 'receivedByStatementAmount', label: 'Received (Amount)', kind: 'amount' },
-  { key: 'totalInteractions', label: 'Total Interactions', kind: 'count' },
-  { key: 'firstInteractionDate', label: 'First Interaction', kind: 'date' },
-  { key: 'lastInteractionDate', label: 'Last Interaction', kind: 'date' },
-];
+const BKASH_COLUMNS = contactColumns<BkashFrequentContact>(
+  { key: 'sentFromStatement', label: 'Sent' }, { key: 'receivedByStatement', label: 'Received' });
 const BKASH_EXPORT_HEADERS = [
   'Contact Account', 'Sent from Statement (Count)', 'Sent from Statement (Amount)', 'Received by Statement (Count)',
   'Received by Statement (Amount)', 'Total Interactions', 'First Interaction', 'Last Interaction',

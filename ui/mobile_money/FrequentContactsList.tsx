@@ -19,6 +19,33 @@ export interface ContactColumn<C> {
   kind: 'text' | 'count' | 'amount' | 'date';
 }
 
+/** A side's member stem: C has both `<stem>Count` and `<stem>Amount`. */
+type SideStem<C> = { [K in keyof C & string]: K extends `${infer P}Count` ? (`${P}Amount` extends keyof C ? P : never) : never }[keyof C & string];
+interface ContactSide<C> {
+  key: SideStem<C>;
+  label: string;
+}
+
+/**
+ * The columns of a contact list: the account, the count and amount of each
+ * side (the members `<side>Count`, `<side>Amount`, headed "<label> (Count)",
+ * "<label> (Amount)"), the total and the first and last interaction.
+ */
+export function contactColumns<C>(sent: ContactSide<C>, received: ContactSide<C>): ContactColumn<C>[] {
+  const side = ({ key, label }: ContactSide<C>): ContactColumn<C>[] => [
+    { key: `${key}Count` as keyof C & string, label: `${label} (Count)`, kind: 'count' },
+    { key: `${key}Amount` as keyof C & string, label: `${label} (Amount)`, kind: 'amount' },
+  ];
+  return [
+    { key: 'contactAccountNumber' as keyof C & string, label: 'Contact Account', kind: 'text' },
+    ...side(sent),
+    ...side(received),
+    { key: 'totalInteractions' as keyof C & string, label: 'Total Interactions', kind: 'count' },
+    { key: 'firstInteractionDate' as keyof C & string, label: 'First Interaction', kind: 'date' },
+    { key: 'lastInteractionDate' as keyof C & string, label: 'Last Interaction', kind: 'date' },
+  ];
+}
+
 const csvCells = <C,>(columns: ContactColumn<C>[]) => (c: C) => columns.map((col) => {
   const v = c[col.key] as unknown;
   if (col.kind === 'amount') return (v as number).toFixed(2);

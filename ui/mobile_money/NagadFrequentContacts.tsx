@@ -1,19 +1,11 @@
 // The accounts the Nagad statement account dealt with at least twice.
 import { useMemo } from 'react';
 import { useNagadContext } from './StatementContexts';
-import { FrequentContactsList, type ContactColumn } from './FrequentContactsList';
+import { contactColumns, FrequentContactsList } from './FrequentContactsList';
 import { nagadFrequentContacts, type NagadFrequentContact } from './frequentContacts';
 
-const NAGAD_COLUMNS: ContactColumn<NagadFrequentContact>[] = [
-  { key: 'contactAccountNumber', label: 'Contact Account', kind: 'text' },
-  { key: 'sentToStatementCount', label: 'Sent to Statement (Count)', kind: 'count' },
-  { key: 'sentToStatementAmount', label: 'Sent to Statement (Amount)', kind: 'amount' },
-  { key: 'receivedFromStatementCount', label: 'Received from Statement (Count)', kind: 'count' },
-  { key: 'receivedFromStatementAmount', label: 'Received from Statement (Amount)', kind: 'amount' },
-  { key: 'totalInteractions', label: 'Total Interactions', kind: 'count' },
-  { key: 'firstInteractionDate', label: 'First Interaction', kind: 'date' },
-  { key: 'lastInteractionDate', label: 'Last Interaction', kind: 'date' },
-];
+const NAGAD_COLUMNS = contactColumns<NagadFrequentContact>(
+  { key: 'sentToStatement', label: 'Sent to Statement' }, { key: 'receivedFromStatement', label: 'Received from Statement' });
 
 export function NagadFrequentContacts() {
   const { uploadedNagadFiles, globallyFilteredNagadRecords: records, isLoading } = useNagadContext();
