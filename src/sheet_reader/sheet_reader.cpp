@@ -714,25 +714,49 @@ bool skip_markup(SheetReader& r, SheetReader::Parts& p, ReadStatus& status) {
   return true;
 }
 
+// The next complete tag at or after p.pos (`lt` its '<', `gt` its '>'),
+// comments, declarations and processing instructions skipped. False when the
+// scan stops first, with `status` saying why: Ok when the buffer ends before
+// the next tag does (p.pos then stands where the next piece goes on).
+bool next_tag(SheetReader& r, SheetReader::Parts& p, std::size_t& lt, std::size_t& gt, ReadStatus& status) {
+  while (true) {
+    lt = p.buf.find('<', p.pos);
+    if (lt == std::string::npos) {
+      p.pos = p.buf.size();
+      status = ReadStatus::Ok;
+      return false;
+    }
+    p.pos = lt;
+    if (lt + 1 >= p.buf.size()) {
+      status = need_more(r, p, lt);
+      return false;
+    }
+    char c1 = p.buf[lt + 1];
+    if (c1 == '?' || c1 == '!') {
+      status = ReadStatus::Ok;
+      if (!skip_markup(r, p, status)) {
+        status = need_more(r, p, lt);
+        return false;
+      }
+      if (status != ReadStatus::Ok) return false;
+      continue;
+    }
+    gt = resumable_tag_end(p, lt);
+    if (gt == std::string::npos) {
+      status = need_more(r, p, lt);
+      return false;
+    }
+    return true;
+  }
+}
+
 ReadStatus scan_shared_strings(SheetReader& r, SheetReader::Parts& p, bool /*final*/) {
   const Limits& limits = r.limits();
   while (true) {
-    std::size_t lt = p.buf.find('<', p.pos);
-    if (lt == std::string::npos) {
-      p.pos = p.buf.size();
-      return ReadStatus::Ok;
-    }
-    p.pos = lt;
-    if (lt + 1 >= p.buf.size()) return need_more(r, p, lt);
+    std::size_t lt = 0, gt = 0;
+    ReadStatus status = ReadStatus::Ok;
+    if (!next_tag(r, p, lt, gt, status)) return status;
     char c1 = p.buf[lt + 1];
-    if (c1 == '?' || c1 == '!') {
-      ReadStatus status = ReadStatus::Ok;
-      if (!skip_markup(r, p, status)) return need_more(r, p, lt);
-      if (status != ReadStatus::Ok) return status;
-      continue;
-    }
-    std::size_t gt = resumable_tag_end(p, lt);
-    if (gt == std::string::npos) return need_more(r, p, lt);
     std::string_view tag(p.buf.data() + lt, gt - lt + 1);
     std::string_view name = tag_name(tag);
     if (!p.root_seen && c1 != '/') {
@@ -878,22 +902,10 @@ ReadStatus read_cell(SheetReader& r, SheetReader::Parts& p, std::string_view tag
 ReadStatus scan_sheet(SheetReader& r, SheetReader::Parts& p) {
   const Limits& limits = r.limits();
   while (true) {
-    std::size_t lt = p.buf.find('<', p.pos);
-    if (lt == std::string::npos) {
-      p.pos = p.buf.size();
-      return ReadStatus::Ok;
-    }
-    p.pos = lt;
-    if (lt + 1 >= p.buf.size()) return need_more(r, p, lt);
+    std::size_t lt = 0, gt = 0;
+    ReadStatus status = ReadStatus::Ok;
+    if (!next_tag(r, p, lt, gt, status)) return status;
     char c1 = p.buf[lt + 1];
-    if (c1 == '?' || c1 == '!') {
-      ReadStatus status = ReadStatus::Ok;
-      if (!skip_markup(r, p, status)) return need_more(r, p, lt);
-      if (status != ReadStatus::Ok) return status;
-      continue;
-    }
-    std::size_t gt = resumable_tag_end(p, lt);
-    if (gt == std::string::npos) return need_more(r, p, lt);
     std::string_view tag(p.buf.data() + lt, gt - lt + 1);
     std::string_view name = tag_name(tag);
     bool closing = c1 == '/';
