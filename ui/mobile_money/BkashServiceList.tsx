@@ -1,7 +1,7 @@
 // The frame of the bKash service views: the view with its heading, the list
 // export and the table of the list, or the notice that there is nothing to list.
 import type { ReactNode } from 'react';
-import { exportCsvList } from '../base/exportCsvList';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import './mobileMoney.css';
 
 export const two = (n: number) => n.toFixed(2);
@@ -30,7 +30,7 @@ export function BkashServiceList({ testId, title, sub, exportName, exportHeaders
           <h2>{title}</h2>
           <p className="mm-sub">{sub}</p>
         </div>
-        <button type="button" className="btn btn-primary btn-small" onClick={() => exportCsvList(exportName, rows, exportHeaders)}>
+        <button type="button" className="btn btn-primary btn-small" onClick={() => downloadCsvOrAlert(exportName, rows, exportHeaders)}>
           Export List
         </button>
       </div>

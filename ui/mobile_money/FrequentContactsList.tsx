@@ -2,7 +2,7 @@
 // nothing to count, the heading with the list export, and the sorted, paged
 // table of the contacts.
 import { useMemo, useState, type ReactNode } from 'react';
-import { exportCsvList } from '../base/exportCsvList';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { exportRows } from '../base/exportUtils';
 import { Pager, SortHeader } from '../base/viewKit';
 import { formatCompactKMB } from './amountForms';
@@ -87,7 +87,7 @@ export function FrequentContactsList<C extends { contactAccountNumber: string }>
     setSort((s) => (s.key === key ? { key, dir: s.dir === 'desc' ? 'asc' : 'desc' } : { key, dir: 'desc' }));
     setPage(1);
   };
-  const exportList = () => exportCsvList(`${service.toLowerCase()}_frequent_contacts_${todayUtc()}.csv`,
+  const exportList = () => downloadCsvOrAlert(`${service.toLowerCase()}_frequent_contacts_${todayUtc()}.csv`,
     exportRows(sorted, csvCells(columns)), exportHeaders ?? columns.map((c) => c.label));
   return (
     <div className="mm-view" data-testid={testId}>

@@ -2,7 +2,7 @@
 // toolbar with export and filters, the sorted and paged table. Each grid and
 // timeline view hands in its columns, cells, order, texts and filter panel.
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
-import { exportCsvList } from '../base/exportCsvList';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { exportRows } from '../base/exportUtils';
 import { Pager, SortHeader } from '../base/viewKit';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
@@ -124,7 +124,7 @@ export function StatementRecordsGrid(m: GridMember) {
   };
 
   const exportCsv = () =>
-    exportCsvList(m.exportName(active, selectedFiles), exportRows(sorted, (r) => m.columns.map((c) => text(r, c))), m.columns.map(m.title));
+    downloadCsvOrAlert(m.exportName(active, selectedFiles), exportRows(sorted, (r) => m.columns.map((c) => text(r, c))), m.columns.map(m.title));
 
   if (m.files.length === 0) return <div className="mm-view mm-empty" data-testid={m.testId}><p>{m.texts.noFiles}</p></div>;
   if (m.error) return <div className="mm-view" data-testid={m.testId}><div className="mm-error" role="alert">{m.error}</div></div>;
