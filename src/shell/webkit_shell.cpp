@@ -52,18 +52,6 @@ void run_on_main(std::function<void()> fn) {
     _exit(status);
 }
 
-// Without a GPU render node the web view's "accelerated" painting runs on
-// Mesa's software GL renderer: over a walk through every view with the sample
-// case that kept some 350 MB more than the engine's own CPU painting, which
-// keeps compositing (and WebGL) as it is. A value already in the environment wins.
-void paint_on_cpu_without_gpu() {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
-        if (entry.path().filename().string().rfind("renderD", 0) == 0) return;
-    }
-    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
-}
-
 std::string dump_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 // The default window icon: a 16 x 16 RGBA "K" on the product's teal.
@@ -494,8 +482,6 @@ void Shell::run() {
 }  // namespace
 
 int run_shell(int& argc, char**& argv, const ShellOptions& options, std::string& failure) {
-    // Before any thread starts: the web process inherits the environment.
-    paint_on_cpu_without_gpu();
     if (!gtk_init_check(&argc, &argv)) {
         failure = "cannot open the display (without one, run under xvfb-run)";
         return 1;

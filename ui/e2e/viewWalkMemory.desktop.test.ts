@@ -7,8 +7,9 @@
 // are printed, with what they are made of. Opened here, the heaviest views
 // may add no more than a quarter. Under Xvfb the walk itself ends near 1.7x
 // the loaded size, most of it the compositor's drawing on the software GL
-// renderer (without compositing both sizes are about half); the page's own
-// heap, seen in Chromium over the same walk, grows by some 10 MB of compiled code.
+// renderer (without compositing both sizes are about half; with the engine's
+// CPU painting about 420 -> 620 MB); the page's own heap, seen in Chromium
+// over the same walk, grows by some 10 MB of compiled code.
 import { readFileSync, readdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startDesktop, type DesktopSession } from './desktop';
