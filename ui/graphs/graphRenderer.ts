@@ -20,6 +20,8 @@ export interface RenderNode {
   shape: NodeShape;
   /** Fill while selected; the renderer's own yellow when absent. */
   selectedColor?: string;
+  /** Ring while selected on the canvas; the renderer's own yellow when absent. */
+  selectedBorderColor?: string;
 }
 
 export interface RenderEdge {
@@ -29,6 +31,8 @@ export interface RenderEdge {
   width: number;
   color: string;
   dashed?: boolean;
+  /** An arrowhead at the target. */
+  arrow?: boolean;
   selectedColor?: string;
 }
 

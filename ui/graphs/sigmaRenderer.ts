@@ -18,7 +18,7 @@ const NODE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highligh
 const EDGE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highlighted: '#FF6347', path: '#f59e0b' };
 
 interface NodeAttributes { x: number; y: number; size: number; color: string; label: string; type: string; base: RenderNode }
-interface EdgeAttributes { size: number; color: string; base: RenderEdge }
+interface EdgeAttributes { size: number; color: string; type: string; base: RenderEdge }
 
 export function createSigmaRenderer(container: HTMLElement, events: GraphRendererEvents, options: { lean?: boolean } = {}): GraphRenderer {
   const newGraph = () => new Graph<NodeAttributes, EdgeAttributes>({ multi: true, type: 'directed', allowSelfLoops: true });
@@ -145,7 +145,7 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
         });
       }
       for (const e of nextEdges) {
-        if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, base: e });
+        if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : 'line', base: e });
       }
       graph = next;
       sigma.setGraph(next);
