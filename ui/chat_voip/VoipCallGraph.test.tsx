@@ -38,6 +38,7 @@ vi.mock('../graphs', async (actual) => {
           mark: () => {},
           fit: () => {},
           zoom: () => 1,
+          zoomBy: () => {},
           ...(stand.kind === 'canvas' ? { layout: () => { log.layouts++; return { stop: () => {} }; } } : {}),
           png: async () => new Blob(),
           destroy: () => {},

@@ -88,6 +88,9 @@ export function cytoscapeRenderer(cy: Core, events: GraphRendererEvents | null):
       return { stop: () => layout.stop() };
     },
     zoom: () => (isLive(cy) ? cy.zoom() : 1),
+    zoomBy(factor) {
+      if (isLive(cy)) cy.zoom({ level: cy.zoom() * factor, renderedPosition: { x: cy.width() / 2, y: cy.height() / 2 } });
+    },
     png: async (background) => graphPngBlob(cy, 2, background),
     destroy: () => {},
   };

@@ -76,6 +76,8 @@ export interface GraphRenderer {
   fit(ids?: readonly string[]): void;
   /** Pixels per graph unit. */
   zoom(): number;
+  /** Zooms about the middle of the drawing (above 1 in, below 1 out). */
+  zoomBy(factor: number): void;
   /**
    * Runs a library layout in place, animated where the back end can; absent
    * where it cannot (the view then lays out on a worker). Returns its stop.

@@ -189,6 +189,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       void camera.animate({ ...centre, ratio: camera.getState().ratio * share }, { duration: 500 });
     },
     zoom,
+    zoomBy(factor) {
+      // A smaller camera ratio shows the graph larger.
+      camera.setState({ ratio: camera.getState().ratio / factor });
+    },
     png: (background) => canvasBlob(drawGraphPicture(nodes, edges, positions(), background)),
     destroy: () => sigma.kill(),
   };
