@@ -3,7 +3,7 @@ export * from '../base/graphMetrics';
 export * from '../base/graphMetricsClient';
 // The drawing pieces other subsystems' graph views build on.
 export { useCytoscape, addInBatches, type CytoscapeHandle } from './useCytoscape';
-export { layoutOnWorker, type RunningLayout } from './layoutOnWorker';
+export { layoutOnWorker, type LayoutRequest, type RunningLayout } from './layoutOnWorker';
 export { WORKER_LAYOUT_NODES } from './graphLimits';
 export { exportGraphPng, exportDate, graphPngBlob } from './graphExport';
 // The one drawing surface of every link graph: Cytoscape's canvas for small graphs, WebGL above the limit.
