@@ -115,6 +115,7 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
       setMenu(null);
       if (perfModeRef.current && glRef.current) setPerfLevel(performanceLevelAt(glRef.current.zoom()));
     },
+    moved: (p) => glRef.current && srcRef.current.setNodePositions([...p]), // the canvas stores its own
   };
   const { gl, runLayout: runGlLayout, busyLayout: glBusyLayout, rebuilt: glRebuilt } = useCdrWebglGraph({
     container: glContainer, enabled: renderer === 'webgl', elements, srcRef, isLoading: src.isLoading, events: pointerEvents,

@@ -128,4 +128,5 @@ function listen(cy: Core, events: GraphRendererEvents) {
   cy.on('mouseover', 'node, edge', (e) => events.hover?.(pointer(e)));
   cy.on('mouseout', 'node, edge', (e) => events.hover?.({ ...pointer(e), target: null }));
   cy.on('zoom pan', () => events.viewport?.());
+  cy.on('free', 'node', (e) => events.moved?.(new Map([[e.target.id(), { ...e.target.position() }]])));
 }

@@ -60,6 +60,8 @@ export interface GraphRendererEvents {
   hover?: (e: GraphPointer) => void;
   /** Zoom or pan. */
   viewport?: () => void;
+  /** Nodes the investigator dragged, with their new positions, when released. */
+  moved?: (positions: Map<string, Position>) => void;
 }
 
 export interface GraphRenderer {

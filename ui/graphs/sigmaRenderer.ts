@@ -68,8 +68,43 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   lookups.getEdgeAtPoint = (x, y) => (dragging ? null : edgeAt(x, y));
   const captor = sigma.getMouseCaptor();
   // Only the main button drags (a right-click still finds its element).
-  captor.on('mousedown', (e) => { dragging = (e.original as MouseEvent).button === 0; });
+  captor.on('mousedown', (e) => {
+    dragging = (e.original as MouseEvent).button === 0;
+    droppedNode = false;
+  });
   captor.on('mouseup', () => { dragging = false; });
+
+  // A node follows the pointer while held (sigma's drag pattern): the stage
+  // does not pan meanwhile, the framing stays where it was, and the new
+  // position is told on release. The click that ends the drag selects nothing.
+  let held: string | null = null;
+  let heldMoved = false;
+  let droppedNode = false;
+  sigma.on('downNode', ({ node, event }) => {
+    if ((event.original as MouseEvent).button !== 0) return;
+    held = node;
+    heldMoved = false;
+    if (!sigma.getCustomBBox()) sigma.setCustomBBox(sigma.getBBox());
+  });
+  sigma.on('moveBody', ({ event }) => {
+    if (!held) return;
+    const p = sigma.viewportToGraph(event);
+    graph.mergeNodeAttributes(held, { x: p.x, y: p.y });
+    heldMoved = true;
+    event.preventSigmaDefault();
+    event.original.preventDefault();
+    event.original.stopPropagation();
+  });
+  const release = () => {
+    if (held && heldMoved && graph.hasNode(held)) {
+      const a = graph.getNodeAttributes(held);
+      droppedNode = true;
+      events.moved?.(new Map([[held, { x: a.x, y: -a.y }]]));
+    }
+    held = null;
+  };
+  sigma.on('upNode', release);
+  sigma.on('upStage', release);
 
   const zoom = () => {
     const a = sigma.graphToViewport({ x: 0, y: 0 });
@@ -106,9 +141,9 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     const o = e.original as MouseEvent | undefined;
     return { target, at: { x: e.x, y: e.y }, toggle: Boolean(o && (o.ctrlKey || o.metaKey)) };
   };
-  sigma.on('clickNode', ({ node, event }) => events.tap?.(selectOnTap(pointer({ kind: 'node', id: node }, event))));
-  sigma.on('clickEdge', ({ edge, event }) => events.tap?.(selectOnTap(pointer({ kind: 'edge', id: edge }, event))));
-  sigma.on('clickStage', ({ event }) => events.tap?.(selectOnTap(pointer(null, event))));
+  sigma.on('clickNode', ({ node, event }) => droppedNode || events.tap?.(selectOnTap(pointer({ kind: 'node', id: node }, event))));
+  sigma.on('clickEdge', ({ edge, event }) => droppedNode || events.tap?.(selectOnTap(pointer({ kind: 'edge', id: edge }, event))));
+  sigma.on('clickStage', ({ event }) => droppedNode || events.tap?.(selectOnTap(pointer(null, event))));
   sigma.on('rightClickNode', ({ node, event }) => events.context?.(pointer({ kind: 'node', id: node }, event)));
   sigma.on('rightClickEdge', ({ edge, event }) => events.context?.(pointer({ kind: 'edge', id: edge }, event)));
   sigma.on('rightClickStage', ({ event }) => events.context?.(pointer(null, event)));
@@ -124,6 +159,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   };
   // Sizes follow the pixel scale, which sigma knows once it has framed the graph.
   const refit = () => {
+    // A drag held the framing; new elements or a layout frame afresh.
+    sigma.setCustomBBox(null);
     sigma.refresh();
     measureUnit();
     sigma.refresh({ skipIndexation: true });

@@ -32,6 +32,7 @@ export function useWebglRenderer(
       context: (e) => eventsRef.current.context?.(e),
       hover: (e) => eventsRef.current.hover?.(e),
       viewport: () => eventsRef.current.viewport?.(),
+      moved: (p) => eventsRef.current.moved?.(p),
     };
     import('./sigmaRenderer')
       .then(({ createSigmaRenderer }) => {
