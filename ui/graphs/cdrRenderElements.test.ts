@@ -50,5 +50,10 @@ describe('arrowHead', () => {
     const edge = { id: 'st', source: 's', target: 't', width: 2, color: '#a78bfa' };
     expect(graphPictureSvg(nodes, [edge], at, '#fff')).not.toContain('<polygon');
     expect(graphPictureSvg(nodes, [{ ...edge, arrow: true }], at, '#fff')).toContain('<polygon points="90.0,0.0');
+    // A link's label is text at its middle, never markup.
+    const labelled = graphPictureSvg(nodes, [{ ...edge, label: '<b>2 Txn(s)</b>' }], at, '#fff');
+    expect(labelled).toContain('<text x="50.0" y="0.0"');
+    expect(labelled).toContain('&#60;b&#62;2 Txn(s)&#60;/b&#62;');
+    expect(labelled).not.toContain('<b>');
   });
 });

@@ -22,6 +22,7 @@ export function rendererStyle(): StylesheetJson {
     { selector: 'node[selectedBorderColor]:selected', style: { 'border-color': 'data(selectedBorderColor)' } },
     { selector: 'edge', style: { width: 'data(width)', 'line-color': 'data(color)', 'curve-style': 'bezier', 'target-arrow-shape': 'none' } },
     { selector: 'edge[?dashed]', style: { 'line-style': 'dashed' } },
+    { selector: 'edge[label]', style: { label: 'data(label)', 'font-size': 8, 'text-rotation': 'autorotate', 'text-background-color': '#ffffff', 'text-background-opacity': 0.85, color: '#1f2937' } },
     { selector: 'edge[?arrow]', style: { 'target-arrow-shape': 'triangle', 'target-arrow-color': 'data(color)' } },
     { selector: 'edge:selected', style: { 'line-color': '#eab308' } },
     { selector: '.dimmed', style: { opacity: 0.15 } },

@@ -77,6 +77,19 @@ export function drawGraphPicture(
     }
   }
   ctx.setLineDash([]);
+  ctx.textAlign = 'center';
+  ctx.textBaseline = 'middle';
+  ctx.font = '8px sans-serif';
+  for (const e of edges) {
+    const s = at.get(e.source);
+    const t = at.get(e.target);
+    if (!s || !t || !e.label) continue;
+    ctx.lineWidth = 3;
+    ctx.strokeStyle = '#ffffff';
+    ctx.strokeText(e.label, (s.x + t.x) / 2, (s.y + t.y) / 2);
+    ctx.fillStyle = '#1f2937';
+    ctx.fillText(e.label, (s.x + t.x) / 2, (s.y + t.y) / 2);
+  }
   ctx.font = '9px sans-serif';
   ctx.textAlign = 'center';
   ctx.textBaseline = 'top';
@@ -130,6 +143,7 @@ export function graphPictureSvg(nodes: readonly RenderNode[], edges: readonly Re
     out.push(`<line x1="${s.x.toFixed(1)}" y1="${s.y.toFixed(1)}" x2="${t.x.toFixed(1)}" y2="${t.y.toFixed(1)}" stroke="${xml(e.color)}" stroke-width="${e.width}"${e.dashed ? ' stroke-dasharray="6 4"' : ''}/>`);
     const head = e.arrow ? arrowHead(s, t, radii.get(e.target) ?? 0, e.width) : null;
     if (head) out.push(`<polygon points="${head.map((p) => `${p.x.toFixed(1)},${p.y.toFixed(1)}`).join(' ')}" fill="${xml(e.color)}"/>`);
+    if (e.label) out.push(`<text x="${((s.x + t.x) / 2).toFixed(1)}" y="${((s.y + t.y) / 2).toFixed(1)}" font-size="8" font-family="sans-serif" text-anchor="middle" dominant-baseline="middle" fill="#1f2937" stroke="#ffffff" stroke-width="3" paint-order="stroke">${xml(e.label)}</text>`);
   }
   for (const n of nodes) {
     const p = at.get(n.id);

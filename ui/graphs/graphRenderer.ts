@@ -33,6 +33,8 @@ export interface RenderEdge {
   dashed?: boolean;
   /** An arrowhead at the target. */
   arrow?: boolean;
+  /** Text along the link, shown with the node labels. */
+  label?: string;
   selectedColor?: string;
 }
 

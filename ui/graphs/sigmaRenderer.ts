@@ -18,7 +18,7 @@ const NODE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highligh
 const EDGE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highlighted: '#FF6347', path: '#f59e0b' };
 
 interface NodeAttributes { x: number; y: number; size: number; color: string; label: string; type: string; base: RenderNode }
-interface EdgeAttributes { size: number; color: string; type: string; base: RenderEdge }
+interface EdgeAttributes { size: number; color: string; type: string; label: string; base: RenderEdge }
 
 export function createSigmaRenderer(container: HTMLElement, events: GraphRendererEvents, options: { lean?: boolean } = {}): GraphRenderer {
   const newGraph = () => new Graph<NodeAttributes, EdgeAttributes>({ multi: true, type: 'directed', allowSelfLoops: true });
@@ -40,6 +40,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     renderLabels: false,
     labelSize: 9,
     labelColor: { color: '#1f2937' },
+    edgeLabelSize: 8,
+    edgeLabelColor: { color: '#1f2937' },
     labelRenderedSizeThreshold: 0,
     minCameraRatio: 0.01,
     maxCameraRatio: 60,
@@ -116,9 +118,11 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     const ratio = camera.getState().ratio;
     unit = zoom() * ratio;
   };
+  let edgeLabels = false;
   const labelsByZoom = () => {
     const show = zoom() >= LABEL_ZOOM;
     if (sigma.getSetting('renderLabels') !== show) sigma.setSetting('renderLabels', show);
+    if (sigma.getSetting('renderEdgeLabels') !== (show && edgeLabels)) sigma.setSetting('renderEdgeLabels', show && edgeLabels);
   };
   camera.on('updated', () => {
     labelsByZoom();
@@ -182,9 +186,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
         });
       }
       for (const e of nextEdges) {
-        if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : 'line', base: e });
+        if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : 'line', label: e.label ?? '', base: e });
       }
       graph = next;
+      edgeLabels = nextEdges.some((e) => e.label);
       sigma.setGraph(next);
       for (const id of [...selection]) if (!graph.hasNode(id) && !graph.hasEdge(id)) selection.delete(id);
       refit();

@@ -7,7 +7,7 @@ import { bkashGraphLook, nagadGraphLook } from './NetworkVisualizers';
 const elements: ElementDefinition[] = [
   { group: 'nodes', data: { id: 'a', label: 'Karim (SFA)\n(Tx: 3, Net: 1.2k)', size: 40, color: '#3b82f6', borderColor: '#1d4ed8', fill: '#dc2626', border: '#7f1d1d' } },
   { group: 'nodes', data: { id: 'b', label: 'b', size: 35, color: '#6b7280', borderColor: '#4b5563' } },
-  { group: 'edges', data: { id: 'ab', source: 'a', target: 'b', width: 3, color: '#ef4444', colour: '#16a34a' } },
+  { group: 'edges', data: { id: 'ab', source: 'a', target: 'b', width: 3, color: '#ef4444', colour: '#16a34a', label: '3 Txn(s), 1.2k\n[Send Money]' } },
   { group: 'edges', data: { id: 'ax', source: 'a', target: 'gone', width: 3, color: '#ef4444' } },
 ];
 const traceLook: AccountLook = { nodeFill: { field: 'fill' }, nodeBorder: { field: 'border' }, edgeColour: { field: 'colour' } };
@@ -20,7 +20,7 @@ describe('accountRenderElements', () => {
   ] as const)('%s', (_name, look, [fill, border], edge) => {
     const { nodes, edges } = accountRenderElements(elements, look);
     expect(nodes[0]).toMatchObject({ id: 'a', label: 'Karim (SFA)', size: 40, color: fill, borderColor: border });
-    expect(edges).toEqual([expect.objectContaining({ id: 'ab', width: 3, color: edge, arrow: true })]);
+    expect(edges).toEqual([expect.objectContaining({ id: 'ab', width: 3, color: edge, arrow: true, label: '3 Txn(s), 1.2k' })]);
   });
 });
 

@@ -47,6 +47,8 @@ export function accountRenderElements(elements: readonly ElementDefinition[], lo
     if (!ids.has(source) || !ids.has(target)) continue;
     edges.push({
       id: String(d.id), source, target, width: Number(d.width) || 1.5, color: pick(d, look.edgeColour, '#a1a1aa'), arrow: true, selectedColor: SELECTED_COLOUR,
+      // The first line: count and amount (the types are in the tool tip).
+      ...(d.label ? { label: String(d.label).split('\n')[0] } : {}),
     });
   }
   return { nodes, edges };
