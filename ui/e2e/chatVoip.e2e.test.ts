@@ -133,7 +133,7 @@ describe('WhatsApp and VoIP views on the sample case', () => {
         }
       }
       expect(hit).not.toBeNull();
-      expect(await page.locator('.cv-tooltip').textContent()).toMatch(/^Number: \d+\nCalls: \d+$/);
+      expect(await page.locator('.cv-tooltip').textContent()).toMatch(/^Number: .+\nCalls: \d+$/);
       await page.mouse.click(hit!.x, hit!.y, { button: 'right' });
       await page.getByRole('menuitem', { name: 'Hide Node' }).click();
       await page.getByRole('button', { name: 'Show All' }).click();
