@@ -1,10 +1,10 @@
-// "Multi-SIM IMEI Linkage" and "IMEI Change Detector": both recompute by
-// themselves whenever their inputs change.
+// "Multi-SIM IMEI Linkage": IMEIs used with several MSISDNs; it recomputes
+// by itself whenever its inputs change.
 import { useMemo, useState } from 'react';
 import { downloadCSV, exportPDF } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
-import { detectImeiChanges, findMultiSimImeis, multiSimSummary, type ImeiChange, type ImeiMsisdn, type MultiSimEntry } from './deviceLinkage';
+import { findMultiSimImeis, multiSimSummary, type ImeiMsisdn, type MultiSimEntry } from './deviceLinkage';
 import { useLACContext } from './LACContext';
 import {
   fileSafe, fmtTime, LacDialog, Pager, sortByValue, SortTh, toggleSort, useDataDates, useLacGate, usePage, useSlicedValue, utcDate, type Sort,
@@ -142,73 +142,6 @@ export function MultiSimImeiView(_props: ViewProps) {
         </section>
       )}
       {open && <ImeiNumbers entry={open} onClose={() => setOpen(null)} />}
-    </div>
-  );
-}
-
-type ChangeKey = 'msisdn' | 'previousImei' | 'newImei' | 'changeTimestamp' | 'firstSeenWithOldImei' | 'lastSeenWithOldImei' | 'lacCellIdAtChange' | 'sourceFileName';
-const CHANGE_COLUMNS: Array<[ChangeKey, string]> = [
-  ['msisdn', 'MSISDN'], ['previousImei', 'Previous IMEI'], ['newImei', 'New IMEI'], ['changeTimestamp', 'Change Timestamp'],
-  ['firstSeenWithOldImei', 'First Seen (Old IMEI)'], ['lastSeenWithOldImei', 'Last Seen (Old IMEI)'], ['lacCellIdAtChange', 'LAC-Cell at Change'],
-  ['sourceFileName', 'Source File'],
-];
-const changeCell = (c: ImeiChange, k: ChangeKey) => {
-  const v = c[k];
-  return v instanceof Date ? fmtTime(v) : v;
-};
-
-export function ImeiChangeView(_props: ViewProps) {
-  const gate = useLacGate();
-  const { allLACRecords } = useLACContext();
-  const [sort, setSort] = useState<Sort<ChangeKey>>({ key: 'changeTimestamp', dir: 'desc' });
-  const result = useSlicedValue((slicer) => detectImeiChanges(allLACRecords, slicer), [allLACRecords]);
-  const changes = result.value ?? [];
-  const sorted = useMemo(() => sortByValue(changes, (c) => {
-    const v = c[sort.key];
-    return v instanceof Date ? v.getTime() : v;
-  }, sort.dir), [changes, sort]);
-  const pg = usePage(10, sorted.length, sorted);
-  if (gate) return gate;
-  const onSort = (k: ChangeKey) => setSort((s) => toggleSort(s, k, 'desc'));
-  const rows = () => sorted.map((c) => CHANGE_COLUMNS.map(([k]) => changeCell(c, k)));
-
-  return (
-    <div className="lacv-view" data-testid="lac-imei-change-view">
-      <h2>IMEI Change Detector</h2>
-      <p className="muted">সময়ের সাথে বিভিন্ন IMEI-তে যুক্ত MSISDN শনাক্ত করুন। LAC ডেটায় MSISDN ও IMEI কলাম থাকতে হবে।</p>
-      {result.running && !result.value ? (
-        <LoadingSpinner message="Analyzing IMEI changes..." />
-      ) : sorted.length === 0 ? (
-        <div className="card lacv-empty">
-          <p>No IMEI changes detected in the current dataset.</p>
-          <p className="small muted">This means no MSISDN was found associated with different valid IMEIs over time.</p>
-        </div>
-      ) : (
-        <section className="card">
-          <div className="lacv-section-head">
-            <h3>IMEI Changes ({sorted.length})</h3>
-            <div className="lacv-actions" style={{ marginTop: 0 }}>
-              <button type="button" className="btn btn-small" onClick={() => downloadCSV(`imei_change_detection_report_${utcDate()}.csv`, rows(),
-                ['MSISDN', 'Previous IMEI', 'New IMEI', 'Change Timestamp', 'First Seen (Old IMEI)', 'Last Seen (Old IMEI)', 'LAC-Cell ID at Change', 'Source File'])}>CSV</button>
-              <button type="button" className="btn btn-small" onClick={() => void exportPDF(`imei_change_${utcDate()}.pdf`, rows(),
-                ['নম্বর', 'পুরাতন IMEI', 'নতুন IMEI', 'পরিবর্তনের সময়', 'প্রথম দেখা', 'শেষ দেখা', 'LAC-Cell', 'ফাইল'], 'IMEI Change Detection Report')}>PDF</button>
-            </div>
-          </div>
-          <div className="lacv-table-wrap">
-            <table className="lacv-table" data-testid="imei-change-table">
-              <thead>
-                <tr>{CHANGE_COLUMNS.map(([k, label]) => <SortTh key={k} label={label} k={k} sort={sort} onSort={onSort} />)}</tr>
-              </thead>
-              <tbody>
-                {sorted.slice(pg.from, pg.to).map((c) => (
-                  <tr key={c.originalRecordId}>{CHANGE_COLUMNS.map(([k]) => <td key={k}>{changeCell(c, k)}</td>)}</tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
-          <Pager page={pg.page} pages={pg.pages} onPage={pg.setPage} total={sorted.length} unit="changes" />
-        </section>
-      )}
     </div>
   );
 }

@@ -1,18 +1,16 @@
-// "Same Time Same Tower" and "Frequent Presence": both read every LAC record
-// (all files, unfiltered) and run when their button is pressed.
+// "Same Time Same Tower": numbers seen at one tower within a time window;
+// it reads every LAC record (all files, unfiltered) when its button is pressed.
 import { useCallback, useMemo, useState } from 'react';
 import { formatDateTime, parseDate } from '../base/dateUtils';
 import { downloadCSV, exportPDF } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
-import {
-  checkFrequentPresence, findCoLocationEvents, findFrequentVisitors, MIN_CLUSTER_MESSAGE, type CoLocationEvent, type FrequentVisitor,
-} from './coLocation';
+import { findCoLocationEvents, MIN_CLUSTER_MESSAGE, type CoLocationEvent } from './coLocation';
 import { useLACContext } from './LACContext';
 import type { LacRecord } from './lacRecord';
 import {
-  chosenPlace, emptyPlace, fmtTime, guardedExport, LacDialog, Pager, PlaceChooser, sortByValue, SortTh, toggleSort, useDataDates,
-  useLacGate, usePage, useSlicedRun, utcDate, fileSafe, type PlaceValue, type Sort,
+  fmtTime, guardedExport, LacDialog, Pager, sortByValue, SortTh, toggleSort, useDataDates, useLacGate, usePage, useSlicedRun, utcDate,
+  type Sort,
 } from './lacViewKit';
 
 type EventKey = 'towerId' | 'approximateTime' | 'involvedMsisdns' | 'recordCount';
@@ -146,121 +144,6 @@ export function SameTimeSameTowerView(_props: ViewProps) {
         </section>
       )}
       {open && <EventRecords event={open} onClose={() => setOpen(null)} />}
-    </div>
-  );
-}
-
-type VisitorKey = 'msisdn' | 'presenceCount' | 'firstSeenInTower' | 'lastSeenInTower' | 'uniqueDatesOfPresence' | 'associatedIMEIs';
-const visitorValue = (k: VisitorKey) => (v: FrequentVisitor) =>
-  k === 'msisdn' ? v.msisdn : k === 'presenceCount' ? v.presenceCount : k === 'firstSeenInTower' ? v.firstSeenInTower.getTime()
-    : k === 'lastSeenInTower' ? v.lastSeenInTower.getTime() : k === 'uniqueDatesOfPresence' ? v.uniqueDatesOfPresence.length : v.associatedIMEIs.size;
-
-export function FrequentPresenceView(_props: ViewProps) {
-  const gate = useLacGate();
-  const { allLACRecords, lacDateRange, isLoading, getUniqueLACValues } = useLACContext();
-  const dates = useDataDates(lacDateRange);
-  const [place, setPlace] = useState<PlaceValue>(emptyPlace);
-  const [minText, setMinText] = useState('3');
-  const [visitors, setVisitors] = useState<FrequentVisitor[] | null>(null);
-  const [message, setMessage] = useState('');
-  const [used, setUsed] = useState({ lac: '', cell: '' });
-  const [sort, setSort] = useState<Sort<VisitorKey>>({ key: 'presenceCount', dir: 'desc' });
-  const { run, running } = useSlicedRun<FrequentVisitor[]>();
-  const lacs = useMemo(() => getUniqueLACValues('LAC'), [getUniqueLACValues]);
-  const cellsOf = useCallback(
-    (lac: string) => [...new Set(allLACRecords.filter((r) => r.LAC === lac && r.CELL_ID).map((r) => r.CELL_ID as string))].sort(),
-    [allLACRecords],
-  );
-  const sorted = useMemo(() => (visitors ? sortByValue(visitors, visitorValue(sort.key), sort.dir) : []), [visitors, sort]);
-  const pg = usePage(10, sorted.length, sorted);
-
-  const search = async () => {
-    setVisitors(null);
-    setMessage('');
-    const { lac, cell } = chosenPlace(place);
-    const options = { lac, cellId: cell, dateFrom: dates.from, dateTo: dates.to, minCount: Number(minText) };
-    const invalid = checkFrequentPresence(options);
-    if (invalid) {
-      setMessage(invalid);
-      return;
-    }
-    // Custom entries name the file as typed.
-    setUsed(place.mode === 'custom' ? { lac: place.customLac, cell: place.customCell } : { lac, cell });
-    const r = await run((slicer) => findFrequentVisitors(allLACRecords, options, slicer));
-    if (!r) return;
-    if ('error' in r) {
-      console.error('Frequent presence search failed:', r.error);
-      setMessage('An error occurred during the search. Please check your inputs.');
-      return;
-    }
-    setVisitors(r.value);
-    if (r.value.length === 0) setMessage('No numbers found matching the criteria.');
-  };
-
-  if (gate) return gate;
-  const csvRows = () => sorted.map((v) => [v.msisdn, v.presenceCount, fmtTime(v.firstSeenInTower), fmtTime(v.lastSeenInTower), v.uniqueDatesOfPresence.join('; '), v.associatedIMEIs.size, [...v.associatedIMEIs].join('; ')]);
-  const onSort = (k: VisitorKey) => setSort((s) => toggleSort(s, k, 'asc'));
-  const empty = 'এক্সপোর্টের জন্য কোন ফলাফল নেই।';
-
-  return (
-    <div className="lacv-view" data-testid="lac-frequent-view">
-      <h2>Frequent Presence in LAC/Cell</h2>
-      <p className="muted">নির্দিষ্ট LAC ও Cell ID-তে নির্বাচিত তারিখে ঘন ঘন উপস্থিত নম্বরগুলো শনাক্ত করুন।</p>
-      <div className="card">
-        <PlaceChooser value={place} onChange={setPlace} lacs={lacs} cellsOf={cellsOf} lacPrompt="-- Select LAC --" cellPrompt="-- Select Cell ID --"
-          cellHint="Select a LAC first to populate Cell IDs." lacPlaceholder="Enter LAC" cellPlaceholder="Enter Cell ID" testId="freq-place" />
-        <div className="lacv-fields" style={{ marginTop: '0.75rem' }}>
-          <label>Start Date:<input type="date" value={dates.from} onChange={(e) => dates.setFrom(e.target.value)} data-testid="freq-from" /></label>
-          <label>End Date:<input type="date" value={dates.to} onChange={(e) => dates.setTo(e.target.value)} data-testid="freq-to" /></label>
-          <label>Min Presence Count:<input type="number" min={1} value={minText} onChange={(e) => setMinText(e.target.value)} data-testid="freq-min" /></label>
-        </div>
-        <div className="lacv-actions">
-          <button type="button" className="btn btn-primary" disabled={running || isLoading} onClick={() => void search()}>Find Frequent Visitors</button>
-          <button type="button" className="btn btn-small" onClick={() => guardedExport(sorted.length, empty, () =>
-            downloadCSV(`frequent_presence_LAC_${fileSafe(used.lac)}_Cell_${fileSafe(used.cell)}.csv`, csvRows(),
-              ['MSISDN', 'Presence Count', 'First Seen', 'Last Seen', 'Unique Dates', 'IMEI Count', 'IMEI List']))}>CSV</button>
-          <button type="button" className="btn btn-small" onClick={() => guardedExport(sorted.length, empty, () =>
-            exportPDF(`frequent_presence_${utcDate()}.pdf`, csvRows(), ['নম্বর', 'উপস্থিতি', 'প্রথম দেখা', 'শেষ দেখা', 'তারিখগুলো', 'IMEI সংখ্যা', 'IMEI তালিকা'], 'Frequent Presence Report'))}>PDF</button>
-        </div>
-      </div>
-      {message && <p className="lacv-warning" role="status">{message}</p>}
-      {running && !visitors && <LoadingSpinner message="Analyzing records..." />}
-      {sorted.length > 0 && (
-        <section className="card">
-          <h3>Frequent Visitors ({sorted.length} numbers)</h3>
-          <div className="lacv-table-wrap">
-            <table className="lacv-table" data-testid="freq-table">
-              <thead>
-                <tr>
-                  <SortTh label="MSISDN" k="msisdn" sort={sort} onSort={onSort} />
-                  <SortTh label="Presence Count" k="presenceCount" sort={sort} onSort={onSort} />
-                  <SortTh label="First Seen" k="firstSeenInTower" sort={sort} onSort={onSort} />
-                  <SortTh label="Last Seen" k="lastSeenInTower" sort={sort} onSort={onSort} />
-                  <SortTh label="# Unique Days" k="uniqueDatesOfPresence" sort={sort} onSort={onSort} />
-                  <SortTh label="# Associated IMEIs" k="associatedIMEIs" sort={sort} onSort={onSort} />
-                </tr>
-              </thead>
-              <tbody>
-                {sorted.slice(pg.from, pg.to).map((v) => {
-                  const days = v.uniqueDatesOfPresence;
-                  const imeis = [...v.associatedIMEIs];
-                  return (
-                    <tr key={v.msisdn}>
-                      <td>{v.msisdn}</td>
-                      <td>{v.presenceCount}</td>
-                      <td>{fmtTime(v.firstSeenInTower)}</td>
-                      <td>{fmtTime(v.lastSeenInTower)}</td>
-                      <td>{days.length} ({days.slice(0, 2).join(', ')}{days.length > 2 ? ', ...' : ''})</td>
-                      <td>{imeis.length}{imeis.length > 0 ? ` (${imeis[0]}${imeis.length > 1 ? ', ...' : ''})` : ''}</td>
-                    </tr>
-                  );
-                })}
-              </tbody>
-            </table>
-          </div>
-          <Pager page={pg.page} pages={pg.pages} onPage={pg.setPage} />
-        </section>
-      )}
     </div>
   );
 }
