@@ -8,7 +8,10 @@ import type { ViewProps } from '../base/viewTypes';
 import { analyzeCallSmsLinks, type CallSmsLink, type LinkAnalysis } from './callLinks';
 import { useLACContext } from './LACContext';
 import type { LacRecord } from './lacRecord';
-import { fileSafe, fmtTime, LacDialog, Pager, sortByValue, SortTh, toggleSort, useLacGate, usePage, useSlicedRun, type Sort } from './lacViewKit';
+import {
+  fileSafe, fmtTime, LacDialog, LacSection, LacStats, LacTable, sortByValue, toggleSort, useLacGate, usePage, useSlicedRun, type LacColumn,
+  type Sort,
+} from './lacViewKit';
 import { durationSeconds } from './timeSlicer';
 
 type LinkKey = 'linkedNumber' | 'outgoingCalls' | 'incomingCalls' | 'outgoingSMS' | 'incomingSMS' | 'totalInteractions' | 'totalCallDuration' | 'firstInteraction' | 'lastInteraction';
@@ -21,6 +24,8 @@ const linkValue = (l: CallSmsLink, k: LinkKey) => {
   const v = l[k];
   return v instanceof Date ? v.getTime() : v;
 };
+const linkCell = (l: CallSmsLink, k: LinkKey) =>
+  k === 'totalCallDuration' ? formatDuration(l.totalCallDuration) : k === 'firstInteraction' || k === 'lastInteraction' ? fmtTime(l[k]) : l[k];
 
 type RecKey = 'DATE_TIME' | 'MSISDN' | 'OTHER_PARTY_NUMBER' | 'USAGE_TYPE' | 'CALL_DURATION' | 'LAC' | 'IMEI' | 'fileName';
 const lacCell = (r: LacRecord) => `${r.LAC ?? ''}-${r.CELL_ID ?? ''}`;
@@ -44,13 +49,7 @@ function InteractionRecords({ target, link, onClose }: { target: string; link: C
   return (
     <LacDialog title={title} onClose={onClose}>
       <div><button type="button" className="btn btn-small btn-primary" onClick={exportRecords}>Export Records</button></div>
-      <div className="lacv-table-wrap">
-        <table className="lacv-table">
-          <thead><tr>{cols.map(([k, h]) => <SortTh key={k} label={h} k={k} sort={sort} onSort={onSort} />)}</tr></thead>
-          <tbody>{sorted.slice(pg.from, pg.to).map((r) => <tr key={r.id}>{cols.map(([k, , f]) => <td key={k}>{f(r)}</td>)}</tr>)}</tbody>
-        </table>
-      </div>
-      <Pager page={pg.page} pages={pg.pages} onPage={pg.setPage} />
+      <LacTable columns={cols.map(([k, h, f]) => ({ id: k, label: h, sortKey: k, cell: f }))} rows={sorted} page={pg} rowKey={(r) => r.id} sort={sort} onSort={onSort} />
     </LacDialog>
   );
 }
@@ -128,38 +127,19 @@ export function CallSmsLinkView(_props: ViewProps) {
         <>
           <section className="card">
             <h3>Summary for MSISDN: {s.msisdn}</h3>
-            <div className="lacv-cards" data-testid="link-summary">
-              {([['Total Outgoing Calls:', s.totalOutgoingCalls], ['Total Incoming Calls:', s.totalIncomingCalls], ['Total Outgoing SMS:', s.totalOutgoingSMS],
-                ['Total Incoming SMS:', s.totalIncomingSMS], ['Unique Contacts:', s.totalUniqueContacts], ['First Seen:', fmtTime(s.firstSeen)], ['Last Seen:', fmtTime(s.lastSeen)]] as const)
-                .map(([label, value]) => (
-                  <div key={label} className="card lacv-stat"><div className="lacv-stat-label">{label}</div><div className="lacv-stat-value">{value}</div></div>
-                ))}
-            </div>
+            <LacStats testId="link-summary" items={[['Total Outgoing Calls:', s.totalOutgoingCalls], ['Total Incoming Calls:', s.totalIncomingCalls],
+              ['Total Outgoing SMS:', s.totalOutgoingSMS], ['Total Incoming SMS:', s.totalIncomingSMS], ['Unique Contacts:', s.totalUniqueContacts],
+              ['First Seen:', fmtTime(s.firstSeen)], ['Last Seen:', fmtTime(s.lastSeen)]]} />
           </section>
           {sorted.length === 0 ? (
             <p className="lacv-warning">No linked numbers found for MSISDN: {s.msisdn}.</p>
           ) : (
-            <section className="card">
-              <div className="lacv-section-head">
-                <h3>Linked Numbers ({sorted.length})</h3>
-                <button type="button" className="btn btn-small" onClick={exportLinks}>Export Links</button>
-              </div>
-              <div className="lacv-table-wrap">
-                <table className="lacv-table" data-testid="link-table">
-                  <thead><tr>{LINK_COLUMNS.map(([k, h]) => <SortTh key={k} label={h} k={k} sort={sort} onSort={onSort} />)}<th>Actions</th></tr></thead>
-                  <tbody>
-                    {sorted.slice(pg.from, pg.to).map((l) => (
-                      <tr key={l.linkedNumber}>
-                        <td>{l.linkedNumber}</td><td>{l.outgoingCalls}</td><td>{l.incomingCalls}</td><td>{l.outgoingSMS}</td><td>{l.incomingSMS}</td>
-                        <td>{l.totalInteractions}</td><td>{formatDuration(l.totalCallDuration)}</td><td>{fmtTime(l.firstInteraction)}</td><td>{fmtTime(l.lastInteraction)}</td>
-                        <td><button type="button" className="btn btn-small" onClick={() => setOpen(l)}>Details</button></td>
-                      </tr>
-                    ))}
-                  </tbody>
-                </table>
-              </div>
-              <Pager page={pg.page} pages={pg.pages} onPage={pg.setPage} />
-            </section>
+            <LacSection title={`Linked Numbers (${sorted.length})`} actions={<button type="button" className="btn btn-small" onClick={exportLinks}>Export Links</button>}>
+              <LacTable testId="link-table" rows={sorted} page={pg} rowKey={(l) => l.linkedNumber} sort={sort} onSort={onSort} columns={[
+                ...LINK_COLUMNS.map(([k, h]): LacColumn<CallSmsLink, LinkKey> => ({ id: k, label: h, sortKey: k, cell: (l) => linkCell(l, k) })),
+                { label: 'Actions', cell: (l) => <button type="button" className="btn btn-small" onClick={() => setOpen(l)}>Details</button> },
+              ]} />
+            </LacSection>
           )}
         </>
       )}

@@ -9,7 +9,7 @@ import { bengaliDuration, computeCallStatistics, talkFindings, type NumberStatis
 import { useLACContext } from './LACContext';
 import type { LacRecord } from './lacRecord';
 import {
-  guardedExport, LacDialog, Pager, sortByValue, SortTh, toggleSort, useLacGate, usePage, useSlicedValue, utcDate, type Sort,
+  guardedExport, LacDialog, LacNotice, LacSection, LacTable, sortByValue, toggleSort, useLacGate, usePage, useSlicedValue, utcDate, type Sort,
 } from './lacViewKit';
 import { durationSeconds } from './timeSlicer';
 
@@ -36,33 +36,17 @@ function NumberDetails({ msisdn, records, onNumber, onClose }: { msisdn: string;
   const dash = (v: unknown) => (v === undefined || v === null || v === '' ? '—' : String(v));
   return (
     <LacDialog title={`বিস্তারিত: ${msisdn}`} onClose={onClose}>
-      <div className="lacv-table-wrap">
-        <table className="lacv-table" data-testid="stats-detail">
-          <thead>
-            <tr>
-              <SortTh label="তারিখ/সময়" k="DATE_TIME" sort={sort} onSort={onSort} />
-              <SortTh label="অন্য পক্ষ" k="OTHER_PARTY_NUMBER" sort={sort} onSort={onSort} />
-              <SortTh label="টাইপ" k="USAGE_TYPE" sort={sort} onSort={onSort} />
-              <SortTh label="সময় (সেকেন্ড)" k="CALL_DURATION" sort={sort} onSort={onSort} />
-              <SortTh label="LAC-Cell" k="LAC" sort={sort} onSort={onSort} />
-            </tr>
-          </thead>
-          <tbody>
-            {sorted.slice(pg.from, pg.to).map((r) => (
-              <tr key={r.id}>
-                <td>{r.DATE_TIME && parseDate(r.DATE_TIME) ? formatDateTime(r.DATE_TIME) : dash(r.DATE_TIME)}</td>
-                <td>{isFollowableNumber(r.OTHER_PARTY_NUMBER)
-                  ? <button type="button" className="lacv-link" onClick={() => onNumber((r.OTHER_PARTY_NUMBER as string).trim())}>{r.OTHER_PARTY_NUMBER}</button>
-                  : dash(r.OTHER_PARTY_NUMBER)}</td>
-                <td>{dash(r.USAGE_TYPE)}</td>
-                <td>{dash(r.CALL_DURATION)}</td>
-                <td>{r.LAC && r.CELL_ID ? `${r.LAC}-${r.CELL_ID}` : '—'}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-      </div>
-      <Pager page={pg.page} pages={pg.pages} onPage={pg.setPage} />
+      <LacTable testId="stats-detail" rows={sorted} page={pg} rowKey={(r) => r.id} sort={sort} onSort={onSort} columns={[
+        { label: 'তারিখ/সময়', sortKey: 'DATE_TIME', cell: (r) => (r.DATE_TIME && parseDate(r.DATE_TIME) ? formatDateTime(r.DATE_TIME) : dash(r.DATE_TIME)) },
+        {
+          label: 'অন্য পক্ষ', sortKey: 'OTHER_PARTY_NUMBER', cell: (r) => (isFollowableNumber(r.OTHER_PARTY_NUMBER)
+            ? <button type="button" className="lacv-link" onClick={() => onNumber((r.OTHER_PARTY_NUMBER as string).trim())}>{r.OTHER_PARTY_NUMBER}</button>
+            : dash(r.OTHER_PARTY_NUMBER)),
+        },
+        { label: 'টাইপ', sortKey: 'USAGE_TYPE', cell: (r) => dash(r.USAGE_TYPE) },
+        { label: 'সময় (সেকেন্ড)', sortKey: 'CALL_DURATION', cell: (r) => dash(r.CALL_DURATION) },
+        { label: 'LAC-Cell', sortKey: 'LAC', cell: (r) => (r.LAC && r.CELL_ID ? `${r.LAC}-${r.CELL_ID}` : '—') },
+      ]} />
       <p className="small muted">মোট {own.length} রেকর্ড • অন্য পক্ষের নম্বরে ক্লিক করলে সেই নম্বরের বিস্তারিত দেখা যাবে</p>
     </LacDialog>
   );
@@ -78,17 +62,11 @@ export function CallStatisticsView(_props: ViewProps) {
   const findings = useMemo(() => talkFindings(stats), [stats]);
   const sorted = useMemo(() => sortByValue(stats, (s) => s[sort.key], sort.dir), [stats, sort]);
   const pg = usePage(STATS_PAGE, sorted.length, sorted);
-  if (gate && uploadedLACFiles.length === 0 && !isLoading) {
-    return (
-      <div className="lacv-view"><div className="card lacv-empty"><p>LAC ডেটা লোড হয়নি।</p><p className="small muted">সাইডবার থেকে LAC ফাইল আপলোড করুন।</p></div></div>
-    );
+  // No files, or none left by the filters: the same notice either way.
+  if ((gate && uploadedLACFiles.length === 0 && !isLoading) || (!gate && globallyFilteredLACRecords.length === 0)) {
+    return <div className="lacv-view"><LacNotice text="LAC ডেটা লোড হয়নি।" hint="সাইডবার থেকে LAC ফাইল আপলোড করুন।" /></div>;
   }
   if (gate) return gate;
-  if (globallyFilteredLACRecords.length === 0) {
-    return (
-      <div className="lacv-view"><div className="card lacv-empty"><p>LAC ডেটা লোড হয়নি।</p><p className="small muted">সাইডবার থেকে LAC ফাইল আপলোড করুন।</p></div></div>
-    );
-  }
   const onSort = (k: StatKey) => setSort((s) => toggleSort(s, k, 'desc'));
   const none = 'ডেটা নেই';
   const cards: Array<[string, NumberStatistic | undefined, (s: NumberStatistic) => string, string]> = [
@@ -132,30 +110,13 @@ export function CallStatisticsView(_props: ViewProps) {
               </div>
             ))}
           </div>
-          <section className="card">
-            <h3>সমস্ত নম্বরের সারাংশ ({stats.length} নম্বর)</h3>
-            <div className="lacv-table-wrap">
-              <table className="lacv-table" data-testid="stats-table">
-                <thead>
-                  <tr>
-                    <SortTh label="নম্বর (MSISDN)" k="msisdn" sort={sort} onSort={onSort} />
-                    <SortTh label="কল সংখ্যা" k="callCount" sort={sort} onSort={onSort} />
-                    <SortTh label="মোট সময়" k="totalDurationSec" sort={sort} onSort={onSort} />
-                  </tr>
-                </thead>
-                <tbody>
-                  {sorted.slice(pg.from, pg.to).map((s) => (
-                    <tr key={s.msisdn}>
-                      <td><button type="button" className="lacv-link" onClick={() => setDetail(s.msisdn)}>{s.msisdn}</button></td>
-                      <td>{s.callCount}</td>
-                      <td>{bengaliDuration(s.totalDurationSec)}</td>
-                    </tr>
-                  ))}
-                </tbody>
-              </table>
-            </div>
-            <Pager page={pg.page} pages={pg.pages} onPage={pg.setPage} total={stats.length} unit="নম্বর" />
-          </section>
+          <LacSection title={`সমস্ত নম্বরের সারাংশ (${stats.length} নম্বর)`}>
+            <LacTable testId="stats-table" rows={sorted} page={pg} total={stats.length} unit="নম্বর" rowKey={(s) => s.msisdn} sort={sort} onSort={onSort} columns={[
+              { label: 'নম্বর (MSISDN)', sortKey: 'msisdn', cell: (s) => <button type="button" className="lacv-link" onClick={() => setDetail(s.msisdn)}>{s.msisdn}</button> },
+              { label: 'কল সংখ্যা', sortKey: 'callCount', cell: (s) => s.callCount },
+              { label: 'মোট সময়', sortKey: 'totalDurationSec', cell: (s) => bengaliDuration(s.totalDurationSec) },
+            ]} />
+          </LacSection>
         </>
       )}
       {detail && <NumberDetails msisdn={detail} records={globallyFilteredLACRecords} onNumber={setDetail} onClose={() => setDetail(null)} />}

@@ -7,14 +7,32 @@ import type { ViewProps } from '../base/viewTypes';
 import { checkFrequentPresence, findFrequentVisitors, type FrequentVisitor } from './coLocation';
 import { useLACContext } from './LACContext';
 import {
-  chosenPlace, emptyPlace, fmtTime, guardedExport, Pager, PlaceChooser, sortByValue, SortTh, toggleSort, useDataDates, useLacGate, usePage,
-  useSlicedRun, utcDate, fileSafe, type PlaceValue, type Sort,
+  chosenPlace, emptyPlace, fmtTime, guardedExport, LacSection, LacTable, PlaceChooser, sortByValue, toggleSort, useDataDates, useLacGate,
+  usePage, useSlicedRun, utcDate, fileSafe, type LacColumn, type PlaceValue, type Sort,
 } from './lacViewKit';
 
 type VisitorKey = 'msisdn' | 'presenceCount' | 'firstSeenInTower' | 'lastSeenInTower' | 'uniqueDatesOfPresence' | 'associatedIMEIs';
 const visitorValue = (k: VisitorKey) => (v: FrequentVisitor) =>
   k === 'msisdn' ? v.msisdn : k === 'presenceCount' ? v.presenceCount : k === 'firstSeenInTower' ? v.firstSeenInTower.getTime()
     : k === 'lastSeenInTower' ? v.lastSeenInTower.getTime() : k === 'uniqueDatesOfPresence' ? v.uniqueDatesOfPresence.length : v.associatedIMEIs.size;
+
+const VISITOR_COLUMNS: LacColumn<FrequentVisitor, VisitorKey>[] = [
+  { label: 'MSISDN', sortKey: 'msisdn', cell: (v) => v.msisdn },
+  { label: 'Presence Count', sortKey: 'presenceCount', cell: (v) => v.presenceCount },
+  { label: 'First Seen', sortKey: 'firstSeenInTower', cell: (v) => fmtTime(v.firstSeenInTower) },
+  { label: 'Last Seen', sortKey: 'lastSeenInTower', cell: (v) => fmtTime(v.lastSeenInTower) },
+  {
+    label: '# Unique Days', sortKey: 'uniqueDatesOfPresence',
+    cell: ({ uniqueDatesOfPresence: days }) => `${days.length} (${days.slice(0, 2).join(', ')}${days.length > 2 ? ', ...' : ''})`,
+  },
+  {
+    label: '# Associated IMEIs', sortKey: 'associatedIMEIs',
+    cell: (v) => {
+      const imeis = [...v.associatedIMEIs];
+      return `${imeis.length}${imeis.length > 0 ? ` (${imeis[0]}${imeis.length > 1 ? ', ...' : ''})` : ''}`;
+    },
+  },
+];
 
 export function FrequentPresenceView(_props: ViewProps) {
   const gate = useLacGate();
@@ -87,40 +105,9 @@ export function FrequentPresenceView(_props: ViewProps) {
       {message && <p className="lacv-warning" role="status">{message}</p>}
       {running && !visitors && <LoadingSpinner message="Analyzing records..." />}
       {sorted.length > 0 && (
-        <section className="card">
-          <h3>Frequent Visitors ({sorted.length} numbers)</h3>
-          <div className="lacv-table-wrap">
-            <table className="lacv-table" data-testid="freq-table">
-              <thead>
-                <tr>
-                  <SortTh label="MSISDN" k="msisdn" sort={sort} onSort={onSort} />
-                  <SortTh label="Presence Count" k="presenceCount" sort={sort} onSort={onSort} />
-                  <SortTh label="First Seen" k="firstSeenInTower" sort={sort} onSort={onSort} />
-                  <SortTh label="Last Seen" k="lastSeenInTower" sort={sort} onSort={onSort} />
-                  <SortTh label="# Unique Days" k="uniqueDatesOfPresence" sort={sort} onSort={onSort} />
-                  <SortTh label="# Associated IMEIs" k="associatedIMEIs" sort={sort} onSort={onSort} />
-                </tr>
-              </thead>
-              <tbody>
-                {sorted.slice(pg.from, pg.to).map((v) => {
-                  const days = v.uniqueDatesOfPresence;
-                  const imeis = [...v.associatedIMEIs];
-                  return (
-                    <tr key={v.msisdn}>
-                      <td>{v.msisdn}</td>
-                      <td>{v.presenceCount}</td>
-                      <td>{fmtTime(v.firstSeenInTower)}</td>
-                      <td>{fmtTime(v.lastSeenInTower)}</td>
-                      <td>{days.length} ({days.slice(0, 2).join(', ')}{days.length > 2 ? ', ...' : ''})</td>
-                      <td>{imeis.length}{imeis.length > 0 ? ` (${imeis[0]}${imeis.length > 1 ? ', ...' : ''})` : ''}</td>
-                    </tr>
-                  );
-                })}
-              </tbody>
-            </table>
-          </div>
-          <Pager page={pg.page} pages={pg.pages} onPage={pg.setPage} />
-        </section>
+        <LacSection title={`Frequent Visitors (${sorted.length} numbers)`}>
+          <LacTable testId="freq-table" rows={sorted} page={pg} rowKey={(v) => v.msisdn} sort={sort} onSort={onSort} columns={VISITOR_COLUMNS} />
+        </LacSection>
       )}
     </div>
   );

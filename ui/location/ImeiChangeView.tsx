@@ -6,7 +6,9 @@ import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import { detectImeiChanges, type ImeiChange } from './deviceLinkage';
 import { useLACContext } from './LACContext';
-import { fmtTime, Pager, sortByValue, SortTh, toggleSort, useLacGate, usePage, useSlicedValue, utcDate, type Sort } from './lacViewKit';
+import {
+  fmtTime, LacNotice, LacSection, LacTable, sortByValue, toggleSort, useLacGate, usePage, useSlicedValue, utcDate, type Sort,
+} from './lacViewKit';
 
 type ChangeKey = 'msisdn' | 'previousImei' | 'newImei' | 'changeTimestamp' | 'firstSeenWithOldImei' | 'lastSeenWithOldImei' | 'lacCellIdAtChange' | 'sourceFileName';
 const CHANGE_COLUMNS: Array<[ChangeKey, string]> = [
@@ -41,35 +43,19 @@ export function ImeiChangeView(_props: ViewProps) {
       {result.running && !result.value ? (
         <LoadingSpinner message="Analyzing IMEI changes..." />
       ) : sorted.length === 0 ? (
-        <div className="card lacv-empty">
-          <p>No IMEI changes detected in the current dataset.</p>
-          <p className="small muted">This means no MSISDN was found associated with different valid IMEIs over time.</p>
-        </div>
+        <LacNotice text="No IMEI changes detected in the current dataset." hint="This means no MSISDN was found associated with different valid IMEIs over time." />
       ) : (
-        <section className="card">
-          <div className="lacv-section-head">
-            <h3>IMEI Changes ({sorted.length})</h3>
+        <LacSection title={`IMEI Changes (${sorted.length})`} actions={(
             <div className="lacv-actions" style={{ marginTop: 0 }}>
               <button type="button" className="btn btn-small" onClick={() => downloadCSV(`imei_change_detection_report_${utcDate()}.csv`, rows(),
                 ['MSISDN', 'Previous IMEI', 'New IMEI', 'Change Timestamp', 'First Seen (Old IMEI)', 'Last Seen (Old IMEI)', 'LAC-Cell ID at Change', 'Source File'])}>CSV</button>
               <button type="button" className="btn btn-small" onClick={() => void exportPDF(`imei_change_${utcDate()}.pdf`, rows(),
                 ['নম্বর', 'পুরাতন IMEI', 'নতুন IMEI', 'পরিবর্তনের সময়', 'প্রথম দেখা', 'শেষ দেখা', 'LAC-Cell', 'ফাইল'], 'IMEI Change Detection Report')}>PDF</button>
             </div>
-          </div>
-          <div className="lacv-table-wrap">
-            <table className="lacv-table" data-testid="imei-change-table">
-              <thead>
-                <tr>{CHANGE_COLUMNS.map(([k, label]) => <SortTh key={k} label={label} k={k} sort={sort} onSort={onSort} />)}</tr>
-              </thead>
-              <tbody>
-                {sorted.slice(pg.from, pg.to).map((c) => (
-                  <tr key={c.originalRecordId}>{CHANGE_COLUMNS.map(([k]) => <td key={k}>{changeCell(c, k)}</td>)}</tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
-          <Pager page={pg.page} pages={pg.pages} onPage={pg.setPage} total={sorted.length} unit="changes" />
-        </section>
+          )}>
+          <LacTable testId="imei-change-table" rows={sorted} page={pg} total={sorted.length} unit="changes" rowKey={(c) => c.originalRecordId} sort={sort}
+            onSort={onSort} columns={CHANGE_COLUMNS.map(([k, label]) => ({ id: k, label, sortKey: k, cell: (c: ImeiChange) => changeCell(c, k) }))} />
+        </LacSection>
       )}
     </div>
   );

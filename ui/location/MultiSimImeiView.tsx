@@ -7,7 +7,8 @@ import type { ViewProps } from '../base/viewTypes';
 import { findMultiSimImeis, multiSimSummary, type ImeiMsisdn, type MultiSimEntry } from './deviceLinkage';
 import { useLACContext } from './LACContext';
 import {
-  fileSafe, fmtTime, LacDialog, Pager, sortByValue, SortTh, toggleSort, useDataDates, useLacGate, usePage, useSlicedValue, utcDate, type Sort,
+  fileSafe, fmtTime, LacDialog, LacNotice, LacStats, LacTable, sortByValue, toggleSort, useDataDates, useLacGate, usePage, useSlicedValue,
+  utcDate, type Sort,
 } from './lacViewKit';
 
 type EntryKey = 'imei' | 'uniqueMsisdnCount' | 'totalRecordsForImei' | 'firstSeen' | 'lastSeen';
@@ -31,24 +32,12 @@ function ImeiNumbers({ entry, onClose }: { entry: MultiSimEntry; onClose: () => 
   return (
     <LacDialog title={`MSISDNs for IMEI: ${entry.imei}`} onClose={onClose}>
       <div><button type="button" className="btn btn-small btn-primary" onClick={exportNumbers}>Export MSISDNs</button></div>
-      <div className="lacv-table-wrap">
-        <table className="lacv-table">
-          <thead>
-            <tr>
-              <SortTh label="MSISDN" k="msisdn" sort={sort} onSort={onSort} />
-              <SortTh label="# Records" k="recordCountWithImei" sort={sort} onSort={onSort} />
-              <SortTh label="First Seen" k="firstSeenWithImei" sort={sort} onSort={onSort} />
-              <SortTh label="Last Seen" k="lastSeenWithImei" sort={sort} onSort={onSort} />
-            </tr>
-          </thead>
-          <tbody>
-            {sorted.slice(pg.from, pg.to).map((m) => (
-              <tr key={m.msisdn}><td>{m.msisdn}</td><td>{m.recordCountWithImei}</td><td>{fmtTime(m.firstSeenWithImei)}</td><td>{fmtTime(m.lastSeenWithImei)}</td></tr>
-            ))}
-          </tbody>
-        </table>
-      </div>
-      <Pager page={pg.page} pages={pg.pages} onPage={pg.setPage} />
+      <LacTable rows={sorted} page={pg} rowKey={(m) => m.msisdn} sort={sort} onSort={onSort} columns={[
+        { label: 'MSISDN', sortKey: 'msisdn', cell: (m) => m.msisdn },
+        { label: '# Records', sortKey: 'recordCountWithImei', cell: (m) => m.recordCountWithImei },
+        { label: 'First Seen', sortKey: 'firstSeenWithImei', cell: (m) => fmtTime(m.firstSeenWithImei) },
+        { label: 'Last Seen', sortKey: 'lastSeenWithImei', cell: (m) => fmtTime(m.lastSeenWithImei) },
+      ]} />
     </LacDialog>
   );
 }
@@ -101,44 +90,23 @@ export function MultiSimImeiView(_props: ViewProps) {
           )}
         </div>
       </div>
-      <div className="lacv-cards">
-        {[['IMEI সংখ্যা', summary.imeiCount], ['লিংকড MSISDN', summary.linkedMsisdns], ['মোট রেকর্ড', summary.totalRecords], ['সর্বোচ্চ MSISDN/IMEI', summary.maxMsisdnsPerImei]].map(([label, value]) => (
-          <div key={label} className="card lacv-stat"><div className="lacv-stat-label">{label}</div><div className="lacv-stat-value">{value}</div></div>
-        ))}
-      </div>
+      <LacStats items={[['IMEI সংখ্যা', summary.imeiCount], ['লিংকড MSISDN', summary.linkedMsisdns], ['মোট রেকর্ড', summary.totalRecords],
+        ['সর্বোচ্চ MSISDN/IMEI', summary.maxMsisdnsPerImei]]} />
       {result.running && !result.value ? (
         <LoadingSpinner message="Analyzing IMEI-MSISDN links..." />
       ) : entries.length === 0 ? (
-        <div className="card lacv-empty">
-          <p>বর্তমান ডেটায় একাধিক MSISDN-এর সাথে যুক্ত কোন IMEI পাওয়া যায়নি।</p>
-          <p className="small muted">ডেটায় IMEI ও MSISDN কলাম থাকতে হবে। তারিখ ফিল্টার বা ন্যূনতম MSISDN মান পরিবর্তন করে দেখুন।</p>
-        </div>
+        <LacNotice text="বর্তমান ডেটায় একাধিক MSISDN-এর সাথে যুক্ত কোন IMEI পাওয়া যায়নি।"
+          hint="ডেটায় IMEI ও MSISDN কলাম থাকতে হবে। তারিখ ফিল্টার বা ন্যূনতম MSISDN মান পরিবর্তন করে দেখুন।" />
       ) : (
         <section className="card">
-          <div className="lacv-table-wrap">
-            <table className="lacv-table" data-testid="multisim-table">
-              <thead>
-                <tr>
-                  <SortTh label="IMEI" k="imei" sort={sort} onSort={onSort} />
-                  <SortTh label="# Unique MSISDNs" k="uniqueMsisdnCount" sort={sort} onSort={onSort} />
-                  <SortTh label="# Total Records" k="totalRecordsForImei" sort={sort} onSort={onSort} />
-                  <SortTh label="First Seen" k="firstSeen" sort={sort} onSort={onSort} />
-                  <SortTh label="Last Seen" k="lastSeen" sort={sort} onSort={onSort} />
-                  <th>View MSISDNs</th>
-                </tr>
-              </thead>
-              <tbody>
-                {shown.slice(pg.from, pg.to).map((e) => (
-                  <tr key={e.imei}>
-                    <td className="lacv-imei">{e.imei}</td><td>{e.uniqueMsisdnCount}</td><td>{e.totalRecordsForImei}</td>
-                    <td>{fmtTime(e.firstSeen)}</td><td>{fmtTime(e.lastSeen)}</td>
-                    <td><button type="button" className="btn btn-small" onClick={() => setOpen(e)}>View MSISDNs</button></td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
-          <Pager page={pg.page} pages={pg.pages} onPage={pg.setPage} total={shown.length} unit="IMEIs" />
+          <LacTable testId="multisim-table" rows={shown} page={pg} total={shown.length} unit="IMEIs" rowKey={(e) => e.imei} sort={sort} onSort={onSort} columns={[
+            { label: 'IMEI', sortKey: 'imei', cell: (e) => e.imei, cellProps: () => ({ className: 'lacv-imei' }) },
+            { label: '# Unique MSISDNs', sortKey: 'uniqueMsisdnCount', cell: (e) => e.uniqueMsisdnCount },
+            { label: '# Total Records', sortKey: 'totalRecordsForImei', cell: (e) => e.totalRecordsForImei },
+            { label: 'First Seen', sortKey: 'firstSeen', cell: (e) => fmtTime(e.firstSeen) },
+            { label: 'Last Seen', sortKey: 'lastSeen', cell: (e) => fmtTime(e.lastSeen) },
+            { label: 'View MSISDNs', cell: (e) => <button type="button" className="btn btn-small" onClick={() => setOpen(e)}>View MSISDNs</button> },
+          ]} />
         </section>
       )}
       {open && <ImeiNumbers entry={open} onClose={() => setOpen(null)} />}

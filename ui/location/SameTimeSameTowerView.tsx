@@ -9,7 +9,7 @@ import { findCoLocationEvents, MIN_CLUSTER_MESSAGE, type CoLocationEvent } from 
 import { useLACContext } from './LACContext';
 import type { LacRecord } from './lacRecord';
 import {
-  fmtTime, guardedExport, LacDialog, Pager, sortByValue, SortTh, toggleSort, useDataDates, useLacGate, usePage, useSlicedRun, utcDate,
+  fmtTime, guardedExport, LacDialog, LacSection, LacTable, sortByValue, toggleSort, useDataDates, useLacGate, usePage, useSlicedRun, utcDate,
   type Sort,
 } from './lacViewKit';
 
@@ -31,24 +31,12 @@ function EventRecords({ event, onClose }: { event: CoLocationEvent; onClose: () 
   const na = (v: unknown) => (v === undefined || v === '' ? 'N/A' : String(v));
   return (
     <LacDialog title={`Records for Event at ${event.towerId}`} onClose={onClose}>
-      <div className="lacv-table-wrap">
-        <table className="lacv-table">
-          <thead>
-            <tr>
-              <SortTh label="MSISDN" k="MSISDN" sort={sort} onSort={onSort} />
-              <SortTh label="Timestamp" k="DATE_TIME" sort={sort} onSort={onSort} />
-              <SortTh label="Usage Type" k="USAGE_TYPE" sort={sort} onSort={onSort} />
-              <SortTh label="IMEI" k="IMEI" sort={sort} onSort={onSort} />
-            </tr>
-          </thead>
-          <tbody>
-            {sorted.slice(pg.from, pg.to).map((r) => (
-              <tr key={r.id}><td>{na(r.MSISDN)}</td><td>{r.DATE_TIME ? formatDateTime(r.DATE_TIME) : 'N/A'}</td><td>{na(r.USAGE_TYPE)}</td><td>{na(r.IMEI)}</td></tr>
-            ))}
-          </tbody>
-        </table>
-      </div>
-      <Pager page={pg.page} pages={pg.pages} onPage={pg.setPage} />
+      <LacTable rows={sorted} page={pg} rowKey={(r) => r.id} sort={sort} onSort={onSort} columns={[
+        { label: 'MSISDN', sortKey: 'MSISDN', cell: (r) => na(r.MSISDN) },
+        { label: 'Timestamp', sortKey: 'DATE_TIME', cell: (r) => (r.DATE_TIME ? formatDateTime(r.DATE_TIME) : 'N/A') },
+        { label: 'Usage Type', sortKey: 'USAGE_TYPE', cell: (r) => na(r.USAGE_TYPE) },
+        { label: 'IMEI', sortKey: 'IMEI', cell: (r) => na(r.IMEI) },
+      ]} />
     </LacDialog>
   );
 }
@@ -114,34 +102,16 @@ export function SameTimeSameTowerView(_props: ViewProps) {
       {message && <p className="lacv-warning" role="status">{message}</p>}
       {running && !events && <LoadingSpinner message="Analyzing all records..." />}
       {sorted.length > 0 && (
-        <section className="card">
-          <h3>Found Co-Location Events ({sorted.length})</h3>
-          <div className="lacv-table-wrap">
-            <table className="lacv-table" data-testid="coloc-table">
-              <thead>
-                <tr>
-                  <SortTh label="Tower ID" k="towerId" sort={sort} onSort={onSort} />
-                  <SortTh label="Time of Event" k="approximateTime" sort={sort} onSort={onSort} />
-                  <SortTh label="# Involved MSISDNs" k="involvedMsisdns" sort={sort} onSort={onSort} />
-                  <SortTh label="# Records in Event" k="recordCount" sort={sort} onSort={onSort} />
-                  <th>Details</th>
-                </tr>
-              </thead>
-              <tbody>
-                {sorted.slice(pg.from, pg.to).map((e, i) => (
-                  <tr key={`${e.towerId}-${pg.from + i}`} className="lacv-clickable" onClick={() => setOpen(e)}>
-                    <td>{e.towerId}</td>
-                    <td>{fmtTime(e.approximateTime)}</td>
-                    <td title={e.involvedMsisdns.join(', ')}>{numbersPreview(e.involvedMsisdns)}</td>
-                    <td>{e.recordCount}</td>
-                    <td><button type="button" className="btn btn-small" onClick={(ev) => { ev.stopPropagation(); setOpen(e); }}>Details</button></td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
-          <Pager page={pg.page} pages={pg.pages} onPage={pg.setPage} />
-        </section>
+        <LacSection title={`Found Co-Location Events (${sorted.length})`}>
+          <LacTable testId="coloc-table" rows={sorted} page={pg} sort={sort} onSort={onSort} rowKey={(e, i) => `${e.towerId}-${pg.from + i}`}
+            rowProps={(e) => ({ className: 'lacv-clickable', onClick: () => setOpen(e) })} columns={[
+              { label: 'Tower ID', sortKey: 'towerId', cell: (e) => e.towerId },
+              { label: 'Time of Event', sortKey: 'approximateTime', cell: (e) => fmtTime(e.approximateTime) },
+              { label: '# Involved MSISDNs', sortKey: 'involvedMsisdns', cell: (e) => numbersPreview(e.involvedMsisdns), cellProps: (e) => ({ title: e.involvedMsisdns.join(', ') }) },
+              { label: '# Records in Event', sortKey: 'recordCount', cell: (e) => e.recordCount },
+              { label: 'Details', cell: (e) => <button type="button" className="btn btn-small" onClick={(ev) => { ev.stopPropagation(); setOpen(e); }}>Details</button> },
+            ]} />
+        </LacSection>
       )}
       {open && <EventRecords event={open} onClose={() => setOpen(null)} />}
     </div>

@@ -6,8 +6,8 @@ import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import { useLACContext } from './LACContext';
 import {
-  chosenPlace, emptyPlace, fmtTime, guardedExport, Pager, PlaceChooser, sortByValue, SortTh, toggleSort, useDataDates, useLacGate, usePage,
-  useSlicedRun, type PlaceValue, type Sort,
+  chosenPlace, emptyPlace, fmtTime, guardedExport, LacSection, LacTable, PlaceChooser, sortByValue, toggleSort, useDataDates, useLacGate,
+  usePage, useSlicedRun, type LacColumn, type PlaceValue, type Sort,
 } from './lacViewKit';
 import { checkTimeFilter, filterAndCluster, TIME_SLOTS, usageSummaryText, type TimeCluster, type TimeSlot } from './timeFilter';
 
@@ -20,6 +20,16 @@ const clusterValue = (k: ClusterKey) => (c: TimeCluster) => {
   return v;
 };
 const joined = (s: Set<string>, sep: string) => [...s].join(sep);
+const CLUSTER_COLUMNS: LacColumn<TimeCluster, ClusterKey>[] = [
+  { label: 'MSISDN', sortKey: 'msisdn', cell: (c) => c.msisdn },
+  { label: 'Record Count', sortKey: 'recordCount', cell: (c) => c.recordCount },
+  { label: 'First Seen', sortKey: 'firstSeen', cell: (c) => fmtTime(c.firstSeen) },
+  { label: 'Last Seen', sortKey: 'lastSeen', cell: (c) => fmtTime(c.lastSeen) },
+  { label: 'LACs', sortKey: 'associatedLACs', cell: (c) => joined(c.associatedLACs, ', ') },
+  { label: 'Cell IDs', sortKey: 'associatedCellIDs', cell: (c) => joined(c.associatedCellIDs, ', ') },
+  { label: 'IMEIs', sortKey: 'associatedIMEIs', cell: (c) => joined(c.associatedIMEIs, ', ') },
+  { label: 'Usage Summary', sortKey: 'usageTypesSummary', cell: (c) => usageSummaryText(c.usageTypesSummary) },
+];
 
 export function TimeBasedFilterView(_props: ViewProps) {
   const gate = useLacGate();
@@ -115,30 +125,9 @@ export function TimeBasedFilterView(_props: ViewProps) {
         <p className="muted">No records matched your filtering criteria. Try adjusting the date, time, location, or minimum record count.</p>
       )}
       {sorted.length > 0 && (
-        <section className="card">
-          <h3>Filtered & Clustered Numbers ({sorted.length})</h3>
-          <div className="lacv-table-wrap">
-            <table className="lacv-table" data-testid="tf-table">
-              <thead>
-                <tr>
-                  {([['msisdn', 'MSISDN'], ['recordCount', 'Record Count'], ['firstSeen', 'First Seen'], ['lastSeen', 'Last Seen'], ['associatedLACs', 'LACs'],
-                    ['associatedCellIDs', 'Cell IDs'], ['associatedIMEIs', 'IMEIs'], ['usageTypesSummary', 'Usage Summary']] as Array<[ClusterKey, string]>)
-                    .map(([k, label]) => <SortTh key={k} label={label} k={k} sort={sort} onSort={onSort} />)}
-                </tr>
-              </thead>
-              <tbody>
-                {sorted.slice(pg.from, pg.to).map((c) => (
-                  <tr key={c.msisdn}>
-                    <td>{c.msisdn}</td><td>{c.recordCount}</td><td>{fmtTime(c.firstSeen)}</td><td>{fmtTime(c.lastSeen)}</td>
-                    <td>{joined(c.associatedLACs, ', ')}</td><td>{joined(c.associatedCellIDs, ', ')}</td><td>{joined(c.associatedIMEIs, ', ')}</td>
-                    <td>{usageSummaryText(c.usageTypesSummary)}</td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
-          <Pager page={pg.page} pages={pg.pages} onPage={pg.setPage} />
-        </section>
+        <LacSection title={`Filtered & Clustered Numbers (${sorted.length})`}>
+          <LacTable testId="tf-table" rows={sorted} page={pg} rowKey={(c) => c.msisdn} sort={sort} onSort={onSort} columns={CLUSTER_COLUMNS} />
+        </LacSection>
       )}
     </div>
   );

@@ -1,12 +1,14 @@
-// Pieces every LAC analysis view shares: the no-data gate, sortable headers,
-// the pager, the place chooser, dialogs, date boxes that follow the data and
-// the sliced run of an analysis.
+// Pieces every LAC analysis view shares: the no-data gate, the table with
+// its sortable heads and pager, stat cards, notices, the place chooser,
+// dialogs, date boxes that follow the data and the sliced run of an analysis
+// (the LAC look of the ui/base view kit).
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { formatDateTime } from '../base/dateUtils';
 import { fileSafeName } from '../base/exportUtils';
 import { FrameModal } from '../base/FrameModal';
 import { dispatchToast } from '../base/dispatchToast';
-import { Pager as KitPager, SortHeader, viewState } from '../base/viewKit';
+import { DataTable, SectionCard, type DataColumn, type DataTableProps } from '../base/DataTable';
+import { NoticeCard, Pager as KitPager, StatTile, viewState } from '../base/viewKit';
 import { useLACContext } from './LACContext';
 import type { LacDateRange } from './lacRecord';
 import { CancelledRun, createTimeSlicer, type TimeSlicer } from './timeSlicer';
@@ -19,7 +21,7 @@ export function useLacGate(): ReactNode | null {
   return viewState({
     isLoading: isLoading && (noFiles || allLACRecords.length === 0),
     loadingText: 'Loading LAC data...',
-    empty: noFiles ? <div className="lacv-empty card">LAC/Cell ডেটা ফাইল আপলোড করুন।</div> : null,
+    empty: noFiles ? <LacNotice text="LAC/Cell ডেটা ফাইল আপলোড করুন।" /> : null,
   });
 }
 
@@ -53,10 +55,6 @@ export function sortByValue<T>(items: readonly T[], value: (x: T) => SortValue, 
   });
 }
 
-export function SortTh<K extends string>({ label, k, sort, onSort }: { label: string; k: K; sort: Sort<K>; onSort: (k: K) => void }) {
-  return <SortHeader className="lacv-sortable" label={label} k={k} sort={sort} onSort={onSort} />;
-}
-
 export const pagesOf = (n: number, size: number) => Math.max(1, Math.ceil(n / size));
 
 export function Pager({ page, pages, onPage, total, unit }: { page: number; pages: number; onPage: (p: number) => void; total?: number; unit?: string }) {
@@ -72,6 +70,46 @@ export function usePage(size: number, count: number, resetKey: unknown) {
   const pages = pagesOf(count, size);
   const current = Math.min(page, pages);
   return { page: current, pages, setPage, from: (current - 1) * size, to: current * size };
+}
+
+export type LacColumn<T, K extends string = string> = DataColumn<T, K>;
+const TABLE_CLASSES = { wrap: 'lacv-table-wrap', table: 'lacv-table', sortable: 'lacv-sortable' };
+
+/** A LAC table of one page of `rows` (the whole sorted list) with its pager under it. */
+export function LacTable<T, K extends string>({ rows, page, total, unit, ...table }: Omit<DataTableProps<T, K>, 'classes' | 'rows'> & {
+  rows: readonly T[];
+  page: ReturnType<typeof usePage>;
+  /** Adds "(Total: <total> <unit>)" to the pager. */
+  total?: number;
+  unit?: string;
+}) {
+  return (
+    <>
+      <DataTable classes={TABLE_CLASSES} rows={rows.slice(page.from, page.to)} {...table} />
+      <Pager page={page.page} pages={page.pages} onPage={page.setPage} total={total} unit={unit} />
+    </>
+  );
+}
+
+/** A result card: the heading, its actions (exports) beside it, and the body. */
+export function LacSection({ title, actions, children }: { title: ReactNode; actions?: ReactNode; children?: ReactNode }) {
+  return <SectionCard className="card" headClass="lacv-section-head" title={title} actions={actions}>{children}</SectionCard>;
+}
+
+const STAT_CLASSES = { tile: 'card lacv-stat', label: 'lacv-stat-label', value: 'lacv-stat-value' };
+
+/** A row of stat cards, one per [label, value]. */
+export function LacStats({ items, testId }: { items: ReadonlyArray<readonly [string, ReactNode]>; testId?: string }) {
+  return (
+    <div className="lacv-cards" data-testid={testId}>
+      {items.map(([label, value]) => <StatTile key={label} label={label} value={value} classes={STAT_CLASSES} />)}
+    </div>
+  );
+}
+
+/** The card a view shows when there is nothing to list: the notice and a hint under it. */
+export function LacNotice({ text, hint }: { text: ReactNode; hint?: ReactNode }) {
+  return <NoticeCard className="card lacv-empty" text={text} hint={hint} hintClass="small muted" />;
 }
 
 /** A pair of date boxes that take the data's first and last days while both are empty. */
