@@ -79,13 +79,14 @@ export function SectionCard({ className, headClass, title, actions, testId, chil
   /** The class of the row that holds the heading and the actions. */
   headClass: string;
   title: ReactNode;
+  /** Given (even as false while there is nothing to export), the heading stands in the head row. */
   actions?: ReactNode;
   testId?: string;
   children?: ReactNode;
 }) {
   return (
     <section className={className} data-testid={testId}>
-      {actions ? <div className={headClass}><h3>{title}</h3>{actions}</div> : <h3>{title}</h3>}
+      {actions === undefined ? <h3>{title}</h3> : <div className={headClass}><h3>{title}</h3>{actions}</div>}
       {children}
     </section>
   );

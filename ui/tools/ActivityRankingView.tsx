@@ -13,6 +13,7 @@ import { exportFileLabel, useCDRContext, useCdrGraphView } from '../cdr';
 import {
   computeActivityStatsSliced, numberActivityDetail, rankingTables, rankingTitle, sortRanking, type NumberActivityStats, type RankingKey,
 } from './activityRanking';
+import { StatTiles, ToolsSection, ToolsTable, usePaged, type ToolsColumn } from './toolsKit';
 import './tools.css';
 
 const when = (d: Date | null) => (d ? formatDateTime(d) : 'N/A');
@@ -44,6 +45,7 @@ const SMS_COLUMNS: Column[] = [
   { header: 'Last Seen', key: 'lastSeen', cell: (s) => when(s.lastSeen) },
 ];
 const MEDALS = ['🥇', '🥈', '🥉'];
+const rankText = (rank: number) => (rank <= 3 ? `${MEDALS[rank - 1]} ${rank}` : rank);
 const PAGE = 10;
 
 function RankingTable({ title, rows, columns, defaultKey, defaultDir, empty, fileName, onRow, testId }: {
@@ -51,52 +53,25 @@ function RankingTable({ title, rows, columns, defaultKey, defaultDir, empty, fil
   fileName: string; onRow: (s: NumberActivityStats) => void; testId: string;
 }) {
   const [sort, setSort] = useState<{ key: RankingKey; dir: 'asc' | 'desc' }>({ key: defaultKey, dir: defaultDir });
-  const [page, setPage] = useState(1);
   const sorted = useMemo(() => sortRanking(rows, sort.key, sort.dir), [rows, sort]);
-  const pages = Math.max(1, Math.ceil(sorted.length / PAGE));
-  const current = Math.min(page, pages);
+  const { current, pages, setPage, from, slice } = usePaged(sorted, PAGE);
   const click = (key: RankingKey) => {
     setSort((s) => (s.key === key && s.dir === 'desc' ? { key, dir: 'asc' } : { key, dir: 'desc' }));
     setPage(1);
   };
   const exportCsv = () => downloadCSV(fileName, sorted.map((s, i) => [i + 1, ...columns.map((c) => c.cell(s))]), ['Rank', ...columns.map((c) => c.header)]);
   return (
-    <section className="card tools-section" data-testid={testId}>
-      <div className="tools-section-head">
-        <h3>{title}</h3>
-        {rows.length > 0 && <button type="button" className="btn btn-small" onClick={exportCsv}>Export CSV</button>}
-      </div>
+    <ToolsSection title={title} testId={testId} actions={rows.length > 0 && <button type="button" className="btn btn-small" onClick={exportCsv}>Export CSV</button>}>
       {rows.length === 0 ? <p className="muted">{empty}</p> : (
         <>
-          <div className="tools-table-wrap">
-            <table className="tools-table">
-              <thead>
-                <tr>
-                  <th>Rank</th>
-                  {columns.map((c) => (
-                    <th key={c.header} className="tools-sortable" onClick={() => click(c.key)}>
-                      {c.header}{sort.key === c.key && columns.find((x) => x.key === c.key) === c ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : ''}
-                    </th>
-                  ))}
-                </tr>
-              </thead>
-              <tbody>
-                {sorted.slice((current - 1) * PAGE, current * PAGE).map((s, i) => {
-                  const rank = (current - 1) * PAGE + i + 1;
-                  return (
-                    <tr key={s.number} className="tools-clickable" title={`Click to see details for ${s.number}`} onClick={() => onRow(s)}>
-                      <td>{rank <= 3 ? `${MEDALS[rank - 1]} ${rank}` : rank}</td>
-                      {columns.map((c) => <td key={c.header}>{c.cell(s)}</td>)}
-                    </tr>
-                  );
-                })}
-              </tbody>
-            </table>
-          </div>
+          <ToolsTable rows={slice} rowKey={(s) => s.number} sort={sort} onSort={click} columns={[
+            { label: 'Rank', cell: (_s, i) => rankText(from + i + 1) },
+            ...columns.map((c): ToolsColumn<NumberActivityStats, RankingKey> => ({ label: c.header, sortKey: c.key, cell: c.cell })),
+          ]} rowProps={(s) => ({ className: 'tools-clickable', title: `Click to see details for ${s.number}`, onClick: () => onRow(s) })} />
           <Pager className="tools-pager" page={current} pages={pages} onPage={setPage} label={<span>Showing page {current} of {pages} ({sorted.length} total entries)</span>} />
         </>
       )}
-    </section>
+    </ToolsSection>
   );
 }
 
@@ -136,12 +111,8 @@ function DetailDialog({ stats, onClose, onGraph, onProfile }: { stats: NumberAct
       </>
     )}>
       <div className="tools-dialog" data-testid="ranking-detail">
-        <div className="tools-cards">
-          {([['Total Calls', s.totalCalls], ['Total SMS', s.totalSMS], ['Total Call Time', formatDuration(s.totalCallDuration)],
-            ['Total Unique Contacts', s.uniqueCallContacts + s.uniqueSmsContacts]] as const).map(([label, value]) => (
-            <div key={label} className="card tools-stat"><div className="tools-stat-label">{label}</div><div className="tools-stat-value">{value}</div></div>
-          ))}
-        </div>
+        <StatTiles items={[['Total Calls', s.totalCalls], ['Total SMS', s.totalSMS], ['Total Call Time', formatDuration(s.totalCallDuration)],
+          ['Total Unique Contacts', s.uniqueCallContacts + s.uniqueSmsContacts]]} />
         <p><strong>First Seen:</strong> {when(s.firstSeen)} &nbsp; <strong>Last Seen:</strong> {when(s.lastSeen)}</p>
         <div className="tools-two">
           <div>
@@ -235,15 +206,10 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
         {(searchText || search) && <button type="button" className="btn btn-small" onClick={() => { setSearchText(''); setSearch(''); }}>Clear</button>}
       </div>
       {search && shown.length === 0 && <p className="tools-warning">No numbers found containing "{search}". Try a different search term or clear the filter.</p>}
-      <div className="tools-cards">
-        {([['Total Numbers', total], ['Total Calls', totals.calls], ['Total SMS', totals.sms], ['Total Duration', formatDuration(totals.dur)],
-          ['Unique Contacts', withContacts], ['Avg Calls/Number', total ? (totals.calls / total).toFixed(1) : '0']] as const).map(([l, v]) => (
-          <div key={l} className="card tools-stat"><div className="tools-stat-label">{l}</div><div className="tools-stat-value">{v}</div></div>
-        ))}
-      </div>
+      <StatTiles items={[['Total Numbers', total], ['Total Calls', totals.calls], ['Total SMS', totals.sms], ['Total Duration', formatDuration(totals.dur)],
+        ['Unique Contacts', withContacts], ['Avg Calls/Number', total ? (totals.calls / total).toFixed(1) : '0']]} />
       {pie.length > 0 && (
-        <section className="card tools-section">
-          <h3>Activity Distribution</h3>
+        <ToolsSection title="Activity Distribution">
           <div style={{ height: 220 }}>
             <ResponsiveContainer width="100%" height="100%">
               <PieChart>
@@ -255,7 +221,7 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
               </PieChart>
             </ResponsiveContainer>
           </div>
-        </section>
+        </ToolsSection>
       )}
       <RankingTable title="Most Call Activity" rows={tables.mostCalls} columns={CALL_COLUMNS} defaultKey="totalCalls" defaultDir="desc" testId="rank-most-calls"
         empty={q ? `No call activity for numbers containing "${q}".` : 'No call activity data to rank.'} fileName={name('most_call')} onRow={pick} />
