@@ -8,7 +8,7 @@ import { runSliced, useCDRContext } from '../cdr';
 import {
   dataQualitySteps, filteredIssues, qualityReportJsonSteps, type DataQualityReport, type IssueFilter,
 } from './dataQuality';
-import { ProgressLine, StatTile } from './toolsKit';
+import { ProgressLine, StatTile, ToolsNotice } from './toolsKit';
 import './tools.css';
 
 const SHOWN = 200;
@@ -65,11 +65,9 @@ export function DataQualityView(_props: ViewProps) {
       </div>
       {running && <ProgressLine label="Checking records..." fraction={progress} />}
       {!report ? (
-        <div className="card tools-empty">
-          <strong>Ready to Check Data Quality</strong>
-          <p className="muted">Click "Run Quality Check" to analyze {records.length} records</p>
+        <ToolsNotice title="Ready to Check Data Quality" text={`Click "Run Quality Check" to analyze ${records.length} records`}>
           <button type="button" className="btn btn-primary" disabled={!canRun} onClick={() => void run()}>Start Analysis</button>
-        </div>
+        </ToolsNotice>
       ) : (
         <>
           <div className="tools-cards">

@@ -10,46 +10,36 @@ import {
   buildLocationContactSummaryPrompt, LOCATION_CONTACT_CSV_HEADERS, locationContactSteps, suggestNewLocations, type LocationContact,
   type LocationContactAnalysis, type SuggestedLocation,
 } from './locationContacts';
-import { AiSummaryPanel, Pager, ProgressLine, StatTile } from './toolsKit';
+import { AiSummaryPanel, Pager, ProgressLine, StatTile, ToolsSection, ToolsTable, usePaged, type ToolsColumn } from './toolsKit';
 import './tools.css';
 
 const PAGE = 5;
 const MEDALS = ['🥇', '🥈', '🥉'];
 const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
+const CONTACT_COLUMNS: ToolsColumn<LocationContact>[] = [
+  { label: 'Contact', cell: (c) => c.contactNumber }, { label: 'Calls', cell: (c) => c.callCountInNewLocation },
+  { label: 'Duration', cell: (c) => formatDuration(c.totalDurationInNewLocation) },
+  { label: 'First Call', cell: (c) => formatEpochDateTime(c.firstCallTimestampInNewLocation ?? NaN) },
+  { label: 'Last Call', cell: (c) => formatEpochDateTime(c.lastCallTimestampInNewLocation ?? NaN) },
+];
+
 function ContactTable({ title, kind, target, rows, testId }: { title: string; kind: 'new' | 'maintained'; target: string; rows: LocationContact[]; testId: string }) {
-  const [page, setPage] = useState(1);
-  const pages = Math.max(1, Math.ceil(rows.length / PAGE));
-  const current = Math.min(page, pages);
+  const { current, pages, setPage, slice } = usePaged(rows, PAGE);
   const exportCsv = () => downloadCSV(`location_contact_analysis_${kind}_${fileSafeName(target)}.csv`, rows.map((c) => [
     c.contactNumber, c.callCountInNewLocation, c.totalDurationInNewLocation, formatEpochDateTime(c.firstCallTimestampInNewLocation ?? NaN),
     formatEpochDateTime(c.lastCallTimestampInNewLocation ?? NaN),
   ]), LOCATION_CONTACT_CSV_HEADERS);
   return (
-    <section className="card tools-section" data-testid={testId}>
-      <div className="tools-section-head">
-        <h3>{title} <span className="badge">{rows.length} {rows.length === 1 ? 'contact' : 'contacts'}</span></h3>
-        {rows.length > 0 && <button type="button" className="btn btn-small" onClick={exportCsv}>Export CSV</button>}
-      </div>
+    <ToolsSection testId={testId} title={<>{title} <span className="badge">{rows.length} {rows.length === 1 ? 'contact' : 'contacts'}</span></>}
+      actions={rows.length > 0 && <button type="button" className="btn btn-small" onClick={exportCsv}>Export CSV</button>}>
       {rows.length === 0 ? <p className="muted">No contacts found for this category.</p> : (
         <>
-          <div className="tools-table-wrap">
-            <table className="tools-table">
-              <thead><tr><th>Contact</th><th>Calls</th><th>Duration</th><th>First Call</th><th>Last Call</th></tr></thead>
-              <tbody>
-                {rows.slice((current - 1) * PAGE, current * PAGE).map((c) => (
-                  <tr key={c.contactNumber}>
-                    <td>{c.contactNumber}</td><td>{c.callCountInNewLocation}</td><td>{formatDuration(c.totalDurationInNewLocation)}</td>
-                    <td>{formatEpochDateTime(c.firstCallTimestampInNewLocation ?? NaN)}</td><td>{formatEpochDateTime(c.lastCallTimestampInNewLocation ?? NaN)}</td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
+          <ToolsTable rows={slice} rowKey={(c) => c.contactNumber} columns={CONTACT_COLUMNS} />
           {pages > 1 && <Pager page={current} pages={pages} onPage={setPage} />}
         </>
       )}
-    </section>
+    </ToolsSection>
   );
 }
 

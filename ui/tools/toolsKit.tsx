@@ -51,8 +51,8 @@ export function usePaged<T>(rows: readonly T[], size: number) {
 }
 
 /** A row of stat tiles, one per [label, value]. */
-export function StatTiles({ items }: { items: ReadonlyArray<readonly [string, ReactNode]> }) {
-  return <div className="tools-cards">{items.map(([label, value]) => <StatTile key={label} label={label} value={value} />)}</div>;
+export function StatTiles({ items, testId }: { items: ReadonlyArray<readonly [string, ReactNode]>; testId?: string }) {
+  return <div className="tools-cards" data-testid={testId}>{items.map(([label, value]) => <StatTile key={label} label={label} value={value} />)}</div>;
 }
 
 /** A result card: the heading, its actions beside it and the body. */
@@ -68,6 +68,6 @@ export function ToolsTable<T, K extends string>(props: Omit<DataTableProps<T, K>
 }
 
 /** What a view shows where it has nothing to list yet: a title and a line under it. */
-export function ToolsNotice({ title, text, className = 'card tools-empty' }: { title: string; text: string; className?: string }) {
-  return <div className={className}><strong>{title}</strong><p className="muted">{text}</p></div>;
+export function ToolsNotice({ title, text, className = 'card tools-empty', children }: { title: string; text: ReactNode; className?: string; children?: ReactNode }) {
+  return <div className={className}><strong>{title}</strong><p className="muted">{text}</p>{children}</div>;
 }
