@@ -273,11 +273,12 @@ export function detectSameNumberABParty<R>(records: readonly R[], o: SameNumberO
   return scanSameNumbers(records, o).entries;
 }
 
+/** The fields one use of the detection reads: the two sides, the time, the activity and (where it has one) the place. */
+export function sameNumberFields<P extends readonly [string, string] | undefined = undefined>(
+  aField: string, bField: string, timeField: string, activityField: string, placeFields?: P,
+) {
+  return { aField, bField, timeField, activityField, placeFields: placeFields as P };
+}
+
 /** The LAC use: subscriber and other party of the location dump. */
-export const LAC_SAME_NUMBER_FIELDS = {
-  aField: 'MSISDN',
-  bField: 'OTHER_PARTY_NUMBER',
-  timeField: 'DATE_TIME',
-  activityField: 'USAGE_TYPE',
-  placeFields: ['LAC', 'CELL_ID'] as const,
-};
+export const LAC_SAME_NUMBER_FIELDS = sameNumberFields('MSISDN', 'OTHER_PARTY_NUMBER', 'DATE_TIME', 'USAGE_TYPE', ['LAC', 'CELL_ID'] as const);
