@@ -1,6 +1,6 @@
 // "Frequent Presence": numbers seen often at one LAC/cell; it reads every
 // LAC record (all files, unfiltered) when its button is pressed.
-import { useCallback, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { downloadCSV, exportPDF } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
@@ -8,7 +8,7 @@ import { checkFrequentPresence, findFrequentVisitors, type FrequentVisitor } fro
 import { useLACContext } from './LACContext';
 import {
   chosenPlace, emptyPlace, fmtTime, guardedExport, LacSection, LacTable, PlaceChooser, sortByValue, toggleSort, useDataDates, useLacGate,
-  usePage, useSlicedRun, utcDate, fileSafe, type LacColumn, type PlaceValue, type Sort,
+  usePage, useLacSearch, usePlaceLists, utcDate, fileSafe, type LacColumn, type PlaceValue, type Sort,
 } from './lacViewKit';
 
 type VisitorKey = 'msisdn' | 'presenceCount' | 'firstSeenInTower' | 'lastSeenInTower' | 'uniqueDatesOfPresence' | 'associatedIMEIs';
@@ -36,44 +36,25 @@ const VISITOR_COLUMNS: LacColumn<FrequentVisitor, VisitorKey>[] = [
 
 export function FrequentPresenceView(_props: ViewProps) {
   const gate = useLacGate();
-  const { allLACRecords, lacDateRange, isLoading, getUniqueLACValues } = useLACContext();
+  const { allLACRecords, lacDateRange, isLoading } = useLACContext();
   const dates = useDataDates(lacDateRange);
   const [place, setPlace] = useState<PlaceValue>(emptyPlace);
   const [minText, setMinText] = useState('3');
-  const [visitors, setVisitors] = useState<FrequentVisitor[] | null>(null);
-  const [message, setMessage] = useState('');
   const [used, setUsed] = useState({ lac: '', cell: '' });
   const [sort, setSort] = useState<Sort<VisitorKey>>({ key: 'presenceCount', dir: 'desc' });
-  const { run, running } = useSlicedRun<FrequentVisitor[]>();
-  const lacs = useMemo(() => getUniqueLACValues('LAC'), [getUniqueLACValues]);
-  const cellsOf = useCallback(
-    (lac: string) => [...new Set(allLACRecords.filter((r) => r.LAC === lac && r.CELL_ID).map((r) => r.CELL_ID as string))].sort(),
-    [allLACRecords],
-  );
+  const { result: visitors, message, running, search: runSearch } = useLacSearch<FrequentVisitor[]>({
+    log: 'Frequent presence search failed:', failed: 'An error occurred during the search. Please check your inputs.', none: 'No numbers found matching the criteria.',
+  });
+  const { lacs, cellsOf } = usePlaceLists();
   const sorted = useMemo(() => (visitors ? sortByValue(visitors, visitorValue(sort.key), sort.dir) : []), [visitors, sort]);
   const pg = usePage(10, sorted.length, sorted);
 
-  const search = async () => {
-    setVisitors(null);
-    setMessage('');
+  const search = () => {
     const { lac, cell } = chosenPlace(place);
     const options = { lac, cellId: cell, dateFrom: dates.from, dateTo: dates.to, minCount: Number(minText) };
-    const invalid = checkFrequentPresence(options);
-    if (invalid) {
-      setMessage(invalid);
-      return;
-    }
     // Custom entries name the file as typed.
-    setUsed(place.mode === 'custom' ? { lac: place.customLac, cell: place.customCell } : { lac, cell });
-    const r = await run((slicer) => findFrequentVisitors(allLACRecords, options, slicer));
-    if (!r) return;
-    if ('error' in r) {
-      console.error('Frequent presence search failed:', r.error);
-      setMessage('An error occurred during the search. Please check your inputs.');
-      return;
-    }
-    setVisitors(r.value);
-    if (r.value.length === 0) setMessage('No numbers found matching the criteria.');
+    return runSearch(checkFrequentPresence(options), (slicer) => findFrequentVisitors(allLACRecords, options, slicer),
+      () => setUsed(place.mode === 'custom' ? { lac: place.customLac, cell: place.customCell } : { lac, cell }));
   };
 
   if (gate) return gate;

@@ -1,6 +1,6 @@
 // "Same Time Same Tower": numbers seen at one tower within a time window;
 // it reads every LAC record (all files, unfiltered) when its button is pressed.
-import { useCallback, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { formatDateTime, parseDate } from '../base/dateUtils';
 import { downloadCSV, exportPDF } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
@@ -9,7 +9,7 @@ import { findCoLocationEvents, MIN_CLUSTER_MESSAGE, type CoLocationEvent } from 
 import { useLACContext } from './LACContext';
 import type { LacRecord } from './lacRecord';
 import {
-  fmtTime, guardedExport, LacDialog, LacSection, LacTable, sortByValue, toggleSort, useDataDates, useLacGate, usePage, useSlicedRun, utcDate,
+  fmtTime, guardedExport, LacDialog, LacSection, LacTable, sortByValue, toggleSort, useDataDates, useLacGate, usePage, useLacSearch, utcDate,
   type Sort,
 } from './lacViewKit';
 
@@ -47,34 +47,21 @@ export function SameTimeSameTowerView(_props: ViewProps) {
   const dates = useDataDates(lacDateRange);
   const [windowText, setWindowText] = useState('300');
   const [clusterText, setClusterText] = useState('2');
-  const [events, setEvents] = useState<CoLocationEvent[] | null>(null);
-  const [message, setMessage] = useState('');
   const [sort, setSort] = useState<Sort<EventKey>>({ key: 'approximateTime', dir: 'desc' });
   const [open, setOpen] = useState<CoLocationEvent | null>(null);
-  const { run, running } = useSlicedRun<CoLocationEvent[]>();
+  const { result: events, message, running, search: runSearch } = useLacSearch<CoLocationEvent[]>({
+    log: 'Co-location analysis failed:', failed: 'An error occurred during co-location analysis.', none: 'No co-location events found matching the criteria.',
+  });
 
   const sorted = useMemo(() => (events ? sortByValue(events, eventValue(sort.key), sort.dir) : []), [events, sort]);
   const pg = usePage(15, sorted.length, sorted);
 
-  const search = useCallback(async () => {
-    setEvents(null);
-    setMessage('');
+  const search = () => {
     const minCluster = Number(clusterText);
-    if (!(minCluster >= 2)) {
-      setMessage(MIN_CLUSTER_MESSAGE);
-      return;
-    }
     const windowSeconds = Math.max(1, Number(windowText) || 300);
-    const r = await run((slicer) => findCoLocationEvents(allLACRecords, { dateFrom: dates.from, dateTo: dates.to, windowSeconds, minCluster }, slicer));
-    if (!r) return;
-    if ('error' in r) {
-      console.error('Co-location analysis failed:', r.error);
-      setMessage('An error occurred during co-location analysis.');
-      return;
-    }
-    setEvents(r.value);
-    if (r.value.length === 0) setMessage('No co-location events found matching the criteria.');
-  }, [allLACRecords, clusterText, dates.from, dates.to, run, windowText]);
+    return runSearch(minCluster >= 2 ? null : MIN_CLUSTER_MESSAGE,
+      (slicer) => findCoLocationEvents(allLACRecords, { dateFrom: dates.from, dateTo: dates.to, windowSeconds, minCluster }, slicer));
+  };
 
   if (gate) return gate;
   const exportRows = () => sorted.map((e) => [e.towerId, e.address, fmtTime(e.approximateTime), e.involvedMsisdns.length, e.involvedMsisdns.join('; '), e.recordCount]);

@@ -1,13 +1,13 @@
 // "Time-based Filter": LAC records by date range, time-of-day slot and
 // place, grouped by number.
-import { useCallback, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { downloadCSV, exportPDF } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import { useLACContext } from './LACContext';
 import {
   chosenPlace, emptyPlace, fmtTime, guardedExport, LacSection, LacTable, PlaceChooser, sortByValue, toggleSort, useDataDates, useLacGate,
-  usePage, useSlicedRun, type LacColumn, type PlaceValue, type Sort,
+  usePage, useLacSearch, usePlaceLists, type LacColumn, type PlaceValue, type Sort,
 } from './lacViewKit';
 import { checkTimeFilter, filterAndCluster, TIME_SLOTS, usageSummaryText, type TimeCluster, type TimeSlot } from './timeFilter';
 
@@ -33,46 +33,27 @@ const CLUSTER_COLUMNS: LacColumn<TimeCluster, ClusterKey>[] = [
 
 export function TimeBasedFilterView(_props: ViewProps) {
   const gate = useLacGate();
-  const { allLACRecords, lacDateRange, isLoading, getUniqueLACValues } = useLACContext();
+  const { allLACRecords, lacDateRange, isLoading } = useLACContext();
   const dates = useDataDates(lacDateRange);
   const [slot, setSlot] = useState<TimeSlot>('all');
   const [customStart, setCustomStart] = useState('00:00');
   const [customEnd, setCustomEnd] = useState('23:59');
   const [minText, setMinText] = useState('1');
   const [place, setPlace] = useState<PlaceValue>(emptyPlace);
-  const [clusters, setClusters] = useState<TimeCluster[] | null>(null);
-  const [message, setMessage] = useState('');
   const [sort, setSort] = useState<Sort<ClusterKey>>({ key: 'recordCount', dir: 'desc' });
   const [used, setUsed] = useState({ from: '', to: '' });
-  const { run, running } = useSlicedRun<TimeCluster[]>();
-  const lacs = useMemo(() => getUniqueLACValues('LAC'), [getUniqueLACValues]);
-  const cellsOf = useCallback(
-    (lac: string) => [...new Set(allLACRecords.filter((r) => r.LAC === lac && r.CELL_ID).map((r) => r.CELL_ID as string))].sort(),
-    [allLACRecords],
-  );
+  const { result: clusters, message, running, search } = useLacSearch<TimeCluster[]>({
+    log: 'Time-based filtering failed:', failed: 'An error occurred during the search. Please check inputs.',
+    none: 'No numbers found matching the specified time-based criteria.',
+  });
+  const { lacs, cellsOf } = usePlaceLists();
   const sorted = useMemo(() => (clusters ? sortByValue(clusters, clusterValue(sort.key), sort.dir) : []), [clusters, sort]);
   const pg = usePage(15, sorted.length, sorted);
 
-  const apply = async () => {
-    setClusters(null);
-    setMessage('');
+  const apply = () => {
     const { lac, cell } = chosenPlace(place);
     const options = { dateFrom: dates.from, dateTo: dates.to, slot, customStart, customEnd, minCount: Number(minText), lac, cellId: cell };
-    const invalid = checkTimeFilter(options);
-    if (invalid) {
-      setMessage(invalid);
-      return;
-    }
-    setUsed({ from: dates.from, to: dates.to });
-    const r = await run((slicer) => filterAndCluster(allLACRecords, options, slicer));
-    if (!r) return;
-    if ('error' in r) {
-      console.error('Time-based filtering failed:', r.error);
-      setMessage('An error occurred during the search. Please check inputs.');
-      return;
-    }
-    setClusters(r.value);
-    if (r.value.length === 0) setMessage('No numbers found matching the specified time-based criteria.');
+    return search(checkTimeFilter(options), (slicer) => filterAndCluster(allLACRecords, options, slicer), () => setUsed({ from: dates.from, to: dates.to }));
   };
 
   if (gate) return gate;

@@ -2,7 +2,7 @@
 // its sortable heads and pager, stat cards, notices, the place chooser,
 // dialogs, date boxes that follow the data and the sliced run of an analysis
 // (the LAC look of the ui/base view kit).
-import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { formatDateTime } from '../base/dateUtils';
 import { fileSafeName } from '../base/exportUtils';
 import { FrameModal } from '../base/FrameModal';
@@ -237,6 +237,47 @@ export function useSlicedRun<T>() {
     }
   }, []);
   return { run, running };
+}
+
+/**
+ * The search a view runs on its button: it clears the last result and
+ * message, stops at the check's complaint, and says when the run failed
+ * (`failed`, with `log` on the console) or found nothing (`none`).
+ */
+export function useLacSearch<T extends readonly unknown[]>(texts: { log: string; failed: string; none: string }) {
+  const { run, running } = useSlicedRun<T>();
+  const [result, setResult] = useState<T | null>(null);
+  const [message, setMessage] = useState('');
+  const search = async (invalid: string | null | undefined, work: (slicer: TimeSlicer) => Promise<T>, beforeRun?: () => void) => {
+    setResult(null);
+    setMessage('');
+    if (invalid) {
+      setMessage(invalid);
+      return;
+    }
+    beforeRun?.();
+    const r = await run(work);
+    if (!r) return;
+    if ('error' in r) {
+      console.error(texts.log, r.error);
+      setMessage(texts.failed);
+      return;
+    }
+    setResult(r.value);
+    if (r.value.length === 0) setMessage(texts.none);
+  };
+  return { result, message, running, search };
+}
+
+/** The data's LACs and the cells of one LAC, for a place chooser. */
+export function usePlaceLists() {
+  const { allLACRecords, getUniqueLACValues } = useLACContext();
+  const lacs = useMemo(() => getUniqueLACValues('LAC'), [getUniqueLACValues]);
+  const cellsOf = useCallback(
+    (lac: string) => [...new Set(allLACRecords.filter((r) => r.LAC === lac && r.CELL_ID).map((r) => r.CELL_ID as string))].sort(),
+    [allLACRecords],
+  );
+  return { lacs, cellsOf };
 }
 
 /** Results computed from inputs by a sliced analysis, recomputed whenever the inputs change. */
