@@ -1,6 +1,6 @@
 // "Activity Ranking": four sortable tables of numbers by call and SMS
 // activity, a summary with its distribution, and the detail of one number.
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { Bar, BarChart, Cell, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import { AlertPanel } from '../base/AlertPanel';
 import { formatDateTime, formatDuration } from '../base/dateUtils';
@@ -94,6 +94,28 @@ function MiniBarChart({ data, color }: { data: Array<{ name: string; count: numb
 
 const contacts = (list: Array<{ number: string; count: number }>) => (list.length ? list.map((c) => `${c.number} (${c.count})`).join(', ') : 'None');
 
+type Contacts = Array<{ number: string; count: number }>;
+
+/** One side of a number's detail (calls or SMS): its counts, its hours and its top contacts each way. */
+function ActivityColumn({ kind, lines, hourly, color, top }: {
+  kind: 'Call' | 'SMS';
+  lines: ReactNode[];
+  hourly: Array<{ name: string; count: number }>;
+  color: string;
+  top: [Contacts, Contacts];
+}) {
+  return (
+    <div>
+      <h4>{kind} Activity</h4>
+      {lines}
+      <h5>Hourly {kind} Pattern</h5>
+      <MiniBarChart data={hourly} color={color} />
+      <p><strong>Top Outgoing {kind} Contacts:</strong> {contacts(top[0])}</p>
+      <p><strong>Top Incoming {kind} Contacts:</strong> {contacts(top[1])}</p>
+    </div>
+  );
+}
+
 function DetailDialog({ stats, onClose, onGraph, onProfile }: { stats: NumberActivityStats; onClose: () => void; onGraph: () => void; onProfile: () => void }) {
   const { globallyFilteredRecords, activeFileTabId } = useCDRContext();
   const records = useMemo(
@@ -115,26 +137,16 @@ function DetailDialog({ stats, onClose, onGraph, onProfile }: { stats: NumberAct
           ['Total Unique Contacts', s.uniqueCallContacts + s.uniqueSmsContacts]]} />
         <p><strong>First Seen:</strong> {when(s.firstSeen)} &nbsp; <strong>Last Seen:</strong> {when(s.lastSeen)}</p>
         <div className="tools-two">
-          <div>
-            <h4>Call Activity</h4>
-            <p data-testid="detail-outgoing">Outgoing Calls: {s.outgoingCalls} ({formatDuration(d.totalOutgoingCallDuration)}, Avg: {formatDuration(d.avgOutgoingCallDuration)})</p>
-            <p data-testid="detail-incoming">Incoming Calls: {s.incomingCalls} ({formatDuration(d.totalIncomingCallDuration)}, Avg: {formatDuration(d.avgIncomingCallDuration)})</p>
-            <p>Unique Call Contacts: {s.uniqueCallContacts}</p>
-            <h5>Hourly Call Pattern</h5>
-            <MiniBarChart data={d.hourlyCallActivity} color="#10b981" />
-            <p><strong>Top Outgoing Call Contacts:</strong> {contacts(d.topOutgoingCallContacts)}</p>
-            <p><strong>Top Incoming Call Contacts:</strong> {contacts(d.topIncomingCallContacts)}</p>
-          </div>
-          <div>
-            <h4>SMS Activity</h4>
-            <p>Outgoing SMS: {s.outgoingSMS}</p>
-            <p>Incoming SMS: {s.incomingSMS}</p>
-            <p>Unique SMS Contacts: {s.uniqueSmsContacts}</p>
-            <h5>Hourly SMS Pattern</h5>
-            <MiniBarChart data={d.hourlySmsActivity} color="#f59e0b" />
-            <p><strong>Top Outgoing SMS Contacts:</strong> {contacts(d.topOutgoingSmsContacts)}</p>
-            <p><strong>Top Incoming SMS Contacts:</strong> {contacts(d.topIncomingSmsContacts)}</p>
-          </div>
+          <ActivityColumn kind="Call" hourly={d.hourlyCallActivity} color="#10b981" top={[d.topOutgoingCallContacts, d.topIncomingCallContacts]}
+            lines={[
+              <p key="o" data-testid="detail-outgoing">Outgoing Calls: {s.outgoingCalls} ({formatDuration(d.totalOutgoingCallDuration)}, Avg: {formatDuration(d.avgOutgoingCallDuration)})</p>,
+              <p key="i" data-testid="detail-incoming">Incoming Calls: {s.incomingCalls} ({formatDuration(d.totalIncomingCallDuration)}, Avg: {formatDuration(d.avgIncomingCallDuration)})</p>,
+              <p key="u">Unique Call Contacts: {s.uniqueCallContacts}</p>,
+            ]} />
+          <ActivityColumn kind="SMS" hourly={d.hourlySmsActivity} color="#f59e0b" top={[d.topOutgoingSmsContacts, d.topIncomingSmsContacts]}
+            lines={[
+              <p key="o">Outgoing SMS: {s.outgoingSMS}</p>, <p key="i">Incoming SMS: {s.incomingSMS}</p>, <p key="u">Unique SMS Contacts: {s.uniqueSmsContacts}</p>,
+            ]} />
         </div>
       </div>
     </FrameModal>

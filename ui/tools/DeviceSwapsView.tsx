@@ -35,7 +35,6 @@ const DEVICE_COLUMNS: ToolsColumn<DeviceAnalyticsEntry, DeviceSortKey>[] = [
   { label: 'First Seen', sortKey: 'firstSeen', cell: (d) => when(d.firstSeen) },
   { label: 'Last Seen', sortKey: 'lastSeen', cell: (d) => when(d.lastSeen) },
 ];
-const marked = (i: number, open: () => void) => ({ className: `tools-clickable ${MARKS[i] ?? ''}`, onClick: open });
 
 /** The opened detail of a SIM or a handset: its two lists side by side and its export. */
 function SwapDetails({ heading, onExport, children }: { heading: string; onExport: () => void; children: ReactNode }) {
@@ -59,6 +58,44 @@ function FirstFive<T>({ title, items, unit, render }: { title: string; items: re
   );
 }
 
+/**
+ * One list of swaps: its heading and export, the table sorted by a clicked
+ * head (back to page 1), the three top rows marked, and a row's detail opened
+ * under it by a click.
+ */
+function SwapSection<T, K extends string>({ title, count, testId, items, columns, firstSort, sortItems, idOf, details, emptyText, onExport }: {
+  title: string;
+  count: string;
+  testId: string;
+  items: T[];
+  columns: ToolsColumn<T, K>[];
+  firstSort: SwapSort<K>;
+  sortItems: (items: T[], sort: SwapSort<K>) => T[];
+  idOf: (item: T) => string;
+  details: (item: T) => ReactNode;
+  emptyText: string;
+  onExport: (sorted: T[]) => void;
+}) {
+  const [sort, setSort] = useState(firstSort);
+  const [open, setOpen] = useState<string | null>(null);
+  const sorted = useMemo(() => sortItems(items, sort), [items, sort, sortItems]);
+  const page = usePaged(sorted, PAGE);
+  return (
+    <ToolsSection title={<>{title} <span className="muted small">{count}</span></>}
+      actions={items.length > 0 && <button type="button" className="btn btn-small" onClick={() => onExport(sorted)}>Export List</button>}>
+      {items.length === 0 ? <p className="muted">{emptyText}</p> : (
+        <>
+          <ToolsTable testId={testId} columns={columns} rows={page.slice} rowKey={idOf} sort={sort}
+            onSort={(k) => { setSort((s) => nextSwapSort(s, k)); page.setPage(1); }}
+            rowProps={(x, i) => ({ className: `tools-clickable ${MARKS[i] ?? ''}`, onClick: () => setOpen((o) => (o === idOf(x) ? null : idOf(x))) })}
+            detail={(x) => open === idOf(x) && <tr><td colSpan={columns.length}>{details(x)}</td></tr>} />
+          <Pager page={page.current} pages={page.pages} onPage={page.setPage} />
+        </>
+      )}
+    </ToolsSection>
+  );
+}
+
 const NO_SIMS: SimCardAnalyticsEntry[] = [];
 const NO_DEVICES: DeviceAnalyticsEntry[] = [];
 
@@ -71,14 +108,6 @@ export function DeviceSwapsView(_props: ViewProps) {
   const deviceAnalyticsData = deviceRun.value ?? NO_DEVICES;
   const sims = useMemo(() => swappingSims(simCardAnalytics), [simCardAnalytics]);
   const devices = useMemo(() => swappingDevices(deviceAnalyticsData), [deviceAnalyticsData]);
-  const [simSort, setSimSort] = useState<SwapSort<SimSortKey>>({ key: 'imeiChangeCount', dir: 'desc' });
-  const [devSort, setDevSort] = useState<SwapSort<DeviceSortKey>>({ key: 'simChangeCount', dir: 'desc' });
-  const [openSim, setOpenSim] = useState<string | null>(null);
-  const [openDev, setOpenDev] = useState<string | null>(null);
-  const sortedSims = useMemo(() => sortSims(sims, simSort), [sims, simSort]);
-  const sortedDevs = useMemo(() => sortDevices(devices, devSort), [devices, devSort]);
-  const simPage = usePaged(sortedSims, PAGE);
-  const devPage = usePaged(sortedDevs, PAGE);
 
   let notice: string | null = null;
   if (isLoading) return <LoadingSpinner message="Detecting device swaps..." />;
@@ -113,30 +142,14 @@ export function DeviceSwapsView(_props: ViewProps) {
         <>
           <StatTiles items={[['Swapping SIMs', summary.swappingSims], ['Swapping Devices', summary.swappingDevices], ['Total Swaps', summary.totalSwaps],
             ['Avg IMEIs/SIM', summary.avgImeisPerSim]]} />
-          <ToolsSection title={<>SIMs Used in Multiple Devices <span className="muted small">{plural(sims.length, 'SIM')}</span></>}
-            actions={sims.length > 0 && <button type="button" className="btn btn-small" onClick={() => downloadCSV(`sim_device_swaps_summary_${label}.csv`, simListRows(sortedSims), SIM_LIST_HEADERS)}>Export List</button>}>
-            {sims.length === 0 ? <p className="muted">No SIMs found to be used in multiple devices based on current filters.</p> : (
-              <>
-                <ToolsTable testId="swap-sims" columns={SIM_COLUMNS} rows={simPage.slice} rowKey={(s) => s.simIdentifier} sort={simSort}
-                  onSort={(k) => { setSimSort((s) => nextSwapSort(s, k)); simPage.setPage(1); }}
-                  rowProps={(s, i) => marked(i, () => setOpenSim((o) => (o === s.simIdentifier ? null : s.simIdentifier)))}
-                  detail={(s) => openSim === s.simIdentifier && <tr><td colSpan={SIM_COLUMNS.length}>{simDetails(s)}</td></tr>} />
-                <Pager page={simPage.current} pages={simPage.pages} onPage={simPage.setPage} />
-              </>
-            )}
-          </ToolsSection>
-          <ToolsSection title={<>Devices (IMEIs) Used with Multiple SIMs <span className="muted small">{plural(devices.length, 'device')}</span></>}
-            actions={devices.length > 0 && <button type="button" className="btn btn-small" onClick={() => downloadCSV(`device_sim_swaps_summary_${label}.csv`, deviceListRows(sortedDevs), DEVICE_LIST_HEADERS)}>Export List</button>}>
-            {devices.length === 0 ? <p className="muted">No devices found to be used with multiple SIMs based on current filters.</p> : (
-              <>
-                <ToolsTable testId="swap-devices" columns={DEVICE_COLUMNS} rows={devPage.slice} rowKey={(d) => d.imei} sort={devSort}
-                  onSort={(k) => { setDevSort((s) => nextSwapSort(s, k)); devPage.setPage(1); }}
-                  rowProps={(d, i) => marked(i, () => setOpenDev((o) => (o === d.imei ? null : d.imei)))}
-                  detail={(d) => openDev === d.imei && <tr><td colSpan={DEVICE_COLUMNS.length}>{devDetails(d)}</td></tr>} />
-                <Pager page={devPage.current} pages={devPage.pages} onPage={devPage.setPage} />
-              </>
-            )}
-          </ToolsSection>
+          <SwapSection title="SIMs Used in Multiple Devices" count={plural(sims.length, 'SIM')} testId="swap-sims" items={sims} columns={SIM_COLUMNS}
+            firstSort={{ key: 'imeiChangeCount', dir: 'desc' }} sortItems={sortSims} idOf={(s) => s.simIdentifier} details={simDetails}
+            emptyText="No SIMs found to be used in multiple devices based on current filters."
+            onExport={(sorted) => downloadCSV(`sim_device_swaps_summary_${label}.csv`, simListRows(sorted), SIM_LIST_HEADERS)} />
+          <SwapSection title="Devices (IMEIs) Used with Multiple SIMs" count={plural(devices.length, 'device')} testId="swap-devices" items={devices}
+            columns={DEVICE_COLUMNS} firstSort={{ key: 'simChangeCount', dir: 'desc' }} sortItems={sortDevices} idOf={(d) => d.imei} details={devDetails}
+            emptyText="No devices found to be used with multiple SIMs based on current filters."
+            onExport={(sorted) => downloadCSV(`device_sim_swaps_summary_${label}.csv`, deviceListRows(sorted), DEVICE_LIST_HEADERS)} />
         </>
       )}
     </div>
