@@ -75,6 +75,11 @@ export function usePage(size: number, count: number, resetKey: unknown) {
 export type LacColumn<T, K extends string = string> = DataColumn<T, K>;
 const TABLE_CLASSES = { wrap: 'lacv-table-wrap', table: 'lacv-table', sortable: 'lacv-sortable' };
 
+/** A LAC table of the rows given (a view that pages by itself passes one page). */
+export function LacGrid<T, K extends string>(props: Omit<DataTableProps<T, K>, 'classes'>) {
+  return <DataTable classes={TABLE_CLASSES} {...props} />;
+}
+
 /** A LAC table of one page of `rows` (the whole sorted list) with its pager under it. */
 export function LacTable<T, K extends string>({ rows, page, total, unit, ...table }: Omit<DataTableProps<T, K>, 'classes' | 'rows'> & {
   rows: readonly T[];
@@ -85,7 +90,7 @@ export function LacTable<T, K extends string>({ rows, page, total, unit, ...tabl
 }) {
   return (
     <>
-      <DataTable classes={TABLE_CLASSES} rows={rows.slice(page.from, page.to)} {...table} />
+      <LacGrid rows={rows.slice(page.from, page.to)} {...table} />
       <Pager page={page.page} pages={page.pages} onPage={page.setPage} total={total} unit={unit} />
     </>
   );
