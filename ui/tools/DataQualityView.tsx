@@ -8,7 +8,7 @@ import { runSliced, useCDRContext } from '../cdr';
 import {
   dataQualitySteps, filteredIssues, qualityReportJsonSteps, type DataQualityReport, type IssueFilter,
 } from './dataQuality';
-import { ProgressLine, StatTile, ToolsNotice } from './toolsKit';
+import { ProgressLine, StatTile, ToolsNotice, ToolsSection } from './toolsKit';
 import './tools.css';
 
 const SHOWN = 200;
@@ -79,15 +79,14 @@ export function DataQualityView(_props: ViewProps) {
             <StatTile label="Valid Records" value={report.validRecords} />
             <StatTile label="Issues Found" value={report.totalIssues} />
           </div>
-          <section className="card tools-section">
-            <h3>Quality Statistics</h3>
+          <ToolsSection title="Quality Statistics">
             <div className="tools-cards">
               <StatTile label="Missing Fields" value={Object.keys(report.statistics.missingFields).length} />
               <StatTile label="Invalid Formats" value={Object.keys(report.statistics.invalidFormats).length} />
               <StatTile label="Duplicates" value={report.statistics.duplicates} />
               <StatTile label="Outliers" value={report.statistics.outliers} />
             </div>
-          </section>
+          </ToolsSection>
           <section className="card tools-section" data-testid="quality-issues">
             <div className="tools-section-head">
               <h3>Quality Issues ({view!.total})</h3>

@@ -153,11 +153,7 @@ export function LocationContactView(_props: ViewProps) {
       {error && <p className="tools-warning" role="alert">{error}</p>}
       {finding && <p className="muted">Finding potential new locations...</p>}
       {suggestions && (
-        <section className="card tools-section" data-testid="location-suggestions">
-          <div className="tools-section-head">
-            <h3>Suggested New Locations</h3>
-            <span className="small muted">Target: {target}</span>
-          </div>
+        <ToolsSection title="Suggested New Locations" testId="location-suggestions" actions={<span className="small muted">Target: {target}</span>}>
           {list.length === 0 ? <p className="muted">No significant new location patterns found for this target after their last known home activity.</p> : (
             <>
               <div className="tools-two">
@@ -177,7 +173,7 @@ export function LocationContactView(_props: ViewProps) {
               <p className="small muted">Sorted by activity. Click a location to initiate analysis based on its first appearance date.</p>
             </>
           )}
-        </section>
+        </ToolsSection>
       )}
       {chosen && analysing && (
         progress ? <ProgressLine label="Processing records..." fraction={progress.current / progress.total} counts={progress} /> : <p className="muted">Analyzing contacts...</p>

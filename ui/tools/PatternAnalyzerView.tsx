@@ -93,8 +93,7 @@ export function PatternAnalyzerView(_props: ViewProps) {
             <label><input type="checkbox" checked={showClusters} onChange={(e) => setShowClusters(e.target.checked)} /> Show Communication Clusters</label>
           </section>
           {showClusters && (
-            <section className="card tools-section" data-testid="pattern-clusters">
-              <h3>Communication Clusters ({clusters.length})</h3>
+            <ToolsSection title={<>Communication Clusters ({clusters.length})</>} testId="pattern-clusters">
               <div className="tools-two">
                 {clusters.slice(0, 50).map((c) => (
                   <div key={c.id} className="card" data-testid="pattern-cluster">
@@ -105,7 +104,7 @@ export function PatternAnalyzerView(_props: ViewProps) {
                 ))}
               </div>
               {clusters.length > 50 && <p className="small muted">Showing the 50 largest of {clusters.length} clusters. Export to see all patterns.</p>}
-            </section>
+            </ToolsSection>
           )}
           <ToolsSection testId="pattern-table" title={`Communication Patterns (${filtered.length})`}>
             <ToolsTable rows={filtered.slice(0, SHOWN)} rowKey={(p) => `${p.aparty}|${p.bparty}`} columns={PATTERN_COLUMNS} />

@@ -135,8 +135,7 @@ export function QueryBuilderView(_props: ViewProps) {
         </div>
       </div>
       {showSaved && (
-        <section className="card tools-section" data-testid="saved-queries">
-          <h3>Saved Queries</h3>
+        <ToolsSection title="Saved Queries" testId="saved-queries">
           {saved.length === 0 ? <p className="muted">No saved queries yet</p> : saved.map((q) => (
             <div key={q.id} className="tools-section-head tools-cond">
               <div>
@@ -149,7 +148,7 @@ export function QueryBuilderView(_props: ViewProps) {
               </div>
             </div>
           ))}
-        </section>
+        </ToolsSection>
       )}
       <section className="card tools-section">
         {conditions.length === 0 ? (
