@@ -9,8 +9,8 @@ import { analyzeCallSmsLinks, type CallSmsLink, type LinkAnalysis } from './call
 import { useLACContext } from './LACContext';
 import type { LacRecord } from './lacRecord';
 import {
-  fileSafe, fmtTime, LacDialog, LacSection, LacStats, LacTable, sortByValue, toggleSort, useLacGate, usePage, useSlicedRun, type LacColumn,
-  type Sort,
+  fileSafe, fmtTime, LacDialog, LacSection, ModeChoice, LacStats, LacTable, sortByValue, toggleSort, useLacGate, usePage, useSlicedRun,
+  type LacColumn, type PlaceMode, type Sort,
 } from './lacViewKit';
 import { durationSeconds } from './timeSlicer';
 
@@ -57,7 +57,7 @@ function InteractionRecords({ target, link, onClose }: { target: string; link: C
 export function CallSmsLinkView(_props: ViewProps) {
   const gate = useLacGate();
   const { allLACRecords, isLoading } = useLACContext();
-  const [mode, setMode] = useState<'data' | 'custom'>('data');
+  const [mode, setMode] = useState<PlaceMode>('data');
   const [picked, setPicked] = useState('');
   const [typed, setTyped] = useState('');
   const [result, setResult] = useState<LinkAnalysis | null>(null);
@@ -101,10 +101,7 @@ export function CallSmsLinkView(_props: ViewProps) {
       <h2> Call/SMS Link Analysis</h2>
       <p className="muted">Analyze call and SMS connections for a specific MSISDN.</p>
       <div className="card">
-        <div className="lacv-place-modes">
-          <label><input type="radio" checked={mode === 'data'} onChange={() => { setMode('data'); setTyped(''); }} /> Select from Data</label>
-          <label><input type="radio" checked={mode === 'custom'} onChange={() => { setMode('custom'); setPicked(''); }} /> Enter Custom</label>
-        </div>
+        <ModeChoice mode={mode} onMode={(m) => { setMode(m); if (m === 'data') setTyped(''); else setPicked(''); }} />
         <div className="lacv-fields" style={{ marginTop: '0.5rem' }}>
           {mode === 'data' ? (
             numbers.length === 0 ? <span className="muted">No MSISDNs found in the loaded data.</span> : (
@@ -125,12 +122,11 @@ export function CallSmsLinkView(_props: ViewProps) {
       {running && <LoadingSpinner message="Analyzing links..." />}
       {s && (
         <>
-          <section className="card">
-            <h3>Summary for MSISDN: {s.msisdn}</h3>
+          <LacSection title={`Summary for MSISDN: ${s.msisdn}`}>
             <LacStats testId="link-summary" items={[['Total Outgoing Calls:', s.totalOutgoingCalls], ['Total Incoming Calls:', s.totalIncomingCalls],
               ['Total Outgoing SMS:', s.totalOutgoingSMS], ['Total Incoming SMS:', s.totalIncomingSMS], ['Unique Contacts:', s.totalUniqueContacts],
               ['First Seen:', fmtTime(s.firstSeen)], ['Last Seen:', fmtTime(s.lastSeen)]]} />
-          </section>
+          </LacSection>
           {sorted.length === 0 ? (
             <p className="lacv-warning">No linked numbers found for MSISDN: {s.msisdn}.</p>
           ) : (

@@ -143,6 +143,16 @@ export const emptyPlace: PlaceValue = { mode: 'data', lac: '', cell: '', customL
 export const chosenPlace = (p: PlaceValue) =>
   p.mode === 'data' ? { lac: p.lac, cell: p.cell } : { lac: p.customLac.trim(), cell: p.customCell.trim() };
 
+/** The choice between a value of the data and a typed one. */
+export function ModeChoice({ mode, onMode }: { mode: PlaceMode; onMode: (mode: PlaceMode) => void }) {
+  return (
+    <div className="lacv-place-modes">
+      <label><input type="radio" checked={mode === 'data'} onChange={() => onMode('data')} /> Select from Data</label>
+      <label><input type="radio" checked={mode === 'custom'} onChange={() => onMode('custom')} /> Enter Custom</label>
+    </div>
+  );
+}
+
 export function PlaceChooser({
   value, onChange, lacs, cellsOf, lacPrompt, cellPrompt, cellHint, lacPlaceholder, cellPlaceholder, testId,
 }: {
@@ -162,10 +172,7 @@ export function PlaceChooser({
   const cells = value.lac ? cellsOf(value.lac) : [];
   return (
     <div className="lacv-place" data-testid={testId}>
-      <div className="lacv-place-modes">
-        <label><input type="radio" checked={value.mode === 'data'} onChange={() => setMode('data')} /> Select from Data</label>
-        <label><input type="radio" checked={value.mode === 'custom'} onChange={() => setMode('custom')} /> Enter Custom</label>
-      </div>
+      <ModeChoice mode={value.mode} onMode={setMode} />
       {value.mode === 'data' ? (
         <div className="lacv-fields">
           <label>LAC
