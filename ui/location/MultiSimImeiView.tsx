@@ -100,7 +100,7 @@ export function MultiSimImeiView(_props: ViewProps) {
       ) : (
         <section className="card">
           <LacTable testId="multisim-table" rows={shown} page={pg} total={shown.length} unit="IMEIs" rowKey={(e) => e.imei} sort={sort} onSort={onSort} columns={[
-            { label: 'IMEI', sortKey: 'imei', cell: (e) => e.imei, cellProps: () => ({ className: 'lacv-imei' }) },
+            { label: 'IMEI', sortKey: 'imei', cell: (e) => e.imei, cellClass: 'lacv-imei' },
             { label: '# Unique MSISDNs', sortKey: 'uniqueMsisdnCount', cell: (e) => e.uniqueMsisdnCount },
             { label: '# Total Records', sortKey: 'totalRecordsForImei', cell: (e) => e.totalRecordsForImei },
             { label: 'First Seen', sortKey: 'firstSeen', cell: (e) => fmtTime(e.firstSeen) },

@@ -7,7 +7,7 @@ import { Bar, BarChart, CartesianGrid, Cell, ResponsiveContainer, Tooltip, XAxis
 import { AlertPanel, type AlertPanelType } from '../base/AlertPanel';
 import { downloadCSV, exportPDF, exportRows } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
-import { DataTable, type DataColumn } from '../base/DataTable';
+import { SortTable, type TableColumn } from '../base/SortTable';
 import { Pager as KitPager } from '../base/viewKit';
 import {
   scanSameNumbers, scanSameNumbersSliced, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan,
@@ -71,7 +71,7 @@ export interface SameNumberViewProps<R> {
   dateRange?: { min: string; max: string } | null;
 }
 
-const TABLE_CLASSES = { wrap: 'snab-table-wrap', table: 'snab-table', sortable: 'snab-sortable' };
+const TABLE_CLASSES = { className: 'snab-table', wrapClass: 'snab-table-wrap', sortClass: 'snab-sortable' };
 
 function Pager({ page, pages, onPage, extra }: { page: number; pages: number; onPage: (p: number) => void; extra?: string }) {
   const label = <span>Page {page} of {pages}{extra ? ` (${extra})` : ''}</span>;
@@ -113,9 +113,9 @@ function DetailDialog<R>({ config, entry, onClose }: { config: SameNumberViewCon
         </div>
         <p>{sideLabels[0]} এ {entry.countAsAParty} বার · {sideLabels[1]} তে {entry.countAsBParty} বার</p>
         <button type="button" className="btn btn-primary btn-small" onClick={exportRecords}>Export Records</button>
-        <DataTable classes={TABLE_CLASSES} rows={shown} rowKey={(r, i) => `${(r as { id?: string }).id ?? ''}-${i}`} sort={sort}
+        <SortTable {...TABLE_CLASSES} rows={shown} rowKey={(r, i) => `${(r as { id?: string }).id ?? ''}-${i}`} sort={sort}
           onSort={(k) => { setSort((s) => nextSort(s, k)); setPage(1); }}
-          columns={recordColumns.map((c): DataColumn<R> => ({
+          columns={recordColumns.map((c): TableColumn<R> => ({
             label: c.label,
             sortKey: c.sortKey,
             cell: (r) => {
@@ -269,8 +269,8 @@ export function SameNumberView<R>({ config, records, hasFiles, isLoading, dateRa
           <div className="card">
             <h3>সনাক্তকৃত নম্বর ({sorted.length})</h3>
             {placeSet && <p className="small muted">LAC: {lac.trim() || '—'} · Cell: {cell.trim() || '—'}</p>}
-            <DataTable classes={TABLE_CLASSES} testId="snab-table" rows={shown} rowKey={(e) => e.number} sort={sort} onSort={sortBy} columns={[
-              { label: 'Number', sortKey: 'number', cell: (e) => e.number, cellProps: () => ({ className: 'snab-number' }) },
+            <SortTable {...TABLE_CLASSES} testId="snab-table" rows={shown} rowKey={(e) => e.number} sort={sort} onSort={sortBy} columns={[
+              { label: 'Number', sortKey: 'number', cell: (e) => e.number, cellClass: 'snab-number' },
               { label: 'Type', cell: (e) => <span className={`badge snab-type-${e.type}`}>{typeLabel(e)}</span> },
               { label: 'ফ্রিকোয়েন্সি', sortKey: 'recordCount', cell: (e) => e.recordCount },
               { id: 'sides', label: <>{sideA} / {sideB}</>, cell: (e) => <>{e.countAsAParty} / {e.countAsBParty}</> },

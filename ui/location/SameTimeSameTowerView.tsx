@@ -94,7 +94,7 @@ export function SameTimeSameTowerView(_props: ViewProps) {
             rowProps={(e) => ({ className: 'lacv-clickable', onClick: () => setOpen(e) })} columns={[
               { label: 'Tower ID', sortKey: 'towerId', cell: (e) => e.towerId },
               { label: 'Time of Event', sortKey: 'approximateTime', cell: (e) => fmtTime(e.approximateTime) },
-              { label: '# Involved MSISDNs', sortKey: 'involvedMsisdns', cell: (e) => numbersPreview(e.involvedMsisdns), cellProps: (e) => ({ title: e.involvedMsisdns.join(', ') }) },
+              { label: '# Involved MSISDNs', sortKey: 'involvedMsisdns', cell: (e) => numbersPreview(e.involvedMsisdns), title: (e) => e.involvedMsisdns.join(', ') },
               { label: '# Records in Event', sortKey: 'recordCount', cell: (e) => e.recordCount },
               { label: 'Details', cell: (e) => <button type="button" className="btn btn-small" onClick={(ev) => { ev.stopPropagation(); setOpen(e); }}>Details</button> },
             ]} />

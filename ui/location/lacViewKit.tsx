@@ -7,7 +7,8 @@ import { formatDateTime } from '../base/dateUtils';
 import { fileSafeName } from '../base/exportUtils';
 import { FrameModal } from '../base/FrameModal';
 import { dispatchToast } from '../base/dispatchToast';
-import { DataTable, SectionCard, type DataColumn, type DataTableProps } from '../base/DataTable';
+import { SectionCard } from '../base/SectionCard';
+import { SortTable, type SortTableProps, type TableColumn } from '../base/SortTable';
 import { NoticeCard, Pager as KitPager, StatTile, viewState } from '../base/viewKit';
 import { useLACContext } from './LACContext';
 import type { LacDateRange } from './lacRecord';
@@ -72,16 +73,16 @@ export function usePage(size: number, count: number, resetKey: unknown) {
   return { page: current, pages, setPage, from: (current - 1) * size, to: current * size };
 }
 
-export type LacColumn<T, K extends string = string> = DataColumn<T, K>;
-const TABLE_CLASSES = { wrap: 'lacv-table-wrap', table: 'lacv-table', sortable: 'lacv-sortable' };
+export type LacColumn<T, K extends string = string> = TableColumn<T, K>;
+type LacTableProps<T, K extends string> = Omit<SortTableProps<T, K>, 'className' | 'wrapClass' | 'sortClass'>;
 
 /** A LAC table of the rows given (a view that pages by itself passes one page). */
-export function LacGrid<T, K extends string>(props: Omit<DataTableProps<T, K>, 'classes'>) {
-  return <DataTable classes={TABLE_CLASSES} {...props} />;
+export function LacGrid<T, K extends string>(props: LacTableProps<T, K>) {
+  return <SortTable className="lacv-table" wrapClass="lacv-table-wrap" sortClass="lacv-sortable" {...props} />;
 }
 
 /** A LAC table of one page of `rows` (the whole sorted list) with its pager under it. */
-export function LacTable<T, K extends string>({ rows, page, total, unit, ...table }: Omit<DataTableProps<T, K>, 'classes' | 'rows'> & {
+export function LacTable<T, K extends string>({ rows, page, total, unit, ...table }: Omit<LacTableProps<T, K>, 'rows'> & {
   rows: readonly T[];
   page: ReturnType<typeof usePage>;
   /** Adds "(Total: <total> <unit>)" to the pager. */

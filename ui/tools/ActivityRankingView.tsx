@@ -66,7 +66,7 @@ function RankingTable({ title, rows, columns, defaultKey, defaultDir, empty, fil
         <>
           <ToolsTable rows={slice} rowKey={(s) => s.number} sort={sort} onSort={click} columns={[
             { label: 'Rank', cell: (_s, i) => rankText(from + i + 1) },
-            ...columns.map((c): ToolsColumn<NumberActivityStats, RankingKey> => ({ label: c.header, sortKey: c.key, cell: c.cell })),
+            ...columns.map((c): ToolsColumn<NumberActivityStats, RankingKey> => ({ id: c.header, label: c.header, sortKey: c.key, cell: c.cell })),
           ]} rowProps={(s) => ({ className: 'tools-clickable', title: `Click to see details for ${s.number}`, onClick: () => onRow(s) })} />
           <Pager className="tools-pager" page={current} pages={pages} onPage={setPage} label={<span>Showing page {current} of {pages} ({sorted.length} total entries)</span>} />
         </>

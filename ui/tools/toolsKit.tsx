@@ -2,7 +2,8 @@
 // pager, notices, a progress line and the AI summary panel (the tools' look
 // of the ui/base view kit).
 import { useState, type ReactNode } from 'react';
-import { DataTable, SectionCard, type DataColumn, type DataTableProps } from '../base/DataTable';
+import { SectionCard } from '../base/SectionCard';
+import { SortTable, type SortTableProps, type TableColumn } from '../base/SortTable';
 import { Pager as KitPager, StatTile as KitStatTile } from '../base/viewKit';
 
 const STAT_CLASSES = { tile: 'card tools-stat', label: 'tools-stat-label', value: 'tools-stat-value' };
@@ -60,11 +61,10 @@ export function ToolsSection({ title, actions, testId, children }: { title: Reac
   return <SectionCard className="card tools-section" headClass="tools-section-head" title={title} actions={actions} testId={testId}>{children}</SectionCard>;
 }
 
-export type ToolsColumn<T, K extends string = string> = DataColumn<T, K>;
-const TABLE_CLASSES = { wrap: 'tools-table-wrap', table: 'tools-table', sortable: 'tools-sortable' };
+export type ToolsColumn<T, K extends string = string> = TableColumn<T, K>;
 
-export function ToolsTable<T, K extends string>(props: Omit<DataTableProps<T, K>, 'classes'>) {
-  return <DataTable classes={TABLE_CLASSES} {...props} />;
+export function ToolsTable<T, K extends string>(props: Omit<SortTableProps<T, K>, 'className' | 'wrapClass' | 'sortClass'>) {
+  return <SortTable className="tools-table" wrapClass="tools-table-wrap" sortClass="tools-sortable" {...props} />;
 }
 
 /** What a view shows where it has nothing to list yet: a title and a line under it. */
