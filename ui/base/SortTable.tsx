@@ -2,7 +2,7 @@
 // ones through SortHeader), then one row per record with the cell each column
 // gives. Each folder passes its own class names, test id and texts, as with
 // the rest of the view kit; the markup lives here once.
-import type { ReactNode } from 'react';
+import { Fragment, type HTMLAttributes, type ReactNode } from 'react';
 import { SortHeader } from './viewKit';
 
 export interface TableColumn<T, K extends string = string> {
@@ -11,7 +11,7 @@ export interface TableColumn<T, K extends string = string> {
   sortKey?: K;
   /** The column's React key when neither the sort key nor a text label can serve. */
   id?: string;
-  cell: (row: T) => ReactNode;
+  cell: (row: T, index: number) => ReactNode;
   /** The class of the column's cells. */
   cellClass?: string;
   /** The tooltip of a cell, from its row and what the cell shows. */
@@ -38,20 +38,26 @@ export interface SortTableProps<T, K extends string> {
   unsortedAria?: 'none';
   /** The heads' texts are buttons that sort. */
   headButtons?: boolean;
+  /** A row's own attributes (a click, a title). */
+  rowProps?: (row: T, i: number) => HTMLAttributes<HTMLTableRowElement>;
+  /** A row drawn under a record (its opened detail), or nothing. */
+  detail?: (row: T, i: number) => ReactNode;
 }
 
 const columnKey = <T, K extends string>(c: TableColumn<T, K>, i: number): string =>
   c.id ?? c.sortKey ?? (typeof c.label === 'string' ? c.label : String(i));
 
 export function SortTable<T, K extends string = string>({
-  columns, rows, rowKey, rowClass, sort, onSort, className, testId, wrapClass, sortClass, unsortedAria, headButtons = false,
+  columns, rows, rowKey, rowClass, sort, onSort, className, testId, wrapClass, sortClass, unsortedAria, headButtons = false, rowProps, detail,
 }: SortTableProps<T, K>) {
+  // Two columns may sort by one key (a total and its average): the first one shows the arrow.
+  const arrowAt = sort ? columns.findIndex((c) => c.sortKey !== undefined && c.sortKey === sort.key) : -1;
   const table = (
     <table className={className} data-testid={testId}>
       <thead>
         <tr>
           {columns.map((c, i) => (c.sortKey !== undefined && sort && onSort ? (
-            <SortHeader key={columnKey(c, i)} className={sortClass} label={c.label} k={c.sortKey} sort={sort} onSort={onSort}
+            <SortHeader key={columnKey(c, i)} className={sortClass} label={c.label} k={c.sortKey} sort={i === arrowAt ? sort : { key: null, dir: sort.dir }} onSort={onSort}
               unsortedAria={unsortedAria} button={headButtons} />
           ) : (
             <th key={columnKey(c, i)}>{c.label}</th>
@@ -60,12 +66,15 @@ export function SortTable<T, K extends string = string>({
       </thead>
       <tbody>
         {rows.map((r, n) => (
-          <tr key={rowKey(r, n)} className={rowClass?.(r)}>
-            {columns.map((c, i) => {
-              const content = c.cell(r);
-              return <td key={columnKey(c, i)} className={c.cellClass} title={c.title?.(r, content)}>{content}</td>;
-            })}
-          </tr>
+          <Fragment key={rowKey(r, n)}>
+            <tr className={rowClass?.(r)} {...rowProps?.(r, n)}>
+              {columns.map((c, i) => {
+                const content = c.cell(r, n);
+                return <td key={columnKey(c, i)} className={c.cellClass} title={c.title?.(r, content)}>{content}</td>;
+              })}
+            </tr>
+            {detail?.(r, n)}
+          </Fragment>
         ))}
       </tbody>
     </table>
