@@ -1,7 +1,9 @@
 // Small pieces the CDR analysis views share: state notices, counters, the
-// pager, sortable column heads and the rank marks of the first three rows
-// (the CDR look of the shared view kit in ui/base/viewKit.tsx).
-import type { ReactNode } from 'react';
+// pager, sortable column heads, the rank marks of the first three rows, the
+// view header and the panel under a header (the CDR look of the shared view
+// kit in ui/base/viewKit.tsx). The table is CdrTable.tsx, the frame of an
+// analysis view CdrAnalysisFrame.tsx.
+import type { CSSProperties, ReactNode } from 'react';
 import { AlertPanel } from '../base/AlertPanel';
 import { formatDateTime } from '../base/dateUtils';
 import { Pager as KitPager, SortHeader, StatTiles, viewState } from '../base/viewKit';
@@ -60,5 +62,61 @@ export function ViewHeader({ title, subtitle, actions }: { title: string; subtit
       </div>
       {actions && <div className="cdrv-actions">{actions}</div>}
     </div>
+  );
+}
+
+export interface CdrPanelProps {
+  /** The element of the panel ('section' by default). */
+  as?: 'section' | 'div';
+  className?: string;
+  /** Attributes the tests find the panel by. */
+  data?: Record<`data-${string}`, string>;
+  style?: CSSProperties;
+  title: string;
+  subtitle?: ReactNode;
+  /** A small button in the header (an export of what the panel shows). */
+  action?: { text: string; onClick: () => void };
+  /** When set, this text stands instead of the body (the panel has nothing to show). */
+  empty?: string | null;
+  children?: ReactNode;
+}
+
+/** A part of a view under its own header, or its note when it has nothing to show. */
+export function CdrPanel({ as: Part = 'section', className, data, style, title, subtitle, action, empty, children }: CdrPanelProps) {
+  return (
+    <Part className={className} style={style} {...data}>
+      <ViewHeader
+        title={title}
+        subtitle={subtitle}
+        actions={action && <button type="button" className="btn btn-small" onClick={action.onClick}>{action.text}</button>}
+      />
+      {empty ? <p className="cdrv-muted">{empty}</p> : children}
+    </Part>
+  );
+}
+
+/** The search box and the "Export Summary" button of a list view's header. */
+export function SearchAndExport({ placeholder, search, onSearch, clearable = false, onExport }: {
+  placeholder: string;
+  search: string;
+  onSearch: (text: string) => void;
+  /** A ✕ beside a filled box empties it. */
+  clearable?: boolean;
+  onExport: () => void;
+}) {
+  return (
+    <>
+      <div className="cdrv-search">
+        <input type="search" placeholder={placeholder} value={search} onChange={(e) => onSearch(e.target.value)} />
+        {clearable && search && (
+          <button type="button" className="btn btn-small" aria-label="Clear search" onClick={() => onSearch('')}>
+            ✕
+          </button>
+        )}
+      </div>
+      <button type="button" className="btn btn-small btn-primary" onClick={onExport}>
+        Export Summary
+      </button>
+    </>
   );
 }
