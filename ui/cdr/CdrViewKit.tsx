@@ -7,6 +7,7 @@ import type { CSSProperties, ReactNode } from 'react';
 import { AlertPanel } from '../base/AlertPanel';
 import { formatDateTime } from '../base/dateUtils';
 import { Pager as KitPager, SortHeader, StatTiles, viewState } from '../base/viewKit';
+import { ViewHeading } from '../base/ViewHeading';
 import type { SortState } from './tableSort';
 import './cdrViews.css';
 
@@ -53,16 +54,10 @@ export function RankMark({ index }: { index: number }) {
   ) : null;
 }
 
+const HEADER_CLASSES = { row: 'cdrv-header', subtitle: 'cdrv-subtitle', actions: 'cdrv-actions' };
+
 export function ViewHeader({ title, subtitle, actions }: { title: string; subtitle?: ReactNode; actions?: ReactNode }) {
-  return (
-    <div className="cdrv-header">
-      <div>
-        <h2>{title}</h2>
-        {subtitle && <p className="cdrv-subtitle">{subtitle}</p>}
-      </div>
-      {actions && <div className="cdrv-actions">{actions}</div>}
-    </div>
-  );
+  return <ViewHeading classes={HEADER_CLASSES} title={title} subtitle={subtitle} actions={actions} />;
 }
 
 export interface CdrPanelProps {
