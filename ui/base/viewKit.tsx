@@ -22,13 +22,15 @@ export interface PagerProps {
   previousText?: string;
   /** First and Last buttons around Previous and Next. */
   ends?: boolean;
+  /** The folder's class for the buttons ("btn btn-small" by default). */
+  buttonClass?: string;
 }
 
 /** A row of page buttons; a button that would leave the range is disabled. */
-export function Pager({ page, pages, onPage, className, label, labelFirst = false, lead, previousText = 'Previous', ends = false }: PagerProps) {
+export function Pager({ page, pages, onPage, className, label, labelFirst = false, lead, previousText = 'Previous', ends = false, buttonClass = 'btn btn-small' }: PagerProps) {
   const text = label ?? <span>Page {page} of {pages}</span>;
   const button = (caption: string, to: number, disabled: boolean) => (
-    <button type="button" className="btn btn-small" disabled={disabled} onClick={() => onPage(to)}>{caption}</button>
+    <button type="button" className={buttonClass} disabled={disabled} onClick={() => onPage(to)}>{caption}</button>
   );
   return (
     <div className={className}>
@@ -54,16 +56,23 @@ export interface SortHeaderProps<K extends string> {
   unsortedAria?: 'none';
   /** Sets `data-column` to the key (tests and exports find the column by it). */
   dataColumn?: boolean;
+  /** The head's text is a button that sorts (reachable by keyboard) instead of the whole cell. */
+  button?: boolean;
 }
 
 /** A column head that sorts on click and shows ▲ or ▼ while it is the sorted one. */
-export function SortHeader<K extends string>({ label, k, sort, onSort, className, unsortedAria, dataColumn = false }: SortHeaderProps<K>) {
+export function SortHeader<K extends string>({ label, k, sort, onSort, className, unsortedAria, dataColumn = false, button = false }: SortHeaderProps<K>) {
   const active = sort.key === k;
   const aria = active ? (sort.dir === 'asc' ? 'ascending' : 'descending') : unsortedAria;
-  return (
-    <th className={className} aria-sort={aria} data-column={dataColumn ? k : undefined} onClick={() => onSort(k)}>
+  const text = (
+    <>
       {label}
       {active ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : ''}
+    </>
+  );
+  return (
+    <th className={className} aria-sort={aria} data-column={dataColumn ? k : undefined} onClick={button ? undefined : () => onSort(k)}>
+      {button ? <button type="button" onClick={() => onSort(k)}>{text}</button> : text}
     </th>
   );
 }

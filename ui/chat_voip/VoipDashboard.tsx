@@ -1,8 +1,10 @@
 // "VoIP Call Summary Dashboard": totals and the top numbers, IPs and call
 // types of the loaded VoIP records.
-import { Bar, BarChart, CartesianGrid, Cell, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import { Cell, Pie, PieChart, ResponsiveContainer, Tooltip } from 'recharts';
+import { TopBarChart } from '../base/TopBarChart';
 import type { ViewProps } from '../base/viewTypes';
 import { useVoIPContext } from './VoIPContext';
+import { Tiles } from './whatsAppViewKit';
 import './chatVoip.css';
 
 const PIE_COLORS = ['#6366f1', '#22c55e', '#f59e0b', '#ef4444', '#06b6d4', '#a855f7', '#84cc16', '#ec4899', '#14b8a6', '#f97316'];
@@ -11,15 +13,7 @@ function TopBars({ title, data, color }: { title: string; data: { name: string; 
   return (
     <section className="cv-card">
       <h3>{title}</h3>
-      <ResponsiveContainer width="100%" height={Math.max(180, data.length * 28 + 40)}>
-        <BarChart data={data} layout="vertical" margin={{ left: 8, right: 16, top: 8, bottom: 8 }}>
-          <CartesianGrid strokeDasharray="3 3" horizontal={false} />
-          <XAxis type="number" allowDecimals={false} />
-          <YAxis type="category" dataKey="name" width={130} />
-          <Tooltip />
-          <Bar dataKey="value" name="Call Count" fill={color} maxBarSize={24} isAnimationActive={false} />
-        </BarChart>
-      </ResponsiveContainer>
+      <TopBarChart data={data} labelKey="name" valueKey="value" name="Call Count" color={color} labelWidth={130} />
     </section>
   );
 }
@@ -34,22 +28,15 @@ export function VoipDashboard(_props: Partial<ViewProps>) {
         <h2>VoIP Call Summary Dashboard</h2>
         <p>Overview of the loaded IP-based call data.</p>
       </header>
-      <div className="cv-tiles">
-        {(
-          [
-            ['Total Calls', s.totalCalls.toLocaleString()],
-            ['Total Duration', `${s.totalDurationMinutes.toLocaleString()} min`],
-            ['Unique IPs', s.uniqueIPs.toLocaleString()],
-            ['Unique Sources', s.uniqueSourceNumbers.toLocaleString()],
-            ['Unique Destinations', s.uniqueDestinationNumbers.toLocaleString()],
-          ] as const
-        ).map(([label, value]) => (
-          <div key={label} className="cv-tile">
-            <span className="cv-tile-label">{label}</span>
-            <strong className="cv-tile-value">{value}</strong>
-          </div>
-        ))}
-      </div>
+      <Tiles
+        items={[
+          ['Total Calls', s.totalCalls.toLocaleString()],
+          ['Total Duration', `${s.totalDurationMinutes.toLocaleString()} min`],
+          ['Unique IPs', s.uniqueIPs.toLocaleString()],
+          ['Unique Sources', s.uniqueSourceNumbers.toLocaleString()],
+          ['Unique Destinations', s.uniqueDestinationNumbers.toLocaleString()],
+        ]}
+      />
       <div className="cv-columns">
         <TopBars title="Top 10 Source Numbers" data={s.topSourceNumbers} color="#6366f1" />
         <TopBars title="Top 10 Destination Numbers" data={s.topDestinationNumbers} color="#22c55e" />
@@ -72,6 +59,3 @@ export function VoipDashboard(_props: Partial<ViewProps>) {
   );
 }
 
-// ---------- call network ----------
-
-/** Elements of the call network; ids are the numbers themselves (one kind of node). */

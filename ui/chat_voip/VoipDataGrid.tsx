@@ -1,11 +1,12 @@
 // The VoIP data grid over the VoIP store, with its filter panel, sorting,
 // pages and CSV export.
 import { useEffect, useMemo, useState } from 'react';
-import { downloadCSV } from '../base/exportUtils';
-import { formatDateTime } from '../base/dateUtils';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
+import { SortTable } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
+import { Pager } from '../base/viewKit';
 import { useVoIPContext } from './VoIPContext';
-import { minutesOf } from './voipFilters';
+import { voipCallColumns } from './voipCallColumns';
 import type { VoipFilterState } from './voipRecord';
 import {
   DEFAULT_VOIP_SORT,
@@ -14,7 +15,6 @@ import {
   VOIP_CSV_HEADERS,
   voipExportRows,
   type VoipSort,
-  type VoipSortKey,
 } from './voipViewsModel';
 import './chatVoip.css';
 
@@ -96,15 +96,8 @@ function VoipFilterControls({ onClose }: { onClose: () => void }) {
   );
 }
 
-const COLUMNS: [VoipSortKey, string][] = [
-  ['timestamp', 'Timestamp'],
-  ['sourcePhoneNumber', 'Source Number'],
-  ['destinationPhoneNumber', 'Destination Number'],
-  ['direction', 'Direction'],
-  ['callType', 'Call Type'],
-  ['ipAddress', 'IP Address'],
-  ['durationMinutes', 'Duration (min)'],
-];
+// Sortable by every column; the IP column stands in this grid only.
+const COLUMNS = voipCallColumns(true);
 
 export function VoipDataGrid(_props: Partial<ViewProps>) {
   const { uploadedVoIPFiles, filteredVoIPRecords } = useVoIPContext();
@@ -129,11 +122,7 @@ export function VoipDataGrid(_props: Partial<ViewProps>) {
     );
   }
   const exportCsv = () => {
-    if (sorted.length === 0) {
-      window.alert('No data to export.');
-      return;
-    }
-    downloadCSV('voip_cdr_export.csv', voipExportRows(sorted), VOIP_CSV_HEADERS);
+    downloadCsvOrAlert('voip_cdr_export.csv', voipExportRows(sorted), VOIP_CSV_HEADERS);
   };
   const rows = sorted.slice((current - 1) * PAGE, current * PAGE);
   return (
@@ -154,45 +143,11 @@ export function VoipDataGrid(_props: Partial<ViewProps>) {
         <p className="cv-empty">No records match the current filters.</p>
       ) : (
         <section className="cv-card">
-          <table className="cv-table" data-testid="voip-grid">
-            <thead>
-              <tr>
-                {COLUMNS.map(([key, label]) => (
-                  <th key={key} aria-sort={sort.key === key ? (sort.dir === 'asc' ? 'ascending' : 'descending') : undefined}>
-                    <button type="button" onClick={() => setSort((s) => nextVoipSort(s, key))}>
-                      {label}
-                      {sort.key === key ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : ''}
-                    </button>
-                  </th>
-                ))}
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((r) => (
-                <tr key={r.id}>
-                  <td>{formatDateTime(r.timestamp)}</td>
-                  <td>{r.sourcePhoneNumber}</td>
-                  <td>{r.destinationPhoneNumber}</td>
-                  <td>{r.direction}</td>
-                  <td>{r.callType}</td>
-                  <td>{r.ipAddress ?? ''}</td>
-                  <td>{minutesOf(r).toFixed(2)}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+          <SortTable columns={COLUMNS} rows={rows} rowKey={(r) => r.id} className="cv-table" testId="voip-grid" sort={sort}
+            onSort={(key) => setSort((s) => nextVoipSort(s, key))} headButtons />
           {pages > 1 && (
-            <div className="cv-pager">
-              <span>
-                Page {current} of {pages} (Total: {sorted.length} records)
-              </span>
-              <button type="button" className="cv-btn" disabled={current <= 1} onClick={() => setPage(current - 1)}>
-                Previous
-              </button>
-              <button type="button" className="cv-btn" disabled={current >= pages} onClick={() => setPage(current + 1)}>
-                Next
-              </button>
-            </div>
+            <Pager className="cv-pager" buttonClass="cv-btn" page={current} pages={pages} onPage={setPage} labelFirst
+              label={<span>Page {current} of {pages} (Total: {sorted.length} records)</span>} />
           )}
         </section>
       )}

@@ -1,15 +1,17 @@
 // The VoIP IP profiler: the calls made over one IP address.
 import { useMemo, useState } from 'react';
 import { downloadCSV, fileSafeName } from '../base/exportUtils';
-import { formatDateTime } from '../base/dateUtils';
+import { SortTable } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
+import { Pager } from '../base/viewKit';
 import { useVoIPContext } from './VoIPContext';
-import { minutesOf } from './voipFilters';
+import { voipCallColumns } from './voipCallColumns';
 import type { VoipRecord } from './voipRecord';
 import { IP_PROFILE_CSV_HEADERS, ipProfileCsvRows } from './voipViewsModel';
 import './chatVoip.css';
 
 const PROFILE_PAGE = 15;
+const COLUMNS = voipCallColumns(false);
 
 export function VoipIpProfiler(_props: Partial<ViewProps>) {
   const { getUniqueVoIPValues, voipIpProfiles, isLoading, allVoIPRecords } = useVoIPContext();
@@ -62,43 +64,8 @@ export function VoipIpProfiler(_props: Partial<ViewProps>) {
               Export Records
             </button>
           </div>
-          <table className="cv-table">
-            <thead>
-              <tr>
-                <th>Timestamp</th>
-                <th>Source</th>
-                <th>Destination</th>
-                <th>Direction</th>
-                <th>Call Type</th>
-                <th>Duration</th>
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((r) => (
-                <tr key={r.id}>
-                  <td>{formatDateTime(r.timestamp)}</td>
-                  <td>{r.sourcePhoneNumber}</td>
-                  <td>{r.destinationPhoneNumber}</td>
-                  <td>{r.direction}</td>
-                  <td>{r.callType}</td>
-                  <td>{minutesOf(r).toFixed(2)}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-          {pages > 1 && (
-            <div className="cv-pager">
-              <span>
-                Page {page} of {pages}
-              </span>
-              <button type="button" className="cv-btn" disabled={page <= 1} onClick={() => setPage(page - 1)}>
-                Prev
-              </button>
-              <button type="button" className="cv-btn" disabled={page >= pages} onClick={() => setPage(page + 1)}>
-                Next
-              </button>
-            </div>
-          )}
+          <SortTable columns={COLUMNS} rows={rows} rowKey={(r) => r.id} className="cv-table" />
+          {pages > 1 && <Pager className="cv-pager" buttonClass="cv-btn" page={page} pages={pages} onPage={setPage} labelFirst previousText="Prev" />}
         </section>
       ) : null}
     </div>

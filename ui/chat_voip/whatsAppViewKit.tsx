@@ -1,6 +1,7 @@
 // Pieces the WhatsApp views share: the file choice (each view picks one
 // loaded chat export, the first at start), the frame, tiles, bars and the
-// empty line. Chat text is always rendered as text.
+// empty line (the VoIP dashboard draws its tiles with the same Tiles). Chat
+// text is always rendered as text.
 import { useState, type ReactNode } from 'react';
 import { downloadBlob } from '../base/exportUtils';
 import { useWhatsAppFiles } from './WhatsAppContext';

@@ -1,10 +1,16 @@
 // The frame every IPDR analysis view is drawn in: tiles, local filters with
 // chips, sortable paged tables, hourly and top-N charts, notices (the IPDR
 // look of the shared view kit in ui/base/viewKit.tsx).
-import { useEffect, useState, type ReactNode } from 'react';
-import { NoticeCard, Pager as KitPager, SortHeader, StatTiles } from '../base/viewKit';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { LoadingSpinner } from '../base/LoadingSpinner';
+import { SortTable } from '../base/SortTable';
+import { TopBarChart } from '../base/TopBarChart';
+import { NoticeCard, Pager as KitPager, StatTiles } from '../base/viewKit';
 import { Bar, BarChart, CartesianGrid, Cell, Legend, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
-import { anyLocalFilter, EMPTY_LOCAL_FILTERS, pageCount, type LocalFilterState, type SortKind, type TableSort } from './ipdrTable';
+import { useIPDRContext } from './IPDRContext';
+import {
+  anyLocalFilter, EMPTY_LOCAL_FILTERS, nextSort, pageCount, sortRowsBy, type LocalFilterState, type SortKind, type TableSort,
+} from './ipdrTable';
 import './ipdr.css';
 
 const TILE_CLASSES = { row: 'ipdr-tiles', tile: 'card ipdr-tile', label: 'ipdr-tile-label', value: 'ipdr-tile-value', part: 'span' as const };
@@ -20,6 +26,23 @@ export function Notice({ text, hint, error }: { text: string; hint?: string; err
       <NoticeCard className={error ? 'card ipdr-error' : 'card ipdr-notice'} text={text} hint={hint} hintClass="ipdr-hint" error={error} />
     </div>
   );
+}
+
+/** The states every analysis view shows instead of its body; null when the view has data to show. */
+export function useFrameState(what: string, uploadWhat: string) {
+  const { uploadedIPDRFiles, filteredIPDRRecords, isLoading, error } = useIPDRContext();
+  if (isLoading && filteredIPDRRecords.length === 0) return <LoadingSpinner message={`Loading ${what} data...`} />;
+  if (error) return <Notice text={error} error />;
+  if (uploadedIPDRFiles.length === 0) return <Notice text={`Please upload IPDR files to analyze ${uploadWhat}.`} />;
+  return null;
+}
+
+/** A table's own sort over its rows: the sorted rows, the sort and its click. */
+export function useSorted<T>(rows: readonly T[], initial: TableSort, valueOf: (row: T, key: string) => unknown, kindOf: (key: string) => SortKind) {
+  const [sort, setSort] = useState<TableSort>(initial);
+  // The accessors are plain functions of the view; the rows and the sort decide.
+  const sorted = useMemo(() => sortRowsBy(rows, (r) => valueOf(r, sort.key), kindOf(sort.key), sort.dir), [rows, sort]);
+  return { sort, sorted, onSort: (key: string) => setSort((s) => nextSort(s, key)) };
 }
 
 export function Heading({ title, sub, children }: { title: string; sub?: string; children?: ReactNode }) {
@@ -122,31 +145,15 @@ export function DataTable<T>({ columns, rows, sort, onSort, sizes, defaultSize, 
   const pages = pageCount(rows.length, size);
   const current = Math.min(page, pages);
   const shown = rows.slice((current - 1) * size, current * size);
+  const tableColumns = useMemo(() => columns.map((c) => ({
+    id: c.label, label: c.label, sortKey: c.key || undefined, cell: c.cell,
+    // A text cell is its own tooltip, so a cut-off value can still be read.
+    title: (r: T, content: ReactNode) => (c.title ? c.title(r) : typeof content === 'string' ? content : undefined),
+  })), [columns]);
   return (
     <>
-      <div className="ipdr-table-wrap">
-        <table className="ipdr-table" data-testid={testId}>
-          <thead>
-            <tr>
-              {columns.map((c) => (c.key ? (
-                <SortHeader key={c.label} className="ipdr-sortable" label={c.label} k={c.key} sort={sort} onSort={(k) => { onSort(k); setPage(1); }} />
-              ) : (
-                <th key={c.label}>{c.label}</th>
-              )))}
-            </tr>
-          </thead>
-          <tbody>
-            {shown.map((r, i) => (
-              <tr key={rowKey(r, i)}>
-                {columns.map((c) => {
-                  const content = c.cell(r);
-                  return <td key={c.label} title={c.title ? c.title(r) : typeof content === 'string' ? content : undefined}>{content}</td>;
-                })}
-              </tr>
-            ))}
-          </tbody>
-        </table>
-      </div>
+      <SortTable columns={tableColumns} rows={shown} rowKey={rowKey} className="ipdr-table" testId={testId} wrapClass="ipdr-table-wrap"
+        sortClass="ipdr-sortable" sort={sort} onSort={(k) => { onSort(k); setPage(1); }} />
       <Pager page={current} pages={pages} count={rows.length} size={size} sizes={sizes} onPage={setPage} onSize={(s) => { setSize(s); setPage(1); }} unit={unit} />
     </>
   );
@@ -173,15 +180,8 @@ export function HourlyChart({ counts, name, second }: { counts: number[]; name: 
 
 export function TopBars({ data, name, tooltip, color = '#6366f1' }: { data: Array<{ label: string; value: number }>; name: string; tooltip: (v: number) => string; color?: string }) {
   return (
-    <ResponsiveContainer width="100%" height={Math.max(160, data.length * 28 + 40)}>
-      <BarChart data={data} layout="vertical" margin={{ left: 4, right: 16, top: 8, bottom: 4 }}>
-        <CartesianGrid strokeDasharray="3 3" horizontal={false} />
-        <XAxis type="number" />
-        <YAxis type="category" dataKey="label" width={150} fontSize={11} />
-        <Tooltip formatter={(v) => [tooltip(Number(v)), name]} />
-        <Bar dataKey="value" name={name} fill={color} maxBarSize={24} isAnimationActive={false} />
-      </BarChart>
-    </ResponsiveContainer>
+    <TopBarChart data={data} labelKey="label" valueKey="value" name={name} color={color} labelWidth={150} labelFontSize={11} minHeight={160}
+      wholeNumbers={false} margin={{ left: 4, right: 16, top: 8, bottom: 4 }} tooltip={tooltip} />
   );
 }
 
@@ -202,12 +202,15 @@ export function TopPie({ data, labelChars, tooltip }: { data: Array<{ label: str
   );
 }
 
-export function ChartCard({ title, empty, emptyText, onExport, children }: { title: string; empty: boolean; emptyText: string; onExport?: () => void; children: ReactNode }) {
+/** A card with a title, an export button while it has something to show, and its body or its empty line. */
+export function ChartCard({ title, empty, emptyText, onExport, exportText = 'Export', children }: {
+  title: string; empty: boolean; emptyText: string; onExport?: () => void; exportText?: string; children: ReactNode;
+}) {
   return (
     <div className="card">
       <div className="ipdr-toolbar">
         <h3>{title}</h3>
-        {!empty && onExport && <button type="button" className="btn btn-small" onClick={onExport}>Export</button>}
+        {!empty && onExport && <button type="button" className="btn btn-small" onClick={onExport}>{exportText}</button>}
       </div>
       {empty ? <p className="ipdr-hint">{emptyText}</p> : children}
     </div>

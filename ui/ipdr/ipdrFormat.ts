@@ -1,7 +1,8 @@
 // What every IPDR view reads from a record the same way: event and end time,
-// data volume, megabytes, the byte formatter and the host name of a URL.
+// data volume, megabytes, the byte formatter, the host name of a URL and the
+// texts of the tables' cells.
 import { resolveIpdrHeader } from './ipdrImport';
-import { parseDate } from '../base/dateUtils';
+import { formatEpochDateTime, parseDate } from '../base/dateUtils';
 import type { IpdrRecord } from './ipdrRecord';
 
 const BYTE_UNITS = ['Bytes', 'KB', 'MB', 'GB', 'TB'];
@@ -30,6 +31,14 @@ export const recordVolume = (r: IpdrRecord) => (r.uplinkTrafficByte ?? 0) + (r.d
 
 export const toMB = (bytes: number) => bytes / 1_048_576;
 export const mbText = (bytes: number) => toMB(bytes).toFixed(2);
+/** Megabytes to two places, as a number (the charts' values). */
+export const mb = (bytes: number) => Number(toMB(bytes).toFixed(2));
+
+/** A time in ms as the tables show it; "N/A" when absent or unreadable. */
+export const seen = (t: number | undefined) => (t === undefined || Number.isNaN(t) ? 'N/A' : formatEpochDateTime(t));
+/** A value as text; "N/A" when absent or blank. */
+export const na = (v: unknown) => (v === undefined || v === null || String(v).trim() === '' ? 'N/A' : String(v));
+export const grouped = (n: number) => n.toLocaleString();
 
 /** Start time, else NAT begin time, in ms; NaN when neither reads. */
 export function eventTime(r: IpdrRecord): number {

@@ -1,13 +1,13 @@
 // IPDR sheets of any operator spelling into IpdrRecords. The header row may
 // sit below title lines; columns without a field keep a generated key.
 import { IPDR_NUMERIC_FIELDS, IPDR_TIME_FIELDS, type IpdrRecord } from './ipdrRecord';
-import { processArrayInChunks } from '../records/batching';
 import { isReservedKey } from '../records/headerMapping';
 import { parseExcelFileWithProgress, type ParsedSheet, type ReadProgress, type SheetRow } from '../records/readSpreadsheet';
 import {
-  type ParseResult, aliasTable, cellText, chooseHeaderRow, fillColumns, isBlankOrNa, keyPrefixes, makeAliasResolver,
-  planColumns, readLeadingNumber, readTimeText,
+  type ParseResult, aliasTable, cellText, chooseHeaderRow, isBlankOrNa, keyPrefixes, makeAliasResolver, planColumns, readLeadingNumber,
+  readTimeText,
 } from '../records/sheetHeaders';
+import { headerTexts, recordsBelowHeader } from '../records/sheetRecords';
 
 export type IpdrField = Exclude<keyof IpdrRecord & string, 'id' | 'sourceFileId' | 'fileName' | 'rowIndex'>;
 
@@ -58,10 +58,6 @@ export function resolveIpdrHeader(header: unknown): string {
 
 export const IPDR_CHUNK_SIZE = 10_000;
 
-function headerTexts(row: SheetRow): string[] {
-  return row.map((c, j) => cellText(c) || `UNKNOWN_HEADER_${j + 1}`);
-}
-
 function convertIpdrCell(cell: unknown, key: string): unknown {
   const text = cellText(cell);
   if (isBlankOrNa(text)) return undefined;
@@ -86,26 +82,10 @@ export async function parseIpdrRows(fullSheet: readonly SheetRow[], file: { name
       return { key: isReservedKey(key) ? `${key}_column` : key, fuzzy: false };
     }),
   );
-  const body = fullSheet.slice(headerRow + 1);
-  const records = await processArrayInChunks(
-    body,
-    (chunk, offset) => {
-      const out: IpdrRecord[] = [];
-      for (let i = 0; i < chunk.length; i++) {
-        const record: Record<string, unknown> = {};
-        if (!fillColumns(record, chunk[i], plan, convertIpdrCell)) continue;
-        const rowIndex = headerRow + 1 + offset + i + 1;
-        // After the columns, so no column can replace them.
-        record.id = `${file.name}-${rowIndex}`;
-        record.sourceFileId = file.name;
-        record.fileName = file.name;
-        record.rowIndex = rowIndex;
-        out.push(record as unknown as IpdrRecord);
-      }
-      return out;
-    },
-    IPDR_CHUNK_SIZE,
-  );
+  // A row none of whose cells gives a value is no record.
+  const records = await recordsBelowHeader<IpdrRecord>(fullSheet, file, {
+    headerRow, plan, convert: convertIpdrCell, keep: (_record, filled) => filled, chunkSize: IPDR_CHUNK_SIZE,
+  });
   return { records, headers };
 }
 

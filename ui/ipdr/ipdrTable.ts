@@ -78,6 +78,19 @@ export function withinDays(f: LocalFilterState, first: number, last: number = fi
   return true;
 }
 
+/**
+ * A summary row (one domain, one application) under the view's filters: its
+ * name holds both texts, it was first seen on or after the first day and last
+ * seen on or before the last one. Both texts are lower-cased; the caller
+ * passes the name as it compares.
+ */
+export function summaryMatches(name: string, firstSeen: number | undefined, lastSeen: number | undefined, f: LocalFilterState): boolean {
+  const s = f.search.trim().toLowerCase();
+  const a = f.attribute.trim().toLowerCase();
+  return (!s || name.includes(s)) && (!a || name.includes(a)) &&
+    withinDays({ ...f, dateTo: '' }, firstSeen ?? NaN) && withinDays({ ...f, dateFrom: '' }, lastSeen ?? NaN);
+}
+
 /** The lower-cased text of every value of a row contains the search. */
 export function rowMatches(row: object, search: string): boolean {
   const s = search.trim().toLowerCase();

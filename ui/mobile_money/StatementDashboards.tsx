@@ -2,8 +2,9 @@
 // trend and distributions, each chart with its own CSV export.
 import { useMemo, type ReactNode } from 'react';
 import {
-  Bar, BarChart, CartesianGrid, Cell, ComposedChart, Legend, Line, LineChart, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis,
+  Bar, CartesianGrid, Cell, ComposedChart, Legend, Line, LineChart, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis,
 } from 'recharts';
+import { TopBarChart } from '../base/TopBarChart';
 import { formatEpochDateTime } from '../base/dateUtils';
 import { downloadCSV } from '../base/exportUtils';
 import { useBkashContext, useNagadContext } from './StatementContexts';
@@ -111,17 +112,7 @@ function PieCard({ data, colours }: { data: NameValue[]; colours: readonly strin
 }
 
 function TopChart({ data, colour }: { data: PartyCount[]; colour: string }) {
-  return (
-    <ResponsiveContainer width="100%" height={Math.max(200, data.length * 28 + 40)}>
-      <BarChart data={data} layout="vertical" margin={{ left: 8, right: 16, top: 8, bottom: 8 }}>
-        <CartesianGrid strokeDasharray="3 3" horizontal={false} />
-        <XAxis type="number" allowDecimals={false} />
-        <YAxis type="category" dataKey="name" width={115} />
-        <Tooltip />
-        <Bar dataKey="count" name="Txn Count" fill={colour} maxBarSize={24} isAnimationActive={false} />
-      </BarChart>
-    </ResponsiveContainer>
-  );
+  return <TopBarChart data={data} labelKey="name" valueKey="count" name="Txn Count" color={colour} labelWidth={115} minHeight={200} />;
 }
 
 const message = (text: string) => <div className="mm-view mm-empty"><p>{text}</p></div>;

@@ -4,7 +4,8 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { CircleCheck, Flag, Gavel, Lock, MessageSquare, ShieldAlert, Swords, TriangleAlert } from 'lucide-react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
-import { downloadCSV } from '../base/exportUtils';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
+import { SortTable, type TableColumn } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
 import { Pager } from '../base/viewKit';
 import { useSMSContext } from './SMSContext';
@@ -12,10 +13,8 @@ import {
   CONFIRM_ABOVE, contentSnippet, FLAG_CSV_HEADERS, FLAG_PAGE_SIZE, flagCsvRows, filterFlagged, runFailureText, runSmsFlagging,
   SMS_CATEGORIES, sortFlagged, type FlaggedSms, type FlagFilter, type FlagSort, type FlagSortKey,
 } from './smsFlagging';
-import { nextAscFirst, pageCount, smsTimeText, utcDateStamp } from './smsKeys';
+import { na, nextAscFirst, pageCount, smsTimeText, utcDateStamp } from './smsKeys';
 import './sms.css';
-
-const na = (v: string | undefined) => (v === undefined || v === '' ? 'N/A' : v);
 
 function FlagIcon({ r }: { r: FlaggedSms }) {
   const a = r.aiAnalysis;
@@ -31,6 +30,23 @@ function CategoryCell({ category }: { category?: string }) {
     : category === 'Sensitive' ? <Lock size={14} /> : <MessageSquare size={14} />;
   return <span className="sms-nowrap">{icon} {category}</span>;
 }
+
+/** Flagged rows are tinted red, sensitive unflagged ones amber. */
+const tint = (r: FlaggedSms) => {
+  const a = r.aiAnalysis;
+  return a.isFlagged ? 'sms-flagged' : a.category && a.category !== 'Normal' ? 'sms-sensitive' : undefined;
+};
+
+const COLUMNS: TableColumn<FlaggedSms, FlagSortKey>[] = [
+  { sortKey: 'Timestamp', label: 'Timestamp', cellClass: 'sms-nowrap', cell: smsTimeText },
+  { sortKey: 'Initiator', label: 'Sender', cellClass: 'sms-nowrap', cell: (r) => na(r.Initiator) },
+  { sortKey: 'Recipient', label: 'Recipient', cellClass: 'sms-nowrap', cell: (r) => na(r.Recipient) },
+  { sortKey: 'Content', label: 'Content Snippet', cellClass: 'sms-cut', title: (r) => r.Content, cell: (r) => contentSnippet(r.Content) },
+  { sortKey: 'aiFlagged', label: 'Flagged', cell: (r) => <FlagIcon r={r} /> },
+  { sortKey: 'aiCategory', label: 'Category', cell: (r) => <CategoryCell category={r.aiAnalysis.category} /> },
+  { sortKey: 'aiAnalysis', label: 'AI Reason', cellClass: 'sms-wrap', cell: (r) => r.aiAnalysis.reason ?? '' },
+  { sortKey: 'fileName', label: 'Source File', cellClass: 'sms-cut', title: (r) => r.fileName, cell: (r) => r.fileName },
+];
 
 export function SmsAlertFlaggingView(_props: ViewProps) {
   const { filteredSMSRecords, uploadedSMSFiles, isLoading } = useSMSContext();
@@ -99,18 +115,9 @@ export function SmsAlertFlaggingView(_props: ViewProps) {
     setSort((s) => nextAscFirst(s, key));
     setPage(1);
   };
-  const mark = (key: FlagSortKey) => (sort.key === key ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : '');
   const exportRows = () => {
-    if (shown.length === 0) {
-      window.alert('No data to export.');
-      return;
-    }
-    downloadCSV(`sms_alert_flagging_report_${utcDateStamp()}.csv`, flagCsvRows(shown), FLAG_CSV_HEADERS);
+    downloadCsvOrAlert(`sms_alert_flagging_report_${utcDateStamp()}.csv`, flagCsvRows(shown), FLAG_CSV_HEADERS);
   };
-  const columns: Array<[FlagSortKey, string]> = [
-    ['Timestamp', 'Timestamp'], ['Initiator', 'Sender'], ['Recipient', 'Recipient'], ['Content', 'Content Snippet'], ['aiFlagged', 'Flagged'],
-    ['aiCategory', 'Category'], ['aiAnalysis', 'AI Reason'], ['fileName', 'Source File'],
-  ];
 
   return (
     <div className="sms-view" data-testid="sms-alert-flagging">
@@ -175,35 +182,8 @@ export function SmsAlertFlaggingView(_props: ViewProps) {
             <p className="sms-notice">No flagged messages match the current category/type filters.</p>
           ) : (
             <>
-              <div className="sms-table-wrap">
-                <table className="sms-table" data-testid="sms-flag-results">
-                  <thead>
-                    <tr>
-                      {columns.map(([key, label]) => (
-                        <th key={key} className="sms-sortable" onClick={() => sortBy(key)}>{label}{mark(key)}</th>
-                      ))}
-                    </tr>
-                  </thead>
-                  <tbody>
-                    {rows.map((r) => {
-                      const a = r.aiAnalysis;
-                      const tint = a.isFlagged ? 'sms-flagged' : a.category && a.category !== 'Normal' ? 'sms-sensitive' : undefined;
-                      return (
-                        <tr key={r.id} className={tint}>
-                          <td className="sms-nowrap">{smsTimeText(r)}</td>
-                          <td className="sms-nowrap">{na(r.Initiator)}</td>
-                          <td className="sms-nowrap">{na(r.Recipient)}</td>
-                          <td className="sms-cut" title={r.Content}>{contentSnippet(r.Content)}</td>
-                          <td><FlagIcon r={r} /></td>
-                          <td><CategoryCell category={a.category} /></td>
-                          <td className="sms-wrap">{a.reason ?? ''}</td>
-                          <td className="sms-cut" title={r.fileName}>{r.fileName}</td>
-                        </tr>
-                      );
-                    })}
-                  </tbody>
-                </table>
-              </div>
+              <SortTable columns={COLUMNS} rows={rows} rowKey={(r) => r.id} rowClass={tint} className="sms-table" testId="sms-flag-results"
+                wrapClass="sms-table-wrap" sortClass="sms-sortable" sort={sort} onSort={sortBy} />
               <Pager className="sms-pager" page={current} pages={pages} onPage={setPage} label={<span>Page {current} of {pages} ({shown.length} results)</span>} previousText="Prev" />
             </>
           )}

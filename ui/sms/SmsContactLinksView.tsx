@@ -3,6 +3,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { downloadCSV } from '../base/exportUtils';
+import { SortTable, type TableColumn } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
 import { Pager } from '../base/viewKit';
 import { useSMSContext } from './SMSContext';
@@ -11,11 +12,27 @@ import {
   MESSAGES_CSV_HEADERS, messagesCsvName, messagesCsvRows, MESSAGES_PER_PAGE, nextDescFirst, searchLinks, sortLinkMessages, sortLinks,
   type LinkSortKey, type MessageSortKey, type Sort, type SmsContactLink,
 } from './smsContactLinks';
-import { pageCount, smsTimeText, utcDateStamp } from './smsKeys';
+import { na, pageCount, smsTimeText, utcDateStamp } from './smsKeys';
+import type { SmsRecord } from './smsRecord';
 import './sms.css';
 
-const na = (v: string | undefined) => (v === undefined || v === '' ? 'N/A' : v);
-const mark = <K extends string>(s: Sort<K>, key: K) => (s.key === key ? (s.dir === 'asc' ? ' ▲' : ' ▼') : '');
+const MESSAGE_COLUMNS: TableColumn<SmsRecord, MessageSortKey>[] = [
+  { sortKey: 'Timestamp', label: 'Timestamp', cellClass: 'sms-nowrap', cell: smsTimeText },
+  { sortKey: 'Initiator', label: 'Sender', cellClass: 'sms-nowrap', cell: (r) => na(r.Initiator) },
+  { sortKey: 'Recipient', label: 'Recipient', cellClass: 'sms-nowrap', cell: (r) => na(r.Recipient) },
+  { sortKey: 'Content', label: 'Content', cellClass: 'sms-wrap', cell: (r) => na(r.Content) },
+  { sortKey: 'fileName', label: 'Source File', cellClass: 'sms-cut', title: (r) => r.fileName, cell: (r) => na(r.fileName) },
+];
+
+const LINK_COLUMNS: TableColumn<SmsContactLink, LinkSortKey>[] = [
+  { sortKey: 'party1', label: 'Party 1', cellClass: 'sms-nowrap', cell: (l) => l.party1 },
+  { sortKey: 'party2', label: 'Party 2', cellClass: 'sms-nowrap', cell: (l) => l.party2 },
+  { sortKey: 'party1ToParty2Count', label: 'P1 ➔ P2', cell: (l) => l.party1ToParty2Count },
+  { sortKey: 'party2ToParty1Count', label: 'P2 ➔ P1', cell: (l) => l.party2ToParty1Count },
+  { sortKey: 'totalMessages', label: 'Total', cell: (l) => l.totalMessages },
+  { sortKey: 'firstInteraction', label: 'First Interaction', cellClass: 'sms-nowrap', cell: (l) => interactionText(l.firstInteraction) },
+  { sortKey: 'lastInteraction', label: 'Last Interaction', cellClass: 'sms-nowrap', cell: (l) => interactionText(l.lastInteraction) },
+];
 
 function LinkDialog({ link, onClose }: { link: SmsContactLink; onClose: () => void }) {
   const [sort, setSort] = useState<Sort<MessageSortKey>>({ key: 'Timestamp', dir: 'desc' });
@@ -24,9 +41,6 @@ function LinkDialog({ link, onClose }: { link: SmsContactLink; onClose: () => vo
   const pages = pageCount(sorted.length, MESSAGES_PER_PAGE);
   const rows = sorted.slice((page - 1) * MESSAGES_PER_PAGE, page * MESSAGES_PER_PAGE);
   const title = linkDialogTitle(link);
-  const columns: Array<[MessageSortKey, string]> = [
-    ['Timestamp', 'Timestamp'], ['Initiator', 'Sender'], ['Recipient', 'Recipient'], ['Content', 'Content'], ['fileName', 'Source File'],
-  ];
   return (
     <div className="sms-modal-backdrop" onClick={onClose}>
       <div className="sms-modal" role="dialog" aria-modal="true" aria-label={title} onClick={(e) => e.stopPropagation()}>
@@ -40,30 +54,8 @@ function LinkDialog({ link, onClose }: { link: SmsContactLink; onClose: () => vo
             <button type="button" className="btn btn-small" onClick={onClose}>Close</button>
           </div>
         </div>
-        <div className="sms-table-wrap">
-          <table className="sms-table">
-            <thead>
-              <tr>
-                {columns.map(([key, label]) => (
-                  <th key={key} className="sms-sortable" onClick={() => { setSort((s) => nextDescFirst(s, key)); setPage(1); }}>
-                    {label}{mark(sort, key)}
-                  </th>
-                ))}
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((r) => (
-                <tr key={r.id}>
-                  <td className="sms-nowrap">{smsTimeText(r)}</td>
-                  <td className="sms-nowrap">{na(r.Initiator)}</td>
-                  <td className="sms-nowrap">{na(r.Recipient)}</td>
-                  <td className="sms-wrap">{na(r.Content)}</td>
-                  <td className="sms-cut" title={r.fileName}>{na(r.fileName)}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
+        <SortTable columns={MESSAGE_COLUMNS} rows={rows} rowKey={(r) => r.id} className="sms-table" wrapClass="sms-table-wrap" sortClass="sms-sortable"
+          sort={sort} onSort={(key) => { setSort((s) => nextDescFirst(s, key)); setPage(1); }} />
         <Pager className="sms-pager" page={page} pages={pages} onPage={setPage} label={<span>Page {page} of {pages} ({sorted.length} messages)</span>} previousText="Prev" />
       </div>
     </div>
@@ -103,9 +95,9 @@ export function SmsContactLinksView(_props: ViewProps) {
     setSort((s) => nextDescFirst(s, key));
     setPage(1);
   };
-  const columns: Array<[LinkSortKey, string]> = [
-    ['party1', 'Party 1'], ['party2', 'Party 2'], ['party1ToParty2Count', 'P1 ➔ P2'], ['party2ToParty1Count', 'P2 ➔ P1'],
-    ['totalMessages', 'Total'], ['firstInteraction', 'First Interaction'], ['lastInteraction', 'Last Interaction'],
+  const linkColumns: TableColumn<SmsContactLink, LinkSortKey>[] = [
+    ...LINK_COLUMNS,
+    { id: 'actions', label: 'Actions', cell: (l) => <button type="button" className="btn btn-small" onClick={() => setOpen(l)}>Details</button> },
   ];
   return (
     <div className="sms-view" data-testid="sms-contact-links">
@@ -126,32 +118,8 @@ export function SmsContactLinksView(_props: ViewProps) {
         <p className="sms-notice card"> No links found matching "{search}".</p>
       ) : (
         <div className="card">
-          <div className="sms-table-wrap">
-            <table className="sms-table" data-testid="sms-links-table">
-              <thead>
-                <tr>
-                  {columns.map(([key, label]) => (
-                    <th key={key} className="sms-sortable" onClick={() => sortBy(key)}>{label}{mark(sort, key)}</th>
-                  ))}
-                  <th>Actions</th>
-                </tr>
-              </thead>
-              <tbody>
-                {rows.map((l) => (
-                  <tr key={linkKey(l)}>
-                    <td className="sms-nowrap">{l.party1}</td>
-                    <td className="sms-nowrap">{l.party2}</td>
-                    <td>{l.party1ToParty2Count}</td>
-                    <td>{l.party2ToParty1Count}</td>
-                    <td>{l.totalMessages}</td>
-                    <td className="sms-nowrap">{interactionText(l.firstInteraction)}</td>
-                    <td className="sms-nowrap">{interactionText(l.lastInteraction)}</td>
-                    <td><button type="button" className="btn btn-small" onClick={() => setOpen(l)}>Details</button></td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
+          <SortTable columns={linkColumns} rows={rows} rowKey={linkKey} className="sms-table" testId="sms-links-table" wrapClass="sms-table-wrap"
+            sortClass="sms-sortable" sort={sort} onSort={sortBy} />
           <Pager className="sms-pager" page={current} pages={pages} onPage={setPage} label={<span>Page {current} of {pages} (Total: {shown.length} links)</span>} />
         </div>
       )}

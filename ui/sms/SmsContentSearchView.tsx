@@ -2,7 +2,8 @@
 // each occurrence highlighted, sorted, paged and exported.
 import { useEffect, useMemo, useState } from 'react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
-import { downloadCSV } from '../base/exportUtils';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
+import { SortTable, type TableColumn } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
 import { Pager } from '../base/viewKit';
 import { highlightKeyword } from './highlightKeyword';
@@ -11,10 +12,9 @@ import {
   CONTENT_SEARCH_CSV_HEADERS, CONTENT_SEARCH_PAGE_SIZE, contentSearchCsvName, contentSearchCsvRows, searchSmsContentPositions,
   sortContentResults, type ContentSearchSort, type ContentSearchSortKey,
 } from './smsContentSearch';
-import { nextAscFirst, pageCount, smsTimeText } from './smsKeys';
+import { na, nextAscFirst, pageCount, smsTimeText } from './smsKeys';
+import type { SmsRecord } from './smsRecord';
 import './sms.css';
-
-const na = (v: string | undefined) => (v === undefined || v === '' ? 'N/A' : v);
 
 export function SmsContentSearchView(_props: ViewProps) {
   const { filteredSMSRecords, uploadedSMSFiles, isLoading, smsFilterState } = useSMSContext();
@@ -52,18 +52,16 @@ export function SmsContentSearchView(_props: ViewProps) {
     setSort((s) => nextAscFirst(s, key));
     setPage(1);
   };
-  const mark = (key: ContentSearchSortKey) => (sort.key === key ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : '');
   const exportResults = () => {
-    if (sorted.length === 0) {
-      window.alert('No data to export.');
-      return;
-    }
-    downloadCSV(contentSearchCsvName(keyword), contentSearchCsvRows(sorted), CONTENT_SEARCH_CSV_HEADERS);
+    downloadCsvOrAlert(contentSearchCsvName(keyword), contentSearchCsvRows(sorted), CONTENT_SEARCH_CSV_HEADERS);
   };
-  const columns: Array<[ContentSearchSortKey, string]> = [
-    ['Timestamp', 'Timestamp'], ['calculatedSender', 'Sender'], ['calculatedRecipient', 'Recipient'], ['Content', 'Content'],
+  const columns: TableColumn<SmsRecord, ContentSearchSortKey>[] = [
+    { sortKey: 'Timestamp', label: 'Timestamp', cellClass: 'sms-nowrap', cell: smsTimeText },
+    { sortKey: 'calculatedSender', label: 'Sender', cellClass: 'sms-nowrap', cell: (r) => na(r.Initiator) },
+    { sortKey: 'calculatedRecipient', label: 'Recipient', cellClass: 'sms-nowrap', cell: (r) => na(r.Recipient) },
+    { sortKey: 'Content', label: 'Content', cellClass: 'sms-wrap', title: (r) => r.Content, cell: (r) => highlightKeyword(r.Content, keyword) },
   ];
-  if (showFile) columns.push(['fileName', 'Source File']);
+  if (showFile) columns.push({ sortKey: 'fileName', label: 'Source File', cellClass: 'sms-cut', title: (r) => r.fileName, cell: (r) => r.fileName });
 
   return (
     <div className="sms-view" data-testid="sms-content-search">
@@ -94,28 +92,8 @@ export function SmsContentSearchView(_props: ViewProps) {
             <h3>Search Results for "{keyword}" ({sorted.length} found)</h3>
             <button type="button" className="btn btn-small btn-primary" onClick={exportResults}>Export Results</button>
           </div>
-          <div className="sms-table-wrap">
-            <table className="sms-table" data-testid="sms-search-results">
-              <thead>
-                <tr>
-                  {columns.map(([key, label]) => (
-                    <th key={key} className="sms-sortable" onClick={() => sortBy(key)}>{label}{mark(key)}</th>
-                  ))}
-                </tr>
-              </thead>
-              <tbody>
-                {pageRows.map((r) => (
-                  <tr key={r.id}>
-                    <td className="sms-nowrap">{smsTimeText(r)}</td>
-                    <td className="sms-nowrap">{na(r.Initiator)}</td>
-                    <td className="sms-nowrap">{na(r.Recipient)}</td>
-                    <td className="sms-wrap" title={r.Content}>{highlightKeyword(r.Content, keyword)}</td>
-                    {showFile && <td className="sms-cut" title={r.fileName}>{r.fileName}</td>}
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
+          <SortTable columns={columns} rows={pageRows} rowKey={(r) => r.id} className="sms-table" testId="sms-search-results" wrapClass="sms-table-wrap"
+            sortClass="sms-sortable" sort={sort} onSort={sortBy} />
           <Pager className="sms-pager" page={current} pages={pages} onPage={setPage} label={<span>Page {current} of {pages} (Total: {sorted.length} records)</span>} />
         </div>
       )}

@@ -2,12 +2,13 @@
 // confirmations, with the amount and transaction id read from the text.
 import { useEffect, useMemo, useState } from 'react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
-import { downloadCSV } from '../base/exportUtils';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
+import { SortTable, type TableColumn } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
 import { Pager } from '../base/viewKit';
 import { rechargeList, type RechargeRecord } from './detectRecharge';
 import { useSMSContext } from './SMSContext';
-import { pageCount, smsSortTime, smsTimeText, sortByKey, utcDateStamp } from './smsKeys';
+import { na, pageCount, smsSortTime, smsTimeText, sortByKey, utcDateStamp } from './smsKeys';
 import './sms.css';
 
 export type RechargeSortKey = 'Timestamp' | 'Initiator' | 'Recipient' | 'rechargeAmount' | 'transactionId' | 'Content';
@@ -46,7 +47,14 @@ export function rechargeCsvRows(rows: readonly RechargeRecord[]): unknown[][] {
   ]);
 }
 
-const na = (v: string | undefined) => (v === undefined || v === '' ? 'N/A' : v);
+const COLUMNS: TableColumn<RechargeRecord, RechargeSortKey>[] = [
+  { sortKey: 'Timestamp', label: 'Timestamp', cellClass: 'sms-nowrap', cell: smsTimeText },
+  { sortKey: 'Initiator', label: 'Sender (Service)', cellClass: 'sms-nowrap', cell: (r) => na(r.Initiator) },
+  { sortKey: 'Recipient', label: 'Recipient (User)', cellClass: 'sms-nowrap', cell: (r) => na(r.Recipient) },
+  { sortKey: 'rechargeAmount', label: 'Amount (Tk)', cellClass: 'sms-nowrap', cell: (r) => (r.rechargeAmount === undefined ? 'N/A' : r.rechargeAmount.toFixed(2)) },
+  { sortKey: 'transactionId', label: 'Transaction ID', cellClass: 'sms-nowrap', cell: (r) => r.transactionId ?? 'N/A' },
+  { sortKey: 'Content', label: 'Full Message', cellClass: 'sms-cut', title: (r) => r.Content, cell: (r) => r.Content },
+];
 
 export function SmsRechargeView(_props: ViewProps) {
   const { filteredSMSRecords, uploadedSMSFiles, isLoading } = useSMSContext();
@@ -72,16 +80,8 @@ export function SmsRechargeView(_props: ViewProps) {
     );
   }
 
-  const columns: Array<[RechargeSortKey, string]> = [
-    ['Timestamp', 'Timestamp'], ['Initiator', 'Sender (Service)'], ['Recipient', 'Recipient (User)'], ['rechargeAmount', 'Amount (Tk)'],
-    ['transactionId', 'Transaction ID'], ['Content', 'Full Message'],
-  ];
   const exportList = () => {
-    if (sorted.length === 0) {
-      window.alert('No data to export.');
-      return;
-    }
-    downloadCSV(`sms_recharge_history_${utcDateStamp()}.csv`, rechargeCsvRows(sorted), RECHARGE_CSV_HEADERS);
+    downloadCsvOrAlert(`sms_recharge_history_${utcDateStamp()}.csv`, rechargeCsvRows(sorted), RECHARGE_CSV_HEADERS);
   };
   return (
     <div className="sms-view" data-testid="sms-recharge">
@@ -93,31 +93,8 @@ export function SmsRechargeView(_props: ViewProps) {
         <button type="button" className="btn btn-small btn-primary" onClick={exportList}>Export Recharge List</button>
       </div>
       <div className="card">
-        <div className="sms-table-wrap">
-          <table className="sms-table" data-testid="sms-recharge-table">
-            <thead>
-              <tr>
-                {columns.map(([key, label]) => (
-                  <th key={key} className="sms-sortable" onClick={() => { setSort((s) => nextRechargeSort(s, key)); setPage(1); }}>
-                    {label}{sort.key === key ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : ''}
-                  </th>
-                ))}
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((r) => (
-                <tr key={r.id}>
-                  <td className="sms-nowrap">{smsTimeText(r)}</td>
-                  <td className="sms-nowrap">{na(r.Initiator)}</td>
-                  <td className="sms-nowrap">{na(r.Recipient)}</td>
-                  <td className="sms-nowrap">{r.rechargeAmount === undefined ? 'N/A' : r.rechargeAmount.toFixed(2)}</td>
-                  <td className="sms-nowrap">{r.transactionId ?? 'N/A'}</td>
-                  <td className="sms-cut" title={r.Content}>{r.Content}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
+        <SortTable columns={COLUMNS} rows={rows} rowKey={(r) => r.id} className="sms-table" testId="sms-recharge-table" wrapClass="sms-table-wrap"
+          sortClass="sms-sortable" sort={sort} onSort={(key) => { setSort((s) => nextRechargeSort(s, key)); setPage(1); }} />
         <Pager className="sms-pager" page={current} pages={pages} onPage={setPage} label={<span>Page {current} of {pages} (Total: {sorted.length} recharge messages)</span>} />
       </div>
     </div>

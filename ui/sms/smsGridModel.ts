@@ -33,6 +33,9 @@ export function filesInView(files: readonly SmsFile[], selectedIds: readonly str
   return files.filter((f) => ids.has(f.id));
 }
 
+/** How the file tabs and the filter panel name a file. */
+export const smsFileLabel = (f: SmsFile) => f.sourceName || f.name;
+
 /** Column header texts of the grid, in display order. */
 export function smsGridColumns(files: readonly SmsFile[], selectedIds: readonly string[]): string[] {
   const shown = filesInView(files, selectedIds);

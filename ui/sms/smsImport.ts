@@ -2,12 +2,11 @@
 // come from the stated direction.
 import { isIncomingSMS, isOutgoingSMS } from '../records/usageTypes';
 import type { SmsRecord } from './smsRecord';
-import { processArrayInChunks } from '../records/batching';
 import { readSheetRowsKeepingBlanks, type SheetRow } from '../records/readSpreadsheet';
 import {
-  type ParseResult, aliasTable, cellText, chooseHeaderRow, fillColumns, keyPrefixes, makeAliasResolver, planColumns,
-  readTimeText, squeezeBasic,
+  type ParseResult, aliasTable, cellText, chooseHeaderRow, keyPrefixes, makeAliasResolver, planColumns, readTimeText, squeezeBasic,
 } from '../records/sheetHeaders';
+import { headerTexts, recordsBelowHeader } from '../records/sheetRecords';
 
 export type SmsField =
   | 'Timestamp' | 'PrimaryUserInRecord' | 'OtherPartyOrServiceInRecord' | 'OriginalDirection' | 'Content' | 'Initiator'
@@ -57,41 +56,27 @@ export function deriveSmsParties(record: Record<string, unknown>): void {
 
 const nonEmpty = (v: unknown) => typeof v === 'string' && v !== '';
 
+/** A message is kept when it has a text and at least one party. */
+function keepSms(record: Record<string, unknown>): boolean {
+  deriveSmsParties(record);
+  if (!nonEmpty(record.Content)) return false;
+  return ['PrimaryUserInRecord', 'OtherPartyOrServiceInRecord', 'Initiator', 'Recipient'].some((k) => nonEmpty(record[k]));
+}
+
 export async function parseSmsRows(rows: readonly SheetRow[], file: { name: string }): Promise<ParseResult<SmsRecord>> {
   if (rows.length === 0) {
     console.warn('SMS sheet has no rows; no records.');
     return { records: [], headers: [...smsResolver.keys] };
   }
   const headerRow = chooseHeaderRow(rows, { isKey: (t) => smsKeys.has(t), prefixes: smsPrefixes });
-  const headers = rows[headerRow].map((c, j) => cellText(c) || `UNKNOWN_HEADER_${j + 1}`);
+  const headers = headerTexts(rows[headerRow]);
   const plan = planColumns(
     headers.map((h) => {
       const m = smsResolver.match(h);
       return m ? { key: m.field as string, fuzzy: !m.exact } : { key: null, fuzzy: false };
     }),
   );
-  const body = rows.slice(headerRow + 1);
-  const records = await processArrayInChunks(
-    body,
-    (chunk, offset) => {
-      const out: SmsRecord[] = [];
-      for (let i = 0; i < chunk.length; i++) {
-        const record: Record<string, unknown> = {};
-        fillColumns(record, chunk[i], plan, convertSmsCell);
-        deriveSmsParties(record);
-        if (!nonEmpty(record.Content)) continue;
-        if (!['PrimaryUserInRecord', 'OtherPartyOrServiceInRecord', 'Initiator', 'Recipient'].some((k) => nonEmpty(record[k]))) continue;
-        const rowIndex = headerRow + 1 + offset + i + 1;
-        record.id = `${file.name}-${rowIndex}`;
-        record.sourceFileId = file.name;
-        record.fileName = file.name;
-        record.rowIndex = rowIndex;
-        out.push(record as unknown as SmsRecord);
-      }
-      return out;
-    },
-    SMS_CHUNK_SIZE,
-  );
+  const records = await recordsBelowHeader<SmsRecord>(rows, file, { headerRow, plan, convert: convertSmsCell, keep: keepSms, chunkSize: SMS_CHUNK_SIZE });
   return { records, headers };
 }
 

@@ -6,6 +6,9 @@ import type { SmsRecord } from './smsRecord';
 
 export { allPositions, orderByNumbers } from '../base/numericOrder';
 
+/** A cell's text; "N/A" for a missing or empty value. */
+export const na = (v: string | undefined) => (v === undefined || v === '' ? 'N/A' : v);
+
 /** The message time in ms; NaN when the record has none or it does not parse. */
 export function smsTime(r: SmsRecord): number {
   const d = r.Timestamp ? parseDate(r.Timestamp) : null;

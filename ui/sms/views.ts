@@ -6,7 +6,7 @@ export const views: ViewLoaders = {
   smsAnalysis: workspace,
   smsDataView: workspace,
   smsDashboardView: () => import('./SmsDashboardView').then((m) => m.SmsDashboardView),
-  smsTimelineView: () => import('./SmsDashboardView').then((m) => m.SmsTimelineView),
+  smsTimelineView: () => import('./SmsTimelineView').then((m) => m.SmsTimelineView),
   smsRechargeView: () => import('./SmsRechargeView').then((m) => m.SmsRechargeView),
   smsContentSearch: () => import('./SmsContentSearchView').then((m) => m.SmsContentSearchView),
   smsContactLinks: () => import('./SmsContactLinksView').then((m) => m.SmsContactLinksView),

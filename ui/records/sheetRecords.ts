@@ -1,0 +1,56 @@
+// The body of a sheet into records, the same way for every source that plans
+// its columns from a header row (IPDR, SMS): one record per row below the
+// header, filled by the plan, kept or skipped by the source, then named by the
+// file and the row's place in the sheet. No React here.
+import { processArrayInChunks } from './batching';
+import type { ColumnPlan } from './headerMapping';
+import type { SheetCell, SheetRow } from './readSpreadsheet';
+import { cellText, fillColumns } from './sheetHeaders';
+
+/** The texts of a header row; an empty head is named by its column ("UNKNOWN_HEADER_3"). */
+export function headerTexts(row: SheetRow): string[] {
+  return row.map((c, j) => cellText(c) || `UNKNOWN_HEADER_${j + 1}`);
+}
+
+export interface SheetBodyReading {
+  /** The index of the header row in `rows`; the records come from the rows below it. */
+  headerRow: number;
+  plan: ReadonlyArray<ColumnPlan<string>>;
+  /** A column's value from its cell, or undefined for "no value". */
+  convert: (cell: SheetCell | undefined, key: string) => unknown;
+  /**
+   * Finishes a filled record (derived fields) and says whether it is kept;
+   * `filled` tells whether any column gave it a value.
+   */
+  keep: (record: Record<string, unknown>, filled: boolean) => boolean;
+  /** Rows per chunk; the window paints between chunks. */
+  chunkSize: number;
+}
+
+/**
+ * The records of the rows below the header row. Each kept record gets, after
+ * its columns (so no column can replace them), `id` "<file name>-<row>",
+ * `sourceFileId` and `fileName` the file's name and `rowIndex` the row's
+ * 1-based number in the sheet.
+ */
+export function recordsBelowHeader<R>(rows: readonly SheetRow[], file: { name: string }, reading: SheetBodyReading): Promise<R[]> {
+  const { headerRow, plan, convert, keep, chunkSize } = reading;
+  return processArrayInChunks(
+    rows.slice(headerRow + 1),
+    (chunk, offset) => {
+      const out: R[] = [];
+      for (let i = 0; i < chunk.length; i++) {
+        const record: Record<string, unknown> = {};
+        if (!keep(record, fillColumns(record, chunk[i], plan, convert))) continue;
+        const rowIndex = headerRow + 1 + offset + i + 1;
+        record.id = `${file.name}-${rowIndex}`;
+        record.sourceFileId = file.name;
+        record.fileName = file.name;
+        record.rowIndex = rowIndex;
+        out.push(record as R);
+      }
+      return out;
+    },
+    chunkSize,
+  );
+}
