@@ -11,7 +11,8 @@ export interface TableColumn<T, K extends string = string> {
   sortKey?: K;
   /** The column's React key when neither the sort key nor a text label can serve. */
   id?: string;
-  cell: (row: T) => ReactNode;
+  /** The cell; `index` counts the rows drawn. */
+  cell: (row: T, index: number) => ReactNode;
   /** The class of the column's cells. */
   cellClass?: string;
   /** The tooltip of a cell, from its row and what the cell shows. */
@@ -24,18 +25,24 @@ export interface SortTableProps<T, K extends string> {
   rows: readonly T[];
   rowKey: (row: T, i: number) => string;
   rowClass?: (row: T) => string | undefined;
+  /** Rows that choose: a click on a row, and which row is the chosen one (`aria-selected`). */
+  choose?: { onRow: (row: T) => void; isChosen: (row: T) => boolean };
   /** The sorted column and direction; with `onSort`, a column with a sort key sorts on click. */
   sort?: { key: K | string | null | undefined; dir: 'asc' | 'desc' };
   onSort?: (key: K) => void;
   /** The folder's class for the table. */
   className: string;
   testId?: string;
+  /** `data-table` of the table (the folder's tests find it by it). */
+  dataTable?: string;
   /** The scrolling box around the table; none: the table stands alone. */
   wrapClass?: string;
   /** The class of the sortable heads. */
   sortClass?: string;
   /** `aria-sort` of the sortable heads not sorted now. */
   unsortedAria?: 'none';
+  /** The sortable heads carry `data-column` with their sort key. */
+  dataColumn?: boolean;
   /** The heads' texts are buttons that sort. */
   headButtons?: boolean;
 }
@@ -44,15 +51,15 @@ const columnKey = <T, K extends string>(c: TableColumn<T, K>, i: number): string
   c.id ?? c.sortKey ?? (typeof c.label === 'string' ? c.label : String(i));
 
 export function SortTable<T, K extends string = string>({
-  columns, rows, rowKey, rowClass, sort, onSort, className, testId, wrapClass, sortClass, unsortedAria, headButtons = false,
+  columns, rows, rowKey, rowClass, choose, sort, onSort, className, testId, dataTable, wrapClass, sortClass, unsortedAria, dataColumn, headButtons = false,
 }: SortTableProps<T, K>) {
   const table = (
-    <table className={className} data-testid={testId}>
+    <table className={className} data-testid={testId} data-table={dataTable}>
       <thead>
         <tr>
           {columns.map((c, i) => (c.sortKey !== undefined && sort && onSort ? (
             <SortHeader key={columnKey(c, i)} className={sortClass} label={c.label} k={c.sortKey} sort={sort} onSort={onSort}
-              unsortedAria={unsortedAria} button={headButtons} />
+              unsortedAria={unsortedAria} dataColumn={dataColumn} button={headButtons} />
           ) : (
             <th key={columnKey(c, i)}>{c.label}</th>
           )))}
@@ -60,9 +67,9 @@ export function SortTable<T, K extends string = string>({
       </thead>
       <tbody>
         {rows.map((r, n) => (
-          <tr key={rowKey(r, n)} className={rowClass?.(r)}>
+          <tr key={rowKey(r, n)} className={rowClass?.(r)} aria-selected={choose?.isChosen(r)} onClick={choose && (() => choose.onRow(r))}>
             {columns.map((c, i) => {
-              const content = c.cell(r);
+              const content = c.cell(r, n);
               return <td key={columnKey(c, i)} className={c.cellClass} title={c.title?.(r, content)}>{content}</td>;
             })}
           </tr>

@@ -3,6 +3,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { Bar, BarChart, CartesianGrid, Cell, Legend, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import { AlertPanel } from '../base/AlertPanel';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { downloadBlob, downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext } from './CDRContext';
@@ -16,13 +17,8 @@ import { buildSummaryPdf } from './summaryPdf';
 const fmt = (n: number) => n.toLocaleString('en-US');
 const REFRESH_CHOICES: Array<[number, string]> = [[10, '10s'], [30, '30s'], [60, '1m'], [300, '5m']];
 
-function csvOrAlert(name: string, rows: Array<Array<string | number>>, headers: string[]) {
-  if (rows.length === 0) {
-    window.alert('No data to export for this section.');
-    return;
-  }
-  downloadCSV(name, rows, headers);
-}
+const csvOrAlert = (name: string, rows: Array<Array<string | number>>, headers: string[]) =>
+  downloadCsvOrAlert(name, rows, headers, 'No data to export for this section.');
 
 function percentLabel(props: { cx?: number; cy?: number; midAngle?: number; innerRadius?: number; outerRadius?: number; percent?: number }) {
   const { cx = 0, cy = 0, midAngle = 0, innerRadius = 0, outerRadius = 0, percent = 0 } = props;

@@ -1,7 +1,9 @@
 // The table of the CDR analysis views: column heads (sortable when the view
-// sorts), one page of rows, optionally a chosen row, and the pager under it.
+// sorts), one page of rows, optionally a chosen row, and the pager under it;
+// drawn through the view kit's SortTable in the CDR look.
 import { useMemo, useState, type Key, type ReactNode } from 'react';
-import { Pager, SortHead } from './CdrViewKit';
+import { SortTable, type TableColumn } from '../base/SortTable';
+import { Pager } from './CdrViewKit';
 import { nextSortState, pageSlice, pagesOf, sortRows, type SortState, type SortValue } from './tableSort';
 
 export interface CdrColumn<T, K extends string = string> {
@@ -40,36 +42,37 @@ export function CdrTable<T, K extends string>(props: CdrTableProps<T, K>) {
   const pages = pagesOf(rows.length, pageSize);
   const current = Math.min(page, pages);
   const first = (current - 1) * pageSize;
+  const keyOf = (row: T, i: number) => String(rowKey(row, first + i));
+  const drawn = pageSlice(rows, current, pageSize);
+  const keys = new Map(drawn.map((row, i) => [row, keyOf(row, i)]));
+  const tableColumns: Array<TableColumn<T, K>> = columns.map((c) => ({
+    label: c.label,
+    sortKey: sort && onSort ? c.key : undefined,
+    id: c.key,
+    cell: (row, i) => c.cell(row, first + i),
+    cellClass: c.mono ? 'cdrv-mono' : undefined,
+  }));
   return (
     <>
-      <table className="cdrv-table" data-table={name}>
-        <thead>
-          <tr>
-            {columns.map((c) =>
-              sort && onSort ? <SortHead key={c.key} k={c.key} label={c.label} sort={sort} onSort={onSort} /> : <th key={c.key}>{c.label}</th>,
-            )}
-          </tr>
-        </thead>
-        <tbody>
-          {pageSlice(rows, current, pageSize).map((row, i) => {
-            const key = rowKey(row, first + i);
-            const choice = chosen && {
-              className: 'cdrv-clickable',
-              'aria-selected': key === chosen.key,
-              onClick: () => chosen.onChoose(key === chosen.key ? null : String(key)),
-            };
-            return (
-              <tr key={key} {...choice}>
-                {columns.map((c) => (
-                  <td key={c.key} className={c.mono ? 'cdrv-mono' : undefined}>
-                    {c.cell(row, first + i)}
-                  </td>
-                ))}
-              </tr>
-            );
-          })}
-        </tbody>
-      </table>
+      <SortTable<T, K>
+        className="cdrv-table"
+        dataTable={name}
+        columns={tableColumns}
+        rows={drawn}
+        rowKey={keyOf}
+        sort={sort}
+        onSort={onSort}
+        sortClass="cdrv-sortable"
+        unsortedAria="none"
+        dataColumn
+        rowClass={chosen && (() => 'cdrv-clickable')}
+        choose={
+          chosen && {
+            isChosen: (row) => keys.get(row) === chosen.key,
+            onRow: (row) => chosen.onChoose(keys.get(row) === chosen.key ? null : keys.get(row)!),
+          }
+        }
+      />
       {(pagerAlways || pages > 1) && <Pager page={current} pages={pages} onPage={onPage} text={pagerText?.(current, pages)} />}
     </>
   );

@@ -1,14 +1,13 @@
 // Small pieces the CDR analysis views share: state notices, counters, the
-// pager, sortable column heads, the rank marks of the first three rows, the
-// view header and the panel under a header (the CDR look of the shared view
-// kit in ui/base/viewKit.tsx). The table is CdrTable.tsx, the frame of an
-// analysis view CdrAnalysisFrame.tsx.
+// pager, the rank marks of the first three rows, the view header and the
+// panel under a header (the CDR look of the shared view kit in
+// ui/base/viewKit.tsx). The table is CdrTable.tsx, the frame of an analysis
+// view CdrAnalysisFrame.tsx.
 import type { CSSProperties, ReactNode } from 'react';
 import { AlertPanel } from '../base/AlertPanel';
 import { formatDateTime } from '../base/dateUtils';
-import { Pager as KitPager, SortHeader, StatTiles, viewState } from '../base/viewKit';
+import { Pager as KitPager, StatTiles, viewState } from '../base/viewKit';
 import { ViewHeading } from '../base/ViewHeading';
-import type { SortState } from './tableSort';
 import './cdrViews.css';
 
 export const UPLOAD_SUGGESTION = 'Upload CDR files from the File Management sidebar';
@@ -38,10 +37,6 @@ export function StatCards({ items }: { items: Array<[string, ReactNode]> }) {
 
 export function Pager({ page, pages, onPage, text }: { page: number; pages: number; onPage: (p: number) => void; text?: string }) {
   return <KitPager className="cdrv-pager" page={page} pages={pages} onPage={onPage} labelFirst label={<span>{text ?? `Page ${page} of ${pages}`}</span>} />;
-}
-
-export function SortHead<K extends string>({ label, k, sort, onSort }: { label: string; k: K; sort: SortState<K>; onSort: (k: K) => void }) {
-  return <SortHeader className="cdrv-sortable" label={label} k={k} sort={sort} onSort={onSort} unsortedAria="none" dataColumn />;
 }
 
 const MARKS = ['🥇', '🥈', '🥉'];

@@ -2,6 +2,7 @@
 // numbers it contacted; a chosen device shows SIMs, contacts, SIM changes,
 // days of use and its hourly profile.
 import { useMemo, useState } from 'react';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext } from './CDRContext';
@@ -74,18 +75,15 @@ function DeviceDetail({ device, base }: { device: DeviceAnalyticsEntry; base: st
     );
   const exportActivity = () =>
     downloadCSV(`device_hourly_activity_${imei}_${base}.csv`, device.hourlyBreakdown.map((h) => [h.name, h.callCount]), ['Hour', 'Activity Count']);
-  const exportDates = () => {
-    if (dates.length === 0) return window.alert('No usage dates to export for this IMEI.');
-    downloadCSV(`imei_usage_dates_${imei}_${base}.csv`, dates.map((d) => [dayDisplay(d)]), ['Date of Use']);
-  };
-  const exportChanges = () => {
-    if (changes.length === 0) return window.alert('No SIM change history to export for this IMEI.');
-    downloadCSV(
+  const exportDates = () =>
+    downloadCsvOrAlert(`imei_usage_dates_${imei}_${base}.csv`, dates.map((d) => [dayDisplay(d)]), ['Date of Use'], 'No usage dates to export for this IMEI.');
+  const exportChanges = () =>
+    downloadCsvOrAlert(
       `imei_sim_change_history_${imei}_${base}.csv`,
       changes.map((c) => [dateOrNA(c.timestamp), c.previousSim || 'N/A (First SIM seen)', c.newSim]),
       ['Timestamp of Change', 'Previous SIM', 'New SIM'],
+      'No SIM change history to export for this IMEI.',
     );
-  };
 
   return (
     <section className="card" data-device-detail={device.imei}>

@@ -1,6 +1,7 @@
 // "Inter-CDR Links": numbers that link the loaded CDR files, common to all
 // analysed files or otherwise notable, with per-file detail and exports.
 import { useState } from 'react';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext } from './CDRContext';
@@ -17,16 +18,13 @@ const countText = (n: number) => (n === 1 ? '1 number found' : `${n} numbers fou
 const SHOWN_RECORDS = 500;
 
 function exportRecords(number: string, file: { sourceName: string; fileName: string }, records: readonly CdrRecord[], base: string) {
-  if (records.length === 0) {
-    window.alert('No records to export for this selection.');
-    return;
-  }
-  const keys = Object.keys(records[0]);
+  const keys = records.length > 0 ? Object.keys(records[0]) : [];
   const cell = (v: unknown) => (v === undefined || v === null ? '' : v instanceof Date ? v.toISOString() : String(v));
-  downloadCSV(
+  downloadCsvOrAlert(
     `link_records_${fileSafe(number)}_${fileSafe(file.sourceName || file.fileName)}_${base}.csv`,
     records.map((r) => keys.map((k) => cell((r as Record<string, unknown>)[k]))),
     keys,
+    'No records to export for this selection.',
   );
 }
 

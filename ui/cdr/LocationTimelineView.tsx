@@ -3,7 +3,7 @@
 import { useMemo, useState } from 'react';
 import { AlertPanel } from '../base/AlertPanel';
 import { formatDateTime } from '../base/dateUtils';
-import { downloadCSV } from '../base/exportUtils';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import type { ViewProps } from '../base/viewTypes';
 import { useCdrAnalysis } from './useCdrAnalysis';
 import type { LocationTimelineEntry } from './cdrAnalytics';
@@ -53,14 +53,12 @@ export function LocationTimelineView(_props: ViewProps) {
     setSort((s) => nextSortState(s, k));
     setPage(1);
   };
-  const exportData = () => {
-    if (rows.length === 0) return window.alert('No data to export.');
-    downloadCSV(
+  const exportData = () =>
+    downloadCsvOrAlert(
       `location_timeline_${fileSafe(filter.aparty)}.csv`,
       rows.map((e) => [formatDateTime(e.timestamp), e.aparty, orNA(e.bparty), orNA(e.usageType), e.locationId, orNA(e.address)]),
       COLUMNS.map((c) => c.label),
     );
-  };
   const first = rows.reduce<Date | null>((m, e) => (!m || e.timestamp < m ? e.timestamp : m), null);
 
   return (
