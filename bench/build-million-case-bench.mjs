@@ -7,5 +7,6 @@ await bundleForNode({
   input: {
     millionCaseBench: path.join(here, 'src/millionCaseBench.ts'),
     towerLoadWorkerNode: path.join(here, 'src/towerLoadWorkerNode.ts'),
+    columnScanWorkerNode: path.join(here, 'src/columnScanWorkerNode.ts'),
   },
 });

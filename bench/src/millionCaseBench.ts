@@ -6,7 +6,9 @@
 // this thread and the goal. Run through bench/million-case.
 import { freshCdrFilterState, filterCdrRecordsTimed, placeFilesSliced, type CdrFile } from '../../ui/cdr/cdrFilters';
 import { allCdrAnalyticsSteps, createCdrAnalytics } from '../../ui/cdr/cdrAnalytics';
-import { keepRecordColumns, recordColumnSteps } from '../../ui/cdr/recordColumns';
+import { keepRecordColumns, listColumnsOf, recordColumnSteps } from '../../ui/cdr/recordColumns';
+import { activityStatsOnWorker, patternsOnWorker, scanSameNumbersOnWorker } from '../../ui/tools/columnScanClient';
+import { nodeColumnScanWorker } from './nodeColumnScan';
 import { runSliced } from '../../ui/base/slicedWork';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { buildTowerIndex, lookupTower } from '../../ui/towers/towerIndex';
@@ -118,16 +120,27 @@ if (wanted('tools') || wanted('same')) {
       const stats = await computeActivityStatsSliced(records);
       return stats ? rankingTables(stats) : null;
     }, (t) => `${t?.mostCalls.length ?? 0} numbers`);
+    // The store keeps these columns from the import on (built once per records array, and per filtered list from those).
+    await row('CDR tools: list columns of 1,000,000 (built once by the store; read afresh here)', 3000, undefined, async () => listColumnsOf(records));
+    await row('CDR tools: activity ranking on the worker, 1,000,000', 3000, 100,
+      async () => rankingTables(await activityStatsOnWorker(records, listColumnsOf(records), { start: nodeColumnScanWorker })), (t) => `${t.mostCalls.length} numbers`);
     await row('CDR tools: data quality, 1,000,000', 3000, 100, () => runSliced(dataQualitySteps(records), tool), (r) => `${r.totalIssues} issues`);
     await row('CDR tools: patterns, 1,000,000 CDR + 100,000 SMS', 3000, 100, () => runSliced(communicationPatternSteps(records, sms), tool), (p) => `${p.length} pairs`);
     const entries = toolTimeline(records);
     await row('CDR tools: timeline merge, 1,000,000 CDR + 100,000 SMS', 3000, 100,
       () => runSliced(timelineEventSteps({ cdr: entries, sms, ipdr: [] }), tool), (e) => `${e.length} events`);
   }
+  if (wanted('tools')) {
+    await row('CDR tools: patterns on the worker, 1,000,000 CDR + 100,000 SMS', 3000, 100,
+      () => patternsOnWorker(records, sms, { start: nodeColumnScanWorker }), (p) => `${p.length} pairs`);
+  }
   // One record in 20 calls another subscriber of the case, so numbers stand on both sides.
   const calls = records.map((r, i) => (i % 20 === 0 ? { ...r, BPARTY: records[(i * 7919) % records.length].APARTY } : r));
   await row('CDR tools: same-number, 1,000,000 (12 ms slices)', 3000, 100,
     () => scanSameNumbersSliced(calls, CDR_SAME_NUMBER_FIELDS, createTimeSlicer(12)), (r) => `${r.entries.length} numbers`);
+  listColumnsOf(calls);
+  await row('CDR tools: same-number on the worker, 1,000,000', 3000, 100,
+    () => scanSameNumbersOnWorker(calls, CDR_SAME_NUMBER_FIELDS, { start: nodeColumnScanWorker }), (r) => `${r.entries.length} numbers`);
 }
 files = [];
 gc();

@@ -32,11 +32,12 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// End of the tag that starts at `lt` ('>' index), quotes respected; npos when
-// the buffer ends first.
-std::size_t tag_end(const std::string& buf, std::size_t lt) {
-  char quote = 0;
-  for (std::size_t i = lt + 1; i < buf.size(); ++i) {
+// Index of the '>' that ends a tag, searched from `from` with `quote` the
+// attribute quote open there (0: none); a '>' inside quotes does not count.
+// npos when the buffer ends first, `quote` then holding the quote still open,
+// so a later call can go on from the buffer's end.
+std::size_t tag_end(const std::string& buf, std::size_t from, char& quote) {
+  for (std::size_t i = from; i < buf.size(); ++i) {
     char c = buf[i];
     if (quote) {
       if (c == quote) quote = 0;
@@ -47,6 +48,12 @@ std::size_t tag_end(const std::string& buf, std::size_t lt) {
     }
   }
   return std::string::npos;
+}
+
+// End of the tag that starts at `lt` ('>' index); npos when the buffer ends first.
+std::size_t tag_end(const std::string& buf, std::size_t lt) {
+  char quote = 0;
+  return tag_end(buf, lt + 1, quote);
 }
 
 // Element name of the tag text "<name ..." or "</name".
@@ -658,26 +665,15 @@ namespace {
 
 // tag_end for the unit at `lt`, resumed where an earlier call on the same unit stopped.
 std::size_t resumable_tag_end(SheetReader::Parts& p, std::size_t lt) {
-  std::size_t i = lt + 1;
-  char quote = 0;
-  if (p.tag_unit == lt) {
-    i = p.tag_at;
-    quote = p.tag_quote;
+  bool resumed = p.tag_unit == lt;
+  char quote = resumed ? p.tag_quote : 0;
+  std::size_t gt = tag_end(p.buf, resumed ? p.tag_at : lt + 1, quote);
+  if (gt == std::string::npos) {
+    p.tag_unit = lt;
+    p.tag_at = p.buf.size();
+    p.tag_quote = quote;
   }
-  for (; i < p.buf.size(); ++i) {
-    char c = p.buf[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i;
-    }
-  }
-  p.tag_unit = lt;
-  p.tag_at = p.buf.size();
-  p.tag_quote = quote;
-  return std::string::npos;
+  return gt;
 }
 
 // buf.find(needle, from) for the unit at `unit`, resumed likewise.
@@ -718,25 +714,49 @@ bool skip_markup(SheetReader& r, SheetReader::Parts& p, ReadStatus& status) {
   return true;
 }
 
+// The next complete tag at or after p.pos (`lt` its '<', `gt` its '>'),
+// comments, declarations and processing instructions skipped. False when the
+// scan stops first, with `status` saying why: Ok when the buffer ends before
+// the next tag does (p.pos then stands where the next piece goes on).
+bool next_tag(SheetReader& r, SheetReader::Parts& p, std::size_t& lt, std::size_t& gt, ReadStatus& status) {
+  while (true) {
+    lt = p.buf.find('<', p.pos);
+    if (lt == std::string::npos) {
+      p.pos = p.buf.size();
+      status = ReadStatus::Ok;
+      return false;
+    }
+    p.pos = lt;
+    if (lt + 1 >= p.buf.size()) {
+      status = need_more(r, p, lt);
+      return false;
+    }
+    char c1 = p.buf[lt + 1];
+    if (c1 == '?' || c1 == '!') {
+      status = ReadStatus::Ok;
+      if (!skip_markup(r, p, status)) {
+        status = need_more(r, p, lt);
+        return false;
+      }
+      if (status != ReadStatus::Ok) return false;
+      continue;
+    }
+    gt = resumable_tag_end(p, lt);
+    if (gt == std::string::npos) {
+      status = need_more(r, p, lt);
+      return false;
+    }
+    return true;
+  }
+}
+
 ReadStatus scan_shared_strings(SheetReader& r, SheetReader::Parts& p, bool /*final*/) {
   const Limits& limits = r.limits();
   while (true) {
-    std::size_t lt = p.buf.find('<', p.pos);
-    if (lt == std::string::npos) {
-      p.pos = p.buf.size();
-      return ReadStatus::Ok;
-    }
-    p.pos = lt;
-    if (lt + 1 >= p.buf.size()) return need_more(r, p, lt);
+    std::size_t lt = 0, gt = 0;
+    ReadStatus status = ReadStatus::Ok;
+    if (!next_tag(r, p, lt, gt, status)) return status;
     char c1 = p.buf[lt + 1];
-    if (c1 == '?' || c1 == '!') {
-      ReadStatus status = ReadStatus::Ok;
-      if (!skip_markup(r, p, status)) return need_more(r, p, lt);
-      if (status != ReadStatus::Ok) return status;
-      continue;
-    }
-    std::size_t gt = resumable_tag_end(p, lt);
-    if (gt == std::string::npos) return need_more(r, p, lt);
     std::string_view tag(p.buf.data() + lt, gt - lt + 1);
     std::string_view name = tag_name(tag);
     if (!p.root_seen && c1 != '/') {
@@ -882,22 +902,10 @@ ReadStatus read_cell(SheetReader& r, SheetReader::Parts& p, std::string_view tag
 ReadStatus scan_sheet(SheetReader& r, SheetReader::Parts& p) {
   const Limits& limits = r.limits();
   while (true) {
-    std::size_t lt = p.buf.find('<', p.pos);
-    if (lt == std::string::npos) {
-      p.pos = p.buf.size();
-      return ReadStatus::Ok;
-    }
-    p.pos = lt;
-    if (lt + 1 >= p.buf.size()) return need_more(r, p, lt);
+    std::size_t lt = 0, gt = 0;
+    ReadStatus status = ReadStatus::Ok;
+    if (!next_tag(r, p, lt, gt, status)) return status;
     char c1 = p.buf[lt + 1];
-    if (c1 == '?' || c1 == '!') {
-      ReadStatus status = ReadStatus::Ok;
-      if (!skip_markup(r, p, status)) return need_more(r, p, lt);
-      if (status != ReadStatus::Ok) return status;
-      continue;
-    }
-    std::size_t gt = resumable_tag_end(p, lt);
-    if (gt == std::string::npos) return need_more(r, p, lt);
     std::string_view tag(p.buf.data() + lt, gt - lt + 1);
     std::string_view name = tag_name(tag);
     bool closing = c1 == '/';

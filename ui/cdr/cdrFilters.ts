@@ -6,7 +6,7 @@
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import type { CdrRecord } from './cdrRecord';
-import { columnsAt, hasRecordColumns, keepListColumns, keepRecordColumns, listColumnsOf, recordColumns, type ListColumns } from './recordColumns';
+import { columnsAt, hasRecordColumns, keepListColumns, keepRecordColumns, listColumnsOf, recordColumns, withLazyIds, type ListColumns, type ListIdColumns, type RecordColumns } from './recordColumns';
 import { placeRecords, placeRecordsSteps, type TowerLookup } from './towerEnrichment';
 
 export type CdrFile = UploadedDataFile<CdrRecord>;
@@ -338,6 +338,31 @@ export function timesOfFiltered(records: CdrRecord[]): Float64Array {
   return listColumnsOf(records).times;
 }
 
+/** The id columns of the marked records of each source, in order. */
+function idColumnsOf(kept: number, sources: readonly RecordColumns[], marks: readonly Uint8Array[]): ListIdColumns {
+  const out = {
+    aParty: new Uint32Array(kept), bParty: new Uint32Array(kept), usageTexts: new Uint32Array(kept), lac: new Uint32Array(kept), cell: new Uint32Array(kept),
+  };
+  let at = 0;
+  for (let f = 0; f < sources.length; f++) {
+    const c = sources[f];
+    const mark = marks[f];
+    const usageText = c.usageTextIds;
+    let k = at;
+    for (let i = 0; i < mark.length; i++) {
+      if (!mark[i]) continue;
+      out.aParty[k] = c.aParty[i];
+      out.bParty[k] = c.bParty[i];
+      out.usageTexts[k] = usageText[c.usage[i]];
+      out.lac[k] = c.lac[i];
+      out.cell[k] = c.cell[i];
+      k++;
+    }
+    at = k;
+  }
+  return out;
+}
+
 export function filterCdrRecordsTimed(
   files: readonly CdrFile[],
   filter: CdrFilterState,
@@ -396,11 +421,13 @@ export function filterCdrRecordsTimed(
   const times = new Float64Array(kept);
   const durations = new Float64Array(kept);
   const usageClasses = new Uint8Array(kept);
+  const sources: RecordColumns[] = [];
   let k = 0;
   for (let f = 0; f < lists.length; f++) {
     const list = lists[f];
     const mark = marks[f];
     const c = recordColumns(picked[f].records);
+    sources.push(c);
     for (let i = 0; i < list.length; i++) {
       if (!mark[i]) continue;
       out[k] = list[i];
@@ -410,7 +437,7 @@ export function filterCdrRecordsTimed(
       k++;
     }
   }
-  const columns: ListColumns = { times, durations, usageClasses };
+  const columns = withLazyIds({ times, durations, usageClasses }, () => idColumnsOf(kept, sources, marks));
   keepListColumns(out, columns);
   return { records: out, times: columns.times };
 }

@@ -3,9 +3,12 @@
 // usage and network types as small ids of their distinct values, the usage
 // class, the cell key and what placement may fill. Stored records are never
 // changed (placement makes copies, removal makes new arrays), so a records
-// array's columns hold as long as the array does.
+// array's columns hold as long as the array does. Party numbers, LACs and
+// cells are ids of the store's one text table (textIds), so the analyses can
+// run on a worker over typed arrays alone.
 import { parseDate } from '../base/dateUtils';
 import type { CdrRecord } from './cdrRecord';
+import { cdrTexts, fieldText } from './textIds';
 import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../records/usageTypes';
 
 /** Usage-class bits: each is the answer of the predicate of the same name in usageTypes. */
@@ -56,6 +59,14 @@ export interface RecordColumns {
   readonly keyCells: readonly string[];
   /** NEEDS_* bits: blank or "n/a" address, missing (absent, NaN or 0) latitude / longitude. */
   readonly needs: Uint8Array;
+  /** APARTY / BPARTY as they stand (untrimmed), as ids of `cdrTexts`. */
+  readonly aParty: Uint32Array;
+  readonly bParty: Uint32Array;
+  /** The trimmed LACSTARTA / CISTARTA as ids of `cdrTexts` (0 when blank). */
+  readonly lac: Uint32Array;
+  readonly cell: Uint32Array;
+  /** The `cdrTexts` id of each of `usageValues`, as its text. */
+  readonly usageTextIds: readonly number[];
 }
 
 function nonBlankText(value: unknown): value is string {
@@ -122,11 +133,17 @@ export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: A
   const network = new Uint32Array(n);
   const cellKey = new Int32Array(n);
   const needs = new Uint8Array(n);
+  const aParty = new Uint32Array(n);
+  const bParty = new Uint32Array(n);
+  const lacIds = new Uint32Array(n);
+  const cellIds = new Uint32Array(n);
   const usageIds = new ValueIds();
   const networkIds = new ValueIds();
   const keyLacs: string[] = [];
   const keyCells: string[] = [];
   const keyOf = new Map<string, Map<string, number>>();
+  const keyLacIds: number[] = [];
+  const keyCellIds: number[] = [];
   for (let from = 0; from < n; from += COLUMN_STEP) {
     const to = Math.min(n, from + COLUMN_STEP);
     for (let i = from; i < to; i++) {
@@ -139,8 +156,12 @@ export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: A
       network[i] = networkIds.id(r.NETWORK_TYPE);
       const lac = String(r.LACSTARTA ?? '').trim();
       const ci = String(r.CISTARTA ?? '').trim();
+      aParty[i] = cdrTexts.id(fieldText(r.APARTY));
+      bParty[i] = cdrTexts.id(fieldText(r.BPARTY));
       if (!lac || !ci) {
         cellKey[i] = -1;
+        lacIds[i] = lac ? cdrTexts.id(lac) : 0;
+        cellIds[i] = ci ? cdrTexts.id(ci) : 0;
       } else {
         let cells = keyOf.get(lac);
         if (!cells) keyOf.set(lac, (cells = new Map()));
@@ -150,8 +171,13 @@ export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: A
           cells.set(ci, k);
           keyLacs.push(lac);
           keyCells.push(ci);
+          keyLacIds.push(cdrTexts.id(lac));
+          keyCellIds.push(cdrTexts.id(ci));
         }
         cellKey[i] = k;
+        // A key's LAC and cell are looked up once, when the key is first met.
+        lacIds[i] = keyLacIds[k];
+        cellIds[i] = keyCellIds[k];
       }
       needs[i] = placementNeeds(r);
     }
@@ -163,6 +189,7 @@ export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: A
   return {
     count: n, valid, time, duration, usage, usageValues: usageIds.values, usageClass,
     network, networkValues: networkIds.values, cellKey, keyLacs, keyCells, needs,
+    aParty, bParty, lac: lacIds, cell: cellIds, usageTextIds: usageIds.values.map((v) => cdrTexts.id(fieldText(v))),
   };
 }
 
@@ -210,6 +237,10 @@ export function columnsAt(columns: RecordColumns, kept: Uint32Array): RecordColu
     network: pick(columns.network, Uint32Array),
     cellKey: pick(columns.cellKey, Int32Array),
     needs: pick(columns.needs, Uint8Array),
+    aParty: pick(columns.aParty, Uint32Array),
+    bParty: pick(columns.bParty, Uint32Array),
+    lac: pick(columns.lac, Uint32Array),
+    cell: pick(columns.cell, Uint32Array),
   };
 }
 
@@ -220,7 +251,9 @@ export function keepRecordColumns(records: readonly CdrRecord[], columns: Record
 
 /**
  * The per-record facts of a filtered list (the store's lists, in their
- * order): time, duration and usage class, as the analyses read them.
+ * order): time, duration and usage class, as the analyses read them, and
+ * the parties, usage type and cell as ids of `cdrTexts` (what a worker is
+ * sent in place of the records).
  */
 export interface ListColumns {
   /** Epoch ms; NaN when unreadable. */
@@ -229,6 +262,14 @@ export interface ListColumns {
   readonly durations: Float64Array;
   /** USAGE_* bits. */
   readonly usageClasses: Uint8Array;
+  /** APARTY / BPARTY as they stand. */
+  readonly aParty: Uint32Array;
+  readonly bParty: Uint32Array;
+  /** USAGE_TYPE as it stands. */
+  readonly usageTexts: Uint32Array;
+  /** Trimmed LACSTARTA / CISTARTA. */
+  readonly lac: Uint32Array;
+  readonly cell: Uint32Array;
 }
 
 const listCache = new WeakMap<readonly CdrRecord[], ListColumns>();
@@ -238,7 +279,7 @@ export function keepListColumns(records: readonly CdrRecord[], columns: ListColu
   listCache.set(records, columns);
 }
 
-/** The columns of a list the store made; of any other list, read anew (and kept). */
+/** The columns of a list the store made; of any other list, read anew (and kept; its id columns when first read). */
 export function listColumnsOf(records: readonly CdrRecord[]): ListColumns {
   const hit = listCache.get(records);
   if (hit) return hit;
@@ -255,7 +296,60 @@ export function listColumnsOf(records: readonly CdrRecord[]): ListColumns {
     if (c === undefined) classes.set(r.USAGE_TYPE, (c = usageClassOf(r.USAGE_TYPE)));
     usageClasses[i] = c;
   }
-  const columns = { times, durations, usageClasses };
+  const columns = withLazyIds({ times, durations, usageClasses }, () => idColumnsRead(records));
   listCache.set(records, columns);
   return columns;
+}
+
+/** The id columns of a list, read from its records. */
+function idColumnsRead(records: readonly CdrRecord[]): ListIdColumns {
+  const n = records.length;
+  const out = {
+    aParty: new Uint32Array(n), bParty: new Uint32Array(n), usageTexts: new Uint32Array(n), lac: new Uint32Array(n), cell: new Uint32Array(n),
+  };
+  for (let i = 0; i < n; i++) {
+    const r = records[i];
+    out.aParty[i] = cdrTexts.id(fieldText(r.APARTY));
+    out.bParty[i] = cdrTexts.id(fieldText(r.BPARTY));
+    out.usageTexts[i] = cdrTexts.id(fieldText(r.USAGE_TYPE));
+    out.lac[i] = cdrTexts.id(String(r.LACSTARTA ?? '').trim());
+    out.cell[i] = cdrTexts.id(String(r.CISTARTA ?? '').trim());
+  }
+  return out;
+}
+
+export type ListIdColumns = Pick<ListColumns, 'aParty' | 'bParty' | 'usageTexts' | 'lac' | 'cell'>;
+
+/**
+ * A list's columns whose id columns (parties, usage texts, cells) are made
+ * when first read: only the tools read them, so a filter change or an
+ * analysis does not pay for five more columns of a million entries.
+ */
+export function withLazyIds(eager: Pick<ListColumns, 'times' | 'durations' | 'usageClasses'>, make: () => ListIdColumns): ListColumns {
+  let ids: ListIdColumns | null = null;
+  const columns = { ...eager } as ListColumns;
+  for (const key of ['aParty', 'bParty', 'usageTexts', 'lac', 'cell'] as const) {
+    Object.defineProperty(columns, key, { enumerable: true, get: () => (ids ??= make())[key] });
+  }
+  return columns;
+}
+
+/** The columns of the records at `positions` of a list whose columns are `columns` (a part of a store list, such as one file's records). */
+export function pickListColumns(columns: ListColumns, positions: ArrayLike<number>): ListColumns {
+  const n = positions.length;
+  const pick = <A extends Uint8Array | Uint32Array | Float64Array>(a: A, make: new (n: number) => A): A => {
+    const out = new make(n);
+    for (let j = 0; j < n; j++) out[j] = a[positions[j]];
+    return out;
+  };
+  return {
+    times: pick(columns.times, Float64Array),
+    durations: pick(columns.durations, Float64Array),
+    usageClasses: pick(columns.usageClasses, Uint8Array),
+    aParty: pick(columns.aParty, Uint32Array),
+    bParty: pick(columns.bParty, Uint32Array),
+    usageTexts: pick(columns.usageTexts, Uint32Array),
+    lac: pick(columns.lac, Uint32Array),
+    cell: pick(columns.cell, Uint32Array),
+  };
 }

@@ -180,7 +180,7 @@ describe('removal of records', () => {
     let step = afresh.next();
     while (!step.done) step = afresh.next();
     const kept = recordColumns(after.records);
-    for (const k of ['valid', 'time', 'duration', 'usageClass', 'needs'] as const) expect(kept[k]).toEqual(step.value[k]);
+    for (const k of ['valid', 'time', 'duration', 'usageClass', 'needs', 'aParty', 'bParty', 'lac', 'cell'] as const) expect(kept[k]).toEqual(step.value[k]);
     for (let i = 0; i < after.records.length; i++) {
       expect(kept.usageValues[kept.usage[i]]).toBe(after.records[i].USAGE_TYPE);
       expect(kept.networkValues[kept.network[i]]).toBe(after.records[i].NETWORK_TYPE);

@@ -4,13 +4,15 @@
 import { useDeferredValue, useMemo, useRef, useState } from 'react';
 import { formatDateTime } from '../base/dateUtils';
 import { downloadCSV, downloadJSON } from '../base/exportUtils';
+import { NoticeCard, StatTiles } from '../base/viewKit';
 import type { ViewProps } from '../base/viewTypes';
 import {
   checkMfsDataQuality, findCrossOperatorAccounts, formatBdNumberDisplay, runMfsQuery, summariseMfsPool,
   type MfsQualityIssue, type MfsQualityReport, type MfsQuery,
 } from './crossOperator';
 import type { MfsProvider, MfsTransaction } from './mfsTransactions';
-import { MfsEmptyState, PoolProgress } from './MfsEmptyState';
+import { FRAUD_TILE } from './FraudBox';
+import { MfsEmptyState, poolViewState } from './MfsEmptyState';
 import { useMfsPool } from './useMfsPool';
 import './fraud.css';
 
@@ -24,10 +26,6 @@ const PROVIDER_LABEL: Record<MfsProvider, string> = { nagad: 'Nagad', bkash: 'bK
 
 function ProviderTag({ provider }: { provider: MfsProvider }) {
   return <span className={`fraud-provider fraud-provider-${provider}`}><span className="fraud-provider-dot" aria-hidden="true" />{PROVIDER_LABEL[provider]}</span>;
-}
-
-function Card({ label, value }: { label: string; value: string }) {
-  return <div className="fraud-box"><div className="fraud-box-label">{label}</div><div className="fraud-box-value">{value}</div></div>;
 }
 
 // ---------------------------------------------------------------- linkage
@@ -50,12 +48,12 @@ export function CrossOperatorLinkage(_: ViewProps) {
         <h2>ক্রস-অপারেটর অ্যাকাউন্ট লিংকেজ</h2>
         <p className="muted">একই অ্যাকাউন্ট নগদ, বিকাশ ও রকেটে থাকলে লিংক করে দেখায়।</p>
       </header>
-      <div className="fraud-cards">
-        <Card label="নগদ রেকর্ড" value={grouping.format(nagad.length)} />
-        <Card label="বিকাশ রেকর্ড" value={grouping.format(bkash.length)} />
-        <Card label="রকেট রেকর্ড" value={grouping.format(roket.length)} />
-        <Card label="লিংকড অ্যাকাউন্ট" value={grouping.format(rows.length)} />
-      </div>
+      <StatTiles classes={FRAUD_TILE} items={[
+        ['নগদ রেকর্ড', grouping.format(nagad.length)],
+        ['বিকাশ রেকর্ড', grouping.format(bkash.length)],
+        ['রকেট রেকর্ড', grouping.format(roket.length)],
+        ['লিংকড অ্যাকাউন্ট', grouping.format(rows.length)],
+      ]} />
       <div className="fraud-controls">
         <label>ন্যূনতম অপারেটর
           <select value={min} onChange={(e) => setMin(Number(e.target.value))}>
@@ -66,7 +64,7 @@ export function CrossOperatorLinkage(_: ViewProps) {
         <button type="button" className="btn" disabled={rows.length === 0} onClick={exportCsv}>CSV এক্সপোর্ট</button>
       </div>
       {rows.length === 0 ? (
-        <div className="card fraud-section"><p>বর্তমান ডেটায় একাধিক অপারেটরে থাকা কোন অ্যাকাউন্ট পাওয়া যায়নি।</p><p className="muted">ন্যূনতম অপারেটর মান পরিবর্তন করে দেখুন।</p></div>
+        <NoticeCard className="card fraud-section" text="বর্তমান ডেটায় একাধিক অপারেটরে থাকা কোন অ্যাকাউন্ট পাওয়া যায়নি।" hint="ন্যূনতম অপারেটর মান পরিবর্তন করে দেখুন।" hintClass="muted" />
       ) : (
         <div className="card fraud-table-wrap">
           <table className="fraud-table">
@@ -92,7 +90,8 @@ const ISSUES_SHOWN = 200;
 const TYPE_LABEL: Record<MfsQualityIssue['type'], string> = { missing: 'অনুপস্থিত', invalid: 'অবৈধ', duplicate: 'ডুপ্লিকেট' };
 
 export function MfsDataQualityChecker(_: ViewProps) {
-  const { pool, ready, progress, recordCount } = useMfsPool();
+  const poolState = useMfsPool();
+  const { pool } = poolState;
   const [report, setReport] = useState<MfsQualityReport | null>(null);
   const [running, setRunning] = useState(false);
   const [severity, setSeverity] = useState('all');
@@ -100,8 +99,8 @@ export function MfsDataQualityChecker(_: ViewProps) {
   const poolRef = useRef(pool);
   poolRef.current = pool;
   const shown = useMemo(() => (report?.issues ?? []).filter((i) => (severity === 'all' || i.severity === severity) && (type === 'all' || i.type === type)), [report, severity, type]);
-  if (!ready && recordCount > 0) return <PoolProgress progress={progress} />;
-  if (pool.length === 0) return <MfsEmptyState line="ডেটা কোয়ালিটি চেক করতে নগদ, বিকাশ ও/অথবা রকেট ডেটা আপলোড করুন।" />;
+  const gate = poolViewState(poolState, 'ডেটা কোয়ালিটি চেক করতে নগদ, বিকাশ ও/অথবা রকেট ডেটা আপলোড করুন।');
+  if (gate) return gate;
   const run = () => {
     setRunning(true);
     // A moment first, so the busy state shows before the check holds the thread.
@@ -124,13 +123,13 @@ export function MfsDataQualityChecker(_: ViewProps) {
       </div>
       {report && (
         <>
-          <div className="fraud-cards">
-            <Card label="মোট রেকর্ড" value={grouping.format(report.totalRecords)} />
-            <Card label="কোয়ালিটি স্কোর" value={`${report.qualityScore}%`} />
-            <Card label="ডুপ্লিকেট" value={grouping.format(report.stats.duplicates)} />
-            <Card label="অ্যাকাউন্ট অনুপস্থিত" value={grouping.format(report.stats.missingAccount)} />
-            <Card label="অবৈধ ফরম্যাট" value={grouping.format(report.stats.invalidDate + report.stats.invalidAmount)} />
-          </div>
+          <StatTiles classes={FRAUD_TILE} items={[
+            ['মোট রেকর্ড', grouping.format(report.totalRecords)],
+            ['কোয়ালিটি স্কোর', `${report.qualityScore}%`],
+            ['ডুপ্লিকেট', grouping.format(report.stats.duplicates)],
+            ['অ্যাকাউন্ট অনুপস্থিত', grouping.format(report.stats.missingAccount)],
+            ['অবৈধ ফরম্যাট', grouping.format(report.stats.invalidDate + report.stats.invalidAmount)],
+          ]} />
           <div className="fraud-controls">
             <select aria-label="তীব্রতা" value={severity} onChange={(e) => setSeverity(e.target.value)}>
               <option value="all">সব তীব্রতা</option><option value="error">Error</option><option value="warning">Warning</option><option value="info">Info</option>
@@ -160,10 +159,11 @@ export function MfsDataQualityChecker(_: ViewProps) {
 // ---------------------------------------------------------------- dashboard
 
 export function MfsUnifiedDashboard(_: ViewProps) {
-  const { pool, ready, progress, recordCount } = useMfsPool();
+  const poolState = useMfsPool();
+  const { pool } = poolState;
   const s = useMemo(() => summariseMfsPool(pool), [pool]);
-  if (!ready && recordCount > 0) return <PoolProgress progress={progress} />;
-  if (pool.length === 0) return <MfsEmptyState line="ইউনিফাইড ড্যাশবোর্ড দেখতে নগদ, বিকাশ ও/অথবা রকেট ডেটা আপলোড করুন।" />;
+  const gate = poolViewState(poolState, 'ইউনিফাইড ড্যাশবোর্ড দেখতে নগদ, বিকাশ ও/অথবা রকেট ডেটা আপলোড করুন।');
+  if (gate) return gate;
   const day = (d: Date | null) => (d ? formatDateTime(d).split(' ')[0] : 'N/A');
   return (
     <div className="fraud-view" data-testid="mfs-dashboard">
@@ -171,14 +171,14 @@ export function MfsUnifiedDashboard(_: ViewProps) {
         <h2>ইউনিফাইড MFS ড্যাশবোর্ড</h2>
         <p className="muted">নগদ, বিকাশ ও রকেটের সারাংশ একসাথে।</p>
       </header>
-      <div className="fraud-cards">
-        <Card label="মোট ট্রানজেকশন" value={bengaliCount(s.totalTransactions)} />
-        <Card label="মোট টাকা (৳)" value={bengaliCount(s.totalAmount)} />
-        <Card label="ইউনিক অ্যাকাউন্ট" value={bengaliCount(s.uniqueAccounts)} />
-        <Card label="নগদ" value={bengaliCount(s.byProvider.nagad)} />
-        <Card label="বিকাশ" value={bengaliCount(s.byProvider.bkash)} />
-        <Card label="রকেট" value={bengaliCount(s.byProvider.roket)} />
-      </div>
+      <StatTiles classes={FRAUD_TILE} items={[
+        ['মোট ট্রানজেকশন', bengaliCount(s.totalTransactions)],
+        ['মোট টাকা (৳)', bengaliCount(s.totalAmount)],
+        ['ইউনিক অ্যাকাউন্ট', bengaliCount(s.uniqueAccounts)],
+        ['নগদ', bengaliCount(s.byProvider.nagad)],
+        ['বিকাশ', bengaliCount(s.byProvider.bkash)],
+        ['রকেট', bengaliCount(s.byProvider.roket)],
+      ]} />
       <div className="card fraud-section">
         <div>প্রথম ট্রানজেকশন: <strong>{day(s.first)}</strong></div>
         <div>শেষ ট্রানজেকশন: <strong>{day(s.last)}</strong></div>
@@ -194,7 +194,8 @@ const numberOrNull = (text: string) => (text.trim() === '' || !Number.isFinite(N
 const timeText = (t: MfsTransaction) => (t.hasTime ? formatDateTime(t.timestamp) : t.timestampStr);
 
 export function MfsAdvancedQueryBuilder(_: ViewProps) {
-  const { pool, ready, progress, recordCount } = useMfsPool();
+  const poolState = useMfsPool();
+  const { pool } = poolState;
   const [dateFrom, setDateFrom] = useState('');
   const [dateTo, setDateTo] = useState('');
   const [minText, setMinText] = useState('');
@@ -206,8 +207,8 @@ export function MfsAdvancedQueryBuilder(_: ViewProps) {
     dateFrom, dateTo, minAmount: numberOrNull(minText), maxAmount: numberOrNull(maxText), search, direction, providers,
   }), [dateFrom, dateTo, minText, maxText, search, direction, providers]));
   const results = useMemo(() => runMfsQuery(pool, query), [pool, query]);
-  if (!ready && recordCount > 0) return <PoolProgress progress={progress} />;
-  if (pool.length === 0) return <MfsEmptyState line="কুয়েরি বিল্ডার ব্যবহার করতে নগদ, বিকাশ ও/অথবা রকেট ডেটা আপলোড করুন।" />;
+  const gate = poolViewState(poolState, 'কুয়েরি বিল্ডার ব্যবহার করতে নগদ, বিকাশ ও/অথবা রকেট ডেটা আপলোড করুন।');
+  if (gate) return gate;
   const toggle = (p: MfsProvider) => setProviders((list) => (list.includes(p) ? list.filter((x) => x !== p) : [...list, p]));
   const exportCsv = () => downloadCSV(`mfs_query_results_${todayUtc()}.csv`,
     results.map((t) => [PROVIDER_LABEL[t.provider], t.txnId, timeText(t), t.accountPrimary, t.accountCounterparty, t.direction, t.amount, t.txnType]),

@@ -1,7 +1,8 @@
 // The fraud hub: the layered rule and AI run, the account-level detectors and
 // the court-report notes in eight tabs over the pool of all three operators.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { formatDateTime } from '../base/dateUtils';
+import { StatTile } from '../base/viewKit';
 import type { ViewProps } from '../base/viewTypes';
 import { parseAIError } from '../online';
 import { topNetworkNodes, typologyDisplayName } from './fraudDetectors';
@@ -10,7 +11,8 @@ import type { RuleSignal } from './mfsTransactions';
 import { indexMfsPool } from './poolIndex';
 import { useFraudDetectors, type FraudDetectorResults } from './useFraudDetectors';
 import { useMfsPool } from './useMfsPool';
-import { MfsEmptyState, PoolProgress } from './MfsEmptyState';
+import { FraudBox, FRAUD_TILE } from './FraudBox';
+import { poolViewState } from './MfsEmptyState';
 import './fraud.css';
 
 export type HubTab = 'layered' | 'network' | 'mule' | 'typology' | 'aml' | 'timeline' | 'agent' | 'report';
@@ -49,6 +51,20 @@ export function amlSignalsOf(result: HybridFraudResult | null): AmlSignal[] {
 
 const LINKS_SHOWN = 10;
 
+function HubSection({ tab, title, children }: { tab: HubTab; title: string; children: ReactNode }) {
+  return (
+    <section className="card fraud-section" data-testid={`hub-${tab}`}>
+      <h3>{title}</h3>
+      {children}
+    </section>
+  );
+}
+
+/** The tab's findings as a list, or the line that there are none. */
+function Findings<T>({ items, none, children }: { items: readonly T[]; none: string; children: (item: T, index: number) => ReactNode }) {
+  return items.length === 0 ? <p className="muted">{none}</p> : <ul className="fraud-list">{items.map(children)}</ul>;
+}
+
 function LayeredTab({ result, busy, error, onRun }: { result: HybridFraudResult | null; busy: boolean; error: string | null; onRun: () => void }) {
   return (
     <section className="card fraud-section" data-testid="hub-layered">
@@ -66,11 +82,15 @@ function LayeredTab({ result, busy, error, onRun }: { result: HybridFraudResult 
             </p>
           )}
           <div className="fraud-boxes">
-            <div className="fraud-box"><div className="fraud-box-label">Risk Score</div><div className="fraud-box-value" data-testid="risk-score">{result.riskScore}</div>
-              {result.scoreBasis === 'rules_only' && <div className="fraud-basis">rules only</div>}</div>
-            <div className="fraud-box"><div className="fraud-box-label">Fraud Probability</div><div className="fraud-box-value">{result.fraudProbability}%</div></div>
-            <div className={`fraud-box fraud-sev-${result.combinedSeverity.toLowerCase()}`}><div className="fraud-box-label">Severity</div><div className="fraud-box-value">{result.combinedSeverity}</div></div>
-            <div className="fraud-box fraud-box-wide"><div className="fraud-box-label">Recommended Action</div><div>{result.recommendedAction}</div></div>
+            <FraudBox label="Risk Score">
+              <div className="fraud-box-value" data-testid="risk-score">{result.riskScore}</div>
+              {result.scoreBasis === 'rules_only' && <div className="fraud-basis">rules only</div>}
+            </FraudBox>
+            <StatTile label="Fraud Probability" value={`${result.fraudProbability}%`} classes={FRAUD_TILE} />
+            <FraudBox label="Severity" className={`fraud-sev-${result.combinedSeverity.toLowerCase()}`}>
+              <div className="fraud-box-value">{result.combinedSeverity}</div>
+            </FraudBox>
+            <FraudBox label="Recommended Action" wide><div>{result.recommendedAction}</div></FraudBox>
           </div>
           <h4>Rule-Based Signals ({result.ruleSignals.length})</h4>
           <ul className="fraud-list">
@@ -97,14 +117,12 @@ function DetectorTab({ tab, results, result }: { tab: Exclude<HubTab, 'layered' 
     case 'network': {
       const top = topNetworkNodes(results.network, 10);
       return (
-        <section className="card fraud-section" data-testid="hub-network">
-          <h3>Multi-Account Network Linkage</h3>
-          <div className="fraud-box fraud-box-wide">
-            <div className="fraud-box-label">Network Graph Summary</div>
+        <HubSection tab="network" title="Multi-Account Network Linkage">
+          <FraudBox label="Network Graph Summary" wide>
             <div>{results.network.nodes.length} nodes, {results.network.edges.length} edges</div>
             <div className="small muted">Top nodes by transaction count:</div>
             <ul className="fraud-inline">{top.map((n) => <li key={n.id}>{n.id} ({n.transactionCount})</li>)}</ul>
-          </div>
+          </FraudBox>
           <h4>Linked Accounts ({results.linkage.length})</h4>
           <ul className="fraud-list">
             {results.linkage.slice(0, LINKS_SHOWN).map((l) => (
@@ -115,66 +133,56 @@ function DetectorTab({ tab, results, result }: { tab: Exclude<HubTab, 'layered' 
               </li>
             ))}
           </ul>
-        </section>
+        </HubSection>
       );
     }
     case 'mule':
       return (
-        <section className="card fraud-section" data-testid="hub-mule">
-          <h3>Mule Account Detection</h3>
-          {results.mule.length === 0 ? <p className="muted">No mule indicators detected.</p> : (
-            <ul className="fraud-list">
-              {results.mule.map((m) => (
-                <li key={m.accountId} className="fraud-item fraud-sev-high">
-                  <strong>{m.accountId}</strong> <span className="fraud-badge">Mule Likelihood: {m.muleLikelihoodScore}%</span>
-                  <ul data-testid="mule-indicators">{m.indicators.map((t) => <li key={t}>{t}</li>)}</ul>
-                  {/* Labelled apart from the indicators, so the figures are not read as one more of them. */}
-                  {Object.keys(m.supportingData).length > 0 && (
-                    <p className="muted fraud-supporting">Supporting data: <code className="fraud-json">{JSON.stringify(m.supportingData)}</code></p>
-                  )}
-                </li>
-              ))}
-            </ul>
-          )}
-        </section>
+        <HubSection tab="mule" title="Mule Account Detection">
+          <Findings items={results.mule} none="No mule indicators detected.">
+            {(m) => (
+              <li key={m.accountId} className="fraud-item fraud-sev-high">
+                <strong>{m.accountId}</strong> <span className="fraud-badge">Mule Likelihood: {m.muleLikelihoodScore}%</span>
+                <ul data-testid="mule-indicators">{m.indicators.map((t) => <li key={t}>{t}</li>)}</ul>
+                {/* Labelled apart from the indicators, so the figures are not read as one more of them. */}
+                {Object.keys(m.supportingData).length > 0 && (
+                  <p className="muted fraud-supporting">Supporting data: <code className="fraud-json">{JSON.stringify(m.supportingData)}</code></p>
+                )}
+              </li>
+            )}
+          </Findings>
+        </HubSection>
       );
     case 'typology':
       return (
-        <section className="card fraud-section" data-testid="hub-typology">
-          <h3>Fraud Typology (Bangladesh)</h3>
-          {results.typology.length === 0 ? <p className="muted">No typology match.</p> : (
-            <ul className="fraud-list">
-              {results.typology.map((t, i) => (
-                <li key={i} className="fraud-item">
-                  <strong>{typologyDisplayName(t.typology)} - {t.matchScore}%</strong>
-                  <div>{t.description}</div>
-                  <div className="small muted">Indicators: {t.indicators.join(', ')}</div>
-                </li>
-              ))}
-            </ul>
-          )}
-        </section>
+        <HubSection tab="typology" title="Fraud Typology (Bangladesh)">
+          <Findings items={results.typology} none="No typology match.">
+            {(t, i) => (
+              <li key={i} className="fraud-item">
+                <strong>{typologyDisplayName(t.typology)} - {t.matchScore}%</strong>
+                <div>{t.description}</div>
+                <div className="small muted">Indicators: {t.indicators.join(', ')}</div>
+              </li>
+            )}
+          </Findings>
+        </HubSection>
       );
     case 'aml': {
       const aml = amlSignalsOf(result);
       return (
-        <section className="card fraud-section" data-testid="hub-aml">
-          <h3>AML Dashboard</h3>
-          <div className="fraud-box fraud-box-wide">
-            <div className="fraud-box-label">Structuring Detection</div>
+        <HubSection tab="aml" title="AML Dashboard">
+          <FraudBox label="Structuring Detection" wide>
             {aml.length === 0 ? <p className="muted">None detected.</p> : <ul>{aml.map((a, i) => <li key={i}>{a.description}</li>)}</ul>}
-          </div>
-          <div className="fraud-box fraud-box-wide">
-            <div className="fraud-box-label">Layering / Integration</div>
+          </FraudBox>
+          <FraudBox label="Layering / Integration" wide>
             <p className="muted">Run Layered Fraud Detection for AI-based layering patterns.</p>
-          </div>
-        </section>
+          </FraudBox>
+        </HubSection>
       );
     }
     case 'timeline':
       return (
-        <section className="card fraud-section" data-testid="hub-timeline">
-          <h3>Behavioural Timeline</h3>
+        <HubSection tab="timeline" title="Behavioural Timeline">
           <p className="muted">Transaction, activity spike - এক timeline এ</p>
           <ul className="fraud-timeline">
             {results.timeline.map((e) => (
@@ -184,52 +192,48 @@ function DetectorTab({ tab, results, result }: { tab: Exclude<HubTab, 'layered' 
             ))}
           </ul>
           {results.timelineTotal > results.timeline.length && <p className="small muted">Showing first {results.timeline.length} of {results.timelineTotal} events</p>}
-        </section>
+        </HubSection>
       );
     case 'agent':
       return (
-        <section className="card fraud-section" data-testid="hub-agent">
-          <h3>Agent Risk Profiling</h3>
-          {results.agent.length === 0 ? <p className="muted">No agent-related transactions or risk indicators.</p> : (
-            <ul className="fraud-list">
-              {results.agent.map((a) => (
-                <li key={a.agentId} className="fraud-item fraud-sev-medium">
-                  <strong>{a.agentId}</strong> <span className="fraud-badge">Agent Risk Score: {a.riskScore}</span>
-                  <ul>{a.indicators.map((t) => <li key={t}>{t}</li>)}</ul>
-                  {a.flaggedAccounts.length > 0 && (
-                    <div className="small">Flagged accounts: {a.flaggedAccounts.slice(0, 5).join(', ')}{a.flaggedAccounts.length > 5 ? '...' : ''}</div>
-                  )}
-                </li>
-              ))}
-            </ul>
-          )}
-        </section>
+        <HubSection tab="agent" title="Agent Risk Profiling">
+          <Findings items={results.agent} none="No agent-related transactions or risk indicators.">
+            {(a) => (
+              <li key={a.agentId} className="fraud-item fraud-sev-medium">
+                <strong>{a.agentId}</strong> <span className="fraud-badge">Agent Risk Score: {a.riskScore}</span>
+                <ul>{a.indicators.map((t) => <li key={t}>{t}</li>)}</ul>
+                {a.flaggedAccounts.length > 0 && (
+                  <div className="small">Flagged accounts: {a.flaggedAccounts.slice(0, 5).join(', ')}{a.flaggedAccounts.length > 5 ? '...' : ''}</div>
+                )}
+              </li>
+            )}
+          </Findings>
+        </HubSection>
       );
   }
 }
 
 function ReportTab({ result }: { result: HybridFraudResult | null }) {
   return (
-    <section className="card fraud-section" data-testid="hub-report">
-      <h3>Court Ready Report</h3>
+    <HubSection tab="report" title="Court Ready Report">
       <p>Generate certified forensic summary with:</p>
       <ul>
         <li>Hash verified report</li><li>Timeline reconstruction</li><li>Financial flow diagram</li><li>Certified forensic summary</li>
       </ul>
       <p className="muted">Run Layered Fraud Detection first, then use Export/Report modal for PDF with forensic details.</p>
       {result && (
-        <div className="fraud-box fraud-box-wide">
-          <div className="fraud-box-label">Summary for Report</div>
+        <FraudBox label="Summary for Report" wide>
           <div>Risk Score: {result.riskScore} | Fraud Probability: {result.fraudProbability}%{result.scoreBasis === 'rules_only' ? ' (rules only)' : ''}</div>
           <div>Recommended: {result.recommendedAction}</div>
-        </div>
+        </FraudBox>
       )}
-    </section>
+    </HubSection>
   );
 }
 
 export function FraudIntelligenceHub({ currentViewId, ai = fraudAiCall }: ViewProps & { ai?: AiCall }) {
-  const { pool, recordCount, ready, progress: poolProgress } = useMfsPool();
+  const poolState = useMfsPool();
+  const { pool } = poolState;
   const [tab, setTab] = useState<HubTab>(() => hubTabFromViewId(currentViewId));
   useEffect(() => setTab(hubTabFromViewId(currentViewId)), [currentViewId]);
   const [busy, setBusy] = useState(false);
@@ -238,10 +242,8 @@ export function FraudIntelligenceHub({ currentViewId, ai = fraudAiCall }: ViewPr
   const running = useRef(false);
   const { results, progress } = useFraudDetectors(pool);
 
-  const empty = <MfsEmptyState line="Fraud Intelligence ব্যবহার করতে ডেটা গ্রিড থেকে ফাইল সিলেক্ট করুন।" />;
-  if (recordCount === 0) return empty;
-  if (!ready) return <PoolProgress progress={poolProgress} />;
-  if (pool.length === 0) return empty;
+  const gate = poolViewState(poolState, 'Fraud Intelligence ব্যবহার করতে ডেটা গ্রিড থেকে ফাইল সিলেক্ট করুন।');
+  if (gate) return gate;
 
   const run = async () => {
     if (running.current) return;

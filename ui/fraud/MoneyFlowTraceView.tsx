@@ -8,7 +8,8 @@ import { formatEpochDateTime } from '../base/dateUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { exportDate, exportGraphPng } from '../graphs';
 import { AccountGraphCanvas, useNetworkCanvas } from '../mobile_money';
-import { MfsEmptyState, PoolProgress } from './MfsEmptyState';
+import { FraudBox } from './FraudBox';
+import { poolViewState } from './MfsEmptyState';
 import { DEFAULT_TRACE_DEPTH, MAX_TRACE_DEPTH, traceMoneyFlow, type MoneyFlowTrace } from './moneyFlowTrace';
 import {
   bdt, edgeTooltip, nodeTooltip, ROLE_COLOURS, roleFacts, SANKEY_HEIGHT, sankeyPicture, traceAccountSuggestions, traceGraphElements,
@@ -176,7 +177,8 @@ function TraceGraph({ trace }: { trace: MoneyFlowTrace }) {
 }
 
 export function MoneyFlowTraceView(_: ViewProps) {
-  const { pool, recordCount, ready, progress } = useMfsPool();
+  const poolState = useMfsPool();
+  const { pool } = poolState;
   const [account, setAccount] = useState('');
   const [choice, setChoice] = useState<Choice>('forward');
   const [depth, setDepth] = useState(DEFAULT_TRACE_DEPTH);
@@ -187,10 +189,8 @@ export function MoneyFlowTraceView(_: ViewProps) {
   const [shown, setShown] = useState(0);
   const suggestions = useMemo(() => traceAccountSuggestions(pool), [pool]);
 
-  const empty = <MfsEmptyState line="Money Flow Trace ব্যবহার করতে ডেটা গ্রিড থেকে ফাইল সিলেক্ট করুন।" />;
-  if (recordCount === 0) return empty;
-  if (!ready) return <PoolProgress progress={progress} />;
-  if (pool.length === 0) return empty;
+  const gate = poolViewState(poolState, 'Money Flow Trace ব্যবহার করতে ডেটা গ্রিড থেকে ফাইল সিলেক্ট করুন।');
+  if (gate) return gate;
 
   const generate = () => {
     const start = account.trim();
@@ -278,17 +278,15 @@ export function MoneyFlowTraceView(_: ViewProps) {
           {mode === 'graph' ? <TraceGraph key={`${traceKey(traces)}-${shown}`} trace={trace} />
             : <SankeyDiagram key={`${shown}-${traceKey(traces)}`} trace={trace} />}
           <div className="fraud-two">
-            <div className="fraud-box" data-testid="trace-paths">
-              <div className="fraud-box-label">Traced Paths</div>
+            <FraudBox label="Traced Paths" testId="trace-paths">
               <ol className="fraud-paths">{trace.paths.slice(0, PATHS_SHOWN).map((p, i) => <li key={i}>{p.join(' → ')}</li>)}</ol>
               {trace.paths.length > PATHS_SHOWN && <div className="small muted">+ {trace.paths.length - PATHS_SHOWN} more paths</div>}
-            </div>
-            <div className="fraud-box" data-testid="trace-both">
-              <div className="fraud-box-label">Both Directions</div>
+            </FraudBox>
+            <FraudBox label="Both Directions" testId="trace-both">
               {traces.map((t) => (
                 <div key={t.direction}><strong>{t.direction === 'forward' ? 'Forward' : 'Backward'}</strong> BDT {bdt(t.totalTracedAmount)} | {t.nodes.length} nodes</div>
               ))}
-            </div>
+            </FraudBox>
           </div>
         </section>
       )}

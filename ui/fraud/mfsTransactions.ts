@@ -49,6 +49,18 @@ function readTime(value: unknown): Date | null {
   return typeof value === 'string' && value !== '' ? parseDate(value) : null;
 }
 
+/** A transaction's time and amount members from the record's time text and amount. */
+function timeAndAmount(timeValue: unknown, amountValue: unknown) {
+  const time = readTime(timeValue);
+  return {
+    timestamp: time ?? new Date(0),
+    hasTime: time !== null,
+    timestampStr: text(timeValue),
+    amount: amountOf(amountValue),
+    amountReadable: readable(amountValue),
+  };
+}
+
 function firstPresent(r: Record<string, unknown>, keys: readonly string[]): unknown {
   for (const k of keys) if (r[k] !== undefined && r[k] !== null) return r[k];
   return undefined;
@@ -63,7 +75,6 @@ function firstNonEmpty(r: Record<string, unknown>, keys: readonly string[]): str
 }
 
 function fromBkash(r: BkashRecord): MfsTransaction {
-  const time = readTime(r.transactionDate);
   const credit = r.transactionDirection === 'CREDIT';
   // Rows whose type names no direction are read from the sender's side as
   // money out: the pair of parties and the direction then agree.
@@ -71,14 +82,10 @@ function fromBkash(r: BkashRecord): MfsTransaction {
     id: r.id,
     provider: 'bkash',
     txnId: text(r.trxId) || r.id,
-    timestamp: time ?? new Date(0),
-    hasTime: time !== null,
-    timestampStr: text(r.transactionDate),
+    ...timeAndAmount(r.transactionDate, r.transactedAmount),
     accountPrimary: text(credit ? r.receiver : r.sender),
     accountCounterparty: text(credit ? r.sender : r.receiver),
     direction: credit ? 'CREDIT' : 'DEBIT',
-    amount: amountOf(r.transactedAmount),
-    amountReadable: readable(r.transactedAmount),
     txnType: text(r.trxType),
     balance: r.balance,
     originalRecord: r,
@@ -86,19 +93,14 @@ function fromBkash(r: BkashRecord): MfsTransaction {
 }
 
 function fromNagad(r: NagadRecord): MfsTransaction {
-  const time = readTime(r.TXN_DATE_TIME);
   return {
     id: r.id,
     provider: 'nagad',
     txnId: text(r.TXN_ID) || r.id,
-    timestamp: time ?? new Date(0),
-    hasTime: time !== null,
-    timestampStr: text(r.TXN_DATE_TIME),
+    ...timeAndAmount(r.TXN_DATE_TIME, r.TXN_AMT),
     accountPrimary: text(r.STATEMENT_FOR_ACC),
     accountCounterparty: text(r.TXN_WITH_ACC),
     direction: r.TXN_TYPE_DR_CR === 'CREDIT' ? 'CREDIT' : 'DEBIT',
-    amount: amountOf(r.TXN_AMT),
-    amountReadable: readable(r.TXN_AMT),
     txnType: text(r.TXN_TYPE),
     channel: r.CHANNEL,
     balance: r.AVAILABLE_BLC_AFTER_TXN,
@@ -115,20 +117,15 @@ function fromRoket(r: RoketRecord): MfsTransaction | null {
   const dir = text(firstPresent(rec, ['TXN_TYPE_DR_CR', 'transactionDirection'])).toUpperCase();
   // A present amount that is not a number counts as 0, as for the other operators.
   const raw = firstPresent(rec, ['TXN_AMT', 'transactedAmount', 'amount']);
-  const time = readTime(timeText);
   const amount = typeof raw === 'string' && raw.trim() !== '' ? Number(raw) : raw;
   return {
     id: text(r.id),
     provider: 'roket',
     txnId: firstNonEmpty(rec, ['TXN_ID', 'trxId', 'id']),
-    timestamp: time ?? new Date(0),
-    hasTime: time !== null,
-    timestampStr: timeText,
+    ...timeAndAmount(timeText, amount),
     accountPrimary: primary,
     accountCounterparty: counterparty,
     direction: dir === 'CREDIT' ? 'CREDIT' : 'DEBIT',
-    amount: amountOf(amount),
-    amountReadable: readable(amount),
     txnType: text(firstPresent(rec, ['TXN_TYPE', 'trxType'])),
     originalRecord: r,
   };

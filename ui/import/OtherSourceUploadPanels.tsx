@@ -1,7 +1,7 @@
 // The sidebar panels of the VoIP, Nagad, bKash and Roket sources, the
 // WhatsApp panel and the tower-list zone of the LAC panel. The spreadsheet
-// panels are the shared StoreUploadPanel; the drop logic itself is in
-// otherSourceUploads.ts.
+// panels are the shared StoreUploadPanel bound to their stores; the drop
+// logic itself is in otherSourceUploads.ts.
 import { useCallback, useState } from 'react';
 import type { Accept } from 'react-dropzone';
 import { useVoIPContext, useWhatsAppContext, type VoipRecord } from '../chat_voip';
@@ -24,7 +24,7 @@ import {
 } from './otherSourceUploads';
 import { SPREADSHEET_ACCEPT, UploadDropZone, UploadError } from './UploadPanel';
 import { LacUploadPanel } from './SheetUploadPanel';
-import { notAddedToast, StoreUploadPanel } from './StoreUploadPanel';
+import { notAddedToast, storeUploadPanel } from './StoreUploadPanel';
 import type { ImportFile, UploadSource } from './uploadSource';
 import type { ImportedRow } from '../records/uploadedDataFile';
 import './otherSourcePanels.css';
@@ -52,29 +52,10 @@ export const BKASH_SOURCE = statementSource<BkashRecord>('bKash', 'bkash-upload-
   (f, n, m, a) => importSourceUpload(f, n, BKASH_UPLOAD, m, a));
 export const ROKET_SOURCE = statementSource<RoketRecord>('Roket', 'roket-upload-panel', 'roketDataGrid', ROKET_UPLOAD, importRoketUpload);
 
-export function VoipUploadPanel({ onUploadSuccess }: UploadPanelProps) {
-  const s = useVoIPContext();
-  const store = { files: s.uploadedVoIPFiles, add: s.addVoIPFile, remove: s.removeVoIPFile, rename: s.updateVoIPFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <StoreUploadPanel source={VOIP_SOURCE} store={store} onUploadSuccess={onUploadSuccess} />;
-}
-
-export function NagadUploadPanel({ onUploadSuccess }: UploadPanelProps) {
-  const s = useNagadContext();
-  const store = { files: s.uploadedNagadFiles, add: s.addNagadFile, remove: s.removeNagadFile, rename: s.updateNagadFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <StoreUploadPanel source={NAGAD_SOURCE} store={store} onUploadSuccess={onUploadSuccess} />;
-}
-
-export function BkashUploadPanel({ onUploadSuccess }: UploadPanelProps) {
-  const s = useBkashContext();
-  const store = { files: s.uploadedBkashFiles, add: s.addBkashFile, remove: s.removeBkashFile, rename: s.updateBkashFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <StoreUploadPanel source={BKASH_SOURCE} store={store} onUploadSuccess={onUploadSuccess} />;
-}
-
-export function RoketUploadPanel({ onUploadSuccess }: UploadPanelProps) {
-  const s = useRoketContext();
-  const store = { files: s.uploadedRoketFiles, add: s.addRoketFile, remove: s.removeRoketFile, rename: s.updateRoketFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <StoreUploadPanel source={ROKET_SOURCE} store={store} onUploadSuccess={onUploadSuccess} />;
-}
+export const VoipUploadPanel = storeUploadPanel('VoIP', VOIP_SOURCE, useVoIPContext);
+export const NagadUploadPanel = storeUploadPanel('Nagad', NAGAD_SOURCE, useNagadContext);
+export const BkashUploadPanel = storeUploadPanel('Bkash', BKASH_SOURCE, useBkashContext);
+export const RoketUploadPanel = storeUploadPanel('Roket', ROKET_SOURCE, useRoketContext);
 
 const TOWER_LIST_ACCEPT: Accept = { ...SPREADSHEET_AND_CSV_ACCEPT };
 

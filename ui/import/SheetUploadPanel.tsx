@@ -6,14 +6,14 @@ import { useLACContext, parseLacRows } from '../location';
 import { useSMSContext, parseSmsRows } from '../sms';
 import { parseExcelFileWithProgress, readSheetRowsKeepingBlanks } from '../records/readSpreadsheet';
 import { checkDroppedFile } from './dropChecks';
-import { refuseWrongPanel } from './sheetKinds';
-import type { UploadPanelProps } from '../base/viewTypes';
+import { refuseWrongPanel, type SourceKind } from './sheetKinds';
 import { formatFileSize, SPREADSHEET_AND_CSV_EXTENSIONS } from '../records/fileChecks';
 import type { FileOutcome } from '../records/runSpreadsheetDrop';
-import { StoreUploadPanel } from './StoreUploadPanel';
+import { storeUploadPanel } from './StoreUploadPanel';
 import type { UploadSource } from './uploadSource';
 import { SPREADSHEET_ACCEPT } from './UploadPanel';
 import type { ParseResult } from '../records/sheetHeaders';
+import type { SheetRow } from '../records/readSpreadsheet';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
 
 export const EMPTY_FILE_TEXT = 'File appears empty or invalid format.';
@@ -56,6 +56,14 @@ function sheetSource<R extends ImportedRow>(recipe: Omit<SheetSource<R>, 'import
   };
 }
 
+/** A parse of the sheet's rows as read (blanks kept), after the check that the file is not another panel's. */
+const rowsParse = <R extends ImportedRow>(panel: SourceKind, parseRows: (rows: SheetRow[], file: File) => Promise<ParseResult<R>>) =>
+  async (file: File) => {
+    const rows = await readSheetRowsKeepingBlanks(file);
+    refuseWrongPanel(panel, rows);
+    return parseRows(rows, file);
+  };
+
 const SPREADSHEET_EXTENSIONS = ['.xlsx', '.xls'] as const;
 const phaseText = (phase: string, percent: number) =>
   `${phase === 'reading' ? 'Reading file...' : phase === 'parsing' ? 'Parsing Excel...' : 'Processing...'} ${percent}%`;
@@ -86,11 +94,7 @@ export const LAC_SOURCE: SheetSource<import('../location').LacRecord> = sheetSou
   sourceNamePrefix: 'LAC Source ',
   draggingText: 'Drop LAC/Cell data files here ...',
   idleText: "Drag 'n' drop LAC/Cell Excel files here, or click to select (.xlsx, .xls)",
-  parse: async (file) => {
-    const rows = await readSheetRowsKeepingBlanks(file);
-    refuseWrongPanel('lac', rows);
-    return parseLacRows(rows, file);
-  },
+  parse: rowsParse('lac', parseLacRows),
   target: ['lacAnalysis', 'lacDataView'],
 });
 
@@ -103,29 +107,10 @@ export const SMS_SOURCE: SheetSource<import('../sms').SmsRecord> = sheetSource({
   sourceNamePrefix: 'SMS Data ',
   draggingText: 'Drop SMS files here ...',
   idleText: "Drag 'n' drop SMS Excel/CSV files here, or click to select",
-  parse: async (file) => {
-    const rows = await readSheetRowsKeepingBlanks(file);
-    refuseWrongPanel('sms', rows);
-    return parseSmsRows(rows, file);
-  },
+  parse: rowsParse('sms', parseSmsRows),
   target: ['smsAnalysis', 'smsDataView'],
 });
 
-
-export function IpdrUploadPanel({ onUploadSuccess }: UploadPanelProps) {
-  const s = useIPDRContext();
-  const store = { files: s.uploadedIPDRFiles, add: s.addIPDRFile, remove: s.removeIPDRFile, rename: s.updateIPDRFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <StoreUploadPanel source={IPDR_SOURCE} store={store} onUploadSuccess={onUploadSuccess} />;
-}
-
-export function LacUploadPanel({ onUploadSuccess }: UploadPanelProps) {
-  const s = useLACContext();
-  const store = { files: s.uploadedLACFiles, add: s.addLACFile, remove: s.removeLACFile, rename: s.updateLACFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <StoreUploadPanel source={LAC_SOURCE} store={store} onUploadSuccess={onUploadSuccess} />;
-}
-
-export function SmsUploadPanel({ onUploadSuccess }: UploadPanelProps) {
-  const s = useSMSContext();
-  const store = { files: s.uploadedSMSFiles, add: s.addSMSFile, remove: s.removeSMSFile, rename: s.updateSMSFileSourceName, error: s.error, setError: s.setError, setIsLoading: s.setIsLoading };
-  return <StoreUploadPanel source={SMS_SOURCE} store={store} onUploadSuccess={onUploadSuccess} />;
-}
+export const IpdrUploadPanel = storeUploadPanel('IPDR', IPDR_SOURCE, useIPDRContext);
+export const LacUploadPanel = storeUploadPanel('LAC', LAC_SOURCE, useLACContext);
+export const SmsUploadPanel = storeUploadPanel('SMS', SMS_SOURCE, useSMSContext);

@@ -1,6 +1,7 @@
 // What the sidebar's spreadsheet panels share: the progress list of the
 // current drop, the run of the shared drop steps, the uploaded-file entries,
-// and the panel itself for sources that change view once after a drop.
+// and the panel itself for sources that change view once after a drop, bound
+// to its store once for every source.
 import { useCallback, useMemo, useRef, useState } from 'react';
 import type { UploadPanelProps } from '../base/viewTypes';
 import { dispatchToast } from '../base/dispatchToast';
@@ -115,4 +116,33 @@ export function StoreUploadPanel<R extends ImportedRow>({ source, store, onUploa
       <UploadedFileList files={entries} onRename={store.rename} onRemove={store.remove} />
     </div>
   );
+}
+
+/**
+ * A record store's file members under its source's name, as every store
+ * offers them ("uploadedSMSFiles", "addSMSFile", ...).
+ */
+type Files<N extends string, R> = Record<`uploaded${N}Files`, UploadedDataFile<R>[]>;
+type Add<N extends string, R> = Record<`add${N}File`, (file: UploadedDataFile<R>) => void>;
+type Remove<N extends string> = Record<`remove${N}File`, (id: string) => void>;
+type Rename<N extends string> = Record<`update${N}FileSourceName`, (id: string, name: string) => void>;
+export type NamedFileStore<N extends string, R extends ImportedRow> =
+  Files<N, R> & Add<N, R> & Remove<N> & Rename<N> & Pick<PanelStore<R>, 'error' | 'setError' | 'setIsLoading'>;
+
+/** The panel of a source over the store its hook gives; `name` is the store's spelling of the source. */
+export function storeUploadPanel<N extends string, R extends ImportedRow>(name: N, source: UploadSource<R>, useStore: () => NamedFileStore<N, R>) {
+  function SourceUploadPanel({ onUploadSuccess }: UploadPanelProps) {
+    const s = useStore();
+    // Each member read through its own part of the type, which names it.
+    const files: Files<N, R> = s;
+    const add: Add<N, R> = s;
+    const remove: Remove<N> = s;
+    const rename: Rename<N> = s;
+    const store: PanelStore<R> = {
+      files: files[`uploaded${name}Files`], add: add[`add${name}File`], remove: remove[`remove${name}File`],
+      rename: rename[`update${name}FileSourceName`], error: s.error, setError: s.setError, setIsLoading: s.setIsLoading,
+    };
+    return <StoreUploadPanel source={source} store={store} onUploadSuccess={onUploadSuccess} />;
+  }
+  return SourceUploadPanel;
 }

@@ -68,7 +68,19 @@ export interface SameNumberViewProps<R> {
   isLoading: boolean;
   /** Days the date boxes take whenever both are empty (the LAC use fills them from its data). */
   dateRange?: { min: string; max: string } | null;
+  /**
+   * A large scan off this thread (the CDR use: a worker over the store's
+   * columns). Rejects with an AbortError once `signal` aborts; any other
+   * failure (no worker here) falls back to the scan in slices.
+   */
+  scanOffThread?: SameNumberScanner<R>;
 }
+
+export type SameNumberScanner<R> = (
+  records: readonly R[],
+  options: SameNumberOptions,
+  control: { signal: AbortSignal; onProgress: (done: number) => void },
+) => Promise<SameNumberScan<R>>;
 
 function Pager({ page, pages, onPage, extra }: { page: number; pages: number; onPage: (p: number) => void; extra?: string }) {
   const label = <span>Page {page} of {pages}{extra ? ` (${extra})` : ''}</span>;
@@ -156,7 +168,7 @@ const NO_ENTRIES: SameNumberABPartyEntry<never>[] = [];
  * (a newer input cancels the one under way); until it answers, `value` is
  * null and `progress` gives the share done.
  */
-function useSameNumberScan<R>(records: readonly R[], options: SameNumberOptions) {
+function useSameNumberScan<R>(records: readonly R[], options: SameNumberOptions, offThread?: SameNumberScanner<R>) {
   const small = records.length <= SAME_NUMBER_SYNC_LIMIT;
   const now = useMemo(() => (small ? scanSameNumbers(records, options) : null), [small, records, options]);
   const [later, setLater] = useState<{ records: readonly R[]; options: SameNumberOptions; scan: SameNumberScan<R> } | null>(null);
@@ -164,22 +176,37 @@ function useSameNumberScan<R>(records: readonly R[], options: SameNumberOptions)
   useEffect(() => {
     if (small) return;
     const slicer = createTimeSlicer();
+    const abort = new AbortController();
     setProgress(0);
-    scanSameNumbersSliced(records, options, slicer, setProgress).then(
+    const report = (done: number) => {
+      if (!abort.signal.aborted) setProgress(done);
+    };
+    const sliced = () => scanSameNumbersSliced(records, options, slicer, report);
+    const run = offThread
+      ? offThread(records, options, { signal: abort.signal, onProgress: report }).catch((error: unknown) => {
+        if (abort.signal.aborted) throw new CancelledRun();
+        console.warn('Same-number detection off the thread failed; scanning here:', error);
+        return sliced();
+      })
+      : sliced();
+    run.then(
       (scan) => {
-        if (!slicer.cancelled) setLater({ records, options, scan });
+        if (!slicer.cancelled && !abort.signal.aborted) setLater({ records, options, scan });
       },
       (error) => {
         if (!(error instanceof CancelledRun)) console.error('Same-number detection failed:', error);
       },
     );
-    return () => slicer.cancel();
-  }, [small, records, options]);
+    return () => {
+      abort.abort();
+      slicer.cancel();
+    };
+  }, [small, records, options, offThread]);
   const value = now ?? (later && later.records === records && later.options === options ? later.scan : null);
   return { value, progress };
 }
 
-export function SameNumberView<R>({ config, records, hasFiles, isLoading, dateRange }: SameNumberViewProps<R>) {
+export function SameNumberView<R>({ config, records, hasFiles, isLoading, dateRange, scanOffThread }: SameNumberViewProps<R>) {
   const { fields } = config;
   const hasPlace = fields.placeFields !== undefined;
   const [lac, setLac] = useState('');
@@ -202,7 +229,7 @@ export function SameNumberView<R>({ config, records, hasFiles, isLoading, dateRa
     () => ({ ...fields, placeValues: hasPlace ? ([lac, cell] as const) : undefined, dateFrom, dateTo }),
     [fields, hasPlace, lac, cell, dateFrom, dateTo],
   );
-  const scan = useSameNumberScan(records, options);
+  const scan = useSameNumberScan(records, options, scanOffThread);
   const scopeCount = scan.value?.scopeCount ?? 0;
   const entries = scan.value?.entries ?? (NO_ENTRIES as SameNumberABPartyEntry<R>[]);
   const sorted = useMemo(() => sortEntries(entries, sort), [entries, sort]);

@@ -1,131 +1,85 @@
-// The Nagad, bKash and Roket statement stores. All three share one shape
-// (useStatementStore); each offers it under its operator's member names.
+// The Nagad, bKash and Roket statement stores. All three are one file store
+// (useStatementStore); each offers it under its operator's member names
+// ("uploadedNagadFiles", "setBkashFilterState", ...), named here once.
 import { createContext, useContext, useMemo, type ReactNode } from 'react';
-import type { UploadedDataFile } from '../records/uploadedDataFile';
-import type { BkashRecord, NagadRecord, RoketRecord, StatementDateRange, StatementFilterState } from './statementRecords';
+import type { BkashRecord, NagadRecord, RoketRecord } from './statementRecords';
 import { initialBkashFilterState, initialNagadFilterState, initialRoketFilterState } from './statementRecords';
 import { bkashTimeText, filterBkashRecords, filterNagadRecords, filterRoketRecords, nagadTimeText, roketTimeText } from './statementFilters';
-import { useStatementStore, type StatementStore } from './useStatementStore';
+import { useStatementStore, type StatementStore, type StatementStoreConfig } from './useStatementStore';
 
-type SetFilter = StatementStore<object>['setFilterState'];
-interface Common {
-  isLoading: boolean;
-  setIsLoading: (loading: boolean) => void;
-  error: string | null;
-  setError: (error: string | null) => void;
-  activeFileTabId: string | null;
-  setActiveFileTabId: (id: string | null) => void;
-}
+/** The store's members under the operator's names. */
+type OperatorNames<P extends string> = {
+  files: `uploaded${P}Files`;
+  addFile: `add${P}File`;
+  removeFile: `remove${P}File`;
+  removeAllFiles: `removeAll${P}Files`;
+  updateFileSourceName: `update${P}FileSourceName`;
+  allRecords: `all${P}Records`;
+  globallyFilteredRecords: `globallyFiltered${P}Records`;
+  filteredRecords: `filtered${P}Records`;
+  dateRange: `${Uncapitalize<P>}DateRange`;
+  filterState: `${Uncapitalize<P>}FilterState`;
+  setFilterState: `set${P}FilterState`;
+  getUniqueValues: `getUnique${P}Values`;
+};
 
-export interface NagadContextValue extends Common {
-  uploadedNagadFiles: UploadedDataFile<NagadRecord>[];
-  addNagadFile: (file: UploadedDataFile<NagadRecord>) => void;
-  removeNagadFile: (id: string) => void;
-  removeAllNagadFiles: () => void;
-  updateNagadFileSourceName: (id: string, name: string) => void;
-  allNagadRecords: NagadRecord[];
-  globallyFilteredNagadRecords: NagadRecord[];
-  filteredNagadRecords: NagadRecord[];
-  nagadDateRange: StatementDateRange | null;
-  nagadFilterState: StatementFilterState;
-  setNagadFilterState: SetFilter;
-  getUniqueNagadValues: (field: string) => string[];
-}
+/** The members every operator offers under the store's own names. */
+const COMMON = ['isLoading', 'setIsLoading', 'error', 'setError', 'activeFileTabId', 'setActiveFileTabId'] as const;
 
-export interface BkashContextValue extends Common {
-  uploadedBkashFiles: UploadedDataFile<BkashRecord>[];
-  addBkashFile: (file: UploadedDataFile<BkashRecord>) => void;
-  removeBkashFile: (id: string) => void;
-  removeAllBkashFiles: () => void;
-  updateBkashFileSourceName: (id: string, name: string) => void;
-  allBkashRecords: BkashRecord[];
-  globallyFilteredBkashRecords: BkashRecord[];
-  filteredBkashRecords: BkashRecord[];
-  bkashDateRange: StatementDateRange | null;
-  bkashFilterState: StatementFilterState;
-  setBkashFilterState: SetFilter;
-  getUniqueBkashValues: (field: string) => string[];
-}
+export type StatementContextValue<P extends string, R extends object> = Pick<StatementStore<R>, (typeof COMMON)[number]> & {
+  [K in keyof OperatorNames<P> as OperatorNames<P>[K]]: StatementStore<R>[K];
+};
 
-export interface RoketContextValue extends Common {
-  uploadedRoketFiles: UploadedDataFile<RoketRecord>[];
-  addRoketFile: (file: UploadedDataFile<RoketRecord>) => void;
-  removeRoketFile: (id: string) => void;
-  removeAllRoketFiles: () => void;
-  updateRoketFileSourceName: (id: string, name: string) => void;
-  allRoketRecords: RoketRecord[];
-  filteredRoketRecords: RoketRecord[];
-  roketDateRange: StatementDateRange | null;
-  roketFilterState: StatementFilterState;
-  setRoketFilterState: SetFilter;
-  getUniqueRoketValues: (field: string) => string[];
-}
+export type NagadContextValue = StatementContextValue<'Nagad', NagadRecord>;
+export type BkashContextValue = StatementContextValue<'Bkash', BkashRecord>;
+/** The Roket views read no globally filtered list. */
+export type RoketContextValue = Omit<StatementContextValue<'Roket', RoketRecord>, 'globallyFilteredRoketRecords'>;
 
-const NagadContext = createContext<NagadContextValue | null>(null);
-const BkashContext = createContext<BkashContextValue | null>(null);
-const RoketContext = createContext<RoketContextValue | null>(null);
-
-export function useNagadContext(): NagadContextValue {
-  const v = useContext(NagadContext);
-  if (!v) throw new Error('useNagadContext must be used within a NagadProvider');
-  return v;
-}
-export function useBkashContext(): BkashContextValue {
-  const v = useContext(BkashContext);
-  if (!v) throw new Error('useBkashContext must be used within a BkashProvider');
-  return v;
-}
-export function useRoketContext(): RoketContextValue {
-  const v = useContext(RoketContext);
-  if (!v) throw new Error('useRoketContext must be used within a RoketProvider');
-  return v;
-}
-
-function common(s: StatementStore<object>): Common {
+function namesOf<P extends string>(operator: P): OperatorNames<P> {
+  const lower = (operator.charAt(0).toLowerCase() + operator.slice(1)) as Uncapitalize<P>;
   return {
-    isLoading: s.isLoading, setIsLoading: s.setIsLoading, error: s.error, setError: s.setError,
-    activeFileTabId: s.activeFileTabId, setActiveFileTabId: s.setActiveFileTabId,
+    files: `uploaded${operator}Files`, addFile: `add${operator}File`, removeFile: `remove${operator}File`,
+    removeAllFiles: `removeAll${operator}Files`, updateFileSourceName: `update${operator}FileSourceName`,
+    allRecords: `all${operator}Records`, globallyFilteredRecords: `globallyFiltered${operator}Records`,
+    filteredRecords: `filtered${operator}Records`, dateRange: `${lower}DateRange`, filterState: `${lower}FilterState`,
+    setFilterState: `set${operator}FilterState`, getUniqueValues: `getUnique${operator}Values`,
   };
 }
 
-const NAGAD_CONFIG = { initialFilter: initialNagadFilterState, timeOf: nagadTimeText, filter: filterNagadRecords };
-const BKASH_CONFIG = { initialFilter: initialBkashFilterState, timeOf: bkashTimeText, filter: filterBkashRecords };
-const ROKET_CONFIG = { initialFilter: initialRoketFilterState, timeOf: roketTimeText, filter: filterRoketRecords };
+/** One operator's store: its provider and the hook its views read it with. */
+function operatorStore<P extends string, R extends object>(operator: P, config: StatementStoreConfig<R>) {
+  type Value = StatementContextValue<P, R>;
+  const names = namesOf(operator);
+  const Context = createContext<Value | null>(null);
 
-export function NagadProvider({ children }: { children: ReactNode }) {
-  const s = useStatementStore<NagadRecord>(NAGAD_CONFIG);
-  const value = useMemo<NagadContextValue>(() => ({
-    ...common(s as unknown as StatementStore<object>),
-    uploadedNagadFiles: s.files, addNagadFile: s.addFile, removeNagadFile: s.removeFile, removeAllNagadFiles: s.removeAllFiles,
-    updateNagadFileSourceName: s.updateFileSourceName, allNagadRecords: s.allRecords,
-    globallyFilteredNagadRecords: s.globallyFilteredRecords, filteredNagadRecords: s.filteredRecords,
-    nagadDateRange: s.dateRange, nagadFilterState: s.filterState, setNagadFilterState: s.setFilterState,
-    getUniqueNagadValues: s.getUniqueValues,
-  }), [s]);
-  return <NagadContext.Provider value={value}>{children}</NagadContext.Provider>;
+  function useOperatorContext(): Value {
+    const v = useContext(Context);
+    if (!v) throw new Error(`use${operator}Context must be used within a ${operator}Provider`);
+    return v;
+  }
+
+  function OperatorProvider({ children }: { children: ReactNode }) {
+    const s = useStatementStore<R>(config);
+    const value = useMemo(() => {
+      const out: Record<string, unknown> = {};
+      for (const key of COMMON) out[key] = s[key];
+      for (const key of Object.keys(names) as (keyof OperatorNames<P>)[]) out[names[key]] = s[key];
+      return out as Value;
+    }, [s]);
+    return <Context.Provider value={value}>{children}</Context.Provider>;
+  }
+  OperatorProvider.displayName = `${operator}Provider`;
+
+  return { Provider: OperatorProvider, useOperatorContext };
 }
 
-export function BkashProvider({ children }: { children: ReactNode }) {
-  const s = useStatementStore<BkashRecord>(BKASH_CONFIG);
-  const value = useMemo<BkashContextValue>(() => ({
-    ...common(s as unknown as StatementStore<object>),
-    uploadedBkashFiles: s.files, addBkashFile: s.addFile, removeBkashFile: s.removeFile, removeAllBkashFiles: s.removeAllFiles,
-    updateBkashFileSourceName: s.updateFileSourceName, allBkashRecords: s.allRecords,
-    globallyFilteredBkashRecords: s.globallyFilteredRecords, filteredBkashRecords: s.filteredRecords,
-    bkashDateRange: s.dateRange, bkashFilterState: s.filterState, setBkashFilterState: s.setFilterState,
-    getUniqueBkashValues: s.getUniqueValues,
-  }), [s]);
-  return <BkashContext.Provider value={value}>{children}</BkashContext.Provider>;
-}
+const nagad = operatorStore('Nagad', { initialFilter: initialNagadFilterState, timeOf: nagadTimeText, filter: filterNagadRecords });
+const bkash = operatorStore('Bkash', { initialFilter: initialBkashFilterState, timeOf: bkashTimeText, filter: filterBkashRecords });
+const roket = operatorStore('Roket', { initialFilter: initialRoketFilterState, timeOf: roketTimeText, filter: filterRoketRecords });
 
-export function RoketProvider({ children }: { children: ReactNode }) {
-  const s = useStatementStore<RoketRecord>(ROKET_CONFIG);
-  const value = useMemo<RoketContextValue>(() => ({
-    ...common(s as unknown as StatementStore<object>),
-    uploadedRoketFiles: s.files, addRoketFile: s.addFile, removeRoketFile: s.removeFile, removeAllRoketFiles: s.removeAllFiles,
-    updateRoketFileSourceName: s.updateFileSourceName, allRoketRecords: s.allRecords, filteredRoketRecords: s.filteredRecords,
-    roketDateRange: s.dateRange, roketFilterState: s.filterState, setRoketFilterState: s.setFilterState,
-    getUniqueRoketValues: s.getUniqueValues,
-  }), [s]);
-  return <RoketContext.Provider value={value}>{children}</RoketContext.Provider>;
-}
+export const NagadProvider = nagad.Provider;
+export const BkashProvider = bkash.Provider;
+export const RoketProvider = roket.Provider;
+export const useNagadContext: () => NagadContextValue = nagad.useOperatorContext;
+export const useBkashContext: () => BkashContextValue = bkash.useOperatorContext;
+export const useRoketContext: () => RoketContextValue = roket.useOperatorContext;

@@ -30,36 +30,63 @@ export const MIN_INTERACTIONS = 2;
 const amountOf = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
 const isSystem = (a: string) => a.trim().toLowerCase() === 'system';
 
-function stretch(c: { firstInteractionDate: number | null; lastInteractionDate: number | null }, t: number | null) {
-  if (t === null) return;
-  if (c.firstInteractionDate === null || t < c.firstInteractionDate) c.firstInteractionDate = t;
-  if (c.lastInteractionDate === null || t > c.lastInteractionDate) c.lastInteractionDate = t;
+/** One side's tally of a contact: how many transactions, and their amount. */
+interface Side {
+  count: number;
+  amount: number;
 }
 
-export function nagadFrequentContacts(records: readonly NagadRecord[]): NagadFrequentContact[] {
-  const map = new Map<string, NagadFrequentContact>();
+interface Tally {
+  account: string;
+  sent: Side;
+  received: Side;
+  total: number;
+  first: number | null;
+  last: number | null;
+}
+
+/**
+ * Tallies every transaction with a contact; `side` says which side it counts
+ * on (none: only in the total). Contacts with fewer than MIN_INTERACTIONS
+ * go; the rest come most interactions first, ties in order of first sight.
+ */
+function tallyContacts<R>(records: readonly R[], contactOf: (r: R) => { account: string; side: 'sent' | 'received' | null; time: number | null; amount: unknown } | null): Tally[] {
+  const map = new Map<string, Tally>();
   for (const r of records) {
-    const acc = r.TXN_WITH_ACC;
-    if (!acc || acc.trim() === '' || isSystem(acc)) continue;
-    let c = map.get(acc);
+    const t = contactOf(r);
+    if (!t) continue;
+    let c = map.get(t.account);
     if (!c) {
-      c = {
-        contactAccountNumber: acc, sentToStatementCount: 0, sentToStatementAmount: 0, receivedFromStatementCount: 0,
-        receivedFromStatementAmount: 0, totalInteractions: 0, firstInteractionDate: null, lastInteractionDate: null,
-      };
-      map.set(acc, c);
+      c = { account: t.account, sent: { count: 0, amount: 0 }, received: { count: 0, amount: 0 }, total: 0, first: null, last: null };
+      map.set(t.account, c);
     }
-    c.totalInteractions += 1;
-    stretch(c, recordTime(r, r.TXN_DATE_TIME));
-    if (r.TXN_TYPE_DR_CR === 'CREDIT') {
-      c.sentToStatementCount += 1;
-      c.sentToStatementAmount += amountOf(r.TXN_AMT);
-    } else if (r.TXN_TYPE_DR_CR === 'DEBIT') {
-      c.receivedFromStatementCount += 1;
-      c.receivedFromStatementAmount += amountOf(r.TXN_AMT);
+    c.total += 1;
+    if (t.time !== null) {
+      if (c.first === null || t.time < c.first) c.first = t.time;
+      if (c.last === null || t.time > c.last) c.last = t.time;
+    }
+    if (t.side) {
+      c[t.side].count += 1;
+      c[t.side].amount += amountOf(t.amount);
     }
   }
-  return [...map.values()].filter((c) => c.totalInteractions >= MIN_INTERACTIONS).sort((a, b) => b.totalInteractions - a.totalInteractions);
+  return [...map.values()].filter((c) => c.total >= MIN_INTERACTIONS).sort((a, b) => b.total - a.total);
+}
+
+const usable = (account: string | undefined): account is string => !!account && account.trim() !== '' && !isSystem(account);
+
+/** Nagad: a CREDIT is money the contact sent to the statement account, a DEBIT money it received from it. */
+export function nagadFrequentContacts(records: readonly NagadRecord[]): NagadFrequentContact[] {
+  return tallyContacts(records, (r) => {
+    const acc = r.TXN_WITH_ACC;
+    if (!usable(acc)) return null;
+    const side = r.TXN_TYPE_DR_CR === 'CREDIT' ? 'sent' : r.TXN_TYPE_DR_CR === 'DEBIT' ? 'received' : null;
+    return { account: acc, side, time: recordTime(r, r.TXN_DATE_TIME), amount: r.TXN_AMT };
+  }).map((c) => ({
+    contactAccountNumber: c.account, sentToStatementCount: c.sent.count, sentToStatementAmount: c.sent.amount,
+    receivedFromStatementCount: c.received.count, receivedFromStatementAmount: c.received.amount,
+    totalInteractions: c.total, firstInteractionDate: c.first, lastInteractionDate: c.last,
+  }));
 }
 
 /**
@@ -86,36 +113,22 @@ export function statementOwnerOf(records: readonly BkashRecord[]): string | null
 /** The owner is read from the first 20 records. */
 export function bkashFrequentContacts(records: readonly BkashRecord[]): { owner: string | null; contacts: BkashFrequentContact[] } {
   const owner = statementOwnerOf(records.slice(0, 20));
-  const map = new Map<string, BkashFrequentContact>();
   if (owner === null) return { owner, contacts: [] };
-  for (const r of records) {
+  const contacts = tallyContacts(records, (r) => {
     let contact: string | undefined;
     let sent: boolean;
     if (r.sender === owner && r.transactionDirection === 'DEBIT') [contact, sent] = [r.receiver, true];
     else if (r.receiver === owner && r.transactionDirection === 'CREDIT') [contact, sent] = [r.sender, false];
     else if (r.sender === owner) [contact, sent] = [r.receiver, true];
     else if (r.receiver === owner) [contact, sent] = [r.sender, false];
-    else continue;
-    if (!contact || contact.trim() === '' || isSystem(contact) || contact === owner) continue;
-    let c = map.get(contact);
-    if (!c) {
-      c = {
-        contactAccountNumber: contact, sentFromStatementCount: 0, sentFromStatementAmount: 0, receivedByStatementCount: 0,
-        receivedByStatementAmount: 0, totalInteractions: 0, firstInteractionDate: null, lastInteractionDate: null,
-      };
-      map.set(contact, c);
-    }
-    c.totalInteractions += 1;
-    stretch(c, recordTime(r, r.transactionDate));
-    if (sent) {
-      c.sentFromStatementCount += 1;
-      c.sentFromStatementAmount += amountOf(r.transactedAmount);
-    } else {
-      c.receivedByStatementCount += 1;
-      c.receivedByStatementAmount += amountOf(r.transactedAmount);
-    }
-  }
-  const contacts = [...map.values()].filter((c) => c.totalInteractions >= MIN_INTERACTIONS).sort((a, b) => b.totalInteractions - a.totalInteractions);
+    else return null;
+    if (!usable(contact) || contact === owner) return null;
+    return { account: contact, side: sent ? 'sent' : 'received', time: recordTime(r, r.transactionDate), amount: r.transactedAmount };
+  }).map((c) => ({
+    contactAccountNumber: c.account, sentFromStatementCount: c.sent.count, sentFromStatementAmount: c.sent.amount,
+    receivedByStatementCount: c.received.count, receivedByStatementAmount: c.received.amount,
+    totalInteractions: c.total, firstInteractionDate: c.first, lastInteractionDate: c.last,
+  }));
   return { owner, contacts };
 }
 

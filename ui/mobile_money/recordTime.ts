@@ -1,6 +1,6 @@
 // The time a statement record names, read once per record: the dashboards,
 // contacts and service views all ask again on every filter change.
-import { parseDate } from '../base/dateUtils';
+import { formatEpochDateTime, parseDate } from '../base/dateUtils';
 
 const cache = new WeakMap<object, number | null>();
 
@@ -16,3 +16,6 @@ export function recordTime(record: object, text: string | undefined): number | n
   cache.set(record, ms);
   return ms;
 }
+
+/** A record time as the lists show it; "N/A" when there is none. */
+export const recordTimeText = (ms: number | null) => (ms === null ? 'N/A' : formatEpochDateTime(ms));

@@ -1,24 +1,24 @@
 import type { ViewLoaders } from '../base/viewTypes';
 
-// The statement views of Nagad, bKash and Roket; each family loads with its first view.
-const grids = () => import('./StatementGrids');
-const services = () => import('./BkashServiceViews');
-const roket = () => grids().then((m) => m.RoketDataGrid);
+// The statement views of Nagad, bKash and Roket, each in its own file.
+const nagadGrid = () => import('./NagadDataGrid').then((m) => m.NagadDataGrid);
+const bkashGrid = () => import('./BkashDataGrid').then((m) => m.BkashDataGrid);
+const roket = () => import('./RoketDataGrid').then((m) => m.RoketDataGrid);
 
 export const views: ViewLoaders = {
   nagadNetworkVisualizer: () => import('./NetworkVisualizers').then((m) => m.NagadNetworkVisualizer),
   bkashNetworkVisualizer: () => import('./NetworkVisualizers').then((m) => m.BkashNetworkVisualizer),
   nagadTransactionDashboard: () => import('./StatementDashboards').then((m) => m.NagadTransactionDashboard),
   bkashTransactionDashboard: () => import('./StatementDashboards').then((m) => m.BkashTransactionDashboard),
-  nagadFrequentContacts: () => import('./FrequentContactsViews').then((m) => m.NagadFrequentContacts),
-  bkashFrequentContacts: () => import('./FrequentContactsViews').then((m) => m.BkashFrequentContacts),
-  mobileFinanceAnalysis: () => grids().then((m) => m.MobileFinanceAnalysisLanding),
-  nagadAnalysis: () => grids().then((m) => m.NagadDataGrid),
-  nagadDataGrid: () => grids().then((m) => m.NagadDataGrid),
-  nagadTransactionTimeline: () => grids().then((m) => m.NagadTransactionTimeline),
-  bkashAnalysis: () => grids().then((m) => m.BkashDataGrid),
-  bkashDataGrid: () => grids().then((m) => m.BkashDataGrid),
-  bkashTransactionTimeline: () => grids().then((m) => m.BkashTransactionTimeline),
+  nagadFrequentContacts: () => import('./NagadFrequentContacts').then((m) => m.NagadFrequentContacts),
+  bkashFrequentContacts: () => import('./BkashFrequentContacts').then((m) => m.BkashFrequentContacts),
+  mobileFinanceAnalysis: () => import('./MobileFinanceAnalysisLanding').then((m) => m.MobileFinanceAnalysisLanding),
+  nagadAnalysis: nagadGrid,
+  nagadDataGrid: nagadGrid,
+  nagadTransactionTimeline: () => import('./NagadTransactionTimeline').then((m) => m.NagadTransactionTimeline),
+  bkashAnalysis: bkashGrid,
+  bkashDataGrid: bkashGrid,
+  bkashTransactionTimeline: () => import('./BkashTransactionTimeline').then((m) => m.BkashTransactionTimeline),
   // One Roket grid serves every Roket id but the fraud hub and the money-flow trace.
   roketAnalysis: roket,
   roketDataGrid: roket,
@@ -27,10 +27,10 @@ export const views: ViewLoaders = {
   roketNetworkVisualizer: roket,
   roketSuspiciousActivity: roket,
   roketTransactionTimeline: roket,
-  nagadSuspiciousActivity: () => import('./SuspiciousActivityViews').then((m) => m.NagadSuspiciousActivity),
-  bkashSuspiciousActivity: () => import('./SuspiciousActivityViews').then((m) => m.BkashSuspiciousActivity),
-  bkashCashFlow: () => services().then((m) => m.BkashCashFlow),
-  bkashAirtime: () => services().then((m) => m.BkashAirtime),
-  bkashPayment: () => services().then((m) => m.BkashPayment),
-  bkashSendMoney: () => services().then((m) => m.BkashSendMoney),
+  nagadSuspiciousActivity: () => import('./NagadSuspiciousActivity').then((m) => m.NagadSuspiciousActivity),
+  bkashSuspiciousActivity: () => import('./BkashSuspiciousActivity').then((m) => m.BkashSuspiciousActivity),
+  bkashCashFlow: () => import('./BkashCashFlow').then((m) => m.BkashCashFlow),
+  bkashAirtime: () => import('./BkashAirtime').then((m) => m.BkashAirtime),
+  bkashPayment: () => import('./BkashPayment').then((m) => m.BkashPayment),
+  bkashSendMoney: () => import('./BkashSendMoney').then((m) => m.BkashSendMoney),
 };

@@ -9,11 +9,15 @@ import { FrameModal } from '../base/FrameModal';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import { Pager } from '../base/viewKit';
-import { exportFileLabel, useCDRContext, useCdrGraphView } from '../cdr';
+import { exportFileLabel, listColumnsOf, pickListColumns, useCDRContext, useCdrGraphView, type CdrRecord } from '../cdr';
 import {
   computeActivityStatsSliced, numberActivityDetail, rankingTables, rankingTitle, sortRanking, type NumberActivityStats, type RankingKey,
 } from './activityRanking';
+import { activityStatsOnWorker } from './columnScanClient';
 import './tools.css';
+
+/** Above this many records the ranking pass runs on the tools' worker (below, a few slices here are quicker than starting it). */
+export const RANKING_ON_WORKER_ABOVE = 20_000;
 
 const when = (d: Date | null) => (d ? formatDateTime(d) : 'N/A');
 const avgPerCall = (s: NumberActivityStats) => (s.totalCalls ? String(Math.round(s.totalCallDuration / s.totalCalls)) : '0');
@@ -178,27 +182,55 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
   const [searchText, setSearchText] = useState('');
   const [search, setSearch] = useState('');
   const [open, setOpen] = useState<NumberActivityStats | null>(null);
-  const records = useMemo(
-    () => (activeFileTabId ? globallyFilteredRecords.filter((r) => r.sourceFileId === activeFileTabId) : globallyFilteredRecords),
-    [globallyFilteredRecords, activeFileTabId],
-  );
-  // One sliced pass per change of the records; a newer pass replaces an older one.
+  // One tab's records, with their positions in the store's list (their columns are picked from the list's).
+  const { records, positions } = useMemo(() => {
+    if (!activeFileTabId) return { records: globallyFilteredRecords, positions: null };
+    const at: number[] = [];
+    const list: CdrRecord[] = [];
+    globallyFilteredRecords.forEach((r, i) => {
+      if (r.sourceFileId === activeFileTabId) {
+        at.push(i);
+        list.push(r);
+      }
+    });
+    return { records: list, positions: at };
+  }, [globallyFilteredRecords, activeFileTabId]);
+  // One pass per change of the records, on the tools' worker for a large list
+  // (in slices here where no worker starts); a newer pass ends an older one.
   const [computed, setComputed] = useState<{ from: readonly unknown[]; stats: NumberActivityStats[] } | null>(null);
+  const [progress, setProgress] = useState(0);
   useEffect(() => {
     let stale = false;
-    void computeActivityStatsSliced(records, () => stale).then((s) => {
+    const abort = new AbortController();
+    setProgress(0);
+    const here = () => computeActivityStatsSliced(records, () => stale);
+    const offThread = typeof Worker !== 'undefined' && records.length > RANKING_ON_WORKER_ABOVE;
+    const run = offThread
+      ? activityStatsOnWorker(records, positions ? pickListColumns(listColumnsOf(globallyFilteredRecords), positions) : listColumnsOf(records), {
+        signal: abort.signal,
+        onProgress: (p) => !stale && setProgress(p),
+      }).catch((e: unknown) => {
+        if (abort.signal.aborted) return null;
+        console.warn('Activity ranking on the worker failed; ranking here:', e);
+        return here();
+      })
+      : here();
+    void run.then((s) => {
       if (!stale && s) setComputed({ from: records, stats: s });
     });
     return () => {
       stale = true;
+      abort.abort();
     };
-  }, [records]);
+  }, [records, positions, globallyFilteredRecords]);
   const stats = useMemo(() => (computed && computed.from === records ? computed.stats : []), [computed, records]);
   const computing = !computed || computed.from !== records;
   const shown = useMemo(() => (search ? stats.filter((s) => s.number.toLowerCase().includes(search.toLowerCase())) : stats), [stats, search]);
   const tables = useMemo(() => rankingTables(shown), [shown]);
 
-  if (isLoading || (computing && uploadedFiles.length > 0 && filesToAnalyze.length > 0)) return <LoadingSpinner message="Calculating activity rankings..." />;
+  if (isLoading || (computing && uploadedFiles.length > 0 && filesToAnalyze.length > 0)) {
+    return <LoadingSpinner message={`Calculating activity rankings...${progress > 0 ? ` ${Math.floor(progress * 100)}%` : ''}`} />;
+  }
   if (error) return <AlertPanel type="error" title="Error" message={error} />;
   if (uploadedFiles.length === 0) {
     return <AlertPanel type="upload" title="No Files Uploaded" message="Please upload CDR files." suggestions={['Upload CDR files from the File Management sidebar']} />;

@@ -1,12 +1,13 @@
 // "Pattern Analyzer": relationships per pair of numbers from the filtered
 // calls and all SMS, graded, filtered and grouped into clusters.
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { formatEpochDateTime } from '../base/dateUtils';
 import { downloadCSV, downloadJSON } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
-import { useCDRContext } from '../cdr';
-import { useSMSContext } from '../sms';
+import { runSliced, useCDRContext, type CdrRecord } from '../cdr';
+import { useSMSContext, type SmsRecord } from '../sms';
+import { patternsOnWorker } from './columnScanClient';
 import {
   communicationPatternSteps, filterPatterns, findClusterSteps, type CommunicationCluster, PATTERN_CSV_HEADERS, patternStatistics, readMinimum, type CommunicationPattern,
   type PatternFilter,
@@ -20,6 +21,48 @@ const SHOWN = 100;
 function* noClusters(): Generator<number, CommunicationCluster[], void> {
   return [];
 }
+/** Above this many calls and SMS the pairs are counted on the tools' worker. */
+export const PATTERNS_ON_WORKER_ABOVE = 20_000;
+// eslint-disable-next-line require-yield
+function* noPatterns(): Generator<number, CommunicationPattern[] | null, void> {
+  return null;
+}
+
+/**
+ * The patterns of the calls and SMS: in slices here for a small store, on the
+ * tools' worker for a large one (in slices here where no worker starts); a
+ * newer list or a closed view ends the run under way.
+ */
+function usePatterns(cdr: readonly CdrRecord[], sms: readonly SmsRecord[]): { value: CommunicationPattern[] | null; progress: number } {
+  const offThread = typeof Worker !== 'undefined' && cdr.length + sms.length > PATTERNS_ON_WORKER_ABOVE;
+  const here = useStepsResult(() => (offThread ? noPatterns() : communicationPatternSteps(cdr, sms)), [cdr, sms, offThread]);
+  const [later, setLater] = useState<{ cdr: readonly CdrRecord[]; sms: readonly SmsRecord[]; value: CommunicationPattern[] } | null>(null);
+  const [progress, setProgress] = useState(0);
+  useEffect(() => {
+    if (!offThread) return;
+    const abort = new AbortController();
+    setProgress(0);
+    const onProgress = (p: number) => !abort.signal.aborted && setProgress(p);
+    patternsOnWorker(cdr, sms, { signal: abort.signal, onProgress })
+      .catch((e: unknown) => {
+        if (abort.signal.aborted) return null;
+        console.warn('Pattern analysis on the worker failed; analysing here:', e);
+        return runSliced(communicationPatternSteps(cdr, sms), { signal: abort.signal, onProgress });
+      })
+      .then(
+        (value) => {
+          if (value && !abort.signal.aborted) setLater({ cdr, sms, value });
+        },
+        (e: unknown) => {
+          if ((e as Error).name !== 'AbortError') console.error('Analysis failed:', e);
+        },
+      );
+    return () => abort.abort();
+  }, [cdr, sms, offThread]);
+  if (!offThread) return here;
+  return { value: later && later.cdr === cdr && later.sms === sms ? later.value : null, progress };
+}
+
 const cap = (s: string) => s[0].toUpperCase() + s.slice(1);
 const time = (t: number | null) => (t === null ? 'N/A' : formatEpochDateTime(t));
 
@@ -31,9 +74,7 @@ export function PatternAnalyzerView(_props: ViewProps) {
   const [frequency, setFrequency] = useState<PatternFilter['frequency']>('all');
   const [showClusters, setShowClusters] = useState(true);
   const [format, setFormat] = useState<'csv' | 'json'>('csv');
-  const { value: patterns, progress } = useStepsResult(
-    () => communicationPatternSteps(globallyFilteredRecords, allSMSRecords), [globallyFilteredRecords, allSMSRecords],
-  );
+  const { value: patterns, progress } = usePatterns(globallyFilteredRecords, allSMSRecords);
   const min = readMinimum(minText);
   const filtered = useMemo(() => (patterns ? filterPatterns(patterns, { minInteractions: min, strength, frequency }) : []), [patterns, min, strength, frequency]);
   const { value: found } = useStepsResult(() => (showClusters ? findClusterSteps(filtered) : noClusters()), [filtered, showClusters], true);

@@ -4,6 +4,7 @@
 import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../cdr';
 import type { CdrFile, CdrRecord } from '../cdr';
 import { parseDate } from '../base/dateUtils';
+import { FLAG_CALL, FLAG_IN_CALL, FLAG_IN_SMS, FLAG_OUT_CALL, FLAG_OUT_SMS, FLAG_SMS } from './columnScans';
 
 export interface NumberActivityStats {
   number: string;
@@ -72,6 +73,13 @@ function usageFlags(r: CdrRecord): UsageFlags {
     if (flagCache.size < 10_000) flagCache.set(key, f);
   }
   return f;
+}
+
+/** The usage flags of a USAGE_TYPE text as FLAG_* bits (what the column pass is sent). */
+export function usageFlagBits(usageType: string): number {
+  const f = usageFlags({ USAGE_TYPE: usageType } as unknown as CdrRecord);
+  return (f.call ? FLAG_CALL : 0) | (f.sms ? FLAG_SMS : 0) | (f.outCall ? FLAG_OUT_CALL : 0) | (f.inCall ? FLAG_IN_CALL : 0)
+    | (f.outSms ? FLAG_OUT_SMS : 0) | (f.inSms ? FLAG_IN_SMS : 0);
 }
 
 /**
@@ -271,7 +279,26 @@ export interface RankingTables {
   leastSms: NumberActivityStats[];
 }
 
+/** Row positions of the four tables, as a worker that ranked the rows answers them. */
+export interface RankingOrders {
+  mostCalls: ArrayLike<number>;
+  leastCalls: ArrayLike<number>;
+  mostSms: ArrayLike<number>;
+  leastSms: ArrayLike<number>;
+}
+const rankingOrders = new WeakMap<readonly NumberActivityStats[], RankingOrders>();
+
+/** Keeps the orders the worker sorted for its rows, so the tables are taken by position instead of sorted here. */
+export function keepRankingOrders(stats: readonly NumberActivityStats[], orders: RankingOrders): void {
+  rankingOrders.set(stats, orders);
+}
+
 export function rankingTables(stats: readonly NumberActivityStats[]): RankingTables {
+  const orders = rankingOrders.get(stats);
+  if (orders) {
+    const at = (order: ArrayLike<number>) => Array.from(order, (j) => stats[j]);
+    return { mostCalls: at(orders.mostCalls), leastCalls: at(orders.leastCalls), mostSms: at(orders.mostSms), leastSms: at(orders.leastSms) };
+  }
   return {
     mostCalls: [...stats].sort((a, b) => b.totalCalls - a.totalCalls || b.totalCallDuration - a.totalCallDuration),
     leastCalls: stats.filter((s) => s.totalCalls > 0).sort((a, b) => a.totalCalls - b.totalCalls || a.totalCallDuration - b.totalCallDuration),

@@ -2,7 +2,8 @@
 // by the CDR fields, place filter, wording and export names.
 import { formatDateTime } from '../base/dateUtils';
 import { useCDRContext, type CdrRecord } from '../cdr';
-import { naValue, SameNumberView, type SameNumberViewConfig } from '../location';
+import { naValue, SameNumberView, type SameNumberScanner, type SameNumberViewConfig } from '../location';
+import { scanSameNumbersOnWorker } from './columnScanClient';
 
 const na = (v: unknown) => String(naValue(v));
 
@@ -75,7 +76,14 @@ export const CDR_SAME_NUMBER_VIEW: SameNumberViewConfig<CdrRecord> = {
   ],
 };
 
+/** A large scan runs on the tools' worker over the store list's columns (in slices here where no worker can start). */
+const scanOnWorker: SameNumberScanner<CdrRecord> = (records, options, { signal, onProgress }) =>
+  scanSameNumbersOnWorker(records, options, { signal, onProgress });
+
 export function CdrSameNumberView() {
   const { uploadedFiles, globallyFilteredRecords, isLoading } = useCDRContext();
-  return <SameNumberView config={CDR_SAME_NUMBER_VIEW} records={globallyFilteredRecords} hasFiles={uploadedFiles.length > 0} isLoading={isLoading} />;
+  return (
+    <SameNumberView config={CDR_SAME_NUMBER_VIEW} records={globallyFilteredRecords} hasFiles={uploadedFiles.length > 0} isLoading={isLoading}
+      scanOffThread={typeof Worker === 'undefined' ? undefined : scanOnWorker} />
+  );
 }

@@ -309,6 +309,25 @@ TEST(SheetReader, PiecesOfAnySizeGiveTheSameRows) {
   }
 }
 
+// A '>' inside a quoted attribute does not end its tag, also when the tag
+// arrives in pieces and the search for its end stops inside the quotes: the
+// attributes after the quote still belong to the tag.
+TEST(SheetReader, QuotedGreaterThanKeepsItsTagAcrossPieces) {
+  const std::string strings = "<si note='a>\"b'><t>Name</t></si>";
+  const std::string cells =
+      "<row note=\"p>q'\" r=\"3\"><c note='>' r=\"B3\" t=\"s\"><v>0</v></c>"
+      "<c note=\"&gt;>\" r=\"D3\"><v>5</v></c></row>";
+  for (std::size_t piece : {1u, 2u, 3u, 7u, 65536u}) {
+    Result r = read(workbook(sheet_xml(cells), strings), piece);
+    ASSERT_EQ(r.status, ReadStatus::Ok) << piece << ": " << r.message;
+    ASSERT_EQ(r.shared, std::vector<std::string>{"Name"}) << piece;
+    ASSERT_EQ(r.rows.size(), 1u) << piece;
+    EXPECT_EQ(r.rows[2][1], (Cell{CellKind::SharedText, "0"})) << piece;
+    EXPECT_EQ(r.rows[2][3], (Cell{CellKind::Number, "5"})) << piece;
+    EXPECT_EQ(r.rows[2].size(), 2u) << piece;
+  }
+}
+
 TEST(SheetReader, DeclaredRangeIsIgnoredForTheCellsPresent) {
   Result r = read(workbook(sheet_xml("<row r=\"3\"><c r=\"B3\"><v>1</v></c></row><row r=\"5\"></row>",
                                      "<dimension ref=\"A1:XFD1048576\"/>")));

@@ -1,22 +1,23 @@
-// The AI suspicious-activity review of the Nagad and bKash statements. One
-// request per click; the findings are shown as cards, every text as text.
+// The AI suspicious-activity review of a statement store, the frame of the
+// Nagad and bKash views. One request per click; the findings are shown as
+// cards, every text as text.
 import { useState } from 'react';
 import { AlertTriangle, Info, ShieldAlert } from 'lucide-react';
 import { supportingLabel } from '../online';
-import { useBkashContext, useNagadContext } from './StatementContexts';
-import {
-  buildBkashPrompt, buildNagadPrompt, runSuspiciousActivityReview, supportingValue, type MfsSuspiciousInsight,
-} from './suspiciousActivity';
+import { runSuspiciousActivityReview, supportingValue, type MfsSuspiciousInsight } from './suspiciousActivity';
 import './mobileMoney.css';
 
-interface Texts {
-  heading: string;
-  intro: string;
-  noRecordsError: string;
-  processing: string;
-  noFiltered: string;
-  loading: string;
-  noFiles: string;
+/** The view's texts, the same for every service but its name. */
+function textsOf(service: string) {
+  return {
+    heading: `${service} Suspicious Activity Detection (AI)`,
+    intro: `Utilize AI to identify potentially suspicious transaction patterns in ${service} data.`,
+    noRecordsError: `No ${service} transaction data available to analyze. Please check your filters or upload files.`,
+    processing: `AI is processing ${service} transactions... This may take a few moments.`,
+    noFiltered: `No ${service} records currently available for analysis. Check global filters or select files.`,
+    loading: `Loading ${service} data...`,
+    noFiles: `Please upload ${service} statement files to enable AI-powered suspicious activity detection.`,
+  };
 }
 
 const SEVERITY_ICON = { High: ShieldAlert, Medium: AlertTriangle, Low: Info } as const;
@@ -47,9 +48,12 @@ function InsightCard({ insight }: { insight: MfsSuspiciousInsight }) {
   );
 }
 
-function SuspiciousActivityView({ testId, texts, fileCount, recordCount, isLoading, buildPrompt }: {
-  testId: string; texts: Texts; fileCount: number; recordCount: number; isLoading: boolean; buildPrompt: () => string;
+export function SuspiciousActivityReview({ service, testId, fileCount, recordCount, isLoading, buildPrompt }: {
+  /** The service's name as the texts spell it ("Nagad", "bKash"). */
+  service: string;
+  testId: string; fileCount: number; recordCount: number; isLoading: boolean; buildPrompt: () => string;
 }) {
+  const texts = textsOf(service);
   const [running, setRunning] = useState(false);
   const [insights, setInsights] = useState<MfsSuspiciousInsight[] | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -106,37 +110,5 @@ function SuspiciousActivityView({ testId, texts, fileCount, recordCount, isLoadi
         </section>
       )}
     </div>
-  );
-}
-
-export function NagadSuspiciousActivity() {
-  const { uploadedNagadFiles, globallyFilteredNagadRecords: records, isLoading } = useNagadContext();
-  return (
-    <SuspiciousActivityView testId="nagad-suspicious-activity" fileCount={uploadedNagadFiles.length} recordCount={records.length} isLoading={isLoading}
-      buildPrompt={() => buildNagadPrompt(records)} texts={{
-        heading: 'Nagad Suspicious Activity Detection (AI)',
-        intro: 'Utilize AI to identify potentially suspicious transaction patterns in Nagad data.',
-        noRecordsError: 'No Nagad transaction data available to analyze. Please check your filters or upload files.',
-        processing: 'AI is processing Nagad transactions... This may take a few moments.',
-        noFiltered: 'No Nagad records currently available for analysis. Check global filters or select files.',
-        loading: 'Loading Nagad data...',
-        noFiles: 'Please upload Nagad statement files to enable AI-powered suspicious activity detection.',
-      }} />
-  );
-}
-
-export function BkashSuspiciousActivity() {
-  const { uploadedBkashFiles, globallyFilteredBkashRecords: records, isLoading } = useBkashContext();
-  return (
-    <SuspiciousActivityView testId="bkash-suspicious-activity" fileCount={uploadedBkashFiles.length} recordCount={records.length} isLoading={isLoading}
-      buildPrompt={() => buildBkashPrompt(records)} texts={{
-        heading: 'bKash Suspicious Activity Detection (AI)',
-        intro: 'Utilize AI to identify potentially suspicious transaction patterns in bKash data.',
-        noRecordsError: 'No bKash transaction data available to analyze. Please check your filters or upload files.',
-        processing: 'AI is processing bKash transactions... This may take a few moments.',
-        noFiltered: 'No bKash records currently available for analysis. Check global filters or select files.',
-        loading: 'Loading bKash data...',
-        noFiles: 'Please upload bKash statement files to enable AI-powered suspicious activity detection.',
-      }} />
   );
 }

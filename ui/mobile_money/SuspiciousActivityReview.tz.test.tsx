@@ -6,7 +6,8 @@ import { useEffect, type ReactNode } from 'react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { useFakeAiProvider } from '../base/testing/fakeAiProvider';
 import { BkashProvider, NagadProvider, useNagadContext } from './StatementContexts';
-import { BkashSuspiciousActivity, NagadSuspiciousActivity } from './SuspiciousActivityViews';
+import { BkashSuspiciousActivity } from './BkashSuspiciousActivity';
+import { NagadSuspiciousActivity } from './NagadSuspiciousActivity';
 import { buildBkashAiSummary, buildNagadAiSummary, checkInsights } from './suspiciousActivity';
 import { bkashRow, nagadRow, statementFile } from './testing/statementFixtures';
 

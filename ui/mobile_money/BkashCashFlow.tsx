@@ -1,0 +1,69 @@
+// bKash cash flow: cash in and cash out by agent and by day, over the
+// globally filtered bKash records.
+import { useMemo } from 'react';
+import { Bar, BarChart, CartesianGrid, Legend, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import { useBkashContext } from './StatementContexts';
+import { StatCard, dayLabel } from './StatementDashboards';
+import { formatShortMoney } from './amountForms';
+import { BkashServiceNotice } from './BkashServiceList';
+import { bkashCashFlow, type AgentEntry } from './bkashServices';
+import './mobileMoney.css';
+
+function AgentTable({ title, agents }: { title: string; agents: AgentEntry[] }) {
+  return (
+    <div className="card mm-chart">
+      <h3>{title}</h3>
+      {agents.length === 0 ? <p className="mm-chart-empty">No data.</p> : (
+        <table className="mm-table">
+          <thead><tr><th>Agent/Number</th><th>Total Amount</th><th>Count</th></tr></thead>
+          <tbody>
+            {agents.slice(0, 5).map((a) => (
+              <tr key={a.agent}><td>{a.agent}</td><td className="mm-num-cell">{formatShortMoney(a.amount)}</td><td className="mm-num-cell">{a.count}</td></tr>
+            ))}
+          </tbody>
+        </table>
+      )}
+    </div>
+  );
+}
+
+export function BkashCashFlow() {
+  const { globallyFilteredBkashRecords: records } = useBkashContext();
+  const f = useMemo(() => bkashCashFlow(records), [records]);
+  if (f.cashIn.count === 0 && f.cashOut.count === 0) {
+    return <BkashServiceNotice testId="bkash-cash-flow" text="No 'Cash In' or 'Cash Out' transactions found in the current bKash data." />;
+  }
+  const days = f.daily.map((d) => ({ ...d, label: dayLabel(d.date) }));
+  return (
+    <div className="mm-view" data-testid="bkash-cash-flow">
+      <div>
+        <h2>bKash Cash Flow Analysis</h2>
+        <p className="mm-sub">Analysis of Cash In and Cash Out transactions. Identified Statement Owner: {f.statementOwner ?? 'N/A'}</p>
+      </div>
+      <div className="mm-cards">
+        <StatCard title="Total Cash In" value={formatShortMoney(f.cashIn.total)} extra={`${f.cashIn.count} transactions`} accent="#10b981" />
+        <StatCard title="Total Cash Out" value={formatShortMoney(f.cashOut.total)} extra={`${f.cashOut.count} transactions`} accent="#ef4444" />
+        <StatCard title="Unique Cash-In Agents" value={String(f.cashIn.agents.length)} accent="#0ea5e9" />
+        <StatCard title="Unique Cash-Out Agents" value={String(f.cashOut.agents.length)} accent="#f97316" />
+      </div>
+      <div className="mm-charts">
+        <AgentTable title="Top 5 Cash-In Sources (Agents)" agents={f.cashIn.agents} />
+        <AgentTable title="Top 5 Cash-Out Destinations (Agents)" agents={f.cashOut.agents} />
+      </div>
+      <div className="card mm-chart" data-chart="Daily Cash Flow (In vs Out)">
+        <h3>Daily Cash Flow (In vs Out)</h3>
+        <ResponsiveContainer width="100%" height={300}>
+          <BarChart data={days} margin={{ left: 8, right: 16, top: 8, bottom: 8 }}>
+            <CartesianGrid strokeDasharray="3 3" vertical={false} />
+            <XAxis dataKey="label" />
+            <YAxis tickFormatter={(v: number) => `${(v / 1000).toFixed(1).replace(/\.0$/, "")}k`} />
+            <Tooltip formatter={(v) => formatShortMoney(v)} />
+            <Legend />
+            <Bar dataKey="cashIn" name="Cash In" fill="#10b981" isAnimationActive={false} />
+            <Bar dataKey="cashOut" name="Cash Out" fill="#ef4444" isAnimationActive={false} />
+          </BarChart>
+        </ResponsiveContainer>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,437 @@
+// Runs the CDR tools' column scans on a module worker: the request is made
+// of the store's list columns (copies, transferred) and of small tables over
+// the store's text ids; the answer's compact tables become the rows the views
+// hold (entries, ranking rows), their records taken from the list by
+// position. A request whose signal aborts ends its worker, so a newer filter
+// or a closed view leaves no scan running and no stale answer behind.
+import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
+import { cdrTexts, listColumnsOf, type CdrRecord, type ListColumns } from '../cdr';
+import { normalizeBdNumber, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan } from '../location';
+import { parseDate } from '../base/dateUtils';
+import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
+import type { SmsRecord } from '../sms';
+import { keepRankingOrders, usageFlagBits, type NumberActivityStats } from './activityRanking';
+import { frequencyOf, strengthOf, type CommunicationPattern } from './communicationPatterns';
+import {
+  answerColumnScan, type ActivityColumnsRequest, type ActivityTable, type ColumnScanAnswer, type ColumnScanMessage, type ColumnScanRequest,
+  type PatternColumnsRequest, type PatternTable, type SameNumberColumnsRequest, type SameNumberTable,
+} from './columnScans';
+
+export function createColumnScanWorker(): Worker {
+  return new Worker(new URL('./columnScanWorker.ts', import.meta.url), { type: 'module' });
+}
+
+/** The error of a scan whose signal was aborted. */
+export class ColumnScanCancelled extends Error {
+  constructor() {
+    super('The scan was replaced by a newer one.');
+    this.name = 'AbortError';
+  }
+}
+
+export interface ColumnScanOptions {
+  /** Starts the worker; the tests pass one that answers in the same process. */
+  start?: () => Worker;
+  signal?: AbortSignal;
+  onProgress?: (done: number) => void;
+}
+
+/** The typed arrays of a request, to transfer (each request holds copies of its own). */
+function buffersOf(q: ColumnScanRequest): ArrayBuffer[] {
+  const out = new Set<ArrayBuffer>();
+  for (const v of Object.values(q)) if (ArrayBuffer.isView(v)) out.add(v.buffer as ArrayBuffer);
+  return [...out];
+}
+
+/** One request on a worker of its own, ended with the answer, an error or the signal. */
+export function runColumnScan(q: ColumnScanRequest, options: ColumnScanOptions = {}): Promise<ColumnScanAnswer> {
+  const { signal, onProgress } = options;
+  if (signal?.aborted) return Promise.reject(new ColumnScanCancelled());
+  return new Promise((resolve, reject) => {
+    let worker: Worker;
+    try {
+      worker = (options.start ?? createColumnScanWorker)();
+    } catch (e) {
+      reject(e instanceof Error ? e : new Error(String(e)));
+      return;
+    }
+    let settled = false;
+    const finish = (error: Error | null, answer?: ColumnScanAnswer) => {
+      if (settled) return;
+      settled = true;
+      signal?.removeEventListener('abort', abort);
+      worker.terminate();
+      if (error) reject(error);
+      else resolve(answer!);
+    };
+    const abort = () => finish(new ColumnScanCancelled());
+    signal?.addEventListener('abort', abort, { once: true });
+    worker.onmessage = (event: MessageEvent<ColumnScanMessage>) => {
+      if (settled) return;
+      const m = event.data;
+      if ('error' in m) finish(new Error(m.error));
+      else if ('progress' in m) onProgress?.(m.progress);
+      else finish(null, m.answer);
+    };
+    worker.onerror = (event) => {
+      event.preventDefault?.();
+      finish(new Error(event.message || 'The scan worker failed'));
+    };
+    worker.postMessage(q, buffersOf(q));
+  });
+}
+
+/** Answers a request on this thread, at once (where no worker can start: Node, tests). */
+export function runColumnScanHere(q: ColumnScanRequest): ColumnScanAnswer {
+  let out: ColumnScanAnswer | null = null;
+  let failure = '';
+  answerColumnScan(q, (m) => {
+    if ('answer' in m) out = m.answer;
+    else if ('error' in m) failure = m.error;
+  });
+  if (!out) throw new Error(failure || 'The scan gave no answer');
+  return out;
+}
+
+// Tables over the text ids, grown as the text table grows (a text keeps its id).
+let numberOf = new Int32Array(0);
+let numberFilled = 0;
+const numberIds = new Map<string, number>();
+let trimmedOf = new Uint32Array(0);
+let trimmedFilled = 0;
+
+const grown = <A extends Int32Array | Uint32Array>(a: A, size: number, make: new (n: number) => A): A => {
+  if (a.length >= size) return a;
+  const out = new make(Math.max(size, a.length * 2, 1024));
+  out.set(a);
+  return out;
+};
+
+/** Per text id, the id of its Bangladeshi number form (-1 for none), and the count of forms. */
+export function numberFormsOfTexts(until = Infinity): { numberOf: Int32Array; numberCount: number } {
+  const size = cdrTexts.size;
+  numberOf = grown(numberOf, size, Int32Array);
+  for (; numberFilled < size; numberFilled++) {
+    if ((numberFilled & 1023) === 0 && performance.now() > until) break;
+    const form = normalizeBdNumber(cdrTexts.texts[numberFilled]);
+    let id = -1;
+    if (form) {
+      id = numberIds.get(form) ?? -1;
+      if (id < 0) numberIds.set(form, (id = numberIds.size));
+    }
+    numberOf[numberFilled] = id;
+  }
+  return { numberOf, numberCount: numberIds.size };
+}
+
+/** Per text id, the id of its trimmed text (trimming may add texts to the table). */
+export function trimmedOfTexts(until = Infinity): Uint32Array {
+  for (; trimmedFilled < cdrTexts.size; trimmedFilled++) {
+    if ((trimmedFilled & 1023) === 0 && performance.now() > until) break;
+    const id = cdrTexts.id(cdrTexts.texts[trimmedFilled].trim());
+    trimmedOf = grown(trimmedOf, cdrTexts.size, Uint32Array);
+    trimmedOf[trimmedFilled] = id;
+  }
+  return trimmedOf;
+}
+
+const SLICE_MS = 12;
+const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * Brings the tables over the text ids up to the text table in slices (new
+ * texts since the last scan: all of a case's numbers the first time).
+ */
+async function textTablesInSlices(signal?: AbortSignal): Promise<void> {
+  while (numberFilled < cdrTexts.size || trimmedFilled < cdrTexts.size) {
+    const until = performance.now() + SLICE_MS;
+    numberFormsOfTexts(until);
+    trimmedOfTexts(until);
+    await turn();
+    if (signal?.aborted) throw new ColumnScanCancelled();
+  }
+}
+
+/** A request's copies of the list columns, one column per turn (each is one native copy of a few MB). */
+async function copiesInTurns<K extends keyof ListColumns>(
+  columns: ListColumns,
+  keys: readonly K[],
+  signal?: AbortSignal,
+): Promise<Record<K, Uint8Array | Uint32Array | Float64Array>> {
+  const out = {} as Record<K, Uint8Array | Uint32Array | Float64Array>;
+  for (const k of keys) {
+    out[k] = columns[k].slice();
+    await turn();
+    if (signal?.aborted) throw new ColumnScanCancelled();
+  }
+  return out;
+}
+
+const placeId = (value: string | undefined) => {
+  const t = (value ?? '').trim();
+  if (!t) return -1;
+  const id = cdrTexts.find(t);
+  return id < 0 ? -2 : id;
+};
+
+type SameNumberColumnKey = 'aParty' | 'bParty' | 'times' | 'usageTexts' | 'lac' | 'cell';
+const SAME_NUMBER_COLUMNS: readonly SameNumberColumnKey[] = ['aParty', 'bParty', 'times', 'usageTexts', 'lac', 'cell'];
+
+/** The request's parts other than the list columns. */
+function sameNumberParams(o: SameNumberOptions): Omit<SameNumberColumnsRequest, SameNumberColumnKey | 'count'> {
+  const { numberOf: forms, numberCount } = numberFormsOfTexts();
+  const place = o.placeFields ? o.placeValues : undefined;
+  return {
+    kind: 'sameNumber',
+    numberOf: forms.slice(0, cdrTexts.size),
+    numberCount,
+    placeLac: placeId(place?.[0]),
+    placeCell: placeId(place?.[1]),
+    byDate: Boolean(o.dateFrom || o.dateTo),
+    from: o.dateFrom ? startOfLocalDay(o.dateFrom) : NaN,
+    to: o.dateTo ? endOfLocalDay(o.dateTo) : NaN,
+  };
+}
+
+/** The same-number request over a list's columns (copies of them, for the worker to take). */
+export function sameNumberRequest(columns: ListColumns, o: SameNumberOptions): SameNumberColumnsRequest {
+  const copies = {} as Record<SameNumberColumnKey, Uint32Array | Float64Array>;
+  for (const k of SAME_NUMBER_COLUMNS) copies[k] = columns[k].slice();
+  return { ...sameNumberParams(o), ...copies, count: columns.times.length } as SameNumberColumnsRequest;
+}
+
+/** `sameNumberRequest` with the copies made one per turn (the window paints between). */
+async function sameNumberRequestSliced(columns: ListColumns, o: SameNumberOptions, signal?: AbortSignal): Promise<SameNumberColumnsRequest> {
+  const copies = await copiesInTurns(columns, SAME_NUMBER_COLUMNS, signal);
+  return { ...sameNumberParams(o), ...copies, count: columns.times.length } as SameNumberColumnsRequest;
+}
+
+const text = (v: unknown) => (v == null ? '' : String(v).trim());
+
+/** The entries of a same-number table, their records taken from `records` (the list the columns are of). */
+export function sameNumberScanOf<R>(records: readonly R[], t: SameNumberTable, o: SameNumberOptions): SameNumberScan<R> {
+  const get = (r: R, k: string) => (r as Record<string, unknown>)[k];
+  const label = new Map<number, string>();
+  const activityLabel = (id: number) => {
+    let l = label.get(id);
+    if (l === undefined) label.set(id, (l = text(cdrTexts.texts[id]) || 'Unknown'));
+    return l;
+  };
+  const entries: SameNumberABPartyEntry<R>[] = new Array(t.entries);
+  for (let e = 0; e < t.entries; e++) {
+    const lo = t.start[e];
+    const hi = t.start[e + 1];
+    const activityBreakdown: Record<string, number> = {};
+    for (let k = t.activityStart[e]; k < t.activityStart[e + 1]; k++) {
+      const l = activityLabel(t.activityText[k]);
+      activityBreakdown[l] = (activityBreakdown[l] ?? 0) + t.activityCount[k];
+    }
+    const at = records[t.labelAt[e]];
+    const entry = {
+      number: text(get(at, t.labelOnB[e] ? o.bField : o.aField)),
+      type: t.sameRecord[e] ? 'same_record' : 'dual_role',
+      recordCount: hi - lo,
+      countAsAParty: t.countA[e],
+      countAsBParty: t.countB[e],
+      activityBreakdown,
+      records: [] as R[],
+      firstSeen: Number.isNaN(t.first[e]) ? undefined : new Date(t.first[e]),
+      lastSeen: Number.isNaN(t.last[e]) ? undefined : new Date(t.last[e]),
+    } satisfies SameNumberABPartyEntry<R>;
+    // An entry's records are taken from the list when first read (its detail, an export), not for every entry at once.
+    let list: R[] | null = null;
+    Object.defineProperty(entry, 'records', {
+      enumerable: true,
+      get: () => {
+        if (!list) {
+          list = new Array<R>(hi - lo);
+          for (let k = lo; k < hi; k++) list[k - lo] = records[t.positions[k]];
+        }
+        return list;
+      },
+    });
+    entries[e] = entry;
+  }
+  return { scopeCount: t.scopeCount, entries };
+}
+
+/** Same-number detection over a CDR list on the worker (the store's lists carry their columns). */
+export async function scanSameNumbersOnWorker(
+  records: readonly CdrRecord[],
+  o: SameNumberOptions,
+  options: ColumnScanOptions = {},
+): Promise<SameNumberScan<CdrRecord>> {
+  await textTablesInSlices(options.signal);
+  const q = await sameNumberRequestSliced(listColumnsOf(records), o, options.signal);
+  const t = (await runColumnScan(q, options)) as SameNumberTable;
+  if (options.signal?.aborted) throw new ColumnScanCancelled();
+  return sameNumberScanOf(records, t, o);
+}
+
+/** The ranking request over a list's columns. */
+export function activityRequest(columns: ListColumns): ActivityColumnsRequest {
+  return {
+    ...activityParams(columns),
+    count: columns.times.length,
+    aParty: columns.aParty.slice(),
+    bParty: columns.bParty.slice(),
+    times: columns.times.slice(),
+    durations: columns.durations.slice(),
+    usageTexts: columns.usageTexts.slice(),
+  };
+}
+
+/** The ranking request's tables over the text ids. */
+function activityParams(columns: ListColumns): Pick<ActivityColumnsRequest, 'kind' | 'trimmedOf' | 'flagsOf'> {
+  const trimmed = trimmedOfTexts();
+  const size = cdrTexts.size;
+  const flagsOf = new Uint8Array(size);
+  const set = new Uint8Array(size);
+  for (const u of columns.usageTexts) {
+    if (set[u]) continue;
+    set[u] = 1;
+    flagsOf[u] = usageFlagBits(cdrTexts.texts[u]);
+  }
+  return { kind: 'activity', trimmedOf: trimmed.slice(0, size), flagsOf };
+}
+
+/** The ranking rows of an activity table. */
+export function activityStatsOf(t: ActivityTable): NumberActivityStats[] {
+  return runToEnd(activityStatSteps(t));
+}
+
+/** The ranking rows as steps of 5,000 rows. */
+export function* activityStatSteps(t: ActivityTable): Steps<NumberActivityStats[]> {
+  const out: NumberActivityStats[] = new Array(t.numbers.length);
+  const date = (ms: number) => (Number.isNaN(ms) ? null : new Date(ms));
+  for (let j = 0; j < t.numbers.length; j++) {
+    out[j] = {
+      number: cdrTexts.texts[t.numbers[j]],
+      outgoingCalls: t.outgoingCalls[j],
+      incomingCalls: t.incomingCalls[j],
+      totalCalls: t.totalCalls[j],
+      totalCallDuration: t.totalCallDuration[j],
+      outgoingSMS: t.outgoingSMS[j],
+      incomingSMS: t.incomingSMS[j],
+      totalSMS: t.totalSMS[j],
+      uniqueCallContacts: t.uniqueCallContacts[j],
+      uniqueSmsContacts: t.uniqueSmsContacts[j],
+      firstSeen: date(t.firstSeen[j]),
+      lastSeen: date(t.lastSeen[j]),
+    };
+    if ((j + 1) % 5000 === 0) yield (j + 1) / t.numbers.length;
+  }
+  keepRankingOrders(out, t);
+  return out;
+}
+
+/** Activity statistics of a CDR list on the worker; `columns` when the list is a part of a store list. */
+export async function activityStatsOnWorker(
+  records: readonly CdrRecord[],
+  columns: ListColumns = listColumnsOf(records),
+  options: ColumnScanOptions = {},
+): Promise<NumberActivityStats[]> {
+  await textTablesInSlices(options.signal);
+  const copies = await copiesInTurns(columns, ['aParty', 'bParty', 'times', 'durations', 'usageTexts'] as const, options.signal);
+  const q = { ...activityParams(columns), ...copies, count: columns.times.length } as ActivityColumnsRequest;
+  const t = (await runColumnScan(q, options)) as ActivityTable;
+  if (options.signal?.aborted) throw new ColumnScanCancelled();
+  return runSliced(activityStatSteps(t), { budgetMs: SLICE_MS, signal: options.signal });
+}
+
+/** The SMS as the pattern pass reads them: trimmed initiator and recipient as text ids, and times. */
+export interface SmsPartyColumns {
+  a: Uint32Array;
+  b: Uint32Array;
+  times: Float64Array;
+}
+const smsColumnsCache = new WeakMap<readonly SmsRecord[], SmsPartyColumns>();
+
+/** The SMS party columns as steps (read once per SMS list). */
+export function* smsPartyColumnSteps(sms: readonly SmsRecord[]): Steps<SmsPartyColumns> {
+  const hit = smsColumnsCache.get(sms);
+  if (hit) return hit;
+  const n = sms.length;
+  const a = new Uint32Array(n);
+  const b = new Uint32Array(n);
+  const times = new Float64Array(n);
+  const trim = (v: unknown) => (v === undefined || v === null ? '' : String(v).trim());
+  for (let i = 0; i < n; i++) {
+    const r = sms[i];
+    a[i] = cdrTexts.id(trim(r.Initiator));
+    b[i] = cdrTexts.id(trim(r.Recipient));
+    times[i] = parseDate(r.Timestamp)?.getTime() ?? NaN;
+    if ((i + 1) % 5000 === 0) yield (i + 1) / n;
+  }
+  const out = { a, b, times };
+  smsColumnsCache.set(sms, out);
+  return out;
+}
+
+/** The pattern request over a CDR list's columns and the SMS columns. */
+export function patternRequest(columns: ListColumns, sms: SmsPartyColumns): PatternColumnsRequest {
+  return {
+    ...patternParams(sms),
+    count: columns.times.length,
+    aParty: columns.aParty.slice(),
+    bParty: columns.bParty.slice(),
+    times: columns.times.slice(),
+    durations: columns.durations.slice(),
+  };
+}
+
+/** The pattern request's parts other than the CDR list's columns (the SMS ones are copied: a tenth of the size). */
+function patternParams(sms: SmsPartyColumns): Omit<PatternColumnsRequest, 'count' | 'aParty' | 'bParty' | 'times' | 'durations'> {
+  return {
+    kind: 'patterns',
+    trimmedOf: trimmedOfTexts().slice(0, cdrTexts.size),
+    smsCount: sms.times.length,
+    smsA: sms.a.slice(),
+    smsB: sms.b.slice(),
+    smsTimes: sms.times.slice(),
+  };
+}
+
+/** The patterns of a pattern table, in its order, as steps of 5,000 rows. */
+export function* patternRowSteps(t: PatternTable): Steps<CommunicationPattern[]> {
+  const n = t.order.length;
+  const out: CommunicationPattern[] = new Array(n);
+  const { texts } = cdrTexts;
+  for (let k = 0; k < n; k++) {
+    const p = t.order[k];
+    const x = texts[t.ends[2 * p]];
+    const y = texts[t.ends[2 * p + 1]];
+    const calls = t.callCount[p];
+    const total = calls + t.smsCount[p];
+    const duration = t.totalCallDuration[p];
+    const first = Number.isNaN(t.firstContact[p]) ? null : t.firstContact[p];
+    const last = Number.isNaN(t.lastContact[p]) ? null : t.lastContact[p];
+    out[k] = {
+      aparty: x <= y ? x : y, bparty: x <= y ? y : x, callCount: calls, smsCount: t.smsCount[p], totalInteractions: total,
+      avgCallDuration: calls ? duration / calls : 0, totalCallDuration: duration, firstContact: first, lastContact: last,
+      relationshipStrength: strengthOf(total), communicationFrequency: frequencyOf(total, first, last),
+    };
+    if ((k + 1) % 5000 === 0) yield (k + 1) / n;
+  }
+  return out;
+}
+
+/**
+ * The communication patterns of a CDR list and the SMS, the pairs counted on
+ * the worker; the SMS columns and the rows are made here in slices.
+ */
+export async function patternsOnWorker(
+  cdr: readonly CdrRecord[],
+  sms: readonly SmsRecord[],
+  options: ColumnScanOptions = {},
+): Promise<CommunicationPattern[]> {
+  const { signal } = options;
+  const smsColumns = await runSliced(smsPartyColumnSteps(sms), { budgetMs: SLICE_MS, signal });
+  await textTablesInSlices(signal);
+  const columns = listColumnsOf(cdr);
+  const copies = await copiesInTurns(columns, ['aParty', 'bParty', 'times', 'durations'] as const, signal);
+  const q = { ...patternParams(smsColumns), ...copies, count: columns.times.length } as PatternColumnsRequest;
+  const t = (await runColumnScan(q, options)) as PatternTable;
+  if (signal?.aborted) throw new ColumnScanCancelled();
+  return runSliced(patternRowSteps(t), { budgetMs: SLICE_MS, signal });
+}

@@ -1,0 +1,97 @@
+// @vitest-environment jsdom
+// The CDR tools that scan a large list on the tools' worker: progress, then
+// the answer of the worker (a stand-in answering in this process), and no
+// worker left running once the view closes.
+import { act, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { CdrFile, CdrRecord } from '../cdr';
+import { cdrStoreHarness, quietStoreTests, viewProps } from '../cdr/testing/storeHarness';
+import { ActivityRankingView, RANKING_ON_WORKER_ABOVE } from './ActivityRankingView';
+import { CdrSameNumberView } from './cdrSameNumber';
+import { PatternAnalyzerView } from './PatternAnalyzerView';
+import { SMSProvider } from '../sms';
+import { answerColumnScan } from './columnScans';
+
+const pad = (n: number) => String(n).padStart(2, '0');
+function bigFile(n: number): CdrFile {
+  return {
+    id: 'big', name: 'big.xlsx', sourceName: 'big', headers: [],
+    records: Array.from({ length: n }, (_, i) => ({
+      id: `big-${i}`, sourceFileId: 'big', fileName: 'big.xlsx', rowIndex: i + 2,
+      START_DTTIME: `2026-03-${pad(1 + (i % 28))} ${pad(i % 24)}:${pad(i % 60)}:00`, PROVIDER_NAME: 'GP',
+      // Every 100th record turns round: the subscriber stands on both sides.
+      APARTY: i % 100 === 0 ? `88018${String(i % 50).padStart(8, '0')}` : '8801711000001',
+      BPARTY: i % 100 === 0 ? '8801711000001' : `88018${String(i % 50).padStart(8, '0')}`,
+      CALL_DURATION: '60', USAGE_TYPE: i % 3 === 0 ? 'SMSMO' : 'MOC',
+      NETWORK_TYPE: '4G', MCCSTARTA: '470', MNCSTARTA: '01', LACSTARTA: '1200', CISTARTA: '10001', IMEI: '', IMSI: '', ADDRESS: '',
+    }) as CdrRecord),
+  };
+}
+
+/** The started workers; `answering` false keeps them silent, so a scan stays open until it is ended. */
+const started: Array<{ terminated: boolean }> = [];
+let answering = true;
+class StandInWorker {
+  terminated = false;
+  onmessage: ((e: MessageEvent) => void) | null = null;
+  onerror: ((e: ErrorEvent) => void) | null = null;
+  constructor() {
+    started.push(this);
+  }
+  postMessage(data: unknown) {
+    if (!answering) return;
+    setTimeout(() => {
+      if (!this.terminated) answerColumnScan(structuredClone(data) as never, (m) => this.onmessage?.({ data: m } as MessageEvent), 0);
+    });
+  }
+  terminate() {
+    this.terminated = true;
+  }
+}
+
+const harness = cdrStoreHarness();
+quietStoreTests();
+beforeEach(() => {
+  started.length = 0;
+  answering = true;
+  vi.stubGlobal('Worker', StandInWorker);
+});
+afterEach(() => vi.unstubAllGlobals());
+
+const views = [
+  ['same-number', () => <CdrSameNumberView />, 'snab-table'],
+  ['activity ranking', () => <ActivityRankingView {...viewProps} />, 'activity-ranking-view'],
+  ['communication patterns', () => <SMSProvider><PatternAnalyzerView {...viewProps} /></SMSProvider>, 'pattern-table'],
+] as const;
+
+describe('CDR tools on the worker', () => {
+  it.each(views)('%s: the worker answers and is ended', { timeout: 60_000 }, async (_name, View, shown) => {
+    render(<View />, { wrapper: harness.wrapper });
+    act(() => harness.store.addFile(bigFile(RANKING_ON_WORKER_ABOVE + 5_000)));
+    expect(await screen.findByTestId(shown, {}, { timeout: 30_000 })).toBeTruthy();
+    expect(started.length).toBeGreaterThan(0);
+    expect(started.every((w) => w.terminated)).toBe(true);
+  });
+
+  it.each(views)('%s: a newer list ends the scan under way and starts its own', { timeout: 60_000 }, async (_name, View) => {
+    answering = false;
+    render(<View />, { wrapper: harness.wrapper });
+    act(() => harness.store.addFile(bigFile(RANKING_ON_WORKER_ABOVE + 5_000)));
+    await vi.waitFor(() => expect(started.length).toBeGreaterThan(0), { timeout: 30_000 });
+    const first = started.length;
+    act(() => harness.store.addFile({ ...bigFile(2_000), id: 'more', name: 'more.xlsx' }));
+    await vi.waitFor(() => expect(started.length).toBeGreaterThan(first), { timeout: 30_000 });
+    expect(started.slice(0, first).every((w) => w.terminated)).toBe(true);
+    expect(started[started.length - 1].terminated).toBe(false);
+  });
+
+  it.each(views)('%s: closing the view ends a scan under way', { timeout: 60_000 }, async (_name, View) => {
+    answering = false;
+    const view = render(<View />, { wrapper: harness.wrapper });
+    act(() => harness.store.addFile(bigFile(RANKING_ON_WORKER_ABOVE + 5_000)));
+    await vi.waitFor(() => expect(started.length).toBeGreaterThan(0), { timeout: 30_000 });
+    expect(started.some((w) => !w.terminated)).toBe(true);
+    view.unmount();
+    expect(started.every((w) => w.terminated)).toBe(true);
+  });
+});

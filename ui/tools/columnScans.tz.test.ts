@@ -1,0 +1,199 @@
+import { describe, expect, it } from 'vitest';
+import {
+  carryOverRecords, filterCdrRecordsTimed, freshCdrFilterState, listColumnsOf, pickListColumns, recordColumns, type CdrFile, type CdrRecord,
+} from '../cdr';
+import { CDR_SAME_NUMBER_FIELDS } from './cdrSameNumber';
+import { buildTowerIndex, lookupTower, scanSameNumbers, type SameNumberOptions, type TowerRecord } from '../location';
+import { computeActivityStats, rankingTables } from './activityRanking';
+import {
+  activityRequest, activityStatsOf, ColumnScanCancelled, patternRequest, patternRowSteps, runColumnScan, runColumnScanHere, sameNumberRequest,
+  sameNumberScanOf, smsPartyColumnSteps,
+} from './columnScanClient';
+import { answerColumnScan, type ActivityTable, type PatternTable, type SameNumberTable } from './columnScans';
+import { communicationPatternSteps } from './communicationPatterns';
+import { runToEnd } from '../cdr';
+import type { SmsRecord } from '../sms';
+
+let seq = 0;
+const cdr = (p: Partial<CdrRecord>): CdrRecord => ({
+  id: `c${seq++}`, sourceFileId: 'f', fileName: 'f.xlsx', rowIndex: 2, START_DTTIME: '2024-01-05 10:00:00', PROVIDER_NAME: 'GP',
+  APARTY: '01711000001', BPARTY: '01711000002', CALL_DURATION: '60', USAGE_TYPE: 'MOC', NETWORK_TYPE: '2G', MCCSTARTA: '', MNCSTARTA: '',
+  LACSTARTA: '100', CISTARTA: '7', IMEI: '', IMSI: '', ADDRESS: '', ...p,
+}) as CdrRecord;
+
+/**
+ * A small case with what the rules turn on: numbers written with and without
+ * 880 and padded, a number on both sides of one record, blank parties, usage
+ * types of every class and none, unreadable durations, blank and padded
+ * cells, days around midnight.
+ */
+function caseRecords(): CdrRecord[] {
+  const parties = ['01711000001', '8801711000001', ' 01711000002 ', '01811000003', '+880 1811-000003', '01911000004', '', '123', '01511000005'];
+  const usages = ['MOC', 'MTC', 'SMSMO', 'SMSMT', 'moc', 'GPRS', ' Voice ', 'CALL_FORWARD', 'SMS'];
+  const lacs = ['100', ' 100 ', '200', ''];
+  const cells = ['7', '8', ' 7', ''];
+  const days = ['2024-01-04 23:59:59', '2024-01-05 00:00:00', '2024-01-05 13:30:00', '2024-01-06 00:00:01', '06/01/2024 08:00:00'];
+  const out: CdrRecord[] = [];
+  let x = 11;
+  const pick = <T,>(a: readonly T[]) => a[(x = (x * 1103515245 + 12345) % 2147483648) % a.length];
+  for (let i = 0; i < 600; i++) {
+    out.push(cdr({
+      APARTY: pick(parties), BPARTY: i % 37 === 0 ? '01711000001' : pick(parties), USAGE_TYPE: pick(usages),
+      CALL_DURATION: pick(['60', '0', '12s', '', 'x', '3600']), LACSTARTA: pick(lacs), CISTARTA: pick(cells), START_DTTIME: pick(days),
+    }));
+  }
+  out.push(cdr({ APARTY: '01611000006', BPARTY: '01611000006', USAGE_TYPE: 'MOC' }));
+  return out;
+}
+
+const sameNumberCases: Array<[string, Partial<SameNumberOptions>]> = [
+  ['no place or date', {}],
+  ['a LAC', { placeValues: ['100', ''] }],
+  ['a padded LAC and a cell', { placeValues: [' 100 ', '7'] }],
+  ['a cell alone', { placeValues: ['', '8'] }],
+  ['a LAC no record holds', { placeValues: ['999', ''] }],
+  ['one day', { dateFrom: '2024-01-05', dateTo: '2024-01-05' }],
+  ['from a day on', { dateFrom: '2024-01-06' }],
+  ['a place and a day', { placeValues: ['100', ''], dateTo: '2024-01-05' }],
+];
+
+describe('same-number detection over the list columns', () => {
+  const records = caseRecords();
+  it.each(sameNumberCases)('answers as the record scan does: %s', (_name, extra) => {
+    const o: SameNumberOptions = { ...CDR_SAME_NUMBER_FIELDS, ...extra };
+    const expected = scanSameNumbers(records, o);
+    const table = runColumnScanHere(sameNumberRequest(listColumnsOf(records), o)) as SameNumberTable;
+    const got = sameNumberScanOf(records, table, o);
+    expect(got).toEqual(expected);
+    // Same records, not copies: the view's detail and exports read them.
+    got.entries.forEach((e, i) => e.records.forEach((r, k) => expect(r).toBe(expected.entries[i].records[k])));
+  });
+
+  it('finds numbers in the fixture (the comparison is not of two empty answers)', () => {
+    const scan = scanSameNumbers(records, { ...CDR_SAME_NUMBER_FIELDS });
+    expect(scan.entries.length).toBeGreaterThan(2);
+    expect(scan.entries.some((e) => e.type === 'same_record')).toBe(true);
+  });
+});
+
+describe('activity statistics over the list columns', () => {
+  it('equal the record pass', () => {
+    const records = caseRecords();
+    const got = activityStatsOf(runColumnScanHere(activityRequest(listColumnsOf(records))) as ActivityTable);
+    const expected = computeActivityStats(records);
+    expect(expected.length).toBeGreaterThan(3);
+    expect(got).toEqual(expected);
+    // The tables taken by the worker's orders are those sorted here.
+    expect(rankingTables(got)).toEqual(rankingTables(expected));
+  });
+});
+
+describe('communication patterns over the list columns', () => {
+  it('equal the record pass, SMS included', () => {
+    const records = caseRecords();
+    const numbers = ['01711000001', ' 01711000002', '01811000003', '', '+880 1811-000003', '01511000005 '];
+    const sms: SmsRecord[] = Array.from({ length: 300 }, (_, i) => ({
+      id: `s${i}`, sourceFileId: 's', fileName: 's.xlsx', rowIndex: i + 2, Content: 'x',
+      Initiator: numbers[i % numbers.length], Recipient: numbers[(i * 7 + 3) % numbers.length],
+      Timestamp: i % 11 === 0 ? 'not a time' : `2024-01-${String(1 + (i % 28)).padStart(2, '0')} 10:00:00`,
+    }));
+    const expected = runToEnd(communicationPatternSteps(records, sms));
+    const table = runColumnScanHere(patternRequest(listColumnsOf(records), runToEnd(smsPartyColumnSteps(sms)))) as PatternTable;
+    expect(expected.length).toBeGreaterThan(5);
+    expect(runToEnd(patternRowSteps(table))).toEqual(expected);
+  });
+});
+
+describe('the store list columns the scans read', () => {
+  const file = (id: string, records: CdrRecord[]): CdrFile => ({ id, name: `${id}.xlsx`, sourceName: id, headers: [], records });
+  const towers: TowerRecord[] = [
+    { id: 't1', lac: '100', ci: '7', latitude: 23.8, longitude: 90.4, address: 'Shapla Bazar' },
+    { id: 't2', lac: '200', ci: '8', latitude: 22.3, longitude: 91.7, address: 'Ghat Road' },
+  ];
+  const index = buildTowerIndex(towers);
+  const placed = [(l: unknown, c: unknown) => lookupTower(index, l, c), towers.length] as const;
+  const unplaced = [() => undefined, 0] as const;
+  it('give the record answers for filtered lists, after a removal, a tower-list change and with two files', () => {
+    const a = file('a', caseRecords());
+    const b = file('b', caseRecords().map((r) => ({ ...r, sourceFileId: 'b' })));
+    // A removal as the store makes it: the kept records take their columns over.
+    recordColumns(a.records);
+    const at = a.records.map((_, i) => i).filter((i) => i % 5 !== 0);
+    const a2 = file('a', at.map((i) => a.records[i]));
+    carryOverRecords(a.records, a2.records, Uint32Array.from(at));
+    for (const files of [[a, b], [a2, b], [a2]]) {
+      for (const [lookup, count] of [unplaced, placed, unplaced]) {
+        for (const filter of [freshCdrFilterState(), { ...freshCdrFilterState(), usageTypes: ['MOC', 'SMSMO', 'moc'] }]) {
+          const { records } = filterCdrRecordsTimed(files, filter, lookup, count);
+          const kept = listColumnsOf(records);
+          // The list's columns are those the store kept, equal to reading the list afresh.
+          expect(kept).toEqual(listColumnsOf([...records]));
+          const o: SameNumberOptions = { ...CDR_SAME_NUMBER_FIELDS, placeValues: ['100', ''] };
+          expect(sameNumberScanOf(records, runColumnScanHere(sameNumberRequest(kept, o)) as SameNumberTable, o)).toEqual(scanSameNumbers(records, o));
+          expect(activityStatsOf(runColumnScanHere(activityRequest(kept)) as ActivityTable)).toEqual(computeActivityStats(records));
+          // One file's tab: its columns picked from the list's by position.
+          const at = records.flatMap((r, i) => (r.sourceFileId === 'b' ? [i] : []));
+          const tab = at.map((i) => records[i]);
+          expect(pickListColumns(kept, at)).toEqual(listColumnsOf([...tab]));
+        }
+      }
+    }
+  });
+});
+
+/** Answers like the module worker (structured copies, a turn later) and records whether it was ended. */
+function fakeWorker(answer: typeof answerColumnScan = answerColumnScan) {
+  const w = {
+    terminated: false,
+    onmessage: null as ((e: MessageEvent) => void) | null,
+    onerror: null as ((e: ErrorEvent) => void) | null,
+    postMessage(data: unknown) {
+      setTimeout(() => {
+        if (!w.terminated) answer(structuredClone(data) as never, (m) => w.onmessage?.({ data: m } as MessageEvent), 0);
+      });
+    },
+    terminate() {
+      w.terminated = true;
+    },
+  };
+  return w;
+}
+
+describe('the scan worker client', () => {
+  const records = caseRecords();
+  const o: SameNumberOptions = { ...CDR_SAME_NUMBER_FIELDS };
+
+  it('answers through the worker, reports progress and ends the worker', async () => {
+    const w = fakeWorker();
+    const progress: number[] = [];
+    const t = await runColumnScan(sameNumberRequest(listColumnsOf(records), o), { start: () => w as unknown as Worker, onProgress: (p) => progress.push(p) });
+    expect(sameNumberScanOf(records, t as SameNumberTable, o)).toEqual(scanSameNumbers(records, o));
+    expect(w.terminated).toBe(true);
+  });
+
+  it('ends the worker of a cancelled scan and answers nothing, and starts none once cancelled', async () => {
+    const started: ReturnType<typeof fakeWorker>[] = [];
+    const start = () => {
+      const w = fakeWorker(() => {});
+      started.push(w);
+      return w as unknown as Worker;
+    };
+    const abort = new AbortController();
+    const running = runColumnScan(activityRequest(listColumnsOf(records)), { start, signal: abort.signal });
+    abort.abort();
+    await expect(running).rejects.toBeInstanceOf(ColumnScanCancelled);
+    expect(started).toHaveLength(1);
+    expect(started[0].terminated).toBe(true);
+    await expect(runColumnScan(activityRequest(listColumnsOf(records)), { start, signal: abort.signal })).rejects.toBeInstanceOf(ColumnScanCancelled);
+    expect(started).toHaveLength(1);
+  });
+
+  it.each([
+    ['an error answer', () => fakeWorker((_q, report) => report({ error: 'bad request' })) as unknown as Worker, 'bad request'],
+    ['a worker that cannot start', () => {
+      throw new Error('no workers here');
+    }, 'no workers here'],
+  ])('rejects with %s', async (_name, start, message) => {
+    await expect(runColumnScan(activityRequest(listColumnsOf(records)), { start })).rejects.toThrow(message);
+  });
+});
