@@ -2,7 +2,7 @@
 // ones through SortHeader), then one row per record with the cell each column
 // gives. Each folder passes its own class names, test id and texts, as with
 // the rest of the view kit; the markup lives here once.
-import type { ReactNode } from 'react';
+import { Fragment, type HTMLAttributes, type ReactNode } from 'react';
 import { SortHeader } from './viewKit';
 
 export interface TableColumn<T, K extends string = string> {
@@ -11,7 +11,6 @@ export interface TableColumn<T, K extends string = string> {
   sortKey?: K;
   /** The column's React key when neither the sort key nor a text label can serve. */
   id?: string;
-  /** The cell; `index` counts the rows drawn. */
   cell: (row: T, index: number) => ReactNode;
   /** The class of the column's cells. */
   cellClass?: string;
@@ -25,8 +24,6 @@ export interface SortTableProps<T, K extends string> {
   rows: readonly T[];
   rowKey: (row: T, i: number) => string;
   rowClass?: (row: T) => string | undefined;
-  /** Rows that choose: a click on a row, and which row is the chosen one (`aria-selected`). */
-  choose?: { onRow: (row: T) => void; isChosen: (row: T) => boolean };
   /** The sorted column and direction; with `onSort`, a column with a sort key sorts on click. */
   sort?: { key: K | string | null | undefined; dir: 'asc' | 'desc' };
   onSort?: (key: K) => void;
@@ -45,20 +42,26 @@ export interface SortTableProps<T, K extends string> {
   dataColumn?: boolean;
   /** The heads' texts are buttons that sort. */
   headButtons?: boolean;
+  /** A row's own attributes (a click, a title). */
+  rowProps?: (row: T, i: number) => HTMLAttributes<HTMLTableRowElement>;
+  /** A row drawn under a record (its opened detail), or nothing. */
+  detail?: (row: T, i: number) => ReactNode;
 }
 
 const columnKey = <T, K extends string>(c: TableColumn<T, K>, i: number): string =>
   c.id ?? c.sortKey ?? (typeof c.label === 'string' ? c.label : String(i));
 
 export function SortTable<T, K extends string = string>({
-  columns, rows, rowKey, rowClass, choose, sort, onSort, className, testId, dataTable, wrapClass, sortClass, unsortedAria, dataColumn, headButtons = false,
+  columns, rows, rowKey, rowClass, sort, onSort, className, testId, dataTable, wrapClass, sortClass, unsortedAria, dataColumn, headButtons = false, rowProps, detail,
 }: SortTableProps<T, K>) {
+  // Two columns may sort by one key (a total and its average): the first one shows the arrow.
+  const arrowAt = sort ? columns.findIndex((c) => c.sortKey !== undefined && c.sortKey === sort.key) : -1;
   const table = (
     <table className={className} data-testid={testId} data-table={dataTable}>
       <thead>
         <tr>
           {columns.map((c, i) => (c.sortKey !== undefined && sort && onSort ? (
-            <SortHeader key={columnKey(c, i)} className={sortClass} label={c.label} k={c.sortKey} sort={sort} onSort={onSort}
+            <SortHeader key={columnKey(c, i)} className={sortClass} label={c.label} k={c.sortKey} sort={i === arrowAt ? sort : { key: null, dir: sort.dir }} onSort={onSort}
               unsortedAria={unsortedAria} dataColumn={dataColumn} button={headButtons} />
           ) : (
             <th key={columnKey(c, i)}>{c.label}</th>
@@ -67,12 +70,15 @@ export function SortTable<T, K extends string = string>({
       </thead>
       <tbody>
         {rows.map((r, n) => (
-          <tr key={rowKey(r, n)} className={rowClass?.(r)} aria-selected={choose?.isChosen(r)} onClick={choose && (() => choose.onRow(r))}>
-            {columns.map((c, i) => {
-              const content = c.cell(r, n);
-              return <td key={columnKey(c, i)} className={c.cellClass} title={c.title?.(r, content)}>{content}</td>;
-            })}
-          </tr>
+          <Fragment key={rowKey(r, n)}>
+            <tr className={rowClass?.(r)} {...rowProps?.(r, n)}>
+              {columns.map((c, i) => {
+                const content = c.cell(r, n);
+                return <td key={columnKey(c, i)} className={c.cellClass} title={c.title?.(r, content)}>{content}</td>;
+              })}
+            </tr>
+            {detail?.(r, n)}
+          </Fragment>
         ))}
       </tbody>
     </table>

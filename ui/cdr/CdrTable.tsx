@@ -65,12 +65,12 @@ export function CdrTable<T, K extends string>(props: CdrTableProps<T, K>) {
         sortClass="cdrv-sortable"
         unsortedAria="none"
         dataColumn
-        rowClass={chosen && (() => 'cdrv-clickable')}
-        choose={
-          chosen && {
-            isChosen: (row) => keys.get(row) === chosen.key,
-            onRow: (row) => chosen.onChoose(keys.get(row) === chosen.key ? null : keys.get(row)!),
-          }
+        rowProps={
+          chosen &&
+          ((row) => {
+            const key = keys.get(row)!;
+            return { className: 'cdrv-clickable', 'aria-selected': key === chosen.key, onClick: () => chosen.onChoose(key === chosen.key ? null : key) };
+          })
         }
       />
       {(pagerAlways || pages > 1) && <Pager page={current} pages={pages} onPage={onPage} text={pagerText?.(current, pages)} />}

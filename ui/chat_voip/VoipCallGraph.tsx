@@ -1,26 +1,36 @@
 // The VoIP call network: numbers as nodes, calls as edges, laid out as it
-// settles, with hiding from a context menu.
-import { useEffect, useMemo, useRef, useState } from 'react';
-import type { Core, EventObject } from 'cytoscape';
+// settles, with hiding from a context menu. Drawn on the canvas, or through
+// WebGL when the network is large (or the renderer setting asks for it).
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ViewProps } from '../base/viewTypes';
+import {
+  chooseRenderer, layoutOnWorker, rendererSetting, useGraphRenderer, webglAvailable, WORKER_LAYOUT_NODES, type GraphRenderer, type GraphRendererEvents,
+  type Position,
+} from '../graphs';
 import { useVoIPContext } from './VoIPContext';
-import { voipElements } from './voipViewsModel';
+import type { VoipGraphData } from './voipFilters';
+import { voipRenderElements } from './voipViewsModel';
 import './chatVoip.css';
 
+// Numbers only, so the same options also go to a layout worker.
 const COSE = {
   name: 'cose',
-  idealEdgeLength: () => 150,
+  idealEdgeLength: 150,
   nodeOverlap: 20,
-  nodeRepulsion: () => 450_000,
-  edgeElasticity: () => 100,
+  nodeRepulsion: 450_000,
+  edgeElasticity: 100,
   gravity: 80,
   numIter: 1000,
   componentSpacing: 100,
   padding: 50,
+  randomize: true,
   fit: true,
   animate: true,
   animationDuration: 500,
 };
+
+// Above this many elements the drawing moves without its links and labels while panned.
+const LARGE_ELEMENTS = 5000;
 
 interface Menu {
   x: number;
@@ -31,96 +41,120 @@ interface Menu {
 
 export function VoipCallGraph(_props: Partial<ViewProps>) {
   const { voipGraphData } = useVoIPContext();
+  if (voipGraphData.nodes.length === 0) {
+    return (
+      <div className="cv-view">
+        <header className="cv-head">
+          <h2>VoIP Call Network</h2>
+        </header>
+        <p className="cv-empty">No VoIP call data available to visualize the network.</p>
+      </div>
+    );
+  }
+  return <VoipNetwork graph={voipGraphData} />;
+}
+
+const NOTHING_HIDDEN: ReadonlySet<string> = new Set();
+
+function VoipNetwork({ graph }: { graph: VoipGraphData }) {
   const box = useRef<HTMLDivElement>(null);
-  const cy = useRef<Core | null>(null);
   const [tip, setTip] = useState<{ x: number; y: number; text: string } | null>(null);
   const [menu, setMenu] = useState<Menu | null>(null);
   const [selectedCount, setSelectedCount] = useState(0);
-  const [hidden, setHidden] = useState(0);
+  // Hidden elements belong to the network they were hidden in: new data starts with nothing hidden.
+  const [hiddenIn, setHiddenIn] = useState<{ graph: VoipGraphData; ids: ReadonlySet<string> } | null>(null);
+  const hidden = hiddenIn?.graph === graph ? hiddenIn.ids : NOTHING_HIDDEN;
   const [laying, setLaying] = useState(false);
-  const elements = useMemo(() => voipElements(voipGraphData), [voipGraphData]);
+  const elements = useMemo(() => voipRenderElements(graph, hidden), [graph, hidden]);
+  const calls = useMemo(() => new Map(graph.nodes.map((n) => [n.data.id, n.data.callCount])), [graph]);
 
-  const runLayout = () => {
-    const c = cy.current;
-    if (!c) return;
-    const nodes = c.nodes().length;
-    // The animated layout runs a few iterations per frame, so the window keeps
-    // answering while a large network settles; fewer per frame above 1,000.
-    const layout = c.layout({ ...COSE, refresh: nodes > 1000 ? 4 : 20 } as never);
-    setLaying(true);
-    layout.one('layoutstop', () => setLaying(false));
-    setTimeout(() => layout.run(), 0);
+  const size = graph.nodes.length + graph.edges.length;
+  const wanted = useMemo(() => chooseRenderer(size, rendererSetting(), webglAvailable()), [size]);
+  const lean = size > LARGE_ELEMENTS;
+  const job = useRef<{ stop: () => void } | null>(null);
+  const rendererRef = useRef<GraphRenderer | null>(null);
+  const countSelected = () => setTimeout(() => setSelectedCount(rendererRef.current?.selected().length ?? 0), 0);
+  const events: GraphRendererEvents = {
+    hover: (e) => {
+      if (!e.target) setTip(null);
+      else if (e.target.kind === 'node') {
+        const id = e.target.id;
+        setTip({ x: e.at.x + 12, y: e.at.y + 12, text: `Number: ${id}\nCalls: ${calls.get(id) ?? 0}` });
+      }
+    },
+    tap: (e) => {
+      if (!e.target) {
+        setTip(null);
+        setMenu(null);
+      }
+      countSelected();
+    },
+    context: (e) => {
+      if (!e.target) return;
+      setSelectedCount(rendererRef.current?.selected().length ?? 0);
+      setMenu({ x: e.at.x, y: e.at.y, target: e.target.kind, id: e.target.id });
+    },
+    viewport: () => setTip(null),
   };
+  const teardown = useCallback(() => job.current?.stop(), []);
+  const { renderer, fallback, error } = useGraphRenderer(box, wanted, events, teardown, lean);
+  rendererRef.current = renderer;
 
-  useEffect(() => {
-    // A new network starts with nothing hidden or picked: the old counts name elements that are gone.
-    setHidden(0);
-    setSelectedCount(0);
-    setMenu(null);
-    setTip(null);
-    if (!box.current || elements.length === 0) return;
-    let disposed = false;
-    void import('cytoscape').then(({ default: cytoscape }) => {
-      if (disposed || !box.current) return;
-      const c = cytoscape({
-        container: box.current,
-        elements,
-        style: [
-          {
-            selector: 'node',
-            style: {
-              label: 'data(label)',
-              'text-valign': 'bottom',
-              'text-margin-y': 4,
-              width: 'data(size)',
-              height: 'data(size)',
-              'background-color': '#6366f1',
-              'border-width': 2,
-              'border-color': '#4338ca',
-              'font-size': 9,
-            },
-          },
-          { selector: 'node:selected', style: { 'border-width': 4, 'border-color': '#f59e0b' } },
-          {
-            selector: 'edge',
-            style: { width: 'data(width)', 'line-color': '#a78bfa', 'target-arrow-color': '#a78bfa', 'target-arrow-shape': 'triangle', 'curve-style': 'bezier' },
-          },
-          { selector: '.hidden', style: { display: 'none' } },
-        ],
-        selectionType: 'additive',
-      });
-      cy.current = c;
-      c.on('mouseover', 'node', (e: EventObject) => {
-        const p = e.renderedPosition ?? e.target.renderedPosition();
-        setTip({ x: p.x + 12, y: p.y + 12, text: `Number: ${e.target.id()}\nCalls: ${e.target.data('callCount')}` });
-      });
-      c.on('mouseout', 'node', () => setTip(null));
-      c.on('zoom pan', () => setTip(null));
-      c.on('tap', (e: EventObject) => {
-        if (e.target === c) {
-          setTip(null);
-          setMenu(null);
-        }
-        // A plain click selects one element; Ctrl or Cmd adds or removes.
-        const oe = e.originalEvent as MouseEvent | undefined;
-        if (e.target !== c && !(oe?.ctrlKey || oe?.metaKey)) {
-          c.elements().not(e.target).unselect();
-        }
-      });
-      c.on('select unselect', () => setSelectedCount(c.$(':selected').length));
-      c.on('cxttap', 'node, edge', (e: EventObject) => {
-        const p = e.renderedPosition ?? { x: 0, y: 0 };
-        setMenu({ x: p.x, y: p.y, target: e.target.isNode() ? 'node' : 'edge', id: e.target.id() });
-      });
-      runLayout();
-    });
-    return () => {
-      disposed = true;
-      cy.current?.destroy();
-      cy.current = null;
+  const edgesRef = useRef(elements.edges);
+  edgesRef.current = elements.edges;
+  const runLayout = useCallback(() => {
+    if (!renderer) return;
+    job.current?.stop();
+    job.current = null;
+    const positions = renderer.positions();
+    if (positions.size === 0) return;
+    setLaying(true);
+    const mine: { stop: () => void } = { stop: () => {} };
+    const settled = () => {
+      if (job.current !== mine) return;
+      job.current = null;
+      setLaying(false);
     };
+    job.current = mine;
+    if (renderer.layout && positions.size <= WORKER_LAYOUT_NODES) {
+      // The animated layout runs a few iterations per frame, so the window keeps answering while it settles.
+      mine.stop = renderer.layout({ ...COSE }, settled).stop;
+      return;
+    }
+    // A large network, or WebGL: the force layout is computed off the window's thread.
+    const running = layoutOnWorker({
+      nodes: [...positions].map(([id, p]) => ({ id, ...p })),
+      edges: edgesRef.current.map((e) => ({ source: e.source, target: e.target })),
+      options: COSE,
+    });
+    mine.stop = running.cancel;
+    running.done.then((p) => {
+      if (job.current === mine) renderer.place(p, true);
+      settled();
+    }).catch(settled);
+  }, [renderer]);
+
+  // A new network (or a new renderer) is spread on a grid and laid out; hiding keeps the positions.
+  const laidOut = useRef<{ graph: VoipGraphData; renderer: GraphRenderer } | null>(null);
+  useEffect(() => {
+    if (!renderer) return;
+    const fresh = laidOut.current?.graph !== graph || laidOut.current.renderer !== renderer;
+    const cols = Math.max(1, Math.ceil(Math.sqrt(elements.nodes.length)));
+    const at = new Map<string, Position>();
+    if (fresh) elements.nodes.forEach((n, i) => at.set(n.id, { x: (i % cols) * 80, y: Math.floor(i / cols) * 80 }));
+    renderer.draw(elements.nodes, elements.edges, at);
+    setSelectedCount(renderer.selected().length);
+    if (fresh) {
+      laidOut.current = { graph, renderer };
+      setMenu(null);
+      setTip(null);
+      renderer.fit();
+      runLayout();
+    }
+    // A new layout function alone does not lay the network out again.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [elements]);
+  }, [renderer, elements]);
+  useEffect(() => () => job.current?.stop(), []);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -131,64 +165,52 @@ export function VoipCallGraph(_props: Partial<ViewProps>) {
   }, []);
 
   const hide = (sel: 'one' | 'selected') => {
-    const c = cy.current;
-    if (!c || !menu) return;
-    const target = sel === 'one' ? c.getElementById(menu.id) : c.$(':selected');
-    target.addClass('hidden');
-    target.filter('node').connectedEdges().addClass('hidden');
-    setHidden(c.$('.hidden').length);
+    if (!renderer || !menu) return;
+    const ids = sel === 'one' ? [menu.id] : renderer.selected();
+    setHiddenIn({ graph, ids: new Set([...hidden, ...ids]) });
     setMenu(null);
   };
-  const showAll = () => {
-    cy.current?.elements().removeClass('hidden');
-    setHidden(0);
-  };
+  const showAll = () => setHiddenIn(null);
 
   return (
     <div className="cv-view">
       <header className="cv-head">
         <h2>VoIP Call Network</h2>
-        {elements.length > 0 && (
-          <>
-            <button type="button" className="cv-btn" onClick={runLayout} disabled={laying}>
-              Re-run Layout
+        <button type="button" className="cv-btn" onClick={runLayout} disabled={laying}>
+          Re-run Layout
+        </button>
+        <button type="button" className="cv-btn" onClick={() => renderer?.fit()}>
+          Fit to View
+        </button>
+        {hidden.size > 0 && (
+          <button type="button" className="cv-btn" onClick={showAll}>
+            Show All
+          </button>
+        )}
+        {laying && <span className="cv-muted">Laying out {graph.nodes.length} numbers...</span>}
+      </header>
+      {error && <p className="cv-muted" role="status">Error initializing graph. Please refresh the page.</p>}
+      {fallback && <p className="cv-muted" role="status">{fallback}</p>}
+      <div className="cv-graph" data-testid="voip-graph" data-renderer={renderer?.kind} data-graph-state={laying ? 'laying' : 'idle'}>
+        <div ref={box} style={{ position: 'absolute', inset: 0 }} onContextMenu={(e) => e.preventDefault()} />
+        {tip && (
+          <div className="cv-tooltip" style={{ left: tip.x, top: tip.y }}>
+            {tip.text}
+          </div>
+        )}
+        {menu && (
+          <div className="cv-menu" style={{ left: menu.x, top: menu.y }} role="menu">
+            <button type="button" role="menuitem" onClick={() => hide('one')}>
+              {menu.target === 'node' ? 'Hide Node' : 'Hide Edge'}
             </button>
-            <button type="button" className="cv-btn" onClick={() => cy.current?.fit(undefined, 50)}>
-              Fit to View
-            </button>
-            {hidden > 0 && (
-              <button type="button" className="cv-btn" onClick={showAll}>
-                Show All
+            {selectedCount > 1 && (
+              <button type="button" role="menuitem" onClick={() => hide('selected')}>
+                Hide Selected ({selectedCount})
               </button>
             )}
-            {laying && <span className="cv-muted">Laying out {voipGraphData.nodes.length} numbers...</span>}
-          </>
+          </div>
         )}
-      </header>
-      {elements.length === 0 ? (
-        <p className="cv-empty">No VoIP call data available to visualize the network.</p>
-      ) : (
-        <div className="cv-graph" data-testid="voip-graph">
-          <div ref={box} style={{ position: 'absolute', inset: 0 }} onContextMenu={(e) => e.preventDefault()} />
-          {tip && (
-            <div className="cv-tooltip" style={{ left: tip.x, top: tip.y }}>
-              {tip.text}
-            </div>
-          )}
-          {menu && (
-            <div className="cv-menu" style={{ left: menu.x, top: menu.y }} role="menu">
-              <button type="button" role="menuitem" onClick={() => hide('one')}>
-                {menu.target === 'node' ? 'Hide Node' : 'Hide Edge'}
-              </button>
-              {selectedCount > 1 && (
-                <button type="button" role="menuitem" onClick={() => hide('selected')}>
-                  Hide Selected ({selectedCount})
-                </button>
-              )}
-            </div>
-          )}
-        </div>
-      )}
+      </div>
     </div>
   );
 }

@@ -1,7 +1,8 @@
 import { createServer, type Server } from 'node:http';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { allowFetch } from '../base/testing/fetchGuard';
-import { identifyVoipProviders, nextVoipSort, readAppIdAnswer, sortVoipRecords, voipEdgeWidth, voipNodeSize } from './voipViewsModel';
+import { identifyVoipProviders, nextVoipSort, readAppIdAnswer, sortVoipRecords, voipEdgeWidth, voipNodeSize, voipRenderElements } from './voipViewsModel';
+import { buildVoipGraphData } from './voipFilters';
 import type { VoipRecord } from './voipRecord';
 
 const rec = (id: string, p: Partial<VoipRecord>): VoipRecord =>
@@ -28,6 +29,27 @@ describe('VoIP grid', () => {
   });
   it.each([[30, 60], [1, 25], [0, 25], [5, 30]])('a node of %i calls is %i px', (c, px) => expect(voipNodeSize(c)).toBe(px));
   it.each([[12, 8], [1, 1.5], [3, 3]])('an edge of %i calls is %d px wide', (c, w) => expect(voipEdgeWidth(c)).toBe(w));
+});
+
+describe('VoIP call network elements', () => {
+  const graph = buildVoipGraphData([
+    rec('1', { sourcePhoneNumber: 'a', destinationPhoneNumber: 'b' }),
+    rec('2', { sourcePhoneNumber: 'a', destinationPhoneNumber: 'b' }),
+    rec('3', { sourcePhoneNumber: 'b', destinationPhoneNumber: 'c' }),
+  ]);
+  it('draws numbers sized by their calls and calls as arrows as wide as their count, in the view colours', () => {
+    const { nodes, edges } = voipRenderElements(graph);
+    expect(nodes.find((n) => n.id === 'b')).toMatchObject({ label: 'b', size: voipNodeSize(3), color: '#6366f1', borderColor: '#4338ca', selectedBorderColor: '#f59e0b' });
+    expect(edges.find((e) => e.id === 'a->b')).toMatchObject({ source: 'a', target: 'b', width: voipEdgeWidth(2), color: '#a78bfa', arrow: true });
+  });
+  it.each([
+    ['a hidden number takes its calls with it', ['b'], ['a', 'c'], []],
+    ['a hidden call leaves its numbers', ['a->b'], ['a', 'b', 'c'], ['b->c']],
+  ])('%s', (_name, hidden, nodes, edges) => {
+    const drawn = voipRenderElements(graph, new Set(hidden));
+    expect(drawn.nodes.map((n) => n.id)).toEqual(nodes);
+    expect(drawn.edges.map((e) => e.id)).toEqual(edges);
+  });
 });
 
 describe('AI provider identification against a loopback provider', () => {

@@ -4,6 +4,7 @@ import { formatDateTime, parseDate } from '../base/dateUtils';
 import { allRows, exportRows, type ExportRows } from '../base/exportUtils';
 import { DEFAULT_AI_MODEL, executeAICallWithRetry, generateAIContent, parseAIError, unwrapJsonFence, type AIRequest, type AIResponse } from '../online';
 import type { ElementDefinition } from 'cytoscape';
+import type { RenderEdge, RenderNode } from '../graphs';
 import { minutesOf, type VoipGraphData } from './voipFilters';
 import type { VoipRecord } from './voipRecord';
 
@@ -85,6 +86,34 @@ export function voipElements(graph: VoipGraphData): ElementDefinition[] {
     ...graph.nodes.map((n) => ({ group: 'nodes' as const, data: { ...n.data, size: voipNodeSize(n.data.callCount) } })),
     ...graph.edges.map((e) => ({ group: 'edges' as const, data: { ...e.data, width: voipEdgeWidth(e.data.callCount) } })),
   ];
+}
+
+const NODE_FILL = '#6366f1';
+const NODE_RING = '#4338ca';
+const SELECTED = '#f59e0b';
+const EDGE_COLOUR = '#a78bfa';
+
+/**
+ * The call network in the graph renderer's terms: numbers in indigo sized by
+ * their calls, calls as violet arrows. A hidden number takes its calls with it.
+ */
+export function voipRenderElements(graph: VoipGraphData, hidden: ReadonlySet<string> = new Set()): { nodes: RenderNode[]; edges: RenderEdge[] } {
+  const nodes: RenderNode[] = [];
+  const shown = new Set<string>();
+  for (const { data: d } of graph.nodes) {
+    if (hidden.has(d.id)) continue;
+    shown.add(d.id);
+    nodes.push({
+      id: d.id, label: d.label, size: voipNodeSize(d.callCount), color: NODE_FILL, borderColor: NODE_RING, shape: 'circle',
+      selectedColor: SELECTED, selectedBorderColor: SELECTED,
+    });
+  }
+  const edges: RenderEdge[] = [];
+  for (const { data: d } of graph.edges) {
+    if (hidden.has(d.id) || !shown.has(d.source) || !shown.has(d.target)) continue;
+    edges.push({ id: d.id, source: d.source, target: d.target, width: voipEdgeWidth(d.callCount), color: EDGE_COLOUR, arrow: true, selectedColor: SELECTED });
+  }
+  return { nodes, edges };
 }
 
 // ---------- AI provider identification ----------

@@ -1,6 +1,7 @@
 // The real window: the sample chat export in the WhatsApp conversation view,
 // and voice analysis of spoken WAV, MP3, OGG and M4A files made here with
-// espeak-ng, sox and GStreamer (decoded by the web view's GStreamer).
+// espeak-ng, sox and GStreamer (decoded by the web view's GStreamer), and the
+// sample VoIP call network drawn on the canvas and through WebGL.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -85,5 +86,33 @@ describe('chat and voice views in the desktop window', () => {
     expect(summary).toMatch(/Silence Ratio\d+\.\d%/);
     // espeak-ng speaks at 22050 Hz and every copy keeps it: the file's own rate, not the decoder's.
     expect(summary).toContain('Sample Rate22050 Hz');
+  });
+  it.each(['canvas', 'webgl'])('draws the sample VoIP call network on the %s', async (kind) => {
+    if (!(await app.exec<boolean>('return Boolean(document.querySelector("[data-upload-panel=voip] [data-status=success]"));'))) {
+      await app.exec(`const head = document.querySelector('[data-section=voip] .sidebar-section-head');
+        if (head.getAttribute('aria-expanded') !== 'true') head.click();`);
+      await app.waitFor('document.querySelector("[data-upload-panel=voip] .upload-dropzone")', 30_000);
+      await dropInWindow(app, zoneOf('voip'), [sampleFile('voip/VoIP_09638112233.xlsx')]);
+      await app.waitFor('document.querySelector("[data-upload-panel=voip] [data-status=success]")', 30_000);
+    }
+    await app.exec(`localStorage.setItem('kestriumGraphRenderer', ${JSON.stringify(kind)});`);
+    try {
+      // Opened afresh, so the drawing takes the renderer asked for.
+      await click('[data-tab-id=ipNumberAnalysis]');
+      await click('.ribbon [data-view-id=voipDashboard]');
+      await click('.ribbon [data-view-id=voipGraph]');
+      await app.waitFor(`document.querySelector("[data-testid=voip-graph][data-renderer=${kind}][data-graph-state=idle]")`, 60_000);
+      await new Promise((r) => setTimeout(r, 1000));
+      await app.waitForPaint();
+      const box = await app.exec<{ x: number; y: number; width: number; height: number; ratio: number }>(
+        'const r = document.querySelector("[data-testid=voip-graph]").getBoundingClientRect(); return { x: r.left, y: r.top, width: r.width, height: r.height, ratio: window.devicePixelRatio };');
+      const k = box.ratio;
+      const drawn = pngStats(await app.screenshot(), { x: Math.round(box.x * k), y: Math.round(box.y * k), width: Math.round(box.width * k), height: Math.round(box.height * k) });
+      // Indigo numbers and violet calls on white.
+      expect(drawn.distinctColors).toBeGreaterThan(10);
+      expect(await app.exec<string | null>('return document.querySelector("[data-testid=voip-graph]").parentElement.querySelector("[role=status]")?.textContent ?? null;')).toBeNull();
+    } finally {
+      await app.exec("localStorage.removeItem('kestriumGraphRenderer');");
+    }
   });
 });

@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startBrowser, type BrowserSession } from './browser';
 import { dropOnPage, sampleFile } from './dropFiles';
+import { pngStats } from './desktop';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -108,5 +109,37 @@ describe('WhatsApp and VoIP views on the sample case', () => {
     await page.click('.cv-toolbar button.cv-primary');
     await page.waitForSelector('.cv-error', { timeout: 30_000 });
     expect(await page.textContent('.cv-error')).toContain('Analysis Error');
+  }, 120_000);
+
+  it.each(['canvas', 'webgl'])('draws the sample call network on the %s, with its tool tip and menu', async (kind) => {
+    const { page } = session;
+    await page.evaluate((k) => localStorage.setItem('kestriumGraphRenderer', k), kind);
+    try {
+      await open('ipNumberAnalysis', 'voipDashboard');
+      await open('ipNumberAnalysis', 'voipGraph');
+      await page.waitForSelector(`[data-testid=voip-graph][data-renderer=${kind}][data-graph-state=idle]`, { timeout: 30_000 });
+      await page.waitForTimeout(800);
+      expect(pngStats(await page.getByTestId('voip-graph').screenshot()).distinctColors).toBeGreaterThan(10);
+      // Pointer over the drawing until a number's tool tip shows, then its menu.
+      const box = (await page.getByTestId('voip-graph').boundingBox())!;
+      let hit: { x: number; y: number } | null = null;
+      for (let y = box.y + 20; y < box.y + box.height - 20 && !hit; y += 23) {
+        for (let x = box.x + 20; x < box.x + box.width - 20; x += 6) {
+          await page.mouse.move(x, y);
+          if (await page.locator('.cv-tooltip').count()) {
+            hit = { x, y };
+            break;
+          }
+        }
+      }
+      expect(hit).not.toBeNull();
+      expect(await page.locator('.cv-tooltip').textContent()).toMatch(/^Number: .+\nCalls: \d+$/);
+      await page.mouse.click(hit!.x, hit!.y, { button: 'right' });
+      await page.getByRole('menuitem', { name: 'Hide Node' }).click();
+      await page.getByRole('button', { name: 'Show All' }).click();
+      expect(session.pageErrors).toEqual([]);
+    } finally {
+      await page.evaluate(() => localStorage.removeItem('kestriumGraphRenderer'));
+    }
   }, 120_000);
 });

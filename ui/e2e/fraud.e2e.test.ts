@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
 import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
+import { pngStats } from './desktop';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -105,6 +106,26 @@ describe('fraud intelligence in the browser', () => {
     await sankey.locator('svg path').first().waitFor();
     expect(await sankey.locator('svg text', { hasText: '01911000777' }).count()).toBe(1);
     await shot('fraud-trace-sankey');
+  });
+
+  it('draws the money-flow trace through WebGL when the setting asks for it, and exports its picture', async () => {
+    const { page } = session;
+    await page.evaluate(() => localStorage.setItem('kestriumGraphRenderer', 'webgl'));
+    try {
+      await open('mfsOverview', 'mfsUnifiedDashboard', 'mfs-dashboard');
+      await open('nagadAnalysis', 'nagadMoneyFlowTrace', 'money-flow-trace');
+      await page.getByPlaceholder('017XXXXXXXX').fill('01819556677');
+      await page.getByRole('button', { name: 'Generate Trace' }).click();
+      await page.locator('[data-testid="trace-canvas"][data-renderer=webgl] canvas').first().waitFor();
+      await page.waitForTimeout(1000);
+      expect(pngStats(await page.getByTestId('trace-canvas').screenshot()).distinctColors).toBeGreaterThan(10);
+      const png = await download(() => page.getByRole('button', { name: 'PNG' }).click());
+      expect(png.name).toBe(`money_flow_trace_01819556677_${today()}.png`);
+      expect(pngStats(readFileSync(png.path)).distinctColors).toBeGreaterThan(10);
+      expect(session.pageErrors).toEqual([]);
+    } finally {
+      await page.evaluate(() => localStorage.removeItem('kestriumGraphRenderer'));
+    }
   });
 
   it('links, checks, totals and queries the pool in the MFS overview', async () => {

@@ -170,16 +170,16 @@ describe('link graphs on the sample case', () => {
       if (shots) await page.screenshot({ path: join(shots, 'cdr-graph-webgl.png') });
       // Pointer over the drawing until a tool tip shows, then its menu.
       const box = (await page.getByTestId('graph-canvas').boundingBox())!;
-      let hit: { x: number; y: number } | null = null;
-      for (let y = box.y + box.height * 0.2; y < box.y + box.height * 0.8 && !hit; y += 37) {
-        for (let x = box.x + 20; x < box.x + box.width - 20; x += 4) {
-          await page.mouse.move(x, y);
-          if (await page.locator('.graph-tooltip').count()) {
-            hit = { x, y };
-            break;
+      const findHit = async () => {
+        for (let y = box.y + box.height * 0.2; y < box.y + box.height * 0.8; y += 37) {
+          for (let x = box.x + 20; x < box.x + box.width - 20; x += 4) {
+            await page.mouse.move(x, y);
+            if (await page.locator('.graph-tooltip').count()) return { x, y };
           }
         }
-      }
+        return null;
+      };
+      let hit = await findHit();
       expect(hit).not.toBeNull();
       expect(await page.locator('.graph-tooltip').textContent()).toMatch(/\d{6}/);
       await page.mouse.click(hit!.x, hit!.y, { button: 'right' });
@@ -209,6 +209,27 @@ describe('link graphs on the sample case', () => {
           expect(doc.elements.nodes[0]).toMatchObject({ data: { type: 'phoneNumber' }, position: { x: expect.any(Number), y: expect.any(Number) } });
         }
       }
+      // A node dragged on WebGL moves alone; a pan would have moved none of the exported positions.
+      const positions = async () => {
+        const file = await download(async () => {
+          await page.getByTestId('cdr-graph').getByRole('button', { name: 'Export', exact: true }).click();
+          await page.getByRole('menuitem', { name: 'JSON' }).click();
+        });
+        const doc = JSON.parse(file.bytes.toString('utf8')) as { elements: { nodes: Array<{ data: { id: string }; position: { x: number; y: number } }> } };
+        return new Map(doc.elements.nodes.map((n) => [n.data.id, n.position]));
+      };
+      await page.getByRole('button', { name: 'Fit', exact: true }).click();
+      await page.waitForTimeout(800);
+      hit = await findHit();
+      expect(hit).not.toBeNull();
+      const before = await positions();
+      await page.mouse.move(hit!.x, hit!.y);
+      await page.mouse.down();
+      await page.mouse.move(hit!.x + 40, hit!.y + 25, { steps: 8 });
+      await page.mouse.up();
+      const after = await positions();
+      const moved = [...before].filter(([id, p]) => after.get(id)!.x !== p.x || after.get(id)!.y !== p.y);
+      expect(moved).toHaveLength(1);
       expect(session.pageErrors).toEqual([]);
     } finally {
       await page.evaluate(() => localStorage.removeItem('kestriumGraphRenderer'));

@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
 import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
+import { pngStats } from './desktop';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -219,6 +220,43 @@ describe('mobile-money statement views in the browser', () => {
     const elements = JSON.parse(readFileSync(json.path, 'utf8')) as Array<{ group: string; data: { id: string } }>;
     expect(elements.filter((e) => e.group === 'nodes').length).toBe(nodes);
     expect(elements.some((e) => e.data.id === '01711223344->01819556677')).toBe(true);
+  });
+
+  it('draws the Nagad account network through WebGL when the setting asks for it, with the same counts, search, tool tip and exports', async () => {
+    const { page } = session;
+    const nodes = Number(await statValue('নোড'));
+    await page.evaluate(() => localStorage.setItem('kestriumGraphRenderer', 'webgl'));
+    try {
+      await open('nagadTransactionDashboard', 'nagad-dashboard');
+      await open('nagadNetworkVisualizer', 'nagad-network');
+      await page.locator('[data-testid="nagad-network-canvas"][data-renderer=webgl] canvas').first().waitFor();
+      expect(Number(await statValue('নোড'))).toBe(nodes);
+      await page.waitForTimeout(1000);
+      expect(pngStats(await page.getByTestId('nagad-network-canvas').screenshot()).distinctColors).toBeGreaterThan(10);
+      const box = (await page.getByTestId('nagad-network-canvas').boundingBox())!;
+      let hit = false;
+      for (let y = box.y + 20; y < box.y + box.height - 20 && !hit; y += 19) {
+        for (let x = box.x + 20; x < box.x + box.width - 20 && !hit; x += 6) {
+          await page.mouse.move(x, y);
+          hit = (await page.locator('.mm-graph-tooltip').count()) > 0;
+        }
+      }
+      expect(hit).toBe(true);
+      expect(await page.locator('.mm-graph-tooltip').textContent()).toMatch(/^(Account:|From:)/);
+      await page.getByLabel('Find Account').fill('01819556677');
+      await page.getByLabel('Find Account').press('Enter');
+      await page.getByText('1 node(s) found.').waitFor();
+      const png = await download(() => page.getByRole('button', { name: 'PNG' }).click());
+      expect(png.name).toBe(`nagad_network_graph_${today()}.png`);
+      expect(pngStats(readFileSync(png.path)).distinctColors).toBeGreaterThan(10);
+      const json = await download(() => page.getByRole('button', { name: 'JSON' }).click());
+      const elements = JSON.parse(readFileSync(json.path, 'utf8')) as Array<{ group: string; data: { id: string }; position?: { x: number } }>;
+      expect(elements.filter((e) => e.group === 'nodes').length).toBe(nodes);
+      expect(elements.find((e) => e.group === 'nodes')?.position?.x).toEqual(expect.any(Number));
+      expect(session.pageErrors).toEqual([]);
+    } finally {
+      await page.evaluate(() => localStorage.removeItem('kestriumGraphRenderer'));
+    }
   });
 
   it('draws the bKash network over both statements and narrows it to one type', async () => {

@@ -6,8 +6,9 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import type { ElementDefinition, StylesheetJson } from 'cytoscape';
 import { formatEpochDateTime } from '../base/dateUtils';
 import type { ViewProps } from '../base/viewTypes';
-import { exportDate, exportGraphPng } from '../graphs';
-import { AccountGraphCanvas, useNetworkCanvas } from '../mobile_money';
+import { downloadBlob } from '../base/exportUtils';
+import { exportDate } from '../graphs';
+import { AccountGraphCanvas, useNetworkCanvas, type AccountLook } from '../mobile_money';
 import { FraudBox } from './FraudBox';
 import { poolViewState } from './MfsEmptyState';
 import { DEFAULT_TRACE_DEPTH, MAX_TRACE_DEPTH, traceMoneyFlow, type MoneyFlowTrace } from './moneyFlowTrace';
@@ -54,6 +55,8 @@ const traceStyle: StylesheetJson = [
   { selector: 'edge:selected', style: { 'line-color': '#f59e0b', 'target-arrow-color': '#f59e0b' } },
   { selector: '.dimmed', style: { opacity: 0.25 } },
 ] as unknown as StylesheetJson;
+/** The same colours for the WebGL drawing. */
+const traceLook: AccountLook = { nodeFill: { field: 'fill' }, nodeBorder: { field: 'border' }, edgeColour: { field: 'colour' } };
 
 function placeWithin(p: Place, box: { width: number; height: number } | undefined, size = { width: 260, height: 140 }): Place {
   if (!box) return p;
@@ -121,19 +124,19 @@ function TraceGraph({ trace }: { trace: MoneyFlowTrace }) {
   const [layout, setLayout] = useState('breadthfirst');
   const [fullscreen, setFullscreen] = useState(false);
   const elements = useMemo(() => traceGraphElements(trace, hiddenNodes, hiddenEdges) as ElementDefinition[], [trace, hiddenNodes, hiddenEdges]);
-  const { cy, wrap, onReady, tip, setTip, menu, setMenu } = useNetworkCanvas<{ at: Place; rows: Rows }, Menu>({
+  const { graph, wrap, drawing, tip, setTip, menu, setMenu } = useNetworkCanvas<{ at: Place; rows: Rows }, Menu>({
     tipOf: (target, at, box) => {
       const f = roleFacts(trace, 'graph');
-      const id = target.id() as string;
-      const rows = target.isNode()
+      const id = target.id;
+      const rows = target.kind === 'node'
         ? nodeTooltip(trace.nodes.find((n) => n.id === id)!, f)
         : edgeTooltip(trace.edges.find((x) => x.id === id)!, f, formatEpochDateTime);
       return { at: placeWithin(at, box), rows };
     },
-    menuOf: (target, at, box) => ({ kind: target.isNode() ? 'node' : 'edge', id: target.id(), at: placeWithin(at, box, { width: 200, height: 90 }) }),
+    menuOf: (target, at, box) => ({ kind: target.kind, id: target.id, at: placeWithin(at, box, { width: 200, height: 90 }) }),
   }, fullscreen);
 
-  const selectedCount = () => (cy ? cy.$(':selected').length : 0);
+  const selectedCount = () => (graph ? graph.selected().length : 0);
   const hideIds = (ids: string[]) => {
     const nodes = ids.filter((id) => trace.nodes.some((n) => n.id === id));
     const edges = ids.filter((id) => trace.edges.some((e) => e.id === id));
@@ -142,11 +145,19 @@ function TraceGraph({ trace }: { trace: MoneyFlowTrace }) {
     setMenu(null);
   };
   const zoomBy = (factor: number) => {
-    if (!cy) return;
+    if (!graph) return;
     setMenu(null);
-    cy.zoom({ level: cy.zoom() * factor, renderedPosition: { x: cy.width() / 2, y: cy.height() / 2 } });
+    graph.zoomBy(factor);
   };
   const hidden = hiddenNodes.size + hiddenEdges.size;
+  const exportPng = async () => {
+    if (!graph) return;
+    try {
+      downloadBlob(await graph.png('#ffffff'), tracePngName(trace.startAccount, exportDate()));
+    } catch (e) {
+      console.error('Error exporting PNG:', e);
+    }
+  };
 
   return (
     <div className={`fraud-graph${fullscreen ? ' fraud-fullscreen' : ''}`} data-testid="trace-graph">
@@ -157,18 +168,18 @@ function TraceGraph({ trace }: { trace: MoneyFlowTrace }) {
         {hidden > 0 && <button type="button" className="btn btn-small" onClick={() => { setHiddenNodes(new Set()); setHiddenEdges(new Set()); }}>Show All</button>}
         <button type="button" className="btn btn-small" aria-label="Zoom in" onClick={() => zoomBy(1.2)}>+</button>
         <button type="button" className="btn btn-small" aria-label="Zoom out" onClick={() => zoomBy(1 / 1.2)}>−</button>
-        <button type="button" className="btn btn-small" onClick={() => cy?.fit(undefined, 50)}>Fit</button>
-        <button type="button" className="btn btn-small" onClick={() => cy && exportGraphPng(cy, tracePngName(trace.startAccount, exportDate()), '#ffffff', 2)}>PNG</button>
+        <button type="button" className="btn btn-small" onClick={() => graph?.fit(undefined, 50)}>Fit</button>
+        <button type="button" className="btn btn-small" onClick={() => void exportPng()}>PNG</button>
         <button type="button" className="btn btn-small" onClick={() => setFullscreen((f) => !f)}>{fullscreen ? 'Exit Full Screen' : 'Full Screen'}</button>
       </div>
       <div className="fraud-canvas-wrap" ref={wrap}>
-        <AccountGraphCanvas elements={elements} stylesheet={traceStyle} layout={layout} layoutSettings={{ margin: 50, roots: [trace.startAccount] }}
-          background="#ffffff" height={fullscreen ? 'calc(100vh - 120px)' : GRAPH_HEIGHT} onReady={onReady} testId="trace-canvas" />
+        <AccountGraphCanvas elements={elements} stylesheet={traceStyle} look={traceLook} layout={layout} layoutSettings={{ margin: 50, roots: [trace.startAccount] }}
+          background="#ffffff" height={fullscreen ? 'calc(100vh - 120px)' : GRAPH_HEIGHT} {...drawing} testId="trace-canvas" />
         {tip && <div className="fraud-tooltip" role="tooltip" style={{ left: tip.at.x, top: tip.at.y }}>{tip.rows.map(([k, v], i) => <div key={i}><strong>{k}</strong> {v}</div>)}</div>}
         {menu && (
           <div className="fraud-menu" role="menu" style={{ left: menu.at.x, top: menu.at.y }} onContextMenu={(e) => e.preventDefault()}>
             <button type="button" role="menuitem" onClick={() => hideIds([menu.id])}>{menu.kind === 'node' ? 'Hide Node' : 'Hide Edge'}</button>
-            {selectedCount() > 1 && <button type="button" role="menuitem" onClick={() => hideIds(cy ? cy.$(':selected').map((el) => el.id()) : [])}>Hide Selected ({selectedCount()})</button>}
+            {selectedCount() > 1 && <button type="button" role="menuitem" onClick={() => hideIds(graph ? graph.selected() : [])}>Hide Selected ({selectedCount()})</button>}
           </div>
         )}
       </div>

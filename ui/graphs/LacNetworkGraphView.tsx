@@ -80,21 +80,9 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
         : [['Source:', labelOf(d.source)], ['Target:', labelOf(d.target)], ['Interactions:', String(d.weight)]];
       setTooltip({ at, rows });
     },
-    tap: (e) => {
+    tap: () => {
       setMenu(null);
-      // The canvas selects on its own; WebGL keeps the selection here.
-      if (renderer?.kind === 'webgl') {
-        const now = new Set(renderer.selected());
-        if (!e.target) now.clear();
-        else if (e.toggle) {
-          if (now.has(e.target.id)) now.delete(e.target.id);
-          else now.add(e.target.id);
-        } else {
-          now.clear();
-          now.add(e.target.id);
-        }
-        renderer.select(now);
-      }
+      // Each renderer has selected on its own by now (a Ctrl-click toggled the element).
       setTimeout(() => setSelectedCount(renderer?.selected().length ?? 0), 0);
     },
     context: (e) => {

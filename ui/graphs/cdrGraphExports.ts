@@ -3,7 +3,10 @@
 import type { Core } from 'cytoscape';
 import { downloadBlob, downloadJSON } from '../base/exportUtils';
 import { exportDate, exportGraphAnimation, exportGraphJson, exportGraphPdf, exportGraphPng, exportGraphSvg, exportPicturePdf } from './graphExport';
-import type { GraphPictureSource } from './graphRenderer';
+import type { DrawnElements } from './cdrGraphElements';
+import { cdrRenderElements } from './cdrRenderElements';
+import { graphPictureSvg } from './graphPicture';
+import type { GraphPictureSource, GraphRenderer } from './graphRenderer';
 
 export type CdrGraphExport = 'png' | 'svg' | 'pdf' | 'video' | 'json';
 
@@ -73,4 +76,24 @@ export async function exportCdrPicture(src: GraphPictureSource, kind: CdrGraphEx
     console.error(`Error exporting ${kind.toUpperCase()}:`, e);
     showStatus(`Error exporting ${kind.toUpperCase()}.`);
   }
+}
+
+/** What the exports read of a WebGL drawing: its picture, and the graph document with the drawn positions. */
+export function cdrPictureSource(gl: GraphRenderer, elements: DrawnElements): GraphPictureSource {
+  const at = gl.positions();
+  const { nodes, edges } = cdrRenderElements(elements);
+  return {
+    png: (bg) => gl.png(bg),
+    svg: (bg) => graphPictureSvg(nodes, edges, at, bg),
+    document: () => ({
+      elements: {
+        nodes: elements.nodes.map((n) => ({ data: n.data, position: at.get(n.data.id) ?? { x: 0, y: 0 }, selected: false })),
+        edges: elements.edges.map((e) => ({ data: e.data })),
+      },
+      zoom: gl.zoom(),
+      pan: { x: 0, y: 0 },
+      style: [],
+      renderer: 'webgl',
+    }),
+  };
 }

@@ -19,8 +19,11 @@ export function rendererStyle(): StylesheetJson {
       },
     },
     { selector: 'node:selected', style: { 'border-width': 4, 'border-color': '#eab308' } },
+    { selector: 'node[selectedBorderColor]:selected', style: { 'border-color': 'data(selectedBorderColor)' } },
     { selector: 'edge', style: { width: 'data(width)', 'line-color': 'data(color)', 'curve-style': 'bezier', 'target-arrow-shape': 'none' } },
     { selector: 'edge[?dashed]', style: { 'line-style': 'dashed' } },
+    { selector: 'edge[label]', style: { label: 'data(label)', 'font-size': 8, 'text-rotation': 'autorotate', 'text-background-color': '#ffffff', 'text-background-opacity': 0.85, color: '#1f2937' } },
+    { selector: 'edge[?arrow]', style: { 'target-arrow-shape': 'triangle', 'target-arrow-color': 'data(color)' } },
     { selector: 'edge:selected', style: { 'line-color': '#eab308' } },
     { selector: '.dimmed', style: { opacity: 0.15 } },
     { selector: 'node.highlighted', style: { 'background-color': '#FF6347', 'border-color': '#4682B4', 'border-width': 4, opacity: 1 } },
@@ -86,6 +89,9 @@ export function cytoscapeRenderer(cy: Core, events: GraphRendererEvents | null):
       return { stop: () => layout.stop() };
     },
     zoom: () => (isLive(cy) ? cy.zoom() : 1),
+    zoomBy(factor) {
+      if (isLive(cy)) cy.zoom({ level: cy.zoom() * factor, renderedPosition: { x: cy.width() / 2, y: cy.height() / 2 } });
+    },
     png: async (background) => graphPngBlob(cy, 2, background),
     destroy: () => {},
   };
@@ -123,4 +129,5 @@ function listen(cy: Core, events: GraphRendererEvents) {
   cy.on('mouseover', 'node, edge', (e) => events.hover?.(pointer(e)));
   cy.on('mouseout', 'node, edge', (e) => events.hover?.({ ...pointer(e), target: null }));
   cy.on('zoom pan', () => events.viewport?.());
+  cy.on('free', 'node', (e) => events.moved?.(new Map([[e.target.id(), { ...e.target.position() }]])));
 }

@@ -20,6 +20,8 @@ export interface RenderNode {
   shape: NodeShape;
   /** Fill while selected; the renderer's own yellow when absent. */
   selectedColor?: string;
+  /** Ring while selected on the canvas; the renderer's own yellow when absent. */
+  selectedBorderColor?: string;
 }
 
 export interface RenderEdge {
@@ -29,6 +31,10 @@ export interface RenderEdge {
   width: number;
   color: string;
   dashed?: boolean;
+  /** An arrowhead at the target. */
+  arrow?: boolean;
+  /** Text along the link, shown with the node labels. */
+  label?: string;
   selectedColor?: string;
 }
 
@@ -56,6 +62,8 @@ export interface GraphRendererEvents {
   hover?: (e: GraphPointer) => void;
   /** Zoom or pan. */
   viewport?: () => void;
+  /** Nodes the investigator dragged, with their new positions, when released. */
+  moved?: (positions: Map<string, Position>) => void;
 }
 
 export interface GraphRenderer {
@@ -72,6 +80,8 @@ export interface GraphRenderer {
   fit(ids?: readonly string[]): void;
   /** Pixels per graph unit. */
   zoom(): number;
+  /** Zooms about the middle of the drawing (above 1 in, below 1 out). */
+  zoomBy(factor: number): void;
   /**
    * Runs a library layout in place, animated where the back end can; absent
    * where it cannot (the view then lays out on a worker). Returns its stop.

@@ -18,7 +18,7 @@ const NODE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highligh
 const EDGE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highlighted: '#FF6347', path: '#f59e0b' };
 
 interface NodeAttributes { x: number; y: number; size: number; color: string; label: string; type: string; base: RenderNode }
-interface EdgeAttributes { size: number; color: string; base: RenderEdge }
+interface EdgeAttributes { size: number; color: string; type: string; label: string; base: RenderEdge }
 
 export function createSigmaRenderer(container: HTMLElement, events: GraphRendererEvents, options: { lean?: boolean } = {}): GraphRenderer {
   const newGraph = () => new Graph<NodeAttributes, EdgeAttributes>({ multi: true, type: 'directed', allowSelfLoops: true });
@@ -40,6 +40,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     renderLabels: false,
     labelSize: 9,
     labelColor: { color: '#1f2937' },
+    edgeLabelSize: 8,
+    edgeLabelColor: { color: '#1f2937' },
     labelRenderedSizeThreshold: 0,
     minCameraRatio: 0.01,
     maxCameraRatio: 60,
@@ -68,8 +70,43 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   lookups.getEdgeAtPoint = (x, y) => (dragging ? null : edgeAt(x, y));
   const captor = sigma.getMouseCaptor();
   // Only the main button drags (a right-click still finds its element).
-  captor.on('mousedown', (e) => { dragging = (e.original as MouseEvent).button === 0; });
+  captor.on('mousedown', (e) => {
+    dragging = (e.original as MouseEvent).button === 0;
+    droppedNode = false;
+  });
   captor.on('mouseup', () => { dragging = false; });
+
+  // A node follows the pointer while held (sigma's drag pattern): the stage
+  // does not pan meanwhile, the framing stays where it was, and the new
+  // position is told on release. The click that ends the drag selects nothing.
+  let held: string | null = null;
+  let heldMoved = false;
+  let droppedNode = false;
+  sigma.on('downNode', ({ node, event }) => {
+    if ((event.original as MouseEvent).button !== 0) return;
+    held = node;
+    heldMoved = false;
+    if (!sigma.getCustomBBox()) sigma.setCustomBBox(sigma.getBBox());
+  });
+  sigma.on('moveBody', ({ event }) => {
+    if (!held) return;
+    const p = sigma.viewportToGraph(event);
+    graph.mergeNodeAttributes(held, { x: p.x, y: p.y });
+    heldMoved = true;
+    event.preventSigmaDefault();
+    event.original.preventDefault();
+    event.original.stopPropagation();
+  });
+  const release = () => {
+    if (held && heldMoved && graph.hasNode(held)) {
+      const a = graph.getNodeAttributes(held);
+      droppedNode = true;
+      events.moved?.(new Map([[held, { x: a.x, y: -a.y }]]));
+    }
+    held = null;
+  };
+  sigma.on('upNode', release);
+  sigma.on('upStage', release);
 
   const zoom = () => {
     const a = sigma.graphToViewport({ x: 0, y: 0 });
@@ -81,9 +118,11 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     const ratio = camera.getState().ratio;
     unit = zoom() * ratio;
   };
+  let edgeLabels = false;
   const labelsByZoom = () => {
     const show = zoom() >= LABEL_ZOOM;
     if (sigma.getSetting('renderLabels') !== show) sigma.setSetting('renderLabels', show);
+    if (sigma.getSetting('renderEdgeLabels') !== (show && edgeLabels)) sigma.setSetting('renderEdgeLabels', show && edgeLabels);
   };
   camera.on('updated', () => {
     labelsByZoom();
@@ -106,9 +145,9 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     const o = e.original as MouseEvent | undefined;
     return { target, at: { x: e.x, y: e.y }, toggle: Boolean(o && (o.ctrlKey || o.metaKey)) };
   };
-  sigma.on('clickNode', ({ node, event }) => events.tap?.(selectOnTap(pointer({ kind: 'node', id: node }, event))));
-  sigma.on('clickEdge', ({ edge, event }) => events.tap?.(selectOnTap(pointer({ kind: 'edge', id: edge }, event))));
-  sigma.on('clickStage', ({ event }) => events.tap?.(selectOnTap(pointer(null, event))));
+  sigma.on('clickNode', ({ node, event }) => droppedNode || events.tap?.(selectOnTap(pointer({ kind: 'node', id: node }, event))));
+  sigma.on('clickEdge', ({ edge, event }) => droppedNode || events.tap?.(selectOnTap(pointer({ kind: 'edge', id: edge }, event))));
+  sigma.on('clickStage', ({ event }) => droppedNode || events.tap?.(selectOnTap(pointer(null, event))));
   sigma.on('rightClickNode', ({ node, event }) => events.context?.(pointer({ kind: 'node', id: node }, event)));
   sigma.on('rightClickEdge', ({ edge, event }) => events.context?.(pointer({ kind: 'edge', id: edge }, event)));
   sigma.on('rightClickStage', ({ event }) => events.context?.(pointer(null, event)));
@@ -124,6 +163,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   };
   // Sizes follow the pixel scale, which sigma knows once it has framed the graph.
   const refit = () => {
+    // A drag held the framing; new elements or a layout frame afresh.
+    sigma.setCustomBBox(null);
     sigma.refresh();
     measureUnit();
     sigma.refresh({ skipIndexation: true });
@@ -145,9 +186,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
         });
       }
       for (const e of nextEdges) {
-        if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, base: e });
+        if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : 'line', label: e.label ?? '', base: e });
       }
       graph = next;
+      edgeLabels = nextEdges.some((e) => e.label);
       sigma.setGraph(next);
       for (const id of [...selection]) if (!graph.hasNode(id) && !graph.hasEdge(id)) selection.delete(id);
       refit();
@@ -189,6 +231,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       void camera.animate({ ...centre, ratio: camera.getState().ratio * share }, { duration: 500 });
     },
     zoom,
+    zoomBy(factor) {
+      // A smaller camera ratio shows the graph larger.
+      camera.setState({ ratio: camera.getState().ratio / factor });
+    },
     png: (background) => canvasBlob(drawGraphPicture(nodes, edges, positions(), background)),
     destroy: () => sigma.kill(),
   };

@@ -7,9 +7,10 @@ import { useCallback, useEffect, useRef, useState, type RefObject } from 'react'
 import type { DrawnElements } from './cdrGraphElements';
 import { cdrRenderElements } from './cdrRenderElements';
 import { layoutOptions, radialPositions, type Position } from './graphLayouts';
-import { WEBGL_FALLBACK_MESSAGE, type GraphRenderer, type GraphRendererEvents } from './graphRenderer';
+import type { GraphRendererEvents } from './graphRenderer';
 import { layoutOnWorker, type RunningLayout } from './layoutOnWorker';
 import type { CdrGraphSource } from './useCdrGraphSource';
+import { useWebglRenderer } from './useWebglRenderer';
 
 export function useCdrWebglGraph(o: {
   container: RefObject<HTMLDivElement | null>;
@@ -23,47 +24,12 @@ export function useCdrWebglGraph(o: {
   lean: boolean;
 }) {
   const { container, enabled, elements, srcRef, isLoading } = o;
-  const [gl, setGl] = useState<GraphRenderer | null>(null);
-  const eventsRef = useRef(o.events);
-  eventsRef.current = o.events;
-  const failRef = useRef(o.onFail);
-  failRef.current = o.onFail;
   const job = useRef<RunningLayout | null>(null);
-  useEffect(() => {
-    if (!enabled) return;
-    let cancelled = false;
-    let made: GraphRenderer | null = null;
-    const relay: GraphRendererEvents = {
-      tap: (e) => eventsRef.current.tap?.(e),
-      context: (e) => eventsRef.current.context?.(e),
-      hover: (e) => eventsRef.current.hover?.(e),
-      viewport: () => eventsRef.current.viewport?.(),
-    };
-    import('./sigmaRenderer')
-      .then(({ createSigmaRenderer }) => {
-        if (cancelled || !container.current) return;
-        try {
-          made = createSigmaRenderer(container.current, relay, { lean: o.lean });
-        } catch (e) {
-          console.warn('WebGL renderer could not start:', e);
-          container.current.replaceChildren();
-          failRef.current(WEBGL_FALLBACK_MESSAGE);
-          return;
-        }
-        setGl(made);
-      })
-      .catch((e: unknown) => {
-        console.warn('WebGL renderer could not load:', e);
-        if (!cancelled) failRef.current(WEBGL_FALLBACK_MESSAGE);
-      });
-    return () => {
-      cancelled = true;
-      job.current?.cancel();
-      job.current = null;
-      made?.destroy();
-      setGl(null);
-    };
-  }, [container, enabled]);
+  const stopJob = useCallback(() => {
+    job.current?.cancel();
+    job.current = null;
+  }, []);
+  const gl = useWebglRenderer(container, enabled, o.events, o.onFail, o.lean, stopJob);
 
   const elementsRef = useRef(elements);
   elementsRef.current = elements;

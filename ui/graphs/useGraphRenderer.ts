@@ -35,6 +35,7 @@ export function useGraphRenderer(
       context: (e) => eventsRef.current.context?.(e),
       hover: (e) => eventsRef.current.hover?.(e),
       viewport: () => eventsRef.current.viewport?.(),
+      moved: (p) => eventsRef.current.moved?.(p),
     };
     const onCanvas = async (fallback: string | null) => {
       const [{ default: cytoscape }, { cytoscapeRenderer, rendererStyle }] = await Promise.all([import('cytoscape'), import('./cytoscapeRenderer')]);

@@ -13,7 +13,7 @@ import {
   ANIMATION_STEP_MS, buildMovementData, currentMarkerRadius, CURRENT_MARKER_COLOR, cachedTimelineIndex, dataFileName, markerColor,
   MAX_MARKERS, movementDocumentName, movementKmlContent, thinMarkers, USAGE_COLORS, type MovementPoint,
 } from './movementMap';
-import { Dot, LazyList, MovementMapCard } from './movementViewKit';
+import { Dot, MovementPanels } from './movementViewKit';
 
 const fmt = (d: Date) => formatDateTime(d);
 const orDash = (v: string | undefined) => v || '—';
@@ -188,56 +188,42 @@ export function CdrMovementMapView(_props: ViewProps) {
         )}
         <div className="lacv-actions">{animation}</div>
       </section>
-      <div className="mv-grid">
-        <section className="card">
-          <h3 data-testid="movement-count">
-            {`Movement Path (${events.length} stops)`}
-            {events.length > MAX_MARKERS && <span className="mv-muted">{` (ম্যাপে ${markers.length} মার্কার দেখানো হচ্ছে)`}</span>}
-          </h3>
-          {events.length === 0 ? (
-            <p className="mv-muted">
-              {running ? 'Analyzing...' : numbers.length > 0
-                ? 'নির্বাচিত নম্বর ও তারিখের জন্য কোন পয়েন্ট নেই। Tower Database চেক করুন।'
-                : 'নম্বর যোগ করুন এবং CDR ডেটা আপলোড করুন।'}
-            </p>
-          ) : (
-            <LazyList
-              items={events}
-              rowHeight={64}
-              height={480}
-              testId="movement-events"
-              render={(p) => (
-                <>
-                  <Dot color={markerColor(p, byType)} />
-                  <span className="mv-row-body">
-                    <strong>{fmt(p.event.timestamp)}</strong>
-                    <span>{`${p.event.locationId} · ${orDash(p.event.usageType)}`}</span>
-                    <span className="mv-muted">{orDash(p.event.address)}</span>
-                  </span>
-                </>
-              )}
-            />
-          )}
-        </section>
-        <MovementMapCard
-          map={map}
-          label="CDR movement map"
-          title="CDR Movement Map"
-          canExport={events.length > 0}
-          pngPdfName={pngPdfName}
-          kmlName={kmlName}
-          kml={() => {
+      <MovementPanels
+        heading={`Movement Path (${events.length} stops)`}
+        headingTestId="movement-count"
+        note={events.length > MAX_MARKERS && ` (ম্যাপে ${markers.length} মার্কার দেখানো হচ্ছে)`}
+        emptyText={running ? 'Analyzing...' : numbers.length > 0
+          ? 'নির্বাচিত নম্বর ও তারিখের জন্য কোন পয়েন্ট নেই। Tower Database চেক করুন।'
+          : 'নম্বর যোগ করুন এবং CDR ডেটা আপলোড করুন।'}
+        list={{
+          items: events,
+          rowHeight: 64,
+          testId: 'movement-events',
+          render: (p) => (
+            <>
+              <Dot color={markerColor(p, byType)} />
+              <span className="mv-row-body">
+                <strong>{fmt(p.event.timestamp)}</strong>
+                <span>{`${p.event.locationId} · ${orDash(p.event.usageType)}`}</span>
+                <span className="mv-muted">{orDash(p.event.address)}</span>
+              </span>
+            </>
+          ),
+        }}
+        map={{
+          map,
+          label: 'CDR movement map',
+          title: 'CDR Movement Map',
+          canExport: events.length > 0,
+          pngPdfName,
+          kmlName,
+          kml: () => {
             const k = movementKmlContent(data ?? { tracks: [], events: [], unmapped: 0 }, numbers);
             return writeKml(k.name, k.paths);
-          }}
-          extra={
-            <>
-              {colorToggle}
-              {animation}
-            </>
-          }
-        />
-      </div>
+          },
+          extra: <>{colorToggle}{animation}</>,
+        }}
+      />
     </div>
   );
 }

@@ -8,7 +8,7 @@ import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import { useLACContext } from './LACContext';
 import type { LacFile, LacFilterState, LacRecord } from './lacRecord';
-import { fileSafe, Pager, sortByValue, toggleSort, usePage, type Sort } from './lacViewKit';
+import { fileSafe, LacTable, sortByValue, toggleSort, usePage, type Sort } from './lacViewKit';
 import './lacViews.css';
 
 export const GRID_COLUMNS = ['DATE_TIME', 'MSISDN', 'OTHER_PARTY_NUMBER', 'USAGE_TYPE', 'CALL_DURATION', 'LAC', 'CELL_ID', 'IMEI'] as const;
@@ -152,25 +152,9 @@ function RecordGrid({ file }: { file: LacFile | undefined }) {
         <h3>Displaying {sorted.length} Records <span className="muted">for {fileLabel(file)}</span></h3>
         <ExportMenu rows={sorted} file={file} />
       </div>
-      <div className="lacv-table-wrap">
-        <table className="lacv-table">
-          <thead>
-            <tr>
-              {GRID_COLUMNS.map((c) => (
-                <th key={c} className="lacv-sortable" onClick={() => setSort((s) => toggleSort(s, c, 'asc'))}>
-                  {heading(c)}{sort.key === c ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : ''}
-                </th>
-              ))}
-            </tr>
-          </thead>
-          <tbody>
-            {sorted.slice(pg.from, pg.to).map((r) => (
-              <tr key={r.id}>{GRID_COLUMNS.map((c) => <td key={c}>{gridCell(r, c)}</td>)}</tr>
-            ))}
-          </tbody>
-        </table>
-      </div>
-      {pg.pages > 1 && <Pager page={pg.page} pages={pg.pages} onPage={pg.setPage} total={sorted.length} unit="records" />}
+      {/* One page of records: no pager at all while they fit on one. */}
+      <LacTable rows={sorted} page={pg} total={pg.pages > 1 ? sorted.length : undefined} unit="records" rowKey={(r) => r.id} sort={sort}
+        onSort={(c) => setSort((s) => toggleSort(s, c, 'asc'))} columns={GRID_COLUMNS.map((c) => ({ id: c, label: heading(c), sortKey: c, cell: (r: LacRecord) => gridCell(r, c) }))} />
     </section>
   );
 }

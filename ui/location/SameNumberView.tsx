@@ -7,7 +7,8 @@ import { Bar, BarChart, CartesianGrid, Cell, ResponsiveContainer, Tooltip, XAxis
 import { AlertPanel, type AlertPanelType } from '../base/AlertPanel';
 import { downloadCSV, exportPDF, exportRows } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
-import { Pager as KitPager, SortHeader } from '../base/viewKit';
+import { SortTable, type TableColumn } from '../base/SortTable';
+import { Pager as KitPager } from '../base/viewKit';
 import {
   scanSameNumbers, scanSameNumbersSliced, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan,
 } from './sameNumber';
@@ -82,6 +83,8 @@ export type SameNumberScanner<R> = (
   control: { signal: AbortSignal; onProgress: (done: number) => void },
 ) => Promise<SameNumberScan<R>>;
 
+const TABLE_CLASSES = { className: 'snab-table', wrapClass: 'snab-table-wrap', sortClass: 'snab-sortable' };
+
 function Pager({ page, pages, onPage, extra }: { page: number; pages: number; onPage: (p: number) => void; extra?: string }) {
   const label = <span>Page {page} of {pages}{extra ? ` (${extra})` : ''}</span>;
   return <KitPager className="snab-pager" page={page} pages={pages} onPage={onPage} label={label} previousText="Prev" />;
@@ -122,36 +125,17 @@ function DetailDialog<R>({ config, entry, onClose }: { config: SameNumberViewCon
         </div>
         <p>{sideLabels[0]} এ {entry.countAsAParty} বার · {sideLabels[1]} তে {entry.countAsBParty} বার</p>
         <button type="button" className="btn btn-primary btn-small" onClick={exportRecords}>Export Records</button>
-        <div className="snab-table-wrap">
-          <table className="snab-table">
-            <thead>
-              <tr>
-                {recordColumns.map((c) => {
-                  const key = c.sortKey;
-                  if (!key) return <th key={c.label}>{c.label}</th>;
-                  return (
-                    <SortHeader key={c.label} className="snab-sortable" label={c.label} k={key} sort={sort}
-                      onSort={(k) => { setSort((s) => nextSort(s, k)); setPage(1); }} />
-                  );
-                })}
-              </tr>
-            </thead>
-            <tbody>
-              {shown.map((r, i) => {
-                const side = sideOf(r, entry, fields.aField);
-                return (
-                  <tr key={`${(r as { id?: string }).id ?? ''}-${i}`}>
-                    {recordColumns.map((c) => (
-                      <td key={c.label}>
-                        {c.role ? <span className={`badge snab-role-${side === 0 ? 'a' : 'b'}`}>{sideLabels[side]}</span> : c.cell?.(r)}
-                      </td>
-                    ))}
-                  </tr>
-                );
-              })}
-            </tbody>
-          </table>
-        </div>
+        <SortTable {...TABLE_CLASSES} rows={shown} rowKey={(r, i) => `${(r as { id?: string }).id ?? ''}-${i}`} sort={sort}
+          onSort={(k) => { setSort((s) => nextSort(s, k)); setPage(1); }}
+          columns={recordColumns.map((c): TableColumn<R> => ({
+            label: c.label,
+            sortKey: c.sortKey,
+            cell: (r) => {
+              if (!c.role) return c.cell?.(r);
+              const side = sideOf(r, entry, fields.aField);
+              return <span className={`badge snab-role-${side === 0 ? 'a' : 'b'}`}>{sideLabels[side]}</span>;
+            },
+          }))} />
         <Pager page={page} pages={pages} onPage={setPage} extra={`${sorted.length} records`} />
       </div>
     </div>
@@ -312,40 +296,19 @@ export function SameNumberView<R>({ config, records, hasFiles, isLoading, dateRa
           <div className="card">
             <h3>সনাক্তকৃত নম্বর ({sorted.length})</h3>
             {placeSet && <p className="small muted">LAC: {lac.trim() || '—'} · Cell: {cell.trim() || '—'}</p>}
-            <div className="snab-table-wrap">
-              <table className="snab-table" data-testid="snab-table">
-                <thead>
-                  <tr>
-                    <SortHeader className="snab-sortable" label="Number" k="number" sort={sort} onSort={sortBy} />
-                    <th>Type</th>
-                    <SortHeader className="snab-sortable" label="ফ্রিকোয়েন্সি" k="recordCount" sort={sort} onSort={sortBy} />
-                    <th>{sideA} / {sideB}</th>
-                    <th>{config.activityHeading}</th>
-                    <SortHeader className="snab-sortable" label="প্রথম দেখা" k="firstSeen" sort={sort} onSort={sortBy} />
-                    <SortHeader className="snab-sortable" label="শেষ দেখা" k="lastSeen" sort={sort} onSort={sortBy} />
-                    <th>Actions</th>
-                  </tr>
-                </thead>
-                <tbody>
-                  {shown.map((e) => (
-                    <tr key={e.number}>
-                      <td className="snab-number">{e.number}</td>
-                      <td><span className={`badge snab-type-${e.type}`}>{typeLabel(e)}</span></td>
-                      <td>{e.recordCount}</td>
-                      <td>{e.countAsAParty} / {e.countAsBParty}</td>
-                      <td>
-                        {Object.entries(e.activityBreakdown).map(([k, n]) => (
-                          <span key={k} className="snab-chip">{k}: {n}</span>
-                        ))}
-                      </td>
-                      <td>{seenText(e.firstSeen)}</td>
-                      <td>{seenText(e.lastSeen)}</td>
-                      <td><button type="button" className="btn btn-small" onClick={() => setSelected(e)}>Details</button></td>
-                    </tr>
-                  ))}
-                </tbody>
-              </table>
-            </div>
+            <SortTable {...TABLE_CLASSES} testId="snab-table" rows={shown} rowKey={(e) => e.number} sort={sort} onSort={sortBy} columns={[
+              { label: 'Number', sortKey: 'number', cell: (e) => e.number, cellClass: 'snab-number' },
+              { label: 'Type', cell: (e) => <span className={`badge snab-type-${e.type}`}>{typeLabel(e)}</span> },
+              { label: 'ফ্রিকোয়েন্সি', sortKey: 'recordCount', cell: (e) => e.recordCount },
+              { id: 'sides', label: <>{sideA} / {sideB}</>, cell: (e) => <>{e.countAsAParty} / {e.countAsBParty}</> },
+              {
+                id: 'activity', label: config.activityHeading,
+                cell: (e) => Object.entries(e.activityBreakdown).map(([k, n]) => <span key={k} className="snab-chip">{k}: {n}</span>),
+              },
+              { label: 'প্রথম দেখা', sortKey: 'firstSeen', cell: (e) => seenText(e.firstSeen) },
+              { label: 'শেষ দেখা', sortKey: 'lastSeen', cell: (e) => seenText(e.lastSeen) },
+              { label: 'Actions', cell: (e) => <button type="button" className="btn btn-small" onClick={() => setSelected(e)}>Details</button> },
+            ]} />
             <Pager page={page} pages={pages} onPage={setPage} />
           </div>
         </>

@@ -8,7 +8,8 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { useFakeAiProvider } from '../base/testing/fakeAiProvider';
 import { LACProvider, useLACContext } from './LACContext';
 import type { LacFile } from './lacRecord';
-import { TimeBasedFilterView, SuspiciousPatternView } from './TimeAndPatternViews';
+import { SuspiciousPatternView } from './SuspiciousPatternView';
+import { TimeBasedFilterView } from './TimeBasedFilterView';
 
 const noProps = { currentViewId: 'lacSuspiciousPattern', setActiveView: () => {}, navigateToView: () => {} };
 const ai = useFakeAiProvider({ errorStatus: 'INVALID_ARGUMENT' });

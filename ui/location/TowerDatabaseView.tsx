@@ -4,7 +4,8 @@ import { useDeferredValue, useMemo, useState } from 'react';
 import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { useLACContext } from './LACContext';
-import { Pager, pagesOf, utcDate } from './lacViewKit';
+import { LacGrid, LacSection, Pager, pagesOf, utcDate, type LacColumn } from './lacViewKit';
+import type { TowerRecord } from '../towers/towerDatabase';
 import {
   buildTowerTableIndex, INITIAL_TOWER_SORT, nextTowerSort, searchTowers, sortedTowerPositions, TOWER_CSV_HEADERS, towerCells,
   towerCsvRows, type TowerColumn, type TowerSort,
@@ -16,6 +17,8 @@ const COLUMNS: Array<[TowerColumn, string]> = [
   ['lac', 'LAC'], ['ci', 'Cell ID'], ['latitude', 'Latitude'], ['longitude', 'Longitude'], ['address', 'Address'], ['operator', 'Operator'],
   ['technology', 'Technology'], ['azimuth', 'Azimuth'], ['beamWidth', 'Beam'], ['radiusKm', 'Radius'],
 ];
+// towerCells gives the cells in the order of COLUMNS.
+const TABLE_COLUMNS: LacColumn<TowerRecord, TowerColumn>[] = COLUMNS.map(([k, label], i) => ({ id: k, label, sortKey: k, cell: (t) => towerCells(t)[i] }));
 
 export function TowerDatabaseView(_props: ViewProps) {
   const { towerDatabase, clearTowerDatabase } = useLACContext();
@@ -63,16 +66,14 @@ export function TowerDatabaseView(_props: ViewProps) {
   return (
     <div className="lacv-view" data-testid="tower-table-view">
       {intro}
-      <section className="card">
-        <div className="lacv-section-head">
-          <h3>{`Loaded Tower Data (${towerDatabase.length} entries)`}</h3>
+      <LacSection title={`Loaded Tower Data (${towerDatabase.length} entries)`} actions={(
           <div className="lacv-actions">
             <button type="button" className="btn btn-small" onClick={() => downloadCSV(`tower_database_${utcDate()}.csv`, towerCsvRows(towerDatabase), TOWER_CSV_HEADERS)}>
               {' Export CSV'}
             </button>
             <button type="button" className="btn btn-small btn-danger" onClick={clear}>{' Clear Database'}</button>
           </div>
-        </div>
+        )}>
         <input
           type="search"
           className="mv-tower-search"
@@ -84,35 +85,9 @@ export function TowerDatabaseView(_props: ViewProps) {
           }}
           data-testid="tower-search"
         />
-        <div className="lacv-table-wrap">
-          <table className="lacv-table" data-testid="tower-table">
-            <thead>
-              <tr>
-                {COLUMNS.map(([k, label]) => (
-                  <th
-                    key={k}
-                    className="lacv-sortable"
-                    onClick={() => onSort(k)}
-                    aria-sort={sort.key === k ? (sort.dir === 'asc' ? 'ascending' : 'descending') : undefined}
-                  >
-                    {label}{sort.key === k ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : ''}
-                  </th>
-                ))}
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((t, i) => (
-                <tr key={`${t.id}:${i}`}>
-                  {towerCells(t).map((c, k) => (
-                    <td key={k}>{c}</td>
-                  ))}
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
+        <LacGrid testId="tower-table" rows={rows} rowKey={(t, i) => `${t.id}:${i}`} sort={sort} onSort={onSort} columns={TABLE_COLUMNS} />
         <Pager page={current} pages={pages} onPage={setPage} total={order.length} unit="towers" />
-      </section>
+      </LacSection>
     </div>
   );
 }

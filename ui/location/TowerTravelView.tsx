@@ -2,6 +2,7 @@
 // cells it stayed at, drawn on the map through the tower database.
 import { useMemo, useState } from 'react';
 import { formatDateTime, formatDuration } from '../base/dateUtils';
+import { NoticeCard } from '../base/viewKit';
 import type { ViewProps } from '../base/viewTypes';
 import {
   TowerReloadBanner, writeKml, type MapMarker, type MapPath,
@@ -9,7 +10,7 @@ import {
 import { useLACContext } from './LACContext';
 import { useDataDates, useSlicedRun, utcDate } from './lacViewKit';
 import { dataFileName } from './movementMap';
-import { LazyList, MovementMapCard } from './movementViewKit';
+import { MovementPanels } from './movementViewKit';
 import {
   dataSpanOf, distinctMsisdns, mappedStops, trackTowerMovement, TRAVEL_COLOR, travelKmlContent, unmappedStopCount, type TowerStop,
 } from './towerTravel';
@@ -44,10 +45,7 @@ export function TowerTravelView(_props: ViewProps) {
   if (uploadedLACFiles.length === 0) {
     return (
       <div className="lacv-view" data-testid="tower-travel-view">
-        <div className="lacv-empty card">
-          <p>LAC/Cell ডেটা ফাইল আপলোড করুন।</p>
-          <p>Tower Travel Pattern দেখতে LAC ডেটা আপলোড করুন।</p>
-        </div>
+        <NoticeCard className="lacv-empty card" text="LAC/Cell ডেটা ফাইল আপলোড করুন।" hint="Tower Travel Pattern দেখতে LAC ডেটা আপলোড করুন।" />
       </div>
     );
   }
@@ -113,45 +111,32 @@ export function TowerTravelView(_props: ViewProps) {
           <p className="lacv-warning">{`${unmapped} টি স্টপের জন্য Tower DB-তে কোঅর্ডিনেট নেই। শুধুমাত্র ম্যাপ করা যায় এমন পয়েন্টগুলো দেখানো হচ্ছে।`}</p>
         )}
       </section>
-      <div className="mv-grid">
-        <section className="card">
-          <h3>
-            {`Travel Path (${stops.length} stops)`}
-            {mapped.length < stops.length && <span className="mv-muted">{` (${mapped.length} ম্যাপে দেখানো হচ্ছে)`}</span>}
-          </h3>
-          {stops.length === 0 ? (
-            <p className="mv-muted">{running ? 'Analyzing...' : 'No travel path to display. Run an analysis.'}</p>
-          ) : (
-            <LazyList
-              items={stops}
-              rowHeight={86}
-              height={480}
-              ordered
-              testId="travel-stops"
-              render={(s) => (
-                <>
-                  <span className="mv-seq">{s.sequence}</span>
-                  <span className="mv-row-body">
-                    <strong>{fmt(s.arrivalTime)}</strong>
-                    <span>{s.lacCellId}</span>
-                    <span className="mv-muted">{s.address || 'Address not available'}</span>
-                    <span>{`Duration: ${formatDuration(s.durationMinutes * 60)} (${s.recordCount} records)`}</span>
-                  </span>
-                </>
-              )}
-            />
-          )}
-        </section>
-        <MovementMapCard
-          map={map}
-          label="Tower travel map"
-          title="LAC Tower Travel Pattern"
-          canExport={mapped.length > 0}
-          pngPdfName={fileName}
-          kmlName={kmlName}
-          kml={() => writeKml(kml.name, kml.paths)}
-        />
-      </div>
+      <MovementPanels
+        heading={`Travel Path (${stops.length} stops)`}
+        note={mapped.length < stops.length && ` (${mapped.length} ম্যাপে দেখানো হচ্ছে)`}
+        emptyText={running ? 'Analyzing...' : 'No travel path to display. Run an analysis.'}
+        list={{
+          items: stops,
+          rowHeight: 86,
+          ordered: true,
+          testId: 'travel-stops',
+          render: (s) => (
+            <>
+              <span className="mv-seq">{s.sequence}</span>
+              <span className="mv-row-body">
+                <strong>{fmt(s.arrivalTime)}</strong>
+                <span>{s.lacCellId}</span>
+                <span className="mv-muted">{s.address || 'Address not available'}</span>
+                <span>{`Duration: ${formatDuration(s.durationMinutes * 60)} (${s.recordCount} records)`}</span>
+              </span>
+            </>
+          ),
+        }}
+        map={{
+          map, label: 'Tower travel map', title: 'LAC Tower Travel Pattern', canExport: mapped.length > 0, pngPdfName: fileName, kmlName,
+          kml: () => writeKml(kml.name, kml.paths),
+        }}
+      />
     </div>
   );
 }

@@ -14,3 +14,4 @@ export * from './sameNumber';
 // with their own configuration.
 export * from './SameNumberView';
 export * from './sameNumberViewModel';
+export * from './sameNumberConfig';

@@ -1,11 +1,8 @@
 // The LAC use of the same-number view: its fields, file names and wording.
 // The rules themselves are shared (sameNumberViewModel).
-import { formatDateTime } from '../base/dateUtils';
 import type { LacRecord } from './lacRecord';
-import type { SameNumberABPartyEntry } from './sameNumber';
-import {
-  naValue, pdfTableRows, sideOf, sortRecordsBy, summaryRows, type RecordSortKind, type SortState,
-} from './sameNumberViewModel';
+import { LAC_SAME_NUMBER_FIELDS, type SameNumberABPartyEntry } from './sameNumber';
+import { pdfTableRows, placeExports, sideOf, sortRecordsBy, summaryRows, type RecordSortKind, type SortState } from './sameNumberViewModel';
 
 export {
   barLabel, ENTRIES_PER_PAGE, nextSort, pageCount, RECORDS_PER_PAGE, sortEntries, typeLabel, type EntrySortKey, type SortState,
@@ -28,35 +25,27 @@ export function roleOf(record: LacRecord, entry: LacEntry): 'A-Party' | 'B-Party
   return sideOf(record, entry, 'MSISDN') === 0 ? 'A-Party' : 'B-Party';
 }
 
-export const SUMMARY_CSV_NAME = 'same_number_ab_party_detection.csv';
-export const SUMMARY_CSV_HEADERS = ['Number', 'Type', 'Record Count', 'A-Party Count', 'B-Party Count', 'Activities (USAGE_TYPE)', 'First Seen', 'Last Seen'];
-export const LAC_CSV_TYPE_WORDING = { same_record: 'Same in A/B (Single Record)', dual_role: 'Dual Role (A-Party & B-Party)' };
+/** The words the LAC use's exports differ by (the rest is shared with the CDR use). */
+export const LAC_EXPORT_WORDS = { report: 'LAC-Cell', reportFile: 'lac', csvPrefix: '' };
+const LAC_EXPORTS = placeExports<LacRecord>({ ...LAC_EXPORT_WORDS, fields: LAC_SAME_NUMBER_FIELDS });
+
+export const SUMMARY_CSV_NAME = LAC_EXPORTS.summaryCsvName;
+export const SUMMARY_CSV_HEADERS = LAC_EXPORTS.summaryCsvHeaders;
+export const LAC_CSV_TYPE_WORDING = LAC_EXPORTS.csvTypeWording;
 
 export function summaryCsvRows(entries: readonly LacEntry[]): unknown[][] {
   return summaryRows(entries, LAC_CSV_TYPE_WORDING);
 }
 
-export function pdfFileName(lac: string, cell: string): string {
-  return `lac_investigation_report_${lac.trim() || 'all'}_${cell.trim() || 'all'}.pdf`;
-}
-
-export function pdfTitle(lac: string, cell: string, from: string, to: string): string {
-  return `LAC-Cell তদন্ত রিপোর্ট | LAC:${lac.trim() || '-'} Cell:${cell.trim() || '-'} | ${from || '-'} - ${to || '-'}`;
-}
-
-export const PDF_HEADERS = ['নম্বর', 'প্রকার', 'ফ্রিকোয়েন্সি', 'A-Party', 'B-Party', 'অ্যাক্টিভিটি', 'প্রথম দেখা', 'শেষ দেখা'];
+export const pdfFileName = LAC_EXPORTS.pdfFileName;
+export const pdfTitle = LAC_EXPORTS.pdfTitle;
+export const PDF_HEADERS = LAC_EXPORTS.pdfHeaders;
 
 export const pdfRows = (entries: readonly LacEntry[]): unknown[][] => pdfTableRows(entries);
 
-export const recordsCsvName = (entry: LacEntry) => `same_number_records_${entry.number.replace(/\D/g, '')}.csv`;
-export const RECORDS_CSV_HEADERS = ['DATE_TIME', 'Role', 'MSISDN', 'OTHER_PARTY_NUMBER', 'USAGE_TYPE', 'CALL_DURATION', 'LAC', 'CELL_ID', 'IMEI', 'Source File'];
-
-export function recordsCsvRow(r: LacRecord, role: string): unknown[] {
-  return [
-    r.DATE_TIME ? formatDateTime(r.DATE_TIME) : 'N/A', role, naValue(r.MSISDN), naValue(r.OTHER_PARTY_NUMBER), naValue(r.USAGE_TYPE),
-    naValue(r.CALL_DURATION), naValue(r.LAC), naValue(r.CELL_ID), naValue(r.IMEI), naValue(r.fileName),
-  ];
-}
+export const recordsCsvName = LAC_EXPORTS.recordsCsvName;
+export const RECORDS_CSV_HEADERS = LAC_EXPORTS.recordsCsvHeaders;
+export const recordsCsvRow = LAC_EXPORTS.recordsCsvRow;
 
 export function recordsCsvRows(records: readonly LacRecord[], entry: LacEntry): unknown[][] {
   return records.map((r) => recordsCsvRow(r, roleOf(r, entry)));

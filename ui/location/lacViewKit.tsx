@@ -1,12 +1,15 @@
-// Pieces every LAC analysis view shares: the no-data gate, sortable headers,
-// the pager, the place chooser, dialogs, date boxes that follow the data and
-// the sliced run of an analysis.
-import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+// Pieces every LAC analysis view shares: the no-data gate, the table with
+// its sortable heads and pager, stat cards, notices, the place chooser,
+// dialogs, date boxes that follow the data and the sliced run of an analysis
+// (the LAC look of the ui/base view kit).
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { formatDateTime } from '../base/dateUtils';
 import { fileSafeName } from '../base/exportUtils';
 import { FrameModal } from '../base/FrameModal';
 import { dispatchToast } from '../base/dispatchToast';
-import { Pager as KitPager, SortHeader, viewState } from '../base/viewKit';
+import { SectionCard } from '../base/SectionCard';
+import { SortTable, type SortTableProps, type TableColumn } from '../base/SortTable';
+import { NoticeCard, Pager as KitPager, StatTile, viewState } from '../base/viewKit';
 import { useLACContext } from './LACContext';
 import type { LacDateRange } from './lacRecord';
 import { CancelledRun, createTimeSlicer, type TimeSlicer } from './timeSlicer';
@@ -19,7 +22,7 @@ export function useLacGate(): ReactNode | null {
   return viewState({
     isLoading: isLoading && (noFiles || allLACRecords.length === 0),
     loadingText: 'Loading LAC data...',
-    empty: noFiles ? <div className="lacv-empty card">LAC/Cell ডেটা ফাইল আপলোড করুন।</div> : null,
+    empty: noFiles ? <LacNotice text="LAC/Cell ডেটা ফাইল আপলোড করুন।" /> : null,
   });
 }
 
@@ -53,10 +56,6 @@ export function sortByValue<T>(items: readonly T[], value: (x: T) => SortValue, 
   });
 }
 
-export function SortTh<K extends string>({ label, k, sort, onSort }: { label: string; k: K; sort: Sort<K>; onSort: (k: K) => void }) {
-  return <SortHeader className="lacv-sortable" label={label} k={k} sort={sort} onSort={onSort} />;
-}
-
 export const pagesOf = (n: number, size: number) => Math.max(1, Math.ceil(n / size));
 
 export function Pager({ page, pages, onPage, total, unit }: { page: number; pages: number; onPage: (p: number) => void; total?: number; unit?: string }) {
@@ -72,6 +71,51 @@ export function usePage(size: number, count: number, resetKey: unknown) {
   const pages = pagesOf(count, size);
   const current = Math.min(page, pages);
   return { page: current, pages, setPage, from: (current - 1) * size, to: current * size };
+}
+
+export type LacColumn<T, K extends string = string> = TableColumn<T, K>;
+type LacTableProps<T, K extends string> = Omit<SortTableProps<T, K>, 'className' | 'wrapClass' | 'sortClass'>;
+
+/** A LAC table of the rows given (a view that pages by itself passes one page). */
+export function LacGrid<T, K extends string>(props: LacTableProps<T, K>) {
+  return <SortTable className="lacv-table" wrapClass="lacv-table-wrap" sortClass="lacv-sortable" {...props} />;
+}
+
+/** A LAC table of one page of `rows` (the whole sorted list) with its pager under it. */
+export function LacTable<T, K extends string>({ rows, page, total, unit, ...table }: Omit<LacTableProps<T, K>, 'rows'> & {
+  rows: readonly T[];
+  page: ReturnType<typeof usePage>;
+  /** Adds "(Total: <total> <unit>)" to the pager. */
+  total?: number;
+  unit?: string;
+}) {
+  return (
+    <>
+      <LacGrid rows={rows.slice(page.from, page.to)} {...table} />
+      <Pager page={page.page} pages={page.pages} onPage={page.setPage} total={total} unit={unit} />
+    </>
+  );
+}
+
+/** A result card: the heading, its actions (exports) beside it, and the body. */
+export function LacSection({ title, actions, children }: { title: ReactNode; actions?: ReactNode; children?: ReactNode }) {
+  return <SectionCard className="card" headClass="lacv-section-head" title={title} actions={actions}>{children}</SectionCard>;
+}
+
+const STAT_CLASSES = { tile: 'card lacv-stat', label: 'lacv-stat-label', value: 'lacv-stat-value' };
+
+/** A row of stat cards, one per [label, value]. */
+export function LacStats({ items, testId }: { items: ReadonlyArray<readonly [string, ReactNode]>; testId?: string }) {
+  return (
+    <div className="lacv-cards" data-testid={testId}>
+      {items.map(([label, value]) => <StatTile key={label} label={label} value={value} classes={STAT_CLASSES} />)}
+    </div>
+  );
+}
+
+/** The card a view shows when there is nothing to list: the notice and a hint under it. */
+export function LacNotice({ text, hint }: { text: ReactNode; hint?: ReactNode }) {
+  return <NoticeCard className="card lacv-empty" text={text} hint={hint} hintClass="small muted" />;
 }
 
 /** A pair of date boxes that take the data's first and last days while both are empty. */
@@ -100,6 +144,16 @@ export const emptyPlace: PlaceValue = { mode: 'data', lac: '', cell: '', customL
 export const chosenPlace = (p: PlaceValue) =>
   p.mode === 'data' ? { lac: p.lac, cell: p.cell } : { lac: p.customLac.trim(), cell: p.customCell.trim() };
 
+/** The choice between a value of the data and a typed one. */
+export function ModeChoice({ mode, onMode }: { mode: PlaceMode; onMode: (mode: PlaceMode) => void }) {
+  return (
+    <div className="lacv-place-modes">
+      <label><input type="radio" checked={mode === 'data'} onChange={() => onMode('data')} /> Select from Data</label>
+      <label><input type="radio" checked={mode === 'custom'} onChange={() => onMode('custom')} /> Enter Custom</label>
+    </div>
+  );
+}
+
 export function PlaceChooser({
   value, onChange, lacs, cellsOf, lacPrompt, cellPrompt, cellHint, lacPlaceholder, cellPlaceholder, testId,
 }: {
@@ -119,10 +173,7 @@ export function PlaceChooser({
   const cells = value.lac ? cellsOf(value.lac) : [];
   return (
     <div className="lacv-place" data-testid={testId}>
-      <div className="lacv-place-modes">
-        <label><input type="radio" checked={value.mode === 'data'} onChange={() => setMode('data')} /> Select from Data</label>
-        <label><input type="radio" checked={value.mode === 'custom'} onChange={() => setMode('custom')} /> Enter Custom</label>
-      </div>
+      <ModeChoice mode={value.mode} onMode={setMode} />
       {value.mode === 'data' ? (
         <div className="lacv-fields">
           <label>LAC
@@ -199,6 +250,47 @@ export function useSlicedRun<T>() {
     }
   }, []);
   return { run, running };
+}
+
+/**
+ * The search a view runs on its button: it clears the last result and
+ * message, stops at the check's complaint, and says when the run failed
+ * (`failed`, with `log` on the console) or found nothing (`none`).
+ */
+export function useLacSearch<T extends readonly unknown[]>(texts: { log: string; failed: string; none: string }) {
+  const { run, running } = useSlicedRun<T>();
+  const [result, setResult] = useState<T | null>(null);
+  const [message, setMessage] = useState('');
+  const search = async (invalid: string | null | undefined, work: (slicer: TimeSlicer) => Promise<T>, beforeRun?: () => void) => {
+    setResult(null);
+    setMessage('');
+    if (invalid) {
+      setMessage(invalid);
+      return;
+    }
+    beforeRun?.();
+    const r = await run(work);
+    if (!r) return;
+    if ('error' in r) {
+      console.error(texts.log, r.error);
+      setMessage(texts.failed);
+      return;
+    }
+    setResult(r.value);
+    if (r.value.length === 0) setMessage(texts.none);
+  };
+  return { result, message, running, search };
+}
+
+/** The data's LACs and the cells of one LAC, for a place chooser. */
+export function usePlaceLists() {
+  const { allLACRecords, getUniqueLACValues } = useLACContext();
+  const lacs = useMemo(() => getUniqueLACValues('LAC'), [getUniqueLACValues]);
+  const cellsOf = useCallback(
+    (lac: string) => [...new Set(allLACRecords.filter((r) => r.LAC === lac && r.CELL_ID).map((r) => r.CELL_ID as string))].sort(),
+    [allLACRecords],
+  );
+  return { lacs, cellsOf };
 }
 
 /** Results computed from inputs by a sliced analysis, recomputed whenever the inputs change. */

@@ -1,5 +1,6 @@
 // Pieces the movement views share: a list that lays out only the rows in
-// sight (event lists run to hundreds of thousands), and the map card.
+// sight (event lists run to hundreds of thousands), the map card, and the two
+// side by side (the list of stops and the map they draw).
 import { useState, type ReactNode } from 'react';
 import { FullPageMap, FullPageMapButtons, MapView, type MapExportScale, type MapViewProps } from '../maps';
 import './movementViews.css';
@@ -47,7 +48,7 @@ export function Dot({ color }: { color: string }) {
  * The map card of a movement view: the map, its full-page and export buttons,
  * and the full-page map they open (with the export scale it keeps).
  */
-export function MovementMapCard({ map, label, title, canExport, pngPdfName, kmlName, kml, extra }: {
+export interface MovementMapCardProps {
   map: MapViewProps;
   /** The map's accessible name. */
   label: string;
@@ -59,7 +60,9 @@ export function MovementMapCard({ map, label, title, canExport, pngPdfName, kmlN
   kml: () => string;
   /** Controls the full-page bar repeats from the view. */
   extra?: ReactNode;
-}) {
+}
+
+export function MovementMapCard({ map, label, title, canExport, pngPdfName, kmlName, kml, extra }: MovementMapCardProps) {
   const [fullPage, setFullPage] = useState(false);
   const [scale, setScale] = useState<MapExportScale>(2);
   return (
@@ -86,5 +89,31 @@ export function MovementMapCard({ map, label, title, canExport, pngPdfName, kmlN
         />
       )}
     </>
+  );
+}
+
+/**
+ * The body of a movement view: the list of its stops (a heading, a note
+ * beside it, the empty text while there are none) and the map beside it.
+ */
+export function MovementPanels<T>({ heading, note, headingTestId, emptyText, list, map }: {
+  heading: string;
+  note?: ReactNode;
+  headingTestId?: string;
+  emptyText: string;
+  list: { items: readonly T[]; rowHeight: number; render: (item: T, index: number) => ReactNode; testId: string; ordered?: boolean };
+  map: MovementMapCardProps;
+}) {
+  return (
+    <div className="mv-grid">
+      <section className="card">
+        <h3 data-testid={headingTestId}>
+          {heading}
+          {note && <span className="mv-muted">{note}</span>}
+        </h3>
+        {list.items.length === 0 ? <p className="mv-muted">{emptyText}</p> : <LazyList height={480} {...list} />}
+      </section>
+      <MovementMapCard {...map} />
+    </div>
   );
 }

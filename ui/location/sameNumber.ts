@@ -51,6 +51,17 @@ export interface SameNumberOptions {
 
 const text = (v: unknown) => (v == null ? '' : String(v).trim());
 
+/** The place to keep (trimmed; empty keeps every place) and the span of times, NaN where a side is open. */
+function scopeOf(o: SameNumberOptions) {
+  return {
+    lac: text(o.placeValues?.[0]),
+    cell: text(o.placeValues?.[1]),
+    from: o.dateFrom ? startOfLocalDay(o.dateFrom) : NaN,
+    to: o.dateTo ? endOfLocalDay(o.dateTo) : NaN,
+    byDate: Boolean(o.dateFrom || o.dateTo),
+  };
+}
+
 /** The place and date steps' count and the detected numbers, from one scan. */
 export interface SameNumberScan<R> {
   /** Records left after the place and date steps (the view shows their count). */
@@ -70,11 +81,7 @@ const STEP = 4096;
  */
 export function* sameNumberSteps<R>(records: readonly R[], o: SameNumberOptions): Generator<number, SameNumberScan<R>, void> {
   const get = (r: R, k: string) => (r as Record<string, unknown>)[k];
-  const lac = text(o.placeValues?.[0]);
-  const cell = text(o.placeValues?.[1]);
-  const from = o.dateFrom ? startOfLocalDay(o.dateFrom) : NaN;
-  const to = o.dateTo ? endOfLocalDay(o.dateTo) : NaN;
-  const byDate = Boolean(o.dateFrom || o.dateTo);
+  const { lac, cell, from, to, byDate } = scopeOf(o);
   const total = records.length;
   // Positions of the kept records in `records`; their times when read for the date step.
   const kept = new Int32Array(total);
@@ -252,11 +259,7 @@ export async function scanSameNumbersSliced<R>(
 /** The records left after the place and date steps (the view shows their count). */
 export function filterSameNumberScope<R>(records: readonly R[], o: SameNumberOptions): R[] {
   const get = (r: R, k: string) => (r as Record<string, unknown>)[k];
-  const lac = text(o.placeValues?.[0]);
-  const cell = text(o.placeValues?.[1]);
-  const from = o.dateFrom ? startOfLocalDay(o.dateFrom) : NaN;
-  const to = o.dateTo ? endOfLocalDay(o.dateTo) : NaN;
-  const byDate = Boolean(o.dateFrom || o.dateTo);
+  const { lac, cell, from, to, byDate } = scopeOf(o);
   return records.filter((r) => {
     if (o.placeFields) {
       if (lac && text(get(r, o.placeFields[0])) !== lac) return false;
@@ -273,11 +276,12 @@ export function detectSameNumberABParty<R>(records: readonly R[], o: SameNumberO
   return scanSameNumbers(records, o).entries;
 }
 
+/** The fields one use of the detection reads: the two sides, the time, the activity and (where it has one) the place. */
+export function sameNumberFields<P extends readonly [string, string] | undefined = undefined>(
+  aField: string, bField: string, timeField: string, activityField: string, placeFields?: P,
+) {
+  return { aField, bField, timeField, activityField, placeFields: placeFields as P };
+}
+
 /** The LAC use: subscriber and other party of the location dump. */
-export const LAC_SAME_NUMBER_FIELDS = {
-  aField: 'MSISDN',
-  bField: 'OTHER_PARTY_NUMBER',
-  timeField: 'DATE_TIME',
-  activityField: 'USAGE_TYPE',
-  placeFields: ['LAC', 'CELL_ID'] as const,
-};
+export const LAC_SAME_NUMBER_FIELDS = sameNumberFields('MSISDN', 'OTHER_PARTY_NUMBER', 'DATE_TIME', 'USAGE_TYPE', ['LAC', 'CELL_ID'] as const);

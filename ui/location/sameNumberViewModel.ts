@@ -82,3 +82,37 @@ export const naValue = (v: unknown) => (v === undefined || v === null || v === '
 
 /** Axis label of a bar: long labels keep their last 8 characters. */
 export const barLabel = (label: string) => (label.length > 12 ? label.slice(-8) : label);
+
+/** The uses that filter by place (LAC, CDR): their export names and rows differ only in these words. */
+export interface PlaceExportWords {
+  /** The report's name in the PDF title ("LAC-Cell", "CDR"). */
+  report: string;
+  /** The PDF name's start ("lac", "cdr"). */
+  reportFile: string;
+  /** The CSV names' start ("" or "cdr_"). */
+  csvPrefix: string;
+  fields: { aField: string; bField: string; timeField: string; activityField: string; placeFields: readonly [string, string] };
+}
+
+/** The CSV and PDF names, headers and rows of a use that filters by place. */
+export function placeExports<R>({ report, reportFile, csvPrefix, fields }: PlaceExportWords) {
+  const { aField, bField, timeField, activityField, placeFields } = fields;
+  return {
+    pdfFileName: (lac: string, cell: string) => `${reportFile}_investigation_report_${lac.trim() || 'all'}_${cell.trim() || 'all'}.pdf`,
+    pdfTitle: (lac: string, cell: string, from: string, to: string) =>
+      `${report} তদন্ত রিপোর্ট | LAC:${lac.trim() || '-'} Cell:${cell.trim() || '-'} | ${from || '-'} - ${to || '-'}`,
+    pdfHeaders: ['নম্বর', 'প্রকার', 'ফ্রিকোয়েন্সি', 'A-Party', 'B-Party', 'অ্যাক্টিভিটি', 'প্রথম দেখা', 'শেষ দেখা'],
+    summaryCsvName: `${csvPrefix}same_number_ab_party_detection.csv`,
+    summaryCsvHeaders: ['Number', 'Type', 'Record Count', 'A-Party Count', 'B-Party Count', 'Activities (USAGE_TYPE)', 'First Seen', 'Last Seen'],
+    csvTypeWording: { same_record: 'Same in A/B (Single Record)', dual_role: 'Dual Role (A-Party & B-Party)' },
+    recordsCsvName: (entry: SameNumberABPartyEntry<R>) => `${csvPrefix}same_number_records_${entry.number.replace(/\D/g, '')}.csv`,
+    recordsCsvHeaders: [timeField, 'Role', aField, bField, activityField, 'CALL_DURATION', placeFields[0], placeFields[1], 'IMEI', 'Source File'],
+    recordsCsvRow: (r: R, role: string): unknown[] => {
+      const time = field(r, timeField);
+      return [
+        time ? formatDateTime(time) : 'N/A', role,
+        ...[aField, bField, activityField, 'CALL_DURATION', placeFields[0], placeFields[1], 'IMEI', 'fileName'].map((k) => naValue(field(r, k))),
+      ];
+    },
+  };
+}

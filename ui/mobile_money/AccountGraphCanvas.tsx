@@ -1,10 +1,19 @@
 // The drawing area of an account network: one graph-library instance that
 // shows the given elements, lays them out again whenever the elements change
-// and runs a newly chosen layout 50 ms after the choice. Everything else
-// (menus, tooltips, selection) is the caller's, through `onReady`.
-import { useEffect, useRef, type CSSProperties } from 'react';
+// and runs a newly chosen layout 50 ms after the choice. Above the renderer's
+// element limit (or as the renderer setting says) WebGL draws instead, with
+// the same colours, sizes and layouts (computed on a worker); WebGL that
+// cannot start says so and the canvas draws. Everything else (menus,
+// tooltips, selection) is the caller's, through `onReady` on the canvas,
+// `events` on WebGL and, for both, the drawing's handle through `onGraph`.
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import type { Core, ElementDefinition, LayoutOptions, StylesheetJson } from 'cytoscape';
-import { addInBatches, layoutOnWorker, useCytoscape, WORKER_LAYOUT_NODES } from '../graphs';
+import {
+  addInBatches, chooseRenderer, layoutOnWorker, rendererSetting, useCytoscape, useWebglRenderer, webglAvailable, WORKER_LAYOUT_NODES,
+  type GraphRendererEvents, type Position, type RendererKind, type RunningLayout,
+} from '../graphs';
+import { accountRenderElements, workerLayout, type AccountLook } from './accountGraphRender';
+import { canvasAccountGraph, webglAccountGraph, type AccountGraphHandle } from './accountGraphHandle';
 import { buildGraphLayout, type GraphLayoutSettings } from './graphLayout';
 
 // Above this many elements they are added a batch at a time, so the window keeps painting.
@@ -13,15 +22,21 @@ const BATCH_ELEMENTS = 3000;
 export interface AccountGraphCanvasProps {
   elements: readonly ElementDefinition[];
   stylesheet: StylesheetJson;
+  /** The stylesheet's colours as WebGL reads them. */
+  look: AccountLook;
   /** One of `graphLayoutOptions` (an unknown id lays out force-directed). */
   layout: string;
   layoutSettings?: GraphLayoutSettings;
   background: string;
   height: number | string;
-  /** Runs once with the new instance: attach event handlers here. */
+  /** Runs once with the new canvas instance: attach event handlers here. */
   onReady?: (cy: Core) => void;
+  /** The pointer on the WebGL drawing. */
+  events?: GraphRendererEvents;
+  /** The drawing's handle, whichever renderer draws; null while there is none. */
+  onGraph?: (graph: AccountGraphHandle | null) => void;
   /** Runs after each layout has placed the nodes. */
-  onLayoutDone?: (cy: Core) => void;
+  onLayoutDone?: () => void;
   className?: string;
   testId?: string;
 }
@@ -62,12 +77,41 @@ export function runAccountLayout(cy: Core, layoutId: string, settings: GraphLayo
   return { stop: () => layout.stop() };
 }
 
+// Above this many elements a drawing moves without its links and labels while panned.
+const LEAN_ELEMENTS = 5000;
+
 export function AccountGraphCanvas(props: AccountGraphCanvasProps) {
-  const { elements, stylesheet, layout, layoutSettings, background, height, onReady, onLayoutDone, className, testId } = props;
+  const [kind, setKind] = useState<RendererKind>(() => chooseRenderer(props.elements.length, rendererSetting(), webglAvailable()));
+  const [fallback, setFallback] = useState<string | null>(null);
+  const onFail = useCallback((message: string) => {
+    setFallback(message);
+    setKind('canvas');
+  }, []);
+  const style: CSSProperties = { position: 'relative', width: '100%', height: props.height, background: props.background };
+  return (
+    <div className={props.className} style={style} data-testid={props.testId} data-renderer={kind}>
+      {kind === 'webgl' ? <WebglAccountGraph {...props} onFail={onFail} /> : <CanvasAccountGraph {...props} />}
+      {fallback && <div className="mm-graph-message" role="status">{fallback}</div>}
+    </div>
+  );
+}
+
+function CanvasAccountGraph(props: AccountGraphCanvasProps) {
+  const { elements, stylesheet, layout, layoutSettings, onReady, onLayoutDone, onGraph } = props;
   const container = useRef<HTMLDivElement>(null);
   const large = elements.length > BATCH_ELEMENTS;
   const optionsRef = useRef({ style: stylesheet, wheelSensitivity: 0.3, minZoom: 0.02, maxZoom: 3, hideEdgesOnViewport: large, textureOnViewport: large });
   const { cy, error } = useCytoscape(container, optionsRef.current, onReady);
+  const graphRef = useRef(onGraph);
+  graphRef.current = onGraph;
+  useEffect(() => {
+    if (!cy) return;
+    graphRef.current?.(canvasAccountGraph(cy, (id, settings) => {
+      job.current?.stop();
+      job.current = runAccountLayout(cy, id, settings);
+    }));
+    return () => graphRef.current?.(null);
+  }, [cy]);
 
   const settingsRef = useRef(layoutSettings);
   settingsRef.current = layoutSettings;
@@ -79,7 +123,7 @@ export function AccountGraphCanvas(props: AccountGraphCanvasProps) {
 
   const relayout = (c: Core) => {
     job.current?.stop();
-    job.current = runAccountLayout(c, layoutRef.current, settingsRef.current, () => doneRef.current?.(c));
+    job.current = runAccountLayout(c, layoutRef.current, settingsRef.current, () => doneRef.current?.());
   };
 
   useEffect(() => {
@@ -128,11 +172,85 @@ export function AccountGraphCanvas(props: AccountGraphCanvasProps) {
 
   useEffect(() => () => job.current?.stop(), []);
 
-  const style: CSSProperties = { position: 'relative', width: '100%', height, background };
   return (
-    <div className={className} style={style} data-testid={testId}>
+    <>
       <div ref={container} style={{ position: 'absolute', inset: 0 }} />
       {error && <div className="mm-graph-error" role="alert">Graph could not be drawn: {error}</div>}
-    </div>
+    </>
   );
+}
+
+function WebglAccountGraph(props: AccountGraphCanvasProps & { onFail: (message: string) => void }) {
+  const { elements, look, layout, layoutSettings, onLayoutDone, onGraph, onFail } = props;
+  const container = useRef<HTMLDivElement>(null);
+  const job = useRef<RunningLayout | null>(null);
+  const stop = useCallback(() => {
+    job.current?.cancel();
+    job.current = null;
+  }, []);
+  const [lean] = useState(() => elements.length > LEAN_ELEMENTS);
+  const gl = useWebglRenderer(container, true, props.events ?? {}, onFail, lean, stop);
+  const drawn = useMemo(() => accountRenderElements(elements, look), [elements, look]);
+
+  const settingsRef = useRef(layoutSettings);
+  settingsRef.current = layoutSettings;
+  const doneRef = useRef(onLayoutDone);
+  doneRef.current = onLayoutDone;
+  const drawnRef = useRef(drawn);
+  drawnRef.current = drawn;
+  // The library's layouts, each computed on a worker and placed when it answers.
+  const relayout = useCallback((layoutId: string, settings: GraphLayoutSettings = {}) => {
+    if (!gl) return;
+    stop();
+    const positions = gl.positions();
+    if (positions.size === 0) return;
+    const running = layoutOnWorker({
+      nodes: [...positions].map(([id, p]) => ({ id, ...p })),
+      edges: drawnRef.current.edges.map((e) => ({ source: e.source, target: e.target })),
+      options: workerLayout(buildGraphLayout(layoutId, settings)),
+    });
+    job.current = running;
+    running.done
+      .then((p) => {
+        if (job.current !== running) return;
+        job.current = null;
+        gl.place(p, settings.fit ?? true);
+        doneRef.current?.();
+      })
+      .catch(() => {});
+  }, [gl, stop]);
+
+  const layoutRef = useRef(layout);
+  layoutRef.current = layout;
+  // New elements: replace the drawing and lay it out again, as on the canvas.
+  useEffect(() => {
+    if (!gl) return;
+    const cols = Math.max(1, Math.ceil(Math.sqrt(drawn.nodes.length)));
+    const at = new Map<string, Position>(drawn.nodes.map((n, i) => [n.id, { x: (i % cols) * 70, y: Math.floor(i / cols) * 70 }]));
+    gl.draw(drawn.nodes, drawn.edges, at);
+    gl.fit();
+    relayout(layoutRef.current, settingsRef.current);
+  }, [gl, drawn, relayout]);
+
+  // A new layout choice alone: run it shortly after, once the choice has settled.
+  const firstLayout = useRef(true);
+  useEffect(() => {
+    if (firstLayout.current) {
+      firstLayout.current = false;
+      return;
+    }
+    const t = setTimeout(() => relayout(layout, settingsRef.current), 50);
+    return () => clearTimeout(t);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [layout]);
+
+  const graphRef = useRef(onGraph);
+  graphRef.current = onGraph;
+  useEffect(() => {
+    if (!gl) return;
+    graphRef.current?.(webglAccountGraph(gl, elements, drawn, relayout));
+  }, [gl, elements, drawn, relayout]);
+  useEffect(() => () => graphRef.current?.(null), []);
+
+  return <div ref={container} style={{ position: 'absolute', inset: 0 }} />;
 }

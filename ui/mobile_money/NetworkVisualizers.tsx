@@ -11,6 +11,7 @@ import {
   bkashGraphElements, buildBkashGraph, buildNagadGraph, nagadGraphElements, nodeDisplayName, statementAccountsOf, SYSTEM_NODE,
 } from './statementGraphData';
 import type { BkashRecord, NagadRecord } from './statementRecords';
+import type { AccountLook } from './accountGraphRender';
 import { StatementNetworkView, type NetworkViewConfig } from './StatementNetworkView';
 
 type Tooltip = Array<readonly [string, string]>;
@@ -47,6 +48,10 @@ export const nagadGraphStyle = statementGraphStyle({
 export const bkashGraphStyle = statementGraphStyle({
   fill: '#E2136E', border: '#C00A5B', outline: '#780c3a', textWidth: '90px', selectedBorder: 4,
 });
+
+/** The same colours for the WebGL drawing. */
+export const nagadGraphLook: AccountLook = { nodeFill: { field: 'color' }, nodeBorder: { field: 'borderColor' }, edgeColour: { field: 'color' } };
+export const bkashGraphLook: AccountLook = { nodeFill: '#E2136E', nodeBorder: '#C00A5B', edgeColour: { field: 'color' } };
 
 /** An edge's tooltip: its ends, count, amount and types; bKash edges also their first and last times. */
 function edgeTooltip(withTimes: boolean) {
@@ -89,7 +94,7 @@ export function NagadNetworkVisualizer() {
   );
   const config: NetworkViewConfig<NagadRecord> = {
     operator: 'nagad', title: 'Nagad Network Visualizer', records: globallyFilteredNagadRecords, fileCount: uploadedNagadFiles.length,
-    isLoading, typeOf: (r) => r.TXN_TYPE, build, elements: nagadGraphElements, stylesheet: nagadGraphStyle, background: '#ECFDF5', fitMargin: 60,
+    isLoading, typeOf: (r) => r.TXN_TYPE, build, elements: nagadGraphElements, stylesheet: nagadGraphStyle, look: nagadGraphLook, background: '#ECFDF5', fitMargin: 60,
     nodeTooltip: nagadNodeTooltip, edgeTooltip: nagadEdgeTooltip, texts: NAGAD_TEXTS,
   };
   return <StatementNetworkView {...config} />;
@@ -115,7 +120,7 @@ export function BkashNetworkVisualizer() {
   const { uploadedBkashFiles, globallyFilteredBkashRecords, isLoading } = useBkashContext();
   const config: NetworkViewConfig<BkashRecord> = {
     operator: 'bkash', title: 'bKash Network Visualizer', records: globallyFilteredBkashRecords, fileCount: uploadedBkashFiles.length,
-    isLoading, typeOf: (r) => r.trxType, build: bkashBuild, elements: bkashGraphElements, stylesheet: bkashGraphStyle, background: '#FFF1F2', fitMargin: 50,
+    isLoading, typeOf: (r) => r.trxType, build: bkashBuild, elements: bkashGraphElements, stylesheet: bkashGraphStyle, look: bkashGraphLook, background: '#FFF1F2', fitMargin: 50,
     nodeTooltip: bkashNodeTooltip, edgeTooltip: bkashEdgeTooltip, texts: BKASH_TEXTS,
   };
   return <StatementNetworkView {...config} />;

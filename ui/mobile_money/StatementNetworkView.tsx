@@ -4,9 +4,10 @@
 // drawing and in its tooltips comes from the records and is drawn as text.
 import { useMemo, useState, type ReactNode } from 'react';
 import type { ElementDefinition, StylesheetJson } from 'cytoscape';
-import { downloadJSON } from '../base/exportUtils';
-import { exportDate, exportGraphPng } from '../graphs';
-import { AccountGraphCanvas, runAccountLayout } from './AccountGraphCanvas';
+import { downloadBlob, downloadJSON } from '../base/exportUtils';
+import { exportDate } from '../graphs';
+import type { AccountLook } from './accountGraphRender';
+import { AccountGraphCanvas } from './AccountGraphCanvas';
 import { useNetworkCanvas } from './useNetworkCanvas';
 import { DEFAULT_GRAPH_LAYOUT, formatCompactAmount, graphLayoutOptions } from './graphLayout';
 import {
@@ -27,6 +28,8 @@ export interface NetworkViewConfig<R> {
   build: (records: readonly R[], tickedTypes: readonly string[]) => AccountGraph;
   elements: (g: VisibleGraph, names: CustomNames) => ElementDefinition[];
   stylesheet: StylesheetJson;
+  /** The stylesheet's colours as WebGL reads them. */
+  look: AccountLook;
   background: string;
   fitMargin: number;
   nodeTooltip: (data: Record<string, unknown>, names: CustomNames) => TooltipRows;
@@ -72,27 +75,26 @@ export function StatementNetworkView<R>(config: NetworkViewConfig<R>) {
   const stats = useMemo(() => graphStatistics(visible), [visible]);
 
   // The tooltips and menus read the latest names and configuration.
-  const { cy, wrap, onReady, tip: tooltip, setTip: setTooltip, menu, setMenu } = useNetworkCanvas<{ at: Place; rows: TooltipRows }, Menu>({
-    tipOf: (target, at, box) => {
-      const d = target.data() as Record<string, unknown>;
-      return { at: placeWithin(at, box), rows: target.isNode() ? config.nodeTooltip(d, names) : config.edgeTooltip(d, names) };
-    },
+  const { graph: net, wrap, drawing, tip: tooltip, setTip: setTooltip, menu, setMenu } = useNetworkCanvas<{ at: Place; rows: TooltipRows }, Menu>({
+    tipOf: (target, at, box) => ({
+      at: placeWithin(at, box), rows: target.kind === 'node' ? config.nodeTooltip(target.data, names) : config.edgeTooltip(target.data, names),
+    }),
     menuOf: (target, point, box) => {
       const at = placeWithin(point, box, { width: 220, height: 130 }, 4);
-      const id = target.id() as string;
-      return target.isNode() ? { kind: 'node', id, label: nodeDisplayName(id, names), at, renaming: false } : { kind: 'edge', id, at };
+      const id = target.id;
+      return target.kind === 'node' ? { kind: 'node', id, label: nodeDisplayName(id, names), at, renaming: false } : { kind: 'edge', id, at };
     },
   }, fullscreen);
 
-  const selectedCount = () => (cy ? cy.$(':selected').length : 0);
+  const selectedCount = () => (net ? net.selected().length : 0);
   const hideIds = (ids: string[]) => {
-    const nodeIds = ids.filter((id) => cy?.getElementById(id).isNode());
-    const edgeIds = ids.filter((id) => cy?.getElementById(id).isEdge());
+    const nodeIds = ids.filter((id) => net?.isNode(id));
+    const edgeIds = ids.filter((id) => net && !net.isNode(id) && net.data(id));
     if (nodeIds.length) setHiddenNodes((s) => new Set([...s, ...nodeIds]));
     if (edgeIds.length) setHiddenEdges((s) => new Set([...s, ...edgeIds]));
     setMenu(null);
   };
-  const hideSelected = () => hideIds(cy ? cy.$(':selected').map((el) => el.id()) : []);
+  const hideSelected = () => hideIds(net ? net.selected() : []);
   const saveName = (id: string, text: string) => {
     setNames((m) => {
       const next = new Map(m);
@@ -104,39 +106,44 @@ export function StatementNetworkView<R>(config: NetworkViewConfig<R>) {
   };
 
   const runSearch = () => {
-    if (!cy) return;
+    if (!net) return;
     const q = search.trim().toLowerCase();
     if (!q) return;
-    const found = cy.nodes().filter((n) => {
-      const d = n.data() as { id: string; label?: string; customName?: string };
-      return [d.id, d.label ?? '', d.customName ?? ''].some((t) => t.toLowerCase().includes(q));
-    });
-    cy.elements().unselect();
+    const found = net.nodeData().filter((d) => [String(d.id), String(d.label ?? ''), String(d.customName ?? '')].some((t) => t.toLowerCase().includes(q)))
+      .map((d) => String(d.id));
+    net.select([]);
     if (found.length === 0) {
       setSearchMessage(`Node "${search.trim()}" not found.`);
       return;
     }
-    found.select();
-    cy.animate({ fit: { eles: found, padding: 150 }, duration: 500 });
+    net.select(found);
+    net.fit(found, 150);
     setSearchMessage(`${found.length} node(s) found.`);
   };
   const clearSearch = () => {
     setSearch('');
     setSearchMessage('');
-    cy?.elements().unselect();
+    net?.select([]);
   };
   const focusSelected = () => {
-    if (!cy) return;
-    const sel = cy.$(':selected');
+    if (!net) return;
+    const sel = net.selected();
     if (sel.length === 0) return;
-    cy.animate({ fit: { eles: sel.union(sel.neighborhood()), padding: 80 }, duration: 500 });
+    net.fit(net.withNeighbours(sel), 80);
   };
   const showAll = () => {
     setHiddenNodes(new Set());
     setHiddenEdges(new Set());
   };
-  const exportPng = () => cy && exportGraphPng(cy, `${operator}_network_graph_${exportDate()}.png`, operator === 'bkash' ? config.background : '#f8fafc', 2);
-  const exportJson = () => cy && downloadJSON(`${operator}_network_graph_data_${exportDate()}.json`, cy.elements().jsons());
+  const exportPng = async () => {
+    if (!net) return;
+    try {
+      downloadBlob(await net.png(operator === 'bkash' ? config.background : '#f8fafc'), `${operator}_network_graph_${exportDate()}.png`);
+    } catch (e) {
+      console.error('Error exporting PNG:', e);
+    }
+  };
+  const exportJson = () => net && downloadJSON(`${operator}_network_graph_data_${exportDate()}.json`, net.json());
 
   const hiddenCount = hiddenNodes.size + hiddenEdges.size;
 
@@ -193,11 +200,11 @@ export function StatementNetworkView<R>(config: NetworkViewConfig<R>) {
           <button type="button" className="btn btn-small" onClick={runSearch} aria-label="Search account">Search</button>
           {(search || searchMessage) && <button type="button" className="btn btn-small" onClick={clearSearch} aria-label="Clear search">✕</button>}
         </span>
-        <button type="button" className="btn btn-small" onClick={() => cy?.fit(undefined, config.fitMargin)}>Fit to View</button>
-        <button type="button" className="btn btn-small" onClick={() => cy && runAccountLayout(cy, layout)}>Re-run Layout</button>
+        <button type="button" className="btn btn-small" onClick={() => net?.fit(undefined, config.fitMargin)}>Fit to View</button>
+        <button type="button" className="btn btn-small" onClick={() => net?.relayout(layout)}>Re-run Layout</button>
         <button type="button" className="btn btn-small" onClick={focusSelected}>Focus on Selected</button>
         {hiddenCount > 0 && <button type="button" className="btn btn-small" onClick={showAll}>Show All ({hiddenCount})</button>}
-        <button type="button" className="btn btn-small" onClick={exportPng}>PNG</button>
+        <button type="button" className="btn btn-small" onClick={() => void exportPng()}>PNG</button>
         <button type="button" className="btn btn-small" onClick={exportJson}>JSON</button>
         <button type="button" className="btn btn-small" onClick={() => setFullscreen((f) => !f)}>{fullscreen ? 'Exit Fullscreen' : 'Fullscreen'}</button>
       </div>
@@ -217,8 +224,8 @@ export function StatementNetworkView<R>(config: NetworkViewConfig<R>) {
       )}
       {visible.nodes.length === 0 && <div className="mm-empty-inline" role="status">{texts.noNodes}</div>}
       <div className="mm-graph-body" ref={wrap}>
-        <AccountGraphCanvas elements={elements} stylesheet={config.stylesheet} layout={layout} background={config.background}
-          height={fullscreen ? 'calc(100vh - 170px)' : CANVAS_HEIGHT} onReady={onReady} testId={`${operator}-network-canvas`} />
+        <AccountGraphCanvas elements={elements} stylesheet={config.stylesheet} look={config.look} layout={layout} background={config.background}
+          height={fullscreen ? 'calc(100vh - 170px)' : CANVAS_HEIGHT} {...drawing} testId={`${operator}-network-canvas`} />
         {statsPanel}
         {tooltip && (
           <div className="mm-graph-tooltip" role="tooltip" style={{ left: tooltip.at.x, top: tooltip.at.y }}>

@@ -7,6 +7,8 @@ export * from './statementParsers';
 // The account network pieces the money-flow trace draws with as well.
 export * from './graphLayout';
 export { AccountGraphCanvas, runAccountLayout, type AccountGraphCanvasProps, type AccountLayoutJob } from './AccountGraphCanvas';
-export { useNetworkCanvas, type CanvasPoint, type NetworkCanvasHandlers } from './useNetworkCanvas';
+export { useNetworkCanvas, type CanvasPoint, type NetworkCanvasHandlers, type NetworkTarget } from './useNetworkCanvas';
+export type { AccountLook } from './accountGraphRender';
+export type { AccountGraphHandle } from './accountGraphHandle';
 // Amount forms shared with the fraud views.
 export * from './amountForms';

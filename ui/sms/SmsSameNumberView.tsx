@@ -1,6 +1,6 @@
 // "Same Number A/B Party (SMS)": the shared same-number view over the
 // filtered SMS records, senders against receivers, with dates only.
-import { naValue, SameNumberView, type SameNumberViewConfig } from '../location';
+import { naValue, SameNumberView, sameNumberConfig, sameNumberFields } from '../location';
 import type { ViewProps } from '../base/viewTypes';
 import { useSMSContext } from './SMSContext';
 import { smsTimeText } from './smsKeys';
@@ -9,29 +9,22 @@ import type { SmsRecord } from './smsRecord';
 const na = (v: unknown) => String(naValue(v));
 const cut = (text: string | undefined, max: number) => (text === undefined ? undefined : text.length > max ? `${text.slice(0, max)}...` : text);
 
-export const SMS_SAME_NUMBER_FIELDS = {
-  aField: 'Initiator',
-  bField: 'Recipient',
-  timeField: 'Timestamp',
-  activityField: 'OriginalDirection',
-};
+export const SMS_SAME_NUMBER_FIELDS = sameNumberFields('Initiator', 'Recipient', 'Timestamp', 'OriginalDirection');
 
-export const SMS_SAME_NUMBER_VIEW: SameNumberViewConfig<SmsRecord> = {
+export const SMS_SAME_NUMBER_VIEW = sameNumberConfig<SmsRecord>({
   testId: 'sms-same-number-view',
   fields: SMS_SAME_NUMBER_FIELDS,
   heading: 'Same Number A/B Party (SMS)',
   intro:
     'শুধুমাত্র সেই নম্বরগুলো দেখায় যেগুলো Initiator (প্রেরক) এবং Recipient (প্রাপক) উভয় কলামে আছে। ' +
     'যে নম্বরগুলো দুইপাশেই (প্রেরক ও প্রাপক) ছিল কেবল সেগুলোই এখানে দেখানো হবে।',
-  noData: {
-    title: 'No SMS Data',
-    message: 'Please upload SMS data files to detect same numbers in Initiator and Recipient columns.',
-    suggestions: ['Upload SMS files', 'Ensure files contain Initiator and Recipient columns'],
-  },
-  loadingMessage: 'Loading SMS data...',
+  name: 'SMS',
+  files: 'SMS data files',
+  uploadHint: 'Upload SMS files',
   sideLabels: ['Initiator', 'Recipient'],
   activityHeading: 'Direction Breakdown',
   barColors: ['#ea580c', '#c2410c'],
+}, {
   emptyState: ({ dateSet, scopeEmpty }) => ({
     type: dateSet && scopeEmpty ? 'search' : 'info',
     title: dateSet && scopeEmpty ? 'এই তারিখে কোন রেকর্ড নেই।' : 'কোন নম্বর Initiator ও Recipient উভয় কলামে পাওয়া যায়নি।',
@@ -55,7 +48,7 @@ export const SMS_SAME_NUMBER_VIEW: SameNumberViewConfig<SmsRecord> = {
   recordsCsvName: (entry) => `sms_same_number_records_${entry.number.replace(/\D/g, '')}.csv`,
   recordsCsvHeaders: ['Timestamp', 'Role', 'Initiator', 'Recipient', 'OriginalDirection', 'Content', 'Source File'],
   recordsCsvRow: (r, role) => [smsTimeText(r), role, na(r.Initiator), na(r.Recipient), na(r.OriginalDirection), na(cut(r.Content, 100)), na(r.fileName)],
-};
+});
 
 export function SmsSameNumberView(_props: ViewProps) {
   const { filteredSMSRecords, uploadedSMSFiles, isLoading } = useSMSContext();

@@ -1,6 +1,6 @@
 // "Activity Ranking": four sortable tables of numbers by call and SMS
 // activity, a summary with its distribution, and the detail of one number.
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { Bar, BarChart, Cell, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import { AlertPanel } from '../base/AlertPanel';
 import { formatDateTime, formatDuration } from '../base/dateUtils';
@@ -14,6 +14,7 @@ import {
   computeActivityStatsSliced, numberActivityDetail, rankingTables, rankingTitle, sortRanking, type NumberActivityStats, type RankingKey,
 } from './activityRanking';
 import { activityStatsOnWorker } from './columnScanClient';
+import { StatTiles, ToolsSection, ToolsTable, usePaged, type ToolsColumn } from './toolsKit';
 import './tools.css';
 
 /** Above this many records the ranking pass runs on the tools' worker (below, a few slices here are quicker than starting it). */
@@ -48,6 +49,7 @@ const SMS_COLUMNS: Column[] = [
   { header: 'Last Seen', key: 'lastSeen', cell: (s) => when(s.lastSeen) },
 ];
 const MEDALS = ['🥇', '🥈', '🥉'];
+const rankText = (rank: number) => (rank <= 3 ? `${MEDALS[rank - 1]} ${rank}` : rank);
 const PAGE = 10;
 
 function RankingTable({ title, rows, columns, defaultKey, defaultDir, empty, fileName, onRow, testId }: {
@@ -55,52 +57,25 @@ function RankingTable({ title, rows, columns, defaultKey, defaultDir, empty, fil
   fileName: string; onRow: (s: NumberActivityStats) => void; testId: string;
 }) {
   const [sort, setSort] = useState<{ key: RankingKey; dir: 'asc' | 'desc' }>({ key: defaultKey, dir: defaultDir });
-  const [page, setPage] = useState(1);
   const sorted = useMemo(() => sortRanking(rows, sort.key, sort.dir), [rows, sort]);
-  const pages = Math.max(1, Math.ceil(sorted.length / PAGE));
-  const current = Math.min(page, pages);
+  const { current, pages, setPage, from, slice } = usePaged(sorted, PAGE);
   const click = (key: RankingKey) => {
     setSort((s) => (s.key === key && s.dir === 'desc' ? { key, dir: 'asc' } : { key, dir: 'desc' }));
     setPage(1);
   };
   const exportCsv = () => downloadCSV(fileName, sorted.map((s, i) => [i + 1, ...columns.map((c) => c.cell(s))]), ['Rank', ...columns.map((c) => c.header)]);
   return (
-    <section className="card tools-section" data-testid={testId}>
-      <div className="tools-section-head">
-        <h3>{title}</h3>
-        {rows.length > 0 && <button type="button" className="btn btn-small" onClick={exportCsv}>Export CSV</button>}
-      </div>
+    <ToolsSection title={title} testId={testId} actions={rows.length > 0 && <button type="button" className="btn btn-small" onClick={exportCsv}>Export CSV</button>}>
       {rows.length === 0 ? <p className="muted">{empty}</p> : (
         <>
-          <div className="tools-table-wrap">
-            <table className="tools-table">
-              <thead>
-                <tr>
-                  <th>Rank</th>
-                  {columns.map((c) => (
-                    <th key={c.header} className="tools-sortable" onClick={() => click(c.key)}>
-                      {c.header}{sort.key === c.key && columns.find((x) => x.key === c.key) === c ? (sort.dir === 'asc' ? ' ▲' : ' ▼') : ''}
-                    </th>
-                  ))}
-                </tr>
-              </thead>
-              <tbody>
-                {sorted.slice((current - 1) * PAGE, current * PAGE).map((s, i) => {
-                  const rank = (current - 1) * PAGE + i + 1;
-                  return (
-                    <tr key={s.number} className="tools-clickable" title={`Click to see details for ${s.number}`} onClick={() => onRow(s)}>
-                      <td>{rank <= 3 ? `${MEDALS[rank - 1]} ${rank}` : rank}</td>
-                      {columns.map((c) => <td key={c.header}>{c.cell(s)}</td>)}
-                    </tr>
-                  );
-                })}
-              </tbody>
-            </table>
-          </div>
+          <ToolsTable rows={slice} rowKey={(s) => s.number} sort={sort} onSort={click} columns={[
+            { label: 'Rank', cell: (_s, i) => rankText(from + i + 1) },
+            ...columns.map((c): ToolsColumn<NumberActivityStats, RankingKey> => ({ id: c.header, label: c.header, sortKey: c.key, cell: c.cell })),
+          ]} rowProps={(s) => ({ className: 'tools-clickable', title: `Click to see details for ${s.number}`, onClick: () => onRow(s) })} />
           <Pager className="tools-pager" page={current} pages={pages} onPage={setPage} label={<span>Showing page {current} of {pages} ({sorted.length} total entries)</span>} />
         </>
       )}
-    </section>
+    </ToolsSection>
   );
 }
 
@@ -123,6 +98,28 @@ function MiniBarChart({ data, color }: { data: Array<{ name: string; count: numb
 
 const contacts = (list: Array<{ number: string; count: number }>) => (list.length ? list.map((c) => `${c.number} (${c.count})`).join(', ') : 'None');
 
+type Contacts = Array<{ number: string; count: number }>;
+
+/** One side of a number's detail (calls or SMS): its counts, its hours and its top contacts each way. */
+function ActivityColumn({ kind, lines, hourly, color, top }: {
+  kind: 'Call' | 'SMS';
+  lines: ReactNode[];
+  hourly: Array<{ name: string; count: number }>;
+  color: string;
+  top: [Contacts, Contacts];
+}) {
+  return (
+    <div>
+      <h4>{kind} Activity</h4>
+      {lines}
+      <h5>Hourly {kind} Pattern</h5>
+      <MiniBarChart data={hourly} color={color} />
+      <p><strong>Top Outgoing {kind} Contacts:</strong> {contacts(top[0])}</p>
+      <p><strong>Top Incoming {kind} Contacts:</strong> {contacts(top[1])}</p>
+    </div>
+  );
+}
+
 function DetailDialog({ stats, onClose, onGraph, onProfile }: { stats: NumberActivityStats; onClose: () => void; onGraph: () => void; onProfile: () => void }) {
   const { globallyFilteredRecords, activeFileTabId } = useCDRContext();
   const records = useMemo(
@@ -140,34 +137,20 @@ function DetailDialog({ stats, onClose, onGraph, onProfile }: { stats: NumberAct
       </>
     )}>
       <div className="tools-dialog" data-testid="ranking-detail">
-        <div className="tools-cards">
-          {([['Total Calls', s.totalCalls], ['Total SMS', s.totalSMS], ['Total Call Time', formatDuration(s.totalCallDuration)],
-            ['Total Unique Contacts', s.uniqueCallContacts + s.uniqueSmsContacts]] as const).map(([label, value]) => (
-            <div key={label} className="card tools-stat"><div className="tools-stat-label">{label}</div><div className="tools-stat-value">{value}</div></div>
-          ))}
-        </div>
+        <StatTiles items={[['Total Calls', s.totalCalls], ['Total SMS', s.totalSMS], ['Total Call Time', formatDuration(s.totalCallDuration)],
+          ['Total Unique Contacts', s.uniqueCallContacts + s.uniqueSmsContacts]]} />
         <p><strong>First Seen:</strong> {when(s.firstSeen)} &nbsp; <strong>Last Seen:</strong> {when(s.lastSeen)}</p>
         <div className="tools-two">
-          <div>
-            <h4>Call Activity</h4>
-            <p data-testid="detail-outgoing">Outgoing Calls: {s.outgoingCalls} ({formatDuration(d.totalOutgoingCallDuration)}, Avg: {formatDuration(d.avgOutgoingCallDuration)})</p>
-            <p data-testid="detail-incoming">Incoming Calls: {s.incomingCalls} ({formatDuration(d.totalIncomingCallDuration)}, Avg: {formatDuration(d.avgIncomingCallDuration)})</p>
-            <p>Unique Call Contacts: {s.uniqueCallContacts}</p>
-            <h5>Hourly Call Pattern</h5>
-            <MiniBarChart data={d.hourlyCallActivity} color="#10b981" />
-            <p><strong>Top Outgoing Call Contacts:</strong> {contacts(d.topOutgoingCallContacts)}</p>
-            <p><strong>Top Incoming Call Contacts:</strong> {contacts(d.topIncomingCallContacts)}</p>
-          </div>
-          <div>
-            <h4>SMS Activity</h4>
-            <p>Outgoing SMS: {s.outgoingSMS}</p>
-            <p>Incoming SMS: {s.incomingSMS}</p>
-            <p>Unique SMS Contacts: {s.uniqueSmsContacts}</p>
-            <h5>Hourly SMS Pattern</h5>
-            <MiniBarChart data={d.hourlySmsActivity} color="#f59e0b" />
-            <p><strong>Top Outgoing SMS Contacts:</strong> {contacts(d.topOutgoingSmsContacts)}</p>
-            <p><strong>Top Incoming SMS Contacts:</strong> {contacts(d.topIncomingSmsContacts)}</p>
-          </div>
+          <ActivityColumn kind="Call" hourly={d.hourlyCallActivity} color="#10b981" top={[d.topOutgoingCallContacts, d.topIncomingCallContacts]}
+            lines={[
+              <p key="o" data-testid="detail-outgoing">Outgoing Calls: {s.outgoingCalls} ({formatDuration(d.totalOutgoingCallDuration)}, Avg: {formatDuration(d.avgOutgoingCallDuration)})</p>,
+              <p key="i" data-testid="detail-incoming">Incoming Calls: {s.incomingCalls} ({formatDuration(d.totalIncomingCallDuration)}, Avg: {formatDuration(d.avgIncomingCallDuration)})</p>,
+              <p key="u">Unique Call Contacts: {s.uniqueCallContacts}</p>,
+            ]} />
+          <ActivityColumn kind="SMS" hourly={d.hourlySmsActivity} color="#f59e0b" top={[d.topOutgoingSmsContacts, d.topIncomingSmsContacts]}
+            lines={[
+              <p key="o">Outgoing SMS: {s.outgoingSMS}</p>, <p key="i">Incoming SMS: {s.incomingSMS}</p>, <p key="u">Unique SMS Contacts: {s.uniqueSmsContacts}</p>,
+            ]} />
         </div>
       </div>
     </FrameModal>
@@ -267,15 +250,10 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
         {(searchText || search) && <button type="button" className="btn btn-small" onClick={() => { setSearchText(''); setSearch(''); }}>Clear</button>}
       </div>
       {search && shown.length === 0 && <p className="tools-warning">No numbers found containing "{search}". Try a different search term or clear the filter.</p>}
-      <div className="tools-cards">
-        {([['Total Numbers', total], ['Total Calls', totals.calls], ['Total SMS', totals.sms], ['Total Duration', formatDuration(totals.dur)],
-          ['Unique Contacts', withContacts], ['Avg Calls/Number', total ? (totals.calls / total).toFixed(1) : '0']] as const).map(([l, v]) => (
-          <div key={l} className="card tools-stat"><div className="tools-stat-label">{l}</div><div className="tools-stat-value">{v}</div></div>
-        ))}
-      </div>
+      <StatTiles items={[['Total Numbers', total], ['Total Calls', totals.calls], ['Total SMS', totals.sms], ['Total Duration', formatDuration(totals.dur)],
+        ['Unique Contacts', withContacts], ['Avg Calls/Number', total ? (totals.calls / total).toFixed(1) : '0']]} />
       {pie.length > 0 && (
-        <section className="card tools-section">
-          <h3>Activity Distribution</h3>
+        <ToolsSection title="Activity Distribution">
           <div style={{ height: 220 }}>
             <ResponsiveContainer width="100%" height="100%">
               <PieChart>
@@ -287,7 +265,7 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
               </PieChart>
             </ResponsiveContainer>
           </div>
-        </section>
+        </ToolsSection>
       )}
       <RankingTable title="Most Call Activity" rows={tables.mostCalls} columns={CALL_COLUMNS} defaultKey="totalCalls" defaultDir="desc" testId="rank-most-calls"
         empty={q ? `No call activity for numbers containing "${q}".` : 'No call activity data to rank.'} fileName={name('most_call')} onRow={pick} />

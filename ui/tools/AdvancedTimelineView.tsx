@@ -14,7 +14,7 @@ import {
   groupAt, groupOffsets, SHOWN_PER_GROUP, TIMELINE_CHUNK, TIMELINE_CSV_HEADERS, TIMELINE_TYPES, timelineCsvRow,
   timelineEventSteps, timelineParties, timelineViewSteps, timeSpanText, typeColor, typeIcon, type AdvancedTimelineEvent, type TimelineEventType, type ZoomLevel,
 } from './advancedTimeline';
-import { ProgressLine, StatTile } from './toolsKit';
+import { ProgressLine, StatTiles, ToolsNotice } from './toolsKit';
 import { useStepsResult } from './useStepsResult';
 import './tools.css';
 
@@ -185,14 +185,10 @@ export function AdvancedTimelineView(_props: ViewProps) {
       </section>
       {!merged || !shownView ? <ProgressLine label="Merging events..." fraction={progress} /> : (
         <>
-          <div className="tools-cards" data-testid="timeline-stats">
-            <StatTile label="Total Events" value={events.length} />
-            <StatTile label="Time Span" value={timeSpanText(events)} />
-            <StatTile label="Clusters" value={g} />
-            <StatTile label="Selected Parties" value={parties.size || allParties.length} />
-          </div>
+          <StatTiles testId="timeline-stats" items={[['Total Events', events.length], ['Time Span', timeSpanText(events)], ['Clusters', g],
+            ['Selected Parties', parties.size || allParties.length]]} />
           {g === 0 ? (
-            <div className="card tools-empty"><strong>No Timeline Events</strong><p className="muted">Adjust filters to see events on the timeline</p></div>
+            <ToolsNotice title="No Timeline Events" text="Adjust filters to see events on the timeline" />
           ) : (
             <div ref={box} className="tools-timeline" data-testid="timeline-list" onScroll={(e) => setScrollTop(e.currentTarget.scrollTop)}>
               <div style={{ height: offsets[g], position: 'relative' }}>

@@ -12,6 +12,7 @@ import {
   ANOMALY_CSV_HEADERS, anomalyRows, anomalyStatistics, buildAnomalyDetectionPrompt, buildEntityList, checkAnomalyList, displayedAnomalies,
   evidenceLabel, exportStamp, type AiAnomaly, type AnomalySortField,
 } from './anomalyReview';
+import { StatTiles, ToolsNotice } from './toolsKit';
 import './tools.css';
 
 const SEV_CLASS: Record<string, string> = { High: 'tools-sev-high', Medium: 'tools-sev-medium', Low: 'tools-sev-low' };
@@ -112,18 +113,15 @@ export function AnomalyDetectionView(_props: ViewProps) {
               )}
             </div>
           )}
-          {running && <div className="card"><strong>Analyzing patterns...</strong><p className="muted">Checking behavioral fingerprints and device usage history.</p></div>}
+          {running && <ToolsNotice className="card" title="Analyzing patterns..." text="Checking behavioral fingerprints and device usage history." />}
           {!running && !error && !analyzedAt && (
-            <div className="card"><strong>Ready to Analyze</strong><p className="muted">Click "Run AI Detection" to scan the currently filtered dataset for anomalies. Results will appear here.</p></div>
+            <ToolsNotice className="card" title="Ready to Analyze"
+              text={'Click "Run AI Detection" to scan the currently filtered dataset for anomalies. Results will appear here.'} />
           )}
           {note && <p className="tools-warning" data-testid="anomaly-note">{note}</p>}
           {analyzedAt && !error && (
             <>
-              <div className="tools-cards">
-                {([['High Severity', stats.high], ['Medium Severity', stats.medium], ['Low Severity', stats.low], ['Total Anomalies', stats.total]] as const).map(([l, v]) => (
-                  <div key={l} className="card tools-stat"><div className="tools-stat-label">{l}</div><div className="tools-stat-value">{v}</div></div>
-                ))}
-              </div>
+              <StatTiles items={[['High Severity', stats.high], ['Medium Severity', stats.medium], ['Low Severity', stats.low], ['Total Anomalies', stats.total]]} />
               <div className="tools-actions">
                 <input value={search} placeholder="Search by ID, category, or description..." onChange={(e) => setSearch(e.target.value)} />
                 <select value={severity} onChange={(e) => setSeverity(e.target.value)}>
@@ -150,7 +148,7 @@ export function AnomalyDetectionView(_props: ViewProps) {
               </p>
               <h3>Detected Anomalies ({shown.length})</h3>
               {shown.length === 0 ? (
-                <div className="card"><strong>No Anomalies Match Filters</strong><p className="muted">Try adjusting your search or filter criteria.</p></div>
+                <ToolsNotice className="card" title="No Anomalies Match Filters" text="Try adjusting your search or filter criteria." />
               ) : shown.map((a, i) => (
                 <article key={`${a.id}-${i}`} className={`card ${SEV_CLASS[a.severity] ?? ''}`} data-testid="anomaly-card">
                   <div className="tools-section-head"><strong>{a.anomalyCategory}</strong><span className="badge">{a.severity} Severity</span></div>

@@ -11,7 +11,7 @@ import {
   csvPartsSteps, EXPORT_FORMATS, EXPORT_HISTORY_KEY, EXPORT_SOURCES, exportBaseName, jsonPartsSteps, plannedFiles, readExportHistory, recordExport,
   recordRow, unionKeys, type ExportFormatId, type ExportHistoryEntry, type ExportSourceId,
 } from './batchExport';
-import { StatTile } from './toolsKit';
+import { StatTile, ToolsSection } from './toolsKit';
 import './tools.css';
 
 const PAUSE_MS = 300;
@@ -137,8 +137,7 @@ export function BatchExportView(_props: ViewProps) {
           })}
         </div>
       </section>
-      <section className="card tools-section">
-        <h3>Export Formats</h3>
+      <ToolsSection title="Export Formats">
         <div className="tools-cards">
           {EXPORT_FORMATS.map((f) => (
             <label key={f.id} className="tools-check-card" data-testid={`export-format-${f.id}`}>
@@ -147,7 +146,7 @@ export function BatchExportView(_props: ViewProps) {
             </label>
           ))}
         </div>
-      </section>
+      </ToolsSection>
       {running && (
         <section className="card tools-progress" role="status">
           <strong>Exporting...</strong>
@@ -160,18 +159,14 @@ export function BatchExportView(_props: ViewProps) {
         {message && <span className="tools-ok" role="status" data-testid="batch-export-message">{message}</span>}
       </div>
       {history.length > 0 && (
-        <section className="card tools-section" data-testid="export-history">
-          <div className="tools-section-head">
-            <h3>Recent Exports</h3>
-            <button type="button" className="btn btn-small" onClick={clearHistory}>Clear History</button>
-          </div>
+        <ToolsSection title="Recent Exports" testId="export-history" actions={<button type="button" className="btn btn-small" onClick={clearHistory}>Clear History</button>}>
           {history.slice(0, 10).map((h, i) => (
             <div key={`${h.timestamp}-${i}`} className="tools-cond small">
               <span>{new Date(h.timestamp).toLocaleString()}</span>
               <span className="muted">Sources: {h.sources.map(nameOf).join(', ')} • Formats: {h.formats.map((f) => f.toUpperCase()).join(', ')}</span>
             </div>
           ))}
-        </section>
+        </ToolsSection>
       )}
     </div>
   );

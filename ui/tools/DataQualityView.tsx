@@ -8,7 +8,7 @@ import { runSliced, useCDRContext } from '../cdr';
 import {
   dataQualitySteps, filteredIssues, qualityReportJsonSteps, type DataQualityReport, type IssueFilter,
 } from './dataQuality';
-import { ProgressLine, StatTile } from './toolsKit';
+import { ProgressLine, StatTile, ToolsNotice, ToolsSection } from './toolsKit';
 import './tools.css';
 
 const SHOWN = 200;
@@ -65,11 +65,9 @@ export function DataQualityView(_props: ViewProps) {
       </div>
       {running && <ProgressLine label="Checking records..." fraction={progress} />}
       {!report ? (
-        <div className="card tools-empty">
-          <strong>Ready to Check Data Quality</strong>
-          <p className="muted">Click "Run Quality Check" to analyze {records.length} records</p>
+        <ToolsNotice title="Ready to Check Data Quality" text={`Click "Run Quality Check" to analyze ${records.length} records`}>
           <button type="button" className="btn btn-primary" disabled={!canRun} onClick={() => void run()}>Start Analysis</button>
-        </div>
+        </ToolsNotice>
       ) : (
         <>
           <div className="tools-cards">
@@ -81,15 +79,14 @@ export function DataQualityView(_props: ViewProps) {
             <StatTile label="Valid Records" value={report.validRecords} />
             <StatTile label="Issues Found" value={report.totalIssues} />
           </div>
-          <section className="card tools-section">
-            <h3>Quality Statistics</h3>
+          <ToolsSection title="Quality Statistics">
             <div className="tools-cards">
               <StatTile label="Missing Fields" value={Object.keys(report.statistics.missingFields).length} />
               <StatTile label="Invalid Formats" value={Object.keys(report.statistics.invalidFormats).length} />
               <StatTile label="Duplicates" value={report.statistics.duplicates} />
               <StatTile label="Outliers" value={report.statistics.outliers} />
             </div>
-          </section>
+          </ToolsSection>
           <section className="card tools-section" data-testid="quality-issues">
             <div className="tools-section-head">
               <h3>Quality Issues ({view!.total})</h3>

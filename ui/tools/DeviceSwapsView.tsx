@@ -1,17 +1,16 @@
 // "Device Swaps": SIMs seen in several handsets and handsets seen with several
 // SIMs, with their histories and CSV exports.
-import { Fragment, useMemo, useState } from 'react';
+import { useMemo, useState, type ReactNode } from 'react';
 import { formatDateTime } from '../base/dateUtils';
 import { downloadCSV, fileSafeName } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
-import { SortHeader } from '../base/viewKit';
 import type { ViewProps } from '../base/viewTypes';
 import { exportFileLabel, useCDRContext, useCdrAnalysis, type DeviceAnalyticsEntry, type SimCardAnalyticsEntry } from '../cdr';
 import {
   DEVICE_DETAIL_HEADERS, DEVICE_LIST_HEADERS, deviceDetailRows, deviceListRows, nextSwapSort, SIM_DETAIL_HEADERS, SIM_LIST_HEADERS, simDetailRows,
   simListRows, sortDevices, sortSims, swappingDevices, swappingSims, swapSummary, type DeviceSortKey, type SimSortKey, type SwapSort,
 } from './deviceSwaps';
-import { Pager } from './toolsKit';
+import { Pager, StatTiles, ToolsSection, ToolsTable, usePaged, type ToolsColumn } from './toolsKit';
 import './tools.css';
 
 const when = (d: Date | null) => (d ? formatDateTime(d) : 'N/A');
@@ -19,18 +18,81 @@ const MARKS = ['tools-gold', 'tools-silver', 'tools-bronze'];
 const PAGE = 10;
 const plural = (n: number, one: string) => `${n} ${one}${n === 1 ? '' : 's'} detected`;
 
-function usePaged<T>(rows: T[]) {
-  const [page, setPage] = useState(1);
-  const pages = Math.max(1, Math.ceil(rows.length / PAGE));
-  const current = Math.min(page, pages);
-  return { current, pages, setPage, slice: rows.slice((current - 1) * PAGE, current * PAGE) };
+const SIM_COLUMNS: ToolsColumn<SimCardAnalyticsEntry, SimSortKey>[] = [
+  { label: 'SIM Identifier', sortKey: 'simIdentifier', cell: (s) => s.simIdentifier },
+  { label: 'Type', sortKey: 'type', cell: (s) => s.type },
+  { label: 'Total Records', sortKey: 'recordCount', cell: (s) => s.recordCount },
+  { label: '# Unique IMEIs', sortKey: 'associatedImeiCount', cell: (s) => s.associatedImeis.length },
+  { label: '# IMEI Changes', sortKey: 'imeiChangeCount', cell: (s) => s.imeiChangeHistory.length },
+  { label: 'First Seen', sortKey: 'firstSeenOverall', cell: (s) => when(s.firstSeenOverall) },
+  { label: 'Last Seen', sortKey: 'lastSeenOverall', cell: (s) => when(s.lastSeenOverall) },
+];
+const DEVICE_COLUMNS: ToolsColumn<DeviceAnalyticsEntry, DeviceSortKey>[] = [
+  { label: 'IMEI', sortKey: 'imei', cell: (d) => d.imei },
+  { label: 'Total Records', sortKey: 'recordCount', cell: (d) => d.recordCount },
+  { label: '# Unique SIMs', sortKey: 'associatedSimCount', cell: (d) => d.associatedSims.length },
+  { label: '# SIM Changes', sortKey: 'simChangeCount', cell: (d) => d.simChangeHistory.length },
+  { label: 'First Seen', sortKey: 'firstSeen', cell: (d) => when(d.firstSeen) },
+  { label: 'Last Seen', sortKey: 'lastSeen', cell: (d) => when(d.lastSeen) },
+];
+
+/** The opened detail of a SIM or a handset: its two lists side by side and its export. */
+function SwapDetails({ heading, onExport, children }: { heading: string; onExport: () => void; children: ReactNode }) {
+  return (
+    <div className="tools-details">
+      <h4>{heading}</h4>
+      <div className="tools-two">{children}</div>
+      <button type="button" className="btn btn-small" onClick={onExport}>Export Details</button>
+    </div>
+  );
 }
 
-function Head<K extends string>({ cols, sort, onSort }: { cols: Array<[K, string]>; sort: SwapSort<K>; onSort: (k: K) => void }) {
+/** A titled list of its first five items and how many more there are. */
+function FirstFive<T>({ title, items, unit, render }: { title: string; items: readonly T[]; unit: string; render: (item: T) => ReactNode }) {
   return (
-    <thead>
-      <tr>{cols.map(([k, h]) => <SortHeader key={k} className="tools-sortable" label={h} k={k} sort={sort} onSort={onSort} />)}</tr>
-    </thead>
+    <div>
+      <strong>{title} ({items.length})</strong>
+      <ul>{items.slice(0, 5).map((x, k) => <li key={k}>{render(x)}</li>)}</ul>
+      {items.length > 5 && <p className="small muted">...and {items.length - 5} more {unit}</p>}
+    </div>
+  );
+}
+
+/**
+ * One list of swaps: its heading and export, the table sorted by a clicked
+ * head (back to page 1), the three top rows marked, and a row's detail opened
+ * under it by a click.
+ */
+function SwapSection<T, K extends string>({ title, count, testId, items, columns, firstSort, sortItems, idOf, details, emptyText, onExport }: {
+  title: string;
+  count: string;
+  testId: string;
+  items: T[];
+  columns: ToolsColumn<T, K>[];
+  firstSort: SwapSort<K>;
+  sortItems: (items: T[], sort: SwapSort<K>) => T[];
+  idOf: (item: T) => string;
+  details: (item: T) => ReactNode;
+  emptyText: string;
+  onExport: (sorted: T[]) => void;
+}) {
+  const [sort, setSort] = useState(firstSort);
+  const [open, setOpen] = useState<string | null>(null);
+  const sorted = useMemo(() => sortItems(items, sort), [items, sort, sortItems]);
+  const page = usePaged(sorted, PAGE);
+  return (
+    <ToolsSection title={<>{title} <span className="muted small">{count}</span></>}
+      actions={items.length > 0 && <button type="button" className="btn btn-small" onClick={() => onExport(sorted)}>Export List</button>}>
+      {items.length === 0 ? <p className="muted">{emptyText}</p> : (
+        <>
+          <ToolsTable testId={testId} columns={columns} rows={page.slice} rowKey={idOf} sort={sort}
+            onSort={(k) => { setSort((s) => nextSwapSort(s, k)); page.setPage(1); }}
+            rowProps={(x, i) => ({ className: `tools-clickable ${MARKS[i] ?? ''}`, onClick: () => setOpen((o) => (o === idOf(x) ? null : idOf(x))) })}
+            detail={(x) => open === idOf(x) && <tr><td colSpan={columns.length}>{details(x)}</td></tr>} />
+          <Pager page={page.current} pages={page.pages} onPage={page.setPage} />
+        </>
+      )}
+    </ToolsSection>
   );
 }
 
@@ -46,14 +108,6 @@ export function DeviceSwapsView(_props: ViewProps) {
   const deviceAnalyticsData = deviceRun.value ?? NO_DEVICES;
   const sims = useMemo(() => swappingSims(simCardAnalytics), [simCardAnalytics]);
   const devices = useMemo(() => swappingDevices(deviceAnalyticsData), [deviceAnalyticsData]);
-  const [simSort, setSimSort] = useState<SwapSort<SimSortKey>>({ key: 'imeiChangeCount', dir: 'desc' });
-  const [devSort, setDevSort] = useState<SwapSort<DeviceSortKey>>({ key: 'simChangeCount', dir: 'desc' });
-  const [openSim, setOpenSim] = useState<string | null>(null);
-  const [openDev, setOpenDev] = useState<string | null>(null);
-  const sortedSims = useMemo(() => sortSims(sims, simSort), [sims, simSort]);
-  const sortedDevs = useMemo(() => sortDevices(devices, devSort), [devices, devSort]);
-  const simPage = usePaged(sortedSims);
-  const devPage = usePaged(sortedDevs);
 
   let notice: string | null = null;
   if (isLoading) return <LoadingSpinner message="Detecting device swaps..." />;
@@ -66,48 +120,18 @@ export function DeviceSwapsView(_props: ViewProps) {
   const summary = swapSummary(sims, devices);
 
   const simDetails = (s: SimCardAnalyticsEntry) => (
-    <div className="tools-details">
-      <h4>SIM Details</h4>
-      <div className="tools-two">
-        <div>
-          <strong>Associated IMEIs ({s.associatedImeis.length})</strong>
-          <ul>
-            {s.associatedImeis.slice(0, 5).map((i) => <li key={i.imei}>{i.imei} — {i.count} records, First: {when(i.firstSeen)}, Last: {when(i.lastSeen)}</li>)}
-          </ul>
-          {s.associatedImeis.length > 5 && <p className="small muted">...and {s.associatedImeis.length - 5} more IMEIs</p>}
-        </div>
-        <div>
-          <strong>IMEI Change History ({s.imeiChangeHistory.length})</strong>
-          <ul>
-            {s.imeiChangeHistory.slice(0, 5).map((c, k) => <li key={k}>{when(c.timestamp)}: {c.previousImei || 'N/A'} → {c.newImei}</li>)}
-          </ul>
-          {s.imeiChangeHistory.length > 5 && <p className="small muted">...and {s.imeiChangeHistory.length - 5} more changes</p>}
-        </div>
-      </div>
-      <button type="button" className="btn btn-small" onClick={() => downloadCSV(`sim_swap_details_${fileSafeName(s.simIdentifier)}_${label}.csv`, simDetailRows(s), SIM_DETAIL_HEADERS)}>Export Details</button>
-    </div>
+    <SwapDetails heading="SIM Details" onExport={() => downloadCSV(`sim_swap_details_${fileSafeName(s.simIdentifier)}_${label}.csv`, simDetailRows(s), SIM_DETAIL_HEADERS)}>
+      <FirstFive title="Associated IMEIs" items={s.associatedImeis} unit="IMEIs"
+        render={(i) => <>{i.imei} — {i.count} records, First: {when(i.firstSeen)}, Last: {when(i.lastSeen)}</>} />
+      <FirstFive title="IMEI Change History" items={s.imeiChangeHistory} unit="changes" render={(c) => <>{when(c.timestamp)}: {c.previousImei || 'N/A'} → {c.newImei}</>} />
+    </SwapDetails>
   );
   const devDetails = (d: DeviceAnalyticsEntry) => (
-    <div className="tools-details">
-      <h4>Device Details</h4>
-      <div className="tools-two">
-        <div>
-          <strong>Associated SIMs ({d.associatedSims.length})</strong>
-          <ul>
-            {d.associatedSims.slice(0, 5).map((s) => <li key={s.simIdentifier}>{s.simIdentifier} ({s.type}) — {s.count} records, First: {when(s.firstSeen)}, Last: {when(s.lastSeen)}</li>)}
-          </ul>
-          {d.associatedSims.length > 5 && <p className="small muted">...and {d.associatedSims.length - 5} more SIMs</p>}
-        </div>
-        <div>
-          <strong>SIM Change History ({d.simChangeHistory.length})</strong>
-          <ul>
-            {d.simChangeHistory.slice(0, 5).map((c, k) => <li key={k}>{when(c.timestamp)}: {c.previousSim || 'N/A'} → {c.newSim}</li>)}
-          </ul>
-          {d.simChangeHistory.length > 5 && <p className="small muted">...and {d.simChangeHistory.length - 5} more changes</p>}
-        </div>
-      </div>
-      <button type="button" className="btn btn-small" onClick={() => downloadCSV(`device_swap_details_${fileSafeName(d.imei)}_${label}.csv`, deviceDetailRows(d), DEVICE_DETAIL_HEADERS)}>Export Details</button>
-    </div>
+    <SwapDetails heading="Device Details" onExport={() => downloadCSV(`device_swap_details_${fileSafeName(d.imei)}_${label}.csv`, deviceDetailRows(d), DEVICE_DETAIL_HEADERS)}>
+      <FirstFive title="Associated SIMs" items={d.associatedSims} unit="SIMs"
+        render={(s) => <>{s.simIdentifier} ({s.type}) — {s.count} records, First: {when(s.firstSeen)}, Last: {when(s.lastSeen)}</>} />
+      <FirstFive title="SIM Change History" items={d.simChangeHistory} unit="changes" render={(c) => <>{when(c.timestamp)}: {c.previousSim || 'N/A'} → {c.newSim}</>} />
+    </SwapDetails>
   );
 
   return (
@@ -116,70 +140,16 @@ export function DeviceSwapsView(_props: ViewProps) {
       <p className="muted">Identify SIM cards used in multiple devices and devices used with multiple SIM cards</p>
       {notice ? <p className="tools-warning">{notice}</p> : (
         <>
-          <div className="tools-cards">
-            {([['Swapping SIMs', summary.swappingSims], ['Swapping Devices', summary.swappingDevices], ['Total Swaps', summary.totalSwaps],
-              ['Avg IMEIs/SIM', summary.avgImeisPerSim]] as const).map(([l, v]) => (
-              <div key={l} className="card tools-stat"><div className="tools-stat-label">{l}</div><div className="tools-stat-value">{v}</div></div>
-            ))}
-          </div>
-          <section className="card tools-section">
-            <div className="tools-section-head">
-              <h3>SIMs Used in Multiple Devices <span className="muted small">{plural(sims.length, 'SIM')}</span></h3>
-              {sims.length > 0 && <button type="button" className="btn btn-small" onClick={() => downloadCSV(`sim_device_swaps_summary_${label}.csv`, simListRows(sortedSims), SIM_LIST_HEADERS)}>Export List</button>}
-            </div>
-            {sims.length === 0 ? <p className="muted">No SIMs found to be used in multiple devices based on current filters.</p> : (
-              <>
-                <div className="tools-table-wrap">
-                  <table className="tools-table" data-testid="swap-sims">
-                    <Head cols={[['simIdentifier', 'SIM Identifier'], ['type', 'Type'], ['recordCount', 'Total Records'], ['associatedImeiCount', '# Unique IMEIs'],
-                      ['imeiChangeCount', '# IMEI Changes'], ['firstSeenOverall', 'First Seen'], ['lastSeenOverall', 'Last Seen']]} sort={simSort}
-                    onSort={(k) => { setSimSort((s) => nextSwapSort(s, k)); simPage.setPage(1); }} />
-                    <tbody>
-                      {simPage.slice.map((s, i) => (
-                        <Fragment key={s.simIdentifier}>
-                          <tr className={`tools-clickable ${MARKS[i] ?? ''}`} onClick={() => setOpenSim((o) => (o === s.simIdentifier ? null : s.simIdentifier))}>
-                            <td>{s.simIdentifier}</td><td>{s.type}</td><td>{s.recordCount}</td><td>{s.associatedImeis.length}</td><td>{s.imeiChangeHistory.length}</td>
-                            <td>{when(s.firstSeenOverall)}</td><td>{when(s.lastSeenOverall)}</td>
-                          </tr>
-                          {openSim === s.simIdentifier && <tr><td colSpan={7}>{simDetails(s)}</td></tr>}
-                        </Fragment>
-                      ))}
-                    </tbody>
-                  </table>
-                </div>
-                <Pager page={simPage.current} pages={simPage.pages} onPage={simPage.setPage} />
-              </>
-            )}
-          </section>
-          <section className="card tools-section">
-            <div className="tools-section-head">
-              <h3>Devices (IMEIs) Used with Multiple SIMs <span className="muted small">{plural(devices.length, 'device')}</span></h3>
-              {devices.length > 0 && <button type="button" className="btn btn-small" onClick={() => downloadCSV(`device_sim_swaps_summary_${label}.csv`, deviceListRows(sortedDevs), DEVICE_LIST_HEADERS)}>Export List</button>}
-            </div>
-            {devices.length === 0 ? <p className="muted">No devices found to be used with multiple SIMs based on current filters.</p> : (
-              <>
-                <div className="tools-table-wrap">
-                  <table className="tools-table" data-testid="swap-devices">
-                    <Head cols={[['imei', 'IMEI'], ['recordCount', 'Total Records'], ['associatedSimCount', '# Unique SIMs'], ['simChangeCount', '# SIM Changes'],
-                      ['firstSeen', 'First Seen'], ['lastSeen', 'Last Seen']]} sort={devSort}
-                    onSort={(k) => { setDevSort((s) => nextSwapSort(s, k)); devPage.setPage(1); }} />
-                    <tbody>
-                      {devPage.slice.map((d, i) => (
-                        <Fragment key={d.imei}>
-                          <tr className={`tools-clickable ${MARKS[i] ?? ''}`} onClick={() => setOpenDev((o) => (o === d.imei ? null : d.imei))}>
-                            <td>{d.imei}</td><td>{d.recordCount}</td><td>{d.associatedSims.length}</td><td>{d.simChangeHistory.length}</td>
-                            <td>{when(d.firstSeen)}</td><td>{when(d.lastSeen)}</td>
-                          </tr>
-                          {openDev === d.imei && <tr><td colSpan={6}>{devDetails(d)}</td></tr>}
-                        </Fragment>
-                      ))}
-                    </tbody>
-                  </table>
-                </div>
-                <Pager page={devPage.current} pages={devPage.pages} onPage={devPage.setPage} />
-              </>
-            )}
-          </section>
+          <StatTiles items={[['Swapping SIMs', summary.swappingSims], ['Swapping Devices', summary.swappingDevices], ['Total Swaps', summary.totalSwaps],
+            ['Avg IMEIs/SIM', summary.avgImeisPerSim]]} />
+          <SwapSection title="SIMs Used in Multiple Devices" count={plural(sims.length, 'SIM')} testId="swap-sims" items={sims} columns={SIM_COLUMNS}
+            firstSort={{ key: 'imeiChangeCount', dir: 'desc' }} sortItems={sortSims} idOf={(s) => s.simIdentifier} details={simDetails}
+            emptyText="No SIMs found to be used in multiple devices based on current filters."
+            onExport={(sorted) => downloadCSV(`sim_device_swaps_summary_${label}.csv`, simListRows(sorted), SIM_LIST_HEADERS)} />
+          <SwapSection title="Devices (IMEIs) Used with Multiple SIMs" count={plural(devices.length, 'device')} testId="swap-devices" items={devices}
+            columns={DEVICE_COLUMNS} firstSort={{ key: 'simChangeCount', dir: 'desc' }} sortItems={sortDevices} idOf={(d) => d.imei} details={devDetails}
+            emptyText="No devices found to be used with multiple SIMs based on current filters."
+            onExport={(sorted) => downloadCSV(`device_sim_swaps_summary_${label}.csv`, deviceListRows(sorted), DEVICE_LIST_HEADERS)} />
         </>
       )}
     </div>

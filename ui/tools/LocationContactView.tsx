@@ -10,46 +10,36 @@ import {
   buildLocationContactSummaryPrompt, LOCATION_CONTACT_CSV_HEADERS, locationContactSteps, suggestNewLocations, type LocationContact,
   type LocationContactAnalysis, type SuggestedLocation,
 } from './locationContacts';
-import { AiSummaryPanel, Pager, ProgressLine, StatTile } from './toolsKit';
+import { AiSummaryPanel, Pager, ProgressLine, StatTile, ToolsSection, ToolsTable, usePaged, type ToolsColumn } from './toolsKit';
 import './tools.css';
 
 const PAGE = 5;
 const MEDALS = ['🥇', '🥈', '🥉'];
 const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
+const CONTACT_COLUMNS: ToolsColumn<LocationContact>[] = [
+  { label: 'Contact', cell: (c) => c.contactNumber }, { label: 'Calls', cell: (c) => c.callCountInNewLocation },
+  { label: 'Duration', cell: (c) => formatDuration(c.totalDurationInNewLocation) },
+  { label: 'First Call', cell: (c) => formatEpochDateTime(c.firstCallTimestampInNewLocation ?? NaN) },
+  { label: 'Last Call', cell: (c) => formatEpochDateTime(c.lastCallTimestampInNewLocation ?? NaN) },
+];
+
 function ContactTable({ title, kind, target, rows, testId }: { title: string; kind: 'new' | 'maintained'; target: string; rows: LocationContact[]; testId: string }) {
-  const [page, setPage] = useState(1);
-  const pages = Math.max(1, Math.ceil(rows.length / PAGE));
-  const current = Math.min(page, pages);
+  const { current, pages, setPage, slice } = usePaged(rows, PAGE);
   const exportCsv = () => downloadCSV(`location_contact_analysis_${kind}_${fileSafeName(target)}.csv`, rows.map((c) => [
     c.contactNumber, c.callCountInNewLocation, c.totalDurationInNewLocation, formatEpochDateTime(c.firstCallTimestampInNewLocation ?? NaN),
     formatEpochDateTime(c.lastCallTimestampInNewLocation ?? NaN),
   ]), LOCATION_CONTACT_CSV_HEADERS);
   return (
-    <section className="card tools-section" data-testid={testId}>
-      <div className="tools-section-head">
-        <h3>{title} <span className="badge">{rows.length} {rows.length === 1 ? 'contact' : 'contacts'}</span></h3>
-        {rows.length > 0 && <button type="button" className="btn btn-small" onClick={exportCsv}>Export CSV</button>}
-      </div>
+    <ToolsSection testId={testId} title={<>{title} <span className="badge">{rows.length} {rows.length === 1 ? 'contact' : 'contacts'}</span></>}
+      actions={rows.length > 0 && <button type="button" className="btn btn-small" onClick={exportCsv}>Export CSV</button>}>
       {rows.length === 0 ? <p className="muted">No contacts found for this category.</p> : (
         <>
-          <div className="tools-table-wrap">
-            <table className="tools-table">
-              <thead><tr><th>Contact</th><th>Calls</th><th>Duration</th><th>First Call</th><th>Last Call</th></tr></thead>
-              <tbody>
-                {rows.slice((current - 1) * PAGE, current * PAGE).map((c) => (
-                  <tr key={c.contactNumber}>
-                    <td>{c.contactNumber}</td><td>{c.callCountInNewLocation}</td><td>{formatDuration(c.totalDurationInNewLocation)}</td>
-                    <td>{formatEpochDateTime(c.firstCallTimestampInNewLocation ?? NaN)}</td><td>{formatEpochDateTime(c.lastCallTimestampInNewLocation ?? NaN)}</td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
+          <ToolsTable rows={slice} rowKey={(c) => c.contactNumber} columns={CONTACT_COLUMNS} />
           {pages > 1 && <Pager page={current} pages={pages} onPage={setPage} />}
         </>
       )}
-    </section>
+    </ToolsSection>
   );
 }
 
@@ -163,11 +153,7 @@ export function LocationContactView(_props: ViewProps) {
       {error && <p className="tools-warning" role="alert">{error}</p>}
       {finding && <p className="muted">Finding potential new locations...</p>}
       {suggestions && (
-        <section className="card tools-section" data-testid="location-suggestions">
-          <div className="tools-section-head">
-            <h3>Suggested New Locations</h3>
-            <span className="small muted">Target: {target}</span>
-          </div>
+        <ToolsSection title="Suggested New Locations" testId="location-suggestions" actions={<span className="small muted">Target: {target}</span>}>
           {list.length === 0 ? <p className="muted">No significant new location patterns found for this target after their last known home activity.</p> : (
             <>
               <div className="tools-two">
@@ -187,7 +173,7 @@ export function LocationContactView(_props: ViewProps) {
               <p className="small muted">Sorted by activity. Click a location to initiate analysis based on its first appearance date.</p>
             </>
           )}
-        </section>
+        </ToolsSection>
       )}
       {chosen && analysing && (
         progress ? <ProgressLine label="Processing records..." fraction={progress.current / progress.total} counts={progress} /> : <p className="muted">Analyzing contacts...</p>

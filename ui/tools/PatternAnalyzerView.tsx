@@ -12,7 +12,7 @@ import {
   communicationPatternSteps, filterPatterns, findClusterSteps, type CommunicationCluster, PATTERN_CSV_HEADERS, patternStatistics, readMinimum, type CommunicationPattern,
   type PatternFilter,
 } from './communicationPatterns';
-import { ProgressLine, StatTile } from './toolsKit';
+import { ProgressLine, StatTile, ToolsSection, ToolsTable, type ToolsColumn } from './toolsKit';
 import { useStepsResult } from './useStepsResult';
 import './tools.css';
 
@@ -65,6 +65,11 @@ function usePatterns(cdr: readonly CdrRecord[], sms: readonly SmsRecord[]): { va
 
 const cap = (s: string) => s[0].toUpperCase() + s.slice(1);
 const time = (t: number | null) => (t === null ? 'N/A' : formatEpochDateTime(t));
+const PATTERN_COLUMNS: ToolsColumn<CommunicationPattern>[] = [
+  { label: 'A-Party', cell: (p) => p.aparty }, { label: 'B-Party', cell: (p) => p.bparty }, { label: 'Calls', cell: (p) => p.callCount },
+  { label: 'SMS', cell: (p) => p.smsCount }, { label: 'Total', cell: (p) => p.totalInteractions }, { label: 'Avg Duration', cell: (p) => `${Math.round(p.avgCallDuration)}s` },
+  { label: 'Strength', cell: (p) => cap(p.relationshipStrength) }, { label: 'Frequency', cell: (p) => cap(p.communicationFrequency) },
+];
 
 export function PatternAnalyzerView(_props: ViewProps) {
   const { globallyFilteredRecords, isLoading } = useCDRContext();
@@ -129,8 +134,7 @@ export function PatternAnalyzerView(_props: ViewProps) {
             <label><input type="checkbox" checked={showClusters} onChange={(e) => setShowClusters(e.target.checked)} /> Show Communication Clusters</label>
           </section>
           {showClusters && (
-            <section className="card tools-section" data-testid="pattern-clusters">
-              <h3>Communication Clusters ({clusters.length})</h3>
+            <ToolsSection title={<>Communication Clusters ({clusters.length})</>} testId="pattern-clusters">
               <div className="tools-two">
                 {clusters.slice(0, 50).map((c) => (
                   <div key={c.id} className="card" data-testid="pattern-cluster">
@@ -141,25 +145,12 @@ export function PatternAnalyzerView(_props: ViewProps) {
                 ))}
               </div>
               {clusters.length > 50 && <p className="small muted">Showing the 50 largest of {clusters.length} clusters. Export to see all patterns.</p>}
-            </section>
+            </ToolsSection>
           )}
-          <section className="card tools-section" data-testid="pattern-table">
-            <h3>Communication Patterns ({filtered.length})</h3>
-            <div className="tools-table-wrap">
-              <table className="tools-table">
-                <thead><tr><th>A-Party</th><th>B-Party</th><th>Calls</th><th>SMS</th><th>Total</th><th>Avg Duration</th><th>Strength</th><th>Frequency</th></tr></thead>
-                <tbody>
-                  {filtered.slice(0, SHOWN).map((p) => (
-                    <tr key={`${p.aparty}|${p.bparty}`}>
-                      <td>{p.aparty}</td><td>{p.bparty}</td><td>{p.callCount}</td><td>{p.smsCount}</td><td>{p.totalInteractions}</td>
-                      <td>{Math.round(p.avgCallDuration)}s</td><td>{cap(p.relationshipStrength)}</td><td>{cap(p.communicationFrequency)}</td>
-                    </tr>
-                  ))}
-                </tbody>
-              </table>
-            </div>
+          <ToolsSection testId="pattern-table" title={`Communication Patterns (${filtered.length})`}>
+            <ToolsTable rows={filtered.slice(0, SHOWN)} rowKey={(p) => `${p.aparty}|${p.bparty}`} columns={PATTERN_COLUMNS} />
             {filtered.length > SHOWN && <p className="small muted">Showing first {SHOWN} of {filtered.length} patterns. Export to see all.</p>}
-          </section>
+          </ToolsSection>
         </>
       )}
     </div>

@@ -10,11 +10,15 @@ import {
   addCondition, changeField, conditionsComplete, fieldType, newQueryId, QUERY_FIELDS, QUERY_OPERATORS, queryResultSteps, readSavedQueries,
   removeCondition, writeSavedQueries, type QueryCondition, type SavedQuery,
 } from './queryBuilder';
-import { ProgressLine } from './toolsKit';
+import { ProgressLine, ToolsNotice, ToolsSection, ToolsTable, type ToolsColumn } from './toolsKit';
 import './tools.css';
 
 const SHOWN = 100;
 const na = (v: unknown) => (v === undefined || v === null || v === '' ? 'N/A' : String(v));
+const RESULT_COLUMNS: ToolsColumn<CdrRecord>[] = [
+  { label: 'Start Time', cell: (r) => r.START_DTTIME }, { label: 'A-Party', cell: (r) => r.APARTY }, { label: 'B-Party', cell: (r) => na(r.BPARTY) },
+  { label: 'Duration', cell: (r) => r.CALL_DURATION }, { label: 'Usage Type', cell: (r) => na(r.USAGE_TYPE) },
+];
 
 function ConditionRow({ c, first, onChange, onRemove }: {
   c: QueryCondition; first: boolean; onChange: (patch: Partial<QueryCondition> | { field: string }) => void; onRemove: () => void;
@@ -131,8 +135,7 @@ export function QueryBuilderView(_props: ViewProps) {
         </div>
       </div>
       {showSaved && (
-        <section className="card tools-section" data-testid="saved-queries">
-          <h3>Saved Queries</h3>
+        <ToolsSection title="Saved Queries" testId="saved-queries">
           {saved.length === 0 ? <p className="muted">No saved queries yet</p> : saved.map((q) => (
             <div key={q.id} className="tools-section-head tools-cond">
               <div>
@@ -145,14 +148,11 @@ export function QueryBuilderView(_props: ViewProps) {
               </div>
             </div>
           ))}
-        </section>
+        </ToolsSection>
       )}
       <section className="card tools-section">
         {conditions.length === 0 ? (
-          <div className="tools-empty">
-            <strong>No conditions added yet</strong>
-            <p className="muted">Click "Add Condition" to start building your query</p>
-          </div>
+          <ToolsNotice className="tools-empty" title="No conditions added yet" text={'Click "Add Condition" to start building your query'} />
         ) : conditions.map((c, i) => (
           <ConditionRow key={c.id} c={c} first={i === 0} onChange={(p) => patch(c.id, p)} onRemove={() => setConditions((list) => removeCondition(list, c.id))} />
         ))}
@@ -170,29 +170,17 @@ export function QueryBuilderView(_props: ViewProps) {
       </section>
       {progress !== null && <ProgressLine label="Running query..." fraction={progress} />}
       {results && (
-        <section className="card tools-section" data-testid="query-results">
-          <div className="tools-section-head">
-            <h3>Query Results: {results.length} record(s) found</h3>
-            {results.length > 0 && <button type="button" className="btn btn-small" onClick={() => void exportResults()}>Export</button>}
-          </div>
+        <ToolsSection testId="query-results" title={`Query Results: ${results.length} record(s) found`}
+          actions={results.length > 0 && <button type="button" className="btn btn-small" onClick={() => void exportResults()}>Export</button>}>
           {results.length === 0 ? (
-            <div className="tools-empty"><strong>No records match the query conditions</strong><p className="muted">Try adjusting your conditions</p></div>
+            <ToolsNotice className="tools-empty" title="No records match the query conditions" text="Try adjusting your conditions" />
           ) : (
             <>
-              <div className="tools-table-wrap">
-                <table className="tools-table">
-                  <thead><tr><th>Start Time</th><th>A-Party</th><th>B-Party</th><th>Duration</th><th>Usage Type</th></tr></thead>
-                  <tbody>
-                    {results.slice(0, SHOWN).map((r) => (
-                      <tr key={r.id}><td>{r.START_DTTIME}</td><td>{r.APARTY}</td><td>{na(r.BPARTY)}</td><td>{r.CALL_DURATION}</td><td>{na(r.USAGE_TYPE)}</td></tr>
-                    ))}
-                  </tbody>
-                </table>
-              </div>
+              <ToolsTable rows={results.slice(0, SHOWN)} rowKey={(r) => r.id} columns={RESULT_COLUMNS} />
               {results.length > SHOWN && <p className="small muted">Showing first {SHOWN} of {results.length} results. Export to see all.</p>}
             </>
           )}
-        </section>
+        </ToolsSection>
       )}
     </div>
   );

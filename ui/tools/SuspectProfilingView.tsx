@@ -10,7 +10,7 @@ import { printPanel } from './printPanel';
 import {
   buildSuspectSummaryPrompt, DAY_NAMES, identifierType, profileIdentifiers, suspectProfileRows, suspectProfileSteps, type SuspectProfile,
 } from './suspectProfile';
-import { AiSummaryPanel, ProgressLine, StatTile } from './toolsKit';
+import { AiSummaryPanel, ProgressLine, StatTile, ToolsSection } from './toolsKit';
 import './tools.css';
 
 function Bars({ counts, labels, marked }: { counts: number[]; labels: string[]; marked: Set<number> }) {
@@ -134,8 +134,7 @@ export function SuspectProfilingView(_props: ViewProps) {
             </div>
           </div>
           <AiSummaryPanel busy={aiBusy} error={aiError} summary={summary} />
-          <section className="card tools-section">
-            <h3>General Information</h3>
+          <ToolsSection title="General Information">
             <div className="tools-cards">
               <StatTile label="First Seen" value={p.general.firstSeen} />
               <StatTile label="Last Seen" value={p.general.lastSeen} />
@@ -143,9 +142,8 @@ export function SuspectProfilingView(_props: ViewProps) {
               <StatTile label="Source Files" value={p.general.sourceFiles.length} />
             </div>
             <p className="small"><strong>File List:</strong> {p.general.sourceFiles.slice(0, 5).join(', ')}{p.general.sourceFiles.length > 5 ? ` +${p.general.sourceFiles.length - 5} more` : ''}</p>
-          </section>
-          <section className="card tools-section" data-testid="profile-stats">
-            <h3>Communication Statistics</h3>
+          </ToolsSection>
+          <ToolsSection title="Communication Statistics" testId="profile-stats">
             <div className="tools-cards">
               <StatTile label="Outgoing Calls" value={c.outgoingCalls} />
               <StatTile label="Incoming Calls" value={c.incomingCalls} />
@@ -156,9 +154,8 @@ export function SuspectProfilingView(_props: ViewProps) {
               <StatTile label="SMS Contacts" value={c.uniqueSmsContacts} />
               <StatTile label="Total Interactions" value={c.outgoingCalls + c.incomingCalls + c.outgoingSms + c.incomingSms} />
             </div>
-          </section>
-          <section className="card tools-section">
-            <h3>Activity Patterns</h3>
+          </ToolsSection>
+          <ToolsSection title="Activity Patterns">
             <div className="tools-two">
               <div>
                 <h4>Hourly Activity Distribution</h4>
@@ -172,25 +169,17 @@ export function SuspectProfilingView(_props: ViewProps) {
                   marked={new Set(p.activityPatterns.dailyActivity.map((d) => DAY_NAMES.indexOf(d.day)))} />
               </div>
             </div>
-          </section>
+          </ToolsSection>
           <div className="tools-two">
-            <section className="card tools-section">
-              <div className="tools-section-head">
-                <h3>Device Associations</h3>
-                <span className="badge">{p.deviceAssociations.associatedEntities.length} {p.type === 'Number' ? 'IMEIs' : 'Numbers'}</span>
-              </div>
+            <ToolsSection title="Device Associations" actions={<span className="badge">{p.deviceAssociations.associatedEntities.length} {p.type === 'Number' ? 'IMEIs' : 'Numbers'}</span>}>
               {p.deviceAssociations.associatedEntities.length === 0 ? <p className="muted">No device associations found</p> : (
                 <ul className="small">
                   {p.deviceAssociations.associatedEntities.slice(0, 9).map((e) => <li key={e}>{e}</li>)}
                   {p.deviceAssociations.associatedEntities.length > 9 && <li>+{p.deviceAssociations.associatedEntities.length - 9} more</li>}
                 </ul>
               )}
-            </section>
-            <section className="card tools-section">
-              <div className="tools-section-head">
-                <h3>Location Insights</h3>
-                <span className="badge">{p.locationInsights.topTowers.length} Towers</span>
-              </div>
+            </ToolsSection>
+            <ToolsSection title="Location Insights" actions={<span className="badge">{p.locationInsights.topTowers.length} Towers</span>}>
               {p.locationInsights.topTowers.length === 0 ? <p className="muted">No tower location data found</p> : (
                 <ol className="small tools-issue-list">
                   {p.locationInsights.topTowers.map((t, i) => (
@@ -198,7 +187,7 @@ export function SuspectProfilingView(_props: ViewProps) {
                   ))}
                 </ol>
               )}
-            </section>
+            </ToolsSection>
           </div>
         </div>
       )}
