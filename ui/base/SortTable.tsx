@@ -30,12 +30,16 @@ export interface SortTableProps<T, K extends string> {
   /** The folder's class for the table. */
   className: string;
   testId?: string;
+  /** `data-table` of the table (the folder's tests find it by it). */
+  dataTable?: string;
   /** The scrolling box around the table; none: the table stands alone. */
   wrapClass?: string;
   /** The class of the sortable heads. */
   sortClass?: string;
   /** `aria-sort` of the sortable heads not sorted now. */
   unsortedAria?: 'none';
+  /** The sortable heads carry `data-column` with their sort key. */
+  dataColumn?: boolean;
   /** The heads' texts are buttons that sort. */
   headButtons?: boolean;
   /** A row's own attributes (a click, a title). */
@@ -48,17 +52,17 @@ const columnKey = <T, K extends string>(c: TableColumn<T, K>, i: number): string
   c.id ?? c.sortKey ?? (typeof c.label === 'string' ? c.label : String(i));
 
 export function SortTable<T, K extends string = string>({
-  columns, rows, rowKey, rowClass, sort, onSort, className, testId, wrapClass, sortClass, unsortedAria, headButtons = false, rowProps, detail,
+  columns, rows, rowKey, rowClass, sort, onSort, className, testId, dataTable, wrapClass, sortClass, unsortedAria, dataColumn, headButtons = false, rowProps, detail,
 }: SortTableProps<T, K>) {
   // Two columns may sort by one key (a total and its average): the first one shows the arrow.
   const arrowAt = sort ? columns.findIndex((c) => c.sortKey !== undefined && c.sortKey === sort.key) : -1;
   const table = (
-    <table className={className} data-testid={testId}>
+    <table className={className} data-testid={testId} data-table={dataTable}>
       <thead>
         <tr>
           {columns.map((c, i) => (c.sortKey !== undefined && sort && onSort ? (
             <SortHeader key={columnKey(c, i)} className={sortClass} label={c.label} k={c.sortKey} sort={i === arrowAt ? sort : { key: null, dir: sort.dir }} onSort={onSort}
-              unsortedAria={unsortedAria} button={headButtons} />
+              unsortedAria={unsortedAria} dataColumn={dataColumn} button={headButtons} />
           ) : (
             <th key={columnKey(c, i)}>{c.label}</th>
           )))}

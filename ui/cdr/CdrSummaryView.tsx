@@ -3,11 +3,13 @@
 import { useEffect, useMemo, useState } from 'react';
 import { Bar, BarChart, CartesianGrid, Cell, Legend, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import { AlertPanel } from '../base/AlertPanel';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { downloadBlob, downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext } from './CDRContext';
 import { timesOfFiltered } from './cdrFilters';
-import { dateOrNA, StatCards, ViewHeader } from './CdrViewKit';
+import { CdrPanel, dateOrNA, StatCards, ViewHeader } from './CdrViewKit';
+import { HourlyBars } from './HourlyBars';
 import { CHART_PALETTE, compareRange, computeCdrSummary, shareOfCurrent, SUMMARY_RECORD_LIMIT, summaryTitle, type CountEntry } from './cdrSummary';
 import { exportFileLabel } from './exportFileLabel';
 import { buildSummaryPdf } from './summaryPdf';
@@ -15,13 +17,8 @@ import { buildSummaryPdf } from './summaryPdf';
 const fmt = (n: number) => n.toLocaleString('en-US');
 const REFRESH_CHOICES: Array<[number, string]> = [[10, '10s'], [30, '30s'], [60, '1m'], [300, '5m']];
 
-function csvOrAlert(name: string, rows: Array<Array<string | number>>, headers: string[]) {
-  if (rows.length === 0) {
-    window.alert('No data to export for this section.');
-    return;
-  }
-  downloadCSV(name, rows, headers);
-}
+const csvOrAlert = (name: string, rows: Array<Array<string | number>>, headers: string[]) =>
+  downloadCsvOrAlert(name, rows, headers, 'No data to export for this section.');
 
 function percentLabel(props: { cx?: number; cy?: number; midAngle?: number; innerRadius?: number; outerRadius?: number; percent?: number }) {
   const { cx = 0, cy = 0, midAngle = 0, innerRadius = 0, outerRadius = 0, percent = 0 } = props;
@@ -38,26 +35,21 @@ function percentLabel(props: { cx?: number; cy?: number; midAngle?: number; inne
 
 function PieCard({ title, data, offset, empty, onCsv }: { title: string; data: CountEntry[]; offset: number; empty: string; onCsv: () => void }) {
   return (
-    <section className="card" data-summary-card={title}>
-      <ViewHeader title={title} actions={<button type="button" className="btn btn-small" onClick={onCsv}>CSV</button>} />
-      {data.length === 0 ? (
-        <p className="cdrv-muted">{empty}</p>
-      ) : (
-        <div className="cdrv-chart">
-          <ResponsiveContainer width="100%" height="100%">
-            <PieChart>
-              <Pie data={data} dataKey="count" nameKey="name" outerRadius="80%" labelLine={false} label={percentLabel} isAnimationActive={false}>
-                {data.map((e, i) => (
-                  <Cell key={e.name} fill={CHART_PALETTE[(offset + i) % CHART_PALETTE.length]} />
-                ))}
-              </Pie>
-              <Tooltip />
-              <Legend />
-            </PieChart>
-          </ResponsiveContainer>
-        </div>
-      )}
-    </section>
+    <CdrPanel className="card" data={{ 'data-summary-card': title }} title={title} action={{ text: 'CSV', onClick: onCsv }} empty={data.length === 0 ? empty : null}>
+      <div className="cdrv-chart">
+        <ResponsiveContainer width="100%" height="100%">
+          <PieChart>
+            <Pie data={data} dataKey="count" nameKey="name" outerRadius="80%" labelLine={false} label={percentLabel} isAnimationActive={false}>
+              {data.map((e, i) => (
+                <Cell key={e.name} fill={CHART_PALETTE[(offset + i) % CHART_PALETTE.length]} />
+              ))}
+            </Pie>
+            <Tooltip />
+            <Legend />
+          </PieChart>
+        </ResponsiveContainer>
+      </div>
+    </CdrPanel>
   );
 }
 
@@ -248,69 +240,40 @@ export function CdrSummaryView(_props: ViewProps) {
           empty="No usage type data."
           onCsv={() => csvOrAlert(`usage_type_dist_${base}.csv`, s.usageTypes.map((e) => [e.name, e.count]), ['Usage Type', 'Count'])}
         />
-        <section className="card" data-summary-card="Top 10 Call Initiators">
-          <ViewHeader
-            title="Top 10 Call Initiators"
-            actions={
-              <button
-                type="button"
-                className="btn btn-small"
-                onClick={() => csvOrAlert(`top_callers_initiators_${base}.csv`, s.topInitiators.map((e) => [e.name, e.count]), ['Caller (Initiator)', 'Call Count'])}
-              >
-                CSV
-              </button>
-            }
-          />
-          {s.topInitiators.length === 0 ? (
-            <p className="cdrv-muted">No caller data.</p>
-          ) : (
-            <div className="cdrv-chart">
-              <ResponsiveContainer width="100%" height="100%">
-                <BarChart data={s.topInitiators} layout="vertical" margin={{ left: 40, right: 10 }}>
-                  <CartesianGrid strokeDasharray="3 3" />
-                  <XAxis type="number" allowDecimals={false} fontSize={11} />
-                  <YAxis type="category" dataKey="name" width={110} fontSize={11} />
-                  <Tooltip />
-                  <Bar dataKey="count" name="Initiated Call Count" fill={CHART_PALETTE[1]} isAnimationActive={false} />
-                </BarChart>
-              </ResponsiveContainer>
-            </div>
-          )}
-        </section>
-        <section className="card" data-summary-card="Hourly Call Activity">
-          <ViewHeader
-            title="Hourly Call Activity"
-            actions={
-              <button
-                type="button"
-                className="btn btn-small"
-                onClick={() => csvOrAlert(`hourly_call_activity_${base}.csv`, s.hourly.map((e) => [e.name, e.count]), ['Hour', 'Call Count'])}
-              >
-                CSV
-              </button>
-            }
-          />
-          {s.hourly.every((h) => h.count === 0) ? (
-            <p className="cdrv-muted">Not enough data for hourly activity analysis.</p>
-          ) : (
-            <>
-              <div className="cdrv-chart">
-                <ResponsiveContainer width="100%" height="100%">
-                  <BarChart data={s.hourly}>
-                    <CartesianGrid strokeDasharray="3 3" />
-                    <XAxis dataKey="name" fontSize={10} interval={1} />
-                    <YAxis allowDecimals={false} fontSize={11} />
-                    <Tooltip />
-                    <Bar dataKey="count" name="Calls per Hour" fill={CHART_PALETTE[2]} isAnimationActive={false} />
-                  </BarChart>
-                </ResponsiveContainer>
-              </div>
-              <p data-peak-hours="">
-                <strong>Peak Activity Hours:</strong> {s.peakHours}
-              </p>
-            </>
-          )}
-        </section>
+        <CdrPanel
+          className="card"
+          data={{ 'data-summary-card': 'Top 10 Call Initiators' }}
+          title="Top 10 Call Initiators"
+          action={{
+            text: 'CSV',
+            onClick: () => csvOrAlert(`top_callers_initiators_${base}.csv`, s.topInitiators.map((e) => [e.name, e.count]), ['Caller (Initiator)', 'Call Count']),
+          }}
+          empty={s.topInitiators.length === 0 ? 'No caller data.' : null}
+        >
+          <div className="cdrv-chart">
+            <ResponsiveContainer width="100%" height="100%">
+              <BarChart data={s.topInitiators} layout="vertical" margin={{ left: 40, right: 10 }}>
+                <CartesianGrid strokeDasharray="3 3" />
+                <XAxis type="number" allowDecimals={false} fontSize={11} />
+                <YAxis type="category" dataKey="name" width={110} fontSize={11} />
+                <Tooltip />
+                <Bar dataKey="count" name="Initiated Call Count" fill={CHART_PALETTE[1]} isAnimationActive={false} />
+              </BarChart>
+            </ResponsiveContainer>
+          </div>
+        </CdrPanel>
+        <CdrPanel
+          className="card"
+          data={{ 'data-summary-card': 'Hourly Call Activity' }}
+          title="Hourly Call Activity"
+          action={{ text: 'CSV', onClick: () => csvOrAlert(`hourly_call_activity_${base}.csv`, s.hourly.map((e) => [e.name, e.count]), ['Hour', 'Call Count']) }}
+          empty={s.hourly.every((h) => h.count === 0) ? 'Not enough data for hourly activity analysis.' : null}
+        >
+          <HourlyBars data={s.hourly} dataKey="count" name="Calls per Hour" fill={CHART_PALETTE[2]} />
+          <p data-peak-hours="">
+            <strong>Peak Activity Hours:</strong> {s.peakHours}
+          </p>
+        </CdrPanel>
         <PieCard
           title="Network Type Distribution"
           data={s.networkTypes}

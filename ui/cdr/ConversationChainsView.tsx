@@ -1,17 +1,15 @@
 // "Conversation Chains": back-and-forth exchanges of two numbers (gaps of at
 // most 60 minutes, at least 2 events), each replayable call by call.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { AlertPanel } from '../base/AlertPanel';
 import { formatDateTime } from '../base/dateUtils';
 import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
-import { AnalysisFileSelector } from './AnalysisFileSelector';
 import { useCDRContext } from './CDRContext';
 import { CHAIN_MAX_GAP_MINUTES, CHAIN_MIN_CALLS, conversationChainSteps, type ConversationChain } from './cdrAnalytics';
 import { timesOfFiltered } from './cdrFilters';
 import { useSlicedAnalysis } from './useSlicedAnalysis';
-import { LoadingSpinner } from '../base/LoadingSpinner';
-import { cdrViewState, RankMark, StatCards, ViewHeader } from './CdrViewKit';
+import { CdrAnalysisFrame } from './CdrAnalysisFrame';
+import { RankMark, SearchAndExport, StatCards, ViewHeader } from './CdrViewKit';
 import { ChainPlayer, minutesText, secondsText, type PlaybackState } from './chainPlayback';
 import { exportFileLabel, fileSafe } from './exportFileLabel';
 
@@ -87,8 +85,8 @@ function PlaybackPanel({ chain, state, player }: { chain: ConversationChain; sta
 }
 
 export function ConversationChainsView(_props: ViewProps) {
-  const { globallyFilteredRecords, uploadedFiles, filterState, setFilterState, filesToAnalyze, activeFileTabId, isLoading, error } = useCDRContext();
-  const { value: conversationChainAnalytics, progress } = useSlicedAnalysis('Conversation chains', globallyFilteredRecords, () =>
+  const { globallyFilteredRecords, uploadedFiles, filesToAnalyze, activeFileTabId } = useCDRContext();
+  const analysis = useSlicedAnalysis('Conversation chains', globallyFilteredRecords, () =>
     conversationChainSteps(globallyFilteredRecords, timesOfFiltered(globallyFilteredRecords)),
   );
   const [search, setSearch] = useState('');
@@ -96,7 +94,7 @@ export function ConversationChainsView(_props: ViewProps) {
   const [replay, setReplay] = useState<Replay | null>(null);
   const player = useRef<{ chainId: string; player: ChainPlayer } | null>(null);
 
-  const chains = useMemo(() => conversationChainAnalytics ?? [], [conversationChainAnalytics]);
+  const chains = useMemo(() => analysis.value ?? [], [analysis.value]);
   const term = search.trim().toLowerCase();
   const listed = useMemo(
     () => (term ? chains.filter((c) => c.participants.some((p) => p.toLowerCase().includes(term))) : chains),
@@ -113,39 +111,6 @@ export function ConversationChainsView(_props: ViewProps) {
     if (replay && !listed.some((c) => c.id === replay.chainId)) stopReplay();
   }, [listed, replay]);
   useEffect(() => () => player.current?.player.dispose(), []);
-
-  const state = cdrViewState({
-    isLoading,
-    loadingText: 'Analyzing conversation chains...',
-    error,
-    hasFiles: uploadedFiles.length > 0,
-    noFilesText: 'Please upload CDR files.',
-  });
-  if (state) return <div className="cdrv">{state}</div>;
-  const selector = (
-    <AnalysisFileSelector
-      files={uploadedFiles}
-      selectedFileIds={filterState.selectedFileIds}
-      onSelectionChange={(ids) => setFilterState((f) => ({ ...f, selectedFileIds: ids }))}
-      title="Select Files for Conversation Chain Analysis"
-    />
-  );
-  if (!conversationChainAnalytics) {
-    return (
-      <div className="cdrv" data-view="conversationChains">
-        {selector}
-        <LoadingSpinner message={`Analyzing conversation chains... ${Math.round(progress * 100)}%`} />
-      </div>
-    );
-  }
-  if (chains.length === 0) {
-    return (
-      <div className="cdrv" data-view="conversationChains">
-        {selector}
-        <AlertPanel type="info" title="No Chains" message={`No conversation chains found (max ${CHAIN_MAX_GAP_MINUTES} min gap, min ${CHAIN_MIN_CALLS} calls).`} />
-      </div>
-    );
-  }
 
   const base = exportFileLabel(uploadedFiles, activeFileTabId, filesToAnalyze);
   const totalCalls = listed.reduce((s, c) => s + c.depth, 0);
@@ -187,88 +152,89 @@ export function ConversationChainsView(_props: ViewProps) {
     );
 
   return (
-    <div className="cdrv" data-view="conversationChains">
-      {selector}
-      <ViewHeader
-        title="Conversation Chain Analysis"
-        subtitle={`Found ${chains.length} conversation chains${term ? ` • ${listed.length} matching "${search.trim()}"` : ''}`}
-        actions={
-          <>
-            <div className="cdrv-search">
-              <input type="search" placeholder="Search by participant number..." value={search} onChange={(e) => setSearch(e.target.value)} />
-            </div>
-            <button type="button" className="btn btn-small btn-primary" onClick={exportSummary}>
-              Export Summary
-            </button>
-          </>
-        }
-      />
-      {listed.length === 0 ? (
-        <div className="card">
-          <p>{`Found ${chains.length} conversation chains. Max gap: ${CHAIN_MAX_GAP_MINUTES} mins. Min length: ${CHAIN_MIN_CALLS} calls.`}</p>
-          <p className="cdrv-muted">{`No conversation chains found with participants matching "${search.trim()}".`}</p>
-        </div>
-      ) : (
+    <CdrAnalysisFrame
+      view="conversationChains"
+      loadingText="Analyzing conversation chains..."
+      noFiles={{ text: 'Please upload CDR files.' }}
+      selectorTitle="Select Files for Conversation Chain Analysis"
+      analysis={analysis}
+      empty={{ when: chains.length === 0, title: 'No Chains', message: `No conversation chains found (max ${CHAIN_MAX_GAP_MINUTES} min gap, min ${CHAIN_MIN_CALLS} calls).` }}
+    >
+      {() => (
         <>
-          <StatCards items={[['Chains Found', listed.length], ['Total Calls', totalCalls], ['Avg Depth', avg], ['Avg Calls/Chain', avg]]} />
-          <ul className="cdrv-list">
-            {listed.map((chain, i) => {
-              const open = expanded.has(chain.id);
-              const active = replay?.chainId === chain.id ? replay : null;
-              return (
-                <li key={chain.id} className="card" data-chain={chain.participants.join('|')}>
-                  <div className="cdrv-card-head">
-                    <button type="button" className="cdrv-expander" aria-expanded={open} onClick={() => toggle(chain.id)}>
-                      <span aria-hidden="true">{open ? '▼' : '▶'}</span>
-                      <RankMark index={i} />
-                      <strong className="cdrv-mono">{chain.participants.join(' ↔ ')}</strong>
-                      <span className="cdrv-badge" title="Number of calls in chain">{`Depth: ${chain.depth}`}</span>
-                      <span className="cdrv-muted" title="Total duration of calls in chain">{secondsText(chain.totalChainDuration)}</span>
-                      <span className="cdrv-muted" title="Overall time from first call to last call in chain">{minutesText(chain.overallTimespan)}</span>
-                    </button>
-                  </div>
-                  {open && (
-                    <div className="cdrv-sub">
+          <ViewHeader
+            title="Conversation Chain Analysis"
+            subtitle={`Found ${chains.length} conversation chains${term ? ` • ${listed.length} matching "${search.trim()}"` : ''}`}
+            actions={<SearchAndExport placeholder="Search by participant number..." search={search} onSearch={setSearch} onExport={exportSummary} />}
+          />
+          {listed.length === 0 ? (
+            <div className="card">
+              <p>{`Found ${chains.length} conversation chains. Max gap: ${CHAIN_MAX_GAP_MINUTES} mins. Min length: ${CHAIN_MIN_CALLS} calls.`}</p>
+              <p className="cdrv-muted">{`No conversation chains found with participants matching "${search.trim()}".`}</p>
+            </div>
+          ) : (
+            <>
+              <StatCards items={[['Chains Found', listed.length], ['Total Calls', totalCalls], ['Avg Depth', avg], ['Avg Calls/Chain', avg]]} />
+              <ul className="cdrv-list">
+                {listed.map((chain, i) => {
+                  const open = expanded.has(chain.id);
+                  const active = replay?.chainId === chain.id ? replay : null;
+                  return (
+                    <li key={chain.id} className="card" data-chain={chain.participants.join('|')}>
                       <div className="cdrv-card-head">
-                        <span>
-                          <strong>Start:</strong> {formatDateTime(chain.startTime)} · <strong>End:</strong> {formatDateTime(chain.endTime)}
-                        </span>
-                        <span className="cdrv-actions">
-                          <button
-                            type="button"
-                            className="btn btn-small"
-                            title={active?.state.playing ? 'Pause Playback' : 'Start Playback'}
-                            onClick={() => playOrPause(chain)}
-                          >
-                            {active?.state.playing ? 'Pause' : 'Playback'}
-                          </button>
-                          <button type="button" className="btn btn-small" onClick={() => exportCalls(chain, base)}>
-                            Export Calls
-                          </button>
-                        </span>
+                        <button type="button" className="cdrv-expander" aria-expanded={open} onClick={() => toggle(chain.id)}>
+                          <span aria-hidden="true">{open ? '▼' : '▶'}</span>
+                          <RankMark index={i} />
+                          <strong className="cdrv-mono">{chain.participants.join(' ↔ ')}</strong>
+                          <span className="cdrv-badge" title="Number of calls in chain">{`Depth: ${chain.depth}`}</span>
+                          <span className="cdrv-muted" title="Total duration of calls in chain">{secondsText(chain.totalChainDuration)}</span>
+                          <span className="cdrv-muted" title="Overall time from first call to last call in chain">{minutesText(chain.overallTimespan)}</span>
+                        </button>
                       </div>
-                      {active && player.current && <PlaybackPanel chain={chain} state={active.state} player={player.current.player} />}
-                      <ol className="cdrv-list" style={{ marginTop: '0.5rem' }}>
-                        {chain.calls.map((c) => (
-                          <li key={c.id}>
-                            <strong className="cdrv-mono">{c.caller}</strong> → <strong className="cdrv-mono">{c.receiver}</strong> · {formatDateTime(c.timestamp)} ·{' '}
-                            {c.usageType}
-                            <div className="cdrv-muted">
-                              {`Duration: ${secondsText(c.duration)}`} · {`Network: ${c.networkType}`}
-                              {c.address ? ` · Address: ${c.address}` : ''}
-                              {c.timeGapToNextCall !== undefined ? ` · Gap to next call: ${minutesText(c.timeGapToNextCall)}` : ''}
-                            </div>
-                          </li>
-                        ))}
-                      </ol>
-                    </div>
-                  )}
-                </li>
-              );
-            })}
-          </ul>
+                      {open && (
+                        <div className="cdrv-sub">
+                          <div className="cdrv-card-head">
+                            <span>
+                              <strong>Start:</strong> {formatDateTime(chain.startTime)} · <strong>End:</strong> {formatDateTime(chain.endTime)}
+                            </span>
+                            <span className="cdrv-actions">
+                              <button
+                                type="button"
+                                className="btn btn-small"
+                                title={active?.state.playing ? 'Pause Playback' : 'Start Playback'}
+                                onClick={() => playOrPause(chain)}
+                              >
+                                {active?.state.playing ? 'Pause' : 'Playback'}
+                              </button>
+                              <button type="button" className="btn btn-small" onClick={() => exportCalls(chain, base)}>
+                                Export Calls
+                              </button>
+                            </span>
+                          </div>
+                          {active && player.current && <PlaybackPanel chain={chain} state={active.state} player={player.current.player} />}
+                          <ol className="cdrv-list" style={{ marginTop: '0.5rem' }}>
+                            {chain.calls.map((c) => (
+                              <li key={c.id}>
+                                <strong className="cdrv-mono">{c.caller}</strong> → <strong className="cdrv-mono">{c.receiver}</strong> · {formatDateTime(c.timestamp)} ·{' '}
+                                {c.usageType}
+                                <div className="cdrv-muted">
+                                  {`Duration: ${secondsText(c.duration)}`} · {`Network: ${c.networkType}`}
+                                  {c.address ? ` · Address: ${c.address}` : ''}
+                                  {c.timeGapToNextCall !== undefined ? ` · Gap to next call: ${minutesText(c.timeGapToNextCall)}` : ''}
+                                </div>
+                              </li>
+                            ))}
+                          </ol>
+                        </div>
+                      )}
+                    </li>
+                  );
+                })}
+              </ul>
+            </>
+          )}
         </>
       )}
-    </div>
+    </CdrAnalysisFrame>
   );
 }

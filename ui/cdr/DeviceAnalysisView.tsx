@@ -2,23 +2,29 @@
 // numbers it contacted; a chosen device shows SIMs, contacts, SIM changes,
 // days of use and its hourly profile.
 import { useMemo, useState } from 'react';
-import { Bar, BarChart, CartesianGrid, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
-import { AlertPanel } from '../base/AlertPanel';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
-import { AnalysisFileSelector } from './AnalysisFileSelector';
 import { useCDRContext } from './CDRContext';
 import { useCdrAnalysis } from './useCdrAnalysis';
-import { LoadingSpinner } from '../base/LoadingSpinner';
-import type { DeviceAnalyticsEntry } from './cdrAnalytics';
-import { cdrViewState, dateOrNA, Pager, RankMark, SortHead, StatCards, ViewHeader } from './CdrViewKit';
+import type { DeviceAnalyticsEntry, SimChangeEvent } from './cdrAnalytics';
+import { CdrAnalysisFrame } from './CdrAnalysisFrame';
+import { CdrTable, useChoosingTable, type CdrColumn, type ChoosingTableState } from './CdrTable';
+import { CdrPanel, dateOrNA, RankMark, StatCards, ViewHeader } from './CdrViewKit';
 import { exportFileLabel, fileSafe } from './exportFileLabel';
+import { HourlyBars } from './HourlyBars';
 import { detailPeakHours } from './peakHours';
-import { nextSortState, pageSlice, pagesOf, sortRows, type SortState, type SortValue } from './tableSort';
+import type { SortState, SortValue } from './tableSort';
 
 type DeviceKey = 'imei' | 'records' | 'sims' | 'contacts' | 'firstSeen' | 'lastSeen';
-const COLUMNS: Array<[DeviceKey, string]> = [
-  ['imei', 'IMEI'], ['records', 'Records'], ['sims', 'Unique SIMs Used'], ['contacts', 'Unique Contacts Made'], ['firstSeen', 'First Seen'], ['lastSeen', 'Last Seen'],
+const FIRST_SORT: SortState<DeviceKey> = { key: 'records', dir: 'desc' };
+const COLUMNS: Array<CdrColumn<DeviceAnalyticsEntry, DeviceKey>> = [
+  { key: 'imei', label: 'IMEI', mono: true, cell: (d, i) => <><RankMark index={i} />{d.imei}</> },
+  { key: 'records', label: 'Records', cell: (d) => d.recordCount },
+  { key: 'sims', label: 'Unique SIMs Used', cell: (d) => d.associatedSims.length },
+  { key: 'contacts', label: 'Unique Contacts Made', cell: (d) => d.contactedParties.length },
+  { key: 'firstSeen', label: 'First Seen', cell: (d) => dateOrNA(d.firstSeen) },
+  { key: 'lastSeen', label: 'Last Seen', cell: (d) => dateOrNA(d.lastSeen) },
 ];
 
 function deviceValue(d: DeviceAnalyticsEntry, k: DeviceKey): SortValue {
@@ -37,6 +43,13 @@ export const dayDisplay = (day: string) => {
   const [y, m, d] = day.split('-');
   return `${d}/${m}/${y}`;
 };
+
+const CHANGE_COLUMNS: Array<CdrColumn<SimChangeEvent>> = [
+  { key: 'timestamp', label: 'Timestamp of Change', cell: (c) => dateOrNA(c.timestamp) },
+  { key: 'previous', label: 'Previous SIM', mono: true, cell: (c) => c.previousSim || 'N/A (First SIM)' },
+  { key: 'new', label: 'New SIM', mono: true, cell: (c) => c.newSim },
+];
+const DATE_COLUMNS: Array<CdrColumn<string>> = [{ key: 'date', label: 'Date of Use', cell: dayDisplay }];
 
 const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
 
@@ -62,21 +75,16 @@ function DeviceDetail({ device, base }: { device: DeviceAnalyticsEntry; base: st
     );
   const exportActivity = () =>
     downloadCSV(`device_hourly_activity_${imei}_${base}.csv`, device.hourlyBreakdown.map((h) => [h.name, h.callCount]), ['Hour', 'Activity Count']);
-  const exportDates = () => {
-    if (dates.length === 0) return window.alert('No usage dates to export for this IMEI.');
-    downloadCSV(`imei_usage_dates_${imei}_${base}.csv`, dates.map((d) => [dayDisplay(d)]), ['Date of Use']);
-  };
-  const exportChanges = () => {
-    if (changes.length === 0) return window.alert('No SIM change history to export for this IMEI.');
-    downloadCSV(
+  const exportDates = () =>
+    downloadCsvOrAlert(`imei_usage_dates_${imei}_${base}.csv`, dates.map((d) => [dayDisplay(d)]), ['Date of Use'], 'No usage dates to export for this IMEI.');
+  const exportChanges = () =>
+    downloadCsvOrAlert(
       `imei_sim_change_history_${imei}_${base}.csv`,
       changes.map((c) => [dateOrNA(c.timestamp), c.previousSim || 'N/A (First SIM seen)', c.newSim]),
       ['Timestamp of Change', 'Previous SIM', 'New SIM'],
+      'No SIM change history to export for this IMEI.',
     );
-  };
 
-  const changePages = pagesOf(changes.length, 5);
-  const datePages = pagesOf(dates.length, 10);
   return (
     <section className="card" data-device-detail={device.imei}>
       <ViewHeader
@@ -128,148 +136,76 @@ function DeviceDetail({ device, base }: { device: DeviceAnalyticsEntry; base: st
             </ul>
           )}
         </div>
-        <div data-sim-changes="">
-          <ViewHeader
-            title="SIM Card Change History"
-            subtitle={plural(changes.length, 'change detected', 'changes detected')}
-            actions={<button type="button" className="btn btn-small" onClick={exportChanges}>Export Changes</button>}
-          />
-          {changes.length === 0 ? (
-            <p className="cdrv-muted">No SIM changes recorded for this IMEI.</p>
-          ) : (
-            <>
-              <table className="cdrv-table">
-                <thead>
-                  <tr><th>Timestamp of Change</th><th>Previous SIM</th><th>New SIM</th></tr>
-                </thead>
-                <tbody>
-                  {pageSlice(changes, Math.min(changePage, changePages), 5).map((c, i) => (
-                    <tr key={i}>
-                      <td>{dateOrNA(c.timestamp)}</td>
-                      <td className="cdrv-mono">{c.previousSim || 'N/A (First SIM)'}</td>
-                      <td className="cdrv-mono">{c.newSim}</td>
-                    </tr>
-                  ))}
-                </tbody>
-              </table>
-              {changePages > 1 && <Pager page={Math.min(changePage, changePages)} pages={changePages} onPage={setChangePage} />}
-            </>
-          )}
-        </div>
-        <div data-usage-dates="">
-          <ViewHeader
-            title="IMEI Usage Dates"
-            subtitle={plural(dates.length, 'unique day of activity', 'unique days of activity')}
-            actions={<button type="button" className="btn btn-small" onClick={exportDates}>Export Dates</button>}
-          />
-          {dates.length === 0 ? (
-            <p className="cdrv-muted">No usage dates recorded for this IMEI.</p>
-          ) : (
-            <>
-              <table className="cdrv-table">
-                <thead>
-                  <tr><th>Date of Use</th></tr>
-                </thead>
-                <tbody>
-                  {pageSlice(dates, Math.min(datePage, datePages), 10).map((d) => (
-                    <tr key={d}><td>{dayDisplay(d)}</td></tr>
-                  ))}
-                </tbody>
-              </table>
-              {datePages > 1 && <Pager page={Math.min(datePage, datePages)} pages={datePages} onPage={setDatePage} />}
-            </>
-          )}
-        </div>
+        <CdrPanel
+          as="div"
+          data={{ 'data-sim-changes': '' }}
+          title="SIM Card Change History"
+          subtitle={plural(changes.length, 'change detected', 'changes detected')}
+          action={{ text: 'Export Changes', onClick: exportChanges }}
+          empty={changes.length === 0 ? 'No SIM changes recorded for this IMEI.' : null}
+        >
+          <CdrTable columns={CHANGE_COLUMNS} rows={changes} rowKey={(_c, i) => i} pageSize={5} page={changePage} onPage={setChangePage} />
+        </CdrPanel>
+        <CdrPanel
+          as="div"
+          data={{ 'data-usage-dates': '' }}
+          title="IMEI Usage Dates"
+          subtitle={plural(dates.length, 'unique day of activity', 'unique days of activity')}
+          action={{ text: 'Export Dates', onClick: exportDates }}
+          empty={dates.length === 0 ? 'No usage dates recorded for this IMEI.' : null}
+        >
+          <CdrTable columns={DATE_COLUMNS} rows={dates} rowKey={(d) => d} pageSize={10} page={datePage} onPage={setDatePage} />
+        </CdrPanel>
       </div>
-      <div style={{ marginTop: '1rem' }}>
-        <ViewHeader
-          title="Hourly Activity Pattern"
-          subtitle="Activity distribution across 24 hours"
-          actions={<button type="button" className="btn btn-small" onClick={exportActivity}>Export Activity</button>}
-        />
-        {counts.every((c) => c === 0) ? (
-          <p className="cdrv-muted">No hourly activity data for this IMEI.</p>
-        ) : (
-          <>
-            <div className="cdrv-chart">
-              <ResponsiveContainer width="100%" height="100%">
-                <BarChart data={device.hourlyBreakdown}>
-                  <CartesianGrid strokeDasharray="3 3" />
-                  <XAxis dataKey="name" fontSize={10} interval={1} />
-                  <YAxis allowDecimals={false} fontSize={11} />
-                  <Tooltip />
-                  <Bar dataKey="callCount" name="Activity Count" fill="#8b5cf6" isAnimationActive={false} />
-                </BarChart>
-              </ResponsiveContainer>
-            </div>
-            <p>
-              <strong>Peak Activity Hours:</strong> {detailPeakHours(counts)}
-            </p>
-          </>
-        )}
-      </div>
+      <CdrPanel
+        as="div"
+        style={{ marginTop: '1rem' }}
+        title="Hourly Activity Pattern"
+        subtitle="Activity distribution across 24 hours"
+        action={{ text: 'Export Activity', onClick: exportActivity }}
+        empty={counts.every((c) => c === 0) ? 'No hourly activity data for this IMEI.' : null}
+      >
+        <HourlyBars data={device.hourlyBreakdown} dataKey="callCount" name="Activity Count" fill="#8b5cf6" />
+        <p>
+          <strong>Peak Activity Hours:</strong> {detailPeakHours(counts)}
+        </p>
+      </CdrPanel>
     </section>
   );
 }
 
 export function DeviceAnalysisView(_props: ViewProps) {
-  const { uploadedFiles, filterState, setFilterState, filesToAnalyze, activeFileTabId, isLoading, error } = useCDRContext();
   // Large lists are analysed in slices: the view shows the progress meanwhile.
-  const { value: deviceAnalyticsData, progress } = useCdrAnalysis('deviceAnalyticsData');
-  const [sort, setSort] = useState<SortState<DeviceKey>>({ key: 'records', dir: 'desc' });
-  const [page, setPage] = useState(1);
-  const [selected, setSelected] = useState<string | null>(null);
-  const devices = useMemo(() => sortRows(deviceAnalyticsData ?? [], sort, deviceValue), [deviceAnalyticsData, sort]);
+  const analysis = useCdrAnalysis('deviceAnalyticsData');
+  const table = useChoosingTable(analysis.value, FIRST_SORT, deviceValue);
+  const devices = table.sorted;
 
-  const state = cdrViewState({
-    isLoading,
-    loadingText: 'Analyzing device data...',
-    error,
-    hasFiles: uploadedFiles.length > 0,
-    noFilesText: 'Please upload CDR files to analyze device activity.',
-  });
-  if (state) return <div className="cdrv">{state}</div>;
-  const selector = (
-    <AnalysisFileSelector
-      files={uploadedFiles}
-      selectedFileIds={filterState.selectedFileIds}
-      onSelectionChange={(ids) => setFilterState((f) => ({ ...f, selectedFileIds: ids }))}
-      title="Select Files for Device Analysis"
-    />
+  return (
+    <CdrAnalysisFrame
+      view="deviceAnalysis"
+      loadingText="Analyzing device data..."
+      noFiles={{ text: 'Please upload CDR files to analyze device activity.' }}
+      selectorTitle="Select Files for Device Analysis"
+      analysis={analysis}
+      empty={{
+        when: devices.length === 0,
+        title: 'No Device Data',
+        message: 'No IMEI data found in the selected records, or no records match current filters.',
+        suggestions: ['Try selecting different files', 'Check if files contain IMEI data', 'Adjust filter criteria'],
+      }}
+    >
+      {() => <DeviceList devices={devices} table={table.props} />}
+    </CdrAnalysisFrame>
   );
-  if (!deviceAnalyticsData) {
-    return (
-      <div className="cdrv" data-view="deviceAnalysis">
-        {selector}
-        <LoadingSpinner message={`Analyzing device data... ${Math.round(progress * 100)}%`} />
-      </div>
-    );
-  }
-  if (devices.length === 0) {
-    return (
-      <div className="cdrv" data-view="deviceAnalysis">
-        {selector}
-        <AlertPanel
-          type="info"
-          title="No Device Data"
-          message="No IMEI data found in the selected records, or no records match current filters."
-          suggestions={['Try selecting different files', 'Check if files contain IMEI data', 'Adjust filter criteria']}
-        />
-      </div>
-    );
-  }
+}
+
+function DeviceList({ devices, table }: { devices: DeviceAnalyticsEntry[]; table: ChoosingTableState<DeviceKey> }) {
+  const { uploadedFiles, filesToAnalyze, activeFileTabId } = useCDRContext();
   const base = exportFileLabel(uploadedFiles, activeFileTabId, filesToAnalyze);
   const totalSims = devices.reduce((s, d) => s + d.associatedSims.length, 0);
   const totalContacts = devices.reduce((s, d) => s + d.contactedParties.length, 0);
   const totalRecords = devices.reduce((s, d) => s + d.recordCount, 0);
-  const pages = pagesOf(devices.length, 10);
-  const current = Math.min(page, pages);
-  const detail = selected ? devices.find((d) => d.imei === selected) : undefined;
-  const onSort = (k: DeviceKey) => {
-    setSort((s) => nextSortState(s, k));
-    setPage(1);
-    setSelected(null);
-  };
+  const detail = table.chosen.key ? devices.find((d) => d.imei === table.chosen.key) : undefined;
   const exportList = () =>
     downloadCSV(
       `device_imei_summary_${base}.csv`,
@@ -278,8 +214,7 @@ export function DeviceAnalysisView(_props: ViewProps) {
     );
 
   return (
-    <div className="cdrv" data-view="deviceAnalysis">
-      {selector}
+    <>
       <ViewHeader
         title="Device (IMEI) Analysis"
         subtitle={`Comprehensive device tracking and analysis across ${devices.length} unique IMEIs`}
@@ -296,33 +231,18 @@ export function DeviceAnalysisView(_props: ViewProps) {
       />
       <section className="card cdrv-table-wrap">
         <h3>Device List</h3>
-        <table className="cdrv-table" data-table="devices">
-          <thead>
-            <tr>
-              {COLUMNS.map(([k, label]) => (
-                <SortHead key={k} k={k} label={label} sort={sort} onSort={onSort} />
-              ))}
-            </tr>
-          </thead>
-          <tbody>
-            {pageSlice(devices, current, 10).map((d, i) => (
-              <tr key={d.imei} className="cdrv-clickable" aria-selected={d.imei === selected} onClick={() => setSelected(d.imei === selected ? null : d.imei)}>
-                <td className="cdrv-mono">
-                  <RankMark index={(current - 1) * 10 + i} />
-                  {d.imei}
-                </td>
-                <td>{d.recordCount}</td>
-                <td>{d.associatedSims.length}</td>
-                <td>{d.contactedParties.length}</td>
-                <td>{dateOrNA(d.firstSeen)}</td>
-                <td>{dateOrNA(d.lastSeen)}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-        <Pager page={current} pages={pages} onPage={setPage} text={`Page ${current} of ${pages} (Total: ${devices.length} IMEIs)`} />
+        <CdrTable
+          name="devices"
+          columns={COLUMNS}
+          rows={devices}
+          rowKey={(d) => d.imei}
+          {...table}
+          pageSize={10}
+          pagerText={(current, pages) => `Page ${current} of ${pages} (Total: ${devices.length} IMEIs)`}
+          pagerAlways
+        />
       </section>
       {detail && <DeviceDetail key={detail.imei} device={detail} base={base} />}
-    </div>
+    </>
   );
 }

@@ -1,17 +1,16 @@
 // "Inter-CDR Links": numbers that link the loaded CDR files, common to all
 // analysed files or otherwise notable, with per-file detail and exports.
 import { useState } from 'react';
-import { AlertPanel } from '../base/AlertPanel';
+import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
-import { AnalysisFileSelector } from './AnalysisFileSelector';
 import { useCDRContext } from './CDRContext';
 import { interCdrLinkSteps, type CommonNumberDetail, type InterCdrLink, type InterCdrLinkFile } from './cdrAnalytics';
 import { useSlicedAnalysis } from './useSlicedAnalysis';
-import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { CdrRecord } from './cdrRecord';
 import { CdrRecordTable } from './CdrRecordRow';
-import { cdrViewState, RankMark, StatCards, ViewHeader } from './CdrViewKit';
+import { CdrAnalysisFrame } from './CdrAnalysisFrame';
+import { RankMark, SearchAndExport, StatCards, ViewHeader } from './CdrViewKit';
 import { exportFileLabel, fileSafe } from './exportFileLabel';
 
 const countText = (n: number) => (n === 1 ? '1 number found' : `${n} numbers found`);
@@ -19,16 +18,13 @@ const countText = (n: number) => (n === 1 ? '1 number found' : `${n} numbers fou
 const SHOWN_RECORDS = 500;
 
 function exportRecords(number: string, file: { sourceName: string; fileName: string }, records: readonly CdrRecord[], base: string) {
-  if (records.length === 0) {
-    window.alert('No records to export for this selection.');
-    return;
-  }
-  const keys = Object.keys(records[0]);
+  const keys = records.length > 0 ? Object.keys(records[0]) : [];
   const cell = (v: unknown) => (v === undefined || v === null ? '' : v instanceof Date ? v.toISOString() : String(v));
-  downloadCSV(
+  downloadCsvOrAlert(
     `link_records_${fileSafe(number)}_${fileSafe(file.sourceName || file.fileName)}_${base}.csv`,
     records.map((r) => keys.map((k) => cell((r as Record<string, unknown>)[k]))),
     keys,
+    'No records to export for this selection.',
   );
 }
 
@@ -133,47 +129,30 @@ function LinkCard({ link, index, base }: { link: InterCdrLink; index: number; ba
   );
 }
 
+function LinkSection({ name, title, links, base }: { name: string; title: string; links: InterCdrLink[]; base: string }) {
+  if (links.length === 0) return null;
+  return (
+    <section data-link-section={name}>
+      <h3>
+        {title} <span className="cdrv-muted">{countText(links.length)}</span>
+      </h3>
+      <ul className="cdrv-list">
+        {links.map((l, i) => (
+          <LinkCard key={l.number} link={l} index={i} base={base} />
+        ))}
+      </ul>
+    </section>
+  );
+}
+
 export function InterCdrLinksView(_props: ViewProps) {
-  const { globallyFilteredRecords, uploadedFiles, filterState, setFilterState, filesToAnalyze, activeFileTabId, isLoading, error } = useCDRContext();
+  const { globallyFilteredRecords, uploadedFiles, filesToAnalyze, activeFileTabId } = useCDRContext();
   const [search, setSearch] = useState('');
   // Across a million records the links take a while: computed in slices, the window stays responsive.
-  const { value: linkAnalysisResults, progress } = useSlicedAnalysis('Inter-CDR links', globallyFilteredRecords, () =>
+  const analysis = useSlicedAnalysis('Inter-CDR links', globallyFilteredRecords, () =>
     interCdrLinkSteps(filesToAnalyze, globallyFilteredRecords),
   );
-  const state = cdrViewState({
-    isLoading,
-    loadingText: 'Analyzing links...',
-    error,
-    hasFiles: uploadedFiles.length > 0,
-    noFilesText: 'Please upload CDR files to begin analysis.',
-  });
-  if (state) return <div className="cdrv">{state}</div>;
-
-  const selector = (
-    <AnalysisFileSelector
-      files={uploadedFiles}
-      selectedFileIds={filterState.selectedFileIds}
-      onSelectionChange={(ids) => setFilterState((f) => ({ ...f, selectedFileIds: ids }))}
-      title="Select Files for Link Analysis"
-    />
-  );
-  if (!linkAnalysisResults) {
-    return (
-      <div className="cdrv" data-view="interMatch">
-        {selector}
-        <LoadingSpinner message={`Analyzing links... ${Math.round(progress * 100)}%`} />
-      </div>
-    );
-  }
-  const links = linkAnalysisResults;
-  if (links.length === 0) {
-    return (
-      <div className="cdrv" data-view="interMatch">
-        {selector}
-        <AlertPanel type="info" title="No Links" message="No significant links found for the currently selected files and filters." />
-      </div>
-    );
-  }
+  const links = analysis.value ?? [];
   const term = search.trim().toLowerCase();
   const listed = term ? links.filter((l) => l.number.toLowerCase().includes(term)) : links;
   const common = listed.filter((l) => l.isCommonAcrossAllSelectedFiles);
@@ -194,65 +173,39 @@ export function InterCdrLinksView(_props: ViewProps) {
     );
 
   return (
-    <div className="cdrv" data-view="interMatch">
-      {selector}
-      <ViewHeader
-        title="Inter-CDR Link Analysis Results"
-        subtitle={`Found ${links.length} number(s) with notable links across ${filesToAnalyze.length} file(s)${term ? ` • ${listed.length} matching "${search.trim()}"` : ''}`}
-        actions={
-          <>
-            <div className="cdrv-search">
-              <input type="search" placeholder="Search linked numbers..." value={search} onChange={(e) => setSearch(e.target.value)} />
-              {search && (
-                <button type="button" className="btn btn-small" aria-label="Clear search" onClick={() => setSearch('')}>
-                  ✕
-                </button>
-              )}
-            </div>
-            <button type="button" className="btn btn-small btn-primary" onClick={exportSummary}>
-              Export Summary
-            </button>
-          </>
-        }
-      />
-      {listed.length === 0 ? (
-        <p className="cdrv-muted">{`No links found matching "${search.trim()}".`}</p>
-      ) : (
+    <CdrAnalysisFrame
+      view="interMatch"
+      loadingText="Analyzing links..."
+      noFiles={{ text: 'Please upload CDR files to begin analysis.' }}
+      selectorTitle="Select Files for Link Analysis"
+      analysis={analysis}
+      empty={{ when: links.length === 0, title: 'No Links', message: 'No significant links found for the currently selected files and filters.' }}
+    >
+      {() => (
         <>
-          <StatCards
-            items={[
-              ['Linked Numbers', listed.length],
-              ['Total Occurrences', total.toLocaleString('en-US')],
-              ['Files Analyzed', fileIds.size],
-              ['Avg/Link', (total / listed.length).toFixed(1)],
-            ]}
+          <ViewHeader
+            title="Inter-CDR Link Analysis Results"
+            subtitle={`Found ${links.length} number(s) with notable links across ${filesToAnalyze.length} file(s)${term ? ` • ${listed.length} matching "${search.trim()}"` : ''}`}
+            actions={<SearchAndExport placeholder="Search linked numbers..." search={search} onSearch={setSearch} clearable onExport={exportSummary} />}
           />
-          {common.length > 0 && (
-            <section data-link-section="common">
-              <h3>
-                Numbers Common Across All Selected Files <span className="cdrv-muted">{countText(common.length)}</span>
-              </h3>
-              <ul className="cdrv-list">
-                {common.map((l, i) => (
-                  <LinkCard key={l.number} link={l} index={i} base={base} />
-                ))}
-              </ul>
-            </section>
-          )}
-          {other.length > 0 && (
-            <section data-link-section="other">
-              <h3>
-                Other Notable Links <span className="cdrv-muted">{countText(other.length)}</span>
-              </h3>
-              <ul className="cdrv-list">
-                {other.map((l, i) => (
-                  <LinkCard key={l.number} link={l} index={i} base={base} />
-                ))}
-              </ul>
-            </section>
+          {listed.length === 0 ? (
+            <p className="cdrv-muted">{`No links found matching "${search.trim()}".`}</p>
+          ) : (
+            <>
+              <StatCards
+                items={[
+                  ['Linked Numbers', listed.length],
+                  ['Total Occurrences', total.toLocaleString('en-US')],
+                  ['Files Analyzed', fileIds.size],
+                  ['Avg/Link', (total / listed.length).toFixed(1)],
+                ]}
+              />
+              <LinkSection name="common" title="Numbers Common Across All Selected Files" links={common} base={base} />
+              <LinkSection name="other" title="Other Notable Links" links={other} base={base} />
+            </>
           )}
         </>
       )}
-    </div>
+    </CdrAnalysisFrame>
   );
 }

@@ -1,22 +1,21 @@
 // "Tower Activity": every cell of the filtered CDRs with its traffic, parties
 // and active period; a chosen cell shows its hourly profile and its place.
-import { useMemo, useState } from 'react';
 import { Bar, BarChart, CartesianGrid, Legend, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
-import { AlertPanel } from '../base/AlertPanel';
 import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { GoogleMapView } from '../maps';
-import { useCDRContext } from './CDRContext';
 import { useCdrAnalysis } from './useCdrAnalysis';
-import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { CellTowerActivity } from './cdrAnalytics';
-import { cdrViewState, dateOrNA, Pager, SortHead, UPLOAD_SUGGESTION, ViewHeader } from './CdrViewKit';
+import { CdrAnalysisFrame } from './CdrAnalysisFrame';
+import { CdrTable, useChoosingTable, type CdrColumn } from './CdrTable';
+import { CdrPanel, dateOrNA, UPLOAD_SUGGESTION, ViewHeader } from './CdrViewKit';
 import { fileSafe } from './exportFileLabel';
 import { detailPeakHours } from './peakHours';
-import { nextSortState, pageSlice, pagesOf, sortRows, type SortState, type SortValue } from './tableSort';
+import type { SortState, SortValue } from './tableSort';
 
 type TowerKey = 'id' | 'address' | 'records' | 'duration' | 'aParties' | 'bParties' | 'firstSeen' | 'lastSeen';
 const PAGE_SIZE = 10;
+const FIRST_SORT: SortState<TowerKey> = { key: 'records', dir: 'desc' };
 const minutes = (t: CellTowerActivity) => Math.round(t.totalCallDuration / 60);
 
 function towerValue(t: CellTowerActivity, k: TowerKey): SortValue {
@@ -32,9 +31,15 @@ function towerValue(t: CellTowerActivity, k: TowerKey): SortValue {
   }
 }
 
-const COLUMNS: Array<[TowerKey, string]> = [
-  ['id', 'Tower ID (LAC-CID)'], ['address', 'Address'], ['records', 'Records'], ['duration', 'Total Duration (min)'],
-  ['aParties', 'Unique A-Parties'], ['bParties', 'Unique B-Parties (via Tower)'], ['firstSeen', 'First Seen'], ['lastSeen', 'Last Seen'],
+const COLUMNS: Array<CdrColumn<CellTowerActivity, TowerKey>> = [
+  { key: 'id', label: 'Tower ID (LAC-CID)', mono: true, cell: (t) => t.id },
+  { key: 'address', label: 'Address', cell: (t) => t.address || 'N/A' },
+  { key: 'records', label: 'Records', cell: (t) => t.recordCount },
+  { key: 'duration', label: 'Total Duration (min)', cell: minutes },
+  { key: 'aParties', label: 'Unique A-Parties', cell: (t) => t.uniqueAParties.size },
+  { key: 'bParties', label: 'Unique B-Parties (via Tower)', cell: (t) => t.uniqueBParties.size },
+  { key: 'firstSeen', label: 'First Seen', cell: (t) => dateOrNA(t.firstSeen) },
+  { key: 'lastSeen', label: 'Last Seen', cell: (t) => dateOrNA(t.lastSeen) },
 ];
 
 const hasCoordinates = (t: CellTowerActivity) =>
@@ -52,35 +57,30 @@ export function TowerActivityDetail({ tower }: { tower: CellTowerActivity }) {
     );
   return (
     <div className="cdrv-grid2" data-tower-detail={tower.id}>
-      <section className="card">
-        <ViewHeader
-          title={`Hourly Activity for Tower: ${tower.id}`}
-          actions={<button type="button" className="btn btn-small" onClick={exportActivity}>Export Activity</button>}
-        />
-        {empty ? (
-          <p className="cdrv-muted">No hourly activity data for this tower.</p>
-        ) : (
-          <>
-            <div className="cdrv-chart">
-              <ResponsiveContainer width="100%" height="100%">
-                <BarChart data={chart} margin={{ top: 10, right: 10, left: 0, bottom: 0 }}>
-                  <CartesianGrid strokeDasharray="3 3" />
-                  <XAxis dataKey="name" fontSize={10} interval={1} />
-                  <YAxis yAxisId="calls" allowDecimals={false} fontSize={11} label={{ value: 'Call Count', angle: -90, position: 'insideLeft', fontSize: 11 }} />
-                  <YAxis yAxisId="minutes" orientation="right" fontSize={11} tickFormatter={(v: number) => `${v}m`} label={{ value: 'Total Duration (min)', angle: 90, position: 'insideRight', fontSize: 11 }} />
-                  <Tooltip formatter={(v, name) => (name === 'Total Duration (min)' ? [`${v} min`, name] : [v, name])} />
-                  <Legend />
-                  <Bar yAxisId="calls" dataKey="calls" name="Call Count" fill="#3b82f6" />
-                  <Bar yAxisId="minutes" dataKey="minutes" name="Total Duration (min)" fill="#10b981" />
-                </BarChart>
-              </ResponsiveContainer>
-            </div>
-            <p>
-              <strong>Peak Activity:</strong> {detailPeakHours(counts)}
-            </p>
-          </>
-        )}
-      </section>
+      <CdrPanel
+        className="card"
+        title={`Hourly Activity for Tower: ${tower.id}`}
+        action={{ text: 'Export Activity', onClick: exportActivity }}
+        empty={empty ? 'No hourly activity data for this tower.' : null}
+      >
+        <div className="cdrv-chart">
+          <ResponsiveContainer width="100%" height="100%">
+            <BarChart data={chart} margin={{ top: 10, right: 10, left: 0, bottom: 0 }}>
+              <CartesianGrid strokeDasharray="3 3" />
+              <XAxis dataKey="name" fontSize={10} interval={1} />
+              <YAxis yAxisId="calls" allowDecimals={false} fontSize={11} label={{ value: 'Call Count', angle: -90, position: 'insideLeft', fontSize: 11 }} />
+              <YAxis yAxisId="minutes" orientation="right" fontSize={11} tickFormatter={(v: number) => `${v}m`} label={{ value: 'Total Duration (min)', angle: 90, position: 'insideRight', fontSize: 11 }} />
+              <Tooltip formatter={(v, name) => (name === 'Total Duration (min)' ? [`${v} min`, name] : [v, name])} />
+              <Legend />
+              <Bar yAxisId="calls" dataKey="calls" name="Call Count" fill="#3b82f6" />
+              <Bar yAxisId="minutes" dataKey="minutes" name="Total Duration (min)" fill="#10b981" />
+            </BarChart>
+          </ResponsiveContainer>
+        </div>
+        <p>
+          <strong>Peak Activity:</strong> {detailPeakHours(counts)}
+        </p>
+      </CdrPanel>
       <section className="card">
         {hasCoordinates(tower) ? (
           <GoogleMapView
@@ -105,45 +105,11 @@ export function TowerActivityDetail({ tower }: { tower: CellTowerActivity }) {
 }
 
 export function TowerActivityView(_props: ViewProps) {
-  const { isLoading, error, uploadedFiles } = useCDRContext();
   // Large lists are analysed in slices: the view shows the progress meanwhile.
-  const { value: cellTowerAnalytics, progress } = useCdrAnalysis('cellTowerAnalytics');
-  const [sort, setSort] = useState<SortState<TowerKey>>({ key: 'records', dir: 'desc' });
-  const [page, setPage] = useState(1);
-  const [selected, setSelected] = useState<string | null>(null);
-  const towers = useMemo(() => sortRows(cellTowerAnalytics ?? [], sort, towerValue), [cellTowerAnalytics, sort]);
-
-  const state = cdrViewState({
-    isLoading,
-    loadingText: 'Analyzing tower activity...',
-    error,
-    hasFiles: uploadedFiles.length > 0,
-    noFilesText: 'Please upload CDR files to analyze tower activity.',
-    noFilesSuggestions: [UPLOAD_SUGGESTION, 'Files should contain tower location data'],
-  });
-  if (state) return <div className="cdrv">{state}</div>;
-  if (!cellTowerAnalytics) return <div className="cdrv"><LoadingSpinner message={`Analyzing tower activity... ${Math.round(progress * 100)}%`} /></div>;
-  if (towers.length === 0) {
-    return (
-      <div className="cdrv">
-        <AlertPanel
-          type="info"
-          title="No Tower Data"
-          message="No cell tower data found in selected records."
-          suggestions={['Try selecting different files', 'Check if files contain tower location information', 'Adjust filter criteria']}
-        />
-      </div>
-    );
-  }
-
-  const pages = pagesOf(towers.length, PAGE_SIZE);
-  const current = Math.min(page, pages);
-  const detail = selected ? towers.find((t) => t.id === selected) : undefined;
-  const onSort = (k: TowerKey) => {
-    setSort((s) => nextSortState(s, k));
-    setPage(1);
-    setSelected(null);
-  };
+  const analysis = useCdrAnalysis('cellTowerAnalytics');
+  const table = useChoosingTable(analysis.value, FIRST_SORT, towerValue);
+  const towers = table.sorted;
+  const detail = table.chosen ? towers.find((t) => t.id === table.chosen) : undefined;
   const exportList = () =>
     downloadCSV(
       'tower_activity_summary.csv',
@@ -152,39 +118,39 @@ export function TowerActivityView(_props: ViewProps) {
     );
 
   return (
-    <div className="cdrv" data-view="towerActivity">
-      <ViewHeader
-        title="Tower Activity Analysis"
-        subtitle={`Showing ${towers.length} unique cell towers. Click on a tower to see its hourly activity breakdown.`}
-        actions={<button type="button" className="btn btn-small btn-primary" onClick={exportList}>Export Towers List</button>}
-      />
-      <section className="card cdrv-table-wrap">
-        <table className="cdrv-table" data-table="towers">
-          <thead>
-            <tr>
-              {COLUMNS.map(([k, label]) => (
-                <SortHead key={k} k={k} label={label} sort={sort} onSort={onSort} />
-              ))}
-            </tr>
-          </thead>
-          <tbody>
-            {pageSlice(towers, current, PAGE_SIZE).map((t) => (
-              <tr key={t.id} className="cdrv-clickable" aria-selected={t.id === selected} onClick={() => setSelected(t.id === selected ? null : t.id)}>
-                <td className="cdrv-mono">{t.id}</td>
-                <td>{t.address || 'N/A'}</td>
-                <td>{t.recordCount}</td>
-                <td>{minutes(t)}</td>
-                <td>{t.uniqueAParties.size}</td>
-                <td>{t.uniqueBParties.size}</td>
-                <td>{dateOrNA(t.firstSeen)}</td>
-                <td>{dateOrNA(t.lastSeen)}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-        <Pager page={current} pages={pages} onPage={setPage} />
-      </section>
-      {detail && <TowerActivityDetail tower={detail} />}
-    </div>
+    <CdrAnalysisFrame
+      view="towerActivity"
+      loadingText="Analyzing tower activity..."
+      noFiles={{ text: 'Please upload CDR files to analyze tower activity.', suggestions: [UPLOAD_SUGGESTION, 'Files should contain tower location data'] }}
+      analysis={analysis}
+      empty={{
+        when: towers.length === 0,
+        title: 'No Tower Data',
+        message: 'No cell tower data found in selected records.',
+        suggestions: ['Try selecting different files', 'Check if files contain tower location information', 'Adjust filter criteria'],
+      }}
+    >
+      {() => (
+        <>
+          <ViewHeader
+            title="Tower Activity Analysis"
+            subtitle={`Showing ${towers.length} unique cell towers. Click on a tower to see its hourly activity breakdown.`}
+            actions={<button type="button" className="btn btn-small btn-primary" onClick={exportList}>Export Towers List</button>}
+          />
+          <section className="card cdrv-table-wrap">
+            <CdrTable
+              name="towers"
+              columns={COLUMNS}
+              rows={towers}
+              rowKey={(t) => t.id}
+              {...table.props}
+              pageSize={PAGE_SIZE}
+              pagerAlways
+            />
+          </section>
+          {detail && <TowerActivityDetail tower={detail} />}
+        </>
+      )}
+    </CdrAnalysisFrame>
   );
 }

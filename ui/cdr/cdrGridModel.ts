@@ -11,6 +11,9 @@ import { CANONICAL_CDR_FIELDS, type CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
 
 export const GRID_PAGE_SIZE = 20;
+
+/** A file as the tabs, the filter and the heading name it. */
+export const fileLabel = (f: CdrFile) => f.sourceName || f.name;
 export const SOURCE_FILE_COLUMN = 'Source File';
 
 export interface GridColumn {

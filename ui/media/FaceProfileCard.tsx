@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { Check, Edit2, Trash2, X } from 'lucide-react';
 import type { FaceProfile } from './faceTypes';
 import { formatEpochDateTime } from '../base/dateUtils';
+import { IconButton } from '../base/IconButton';
 import './faceMatching.css';
 import { messageOf, RENAME_BLANK, SAVE_FAILED } from './faceMatchingViewModel';
 
@@ -12,6 +13,12 @@ export function ProfileCard({ profile, onRename, onRemove }: { profile: FaceProf
   const [draft, setDraft] = useState(profile.suspectName);
   const [error, setError] = useState<string | null>(null);
 
+  // Starting or leaving the rename begins again from the stored name.
+  const edit = (on: boolean) => {
+    setEditing(on);
+    setDraft(profile.suspectName);
+    setError(null);
+  };
   const save = () => {
     const next = draft.trim();
     if (!next) {
@@ -39,38 +46,19 @@ export function ProfileCard({ profile, onRename, onRemove }: { profile: FaceProf
               aria-label="সন্দেহভাজনের নাম লিখুন"
               onChange={(e) => setDraft(e.target.value)}
             />
-            <button type="button" className="fm-icon" title="নাম সংরক্ষণ" aria-label="নাম সংরক্ষণ" onClick={save}>
+            <IconButton className="fm-icon" label="নাম সংরক্ষণ" onClick={save}>
               <Check size={16} aria-hidden="true" />
-            </button>
-            <button
-              type="button"
-              className="fm-icon"
-              title="বাতিল"
-              aria-label="বাতিল"
-              onClick={() => {
-                setEditing(false);
-                setDraft(profile.suspectName);
-                setError(null);
-              }}
-            >
+            </IconButton>
+            <IconButton className="fm-icon" label="বাতিল" onClick={() => edit(false)}>
               <X size={16} aria-hidden="true" />
-            </button>
+            </IconButton>
           </div>
         ) : (
           <div className="fm-profile-name">
             <strong>{profile.suspectName}</strong>
-            <button
-              type="button"
-              className="fm-icon"
-              title="নাম সংশোধন করুন"
-              aria-label="নাম সংশোধন করুন"
-              onClick={() => {
-                setDraft(profile.suspectName);
-                setEditing(true);
-              }}
-            >
+            <IconButton className="fm-icon" label="নাম সংশোধন করুন" onClick={() => edit(true)}>
               <Edit2 size={14} aria-hidden="true" />
-            </button>
+            </IconButton>
           </div>
         )}
         {error && <p className="fm-inline-error">{error}</p>}
@@ -78,9 +66,9 @@ export function ProfileCard({ profile, onRename, onRemove }: { profile: FaceProf
         <p className={`fm-quality fm-quality-${profile.metadata.quality}`}>{profile.metadata.quality.toUpperCase()} Quality</p>
         <p className="fm-date">{formatEpochDateTime(new Date(profile.metadata.uploadedAt).getTime())}</p>
       </div>
-      <button type="button" className="fm-icon fm-remove" title="Remove from database" aria-label="Remove from database" onClick={onRemove}>
+      <IconButton className="fm-icon fm-remove" label="Remove from database" onClick={onRemove}>
         <Trash2 size={16} aria-hidden="true" />
-      </button>
+      </IconButton>
     </div>
   );
 }

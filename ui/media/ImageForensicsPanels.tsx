@@ -17,6 +17,25 @@ export function Panel({ title, children }: { title: string; children: ReactNode 
   );
 }
 
+/** A detector's verdict and probability, what else it found, and what the figure really rests on. */
+export function VerdictPanel({ flagged, found, clear, probability, caveat, children }: {
+  flagged: boolean;
+  found: string;
+  clear: string;
+  probability: number;
+  caveat: string;
+  children?: ReactNode;
+}) {
+  return (
+    <Panel title="Detection Result">
+      <p className="ifx-verdict">{flagged ? found : clear}</p>
+      <p>Probability: {pct1(probability)}</p>
+      {children}
+      <p className="ifx-caveat">{caveat}</p>
+    </Panel>
+  );
+}
+
 export function NoEvidence() {
   return (
     <div className="ifx-info">

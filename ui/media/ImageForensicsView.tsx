@@ -17,8 +17,8 @@ import {
 import { exifAnalysisOf, splicingSummary } from './forensicsAnalyses';
 import { exportForensicsReportPdf } from './forensicsReportPdf';
 import type { ViewProps } from '../base/viewTypes';
-import { FORENSICS_TABS, NO_RESULTS, messageOf, pct1, localDateTime, type ForensicsTab, type ForensicsResults } from './imageForensicsViewModel';
-import { Panel, NoEvidence, Placeholder, EvidenceThumb, ExifResult, SourceResult, AdvancedResults } from './ImageForensicsPanels';
+import { FORENSICS_TABS, NO_RESULTS, messageOf, localDateTime, type ForensicsTab, type ForensicsResults } from './imageForensicsViewModel';
+import { Panel, NoEvidence, Placeholder, EvidenceThumb, ExifResult, SourceResult, AdvancedResults, VerdictPanel } from './ImageForensicsPanels';
 import './imageForensics.css';
 
 export function ImageForensicsView(_props: Partial<ViewProps>) {
@@ -313,23 +313,28 @@ export function ImageForensicsView(_props: Partial<ViewProps>) {
           analysisTab('Deepfake & AI-Generated Detection', 'Detect AI-generated content, face swaps, and GAN artifacts', 'Detect Deepfake', detectDeepfake,
             'Click "Detect Deepfake" to analyze image',
             results.deepfake && (
-              <Panel title="Detection Result">
-                <p className="ifx-verdict">{results.deepfake.isDeepfake ? '⚠️ Deepfake Detected' : '✓ Authentic'}</p>
-                <p>Probability: {pct1(results.deepfake.probability)}</p>
-                <p className="ifx-caveat">Heuristic estimate (non-ML) based on image quality/compression.</p>
-              </Panel>
+              <VerdictPanel
+                flagged={results.deepfake.isDeepfake}
+                found="⚠️ Deepfake Detected"
+                clear="✓ Authentic"
+                probability={results.deepfake.probability}
+                caveat="Heuristic estimate (non-ML) based on image quality/compression."
+              />
             ))}
 
         {tab === 'steganography' &&
           analysisTab('Steganography Detection', 'Detect hidden data embedded in images using LSB analysis', 'Detect Steganography', detectStego,
             'Click "Detect Steganography" to analyze image',
             results.steganography && (
-              <Panel title="Detection Result">
-                <p className="ifx-verdict">{results.steganography.hasHiddenData ? '⚠️ Hidden Data Detected' : '✓ No Hidden Data'}</p>
-                <p>Probability: {pct1(results.steganography.probability)}</p>
+              <VerdictPanel
+                flagged={results.steganography.hasHiddenData}
+                found="⚠️ Hidden Data Detected"
+                clear="✓ No Hidden Data"
+                probability={results.steganography.probability}
+                caveat="Heuristic: the probability comes from the share of odd red values, not from extracting hidden data."
+              >
                 {results.steganography.method && <p>Method: LSB</p>}
-                <p className="ifx-caveat">Heuristic: the probability comes from the share of odd red values, not from extracting hidden data.</p>
-              </Panel>
+              </VerdictPanel>
             ))}
 
         {tab === 'advanced' && (

@@ -1,6 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { Bookmark as BookmarkIcon, Download, ExternalLink, Pencil, Plus, Trash2, Upload } from 'lucide-react';
+import { FilePickButton } from '../base/FilePickButton';
 import { FrameModal } from '../base/FrameModal';
+import { IconButton } from '../base/IconButton';
 import {
   bookmarkCategories, checkImportedBookmarks, loadBookmarks, newBookmarkId, parseTags, saveBookmarks, visibleBookmarks,
   type Bookmark,
@@ -41,7 +43,6 @@ export function BookmarkManagerDialog({ isOpen, onClose, onNavigateToView, curre
   const [search, setSearch] = useState('');
   const [category, setCategory] = useState('All');
   const [form, setForm] = useState<Form | null>(null);
-  const fileInput = useRef<HTMLInputElement>(null);
   const first = useRef(true);
 
   useEffect(() => {
@@ -120,21 +121,9 @@ export function BookmarkManagerDialog({ isOpen, onClose, onNavigateToView, curre
           <button type="button" className="btn btn-small" title="Export Bookmarks" onClick={() => downloadJSON('bookmarks.json', bookmarks)}>
             <Download size={14} aria-hidden="true" /> Export Bookmarks
           </button>
-          <button type="button" className="btn btn-small" title="Import Bookmarks" onClick={() => fileInput.current?.click()}>
+          <FilePickButton className="btn btn-small" title="Import Bookmarks" accept=".json" inputData={{ 'data-bookmark-import': 'true' }} onFile={(f) => void importFile(f)}>
             <Upload size={14} aria-hidden="true" /> Import Bookmarks
-          </button>
-          <input
-            ref={fileInput}
-            type="file"
-            accept=".json"
-            hidden
-            data-bookmark-import
-            onChange={(e) => {
-              const f = e.target.files?.[0];
-              e.target.value = '';
-              if (f) void importFile(f);
-            }}
-          />
+          </FilePickButton>
         </div>
       </div>
       <div className="bookmark-filters">
@@ -190,24 +179,22 @@ export function BookmarkManagerDialog({ isOpen, onClose, onNavigateToView, curre
                 )}
               </div>
               <div className="bookmark-actions">
-                <button
-                  type="button"
+                <IconButton
                   className="icon-button"
-                  title="Navigate to View"
-                  aria-label="Navigate to View"
+                  label="Navigate to View"
                   onClick={() => {
                     onNavigateToView(b.view, b.id);
                     onClose();
                   }}
                 >
                   <ExternalLink size={16} aria-hidden="true" />
-                </button>
-                <button type="button" className="icon-button" title="Edit Bookmark" aria-label="Edit Bookmark" onClick={() => startEdit(b)}>
+                </IconButton>
+                <IconButton className="icon-button" label="Edit Bookmark" onClick={() => startEdit(b)}>
                   <Pencil size={16} aria-hidden="true" />
-                </button>
-                <button type="button" className="icon-button" title="Delete Bookmark" aria-label="Delete Bookmark" onClick={() => remove(b.id)}>
+                </IconButton>
+                <IconButton className="icon-button" label="Delete Bookmark" onClick={() => remove(b.id)}>
                   <Trash2 size={16} aria-hidden="true" />
-                </button>
+                </IconButton>
               </div>
             </li>
           ))}

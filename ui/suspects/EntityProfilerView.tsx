@@ -11,6 +11,7 @@ import { entityProfileSteps, warmEntityIndexSteps, type EntityProfileResult } fr
 import { clearSearchHistory, loadSearchHistory, recordSearch } from './entityProfilerHistory';
 import { UnifiedActivityTimeline } from './UnifiedActivityTimeline';
 import { useEntitySources } from './useEntitySources';
+import { SuspectsHead } from './SuspectsViewKit';
 
 const money = (n: number) => n.toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
 const wait = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -166,12 +167,7 @@ export function EntityProfilerView(_props: Partial<ViewProps>) {
 
   return (
     <div className="suspects-view" data-view="entityProfiler">
-      <div className="suspects-head">
-        <div>
-          <h1>Entity Profiler</h1>
-          <p className="muted">Follow one MSISDN or IMEI across every loaded source.</p>
-        </div>
-      </div>
+      <SuspectsHead title="Entity Profiler" subtitle="Follow one MSISDN or IMEI across every loaded source." />
       <section className="card profiler-card">
         <div className="suspects-toolbar">
           <input

@@ -1,7 +1,7 @@
 // "Investigation Files Management": case files with suspects, tasks and an
 // activity log. Every case field is drawn as text.
-import { useMemo, useRef, useState } from 'react';
-import { ArrowDown, ArrowUp, Edit, FileText, Plus, Printer, Trash2, Upload } from 'lucide-react';
+import { useMemo, useState } from 'react';
+import { Edit, FileText, Plus, Printer, Trash2, Upload } from 'lucide-react';
 import './suspects.css';
 import type { ViewProps } from '../base/viewTypes';
 import { downloadCSV, downloadJSON, exportExcel } from '../base/exportUtils';
@@ -18,7 +18,10 @@ import {
   type CaseSortKey,
 } from './caseFileExport';
 import { ConfirmDialog, ExportMenu, exportTimestamp, FlashMessage, ShareSwitch, StatCard, useFlash } from '../base/widgets';
+import { FilePickButton } from '../base/FilePickButton';
+import { IconButton } from '../base/IconButton';
 import { useEntitySources } from './useEntitySources';
+import { SortDirectionButton, SuspectsHead } from './SuspectsViewKit';
 import { CaseEditor } from './CaseEditor';
 import { CaseDetails } from './CaseDetails';
 import { localDate, statusClass } from './investigationFilesViewModel';
@@ -36,7 +39,6 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
   const [reporting, setReporting] = useState(false);
   const [confirm, setConfirm] = useState<{ kind: 'one'; file: InvestigationFile } | { kind: 'bulk' } | null>(null);
   const [flash, showFlash] = useFlash();
-  const fileInput = useRef<HTMLInputElement>(null);
 
   const listed = useMemo(
     () =>
@@ -51,17 +53,8 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
   const count = (s: CaseStatus) => investigationFiles.filter((f) => f.status === s).length;
 
   const newCase = async () => {
-    const f = await addFile({
-      caseName: 'New Case File',
-      caseNumber: '',
-      status: 'Open',
-      folderName: '',
-      assignedOfficer: '',
-      summary: '',
-      suspects: [],
-      tasks: [],
-      activityTimeline: [],
-    });
+    // The store fills the other fields; a new case starts with an empty log.
+    const f = await addFile({ caseName: 'New Case File', tasks: [], activityTimeline: [] });
     setSelectedId(f.id);
     setEditing(false);
   };
@@ -137,39 +130,27 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
 
   return (
     <div className="suspects-view" data-view="investigationFiles">
-      <div className="suspects-head">
-        <div>
-          <h1>Investigation Files Management</h1>
-          <p className="muted">Manage case files, suspects, and investigation details.</p>
-        </div>
-        <div className="suspects-actions no-print">
-          <button type="button" className="btn btn-primary" onClick={() => void newCase()}>
-            <Plus size={16} aria-hidden="true" /> New Case File
-          </button>
-          <ExportMenu
-            items={[
-              { label: 'Export as CSV', run: () => doExport('csv') },
-              { label: 'Export as Excel', run: () => doExport('xlsx') },
-              { label: 'Export as JSON', run: () => doExport('json') },
-            ]}
-          />
-          <button type="button" className="btn" onClick={() => fileInput.current?.click()}>
-            <Upload size={16} aria-hidden="true" /> Import JSON
-          </button>
-          <input
-            ref={fileInput}
-            type="file"
-            accept=".json"
-            hidden
-            data-testid="cases-import"
-            onChange={(e) => {
-              const f = e.target.files?.[0];
-              e.target.value = '';
-              if (f) void importJson(f);
-            }}
-          />
-        </div>
-      </div>
+      <SuspectsHead
+        title="Investigation Files Management"
+        subtitle="Manage case files, suspects, and investigation details."
+        actions={
+          <>
+            <button type="button" className="btn btn-primary" onClick={() => void newCase()}>
+              <Plus size={16} aria-hidden="true" /> New Case File
+            </button>
+            <ExportMenu
+              items={[
+                { label: 'Export as CSV', run: () => doExport('csv') },
+                { label: 'Export as Excel', run: () => doExport('xlsx') },
+                { label: 'Export as JSON', run: () => doExport('json') },
+              ]}
+            />
+            <FilePickButton accept=".json" inputData={{ 'data-testid': 'cases-import' }} onFile={(f) => void importJson(f)}>
+              <Upload size={16} aria-hidden="true" /> Import JSON
+            </FilePickButton>
+          </>
+        }
+      />
       <FlashMessage message={flash} />
       {investigationFiles.length > 0 && (
         <div className="suspects-stats no-print">
@@ -184,9 +165,9 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
         <aside className="card case-list">
           <div className="case-list-head">
             <h2>Case Files</h2>
-            <button type="button" className="icon-button" aria-label="New Case File" title="New Case File" onClick={() => void newCase()}>
+            <IconButton className="icon-button" label="New Case File" onClick={() => void newCase()}>
               <Plus size={18} aria-hidden="true" />
-            </button>
+            </IconButton>
           </div>
           <div className="case-list-tools">
             <input type="search" aria-label="Search cases" placeholder="Search cases..." value={search} onChange={(e) => setSearch(e.target.value)} />
@@ -202,9 +183,7 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
               <option value="name">Sort by Name</option>
               <option value="status">Sort by Status</option>
             </select>
-            <button type="button" className="icon-button" aria-label={descending ? 'Sort Descending' : 'Sort Ascending'} title={descending ? 'Sort Descending' : 'Sort Ascending'} onClick={() => setDescending(!descending)}>
-              {descending ? <ArrowDown size={16} aria-hidden="true" /> : <ArrowUp size={16} aria-hidden="true" />}
-            </button>
+            <SortDirectionButton descending={descending} onToggle={() => setDescending(!descending)} />
           </div>
           <div className="case-entry-row">
             <span className="muted small">

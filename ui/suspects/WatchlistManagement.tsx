@@ -1,7 +1,7 @@
 // "Suspect Watchlist Management": the list of persons of interest with their
 // numbers and handsets. Every name, number and note is drawn as text.
-import { useContext, useMemo, useRef, useState } from 'react';
-import { ArrowDown, ArrowUp, Edit, Plus, Trash2, Upload } from 'lucide-react';
+import { useContext, useMemo, useState } from 'react';
+import { Edit, Plus, Trash2, Upload } from 'lucide-react';
 import './suspects.css';
 import type { ViewProps } from '../base/viewTypes';
 import { formatDateTime } from '../base/dateUtils';
@@ -11,6 +11,8 @@ import type { WatchlistSuspect } from '../records/watchlistTypes';
 import { validateWatchlistForm, type WatchlistFormInput } from './watchlistForm';
 import { parseWatchlistCsv, WATCHLIST_EXPORT_HEADERS, WatchlistCsvError, watchlistExportRows } from './watchlistCsv';
 import { ConfirmDialog, ExportMenu, exportTimestamp, FlashMessage, ShareSwitch, StatCard, useFlash } from '../base/widgets';
+import { FilePickButton } from '../base/FilePickButton';
+import { SortDirectionButton, SuspectsHead } from './SuspectsViewKit';
 
 type SortKey = 'date' | 'name' | 'msisdns' | 'imeis';
 
@@ -106,7 +108,6 @@ export function WatchlistManagement(_props: Partial<ViewProps>) {
   const [form, setForm] = useState<{ editing: WatchlistSuspect | null } | null>(null);
   const [confirm, setConfirm] = useState<{ kind: 'one'; suspect: WatchlistSuspect } | { kind: 'bulk' } | null>(null);
   const [flash, showFlash] = useFlash();
-  const fileInput = useRef<HTMLInputElement>(null);
 
   const suspects = store?.suspects ?? [];
   const listed = useMemo(() => {
@@ -198,37 +199,25 @@ export function WatchlistManagement(_props: Partial<ViewProps>) {
 
   return (
     <div className="suspects-view" data-view="watchlist">
-      <div className="suspects-head">
-        <div>
-          <h1>Suspect Watchlist Management</h1>
-        </div>
-        <div className="suspects-actions no-print">
-          <button type="button" className="btn btn-primary" onClick={() => setForm({ editing: null })}>
-            <Plus size={16} aria-hidden="true" /> Add New Suspect
-          </button>
-          <ExportMenu
-            items={[
-              { label: 'Export as CSV', run: () => doExport('csv') },
-              { label: 'Export as Excel', run: () => doExport('xlsx') },
-            ]}
-          />
-          <button type="button" className="btn" onClick={() => fileInput.current?.click()}>
-            <Upload size={16} aria-hidden="true" /> Import CSV
-          </button>
-          <input
-            ref={fileInput}
-            type="file"
-            accept=".csv"
-            hidden
-            data-testid="watchlist-import"
-            onChange={(e) => {
-              const f = e.target.files?.[0];
-              e.target.value = '';
-              if (f) void importCsv(f);
-            }}
-          />
-        </div>
-      </div>
+      <SuspectsHead
+        title="Suspect Watchlist Management"
+        actions={
+          <>
+            <button type="button" className="btn btn-primary" onClick={() => setForm({ editing: null })}>
+              <Plus size={16} aria-hidden="true" /> Add New Suspect
+            </button>
+            <ExportMenu
+              items={[
+                { label: 'Export as CSV', run: () => doExport('csv') },
+                { label: 'Export as Excel', run: () => doExport('xlsx') },
+              ]}
+            />
+            <FilePickButton accept=".csv" inputData={{ 'data-testid': 'watchlist-import' }} onFile={(f) => void importCsv(f)}>
+              <Upload size={16} aria-hidden="true" /> Import CSV
+            </FilePickButton>
+          </>
+        }
+      />
       <FlashMessage message={flash} />
       {form && (
         <SuspectForm
@@ -283,9 +272,7 @@ export function WatchlistManagement(_props: Partial<ViewProps>) {
               <option value="msisdns">Sort by MSISDN Count</option>
               <option value="imeis">Sort by IMEI Count</option>
             </select>
-            <button type="button" className="icon-button" aria-label={descending ? 'Sort Descending' : 'Sort Ascending'} title={descending ? 'Sort Descending' : 'Sort Ascending'} onClick={() => setDescending(!descending)}>
-              {descending ? <ArrowDown size={16} aria-hidden="true" /> : <ArrowUp size={16} aria-hidden="true" />}
-            </button>
+            <SortDirectionButton descending={descending} onToggle={() => setDescending(!descending)} />
             <button type="button" className={mode === 'table' ? 'btn btn-small btn-primary' : 'btn btn-small'} onClick={() => setMode('table')}>
               Table View
             </button>
