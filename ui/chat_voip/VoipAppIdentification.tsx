@@ -1,9 +1,17 @@
 // AI provider identification of the IP addresses in the VoIP records.
 import { useMemo, useState } from 'react';
+import { SortTable, type TableColumn } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
 import { useVoIPContext } from './VoIPContext';
-import { confidenceClass, distinctIps, identifyVoipProviders, type AppIdRun } from './voipViewsModel';
+import { confidenceClass, distinctIps, identifyVoipProviders, type AppIdRun, type VoipAppIdResult } from './voipViewsModel';
 import './chatVoip.css';
+
+const APPID_COLUMNS: ReadonlyArray<TableColumn<VoipAppIdResult>> = [
+  { label: 'IP Address', cell: (r) => r.ipAddress },
+  { label: 'Likely Provider', cell: (r) => r.likelyProvider },
+  { label: 'Confidence', cell: (r) => <span className={`cv-conf ${confidenceClass(r.confidence)}`}>{r.confidence}</span> },
+  { label: 'AI Reasoning', cell: (r) => r.reasoning, cellClass: 'cv-text' },
+];
 
 export function VoipAppIdentification(_props: Partial<ViewProps>) {
   const { allVoIPRecords, isLoading } = useVoIPContext();
@@ -68,28 +76,7 @@ export function VoipAppIdentification(_props: Partial<ViewProps>) {
           {run && !allFailed && run.results.length === 0 && <p className="cv-muted">AI analysis complete. No specific providers could be identified from the given IPs.</p>}
           {run && run.results.length > 0 && (
             <section className="cv-card">
-              <table className="cv-table" data-testid="appid-results">
-                <thead>
-                  <tr>
-                    <th>IP Address</th>
-                    <th>Likely Provider</th>
-                    <th>Confidence</th>
-                    <th>AI Reasoning</th>
-                  </tr>
-                </thead>
-                <tbody>
-                  {run.results.map((r, i) => (
-                    <tr key={`${r.ipAddress}-${i}`}>
-                      <td>{r.ipAddress}</td>
-                      <td>{r.likelyProvider}</td>
-                      <td>
-                        <span className={`cv-conf ${confidenceClass(r.confidence)}`}>{r.confidence}</span>
-                      </td>
-                      <td className="cv-text">{r.reasoning}</td>
-                    </tr>
-                  ))}
-                </tbody>
-              </table>
+              <SortTable columns={APPID_COLUMNS} rows={run.results} rowKey={(r, i) => `${r.ipAddress}-${i}`} className="cv-table" testId="appid-results" />
             </section>
           )}
         </>

@@ -1,9 +1,25 @@
 // The WhatsApp conversation view: what whatsAppAnalysis.ts computes from the chosen
 // chat export's messages. Chat text is always rendered as text.
 import { useMemo, useState } from 'react';
+import { SortTable, type TableColumn } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
-import { conversationStats } from './whatsAppAnalysis';
+import { conversationStats, type ConversationSender } from './whatsAppAnalysis';
 import { hh, useChosenFile, Frame, Tiles, Bar, EmptyFrame } from './whatsAppViewKit';
+
+const senderColumns = (setFocus: (sender: string) => void): ReadonlyArray<TableColumn<ConversationSender>> => [
+  {
+    label: 'Sender',
+    cell: (s) => (
+      <button type="button" className="cv-link" onClick={() => setFocus(s.sender)}>
+        {s.sender}
+      </button>
+    ),
+  },
+  { label: 'Messages', cell: (s) => s.messages },
+  { label: 'Avg Length', cell: (s) => s.avgLength },
+  { label: 'Response (min)', cell: (s) => s.avgResponse },
+  { label: 'Media', cell: (s) => s.media },
+];
 
 export function WhatsAppConversationAnalysis(_props: Partial<ViewProps>) {
   const [file, picker] = useChosenFile();
@@ -53,26 +69,11 @@ export function WhatsAppConversationAnalysis(_props: Partial<ViewProps>) {
       {tab === 'interactions' && (
         <section className="cv-card">
           <h3>🔗 Message Response Patterns (Top 15)</h3>
-          <table className="cv-table">
-            <thead>
-              <tr>
-                <th>Pattern</th>
-                <th>Count</th>
-                <th>Frequency</th>
-              </tr>
-            </thead>
-            <tbody>
-              {patterns.map(([p, c]) => (
-                <tr key={p}>
-                  <td>{p}</td>
-                  <td>{c}</td>
-                  <td>
-                    <Bar value={c} max={patterns[0][1]} />
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+          <SortTable className="cv-table" rows={patterns} rowKey={([p]) => p} columns={[
+            { label: 'Pattern', cell: ([p]) => p },
+            { label: 'Count', cell: ([, c]) => c },
+            { label: 'Frequency', cell: ([, c]) => <Bar value={c} max={patterns[0][1]} /> },
+          ]} />
         </section>
       )}
       {tab === 'patterns' && (
@@ -85,32 +86,7 @@ export function WhatsAppConversationAnalysis(_props: Partial<ViewProps>) {
           )}
           <section className="cv-card">
             <h3>📈 Sender Statistics</h3>
-            <table className="cv-table">
-              <thead>
-                <tr>
-                  <th>Sender</th>
-                  <th>Messages</th>
-                  <th>Avg Length</th>
-                  <th>Response (min)</th>
-                  <th>Media</th>
-                </tr>
-              </thead>
-              <tbody>
-                {stats.senders.map((s) => (
-                  <tr key={s.sender}>
-                    <td>
-                      <button type="button" className="cv-link" onClick={() => setFocus(s.sender)}>
-                        {s.sender}
-                      </button>
-                    </td>
-                    <td>{s.messages}</td>
-                    <td>{s.avgLength}</td>
-                    <td>{s.avgResponse}</td>
-                    <td>{s.media}</td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
+            <SortTable className="cv-table" rows={stats.senders} rowKey={(s) => s.sender} columns={senderColumns(setFocus)} />
           </section>
         </>
       )}

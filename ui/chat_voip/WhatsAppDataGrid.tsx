@@ -1,10 +1,38 @@
 // The WhatsApp data grid view: what whatsAppAnalysis.ts computes from the chosen
 // chat export's messages. Chat text is always rendered as text.
 import { useMemo, useState } from 'react';
+import { SortTable, type TableColumn } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
 import { useWhatsAppFiles } from './WhatsAppContext';
-import { filterGrid, gridCsv, gridStats, initialGridFilter, isGridMedia, timeOrNA, wordCount, senderOf, type GridFilter } from './whatsAppAnalysis';
+import type { WhatsAppMessage } from './whatsAppRecords';
+import { filterGrid, gridCsv, gridStats, initialGridFilter, isGridMedia, timeOrNA, wordCount, senderOf, type GridFilter, type SenderRow } from './whatsAppAnalysis';
 import { utcDay, fileLabel, saveText, Frame, Tiles, Empty } from './whatsAppViewKit';
+
+const SENDER_COLUMNS: ReadonlyArray<TableColumn<SenderRow>> = [
+  { label: 'Sender', cell: (s) => s.sender },
+  { label: 'Messages', cell: (s) => s.messages },
+  { label: 'Media', cell: (s) => s.media },
+  { label: 'Avg Length', cell: (s) => s.avgLength },
+  { label: 'Total Chars', cell: (s) => s.totalChars },
+  { label: 'Words', cell: (s) => s.words },
+];
+
+const MESSAGE_COLUMNS: ReadonlyArray<TableColumn<WhatsAppMessage>> = [
+  { label: 'Timestamp', cell: (m) => timeOrNA(m) },
+  { label: 'Sender', cell: (m) => senderOf(m) },
+  {
+    label: 'Message',
+    cellClass: 'cv-text',
+    cell: (m) => (
+      <>
+        {isGridMedia(m.text) && <span className="cv-badge">&lt;media&gt;</span>} {m.text}
+      </>
+    ),
+  },
+  { label: 'Length', cell: (m) => m.text.length },
+  { label: 'Words', cell: (m) => wordCount(m.text) },
+  { label: 'Type', cell: (m) => (isGridMedia(m.text) ? 'M' : 'T') },
+];
 
 export function WhatsAppDataGrid(_props: Partial<ViewProps>) {
   const files = useWhatsAppFiles();
@@ -86,30 +114,7 @@ export function WhatsAppDataGrid(_props: Partial<ViewProps>) {
       {file && showStats && (
         <section className="cv-card">
           <h3>Sender Statistics</h3>
-          <table className="cv-table">
-            <thead>
-              <tr>
-                <th>Sender</th>
-                <th>Messages</th>
-                <th>Media</th>
-                <th>Avg Length</th>
-                <th>Total Chars</th>
-                <th>Words</th>
-              </tr>
-            </thead>
-            <tbody>
-              {senders.map((s) => (
-                <tr key={s.sender}>
-                  <td>{s.sender}</td>
-                  <td>{s.messages}</td>
-                  <td>{s.media}</td>
-                  <td>{s.avgLength}</td>
-                  <td>{s.totalChars}</td>
-                  <td>{s.words}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+          <SortTable columns={SENDER_COLUMNS} rows={senders} rowKey={(s) => s.sender} className="cv-table" />
         </section>
       )}
       {file && (
@@ -125,35 +130,7 @@ export function WhatsAppDataGrid(_props: Partial<ViewProps>) {
               Export JSON
             </button>
           </div>
-          <table className="cv-table" data-testid="wa-grid">
-            <thead>
-              <tr>
-                <th>Timestamp</th>
-                <th>Sender</th>
-                <th>Message</th>
-                <th>Length</th>
-                <th>Words</th>
-                <th>Type</th>
-              </tr>
-            </thead>
-            <tbody>
-              {shown.map((m) => {
-                const media = isGridMedia(m.text);
-                return (
-                  <tr key={m.id}>
-                    <td>{timeOrNA(m)}</td>
-                    <td>{senderOf(m)}</td>
-                    <td className="cv-text">
-                      {media && <span className="cv-badge">&lt;media&gt;</span>} {m.text}
-                    </td>
-                    <td>{m.text.length}</td>
-                    <td>{wordCount(m.text)}</td>
-                    <td>{media ? 'M' : 'T'}</td>
-                  </tr>
-                );
-              })}
-            </tbody>
-          </table>
+          <SortTable columns={MESSAGE_COLUMNS} rows={shown} rowKey={(m) => m.id} className="cv-table" testId="wa-grid" />
           <p className="cv-muted">Displaying {shown.length} messages (max 1000 per view)</p>
         </section>
       )}
