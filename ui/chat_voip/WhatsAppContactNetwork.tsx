@@ -1,9 +1,17 @@
 // The WhatsApp contact network view: what whatsAppAnalysis.ts computes from the chosen
 // chat export's messages. Chat text is always rendered as text.
 import { useMemo, useState } from 'react';
+import { SortTable, type TableColumn } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
-import { networkStats } from './whatsAppAnalysis';
+import { networkStats, type NetworkParticipant } from './whatsAppAnalysis';
 import { useChosenFile, Frame, Tiles, Bar, EmptyFrame } from './whatsAppViewKit';
+
+const PARTICIPANT_COLUMNS: ReadonlyArray<TableColumn<NetworkParticipant>> = [
+  { label: 'Participant', cell: (p) => p.name },
+  { label: 'Messages', cell: (p) => p.messages },
+  { label: 'Connections', cell: (p) => p.connections },
+  { label: 'Media', cell: (p) => p.media },
+];
 
 export function WhatsAppContactNetwork(_props: Partial<ViewProps>) {
   const [file, picker] = useChosenFile();
@@ -50,26 +58,7 @@ export function WhatsAppContactNetwork(_props: Partial<ViewProps>) {
       </div>
       <section className="cv-card">
         <h3>All Participants ({stats.participants.length})</h3>
-        <table className="cv-table">
-          <thead>
-            <tr>
-              <th>Participant</th>
-              <th>Messages</th>
-              <th>Connections</th>
-              <th>Media</th>
-            </tr>
-          </thead>
-          <tbody>
-            {[...stats.participants].sort((a, b) => b.messages - a.messages).slice(0, 20).map((p) => (
-              <tr key={p.name}>
-                <td>{p.name}</td>
-                <td>{p.messages}</td>
-                <td>{p.connections}</td>
-                <td>{p.media}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+        <SortTable columns={PARTICIPANT_COLUMNS} rows={[...stats.participants].sort((a, b) => b.messages - a.messages).slice(0, 20)} rowKey={(p) => p.name} className="cv-table" />
       </section>
     </Frame>
   );

@@ -1,9 +1,17 @@
 // The WhatsApp home view: what whatsAppAnalysis.ts computes from the chosen
 // chat export's messages. Chat text is always rendered as text.
 import { useMemo, useState } from 'react';
+import { SortTable, type TableColumn } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
 import { homeMessages, homeStats, timeOrNA, senderOf, type HomeSort } from './whatsAppAnalysis';
+import type { WhatsAppMessage } from './whatsAppRecords';
 import { hh, useChosenFile, Frame, Tiles, Bar, Empty } from './whatsAppViewKit';
+
+const MESSAGE_COLUMNS: ReadonlyArray<TableColumn<WhatsAppMessage>> = [
+  { label: 'Time', cell: (m) => timeOrNA(m) },
+  { label: 'Sender', cell: (m) => senderOf(m) },
+  { label: 'Message', cell: (m) => m.text || '(empty)', cellClass: 'cv-text' },
+];
 
 export function WhatsAppHome(_props: Partial<ViewProps>) {
   const [file, picker] = useChosenFile();
@@ -56,24 +64,7 @@ export function WhatsAppHome(_props: Partial<ViewProps>) {
             </select>
           </label>
         </div>
-        <table className="cv-table">
-          <thead>
-            <tr>
-              <th>Time</th>
-              <th>Sender</th>
-              <th>Message</th>
-            </tr>
-          </thead>
-          <tbody>
-            {list.shown.map((m) => (
-              <tr key={m.id}>
-                <td>{timeOrNA(m)}</td>
-                <td>{senderOf(m)}</td>
-                <td className="cv-text">{m.text || '(empty)'}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+        <SortTable columns={MESSAGE_COLUMNS} rows={list.shown} rowKey={(m) => m.id} className="cv-table" />
         <p className="cv-muted">
           Showing {list.matches} of {messages.length} messages (max 200 per view)
         </p>

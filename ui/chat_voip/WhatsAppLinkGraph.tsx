@@ -1,9 +1,19 @@
 // The WhatsApp link graph view: what whatsAppAnalysis.ts computes from the chosen
 // chat export's messages. Chat text is always rendered as text.
 import { useMemo, useState } from 'react';
+import { SortTable, type TableColumn } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
-import { linkGraphStats } from './whatsAppAnalysis';
+import { linkGraphStats, type LinkContact } from './whatsAppAnalysis';
 import { useChosenFile, Frame, Tiles, Bar, EmptyFrame } from './whatsAppViewKit';
+
+const HUB_COLUMNS: ReadonlyArray<TableColumn<LinkContact>> = [
+  { label: 'Contact', cell: (c) => c.name },
+  { label: 'Role', cell: (c) => c.role },
+  { label: 'Messages', cell: (c) => c.messages },
+  { label: 'Connections', cell: (c) => c.connections },
+  { label: 'Influence', cell: (c) => c.influence },
+  { label: 'Avg Response (min)', cell: (c) => (c.avgResponse ? c.avgResponse : 'N/A') },
+];
 
 export function WhatsAppLinkGraph(_props: Partial<ViewProps>) {
   const [file, picker] = useChosenFile();
@@ -86,37 +96,13 @@ export function WhatsAppLinkGraph(_props: Partial<ViewProps>) {
       {mode === 'hubs' && (
         <section className="cv-card">
           <h3>Contact Hubs & Roles</h3>
-          <table className="cv-table">
-            <thead>
-              <tr>
-                <th>Contact</th>
-                <th>Role</th>
-                <th>Messages</th>
-                <th>Connections</th>
-                <th>Influence</th>
-                <th>Avg Response (min)</th>
-              </tr>
-            </thead>
-            <tbody>
-              {stats.contacts.map((c) => (
-                <tr
-                  key={c.name}
-                  className="cv-clickable"
-                  onClick={() => {
-                    setMode('paths');
-                    setFocus(c.name);
-                  }}
-                >
-                  <td>{c.name}</td>
-                  <td>{c.role}</td>
-                  <td>{c.messages}</td>
-                  <td>{c.connections}</td>
-                  <td>{c.influence}</td>
-                  <td>{c.avgResponse ? c.avgResponse : 'N/A'}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+          <SortTable columns={HUB_COLUMNS} rows={stats.contacts} rowKey={(c) => c.name} className="cv-table" rowClass={() => 'cv-clickable'}
+            rowProps={(c) => ({
+              onClick: () => {
+                setMode('paths');
+                setFocus(c.name);
+              },
+            })} />
         </section>
       )}
       {mode === 'paths' && (
