@@ -54,14 +54,22 @@ const UNREACHED = `
   };
   box.scrollLeft = 0;
   // A smooth scroll may start late on a busy machine: wait until the position has held for 400 ms.
+  // The buttons follow the strip's size a frame or more after new contents:
+  // while part of the strip still lies hidden, give the end button up to 3 s.
+  let waited = 0;
   const step = (left, still) => {
     if (box.scrollLeft !== left) return setTimeout(() => step(box.scrollLeft, 0), 100);
     if (still < 4) return setTimeout(() => step(left, still + 1), 100);
     look();
     const next = document.querySelector(frame + ' .strip-scroll-end');
     if (next && !next.disabled) {
+      waited = 0;
       next.click();
       return setTimeout(() => step(-1, 0), 120);
+    }
+    if (box.scrollLeft < box.scrollWidth - box.clientWidth - 1 && waited < 3000) {
+      waited += 200;
+      return setTimeout(() => step(box.scrollLeft, 4), 200);
     }
     done([...box.querySelectorAll(item)].map((el) => el.getAttribute(key)).filter((k) => !seen.has(k)));
   };

@@ -1,6 +1,7 @@
 // Numbers that stand on both sides of the records at one place and time:
 // two people present at a scene who called or texted each other. Shared by
 // the LAC, CDR and SMS same-number views.
+import { bothSidesGroups } from '../base/bothSidesGroups';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { recordTime } from './lacTime';
 import type { TimeSlicer } from './timeSlicer';
@@ -126,46 +127,8 @@ export function* sameNumberSteps<R>(records: readonly R[], o: SameNumberOptions)
     kept[n++] = r;
   }
   const rest = (pass: number, i: number) => scopeShare + ((1 - scopeShare) * (pass + i / Math.max(1, n))) / 3;
-  const numbers = firstAPos.length;
-  // First B form of each number, as the position of its record; -1 while none.
-  const firstBPos = new Int32Array(numbers).fill(-1);
-  const bId = new Int32Array(n);
-  for (let i = 0; i < n; i++) {
-    if ((i & (STEP - 1)) === 0 && i > 0) yield rest(0, i);
-    const b = bNorm[i];
-    const id = b ? (ids.get(b) ?? -1) : -1;
-    bId[i] = id;
-    if (id >= 0 && firstBPos[id] < 0) firstBPos[id] = i;
-  }
-  // Grouping: list sizes first, then one array of every list, each in record
-  // order (a record naming the number on both sides is there twice).
-  const size = new Int32Array(numbers);
-  const order: number[] = [];
-  // The side of the last record naming the number: it picks the label (B when both).
-  const lastOnB = new Uint8Array(numbers);
-  for (let i = 0; i < n; i++) {
-    const a = aId[i];
-    const b = bId[i];
-    if (a >= 0 && firstBPos[a] >= 0) {
-      if (size[a]++ === 0) order.push(a);
-      lastOnB[a] = 0;
-    }
-    if (b >= 0 && firstBPos[b] >= 0) {
-      if (size[b]++ === 0) order.push(b);
-      lastOnB[b] = 1;
-    }
-  }
-  const startOf = new Int32Array(numbers + 1);
-  for (let id = 0; id < numbers; id++) startOf[id + 1] = startOf[id] + size[id];
-  const fill = startOf.slice(0, numbers);
-  const lists = new Int32Array(startOf[numbers]);
-  for (let i = 0; i < n; i++) {
-    if ((i & (STEP - 1)) === 0 && i > 0) yield rest(1, i);
-    const a = aId[i];
-    const b = bId[i];
-    if (a >= 0 && firstBPos[a] >= 0) lists[fill[a]++] = i;
-    if (b >= 0 && firstBPos[b] >= 0) lists[fill[b]++] = i;
-  }
+  const { bId, firstBPos, order, lastOnB, startOf, lists } = yield* bothSidesGroups(
+    aId, (i) => (bNorm[i] ? (ids.get(bNorm[i]) ?? -1) : -1), n, firstAPos.length, rest, STEP);
   const keptRecord = (i: number) => records[kept[i]];
   const timeOf = (i: number) => (keptTimes ? keptTimes[i] : recordTime(get(keptRecord(i), o.timeField)));
   const entries: SameNumberABPartyEntry<R>[] = [];

@@ -6,6 +6,8 @@
 // answers the tests compare with these. Nothing here reads a record, so the
 // module runs on a worker as well as on the thread.
 
+import { bothSidesGroups } from '../base/bothSidesGroups';
+
 /** How many list positions a scan reads between two progress reports (a power of two). */
 const STEP = 16384;
 
@@ -94,42 +96,8 @@ export function* sameNumberColumnSteps(q: SameNumberColumnsRequest): Generator<n
     kept[n++] = r;
   }
   const rest = (pass: number, i: number) => scopeShare + ((1 - scopeShare) * (pass + i / Math.max(1, n))) / 3;
-  const numbers = firstAPos.length;
-  const firstBPos = new Int32Array(numbers).fill(-1);
-  const bId = new Int32Array(n);
-  for (let i = 0; i < n; i++) {
-    if ((i & (STEP - 1)) === 0 && i > 0) yield rest(0, i);
-    const b = bNum[i];
-    const id = b >= 0 ? denseOf[b] : -1;
-    bId[i] = id;
-    if (id >= 0 && firstBPos[id] < 0) firstBPos[id] = i;
-  }
-  const size = new Int32Array(numbers);
-  const order: number[] = [];
-  const lastOnB = new Uint8Array(numbers);
-  for (let i = 0; i < n; i++) {
-    const a = aId[i];
-    const b = bId[i];
-    if (a >= 0 && firstBPos[a] >= 0) {
-      if (size[a]++ === 0) order.push(a);
-      lastOnB[a] = 0;
-    }
-    if (b >= 0 && firstBPos[b] >= 0) {
-      if (size[b]++ === 0) order.push(b);
-      lastOnB[b] = 1;
-    }
-  }
-  const startOf = new Int32Array(numbers + 1);
-  for (let id = 0; id < numbers; id++) startOf[id + 1] = startOf[id] + size[id];
-  const fill = startOf.slice(0, numbers);
-  const lists = new Int32Array(startOf[numbers]);
-  for (let i = 0; i < n; i++) {
-    if ((i & (STEP - 1)) === 0 && i > 0) yield rest(1, i);
-    const a = aId[i];
-    const b = bId[i];
-    if (a >= 0 && firstBPos[a] >= 0) lists[fill[a]++] = i;
-    if (b >= 0 && firstBPos[b] >= 0) lists[fill[b]++] = i;
-  }
+  const { bId, firstBPos, order, lastOnB, startOf, lists } = yield* bothSidesGroups(
+    aId, (i) => (bNum[i] >= 0 ? denseOf[bNum[i]] : -1), n, firstAPos.length, rest, STEP);
   // The answer's tables, sized for every candidate and cut to the entries kept.
   const candidates = order.length;
   const start = new Int32Array(candidates + 1);
