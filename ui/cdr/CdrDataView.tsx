@@ -1,6 +1,7 @@
 // The CDR data workspace: a tab per selected file above the record grid, or
 // the welcome, loading and error states before any file is loaded.
 import { useEffect, useMemo, type ReactNode } from 'react';
+import { FileTabs } from '../base/FileTabs';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext } from './CDRContext';
@@ -76,24 +77,8 @@ export function CdrDataView(_props: ViewProps) {
 
   return (
     <div className="cdr-workspace">
-      {selectedFiles.length > 1 && (
-        <div className="cdr-file-tabs" role="tablist">
-          <span className="cdr-file-tabs-label">Select File to View:</span>
-          {selectedFiles.map((f) => (
-            <button
-              key={f.id}
-              type="button"
-              role="tab"
-              aria-selected={f.id === activeFileTabId}
-              className={f.id === activeFileTabId ? 'cdr-file-tab active' : 'cdr-file-tab'}
-              data-file-tab={f.id}
-              onClick={() => setActiveFileTabId(f.id)}
-            >
-              {fileLabel(f)}
-            </button>
-          ))}
-        </div>
-      )}
+      <FileTabs files={selectedFiles} activeId={activeFileTabId} onActive={setActiveFileTabId} label="Select File to View:"
+        classes={{ bar: 'cdr-file-tabs', label: 'cdr-file-tabs-label', tab: 'cdr-file-tab' }} tabText={fileLabel} dataFileTab />
       <CdrDataGrid notice={notice} />
     </div>
   );

@@ -1,5 +1,6 @@
 // The IPDR workspace: landing panel, file tabs and the data grid.
 import type { ViewProps } from '../base/viewTypes';
+import { FileTabs } from '../base/FileTabs';
 import { useSelectedFileTabs } from '../records/useSelectedFileTabs';
 import { useIPDRContext } from './IPDRContext';
 import { IpdrDataGrid } from './IpdrDataGrid';
@@ -31,17 +32,8 @@ export function IpdrAnalysisWorkspace(_props: ViewProps) {
   }
   return (
     <div className="ipdr-view" data-testid="ipdr-workspace">
-      {selectedFiles.length > 1 && (
-        <div className="ipdr-file-tabs" role="tablist">
-          <span className="ipdr-hint">Select IPDR File to View:</span>
-          {selectedFiles.map((f) => (
-            <button key={f.id} type="button" role="tab" aria-selected={f.id === activeFileTabId}
-              className={f.id === activeFileTabId ? 'ipdr-file-tab active' : 'ipdr-file-tab'} onClick={() => setActiveFileTabId(f.id)}>
-              {fileLabel(f)}
-            </button>
-          ))}
-        </div>
-      )}
+      <FileTabs files={selectedFiles} activeId={activeFileTabId} onActive={setActiveFileTabId} label="Select IPDR File to View:"
+        classes={{ bar: 'ipdr-file-tabs', label: 'ipdr-hint', tab: 'ipdr-file-tab' }} tabText={fileLabel} />
       <IpdrDataGrid />
     </div>
   );

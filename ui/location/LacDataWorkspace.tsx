@@ -1,6 +1,7 @@
 // The LAC data workspace: landing card, the store's filter editor, one tab per
 // selected file and the sorted, paged record grid of the active file.
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { FileTabs } from '../base/FileTabs';
 import { AlertPanel } from '../base/AlertPanel';
 import { formatDateTime, parseDate } from '../base/dateUtils';
 import { downloadCSV, exportDateTime, exportExcel, exportPDF, exportRows } from '../base/exportUtils';
@@ -201,17 +202,8 @@ export function LacDataWorkspace(_props: ViewProps) {
       </div>
       {showFilters && <FilterEditor />}
       {error && <AlertPanel type="error" title="Error Loading Data" message={error} />}
-      {selected.length > 1 && (
-        <div className="lacv-tabs" role="tablist">
-          <span className="lacv-tabs-label">Select File to View:</span>
-          {selected.map((f) => (
-            <button key={f.id} type="button" role="tab" aria-selected={f.id === activeFileTabId}
-              className={f.id === activeFileTabId ? 'lacv-tab active' : 'lacv-tab'} onClick={() => setActiveFileTabId(f.id)}>
-              {fileLabel(f)}
-            </button>
-          ))}
-        </div>
-      )}
+      <FileTabs files={selected} activeId={activeFileTabId} onActive={setActiveFileTabId} label="Select File to View:"
+        classes={{ bar: 'lacv-tabs', label: 'lacv-tabs-label', tab: 'lacv-tab' }} tabText={fileLabel} />
       {selected.length === 0 ? (
         <>
           <p className="lacv-warning">No files selected in filters. Please select files in 'Filter by Files' to view their data.</p>

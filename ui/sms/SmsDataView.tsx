@@ -1,6 +1,7 @@
 // The SMS workspace: file tabs, the SMS filter panel and the paged, sortable
 // records grid with CSV export.
 import { useEffect, useMemo, useState } from 'react';
+import { FileTabs } from '../base/FileTabs';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { SortTable, type TableColumn } from '../base/SortTable';
@@ -120,23 +121,8 @@ export function SmsDataView(_props: ViewProps) {
         </div>
       </div>
       {showFilters && <SmsFilterPanel />}
-      {selectedFiles.length > 1 && (
-        <div className="sms-file-tabs" role="tablist">
-          <span className="sms-file-tabs-label">Select File to View:</span>
-          {selectedFiles.map((f) => (
-            <button
-              key={f.id}
-              type="button"
-              role="tab"
-              aria-selected={f.id === activeFileTabId}
-              className={f.id === activeFileTabId ? 'sms-file-tab active' : 'sms-file-tab'}
-              onClick={() => setActiveFileTabId(f.id)}
-            >
-              {smsFileLabel(f)}
-            </button>
-          ))}
-        </div>
-      )}
+      <FileTabs files={selectedFiles} activeId={activeFileTabId} onActive={setActiveFileTabId} label="Select File to View:"
+        classes={{ bar: 'sms-file-tabs', label: 'sms-file-tabs-label', tab: 'sms-file-tab' }} tabText={smsFileLabel} />
       {body}
     </div>
   );
