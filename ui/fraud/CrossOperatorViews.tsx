@@ -4,11 +4,12 @@
 import { useDeferredValue, useMemo, useRef, useState } from 'react';
 import { formatDateTime } from '../base/dateUtils';
 import { downloadCSV, downloadJSON } from '../base/exportUtils';
+import { SortTable, type TableColumn } from '../base/SortTable';
 import { NoticeCard, StatTiles } from '../base/viewKit';
 import type { ViewProps } from '../base/viewTypes';
 import {
   checkMfsDataQuality, findCrossOperatorAccounts, formatBdNumberDisplay, runMfsQuery, summariseMfsPool,
-  type MfsQualityIssue, type MfsQualityReport, type MfsQuery,
+  type CrossOperatorAccount, type MfsQualityIssue, type MfsQualityReport, type MfsQuery,
 } from './crossOperator';
 import type { MfsProvider, MfsTransaction } from './mfsTransactions';
 import { FRAUD_TILE } from './FraudBox';
@@ -30,6 +31,19 @@ function ProviderTag({ provider }: { provider: MfsProvider }) {
 
 // ---------------------------------------------------------------- linkage
 
+const mark = (b: boolean) => (b ? '✓' : '-');
+const linkageColumns: TableColumn<CrossOperatorAccount>[] = [
+  { label: 'অ্যাকাউন্ট', cell: (a) => formatBdNumberDisplay(a.displayAccount) },
+  { label: 'নগদ', cell: (a) => mark(a.inNagad) },
+  { label: 'বিকাশ', cell: (a) => mark(a.inBkash) },
+  { label: 'রকেট', cell: (a) => mark(a.inRoket) },
+  { label: 'নগদ #', cell: (a) => a.nagadCount },
+  { label: 'বিকাশ #', cell: (a) => a.bkashCount },
+  { label: 'রকেট #', cell: (a) => a.roketCount },
+  { label: 'মোট ট্রানজেকশন', cell: (a) => a.totalTxns },
+  { label: 'অপারেটর', cell: (a) => a.operatorCount },
+];
+
 export function CrossOperatorLinkage(_: ViewProps) {
   const { nagad, bkash, roket, recordCount } = useMfsPool();
   const [min, setMin] = useState(2);
@@ -38,7 +52,6 @@ export function CrossOperatorLinkage(_: ViewProps) {
   if (recordCount === 0) {
     return <MfsEmptyState title="ক্রস-অপারেটর লিংকেজ দেখতে নগদ, বিকাশ ও/অথবা রকেট ডেটা আপলোড করুন।" line="কমপক্ষে দুইটি অপারেটরের ডেটা থাকলে একই অ্যাকাউন্ট লিংক করা হবে।" />;
   }
-  const mark = (b: boolean) => (b ? '✓' : '-');
   const exportCsv = () => downloadCSV(`mfs_cross_operator_linkage_${todayUtc()}.csv`,
     rows.map((a) => [a.displayAccount, a.inNagad ? 'হ্যাঁ' : 'না', a.inBkash ? 'হ্যাঁ' : 'না', a.inRoket ? 'হ্যাঁ' : 'না', a.nagadCount, a.bkashCount, a.roketCount, a.totalTxns, a.operatorCount]),
     ['অ্যাকাউন্ট', 'নগদ', 'বিকাশ', 'রকেট', 'নগদ ট্রানজেকশন', 'বিকাশ ট্রানজেকশন', 'রকেট ট্রানজেকশন', 'মোট ট্রানজেকশন', 'অপারেটর সংখ্যা']);
@@ -66,19 +79,7 @@ export function CrossOperatorLinkage(_: ViewProps) {
       {rows.length === 0 ? (
         <NoticeCard className="card fraud-section" text="বর্তমান ডেটায় একাধিক অপারেটরে থাকা কোন অ্যাকাউন্ট পাওয়া যায়নি।" hint="ন্যূনতম অপারেটর মান পরিবর্তন করে দেখুন।" hintClass="muted" />
       ) : (
-        <div className="card fraud-table-wrap">
-          <table className="fraud-table">
-            <thead><tr>{['অ্যাকাউন্ট', 'নগদ', 'বিকাশ', 'রকেট', 'নগদ #', 'বিকাশ #', 'রকেট #', 'মোট ট্রানজেকশন', 'অপারেটর'].map((h) => <th key={h}>{h}</th>)}</tr></thead>
-            <tbody>
-              {rows.map((a) => (
-                <tr key={a.accountKey}>
-                  <td>{formatBdNumberDisplay(a.displayAccount)}</td><td>{mark(a.inNagad)}</td><td>{mark(a.inBkash)}</td><td>{mark(a.inRoket)}</td>
-                  <td>{a.nagadCount}</td><td>{a.bkashCount}</td><td>{a.roketCount}</td><td>{a.totalTxns}</td><td>{a.operatorCount}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
+        <SortTable wrapClass="card fraud-table-wrap" className="fraud-table" columns={linkageColumns} rows={rows} rowKey={(a) => a.accountKey} />
       )}
     </div>
   );
@@ -88,6 +89,13 @@ export function CrossOperatorLinkage(_: ViewProps) {
 
 const ISSUES_SHOWN = 200;
 const TYPE_LABEL: Record<MfsQualityIssue['type'], string> = { missing: 'অনুপস্থিত', invalid: 'অবৈধ', duplicate: 'ডুপ্লিকেট' };
+
+const issueColumns: TableColumn<MfsQualityIssue>[] = [
+  { label: 'প্রদানকারী', cell: (i) => <ProviderTag provider={i.provider} /> },
+  { label: 'ধরন', cell: (i) => TYPE_LABEL[i.type] },
+  { label: 'বিবরণ', cell: (i) => i.description },
+  { label: 'পরামর্শ', cell: (i) => i.suggestion || '-' },
+];
 
 export function MfsDataQualityChecker(_: ViewProps) {
   const poolState = useMfsPool();
@@ -139,16 +147,8 @@ export function MfsDataQualityChecker(_: ViewProps) {
             </select>
             <button type="button" className="btn" onClick={() => downloadJSON('mfs_quality_report.json', report)}>JSON</button>
           </div>
-          <div className="card fraud-table-wrap">
-            <table className="fraud-table" data-testid="quality-issues">
-              <thead><tr><th>প্রদানকারী</th><th>ধরন</th><th>বিবরণ</th><th>পরামর্শ</th></tr></thead>
-              <tbody>
-                {shown.slice(0, ISSUES_SHOWN).map((i) => (
-                  <tr key={i.id}><td><ProviderTag provider={i.provider} /></td><td>{TYPE_LABEL[i.type]}</td><td>{i.description}</td><td>{i.suggestion || '-'}</td></tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
+          <SortTable wrapClass="card fraud-table-wrap" className="fraud-table" testId="quality-issues" columns={issueColumns}
+            rows={shown.slice(0, ISSUES_SHOWN)} rowKey={(i) => i.id} />
           {shown.length > ISSUES_SHOWN && <p className="small muted">প্রথম ২০০টি দেখানো হচ্ছে (মোট {bengaliCount(shown.length)})</p>}
         </>
       )}
@@ -192,6 +192,14 @@ export function MfsUnifiedDashboard(_: ViewProps) {
 const RESULTS_SHOWN = 100;
 const numberOrNull = (text: string) => (text.trim() === '' || !Number.isFinite(Number(text)) ? null : Number(text));
 const timeText = (t: MfsTransaction) => (t.hasTime ? formatDateTime(t.timestamp) : t.timestampStr);
+
+const resultColumns: TableColumn<MfsTransaction>[] = [
+  { label: 'অপারেটর', cell: (t) => <ProviderTag provider={t.provider} /> },
+  { label: 'তারিখ', cell: timeText },
+  { label: 'প্রেরক/প্রাপক', cell: (t) => <>{t.accountPrimary} → {t.accountCounterparty}</> },
+  { label: 'দিক', cell: (t) => t.direction },
+  { label: 'টাকা', cell: (t) => (t.amountReadable ? grouping.format(t.amount) : '০') },
+];
 
 export function MfsAdvancedQueryBuilder(_: ViewProps) {
   const poolState = useMfsPool();
@@ -241,19 +249,8 @@ export function MfsAdvancedQueryBuilder(_: ViewProps) {
         <strong data-testid="query-count">ফলাফল: {bengaliCount(results.length)} টি রেকর্ড</strong>
         <button type="button" className="btn" disabled={results.length === 0} onClick={exportCsv}>CSV</button>
       </div>
-      <div className="card fraud-table-wrap">
-        <table className="fraud-table" data-testid="query-results">
-          <thead><tr><th>অপারেটর</th><th>তারিখ</th><th>প্রেরক/প্রাপক</th><th>দিক</th><th>টাকা</th></tr></thead>
-          <tbody>
-            {results.slice(0, RESULTS_SHOWN).map((t) => (
-              <tr key={t.id}>
-                <td><ProviderTag provider={t.provider} /></td><td>{timeText(t)}</td><td>{t.accountPrimary} → {t.accountCounterparty}</td><td>{t.direction}</td>
-                <td>{t.amountReadable ? grouping.format(t.amount) : '০'}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-      </div>
+      <SortTable wrapClass="card fraud-table-wrap" className="fraud-table" testId="query-results" columns={resultColumns}
+        rows={results.slice(0, RESULTS_SHOWN)} rowKey={(t) => t.id} />
       {results.length > RESULTS_SHOWN && <p className="small muted">প্রথম ১০০টি দেখানো হচ্ছে (মোট {bengaliCount(results.length)})</p>}
     </div>
   );

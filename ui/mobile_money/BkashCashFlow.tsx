@@ -2,6 +2,7 @@
 // globally filtered bKash records.
 import { useMemo } from 'react';
 import { Bar, BarChart, CartesianGrid, Legend, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import { SortTable, type TableColumn } from '../base/SortTable';
 import { useBkashContext } from './StatementContexts';
 import { StatCard, dayLabel } from './StatementDashboards';
 import { formatShortMoney } from './amountForms';
@@ -9,19 +10,18 @@ import { BkashServiceNotice } from './BkashServiceList';
 import { bkashCashFlow, type AgentEntry } from './bkashServices';
 import './mobileMoney.css';
 
+const agentColumns: TableColumn<AgentEntry>[] = [
+  { label: 'Agent/Number', cell: (a) => a.agent },
+  { label: 'Total Amount', cell: (a) => formatShortMoney(a.amount), cellClass: 'mm-num-cell' },
+  { label: 'Count', cell: (a) => a.count, cellClass: 'mm-num-cell' },
+];
+
 function AgentTable({ title, agents }: { title: string; agents: AgentEntry[] }) {
   return (
     <div className="card mm-chart">
       <h3>{title}</h3>
       {agents.length === 0 ? <p className="mm-chart-empty">No data.</p> : (
-        <table className="mm-table">
-          <thead><tr><th>Agent/Number</th><th>Total Amount</th><th>Count</th></tr></thead>
-          <tbody>
-            {agents.slice(0, 5).map((a) => (
-              <tr key={a.agent}><td>{a.agent}</td><td className="mm-num-cell">{formatShortMoney(a.amount)}</td><td className="mm-num-cell">{a.count}</td></tr>
-            ))}
-          </tbody>
-        </table>
+        <SortTable className="mm-table" columns={agentColumns} rows={agents.slice(0, 5)} rowKey={(a) => a.agent} />
       )}
     </div>
   );

@@ -2,6 +2,7 @@
 // export and the table of the list, or the notice that there is nothing to list.
 import type { ReactNode } from 'react';
 import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
+import { SortTable } from '../base/SortTable';
 import './mobileMoney.css';
 
 export const two = (n: number) => n.toFixed(2);
@@ -35,12 +36,8 @@ export function BkashServiceList({ testId, title, sub, exportName, exportHeaders
         </button>
       </div>
       {children}
-      <div className="mm-table-wrap">
-        <table className="mm-table" data-testid="mm-service-table">
-          <thead><tr>{headers.map((h) => <th key={h}>{h}</th>)}</tr></thead>
-          <tbody>{rows.map((r) => <tr key={String(r[0])}>{r.map((c, i) => <td key={i}>{String(c)}</td>)}</tr>)}</tbody>
-        </table>
-      </div>
+      <SortTable wrapClass="mm-table-wrap" className="mm-table" testId="mm-service-table" rows={rows} rowKey={(r) => String(r[0])}
+        columns={headers.map((h, i) => ({ label: h, cell: (r: unknown[]) => String(r[i]) }))} />
     </div>
   );
 }

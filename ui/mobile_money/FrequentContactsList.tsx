@@ -4,7 +4,8 @@
 import { useMemo, useState, type ReactNode } from 'react';
 import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { exportRows } from '../base/exportUtils';
-import { Pager, SortHeader } from '../base/viewKit';
+import { SortTable, type TableColumn } from '../base/SortTable';
+import { Pager } from '../base/viewKit';
 import { formatCompactKMB } from './amountForms';
 import { sortContacts, type SortDirection } from './frequentContacts';
 import { recordTimeText as when } from './recordTime';
@@ -52,6 +53,15 @@ const csvCells = <C,>(columns: ContactColumn<C>[]) => (c: C) => columns.map((col
   if (col.kind === 'date') return when(v as number | null);
   return v;
 });
+
+const tableColumn = <C,>(c: ContactColumn<C>): TableColumn<C, keyof C & string> => {
+  const v = (r: C) => r[c.key] as unknown;
+  if (c.kind === 'amount') {
+    return { label: c.label, sortKey: c.key, cell: (r) => formatCompactKMB(v(r)), cellClass: 'mm-num-cell', title: (r) => (v(r) as number).toFixed(2) };
+  }
+  if (c.kind === 'date') return { label: c.label, sortKey: c.key, cell: (r) => when(v(r) as number | null) };
+  return { label: c.label, sortKey: c.key, cell: (r) => String(v(r)), cellClass: c.kind === 'count' ? 'mm-num-cell' : undefined };
+};
 
 const message = (text: string) => <div className="mm-view mm-empty"><p>{text}</p></div>;
 
@@ -102,29 +112,9 @@ export function FrequentContactsList<C extends { contactAccountNumber: string }>
       </div>
       {contacts.length === 0 ? <p className="mm-empty-inline">{emptyText}</p> : (
         <>
-          <div className="mm-table-wrap">
-            <table className="mm-table" data-testid="mm-contacts-table">
-              <thead>
-                <tr>
-                  {columns.map((c) => (
-                    <SortHeader key={c.key} label={c.label} k={c.key} sort={sort} onSort={click} unsortedAria="none" />
-                  ))}
-                </tr>
-              </thead>
-              <tbody>
-                {rows.map((r) => (
-                  <tr key={r.contactAccountNumber} className={onRow ? 'mm-clickable' : undefined} onClick={onRow ? () => onRow(r) : undefined}>
-                    {columns.map((c) => {
-                      const v = r[c.key] as unknown;
-                      if (c.kind === 'amount') return <td key={c.key} className="mm-num-cell" title={(v as number).toFixed(2)}>{formatCompactKMB(v)}</td>;
-                      if (c.kind === 'date') return <td key={c.key}>{when(v as number | null)}</td>;
-                      return <td key={c.key} className={c.kind === 'count' ? 'mm-num-cell' : undefined}>{String(v)}</td>;
-                    })}
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
+          <SortTable wrapClass="mm-table-wrap" className="mm-table" testId="mm-contacts-table" columns={columns.map(tableColumn)} rows={rows}
+            rowKey={(r) => r.contactAccountNumber} sort={sort} onSort={click} unsortedAria="none"
+            rowClass={() => (onRow ? 'mm-clickable' : undefined)} rowProps={onRow ? (r) => ({ onClick: () => onRow(r) }) : undefined} />
           {pages > 1 && (
             <Pager className="mm-pager" page={at} pages={pages} onPage={setPage} label={<span>Page {at} of {pages} (Total: {sorted.length} contacts)</span>} />
           )}

@@ -4,7 +4,8 @@
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { exportRows } from '../base/exportUtils';
-import { Pager, SortHeader } from '../base/viewKit';
+import { SortTable } from '../base/SortTable';
+import { Pager } from '../base/viewKit';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { cellText, PAGE_SIZE, sortRecords, type CellRules, type SortRules } from './statementGrid';
 import './mobileMoney.css';
@@ -167,26 +168,11 @@ export function StatementRecordsGrid(m: GridMember) {
         <p className="mm-empty-inline">{m.texts.noMatch}</p>
       ) : (
         <>
-          <div className="mm-table-wrap">
-            <table className="mm-table" data-testid="mm-records-table">
-              <thead>
-                <tr>
-                  {m.columns.map((c) => {
-                    const f = m.field(c);
-                    // The sort names the record field; the head is the column's.
-                    return <SortHeader key={c} label={m.title(c)} k={c} sort={{ key: sort.field === f ? c : null, dir: sort.dir }} onSort={clickColumn} unsortedAria="none" />;
-                  })}
-                </tr>
-              </thead>
-              <tbody>
-                {pageRows.map((r, i) => (
-                  <tr key={(r as { id?: string }).id ?? i}>
-                    {m.columns.map((c) => <td key={c}>{cell(r, c)}</td>)}
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
+          {/* The sort names the record field; the head is the column's. */}
+          <SortTable wrapClass="mm-table-wrap" className="mm-table" testId="mm-records-table" rows={pageRows}
+            rowKey={(r, i) => String((r as { id?: string }).id ?? i)}
+            columns={m.columns.map((c) => ({ label: m.title(c), sortKey: c, id: c, cell: (r: object) => cell(r, c) }))}
+            sort={{ key: m.columns.find((c) => m.field(c) === sort.field) ?? null, dir: sort.dir }} onSort={clickColumn} unsortedAria="none" />
           {pages > 1 && (
             <Pager className="mm-pager" page={at} pages={pages} onPage={setPage} label={<span>Page {at} of {pages} (Total: {sorted.length} records)</span>} />
           )}

@@ -1,10 +1,11 @@
 // "Suspect Watchlist Management": the list of persons of interest with their
 // numbers and handsets. Every name, number and note is drawn as text.
-import { useContext, useMemo, useState } from 'react';
+import { useContext, useMemo, useState, type HTMLAttributes } from 'react';
 import { Edit, Plus, Trash2, Upload } from 'lucide-react';
 import './suspects.css';
 import type { ViewProps } from '../base/viewTypes';
 import { formatDateTime } from '../base/dateUtils';
+import { SortTable } from '../base/SortTable';
 import { downloadCSV, exportExcel } from '../base/exportUtils';
 import { WatchlistContext } from './WatchlistContext';
 import type { WatchlistSuspect } from '../records/watchlistTypes';
@@ -290,45 +291,30 @@ export function WatchlistManagement(_props: Partial<ViewProps>) {
             {search.trim() ? ` (filtered by "${search.trim()}")` : ''}
           </p>
           {mode === 'table' ? (
-            <div className="card suspects-table-wrap">
-              <table className="suspects-table">
-                <thead>
-                  <tr>
-                    <th>
-                      <input
-                        type="checkbox"
-                        aria-label="Select all suspects"
-                        checked={allTicked}
-                        onChange={() => setSelected(allTicked ? new Set() : new Set(ownListed.map((s) => s.id)))}
-                      />
-                    </th>
-                    <th>Name/Alias</th>
-                    <th>MSISDN(s)</th>
-                    <th>IMEI(s)</th>
-                    <th>Notes</th>
-                    <th>Share</th>
-                    <th>Created At</th>
-                    <th>Actions</th>
-                  </tr>
-                </thead>
-                <tbody>
-                  {listed.map((s) => (
-                    <tr key={s.id} data-suspect-id={s.id}>
-                      <td>
-                        <input type="checkbox" aria-label={`Select ${s.name}`} disabled={s.isOwner === false} checked={selected.has(s.id)} onChange={() => toggle(s.id)} />
-                      </td>
-                      <td>{s.name}</td>
-                      <td className="mono">{firstTwo(s.msisdns)}</td>
-                      <td className="mono">{firstTwo(s.imeis)}</td>
-                      <td>{s.notes || 'N/A'}</td>
-                      <td>{share(s)}</td>
-                      <td>{formatDateTime(s.createdAt)}</td>
-                      <td>{actions(s)}</td>
-                    </tr>
-                  ))}
-                </tbody>
-              </table>
-            </div>
+            <SortTable wrapClass="card suspects-table-wrap" className="suspects-table" rows={listed} rowKey={(s) => s.id}
+              rowProps={(s) => ({ 'data-suspect-id': s.id }) as HTMLAttributes<HTMLTableRowElement>} columns={[
+                {
+                  id: 'select',
+                  label: (
+                    <input
+                      type="checkbox"
+                      aria-label="Select all suspects"
+                      checked={allTicked}
+                      onChange={() => setSelected(allTicked ? new Set() : new Set(ownListed.map((s) => s.id)))}
+                    />
+                  ),
+                  cell: (s) => (
+                    <input type="checkbox" aria-label={`Select ${s.name}`} disabled={s.isOwner === false} checked={selected.has(s.id)} onChange={() => toggle(s.id)} />
+                  ),
+                },
+                { label: 'Name/Alias', cell: (s) => s.name },
+                { label: 'MSISDN(s)', cell: (s) => firstTwo(s.msisdns), cellClass: 'mono' },
+                { label: 'IMEI(s)', cell: (s) => firstTwo(s.imeis), cellClass: 'mono' },
+                { label: 'Notes', cell: (s) => s.notes || 'N/A' },
+                { label: 'Share', cell: share },
+                { label: 'Created At', cell: (s) => formatDateTime(s.createdAt) },
+                { label: 'Actions', cell: actions },
+              ]} />
           ) : (
             <div className="suspects-cards">
               {listed.map((s) => (
