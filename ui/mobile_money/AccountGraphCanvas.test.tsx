@@ -9,7 +9,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { GraphRenderer, LayoutRequest, RenderNode } from '../graphs';
 import { AccountGraphCanvas } from './AccountGraphCanvas';
 import type { AccountGraphHandle } from './accountGraphHandle';
-import { nagadGraphLook, nagadGraphStyle } from './NetworkVisualizers';
+import { nagadGraphLook, nagadGraphStyle } from './statementNetworkLooks';
 
 const stand = { webgl: true, fail: false, canvases: 0, drawn: [] as RenderNode[][], layouts: [] as LayoutRequest[], selection: [] as string[] };
 

@@ -4,7 +4,7 @@ import { useMemo } from 'react';
 import { Bar, BarChart, CartesianGrid, Legend, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import { SortTable, type TableColumn } from '../base/SortTable';
 import { useBkashContext } from './StatementContexts';
-import { StatCard, dayLabel } from './StatementDashboards';
+import { StatCard, dayLabel } from './StatementDashboardParts';
 import { formatShortMoney } from './amountForms';
 import { BkashServiceNotice } from './BkashServiceList';
 import { bkashCashFlow, type AgentEntry } from './bkashServices';

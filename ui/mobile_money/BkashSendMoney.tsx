@@ -1,7 +1,7 @@
 // bKash send money: the recipients of the statement account's transfers.
 import { useMemo } from 'react';
 import { useBkashContext } from './StatementContexts';
-import { StatCard } from './StatementDashboards';
+import { StatCard } from './StatementDashboardParts';
 import { formatShortMoney } from './amountForms';
 import { BkashServiceList, BkashServiceNotice, two } from './BkashServiceList';
 import { bkashSendMoney } from './bkashServices';

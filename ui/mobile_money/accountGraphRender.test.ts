@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { ElementDefinition } from 'cytoscape';
 import { accountRenderElements, closedNeighbourhood, workerLayout, type AccountLook } from './accountGraphRender';
 import { buildGraphLayout } from './graphLayout';
-import { bkashGraphLook, nagadGraphLook } from './NetworkVisualizers';
+import { bkashGraphLook, nagadGraphLook } from './statementNetworkLooks';
 
 const elements: ElementDefinition[] = [
   { group: 'nodes', data: { id: 'a', label: 'Karim (SFA)\n(Tx: 3, Net: 1.2k)', size: 40, color: '#3b82f6', borderColor: '#1d4ed8', fill: '#dc2626', border: '#7f1d1d' } },

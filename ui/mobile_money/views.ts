@@ -6,10 +6,10 @@ const bkashGrid = () => import('./BkashDataGrid').then((m) => m.BkashDataGrid);
 const roket = () => import('./RoketDataGrid').then((m) => m.RoketDataGrid);
 
 export const views: ViewLoaders = {
-  nagadNetworkVisualizer: () => import('./NetworkVisualizers').then((m) => m.NagadNetworkVisualizer),
-  bkashNetworkVisualizer: () => import('./NetworkVisualizers').then((m) => m.BkashNetworkVisualizer),
-  nagadTransactionDashboard: () => import('./StatementDashboards').then((m) => m.NagadTransactionDashboard),
-  bkashTransactionDashboard: () => import('./StatementDashboards').then((m) => m.BkashTransactionDashboard),
+  nagadNetworkVisualizer: () => import('./NagadNetworkVisualizer').then((m) => m.NagadNetworkVisualizer),
+  bkashNetworkVisualizer: () => import('./BkashNetworkVisualizer').then((m) => m.BkashNetworkVisualizer),
+  nagadTransactionDashboard: () => import('./NagadTransactionDashboard').then((m) => m.NagadTransactionDashboard),
+  bkashTransactionDashboard: () => import('./BkashTransactionDashboard').then((m) => m.BkashTransactionDashboard),
   nagadFrequentContacts: () => import('./NagadFrequentContacts').then((m) => m.NagadFrequentContacts),
   bkashFrequentContacts: () => import('./BkashFrequentContacts').then((m) => m.BkashFrequentContacts),
   mobileFinanceAnalysis: () => import('./MobileFinanceAnalysisLanding').then((m) => m.MobileFinanceAnalysisLanding),

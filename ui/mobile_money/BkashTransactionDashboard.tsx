@@ -1,0 +1,55 @@
+// The bKash transaction dashboard: cards, daily volume, balance trend and
+// distributions, each chart with its own CSV export.
+import { useMemo } from 'react';
+import { useBkashContext } from './StatementContexts';
+import { formatMoney } from './amountForms';
+import { BalanceChart, BKASH_COLOURS, ChartCard, DailyChart, datePart, Empty, exportChart, message, PieCard, StatCard, TopChart } from './StatementDashboardParts';
+import { bkashDashboard, withTooltipDate } from './statementDashboard';
+import './mobileMoney.css';
+
+export function BkashTransactionDashboard() {
+  const { uploadedBkashFiles, globallyFilteredBkashRecords: records, isLoading } = useBkashContext();
+  const d = useMemo(() => bkashDashboard(records), [records]);
+  if (isLoading && uploadedBkashFiles.length === 0) return message('Loading bKash Dashboard...');
+  if (uploadedBkashFiles.length === 0) return message('Please upload bKash statement files to view the transaction dashboard.');
+  if (records.length === 0) return message('No bKash records match the current filters. Please adjust or clear filters.');
+  const exp = (key: string, columns: string[], rows: ReadonlyArray<object> | (() => ReadonlyArray<object>)) => () =>
+    exportChart('bkash', key, columns, (typeof rows === 'function' ? rows() : rows) as ReadonlyArray<Record<string, unknown>>);
+  return (
+    <div className="mm-view mm-dashboard" data-testid="bkash-dashboard">
+      <div>
+        <h2>bKash Transaction Dashboard</h2>
+        <p className="mm-sub">Summary and trends from bKash transaction data.</p>
+      </div>
+      <div className="mm-cards">
+        <StatCard title="Total Transactions" value={d.totalTransactions.toLocaleString()} accent={BKASH_COLOURS[0]} />
+        <StatCard title="Total Sent" value={formatMoney(d.totalSent)} accent={BKASH_COLOURS[1]} />
+        <StatCard title="Total Received" value={formatMoney(d.totalReceived)} accent={BKASH_COLOURS[4]} />
+        <StatCard title="Net Flow" value={formatMoney(d.netFlow)} accent={BKASH_COLOURS[6]} />
+        <StatCard title="Unique Partners" value={d.uniquePartners.toLocaleString()} accent={BKASH_COLOURS[5]} />
+      </div>
+      <p className="mm-sub" data-testid="mm-date-span">Data from {datePart(d.firstTime)} to {datePart(d.lastTime)}</p>
+      <div className="mm-charts">
+        <ChartCard title="Daily Transactions"
+          onExport={exp('DailyVolume', ['date', 'sentCount', 'receivedCount', 'totalCount', 'sentAmount', 'receivedAmount'], d.daily as unknown as Record<string, unknown>[])}>
+          {d.daily.length === 0 ? <Empty text="No daily volume data." />
+            : <DailyChart data={d.daily} bars={[['sentCount', 'Sent Cnt', BKASH_COLOURS[1]], ['receivedCount', 'Rcvd Cnt', BKASH_COLOURS[4]]]}
+              amounts={[['sentAmount', 'Sent Amount', '#b91c1c'], ['receivedAmount', 'Received Amount', '#15803d']]} />}
+        </ChartCard>
+        <ChartCard title="Balance Trend" onExport={exp('BalanceTrend', ['tooltipDate', 'balance'], () => withTooltipDate(d.balanceTrend))}>
+          {d.balanceTrend.length < 2 ? <Empty text="Not enough data for balance trend." />
+            : <BalanceChart points={d.balanceTrend} name="Balance" colour={BKASH_COLOURS[0]} />}
+        </ChartCard>
+        <ChartCard title="Transaction Type Distribution" onExport={exp('TxnTypeDist', ['name', 'value'], d.typeDistribution as unknown as Record<string, unknown>[])}>
+          {d.typeDistribution.length === 0 ? <Empty text="No transaction type data." /> : <PieCard data={d.typeDistribution} colours={BKASH_COLOURS} />}
+        </ChartCard>
+        <ChartCard title="Top Senders (by Txn Count)" onExport={exp('TopSenders', ['name', 'count', 'volume'], d.topSenders as unknown as Record<string, unknown>[])}>
+          {d.topSenders.length === 0 ? <Empty text="No sender data." /> : <TopChart data={d.topSenders} colour={BKASH_COLOURS[1]} />}
+        </ChartCard>
+        <ChartCard title="Top Receivers (by Txn Count)" onExport={exp('TopReceivers', ['name', 'count', 'volume'], d.topReceivers as unknown as Record<string, unknown>[])}>
+          {d.topReceivers.length === 0 ? <Empty text="No receiver data." /> : <TopChart data={d.topReceivers} colour={BKASH_COLOURS[4]} />}
+        </ChartCard>
+      </div>
+    </div>
+  );
+}
