@@ -3,6 +3,7 @@
 // look of the shared view kit in ui/base/viewKit.tsx).
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { LoadingSpinner } from '../base/LoadingSpinner';
+import { SectionCard } from '../base/SectionCard';
 import { SortTable } from '../base/SortTable';
 import { TopBarChart } from '../base/TopBarChart';
 import { NoticeCard, Pager as KitPager, StatTiles } from '../base/viewKit';
@@ -206,13 +207,10 @@ export function TopPie({ data, labelChars, tooltip }: { data: Array<{ label: str
 export function ChartCard({ title, empty, emptyText, onExport, exportText = 'Export', children }: {
   title: string; empty: boolean; emptyText: string; onExport?: () => void; exportText?: string; children: ReactNode;
 }) {
+  const action = !empty && onExport && <button type="button" className="btn btn-small" onClick={onExport}>{exportText}</button>;
   return (
-    <div className="card">
-      <div className="ipdr-toolbar">
-        <h3>{title}</h3>
-        {!empty && onExport && <button type="button" className="btn btn-small" onClick={onExport}>{exportText}</button>}
-      </div>
+    <SectionCard as="div" className="card" headClass="ipdr-toolbar" title={title} actions={action || false}>
       {empty ? <p className="ipdr-hint">{emptyText}</p> : children}
-    </div>
+    </SectionCard>
   );
 }

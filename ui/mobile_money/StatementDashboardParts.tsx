@@ -5,6 +5,7 @@ import { useMemo, type ReactNode } from 'react';
 import {
   Bar, CartesianGrid, Cell, ComposedChart, Legend, Line, LineChart, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis,
 } from 'recharts';
+import { SectionCard } from '../base/SectionCard';
 import { TopBarChart } from '../base/TopBarChart';
 import { formatEpochDateTime } from '../base/dateUtils';
 import { downloadCSV } from '../base/exportUtils';
@@ -41,13 +42,10 @@ export function StatCard({ title, value, extra, accent }: { title: string; value
 
 export function ChartCard({ title, onExport, children }: { title: string; onExport: () => void; children: ReactNode }) {
   return (
-    <div className="card mm-chart" data-chart={title}>
-      <div className="mm-chart-head">
-        <h3>{title}</h3>
-        <button type="button" className="btn btn-small" onClick={onExport}>Export</button>
-      </div>
+    <SectionCard as="div" className="card mm-chart" data={{ 'data-chart': title }} headClass="mm-chart-head" title={title}
+      actions={<button type="button" className="btn btn-small" onClick={onExport}>Export</button>}>
       {children}
-    </div>
+    </SectionCard>
   );
 }
 
