@@ -2,74 +2,42 @@
 // eight tabs, the money-flow trace along the planted money chain (graph and
 // Sankey) and the MFS overview views. The AI is not configured here, so the
 // layered run must say that the AI failed and score on the rules alone.
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+import { readFileSync } from 'node:fs';
+import { describe, expect, it } from 'vitest';
+import { pageCase } from './pageCase';
 import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
 import { pngStats } from './desktop';
 
-const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
-const samples = join(top, 'samples');
-const shots = process.env.KESTRIUM_E2E_SHOTS;
-let session: BrowserSession;
-let out: string;
-
-beforeAll(async () => {
-  if (!existsSync(join(samples, 'README.md'))) execFileSync(join(top, 'scripts', 'gen-demo-data'), { stdio: 'ignore' });
-  out = mkdtempSync(join(tmpdir(), 'kestrium-fraud-e2e-'));
-  session = await startBrowser({
-    distDir: process.env.KESTRIUM_E2E_DIST ?? DEFAULT_DIST,
-    viewport: { width: 1400, height: 1000 },
-    localStorage: { vantrelWelcomeSeen: 'true' },
-  });
-});
-
-afterAll(async () => {
-  await session?.close();
-  if (out && !process.env.KESTRIUM_E2E_KEEP) rmSync(out, { recursive: true, force: true });
-});
+const cs = pageCase('fraud');
+const { download, shot } = cs;
 
 async function drop(panel: string, rels: string[]) {
-  await dropOnPage(session.page, zoneOf(panel), rels.map((rel) => sampleFile(rel)));
-  await session.page.waitForFunction(
+  await dropOnPage(cs.session.page, zoneOf(panel), rels.map((rel) => sampleFile(rel)));
+  await cs.session.page.waitForFunction(
     ([p, n]) => document.querySelectorAll(`[data-upload-panel="${p}"] .upload-progress-item[data-status="success"]`).length === n,
     [panel, rels.length] as const, { timeout: 30_000 },
   );
 }
 
 async function open(group: string, viewId: string, testId: string) {
-  const { page } = session;
+  const { page } = cs.session;
   if ((await page.locator(`.ribbon [data-view-id="${viewId}"]`).count()) === 0) await page.click(`.ribbon [data-view-id="${group}"]`);
   await page.click(`.ribbon [data-view-id="${viewId}"]`);
   await page.getByTestId(testId).waitFor();
   expect(await page.getByText('not available in this build yet').count()).toBe(0);
 }
 
-async function download(click: () => Promise<void>): Promise<{ name: string; path: string }> {
-  const [dl] = await Promise.all([session.page.waitForEvent('download'), click()]);
-  const path = join(out, dl.suggestedFilename());
-  await dl.saveAs(path);
-  return { name: dl.suggestedFilename(), path };
-}
-
-const shot = async (name: string) => {
-  if (shots) await session.page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
-};
 const today = () => new Date().toISOString().slice(0, 10);
 
 describe('fraud intelligence in the browser', () => {
   it('loads the sample statements', async () => {
-    await session.page.click('[data-section="mfs"] .sidebar-section-head');
+    await cs.session.page.click('[data-section="mfs"] .sidebar-section-head');
     await drop('nagad', ['mobile_money/Nagad_Statement_01711223344.xlsx']);
     await drop('bkash', ['mobile_money/bKash_Statement_01713667788.xlsx', 'mobile_money/bKash_Statement_01819556677.xlsx']);
   });
 
   it('shows the hub over all statements, with every tab', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await open('bkashAnalysis', 'bkashFraudHub', 'fraud-hub');
     expect(await page.getByTestId('fraud-hub').locator('.fraud-counts').textContent()).toMatch(/^মোট \d+ ট্রানজেকশন, \d+ অ্যাকাউন্ট$/);
     for (const [tab, id] of [['Network Linkage', 'hub-network'], ['Mule Detection', 'hub-mule'], ['Fraud Typology', 'hub-typology'],
@@ -89,7 +57,7 @@ describe('fraud intelligence in the browser', () => {
   });
 
   it('follows the planted money chain forward as a graph and a Sankey diagram', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await open('nagadAnalysis', 'nagadMoneyFlowTrace', 'money-flow-trace');
     await page.getByPlaceholder('017XXXXXXXX').fill('01819556677');
     await page.getByRole('button', { name: 'Generate Trace' }).click();
@@ -109,7 +77,7 @@ describe('fraud intelligence in the browser', () => {
   });
 
   it('draws the money-flow trace through WebGL when the setting asks for it, and exports its picture', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await page.evaluate(() => localStorage.setItem('kestriumGraphRenderer', 'webgl'));
     try {
       await open('mfsOverview', 'mfsUnifiedDashboard', 'mfs-dashboard');
@@ -122,14 +90,14 @@ describe('fraud intelligence in the browser', () => {
       const png = await download(() => page.getByRole('button', { name: 'PNG' }).click());
       expect(png.name).toBe(`money_flow_trace_01819556677_${today()}.png`);
       expect(pngStats(readFileSync(png.path)).distinctColors).toBeGreaterThan(10);
-      expect(session.pageErrors).toEqual([]);
+      expect(cs.session.pageErrors).toEqual([]);
     } finally {
       await page.evaluate(() => localStorage.removeItem('kestriumGraphRenderer'));
     }
   });
 
   it('links, checks, totals and queries the pool in the MFS overview', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await open('mfsOverview', 'mfsCrossOperatorLinkage', 'mfs-linkage');
     expect(await page.getByTestId('mfs-linkage').locator('tbody').textContent()).toContain('01819556677');
     const csv = await download(() => page.getByRole('button', { name: 'CSV এক্সপোর্ট' }).click());

@@ -2,66 +2,33 @@
 // every IPDR view of the ribbon on it: workspace and grid, browsing, domains,
 // applications, social media, user activity, IP profiler, device linkage and
 // the AI insights without an AI service.
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+import { readFileSync } from 'node:fs';
+import { describe, expect, it } from 'vitest';
+import { pageCase } from './pageCase';
 import { dropOnPage, sampleFile } from './dropFiles';
 
-const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
-const samples = join(top, 'samples');
-const shots = process.env.KESTRIUM_E2E_SHOTS;
-let session: BrowserSession;
-let out: string;
-
-beforeAll(async () => {
-  if (!existsSync(join(samples, 'README.md'))) execFileSync(join(top, 'scripts', 'gen-demo-data'), { stdio: 'ignore' });
-  out = mkdtempSync(join(tmpdir(), 'kestrium-ipdr-e2e-'));
-  session = await startBrowser({
-    distDir: process.env.KESTRIUM_E2E_DIST ?? DEFAULT_DIST,
-    viewport: { width: 1400, height: 1000 },
-    localStorage: { vantrelWelcomeSeen: 'true' },
-  });
-});
-
-afterAll(async () => {
-  await session?.close();
-  if (out && !process.env.KESTRIUM_E2E_KEEP) rmSync(out, { recursive: true, force: true });
-  else if (out) console.log('downloads kept in', out);
-});
+const cs = pageCase('ipdr');
+const { download, shot } = cs;
 
 async function drop(selector: string, rel: string) {
-  await dropOnPage(session.page, selector, [sampleFile(rel)]);
+  await dropOnPage(cs.session.page, selector, [sampleFile(rel)]);
 }
 
 async function open(viewId: string, testId: string) {
-  await session.page.click(`.ribbon [data-view-id="${viewId}"]`);
-  await session.page.getByTestId(testId).waitFor();
-  expect(await session.page.getByText('not available in this build yet').count()).toBe(0);
+  await cs.session.page.click(`.ribbon [data-view-id="${viewId}"]`);
+  await cs.session.page.getByTestId(testId).waitFor();
+  expect(await cs.session.page.getByText('not available in this build yet').count()).toBe(0);
 }
 
-async function download(click: () => Promise<void>): Promise<{ name: string; path: string }> {
-  const [dl] = await Promise.all([session.page.waitForEvent('download'), click()]);
-  const path = join(out, dl.suggestedFilename());
-  await dl.saveAs(path);
-  return { name: dl.suggestedFilename(), path };
-}
-
-const shot = async (name: string) => {
-  if (shots) await session.page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
-};
 
 async function ribbon(group: string, viewId: string, testId: string) {
-  await session.page.click(`.ribbon [data-group-id="${group}"]`).catch(() => {});
+  await cs.session.page.click(`.ribbon [data-group-id="${group}"]`).catch(() => {});
   await open(viewId, testId);
 }
 
 describe('IPDR views in the browser', () => {
   it('loads the sample IPDR file into the grid, sorts by volume and exports', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await page.click('[data-section="ipdr"] .sidebar-section-head');
     const panel = page.locator('[data-upload-panel="ipdr"]');
     await drop('[data-upload-panel="ipdr"] .upload-dropzone', 'ipdr/IPDR_01711223344.xlsx');
@@ -87,7 +54,7 @@ describe('IPDR views in the browser', () => {
   });
 
   it('shows browsing, domains with their user dialog, applications and social media', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await ribbon('ipdrBehaviorAnalysis', 'ipdrBrowsingBehavior', 'ipdr-browsing');
     expect(await page.locator('[data-tile="Total Browsing Events"] .ipdr-tile-value').textContent()).toBe('300');
     await shot('ipdr-browsing');
@@ -108,11 +75,11 @@ describe('IPDR views in the browser', () => {
     const apps = await page.locator('[data-testid="ipdr-social-table"] tbody tr td:nth-child(2)').allTextContents();
     expect(new Set(apps).size).toBeGreaterThan(1);
     await shot('ipdr-social');
-    expect(session.pageErrors).toEqual([]);
+    expect(cs.session.pageErrors).toEqual([]);
   });
 
   it('profiles the sample subscriber, an IP and a device, and says clearly that no AI service is set up', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await ribbon('ipdrUserAnalysis', 'ipdrUserActivity', 'ipdr-user-activity');
     await page.getByTestId('ipdr-user-picker').getByRole('button').click();
     await page.getByRole('option', { name: '8801711223344' }).click();
@@ -143,6 +110,6 @@ describe('IPDR views in the browser', () => {
     await page.getByText('Analysis Error').waitFor({ timeout: 30_000 });
     expect(await page.getByRole('alert').textContent()).toContain('API key not configured');
     await shot('ipdr-ai-no-service');
-    expect(session.pageErrors).toEqual([]);
+    expect(cs.session.pageErrors).toEqual([]);
   });
 });

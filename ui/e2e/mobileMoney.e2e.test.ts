@@ -2,48 +2,25 @@
 // Chromium, then every statement view of the ribbon: grids and timelines,
 // dashboards, frequent contacts, the AI review without an AI service, the
 // bKash service breakdowns and the account networks with their exports.
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+import { readFileSync } from 'node:fs';
+import { describe, expect, it } from 'vitest';
+import { pageCase } from './pageCase';
 import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
 import { pngStats } from './desktop';
 
-const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
-const samples = join(top, 'samples');
-const shots = process.env.KESTRIUM_E2E_SHOTS;
-let session: BrowserSession;
-let out: string;
-
-beforeAll(async () => {
-  if (!existsSync(join(samples, 'README.md'))) execFileSync(join(top, 'scripts', 'gen-demo-data'), { stdio: 'ignore' });
-  out = mkdtempSync(join(tmpdir(), 'kestrium-mfs-e2e-'));
-  session = await startBrowser({
-    distDir: process.env.KESTRIUM_E2E_DIST ?? DEFAULT_DIST,
-    viewport: { width: 1400, height: 1000 },
-    localStorage: { vantrelWelcomeSeen: 'true' },
-  });
-});
-
-afterAll(async () => {
-  await session?.close();
-  if (out && !process.env.KESTRIUM_E2E_KEEP) rmSync(out, { recursive: true, force: true });
-  else if (out) console.log('downloads kept in', out);
-});
+const cs = pageCase('mfs');
+const { download, shot } = cs;
 
 async function drop(panel: string, rels: string[]) {
-  await dropOnPage(session.page, zoneOf(panel), rels.map((rel) => sampleFile(rel)));
-  await session.page.waitForFunction(
+  await dropOnPage(cs.session.page, zoneOf(panel), rels.map((rel) => sampleFile(rel)));
+  await cs.session.page.waitForFunction(
     ([p, n]) => document.querySelectorAll(`[data-upload-panel="${p}"] .upload-progress-item[data-status="success"]`).length === n,
     [panel, rels.length] as const, { timeout: 30_000 },
   );
 }
 
 async function open(viewId: string, testId: string) {
-  const { page } = session;
+  const { page } = cs.session;
   const group = viewId.startsWith('nagad') ? 'nagadAnalysis' : viewId.startsWith('bkash') ? 'bkashAnalysis' : 'roketAnalysis';
   if ((await page.locator(`.ribbon [data-view-id="${viewId}"]`).count()) === 0) await page.click(`.ribbon [data-view-id="${group}"]`);
   await page.click(`.ribbon [data-view-id="${viewId}"]`);
@@ -51,30 +28,20 @@ async function open(viewId: string, testId: string) {
   expect(await page.getByText('not available in this build yet').count()).toBe(0);
 }
 
-async function download(click: () => Promise<void>): Promise<{ name: string; path: string }> {
-  const [dl] = await Promise.all([session.page.waitForEvent('download'), click()]);
-  const path = join(out, dl.suggestedFilename());
-  await dl.saveAs(path);
-  return { name: dl.suggestedFilename(), path };
-}
-
-const shot = async (name: string) => {
-  if (shots) await session.page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
-};
 const today = () => new Date().toISOString().slice(0, 10);
 const statValue = (label: string) =>
-  session.page.locator('[data-testid="mm-graph-stats"] dt', { hasText: label }).locator('xpath=following-sibling::dd[1]').textContent();
+  cs.session.page.locator('[data-testid="mm-graph-stats"] dt', { hasText: label }).locator('xpath=following-sibling::dd[1]').textContent();
 
 describe('mobile-money statement views in the browser', () => {
   it('loads the sample statements', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await page.click('[data-section="mfs"] .sidebar-section-head');
     await drop('nagad', ['mobile_money/Nagad_Statement_01711223344.xlsx']);
     await drop('bkash', ['mobile_money/bKash_Statement_01713667788.xlsx', 'mobile_money/bKash_Statement_01819556677.xlsx']);
   });
 
   it('shows the statement grids with file tabs, filters and CSV export', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await open('nagadDataGrid', 'nagad-data-grid');
     expect(await page.getByTestId('mm-grid-heading').textContent()).toBe('Nagad Statement Records (26) for Nagad Statement 1');
     expect(await page.locator('[data-testid="mm-records-table"] tbody tr').count()).toBe(20);
@@ -114,7 +81,7 @@ describe('mobile-money statement views in the browser', () => {
   });
 
   it('shows the Nagad dashboard with per-chart exports', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await open('nagadTransactionDashboard', 'nagad-dashboard');
     expect(await page.locator('[data-stat="Total Transactions"] .mm-stat-value').textContent()).toBe('26');
     expect(await page.locator('[data-stat="Total Debit"] .mm-stat-value').textContent()).toMatch(/^BDT [\d,]+\.\d\d$/);
@@ -129,7 +96,7 @@ describe('mobile-money statement views in the browser', () => {
   });
 
   it('shows the bKash dashboard with its top senders', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await open('bkashTransactionDashboard', 'bkash-dashboard');
     await page.locator('[data-chart="Top Senders (by Txn Count)"] .recharts-bar-rectangle').first().waitFor();
     await shot('bkash-dashboard');
@@ -139,7 +106,7 @@ describe('mobile-money statement views in the browser', () => {
   });
 
   it('lists frequent contacts and opens a printable contact dialog', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await open('nagadFrequentContacts', 'nagad-frequent-contacts');
     expect(await page.locator('[data-testid="mm-contacts-table"] tbody tr').count()).toBeGreaterThan(0);
     const csv = await download(() => page.getByRole('button', { name: 'Export Contacts List' }).click());
@@ -161,7 +128,7 @@ describe('mobile-money statement views in the browser', () => {
   });
 
   it('runs the AI review and says clearly that no AI service is set up', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await open('nagadSuspiciousActivity', 'nagad-suspicious-activity');
     await page.getByRole('button', { name: 'Analyze 26 Transactions' }).click();
     const alert = page.getByRole('alert');
@@ -173,7 +140,7 @@ describe('mobile-money statement views in the browser', () => {
   });
 
   it('breaks the bKash statements down by service with CSV lists', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await open('bkashCashFlow', 'bkash-cash-flow');
     await page.getByText(/^Analysis of Cash In and Cash Out transactions\. Identified Statement Owner: 01\d{9}$/).waitFor();
     expect(await page.locator('[data-stat="Total Cash In"] .mm-stat-value').textContent()).toMatch(/^BDT [\d,]+\.\d\d$/);
@@ -194,7 +161,7 @@ describe('mobile-money statement views in the browser', () => {
   });
 
   it('draws the Nagad account network and filters it by activity', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await open('nagadNetworkVisualizer', 'nagad-network');
     await page.locator('[data-testid="nagad-network-canvas"] canvas').first().waitFor();
     const nodes = Number(await statValue('নোড'));
@@ -223,7 +190,7 @@ describe('mobile-money statement views in the browser', () => {
   });
 
   it('draws the Nagad account network through WebGL when the setting asks for it, with the same counts, search, tool tip and exports', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     const nodes = Number(await statValue('নোড'));
     await page.evaluate(() => localStorage.setItem('kestriumGraphRenderer', 'webgl'));
     try {
@@ -253,14 +220,14 @@ describe('mobile-money statement views in the browser', () => {
       const elements = JSON.parse(readFileSync(json.path, 'utf8')) as Array<{ group: string; data: { id: string }; position?: { x: number } }>;
       expect(elements.filter((e) => e.group === 'nodes').length).toBe(nodes);
       expect(elements.find((e) => e.group === 'nodes')?.position?.x).toEqual(expect.any(Number));
-      expect(session.pageErrors).toEqual([]);
+      expect(cs.session.pageErrors).toEqual([]);
     } finally {
       await page.evaluate(() => localStorage.removeItem('kestriumGraphRenderer'));
     }
   });
 
   it('draws the bKash network over both statements and narrows it to one type', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await open('bkashNetworkVisualizer', 'bkash-network');
     await page.locator('[data-testid="bkash-network-canvas"] canvas').first().waitFor();
     const all = Number(await statValue('কানেকশন'));
@@ -275,6 +242,6 @@ describe('mobile-money statement views in the browser', () => {
     await shot('bkash-network');
     const png = await download(() => page.getByRole('button', { name: 'PNG' }).click());
     expect(png.name).toBe(`bkash_network_graph_${today()}.png`);
-    expect(session.pageErrors).toEqual([]);
+    expect(cs.session.pageErrors).toEqual([]);
   });
 });

@@ -3,60 +3,28 @@
 // content search, contact links, AI flagging without an AI service, and the
 // same-number view with its Bengali PDF rendered through pdftoppm.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import { pageCase } from './pageCase';
 import { dropOnPage, sampleFile } from './dropFiles';
 
-const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
-const samples = join(top, 'samples');
-const shots = process.env.KESTRIUM_E2E_SHOTS;
-let session: BrowserSession;
-let out: string;
-
-beforeAll(async () => {
-  if (!existsSync(join(samples, 'README.md'))) execFileSync(join(top, 'scripts', 'gen-demo-data'), { stdio: 'ignore' });
-  out = mkdtempSync(join(tmpdir(), 'kestrium-sms-e2e-'));
-  session = await startBrowser({
-    distDir: process.env.KESTRIUM_E2E_DIST ?? DEFAULT_DIST,
-    viewport: { width: 1400, height: 1000 },
-    localStorage: { vantrelWelcomeSeen: 'true' },
-  });
-});
-
-afterAll(async () => {
-  await session?.close();
-  if (out && !process.env.KESTRIUM_E2E_KEEP) rmSync(out, { recursive: true, force: true });
-  else if (out) console.log('downloads kept in', out);
-});
+const cs = pageCase('sms');
+const { download, shot } = cs;
 
 async function drop(selector: string, rel: string) {
-  await dropOnPage(session.page, selector, [sampleFile(rel)]);
+  await dropOnPage(cs.session.page, selector, [sampleFile(rel)]);
 }
 
 async function open(viewId: string, testId: string) {
-  await session.page.click(`.ribbon [data-view-id="${viewId}"]`);
-  await session.page.getByTestId(testId).waitFor();
-  expect(await session.page.getByText('not available in this build yet').count()).toBe(0);
+  await cs.session.page.click(`.ribbon [data-view-id="${viewId}"]`);
+  await cs.session.page.getByTestId(testId).waitFor();
+  expect(await cs.session.page.getByText('not available in this build yet').count()).toBe(0);
 }
-
-async function download(click: () => Promise<void>): Promise<{ name: string; path: string }> {
-  const [dl] = await Promise.all([session.page.waitForEvent('download'), click()]);
-  const path = join(out, dl.suggestedFilename());
-  await dl.saveAs(path);
-  return { name: dl.suggestedFilename(), path };
-}
-
-const shot = async (name: string) => {
-  if (shots) await session.page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
-};
 
 describe('SMS views in the browser', () => {
   it('loads the sample SMS file into the grid and exports it', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await page.click('[data-section="sms"] .sidebar-section-head');
     const panel = page.locator('[data-upload-panel="sms"]');
     await drop('[data-upload-panel="sms"] .upload-dropzone', 'sms/SMS_01711223344.xlsx');
@@ -75,7 +43,7 @@ describe('SMS views in the browser', () => {
   });
 
   it('shows the dashboard, the timeline, the recharge tracker and content search', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await open('smsDashboardView', 'sms-dashboard');
     expect(await page.locator('[data-stat="Total SMS"] .sms-stat-value').textContent()).toBe('93');
     await page.locator('[data-testid="sms-dashboard"] .recharts-bar-rectangle').first().waitFor();
@@ -101,7 +69,7 @@ describe('SMS views in the browser', () => {
   });
 
   it('opens a contact link and says clearly that no AI service is set up', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await open('smsContactLinks', 'sms-contact-links');
     expect(await page.locator('[data-testid="sms-links-table"] tbody tr').count()).toBeGreaterThan(0);
     await page.getByRole('button', { name: 'Details' }).first().click();
@@ -122,19 +90,19 @@ describe('SMS views in the browser', () => {
   });
 
   it('lists the sample numbers on both sides and writes a readable Bengali PDF', async () => {
-    const { page } = session;
+    const { page } = cs.session;
     await open('smsSameNumberABParty', 'sms-same-number-view');
     const numbers = await page.locator('[data-testid="snab-table"] .snab-number').allTextContents();
     expect(numbers).toContain('8801711223344');
     await shot('sms-same-number');
     const pdf = await download(() => page.getByRole('button', { name: 'PDF রিপোর্ট' }).click());
     expect(pdf.name).toBe('sms_investigation_report.pdf');
-    execFileSync('pdftoppm', ['-r', '80', '-png', '-f', '1', '-l', '1', pdf.path, join(out, 'sms-same-number-pdf')]);
-    if (shots) execFileSync('pdftoppm', ['-r', '80', '-png', '-f', '1', '-l', '1', pdf.path, join(shots, 'sms-same-number-pdf')]);
+    execFileSync('pdftoppm', ['-r', '80', '-png', '-f', '1', '-l', '1', pdf.path, join(cs.out, 'sms-same-number-pdf')]);
+    if (cs.shots) execFileSync('pdftoppm', ['-r', '80', '-png', '-f', '1', '-l', '1', pdf.path, join(cs.shots, 'sms-same-number-pdf')]);
     // Title and the Bengali headers are drawn as shaped images; numbers stay text.
     const images = execFileSync('pdfimages', ['-list', pdf.path]).toString('utf8').trim().split('\n').slice(2);
     expect(images.length).toBeGreaterThanOrEqual(6);
     expect(execFileSync('pdftotext', [pdf.path, '-']).toString('utf8')).toContain('8801711223344');
-    expect(session.pageErrors).toEqual([]);
+    expect(cs.session.pageErrors).toEqual([]);
   });
 });
