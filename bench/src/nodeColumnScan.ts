@@ -1,19 +1,5 @@
 // The column-scan worker (columnScanWorkerNode.mjs beside the bundle) on a
 // Node worker thread, dressed as the browser Worker the client starts.
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { Worker as NodeWorker } from 'node:worker_threads';
+import { nodeWorker } from './nodeWorker';
 
-export function nodeColumnScanWorker(): Worker {
-  const thread = new NodeWorker(path.join(path.dirname(fileURLToPath(import.meta.url)), 'columnScanWorkerNode.mjs'));
-  const adapter = {
-    onmessage: null as ((e: MessageEvent) => void) | null,
-    onerror: null as ((e: ErrorEvent) => void) | null,
-    onmessageerror: null,
-    postMessage: (message: unknown, transfer: ArrayBuffer[] = []) => thread.postMessage(message, transfer),
-    terminate: () => void thread.terminate(),
-  };
-  thread.on('message', (data) => adapter.onmessage?.({ data } as MessageEvent));
-  thread.on('error', (error) => adapter.onerror?.({ error, message: error.message } as unknown as ErrorEvent));
-  return adapter as unknown as Worker;
-}
+export const nodeColumnScanWorker = (): Worker => nodeWorker('columnScanWorkerNode.mjs');

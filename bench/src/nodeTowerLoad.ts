@@ -2,10 +2,9 @@
 // the asset scheme answers them, and the tower-load worker body on worker
 // threads dressed as browser Workers. Shared by the benchmarks that load towers.
 import { readFile } from 'node:fs/promises';
-import path, { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { availableParallelism } from 'node:os';
-import { Worker as NodeWorker } from 'node:worker_threads';
+import { nodeWorker } from './nodeWorker';
 
 // The asset scheme answers each file from memory; here the files come from
 // disk. The body is handed over as it is: Node's own Response copies a large
@@ -30,19 +29,7 @@ export const fetchFrom = (dir: string) => async (url: string) => {
 };
 
 /** The tower-load worker body (towerLoadWorkerNode.mjs beside the bundle) on a Node worker thread, dressed as the browser Worker the client starts. */
-export function nodeTowerWorker(): Worker {
-  const thread = new NodeWorker(path.join(path.dirname(fileURLToPath(import.meta.url)), 'towerLoadWorkerNode.mjs'));
-  const adapter = {
-    onmessage: null as ((e: MessageEvent) => void) | null,
-    onerror: null as ((e: ErrorEvent) => void) | null,
-    onmessageerror: null,
-    postMessage: (message: unknown, transfer: ArrayBuffer[] = []) => thread.postMessage(message, transfer),
-    terminate: () => void thread.terminate(),
-  };
-  thread.on('message', (data) => adapter.onmessage?.({ data } as MessageEvent));
-  thread.on('error', (error) => adapter.onerror?.({ error, message: error.message } as unknown as ErrorEvent));
-  return adapter as unknown as Worker;
-}
+export const nodeTowerWorker = (): Worker => nodeWorker('towerLoadWorkerNode.mjs');
 
 /** Runs `work` with the console's log and warn silenced (the loader reports every file). */
 export const silently = async <T>(work: () => Promise<T>): Promise<T> => {
