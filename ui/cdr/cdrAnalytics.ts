@@ -14,8 +14,10 @@
 import type { CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
 import type { TowerLookup } from './towerEnrichment';
-import { runToEnd, type Steps } from '../base/slicedWork';
+import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
 import { indexedOf, Shared } from './analytics/shared';
+import { isColumnAnalysis } from './analytics/columnAnalyses';
+import { cdrAnalysisOnWorker, CdrAnalysisWorkerMissing, type CdrAnalysisOptions } from './cdrAnalysisClient';
 import { interCdrLinkSteps, type InterCdrLink } from './analytics/interCdrLinks';
 import { towerActivitySteps, type CellTowerActivity } from './analytics/towerActivity';
 import { deviceSteps, type DeviceAnalyticsEntry } from './analytics/deviceAnalytics';
@@ -64,7 +66,16 @@ export const CDR_ANALYSIS_NAMES: readonly CdrAnalysisName[] = [
 export interface CdrAnalytics extends CdrDerivedAnalytics {
   /** The analysis as steps (shared: a run under way elsewhere is continued, a finished one answers at once). */
   steps<K extends CdrAnalysisName>(name: K): Steps<CdrDerivedAnalytics[K]>;
+  /**
+   * The analysis as a large list runs it: on the worker where it reads no
+   * record (the thread runs it in slices when no worker starts), the others
+   * in slices here. A finished one answers at once; the answer is kept.
+   */
+  run<K extends CdrAnalysisName>(name: K, options?: CdrAnalysisOptions): Promise<CdrDerivedAnalytics[K]>;
 }
+
+/** Slices of the thread's share of a large list's analyses. */
+const SLICE_MS = 12;
 
 /**
  * The seven analyses of one recomputation, each computed the first time it
@@ -82,8 +93,24 @@ export function createCdrAnalytics(input: AnalyticsInput): CdrAnalytics {
     locationTimelineData: new Shared(() => locationTimelineSteps(ix(), input.lookup, input.towerCount)),
     behavioralFingerprints: new Shared(() => fingerprintSteps(ix())),
   };
+  const sliced = <K extends CdrAnalysisName>(name: K, o: CdrAnalysisOptions) =>
+    runSliced(runs[name].steps() as Steps<CdrDerivedAnalytics[K]>, { budgetMs: SLICE_MS, signal: o.signal, onProgress: o.onProgress });
+  const run = async <K extends CdrAnalysisName>(name: K, o: CdrAnalysisOptions = {}): Promise<CdrDerivedAnalytics[K]> => {
+    const shared = runs[name] as Shared<CdrDerivedAnalytics[K]>;
+    if (shared.ready || !isColumnAnalysis(name)) return sliced(name, o);
+    try {
+      const value = (await cdrAnalysisOnWorker(ix(), name, o)) as CdrDerivedAnalytics[K];
+      // A reader at once (or another run) may have finished it meanwhile: the first answer stays.
+      if (!shared.ready) shared.settle(value);
+      return shared.get();
+    } catch (e) {
+      if (e instanceof CdrAnalysisWorkerMissing) return sliced(name, o);
+      throw e;
+    }
+  };
   return {
     steps: (name) => runs[name].steps(),
+    run,
     get linkAnalysisResults() { return runs.linkAnalysisResults.get(); },
     get cellTowerAnalytics() { return runs.cellTowerAnalytics.get(); },
     get deviceAnalyticsData() { return runs.deviceAnalyticsData.get(); },

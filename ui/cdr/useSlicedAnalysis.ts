@@ -15,7 +15,10 @@ interface Entry {
 
 const runs = new WeakMap<object, Map<string, Entry>>();
 
-function entryFor(owner: object, name: string, make: () => Steps<unknown>): Entry {
+/** A run of an analysis: its answer, progress meanwhile, stopped by the signal. */
+export type AnalysisRun<T> = (o: { signal: AbortSignal; onProgress: (fraction: number) => void }) => Promise<T>;
+
+function entryFor(owner: object, name: string, start: AnalysisRun<unknown>): Entry {
   let byName = runs.get(owner);
   if (!byName) runs.set(owner, (byName = new Map()));
   let entry = byName.get(name);
@@ -23,7 +26,7 @@ function entryFor(owner: object, name: string, make: () => Steps<unknown>): Entr
   const created: Entry = { done: false, value: null, progress: 0, listeners: new Set(), controller: new AbortController() };
   byName.set(name, created);
   const notify = () => created.listeners.forEach((l) => l());
-  runSliced(make(), {
+  start({
     signal: created.controller.signal,
     onProgress: (p) => {
       created.progress = p;
@@ -45,10 +48,15 @@ function entryFor(owner: object, name: string, make: () => Steps<unknown>): Entr
 
 /** The analysis result for `owner` (the input list), null while it runs; `progress` from 0 to 1. */
 export function useSlicedAnalysis<T>(name: string, owner: object, make: () => Steps<T>): { value: T | null; progress: number } {
+  return useAnalysisRun(name, owner, (o) => runSliced(make(), o));
+}
+
+/** `useSlicedAnalysis` for a run of any kind (a worker's, with the thread's slices around it). */
+export function useAnalysisRun<T>(name: string, owner: object, start: AnalysisRun<T>): { value: T | null; progress: number } {
   const [, setTick] = useState(0);
   const existing = runs.get(owner)?.get(name);
   useEffect(() => {
-    const entry = entryFor(owner, name, make as () => Steps<unknown>);
+    const entry = entryFor(owner, name, start as AnalysisRun<unknown>);
     const listener = () => setTick((t) => t + 1);
     entry.listeners.add(listener);
     if (entry.done) listener();

@@ -41,7 +41,7 @@ export function dominantTimeSlot(hourly: ArrayLike<number>): BehavioralFingerpri
 }
 
 export function* fingerprintSteps(ix: Indexed): Steps<BehavioralFingerprint[]> {
-  const { records, texts } = ix;
+  const { texts } = ix;
   const aT = yield* within(ix.trimmedColumn('APARTY'), 0, 0.15);
   const bT = yield* within(ix.trimmedColumn('BPARTY'), 0.15, 0.3);
   const usage = yield* within(ix.usageClasses(), 0.3, 0.4);

@@ -42,13 +42,24 @@ export function* conversationChainSteps(records: readonly CdrRecord[], times: Fl
 }
 
 export function* chainSteps(ix: Indexed): Steps<ConversationChain[]> {
-  const { records, times, texts } = ix;
+  const table = yield* within(chainTableSteps(ix), 0, 0.9);
+  return yield* within(chainsOfTable(ix, table), 0.9, 1);
+}
+
+/** The chains as record positions: chain c is `at[start[c]] .. at[start[c + 1] - 1]` in time order, chains in answer order. */
+export interface ChainTable {
+  start: Int32Array;
+  at: Int32Array;
+}
+
+/** The chains' records, found over the columns alone (what a worker runs). */
+export function* chainTableSteps(ix: Indexed): Steps<ChainTable> {
+  const { times, texts } = ix;
   const aT = yield* within(ix.trimmedColumn('APARTY'), 0, 0.15);
   const bT = yield* within(ix.trimmedColumn('BPARTY'), 0.15, 0.3);
   const byTime = yield* within(ix.byTime(), 0.3, 0.6);
-  const durations = yield* within(ix.durations(), 0.6, 0.65);
   const { list: strings } = texts;
-  const n = records.length;
+  const n = ix.n;
   // The unordered pair of parties of each record with a time and both parties, numbered.
   const byLo: Array<Map<number, number> | undefined> = new Array(texts.size);
   const key = new Int32Array(n);
@@ -57,7 +68,7 @@ export function* chainSteps(ix: Indexed): Steps<ConversationChain[]> {
   let lastB = -1;
   let lastPair = -1;
   for (let i = 0; i < n; i++) {
-    if ((i & (STEP - 1)) === 0 && i > 0) yield 0.65 + (0.1 * i) / n;
+    if ((i & (STEP - 1)) === 0 && i > 0) yield 0.6 + (0.1 * i) / n;
     const a = aT[i];
     const b = bT[i];
     if (Number.isNaN(times[i]) || strings[a] === '' || strings[b] === '') {
@@ -84,15 +95,21 @@ export function* chainSteps(ix: Indexed): Steps<ConversationChain[]> {
     lastPair = p;
   }
   // Each pair's records in time order.
-  const { start, list } = yield* within(groupBy(key, pairs, byTime), 0.75, 0.75);
+  const { start, list } = yield* within(groupBy(key, pairs, byTime), 0.7, 0.75);
   const posInList = new Int32Array(n);
-  for (let k = 0; k < list.length; k++) posInList[list[k]] = k;
+  for (let k = 0; k < list.length; k++) {
+    if ((k & (STEP * 4 - 1)) === 0 && k > 0) yield 0.75;
+    posInList[list[k]] = k;
+  }
 
   const used = new Uint8Array(n);
   const maxGapMs = CHAIN_MAX_GAP_MINUTES * 60_000;
-  const chains: ConversationChain[] = [];
+  // Each chain as its stretch of `list`, in order of its first call.
+  const from: number[] = [];
+  const to: number[] = [];
+  let work = 0;
   for (let j = 0; j < byTime.length; j++) {
-    if ((j & 4095) === 0 && j > 0) yield 0.75 + (0.25 * j) / n;
+    if ((++work & (STEP - 1)) === 0) yield 0.75 + (0.2 * j) / n;
     const first = byTime[j];
     if (key[first] < 0 || used[first]) continue;
     const end = start[key[first] + 1];
@@ -100,20 +117,53 @@ export function* chainSteps(ix: Indexed): Steps<ConversationChain[]> {
     let k = posInList[first] + 1;
     // Past the gap the pair's chain is over: nothing later can join it.
     while (k < end && times[list[k]] - last <= maxGapMs) last = times[list[k++]];
-    const from = posInList[first];
-    if (k - from < CHAIN_MIN_CALLS) continue;
+    const at = posInList[first];
+    if (k - at < CHAIN_MIN_CALLS) continue;
+    for (let q = at; q < k; q++) used[list[q]] = 1;
+    work += k - at;
+    from.push(at);
+    to.push(k);
+  }
+  // Longest first, then earliest (a stable sort: ties keep the order of first calls).
+  const order = from.map((_, c) => c);
+  order.sort((x, y) => to[y] - from[y] - (to[x] - from[x]) || times[list[from[x]]] - times[list[from[y]]]);
+  yield 0.97;
+  const chainStart = new Int32Array(order.length + 1);
+  for (let c = 0; c < order.length; c++) chainStart[c + 1] = chainStart[c] + to[order[c]] - from[order[c]];
+  const at = new Int32Array(chainStart[order.length]);
+  for (let c = 0; c < order.length; c++) at.set(list.subarray(from[order[c]], to[order[c]]), chainStart[c]);
+  return { start: chainStart, at };
+}
+
+/** The chains of a chain table, their calls read from the records (steps of about 4,096 calls). */
+export function* chainsOfTable(ix: Indexed, table: ChainTable): Steps<ConversationChain[]> {
+  const { records, times, texts } = ix;
+  const a = yield* ix.column('APARTY');
+  const b = yield* ix.column('BPARTY');
+  const durations = yield* ix.durations();
+  const { list: strings } = texts;
+  const { start, at } = table;
+  const count = start.length - 1;
+  const chains: ConversationChain[] = new Array(count);
+  let work = 0;
+  for (let c = 0; c < count; c++) {
+    const from = start[c];
+    const k = start[c + 1];
+    if ((work += k - from + 8) >= 4096) {
+      work = 0;
+      yield from / Math.max(1, at.length);
+    }
     const calls: ChainCall[] = new Array(k - from);
     let total = 0;
     for (let q = from; q < k; q++) {
-      const i = list[q];
+      const i = at[q];
       const r = records[i];
-      used[i] = 1;
       const duration = durations[i];
       total += duration;
       calls[q - from] = {
         id: r.id,
-        caller: strings[aT[i]],
-        receiver: strings[bT[i]],
+        caller: strings[texts.trimmed(a[i])],
+        receiver: strings[texts.trimmed(b[i])],
         timestamp: new Date(times[i]),
         duration,
         usageType: text(r.USAGE_TYPE),
@@ -122,21 +172,22 @@ export function* chainSteps(ix: Indexed): Steps<ConversationChain[]> {
         originalRecord: r,
       };
     }
-    for (let q = from; q + 1 < k; q++) calls[q - from].timeGapToNextCall = round2((times[list[q + 1]] - times[list[q]]) / 60_000);
-    const a = strings[aT[first]];
-    const b = strings[bT[first]];
+    for (let q = from; q + 1 < k; q++) calls[q - from].timeGapToNextCall = round2((times[at[q + 1]] - times[at[q]]) / 60_000);
+    const first = at[from];
+    const pa = strings[texts.trimmed(a[first])];
+    const pb = strings[texts.trimmed(b[first])];
     const startMs = times[first];
-    const endMs = times[list[k - 1]];
-    chains.push({
+    const endMs = times[at[k - 1]];
+    chains[c] = {
       id: uuid(),
       calls,
-      participants: a === b ? [a] : [a, b],
+      participants: pa === pb ? [pa] : [pa, pb],
       startTime: new Date(startMs),
       endTime: new Date(endMs),
       totalChainDuration: total,
       overallTimespan: round2((endMs - startMs) / 60_000),
       depth: calls.length,
-    });
+    };
   }
-  return chains.sort((x, y) => y.depth - x.depth || x.startTime.getTime() - y.startTime.getTime());
+  return chains;
 }

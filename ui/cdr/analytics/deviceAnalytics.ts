@@ -49,7 +49,7 @@ export function* deviceKeySteps(ix: Indexed): Steps<{ key: Int32Array; imeis: nu
 const stableByCount = <T extends { count: number }>(list: T[]) => list.sort((x, y) => y.count - x.count);
 
 export function* deviceSteps(ix: Indexed): Steps<DeviceAnalyticsEntry[]> {
-  const { records, times, texts } = ix;
+  const { times, texts } = ix;
   const rawImei = yield* within(ix.column('IMEI'), 0, 0.1);
   const { key, imeis } = yield* within(deviceKeySteps(ix), 0.1, 0.2);
   const imsi = yield* within(ix.column('IMSI'), 0.2, 0.3);

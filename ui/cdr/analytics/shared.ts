@@ -110,6 +110,13 @@ export class TextIds {
   readonly list: string[] = [];
   private trimmedOf: number[] = [];
 
+  /** A table holding `list` already (a worker's copy of the thread's table: the ids agree). */
+  static of(list: readonly string[]): TextIds {
+    const t = new TextIds();
+    for (const s of list) t.id(s);
+    return t;
+  }
+
   id(s: string): number {
     let v = this.ids.get(s);
     if (v === undefined) {
@@ -170,6 +177,27 @@ export class Shared<T> {
   private value: T | undefined;
 
   constructor(private readonly make: () => Steps<T>) {}
+
+  /** Work already done elsewhere (a worker's answer, a column sent along). */
+  static done<T>(value: T): Shared<T> {
+    const s = new Shared<T>(() => {
+      throw new Error('settled');
+    });
+    s.settle(value);
+    return s;
+  }
+
+  /** Whether the value is there. */
+  get ready(): boolean {
+    return this.done;
+  }
+
+  /** Takes a value computed elsewhere; a run under way here is dropped. */
+  settle(value: T): void {
+    this.done = true;
+    this.value = value;
+    this.running = null;
+  }
 
   *steps(): Steps<T> {
     while (!this.done) {
@@ -238,7 +266,7 @@ export function* groupBy(keys: Int32Array, groups: number, order?: Int32Array): 
  */
 export class Indexed {
   readonly n: number;
-  readonly texts = new TextIds();
+  readonly texts: TextIds = new TextIds();
   private readonly columns = new Map<string, Shared<Int32Array>>();
   private readonly local: Shared<LocalTimes>;
   private readonly order: Shared<Int32Array>;
@@ -246,13 +274,22 @@ export class Indexed {
   private readonly durationsShared: Shared<Float64Array>;
   private readonly usageShared: Shared<Uint8Array>;
 
-  constructor(readonly records: readonly CdrRecord[], readonly times: Float64Array) {
-    this.n = records.length;
+  /**
+   * `records` in the thread's use; a worker has no records and passes the
+   * columns read from them (`given`: text ids of `texts`, the durations and
+   * usage classes), so every analysis that reads no record runs there alike.
+   */
+  constructor(readonly records: readonly CdrRecord[], readonly times: Float64Array, given?: GivenColumns) {
+    this.n = given ? times.length : records.length;
+    if (given) {
+      this.texts = TextIds.of(given.texts);
+      for (const [field, ids] of Object.entries(given.columns)) this.columns.set(field, Shared.done(ids));
+    }
     this.local = new Shared(() => localTimeSteps(times));
     this.order = new Shared(() => timeOrderSteps(times));
     this.cellsShared = new Shared(() => this.cellSteps());
-    this.durationsShared = new Shared(() => durationSteps(records, times));
-    this.usageShared = new Shared(() => usageClassSteps(records, times));
+    this.durationsShared = given ? Shared.done(given.durations) : new Shared(() => durationSteps(records, times));
+    this.usageShared = given ? Shared.done(given.usageClasses) : new Shared(() => usageClassSteps(records, times));
   }
 
   /** Text ids of one field, trimmed of white space. */
@@ -347,6 +384,15 @@ export class Indexed {
     }
     return { cell, ids, lac: Int32Array.from(lacOf), ci: Int32Array.from(ciOf) };
   }
+}
+
+/** What a worker's `Indexed` is given in place of records. */
+export interface GivenColumns {
+  /** The thread's text table as it stood when the columns were sent. */
+  texts: readonly string[];
+  columns: Partial<Record<IndexedField, Int32Array>>;
+  durations: Float64Array;
+  usageClasses: Uint8Array;
 }
 
 /** The cell ("<LACSTARTA>-<CISTARTA>" as written) of every record, numbered in order of first use. */

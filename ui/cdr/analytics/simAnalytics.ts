@@ -21,7 +21,12 @@ export interface SimCardAnalyticsEntry {
 }
 
 export function* simSteps(ix: Indexed): Steps<SimCardAnalyticsEntry[]> {
-  const { records, times, texts } = ix;
+  return yield* simEntrySteps(ix, (i) => ix.records[i].id);
+}
+
+/** The SIM entries, each IMEI change naming its record by `idOf` (a worker, which has no records, names it by position). */
+export function* simEntrySteps(ix: Indexed, idOf: (i: number) => string): Steps<SimCardAnalyticsEntry[]> {
+  const { times, texts } = ix;
   const imsiT = yield* within(ix.trimmedColumn('IMSI'), 0, 0.2);
   const aT = yield* within(ix.trimmedColumn('APARTY'), 0.2, 0.4);
   const { key: device, imeis } = yield* within(deviceKeySteps(ix), 0.4, 0.6);
@@ -61,7 +66,7 @@ export function* simSteps(ix: Indexed): Steps<SimCardAnalyticsEntry[]> {
     const dev = device[i];
     if (s < 0 || dev < 0 || Number.isNaN(times[i])) continue;
     if (lastImei[s] >= 0 && dev !== lastImei[s]) {
-      histories[s].push({ timestamp: new Date(times[i]), previousImei: strings[imeis[lastImei[s]]], newImei: strings[imeis[dev]], recordId: records[i].id });
+      histories[s].push({ timestamp: new Date(times[i]), previousImei: strings[imeis[lastImei[s]]], newImei: strings[imeis[dev]], recordId: idOf(i) });
     }
     lastImei[s] = dev;
   }
