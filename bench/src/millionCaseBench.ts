@@ -5,7 +5,8 @@
 // slices with a turn of the event loop between) with the longest block of
 // this thread and the goal. Run through bench/million-case.
 import { freshCdrFilterState, filterCdrRecordsTimed, placeFilesSliced, type CdrFile } from '../../ui/cdr/cdrFilters';
-import { allCdrAnalyticsSteps, createCdrAnalytics } from '../../ui/cdr/cdrAnalytics';
+import { allCdrAnalyticsSteps, CDR_ANALYSIS_NAMES, createCdrAnalytics } from '../../ui/cdr/cdrAnalytics';
+import { nodeWorker } from './nodeWorker';
 import { keepRecordColumns, listColumnsOf, recordColumnSteps } from '../../ui/cdr/recordColumns';
 import { activityStatsOnWorker, patternsOnWorker, scanSameNumbersOnWorker } from '../../ui/tools/columnScanClient';
 import { nodeColumnScanWorker } from './nodeColumnScan';
@@ -108,6 +109,15 @@ if (wanted('analyses')) {
   const input = { records: own.records, times: own.times, filesToAnalyze: analysed, lookup: () => undefined, towerCount: 0 };
   await row('derived analyses recomputed at 1,000,000 CDRs (7 analyses, 12 ms slices)', 2000, 100,
     () => runSliced(allCdrAnalyticsSteps(createCdrAnalytics(input)), uiTurn), (a) => `${own.records.length} records, ${a.locationTimelineData.length} timeline entries`);
+  gc();
+  // As the views run them over a large list: all seven at once, those that read no record on workers of their own.
+  const start = () => nodeWorker('cdrAnalysisWorkerNode.mjs');
+  await row('derived analyses recomputed at 1,000,000 CDRs, on the workers (devices, SIMs, fingerprints, chains; the rest in 12 ms slices)', 2000, 100,
+    async () => {
+      const a = createCdrAnalytics(input);
+      const values = await Promise.all(CDR_ANALYSIS_NAMES.map((name) => a.run(name, { start })));
+      return values;
+    }, (v) => `${v[3].length} SIMs, ${v[4].length} chains, ${v[6].length} fingerprints`);
 }
 
 if (wanted('tools') || wanted('same')) {

@@ -9,6 +9,7 @@ import { runSliced, type Steps } from '../base/slicedWork';
 import type { CdrDerivedAnalytics } from './cdrAnalytics';
 import { COLUMNS_OF_ANALYSIS, type CdrAnalysisAnswer, type CdrAnalysisMessage, type CdrAnalysisRequest, type ColumnAnalysisName } from './analytics/columnAnalyses';
 import { chainsOfTable } from './analytics/conversationChains';
+import { fingerprintsOfTable } from './analytics/behavioralFingerprints';
 import { within, type Indexed, type IndexedField } from './analytics/shared';
 
 export function createCdrAnalysisWorker(): Worker {
@@ -131,8 +132,9 @@ async function requestInTurns(columns: Omit<CdrAnalysisRequest, 'texts'>, ix: In
 export function* answerValueSteps<K extends ColumnAnalysisName>(ix: Indexed, answer: CdrAnalysisAnswer): Steps<CdrDerivedAnalytics[K]> {
   switch (answer.name) {
     case 'deviceAnalyticsData':
-    case 'behavioralFingerprints':
       return answer.entries as CdrDerivedAnalytics[K];
+    case 'behavioralFingerprints':
+      return (yield* fingerprintsOfTable(answer.table)) as CdrDerivedAnalytics[K];
     case 'simCardAnalytics': {
       // The worker names each change's record by its position.
       let k = 0;

@@ -41,6 +41,72 @@ export function dominantTimeSlot(hourly: ArrayLike<number>): BehavioralFingerpri
 }
 
 export function* fingerprintSteps(ix: Indexed): Steps<BehavioralFingerprint[]> {
+  const table = yield* within(fingerprintTableSteps(ix), 0, 0.85);
+  return yield* within(fingerprintsOfTable(table), 0.85, 1);
+}
+
+const DIRECTIONS: readonly Directionality[] = ['outgoing', 'incoming', 'balanced', 'n/a'];
+const FOCUSES: ReadonlyArray<BehavioralFingerprint['primaryActivityFocus']> = ['call', 'sms', 'mixed', 'n/a'];
+const SLOTS: ReadonlyArray<BehavioralFingerprint['dominantTimeSlot']> = ['morning', 'afternoon', 'evening', 'night', 'varied', 'n/a'];
+
+/**
+ * The fingerprints as typed columns, row r for the r-th fingerprint of the
+ * answer (what a worker sends: a few arrays in place of some thirty objects
+ * a number). Texts are positions in `names`, towers positions in `cellIds`.
+ */
+export interface FingerprintTable {
+  names: string[];
+  cellIds: string[];
+  number: Int32Array;
+  total: Int32Array;
+  /** 24 a row. */
+  hourly: Int32Array;
+  /** 7 a row, Sunday first. */
+  daily: Int32Array;
+  avgDuration: Float64Array;
+  /** Positions in DIRECTIONS, FOCUSES, SLOTS. */
+  callDirection: Uint8Array;
+  smsDirection: Uint8Array;
+  focus: Uint8Array;
+  slot: Uint8Array;
+  /** Top towers of row r: `[topStart[r], topStart[r + 1])`. */
+  topStart: Int32Array;
+  topCell: Int32Array;
+  topCount: Int32Array;
+  topAddress: Int32Array;
+}
+
+/** The fingerprints made of a table, as steps. */
+export function* fingerprintsOfTable(t: FingerprintTable): Steps<BehavioralFingerprint[]> {
+  const rows = t.total.length;
+  const out: BehavioralFingerprint[] = new Array(rows);
+  for (let r = 0; r < rows; r++) {
+    // Some thirty objects a row.
+    if ((r & 511) === 511) yield r / rows;
+    const hourlyActivity: BehavioralFingerprint['hourlyActivity'] = new Array(24);
+    for (let h = 0; h < 24; h++) hourlyActivity[h] = { name: HOUR_NAMES[h], count: t.hourly[r * 24 + h] };
+    const dailyActivity: BehavioralFingerprint['dailyActivity'] = new Array(7);
+    for (let d = 0; d < 7; d++) dailyActivity[d] = { name: WEEKDAY_NAMES[d], count: t.daily[r * 7 + d] };
+    const topTowers: BehavioralFingerprint['topTowers'] = [];
+    for (let k = t.topStart[r]; k < t.topStart[r + 1]; k++) topTowers.push({ towerId: t.cellIds[t.topCell[k]], count: t.topCount[k], address: t.names[t.topAddress[k]] });
+    out[r] = {
+      number: t.names[t.number[r]],
+      totalInteractions: t.total[r],
+      hourlyActivity,
+      dailyActivity,
+      avgCallDurationSeconds: t.avgDuration[r],
+      callDirectionality: DIRECTIONS[t.callDirection[r]],
+      smsDirectionality: DIRECTIONS[t.smsDirection[r]],
+      topTowers,
+      primaryActivityFocus: FOCUSES[t.focus[r]],
+      dominantTimeSlot: SLOTS[t.slot[r]],
+    };
+  }
+  return out;
+}
+
+/** The fingerprints over the columns alone (what a worker runs). */
+export function* fingerprintTableSteps(ix: Indexed): Steps<FingerprintTable> {
   const { texts } = ix;
   const aT = yield* within(ix.trimmedColumn('APARTY'), 0, 0.15);
   const bT = yield* within(ix.trimmedColumn('BPARTY'), 0.15, 0.3);
@@ -92,7 +158,30 @@ export function* fingerprintSteps(ix: Indexed): Steps<BehavioralFingerprint[]> {
   let towerAddress: number[] = [];
   const hourly = new Int32Array(24);
   const daily = new Int32Array(7);
-  const out: BehavioralFingerprint[] = [];
+  const count = numbers.length;
+  const names: string[] = [];
+  const nameOf = new Map<number, number>();
+  const name = (id: number) => {
+    let at = nameOf.get(id);
+    if (at === undefined) {
+      nameOf.set(id, (at = names.length));
+      names.push(strings[id]);
+    }
+    return at;
+  };
+  const total = new Int32Array(count);
+  const hourlyAll = new Int32Array(count * 24);
+  const dailyAll = new Int32Array(count * 7);
+  const avgDuration = new Float64Array(count);
+  const callDirection = new Uint8Array(count);
+  const smsDirection = new Uint8Array(count);
+  const focus = new Uint8Array(count);
+  const slot = new Uint8Array(count);
+  const numberName = new Int32Array(count);
+  const topStart = new Int32Array(count + 1);
+  const topCell: number[] = [];
+  const topCount: number[] = [];
+  const topAddress: number[] = [];
   let done = 0;
   for (let k = 0; k < numbers.length; k++) {
     const from = start[k];
@@ -149,22 +238,49 @@ export function* fingerprintSteps(ix: Indexed): Steps<BehavioralFingerprint[]> {
         }
       }
     }
-    out.push({
-      number: strings[numbers[k]],
-      totalInteractions: to - from,
-      hourlyActivity: HOUR_NAMES.map((name, h) => ({ name, count: hourly[h] })),
-      dailyActivity: WEEKDAY_NAMES.map((name, d) => ({ name, count: daily[d] })),
-      avgCallDurationSeconds: durCount > 0 ? round2(durSum / durCount) : 0,
-      callDirectionality: directionality(callOut, calls),
-      smsDirectionality: directionality(smsOut, sms),
-      topTowers: topThree(towerCells, towerCounts).map((slot) => ({
-        towerId: cells.ids[towerCells[slot]], count: towerCounts[slot], address: strings[towerAddress[slot]],
-      })),
-      primaryActivityFocus: calls > 0 ? (sms > 0 ? 'mixed' : 'call') : sms > 0 ? 'sms' : 'n/a',
-      dominantTimeSlot: dominantTimeSlot(hourly),
-    });
+    numberName[k] = name(numbers[k]);
+    total[k] = to - from;
+    hourlyAll.set(hourly, k * 24);
+    dailyAll.set(daily, k * 7);
+    avgDuration[k] = durCount > 0 ? round2(durSum / durCount) : 0;
+    callDirection[k] = DIRECTIONS.indexOf(directionality(callOut, calls));
+    smsDirection[k] = DIRECTIONS.indexOf(directionality(smsOut, sms));
+    focus[k] = FOCUSES.indexOf(calls > 0 ? (sms > 0 ? 'mixed' : 'call') : sms > 0 ? 'sms' : 'n/a');
+    slot[k] = SLOTS.indexOf(dominantTimeSlot(hourly));
+    for (const at of topThree(towerCells, towerCounts)) {
+      topCell.push(towerCells[at]);
+      topCount.push(towerCounts[at]);
+      topAddress.push(name(towerAddress[at]));
+    }
+    topStart[k + 1] = topCell.length;
   }
-  return out.sort((x, y) => y.totalInteractions - x.totalInteractions);
+  // Most interactions first; a stable sort keeps the order of first appearance among equals.
+  const order = Array.from({ length: count }, (_, k) => k).sort((x, y) => total[y] - total[x]);
+  yield 0.99;
+  const pick = <A extends Int32Array | Float64Array | Uint8Array>(a: A, width = 1): A => {
+    const out = new (a.constructor as new (n: number) => A)(a.length);
+    for (let r = 0; r < count; r++) out.set(a.subarray(order[r] * width, order[r] * width + width), r * width);
+    return out;
+  };
+  const sortedStart = new Int32Array(count + 1);
+  for (let r = 0; r < count; r++) sortedStart[r + 1] = sortedStart[r] + topStart[order[r] + 1] - topStart[order[r]];
+  const tops = sortedStart[count];
+  const sortedCell = new Int32Array(tops);
+  const sortedCount = new Int32Array(tops);
+  const sortedAddress = new Int32Array(tops);
+  for (let r = 0; r < count; r++) {
+    let o = sortedStart[r];
+    for (let k = topStart[order[r]]; k < topStart[order[r] + 1]; k++, o++) {
+      sortedCell[o] = topCell[k];
+      sortedCount[o] = topCount[k];
+      sortedAddress[o] = topAddress[k];
+    }
+  }
+  return {
+    names, cellIds: cells.ids, number: pick(numberName), total: pick(total), hourly: pick(hourlyAll, 24), daily: pick(dailyAll, 7),
+    avgDuration: pick(avgDuration), callDirection: pick(callDirection), smsDirection: pick(smsDirection), focus: pick(focus), slot: pick(slot),
+    topStart: sortedStart, topCell: sortedCell, topCount: sortedCount, topAddress: sortedAddress,
+  };
 }
 
 /** Slots of the three highest counts, highest first, earlier first among equals (a stable sort's first three). */

@@ -2,14 +2,16 @@
 // what the CDR analyses' worker answers (devices, SIMs, behavioural
 // fingerprints, and the conversation chains as record positions). A request
 // holds one analysis' columns as ids of the thread's text table; the answer
-// is the analysis' entries, or for the chains a table the thread turns into
-// the chains' calls from its records. Nothing here reads a record, so the
+// is the analysis' entries (devices and SIMs: a few), or a table the thread
+// turns into objects in slices (the fingerprints: a few arrays in place of
+// some thirty objects a number; the chains: record positions, whose calls the
+// thread makes from its records). Nothing here reads a record, so the
 // module runs on a worker as well as on the thread (the tests do).
 import type { Steps } from '../../base/slicedWork';
 import { Indexed, type IndexedField } from './shared';
 import { deviceSteps, type DeviceAnalyticsEntry } from './deviceAnalytics';
 import { simEntrySteps, type SimCardAnalyticsEntry } from './simAnalytics';
-import { fingerprintSteps, type BehavioralFingerprint } from './behavioralFingerprints';
+import { fingerprintTableSteps, type FingerprintTable } from './behavioralFingerprints';
 import { chainTableSteps, type ChainTable } from './conversationChains';
 
 /** The analyses the worker answers, with the text columns each reads. */
@@ -40,7 +42,7 @@ export type CdrAnalysisAnswer =
   | { name: 'deviceAnalyticsData'; entries: DeviceAnalyticsEntry[] }
   /** Each IMEI change's `recordId` holds the record's position in the list. */
   | { name: 'simCardAnalytics'; entries: SimCardAnalyticsEntry[] }
-  | { name: 'behavioralFingerprints'; entries: BehavioralFingerprint[] }
+  | { name: 'behavioralFingerprints'; table: FingerprintTable }
   | { name: 'conversationChainAnalytics'; table: ChainTable };
 
 export type CdrAnalysisMessage = { progress: number } | { answer: CdrAnalysisAnswer } | { error: string };
@@ -59,7 +61,7 @@ export function* columnAnalysisSteps(q: CdrAnalysisRequest): Steps<CdrAnalysisAn
     case 'simCardAnalytics':
       return { name: q.name, entries: yield* simEntrySteps(ix, String) };
     case 'behavioralFingerprints':
-      return { name: q.name, entries: yield* fingerprintSteps(ix) };
+      return { name: q.name, table: yield* fingerprintTableSteps(ix) };
     case 'conversationChainAnalytics':
       return { name: q.name, table: yield* chainTableSteps(ix) };
   }
@@ -77,7 +79,7 @@ export function answerCdrAnalysis(q: CdrAnalysisRequest, post: (m: CdrAnalysisMe
     for (;;) {
       const r = steps.next();
       if (r.done) {
-        const transfer = r.value.name === 'conversationChainAnalytics' ? [r.value.table.start.buffer as ArrayBuffer, r.value.table.at.buffer as ArrayBuffer] : [];
+        const transfer = 'table' in r.value ? Object.values(r.value.table).filter(ArrayBuffer.isView).map((a) => a.buffer as ArrayBuffer) : [];
         post({ answer: r.value }, transfer);
         return;
       }
