@@ -1,5 +1,6 @@
 // The CDR analyses' worker body on a Node worker thread, for the benchmarks.
 import { parentPort } from 'node:worker_threads';
-import { answerCdrAnalysis } from '../../ui/cdr/analytics/columnAnalyses';
+import { cdrAnalysisHandler } from '../../ui/cdr/analytics/columnAnalyses';
 
-parentPort?.on('message', (data) => answerCdrAnalysis(data, (m, transfer) => parentPort?.postMessage(m, (transfer ?? []) as ArrayBuffer[])));
+const handle = cdrAnalysisHandler((m, transfer) => parentPort?.postMessage(m, (transfer ?? []) as ArrayBuffer[]));
+parentPort?.on('message', handle);

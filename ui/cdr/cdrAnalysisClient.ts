@@ -1,13 +1,16 @@
 // Runs the CDR analyses that read no record (devices, SIMs, behavioural
-// fingerprints, the chains' grouping) on a module worker: the thread reads
-// the columns an analysis needs in slices (shared with the analyses that stay
-// here, so it sends copies, one column per turn), the worker answers with the
-// entries or a table of record positions, and the thread makes what needs
-// the records in slices. A request whose signal aborts ends its worker, so a
-// newer list or the last view closing leaves no analysis running.
-import { runSliced, type Steps } from '../base/slicedWork';
+// fingerprints, the chains' grouping) on a module worker, one a filtered
+// list: the thread reads the columns an analysis needs in slices (shared with
+// the analyses that stay here, so it sends copies, each column once), the
+// worker answers with the entries or a table, and the thread makes what
+// needs the records in slices. A request whose signal aborts is dropped, and
+// the worker ends when none waits, so a newer list or the last view closing
+// leaves no analysis running.
+import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
 import type { CdrDerivedAnalytics } from './cdrAnalytics';
-import { COLUMNS_OF_ANALYSIS, type CdrAnalysisAnswer, type CdrAnalysisMessage, type CdrAnalysisRequest, type ColumnAnalysisName } from './analytics/columnAnalyses';
+import {
+  COLUMNS_OF_ANALYSIS, type CdrAnalysisAnswer, type CdrAnalysisInbound, type CdrAnalysisMessage, type CdrColumnsPart, type ColumnAnalysisName,
+} from './analytics/columnAnalyses';
 import { chainsOfTable } from './analytics/conversationChains';
 import { fingerprintsOfTable } from './analytics/behavioralFingerprints';
 import { within, type Indexed, type IndexedField } from './analytics/shared';
@@ -42,90 +45,157 @@ export interface CdrAnalysisOptions {
 const SLICE_MS = 12;
 const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-function buffersOf(q: CdrAnalysisRequest): ArrayBuffer[] {
-  const out = new Set<ArrayBuffer>([q.times.buffer as ArrayBuffer, q.durations.buffer as ArrayBuffer, q.usageClasses.buffer as ArrayBuffer]);
-  for (const c of Object.values(q.columns)) if (c) out.add(c.buffer as ArrayBuffer);
-  return [...out];
-}
-
-/** One request on a worker of its own, ended with the answer, an error or the signal. */
-export function runCdrAnalysis(q: CdrAnalysisRequest, options: CdrAnalysisOptions = {}): Promise<CdrAnalysisAnswer> {
-  const { signal, onProgress } = options;
-  if (signal?.aborted) return Promise.reject(new CdrAnalysisCancelled());
-  return new Promise((resolve, reject) => {
-    let worker: Worker;
-    try {
-      worker = (options.start ?? createCdrAnalysisWorker)();
-    } catch (e) {
-      reject(new CdrAnalysisWorkerMissing(e));
-      return;
-    }
-    let settled = false;
-    const finish = (error: Error | null, answer?: CdrAnalysisAnswer) => {
-      if (settled) return;
-      settled = true;
-      signal?.removeEventListener('abort', abort);
-      worker.terminate();
-      if (error) reject(error);
-      else resolve(answer!);
-    };
-    const abort = () => finish(new CdrAnalysisCancelled());
-    signal?.addEventListener('abort', abort, { once: true });
-    // Aborted while the worker started: the listener came too late to hear it.
-    if (signal?.aborted) {
-      abort();
-      return;
-    }
-    worker.onmessage = (event: MessageEvent<CdrAnalysisMessage>) => {
-      if (settled) return;
-      const m = event.data;
-      if ('error' in m) finish(new Error(m.error));
-      else if ('progress' in m) onProgress?.(m.progress);
-      else finish(null, m.answer);
-    };
-    worker.onerror = (event) => {
-      event.preventDefault?.();
-      finish(new Error(event.message || 'The analysis worker failed'));
-    };
-    worker.postMessage(q, buffersOf(q));
-  });
-}
-
-/** The columns of one analysis, read here as steps (those other analyses read already cost nothing). */
-export function* analysisColumnSteps(ix: Indexed, name: ColumnAnalysisName): Steps<Omit<CdrAnalysisRequest, 'texts'>> {
+/** The columns one analysis reads, read here as steps (those other analyses read already cost nothing). */
+export function* analysisColumnSteps(ix: Indexed, name: ColumnAnalysisName): Steps<Partial<Record<IndexedField, Int32Array>>> {
   const fields: readonly IndexedField[] = COLUMNS_OF_ANALYSIS[name];
   const columns: Partial<Record<IndexedField, Int32Array>> = {};
   const parts = fields.length + 2;
   for (let f = 0; f < fields.length; f++) columns[fields[f]] = yield* within(ix.column(fields[f]), f / parts, (f + 1) / parts);
-  const durations = yield* within(ix.durations(), fields.length / parts, (fields.length + 1) / parts);
-  const usageClasses = yield* within(ix.usageClasses(), (fields.length + 1) / parts, 1);
-  return { kind: 'cdrAnalysis', name, times: ix.times, durations, usageClasses, columns };
+  yield* within(ix.durations(), fields.length / parts, (fields.length + 1) / parts);
+  yield* within(ix.usageClasses(), (fields.length + 1) / parts, 1);
+  return columns;
 }
 
-/** The request of one analysis over copies of its columns (the thread keeps its own for the analyses it runs). */
-export function cdrAnalysisRequest(columns: Omit<CdrAnalysisRequest, 'texts'>, ix: Indexed): CdrAnalysisRequest {
-  const copied: Partial<Record<IndexedField, Int32Array>> = {};
-  for (const [k, v] of Object.entries(columns.columns)) copied[k as IndexedField] = v.slice();
-  return {
-    ...columns, times: columns.times.slice(), durations: columns.durations.slice(), usageClasses: columns.usageClasses.slice(),
-    texts: ix.texts.list.slice(), columns: copied,
-  };
+interface Waiting {
+  resolve: (answer: CdrAnalysisAnswer) => void;
+  reject: (error: Error) => void;
+  onProgress?: (fraction: number) => void;
 }
 
-/** `cdrAnalysisRequest` with the copies made one per turn (each is one native copy of a few MB). */
-async function requestInTurns(columns: Omit<CdrAnalysisRequest, 'texts'>, ix: Indexed, signal?: AbortSignal): Promise<CdrAnalysisRequest> {
-  const copy = async <A extends Int32Array | Float64Array | Uint8Array>(a: A): Promise<A> => {
-    const out = a.slice() as A;
-    await turn();
+/**
+ * The analyses' worker of one filtered list: each column is sent once (a
+ * copy: the thread keeps its own for the analyses it runs), then the
+ * requests, answered in turn. The worker ends when no request waits any
+ * more; a later request starts another and sends the columns again.
+ */
+export class CdrAnalysisSession {
+  private worker: Worker | null = null;
+  private sent = new Set<string>();
+  private textsSent = 0;
+  private readonly waiting = new Map<number, Waiting>();
+  private nextId = 1;
+  /** Sends in order: a request goes after the columns it reads. */
+  private queue: Promise<unknown> = Promise.resolve();
+
+  constructor(private readonly ix: Indexed, private readonly start: () => Worker = createCdrAnalysisWorker) {}
+
+  /** The worker's answer to one analysis; its columns read here in slices first. */
+  async request(name: ColumnAnalysisName, options: CdrAnalysisOptions = {}): Promise<CdrAnalysisAnswer> {
+    const { signal, onProgress } = options;
+    const columns = await runSliced(analysisColumnSteps(this.ix, name), { budgetMs: SLICE_MS, signal, onProgress: (p) => onProgress?.(0.2 * p) });
     if (signal?.aborted) throw new CdrAnalysisCancelled();
-    return out;
-  };
-  const copied: Partial<Record<IndexedField, Int32Array>> = {};
-  for (const [k, v] of Object.entries(columns.columns)) copied[k as IndexedField] = await copy(v);
-  return {
-    ...columns, times: await copy(columns.times), durations: await copy(columns.durations), usageClasses: await copy(columns.usageClasses),
-    texts: ix.texts.list.slice(), columns: copied,
-  };
+    const id = this.nextId++;
+    return new Promise<CdrAnalysisAnswer>((resolve, reject) => {
+      const abort = () => {
+        if (!this.waiting.delete(id)) return;
+        reject(new CdrAnalysisCancelled());
+        this.endWhenIdle();
+      };
+      const done = (f: () => void) => {
+        signal?.removeEventListener('abort', abort);
+        f();
+      };
+      this.waiting.set(id, {
+        resolve: (a) => done(() => resolve(a)),
+        reject: (e) => done(() => reject(e)),
+        onProgress: (p) => onProgress?.(0.2 + 0.7 * p),
+      });
+      signal?.addEventListener('abort', abort, { once: true });
+      this.queue = this.queue.then(async () => {
+        if (!this.waiting.has(id)) return;
+        try {
+          const w = this.workerNow();
+          await this.sendColumns(w, columns, signal);
+          // (A worker that failed meanwhile has rejected every request.)
+          if (this.worker === w && this.waiting.has(id)) w.postMessage({ kind: 'analysis', id, name } satisfies CdrAnalysisInbound);
+        } catch (e) {
+          const w = this.waiting.get(id);
+          if (w) {
+            this.waiting.delete(id);
+            w.reject(e instanceof Error ? e : new Error(String(e)));
+            this.endWhenIdle();
+          }
+        }
+      });
+    });
+  }
+
+  private workerNow(): Worker {
+    if (this.worker) return this.worker;
+    let w: Worker;
+    try {
+      w = this.start();
+    } catch (e) {
+      throw new CdrAnalysisWorkerMissing(e);
+    }
+    this.worker = w;
+    this.sent = new Set();
+    this.textsSent = 0;
+    w.onmessage = (event: MessageEvent<CdrAnalysisMessage>) => {
+      if (this.worker !== w) return;
+      const m = event.data;
+      const waiting = this.waiting.get(m.id);
+      if (!waiting) return;
+      if ('progress' in m) {
+        waiting.onProgress?.(m.progress);
+        return;
+      }
+      this.waiting.delete(m.id);
+      if ('error' in m) waiting.reject(new Error(m.error));
+      else waiting.resolve(m.answer);
+      this.endWhenIdle();
+    };
+    w.onerror = (event) => {
+      event.preventDefault?.();
+      if (this.worker === w) this.failAll(new Error(event.message || 'The analysis worker failed'));
+    };
+    return w;
+  }
+
+  /** The columns the worker lacks, one copy per turn (each is one native copy of a few MB). */
+  private async sendColumns(w: Worker, columns: Partial<Record<IndexedField, Int32Array>>, signal?: AbortSignal): Promise<void> {
+    const copy = async <A extends Int32Array | Float64Array | Uint8Array>(a: A): Promise<A> => {
+      const out = new (a.constructor as new (n: number) => A)(a.length);
+      out.set(a);
+      await turn();
+      if (signal?.aborted) throw new CdrAnalysisCancelled();
+      return out;
+    };
+    const part: CdrColumnsPart = { kind: 'columns', texts: [], trimmedOf: new Int32Array(0), columns: {} };
+    if (!this.sent.has('times')) {
+      part.times = await copy(this.ix.times);
+      part.durations = await copy(runToEnd(this.ix.durations()));
+      part.usageClasses = await copy(runToEnd(this.ix.usageClasses()));
+    }
+    for (const [k, v] of Object.entries(columns)) if (!this.sent.has(k)) part.columns[k as IndexedField] = await copy(v);
+    if (this.worker !== w) return;
+    const from = this.textsSent;
+    part.trimmedOf = this.ix.texts.trimmedFrom(from);
+    part.texts = this.ix.texts.list.slice(from);
+    this.textsSent = this.ix.texts.size;
+    if (part.times) this.sent.add('times');
+    for (const k of Object.keys(part.columns)) this.sent.add(k);
+    const transfer = [part.times, part.durations, part.usageClasses, part.trimmedOf, ...Object.values(part.columns)]
+      .filter((a): a is NonNullable<typeof a> => !!a)
+      .map((a) => a.buffer as ArrayBuffer);
+    w.postMessage(part, transfer);
+  }
+
+  private failAll(error: Error): void {
+    const all = [...this.waiting.values()];
+    this.waiting.clear();
+    this.end();
+    for (const w of all) w.reject(error);
+  }
+
+  private endWhenIdle(): void {
+    if (this.waiting.size === 0) this.end();
+  }
+
+  private end(): void {
+    this.worker?.terminate();
+    this.worker = null;
+  }
 }
 
 /** The analysis of an answer, what needs the records made here as steps. */
@@ -151,8 +221,9 @@ export function* answerValueSteps<K extends ColumnAnalysisName>(ix: Indexed, ans
   }
 }
 
-/** One analysis of `ix` on a worker: columns read here in slices, the worker's answer, the rest here in slices. */
+/** One analysis on the session's worker: columns read here in slices, the worker's answer, the rest here in slices. */
 export async function cdrAnalysisOnWorker<K extends ColumnAnalysisName>(
+  session: CdrAnalysisSession,
   ix: Indexed,
   name: K,
   options: CdrAnalysisOptions = {},
@@ -160,10 +231,7 @@ export async function cdrAnalysisOnWorker<K extends ColumnAnalysisName>(
   const { signal, onProgress } = options;
   // Known before any column is read: the thread runs the analysis itself.
   if (!options.start && typeof Worker === 'undefined') throw new CdrAnalysisWorkerMissing('no Worker here');
-  const slices = (to: number, from: number) => ({ budgetMs: SLICE_MS, signal, onProgress: (p: number) => onProgress?.(from + (to - from) * p) });
-  const columns = await runSliced(analysisColumnSteps(ix, name), slices(0.3, 0));
-  const q = await requestInTurns(columns, ix, signal);
-  const answer = await runCdrAnalysis(q, { start: options.start, signal, onProgress: (p) => onProgress?.(0.3 + 0.6 * p) });
+  const answer = await session.request(name, options);
   if (signal?.aborted) throw new CdrAnalysisCancelled();
-  return runSliced(answerValueSteps<K>(ix, answer), slices(1, 0.9));
+  return runSliced(answerValueSteps<K>(ix, answer), { budgetMs: SLICE_MS, signal, onProgress: (p) => onProgress?.(0.9 + 0.1 * p) });
 }

@@ -17,7 +17,7 @@ import type { TowerLookup } from './towerEnrichment';
 import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
 import { indexedOf, Shared } from './analytics/shared';
 import { isColumnAnalysis } from './analytics/columnAnalyses';
-import { cdrAnalysisOnWorker, CdrAnalysisWorkerMissing, type CdrAnalysisOptions } from './cdrAnalysisClient';
+import { cdrAnalysisOnWorker, CdrAnalysisSession, CdrAnalysisWorkerMissing, type CdrAnalysisOptions } from './cdrAnalysisClient';
 import { interCdrLinkSteps, type InterCdrLink } from './analytics/interCdrLinks';
 import { towerActivitySteps, type CellTowerActivity } from './analytics/towerActivity';
 import { deviceSteps, type DeviceAnalyticsEntry } from './analytics/deviceAnalytics';
@@ -95,11 +95,14 @@ export function createCdrAnalytics(input: AnalyticsInput): CdrAnalytics {
   };
   const sliced = <K extends CdrAnalysisName>(name: K, o: CdrAnalysisOptions) =>
     runSliced(runs[name].steps() as Steps<CdrDerivedAnalytics[K]>, { budgetMs: SLICE_MS, signal: o.signal, onProgress: o.onProgress });
+  // One worker for the list, started with the first request (the tests and benchmarks pass their own start).
+  let session: CdrAnalysisSession | null = null;
   const run = async <K extends CdrAnalysisName>(name: K, o: CdrAnalysisOptions = {}): Promise<CdrDerivedAnalytics[K]> => {
     const shared = runs[name] as Shared<CdrDerivedAnalytics[K]>;
     if (shared.ready || !isColumnAnalysis(name)) return sliced(name, o);
     try {
-      const value = (await cdrAnalysisOnWorker(ix(), name, o)) as CdrDerivedAnalytics[K];
+      session ??= new CdrAnalysisSession(ix(), o.start);
+      const value = (await cdrAnalysisOnWorker(session, ix(), name, o)) as CdrDerivedAnalytics[K];
       // A reader at once (or another run) may have finished it meanwhile: the first answer stays.
       if (!shared.ready) shared.settle(value);
       return shared.get();

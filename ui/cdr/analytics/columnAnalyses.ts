@@ -1,7 +1,7 @@
 // The analyses that read no record, run over the columns read from them:
 // what the CDR analyses' worker answers (devices, SIMs, behavioural
-// fingerprints, and the conversation chains as record positions). A request
-// holds one analysis' columns as ids of the thread's text table; the answer
+// fingerprints, and the conversation chains as record positions). The thread
+// sends each column once, as ids of its text table; the answer
 // is the analysis' entries (devices and SIMs: a few), or a table the thread
 // turns into objects in slices (the fingerprints: a few arrays in place of
 // some thirty objects a number; the chains: record positions, whose calls the
@@ -26,15 +26,23 @@ export type ColumnAnalysisName = keyof typeof COLUMNS_OF_ANALYSIS;
 
 export const isColumnAnalysis = (name: string): name is ColumnAnalysisName => Object.hasOwn(COLUMNS_OF_ANALYSIS, name);
 
-export interface CdrAnalysisRequest {
-  kind: 'cdrAnalysis';
-  name: ColumnAnalysisName;
-  /** Epoch ms of each record, NaN when unreadable. */
-  times: Float64Array;
-  durations: Float64Array;
-  usageClasses: Uint8Array;
-  /** The thread's text table of this recomputation, as far as the columns use it. */
+/**
+ * What the thread sends, in order: parts of the columns (the first with the
+ * times, durations and usage classes), each with the texts its table gained
+ * since the last part; then requests, each answered in turn over every part
+ * sent before it.
+ */
+export type CdrAnalysisInbound = CdrColumnsPart | { kind: 'analysis'; id: number; name: ColumnAnalysisName };
+
+export interface CdrColumnsPart {
+  kind: 'columns';
+  /** Epoch ms of each record, NaN when unreadable (first part only). */
+  times?: Float64Array;
+  durations?: Float64Array;
+  usageClasses?: Uint8Array;
+  /** The texts the thread's table gained, and the ids of their trimmed forms. */
   texts: string[];
+  trimmedOf: Int32Array;
   columns: Partial<Record<IndexedField, Int32Array>>;
 }
 
@@ -45,50 +53,63 @@ export type CdrAnalysisAnswer =
   | { name: 'behavioralFingerprints'; table: FingerprintTable }
   | { name: 'conversationChainAnalytics'; table: ChainTable };
 
-export type CdrAnalysisMessage = { progress: number } | { answer: CdrAnalysisAnswer } | { error: string };
+export type CdrAnalysisMessage = { id: number } & ({ progress: number } | { answer: CdrAnalysisAnswer } | { error: string });
 
-/** The columns of a request as the analyses read them. */
-export function indexedOfRequest(q: CdrAnalysisRequest): Indexed {
-  return new Indexed([], q.times, { texts: q.texts, columns: q.columns, durations: q.durations, usageClasses: q.usageClasses });
-}
-
-/** The analysis of a request as steps. */
-export function* columnAnalysisSteps(q: CdrAnalysisRequest): Steps<CdrAnalysisAnswer> {
-  const ix = indexedOfRequest(q);
-  switch (q.name) {
+/** The analysis over the columns as steps. */
+export function* columnAnalysisSteps(ix: Indexed, name: ColumnAnalysisName): Steps<CdrAnalysisAnswer> {
+  switch (name) {
     case 'deviceAnalyticsData':
-      return { name: q.name, entries: yield* deviceSteps(ix) };
+      return { name, entries: yield* deviceSteps(ix) };
     case 'simCardAnalytics':
-      return { name: q.name, entries: yield* simEntrySteps(ix, String) };
+      return { name, entries: yield* simEntrySteps(ix, String) };
     case 'behavioralFingerprints':
-      return { name: q.name, table: yield* fingerprintTableSteps(ix) };
+      return { name, table: yield* fingerprintTableSteps(ix) };
     case 'conversationChainAnalytics':
-      return { name: q.name, table: yield* chainTableSteps(ix) };
+      return { name, table: yield* chainTableSteps(ix) };
   }
-  throw new Error(`No such analysis: ${String((q as { name: unknown }).name)}`);
+  throw new Error(`No such analysis: ${String(name)}`);
 }
 
 /** How often progress is posted, ms. */
 const PROGRESS_MS = 100;
 
-/** Answers one request: progress now and then, then the answer (its typed arrays transferred) or the error. */
-export function answerCdrAnalysis(q: CdrAnalysisRequest, post: (m: CdrAnalysisMessage, transfer?: ArrayBuffer[]) => void): void {
-  try {
-    const steps = columnAnalysisSteps(q);
-    let next = performance.now() + PROGRESS_MS;
-    for (;;) {
-      const r = steps.next();
-      if (r.done) {
-        const transfer = 'table' in r.value ? Object.values(r.value.table).filter(ArrayBuffer.isView).map((a) => a.buffer as ArrayBuffer) : [];
-        post({ answer: r.value }, transfer);
-        return;
+/**
+ * The worker's side: takes the parts of the columns and answers each request
+ * with progress now and then, then the answer (its typed arrays transferred)
+ * or the error. Columns read for one analysis (the time order, the trimmed
+ * texts) serve the next.
+ */
+export function cdrAnalysisHandler(post: (m: CdrAnalysisMessage, transfer?: ArrayBuffer[]) => void): (m: CdrAnalysisInbound) => void {
+  let ix: Indexed | null = null;
+  return (m) => {
+    if (m.kind === 'columns') {
+      if (!ix) {
+        if (!m.times || !m.durations || !m.usageClasses) throw new Error('The first part of the columns holds the times');
+        ix = new Indexed([], m.times, { durations: m.durations, usageClasses: m.usageClasses });
       }
-      if (performance.now() >= next) {
-        next = performance.now() + PROGRESS_MS;
-        post({ progress: r.value });
-      }
+      ix.texts.mirror(m.texts, m.trimmedOf);
+      ix.give(m.columns);
+      return;
     }
-  } catch (e) {
-    post({ error: e instanceof Error ? e.message : String(e) });
-  }
+    const { id } = m;
+    try {
+      if (!ix) throw new Error('No columns were sent');
+      const steps = columnAnalysisSteps(ix, m.name);
+      let next = performance.now() + PROGRESS_MS;
+      for (;;) {
+        const r = steps.next();
+        if (r.done) {
+          const transfer = 'table' in r.value ? Object.values(r.value.table).filter(ArrayBuffer.isView).map((a) => a.buffer as ArrayBuffer) : [];
+          post({ id, answer: r.value }, transfer);
+          return;
+        }
+        if (performance.now() >= next) {
+          next = performance.now() + PROGRESS_MS;
+          post({ id, progress: r.value });
+        }
+      }
+    } catch (e) {
+      post({ id, error: e instanceof Error ? e.message : String(e) });
+    }
+  };
 }

@@ -5,11 +5,9 @@
 import { describe, expect, it } from 'vitest';
 import type { CdrFilterState } from '../cdrFilters';
 import { createCdrAnalytics, type CdrAnalysisName } from '../cdrAnalytics';
-import { CdrAnalysisCancelled, runCdrAnalysis, analysisColumnSteps, cdrAnalysisRequest } from '../cdrAnalysisClient';
-import { runToEnd } from '../../base/slicedWork';
+import { CdrAnalysisCancelled } from '../cdrAnalysisClient';
 import { comparable, inputOf } from '../testing/analyticsCase';
-import { answerCdrAnalysis, COLUMNS_OF_ANALYSIS, type CdrAnalysisRequest } from './columnAnalyses';
-import { indexedOf } from './shared';
+import { cdrAnalysisHandler, COLUMNS_OF_ANALYSIS, type CdrAnalysisInbound, type CdrAnalysisMessage } from './columnAnalyses';
 
 interface FakeWorker {
   started: number;
@@ -25,12 +23,13 @@ function inProcess(): FakeWorker {
     start: () => {
       fake.started++;
       let ended = false;
+      const handle = cdrAnalysisHandler((m: CdrAnalysisMessage) => !ended && w.onmessage?.({ data: structuredClone(m) } as MessageEvent));
       const w = {
         onmessage: null as ((e: MessageEvent) => void) | null,
         onerror: null,
-        postMessage: (q: CdrAnalysisRequest) => {
+        postMessage: (q: CdrAnalysisInbound) => {
           const copy = structuredClone(q);
-          setTimeout(() => answerCdrAnalysis(copy, (m) => !ended && w.onmessage?.({ data: structuredClone(m) } as MessageEvent)), 0);
+          setTimeout(() => !ended && handle(copy), 0);
         },
         terminate: () => {
           if (!ended) fake.ended++;
@@ -59,11 +58,12 @@ describe('analyses on the worker', () => {
     const worker = inProcess();
     const got = await Promise.all(NAMES.map((name) => onWorker.run(name, { start: worker.start })));
     NAMES.forEach((name, k) => expect(comparable(name, got[k]), name).toStrictEqual(comparable(name, expected[name])));
-    expect([worker.started, worker.ended]).toEqual([NAMES.length, NAMES.length]);
+    // One worker for the list, ended with the last answer.
+    expect([worker.started, worker.ended]).toEqual([1, 1]);
     // The answer is kept: the getter and a later run give it without a worker.
     expect(onWorker.deviceAnalyticsData).toBe(got[0]);
     expect(await onWorker.run('deviceAnalyticsData', { start: worker.start })).toBe(got[0]);
-    expect(worker.started).toBe(NAMES.length);
+    expect(worker.started).toBe(1);
   });
 
   it('equal the thread\'s over unreadable times and a list the filter did not make', async () => {
@@ -91,32 +91,40 @@ describe('analyses on the worker', () => {
     expect(got).toStrictEqual(expected);
   });
 
-  it('end the worker when the signal aborts', async () => {
+  it('drop a request whose signal aborts, and end the worker when none waits', async () => {
     const input = inputOf({}, true);
+    const expected = createCdrAnalytics(input);
     const a = createCdrAnalytics(input);
     const worker = inProcess();
     const controller = new AbortController();
-    // Aborted as the worker starts, the columns sent.
+    // Aborted as the worker starts, the columns on their way.
     const start = () => {
       const w = worker.start();
       controller.abort();
       return w;
     };
-    const run = a.run('simCardAnalytics', { start, signal: controller.signal });
-    await expect(run).rejects.toBeInstanceOf(CdrAnalysisCancelled);
+    const dropped = a.run('simCardAnalytics', { start, signal: controller.signal });
+    const kept = a.run('deviceAnalyticsData', { start });
+    await expect(dropped).rejects.toBeInstanceOf(CdrAnalysisCancelled);
+    expect(worker.ended).toBe(0);
+    expect(await kept).toStrictEqual(expected.deviceAnalyticsData);
     expect([worker.started, worker.ended]).toEqual([1, 1]);
-    expect(() => a.simCardAnalytics).not.toThrow();
-    // A request that is cancelled before it is sent starts no worker.
-    const ix = indexedOf(input.records, input.times);
-    const q = cdrAnalysisRequest(runToEnd(analysisColumnSteps(ix, 'deviceAnalyticsData')), ix);
-    await expect(runCdrAnalysis(q, { start: worker.start, signal: AbortSignal.abort() })).rejects.toBeInstanceOf(CdrAnalysisCancelled);
-    expect(worker.started).toBe(1);
+    // The next request starts a worker again and sends the columns anew.
+    expect(await a.run('simCardAnalytics', { start: worker.start })).toStrictEqual(expected.simCardAnalytics);
+    expect([worker.started, worker.ended]).toEqual([2, 2]);
   });
 
-  it('tell a failing request by its error', async () => {
-    const input = inputOf({}, false);
-    const ix = indexedOf(input.records, input.times);
-    const q = cdrAnalysisRequest(runToEnd(analysisColumnSteps(ix, 'deviceAnalyticsData')), ix);
-    await expect(runCdrAnalysis({ ...q, name: 'nothing' as 'deviceAnalyticsData' }, { start: inProcess().start })).rejects.toThrow('No such analysis: nothing');
+  it.each([
+    ['a request before any column', false, 'deviceAnalyticsData', 'No columns were sent'],
+    ['an analysis it does not know', true, 'nothing', 'No such analysis: nothing'],
+  ])('answer %s with an error', (_name, withColumns, name, error) => {
+    const posted: CdrAnalysisMessage[] = [];
+    const handle = cdrAnalysisHandler((m) => posted.push(m));
+    const n = 3;
+    if (withColumns) {
+      handle({ kind: 'columns', times: new Float64Array(n), durations: new Float64Array(n), usageClasses: new Uint8Array(n), texts: ['', 'x'], trimmedOf: Int32Array.of(0, 1), columns: {} });
+    }
+    handle({ kind: 'analysis', id: 7, name: name as 'deviceAnalyticsData' });
+    expect(posted).toEqual([{ id: 7, error }]);
   });
 });

@@ -110,11 +110,22 @@ export class TextIds {
   readonly list: string[] = [];
   private trimmedOf: number[] = [];
 
-  /** A table holding `list` already (a worker's copy of the thread's table: the ids agree). */
-  static of(list: readonly string[]): TextIds {
-    const t = new TextIds();
-    for (const s of list) t.id(s);
-    return t;
+  /**
+   * Appends the texts the thread's table gained since the last part it sent,
+   * with the ids of their trimmed forms (a worker's copy: it adds no text of
+   * its own, so the ids of both tables agree).
+   */
+  mirror(texts: readonly string[], trimmedOf: ArrayLike<number>): void {
+    for (let k = 0; k < texts.length; k++) {
+      const id = this.id(texts[k]);
+      this.trimmedOf[id] = trimmedOf[k];
+    }
+  }
+
+  /** The ids of the trimmed forms of texts from..size-1 (trimming may add texts, whose forms are themselves). */
+  trimmedFrom(from: number): Int32Array {
+    for (let id = from; id < this.list.length; id++) this.trimmed(id);
+    return Int32Array.from(this.trimmedOf.slice(from));
   }
 
   id(s: string): number {
@@ -281,15 +292,16 @@ export class Indexed {
    */
   constructor(readonly records: readonly CdrRecord[], readonly times: Float64Array, given?: GivenColumns) {
     this.n = given ? times.length : records.length;
-    if (given) {
-      this.texts = TextIds.of(given.texts);
-      for (const [field, ids] of Object.entries(given.columns)) this.columns.set(field, Shared.done(ids));
-    }
     this.local = new Shared(() => localTimeSteps(times));
     this.order = new Shared(() => timeOrderSteps(times));
     this.cellsShared = new Shared(() => this.cellSteps());
     this.durationsShared = given ? Shared.done(given.durations) : new Shared(() => durationSteps(records, times));
     this.usageShared = given ? Shared.done(given.usageClasses) : new Shared(() => usageClassSteps(records, times));
+  }
+
+  /** Takes text columns read elsewhere (a worker's, sent by the thread: see `TextIds.mirror`). */
+  give(columns: Partial<Record<IndexedField, Int32Array>>): void {
+    for (const [field, ids] of Object.entries(columns)) if (!this.columns.has(field)) this.columns.set(field, Shared.done(ids));
   }
 
   /** Text ids of one field, trimmed of white space. */
@@ -386,11 +398,8 @@ export class Indexed {
   }
 }
 
-/** What a worker's `Indexed` is given in place of records. */
+/** What a worker's `Indexed` is given in place of records (its text columns come by `give`). */
 export interface GivenColumns {
-  /** The thread's text table as it stood when the columns were sent. */
-  texts: readonly string[];
-  columns: Partial<Record<IndexedField, Int32Array>>;
   durations: Float64Array;
   usageClasses: Uint8Array;
 }
