@@ -1,5 +1,5 @@
 // Runs the CDR analyses that read no record (devices, SIMs, behavioural
-// fingerprints, the chains' grouping) on a module worker, one a filtered
+// fingerprints, the chains' grouping, the timeline's order) on a module worker, one a filtered
 // list: the thread reads the columns an analysis needs in slices (shared with
 // the analyses that stay here, so it sends copies, each column once), the
 // worker answers with the entries or a table, and the thread makes what
@@ -12,6 +12,8 @@ import {
   COLUMNS_OF_ANALYSIS, type CdrAnalysisAnswer, type CdrAnalysisInbound, type CdrAnalysisMessage, type CdrColumnsPart, type ColumnAnalysisName,
 } from './analytics/columnAnalyses';
 import { chainsOfTable } from './analytics/conversationChains';
+import { locationTimelineOfTable } from './analytics/locationTimeline';
+import type { TowerLookup } from './towerEnrichment';
 import { fingerprintsOfTable } from './analytics/behavioralFingerprints';
 import { within, type Indexed, type IndexedField } from './analytics/shared';
 
@@ -198,8 +200,14 @@ export class CdrAnalysisSession {
   }
 }
 
+/** The tower list the timeline's entries are placed on. */
+export interface Towers {
+  lookup: TowerLookup;
+  towerCount: number;
+}
+
 /** The analysis of an answer, what needs the records made here as steps. */
-export function* answerValueSteps<K extends ColumnAnalysisName>(ix: Indexed, answer: CdrAnalysisAnswer): Steps<CdrDerivedAnalytics[K]> {
+export function* answerValueSteps<K extends ColumnAnalysisName>(ix: Indexed, answer: CdrAnalysisAnswer, towers: Towers): Steps<CdrDerivedAnalytics[K]> {
   switch (answer.name) {
     case 'deviceAnalyticsData':
       return answer.entries as CdrDerivedAnalytics[K];
@@ -218,6 +226,8 @@ export function* answerValueSteps<K extends ColumnAnalysisName>(ix: Indexed, ans
     }
     case 'conversationChainAnalytics':
       return (yield* chainsOfTable(ix, answer.table)) as CdrDerivedAnalytics[K];
+    case 'locationTimelineData':
+      return (yield* locationTimelineOfTable(ix, answer.table, towers.lookup, towers.towerCount)) as CdrDerivedAnalytics[K];
   }
 }
 
@@ -226,6 +236,7 @@ export async function cdrAnalysisOnWorker<K extends ColumnAnalysisName>(
   session: CdrAnalysisSession,
   ix: Indexed,
   name: K,
+  towers: Towers,
   options: CdrAnalysisOptions = {},
 ): Promise<CdrDerivedAnalytics[K]> {
   const { signal, onProgress } = options;
@@ -233,5 +244,5 @@ export async function cdrAnalysisOnWorker<K extends ColumnAnalysisName>(
   if (!options.start && typeof Worker === 'undefined') throw new CdrAnalysisWorkerMissing('no Worker here');
   const answer = await session.request(name, options);
   if (signal?.aborted) throw new CdrAnalysisCancelled();
-  return runSliced(answerValueSteps<K>(ix, answer), { budgetMs: SLICE_MS, signal, onProgress: (p) => onProgress?.(0.9 + 0.1 * p) });
+  return runSliced(answerValueSteps<K>(ix, answer, towers), { budgetMs: SLICE_MS, signal, onProgress: (p) => onProgress?.(0.9 + 0.1 * p) });
 }

@@ -102,7 +102,7 @@ export function createCdrAnalytics(input: AnalyticsInput): CdrAnalytics {
     if (shared.ready || !isColumnAnalysis(name)) return sliced(name, o);
     try {
       session ??= new CdrAnalysisSession(ix(), o.start);
-      const value = (await cdrAnalysisOnWorker(session, ix(), name, o)) as CdrDerivedAnalytics[K];
+      const value = (await cdrAnalysisOnWorker(session, ix(), name, input, o)) as CdrDerivedAnalytics[K];
       // A reader at once (or another run) may have finished it meanwhile: the first answer stays.
       if (!shared.ready) shared.settle(value);
       return shared.get();

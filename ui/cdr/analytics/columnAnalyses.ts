@@ -1,11 +1,12 @@
 // The analyses that read no record, run over the columns read from them:
 // what the CDR analyses' worker answers (devices, SIMs, behavioural
-// fingerprints, and the conversation chains as record positions). The thread
+// fingerprints, the conversation chains and the location timeline as record
+// positions). The thread
 // sends each column once, as ids of its text table; the answer
 // is the analysis' entries (devices and SIMs: a few), or a table the thread
 // turns into objects in slices (the fingerprints: a few arrays in place of
-// some thirty objects a number; the chains: record positions, whose calls the
-// thread makes from its records). Nothing here reads a record, so the
+// some thirty objects a number; the chains and the timeline: record
+// positions, whose entries the thread makes from its records). Nothing here reads a record, so the
 // module runs on a worker as well as on the thread (the tests do).
 import type { Steps } from '../../base/slicedWork';
 import { Indexed, type IndexedField } from './shared';
@@ -13,6 +14,7 @@ import { deviceSteps, type DeviceAnalyticsEntry } from './deviceAnalytics';
 import { simEntrySteps, type SimCardAnalyticsEntry } from './simAnalytics';
 import { fingerprintTableSteps, type FingerprintTable } from './behavioralFingerprints';
 import { chainTableSteps, type ChainTable } from './conversationChains';
+import { locationTimelineTableSteps, type LocationTimelineTable } from './locationTimeline';
 
 /** The analyses the worker answers, with the text columns each reads. */
 export const COLUMNS_OF_ANALYSIS = {
@@ -20,6 +22,7 @@ export const COLUMNS_OF_ANALYSIS = {
   simCardAnalytics: ['IMSI', 'APARTY', 'IMEI'],
   behavioralFingerprints: ['APARTY', 'BPARTY', 'ADDRESS', 'LACSTARTA', 'CISTARTA'],
   conversationChainAnalytics: ['APARTY', 'BPARTY'],
+  locationTimelineData: ['APARTY', 'LACSTARTA', 'CISTARTA'],
 } as const satisfies Record<string, readonly IndexedField[]>;
 
 export type ColumnAnalysisName = keyof typeof COLUMNS_OF_ANALYSIS;
@@ -51,7 +54,8 @@ export type CdrAnalysisAnswer =
   /** Each IMEI change's `recordId` holds the record's position in the list. */
   | { name: 'simCardAnalytics'; entries: SimCardAnalyticsEntry[] }
   | { name: 'behavioralFingerprints'; table: FingerprintTable }
-  | { name: 'conversationChainAnalytics'; table: ChainTable };
+  | { name: 'conversationChainAnalytics'; table: ChainTable }
+  | { name: 'locationTimelineData'; table: LocationTimelineTable };
 
 export type CdrAnalysisMessage = { id: number } & ({ progress: number } | { answer: CdrAnalysisAnswer } | { error: string });
 
@@ -66,6 +70,8 @@ export function* columnAnalysisSteps(ix: Indexed, name: ColumnAnalysisName): Ste
       return { name, table: yield* fingerprintTableSteps(ix) };
     case 'conversationChainAnalytics':
       return { name, table: yield* chainTableSteps(ix) };
+    case 'locationTimelineData':
+      return { name, table: yield* locationTimelineTableSteps(ix) };
   }
   throw new Error(`No such analysis: ${String(name)}`);
 }

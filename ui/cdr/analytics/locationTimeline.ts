@@ -25,11 +25,26 @@ const hasFix = (r: CdrRecord) =>
   !Number.isNaN(r.latitude) && !Number.isNaN(r.longitude) && r.latitude !== 0 && r.longitude !== 0;
 
 export function* locationTimelineSteps(ix: Indexed, lookup: TowerLookup, towerCount: number): Steps<LocationTimelineEntry[]> {
-  const { records, times, texts } = ix;
+  const table = yield* within(locationTimelineTableSteps(ix), 0, 0.5);
+  return yield* within(locationTimelineOfTable(ix, table, lookup, towerCount), 0.5, 1);
+}
+
+/** The timeline as record positions in its order, with each entry's cell and minutes. */
+export interface LocationTimelineTable {
+  at: Int32Array;
+  /** The cell of entry k, a position in `cellIds`. */
+  cell: Int32Array;
+  cellIds: string[];
+  minutes: Float64Array;
+}
+
+/** The timeline's order over the columns alone (what a worker runs). */
+export function* locationTimelineTableSteps(ix: Indexed): Steps<LocationTimelineTable> {
+  const { times, texts } = ix;
   const a = yield* within(ix.column('APARTY'), 0, 0.1);
   const aT = yield* within(ix.trimmedColumn('APARTY'), 0.1, 0.15);
   const cells = yield* within(ix.cells(), 0.15, 0.3);
-  const byTime = yield* within(ix.byTime(), 0.3, 0.5);
+  const byTime = yield* within(ix.byTime(), 0.3, 0.6);
   const { list: strings } = texts;
   const n = ix.n;
   // Cells whose LAC and cell texts are not blank.
@@ -40,7 +55,7 @@ export function* locationTimelineSteps(ix: Indexed, lookup: TowerLookup, towerCo
   const parties: number[] = [];
   const key = new Int32Array(n);
   for (let i = 0; i < n; i++) {
-    if ((i & (STEP - 1)) === 0 && i > 0) yield 0.5;
+    if ((i & (STEP - 1)) === 0 && i > 0) yield 0.6 + (0.1 * i) / n;
     if (Number.isNaN(times[i]) || strings[aT[i]] === '' || !placed[cells.cell[i]]) {
       key[i] = -1;
       continue;
@@ -52,46 +67,63 @@ export function* locationTimelineSteps(ix: Indexed, lookup: TowerLookup, towerCo
     }
     key[i] = p;
   }
-  const { start, list } = yield* within(groupBy(key, parties.length, byTime), 0.5, 0.5);
+  const { start, list } = yield* within(groupBy(key, parties.length, byTime), 0.7, 0.9);
   const partyOrder = parties.map((_, p) => p).sort((x, y) => byText(strings[parties[x]], strings[parties[y]]));
+  const at = new Int32Array(list.length);
+  const cell = new Int32Array(list.length);
+  const minutes = new Float64Array(list.length);
+  let o = 0;
+  for (const p of partyOrder) {
+    const end = start[p + 1];
+    for (let k = start[p]; k < end; k++) {
+      if ((o & (STEP - 1)) === 0 && o > 0) yield 0.9 + (0.1 * o) / list.length;
+      const i = list[k];
+      let m = 1;
+      // The next record of the party in the same cell (LAC and cell texts as written).
+      if (k + 1 < end && cells.cell[list[k + 1]] === cells.cell[i]) m = (times[list[k + 1]] - times[i]) / 60_000;
+      at[o] = i;
+      cell[o] = cells.cell[i];
+      minutes[o++] = Math.max(1, round2(m));
+    }
+  }
+  return { at, cell, cellIds: cells.ids, minutes };
+}
+
+/** The timeline's entries made of its table and the records, with tower placement. */
+export function* locationTimelineOfTable(ix: Indexed, table: LocationTimelineTable, lookup: TowerLookup, towerCount: number): Steps<LocationTimelineEntry[]> {
+  const { records, times } = ix;
+  const { at, cell, cellIds, minutes } = table;
   // Placement asks the tower list by the record's LAC and cell: once per cell, not once per record.
-  const towerOfCell: Array<ReturnType<TowerLookup> | null | undefined> = new Array(cells.ids.length);
+  const towerOfCell: Array<ReturnType<TowerLookup> | null | undefined> = new Array(cellIds.length);
   let cellNow = 0;
   const lookupOnce: TowerLookup = (lac, ci) => {
     let t = towerOfCell[cellNow];
     if (t === undefined) towerOfCell[cellNow] = t = lookup(lac, ci) ?? null;
     return t ?? undefined;
   };
-  const out: LocationTimelineEntry[] = new Array(list.length);
-  let o = 0;
-  for (const p of partyOrder) {
-    const end = start[p + 1];
-    for (let k = start[p]; k < end; k++) {
-      // Every entry is an object and a Date: yield often, the collector works between the slices.
-      if ((o & 2047) === 0 && o > 0) yield 0.5 + (0.5 * o) / list.length;
-      const i = list[k];
-      const base = records[i];
-      cellNow = cells.cell[i];
-      const r = hasFix(base) ? base : enrichCdrRecordFromTowerDb(base, lookupOnce, towerCount);
-      let minutes = 1;
-      // The next record of the party in the same cell (LAC and cell texts as written).
-      if (k + 1 < end && cells.cell[list[k + 1]] === cells.cell[i]) minutes = (times[list[k + 1]] - times[i]) / 60_000;
-      out[o++] = {
-        id: r.id,
-        timestamp: new Date(times[i]),
-        aparty: r.APARTY,
-        bparty: r.BPARTY,
-        usageType: r.USAGE_TYPE,
-        locationId: cells.ids[cells.cell[i]],
-        address: text(r.ADDRESS),
-        latitude: r.latitude,
-        longitude: r.longitude,
-        durationApproximationMinutes: Math.max(1, round2(minutes)),
-        sourceFileId: r.sourceFileId,
-        fileName: r.fileName,
-        derivedLocationSource: r.derivedLocationSource,
-      };
-    }
+  const out: LocationTimelineEntry[] = new Array(at.length);
+  for (let o = 0; o < at.length; o++) {
+    // Every entry is an object and a Date: yield often, the collector works between the slices.
+    if ((o & 2047) === 0 && o > 0) yield o / at.length;
+    const i = at[o];
+    const base = records[i];
+    cellNow = cell[o];
+    const r = hasFix(base) ? base : enrichCdrRecordFromTowerDb(base, lookupOnce, towerCount);
+    out[o] = {
+      id: r.id,
+      timestamp: new Date(times[i]),
+      aparty: r.APARTY,
+      bparty: r.BPARTY,
+      usageType: r.USAGE_TYPE,
+      locationId: cellIds[cell[o]],
+      address: text(r.ADDRESS),
+      latitude: r.latitude,
+      longitude: r.longitude,
+      durationApproximationMinutes: minutes[o],
+      sourceFileId: r.sourceFileId,
+      fileName: r.fileName,
+      derivedLocationSource: r.derivedLocationSource,
+    };
   }
   return out;
 }
