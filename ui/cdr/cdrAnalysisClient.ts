@@ -1,7 +1,7 @@
 // Runs the CDR analyses that read no record (devices, SIMs, behavioural
 // fingerprints, the chains' grouping, the timeline's order) on a module worker, one a filtered
-// list: the thread reads the columns an analysis needs in slices (shared with
-// the analyses that stay here, so it sends copies, each column once), the
+// list: the thread reads the columns an analysis needs in slices and sends
+// each once (copies of those the analyses that stay here read too), the
 // worker answers with the entries or a table, and the thread makes what
 // needs the records in slices. A request whose signal aborts is dropped, and
 // the worker ends when none waits, so a newer list or the last view closing
@@ -57,6 +57,9 @@ export function* analysisColumnSteps(ix: Indexed, name: ColumnAnalysisName): Ste
   yield* within(ix.usageClasses(), (fields.length + 1) / parts, 1);
   return columns;
 }
+
+/** Text columns none of the analyses that stay on the thread reads (sent, not copied). */
+const WORKER_ONLY: ReadonlySet<IndexedField> = new Set(['IMEI', 'IMSI', 'ADDRESS']);
 
 interface Waiting {
   resolve: (answer: CdrAnalysisAnswer) => void;
@@ -169,7 +172,18 @@ export class CdrAnalysisSession {
       part.durations = await copy(runToEnd(this.ix.durations()));
       part.usageClasses = await copy(runToEnd(this.ix.usageClasses()));
     }
-    for (const [k, v] of Object.entries(columns)) if (!this.sent.has(k)) part.columns[k as IndexedField] = await copy(v);
+    for (const [k, v] of Object.entries(columns) as Array<[IndexedField, Int32Array]>) {
+      if (this.sent.has(k)) continue;
+      // The thread's own analyses do not read these: the worker takes them.
+      if (WORKER_ONLY.has(k)) {
+        // Sent to an earlier worker already (a request read it before that one ended): read again.
+        const ids = v.buffer.byteLength === 0 && this.ix.n > 0 ? await runSliced(this.ix.column(k), { budgetMs: SLICE_MS, signal }) : v;
+        part.columns[k] = ids;
+        this.ix.forget(k);
+      } else {
+        part.columns[k] = await copy(v);
+      }
+    }
     if (this.worker !== w) return;
     const from = this.textsSent;
     part.trimmedOf = this.ix.texts.trimmedFrom(from);

@@ -27,8 +27,9 @@ function inProcess(): FakeWorker {
       const w = {
         onmessage: null as ((e: MessageEvent) => void) | null,
         onerror: null,
-        postMessage: (q: CdrAnalysisInbound) => {
-          const copy = structuredClone(q);
+        postMessage: (q: CdrAnalysisInbound, transfer: Transferable[] = []) => {
+          // As a worker's message: what is transferred leaves this side.
+          const copy = structuredClone(q, { transfer });
           setTimeout(() => !ended && handle(copy), 0);
         },
         terminate: () => {

@@ -317,12 +317,21 @@ export class Indexed {
 
   private *trimmedSteps(field: IndexedField): Steps<Int32Array> {
     const raw = yield* within(this.column(field), 0, 0.8);
+    // Per text, then per record: far fewer texts than records.
+    const size = this.texts.size;
+    const of = new Int32Array(size);
+    for (let id = 0; id < size; id++) of[id] = this.texts.trimmed(id);
     const out = new Int32Array(raw.length);
     for (let i = 0; i < raw.length; i++) {
-      if ((i & (STEP - 1)) === 0 && i > 0) yield 0.8 + (0.2 * i) / raw.length;
-      out[i] = this.texts.trimmed(raw[i]);
+      if ((i & (STEP * 4 - 1)) === 0 && i > 0) yield 0.8 + (0.2 * i) / raw.length;
+      out[i] = of[raw[i]];
     }
     return out;
+  }
+
+  /** Drops a text column (sent to a worker, no longer here): a later reader reads it again. */
+  forget(field: IndexedField): void {
+    this.columns.delete(field);
   }
 
   /** Text ids of one field. */
