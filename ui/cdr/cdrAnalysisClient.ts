@@ -45,6 +45,8 @@ export interface CdrAnalysisOptions {
 }
 
 const SLICE_MS = 12;
+/** Entries copied per turn: 1 MB of the widest column. */
+const COPY_STRETCH = 131_072;
 const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** The columns one analysis reads, read here as steps (those other analyses read already cost nothing). */
@@ -157,13 +159,16 @@ export class CdrAnalysisSession {
     return w;
   }
 
-  /** The columns the worker lacks, one copy per turn (each is one native copy of a few MB). */
+  /** The columns the worker lacks (copies made a stretch per turn). */
   private async sendColumns(w: Worker, columns: Partial<Record<IndexedField, Int32Array>>, signal?: AbortSignal): Promise<void> {
+    // In stretches with a turn between: writing fresh memory costs the system a page at a time.
     const copy = async <A extends Int32Array | Float64Array | Uint8Array>(a: A): Promise<A> => {
       const out = new (a.constructor as new (n: number) => A)(a.length);
-      out.set(a);
-      await turn();
-      if (signal?.aborted) throw new CdrAnalysisCancelled();
+      for (let from = 0; from < a.length; from += COPY_STRETCH) {
+        out.set(a.subarray(from, from + COPY_STRETCH), from);
+        await turn();
+        if (signal?.aborted) throw new CdrAnalysisCancelled();
+      }
       return out;
     };
     const part: CdrColumnsPart = { kind: 'columns', texts: [], trimmedOf: new Int32Array(0), columns: {} };
