@@ -110,9 +110,9 @@ if (wanted('analyses')) {
   await row('derived analyses recomputed at 1,000,000 CDRs (7 analyses, 12 ms slices)', 2000, 100,
     () => runSliced(allCdrAnalyticsSteps(createCdrAnalytics(input)), uiTurn), (a) => `${own.records.length} records, ${a.locationTimelineData.length} timeline entries`);
   gc();
-  // As the views run them over a large list: all seven at once, those that read no record on workers of their own.
+  // As the views run them over a large list: all seven at once, those that read no record on the analyses' worker.
   const start = () => nodeWorker('cdrAnalysisWorkerNode.mjs');
-  await row('derived analyses recomputed at 1,000,000 CDRs, on the workers (devices, SIMs, fingerprints, chains; the rest in 12 ms slices)', 2000, 100,
+  await row('derived analyses recomputed at 1,000,000 CDRs, on the analyses' worker (devices, SIMs, fingerprints, chains' and timeline's order; links and towers in 12 ms slices)', 2000, 100,
     async () => {
       const a = createCdrAnalytics(input);
       const values = await Promise.all(CDR_ANALYSIS_NAMES.map((name) => a.run(name, { start })));

@@ -1,6 +1,7 @@
 // A CDR workbook of 25,000 rows in Chromium: the activity ranking, the
 // pattern analyzer and the same-number view scan it on the tools' module
-// worker (the real worker build), and each view shows the worker's answer.
+// worker (the real worker build), the device analysis runs on the analyses'
+// worker, and each view shows the worker's answer.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import * as XLSX from '@e965/xlsx';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
@@ -9,6 +10,7 @@ import { dropOnPage, fileOf, XLSX_TYPE, zoneOf } from './dropFiles';
 const ROWS = 25_000;
 let session: BrowserSession;
 const workers: string[] = [];
+const closed: string[] = [];
 
 /** One subscriber over 60 contacts; every 50th call turns round, so numbers stand on both sides. */
 function workbook(): Uint8Array {
@@ -34,7 +36,10 @@ beforeAll(async () => {
     localStorage: { vantrelWelcomeSeen: 'true' },
   });
   const { page } = session;
-  page.on('worker', (w) => workers.push(w.url()));
+  page.on('worker', (w) => {
+    workers.push(w.url());
+    w.on('close', () => closed.push(w.url()));
+  });
   await page.click('[data-section="cdr"] .sidebar-section-head');
   await page.locator('[data-upload-panel="cdr"]').getByText('Upload & Tag CDR Files').waitFor();
   await dropOnPage(page, zoneOf('cdr'), [fileOf('GP_CDR_big.xlsx', workbook(), XLSX_TYPE)]);
@@ -61,5 +66,16 @@ describe('CDR tools on the worker, in Chromium', () => {
     if (viewId === 'cdrSameNumberABParty') {
       expect(await page.getByTestId(testId).locator('tbody tr').first().locator('td').first().textContent()).toBe('8801711223344');
     }
+  }, 90_000);
+});
+
+describe('CDR analyses on the worker, in Chromium', () => {
+  it('the device analysis answers from the analyses\' worker, which ends with the answer', async () => {
+    const { page } = session;
+    const analysisWorkers = (list: string[]) => list.filter((u) => u.includes('analysisWorker')).length;
+    await page.click('.ribbon [data-view-id="deviceAnalysis"]');
+    await page.getByText('356789010001').first().waitFor({ timeout: 60_000 });
+    expect(analysisWorkers(workers)).toBe(1);
+    await expect.poll(() => analysisWorkers(closed), { timeout: 10_000 }).toBe(1);
   }, 90_000);
 });

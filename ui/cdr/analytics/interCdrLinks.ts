@@ -4,7 +4,7 @@ import type { CdrRecord } from '../cdrRecord';
 import { recordValidity, type CdrFile } from '../cdrFilters';
 import { runToEnd, type Steps } from '../../base/slicedWork';
 import { timesOfFiltered } from '../cdrFilters';
-import { text, byText, STEP, TextIds, textColumnSteps, indexedOf, within } from './shared';
+import { text, byText, STEP, TextIds, textColumnsSteps, indexedOf, within } from './shared';
 
 export interface InterCdrLinkFile {
   fileId: string;
@@ -124,17 +124,9 @@ function* fileNumberSteps(f: CdrFile, count: () => Steps<void>): Steps<FileNumbe
 function* fileDetailSteps(f: CdrFile, numbers: FileNumbers, at: number): Steps<FileDetails> {
   if (numbers.details) return numbers.details;
   const texts = new TextIds();
-  const column = (read: (r: CdrRecord) => unknown) => within(textColumnSteps(f.records, read, texts), at, at);
+  const c = yield* within(textColumnsSteps(f.records, ['APARTY', 'BPARTY', 'LACSTARTA', 'CISTARTA', 'IMEI', 'ADDRESS'], texts), at, at);
   const details: FileDetails = {
-    texts,
-    aText: yield* column((r) => r.APARTY),
-    bText: yield* column((r) => r.BPARTY),
-    lac: yield* column((r) => r.LACSTARTA),
-    ci: yield* column((r) => r.CISTARTA),
-    imei: yield* column((r) => r.IMEI),
-    address: yield* column((r) => r.ADDRESS),
-    seen: new Int32Array(0),
-    marks: 0,
+    texts, aText: c.APARTY, bText: c.BPARTY, lac: c.LACSTARTA, ci: c.CISTARTA, imei: c.IMEI, address: c.ADDRESS, seen: new Int32Array(0), marks: 0,
   };
   numbers.details = details;
   return details;

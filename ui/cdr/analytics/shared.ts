@@ -161,23 +161,42 @@ export class TextIds {
   }
 }
 
-/** A field of every record as text ids (`text()` of the value); runs of one value cost no lookup. */
-export function* textColumnSteps(records: readonly CdrRecord[], read: (r: CdrRecord) => unknown, texts: TextIds): Steps<Int32Array> {
+/**
+ * Several fields of every record as text ids in one pass: each record is
+ * fetched once for all of them, several times faster over a million
+ * records than a pass a field. Runs of one value cost no lookup.
+ */
+export function* textColumnsSteps<F extends IndexedField>(records: readonly CdrRecord[], fields: readonly F[], texts: TextIds): Steps<Record<F, Int32Array>> {
   const n = records.length;
-  const out = new Int32Array(n);
-  let last: unknown = undefined;
-  let lastId = -1;
-  for (let i = 0; i < n; i++) {
-    if ((i & (STEP - 1)) === 0 && i > 0) yield i / n;
-    const v = read(records[i]);
-    if (v === last && lastId >= 0) {
-      out[i] = lastId;
-      continue;
+  const k = fields.length;
+  const outs = fields.map(() => new Int32Array(n));
+  const last: unknown[] = fields.map(() => undefined);
+  const lastId = new Int32Array(k).fill(-1);
+  const slot = (f: IndexedField) => fields.indexOf(f as F);
+  const [sA, sB, sImei, sImsi, sLac, sCi, sUsage, sAddress] = INDEXED_FIELDS.map(slot);
+  const put = (s: number, i: number, v: unknown) => {
+    if (v === last[s] && lastId[s] >= 0) {
+      outs[s][i] = lastId[s];
+      return;
     }
-    last = v;
-    lastId = texts.id(typeof v === 'string' ? v : text(v));
-    out[i] = lastId;
+    last[s] = v;
+    lastId[s] = texts.id(typeof v === 'string' ? v : text(v));
+    outs[s][i] = lastId[s];
+  };
+  for (let i = 0; i < n; i++) {
+    if ((i & (STEP / 4 - 1)) === 0 && i > 0) yield i / n;
+    const r = records[i];
+    if (sA >= 0) put(sA, i, r.APARTY);
+    if (sB >= 0) put(sB, i, r.BPARTY);
+    if (sImei >= 0) put(sImei, i, r.IMEI);
+    if (sImsi >= 0) put(sImsi, i, r.IMSI);
+    if (sLac >= 0) put(sLac, i, r.LACSTARTA);
+    if (sCi >= 0) put(sCi, i, r.CISTARTA);
+    if (sUsage >= 0) put(sUsage, i, r.USAGE_TYPE);
+    if (sAddress >= 0) put(sAddress, i, r.ADDRESS);
   }
+  const out = {} as Record<F, Int32Array>;
+  fields.forEach((f, s) => (out[f] = outs[s]));
   return out;
 }
 
@@ -334,12 +353,18 @@ export class Indexed {
     this.columns.delete(field);
   }
 
-  /** Text ids of one field. */
+  /** Text ids of one field (the first field asked reads every field not read yet, in one pass). */
   column(field: IndexedField): Steps<Int32Array> {
     let c = this.columns.get(field);
     if (!c) {
-      c = new Shared(() => textColumnSteps(this.records, READERS[field], this.texts));
-      this.columns.set(field, c);
+      const missing = INDEXED_FIELDS.filter((f) => !this.columns.has(f));
+      const together = new Shared(() => textColumnsSteps(this.records, missing, this.texts));
+      for (const f of missing) {
+        this.columns.set(f, new Shared(function* () {
+          return (yield* together.steps())[f];
+        }));
+      }
+      c = this.columns.get(field)!;
     }
     return c.steps();
   }
@@ -424,16 +449,7 @@ export interface Cells {
 
 export type IndexedField = 'APARTY' | 'BPARTY' | 'IMEI' | 'IMSI' | 'LACSTARTA' | 'CISTARTA' | 'USAGE_TYPE' | 'ADDRESS';
 
-const READERS: Record<IndexedField, (r: CdrRecord) => unknown> = {
-  APARTY: (r) => r.APARTY,
-  BPARTY: (r) => r.BPARTY,
-  IMEI: (r) => r.IMEI,
-  IMSI: (r) => r.IMSI,
-  LACSTARTA: (r) => r.LACSTARTA,
-  CISTARTA: (r) => r.CISTARTA,
-  USAGE_TYPE: (r) => r.USAGE_TYPE,
-  ADDRESS: (r) => r.ADDRESS,
-};
+const INDEXED_FIELDS: readonly IndexedField[] = ['APARTY', 'BPARTY', 'IMEI', 'IMSI', 'LACSTARTA', 'CISTARTA', 'USAGE_TYPE', 'ADDRESS'];
 
 /** The columns the store keeps for its own lists (same times), else null. */
 function storeColumns(records: readonly CdrRecord[], times: Float64Array): ListColumns | null {
