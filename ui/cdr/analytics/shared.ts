@@ -163,8 +163,7 @@ export class TextIds {
 
 /**
  * Several fields of every record as text ids in one pass: each record is
- * fetched once for all of them, several times faster over a million
- * records than a pass a field. Runs of one value cost no lookup.
+ * fetched once for all of them. Runs of one value cost no lookup.
  */
 export function* textColumnsSteps<F extends IndexedField>(records: readonly CdrRecord[], fields: readonly F[], texts: TextIds): Steps<Record<F, Int32Array>> {
   const n = records.length;
