@@ -4,6 +4,7 @@
 import type { CdrRecord } from '../cdrRecord';
 import { runToEnd, type Steps } from '../../base/slicedWork';
 import { listColumnsOf, usageClassOf, type ListColumns } from '../recordColumns';
+import { cdrTexts } from '../textIds';
 
 export interface HourBucket {
   hour: number;
@@ -296,6 +297,8 @@ export function* groupBy(keys: Int32Array, groups: number, order?: Int32Array): 
 export class Indexed {
   readonly n: number;
   readonly texts: TextIds = new TextIds();
+  /** Whether the parties were looked for among the store's columns. */
+  private partiesTried = false;
   private readonly columns = new Map<string, Shared<Int32Array>>();
   private readonly local: Shared<LocalTimes>;
   private readonly order: Shared<Int32Array>;
@@ -347,16 +350,43 @@ export class Indexed {
     return out;
   }
 
+  /** A column of the store's text table as ids of this one (a lookup per distinct text, not per record). */
+  private *fromStoreSteps(ids: Uint32Array): Steps<Int32Array> {
+    const local = new Int32Array(cdrTexts.size).fill(-1);
+    const out = new Int32Array(ids.length);
+    for (let i = 0; i < ids.length; i++) {
+      if ((i & (STEP * 4 - 1)) === 0 && i > 0) yield i / ids.length;
+      const g = ids[i];
+      let l = local[g];
+      if (l < 0) local[g] = l = this.texts.id(cdrTexts.texts[g]);
+      out[i] = l;
+    }
+    return out;
+  }
+
   /** Drops a text column (sent to a worker, no longer here): a later reader reads it again. */
   forget(field: IndexedField): void {
     this.columns.delete(field);
   }
 
-  /** Text ids of one field (the first field asked reads every field not read yet, in one pass). */
+  /**
+   * Text ids of one field. The parties of the store's lists come from the
+   * ids the store keeps; the first other field asked reads every such field
+   * not read yet, in one pass over the records.
+   */
   column(field: IndexedField): Steps<Int32Array> {
     let c = this.columns.get(field);
+    if (!c && !this.partiesTried) {
+      this.partiesTried = true;
+      const kept = storeColumns(this.records, this.times);
+      if (kept) {
+        this.columns.set('APARTY', new Shared(() => this.fromStoreSteps(kept.aParty)));
+        this.columns.set('BPARTY', new Shared(() => this.fromStoreSteps(kept.bParty)));
+        c = this.columns.get(field);
+      }
+    }
     if (!c) {
-      const missing = INDEXED_FIELDS.filter((f) => !this.columns.has(f));
+      const missing = PASS_FIELDS.filter((f) => !this.columns.has(f));
       const together = new Shared(() => textColumnsSteps(this.records, missing, this.texts));
       for (const f of missing) {
         this.columns.set(f, new Shared(function* () {
@@ -449,6 +479,8 @@ export interface Cells {
 export type IndexedField = 'APARTY' | 'BPARTY' | 'IMEI' | 'IMSI' | 'LACSTARTA' | 'CISTARTA' | 'USAGE_TYPE' | 'ADDRESS';
 
 const INDEXED_FIELDS: readonly IndexedField[] = ['APARTY', 'BPARTY', 'IMEI', 'IMSI', 'LACSTARTA', 'CISTARTA', 'USAGE_TYPE', 'ADDRESS'];
+/** The fields the analyses index (read together when one is first asked). */
+const PASS_FIELDS: readonly IndexedField[] = ['APARTY', 'BPARTY', 'IMEI', 'IMSI', 'LACSTARTA', 'CISTARTA', 'ADDRESS'];
 
 /** The columns the store keeps for its own lists (same times), else null. */
 function storeColumns(records: readonly CdrRecord[], times: Float64Array): ListColumns | null {
