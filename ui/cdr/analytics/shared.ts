@@ -4,7 +4,6 @@
 import type { CdrRecord } from '../cdrRecord';
 import { runToEnd, type Steps } from '../../base/slicedWork';
 import { listColumnsOf, usageClassOf, type ListColumns } from '../recordColumns';
-import { cdrTexts } from '../textIds';
 
 export interface HourBucket {
   hour: number;
@@ -297,8 +296,6 @@ export function* groupBy(keys: Int32Array, groups: number, order?: Int32Array): 
 export class Indexed {
   readonly n: number;
   readonly texts: TextIds = new TextIds();
-  /** Whether the parties were looked for among the store's columns. */
-  private partiesTried = false;
   private readonly columns = new Map<string, Shared<Int32Array>>();
   private readonly local: Shared<LocalTimes>;
   private readonly order: Shared<Int32Array>;
@@ -350,41 +347,19 @@ export class Indexed {
     return out;
   }
 
-  /** A column of the store's text table as ids of this one (a lookup per distinct text, not per record). */
-  private *fromStoreSteps(ids: Uint32Array): Steps<Int32Array> {
-    const local = new Int32Array(cdrTexts.size).fill(-1);
-    const out = new Int32Array(ids.length);
-    for (let i = 0; i < ids.length; i++) {
-      if ((i & (STEP * 4 - 1)) === 0 && i > 0) yield i / ids.length;
-      const g = ids[i];
-      let l = local[g];
-      if (l < 0) local[g] = l = this.texts.id(cdrTexts.texts[g]);
-      out[i] = l;
-    }
-    return out;
-  }
-
   /** Drops a text column (sent to a worker, no longer here): a later reader reads it again. */
   forget(field: IndexedField): void {
     this.columns.delete(field);
   }
 
   /**
-   * Text ids of one field. The parties of the store's lists come from the
-   * ids the store keeps; the first other field asked reads every such field
-   * not read yet, in one pass over the records.
+   * Text ids of one field: the first field asked reads every field the
+   * analyses index not read yet, in one pass over the records. (The store's
+   * own party ids are made in one go when first read, a block of their own
+   * at a million records, so they are not taken here.)
    */
   column(field: IndexedField): Steps<Int32Array> {
     let c = this.columns.get(field);
-    if (!c && !this.partiesTried) {
-      this.partiesTried = true;
-      const kept = storeColumns(this.records, this.times);
-      if (kept) {
-        this.columns.set('APARTY', new Shared(() => this.fromStoreSteps(kept.aParty)));
-        this.columns.set('BPARTY', new Shared(() => this.fromStoreSteps(kept.bParty)));
-        c = this.columns.get(field);
-      }
-    }
     if (!c) {
       const missing = PASS_FIELDS.filter((f) => !this.columns.has(f));
       const together = new Shared(() => textColumnsSteps(this.records, missing, this.texts));
