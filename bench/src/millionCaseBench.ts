@@ -112,7 +112,7 @@ if (wanted('analyses')) {
   gc();
   // As the views run them over a large list: all seven at once, those that read no record on the analyses' worker.
   const start = () => nodeWorker('cdrAnalysisWorkerNode.mjs');
-  await row('derived analyses recomputed at 1,000,000 CDRs on the analyses\' worker (devices, SIMs, fingerprints, the order of chains and timeline; links and towers in 12 ms slices)', 2000, 100,
+  await row('derived analyses recomputed at 1,000,000 CDRs on the analyses\' worker (devices, SIMs, fingerprints, the counts and order of towers, chains and timeline; links in 12 ms slices)', 2000, 100,
     async () => {
       const a = createCdrAnalytics(input);
       const values = await Promise.all(CDR_ANALYSIS_NAMES.map((name) => a.run(name, { start })));

@@ -1,6 +1,7 @@
-// Runs the CDR analyses that read no record (devices, SIMs, behavioural
-// fingerprints, the chains' grouping, the timeline's order) on a module worker, one a filtered
-// list: the thread reads the columns an analysis needs in slices and sends
+// Runs the CDR analyses' passes that read no record (devices, SIMs,
+// fingerprints, and the counts and orders of towers, chains and timeline) on
+// a module worker, one a filtered list: the thread reads the columns an
+// analysis needs in slices and sends
 // each once (copies of those the analyses that stay here read too), the
 // worker answers with the entries or a table, and the thread makes what
 // needs the records in slices. A request whose signal aborts is dropped, and
@@ -13,6 +14,7 @@ import {
 } from './analytics/columnAnalyses';
 import { chainsOfTable } from './analytics/conversationChains';
 import { locationTimelineOfTable } from './analytics/locationTimeline';
+import { towersOfTable } from './analytics/towerActivity';
 import type { TowerLookup } from './towerEnrichment';
 import { fingerprintsOfTable } from './analytics/behavioralFingerprints';
 import { within, type Indexed, type IndexedField } from './analytics/shared';
@@ -61,7 +63,7 @@ export function* analysisColumnSteps(ix: Indexed, name: ColumnAnalysisName): Ste
 }
 
 /** Text columns none of the analyses that stay on the thread reads (sent, not copied). */
-const WORKER_ONLY: ReadonlySet<IndexedField> = new Set(['IMEI', 'IMSI', 'ADDRESS']);
+const WORKER_ONLY: ReadonlySet<IndexedField> = new Set(['IMEI', 'IMSI', 'ADDRESS', 'LACSTARTA', 'CISTARTA']);
 
 interface Waiting {
   resolve: (answer: CdrAnalysisAnswer) => void;
@@ -245,6 +247,8 @@ export function* answerValueSteps<K extends ColumnAnalysisName>(ix: Indexed, ans
     }
     case 'conversationChainAnalytics':
       return (yield* chainsOfTable(ix, answer.table)) as CdrDerivedAnalytics[K];
+    case 'cellTowerAnalytics':
+      return (yield* towersOfTable(ix, answer.table)) as CdrDerivedAnalytics[K];
     case 'locationTimelineData':
       return (yield* locationTimelineOfTable(ix, answer.table, towers.lookup, towers.towerCount)) as CdrDerivedAnalytics[K];
   }

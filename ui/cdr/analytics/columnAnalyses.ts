@@ -1,11 +1,11 @@
 // The analyses that read no record, run over the columns read from them:
 // what the CDR analyses' worker answers (devices, SIMs, behavioural
-// fingerprints, the conversation chains and the location timeline as record
-// positions). The thread
+// fingerprints, tower activity, the conversation chains and the location
+// timeline as record positions). The thread
 // sends each column once, as ids of its text table; the answer
 // is the analysis' entries (devices and SIMs: a few), or a table the thread
 // turns into objects in slices (the fingerprints: a few arrays in place of
-// some thirty objects a number; the chains and the timeline: record
+// some thirty objects a number; towers, chains and the timeline: record
 // positions, whose entries the thread makes from its records). Nothing here reads a record, so the
 // module runs on a worker as well as on the thread (the tests do).
 import type { Steps } from '../../base/slicedWork';
@@ -15,6 +15,7 @@ import { simEntrySteps, type SimCardAnalyticsEntry } from './simAnalytics';
 import { fingerprintTableSteps, type FingerprintTable } from './behavioralFingerprints';
 import { chainTableSteps, type ChainTable } from './conversationChains';
 import { locationTimelineTableSteps, type LocationTimelineTable } from './locationTimeline';
+import { towerTableSteps, type TowerTable } from './towerActivity';
 
 /** The analyses the worker answers, with the text columns each reads. */
 export const COLUMNS_OF_ANALYSIS = {
@@ -23,6 +24,7 @@ export const COLUMNS_OF_ANALYSIS = {
   behavioralFingerprints: ['APARTY', 'BPARTY', 'ADDRESS', 'LACSTARTA', 'CISTARTA'],
   conversationChainAnalytics: ['APARTY', 'BPARTY'],
   locationTimelineData: ['APARTY', 'LACSTARTA', 'CISTARTA'],
+  cellTowerAnalytics: ['LACSTARTA', 'CISTARTA', 'APARTY', 'BPARTY'],
 } as const satisfies Record<string, readonly IndexedField[]>;
 
 export type ColumnAnalysisName = keyof typeof COLUMNS_OF_ANALYSIS;
@@ -55,7 +57,8 @@ export type CdrAnalysisAnswer =
   | { name: 'simCardAnalytics'; entries: SimCardAnalyticsEntry[] }
   | { name: 'behavioralFingerprints'; table: FingerprintTable }
   | { name: 'conversationChainAnalytics'; table: ChainTable }
-  | { name: 'locationTimelineData'; table: LocationTimelineTable };
+  | { name: 'locationTimelineData'; table: LocationTimelineTable }
+  | { name: 'cellTowerAnalytics'; table: TowerTable };
 
 export type CdrAnalysisMessage = { id: number } & ({ progress: number } | { answer: CdrAnalysisAnswer } | { error: string });
 
@@ -72,6 +75,8 @@ export function* columnAnalysisSteps(ix: Indexed, name: ColumnAnalysisName): Ste
       return { name, table: yield* chainTableSteps(ix) };
     case 'locationTimelineData':
       return { name, table: yield* locationTimelineTableSteps(ix) };
+    case 'cellTowerAnalytics':
+      return { name, table: yield* towerTableSteps(ix) };
   }
   throw new Error(`No such analysis: ${String(name)}`);
 }

@@ -23,7 +23,39 @@ export interface CellTowerActivity {
 const isBlank = (s: string) => s.trim() === '';
 
 export function* towerActivitySteps(ix: Indexed): Steps<CellTowerActivity[]> {
-  const { records, times, texts } = ix;
+  const table = yield* within(towerTableSteps(ix), 0, 0.7);
+  return yield* within(towersOfTable(ix, table), 0.7, 1);
+}
+
+/**
+ * The tower activity as typed columns, row t for the t-th cell of the answer
+ * (what a worker sends): counts, hours, times, the cell's records as list
+ * positions and its parties as positions in `names`.
+ */
+export interface TowerTable {
+  names: string[];
+  id: string[];
+  lac: string[];
+  cid: string[];
+  totalDuration: Float64Array;
+  /** 24 a row. */
+  hourCount: Int32Array;
+  hourDuration: Float64Array;
+  first: Float64Array;
+  last: Float64Array;
+  /** Records of row t: `at[start[t]] .. at[start[t + 1] - 1]`, in list order. */
+  start: Int32Array;
+  at: Int32Array;
+  /** A and B parties of row t: `aNames[aStart[t]] ..`, in order of first use. */
+  aStart: Int32Array;
+  aNames: Int32Array;
+  bStart: Int32Array;
+  bNames: Int32Array;
+}
+
+/** The tower activity over the columns alone (what a worker runs). */
+export function* towerTableSteps(ix: Indexed): Steps<TowerTable> {
+  const { times, texts } = ix;
   const cells = yield* within(ix.cells(), 0, 0.3);
   const a = yield* within(ix.column('APARTY'), 0.3, 0.4);
   const b = yield* within(ix.column('BPARTY'), 0.4, 0.5);
@@ -39,56 +71,103 @@ export function* towerActivitySteps(ix: Indexed): Steps<CellTowerActivity[]> {
     if ((i & (STEP - 1)) === 0 && i > 0) yield 0.7;
     key[i] = kept[cells.cell[i]];
   }
-  const { start, list } = yield* within(groupBy(key, cellCount), 0.7, 0.7);
+  const { start, list } = yield* within(groupBy(key, cellCount), 0.7, 0.75);
+  // Most records first; a stable sort keeps the order of first use among equals.
+  const order: number[] = [];
+  for (let c = 0; c < cellCount; c++) if (start[c + 1] > start[c]) order.push(c);
+  order.sort((x, y) => start[y + 1] - start[y] - (start[x + 1] - start[x]));
+  const rows = order.length;
+  const names: string[] = [];
+  const nameOf = new Int32Array(texts.size).fill(-1);
+  const name = (id: number) => {
+    if (nameOf[id] < 0) {
+      nameOf[id] = names.length;
+      names.push(strings[id]);
+    }
+    return nameOf[id];
+  };
   const seenA = new Int32Array(texts.size).fill(-1);
   const seenB = new Int32Array(texts.size).fill(-1);
-  const hourCount = new Int32Array(24);
-  const hourDuration = new Float64Array(24);
-  const out: CellTowerActivity[] = [];
+  const totalDuration = new Float64Array(rows);
+  const hourCount = new Int32Array(rows * 24);
+  const hourDuration = new Float64Array(rows * 24);
+  const first = new Float64Array(rows).fill(NaN);
+  const last = new Float64Array(rows).fill(NaN);
+  const rowStart = new Int32Array(rows + 1);
+  const at = new Int32Array(list.length);
+  const aStart = new Int32Array(rows + 1);
+  const bStart = new Int32Array(rows + 1);
+  const aNames: number[] = [];
+  const bNames: number[] = [];
   let done = 0;
-  for (let c = 0; c < cellCount; c++) {
+  for (let t = 0; t < rows; t++) {
+    const c = order[t];
     const from = start[c];
     const to = start[c + 1];
-    if (from === to) continue;
-    // Records read plus the objects of one answer entry.
     if ((done += to - from + 64) >= STEP) {
       done = 0;
-      yield 0.7 + (0.3 * from) / list.length;
+      yield 0.75 + (0.25 * t) / rows;
     }
-    const r0 = records[list[from]];
+    at.set(list.subarray(from, to), rowStart[t]);
+    rowStart[t + 1] = rowStart[t] + to - from;
+    let total = 0;
+    let f = NaN;
+    let l = NaN;
+    for (let k = from; k < to; k++) {
+      const i = list[k];
+      const d = durations[i];
+      total += d;
+      if (seenA[a[i]] !== c) {
+        seenA[a[i]] = c;
+        if (strings[a[i]] !== '') aNames.push(name(a[i]));
+      }
+      if (seenB[b[i]] !== c) {
+        seenB[b[i]] = c;
+        if (strings[b[i]] !== '') bNames.push(name(b[i]));
+      }
+      const h = hours[i];
+      if (h >= 0) {
+        hourCount[t * 24 + h]++;
+        hourDuration[t * 24 + h] += d;
+        const when = times[i];
+        if (Number.isNaN(f) || when < f) f = when;
+        if (Number.isNaN(l) || when > l) l = when;
+      }
+    }
+    totalDuration[t] = total;
+    first[t] = f;
+    last[t] = l;
+    aStart[t + 1] = aNames.length;
+    bStart[t + 1] = bNames.length;
+  }
+  return {
+    names, id: order.map((c) => cells.ids[c]), lac: order.map((c) => strings[cells.lac[c]]), cid: order.map((c) => strings[cells.ci[c]]),
+    totalDuration, hourCount, hourDuration, first, last, start: rowStart, at, aStart, aNames: Int32Array.from(aNames), bStart, bNames: Int32Array.from(bNames),
+  };
+}
+
+/** The tower activity made of its table, each cell's address and position read from its records. */
+export function* towersOfTable(ix: Indexed, t: TowerTable): Steps<CellTowerActivity[]> {
+  const { records } = ix;
+  const rows = t.id.length;
+  const out: CellTowerActivity[] = new Array(rows);
+  let done = 0;
+  for (let row = 0; row < rows; row++) {
+    const from = t.start[row];
+    const to = t.start[row + 1];
+    // Records read plus the objects of one answer entry.
+    if ((done += to - from + 64 + t.aStart[row + 1] - t.aStart[row] + t.bStart[row + 1] - t.bStart[row]) >= STEP) {
+      done = 0;
+      yield row / rows;
+    }
+    const r0 = records[t.at[from]];
     let address: string | null = text(r0.ADDRESS) || null;
     // Once the kept address is a real one only a tower-database record changes it.
     let settled = false;
     let latitude = r0.latitude;
     let longitude = r0.longitude;
-    let total = 0;
-    let first = NaN;
-    let last = NaN;
-    const uniqueA = new Set<string>();
-    const uniqueB = new Set<string>();
-    hourCount.fill(0);
-    hourDuration.fill(0);
     for (let k = from; k < to; k++) {
-      const i = list[k];
-      const r = records[i];
-      const d = durations[i];
-      total += d;
-      if (seenA[a[i]] !== c) {
-        seenA[a[i]] = c;
-        if (strings[a[i]] !== '') uniqueA.add(strings[a[i]]);
-      }
-      if (seenB[b[i]] !== c) {
-        seenB[b[i]] = c;
-        if (strings[b[i]] !== '') uniqueB.add(strings[b[i]]);
-      }
-      const h = hours[i];
-      if (h >= 0) {
-        hourCount[h]++;
-        hourDuration[h] += d;
-        const t = times[i];
-        if (Number.isNaN(first) || t < first) first = t;
-        if (Number.isNaN(last) || t > last) last = t;
-      }
+      const r = records[t.at[k]];
       if (r.derivedLocationSource === 'towerDB') {
         const here = text(r.ADDRESS);
         if (here !== 'N/A (from Tower DB)') {
@@ -107,17 +186,23 @@ export function* towerActivitySteps(ix: Indexed): Steps<CellTowerActivity[]> {
         settled = !!address && !isBlank(address) && !isNa(address.trim());
       }
     }
+    const uniqueA = new Set<string>();
+    for (let k = t.aStart[row]; k < t.aStart[row + 1]; k++) uniqueA.add(t.names[t.aNames[k]]);
+    const uniqueB = new Set<string>();
+    for (let k = t.bStart[row]; k < t.bStart[row + 1]; k++) uniqueB.add(t.names[t.bNames[k]]);
     const hourlyBreakdown: HourBucket[] = new Array(24);
-    for (let h = 0; h < 24; h++) hourlyBreakdown[h] = { hour: h, name: HOUR_NAMES[h], callCount: hourCount[h], totalDuration: hourDuration[h] };
+    for (let h = 0; h < 24; h++) {
+      hourlyBreakdown[h] = { hour: h, name: HOUR_NAMES[h], callCount: t.hourCount[row * 24 + h], totalDuration: t.hourDuration[row * 24 + h] };
+    }
     const entry = {
-      id: cells.ids[c], lac: strings[cells.lac[c]], cid: strings[cells.ci[c]], address, recordCount: to - from, totalCallDuration: total,
+      id: t.id[row], lac: t.lac[row], cid: t.cid[row], address, recordCount: to - from, totalCallDuration: t.totalDuration[row],
       uniqueAParties: uniqueA, uniqueBParties: uniqueB, hourlyBreakdown, associatedRecords: [] as CdrRecord[],
-      firstSeen: toDate(first), lastSeen: toDate(last), latitude, longitude,
+      firstSeen: toDate(t.first[row]), lastSeen: toDate(t.last[row]), latitude, longitude,
     };
-    lazyRecords(entry, records, list, from, to);
-    out.push(entry);
+    lazyRecords(entry, records, t.at, from, to);
+    out[row] = entry;
   }
-  return out.sort((x, y) => y.recordCount - x.recordCount);
+  return out;
 }
 
 /** A cell's records are listed only when read: a million-record list kept per cell costs the collector dearly. */
