@@ -81,6 +81,13 @@ export function* columnAnalysisSteps(ix: Indexed, name: ColumnAnalysisName): Ste
   throw new Error(`No such analysis: ${String(name)}`);
 }
 
+/** The order the worker answers waiting requests in. */
+const FIRST: readonly string[] = ['locationTimelineData', 'conversationChainAnalytics', 'cellTowerAnalytics', 'behavioralFingerprints', 'deviceAnalyticsData', 'simCardAnalytics'];
+const rank = (name: string) => {
+  const k = FIRST.indexOf(name);
+  return k < 0 ? FIRST.length : k;
+};
+
 /** How often progress is posted, ms. */
 const PROGRESS_MS = 100;
 
@@ -92,20 +99,11 @@ const PROGRESS_MS = 100;
  */
 export function cdrAnalysisHandler(post: (m: CdrAnalysisMessage, transfer?: ArrayBuffer[]) => void): (m: CdrAnalysisInbound) => void {
   let ix: Indexed | null = null;
-  return (m) => {
-    if (m.kind === 'columns') {
-      if (!ix) {
-        if (!m.times || !m.durations || !m.usageClasses) throw new Error('The first part of the columns holds the times');
-        ix = new Indexed([], m.times, { durations: m.durations, usageClasses: m.usageClasses });
-      }
-      ix.texts.mirror(m.texts, m.trimmedOf);
-      ix.give(m.columns);
-      return;
-    }
-    const { id } = m;
+  const waiting: Array<{ id: number; name: ColumnAnalysisName }> = [];
+  const answer = ({ id, name }: { id: number; name: ColumnAnalysisName }) => {
     try {
       if (!ix) throw new Error('No columns were sent');
-      const steps = columnAnalysisSteps(ix, m.name);
+      const steps = columnAnalysisSteps(ix, name);
       let next = performance.now() + PROGRESS_MS;
       for (;;) {
         const r = steps.next();
@@ -122,5 +120,27 @@ export function cdrAnalysisHandler(post: (m: CdrAnalysisMessage, transfer?: Arra
     } catch (e) {
       post({ id, error: e instanceof Error ? e.message : String(e) });
     }
+  };
+  // First those whose answer leaves the thread the most to make, so its share overlaps the rest here.
+  const answerNext = () => {
+    if (waiting.length === 0) return;
+    let best = 0;
+    for (let k = 1; k < waiting.length; k++) if (rank(waiting[k].name) < rank(waiting[best].name)) best = k;
+    answer(waiting.splice(best, 1)[0]);
+    if (waiting.length > 0) setTimeout(answerNext, 0);
+  };
+  return (m) => {
+    if (m.kind === 'columns') {
+      if (!ix) {
+        if (!m.times || !m.durations || !m.usageClasses) throw new Error('The first part of the columns holds the times');
+        ix = new Indexed([], m.times, { durations: m.durations, usageClasses: m.usageClasses });
+      }
+      ix.texts.mirror(m.texts, m.trimmedOf);
+      ix.give(m.columns);
+      return;
+    }
+    waiting.push(m);
+    // Requests sent together are all in before one is chosen.
+    if (waiting.length === 1) setTimeout(answerNext, 0);
   };
 }

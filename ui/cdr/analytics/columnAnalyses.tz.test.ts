@@ -118,7 +118,7 @@ describe('analyses on the worker', () => {
   it.each([
     ['a request before any column', false, 'deviceAnalyticsData', 'No columns were sent'],
     ['an analysis it does not know', true, 'nothing', 'No such analysis: nothing'],
-  ])('answer %s with an error', (_name, withColumns, name, error) => {
+  ])('answer %s with an error', async (_name, withColumns, name, error) => {
     const posted: CdrAnalysisMessage[] = [];
     const handle = cdrAnalysisHandler((m) => posted.push(m));
     const n = 3;
@@ -126,6 +126,7 @@ describe('analyses on the worker', () => {
       handle({ kind: 'columns', times: new Float64Array(n), durations: new Float64Array(n), usageClasses: new Uint8Array(n), texts: ['', 'x'], trimmedOf: Int32Array.of(0, 1), columns: {} });
     }
     handle({ kind: 'analysis', id: 7, name: name as 'deviceAnalyticsData' });
+    await new Promise((resolve) => setTimeout(resolve, 10));
     expect(posted).toEqual([{ id: 7, error }]);
   });
 });
