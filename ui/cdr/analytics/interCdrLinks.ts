@@ -175,6 +175,7 @@ export function* interCdrLinkSteps(files: readonly CdrFile[], filtered: readonly
   let lastFile: unknown = undefined;
   let lastFileIndex = -1;
   for (let i = 0; i < filtered.length; i++) {
+    if ((i & (STEP - 1)) === 0 && i > 0) yield Math.min(0.99, (done + i / 2) / work);
     const id = filtered[i].sourceFileId;
     if (id !== lastFile) {
       lastFile = id;
@@ -186,6 +187,7 @@ export function* interCdrLinkSteps(files: readonly CdrFile[], filtered: readonly
   yield Math.min(0.99, done / work);
   const filteredText = new Uint8Array(ix.texts.size);
   for (let i = 0; i < filtered.length; i++) {
+    if ((i & (STEP * 4 - 1)) === 0 && i > 0) yield Math.min(0.99, done / work);
     filteredText[fa[i]] = 1;
     filteredText[fb[i]] = 1;
   }
