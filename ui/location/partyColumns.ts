@@ -1,30 +1,34 @@
 // What the same-number scan reads of each record of a LAC or SMS list, read
-// once per list into typed columns: the two sides as they stand, the time,
-// the trimmed activity and place texts, all texts as ids of one table
-// (`partyTexts`). The stores never change a list in place (a filter makes a
-// new one), so a list's columns hold as long as the list does; they are
-// built in slices the first time a view scans the list, and the scans of
-// other places and dates over the same list read them again.
+// once per list into typed columns: the two sides' number forms, the time,
+// the trimmed activity and place texts, each as a small id of the list. The
+// stores never change a list in place (a filter makes a new one), so a
+// list's columns hold as long as the list does; they are built in slices the
+// first time a view scans the list, and the scans of other places and dates
+// over the same list read them again.
 import type { Steps } from '../base/slicedWork';
-import { fieldText, TextIds } from '../cdr';
 import { recordTime } from './lacTime';
 import { normalizeBdNumber, type SameNumberOptions } from './sameNumber';
 
-/** The texts of the party columns (numbers, activities, places); it only grows, so ids hold for the session. */
-export const partyTexts = new TextIds();
-
 export interface PartyColumns {
   readonly count: number;
-  /** The A / B side fields as they stand (untrimmed), as ids of `partyTexts`. */
-  readonly aParty: Uint32Array;
-  readonly bParty: Uint32Array;
+  /** The A side's number form as an id (in order of first appearance), -1 when it names no number. */
+  readonly aNumber: Int32Array;
+  /**
+   * The B side's number form as an id of the A side's forms; -1 when it names
+   * no number or one never on the A side of the list (it can never stand on
+   * both sides of a part of the list either).
+   */
+  readonly bNumber: Int32Array;
+  readonly numberCount: number;
   /** The time field in epoch ms (`recordTime`); NaN when unreadable. */
   readonly times: Float64Array;
-  /** The trimmed activity field's id (0 when blank). */
+  /** The trimmed activity field as a position in `activityTexts` (0 is the blank text). */
   readonly activity: Uint32Array;
-  /** The trimmed place fields' ids (0 when blank); empty for a use without a place. */
+  readonly activityTexts: readonly string[];
+  /** The trimmed place fields as ids of `placeIds` (0 is the blank text); empty for a use without a place. */
   readonly lac: Uint32Array;
   readonly cell: Uint32Array;
+  readonly placeIds: ReadonlyMap<string, number>;
 }
 
 export type PartyFields = Pick<SameNumberOptions, 'aField' | 'bField' | 'timeField' | 'activityField' | 'placeFields'>;
@@ -39,69 +43,96 @@ export function keptPartyColumns(records: readonly unknown[], fields: PartyField
 
 const trimmed = (v: unknown) => (v == null ? '' : String(v).trim());
 
+/** Ids of the trimmed texts of a field's values: each distinct value is trimmed and looked up once. */
+class TrimmedIds {
+  readonly texts: string[] = [''];
+  readonly idOf = new Map<string, number>([['', 0]]);
+  private readonly ofValue = new Map<unknown, number>();
+  id(v: unknown): number {
+    let id = this.ofValue.get(v);
+    if (id === undefined) {
+      const t = trimmed(v);
+      id = this.idOf.get(t);
+      if (id === undefined) {
+        id = this.texts.length;
+        this.idOf.set(t, id);
+        this.texts.push(t);
+      }
+      this.ofValue.set(v, id);
+    }
+    return id;
+  }
+}
+
 /** Records read per step. */
 const STEP = 8192;
 
-/** The columns of a list as steps of 8,192 records yielding the share done (kept for the list once built). */
+/**
+ * The columns of a list as steps of 8,192 records yielding the share done
+ * (kept for the list once built): a pass for the A sides, times, activities
+ * and places, then one for the B sides, which need every A form of the list.
+ */
 export function* partyColumnSteps(records: readonly unknown[], fields: PartyFields): Steps<PartyColumns> {
   const hit = keptPartyColumns(records, fields);
   if (hit) return hit;
   const n = records.length;
   const { aField, bField, timeField, activityField, placeFields } = fields;
-  const aParty = new Uint32Array(n);
-  const bParty = new Uint32Array(n);
+  const aNumber = new Int32Array(n);
+  const bNumber = new Int32Array(n);
   const times = new Float64Array(n);
   const activity = new Uint32Array(n);
   const lac = new Uint32Array(placeFields ? n : 0);
   const cell = new Uint32Array(placeFields ? n : 0);
+  const forms = new Map<string, number>();
+  const activities = new TrimmedIds();
+  const places = new TrimmedIds();
+  // Neighbouring records often name the same subscriber: its form is looked up once for the run.
+  let lastA: unknown = Symbol('none');
+  let lastAId = -1;
   for (let from = 0; from < n; from += STEP) {
     const to = Math.min(n, from + STEP);
     for (let i = from; i < to; i++) {
       const r = records[i] as Record<string, unknown>;
-      aParty[i] = partyTexts.id(fieldText(r[aField]));
-      bParty[i] = partyTexts.id(fieldText(r[bField]));
+      const a = r[aField];
+      if (a !== lastA) {
+        lastA = a;
+        const form = normalizeBdNumber(a);
+        lastAId = -1;
+        if (form) {
+          lastAId = forms.get(form) ?? -1;
+          if (lastAId < 0) forms.set(form, (lastAId = forms.size));
+        }
+      }
+      aNumber[i] = lastAId;
       times[i] = recordTime(r[timeField]);
-      activity[i] = partyTexts.id(trimmed(r[activityField]));
+      activity[i] = activities.id(r[activityField]);
       if (placeFields) {
-        lac[i] = partyTexts.id(trimmed(r[placeFields[0]]));
-        cell[i] = partyTexts.id(trimmed(r[placeFields[1]]));
+        lac[i] = places.id(r[placeFields[0]]);
+        cell[i] = places.id(r[placeFields[1]]);
       }
     }
-    if (to < n) yield to / n;
+    yield (0.6 * to) / n;
   }
-  const columns: PartyColumns = { count: n, aParty, bParty, times, activity, lac, cell };
+  let lastB: unknown = Symbol('none');
+  let lastBId = -1;
+  for (let from = 0; from < n; from += STEP) {
+    const to = Math.min(n, from + STEP);
+    for (let i = from; i < to; i++) {
+      const b = (records[i] as Record<string, unknown>)[bField];
+      if (b !== lastB) {
+        lastB = b;
+        const form = normalizeBdNumber(b);
+        lastBId = form ? (forms.get(form) ?? -1) : -1;
+      }
+      bNumber[i] = lastBId;
+    }
+    if (to < n) yield 0.6 + (0.4 * to) / n;
+  }
+  const columns: PartyColumns = {
+    count: n, aNumber, bNumber, numberCount: forms.size, times, activity, activityTexts: activities.texts, lac, cell, placeIds: places.idOf,
+  };
   let kept = cache.get(records);
   if (!kept) cache.set(records, (kept = new Map()));
   kept.set(keyOf(fields), columns);
   return columns;
-}
-
-// Per text id, the id of its number form, grown as the text table grows.
-let numberOf = new Int32Array(0);
-let numberFilled = 0;
-const numberIds = new Map<string, number>();
-
-/**
- * Per text id of `partyTexts`, the id of its Bangladeshi number form (-1 for
- * none), and the count of forms; steps of 4,096 new texts (all of a case's
- * numbers the first time, only new ones later).
- */
-export function* numberFormSteps(): Steps<{ numberOf: Int32Array; numberCount: number }> {
-  const size = partyTexts.size;
-  if (numberOf.length < size) {
-    const grown = new Int32Array(Math.max(size, numberOf.length * 2, 1024));
-    grown.set(numberOf);
-    numberOf = grown;
-  }
-  for (; numberFilled < size; numberFilled++) {
-    if ((numberFilled & 4095) === 0 && numberFilled > 0) yield numberFilled / size;
-    const form = normalizeBdNumber(partyTexts.texts[numberFilled]);
-    let id = -1;
-    if (form) {
-      id = numberIds.get(form) ?? -1;
-      if (id < 0) numberIds.set(form, (id = numberIds.size));
-    }
-    numberOf[numberFilled] = id;
-  }
-  return { numberOf: numberOf.subarray(0, size), numberCount: numberIds.size };
 }

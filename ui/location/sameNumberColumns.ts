@@ -1,5 +1,5 @@
-// Same-number detection over a list's id columns (party texts, times,
-// activity and place texts as ids of one text table) instead of its records:
+// Same-number detection over a list's id columns (number forms, times,
+// activity and place texts as small ids of the list) instead of its records:
 // what the same-number worker of the LAC and SMS views runs. It answers with
 // compact tables (list positions, counts, ids) that the thread turns into
 // the entries it shows; the rule is that of `sameNumberSteps`, whose answers
@@ -10,24 +10,23 @@ import { bothSidesGroups } from '../base/bothSidesGroups';
 /** How many list positions a scan reads between two progress reports (a power of two). */
 const STEP = 16384;
 
-/** What the scan is sent: the list's columns and tables over the text ids. */
+/** What the scan is sent: the list's columns, its number ids and the place and dates to keep. */
 export interface SameNumberColumnRequest {
   count: number;
-  /** The two sides as they stand, as text ids. */
-  aParty: Uint32Array;
-  bParty: Uint32Array;
+  /** The A side's number form as an id of the list (in order of first appearance), -1 when it names no number. */
+  aNumber: Int32Array;
+  /** The B side's number form as an id of the same forms, -1 when it names none or a number never on the A side. */
+  bNumber: Int32Array;
+  /** Count of the list's number ids (those of `aNumber` are below it). */
+  numberCount: number;
   /** Epoch ms; NaN when unreadable. */
   times: Float64Array;
-  /** The trimmed activity text's id (0 when blank). */
+  /** The trimmed activity text as an id of the list's activity texts (0 when blank). */
   activity: Uint32Array;
-  /** The trimmed place texts' ids; empty arrays for a use without a place. */
+  /** The trimmed place texts as ids of the list's place texts; empty arrays for a use without a place. */
   lac: Uint32Array;
   cell: Uint32Array;
-  /** Per text id: the id of its Bangladeshi number form, -1 when it names no number. */
-  numberOf: Int32Array;
-  /** Count of distinct number forms (the ids of `numberOf` are below it). */
-  numberCount: number;
-  /** Text id of the trimmed LAC / cell to keep; -1 keeps any; -2 for a text no record holds. */
+  /** Id of the trimmed LAC / cell to keep; -1 keeps any; -2 for a text no record holds. */
   placeLac: number;
   placeCell: number;
   byDate: boolean;
@@ -82,7 +81,7 @@ export function* sameNumberColumnSteps(q: SameNumberColumnRequest): Generator<nu
       if (!Number.isNaN(q.to) && t > q.to) continue;
     }
     keptTimes[n] = t;
-    const a = q.numberOf[q.aParty[r]];
+    const a = q.aNumber[r];
     let id = -1;
     if (a >= 0) {
       id = denseOf[a];
@@ -93,7 +92,7 @@ export function* sameNumberColumnSteps(q: SameNumberColumnRequest): Generator<nu
       }
     }
     aId[n] = id;
-    bNum[n] = q.numberOf[q.bParty[r]];
+    bNum[n] = q.bNumber[r];
     kept[n++] = r;
   }
   const rest = (pass: number, i: number) => scopeShare + ((1 - scopeShare) * (pass + i / Math.max(1, n))) / 3;

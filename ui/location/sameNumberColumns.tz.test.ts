@@ -61,8 +61,9 @@ const cases: Array<[string, () => Record<string, unknown>[], SameNumberOptions]>
 ];
 
 const columnScan = (records: readonly Record<string, unknown>[], o: SameNumberOptions) => {
-  const table = runSameNumberColumnsHere(sameNumberColumnRequest(runToEnd(partyColumnSteps(records, o)), o));
-  return runToEnd(sameNumberEntrySteps(records, table, o));
+  const columns = runToEnd(partyColumnSteps(records, o));
+  const table = runSameNumberColumnsHere(sameNumberColumnRequest(columns, o));
+  return runToEnd(sameNumberEntrySteps(records, columns, table, o));
 };
 
 describe('same-number detection over the party columns', () => {

@@ -1,12 +1,11 @@
 // Runs the same-number scan of a LAC or SMS list on a module worker: the
-// request is made of the list's party columns (copies, transferred) and the
-// number table over their text ids; the answer's compact tables become the
+// request is made of the list's party columns (copies, transferred); the answer's compact tables become the
 // view's entries, their records taken from the list by position only when an
 // entry's detail or export reads them. A request whose signal aborts ends its
 // worker, so a newer list or a closed view leaves no scan running.
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
-import { numberFormSteps, partyColumnSteps, partyTexts, type PartyColumns } from './partyColumns';
+import { partyColumnSteps, type PartyColumns } from './partyColumns';
 import type { SameNumberABPartyEntry, SameNumberOptions, SameNumberScan } from './sameNumber';
 import {
   answerSameNumberColumns, buffersOf, type SameNumberColumnMessage, type SameNumberColumnRequest, type SameNumberColumnTable,
@@ -77,23 +76,19 @@ export function runSameNumberColumnsHere(q: SameNumberColumnRequest): SameNumber
 
 const text = (v: unknown) => (v == null ? '' : String(v).trim());
 
-/** The id of a place to keep: -1 keeps any (blank), -2 names a text no record holds. */
-const placeId = (value: string | undefined) => {
-  const t = text(value);
-  if (!t) return -1;
-  const id = partyTexts.find(t);
-  return id < 0 ? -2 : id;
-};
+type ColumnKey = 'aNumber' | 'bNumber' | 'times' | 'activity' | 'lac' | 'cell';
+const COLUMN_KEYS: readonly ColumnKey[] = ['aNumber', 'bNumber', 'times', 'activity', 'lac', 'cell'];
 
-type ColumnKey = 'aParty' | 'bParty' | 'times' | 'activity' | 'lac' | 'cell';
-const COLUMN_KEYS: readonly ColumnKey[] = ['aParty', 'bParty', 'times', 'activity', 'lac', 'cell'];
-
-/** The request's parts other than the list columns (`numberOf` copied: the worker takes it). */
-function requestParams(o: SameNumberOptions, forms: { numberOf: Int32Array; numberCount: number }): Omit<SameNumberColumnRequest, ColumnKey | 'count'> {
+/** The request's parts other than the list columns. */
+function requestParams(columns: PartyColumns, o: SameNumberOptions): Omit<SameNumberColumnRequest, ColumnKey | 'count'> {
   const place = o.placeFields ? o.placeValues : undefined;
+  // -1 keeps any place (blank), -2 names a text no record of the list holds.
+  const placeId = (value: string | undefined) => {
+    const t = text(value);
+    return t ? (columns.placeIds.get(t) ?? -2) : -1;
+  };
   return {
-    numberOf: forms.numberOf.slice(),
-    numberCount: forms.numberCount,
+    numberCount: columns.numberCount,
     placeLac: placeId(place?.[0]),
     placeCell: placeId(place?.[1]),
     byDate: Boolean(o.dateFrom || o.dateTo),
@@ -104,9 +99,9 @@ function requestParams(o: SameNumberOptions, forms: { numberOf: Int32Array; numb
 
 /** The request over a list's columns, at once (copies of them, for the worker to take). */
 export function sameNumberColumnRequest(columns: PartyColumns, o: SameNumberOptions): SameNumberColumnRequest {
-  const copies = {} as Record<ColumnKey, Uint32Array | Float64Array>;
+  const copies = {} as Record<ColumnKey, Int32Array | Uint32Array | Float64Array>;
   for (const k of COLUMN_KEYS) copies[k] = columns[k].slice();
-  return { ...requestParams(o, runToEnd(numberFormSteps())), ...copies, count: columns.count } as SameNumberColumnRequest;
+  return { ...requestParams(columns, o), ...copies, count: columns.count } as SameNumberColumnRequest;
 }
 
 /** Entries built per step of `sameNumberEntrySteps`. */
@@ -114,9 +109,11 @@ const ENTRY_STEP = 2000;
 
 /**
  * The entries of a table as steps, their records taken from `records` (the
- * list the columns are of) when an entry's `records` is first read.
+ * list `columns` are of) when an entry's `records` is first read.
  */
-export function* sameNumberEntrySteps<R>(records: readonly R[], t: SameNumberColumnTable, o: SameNumberOptions): Steps<SameNumberScan<R>> {
+export function* sameNumberEntrySteps<R>(
+  records: readonly R[], columns: PartyColumns, t: SameNumberColumnTable, o: SameNumberOptions,
+): Steps<SameNumberScan<R>> {
   const get = (r: R, k: string) => (r as Record<string, unknown>)[k];
   const entries: SameNumberABPartyEntry<R>[] = new Array(t.entries);
   for (let e = 0; e < t.entries; e++) {
@@ -125,7 +122,7 @@ export function* sameNumberEntrySteps<R>(records: readonly R[], t: SameNumberCol
     const hi = t.start[e + 1];
     const activityBreakdown: Record<string, number> = {};
     for (let k = t.activityStart[e]; k < t.activityStart[e + 1]; k++) {
-      const l = partyTexts.texts[t.activityText[k]] || 'Unknown';
+      const l = columns.activityTexts[t.activityText[k]] || 'Unknown';
       activityBreakdown[l] = (activityBreakdown[l] ?? 0) + t.activityCount[k];
     }
     const at = records[t.labelAt[e]];
@@ -164,9 +161,8 @@ const COLUMNS_SHARE = 0.3;
 const WORKER_SHARE = 0.65;
 
 /**
- * Same-number detection of a list on the worker: the list's columns and the
- * number table brought up to date here in slices, the columns copied one per
- * turn, the scan on the worker, the entries built here in slices.
+ * Same-number detection of a list on the worker: the list's columns read
+ * here in slices (the first scan of the list), copied one per turn, the scan on the worker, the entries built here in slices.
  */
 export async function scanSameNumberColumnsOnWorker<R>(
   records: readonly R[],
@@ -177,18 +173,17 @@ export async function scanSameNumberColumnsOnWorker<R>(
   if (signal?.aborted) throw cancelled();
   const report = (base: number, share: number) => (p: number) => onProgress?.(base + share * p);
   const columns = await runSliced(partyColumnSteps(records, o), { budgetMs: SLICE_MS, signal, onProgress: report(0, COLUMNS_SHARE) });
-  const forms = await runSliced(numberFormSteps(), { budgetMs: SLICE_MS, signal });
-  const copies = {} as Record<ColumnKey, Uint32Array | Float64Array>;
+  const copies = {} as Record<ColumnKey, Int32Array | Uint32Array | Float64Array>;
   // One column per turn: each is one native copy of a few MB.
   for (const k of COLUMN_KEYS) {
     copies[k] = columns[k].slice();
     await turn();
     if (signal?.aborted) throw cancelled();
   }
-  const q = { ...requestParams(o, forms), ...copies, count: columns.count } as SameNumberColumnRequest;
+  const q = { ...requestParams(columns, o), ...copies, count: columns.count } as SameNumberColumnRequest;
   const t = await runSameNumberColumns(q, { ...options, onProgress: report(COLUMNS_SHARE, WORKER_SHARE) });
   if (signal?.aborted) throw cancelled();
-  return runSliced(sameNumberEntrySteps(records, t, o), {
+  return runSliced(sameNumberEntrySteps(records, columns, t, o), {
     budgetMs: SLICE_MS, signal, onProgress: report(COLUMNS_SHARE + WORKER_SHARE, 1 - COLUMNS_SHARE - WORKER_SHARE),
   });
 }
