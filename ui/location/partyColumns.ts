@@ -86,9 +86,17 @@ export function* partyColumnSteps(records: readonly unknown[], fields: PartyFiel
   const forms = new Map<string, number>();
   const activities = new TrimmedIds();
   const places = new TrimmedIds();
-  // Neighbouring records often name the same subscriber: its form is looked up once for the run.
-  let lastA: unknown = Symbol('none');
+  // Neighbouring records often name the same subscriber, activity or cell (a
+  // dump of one cell, of one subscriber): each is looked up once for the run.
+  const none = Symbol('none');
+  let lastA: unknown = none;
   let lastAId = -1;
+  let lastActivity: unknown = none;
+  let lastActivityId = 0;
+  let lastLac: unknown = none;
+  let lastLacId = 0;
+  let lastCell: unknown = none;
+  let lastCellId = 0;
   for (let from = 0; from < n; from += STEP) {
     const to = Math.min(n, from + STEP);
     for (let i = from; i < to; i++) {
@@ -105,15 +113,21 @@ export function* partyColumnSteps(records: readonly unknown[], fields: PartyFiel
       }
       aNumber[i] = lastAId;
       times[i] = recordTime(r[timeField]);
-      activity[i] = activities.id(r[activityField]);
+      const u = r[activityField];
+      if (u !== lastActivity) lastActivityId = activities.id((lastActivity = u));
+      activity[i] = lastActivityId;
       if (placeFields) {
-        lac[i] = places.id(r[placeFields[0]]);
-        cell[i] = places.id(r[placeFields[1]]);
+        const l = r[placeFields[0]];
+        const c = r[placeFields[1]];
+        if (l !== lastLac) lastLacId = places.id((lastLac = l));
+        if (c !== lastCell) lastCellId = places.id((lastCell = c));
+        lac[i] = lastLacId;
+        cell[i] = lastCellId;
       }
     }
     yield (0.6 * to) / n;
   }
-  let lastB: unknown = Symbol('none');
+  let lastB: unknown = none;
   let lastBId = -1;
   for (let from = 0; from < n; from += STEP) {
     const to = Math.min(n, from + STEP);
