@@ -4,7 +4,7 @@
 // entry's detail or export reads them. A request whose signal aborts ends its
 // worker, so a newer list or a closed view leaves no scan running.
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
-import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
+import { runSliced, type Steps } from '../base/slicedWork';
 import { partyColumnSteps, type PartyColumns } from './partyColumns';
 import type { SameNumberABPartyEntry, SameNumberOptions, SameNumberScan } from './sameNumber';
 import {
