@@ -5,9 +5,8 @@ import { formatDateTime } from '../base/dateUtils';
 import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext } from './CDRContext';
-import { CHAIN_MAX_GAP_MINUTES, CHAIN_MIN_CALLS, conversationChainSteps, type ConversationChain } from './cdrAnalytics';
-import { timesOfFiltered } from './cdrFilters';
-import { useSlicedAnalysis } from './useSlicedAnalysis';
+import { CHAIN_MAX_GAP_MINUTES, CHAIN_MIN_CALLS, type ConversationChain } from './cdrAnalytics';
+import { useCdrAnalysis } from './useCdrAnalysis';
 import { CdrAnalysisFrame } from './CdrAnalysisFrame';
 import { RankMark, SearchAndExport, StatCards, ViewHeader } from './CdrViewKit';
 import { ChainPlayer, minutesText, secondsText, type PlaybackState } from './chainPlayback';
@@ -85,10 +84,9 @@ function PlaybackPanel({ chain, state, player }: { chain: ConversationChain; sta
 }
 
 export function ConversationChainsView(_props: ViewProps) {
-  const { globallyFilteredRecords, uploadedFiles, filesToAnalyze, activeFileTabId } = useCDRContext();
-  const analysis = useSlicedAnalysis('Conversation chains', globallyFilteredRecords, () =>
-    conversationChainSteps(globallyFilteredRecords, timesOfFiltered(globallyFilteredRecords)),
-  );
+  const { uploadedFiles, filesToAnalyze, activeFileTabId } = useCDRContext();
+  // The store's chains: at once for small lists, their grouping on the analyses' worker for large ones.
+  const analysis = useCdrAnalysis('conversationChainAnalytics');
   const [search, setSearch] = useState('');
   const [expanded, setExpanded] = useState<Set<string>>(() => new Set());
   const [replay, setReplay] = useState<Replay | null>(null);

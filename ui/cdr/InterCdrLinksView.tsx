@@ -5,8 +5,8 @@ import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext } from './CDRContext';
-import { interCdrLinkSteps, type CommonNumberDetail, type InterCdrLink, type InterCdrLinkFile } from './cdrAnalytics';
-import { useSlicedAnalysis } from './useSlicedAnalysis';
+import { type CommonNumberDetail, type InterCdrLink, type InterCdrLinkFile } from './cdrAnalytics';
+import { useCdrAnalysis } from './useCdrAnalysis';
 import type { CdrRecord } from './cdrRecord';
 import { CdrRecordTable } from './CdrRecordRow';
 import { CdrAnalysisFrame } from './CdrAnalysisFrame';
@@ -146,12 +146,10 @@ function LinkSection({ name, title, links, base }: { name: string; title: string
 }
 
 export function InterCdrLinksView(_props: ViewProps) {
-  const { globallyFilteredRecords, uploadedFiles, filesToAnalyze, activeFileTabId } = useCDRContext();
+  const { uploadedFiles, filesToAnalyze, activeFileTabId } = useCDRContext();
   const [search, setSearch] = useState('');
-  // Across a million records the links take a while: computed in slices, the window stays responsive.
-  const analysis = useSlicedAnalysis('Inter-CDR links', globallyFilteredRecords, () =>
-    interCdrLinkSteps(filesToAnalyze, globallyFilteredRecords),
-  );
+  // The store's links: at once for small lists, in slices for large ones (the window stays responsive).
+  const analysis = useCdrAnalysis('linkAnalysisResults');
   const links = analysis.value ?? [];
   const term = search.trim().toLowerCase();
   const listed = term ? links.filter((l) => l.number.toLowerCase().includes(term)) : links;

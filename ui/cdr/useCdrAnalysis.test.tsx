@@ -9,6 +9,7 @@ import { ANALYSIS_SYNC_LIMIT } from './useCdrAnalysis';
 import { TowerActivityView } from './TowerActivityView';
 import { DeviceAnalysisView } from './DeviceAnalysisView';
 import { LocationTimelineView } from './LocationTimelineView';
+import { ConversationChainsView } from './ConversationChainsView';
 import { cdrStoreHarness, quietStoreTests, viewProps } from './testing/storeHarness';
 
 const pad = (n: number) => String(n).padStart(2, '0');
@@ -34,6 +35,7 @@ const VIEWS = [
   ['tower activity', TowerActivityView, /Analyzing tower activity\.\.\. \d+%/, 'Showing 7 unique cell towers.', 'Showing 3 unique cell towers.'],
   ['devices', DeviceAnalysisView, /Analyzing device data\.\.\. \d+%/, '356789010002', null],
   ['location timeline', LocationTimelineView, /Building the location timeline\.\.\. \d+%/, 'Please select an AParty to view their location timeline.', null],
+  ['conversation chains', ConversationChainsView, /Analyzing conversation chains\.\.\. \d+%/, 'Conversation Chain Analysis', null],
 ] as const;
 
 describe('analysis views over large lists', () => {
