@@ -107,8 +107,10 @@ export function createCdrAnalytics(input: AnalyticsInput): CdrAnalytics {
       if (!shared.ready) shared.settle(value);
       return shared.get();
     } catch (e) {
-      if (e instanceof CdrAnalysisWorkerMissing) return sliced(name, o);
-      throw e;
+      if ((e as Error).name === 'AbortError') throw e;
+      // No worker started, or its script did not load or failed: this thread runs the analysis.
+      if (!(e instanceof CdrAnalysisWorkerMissing)) console.warn(`${name}: the analysis worker failed, running here:`, e);
+      return sliced(name, o);
     }
   };
   return {

@@ -2,7 +2,7 @@
 // thread's own runs of them: the worker's message handler runs in this
 // process on a structured clone of each request (what a worker receives), and
 // its answers come back cloned too.
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { CdrFilterState } from '../cdrFilters';
 import { createCdrAnalytics, type CdrAnalysisName } from '../cdrAnalytics';
 import { CdrAnalysisCancelled } from '../cdrAnalysisClient';
@@ -81,15 +81,30 @@ describe('analyses on the worker', () => {
     expect(expected.conversationChainAnalytics.length).toBeGreaterThan(0);
   });
 
-  it('run on the thread when no worker starts', async () => {
+  /** A worker whose script does not load: it fails at its first message. */
+  const broken = () => {
+    const w = {
+      onmessage: null,
+      onerror: null as ((e: ErrorEvent) => void) | null,
+      postMessage: () => setTimeout(() => w.onerror?.({ message: 'The script did not load', preventDefault: () => {} } as ErrorEvent), 0),
+      terminate: () => {},
+    };
+    return w as unknown as Worker;
+  };
+  it.each([
+    ['no worker starts', () => {
+      throw new Error('no workers here');
+    }],
+    ['the worker fails', broken],
+  ])('run on the thread when %s', async (_name, start) => {
     const input = inputOf({}, true);
     const expected = createCdrAnalytics(input).behavioralFingerprints;
-    const got = await createCdrAnalytics(input).run('behavioralFingerprints', {
-      start: () => {
-        throw new Error('no workers here');
-      },
-    });
-    expect(got).toStrictEqual(expected);
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    try {
+      expect(await createCdrAnalytics(input).run('behavioralFingerprints', { start })).toStrictEqual(expected);
+    } finally {
+      warn.mockRestore();
+    }
   });
 
   it('drop a request whose signal aborts, and end the worker when none waits', async () => {
