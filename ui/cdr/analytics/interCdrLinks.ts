@@ -1,7 +1,9 @@
 // Inter-CDR links: the numbers that appear in more than one selected file,
 // with what each file says about them.
 import type { CdrRecord } from '../cdrRecord';
-import { recordValidity, type CdrFile } from '../cdrFilters';
+import type { CdrFile } from '../cdrFilters';
+import { recordColumns } from '../recordColumns';
+import { cdrTexts } from '../textIds';
 import { runToEnd, type Steps } from '../../base/slicedWork';
 import { timesOfFiltered } from '../cdrFilters';
 import { text, byText, STEP, TextIds, textColumnsSteps, indexedOf, within } from './shared';
@@ -49,7 +51,6 @@ export function computeInterCdrLinks(files: readonly CdrFile[], filtered: readon
 interface FileNumbers {
   valid: Uint8Array;
   names: string[];
-  ids: Map<string, number>;
   a: Int32Array;
   b: Int32Array;
   aCount: Int32Array;
@@ -74,49 +75,55 @@ interface FileDetails {
 const fileNumbers = new WeakMap<readonly CdrRecord[], FileNumbers>();
 
 function* fileNumberSteps(f: CdrFile, count: () => Steps<void>): Steps<FileNumbers> {
-  const valid = recordValidity(f.records);
+  const columns = recordColumns(f.records);
+  const valid = columns.valid;
   const hit = fileNumbers.get(f.records);
   if (hit && hit.valid === valid) return hit;
+  // The parties as the store read them at import (ids of its text table), numbered here per file.
+  const { aParty, bParty } = columns;
   const n = f.records.length;
   const names: string[] = [];
-  const ids = new Map<string, number>();
   const a = new Int32Array(n).fill(-1);
   const b = new Int32Array(n).fill(-1);
   const aCounts: number[] = [];
   const bCounts: number[] = [];
-  const idOf = (v: string) => {
-    let id = ids.get(v);
-    if (id === undefined) {
-      id = names.length;
-      ids.set(v, id);
-      names.push(v);
-      aCounts.push(0);
-      bCounts.push(0);
+  // Per text id of the store: the number's id here, -1 not met yet, -2 a blank text.
+  let local = new Int32Array(cdrTexts.size).fill(-1);
+  const idOf = (g: number) => {
+    if (g >= local.length) {
+      const grown = new Int32Array(cdrTexts.size).fill(-1);
+      grown.set(local);
+      local = grown;
+    }
+    let id = local[g];
+    if (id === -1) {
+      const v = cdrTexts.texts[g];
+      if (v.trim() === '') id = -2;
+      else {
+        id = names.length;
+        names.push(v);
+        aCounts.push(0);
+        bCounts.push(0);
+      }
+      local[g] = id;
     }
     return id;
   };
-  let lastA: unknown = undefined;
-  let lastAId = -1;
   for (let i = 0; i < n; i++) {
     if ((i & (STEP - 1)) === 0 && i > 0) yield* count();
     if (!valid[i]) continue;
-    const r = f.records[i];
-    const av = r.APARTY;
-    if (av === lastA && lastAId >= 0) {
-      a[i] = lastAId;
-      aCounts[lastAId]++;
-    } else if (text(av).trim() !== '') {
-      a[i] = idOf(av);
-      aCounts[a[i]]++;
-      lastA = av;
-      lastAId = a[i];
+    const ai = idOf(aParty[i]);
+    if (ai >= 0) {
+      a[i] = ai;
+      aCounts[ai]++;
     }
-    if (text(r.BPARTY).trim() !== '') {
-      b[i] = idOf(r.BPARTY);
-      bCounts[b[i]]++;
+    const bi = idOf(bParty[i]);
+    if (bi >= 0) {
+      b[i] = bi;
+      bCounts[bi]++;
     }
   }
-  const made: FileNumbers = { valid, names, ids, a, b, aCount: Int32Array.from(aCounts), bCount: Int32Array.from(bCounts) };
+  const made: FileNumbers = { valid, names, a, b, aCount: Int32Array.from(aCounts), bCount: Int32Array.from(bCounts) };
   fileNumbers.set(f.records, made);
   return made;
 }
