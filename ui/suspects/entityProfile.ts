@@ -318,13 +318,16 @@ export function* profileMatchSteps(query: string, sources: EntitySources, progre
 }
 
 /**
- * Whether a record holds one of the keys in the searched fields of its
- * source (the check of a match found elsewhere, against the records themselves).
+ * Whether a record of the source holds one of the keys in its searched
+ * fields under the role (the check of a match found elsewhere, against the records themselves).
  */
-export function recordHoldsKey(source: ProfileSource, role: KeyRole, record: unknown, keys: ReadonlySet<string>): boolean {
+export function recordHoldsKey(source: ProfileSource, role: KeyRole, keys: ReadonlySet<string>): (record: unknown) => boolean {
   const normal = (v: unknown) => normalizePhoneNumber(text(v));
-  for (const k of keysOf(source, role)(record, normal)) if (k !== '' && keys.has(k)) return true;
-  return false;
+  const keysOfRecord = keysOf(source, role);
+  return (record) => {
+    for (const k of keysOfRecord(record, normal)) if (k !== '' && keys.has(k)) return true;
+    return false;
+  };
 }
 
 /**
