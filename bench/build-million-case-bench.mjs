@@ -8,5 +8,6 @@ await bundleForNode({
     millionCaseBench: path.join(here, 'src/millionCaseBench.ts'),
     towerLoadWorkerNode: path.join(here, 'src/towerLoadWorkerNode.ts'),
     columnScanWorkerNode: path.join(here, 'src/columnScanWorkerNode.ts'),
+    profilerIndexWorkerNode: path.join(here, 'src/profilerIndexWorkerNode.ts'),
   },
 });

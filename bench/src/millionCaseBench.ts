@@ -21,10 +21,13 @@ import { timelineEventSteps } from '../../ui/tools/advancedTimeline';
 import { CDR_SAME_NUMBER_FIELDS } from '../../ui/tools/cdrSameNumber';
 import { communicationPatternSteps } from '../../ui/tools/communicationPatterns';
 import { dataQualitySteps } from '../../ui/tools/dataQuality';
-import { entityProfileSteps } from '../../ui/suspects/entityProfile';
+import { entityProfileSteps, type EntityProfileResult, type EntitySources } from '../../ui/suspects/entityProfile';
+import { ProfilerIndexSession } from '../../ui/suspects/profilerIndexClient';
+import type { CdrFile as StoreFile } from '../../ui/cdr/cdrFilters';
 import { profilerSources } from '../../ui/suspects/testing/profilerSources';
 import { gc, lcg, mulberry32, watched, type Watched } from './benchKit';
 import { fetchFrom, nodeTowerWorker, silently, towerReaders } from './nodeTowerLoad';
+import { nodeWorker } from './nodeWorker';
 import { makeAnalyticsFiles, makeFiles, makeToolRecords, makeToolSms, makeTowers, toolTimeline } from './syntheticCase';
 
 const towerDir = process.argv[2];
@@ -146,9 +149,46 @@ files = [];
 gc();
 
 if (wanted('profiler')) {
-  const sources = profilerSources();
-  await row('entity profiler, first search over 1,000,000 CDRs + 200,000 others', 2000, undefined,
-    () => runSliced(entityProfileSteps('01711223344', sources), { budgetMs: 40 }), (p) => `${p?.events.length ?? 0} events`);
+  const lists = (s: EntitySources) => Object.fromEntries(Object.entries(s).map(([k, v]) => [k, v.slice()])) as unknown as EntitySources;
+  // The records go on in new lists, so nothing read for this search is reused (its indexes go with its lists, as in a window that searches on the worker).
+  const onThread = async () => {
+    const sources = profilerSources();
+    const profile = await row('entity profiler, first search over 1,000,000 CDRs + 200,000 others', 2000, undefined,
+      () => runSliced(entityProfileSteps('01711223344', sources), { budgetMs: 40 }), (p) => `${p?.events.length ?? 0} events`);
+    return { here: profile, records: lists(sources) };
+  };
+  const { here, records } = await onThread();
+  const fresh = () => lists(records);
+  const startIndex = () => nodeWorker('profilerIndexWorkerNode.mjs');
+  const same = (p: EntityProfileResult | null) => {
+    const plain = (r: EntityProfileResult | null) => r && JSON.stringify({ ...r.profile, profileGeneratedAt: 0, ids: r.events.map((e) => e.id) });
+    return plain(p) === plain(here) ? 'the profile equals the thread\'s' : 'THE PROFILE DIFFERS from the thread\'s';
+  };
+  // As in the window: the CDR store keeps the columns of its files (10 of 100,000) from their import.
+  const stored = fresh();
+  const files: StoreFile[] = [];
+  for (let f = 0; f < 10; f++) {
+    const records = stored.cdr.slice(f * 100_000, (f + 1) * 100_000);
+    const steps = recordColumnSteps(records);
+    for (let r = steps.next(); ; r = steps.next()) {
+      if (r.done) {
+        keepRecordColumns(records, r.value);
+        break;
+      }
+    }
+    files.push({ id: `f${f}`, name: `f${f}.xlsx`, sourceName: `f${f}.xlsx`, records, headers: [] } as unknown as StoreFile);
+  }
+  gc();
+  const viaStore = new ProfilerIndexSession(stored, { start: startIndex, cdrFiles: files });
+  await row('entity profiler on the index worker, first search (CDR parties from the store\'s columns)', 2000, 100,
+    () => viaStore.profile('01711223344'), (p) => `${p?.events.length ?? 0} events; ${same(p)}`);
+  await row('entity profiler on the index worker, next search (another number)', 2000, 100,
+    () => viaStore.profile('01710017919'), (p) => `${p?.profile.general.totalRecordsAcrossSources ?? 0} records`);
+  viaStore.close();
+  const readHere = new ProfilerIndexSession(fresh(), { start: startIndex });
+  await row('entity profiler on the index worker, first search (CDR parties read here in slices)', 2000, 100,
+    () => readHere.profile('01711223344'), (p) => `${p?.events.length ?? 0} events; ${same(p)}`);
+  readHere.close();
 }
 
 console.log('\n| what | figure | longest interface-thread block | goal | met |');

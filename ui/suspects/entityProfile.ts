@@ -322,7 +322,13 @@ export function* profileMatchSteps(query: string, sources: EntitySources, progre
  * fields under the role (the check of a match found elsewhere, against the records themselves).
  */
 export function recordHoldsKey(source: ProfileSource, role: KeyRole, keys: ReadonlySet<string>): (record: unknown) => boolean {
-  const normal = (v: unknown) => normalizePhoneNumber(text(v));
+  const memo = new Map<string, string>();
+  const normal = (v: unknown) => {
+    const t = text(v);
+    let n = memo.get(t);
+    if (n === undefined) memo.set(t, (n = normalizePhoneNumber(t)));
+    return n;
+  };
   const keysOfRecord = keysOf(source, role);
   return (record) => {
     for (const k of keysOfRecord(record, normal)) if (k !== '' && keys.has(k)) return true;

@@ -12,7 +12,7 @@ import {
   type EntityProfileResult, type EntitySources, type ProfileMatches,
 } from './entityProfile';
 import { normalizePhoneNumber } from '../records/phoneNumberMatching';
-import type { KeyRole, ProfileLookup, ProfilerIndexMessage, ProfilerIndexRequest, ProfilerTable, ProfileSource } from './profilerIndex';
+import type { KeyRole, ProfileLookup, ProfilerIndexMessage, ProfilerIndexRequest, ProfilerTable, ProfileSource, SourceMatch } from './profilerIndex';
 
 export function createProfilerIndexWorker(): Worker {
   return new Worker(new URL('./profilerIndexWorker.ts', import.meta.url), { type: 'module' });
@@ -42,10 +42,25 @@ interface TextColumns {
 const columnCache = new WeakMap<object, Map<KeyRole, TextColumns>>();
 
 const SLICE_MS = 12;
-// Records read between two looks at the clock.
-const STEP = 4096;
+// Records read between two looks at the clock (a first reading of a text costs its hashing).
+const STEP = 1024;
 const TEXTS_PER_MESSAGE = 65_536;
+// Entries copied per turn: a fresh buffer's first writes are what cost, a few MB at once blocks the window.
+const COPY_PER_TURN = 262_144;
 const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/** A copy of a column, made a part per turn. */
+async function copyInTurns(c: Uint32Array, stop: () => boolean): Promise<Uint32Array> {
+  const out = new Uint32Array(c.length);
+  for (let from = 0; from < c.length; from += COPY_PER_TURN) {
+    out.set(c.subarray(from, from + COPY_PER_TURN), from);
+    if (from + COPY_PER_TURN < c.length) {
+      await turn();
+      if (stop()) throw new ProfilerSearchCancelled();
+    }
+  }
+  return out;
+}
 
 /** One column per searched field of a source under a role, as ids of the profiler's own texts. */
 function* ownColumnSteps(list: readonly unknown[], fields: (r: unknown) => unknown[]): Steps<TextColumns> {
@@ -233,14 +248,28 @@ export class ProfilerIndexSession {
         if (restarted) break;
       }
       if (restarted) continue;
+      // The copies the worker takes (the columns stay here for a worker started later).
+      const stop = () => {
+        if (this.fault) throw this.fault;
+        return Boolean(signal?.aborted || this.closing.signal.aborted);
+      };
+      const copies: (Uint32Array[] | null)[] = [];
+      for (let k = 0; k < lookups.length; k++) {
+        if (this.postedColumns.has(keyOf(lookups[k]))) copies.push(null);
+        else {
+          const parts: Uint32Array[] = [];
+          for (const c of columns[k].columns) parts.push(await copyInTurns(c, stop));
+          copies.push(parts);
+        }
+      }
+      if (generation !== this.generation) continue;
       // Texts named by the columns are all sent now (the columns were read before this call).
       lookups.forEach((l, k) => {
         const name = keyOf(l);
-        if (this.postedColumns.has(name)) return;
-        const { table, columns: cols } = columns[k];
-        const copies = cols.map((c) => c.slice());
+        const parts = copies[k];
+        if (!parts || this.postedColumns.has(name)) return;
         const count = this.sources[l.source].length;
-        w.postMessage({ kind: 'columns', source: l.source, role: l.role, table, count, columns: copies } satisfies ProfilerIndexRequest, copies.map((c) => c.buffer));
+        w.postMessage({ kind: 'columns', source: l.source, role: l.role, table: columns[k].table, count, columns: parts } satisfies ProfilerIndexRequest, parts.map((c) => c.buffer));
         this.postedColumns.add(name);
       });
       return w;
@@ -259,6 +288,28 @@ export class ProfilerIndexSession {
     }
   }
 
+  /** The profile from the worker's matches, each checked against its record first. */
+  private *profileSteps(id: string, lookups: readonly ProfileLookup[], found: readonly SourceMatch[], now?: Date): Steps<EntityProfileResult | null> {
+    const matches: ProfileMatches = {};
+    const total = found.reduce((n, f) => n + f.hits.length, 0) || 1;
+    let done = 0;
+    for (let k = 0; k < found.length; k++) {
+      const { source, keys: names, hits } = found[k];
+      const keys = new Set(names);
+      const list = this.sources[source] as readonly unknown[];
+      const holds = recordHoldsKey(source, lookups[k].role, keys);
+      // A field that holds no text (the store's columns read any value as String(value)) is no number here either.
+      const kept = new Int32Array(hits.length);
+      let n = 0;
+      for (let h = 0; h < hits.length; h++) {
+        if (holds(list[hits[h]])) kept[n++] = hits[h];
+        if ((++done & (STEP - 1)) === 0) yield (done / total) * 0.2;
+      }
+      matches[source] = { keys, hits: kept.subarray(0, n) };
+    }
+    return yield* profileOfMatchesSteps(id, this.sources, matches, now, (share) => 0.2 + share * 0.8);
+  }
+
   /** The profile of `query` (trimmed by the caller); null when no source holds it. */
   async profile(query: string, options: ProfilerSearchOptions = {}): Promise<EntityProfileResult | null> {
     const { signal, onProgress } = options;
@@ -269,13 +320,16 @@ export class ProfilerIndexSession {
     // Another search still waiting for its answer: its worker is ended with it.
     if (this.pending) this.endWorker(new ProfilerSearchCancelled());
     this.fault = null;
-    const columns: TextColumns[] = [];
+    // Each source's columns go to the worker as soon as they are read, so it indexes one while the next is read.
+    let w: Worker | null = null;
     for (let k = 0; k < lookups.length; k++) {
-      columns.push(await this.columnsOf(lookups[k].source, lookups[k].role));
+      const columns = await this.columnsOf(lookups[k].source, lookups[k].role);
       if (cancelled()) throw new ProfilerSearchCancelled();
-      onProgress?.(((k + 1) / lookups.length) * 0.5);
+      w = await this.sendFor([lookups[k]], [columns], signal);
+      onProgress?.(((k + 1) / lookups.length) * 0.6);
     }
-    const w = await this.sendFor(lookups, columns, signal);
+    // A worker ended meanwhile (a fault) lost what it was sent: send it all again.
+    w = await this.sendFor(lookups, await Promise.all(lookups.map((l) => this.columnsOf(l.source, l.role))), signal);
     if (this.pending) this.endWorker(new ProfilerSearchCancelled());
     const answer = await new Promise<ProfilerIndexMessage>((resolve, reject) => {
       const abort = () => {
@@ -299,15 +353,7 @@ export class ProfilerIndexSession {
     if (!('found' in answer)) throw new Error(answer.error);
     if (cancelled()) throw new ProfilerSearchCancelled();
     onProgress?.(0.7);
-    const matches: ProfileMatches = {};
-    answer.found.forEach((f, k) => {
-      const keys = new Set(f.keys);
-      const list = this.sources[f.source] as readonly unknown[];
-      const holds = recordHoldsKey(f.source, lookups[k].role, keys);
-      // A record whose field is no text (the store's columns read any value as String(value)) is not a number here either.
-      matches[f.source] = { keys, hits: f.hits.filter((i) => holds(list[i])) };
-    });
-    return runSliced(profileOfMatchesSteps(id, this.sources, matches, options.now), {
+    return runSliced(this.profileSteps(id, lookups, answer.found, options.now), {
       budgetMs: SLICE_MS,
       signal,
       onProgress: onProgress && ((share) => onProgress(0.7 + share * 0.3)),
