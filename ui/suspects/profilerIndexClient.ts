@@ -46,7 +46,7 @@ const SLICE_MS = 12;
 const STEP = 1024;
 const TEXTS_PER_MESSAGE = 65_536;
 // Entries copied per turn: a fresh buffer's first writes are what cost, a few MB at once blocks the window.
-const COPY_PER_TURN = 262_144;
+const COPY_PER_TURN = 131_072;
 const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** A copy of a column, made a part per turn. */
@@ -296,13 +296,20 @@ export class ProfilerIndexSession {
     for (let k = 0; k < found.length; k++) {
       const { source, keys: names, hits } = found[k];
       const keys = new Set(names);
-      const list = this.sources[source] as readonly unknown[];
-      const holds = recordHoldsKey(source, lookups[k].role, keys);
-      // A field that holds no text (the store's columns read any value as String(value)) is no number here either.
+      const { role } = lookups[k];
+      if (source !== 'cdr' || role !== 'phone') {
+        matches[source] = { keys, hits };
+        continue;
+      }
+      // The store's columns read any value as String(value), the profile only texts and finite numbers:
+      // a record whose party is neither is checked against its fields.
+      const list = this.sources.cdr;
+      const holds = recordHoldsKey(source, role, keys);
       const kept = new Int32Array(hits.length);
       let n = 0;
       for (let h = 0; h < hits.length; h++) {
-        if (holds(list[hits[h]])) kept[n++] = hits[h];
+        const r = list[hits[h]];
+        if ((typeof r.APARTY === 'string' && typeof r.BPARTY === 'string') || holds(r)) kept[n++] = hits[h];
         if ((++done & (STEP - 1)) === 0) yield (done / total) * 0.2;
       }
       matches[source] = { keys, hits: kept.subarray(0, n) };
