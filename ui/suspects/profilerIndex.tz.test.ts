@@ -143,14 +143,15 @@ describe('profile through the index worker', () => {
   });
   const viaStore = sharedSession(sources, () => inProcessWorker(), files);
   const readHere = sharedSession(sources, () => inProcessWorker());
+  // A file whose columns the store has not read: its part is read here.
+  const mixed = sharedSession(sources, () => inProcessWorker(), [files[0], { ...files[1], records: files[1].records.slice() }]);
   afterAll(() => {
-    viaStore.close();
-    readHere.close();
+    for (const s of [viaStore, readHere, mixed]) s.close();
   });
 
   it.each(queries)('equals the search on this thread: %s', async (_name, query) => {
     const expected = runToEnd(entityProfileSteps(query, sources, now));
-    for (const s of [viaStore, readHere]) {
+    for (const s of [viaStore, readHere, mixed]) {
       const got = await s.profile(query, { now });
       expect(got).toEqual(expected);
       // The events hold the records themselves, not copies.
