@@ -197,6 +197,23 @@ describe('index worker lifetime', () => {
     await expect(s.profile('01711223344', { now })).rejects.toMatchObject({ name: 'AbortError' });
   });
 
+  it('the warm-up sends every source ahead of the searches, and a search during it answers as on this thread', async () => {
+    const sources = caseSources();
+    const started: FakeWorker[] = [];
+    const s = session(sources, () => {
+      const w = inProcessWorker();
+      started.push(w);
+      return w;
+    });
+    const warm = s.warm();
+    expect(await s.profile('01711223344', { now })).toEqual(runToEnd(entityProfileSteps('01711223344', sources, now)));
+    await warm;
+    const posted = vi.spyOn(started[0], 'postMessage');
+    expect(await s.profile('356789101234560', { now })).toEqual(runToEnd(entityProfileSteps('356789101234560', sources, now)));
+    expect(posted.mock.calls.map(([m]) => m.kind)).toEqual(['search']);
+    expect(started).toHaveLength(1);
+  });
+
   it('a fault of the worker answers the search with it, and the next search starts another worker', async () => {
     const sources = caseSources();
     const started: FakeWorker[] = [];

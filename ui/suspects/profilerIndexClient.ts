@@ -141,6 +141,9 @@ export class ProfilerIndexSession {
   private readonly closing = new AbortController();
   /** The last fault of a worker outside a search: the search under way answers it. */
   private fault: Error | null = null;
+  /** Searches under way, and the warm-up's wait for none. */
+  private searches = 0;
+  private readonly whenIdle: (() => void)[] = [];
 
   constructor(
     private readonly sources: EntitySources,
@@ -151,6 +154,11 @@ export class ProfilerIndexSession {
   close(): void {
     this.closing.abort();
     this.endWorker(new ProfilerSearchCancelled());
+    for (const go of this.whenIdle.splice(0)) go();
+  }
+
+  private idle(): Promise<void> {
+    return this.searches === 0 ? Promise.resolve() : new Promise((resolve) => this.whenIdle.push(resolve));
   }
 
   private endWorker(reason: Error): void {
@@ -282,6 +290,9 @@ export class ProfilerIndexSession {
    */
   async warm(): Promise<void> {
     for (const l of ALL_PROFILE_LOOKUPS) {
+      // A search takes the thread first: the warm-up goes on after it.
+      await this.idle();
+      if (this.closing.signal.aborted) return;
       const columns = await this.columnsOf(l.source, l.role);
       if (this.closing.signal.aborted) return;
       await this.sendFor([l], [columns]);
@@ -319,6 +330,15 @@ export class ProfilerIndexSession {
 
   /** The profile of `query` (trimmed by the caller); null when no source holds it. */
   async profile(query: string, options: ProfilerSearchOptions = {}): Promise<EntityProfileResult | null> {
+    this.searches++;
+    try {
+      return await this.search(query, options);
+    } finally {
+      if (--this.searches === 0) for (const go of this.whenIdle.splice(0)) go();
+    }
+  }
+
+  private async search(query: string, options: ProfilerSearchOptions): Promise<EntityProfileResult | null> {
     const { signal, onProgress } = options;
     const cancelled = () => signal?.aborted || this.closing.signal.aborted;
     if (cancelled()) throw new ProfilerSearchCancelled();
