@@ -186,7 +186,7 @@ if (wanted('profiler')) {
     () => viaStore.profile('01710017919'), (p) => `${p?.profile.general.totalRecordsAcrossSources ?? 0} records`);
   viaStore.close();
   const readHere = new ProfilerIndexSession(fresh(), { start: startIndex });
-  await row('entity profiler on the index worker, first search (CDR parties read here in slices)', 2000, 100,
+  await row('entity profiler on the index worker, first search (fallback: CDR parties read here in slices, no file columns kept)', 2000, 100,
     () => readHere.profile('01711223344'), (p) => `${p?.events.length ?? 0} events; ${same(p)}`);
   readHere.close();
 }
