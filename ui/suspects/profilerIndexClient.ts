@@ -179,6 +179,7 @@ export class ProfilerIndexSession {
 
   private ensureWorker(): Worker {
     if (this.worker) return this.worker;
+    if (this.closing.signal.aborted) throw new ProfilerSearchCancelled();
     const w = (this.options.start ?? createProfilerIndexWorker)();
     w.onmessage = (event: MessageEvent<ProfilerIndexMessage>) => {
       if (this.worker !== w) return;
