@@ -189,7 +189,7 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
     const here = () => computeActivityStatsSliced(records, () => stale);
     const offThread = typeof Worker !== 'undefined' && records.length > RANKING_ON_WORKER_ABOVE;
     const run = offThread
-      ? activityStatsOnWorker(records, positions ? pickListColumns(listColumnsOf(globallyFilteredRecords), positions) : listColumnsOf(records), {
+      ? activityStatsOnWorker(records, positions ? pickListColumns(listColumnsOf(globallyFilteredRecords), positions) : undefined, {
         signal: abort.signal,
         onProgress: (p) => !stale && setProgress(p),
       }).catch((e: unknown) => {

@@ -40,6 +40,30 @@ export interface TimelineSources {
   ipdr: readonly IpdrRecord[];
 }
 
+// Each source's rule: the time of an entry's event (NaN when it makes none) and the event.
+const cdrTime = (e: LocationTimelineEntry) => (e.timestamp instanceof Date ? e.timestamp.getTime() : NaN);
+const smsTime = (r: SmsRecord) => (r.Initiator ? parseDate(r.Timestamp)?.getTime() ?? NaN : NaN);
+const ipdrTime = (r: IpdrRecord) => (r.msisdn ? parseDate(r.startTime)?.getTime() ?? NaN : NaN);
+const cdrEvent = (e: LocationTimelineEntry, t: number): AdvancedTimelineEvent => ({
+  id: `cdr-${e.id}`, timestamp: t, type: 'cdr', title: `CDR: ${e.usageType || 'Call'}`, description: `${e.aparty} → ${e.bparty || 'N/A'}`,
+  aparty: e.aparty, bparty: e.bparty, location: e.locationId,
+});
+const smsEvent = (r: SmsRecord, t: number): AdvancedTimelineEvent => ({
+  id: `sms-${r.id}`, timestamp: t, type: 'sms', title: `SMS: ${r.OriginalDirection || 'SMS'}`, description: `${r.Initiator} → ${r.Recipient || 'N/A'}`,
+  aparty: r.Initiator!, bparty: r.Recipient,
+});
+const ipdrEvent = (r: IpdrRecord, t: number): AdvancedTimelineEvent => ({
+  id: `ipdr-${r.id}`, timestamp: t, type: 'ipdr', title: `IPDR: ${r.applicationType || 'Browsing'}`,
+  description: `${r.msisdn} - ${r.url || r.serverIP || 'N/A'}`, aparty: String(r.msisdn),
+});
+
+/** The event of entry `at` of the sources taken one after another (CDR, SMS, IPDR) at its time `t`. */
+function eventAt(src: TimelineSources, at: number, t: number): AdvancedTimelineEvent {
+  if (at < src.cdr.length) return cdrEvent(src.cdr[at], t);
+  at -= src.cdr.length;
+  return at < src.sms.length ? smsEvent(src.sms[at], t) : ipdrEvent(src.ipdr[at - src.sms.length], t);
+}
+
 /** Every event of every source (each producer's own rules), oldest first; as steps. */
 export function* timelineEventSteps(src: TimelineSources): Steps<AdvancedTimelineEvent[]> {
   const events: AdvancedTimelineEvent[] = [];
@@ -47,37 +71,68 @@ export function* timelineEventSteps(src: TimelineSources): Steps<AdvancedTimelin
   let done = 0;
   const tick = () => ++done % TIMELINE_CHUNK === 0;
   for (const e of src.cdr) {
-    const t = e.timestamp instanceof Date ? e.timestamp.getTime() : NaN;
-    if (!Number.isNaN(t)) {
-      events.push({
-        id: `cdr-${e.id}`, timestamp: t, type: 'cdr', title: `CDR: ${e.usageType || 'Call'}`, description: `${e.aparty} → ${e.bparty || 'N/A'}`,
-        aparty: e.aparty, bparty: e.bparty, location: e.locationId,
-      });
-    }
+    const t = cdrTime(e);
+    if (!Number.isNaN(t)) events.push(cdrEvent(e, t));
     if (tick()) yield done / total;
   }
   for (const r of src.sms) {
-    const t = r.Initiator ? parseDate(r.Timestamp)?.getTime() : undefined;
-    if (t !== undefined) {
-      events.push({
-        id: `sms-${r.id}`, timestamp: t, type: 'sms', title: `SMS: ${r.OriginalDirection || 'SMS'}`, description: `${r.Initiator} → ${r.Recipient || 'N/A'}`,
-        aparty: r.Initiator!, bparty: r.Recipient,
-      });
-    }
+    const t = smsTime(r);
+    if (!Number.isNaN(t)) events.push(smsEvent(r, t));
     if (tick()) yield done / total;
   }
   for (const r of src.ipdr) {
-    const t = r.msisdn ? parseDate(r.startTime)?.getTime() : undefined;
-    if (t !== undefined) {
-      events.push({
-        id: `ipdr-${r.id}`, timestamp: t, type: 'ipdr', title: `IPDR: ${r.applicationType || 'Browsing'}`,
-        description: `${r.msisdn} - ${r.url || r.serverIP || 'N/A'}`, aparty: String(r.msisdn),
-      });
-    }
+    const t = ipdrTime(r);
+    if (!Number.isNaN(t)) events.push(ipdrEvent(r, t));
     if (tick()) yield done / total;
   }
   const half = events.length ? 0.5 : 1;
   return yield* sortStepsByTime(events, (f) => half + f * (1 - half));
+}
+
+/** The times of the entries that make events, and which entries (of the sources one after another), in steps. */
+export interface TimelineTimes {
+  times: Float64Array;
+  at: Int32Array;
+}
+
+export function* timelineTimeSteps(src: TimelineSources): Steps<TimelineTimes> {
+  const total = src.cdr.length + src.sms.length + src.ipdr.length;
+  const times = new Float64Array(total);
+  const at = new Int32Array(total);
+  let n = 0;
+  let k = 0;
+  const keep = (t: number) => {
+    if (!Number.isNaN(t)) {
+      times[n] = t;
+      at[n++] = k;
+    }
+    k++;
+  };
+  for (const e of src.cdr) {
+    keep(cdrTime(e));
+    if (k % (TIMELINE_CHUNK * 4) === 0) yield k / total;
+  }
+  for (const r of src.sms) {
+    keep(smsTime(r));
+    if (k % TIMELINE_CHUNK === 0) yield k / total;
+  }
+  for (const r of src.ipdr) {
+    keep(ipdrTime(r));
+    if (k % TIMELINE_CHUNK === 0) yield k / total;
+  }
+  return { times: times.slice(0, n), at: at.slice(0, n) };
+}
+
+/** The events in `order` (positions into `times`), as steps: what `timelineEventSteps` gives once the order is known. */
+export function* timelineEventsInOrderSteps(src: TimelineSources, { times, at }: TimelineTimes, order: Int32Array): Steps<AdvancedTimelineEvent[]> {
+  const n = order.length;
+  const out: AdvancedTimelineEvent[] = new Array(n);
+  for (let k = 0; k < n; k++) {
+    const j = order[k];
+    out[k] = eventAt(src, at[j], times[j]);
+    if ((k + 1) % TIMELINE_CHUNK === 0) yield (k + 1) / n;
+  }
+  return out;
 }
 
 /** Events (or anything timed) oldest first, stable, in steps. */
