@@ -15,13 +15,17 @@ import {
   timelineEventSteps, timelineParties, timelineViewSteps, timeSpanText, typeColor, typeIcon, type AdvancedTimelineEvent, type TimelineEventType, type ZoomLevel,
 } from './advancedTimeline';
 import { ProgressLine, StatTiles, ToolsNotice } from './toolsKit';
+import { timelineEventsOnWorker } from './columnScanClient';
 import { useStepsResult } from './useStepsResult';
+import { useWorkerResult } from './useWorkerResult';
 import './tools.css';
 
 const OVERSCAN_PX = 400;
 const NO_EVENTS: AdvancedTimelineEvent[] = [];
 const NO_GROUPS = { starts: new Int32Array(0), times: new Float64Array(0) };
 const PARTIES_SHOWN = 300;
+/** Above this many calls, SMS and IPDR records the merge's order is found on the tools' worker. */
+export const TIMELINE_ON_WORKER_ABOVE = 20_000;
 
 function Group({ events, from, to, time, top, height }: { events: readonly AdvancedTimelineEvent[]; from: number; to: number; time: number; top: number; height: number }) {
   const first = events[from];
@@ -71,7 +75,8 @@ export function AdvancedTimelineView(_props: ViewProps) {
   const box = useRef<HTMLDivElement>(null);
 
   const sources = useMemo(() => ({ cdr: locationTimelineData, sms: allSMSRecords, ipdr: filteredIPDRRecords }), [locationTimelineData, allSMSRecords, filteredIPDRRecords]);
-  const { value: merged, progress } = useStepsResult(() => timelineEventSteps(sources), [sources]);
+  const offThread = typeof Worker !== 'undefined' && sources.cdr.length + sources.sms.length + sources.ipdr.length > TIMELINE_ON_WORKER_ABOVE;
+  const { value: merged, progress } = useWorkerResult(offThread, () => timelineEventSteps(sources), (o) => timelineEventsOnWorker(sources, o), 'Timeline merge', [sources]);
   const allParties = useMemo(() => timelineParties(sources), [sources]);
   const { value: shownView } = useStepsResult(
     () => timelineViewSteps(merged ?? [], { types, parties, startDay, endDay }, zoom), [merged, types, parties, startDay, endDay, zoom], true,
