@@ -8,7 +8,7 @@ import { freshCdrFilterState, filterCdrRecordsTimed, placeFilesSliced, type CdrF
 import { allCdrAnalyticsSteps, createCdrAnalytics } from '../../ui/cdr/cdrAnalytics';
 import { keepRecordColumns, recordColumnSteps } from '../../ui/cdr/recordColumns';
 import {
-  activityStatsOnWorker, dataQualityOnWorker, patternsOnWorker, readyListColumns, scanSameNumbersOnWorker, timelineEventsOnWorker,
+  activityStatsOnWorker, dataQualityOnWorker, mergedTimelineOnWorker, patternsOnWorker, readyListColumns, scanSameNumbersOnWorker,
 } from '../../ui/tools/columnScanClient';
 import { nodeColumnScanWorker } from './nodeColumnScan';
 import { runSliced, runToEnd } from '../../ui/base/slicedWork';
@@ -19,7 +19,7 @@ import { scanSameNumbersSliced } from '../../ui/location/sameNumber';
 import { createTimeSlicer } from '../../ui/location/timeSlicer';
 import type { SmsRecord } from '../../ui/sms/smsRecord';
 import { computeActivityStatsSliced, rankingTables } from '../../ui/tools/activityRanking';
-import { timelineEventSteps } from '../../ui/tools/advancedTimeline';
+import { timelineEventSteps, timelineViewSteps } from '../../ui/tools/advancedTimeline';
 import { CDR_SAME_NUMBER_FIELDS } from '../../ui/tools/cdrSameNumber';
 import { communicationPatternSteps } from '../../ui/tools/communicationPatterns';
 import { dataQualitySteps } from '../../ui/tools/dataQuality';
@@ -171,8 +171,13 @@ if (TOOL_WORDS.some(wanted)) {
     const entries = toolTimeline(records);
     await row('CDR tools: timeline merge, 1,000,000 CDR + 100,000 SMS', 3000, 100,
       () => runSliced(timelineEventSteps({ cdr: entries, sms, ipdr: [] }), tool), (e) => `${e.length} events`);
-    await row('CDR tools: timeline merge on the worker, 1,000,000 CDR + 100,000 SMS', 3000, 100,
-      () => timelineEventsOnWorker({ cdr: entries, sms, ipdr: [] }, onWorker), (e) => `${e.length} events`);
+    // On the worker the events are made as the view shows them: the row takes the merge and the first view (every event, by day).
+    const everything = { types: new Set(['cdr', 'sms', 'ipdr', 'lac'] as const), parties: new Set<string>(), startDay: '', endDay: '' };
+    await row('CDR tools: timeline merge on the worker + its first view, 1,000,000 CDR + 100,000 SMS', 3000, 100, async () => {
+      const merged = await mergedTimelineOnWorker({ cdr: entries, sms, ipdr: [] }, onWorker);
+      const view = await runSliced(timelineViewSteps(merged, everything, 1), { budgetMs: 12 });
+      return { merged, view };
+    }, ({ merged, view }) => `${merged.length} events, ${view.starts.length} days`);
   }
   if (tools('same')) {
     // One record in 20 calls another subscriber of the case, so numbers stand on both sides.

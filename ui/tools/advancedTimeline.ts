@@ -1,7 +1,9 @@
 // One time-ordered list of call, SMS and IPDR events, then the filters and
 // the grouping by day, by hour or event by event. The merge is a bottom-up
-// merge sort in steps, so a million events never block the window for long;
-// groups are index ranges into the filtered list, never copies of it.
+// merge sort in steps, so a million events never block the window for long
+// (for a large store its order is found on the tools' worker and the events
+// are made as the view shows them); groups are index ranges into the
+// filtered positions, never copies of the events.
 import { formatDateTime, parseDate } from '../base/dateUtils';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { runToEnd, type LocationTimelineEntry, type Steps } from '../cdr';
@@ -123,16 +125,61 @@ export function* timelineTimeSteps(src: TimelineSources): Steps<TimelineTimes> {
   return { times: times.slice(0, n), at: at.slice(0, n) };
 }
 
-/** The events in `order` (positions into `times`), as steps: what `timelineEventSteps` gives once the order is known. */
-export function* timelineEventsInOrderSteps(src: TimelineSources, { times, at }: TimelineTimes, order: Int32Array): Steps<AdvancedTimelineEvent[]> {
+/**
+ * The merged events as the view reads them: their times oldest first, each
+ * event's type and own party, and the event itself, made when asked (a
+ * million events need not all be objects for the few groups in sight).
+ */
+export interface MergedTimeline {
+  readonly length: number;
+  readonly times: Float64Array;
+  /** Positions in TIMELINE_TYPES. */
+  readonly types: Uint8Array;
+  party(k: number): string;
+  event(k: number): AdvancedTimelineEvent;
+}
+
+const TYPE_AT: readonly TimelineEventType[] = TIMELINE_TYPES.map((x) => x.type);
+const typeIndex = (t: TimelineEventType) => TYPE_AT.indexOf(t);
+
+/** The merged timeline of events already made (oldest first). */
+export function mergedOf(events: readonly AdvancedTimelineEvent[]): MergedTimeline {
+  return {
+    length: events.length,
+    times: Float64Array.from(events, (e) => e.timestamp),
+    types: Uint8Array.from(events, (e) => typeIndex(e.type)),
+    party: (k) => events[k].aparty,
+    event: (k) => events[k],
+  };
+}
+
+/** The merged timeline of the events in `order` (positions into `times`): what `timelineEventSteps` gives, its events made when asked. */
+export function* mergedInOrderSteps(src: TimelineSources, { times, at }: TimelineTimes, order: Int32Array): Steps<MergedTimeline> {
   const n = order.length;
-  const out: AdvancedTimelineEvent[] = new Array(n);
+  const sorted = new Float64Array(n);
+  const from = new Int32Array(n);
+  const types = new Uint8Array(n);
+  const smsFrom = src.cdr.length;
+  const ipdrFrom = smsFrom + src.sms.length;
+  const [cdr, sms, ipdr] = [typeIndex('cdr'), typeIndex('sms'), typeIndex('ipdr')];
   for (let k = 0; k < n; k++) {
     const j = order[k];
-    out[k] = eventAt(src, at[j], times[j]);
-    if ((k + 1) % TIMELINE_CHUNK === 0) yield (k + 1) / n;
+    sorted[k] = times[j];
+    const a = (from[k] = at[j]);
+    types[k] = a < smsFrom ? cdr : a < ipdrFrom ? sms : ipdr;
+    if ((k + 1) % (TIMELINE_CHUNK * 20) === 0) yield (k + 1) / n;
   }
-  return out;
+  return {
+    length: n,
+    times: sorted,
+    types,
+    party: (k) => {
+      const a = from[k];
+      if (a < smsFrom) return src.cdr[a].aparty;
+      return a < ipdrFrom ? src.sms[a - smsFrom].Initiator! : String(src.ipdr[a - ipdrFrom].msisdn);
+    },
+    event: (k) => eventAt(src, from[k], sorted[k]),
+  };
 }
 
 /** Events (or anything timed) oldest first, stable, in steps. */
@@ -169,29 +216,46 @@ export function filterTimeline(events: readonly AdvancedTimelineEvent[], f: Time
   return runToEnd(filterTimelineSteps(events, f));
 }
 
-/** The filter and the grouping of the filtered events, as steps (for large stores). */
-export function* timelineViewSteps(events: readonly AdvancedTimelineEvent[], f: TimelineFilter, zoom: ZoomLevel): Steps<{ events: AdvancedTimelineEvent[]; starts: Int32Array; times: Float64Array }> {
-  const kept = yield* filterTimelineSteps(events, f);
-  yield 0.9;
-  return { events: kept, ...groupTimeline(kept, zoom) };
+export function* filterTimelineSteps(events: readonly AdvancedTimelineEvent[], f: TimelineFilter): Steps<AdvancedTimelineEvent[]> {
+  const kept = yield* keptEventSteps(mergedOf(events), f);
+  return Array.from(kept, (k) => events[k]);
 }
 
-export function* filterTimelineSteps(events: readonly AdvancedTimelineEvent[], f: TimelineFilter): Steps<AdvancedTimelineEvent[]> {
+/** What the view shows: the positions of the filtered events in the merged timeline, and their groups. */
+export interface TimelineView {
+  kept: Int32Array;
+  starts: Int32Array;
+  times: Float64Array;
+}
+
+/** The filter and the grouping of the filtered events, as steps (for large stores). */
+export function* timelineViewSteps(merged: MergedTimeline, f: TimelineFilter, zoom: ZoomLevel): Steps<TimelineView> {
+  const kept = yield* keptEventSteps(merged, f);
+  yield 0.9;
+  const times = new Float64Array(kept.length);
+  for (let i = 0; i < kept.length; i++) times[i] = merged.times[kept[i]];
+  return { kept, ...groupTimes(times, zoom) };
+}
+
+/** Positions of the events `filterTimeline` keeps. */
+function* keptEventSteps(m: MergedTimeline, f: TimelineFilter): Steps<Int32Array> {
   const from = f.startDay ? startOfLocalDay(f.startDay) : -Infinity;
   const to = f.endDay ? endOfLocalDay(f.endDay) - 999 : Infinity;
   const lo = Number.isNaN(from) ? -Infinity : from;
   const hi = Number.isNaN(to) ? Infinity : to;
   const anyParty = f.parties.size === 0;
-  const out: AdvancedTimelineEvent[] = [];
-  for (let i = 0; i < events.length; i++) {
-    if ((i + 1) % (TIMELINE_CHUNK * 4) === 0) yield (0.9 * i) / events.length;
-    const e = events[i];
-    if (e.timestamp < lo || e.timestamp > hi) continue;
-    if (!f.types.has(e.type)) continue;
-    if (!anyParty && !f.parties.has(e.aparty)) continue;
-    out.push(e);
+  const typeOn = Uint8Array.from(TYPE_AT, (t) => (f.types.has(t) ? 1 : 0));
+  const out = new Int32Array(m.length);
+  let n = 0;
+  for (let i = 0; i < m.length; i++) {
+    if ((i + 1) % (TIMELINE_CHUNK * 4) === 0) yield (0.9 * i) / m.length;
+    const t = m.times[i];
+    if (t < lo || t > hi) continue;
+    if (!typeOn[m.types[i]]) continue;
+    if (!anyParty && !f.parties.has(m.party(i))) continue;
+    out[n++] = i;
   }
-  return out;
+  return out.slice(0, n);
 }
 
 export type ZoomLevel = 1 | 2 | 3;
@@ -202,21 +266,22 @@ export type ZoomLevel = 1 | 2 | 3;
  * its start. Level 3: one group per event.
  */
 export function groupTimeline(events: readonly AdvancedTimelineEvent[], zoom: ZoomLevel): { starts: Int32Array; times: Float64Array } {
-  const n = events.length;
+  return groupTimes(Float64Array.from(events, (e) => e.timestamp), zoom);
+}
+
+/** `groupTimeline` of events at `eventTimes` (oldest first). */
+export function groupTimes(eventTimes: Float64Array, zoom: ZoomLevel): { starts: Int32Array; times: Float64Array } {
+  const n = eventTimes.length;
   if (zoom === 3) {
     const starts = new Int32Array(n);
-    const times = new Float64Array(n);
-    for (let i = 0; i < n; i++) {
-      starts[i] = i;
-      times[i] = events[i].timestamp;
-    }
-    return { starts, times };
+    for (let i = 0; i < n; i++) starts[i] = i;
+    return { starts, times: eventTimes.slice() };
   }
   const starts: number[] = [];
   const times: number[] = [];
   let end = -Infinity;
   for (let i = 0; i < n; i++) {
-    const t = events[i].timestamp;
+    const t = eventTimes[i];
     if (t < end) continue;
     let start: number;
     if (zoom === 1) {
@@ -235,9 +300,11 @@ export function groupTimeline(events: readonly AdvancedTimelineEvent[], zoom: Zo
 }
 
 export function timeSpanText(events: readonly AdvancedTimelineEvent[]): string {
-  if (events.length === 0) return 'N/A';
-  return `${Math.ceil((events[events.length - 1].timestamp - events[0].timestamp) / DAY_MS)} days`;
+  return events.length === 0 ? 'N/A' : spanText(events[0].timestamp, events[events.length - 1].timestamp);
 }
+
+/** The span from the first to the last of some events, in days. */
+export const spanText = (first: number, last: number) => `${Math.ceil((last - first) / DAY_MS)} days`;
 
 export const TIMELINE_CSV_HEADERS = ['Timestamp', 'Type', 'Title', 'Description', 'A-Party', 'B-Party', 'Location'];
 export const timelineCsvRow = (e: AdvancedTimelineEvent) => [

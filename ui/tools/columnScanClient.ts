@@ -18,9 +18,7 @@ import {
   TEXT_BLANK, TEXT_PHONE, type TimelineOrderTable,
 } from './columnScans';
 import { BD_PHONE_PATTERN, KEPT_PER_KIND, qualityReportOf, type DataQualityReport } from './dataQuality';
-import {
-  timelineEventsInOrderSteps, timelineTimeSteps, type AdvancedTimelineEvent, type TimelineSources,
-} from './advancedTimeline';
+import { mergedInOrderSteps, timelineTimeSteps, type MergedTimeline, type TimelineSources } from './advancedTimeline';
 
 export function createColumnScanWorker(): Worker {
   return new Worker(new URL('./columnScanWorker.ts', import.meta.url), { type: 'module' });
@@ -547,11 +545,11 @@ export async function dataQualityOnWorker(records: readonly CdrRecord[], options
   return qualityReportOf(records, t);
 }
 
-/** The merged timeline of the sources: the times read here in slices, their order found on the worker, the events made here in slices. */
-export async function timelineEventsOnWorker(src: TimelineSources, options: ColumnScanOptions = {}): Promise<AdvancedTimelineEvent[]> {
+/** The merged timeline of the sources: the times read here in slices, their order found on the worker; its events are made as they are read. */
+export async function mergedTimelineOnWorker(src: TimelineSources, options: ColumnScanOptions = {}): Promise<MergedTimeline> {
   const { signal, onProgress } = options;
-  const timed = await runSliced(timelineTimeSteps(src), { budgetMs: SLICE_MS, signal, onProgress: (p) => onProgress?.(p * 0.2) });
-  const t = (await runColumnScan({ kind: 'timelineOrder', times: timed.times.slice() }, { ...options, onProgress: (p) => onProgress?.(0.2 + p * 0.4) })) as TimelineOrderTable;
+  const timed = await runSliced(timelineTimeSteps(src), { budgetMs: SLICE_MS, signal, onProgress: (p) => onProgress?.(p * 0.3) });
+  const t = (await runColumnScan({ kind: 'timelineOrder', times: timed.times.slice() }, { ...options, onProgress: (p) => onProgress?.(0.3 + p * 0.6) })) as TimelineOrderTable;
   if (signal?.aborted) throw new ColumnScanCancelled();
-  return runSliced(timelineEventsInOrderSteps(src, timed, t.order), { budgetMs: SLICE_MS, signal, onProgress: (p) => onProgress?.(0.6 + p * 0.4) });
+  return runSliced(mergedInOrderSteps(src, timed, t.order), { budgetMs: SLICE_MS, signal, onProgress: (p) => onProgress?.(0.9 + p * 0.1) });
 }

@@ -5,14 +5,14 @@ import {
 } from '../cdr';
 import { parseDate } from '../base/dateUtils';
 import type { IpdrRecord } from '../ipdr';
-import { timelineEventSteps, type TimelineSources } from './advancedTimeline';
+import { mergedOf, timelineEventSteps, timelineViewSteps, type TimelineFilter, type TimelineSources } from './advancedTimeline';
 import { dataQualitySteps, KEPT_PER_KIND, qualityReportOf, type DataQualityReport } from './dataQuality';
 import { CDR_SAME_NUMBER_FIELDS } from './cdrSameNumber';
 import { buildTowerIndex, lookupTower, scanSameNumbers, type SameNumberOptions, type TowerRecord } from '../location';
 import { computeActivityStats, rankingTables } from './activityRanking';
 import {
   activityRequest, activityStatsOf, ColumnScanCancelled, dataQualityOnWorker, patternRequest, patternRowSteps, qualityRequest, runColumnScan,
-  runColumnScanHere, sameNumberRequest, sameNumberScanOf, smsPartyColumnSteps, timelineEventsOnWorker,
+  runColumnScanHere, sameNumberRequest, sameNumberScanOf, smsPartyColumnSteps, mergedTimelineOnWorker,
 } from './columnScanClient';
 import {
   answerColumnScan, type ActivityTable, type PatternTable, type QualityTable, type SameNumberTable, type TimelineOrderTable,
@@ -274,13 +274,21 @@ describe('the timeline merge with its order from the worker', () => {
       id: `p${i}`, msisdn: i % 10 ? '8801711000001' : '', startTime: when(i + 2) === 'bad' ? '' : when(i + 2), applicationType: i % 2 ? 'WhatsApp' : '', url: i % 3 ? 'x.example' : '', serverIP: '10.0.0.1',
     }) as unknown as IpdrRecord),
   };
-  it('gives the events of the thread merge, in the same order', async () => {
+  it('gives the events of the thread merge, in the same order, and the same filtered views', async () => {
     const expected = runToEnd(timelineEventSteps(src));
     expect(expected.length).toBeGreaterThan(600);
     const w = fakeWorker();
-    const got = await timelineEventsOnWorker(src, { start: () => w as unknown as Worker });
-    expect(got).toEqual(expected);
+    const got = await mergedTimelineOnWorker(src, { start: () => w as unknown as Worker });
     expect(w.terminated).toBe(true);
+    expect(Array.from({ length: got.length }, (_, k) => got.event(k))).toEqual(expected);
+    const all = new Set(['cdr', 'sms', 'ipdr', 'lac'] as const);
+    const filters: TimelineFilter[] = [
+      { types: all, parties: new Set(), startDay: '', endDay: '' },
+      { types: new Set(['sms', 'ipdr'] as const), parties: new Set(['01711000001', '8801711000001']), startDay: '2024-01-05', endDay: '2024-01-05' },
+    ];
+    for (const f of filters) {
+      for (const zoom of [1, 2, 3] as const) expect(runToEnd(timelineViewSteps(got, f, zoom))).toEqual(runToEnd(timelineViewSteps(mergedOf(expected), f, zoom)));
+    }
   });
 
   it.each([0, 1, 31, 32, 33, 1000])('orders %i times as a stable sort does', (n) => {
