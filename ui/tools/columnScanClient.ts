@@ -392,14 +392,10 @@ export function* smsPartyColumnSteps(sms: readonly SmsRecord[]): Steps<SmsPartyC
 
 /** The pattern request over a CDR list's columns and the SMS columns. */
 export function patternRequest(columns: ListColumns, sms: SmsPartyColumns): PatternColumnsRequest {
-  return {
-    ...patternParams(sms),
-    count: columns.times.length,
-    aParty: columns.aParty.slice(),
-    bParty: columns.bParty.slice(),
-    times: columns.times.slice(),
-    durations: columns.durations.slice(),
-  };
+  // The id columns first: reading them may add texts, which the trimmed table must cover.
+  const aParty = columns.aParty.slice();
+  const bParty = columns.bParty.slice();
+  return { ...patternParams(sms), count: columns.times.length, aParty, bParty, times: columns.times.slice(), durations: columns.durations.slice() };
 }
 
 /** The pattern request's parts other than the CDR list's columns (the SMS ones are copied: a tenth of the size). */

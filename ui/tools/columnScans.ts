@@ -381,33 +381,70 @@ export interface PatternTable {
 
 /** The pattern pass as steps; see `communicationPatternSteps` for the rule. */
 export function* patternColumnSteps(q: PatternColumnsRequest): Generator<number, PatternTable, void> {
-  const width = q.trimmedOf.length + 1;
-  const slot = new Map<number, number>();
-  const ends: number[] = [];
-  const calls: number[] = [];
-  const smsCounts: number[] = [];
-  const dur: number[] = [];
-  const firstT: number[] = [];
-  const lastT: number[] = [];
-  const total = q.count + q.smsCount || 1;
+  // Pairs in order of first meeting, found through open addressing on their two ids (a Map keyed by
+  // lo x width + hi holds heap numbers: several times slower at a million records).
+  let cap = 1024;
+  let ends = new Uint32Array(cap * 2);
+  let calls = new Int32Array(cap);
+  let smsCounts = new Int32Array(cap);
+  let dur = new Float64Array(cap);
+  let firstT = new Float64Array(cap).fill(NaN);
+  let lastT = new Float64Array(cap).fill(NaN);
+  let slots = new Int32Array(cap * 2).fill(-1);
+  let n = 0;
+  const hashOf = (lo: number, hi: number) => {
+    const h = (Math.imul(lo, 0x9e3779b1) ^ Math.imul(hi + 0x7f4a7c15, 0x85ebca77)) >>> 0;
+    return h ^ (h >>> 15);
+  };
+  const grow = () => {
+    const size = cap * 2;
+    const widen = <A extends Int32Array | Float64Array | Uint32Array>(a: A, make: new (k: number) => A, to: number, fill?: number): A => {
+      const out = new make(to);
+      if (fill !== undefined) out.fill(fill);
+      out.set(a);
+      return out;
+    };
+    ends = widen(ends, Uint32Array, size * 2);
+    calls = widen(calls, Int32Array, size);
+    smsCounts = widen(smsCounts, Int32Array, size);
+    dur = widen(dur, Float64Array, size);
+    firstT = widen(firstT, Float64Array, size, NaN);
+    lastT = widen(lastT, Float64Array, size, NaN);
+    cap = size;
+    slots = new Int32Array(cap * 2).fill(-1);
+    const mask = slots.length - 1;
+    for (let p = 0; p < n; p++) {
+      let h = hashOf(ends[2 * p], ends[2 * p + 1]) & mask;
+      while (slots[h] >= 0) h = (h + 1) & mask;
+      slots[h] = p;
+    }
+  };
   const pairOf = (x: number, y: number) => {
     const lo = x < y ? x : y;
     const hi = x < y ? y : x;
-    const key = lo * width + hi;
-    let p = slot.get(key);
-    if (p === undefined) {
-      p = calls.length;
-      slot.set(key, p);
-      ends.push(lo, hi);
-      calls.push(0), smsCounts.push(0), dur.push(0), firstT.push(NaN), lastT.push(NaN);
+    const mask = slots.length - 1;
+    let h = hashOf(lo, hi) & mask;
+    for (;;) {
+      const p = slots[h];
+      if (p < 0) break;
+      if (ends[2 * p] === lo && ends[2 * p + 1] === hi) return p;
+      h = (h + 1) & mask;
     }
-    return p;
+    if (n === cap) {
+      grow();
+      return pairOf(x, y);
+    }
+    slots[h] = n;
+    ends[2 * n] = lo;
+    ends[2 * n + 1] = hi;
+    return n++;
   };
   const touch = (p: number, t: number) => {
     if (Number.isNaN(t)) return;
     if (!(t >= firstT[p])) firstT[p] = t;
     if (!(t <= lastT[p])) lastT[p] = t;
   };
+  const total = q.count + q.smsCount || 1;
   for (let r = 0; r < q.count; r++) {
     if ((r & (STEP - 1)) === 0 && r > 0) yield (0.8 * r) / total;
     const a = q.trimmedOf[q.aParty[r]];
@@ -429,13 +466,17 @@ export function* patternColumnSteps(q: PatternColumnsRequest): Generator<number,
     touch(p, q.smsTimes[r]);
   }
   yield 0.85;
-  const n = calls.length;
-  const totals = new Float64Array(n);
-  for (let p = 0; p < n; p++) totals[p] = calls[p] + smsCounts[p];
-  const order = Int32Array.from(Array.from({ length: n }, (_, p) => p).sort((x, y) => totals[y] - totals[x]));
+  // Total interactions descending, equal totals in the order first met: a counting sort (stable).
+  let most = 0;
+  for (let p = 0; p < n; p++) most = Math.max(most, calls[p] + smsCounts[p]);
+  const at = new Int32Array(most + 2);
+  for (let p = 0; p < n; p++) at[most - (calls[p] + smsCounts[p]) + 1]++;
+  for (let v = 1; v < at.length; v++) at[v] += at[v - 1];
+  const order = new Int32Array(n);
+  for (let p = 0; p < n; p++) order[at[most - (calls[p] + smsCounts[p])]++] = p;
   return {
-    kind: 'patterns', ends: Uint32Array.from(ends), callCount: Int32Array.from(calls), smsCount: Int32Array.from(smsCounts),
-    totalCallDuration: Float64Array.from(dur), firstContact: Float64Array.from(firstT), lastContact: Float64Array.from(lastT), order,
+    kind: 'patterns', ends: ends.slice(0, 2 * n), callCount: calls.slice(0, n), smsCount: smsCounts.slice(0, n),
+    totalCallDuration: dur.slice(0, n), firstContact: firstT.slice(0, n), lastContact: lastT.slice(0, n), order,
   };
 }
 

@@ -109,6 +109,16 @@ describe('communication patterns over the list columns', () => {
     expect(expected.length).toBeGreaterThan(5);
     expect(runToEnd(patternRowSteps(table))).toEqual(expected);
   });
+
+  it('equal the record pass over thousands of pairs (the pair table grows)', () => {
+    const records = Array.from({ length: 5000 }, (_, i) => cdr({
+      APARTY: `0171${String(i % 7).padStart(7, '0')}`, BPARTY: `0181${String((i * 31) % 2900).padStart(7, '0')}`, CALL_DURATION: String(i % 90),
+      START_DTTIME: `2024-01-${String(1 + (i % 28)).padStart(2, '0')} 10:00:00`,
+    }));
+    const expected = runToEnd(communicationPatternSteps(records, []));
+    expect(expected.length).toBeGreaterThan(2048);
+    expect(runToEnd(patternRowSteps(runColumnScanHere(patternRequest(listColumnsOf(records), runToEnd(smsPartyColumnSteps([])))) as PatternTable))).toEqual(expected);
+  });
 });
 
 describe('the store list columns the scans read', () => {
