@@ -345,13 +345,14 @@ function* idColumnSteps(kept: number, sources: readonly RecordColumns[], marks: 
     aParty: new Uint32Array(kept), bParty: new Uint32Array(kept), usageTexts: new Uint32Array(kept), lac: new Uint32Array(kept), cell: new Uint32Array(kept),
   };
   let at = 0;
+  let read = 0;
   for (let f = 0; f < sources.length; f++) {
     const c = sources[f];
     const mark = marks[f];
     const usageText = c.usageTextIds;
     let k = at;
     for (let i = 0; i < mark.length; i++) {
-      if ((i & 65535) === 65535) yield k / Math.max(1, kept);
+      if ((++read & 65535) === 0) yield k / Math.max(1, kept);
       if (!mark[i]) continue;
       out.aParty[k] = c.aParty[i];
       out.bParty[k] = c.bParty[i];
