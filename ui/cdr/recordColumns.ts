@@ -392,20 +392,23 @@ export function withLazyIds(
 
 /** The columns of the records at `positions` of a list whose columns are `columns` (a part of a store list, such as one file's records). */
 export function pickListColumns(columns: ListColumns, positions: ArrayLike<number>): ListColumns {
+  return runToEnd(pickListColumnsSteps(columns, positions));
+}
+
+/** `pickListColumns` as steps, one column part of 262,144 entries each. */
+export function* pickListColumnsSteps(columns: ListColumns, positions: ArrayLike<number>): Steps<ListColumns> {
   const n = positions.length;
-  const pick = <A extends Uint8Array | Uint32Array | Float64Array>(a: A, make: new (n: number) => A): A => {
-    const out = new make(n);
-    for (let j = 0; j < n; j++) out[j] = a[positions[j]];
-    return out;
-  };
-  return {
-    times: pick(columns.times, Float64Array),
-    durations: pick(columns.durations, Float64Array),
-    usageClasses: pick(columns.usageClasses, Uint8Array),
-    aParty: pick(columns.aParty, Uint32Array),
-    bParty: pick(columns.bParty, Uint32Array),
-    usageTexts: pick(columns.usageTexts, Uint32Array),
-    lac: pick(columns.lac, Uint32Array),
-    cell: pick(columns.cell, Uint32Array),
-  };
+  const keys = ['times', 'durations', 'usageClasses', 'aParty', 'bParty', 'usageTexts', 'lac', 'cell'] as const;
+  const out = {} as Record<(typeof keys)[number], Uint8Array | Uint32Array | Float64Array>;
+  for (let c = 0; c < keys.length; c++) {
+    const from = columns[keys[c]];
+    const to = new (from.constructor as new (k: number) => typeof from)(n);
+    for (let at = 0; at < n; at += 1 << 18) {
+      const end = Math.min(n, at + (1 << 18));
+      for (let j = at; j < end; j++) to[j] = from[positions[j]];
+      yield (c + end / Math.max(1, n)) / keys.length;
+    }
+    out[keys[c]] = to;
+  }
+  return out as unknown as ListColumns;
 }

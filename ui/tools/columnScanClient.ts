@@ -5,7 +5,7 @@
 // position. A request whose signal aborts ends its worker, so a newer filter
 // or a closed view leaves no scan running and no stale answer behind.
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
-import { cdrTexts, fieldText, listColumnsReadySteps, listIdColumnsSteps, type CdrRecord, type ListColumns } from '../cdr';
+import { cdrTexts, fieldText, listColumnsReadySteps, pickListColumnsSteps, type CdrRecord, type ListColumns } from '../cdr';
 import { normalizeBdNumber, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan } from '../location';
 import { parseDate } from '../base/dateUtils';
 import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
@@ -345,14 +345,22 @@ export function* activityStatSteps(t: ActivityTable): Steps<NumberActivityStats[
   return out;
 }
 
-/** Activity statistics of a CDR list on the worker; `given` columns when the list is a part of a store list. */
+/** A list that is a part of another (one file's records of the store's list): the records at `positions` of `list`. */
+export interface ListPart {
+  list: readonly CdrRecord[];
+  positions: ArrayLike<number>;
+}
+
+/** Activity statistics of a CDR list on the worker; `part` where the list is a part of a store list (its columns are picked from that list's). */
 export async function activityStatsOnWorker(
   records: readonly CdrRecord[],
-  given?: ListColumns,
+  part?: ListPart,
   options: ColumnScanOptions = {},
 ): Promise<NumberActivityStats[]> {
-  const columns = given ?? (await readyListColumns(records, options.signal));
-  if (given) await runSliced(listIdColumnsSteps(given), { budgetMs: SLICE_MS, signal: options.signal });
+  const { signal } = options;
+  const columns = part
+    ? await runSliced(pickListColumnsSteps(await readyListColumns(part.list, signal), part.positions), { budgetMs: SLICE_MS, signal })
+    : await readyListColumns(records, signal);
   await textTablesInSlices(options.signal);
   const copies = await copiesInTurns(columns, ['aParty', 'bParty', 'times', 'durations', 'usageTexts'] as const, options.signal);
   const q = { ...activityParams(columns), ...copies, count: columns.times.length } as ActivityColumnsRequest;

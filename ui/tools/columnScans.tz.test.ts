@@ -11,7 +11,7 @@ import { CDR_SAME_NUMBER_FIELDS } from './cdrSameNumber';
 import { buildTowerIndex, lookupTower, scanSameNumbers, type SameNumberOptions, type TowerRecord } from '../location';
 import { computeActivityStats, rankingTables } from './activityRanking';
 import {
-  activityRequest, activityStatsOf, ColumnScanCancelled, dataQualityOnWorker, patternRequest, patternRowSteps, qualityRequest, runColumnScan,
+  activityRequest, activityStatsOf, activityStatsOnWorker, ColumnScanCancelled, dataQualityOnWorker, patternRequest, patternRowSteps, qualityRequest, runColumnScan,
   runColumnScanHere, sameNumberRequest, sameNumberScanOf, smsPartyColumnSteps, mergedTimelineOnWorker,
 } from './columnScanClient';
 import {
@@ -185,6 +185,17 @@ describe('the scan worker client', () => {
     const progress: number[] = [];
     const t = await runColumnScan(sameNumberRequest(listColumnsOf(records), o), { start: () => w as unknown as Worker, onProgress: (p) => progress.push(p) });
     expect(sameNumberScanOf(records, t as SameNumberTable, o)).toEqual(scanSameNumbers(records, o));
+    expect(w.terminated).toBe(true);
+  });
+
+  it("ranks one file's part of a store list through the worker, its columns picked from the list's", async () => {
+    const files: CdrFile[] = ['a', 'b'].map((id) => ({ id, name: `${id}.xlsx`, sourceName: id, headers: [], records: caseRecords().map((r) => ({ ...r, sourceFileId: id })) }));
+    const { records: list } = filterCdrRecordsTimed(files, freshCdrFilterState(), () => undefined, 0);
+    const positions = list.flatMap((r, i) => (r.sourceFileId === 'b' ? [i] : []));
+    const tab = positions.map((i) => list[i]);
+    const w = fakeWorker();
+    const got = await activityStatsOnWorker(tab, { list, positions }, { start: () => w as unknown as Worker });
+    expect(got).toEqual(computeActivityStats(tab));
     expect(w.terminated).toBe(true);
   });
 
