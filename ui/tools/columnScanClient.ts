@@ -532,19 +532,21 @@ export function qualityRequest(records: readonly CdrRecord[], columns: ListColum
 
 /** The data quality check of a CDR list on the worker: its texts read in slices here, the findings counted there. */
 export async function dataQualityOnWorker(records: readonly CdrRecord[], options: ColumnScanOptions = {}): Promise<DataQualityReport> {
-  const { signal } = options;
-  const columns = await readyListColumns(records, signal);
+  const { signal, onProgress } = options;
+  // The share of the whole each part reports: the columns and texts read here, then the count on the worker.
+  const part = (from: number, to: number) => (p: number) => onProgress?.(from + p * (to - from));
+  const columns = await runSliced(listColumnsReadySteps(records), { budgetMs: SLICE_MS, signal, onProgress: part(0, 0.3) });
   while (flagsFilled < cdrTexts.size) {
     qualityFlagsOfTexts(performance.now() + SLICE_MS);
     await turn();
     if (signal?.aborted) throw new ColumnScanCancelled();
   }
-  const texts = await runSliced(qualityTextSteps(records), { budgetMs: SLICE_MS, signal });
+  const texts = await runSliced(qualityTextSteps(records), { budgetMs: SLICE_MS, signal, onProgress: part(0.3, 0.5) });
   const copies = await copiesInTurns(columns, QUALITY_COLUMNS, signal);
   const q = {
     kind: 'quality', count: records.length, keptPerKind: KEPT_PER_KIND, textFlags: qualityFlagsOfTexts().slice(0, cdrTexts.size), ...texts, ...copies,
   } as QualityColumnsRequest;
-  const t = (await runColumnScan(q, options)) as QualityTable;
+  const t = (await runColumnScan(q, { ...options, onProgress: part(0.5, 1) })) as QualityTable;
   if (signal?.aborted) throw new ColumnScanCancelled();
   return qualityReportOf(records, t);
 }
