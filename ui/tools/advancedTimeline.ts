@@ -167,7 +167,7 @@ export function* mergedInOrderSteps(src: TimelineSources, { times, at }: Timelin
     sorted[k] = times[j];
     const a = (from[k] = at[j]);
     types[k] = a < smsFrom ? cdr : a < ipdrFrom ? sms : ipdr;
-    if ((k + 1) % (TIMELINE_CHUNK * 20) === 0) yield (k + 1) / n;
+    if ((k + 1) % (TIMELINE_CHUNK * 4) === 0) yield (k + 1) / n;
   }
   return {
     length: n,
