@@ -12,7 +12,7 @@ import { useIPDRContext } from '../ipdr';
 import { useSMSContext } from '../sms';
 import {
   groupAt, groupOffsets, SHOWN_PER_GROUP, TIMELINE_CHUNK, TIMELINE_CSV_HEADERS, TIMELINE_TYPES, timelineCsvRow,
-  mergedOf, spanText, timelineEventSteps, timelineParties, timelineViewSteps, typeColor, typeIcon, type AdvancedTimelineEvent, type MergedTimeline,
+  mergedOf, spanText, timelineEventSteps, timelinePartySteps, timelineViewSteps, typeColor, typeIcon, type AdvancedTimelineEvent, type MergedTimeline,
   type TimelineEventType, type TimelineSources, type TimelineView, type ZoomLevel,
 } from './advancedTimeline';
 import { ProgressLine, StatTiles, ToolsNotice } from './toolsKit';
@@ -24,6 +24,7 @@ import './tools.css';
 const OVERSCAN_PX = 400;
 const NO_VIEW: TimelineView = { kept: new Int32Array(0), starts: new Int32Array(0), times: new Float64Array(0) };
 const NO_MERGED = mergedOf([]);
+const NO_PARTIES: string[] = [];
 const PARTIES_SHOWN = 300;
 /** Above this many calls, SMS and IPDR records the merge's order is found on the tools' worker. */
 export const TIMELINE_ON_WORKER_ABOVE = 20_000;
@@ -96,7 +97,8 @@ export function AdvancedTimelineView(_props: ViewProps) {
   const sources = useMemo(() => ({ cdr: locationTimelineData, sms: allSMSRecords, ipdr: filteredIPDRRecords }), [locationTimelineData, allSMSRecords, filteredIPDRRecords]);
   const offThread = typeof Worker !== 'undefined' && sources.cdr.length + sources.sms.length + sources.ipdr.length > TIMELINE_ON_WORKER_ABOVE;
   const { value: merged, progress } = useWorkerResult(offThread, () => mergedHere(sources), (o) => mergedTimelineOnWorker(sources, o), 'Timeline merge', [sources]);
-  const allParties = useMemo(() => timelineParties(sources), [sources]);
+  const { value: partiesFound } = useStepsResult(() => timelinePartySteps(sources), [sources]);
+  const allParties = partiesFound ?? NO_PARTIES;
   const { value: shownView } = useStepsResult(
     () => timelineViewSteps(merged ?? NO_MERGED, { types, parties, startDay, endDay }, zoom), [merged, types, parties, startDay, endDay, zoom], true,
   );

@@ -189,13 +189,28 @@ export function sortStepsByTime<T extends { timestamp: number }>(items: T[], fra
 
 /** The distinct parties of the sources, in plain code-unit order. */
 export function timelineParties(src: TimelineSources): string[] {
+  return runToEnd(timelinePartySteps(src));
+}
+
+/** `timelineParties` as steps (a million entries are a long read for one turn). */
+export function* timelinePartySteps(src: TimelineSources): Steps<string[]> {
   const seen = new Set<string>();
-  for (const e of src.cdr) if (e.aparty) seen.add(e.aparty);
+  const total = src.cdr.length + src.sms.length + src.ipdr.length || 1;
+  let k = 0;
+  const tick = () => ++k % (TIMELINE_CHUNK * 4) === 0;
+  for (const e of src.cdr) {
+    if (e.aparty) seen.add(e.aparty);
+    if (tick()) yield k / total;
+  }
   for (const r of src.sms) {
     if (r.Initiator) seen.add(r.Initiator);
     if (r.Recipient) seen.add(r.Recipient);
+    if (tick()) yield k / total;
   }
-  for (const r of src.ipdr) if (r.msisdn) seen.add(String(r.msisdn));
+  for (const r of src.ipdr) {
+    if (r.msisdn) seen.add(String(r.msisdn));
+    if (tick()) yield k / total;
+  }
   return [...seen].sort((x, y) => (x < y ? -1 : x > y ? 1 : 0));
 }
 
