@@ -8,7 +8,7 @@
 // whose answers the tests compare with these. Nothing here reads a record,
 // so the module runs on a worker as well as on the thread.
 
-import { bothSidesGroups } from '../base/bothSidesGroups';
+import { sameNumberColumnSteps as columnSameNumberSteps, type SameNumberColumnTable } from '../base/sameNumberColumns';
 import {
   DUPLICATE, INCONSISTENT, INVALID_APARTY, INVALID_BPARTY, INVALID_DATE, INVALID_DURATION, LONG_CALL_SECONDS, MISSING_APARTY, MISSING_BPARTY,
   MISSING_DURATION, MISSING_PROVIDER, MISSING_START, MISSING_USAGE, OUTLIER, QualityTally, type QualityCounts,
@@ -40,144 +40,22 @@ export interface SameNumberColumnsRequest {
   to: number;
 }
 
-export interface SameNumberTable {
-  kind: 'sameNumber';
-  scopeCount: number;
-  /** Entries in order of first appearance. */
-  entries: number;
-  /** List positions of entry e's records: `positions[start[e]..start[e + 1])`, in list order. */
-  start: Int32Array;
-  positions: Int32Array;
-  countA: Int32Array;
-  countB: Int32Array;
-  /** 1 when a record names the number on both sides. */
-  sameRecord: Uint8Array;
-  /** 1 when the label is the B side of the record at `labelAt` (else its A side). */
-  labelOnB: Uint8Array;
-  labelAt: Int32Array;
-  /** Earliest / latest time; NaN when none. */
-  first: Float64Array;
-  last: Float64Array;
-  /** Usage text ids and counts of entry e: `[activityStart[e]..activityStart[e + 1])`, in order of first appearance. */
-  activityStart: Int32Array;
-  activityText: Uint32Array;
-  activityCount: Int32Array;
-}
+/** The scan's tables (usage text ids as its activity texts). */
+export type SameNumberTable = { kind: 'sameNumber' } & SameNumberColumnTable;
 
-/** The detection as steps yielding the share done; see `sameNumberSteps` for the rule. */
+/** The detection as steps yielding the share done: the one column scan, over the number forms of the text ids. */
 export function* sameNumberColumnSteps(q: SameNumberColumnsRequest): Generator<number, SameNumberTable, void> {
-  const total = q.count;
-  const kept = new Int32Array(total);
-  const keptTimes = new Float64Array(total);
-  // Dense ids of the numbers seen on the A side, in order of first appearance.
-  const denseOf = new Int32Array(q.numberCount).fill(-1);
-  const firstAPos: number[] = [];
-  const aId = new Int32Array(total);
-  const bNum = new Int32Array(total);
-  let n = 0;
-  const scopeShare = 0.6;
-  for (let r = 0; r < total; r++) {
-    if ((r & (STEP - 1)) === 0 && r > 0) yield (scopeShare * r) / total;
-    if (q.placeLac !== -1 && q.lac[r] !== q.placeLac) continue;
-    if (q.placeCell !== -1 && q.cell[r] !== q.placeCell) continue;
-    const t = q.times[r];
-    if (q.byDate) {
-      if (Number.isNaN(t)) continue;
-      if (!Number.isNaN(q.from) && t < q.from) continue;
-      if (!Number.isNaN(q.to) && t > q.to) continue;
-    }
-    keptTimes[n] = t;
-    const a = q.numberOf[q.aParty[r]];
-    let id = -1;
-    if (a >= 0) {
-      id = denseOf[a];
-      if (id < 0) {
-        id = firstAPos.length;
-        denseOf[a] = id;
-        firstAPos.push(n);
-      }
-    }
-    aId[n] = id;
-    bNum[n] = q.numberOf[q.bParty[r]];
-    kept[n++] = r;
+  const aNumber = new Int32Array(q.count);
+  const bNumber = new Int32Array(q.count);
+  for (let r = 0; r < q.count; r++) {
+    aNumber[r] = q.numberOf[q.aParty[r]];
+    bNumber[r] = q.numberOf[q.bParty[r]];
   }
-  const rest = (pass: number, i: number) => scopeShare + ((1 - scopeShare) * (pass + i / Math.max(1, n))) / 3;
-  const { bId, firstBPos, order, lastOnB, startOf, lists } = yield* bothSidesGroups(
-    aId, (i) => (bNum[i] >= 0 ? denseOf[bNum[i]] : -1), n, firstAPos.length, rest, STEP);
-  // The answer's tables, sized for every candidate and cut to the entries kept.
-  const candidates = order.length;
-  const start = new Int32Array(candidates + 1);
-  const positions = new Int32Array(lists.length);
-  const countA = new Int32Array(candidates);
-  const countB = new Int32Array(candidates);
-  const sameRecord = new Uint8Array(candidates);
-  const labelOnB = new Uint8Array(candidates);
-  const labelAt = new Int32Array(candidates);
-  const first = new Float64Array(candidates);
-  const last = new Float64Array(candidates);
-  const activityStart = new Int32Array(candidates + 1);
-  const activityText: number[] = [];
-  const activityCount: number[] = [];
-  // Per usage text: its slot in the current entry's activity list, stamped with the entry.
-  const slotOf = new Map<number, number>();
-  let e = 0;
-  let done = 0;
-  let nextReport = STEP;
-  for (const id of order) {
-    const lo = startOf[id];
-    const hi = startOf[id + 1];
-    done += hi - lo;
-    if (done >= nextReport) {
-      nextReport = done + STEP;
-      yield rest(2, Math.min(n, done / 2));
-    }
-    let cA = 0;
-    let cB = 0;
-    let same = false;
-    for (let k = lo; k < hi; k++) {
-      const i = lists[k];
-      if (aId[i] === id) cA++;
-      if (bId[i] === id) cB++;
-      if (aId[i] === bId[i]) same = true;
-    }
-    if (cA === 0 || cB === 0) continue;
-    let lo2 = Infinity;
-    let hi2 = -Infinity;
-    slotOf.clear();
-    const at = start[e];
-    for (let k = lo; k < hi; k++) {
-      const i = lists[k];
-      const r = kept[i];
-      positions[at + k - lo] = r;
-      const u = q.usageTexts[r];
-      const slot = slotOf.get(u);
-      if (slot === undefined) {
-        slotOf.set(u, activityText.length);
-        activityText.push(u);
-        activityCount.push(1);
-      } else activityCount[slot]++;
-      const t = keptTimes[i];
-      if (Number.isNaN(t)) continue;
-      if (t < lo2) lo2 = t;
-      if (t > hi2) hi2 = t;
-    }
-    start[e + 1] = at + hi - lo;
-    countA[e] = cA;
-    countB[e] = cB;
-    sameRecord[e] = same ? 1 : 0;
-    labelOnB[e] = lastOnB[id];
-    labelAt[e] = kept[lastOnB[id] ? firstBPos[id] : firstAPos[id]];
-    first[e] = lo2 === Infinity ? NaN : lo2;
-    last[e] = hi2 === -Infinity ? NaN : hi2;
-    activityStart[e + 1] = activityText.length;
-    e++;
-  }
-  return {
-    kind: 'sameNumber', scopeCount: n, entries: e,
-    start: start.slice(0, e + 1), positions: positions.slice(0, start[e]), countA: countA.slice(0, e), countB: countB.slice(0, e),
-    sameRecord: sameRecord.slice(0, e), labelOnB: labelOnB.slice(0, e), labelAt: labelAt.slice(0, e), first: first.slice(0, e), last: last.slice(0, e),
-    activityStart: activityStart.slice(0, e + 1), activityText: Uint32Array.from(activityText), activityCount: Int32Array.from(activityCount),
-  };
+  const table = yield* columnSameNumberSteps({
+    count: q.count, aNumber, bNumber, numberCount: q.numberCount, times: q.times, activity: q.usageTexts,
+    lac: q.lac, cell: q.cell, placeLac: q.placeLac, placeCell: q.placeCell, byDate: q.byDate, from: q.from, to: q.to,
+  });
+  return { kind: 'sameNumber', ...table };
 }
 
 /** Usage bits of a usage text for the ranking: the flags `usageFlags` of activityRanking reads. */
