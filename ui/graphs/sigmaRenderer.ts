@@ -3,7 +3,10 @@
 // zoom; sigma's y axis points up, so y is flipped on the way in and out.
 import Graph from 'graphology';
 import Sigma from 'sigma';
-import { drawDiscNodeLabel, drawStraightEdgeLabel, NodePointProgram } from 'sigma/rendering';
+import {
+  drawDiscNodeLabel, drawStraightEdgeLabel, EdgeArrowProgram, EdgeRectangleProgram, NodeCircleProgram, NodePointProgram,
+  type EdgeProgramType, type NodeProgramType,
+} from 'sigma/rendering';
 import type { Position } from './graphLayouts';
 import type { GraphMark, GraphPointer, GraphRenderer, GraphRendererEvents, GraphTarget, RenderEdge, RenderNode } from './graphRenderer';
 import { canvasBlob, drawGraphPicture } from './graphPicture';
@@ -17,6 +20,39 @@ const FIT_PADDING = 50;
 const DIMMED = '#e2e8f0';
 const NODE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highlighted: '#FF6347', path: '#fcd34d' };
 const EDGE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highlighted: '#FF6347', path: '#f59e0b' };
+
+/**
+ * A program that compiles its shaders only once elements of its type are
+ * drawn: sigma makes every program it knows when it starts (a dozen, each a
+ * slow compile under a software renderer) while a chart uses two or three.
+ */
+function lazyProgram<T extends NodeProgramType | EdgeProgramType>(Program: T): T {
+  type Made = InstanceType<T> & { reallocate(capacity: number): void; process(...args: unknown[]): void; render(params: unknown): void; kill(): void };
+  class Lazy {
+    private made: Made | null = null;
+    constructor(private readonly args: ConstructorParameters<T>) {}
+    private program(): Made {
+      return (this.made ??= new (Program as unknown as new (...a: unknown[]) => Made)(...this.args));
+    }
+    get drawLabel() { return (this.made as { drawLabel?: unknown } | null)?.drawLabel; }
+    get drawHover() { return (this.made as { drawHover?: unknown } | null)?.drawHover; }
+    reallocate(capacity: number) {
+      if (capacity > 0 || this.made) this.program().reallocate(capacity);
+    }
+    process(...args: unknown[]) {
+      this.program().process(...args);
+    }
+    render(params: unknown) {
+      this.made?.render(params);
+    }
+    kill() {
+      this.made?.kill();
+    }
+  }
+  return function (this: unknown, ...args: ConstructorParameters<T>) {
+    return new Lazy(args);
+  } as unknown as T;
+}
 
 interface NodeAttributes { x: number; y: number; size: number; color: string; label: string; type: string; base: RenderNode }
 interface EdgeAttributes { size: number; color: string; type: string; label: string; base: RenderEdge }
@@ -38,7 +74,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   let nodes: readonly RenderNode[] = [];
   let edges: readonly RenderEdge[] = [];
   const sigma = new Sigma(graph, container, {
-    nodeProgramClasses: { square: NodePointProgram },
+    nodeProgramClasses: { circle: lazyProgram(NodeCircleProgram), square: lazyProgram(NodePointProgram) },
+    edgeProgramClasses: { line: lazyProgram(EdgeRectangleProgram), arrow: lazyProgram(EdgeArrowProgram) },
     // A large graph moves without its links and labels, as on the canvas, and gets them back when it rests.
     hideEdgesOnMove: options.lean,
     hideLabelsOnMove: options.lean,
@@ -61,13 +98,14 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     nodeReducer: (id, a) => {
       const mark = marks?.get(id);
       const color = selection.has(id) ? (a.base.selectedColor ?? SELECTED) : mark ? NODE_MARK[mark] ?? a.color : a.color;
-      return { ...a, size: a.size * (mark === 'path' || mark === 'highlighted' ? 1.15 : 1), color, highlighted: selection.has(id), zIndex: mark === 'dimmed' ? 0 : 1 };
+      // Sigma hands over its own copy of the attributes.
+      return Object.assign(a, { size: a.size * (mark === 'path' || mark === 'highlighted' ? 1.15 : 1), color, highlighted: selection.has(id), zIndex: mark === 'dimmed' ? 0 : 1 });
     },
     edgeReducer: (id, a) => {
       const mark = marks?.get(id);
       const color = selection.has(id) ? (a.base.selectedColor ?? SELECTED) : mark ? EDGE_MARK[mark] ?? a.color : a.color;
       const size = selection.has(id) || mark === 'path' ? 2.5 / unit : mark === 'highlighted' ? 2 / unit : a.size;
-      return { ...a, size, color, zIndex: mark === 'dimmed' ? 0 : 1 };
+      return Object.assign(a, { size, color, zIndex: mark === 'dimmed' ? 0 : 1 });
     },
   });
   const camera = sigma.getCamera();
