@@ -62,8 +62,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   let graph = newGraph();
   const selection = new Set<string>();
   let marks: ReadonlyMap<string, GraphMark> | null = null;
-  // Pixels per graph unit at the framing of the last processing: the widths
-  // of selected and marked links stay the same on screen at any zoom.
+  // Pixels per graph unit when the camera shows the whole graph (ratio 1): the
+  // widths of selected and marked links are set in pixels.
   let unit = 1;
   // Labels drawn at the current zoom; sigma draws them every frame while shown.
   let nodeLabels = false;
@@ -110,7 +110,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   });
   const camera = sigma.getCamera();
   const captor = sigma.getMouseCaptor();
-  sigma.on('afterProcess', () => {
+  // Read after a frame, when sigma's framing of the current graph is in place.
+  sigma.on('afterRender', () => {
     unit = Math.max(1e-9, zoom() * camera.getState().ratio);
   });
 
