@@ -9,5 +9,6 @@ await bundleForNode({
     towerLoadWorkerNode: path.join(here, 'src/towerLoadWorkerNode.ts'),
     columnScanWorkerNode: path.join(here, 'src/columnScanWorkerNode.ts'),
     cdrAnalysisWorkerNode: path.join(here, 'src/cdrAnalysisWorkerNode.ts'),
+    profilerIndexWorkerNode: path.join(here, 'src/profilerIndexWorkerNode.ts'),
   },
 });

@@ -115,15 +115,14 @@ export function chooseRenderer(elements: number, setting: 'canvas' | 'webgl' | '
 
 let webgl: boolean | null = null;
 
-/** Whether this window can start a WebGL context (asked once). */
+/**
+ * Whether this window has WebGL at all (asked once). No context is made to
+ * find out: starting one costs a tenth of a second under a software
+ * renderer, and a renderer that cannot start falls back to the canvas and
+ * says so anyway.
+ */
 export function webglAvailable(): boolean {
-  if (webgl !== null) return webgl;
-  try {
-    const c = document.createElement('canvas');
-    webgl = Boolean(c.getContext('webgl2') ?? c.getContext('webgl'));
-  } catch {
-    webgl = false;
-  }
+  webgl ??= typeof WebGL2RenderingContext !== 'undefined' || typeof WebGLRenderingContext !== 'undefined';
   return webgl;
 }
 

@@ -1,21 +1,58 @@
 // The WebGL back end of the graph renderer: sigma over a graphology graph.
-// Graph units map to pixels as on the canvas back end (sizes scale with the
-// zoom; sigma's y axis points up, so y is flipped on the way in and out).
+// Sizes are in graph units as on the canvas back end, so they scale with the
+// zoom; sigma's y axis points up, so y is flipped on the way in and out.
 import Graph from 'graphology';
 import Sigma from 'sigma';
-import { NodePointProgram } from 'sigma/rendering';
+import {
+  drawDiscNodeLabel, drawStraightEdgeLabel, EdgeArrowProgram, EdgeRectangleProgram, NodeCircleProgram, NodePointProgram,
+  type EdgeProgramType, type NodeProgramType,
+} from 'sigma/rendering';
 import type { Position } from './graphLayouts';
 import type { GraphMark, GraphPointer, GraphRenderer, GraphRendererEvents, GraphTarget, RenderEdge, RenderNode } from './graphRenderer';
 import { canvasBlob, drawGraphPicture } from './graphPicture';
 
-/** Labels show from this zoom on, as on the canvas. */
+/** Node labels show from this zoom on, edge labels from the second, as on the canvas. */
 const LABEL_ZOOM = 0.7;
+const EDGE_LABEL_ZOOM = 0.8;
 const SELECTED = '#eab308';
 const FIT_PADDING = 50;
 // The canvas draws a dimmed element at opacity 0.15 over its light background.
 const DIMMED = '#e2e8f0';
 const NODE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highlighted: '#FF6347', path: '#fcd34d' };
 const EDGE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highlighted: '#FF6347', path: '#f59e0b' };
+
+/**
+ * A program that compiles its shaders only once elements of its type are
+ * drawn: sigma makes every program it knows when it starts (a dozen, each a
+ * slow compile under a software renderer) while a chart uses two or three.
+ */
+function lazyProgram<T extends NodeProgramType | EdgeProgramType>(Program: T): T {
+  type Made = InstanceType<T> & { reallocate(capacity: number): void; process(...args: unknown[]): void; render(params: unknown): void; kill(): void };
+  class Lazy {
+    private made: Made | null = null;
+    constructor(private readonly args: ConstructorParameters<T>) {}
+    private program(): Made {
+      return (this.made ??= new (Program as unknown as new (...a: unknown[]) => Made)(...this.args));
+    }
+    get drawLabel() { return (this.made as { drawLabel?: unknown } | null)?.drawLabel; }
+    get drawHover() { return (this.made as { drawHover?: unknown } | null)?.drawHover; }
+    reallocate(capacity: number) {
+      if (capacity > 0 || this.made) this.program().reallocate(capacity);
+    }
+    process(...args: unknown[]) {
+      this.program().process(...args);
+    }
+    render(params: unknown) {
+      this.made?.render(params);
+    }
+    kill() {
+      this.made?.kill();
+    }
+  }
+  return function (this: unknown, ...args: ConstructorParameters<T>) {
+    return new Lazy(args);
+  } as unknown as T;
+}
 
 interface NodeAttributes { x: number; y: number; size: number; color: string; label: string; type: string; base: RenderNode }
 interface EdgeAttributes { size: number; color: string; type: string; label: string; base: RenderEdge }
@@ -25,19 +62,32 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   let graph = newGraph();
   const selection = new Set<string>();
   let marks: ReadonlyMap<string, GraphMark> | null = null;
-  // Pixels per graph unit when the camera shows the whole graph (ratio 1).
+  // Pixels per graph unit when the camera shows the whole graph (ratio 1): the
+  // widths of selected and marked links are set in pixels.
   let unit = 1;
+  // Labels drawn at the current zoom; sigma draws them every frame while shown.
+  let nodeLabels = false;
+  let edgeLabels = false;
+  let hasEdgeLabels = false;
+  let hovered: string | null = null;
+  let selectedNodes = false;
   let nodes: readonly RenderNode[] = [];
   let edges: readonly RenderEdge[] = [];
   const sigma = new Sigma(graph, container, {
-    nodeProgramClasses: { square: NodePointProgram },
+    nodeProgramClasses: { circle: lazyProgram(NodeCircleProgram), square: lazyProgram(NodePointProgram) },
+    edgeProgramClasses: { line: lazyProgram(EdgeRectangleProgram), arrow: lazyProgram(EdgeArrowProgram) },
     // A large graph moves without its links and labels, as on the canvas, and gets them back when it rests.
     hideEdgesOnMove: options.lean,
     hideLabelsOnMove: options.lean,
+    itemSizesReference: 'positions',
     zoomToSizeRatioFunction: (ratio) => ratio,
     stagePadding: FIT_PADDING,
     enableEdgeEvents: true,
-    renderLabels: false,
+    // Always on, drawn only at a zoom that shows them: switching sigma's own
+    // setting would process the whole graph again.
+    renderLabels: true,
+    defaultDrawNodeLabel: (context, data, settings) => nodeLabels && drawDiscNodeLabel(context, data, settings),
+    defaultDrawEdgeLabel: (context, data, source, target, settings) => edgeLabels && drawStraightEdgeLabel(context, data, source, target, settings),
     labelSize: 9,
     labelColor: { color: '#1f2937' },
     edgeLabelSize: 8,
@@ -48,16 +98,45 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     nodeReducer: (id, a) => {
       const mark = marks?.get(id);
       const color = selection.has(id) ? (a.base.selectedColor ?? SELECTED) : mark ? NODE_MARK[mark] ?? a.color : a.color;
-      return { ...a, size: a.size * unit * (mark === 'path' || mark === 'highlighted' ? 1.15 : 1), color, highlighted: selection.has(id), zIndex: mark === 'dimmed' ? 0 : 1 };
+      // Sigma hands over its own copy of the attributes.
+      return Object.assign(a, { size: a.size * (mark === 'path' || mark === 'highlighted' ? 1.15 : 1), color, highlighted: selection.has(id), zIndex: mark === 'dimmed' ? 0 : 1 });
     },
     edgeReducer: (id, a) => {
       const mark = marks?.get(id);
       const color = selection.has(id) ? (a.base.selectedColor ?? SELECTED) : mark ? EDGE_MARK[mark] ?? a.color : a.color;
-      const size = selection.has(id) ? 2.5 : mark === 'path' ? 2.5 : mark === 'highlighted' ? 2 : a.size * unit;
-      return { ...a, size, color, zIndex: mark === 'dimmed' ? 0 : 1 };
+      const size = selection.has(id) || mark === 'path' ? 2.5 / unit : mark === 'highlighted' ? 2 / unit : a.size;
+      return Object.assign(a, { size, color, zIndex: mark === 'dimmed' ? 0 : 1 });
     },
   });
   const camera = sigma.getCamera();
+  const captor = sigma.getMouseCaptor();
+  // Read after a frame, when sigma's framing of the current graph is in place.
+  sigma.on('afterRender', () => {
+    unit = Math.max(1e-9, zoom() * camera.getState().ratio);
+  });
+
+  // Each canvas layer on screen costs the window's compositor work on every
+  // frame, drawn or not (much of a frame under a software renderer): layers
+  // with nothing to show at the moment are taken off screen.
+  const canvases = sigma.getCanvases();
+  const show = (layer: string, on: boolean) => {
+    const c = canvases[layer];
+    const display = on ? '' : 'none';
+    if (c && c.style.display !== display) c.style.display = display;
+  };
+  // As sigma decides whether links and labels are left out of a frame.
+  const moving = () => camera.isAnimated() || captor.isMoving || captor.draggedEvents > 0 || captor.currentWheelDirection !== 0;
+  const showLayers = () => {
+    const full = !(options.lean && moving());
+    show('edges', full && graph.size > 0);
+    show('labels', full && nodeLabels);
+    show('edgeLabels', full && edgeLabels);
+    // The hovered node and the selected ones are drawn again above the rest.
+    const lit = full && (hovered !== null || selectedNodes);
+    show('hovers', lit);
+    show('hoverNodes', lit);
+  };
+  sigma.on('afterRender', showLayers);
 
   // Finding what is under the pointer reads a pixel back from the GPU, which
   // waits for the whole frame (long on a software renderer): while the graph
@@ -68,7 +147,6 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   const edgeAt = lookups.getEdgeAtPoint.bind(sigma);
   lookups.getNodeAtPosition = (p) => (dragging ? null : nodeAt(p));
   lookups.getEdgeAtPoint = (x, y) => (dragging ? null : edgeAt(x, y));
-  const captor = sigma.getMouseCaptor();
   // Only the main button drags (a right-click still finds its element).
   captor.on('mousedown', (e) => {
     dragging = (e.original as MouseEvent).button === 0;
@@ -108,29 +186,46 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   sigma.on('upNode', release);
   sigma.on('upStage', release);
 
-  const zoom = () => {
+  function zoom() {
     const a = sigma.graphToViewport({ x: 0, y: 0 });
     const b = sigma.graphToViewport({ x: 1, y: 0 });
     return Math.hypot(b.x - a.x, b.y - a.y);
-  };
-  // The pixel scale of the whole graph at ratio 1, read from sigma's own framing.
-  const measureUnit = () => {
-    const ratio = camera.getState().ratio;
-    unit = zoom() * ratio;
-  };
-  let edgeLabels = false;
+  }
   const labelsByZoom = () => {
-    const show = zoom() >= LABEL_ZOOM;
-    if (sigma.getSetting('renderLabels') !== show) sigma.setSetting('renderLabels', show);
-    if (sigma.getSetting('renderEdgeLabels') !== (show && edgeLabels)) sigma.setSetting('renderEdgeLabels', show && edgeLabels);
+    const z = zoom();
+    nodeLabels = z >= LABEL_ZOOM;
+    edgeLabels = hasEdgeLabels && z >= EDGE_LABEL_ZOOM;
   };
   camera.on('updated', () => {
     labelsByZoom();
     events.viewport?.();
   });
+  sigma.on('enterNode', ({ node }) => {
+    hovered = node;
+    showLayers();
+  });
+  sigma.on('leaveNode', () => {
+    hovered = null;
+    showLayers();
+  });
+  const noteSelection = () => {
+    selectedNodes = false;
+    for (const id of selection) if (graph.hasNode(id)) selectedNodes = true;
+  };
+  // Only the elements whose look changed are written again (no reprocessing of the whole graph).
+  const restyle = (ids: Iterable<string>) => {
+    const changed = { nodes: [] as string[], edges: [] as string[] };
+    for (const id of new Set(ids)) {
+      if (graph.hasNode(id)) changed.nodes.push(id);
+      else if (graph.hasEdge(id)) changed.edges.push(id);
+    }
+    noteSelection();
+    sigma.refresh({ partialGraph: changed, skipIndexation: true });
+  };
 
   // Clicks select as on the canvas: an element alone, Ctrl toggles one, the background clears.
   const selectOnTap = (p: GraphPointer) => {
+    const before = [...selection];
     if (!p.target) selection.clear();
     else if (p.toggle) {
       if (!selection.delete(p.target.id)) selection.add(p.target.id);
@@ -138,7 +233,7 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       selection.clear();
       selection.add(p.target.id);
     }
-    sigma.refresh();
+    restyle([...before, ...selection]);
     return p;
   };
   const pointer = (target: GraphTarget | null, e: { x: number; y: number; original?: MouseEvent | TouchEvent }): GraphPointer => {
@@ -161,13 +256,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     graph.forEachNode((id, a) => out.set(id, { x: a.x, y: -a.y }));
     return out;
   };
-  // Sizes follow the pixel scale, which sigma knows once it has framed the graph.
+  // New elements or a layout frame afresh (a drag held the framing): one processing and a frame.
   const refit = () => {
-    // A drag held the framing; new elements or a layout frame afresh.
     sigma.setCustomBBox(null);
     sigma.refresh();
-    measureUnit();
-    sigma.refresh({ skipIndexation: true });
     labelsByZoom();
   };
 
@@ -189,10 +281,15 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
         if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : 'line', label: e.label ?? '', base: e });
       }
       graph = next;
-      edgeLabels = nextEdges.some((e) => e.label);
-      sigma.setGraph(next);
+      hasEdgeLabels = nextEdges.some((e) => e.label);
+      if (sigma.getSetting('renderEdgeLabels') !== hasEdgeLabels) sigma.setSetting('renderEdgeLabels', hasEdgeLabels);
       for (const id of [...selection]) if (!graph.hasNode(id) && !graph.hasEdge(id)) selection.delete(id);
-      refit();
+      noteSelection();
+      hovered = null;
+      sigma.setCustomBBox(null);
+      // Processes and draws the new graph at once.
+      sigma.setGraph(next);
+      labelsByZoom();
     },
     place(next, fit) {
       graph.updateEachNodeAttributes((id, a) => {
@@ -205,9 +302,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     positions,
     selected: () => [...selection],
     select(ids) {
+      const before = [...selection];
       selection.clear();
       for (const id of ids) selection.add(id);
-      sigma.refresh();
+      restyle([...before, ...selection]);
     },
     mark(next) {
       if (!marks && !(next && next.size > 0)) return;
@@ -217,7 +315,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     fit(ids) {
       const wanted = ids?.filter((id) => graph.hasNode(id)) ?? [];
       if (wanted.length === 0) {
-        camera.animatedReset({ duration: 500 });
+        // Already framed (a new drawing is): no animation of a still camera.
+        if (!camera.hasState({ x: 0.5, y: 0.5, ratio: 1, angle: 0 })) camera.animatedReset({ duration: 500 });
         return;
       }
       let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;

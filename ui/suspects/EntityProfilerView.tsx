@@ -1,13 +1,15 @@
 // "Entity Profiler": one number or handset followed through every loaded
 // source, with per-source summaries and one timeline. The search runs in
-// slices with progress and can be cancelled.
+// slices with progress and can be cancelled; with a worker, its index is
+// built there and the search reads it (see profilerIndexClient).
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { Search, X } from 'lucide-react';
 import './suspects.css';
 import type { ViewProps } from '../base/viewTypes';
 import { formatDateTime, formatDuration } from '../base/dateUtils';
-import { runSliced } from '../cdr';
-import { entityProfileSteps, warmEntityIndexSteps, type EntityProfileResult } from './entityProfile';
+import { runSliced, useCDRContext } from '../cdr';
+import { entityProfileSteps, warmEntityIndexSteps, type EntityProfileResult, type EntitySources } from './entityProfile';
+import { ProfilerIndexSession, profilerWorkerAvailable } from './profilerIndexClient';
 import { clearSearchHistory, loadSearchHistory, recordSearch } from './entityProfilerHistory';
 import { UnifiedActivityTimeline } from './UnifiedActivityTimeline';
 import { useEntitySources } from './useEntitySources';
@@ -92,6 +94,26 @@ function ProfileSummary({ result }: { result: EntityProfileResult }) {
   );
 }
 
+/** The profile through the index worker; here in slices where none runs or it fails. */
+async function profileOf(
+  id: string,
+  sources: EntitySources,
+  session: ProfilerIndexSession | null,
+  signal: AbortSignal,
+  onProgress: (share: number) => void,
+): Promise<EntityProfileResult | null> {
+  if (session) {
+    try {
+      return await session.profile(id, { signal, onProgress });
+    } catch (e) {
+      if (signal.aborted) throw e;
+      // A session closed under the search (the sources changed) ends it without a fault.
+      if ((e as Error).name !== 'AbortError') console.warn('The profiler index worker failed; searching here:', e);
+    }
+  }
+  return runSliced(entityProfileSteps(id, sources), { signal, onProgress });
+}
+
 export function EntityProfilerView(_props: Partial<ViewProps>) {
   const sources = useEntitySources();
   const [input, setInput] = useState('');
@@ -114,14 +136,28 @@ export function EntityProfilerView(_props: Partial<ViewProps>) {
   }, []);
 
   // The stores' number indexes are built in the background while the
-  // investigator types, so the first search reads them ready-made.
+  // investigator types, so the first search reads them ready-made: on the
+  // index worker where one starts, else here in slices.
+  const cdrFiles = useCDRContext().uploadedFiles;
   const warming = useRef<AbortController | null>(null);
+  const session = useRef<ProfilerIndexSession | null>(null);
   useEffect(() => {
+    if (profilerWorkerAvailable()) {
+      const s = new ProfilerIndexSession(sources, { cdrFiles });
+      session.current = s;
+      s.warm().catch((e: unknown) => {
+        if ((e as Error).name !== 'AbortError') console.warn('The profiler index could not be prepared:', e);
+      });
+      return () => {
+        s.close();
+        if (session.current === s) session.current = null;
+      };
+    }
     const controller = new AbortController();
     warming.current = controller;
     runSliced(warmEntityIndexSteps(sources), { signal: controller.signal, budgetMs: 25 }).catch(() => undefined);
     return () => controller.abort();
-  }, [sources]);
+  }, [sources, cdrFiles]);
 
   const search = async (text: string) => {
     const id = text.trim();
@@ -140,7 +176,7 @@ export function EntityProfilerView(_props: Partial<ViewProps>) {
     setBusy(true);
     try {
       await wait(50);
-      const found = await runSliced(entityProfileSteps(id, sources), { signal: controller.signal, onProgress: setProgress });
+      const found = await profileOf(id, sources, session.current, controller.signal, setProgress);
       if (controller.signal.aborted) return;
       if (!found) {
         setError(`Entity '${id}' not found in any data source.`);

@@ -11,6 +11,9 @@ import type { LacRecord } from '../location';
 import type { IpdrRecord } from '../ipdr';
 import type { VoipRecord } from '../chat_voip';
 import { normalizePhoneNumber, normalizedNumbersMatch } from '../records/phoneNumberMatching';
+import { handsetKey as handsetOfText, type KeyRole, type ProfileLookup, type ProfileSource } from './profilerIndex';
+
+export type { KeyRole, ProfileLookup, ProfileSource } from './profilerIndex';
 
 export type EntityEventType =
   | 'CDR_CALL'
@@ -120,11 +123,9 @@ function firstPresent(r: Record<string, unknown>, keys: readonly string[]): unkn
   return undefined;
 }
 
-// An IMEISV is the IMEI's first 14 digits followed by a software version,
-// so it never equals the 15-digit IMEI: handsets compare on those 14 digits.
+// An IMEISV is the IMEI's first 14 digits and a software version: handsets compare on those 14 digits.
 function handsetKey(v: unknown): string {
-  const t = text(v);
-  return /^\d{14,17}$/.test(t) ? t.slice(0, 14) : t;
+  return handsetOfText(text(v));
 }
 
 type KeyOf<R> = (r: R, normal: (v: unknown) => string) => string[];
@@ -199,19 +200,37 @@ function amount(v: unknown): number {
 
 // ---------------------------------------------------------------- the search
 
-const CDR_PHONE: KeyOf<CdrRecord> = (r, n) => [n(r.APARTY), n(r.BPARTY)];
-const CDR_IMEI: KeyOf<CdrRecord> = (r) => [text(r.IMEI)];
-const SMS_PHONE: KeyOf<SmsRecord> = (r, n) => [n(r.Initiator), n(r.Recipient)];
-const NAGAD_PHONE: KeyOf<NagadRecord> = (r, n) => [n(r.STATEMENT_FOR_ACC), n(r.TXN_WITH_ACC)];
-const BKASH_PHONE: KeyOf<BkashRecord> = (r, n) => [n(r.sender), n(r.receiver)];
 const ROKET_ACCOUNT = ['STATEMENT_FOR_ACC', 'account', 'sender', 'receiver'] as const;
 const ROKET_OTHER = ['TXN_WITH_ACC', 'receiver', 'sender'] as const;
-const ROKET_PHONE: KeyOf<RoketRecord> = (r, n) => [n(firstPresent(r, ROKET_ACCOUNT)), n(firstPresent(r, ROKET_OTHER))];
-const LAC_PHONE: KeyOf<LacRecord> = (r, n) => [n(r.MSISDN)];
-const LAC_IMEI: KeyOf<LacRecord> = (r) => [text(r.IMEI)];
-const IPDR_PHONE: KeyOf<IpdrRecord> = (r, n) => [n(r.msisdn)];
-const IPDR_IMEI: KeyOf<IpdrRecord> = (r) => [handsetKey(r.imeisv)];
-const VOIP_PHONE: KeyOf<VoipRecord> = (r, n) => [n(r.sourcePhoneNumber), n(r.destinationPhoneNumber)];
+
+/** The fields each source is searched under, per role (see `KeyRole`), in the order a record lists them. */
+export const SEARCHED_FIELDS: { readonly [S in ProfileSource]: Partial<Record<KeyRole, (r: EntitySources[S][number]) => unknown[]>> } = {
+  cdr: { phone: (r) => [r.APARTY, r.BPARTY], imei: (r) => [r.IMEI] },
+  sms: { phone: (r) => [r.Initiator, r.Recipient] },
+  nagad: { phone: (r) => [r.STATEMENT_FOR_ACC, r.TXN_WITH_ACC] },
+  bkash: { phone: (r) => [r.sender, r.receiver] },
+  // Roket has no fixed layout yet, so each field is the first present of its names.
+  roket: { phone: (r) => [firstPresent(r, ROKET_ACCOUNT), firstPresent(r, ROKET_OTHER)] },
+  lac: { phone: (r) => [r.MSISDN], imei: (r) => [r.IMEI] },
+  ipdr: { phone: (r) => [r.msisdn], handset: (r) => [r.imeisv] },
+  voip: { phone: (r) => [r.sourcePhoneNumber, r.destinationPhoneNumber] },
+};
+
+/** The trimmed text of a searched field as the index reads it: strings and finite numbers, "" otherwise. */
+export const searchedText = text;
+
+function keysOfRole<R>(fields: (r: R) => unknown[], role: KeyRole): KeyOf<R> {
+  if (role === 'phone') return (r, n) => fields(r).map(n);
+  if (role === 'handset') return (r) => fields(r).map(handsetKey);
+  return (r) => fields(r).map(text);
+}
+
+const keysOf = (source: ProfileSource, role: KeyRole): KeyOf<unknown> => keysOfRole(SEARCHED_FIELDS[source][role] as (r: unknown) => unknown[], role);
+
+const CDR_PHONE = keysOf('cdr', 'phone');
+const SMS_PHONE = keysOf('sms', 'phone');
+const NAGAD_PHONE = keysOf('nagad', 'phone');
+const BKASH_PHONE = keysOf('bkash', 'phone');
 
 /** The party-number indexes other searches share (the case report): national form -> record positions. */
 export function* partyNumberIndexSteps(
@@ -227,6 +246,36 @@ export function positionsUnder(index: ReadonlyMap<string, readonly number[]>, ke
   return positions(index as KeyIndex, new Set(keys));
 }
 
+const SOURCES: readonly ProfileSource[] = ['cdr', 'sms', 'nagad', 'bkash', 'roket', 'lac', 'ipdr', 'voip'];
+
+/**
+ * What a search of `query` (trimmed) reads of each source: the role of the
+ * fields and the key to find exactly, or none to take every number the
+ * query's national form matches (a partly written number matches on its last
+ * digits). An IMEI is looked for as itself among handsets and as a number
+ * among the statements and messages; VoIP numbers are subscriber numbers only.
+ */
+export function profileLookups(query: string): ProfileLookup[] {
+  const id = query.trim();
+  if (!isImeiText(id)) return SOURCES.map((source) => ({ source, role: 'phone' }));
+  const national = normalizePhoneNumber(id);
+  return [
+    { source: 'cdr', role: 'imei', exact: id },
+    { source: 'sms', role: 'phone', exact: national },
+    { source: 'nagad', role: 'phone', exact: national },
+    { source: 'bkash', role: 'phone', exact: national },
+    { source: 'roket', role: 'phone', exact: national },
+    { source: 'lac', role: 'imei', exact: id },
+    { source: 'ipdr', role: 'handset', exact: handsetKey(id) },
+  ];
+}
+
+/** Every source and role a search may read: phone numbers first (the usual search), then handsets. */
+export const ALL_PROFILE_LOOKUPS: readonly ProfileLookup[] = [
+  ...profileLookups('01700000000'),
+  { source: 'cdr', role: 'imei' }, { source: 'lac', role: 'imei' }, { source: 'ipdr', role: 'handset' },
+];
+
 /**
  * Builds every index a search reads, ahead of the first search (the view
  * runs this in slices whenever the stores change); built ones are kept.
@@ -235,16 +284,56 @@ export function* warmEntityIndexSteps(s: EntitySources): Steps<void> {
   const total = Object.values(s).reduce((n, list) => n + list.length, 0) * 1.5 || 1;
   let base = 0;
   const progress = (done: number) => Math.min(1, (base + done) / total);
-  const jobs: [readonly unknown[], string, KeyOf<never>][] = [
-    [s.cdr, 'cdr-phone', CDR_PHONE], [s.sms, 'sms-phone', SMS_PHONE], [s.nagad, 'nagad-phone', NAGAD_PHONE],
-    [s.bkash, 'bkash-phone', BKASH_PHONE], [s.roket, 'roket-phone', ROKET_PHONE], [s.lac, 'lac-phone', LAC_PHONE],
-    [s.ipdr, 'ipdr-phone', IPDR_PHONE], [s.voip, 'voip-phone', VOIP_PHONE],
-    [s.cdr, 'cdr-imei', CDR_IMEI], [s.lac, 'lac-imei', LAC_IMEI], [s.ipdr, 'ipdr-imei', IPDR_IMEI],
-  ];
-  for (const [list, name, keys] of jobs) {
-    yield* buildIndex(list, name, keys as KeyOf<unknown>, progress);
+  for (const { source, role } of ALL_PROFILE_LOOKUPS) {
+    const list = s[source] as readonly unknown[];
+    yield* buildIndex(list, `${source}-${role}`, keysOf(source, role), progress);
     base += list.length;
   }
+}
+
+/** Per source: the keys that name the searched entity and the positions of the records under them, ascending. */
+export type ProfileMatches = Partial<Record<ProfileSource, { keys: ReadonlySet<string>; hits: ArrayLike<number> & Iterable<number> }>>;
+
+/** The matches of `query` over the sources through the indexes of this thread (built on the way when missing). */
+export function* profileMatchSteps(query: string, sources: EntitySources, progress: (share: number) => number = (p) => p): Steps<ProfileMatches> {
+  const id = query.trim();
+  const national = normalizePhoneNumber(id);
+  const lookups = profileLookups(id);
+  const total = lookups.reduce((n, l) => n + sources[l.source].length, 0) || 1;
+  let base = 0;
+  const out: ProfileMatches = {};
+  for (const { source, role, exact } of lookups) {
+    const list = sources[source] as readonly unknown[];
+    const index = yield* buildIndex(list, `${source}-${role}`, keysOf(source, role), (done) => progress((base + done) / total));
+    const keys = new Set<string>();
+    if (exact !== undefined) {
+      if (index.has(exact)) keys.add(exact);
+    } else {
+      for (const k of index.keys()) if (normalizedNumbersMatch(national, k)) keys.add(k);
+    }
+    out[source] = { keys, hits: positions(index, keys) };
+    base += list.length;
+  }
+  return out;
+}
+
+/**
+ * Whether a record of the source holds one of the keys in its searched
+ * fields under the role (the check of a match found elsewhere, against the records themselves).
+ */
+export function recordHoldsKey(source: ProfileSource, role: KeyRole, keys: ReadonlySet<string>): (record: unknown) => boolean {
+  const memo = new Map<string, string>();
+  const normal = (v: unknown) => {
+    const t = text(v);
+    let n = memo.get(t);
+    if (n === undefined) memo.set(t, (n = normalizePhoneNumber(t)));
+    return n;
+  };
+  const keysOfRecord = keysOf(source, role);
+  return (record) => {
+    for (const k of keysOfRecord(record, normal)) if (k !== '' && keys.has(k)) return true;
+    return false;
+  };
 }
 
 /**
@@ -252,25 +341,28 @@ export function* warmEntityIndexSteps(s: EntitySources): Steps<void> {
  * null when no source holds it. The steps yield progress from 0 to 1.
  */
 export function* entityProfileSteps(query: string, sources: EntitySources, now: Date = new Date()): Steps<EntityProfileResult | null> {
+  const matches = yield* profileMatchSteps(query, sources, (share) => share * 0.9);
+  return yield* profileOfMatchesSteps(query, sources, matches, now, (share) => 0.9 + share * 0.1);
+}
+
+/**
+ * The profile of `query` from its matches (found here or by the index
+ * worker): objects are made only for the matching records.
+ */
+export function* profileOfMatchesSteps(
+  query: string,
+  sources: EntitySources,
+  matches: ProfileMatches,
+  now: Date = new Date(),
+  progress: (share: number) => number = (p) => p,
+): Steps<EntityProfileResult | null> {
   const id = query.trim();
   const imei = isImeiText(id);
-  const total = Object.values(sources).reduce((n, list) => n + list.length, 0) || 1;
+  const none = { keys: new Set<string>() as ReadonlySet<string>, hits: [] as ArrayLike<number> & Iterable<number> };
+  const matchOf = (source: ProfileSource) => matches[source] ?? none;
+  const total = SOURCES.reduce((n, s) => n + matchOf(s).hits.length, 0) || 1;
   let base = 0;
-  const progress = (done: number) => Math.min(1, (base + done) / total);
-
-  // The national form of the query, and every distinct number of a store
-  // that names the same subscriber (a partly written number matches on its
-  // last digits). An IMEI profile compares party numbers only exactly.
-  const queryKey = normalizePhoneNumber(id);
-  const matchedKeys = (index: KeyIndex): Set<string> => {
-    const keys = new Set<string>();
-    if (imei) {
-      if (index.has(queryKey)) keys.add(queryKey);
-      return keys;
-    }
-    for (const k of index.keys()) if (normalizedNumbersMatch(queryKey, k)) keys.add(k);
-    return keys;
-  };
+  const step = (h: number) => progress(Math.min(1, (base + h) / total));
   const phoneOf = (v: unknown) => normalizePhoneNumber(text(v));
 
   const events: EntityTimelineEvent[] = [];
@@ -302,9 +394,7 @@ export function* entityProfileSteps(query: string, sources: EntitySources, now: 
   // CDR
   {
     const list = sources.cdr;
-    const index = yield* buildIndex(list, imei ? 'cdr-imei' : 'cdr-phone', imei ? CDR_IMEI : CDR_PHONE, progress);
-    const keys = imei ? (index.has(id) ? new Set([id]) : new Set<string>()) : matchedKeys(index);
-    const hits = positions(index, keys);
+    const { keys, hits } = matchOf('cdr');
     if (found('CDR', hits.length)) {
       const associated = new Set<string>();
       const calls = { outgoing: 0, incoming: 0, totalDurationSeconds: 0 };
@@ -360,7 +450,7 @@ export function* entityProfileSteps(query: string, sources: EntitySources, now: 
             Tower: `${lac}-${ci}`,
           });
         }
-        if ((h & (STEP - 1)) === STEP - 1) yield progress(list.length);
+        if ((h & (STEP - 1)) === STEP - 1) yield step(h);
       }
       profile.cdrData = {
         associatedEntities: [...associated].map((e) => ({ id: e, type: imei ? 'MSISDN' : 'IMEI', count: 0 })),
@@ -371,7 +461,7 @@ export function* entityProfileSteps(query: string, sources: EntitySources, now: 
         topTowersCDR: towers.top(5),
       };
     }
-    base += list.length;
+    base += hits.length;
   }
 
   const mfs: NonNullable<EntityProfile['mfsDataList']> = [];
@@ -379,9 +469,7 @@ export function* entityProfileSteps(query: string, sources: EntitySources, now: 
   {
     // SMS
     const list = sources.sms;
-    const index = yield* buildIndex(list, 'sms-phone', SMS_PHONE, progress);
-    const keys = matchedKeys(index);
-    const hits = positions(index, keys);
+    const { keys, hits } = matchOf('sms');
     if (found('SMS', hits.length)) {
       const contacts = new Counter((number) => ({ number, sentTo: 0, receivedFrom: 0, total: 0, count: 0 }));
       for (const i of hits) {
@@ -406,16 +494,14 @@ export function* entityProfileSteps(query: string, sources: EntitySources, now: 
         topContactsSMS: contacts.top(5).map(({ number, sentTo, receivedFrom, total }) => ({ number, sentTo, receivedFrom, total })),
       };
     }
-    base += list.length;
+    base += hits.length;
   }
 
   {
     // Nagad. Seen from the searched number: a debit of its own statement is
     // money sent, a debit of a counterpart's statement towards it is money received.
     const list = sources.nagad;
-    const index = yield* buildIndex(list, 'nagad-phone', NAGAD_PHONE, progress);
-    const keys = matchedKeys(index);
-    const hits = positions(index, keys);
+    const { keys, hits } = matchOf('nagad');
     if (found('Nagad', hits.length)) {
       const m = { serviceName: 'Nagad' as const, totalSentAmount: 0, totalReceivedAmount: 0, transactionCount: hits.length, topInteractingPartners: [] };
       for (const i of hits) {
@@ -442,15 +528,13 @@ export function* entityProfileSteps(query: string, sources: EntitySources, now: 
       }
       mfs.push(m);
     }
-    base += list.length;
+    base += hits.length;
   }
 
   {
     // bKash
     const list = sources.bkash;
-    const index = yield* buildIndex(list, 'bkash-phone', BKASH_PHONE, progress);
-    const keys = matchedKeys(index);
-    const hits = positions(index, keys);
+    const { keys, hits } = matchOf('bkash');
     if (found('bKash', hits.length)) {
       const m = { serviceName: 'bKash' as const, totalSentAmount: 0, totalReceivedAmount: 0, transactionCount: hits.length, topInteractingPartners: [] };
       for (const i of hits) {
@@ -470,15 +554,13 @@ export function* entityProfileSteps(query: string, sources: EntitySources, now: 
       }
       mfs.push(m);
     }
-    base += list.length;
+    base += hits.length;
   }
 
   {
     // Roket: no fixed layout yet, so each field is the first present of its names.
     const list = sources.roket;
-    const index = yield* buildIndex(list, 'roket-phone', ROKET_PHONE, progress);
-    const keys = matchedKeys(index);
-    const hits = positions(index, keys);
+    const { keys, hits } = matchOf('roket');
     if (found('Roket', hits.length)) {
       const m = { serviceName: 'Roket' as const, totalSentAmount: 0, totalReceivedAmount: 0, transactionCount: hits.length, topInteractingPartners: [] };
       for (const i of hits) {
@@ -505,16 +587,14 @@ export function* entityProfileSteps(query: string, sources: EntitySources, now: 
       }
       mfs.push(m);
     }
-    base += list.length;
+    base += hits.length;
   }
   if (mfs.length > 0) profile.mfsDataList = mfs;
 
   {
     // LAC/cell
     const list = sources.lac;
-    const index = yield* buildIndex(list, imei ? 'lac-imei' : 'lac-phone', imei ? LAC_IMEI : LAC_PHONE, progress);
-    const keys = imei ? (index.has(id) ? new Set([id]) : new Set<string>()) : matchedKeys(index);
-    const hits = positions(index, keys);
+    const { keys, hits } = matchOf('lac');
     if (found('LAC', hits.length)) {
       const towers = new Counter((towerId) => ({ towerId, count: 0, firstSeen: new Date(0), lastSeen: new Date(0) }));
       for (const i of hits) {
@@ -531,16 +611,13 @@ export function* entityProfileSteps(query: string, sources: EntitySources, now: 
       }
       profile.lacData = { distinctTowersVisited: towers.map.size, topFrequentTowersLAC: towers.top(5) };
     }
-    base += list.length;
+    base += hits.length;
   }
 
   {
     // IPDR
     const list = sources.ipdr;
-    const index = yield* buildIndex(list, imei ? 'ipdr-imei' : 'ipdr-phone', imei ? IPDR_IMEI : IPDR_PHONE, progress);
-    const handset = handsetKey(id);
-    const keys = imei ? (index.has(handset) ? new Set([handset]) : new Set<string>()) : matchedKeys(index);
-    const hits = positions(index, keys);
+    const { hits } = matchOf('ipdr');
     if (found('IPDR', hits.length)) {
       let bytes = 0;
       const apps = new Counter((app) => ({ app, count: 0 }));
@@ -559,15 +636,13 @@ export function* entityProfileSteps(query: string, sources: EntitySources, now: 
       }
       profile.ipdrData = { totalSessions: hits.length, totalDataVolumeMB: bytes / 1_048_576, topApps: apps.top(5), topServerIPs: servers.top(5) };
     }
-    base += list.length;
+    base += hits.length;
   }
 
   if (!imei) {
     // VoIP numbers are subscriber numbers only.
     const list = sources.voip;
-    const index = yield* buildIndex(list, 'voip-phone', VOIP_PHONE, progress);
-    const keys = matchedKeys(index);
-    const hits = positions(index, keys);
+    const { keys, hits } = matchOf('voip');
     if (found('VoIP', hits.length)) {
       let minutes = 0;
       const contacts = new Counter((number) => ({ number, count: 0 }));

@@ -9,6 +9,7 @@ import { EntityProfilerView } from './EntityProfilerView';
 import { InvestigationFileProvider } from './InvestigationFileContext';
 import { InvestigationFilesView } from './InvestigationFilesView';
 import { resetDeviceIdCache } from './remoteService';
+import { answerProfilerIndex, ProfilerIndexState, type ProfilerIndexRequest } from './profilerIndex';
 
 const row = { sourceFileId: 'f1', fileName: 'cdr.xlsx', rowIndex: 2 };
 const cdrRecords = [
@@ -85,6 +86,49 @@ describe('entity profiler view', () => {
     fireEvent.click(screen.getByText('Clear'));
     await waitFor(() => expect(screen.queryByLabelText('Recent Searches')).toBeNull());
     expect(localStorage.getItem('entityProfilerSearchHistory')).toBeNull();
+  });
+});
+
+/** The index worker answering in this process, a turn later, as the module worker would. */
+class InProcessWorker {
+  static started: InProcessWorker[] = [];
+  terminated = false;
+  searches = 0;
+  onmessage: ((e: MessageEvent) => void) | null = null;
+  onerror: ((e: ErrorEvent) => void) | null = null;
+  private readonly state = new ProfilerIndexState();
+  constructor() {
+    InProcessWorker.started.push(this);
+  }
+  postMessage(data: ProfilerIndexRequest) {
+    const m = structuredClone(data);
+    if (m.kind === 'search') this.searches++;
+    setTimeout(() => !this.terminated && answerProfilerIndex(this.state, m, (reply) => this.onmessage?.({ data: reply } as MessageEvent)));
+  }
+  terminate() {
+    this.terminated = true;
+  }
+}
+
+describe('entity profiler view with the index worker', () => {
+  it('shows the profile the worker found, and ends the worker with the view', async () => {
+    InProcessWorker.started = [];
+    vi.stubGlobal('Worker', InProcessWorker);
+    render(stores(<EntityProfilerView />));
+    const input = await screen.findByPlaceholderText('Enter MSISDN or IMEI...');
+    fireEvent.change(input, { target: { value: '+880 1711-223344' } });
+    fireEvent.click(screen.getByText('Generate Profile'));
+    await screen.findByText('General Information', {}, { timeout: 10_000 });
+    expect(screen.getByRole('region', { name: 'General Information' }).textContent).toContain('+880 1711-223344');
+    expect(screen.getByRole('region', { name: 'CDR Summary' }).textContent).toContain('1m 45s');
+    const timeline = screen.getByTestId('entity-timeline');
+    expect([...timeline.querySelectorAll('[data-event-type]')].map((e) => e.getAttribute('data-event-type'))).toEqual(['CDR_CALL', 'CDR_CALL', 'SMS_MESSAGE']);
+    // One worker: the search read the index the view prepared when it opened.
+    expect(InProcessWorker.started).toHaveLength(1);
+    expect(InProcessWorker.started[0].searches).toBe(1);
+    expect(InProcessWorker.started[0].terminated).toBe(false);
+    cleanup();
+    expect(InProcessWorker.started[0].terminated).toBe(true);
   });
 });
 

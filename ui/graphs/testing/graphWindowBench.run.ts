@@ -13,6 +13,8 @@ const SIZES = (process.env.GRAPH_BENCH_NODES ?? '5000 20000').split(/\s+/).filte
 const RENDERERS = (process.env.GRAPH_BENCH_RENDERERS ?? 'webgl canvas').split(/\s+/).filter(Boolean);
 const PAN_MS = Number(process.env.GRAPH_BENCH_PAN_MS ?? 4000);
 const WAIT_MS = Number(process.env.GRAPH_BENCH_WAIT_S ?? 240) * 1000;
+/** GRAPH_BENCH_PLACED=0: no stored positions, as on a case's first opening (a seed, then a layout on a worker). */
+const PLACED = process.env.GRAPH_BENCH_PLACED !== '0';
 
 /** Positions on a square grid, 60 units apart: the same picture for both renderers. */
 function placed(nodes: number): Array<[string, { x: number; y: number }]> {
@@ -89,16 +91,22 @@ const stats = (gaps: number[]) => {
 it('link chart in the window: first frame and panning, both renderers', async () => {
   for (const nodes of SIZES) {
     app = await startDesktop();
-    await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
+    const ready = 'document.readyState === "complete" && document.querySelector("[data-section=cdr]")';
+    await app.waitFor(ready);
+    // The CDR store reads stored positions when the page starts: stored first, then a reload.
+    if (PLACED) {
+      await app.exec(`localStorage.setItem('kestriumNodePositions', arguments[0]); location.reload();`, [JSON.stringify(placed(nodes))]);
+      await new Promise((r) => setTimeout(r, 500));
+      await app.waitFor(ready);
+    }
     await app.exec('document.querySelector("[data-section=cdr] .sidebar-section-head").click();');
     await dropInWindow(app, zoneOf('cdr'), [fileOf(`bench_${nodes}.xlsx`, cdrWorkbook(nodes).toString('base64'))]);
     await app.waitFor('document.querySelector("[data-upload-panel=cdr] .upload-progress-item[data-status=success]")', 300_000);
     for (const renderer of RENDERERS) {
       await app.exec(
         `localStorage.setItem('kestriumGraphRenderer', arguments[0]);
-         localStorage.setItem('kestriumNodePositions', arguments[1]);
          document.querySelector('.ribbon [data-view-id=cdrSameNumberABParty]')?.click();`,
-        [renderer, JSON.stringify(placed(nodes))],
+        [renderer],
       );
       await new Promise((r) => setTimeout(r, 1500));
       const first = await run<{ ms: number; renderer: string | null; counts: string }>(OPEN, WAIT_MS);
