@@ -6,7 +6,6 @@
 // this thread and the goal. Run through bench/million-case.
 import { freshCdrFilterState, filterCdrRecordsTimed, placeFilesSliced, type CdrFile } from '../../ui/cdr/cdrFilters';
 import { allCdrAnalyticsSteps, CDR_ANALYSIS_NAMES, createCdrAnalytics } from '../../ui/cdr/cdrAnalytics';
-import { nodeWorker } from './nodeWorker';
 import { keepRecordColumns, recordColumnSteps } from '../../ui/cdr/recordColumns';
 import {
   activityStatsOnWorker, dataQualityOnWorker, mergedTimelineOnWorker, patternsOnWorker, readyListColumns, scanSameNumbersOnWorker,

@@ -143,6 +143,12 @@ export class CdrAnalysisSession {
     w.onmessage = (event: MessageEvent<CdrAnalysisMessage>) => {
       if (this.worker !== w) return;
       const m = event.data;
+      // Not an answer of this protocol (another worker's script): none will come.
+      if (typeof m?.id !== 'number') {
+        const said = m && typeof m === 'object' && 'error' in m ? `: ${String(m.error)}` : '';
+        this.failAll(new Error(`The analysis worker answered out of turn${said}`));
+        return;
+      }
       const waiting = this.waiting.get(m.id);
       if (!waiting) return;
       if ('progress' in m) {

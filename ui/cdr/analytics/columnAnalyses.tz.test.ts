@@ -96,6 +96,15 @@ describe('analyses on the worker', () => {
       throw new Error('no workers here');
     }],
     ['the worker fails', broken],
+    ['another script answers', () => {
+      const w = {
+        onmessage: null as ((e: MessageEvent) => void) | null,
+        onerror: null,
+        postMessage: () => setTimeout(() => w.onmessage?.({ data: { error: 'unknown request' } } as MessageEvent), 0),
+        terminate: () => {},
+      };
+      return w as unknown as Worker;
+    }],
   ])('run on the thread when %s', async (_name, start) => {
     const input = inputOf({}, true);
     const expected = createCdrAnalytics(input).behavioralFingerprints;
