@@ -363,13 +363,29 @@ function idColumnsOf(kept: number, sources: readonly RecordColumns[], marks: rea
   return out;
 }
 
-export function filterCdrRecordsTimed(
-  files: readonly CdrFile[],
+/** Records tested per step of `filterSteps`. */
+const FILTER_STEP = 16384;
+
+/** The placed list of a file that is placed or placed in the background, without taking the latter over; null when neither. */
+function placedOrPending(records: readonly CdrRecord[], lookup: TowerLookup, towerCount: number, unplaced?: UnplacedFiles): CdrRecord[] | null {
+  if (towerCount === 0 || unplaced?.has(records)) return records as CdrRecord[];
+  const placed = placedCache.get(records);
+  if (placedOnVersion(placed, lookup, towerCount)) return placed!.records;
+  const pending = pendingCache.get(records);
+  return placedOnVersion(pending, lookup, towerCount) ? pending!.records : null;
+}
+
+/**
+ * The filtered list of `lists` (the placed lists of `picked`, in order), in
+ * steps of some 16,000 records that yield the share done. With `sliced`, a
+ * missing search text is built in steps as well; at once it is built at once.
+ */
+function* filterSteps(
+  picked: readonly CdrFile[],
+  lists: readonly CdrRecord[][],
   filter: CdrFilterState,
-  lookup: TowerLookup,
-  towerCount: number,
-  unplaced?: UnplacedFiles,
-): TimedCdrRecords {
+  sliced: boolean,
+): Generator<number, TimedCdrRecords, void> {
   const term = filter.searchTerm ? filter.searchTerm.toLowerCase() : '';
   const caseless = CASELESS_TERM.test(term);
   const from = filter.dateFrom ? startOfLocalDay(filter.dateFrom) : NaN;
@@ -383,38 +399,53 @@ export function filterCdrRecordsTimed(
   const byDuration = hasMin || hasMax;
   // A term holding the separator could match across fields: it takes the field-by-field test.
   const joinedSearch = term !== '' && !term.includes(SEPARATOR);
-  const picked = filesToAnalyzeOf(files, filter.selectedFileIds);
+  let total = 0;
+  for (const list of lists) total += 2 * list.length;
+  let done = 0;
   // First the tests, into one pass mark per record; then the list, written
   // into arrays of the final length (several times faster than growing them).
-  const lists: CdrRecord[][] = [];
   const marks: Uint8Array[] = [];
   let kept = 0;
-  for (const file of picked) {
-    const c = recordColumns(file.records);
-    const list = listOf(file.records, lookup, towerCount, unplaced);
+  for (let f = 0; f < picked.length; f++) {
+    const c = recordColumns(picked[f].records);
+    const list = lists[f];
     // The usage and network filters, decided once per distinct value.
     const usageOk = usage ? Uint8Array.from(c.usageValues, (v) => (usage.has(v as string) ? 1 : 0)) : null;
     const networkOk = network ? Uint8Array.from(c.networkValues, (v) => (!v || network.has(v as string) ? 1 : 0)) : null;
+    if (joinedSearch && sliced && !searchTextCache.has(list)) {
+      const steps = searchTextSteps(list);
+      for (let r = steps.next(); ; r = steps.next()) {
+        if (r.done) {
+          searchTextCache.set(list, r.value);
+          break;
+        }
+        yield total ? done / total : 1;
+      }
+    }
     const found = joinedSearch ? searchMatches(list, term) : null;
     const { valid, time, duration } = c;
     const mark = new Uint8Array(list.length);
-    for (let i = 0; i < list.length; i++) {
-      if (!valid[i]) continue;
-      const t = time[i];
-      if (t < from || t > to) continue;
-      if (usageOk && !usageOk[c.usage[i]]) continue;
-      if (networkOk && !networkOk[c.network[i]]) continue;
-      if (byDuration) {
-        const d = duration[i];
-        if (Number.isNaN(d)) continue;
-        if (hasMin && d < min) continue;
-        if (hasMax && d > max) continue;
+    for (let at = 0; at < list.length; at += FILTER_STEP) {
+      const end = Math.min(list.length, at + FILTER_STEP);
+      for (let i = at; i < end; i++) {
+        if (!valid[i]) continue;
+        const t = time[i];
+        if (t < from || t > to) continue;
+        if (usageOk && !usageOk[c.usage[i]]) continue;
+        if (networkOk && !networkOk[c.network[i]]) continue;
+        if (byDuration) {
+          const d = duration[i];
+          if (Number.isNaN(d)) continue;
+          if (hasMin && d < min) continue;
+          if (hasMax && d > max) continue;
+        }
+        if (found ? !found[i] : term && !matchesSearch(list[i], term, caseless)) continue;
+        mark[i] = 1;
+        kept++;
       }
-      if (found ? !found[i] : term && !matchesSearch(list[i], term, caseless)) continue;
-      mark[i] = 1;
-      kept++;
+      done += end - at;
+      yield done / total;
     }
-    lists.push(list);
     marks.push(mark);
   }
   const out: CdrRecord[] = new Array(kept);
@@ -428,16 +459,99 @@ export function filterCdrRecordsTimed(
     const mark = marks[f];
     const c = recordColumns(picked[f].records);
     sources.push(c);
-    for (let i = 0; i < list.length; i++) {
-      if (!mark[i]) continue;
-      out[k] = list[i];
-      times[k] = c.time[i];
-      durations[k] = c.duration[i];
-      usageClasses[k] = c.usageClass[i];
-      k++;
+    for (let at = 0; at < list.length; at += FILTER_STEP) {
+      const end = Math.min(list.length, at + FILTER_STEP);
+      for (let i = at; i < end; i++) {
+        if (!mark[i]) continue;
+        out[k] = list[i];
+        times[k] = c.time[i];
+        durations[k] = c.duration[i];
+        usageClasses[k] = c.usageClass[i];
+        k++;
+      }
+      done += end - at;
+      if (done < total) yield done / total;
     }
   }
   const columns = withLazyIds({ times, durations, usageClasses }, () => idColumnsOf(kept, sources, marks));
   keepListColumns(out, columns);
   return { records: out, times: columns.times };
+}
+
+/** A filtered list made ahead in slices, and what it was made of. */
+interface ListedAhead {
+  files: readonly CdrFile[];
+  filter: CdrFilterState;
+  lookup: TowerLookup;
+  towerCount: number;
+  lists: CdrRecord[][];
+  result: TimedCdrRecords;
+}
+let listedAhead: ListedAhead | null = null;
+
+const noneUnplaced = (unplaced?: UnplacedFiles) => unplaced === undefined || unplaced.size === 0;
+
+/**
+ * Makes the filtered list of the files on a tower list they are placed on
+ * (or placed on in the background) in slices of `budgetMs`, so that the
+ * next `filterCdrRecordsTimed` for the same files, filter state and tower
+ * list, with no file listed as imported, answers it at once: switching the
+ * views to a new tower list then does not hold the window for a pass over
+ * every record. True once the list is made; false when `signal` aborted
+ * first or a file is not placed on that list.
+ */
+export async function listFilesSliced(
+  files: readonly CdrFile[],
+  filter: CdrFilterState,
+  lookup: TowerLookup,
+  towerCount: number,
+  signal?: AbortSignal,
+  budgetMs = 12,
+): Promise<boolean> {
+  const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+  const picked = filesToAnalyzeOf(files, filter.selectedFileIds);
+  const lists: CdrRecord[][] = [];
+  for (const file of picked) {
+    const list = placedOrPending(file.records, lookup, towerCount);
+    if (!list) return false;
+    lists.push(list);
+  }
+  const steps = filterSteps(picked, lists, filter, true);
+  let sliceStart = performance.now();
+  for (;;) {
+    if (signal?.aborted) return false;
+    const r = steps.next();
+    if (r.done) {
+      listedAhead = { files, filter, lookup, towerCount, lists, result: r.value };
+      return true;
+    }
+    if (performance.now() - sliceStart >= budgetMs) {
+      await turn();
+      sliceStart = performance.now();
+    }
+  }
+}
+
+export function filterCdrRecordsTimed(
+  files: readonly CdrFile[],
+  filter: CdrFilterState,
+  lookup: TowerLookup,
+  towerCount: number,
+  unplaced?: UnplacedFiles,
+): TimedCdrRecords {
+  const picked = filesToAnalyzeOf(files, filter.selectedFileIds);
+  const lists = picked.map((file) => listOf(file.records, lookup, towerCount, unplaced));
+  const ahead = listedAhead;
+  if (ahead) {
+    listedAhead = null;
+    // The list made ahead is this one when it was made of the same placed lists under the same filter.
+    const same = ahead.files === files && ahead.filter === filter && ahead.lookup === lookup && ahead.towerCount === towerCount &&
+      noneUnplaced(unplaced) && ahead.lists.length === lists.length && ahead.lists.every((list, f) => list === lists[f]);
+    if (same) return ahead.result;
+  }
+  const steps = filterSteps(picked, lists, filter, false);
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
+  }
 }
