@@ -67,7 +67,7 @@ export function enrichedRecords(records: readonly CdrRecord[], lookup: TowerLook
     out = pending!.records;
     pendingCache.delete(records);
   } else {
-    out = towerCount === 0 ? (records as CdrRecord[]) : placeRecords(records, recordColumns(records), lookup, towerCount);
+    out = towerCount === 0 ? (records as CdrRecord[]) : placeRecords(records, recordColumns(records), lookup, towerCount, hit);
   }
   placedCache.set(records, { lookup, towerCount, records: out });
   return out;
@@ -126,7 +126,7 @@ export async function placeFilesSliced(
       done += records.length;
       continue;
     }
-    const steps = placeRecordsSteps(records, recordColumns(records), lookup, towerCount);
+    const steps = placeRecordsSteps(records, recordColumns(records), lookup, towerCount, placedCache.get(records));
     for (;;) {
       const r = steps.next();
       if (r.done) {

@@ -222,6 +222,31 @@ describe('filterCdrRecords against the straightforward test of every record', ()
     expect(filterCdrRecordsTimed(big, other, otherLookup, otherTowers.length).records).toEqual(straightforwardFilter(big, other, otherLookup, otherTowers.length));
   });
 
+  it.each([['at once', false], ['in slices', true]] as const)('keeps the copies of records whose tower places them alike on a new list (%s)', async (_how, sliced) => {
+    const copy = store.map((f) => ({ ...f, records: [...f.records] }));
+    const before = copy.map((f) => enrichedRecords(f.records, lookup, towers.length));
+    // The same list read again (new objects), with one tower moved and one address changed.
+    const reread: TowerRecord[] = towers.map((t) => ({ ...t }));
+    reread[1] = { ...reread[1], address: 'Renamed' };
+    reread[2] = { ...reread[2], latitude: 22.4 };
+    const rereadIndex = buildTowerIndex(reread);
+    const rereadLookup = (lac: unknown, ci: unknown) => lookupTower(rereadIndex, lac, ci);
+    if (sliced) expect(await placeFilesSliced(copy, rereadLookup, reread.length, undefined, undefined, 0)).toBe(true);
+    let kept = 0;
+    copy.forEach((f, n) => {
+      const placed = enrichedRecords(f.records, rereadLookup, reread.length);
+      expect(placed).toEqual(f.records.map((r) => enrichCdrRecordFromTowerDb(r, rereadLookup, reread.length)));
+      placed.forEach((r, i) => {
+        const tower = rereadLookup(f.records[i].LACSTARTA, f.records[i].CISTARTA);
+        // The same copy exactly where the record's tower kept its address and coordinates; a new one where it changed.
+        if (tower?.id === 'a') expect(r, `${n}:${i}`).toBe(before[n][i]);
+        else if (r !== f.records[i]) expect(r, `${n}:${i}`).not.toBe(before[n][i]);
+        if (tower?.id === 'a' && r !== f.records[i]) kept++;
+      });
+    });
+    expect(kept).toBeGreaterThan(0);
+  });
+
   it('finds a term at the ends of the search blocks and of their records', () => {
     const many = Array.from({ length: 9000 }, (_, i) => cdr({ APARTY: i % 4095 === 0 || i === 8999 ? 'needle' : `a${i}`, IMSI: i === 4096 ? 'xneedle' : '' }));
     const got = filterCdrRecords([file('big', many)], { ...freshCdrFilterState(), searchTerm: 'NEEDLE' }, lookup, towers.length);

@@ -52,26 +52,47 @@ export function enrichCdrRecordFromTowerDb(
 /** Records placed per step of `placeRecordsSteps`. */
 const PLACE_STEP = 8192;
 
+/** The same placement whichever of the two towers a record finds: the same address and coordinates. */
+const placesAlike = (a: TowerRecord | undefined, b: TowerRecord | undefined) =>
+  a === b || (a !== undefined && b !== undefined && a.address === b.address && Object.is(a.latitude, b.latitude) && Object.is(a.longitude, b.longitude));
+
+/** The same records placed on an earlier tower list, whose copies a new placement may keep. */
+export interface EarlierPlacement {
+  records: readonly CdrRecord[];
+  lookup: TowerLookup;
+  /** With none, the records were left as they are: nothing to keep. */
+  towerCount: number;
+}
+
 /**
  * A records array placed on towers, as `enrichCdrRecordFromTowerDb` places
  * each record, with one lookup per distinct LAC-cell key of the array (a
  * file's records share a few thousand cells at most) instead of one per
- * record; in steps of 8,192 records that yield the share done.
+ * record; in steps of 8,192 records that yield the share done. Given the
+ * placement on an earlier list, a record whose cell finds a tower with the
+ * same address and coordinates there keeps its earlier copy (the same
+ * fields and values), so a reloaded or slightly changed list copies only
+ * the records whose placement changes.
  */
 export function* placeRecordsSteps(
   records: readonly CdrRecord[],
   columns: RecordColumns,
   getTowerInfo: TowerLookup,
   towerCount: number,
+  earlier?: EarlierPlacement,
 ): Generator<number, CdrRecord[], void> {
   if (towerCount === 0) return records as CdrRecord[];
   const keys = columns.keyLacs.length;
   const towers: Array<TowerRecord | undefined> = new Array(keys);
   const fixes = new Uint8Array(keys);
+  const before = earlier && earlier.towerCount > 0 && earlier.records.length === records.length ? earlier : undefined;
+  // 1 where the key's record keeps its earlier copy.
+  const same = new Uint8Array(keys);
   for (let k = 0; k < keys; k++) {
     const tower = getTowerInfo(columns.keyLacs[k], columns.keyCells[k]);
     towers[k] = tower;
     fixes[k] = tower && hasFix(tower) ? 1 : 0;
+    if (before && tower && placesAlike(tower, before.lookup(columns.keyLacs[k], columns.keyCells[k]))) same[k] = 1;
   }
   const { cellKey, needs } = columns;
   const n = records.length;
@@ -82,7 +103,9 @@ export function* placeRecordsSteps(
     for (let i = from; i < to; i++) {
       const k = cellKey[i];
       const tower = k < 0 ? undefined : towers[k];
-      out[i] = tower ? placedOn(records[i], tower, needs[i], fixes[k] === 1) : records[i];
+      if (!tower) out[i] = records[i];
+      else if (same[k] === 1) out[i] = before!.records[i];
+      else out[i] = placedOn(records[i], tower, needs[i], fixes[k] === 1);
     }
     if (to < n) yield to / n;
   }
@@ -95,8 +118,9 @@ export function placeRecords(
   columns: RecordColumns,
   getTowerInfo: TowerLookup,
   towerCount: number,
+  earlier?: EarlierPlacement,
 ): CdrRecord[] {
-  const steps = placeRecordsSteps(records, columns, getTowerInfo, towerCount);
+  const steps = placeRecordsSteps(records, columns, getTowerInfo, towerCount, earlier);
   for (;;) {
     const r = steps.next();
     if (r.done) return r.value;
