@@ -83,6 +83,67 @@ export function validRecordTime(r: CdrRecord): number {
   return Number.isNaN(t) || !nonBlankText(r.USAGE_TYPE) ? NaN : t;
 }
 
+const DIGIT_0 = 48;
+const digitAt = (t: string, i: number) => {
+  const d = t.charCodeAt(i) - DIGIT_0;
+  return d >= 0 && d <= 9 ? d : -1;
+};
+const twoDigits = (t: string, i: number) => {
+  const a = digitAt(t, i);
+  const b = digitAt(t, i + 1);
+  return a < 0 || b < 0 ? -1 : a * 10 + b;
+};
+const DAYS_IN_MONTH = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+const HOUR_MS = 3_600_000;
+
+/**
+ * `validRecordTime` for a run of records, reading the usual operator time
+ * ("yyyy-mm-dd HH:MM:SS", local) without a Date per record: the records of
+ * a file mostly share their hour, whose start is made once and the minutes
+ * and seconds added to it. An hour whose length is not one hour (a clock
+ * change inside it) and every other text are read by `parseDate` as before,
+ * so the answer is always that of `validRecordTime`.
+ */
+export function recordTimeReader(): (r: CdrRecord) => number {
+  // The last hour read: its text (the first 13 characters) and its start; NaN when it is read by parseDate.
+  let hourText = '';
+  let hourStart = NaN;
+  const hourOf = (text: string): number => {
+    if (text.charCodeAt(4) !== 45 || text.charCodeAt(7) !== 45 || text.charCodeAt(10) !== 32) return NaN;
+    const y = twoDigits(text, 0) * 100 + twoDigits(text, 2);
+    const mo = twoDigits(text, 5);
+    const d = twoDigits(text, 8);
+    const h = twoDigits(text, 11);
+    if (twoDigits(text, 0) < 0 || twoDigits(text, 2) < 0 || y < 100 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23) return NaN;
+    const leap = (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0;
+    if (d > (mo === 2 && leap ? 29 : DAYS_IN_MONTH[mo - 1])) return NaN;
+    // As parseDate makes a local time of these fields.
+    const start = new Date(y, mo - 1, d, h, 0, 0, 0).getTime();
+    const end = new Date(y, mo - 1, d, h + 1, 0, 0, 0).getTime();
+    return end - start === HOUR_MS ? start : NaN;
+  };
+  return (r) => {
+    if (!nonBlankText(r.APARTY) && !nonBlankText(r.BPARTY)) return NaN;
+    const text = r.START_DTTIME;
+    if (!nonBlankText(text)) return NaN;
+    if (!nonBlankText(r.USAGE_TYPE)) return NaN;
+    if (text.length === 19 && text.charCodeAt(13) === 58 && text.charCodeAt(16) === 58) {
+      const mi = twoDigits(text, 14);
+      const sec = twoDigits(text, 17);
+      if (mi >= 0 && mi <= 59 && sec >= 0 && sec <= 59) {
+        if (!text.startsWith(hourText) || hourText === '') {
+          hourText = text.slice(0, 13);
+          hourStart = hourOf(text);
+        }
+        if (!Number.isNaN(hourStart)) return hourStart + mi * 60_000 + sec * 1000;
+      }
+    }
+    const when = parseDate(text);
+    if (when == null) return NaN;
+    return when.getTime();
+  };
+}
+
 /** CALL_DURATION as its leading integer; NaN when the text does not start with one. */
 export function durationSeconds(value: unknown): number {
   return parseInt(String(value ?? ''), 10);
@@ -125,6 +186,7 @@ const COLUMN_STEP = 8192;
  */
 export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: ArrayLike<number>): Generator<number, RecordColumns, void> {
   const given = knownTimes && knownTimes.length === records.length ? knownTimes : null;
+  const timeOf = recordTimeReader();
   const n = records.length;
   const valid = new Uint8Array(n);
   const time = new Float64Array(n);
@@ -148,7 +210,7 @@ export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: A
     const to = Math.min(n, from + COLUMN_STEP);
     for (let i = from; i < to; i++) {
       const r = records[i];
-      const t = given ? given[i] : validRecordTime(r);
+      const t = given ? given[i] : timeOf(r);
       valid[i] = Number.isNaN(t) ? 0 : 1;
       time[i] = t;
       duration[i] = durationSeconds(r.CALL_DURATION);
