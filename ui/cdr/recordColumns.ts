@@ -176,6 +176,8 @@ class ValueIds {
   }
 }
 
+const NO_VALUE = Symbol('none');
+
 /** Records read per step of `recordColumnSteps`. */
 const COLUMN_STEP = 8192;
 
@@ -206,6 +208,9 @@ export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: A
   const keyOf = new Map<string, Map<string, number>>();
   const keyLacIds: number[] = [];
   const keyCellIds: number[] = [];
+  // No value equals this one, so the first record looks its party up.
+  let lastA: unknown = NO_VALUE;
+  let lastAId = 0;
   for (let from = 0; from < n; from += COLUMN_STEP) {
     const to = Math.min(n, from + COLUMN_STEP);
     for (let i = from; i < to; i++) {
@@ -218,7 +223,13 @@ export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: A
       network[i] = networkIds.id(r.NETWORK_TYPE);
       const lac = String(r.LACSTARTA ?? '').trim();
       const ci = String(r.CISTARTA ?? '').trim();
-      aParty[i] = cdrTexts.id(fieldText(r.APARTY));
+      // A file's records mostly share their A party (the subscriber): its id is looked up when it changes.
+      const a = r.APARTY;
+      if (a !== lastA) {
+        lastA = a;
+        lastAId = cdrTexts.id(fieldText(a));
+      }
+      aParty[i] = lastAId;
       bParty[i] = cdrTexts.id(fieldText(r.BPARTY));
       if (!lac || !ci) {
         cellKey[i] = -1;

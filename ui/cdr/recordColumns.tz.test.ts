@@ -4,6 +4,7 @@ import { parseDate } from '../base/dateUtils';
 import { isValidCDRRecord, type CdrRecord } from './cdrRecord';
 import { enrichedRecords, filterCdrRecordsTimed, freshCdrFilterState, type CdrFile } from './cdrFilters';
 import { removeRecordsFromFiles } from './removeRecords';
+import { cdrTexts } from './textIds';
 import {
   listColumnsOf, recordColumns, recordColumnSteps, recordTimeReader, usageClassOf, validRecordTime, USAGE_CALL, USAGE_INCOMING_CALL, USAGE_INCOMING_SMS, USAGE_OUTGOING_CALL,
   USAGE_OUTGOING_SMS, USAGE_SMS,
@@ -66,6 +67,7 @@ describe('record columns', () => {
       expect(c.duration[i]).toBe(parseInt(String(r.CALL_DURATION), 10));
       expect(c.usageValues[c.usage[i]]).toBe(r.USAGE_TYPE);
       expect(c.networkValues[c.network[i]]).toBe(r.NETWORK_TYPE);
+      expect([cdrTexts.texts[c.aParty[i]], cdrTexts.texts[c.bParty[i]]]).toEqual([r.APARTY, r.BPARTY]);
       const lac = r.LACSTARTA.trim();
       const ci = r.CISTARTA.trim();
       if (!lac || !ci) expect(c.cellKey[i]).toBe(-1);
