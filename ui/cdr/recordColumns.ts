@@ -70,7 +70,10 @@ export interface RecordColumns {
 }
 
 function nonBlankText(value: unknown): value is string {
-  return typeof value === 'string' && value.trim() !== '';
+  if (typeof value !== 'string') return false;
+  // A text opening with a visible ASCII character is no blank (the usual case, without a trimmed copy).
+  const c = value.charCodeAt(0);
+  return (c > 32 && c < 127) || value.trim() !== '';
 }
 
 /** The record's time in epoch ms when it passes `isValidCDRRecord`, NaN otherwise; its time is read once. */
@@ -152,7 +155,7 @@ export function durationSeconds(value: unknown): number {
 const isBlankOrNa = (v: unknown) => {
   if (v === undefined || v === null) return true;
   const t = String(v).trim();
-  return t === '' || t.toLowerCase() === 'n/a';
+  return t === '' || (t.length === 3 && t.toLowerCase() === 'n/a');
 };
 const lacks = (v: unknown) => typeof v !== 'number' || Number.isNaN(v) || v === 0;
 
