@@ -1,10 +1,12 @@
 // "Same Number A/B Party" over the LAC/cell dump: the shared same-number view
-// with the LAC fields, place filter, wording and export names.
+// with the LAC fields, place filter, wording and export names. A large list
+// is scanned on the same-number worker over the list's party columns.
 import { useLACContext } from './LACContext';
 import type { LacRecord } from './lacRecord';
 import { LAC_EXPORT_WORDS } from './lacSameNumberView';
 import { LAC_SAME_NUMBER_FIELDS } from './sameNumber';
 import { placeSameNumberConfig } from './sameNumberConfig';
+import { scanSameNumberColumnsOnWorker } from './sameNumberOnWorker';
 import { SameNumberView } from './SameNumberView';
 
 export const LAC_SAME_NUMBER_VIEW = placeSameNumberConfig<LacRecord>({
@@ -28,6 +30,7 @@ export function LacSameNumberView() {
       hasFiles={uploadedLACFiles.length > 0}
       isLoading={isLoading}
       dateRange={lacDateRange}
+      scanOffThread={typeof Worker === 'undefined' ? undefined : scanSameNumberColumnsOnWorker}
     />
   );
 }

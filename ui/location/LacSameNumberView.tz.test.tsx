@@ -3,12 +3,13 @@
 // the data, the count line, place filtering and its messages.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useEffect } from 'react';
-import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { LACProvider, useLACContext } from './LACContext';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { LACProvider, useLACContext, type LacContextValue } from './LACContext';
 import { LacSameNumberView } from './LacSameNumberView';
 import type { LacFile } from './lacRecord';
 import { LAC_SAME_NUMBER_FIELDS, scanSameNumbers } from './sameNumber';
 import { SAME_NUMBER_SYNC_LIMIT } from './SameNumberView';
+import { standInSameNumberWorkers } from './testing/sameNumberWorkers';
 
 beforeAll(() => {
   // The chart measures its box; jsdom has no layout.
@@ -96,4 +97,73 @@ describe('LAC same-number view', () => {
     expect(await screen.findByText(`${at1200.scopeCount} রেকর্ড এই ফিল্টারে`, {}, { timeout: 10_000 })).toBeTruthy();
     expect(screen.getByText(`সনাক্তকৃত নম্বর (${at1200.entries.length})`)).toBeTruthy();
   }, 30_000);
+});
+
+describe('LAC same-number view on the worker', () => {
+  const workers = standInSameNumberWorkers();
+  beforeEach(() => workers.install());
+  afterEach(() => vi.unstubAllGlobals());
+
+  const pool = Array.from({ length: 300 }, (_, i) => `88017${String(12000000 + i * 41)}`);
+  const bigFile = (id: string, n: number): LacFile => ({
+    ...file, id,
+    records: Array.from({ length: n }, (_, i) => ({
+      id: `${id}${i}`, sourceFileId: id, fileName: 'lac.xlsx', rowIndex: i + 2, MSISDN: pool[i % 300], OTHER_PARTY_NUMBER: pool[(i * 7 + 3) % 300],
+      DATE_TIME: at(1 + (i % 9), i % 24), USAGE_TYPE: i % 4 ? 'MOC' : ' SMSMT ', LAC: i % 3 ? '1200' : '131', CELL_ID: '14845',
+    })),
+  });
+  let store: LacContextValue | null = null;
+  function Handle() {
+    store = useLACContext();
+    return <LacSameNumberView />;
+  }
+  const renderStore = () => render(<LACProvider towerLoader={async () => []}><Handle /></LACProvider>);
+  const big = bigFile('big', SAME_NUMBER_SYNC_LIMIT + 5_000);
+  const inputs = { ...LAC_SAME_NUMBER_FIELDS, dateFrom: '2026-03-01', dateTo: '2026-03-09' };
+
+  it('shows progress, then the worker\'s answer, the same as the record scan; a place typed later is scanned on a worker too', async () => {
+    renderStore();
+    act(() => store!.addLACFile(big));
+    expect(await screen.findByTestId('snab-progress')).toBeTruthy();
+    const all = scanSameNumbers(big.records, inputs);
+    expect(all.entries.length).toBeGreaterThan(0);
+    expect(await screen.findByText(`সনাক্তকৃত নম্বর (${all.entries.length})`, {}, { timeout: 20_000 })).toBeTruthy();
+    expect(screen.getByTestId('snab-count').textContent).toBe(`${all.scopeCount} রেকর্ড এই ফিল্টারে`);
+    expect(workers.started.length).toBeGreaterThan(0);
+    expect(workers.started.every((w) => w.terminated)).toBe(true);
+
+    const before = workers.started.length;
+    act(() => { fireEvent.change(screen.getByTestId('snab-lac'), { target: { value: '131' } }); });
+    const at131 = scanSameNumbers(big.records, { ...inputs, placeValues: ['131', ''] });
+    expect(at131.entries.length).toBeGreaterThan(0);
+    expect(at131.scopeCount).toBeLessThan(all.scopeCount);
+    expect(await screen.findByText(`${at131.scopeCount} রেকর্ড এই ফিল্টারে`, {}, { timeout: 20_000 })).toBeTruthy();
+    expect(screen.getByText(`সনাক্তকৃত নম্বর (${at131.entries.length})`)).toBeTruthy();
+    expect(workers.started.length).toBeGreaterThan(before);
+  }, 60_000);
+
+  it('ends the scan under way for a newer list, and when the view closes', async () => {
+    workers.answering = false;
+    const view = renderStore();
+    act(() => store!.addLACFile(big));
+    await vi.waitFor(() => expect(workers.started.length).toBeGreaterThan(0), { timeout: 20_000 });
+    const first = workers.started.length;
+    act(() => store!.addLACFile(bigFile('more', 2_000)));
+    await vi.waitFor(() => expect(workers.started.length).toBeGreaterThan(first), { timeout: 20_000 });
+    expect(workers.started.slice(0, first).every((w) => w.terminated)).toBe(true);
+    expect(workers.started[workers.started.length - 1].terminated).toBe(false);
+    view.unmount();
+    expect(workers.started.every((w) => w.terminated)).toBe(true);
+  }, 60_000);
+
+  it('scans in slices where no worker starts', async () => {
+    vi.stubGlobal('Worker', class { constructor() { throw new Error('no workers here'); } });
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    renderStore();
+    act(() => store!.addLACFile(big));
+    const all = scanSameNumbers(big.records, inputs);
+    expect(await screen.findByText(`সনাক্তকৃত নম্বর (${all.entries.length})`, {}, { timeout: 20_000 })).toBeTruthy();
+    expect(warn).toHaveBeenCalled();
+    warn.mockRestore();
+  }, 60_000);
 });

@@ -70,7 +70,7 @@ export interface SameNumberViewProps<R> {
   /** Days the date boxes take whenever both are empty (the LAC use fills them from its data). */
   dateRange?: { min: string; max: string } | null;
   /**
-   * A large scan off this thread (the CDR use: a worker over the store's
+   * A large scan off this thread (each use: a worker over its list's
    * columns). Rejects with an AbortError once `signal` aborts; any other
    * failure (no worker here) falls back to the scan in slices.
    */

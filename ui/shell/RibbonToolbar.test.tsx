@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { RibbonToolbar } from './RibbonToolbar';
 import { stripEnds } from './horizontalScroll';
@@ -41,5 +41,22 @@ describe('sideways strips', () => {
     fireEvent.click(more);
     act(() => { strip.dispatchEvent(new Event('scroll')); });
     expect([earlier.disabled, more.disabled]).toEqual([false, true]);
+  });
+
+  it('items that mount after the tab changed bring the scroll buttons without any scroll or resize', async () => {
+    render(<RibbonToolbar groups={ribbonGroupsFor('data')} mainTab="data" contentView="data" onAction={() => {}} />);
+    const strip = screen.getByRole('toolbar', { name: 'Views' });
+    let width = 800;
+    Object.defineProperties(strip, {
+      scrollWidth: { configurable: true, get: () => width },
+      clientWidth: { configurable: true, get: () => 800 },
+      scrollLeft: { configurable: true, get: () => 0 },
+    });
+    act(() => { strip.dispatchEvent(new Event('scroll')); });
+    expect(screen.queryByRole('button', { name: 'More views' })).toBeNull();
+    // A group rendered a moment later: the strip grows, and nothing else happens.
+    width = 2000;
+    act(() => { strip.appendChild(document.createElement('div')); });
+    await waitFor(() => expect(screen.getByRole('button', { name: 'More views' })).toBeTruthy());
   });
 });

@@ -80,13 +80,24 @@ export function useScrollStrip(activeSelector: string, activeKey: string): Scrol
     el.addEventListener('scroll', update, { passive: true });
     // The strip's own width follows the window; its items' widths follow fonts and contents.
     const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(update);
-    if (observer) {
+    const observeItems = () => {
+      if (!observer) return;
       observer.observe(el);
       for (const child of el.children) observer.observe(child);
-    }
+    };
+    observeItems();
+    // Items that mount after the tab changed (a view's ribbon group rendered
+    // a moment later) widen the strip without a scroll or resize of the strip
+    // itself: follow its list of items too.
+    const items = typeof MutationObserver === 'undefined' ? null : new MutationObserver(() => {
+      observeItems();
+      update();
+    });
+    items?.observe(el, { childList: true, subtree: true });
     return () => {
       el.removeEventListener('scroll', update);
       observer?.disconnect();
+      items?.disconnect();
     };
   }, [el, activeKey]);
 

@@ -3,9 +3,11 @@
 // against receivers, the SMS wording, and the date-only filter.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useEffect } from 'react';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { SMSProvider, useSMSContext } from './SMSContext';
-import { SmsSameNumberView } from './SmsSameNumberView';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { SAME_NUMBER_SYNC_LIMIT, scanSameNumbers, sortEntries, typeLabel } from '../location';
+import { standInSameNumberWorkers } from '../location/testing/sameNumberWorkers';
+import { SMSProvider, useSMSContext, type SmsContextValue } from './SMSContext';
+import { SMS_SAME_NUMBER_FIELDS, SmsSameNumberView } from './SmsSameNumberView';
 import type { SmsFile, SmsRecord } from './smsRecord';
 
 beforeAll(() => {
@@ -74,4 +76,63 @@ describe('SMS same-number view', () => {
     act(() => { fireEvent.change(screen.getByTestId('snab-to'), { target: { value: '2026-02-01' } }); });
     expect(screen.getByText('এই তারিখে কোন রেকর্ড নেই।')).toBeTruthy();
   });
+});
+
+describe('SMS same-number view on the worker', () => {
+  const workers = standInSameNumberWorkers();
+  beforeEach(() => workers.install());
+  afterEach(() => vi.unstubAllGlobals());
+
+  const pool = Array.from({ length: 300 }, (_, i) => `0171${String(2000000 + i * 43)}`);
+  const bigFile = (id: string, count: number): SmsFile => ({
+    id, name: `${id}.xlsx`, sourceName: id, headers: [],
+    records: Array.from({ length: count }, (_, i) => ({
+      id: `${id}${i}`, sourceFileId: id, fileName: `${id}.xlsx`, rowIndex: i + 2, Content: 'x',
+      Initiator: pool[i % 300], Recipient: i % 13 ? pool[(i * 7 + 3) % 300] : '', OriginalDirection: i % 2 ? 'SMSMO' : 'SMSMT',
+      Timestamp: i % 17 ? `2026-03-${String(1 + (i % 28)).padStart(2, '0')} 10:00:00` : 'garbled',
+    })),
+  });
+  let store: SmsContextValue | null = null;
+  function Handle() {
+    store = useSMSContext();
+    return <SmsSameNumberView currentViewId="smsSameNumberABParty" setActiveView={() => {}} navigateToView={() => {}} />;
+  }
+  const big = bigFile('big', SAME_NUMBER_SYNC_LIMIT + 5_000);
+
+  it('shows progress, then the worker\'s answer, the same as the record scan, and a day typed later', async () => {
+    render(<SMSProvider><Handle /></SMSProvider>);
+    act(() => store!.addSMSFile(big));
+    expect(await screen.findByTestId('snab-progress')).toBeTruthy();
+    const all = scanSameNumbers(big.records, { ...SMS_SAME_NUMBER_FIELDS, dateFrom: '', dateTo: '' });
+    expect(all.entries.length).toBeGreaterThan(0);
+    expect(await screen.findByText(`সনাক্তকৃত নম্বর (${all.entries.length})`, {}, { timeout: 20_000 })).toBeTruthy();
+    // The first page as the record scan's entries give it.
+    const rows = sortEntries(all.entries, { key: 'recordCount', dir: 'desc' }).slice(0, 15).map((e) => [
+      e.number, typeLabel(e), String(e.recordCount), `${e.countAsAParty} / ${e.countAsBParty}`,
+      Object.entries(e.activityBreakdown).map(([k, n]) => `${k}: ${n}`).join(''),
+    ]);
+    expect(numbers()).toEqual(rows);
+    expect(workers.started.length).toBeGreaterThan(0);
+    expect(workers.started.every((w) => w.terminated)).toBe(true);
+
+    act(() => { fireEvent.change(screen.getByTestId('snab-from'), { target: { value: '2026-03-20' } }); });
+    const later = scanSameNumbers(big.records, { ...SMS_SAME_NUMBER_FIELDS, dateFrom: '2026-03-20', dateTo: '' });
+    expect(later.scopeCount).toBeLessThan(all.scopeCount);
+    expect(await screen.findByText(`${later.scopeCount} রেকর্ড এই ফিল্টারে`, {}, { timeout: 20_000 })).toBeTruthy();
+    expect(screen.getByText(`সনাক্তকৃত নম্বর (${later.entries.length})`)).toBeTruthy();
+  }, 60_000);
+
+  it('ends the scan under way for a newer list, and when the view closes', async () => {
+    workers.answering = false;
+    const view = render(<SMSProvider><Handle /></SMSProvider>);
+    act(() => store!.addSMSFile(big));
+    await vi.waitFor(() => expect(workers.started.length).toBeGreaterThan(0), { timeout: 20_000 });
+    const first = workers.started.length;
+    act(() => store!.addSMSFile(bigFile('more', 2_000)));
+    await vi.waitFor(() => expect(workers.started.length).toBeGreaterThan(first), { timeout: 20_000 });
+    expect(workers.started.slice(0, first).every((w) => w.terminated)).toBe(true);
+    expect(workers.started[workers.started.length - 1].terminated).toBe(false);
+    view.unmount();
+    expect(workers.started.every((w) => w.terminated)).toBe(true);
+  }, 60_000);
 });

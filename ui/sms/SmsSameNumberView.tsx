@@ -1,6 +1,7 @@
 // "Same Number A/B Party (SMS)": the shared same-number view over the
-// filtered SMS records, senders against receivers, with dates only.
-import { naValue, SameNumberView, sameNumberConfig, sameNumberFields } from '../location';
+// filtered SMS records, senders against receivers, with dates only; a large
+// list is scanned on the same-number worker over its party columns.
+import { naValue, SameNumberView, sameNumberConfig, sameNumberFields, scanSameNumberColumnsOnWorker } from '../location';
 import type { ViewProps } from '../base/viewTypes';
 import { useSMSContext } from './SMSContext';
 import { smsTimeText } from './smsKeys';
@@ -58,6 +59,7 @@ export function SmsSameNumberView(_props: ViewProps) {
       records={filteredSMSRecords}
       hasFiles={uploadedSMSFiles.length > 0}
       isLoading={isLoading}
+      scanOffThread={typeof Worker === 'undefined' ? undefined : scanSameNumberColumnsOnWorker}
     />
   );
 }

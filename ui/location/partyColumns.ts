@@ -1,0 +1,152 @@
+// What the same-number scan reads of each record of a LAC or SMS list, read
+// once per list into typed columns: the two sides' number forms, the time,
+// the trimmed activity and place texts, each as a small id of the list. The
+// stores never change a list in place (a filter makes a new one), so a
+// list's columns hold as long as the list does; they are built in slices the
+// first time a view scans the list, and the scans of other places and dates
+// over the same list read them again.
+import type { Steps } from '../base/slicedWork';
+import { recordTime } from './lacTime';
+import { normalizeBdNumber, type SameNumberOptions } from './sameNumber';
+
+export interface PartyColumns {
+  readonly count: number;
+  /** The A side's number form as an id (in order of first appearance), -1 when it names no number. */
+  readonly aNumber: Int32Array;
+  /**
+   * The B side's number form as an id of the A side's forms; -1 when it names
+   * no number or one never on the A side of the list (it can never stand on
+   * both sides of a part of the list either).
+   */
+  readonly bNumber: Int32Array;
+  readonly numberCount: number;
+  /** The time field in epoch ms (`recordTime`); NaN when unreadable. */
+  readonly times: Float64Array;
+  /** The trimmed activity field as a position in `activityTexts` (0 is the blank text). */
+  readonly activity: Uint32Array;
+  readonly activityTexts: readonly string[];
+  /** The trimmed place fields as ids of `placeIds` (0 is the blank text); empty for a use without a place. */
+  readonly lac: Uint32Array;
+  readonly cell: Uint32Array;
+  readonly placeIds: ReadonlyMap<string, number>;
+}
+
+export type PartyFields = Pick<SameNumberOptions, 'aField' | 'bField' | 'timeField' | 'activityField' | 'placeFields'>;
+
+const keyOf = (f: PartyFields) => [f.aField, f.bField, f.timeField, f.activityField, ...(f.placeFields ?? [])].join('\u0000');
+const cache = new WeakMap<readonly unknown[], Map<string, PartyColumns>>();
+
+/** The columns of a list already read for these fields, if any. */
+export function keptPartyColumns(records: readonly unknown[], fields: PartyFields): PartyColumns | undefined {
+  return cache.get(records)?.get(keyOf(fields));
+}
+
+const trimmed = (v: unknown) => (v == null ? '' : String(v).trim());
+
+/** Ids of the trimmed texts of a field's values: each distinct value is trimmed and looked up once. */
+class TrimmedIds {
+  readonly texts: string[] = [''];
+  readonly idOf = new Map<string, number>([['', 0]]);
+  private readonly ofValue = new Map<unknown, number>();
+  id(v: unknown): number {
+    let id = this.ofValue.get(v);
+    if (id === undefined) {
+      const t = trimmed(v);
+      id = this.idOf.get(t);
+      if (id === undefined) {
+        id = this.texts.length;
+        this.idOf.set(t, id);
+        this.texts.push(t);
+      }
+      this.ofValue.set(v, id);
+    }
+    return id;
+  }
+}
+
+/** Records read per step. */
+const STEP = 8192;
+
+/**
+ * The columns of a list as steps of 8,192 records yielding the share done
+ * (kept for the list once built): a pass for the A sides, times, activities
+ * and places, then one for the B sides, which need every A form of the list.
+ */
+export function* partyColumnSteps(records: readonly unknown[], fields: PartyFields): Steps<PartyColumns> {
+  const hit = keptPartyColumns(records, fields);
+  if (hit) return hit;
+  const n = records.length;
+  const { aField, bField, timeField, activityField, placeFields } = fields;
+  const aNumber = new Int32Array(n);
+  const bNumber = new Int32Array(n);
+  const times = new Float64Array(n);
+  const activity = new Uint32Array(n);
+  const lac = new Uint32Array(placeFields ? n : 0);
+  const cell = new Uint32Array(placeFields ? n : 0);
+  const forms = new Map<string, number>();
+  const activities = new TrimmedIds();
+  const places = new TrimmedIds();
+  // Neighbouring records often name the same subscriber, activity or cell (a
+  // dump of one cell, of one subscriber): each is looked up once for the run.
+  const none = Symbol('none');
+  let lastA: unknown = none;
+  let lastAId = -1;
+  let lastActivity: unknown = none;
+  let lastActivityId = 0;
+  let lastLac: unknown = none;
+  let lastLacId = 0;
+  let lastCell: unknown = none;
+  let lastCellId = 0;
+  for (let from = 0; from < n; from += STEP) {
+    const to = Math.min(n, from + STEP);
+    for (let i = from; i < to; i++) {
+      const r = records[i] as Record<string, unknown>;
+      const a = r[aField];
+      if (a !== lastA) {
+        lastA = a;
+        const form = normalizeBdNumber(a);
+        lastAId = -1;
+        if (form) {
+          lastAId = forms.get(form) ?? -1;
+          if (lastAId < 0) forms.set(form, (lastAId = forms.size));
+        }
+      }
+      aNumber[i] = lastAId;
+      times[i] = recordTime(r[timeField]);
+      const u = r[activityField];
+      if (u !== lastActivity) lastActivityId = activities.id((lastActivity = u));
+      activity[i] = lastActivityId;
+      if (placeFields) {
+        const l = r[placeFields[0]];
+        const c = r[placeFields[1]];
+        if (l !== lastLac) lastLacId = places.id((lastLac = l));
+        if (c !== lastCell) lastCellId = places.id((lastCell = c));
+        lac[i] = lastLacId;
+        cell[i] = lastCellId;
+      }
+    }
+    yield (0.6 * to) / n;
+  }
+  let lastB: unknown = none;
+  let lastBId = -1;
+  for (let from = 0; from < n; from += STEP) {
+    const to = Math.min(n, from + STEP);
+    for (let i = from; i < to; i++) {
+      const b = (records[i] as Record<string, unknown>)[bField];
+      if (b !== lastB) {
+        lastB = b;
+        const form = normalizeBdNumber(b);
+        lastBId = form ? (forms.get(form) ?? -1) : -1;
+      }
+      bNumber[i] = lastBId;
+    }
+    if (to < n) yield 0.6 + (0.4 * to) / n;
+  }
+  const columns: PartyColumns = {
+    count: n, aNumber, bNumber, numberCount: forms.size, times, activity, activityTexts: activities.texts, lac, cell, placeIds: places.idOf,
+  };
+  let kept = cache.get(records);
+  if (!kept) cache.set(records, (kept = new Map()));
+  kept.set(keyOf(fields), columns);
+  return columns;
+}
