@@ -375,6 +375,72 @@ function placedOrPending(records: readonly CdrRecord[], lookup: TowerLookup, tow
   return placedOnVersion(pending, lookup, towerCount) ? pending!.records : null;
 }
 
+/** What a filter state tests, read once per list. */
+interface FilterTests {
+  term: string;
+  caseless: boolean;
+  from: number;
+  to: number;
+  byDuration: boolean;
+  hasMin: boolean;
+  hasMax: boolean;
+  min: number;
+  max: number;
+}
+
+/**
+ * Marks the records at [at, end) of one list that pass every test; answers
+ * how many. A plain function, not part of the steps' generator, so the
+ * engine optimises its loop from the first long list on.
+ */
+function markRange(
+  c: RecordColumns, list: readonly CdrRecord[], tests: FilterTests, usageOk: Uint8Array | null, networkOk: Uint8Array | null,
+  found: Uint8Array | null, mark: Uint8Array, at: number, end: number,
+): number {
+  const { valid, time, duration } = c;
+  const { term, caseless, from, to, byDuration, hasMin, hasMax, min, max } = tests;
+  let kept = 0;
+  for (let i = at; i < end; i++) {
+    if (!valid[i]) continue;
+    const t = time[i];
+    if (t < from || t > to) continue;
+    if (usageOk && !usageOk[c.usage[i]]) continue;
+    if (networkOk && !networkOk[c.network[i]]) continue;
+    if (byDuration) {
+      const d = duration[i];
+      if (Number.isNaN(d)) continue;
+      if (hasMin && d < min) continue;
+      if (hasMax && d > max) continue;
+    }
+    if (found ? !found[i] : term && !matchesSearch(list[i], term, caseless)) continue;
+    mark[i] = 1;
+    kept++;
+  }
+  return kept;
+}
+
+/** The filtered list's arrays being written: records, times, durations and usage classes. */
+interface ListOut {
+  records: CdrRecord[];
+  times: Float64Array;
+  durations: Float64Array;
+  usageClasses: Uint8Array;
+}
+
+/** Writes the marked records at [at, end) of one list from position `k` on; answers the next position. */
+function copyRange(c: RecordColumns, list: readonly CdrRecord[], mark: Uint8Array, out: ListOut, at: number, end: number, k: number): number {
+  const { records, times, durations, usageClasses } = out;
+  for (let i = at; i < end; i++) {
+    if (!mark[i]) continue;
+    records[k] = list[i];
+    times[k] = c.time[i];
+    durations[k] = c.duration[i];
+    usageClasses[k] = c.usageClass[i];
+    k++;
+  }
+  return k;
+}
+
 /**
  * The filtered list of `lists` (the placed lists of `picked`, in order), in
  * steps of some 16,000 records that yield the share done. With `sliced`, a
@@ -387,16 +453,23 @@ function* filterSteps(
   sliced: boolean,
 ): Generator<number, TimedCdrRecords, void> {
   const term = filter.searchTerm ? filter.searchTerm.toLowerCase() : '';
-  const caseless = CASELESS_TERM.test(term);
-  const from = filter.dateFrom ? startOfLocalDay(filter.dateFrom) : NaN;
-  const to = filter.dateTo ? endOfLocalDay(filter.dateTo) : NaN;
   const usage = filter.usageTypes.length > 0 ? new Set(filter.usageTypes) : null;
   const network = filter.networkTypes.length > 0 ? new Set(filter.networkTypes) : null;
   const min = filter.minDuration;
   const max = filter.maxDuration;
   const hasMin = min !== null && min !== undefined;
   const hasMax = max !== null && max !== undefined;
-  const byDuration = hasMin || hasMax;
+  const tests: FilterTests = {
+    term,
+    caseless: CASELESS_TERM.test(term),
+    from: filter.dateFrom ? startOfLocalDay(filter.dateFrom) : NaN,
+    to: filter.dateTo ? endOfLocalDay(filter.dateTo) : NaN,
+    byDuration: hasMin || hasMax,
+    hasMin,
+    hasMax,
+    min: hasMin ? min : NaN,
+    max: hasMax ? max : NaN,
+  };
   // A term holding the separator could match across fields: it takes the field-by-field test.
   const joinedSearch = term !== '' && !term.includes(SEPARATOR);
   let total = 0;
@@ -423,59 +496,33 @@ function* filterSteps(
       }
     }
     const found = joinedSearch ? searchMatches(list, term) : null;
-    const { valid, time, duration } = c;
     const mark = new Uint8Array(list.length);
     for (let at = 0; at < list.length; at += FILTER_STEP) {
       const end = Math.min(list.length, at + FILTER_STEP);
-      for (let i = at; i < end; i++) {
-        if (!valid[i]) continue;
-        const t = time[i];
-        if (t < from || t > to) continue;
-        if (usageOk && !usageOk[c.usage[i]]) continue;
-        if (networkOk && !networkOk[c.network[i]]) continue;
-        if (byDuration) {
-          const d = duration[i];
-          if (Number.isNaN(d)) continue;
-          if (hasMin && d < min) continue;
-          if (hasMax && d > max) continue;
-        }
-        if (found ? !found[i] : term && !matchesSearch(list[i], term, caseless)) continue;
-        mark[i] = 1;
-        kept++;
-      }
+      kept += markRange(c, list, tests, usageOk, networkOk, found, mark, at, end);
       done += end - at;
       yield done / total;
     }
     marks.push(mark);
   }
-  const out: CdrRecord[] = new Array(kept);
-  const times = new Float64Array(kept);
-  const durations = new Float64Array(kept);
-  const usageClasses = new Uint8Array(kept);
+  const out: ListOut = { records: new Array(kept), times: new Float64Array(kept), durations: new Float64Array(kept), usageClasses: new Uint8Array(kept) };
   const sources: RecordColumns[] = [];
   let k = 0;
   for (let f = 0; f < lists.length; f++) {
     const list = lists[f];
-    const mark = marks[f];
     const c = recordColumns(picked[f].records);
     sources.push(c);
     for (let at = 0; at < list.length; at += FILTER_STEP) {
       const end = Math.min(list.length, at + FILTER_STEP);
-      for (let i = at; i < end; i++) {
-        if (!mark[i]) continue;
-        out[k] = list[i];
-        times[k] = c.time[i];
-        durations[k] = c.duration[i];
-        usageClasses[k] = c.usageClass[i];
-        k++;
-      }
+      k = copyRange(c, list, marks[f], out, at, end, k);
       done += end - at;
       if (done < total) yield done / total;
     }
   }
+  const { times, durations, usageClasses } = out;
   const columns = withLazyIds({ times, durations, usageClasses }, () => idColumnsOf(kept, sources, marks));
-  keepListColumns(out, columns);
-  return { records: out, times: columns.times };
+  keepListColumns(out.records, columns);
+  return { records: out.records, times: columns.times };
 }
 
 /** A filtered list made ahead in slices, and what it was made of. */

@@ -190,32 +190,68 @@ const COLUMN_STEP = 8192;
  * record already (the importer reads it to keep the valid rows).
  */
 export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: ArrayLike<number>): Generator<number, RecordColumns, void> {
-  const given = knownTimes && knownTimes.length === records.length ? knownTimes : null;
-  const timeOf = recordTimeReader();
+  const reader = new ColumnReader(records, knownTimes && knownTimes.length === records.length ? knownTimes : null);
   const n = records.length;
-  const valid = new Uint8Array(n);
-  const time = new Float64Array(n);
-  const duration = new Float64Array(n);
-  const usage = new Uint32Array(n);
-  const network = new Uint32Array(n);
-  const cellKey = new Int32Array(n);
-  const needs = new Uint8Array(n);
-  const aParty = new Uint32Array(n);
-  const bParty = new Uint32Array(n);
-  const lacIds = new Uint32Array(n);
-  const cellIds = new Uint32Array(n);
-  const usageIds = new ValueIds();
-  const networkIds = new ValueIds();
-  const keyLacs: string[] = [];
-  const keyCells: string[] = [];
-  const keyOf = new Map<string, Map<string, number>>();
-  const keyLacIds: number[] = [];
-  const keyCellIds: number[] = [];
-  // No value equals this one, so the first record looks its party up.
-  let lastA: unknown = NO_VALUE;
-  let lastAId = 0;
   for (let from = 0; from < n; from += COLUMN_STEP) {
     const to = Math.min(n, from + COLUMN_STEP);
+    reader.read(from, to);
+    if (to < n) yield to / n;
+  }
+  return reader.columns();
+}
+
+/**
+ * The columns of a records array being read. Its `read` is a plain method,
+ * not part of the steps' generator, so the engine optimises its loop from
+ * the first long array on.
+ */
+class ColumnReader {
+  private readonly n: number;
+  private readonly valid: Uint8Array;
+  private readonly time: Float64Array;
+  private readonly duration: Float64Array;
+  private readonly usage: Uint32Array;
+  private readonly network: Uint32Array;
+  private readonly cellKey: Int32Array;
+  private readonly needs: Uint8Array;
+  private readonly aParty: Uint32Array;
+  private readonly bParty: Uint32Array;
+  private readonly lacIds: Uint32Array;
+  private readonly cellIds: Uint32Array;
+  private readonly usageIds = new ValueIds();
+  private readonly networkIds = new ValueIds();
+  private readonly keyLacs: string[] = [];
+  private readonly keyCells: string[] = [];
+  private readonly keyOf = new Map<string, Map<string, number>>();
+  private readonly keyLacIds: number[] = [];
+  private readonly keyCellIds: number[] = [];
+  private readonly timeOf = recordTimeReader();
+  // No value equals this one, so the first record looks its party up.
+  private lastA: unknown = NO_VALUE;
+  private lastAId = 0;
+
+  constructor(
+    private readonly records: readonly CdrRecord[],
+    private readonly given: ArrayLike<number> | null,
+  ) {
+    const n = (this.n = records.length);
+    this.valid = new Uint8Array(n);
+    this.time = new Float64Array(n);
+    this.duration = new Float64Array(n);
+    this.usage = new Uint32Array(n);
+    this.network = new Uint32Array(n);
+    this.cellKey = new Int32Array(n);
+    this.needs = new Uint8Array(n);
+    this.aParty = new Uint32Array(n);
+    this.bParty = new Uint32Array(n);
+    this.lacIds = new Uint32Array(n);
+    this.cellIds = new Uint32Array(n);
+  }
+
+  read(from: number, to: number): void {
+    const { records, given, valid, time, duration, usage, network, cellKey, needs, aParty, bParty, lacIds, cellIds, usageIds, networkIds } = this;
+    const { keyLacs, keyCells, keyOf, keyLacIds, keyCellIds, timeOf } = this;
+    let { lastA, lastAId } = this;
     for (let i = from; i < to; i++) {
       const r = records[i];
       const t = given ? given[i] : timeOf(r);
@@ -257,16 +293,21 @@ export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: A
       }
       needs[i] = placementNeeds(r);
     }
-    if (to < n) yield to / n;
+    this.lastA = lastA;
+    this.lastAId = lastAId;
   }
-  const classOfValue = usageIds.values.map(usageClassOf);
-  const usageClass = new Uint8Array(n);
-  for (let i = 0; i < n; i++) usageClass[i] = classOfValue[usage[i]];
-  return {
-    count: n, valid, time, duration, usage, usageValues: usageIds.values, usageClass,
-    network, networkValues: networkIds.values, cellKey, keyLacs, keyCells, needs,
-    aParty, bParty, lac: lacIds, cell: cellIds, usageTextIds: usageIds.values.map((v) => cdrTexts.id(fieldText(v))),
-  };
+
+  columns(): RecordColumns {
+    const { n, usage, usageIds, networkIds } = this;
+    const classOfValue = usageIds.values.map(usageClassOf);
+    const usageClass = new Uint8Array(n);
+    for (let i = 0; i < n; i++) usageClass[i] = classOfValue[usage[i]];
+    return {
+      count: n, valid: this.valid, time: this.time, duration: this.duration, usage, usageValues: usageIds.values, usageClass,
+      network: this.network, networkValues: networkIds.values, cellKey: this.cellKey, keyLacs: this.keyLacs, keyCells: this.keyCells, needs: this.needs,
+      aParty: this.aParty, bParty: this.bParty, lac: this.lacIds, cell: this.cellIds, usageTextIds: usageIds.values.map((v) => cdrTexts.id(fieldText(v))),
+    };
+  }
 }
 
 const columnsCache = new WeakMap<readonly CdrRecord[], RecordColumns>();

@@ -94,22 +94,44 @@ export function* placeRecordsSteps(
     fixes[k] = tower && hasFix(tower) ? 1 : 0;
     if (before && tower && placesAlike(tower, before.lookup(columns.keyLacs[k], columns.keyCells[k]))) same[k] = 1;
   }
-  const { cellKey, needs } = columns;
   const n = records.length;
   // Written into an array of the final length: several times faster than growing it.
   const out: CdrRecord[] = new Array(n);
+  const plan: PlacePlan = { records, cellKey: columns.cellKey, needs: columns.needs, towers, fixes, same, earlier: before?.records ?? records, out };
   for (let from = 0; from < n; from += PLACE_STEP) {
     const to = Math.min(n, from + PLACE_STEP);
-    for (let i = from; i < to; i++) {
-      const k = cellKey[i];
-      const tower = k < 0 ? undefined : towers[k];
-      if (!tower) out[i] = records[i];
-      else if (same[k] === 1) out[i] = before!.records[i];
-      else out[i] = placedOn(records[i], tower, needs[i], fixes[k] === 1);
-    }
+    placeRange(plan, from, to);
     if (to < n) yield to / n;
   }
   return out;
+}
+
+/** What `placeRange` reads and writes: the records, their keys and needs, the keys' towers, and the list being made. */
+interface PlacePlan {
+  records: readonly CdrRecord[];
+  cellKey: Int32Array;
+  needs: Uint8Array;
+  towers: ReadonlyArray<TowerRecord | undefined>;
+  fixes: Uint8Array;
+  same: Uint8Array;
+  earlier: readonly CdrRecord[];
+  out: CdrRecord[];
+}
+
+/**
+ * Places the records at [from, to). A plain function, not part of the
+ * steps' generator, so the engine optimises its loop from the first long
+ * file on.
+ */
+function placeRange(plan: PlacePlan, from: number, to: number): void {
+  const { records, cellKey, needs, towers, fixes, same, earlier, out } = plan;
+  for (let i = from; i < to; i++) {
+    const k = cellKey[i];
+    const tower = k < 0 ? undefined : towers[k];
+    if (!tower) out[i] = records[i];
+    else if (same[k] === 1) out[i] = earlier[i];
+    else out[i] = placedOn(records[i], tower, needs[i], fixes[k] === 1);
+  }
 }
 
 /** `placeRecordsSteps` at once. */
