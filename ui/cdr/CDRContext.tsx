@@ -146,7 +146,9 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
   const placedCount = atOnce ? towerCount : shown.towerCount;
   // The filter state the lists made ahead in the background are made for (the latest).
   const filterNow = useRef(state.filter);
-  filterNow.current = state.filter;
+  useEffect(() => {
+    filterNow.current = state.filter;
+  }, [state.filter]);
   useEffect(() => {
     if (isCurrent) return;
     const next = { lookup: lac.getTowerInfo, towerCount };
