@@ -1,7 +1,7 @@
 // The second set of CDR tools on synthetic records. Run through bench/cdr-tools2.
 import { parseDate } from '../../ui/base/dateUtils';
 import { runInSlicesNow, type Steps } from '../../ui/base/slicedWork';
-import { timelineEventSteps, timelineViewSteps } from '../../ui/tools/advancedTimeline';
+import { mergedOf, timelineEventSteps, timelineViewSteps } from '../../ui/tools/advancedTimeline';
 import { csvPartsSteps } from '../../ui/tools/batchExport';
 import { communicationPatternSteps, filterPatterns, findClusterSteps } from '../../ui/tools/communicationPatterns';
 import { dataQualitySteps } from '../../ui/tools/dataQuality';
@@ -59,9 +59,9 @@ for (const n of sizes) {
   const entries = timeline(recs);
   let merged: ReturnType<typeof timelineEventSteps> extends Steps<infer T> ? T : never = [];
   add('timeline', sliced(`timeline merge, ${n$} CDR + ${(n / 10).toLocaleString('en')} SMS`, () => timelineEventSteps({ cdr: entries, sms: texts, ipdr: [] }), (r) => `${(merged = r).length} events`));
-  add('timeline view', sliced(`timeline filter + day groups, ${merged.length.toLocaleString('en')} events`, () => timelineViewSteps(merged, {
+  add('timeline view', sliced(`timeline filter + day groups, ${merged.length.toLocaleString('en')} events`, () => timelineViewSteps(mergedOf(merged), {
     types: new Set(['cdr', 'sms', 'ipdr', 'lac']), parties: new Set([recs[0].APARTY]), startDay: '', endDay: '',
-  }, 1), (g) => `${g.events.length} events in ${g.starts.length} groups`));
+  }, 1), (g) => `${g.kept.length} events in ${g.starts.length} groups`));
   if (n === 1_000_000) {
     gc();
     const before = process.memoryUsage().heapUsed;

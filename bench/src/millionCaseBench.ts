@@ -6,10 +6,12 @@
 // this thread and the goal. Run through bench/million-case.
 import { freshCdrFilterState, filterCdrRecordsTimed, listFilesSliced, placeFilesSliced, type CdrFile } from '../../ui/cdr/cdrFilters';
 import { allCdrAnalyticsSteps, createCdrAnalytics } from '../../ui/cdr/cdrAnalytics';
-import { keepRecordColumns, listColumnsOf, recordColumnSteps } from '../../ui/cdr/recordColumns';
-import { activityStatsOnWorker, patternsOnWorker, scanSameNumbersOnWorker } from '../../ui/tools/columnScanClient';
+import { keepRecordColumns, recordColumnSteps } from '../../ui/cdr/recordColumns';
+import {
+  activityStatsOnWorker, dataQualityOnWorker, mergedTimelineOnWorker, patternsOnWorker, readyListColumns, scanSameNumbersOnWorker,
+} from '../../ui/tools/columnScanClient';
 import { nodeColumnScanWorker } from './nodeColumnScan';
-import { runSliced } from '../../ui/base/slicedWork';
+import { runSliced, runToEnd } from '../../ui/base/slicedWork';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { buildTowerIndex, lookupTower } from '../../ui/towers/towerIndex';
 import { loadTowerDatabaseInBackground } from '../../ui/towers/towerLoadClient';
@@ -17,7 +19,7 @@ import { scanSameNumbersSliced } from '../../ui/location/sameNumber';
 import { createTimeSlicer } from '../../ui/location/timeSlicer';
 import type { SmsRecord } from '../../ui/sms/smsRecord';
 import { computeActivityStatsSliced, rankingTables } from '../../ui/tools/activityRanking';
-import { timelineEventSteps } from '../../ui/tools/advancedTimeline';
+import { timelineEventSteps, timelineViewSteps } from '../../ui/tools/advancedTimeline';
 import { CDR_SAME_NUMBER_FIELDS } from '../../ui/tools/cdrSameNumber';
 import { communicationPatternSteps } from '../../ui/tools/communicationPatterns';
 import { dataQualitySteps } from '../../ui/tools/dataQuality';
@@ -53,6 +55,23 @@ async function row<T>(what: string, goal: number, blockGoal: number | undefined,
 }
 
 const wanted = (word: string) => !only || only === word;
+
+/**
+ * The store's filtered list of `records`, made as the store makes it: one
+ * file per subscriber, each file's columns read at the import, then the
+ * list of every file with its list columns.
+ */
+function storeList(records: readonly CdrRecord[]): CdrRecord[] {
+  const byFile = new Map<string, CdrRecord[]>();
+  for (const r of records) {
+    let list = byFile.get(r.sourceFileId);
+    if (!list) byFile.set(r.sourceFileId, (list = []));
+    list.push(r);
+  }
+  const files: CdrFile[] = [...byFile].map(([id, list]) => ({ id, name: `${id}.xlsx`, sourceName: id, headers: [], records: list }));
+  for (const f of files) keepRecordColumns(f.records, runToEnd(recordColumnSteps(f.records)));
+  return filterCdrRecordsTimed(files, { ...freshCdrFilterState(), selectedFileIds: files.map((f) => f.id) }, () => undefined, 0).records;
+}
 const uiTurn = { budgetMs: 12 };
 
 console.log(`Million-record case (${new Date().toISOString().slice(0, 16)}, load ${(await import('node:os')).loadavg()[0].toFixed(1)})`);
@@ -114,37 +133,67 @@ if (wanted('analyses')) {
     () => runSliced(allCdrAnalyticsSteps(createCdrAnalytics(input)), uiTurn), (a) => `${own.records.length} records, ${a.locationTimelineData.length} timeline entries`);
 }
 
-if (wanted('tools') || wanted('same')) {
+const TOOL_WORDS = ['tools', 'ranking', 'quality', 'patterns', 'timeline', 'same'];
+if (TOOL_WORDS.some(wanted)) {
   // The case of bench/cdr-tools2: 20 subscribers over 50,000 contacts, 1% unreadable times; 100,000 SMS.
   const records: CdrRecord[] = makeToolRecords(1_000_000, mulberry32(20260311));
   const sms: SmsRecord[] = makeToolSms(100_000);
   const tool = { budgetMs: 40 };
-  if (wanted('tools')) {
+  const tools = (word: string) => wanted('tools') || wanted(word);
+  // The tools run over the store's filtered list (its columns made with the list) or over a list of
+  // their own (a tab's records, a copy): the latter's columns are read on first use, in slices.
+  const foreign = (list: readonly CdrRecord[]) => [...list];
+  let made: CdrRecord[] | null = null;
+  const store = () => (made ??= storeList(records));
+  const lists = () => [[`the store's list of ${store().length.toLocaleString('en')}`, store()], ['a list the store did not make', foreign(records)]] as const;
+  const onWorker = { start: nodeColumnScanWorker };
+  if (tools('ranking')) {
     await row('CDR tools: activity ranking, 1,000,000', 3000, 100, async () => {
       const stats = await computeActivityStatsSliced(records);
       return stats ? rankingTables(stats) : null;
     }, (t) => `${t?.mostCalls.length ?? 0} numbers`);
-    // The store keeps these columns from the import on (built once per records array, and per filtered list from those).
-    await row('CDR tools: list columns of 1,000,000 (built once by the store; read afresh here)', 3000, undefined, async () => listColumnsOf(records));
-    await row('CDR tools: activity ranking on the worker, 1,000,000', 3000, 100,
-      async () => rankingTables(await activityStatsOnWorker(records, listColumnsOf(records), { start: nodeColumnScanWorker })), (t) => `${t.mostCalls.length} numbers`);
+    const read = foreign(records);
+    await row('CDR tools: list columns of 1,000,000 (a list the store did not make, in slices)', 3000, 100, () => readyListColumns(read));
+    for (const [where, list] of lists()) {
+      await row(`CDR tools: activity ranking on the worker, ${where}`, 3000, 100,
+        async () => rankingTables(await activityStatsOnWorker(list, undefined, onWorker)), (t) => `${t.mostCalls.length} numbers`);
+    }
+  }
+  if (tools('quality')) {
     await row('CDR tools: data quality, 1,000,000', 3000, 100, () => runSliced(dataQualitySteps(records), tool), (r) => `${r.totalIssues} issues`);
+    for (const [where, list] of lists()) {
+      await row(`CDR tools: data quality on the worker, ${where}`, 3000, 100, () => dataQualityOnWorker(list, onWorker), (r) => `${r.totalIssues} issues`);
+    }
+  }
+  if (tools('patterns')) {
     await row('CDR tools: patterns, 1,000,000 CDR + 100,000 SMS', 3000, 100, () => runSliced(communicationPatternSteps(records, sms), tool), (p) => `${p.length} pairs`);
+    for (const [where, list] of lists()) {
+      await row(`CDR tools: patterns on the worker, ${where} + 100,000 SMS`, 3000, 100, () => patternsOnWorker(list, sms, onWorker), (p) => `${p.length} pairs`);
+    }
+  }
+  if (tools('timeline')) {
     const entries = toolTimeline(records);
     await row('CDR tools: timeline merge, 1,000,000 CDR + 100,000 SMS', 3000, 100,
       () => runSliced(timelineEventSteps({ cdr: entries, sms, ipdr: [] }), tool), (e) => `${e.length} events`);
+    // On the worker the events are made as the view shows them: the row takes the merge and the first view (every event, by day).
+    const everything = { types: new Set(['cdr', 'sms', 'ipdr', 'lac'] as const), parties: new Set<string>(), startDay: '', endDay: '' };
+    await row('CDR tools: timeline merge on the worker + its first view, 1,000,000 CDR + 100,000 SMS', 3000, 100, async () => {
+      const merged = await mergedTimelineOnWorker({ cdr: entries, sms, ipdr: [] }, onWorker);
+      const view = await runSliced(timelineViewSteps(merged, everything, 1), { budgetMs: 12 });
+      return { merged, view };
+    }, ({ merged, view }) => `${merged.length} events, ${view.starts.length} days`);
   }
-  if (wanted('tools')) {
-    await row('CDR tools: patterns on the worker, 1,000,000 CDR + 100,000 SMS', 3000, 100,
-      () => patternsOnWorker(records, sms, { start: nodeColumnScanWorker }), (p) => `${p.length} pairs`);
+  if (tools('same')) {
+    // One record in 20 calls another subscriber of the case, so numbers stand on both sides.
+    const calls = records.map((r, i) => (i % 20 === 0 ? { ...r, BPARTY: records[(i * 7919) % records.length].APARTY } : r));
+    await row('CDR tools: same-number, 1,000,000 (12 ms slices)', 3000, 100,
+      () => scanSameNumbersSliced(calls, CDR_SAME_NUMBER_FIELDS, createTimeSlicer(12)), (r) => `${r.entries.length} numbers`);
+    const callStore = storeList(calls);
+    for (const [where, list] of [[`the store's list of ${callStore.length.toLocaleString('en')}`, callStore], ['a list the store did not make', foreign(calls)]] as const) {
+      await row(`CDR tools: same-number on the worker, ${where}`, 3000, 100,
+        () => scanSameNumbersOnWorker(list, CDR_SAME_NUMBER_FIELDS, onWorker), (r) => `${r.entries.length} numbers`);
+    }
   }
-  // One record in 20 calls another subscriber of the case, so numbers stand on both sides.
-  const calls = records.map((r, i) => (i % 20 === 0 ? { ...r, BPARTY: records[(i * 7919) % records.length].APARTY } : r));
-  await row('CDR tools: same-number, 1,000,000 (12 ms slices)', 3000, 100,
-    () => scanSameNumbersSliced(calls, CDR_SAME_NUMBER_FIELDS, createTimeSlicer(12)), (r) => `${r.entries.length} numbers`);
-  listColumnsOf(calls);
-  await row('CDR tools: same-number on the worker, 1,000,000', 3000, 100,
-    () => scanSameNumbersOnWorker(calls, CDR_SAME_NUMBER_FIELDS, { start: nodeColumnScanWorker }), (r) => `${r.entries.length} numbers`);
 }
 files = [];
 gc();

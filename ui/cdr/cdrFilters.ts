@@ -5,6 +5,7 @@
 // those columns only.
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
+import { runToEnd } from '../base/slicedWork';
 import type { CdrRecord } from './cdrRecord';
 import { columnsAt, hasRecordColumns, keepListColumns, keepRecordColumns, listColumnsOf, recordColumns, withLazyIds, type ListColumns, type ListIdColumns, type RecordColumns } from './recordColumns';
 import { placeRecords, placeRecordsSteps, type TowerLookup } from './towerEnrichment';
@@ -338,18 +339,20 @@ export function timesOfFiltered(records: CdrRecord[]): Float64Array {
   return listColumnsOf(records).times;
 }
 
-/** The id columns of the marked records of each source, in order. */
-function idColumnsOf(kept: number, sources: readonly RecordColumns[], marks: readonly Uint8Array[]): ListIdColumns {
+/** The id columns of the marked records of each source, in order; in steps of some 65,000 records (a tool awaits them in slices). */
+function* idColumnSteps(kept: number, sources: readonly RecordColumns[], marks: readonly Uint8Array[]): Generator<number, ListIdColumns, void> {
   const out = {
     aParty: new Uint32Array(kept), bParty: new Uint32Array(kept), usageTexts: new Uint32Array(kept), lac: new Uint32Array(kept), cell: new Uint32Array(kept),
   };
   let at = 0;
+  let read = 0;
   for (let f = 0; f < sources.length; f++) {
     const c = sources[f];
     const mark = marks[f];
     const usageText = c.usageTextIds;
     let k = at;
     for (let i = 0; i < mark.length; i++) {
+      if ((++read & 65535) === 0) yield k / Math.max(1, kept);
       if (!mark[i]) continue;
       out.aParty[k] = c.aParty[i];
       out.bParty[k] = c.bParty[i];
@@ -520,7 +523,8 @@ function* filterSteps(
     }
   }
   const { times, durations, usageClasses } = out;
-  const columns = withLazyIds({ times, durations, usageClasses }, () => idColumnsOf(kept, sources, marks));
+  const ids = () => idColumnSteps(kept, sources, marks);
+  const columns = withLazyIds({ times, durations, usageClasses }, () => runToEnd(ids()), ids);
   keepListColumns(out.records, columns);
   return { records: out.records, times: columns.times };
 }

@@ -7,6 +7,7 @@
 // cells are ids of the store's one text table (textIds), so the analyses can
 // run on a worker over typed arrays alone.
 import { parseDate } from '../base/dateUtils';
+import { runToEnd, type Steps } from '../base/slicedWork';
 import type { CdrRecord } from './cdrRecord';
 import { cdrTexts, fieldText } from './textIds';
 import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../records/usageTypes';
@@ -396,8 +397,19 @@ export function keepListColumns(records: readonly CdrRecord[], columns: ListColu
   listCache.set(records, columns);
 }
 
+/** Records a list read reads per step (a few ms each). */
+const LIST_STEP = 8192;
+
 /** The columns of a list the store made; of any other list, read anew (and kept; its id columns when first read). */
 export function listColumnsOf(records: readonly CdrRecord[]): ListColumns {
+  return listCache.get(records) ?? runToEnd(listColumnsReadSteps(records));
+}
+
+/**
+ * `listColumnsOf` as steps for a list the store did not make (a tool's own
+ * list): times, durations and usage classes read 8,192 records per step.
+ */
+export function* listColumnsReadSteps(records: readonly CdrRecord[]): Steps<ListColumns> {
   const hit = listCache.get(records);
   if (hit) return hit;
   const n = records.length;
@@ -405,68 +417,115 @@ export function listColumnsOf(records: readonly CdrRecord[]): ListColumns {
   const durations = new Float64Array(n);
   const usageClasses = new Uint8Array(n);
   const classes = new Map<unknown, number>();
-  for (let i = 0; i < n; i++) {
-    const r = records[i];
-    times[i] = parseDate(r.START_DTTIME)?.getTime() ?? NaN;
-    durations[i] = durationSeconds(r.CALL_DURATION);
-    let c = classes.get(r.USAGE_TYPE);
-    if (c === undefined) classes.set(r.USAGE_TYPE, (c = usageClassOf(r.USAGE_TYPE)));
-    usageClasses[i] = c;
+  for (let from = 0; from < n; from += LIST_STEP) {
+    const to = Math.min(n, from + LIST_STEP);
+    for (let i = from; i < to; i++) {
+      const r = records[i];
+      times[i] = parseDate(r.START_DTTIME)?.getTime() ?? NaN;
+      durations[i] = durationSeconds(r.CALL_DURATION);
+      let c = classes.get(r.USAGE_TYPE);
+      if (c === undefined) classes.set(r.USAGE_TYPE, (c = usageClassOf(r.USAGE_TYPE)));
+      usageClasses[i] = c;
+    }
+    if (to < n) yield to / n;
   }
-  const columns = withLazyIds({ times, durations, usageClasses }, () => idColumnsRead(records));
+  // Another read may have finished meanwhile (steps run in slices): the first one kept stays.
+  const again = listCache.get(records);
+  if (again) return again;
+  const columns = withLazyIds({ times, durations, usageClasses }, () => runToEnd(idColumnsReadSteps(records)), () => idColumnsReadSteps(records));
   listCache.set(records, columns);
   return columns;
 }
 
-/** The id columns of a list, read from its records. */
-function idColumnsRead(records: readonly CdrRecord[]): ListIdColumns {
+/**
+ * A list's columns with its id columns made, as steps: a list the store
+ * did not make reads its records' texts 8,192 per step; a store list's ids
+ * are picked from its files' columns at once (a few typed copies).
+ */
+export function* listColumnsReadySteps(records: readonly CdrRecord[]): Steps<ListColumns> {
+  const columns = yield* listColumnsReadSteps(records);
+  yield* listIdColumnsSteps(columns);
+  return columns;
+}
+
+/** Makes the id columns of `columns` (from `withLazyIds`) unless made already; in steps where it was given them. */
+export function* listIdColumnsSteps(columns: ListColumns): Steps<void> {
+  const lazy = lazyIds.get(columns);
+  if (!lazy || lazy.made()) return;
+  if (!lazy.steps) {
+    void columns.aParty;
+    return;
+  }
+  const ids = yield* lazy.steps();
+  if (!lazy.made()) lazy.keep(ids);
+}
+
+/** The id columns of a list, read from its records in steps. */
+function* idColumnsReadSteps(records: readonly CdrRecord[]): Steps<ListIdColumns> {
   const n = records.length;
   const out = {
     aParty: new Uint32Array(n), bParty: new Uint32Array(n), usageTexts: new Uint32Array(n), lac: new Uint32Array(n), cell: new Uint32Array(n),
   };
-  for (let i = 0; i < n; i++) {
-    const r = records[i];
-    out.aParty[i] = cdrTexts.id(fieldText(r.APARTY));
-    out.bParty[i] = cdrTexts.id(fieldText(r.BPARTY));
-    out.usageTexts[i] = cdrTexts.id(fieldText(r.USAGE_TYPE));
-    out.lac[i] = cdrTexts.id(String(r.LACSTARTA ?? '').trim());
-    out.cell[i] = cdrTexts.id(String(r.CISTARTA ?? '').trim());
+  for (let from = 0; from < n; from += LIST_STEP) {
+    const to = Math.min(n, from + LIST_STEP);
+    for (let i = from; i < to; i++) {
+      const r = records[i];
+      out.aParty[i] = cdrTexts.id(fieldText(r.APARTY));
+      out.bParty[i] = cdrTexts.id(fieldText(r.BPARTY));
+      out.usageTexts[i] = cdrTexts.id(fieldText(r.USAGE_TYPE));
+      out.lac[i] = cdrTexts.id(String(r.LACSTARTA ?? '').trim());
+      out.cell[i] = cdrTexts.id(String(r.CISTARTA ?? '').trim());
+    }
+    if (to < n) yield to / n;
   }
   return out;
 }
 
 export type ListIdColumns = Pick<ListColumns, 'aParty' | 'bParty' | 'usageTexts' | 'lac' | 'cell'>;
 
+/** The id columns still to make of lists from `withLazyIds`. */
+const lazyIds = new WeakMap<ListColumns, { made: () => boolean; keep: (ids: ListIdColumns) => void; steps?: () => Steps<ListIdColumns> }>();
+
 /**
  * A list's columns whose id columns (parties, usage texts, cells) are made
  * when first read: only the tools read them, so a filter change or an
- * analysis does not pay for five more columns of a million entries.
+ * analysis does not pay for five more columns of a million entries. `steps`,
+ * when given, makes them in steps (`listIdColumnsSteps`) for a list whose
+ * ids take long to read.
  */
-export function withLazyIds(eager: Pick<ListColumns, 'times' | 'durations' | 'usageClasses'>, make: () => ListIdColumns): ListColumns {
+export function withLazyIds(
+  eager: Pick<ListColumns, 'times' | 'durations' | 'usageClasses'>,
+  make: () => ListIdColumns,
+  steps?: () => Steps<ListIdColumns>,
+): ListColumns {
   let ids: ListIdColumns | null = null;
   const columns = { ...eager } as ListColumns;
   for (const key of ['aParty', 'bParty', 'usageTexts', 'lac', 'cell'] as const) {
     Object.defineProperty(columns, key, { enumerable: true, get: () => (ids ??= make())[key] });
   }
+  lazyIds.set(columns, { made: () => ids !== null, keep: (made) => void (ids = made), steps });
   return columns;
 }
 
 /** The columns of the records at `positions` of a list whose columns are `columns` (a part of a store list, such as one file's records). */
 export function pickListColumns(columns: ListColumns, positions: ArrayLike<number>): ListColumns {
+  return runToEnd(pickListColumnsSteps(columns, positions));
+}
+
+/** `pickListColumns` as steps, one column part of 262,144 entries each. */
+export function* pickListColumnsSteps(columns: ListColumns, positions: ArrayLike<number>): Steps<ListColumns> {
   const n = positions.length;
-  const pick = <A extends Uint8Array | Uint32Array | Float64Array>(a: A, make: new (n: number) => A): A => {
-    const out = new make(n);
-    for (let j = 0; j < n; j++) out[j] = a[positions[j]];
-    return out;
-  };
-  return {
-    times: pick(columns.times, Float64Array),
-    durations: pick(columns.durations, Float64Array),
-    usageClasses: pick(columns.usageClasses, Uint8Array),
-    aParty: pick(columns.aParty, Uint32Array),
-    bParty: pick(columns.bParty, Uint32Array),
-    usageTexts: pick(columns.usageTexts, Uint32Array),
-    lac: pick(columns.lac, Uint32Array),
-    cell: pick(columns.cell, Uint32Array),
-  };
+  const keys = ['times', 'durations', 'usageClasses', 'aParty', 'bParty', 'usageTexts', 'lac', 'cell'] as const;
+  const out = {} as Record<(typeof keys)[number], Uint8Array | Uint32Array | Float64Array>;
+  for (let c = 0; c < keys.length; c++) {
+    const from = columns[keys[c]];
+    const to = new (from.constructor as new (k: number) => typeof from)(n);
+    for (let at = 0; at < n; at += 1 << 18) {
+      const end = Math.min(n, at + (1 << 18));
+      for (let j = at; j < end; j++) to[j] = from[positions[j]];
+      yield (c + end / Math.max(1, n)) / keys.length;
+    }
+    out[keys[c]] = to;
+  }
+  return out as unknown as ListColumns;
 }

@@ -1,6 +1,7 @@
 // A CDR workbook of 25,000 rows in Chromium: the activity ranking, the
-// pattern analyzer and the same-number view scan it on the tools' module
-// worker (the real worker build), and each view shows the worker's answer.
+// pattern analyzer, the same-number view and the data quality check scan it
+// on the tools' module worker (the real worker build), the advanced timeline
+// orders its events there, and each view shows the worker's answer.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import * as XLSX from '@e965/xlsx';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
@@ -49,13 +50,16 @@ const scanWorkers = () => workers.filter((u) => u.includes('columnScanWorker')).
 
 describe('CDR tools on the worker, in Chromium', () => {
   it.each([
-    ['activityRanking', 'rank-most-calls', 'tbody tr'],
-    ['communicationPatternAnalyzer', 'pattern-table', 'tbody tr'],
-    ['cdrSameNumberABParty', 'snab-table', 'tbody tr'],
-  ])('%s answers from the worker', async (viewId, testId, row) => {
+    ['activityRanking', 'rank-most-calls', 'tbody tr', ''],
+    ['communicationPatternAnalyzer', 'pattern-table', 'tbody tr', ''],
+    ['cdrSameNumberABParty', 'snab-table', 'tbody tr', ''],
+    ['dataQualityChecker', 'quality-issues', '[data-testid="quality-issue"]', 'Run Quality Check'],
+    ['advancedTimeline', 'timeline-list', '[data-testid="timeline-group"]', ''],
+  ])('%s answers from the worker', async (viewId, testId, row, button) => {
     const { page } = session;
     const before = scanWorkers();
     await page.click(`.ribbon [data-view-id="${viewId}"]`);
+    if (button) await page.getByRole('button', { name: button }).click();
     await page.getByTestId(testId).locator(row).first().waitFor({ timeout: 60_000 });
     expect(scanWorkers()).toBeGreaterThan(before);
     if (viewId === 'cdrSameNumberABParty') {

@@ -9,7 +9,7 @@ import { FrameModal } from '../base/FrameModal';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import { Pager } from '../base/viewKit';
-import { exportFileLabel, listColumnsOf, pickListColumns, useCDRContext, useCdrGraphView, type CdrRecord } from '../cdr';
+import { exportFileLabel, useCDRContext, useCdrGraphView, type CdrRecord } from '../cdr';
 import {
   computeActivityStatsSliced, numberActivityDetail, rankingTables, rankingTitle, sortRanking, type NumberActivityStats, type RankingKey,
 } from './activityRanking';
@@ -189,7 +189,7 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
     const here = () => computeActivityStatsSliced(records, () => stale);
     const offThread = typeof Worker !== 'undefined' && records.length > RANKING_ON_WORKER_ABOVE;
     const run = offThread
-      ? activityStatsOnWorker(records, positions ? pickListColumns(listColumnsOf(globallyFilteredRecords), positions) : listColumnsOf(records), {
+      ? activityStatsOnWorker(records, positions ? { list: globallyFilteredRecords, positions } : undefined, {
         signal: abort.signal,
         onProgress: (p) => !stale && setProgress(p),
       }).catch((e: unknown) => {

@@ -7,25 +7,44 @@ import { formatDateTime } from '../base/dateUtils';
 import { buildCSV, downloadBlob } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
-import { runSliced, useCDRContext, useCdrAnalysis, type LocationTimelineEntry } from '../cdr';
+import { runSliced, useCDRContext, useCdrAnalysis, type LocationTimelineEntry, type Steps } from '../cdr';
 import { useIPDRContext } from '../ipdr';
 import { useSMSContext } from '../sms';
 import {
   groupAt, groupOffsets, SHOWN_PER_GROUP, TIMELINE_CHUNK, TIMELINE_CSV_HEADERS, TIMELINE_TYPES, timelineCsvRow,
-  timelineEventSteps, timelineParties, timelineViewSteps, timeSpanText, typeColor, typeIcon, type AdvancedTimelineEvent, type TimelineEventType, type ZoomLevel,
+  mergedOf, spanText, timelineEventSteps, timelinePartySteps, timelineViewSteps, typeColor, typeIcon, type AdvancedTimelineEvent, type MergedTimeline,
+  type TimelineEventType, type TimelineSources, type TimelineView, type ZoomLevel,
 } from './advancedTimeline';
 import { ProgressLine, StatTiles, ToolsNotice } from './toolsKit';
+import { mergedTimelineOnWorker } from './columnScanClient';
 import { useStepsResult } from './useStepsResult';
+import { useWorkerResult } from './useWorkerResult';
 import './tools.css';
 
 const OVERSCAN_PX = 400;
-const NO_EVENTS: AdvancedTimelineEvent[] = [];
-const NO_GROUPS = { starts: new Int32Array(0), times: new Float64Array(0) };
+const NO_VIEW: TimelineView = { kept: new Int32Array(0), starts: new Int32Array(0), times: new Float64Array(0) };
+const NO_MERGED = mergedOf([]);
+const NO_PARTIES: string[] = [];
 const PARTIES_SHOWN = 300;
+/** Above this many calls, SMS and IPDR records the merge's order is found on the tools' worker. */
+export const TIMELINE_ON_WORKER_ABOVE = 20_000;
 
-function Group({ events, from, to, time, top, height }: { events: readonly AdvancedTimelineEvent[]; from: number; to: number; time: number; top: number; height: number }) {
-  const first = events[from];
+interface GroupProps {
+  merged: MergedTimeline;
+  /** The filtered events' positions in `merged`; the group is `kept[from..to)`. */
+  kept: Int32Array;
+  from: number;
+  to: number;
+  time: number;
+  top: number;
+  height: number;
+}
+
+function Group({ merged, kept, from, to, time, top, height }: GroupProps) {
+  const first = merged.event(kept[from]);
   const size = to - from;
+  const shown: AdvancedTimelineEvent[] = [];
+  for (let i = from; i < Math.min(to, from + SHOWN_PER_GROUP); i++) shown.push(merged.event(kept[i]));
   return (
     <div className="tools-tl-group" style={{ top, height }} data-testid="timeline-group">
       <div className="tools-tl-dot" style={{ background: typeColor(first.type) }} aria-hidden>{typeIcon(first.type)}</div>
@@ -39,7 +58,7 @@ function Group({ events, from, to, time, top, height }: { events: readonly Advan
           </>
         ) : (
           <>
-            {events.slice(from, Math.min(to, from + SHOWN_PER_GROUP)).map((e) => (
+            {shown.map((e) => (
               <div key={e.id}><div>{e.title}</div><div className="muted">{e.description}</div></div>
             ))}
             {size > SHOWN_PER_GROUP && <div className="small muted">...and {size - SHOWN_PER_GROUP} more events</div>}
@@ -51,6 +70,11 @@ function Group({ events, from, to, time, top, height }: { events: readonly Advan
 }
 
 const NO_LOCATIONS: LocationTimelineEntry[] = [];
+
+/** The merge in slices here (a small store, or where no worker starts). */
+function* mergedHere(sources: TimelineSources): Steps<MergedTimeline> {
+  return mergedOf(yield* timelineEventSteps(sources));
+}
 
 export function AdvancedTimelineView(_props: ViewProps) {
   const { isLoading } = useCDRContext();
@@ -71,14 +95,17 @@ export function AdvancedTimelineView(_props: ViewProps) {
   const box = useRef<HTMLDivElement>(null);
 
   const sources = useMemo(() => ({ cdr: locationTimelineData, sms: allSMSRecords, ipdr: filteredIPDRRecords }), [locationTimelineData, allSMSRecords, filteredIPDRRecords]);
-  const { value: merged, progress } = useStepsResult(() => timelineEventSteps(sources), [sources]);
-  const allParties = useMemo(() => timelineParties(sources), [sources]);
+  const offThread = typeof Worker !== 'undefined' && sources.cdr.length + sources.sms.length + sources.ipdr.length > TIMELINE_ON_WORKER_ABOVE;
+  const { value: merged, progress } = useWorkerResult(offThread, () => mergedHere(sources), (o) => mergedTimelineOnWorker(sources, o), 'Timeline merge', [sources]);
+  const { value: partiesFound } = useStepsResult(() => timelinePartySteps(sources), [sources]);
+  const allParties = partiesFound ?? NO_PARTIES;
   const { value: shownView } = useStepsResult(
-    () => timelineViewSteps(merged ?? [], { types, parties, startDay, endDay }, zoom), [merged, types, parties, startDay, endDay, zoom], true,
+    () => timelineViewSteps(merged ?? NO_MERGED, { types, parties, startDay, endDay }, zoom), [merged, types, parties, startDay, endDay, zoom], true,
   );
-  const events = shownView?.events ?? NO_EVENTS;
-  const groups = shownView ?? NO_GROUPS;
-  const offsets = useMemo(() => groupOffsets(groups.starts, events.length), [groups, events.length]);
+  const groups = shownView ?? NO_VIEW;
+  const { kept } = groups;
+  const shownMerged = merged ?? NO_MERGED;
+  const offsets = useMemo(() => groupOffsets(groups.starts, kept.length), [groups, kept.length]);
 
   useEffect(() => {
     const el = box.current;
@@ -109,9 +136,9 @@ export function AdvancedTimelineView(_props: ViewProps) {
   const exportCsv = async () => {
     const parts: BlobPart[] = [buildCSV([], TIMELINE_CSV_HEADERS)];
     await runSliced((function* chunks() {
-      for (let s = 0; s < events.length; s += TIMELINE_CHUNK) {
-        parts.push(buildCSV(events.slice(s, s + TIMELINE_CHUNK).map(timelineCsvRow)));
-        yield s / events.length;
+      for (let s = 0; s < kept.length; s += TIMELINE_CHUNK) {
+        parts.push(buildCSV(Array.from(kept.subarray(s, s + TIMELINE_CHUNK), (k) => timelineCsvRow(shownMerged.event(k)))));
+        yield s / kept.length;
       }
     })());
     downloadBlob(new Blob(parts, { type: 'text/csv;charset=utf-8;' }), 'advanced_timeline.csv');
@@ -143,7 +170,7 @@ export function AdvancedTimelineView(_props: ViewProps) {
           <button type="button" className="btn" disabled={zoom === 1} onClick={() => setZoom((z) => Math.max(1, z - 1) as ZoomLevel)}>Zoom Out</button>
           <button type="button" className="btn" disabled={zoom === 3} onClick={() => setZoom((z) => Math.min(3, z + 1) as ZoomLevel)}>Zoom In</button>
           <button type="button" className="btn" onClick={() => setFull((f) => !f)}>{full ? 'Exit Fullscreen' : 'Fullscreen'}</button>
-          <button type="button" className="btn btn-primary" disabled={events.length === 0} onClick={() => void exportCsv()}>Export</button>
+          <button type="button" className="btn btn-primary" disabled={kept.length === 0} onClick={() => void exportCsv()}>Export</button>
         </div>
       </div>
       <section className="card tools-section tools-two">
@@ -185,7 +212,7 @@ export function AdvancedTimelineView(_props: ViewProps) {
       </section>
       {!merged || !shownView ? <ProgressLine label="Merging events..." fraction={progress} /> : (
         <>
-          <StatTiles testId="timeline-stats" items={[['Total Events', events.length], ['Time Span', timeSpanText(events)], ['Clusters', g],
+          <StatTiles testId="timeline-stats" items={[['Total Events', kept.length], ['Time Span', kept.length ? spanText(shownMerged.times[kept[0]], shownMerged.times[kept[kept.length - 1]]) : 'N/A'], ['Clusters', g],
             ['Selected Parties', parties.size || allParties.length]]} />
           {g === 0 ? (
             <ToolsNotice title="No Timeline Events" text="Adjust filters to see events on the timeline" />
@@ -193,7 +220,7 @@ export function AdvancedTimelineView(_props: ViewProps) {
             <div ref={box} className="tools-timeline" data-testid="timeline-list" onScroll={(e) => setScrollTop(e.currentTarget.scrollTop)}>
               <div style={{ height: offsets[g], position: 'relative' }}>
                 {visible.map((i) => (
-                  <Group key={`${zoom}-${groups.starts[i]}`} events={events} from={groups.starts[i]} to={i + 1 < g ? groups.starts[i + 1] : events.length}
+                  <Group key={`${zoom}-${groups.starts[i]}`} merged={shownMerged} kept={kept} from={groups.starts[i]} to={i + 1 < g ? groups.starts[i + 1] : kept.length}
                     time={groups.times[i]} top={offsets[i]} height={offsets[i + 1] - offsets[i]} />
                 ))}
               </div>

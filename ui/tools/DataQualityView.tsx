@@ -8,10 +8,13 @@ import { runSliced, useCDRContext } from '../cdr';
 import {
   dataQualitySteps, filteredIssues, qualityReportJsonSteps, type DataQualityReport, type IssueFilter,
 } from './dataQuality';
+import { dataQualityOnWorker } from './columnScanClient';
 import { ProgressLine, StatTile, ToolsNotice, ToolsSection } from './toolsKit';
 import './tools.css';
 
 const SHOWN = 200;
+/** Above this many records the check counts its findings on the tools' worker. */
+export const QUALITY_ON_WORKER_ABOVE = 20_000;
 const scoreClass = (s: number) => (s >= 80 ? 'tools-good' : s >= 60 ? 'tools-fair' : 'tools-poor');
 
 export function DataQualityView(_props: ViewProps) {
@@ -22,7 +25,8 @@ export function DataQualityView(_props: ViewProps) {
   const [progress, setProgress] = useState(0);
   const [filter, setFilter] = useState<IssueFilter>({ severity: 'all', type: 'all' });
   const abort = useRef<AbortController | null>(null);
-  useEffect(() => () => abort.current?.abort(), []);
+  // A newer list or a closed view ends a check under way (its worker too).
+  useEffect(() => () => abort.current?.abort(), [records]);
   const view = useMemo(() => (report ? filteredIssues(report, filter) : null), [report, filter]);
 
   if (isLoading) return <LoadingSpinner message="Loading data..." />;
@@ -33,7 +37,15 @@ export function DataQualityView(_props: ViewProps) {
     setRunning(true);
     setProgress(0);
     try {
-      const next = await runSliced(dataQualitySteps(records), { signal: controller.signal, onProgress: setProgress });
+      const { signal } = controller;
+      const here = () => runSliced(dataQualitySteps(records), { signal, onProgress: setProgress });
+      const next = typeof Worker !== 'undefined' && records.length > QUALITY_ON_WORKER_ABOVE
+        ? await dataQualityOnWorker(records, { signal, onProgress: setProgress }).catch((e: unknown) => {
+          if (signal.aborted) throw e;
+          console.warn('Quality check on the worker failed; checking here:', e);
+          return here();
+        })
+        : await here();
       setReport(next);
       setChecked(records);
     } catch (e) {

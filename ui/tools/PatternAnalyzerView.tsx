@@ -1,11 +1,11 @@
 // "Pattern Analyzer": relationships per pair of numbers from the filtered
 // calls and all SMS, graded, filtered and grouped into clusters.
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { formatEpochDateTime } from '../base/dateUtils';
 import { downloadCSV, downloadJSON } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
-import { runSliced, useCDRContext, type CdrRecord } from '../cdr';
+import { useCDRContext, type CdrRecord } from '../cdr';
 import { useSMSContext, type SmsRecord } from '../sms';
 import { patternsOnWorker } from './columnScanClient';
 import {
@@ -14,6 +14,7 @@ import {
 } from './communicationPatterns';
 import { ProgressLine, StatTile, ToolsSection, ToolsTable, type ToolsColumn } from './toolsKit';
 import { useStepsResult } from './useStepsResult';
+import { useWorkerResult } from './useWorkerResult';
 import './tools.css';
 
 const SHOWN = 100;
@@ -23,10 +24,6 @@ function* noClusters(): Generator<number, CommunicationCluster[], void> {
 }
 /** Above this many calls and SMS the pairs are counted on the tools' worker. */
 export const PATTERNS_ON_WORKER_ABOVE = 20_000;
-// eslint-disable-next-line require-yield
-function* noPatterns(): Generator<number, CommunicationPattern[] | null, void> {
-  return null;
-}
 
 /**
  * The patterns of the calls and SMS: in slices here for a small store, on the
@@ -35,32 +32,7 @@ function* noPatterns(): Generator<number, CommunicationPattern[] | null, void> {
  */
 function usePatterns(cdr: readonly CdrRecord[], sms: readonly SmsRecord[]): { value: CommunicationPattern[] | null; progress: number } {
   const offThread = typeof Worker !== 'undefined' && cdr.length + sms.length > PATTERNS_ON_WORKER_ABOVE;
-  const here = useStepsResult(() => (offThread ? noPatterns() : communicationPatternSteps(cdr, sms)), [cdr, sms, offThread]);
-  const [later, setLater] = useState<{ cdr: readonly CdrRecord[]; sms: readonly SmsRecord[]; value: CommunicationPattern[] } | null>(null);
-  const [progress, setProgress] = useState(0);
-  useEffect(() => {
-    if (!offThread) return;
-    const abort = new AbortController();
-    setProgress(0);
-    const onProgress = (p: number) => !abort.signal.aborted && setProgress(p);
-    patternsOnWorker(cdr, sms, { signal: abort.signal, onProgress })
-      .catch((e: unknown) => {
-        if (abort.signal.aborted) return null;
-        console.warn('Pattern analysis on the worker failed; analysing here:', e);
-        return runSliced(communicationPatternSteps(cdr, sms), { signal: abort.signal, onProgress });
-      })
-      .then(
-        (value) => {
-          if (value && !abort.signal.aborted) setLater({ cdr, sms, value });
-        },
-        (e: unknown) => {
-          if ((e as Error).name !== 'AbortError') console.error('Analysis failed:', e);
-        },
-      );
-    return () => abort.abort();
-  }, [cdr, sms, offThread]);
-  if (!offThread) return here;
-  return { value: later && later.cdr === cdr && later.sms === sms ? later.value : null, progress };
+  return useWorkerResult(offThread, () => communicationPatternSteps(cdr, sms), (o) => patternsOnWorker(cdr, sms, o), 'Pattern analysis', [cdr, sms]);
 }
 
 const cap = (s: string) => s[0].toUpperCase() + s.slice(1);

@@ -1,7 +1,9 @@
 // One time-ordered list of call, SMS and IPDR events, then the filters and
 // the grouping by day, by hour or event by event. The merge is a bottom-up
-// merge sort in steps, so a million events never block the window for long;
-// groups are index ranges into the filtered list, never copies of it.
+// merge sort in steps, so a million events never block the window for long
+// (for a large store its order is found on the tools' worker and the events
+// are made as the view shows them); groups are index ranges into the
+// filtered positions, never copies of the events.
 import { formatDateTime, parseDate } from '../base/dateUtils';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { runToEnd, type LocationTimelineEntry, type Steps } from '../cdr';
@@ -40,6 +42,30 @@ export interface TimelineSources {
   ipdr: readonly IpdrRecord[];
 }
 
+// Each source's rule: the time of an entry's event (NaN when it makes none) and the event.
+const cdrTime = (e: LocationTimelineEntry) => (e.timestamp instanceof Date ? e.timestamp.getTime() : NaN);
+const smsTime = (r: SmsRecord) => (r.Initiator ? parseDate(r.Timestamp)?.getTime() ?? NaN : NaN);
+const ipdrTime = (r: IpdrRecord) => (r.msisdn ? parseDate(r.startTime)?.getTime() ?? NaN : NaN);
+const cdrEvent = (e: LocationTimelineEntry, t: number): AdvancedTimelineEvent => ({
+  id: `cdr-${e.id}`, timestamp: t, type: 'cdr', title: `CDR: ${e.usageType || 'Call'}`, description: `${e.aparty} → ${e.bparty || 'N/A'}`,
+  aparty: e.aparty, bparty: e.bparty, location: e.locationId,
+});
+const smsEvent = (r: SmsRecord, t: number): AdvancedTimelineEvent => ({
+  id: `sms-${r.id}`, timestamp: t, type: 'sms', title: `SMS: ${r.OriginalDirection || 'SMS'}`, description: `${r.Initiator} → ${r.Recipient || 'N/A'}`,
+  aparty: r.Initiator!, bparty: r.Recipient,
+});
+const ipdrEvent = (r: IpdrRecord, t: number): AdvancedTimelineEvent => ({
+  id: `ipdr-${r.id}`, timestamp: t, type: 'ipdr', title: `IPDR: ${r.applicationType || 'Browsing'}`,
+  description: `${r.msisdn} - ${r.url || r.serverIP || 'N/A'}`, aparty: String(r.msisdn),
+});
+
+/** The event of entry `at` of the sources taken one after another (CDR, SMS, IPDR) at its time `t`. */
+function eventAt(src: TimelineSources, at: number, t: number): AdvancedTimelineEvent {
+  if (at < src.cdr.length) return cdrEvent(src.cdr[at], t);
+  at -= src.cdr.length;
+  return at < src.sms.length ? smsEvent(src.sms[at], t) : ipdrEvent(src.ipdr[at - src.sms.length], t);
+}
+
 /** Every event of every source (each producer's own rules), oldest first; as steps. */
 export function* timelineEventSteps(src: TimelineSources): Steps<AdvancedTimelineEvent[]> {
   const events: AdvancedTimelineEvent[] = [];
@@ -47,37 +73,113 @@ export function* timelineEventSteps(src: TimelineSources): Steps<AdvancedTimelin
   let done = 0;
   const tick = () => ++done % TIMELINE_CHUNK === 0;
   for (const e of src.cdr) {
-    const t = e.timestamp instanceof Date ? e.timestamp.getTime() : NaN;
-    if (!Number.isNaN(t)) {
-      events.push({
-        id: `cdr-${e.id}`, timestamp: t, type: 'cdr', title: `CDR: ${e.usageType || 'Call'}`, description: `${e.aparty} → ${e.bparty || 'N/A'}`,
-        aparty: e.aparty, bparty: e.bparty, location: e.locationId,
-      });
-    }
+    const t = cdrTime(e);
+    if (!Number.isNaN(t)) events.push(cdrEvent(e, t));
     if (tick()) yield done / total;
   }
   for (const r of src.sms) {
-    const t = r.Initiator ? parseDate(r.Timestamp)?.getTime() : undefined;
-    if (t !== undefined) {
-      events.push({
-        id: `sms-${r.id}`, timestamp: t, type: 'sms', title: `SMS: ${r.OriginalDirection || 'SMS'}`, description: `${r.Initiator} → ${r.Recipient || 'N/A'}`,
-        aparty: r.Initiator!, bparty: r.Recipient,
-      });
-    }
+    const t = smsTime(r);
+    if (!Number.isNaN(t)) events.push(smsEvent(r, t));
     if (tick()) yield done / total;
   }
   for (const r of src.ipdr) {
-    const t = r.msisdn ? parseDate(r.startTime)?.getTime() : undefined;
-    if (t !== undefined) {
-      events.push({
-        id: `ipdr-${r.id}`, timestamp: t, type: 'ipdr', title: `IPDR: ${r.applicationType || 'Browsing'}`,
-        description: `${r.msisdn} - ${r.url || r.serverIP || 'N/A'}`, aparty: String(r.msisdn),
-      });
-    }
+    const t = ipdrTime(r);
+    if (!Number.isNaN(t)) events.push(ipdrEvent(r, t));
     if (tick()) yield done / total;
   }
   const half = events.length ? 0.5 : 1;
   return yield* sortStepsByTime(events, (f) => half + f * (1 - half));
+}
+
+/** The times of the entries that make events, and which entries (of the sources one after another), in steps. */
+export interface TimelineTimes {
+  times: Float64Array;
+  at: Int32Array;
+}
+
+export function* timelineTimeSteps(src: TimelineSources): Steps<TimelineTimes> {
+  const total = src.cdr.length + src.sms.length + src.ipdr.length;
+  const times = new Float64Array(total);
+  const at = new Int32Array(total);
+  let n = 0;
+  let k = 0;
+  const keep = (t: number) => {
+    if (!Number.isNaN(t)) {
+      times[n] = t;
+      at[n++] = k;
+    }
+    k++;
+  };
+  for (const e of src.cdr) {
+    keep(cdrTime(e));
+    if (k % (TIMELINE_CHUNK * 4) === 0) yield k / total;
+  }
+  for (const r of src.sms) {
+    keep(smsTime(r));
+    if (k % TIMELINE_CHUNK === 0) yield k / total;
+  }
+  for (const r of src.ipdr) {
+    keep(ipdrTime(r));
+    if (k % TIMELINE_CHUNK === 0) yield k / total;
+  }
+  return { times: times.slice(0, n), at: at.slice(0, n) };
+}
+
+/**
+ * The merged events as the view reads them: their times oldest first, each
+ * event's type and own party, and the event itself, made when asked (a
+ * million events need not all be objects for the few groups in sight).
+ */
+export interface MergedTimeline {
+  readonly length: number;
+  readonly times: Float64Array;
+  /** Positions in TIMELINE_TYPES. */
+  readonly types: Uint8Array;
+  party(k: number): string;
+  event(k: number): AdvancedTimelineEvent;
+}
+
+const TYPE_AT: readonly TimelineEventType[] = TIMELINE_TYPES.map((x) => x.type);
+const typeIndex = (t: TimelineEventType) => TYPE_AT.indexOf(t);
+
+/** The merged timeline of events already made (oldest first). */
+export function mergedOf(events: readonly AdvancedTimelineEvent[]): MergedTimeline {
+  return {
+    length: events.length,
+    times: Float64Array.from(events, (e) => e.timestamp),
+    types: Uint8Array.from(events, (e) => typeIndex(e.type)),
+    party: (k) => events[k].aparty,
+    event: (k) => events[k],
+  };
+}
+
+/** The merged timeline of the events in `order` (positions into `times`): what `timelineEventSteps` gives, its events made when asked. */
+export function* mergedInOrderSteps(src: TimelineSources, { times, at }: TimelineTimes, order: Int32Array): Steps<MergedTimeline> {
+  const n = order.length;
+  const sorted = new Float64Array(n);
+  const from = new Int32Array(n);
+  const types = new Uint8Array(n);
+  const smsFrom = src.cdr.length;
+  const ipdrFrom = smsFrom + src.sms.length;
+  const [cdr, sms, ipdr] = [typeIndex('cdr'), typeIndex('sms'), typeIndex('ipdr')];
+  for (let k = 0; k < n; k++) {
+    const j = order[k];
+    sorted[k] = times[j];
+    const a = (from[k] = at[j]);
+    types[k] = a < smsFrom ? cdr : a < ipdrFrom ? sms : ipdr;
+    if ((k + 1) % (TIMELINE_CHUNK * 4) === 0) yield (k + 1) / n;
+  }
+  return {
+    length: n,
+    times: sorted,
+    types,
+    party: (k) => {
+      const a = from[k];
+      if (a < smsFrom) return src.cdr[a].aparty;
+      return a < ipdrFrom ? src.sms[a - smsFrom].Initiator! : String(src.ipdr[a - ipdrFrom].msisdn);
+    },
+    event: (k) => eventAt(src, from[k], sorted[k]),
+  };
 }
 
 /** Events (or anything timed) oldest first, stable, in steps. */
@@ -87,13 +189,28 @@ export function sortStepsByTime<T extends { timestamp: number }>(items: T[], fra
 
 /** The distinct parties of the sources, in plain code-unit order. */
 export function timelineParties(src: TimelineSources): string[] {
+  return runToEnd(timelinePartySteps(src));
+}
+
+/** `timelineParties` as steps (a million entries are a long read for one turn). */
+export function* timelinePartySteps(src: TimelineSources): Steps<string[]> {
   const seen = new Set<string>();
-  for (const e of src.cdr) if (e.aparty) seen.add(e.aparty);
+  const total = src.cdr.length + src.sms.length + src.ipdr.length || 1;
+  let k = 0;
+  const tick = () => ++k % (TIMELINE_CHUNK * 4) === 0;
+  for (const e of src.cdr) {
+    if (e.aparty) seen.add(e.aparty);
+    if (tick()) yield k / total;
+  }
   for (const r of src.sms) {
     if (r.Initiator) seen.add(r.Initiator);
     if (r.Recipient) seen.add(r.Recipient);
+    if (tick()) yield k / total;
   }
-  for (const r of src.ipdr) if (r.msisdn) seen.add(String(r.msisdn));
+  for (const r of src.ipdr) {
+    if (r.msisdn) seen.add(String(r.msisdn));
+    if (tick()) yield k / total;
+  }
   return [...seen].sort((x, y) => (x < y ? -1 : x > y ? 1 : 0));
 }
 
@@ -114,29 +231,46 @@ export function filterTimeline(events: readonly AdvancedTimelineEvent[], f: Time
   return runToEnd(filterTimelineSteps(events, f));
 }
 
-/** The filter and the grouping of the filtered events, as steps (for large stores). */
-export function* timelineViewSteps(events: readonly AdvancedTimelineEvent[], f: TimelineFilter, zoom: ZoomLevel): Steps<{ events: AdvancedTimelineEvent[]; starts: Int32Array; times: Float64Array }> {
-  const kept = yield* filterTimelineSteps(events, f);
-  yield 0.9;
-  return { events: kept, ...groupTimeline(kept, zoom) };
+export function* filterTimelineSteps(events: readonly AdvancedTimelineEvent[], f: TimelineFilter): Steps<AdvancedTimelineEvent[]> {
+  const kept = yield* keptEventSteps(mergedOf(events), f);
+  return Array.from(kept, (k) => events[k]);
 }
 
-export function* filterTimelineSteps(events: readonly AdvancedTimelineEvent[], f: TimelineFilter): Steps<AdvancedTimelineEvent[]> {
+/** What the view shows: the positions of the filtered events in the merged timeline, and their groups. */
+export interface TimelineView {
+  kept: Int32Array;
+  starts: Int32Array;
+  times: Float64Array;
+}
+
+/** The filter and the grouping of the filtered events, as steps (for large stores). */
+export function* timelineViewSteps(merged: MergedTimeline, f: TimelineFilter, zoom: ZoomLevel): Steps<TimelineView> {
+  const kept = yield* keptEventSteps(merged, f);
+  yield 0.9;
+  const times = new Float64Array(kept.length);
+  for (let i = 0; i < kept.length; i++) times[i] = merged.times[kept[i]];
+  return { kept, ...groupTimes(times, zoom) };
+}
+
+/** Positions of the events `filterTimeline` keeps. */
+function* keptEventSteps(m: MergedTimeline, f: TimelineFilter): Steps<Int32Array> {
   const from = f.startDay ? startOfLocalDay(f.startDay) : -Infinity;
   const to = f.endDay ? endOfLocalDay(f.endDay) - 999 : Infinity;
   const lo = Number.isNaN(from) ? -Infinity : from;
   const hi = Number.isNaN(to) ? Infinity : to;
   const anyParty = f.parties.size === 0;
-  const out: AdvancedTimelineEvent[] = [];
-  for (let i = 0; i < events.length; i++) {
-    if ((i + 1) % (TIMELINE_CHUNK * 4) === 0) yield (0.9 * i) / events.length;
-    const e = events[i];
-    if (e.timestamp < lo || e.timestamp > hi) continue;
-    if (!f.types.has(e.type)) continue;
-    if (!anyParty && !f.parties.has(e.aparty)) continue;
-    out.push(e);
+  const typeOn = Uint8Array.from(TYPE_AT, (t) => (f.types.has(t) ? 1 : 0));
+  const out = new Int32Array(m.length);
+  let n = 0;
+  for (let i = 0; i < m.length; i++) {
+    if ((i + 1) % (TIMELINE_CHUNK * 4) === 0) yield (0.9 * i) / m.length;
+    const t = m.times[i];
+    if (t < lo || t > hi) continue;
+    if (!typeOn[m.types[i]]) continue;
+    if (!anyParty && !f.parties.has(m.party(i))) continue;
+    out[n++] = i;
   }
-  return out;
+  return out.slice(0, n);
 }
 
 export type ZoomLevel = 1 | 2 | 3;
@@ -147,21 +281,22 @@ export type ZoomLevel = 1 | 2 | 3;
  * its start. Level 3: one group per event.
  */
 export function groupTimeline(events: readonly AdvancedTimelineEvent[], zoom: ZoomLevel): { starts: Int32Array; times: Float64Array } {
-  const n = events.length;
+  return groupTimes(Float64Array.from(events, (e) => e.timestamp), zoom);
+}
+
+/** `groupTimeline` of events at `eventTimes` (oldest first). */
+export function groupTimes(eventTimes: Float64Array, zoom: ZoomLevel): { starts: Int32Array; times: Float64Array } {
+  const n = eventTimes.length;
   if (zoom === 3) {
     const starts = new Int32Array(n);
-    const times = new Float64Array(n);
-    for (let i = 0; i < n; i++) {
-      starts[i] = i;
-      times[i] = events[i].timestamp;
-    }
-    return { starts, times };
+    for (let i = 0; i < n; i++) starts[i] = i;
+    return { starts, times: eventTimes.slice() };
   }
   const starts: number[] = [];
   const times: number[] = [];
   let end = -Infinity;
   for (let i = 0; i < n; i++) {
-    const t = events[i].timestamp;
+    const t = eventTimes[i];
     if (t < end) continue;
     let start: number;
     if (zoom === 1) {
@@ -180,9 +315,11 @@ export function groupTimeline(events: readonly AdvancedTimelineEvent[], zoom: Zo
 }
 
 export function timeSpanText(events: readonly AdvancedTimelineEvent[]): string {
-  if (events.length === 0) return 'N/A';
-  return `${Math.ceil((events[events.length - 1].timestamp - events[0].timestamp) / DAY_MS)} days`;
+  return events.length === 0 ? 'N/A' : spanText(events[0].timestamp, events[events.length - 1].timestamp);
 }
+
+/** The span from the first to the last of some events, in days. */
+export const spanText = (first: number, last: number) => `${Math.ceil((last - first) / DAY_MS)} days`;
 
 export const TIMELINE_CSV_HEADERS = ['Timestamp', 'Type', 'Title', 'Description', 'A-Party', 'B-Party', 'Location'];
 export const timelineCsvRow = (e: AdvancedTimelineEvent) => [

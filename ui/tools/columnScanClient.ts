@@ -5,7 +5,7 @@
 // position. A request whose signal aborts ends its worker, so a newer filter
 // or a closed view leaves no scan running and no stale answer behind.
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
-import { cdrTexts, listColumnsOf, type CdrRecord, type ListColumns } from '../cdr';
+import { cdrTexts, fieldText, listColumnsReadySteps, pickListColumnsSteps, type CdrRecord, type ListColumns } from '../cdr';
 import { normalizeBdNumber, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan } from '../location';
 import { parseDate } from '../base/dateUtils';
 import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
@@ -14,8 +14,11 @@ import { keepRankingOrders, usageFlagBits, type NumberActivityStats } from './ac
 import { frequencyOf, strengthOf, type CommunicationPattern } from './communicationPatterns';
 import {
   answerColumnScan, type ActivityColumnsRequest, type ActivityTable, type ColumnScanAnswer, type ColumnScanMessage, type ColumnScanRequest,
-  type PatternColumnsRequest, type PatternTable, type SameNumberColumnsRequest, type SameNumberTable,
+  type PatternColumnsRequest, type PatternTable, type QualityColumnsRequest, type QualityTable, type SameNumberColumnsRequest, type SameNumberTable,
+  TEXT_BLANK, TEXT_PHONE, type TimelineOrderTable,
 } from './columnScans';
+import { BD_PHONE_PATTERN, KEPT_PER_KIND, qualityReportOf, type DataQualityReport } from './dataQuality';
+import { mergedInOrderSteps, timelineTimeSteps, type MergedTimeline, type TimelineSources } from './advancedTimeline';
 
 export function createColumnScanWorker(): Worker {
   return new Worker(new URL('./columnScanWorker.ts', import.meta.url), { type: 'module' });
@@ -152,7 +155,18 @@ async function textTablesInSlices(signal?: AbortSignal): Promise<void> {
   }
 }
 
-/** A request's copies of the list columns, one column per turn (each is one native copy of a few MB). */
+/**
+ * A list's columns with their id columns, in slices: the store's lists carry
+ * theirs; another list (a tool's own) is read 8,192 records per step.
+ */
+export function readyListColumns(records: readonly CdrRecord[], signal?: AbortSignal): Promise<ListColumns> {
+  return runSliced(listColumnsReadySteps(records), { budgetMs: SLICE_MS, signal });
+}
+
+/** Entries copied per turn: a few ms of copying on a busy machine. */
+const COPY_PART = 1 << 18;
+
+/** A request's copies of the list columns, a part of a column per turn (a million times 8 bytes is slow to copy where memory is busy). */
 async function copiesInTurns<K extends keyof ListColumns>(
   columns: ListColumns,
   keys: readonly K[],
@@ -160,9 +174,14 @@ async function copiesInTurns<K extends keyof ListColumns>(
 ): Promise<Record<K, Uint8Array | Uint32Array | Float64Array>> {
   const out = {} as Record<K, Uint8Array | Uint32Array | Float64Array>;
   for (const k of keys) {
-    out[k] = columns[k].slice();
-    await turn();
-    if (signal?.aborted) throw new ColumnScanCancelled();
+    const from = columns[k];
+    const copy = new (from.constructor as new (n: number) => typeof from)(from.length);
+    for (let at = 0; at < from.length; at += COPY_PART) {
+      copy.set(from.subarray(at, at + COPY_PART), at);
+      await turn();
+      if (signal?.aborted) throw new ColumnScanCancelled();
+    }
+    out[k] = copy;
   }
   return out;
 }
@@ -261,8 +280,9 @@ export async function scanSameNumbersOnWorker(
   o: SameNumberOptions,
   options: ColumnScanOptions = {},
 ): Promise<SameNumberScan<CdrRecord>> {
+  const columns = await readyListColumns(records, options.signal);
   await textTablesInSlices(options.signal);
-  const q = await sameNumberRequestSliced(listColumnsOf(records), o, options.signal);
+  const q = await sameNumberRequestSliced(columns, o, options.signal);
   const t = (await runColumnScan(q, options)) as SameNumberTable;
   if (options.signal?.aborted) throw new ColumnScanCancelled();
   return sameNumberScanOf(records, t, o);
@@ -325,12 +345,22 @@ export function* activityStatSteps(t: ActivityTable): Steps<NumberActivityStats[
   return out;
 }
 
-/** Activity statistics of a CDR list on the worker; `columns` when the list is a part of a store list. */
+/** A list that is a part of another (one file's records of the store's list): the records at `positions` of `list`. */
+export interface ListPart {
+  list: readonly CdrRecord[];
+  positions: ArrayLike<number>;
+}
+
+/** Activity statistics of a CDR list on the worker; `part` where the list is a part of a store list (its columns are picked from that list's). */
 export async function activityStatsOnWorker(
   records: readonly CdrRecord[],
-  columns: ListColumns = listColumnsOf(records),
+  part?: ListPart,
   options: ColumnScanOptions = {},
 ): Promise<NumberActivityStats[]> {
+  const { signal } = options;
+  const columns = part
+    ? await runSliced(pickListColumnsSteps(await readyListColumns(part.list, signal), part.positions), { budgetMs: SLICE_MS, signal })
+    : await readyListColumns(records, signal);
   await textTablesInSlices(options.signal);
   const copies = await copiesInTurns(columns, ['aParty', 'bParty', 'times', 'durations', 'usageTexts'] as const, options.signal);
   const q = { ...activityParams(columns), ...copies, count: columns.times.length } as ActivityColumnsRequest;
@@ -370,14 +400,10 @@ export function* smsPartyColumnSteps(sms: readonly SmsRecord[]): Steps<SmsPartyC
 
 /** The pattern request over a CDR list's columns and the SMS columns. */
 export function patternRequest(columns: ListColumns, sms: SmsPartyColumns): PatternColumnsRequest {
-  return {
-    ...patternParams(sms),
-    count: columns.times.length,
-    aParty: columns.aParty.slice(),
-    bParty: columns.bParty.slice(),
-    times: columns.times.slice(),
-    durations: columns.durations.slice(),
-  };
+  // The id columns first: reading them may add texts, which the trimmed table must cover.
+  const aParty = columns.aParty.slice();
+  const bParty = columns.bParty.slice();
+  return { ...patternParams(sms), count: columns.times.length, aParty, bParty, times: columns.times.slice(), durations: columns.durations.slice() };
 }
 
 /** The pattern request's parts other than the CDR list's columns (the SMS ones are copied: a tenth of the size). */
@@ -427,11 +453,109 @@ export async function patternsOnWorker(
 ): Promise<CommunicationPattern[]> {
   const { signal } = options;
   const smsColumns = await runSliced(smsPartyColumnSteps(sms), { budgetMs: SLICE_MS, signal });
+  const columns = await readyListColumns(cdr, signal);
   await textTablesInSlices(signal);
-  const columns = listColumnsOf(cdr);
   const copies = await copiesInTurns(columns, ['aParty', 'bParty', 'times', 'durations'] as const, signal);
   const q = { ...patternParams(smsColumns), ...copies, count: columns.times.length } as PatternColumnsRequest;
   const t = (await runColumnScan(q, options)) as PatternTable;
   if (signal?.aborted) throw new ColumnScanCancelled();
   return runSliced(patternRowSteps(t), { budgetMs: SLICE_MS, signal });
+}
+
+// Per text id: TEXT_* bits of the data quality check, grown as the text table grows.
+let textFlags = new Uint8Array(0);
+let flagsFilled = 0;
+
+/** Per text id, whether it is blank and whether it names a Bangladeshi phone number (both of the trimmed text). */
+export function qualityFlagsOfTexts(until = Infinity): Uint8Array {
+  const size = cdrTexts.size;
+  if (textFlags.length < size) {
+    const out = new Uint8Array(Math.max(size, textFlags.length * 2, 1024));
+    out.set(textFlags);
+    textFlags = out;
+  }
+  for (; flagsFilled < size; flagsFilled++) {
+    if ((flagsFilled & 1023) === 0 && performance.now() > until) break;
+    const t = cdrTexts.texts[flagsFilled].trim();
+    textFlags[flagsFilled] = t === '' ? TEXT_BLANK : BD_PHONE_PATTERN.test(t) ? TEXT_PHONE : 0;
+  }
+  return textFlags;
+}
+
+/** The texts the data quality check reads beyond the list columns, made for one check. */
+type QualityTexts = Pick<QualityColumnsRequest, 'dateText' | 'dateBlank' | 'durationText' | 'durationBlank' | 'providerBlank'>;
+
+/**
+ * START_DTTIME and CALL_DURATION of each record as ids of texts of this
+ * check (the duplicate test compares the texts as they stand), and blank
+ * PROVIDER_NAMEs, 8,192 records per step.
+ */
+export function* qualityTextSteps(records: readonly CdrRecord[]): Steps<QualityTexts> {
+  const n = records.length;
+  const dateText = new Uint32Array(n);
+  const durationText = new Uint32Array(n);
+  const providerBlank = new Uint8Array(n);
+  const dates = new Map<string, number>();
+  const durations = new Map<string, number>();
+  const dateBlank: number[] = [];
+  const durationBlank: number[] = [];
+  const idOf = (texts: Map<string, number>, blanks: number[], t: string) => {
+    let id = texts.get(t);
+    if (id === undefined) {
+      id = blanks.length;
+      texts.set(t, id);
+      blanks.push(t.trim() === '' ? 1 : 0);
+    }
+    return id;
+  };
+  for (let i = 0; i < n; i++) {
+    const r = records[i];
+    dateText[i] = idOf(dates, dateBlank, fieldText(r.START_DTTIME));
+    durationText[i] = idOf(durations, durationBlank, fieldText(r.CALL_DURATION));
+    providerBlank[i] = fieldText(r.PROVIDER_NAME).trim() === '' ? 1 : 0;
+    if ((i & 8191) === 8191) yield (i + 1) / n;
+  }
+  return { dateText, dateBlank: Uint8Array.from(dateBlank), durationText, durationBlank: Uint8Array.from(durationBlank), providerBlank };
+}
+
+type QualityColumnKey = 'aParty' | 'bParty' | 'usageTexts' | 'usageClasses' | 'times' | 'durations';
+const QUALITY_COLUMNS: readonly QualityColumnKey[] = ['aParty', 'bParty', 'usageTexts', 'usageClasses', 'times', 'durations'];
+
+/** The data quality request over a list (its columns, copied; the texts read at once). */
+export function qualityRequest(records: readonly CdrRecord[], columns: ListColumns, keptPerKind = KEPT_PER_KIND): QualityColumnsRequest {
+  const copies = {} as Record<QualityColumnKey, Uint32Array | Uint8Array | Float64Array>;
+  for (const k of QUALITY_COLUMNS) copies[k] = columns[k].slice();
+  return {
+    kind: 'quality', count: records.length, keptPerKind, textFlags: qualityFlagsOfTexts().slice(0, cdrTexts.size), ...runToEnd(qualityTextSteps(records)), ...copies,
+  } as QualityColumnsRequest;
+}
+
+/** The data quality check of a CDR list on the worker: its texts read in slices here, the findings counted there. */
+export async function dataQualityOnWorker(records: readonly CdrRecord[], options: ColumnScanOptions = {}): Promise<DataQualityReport> {
+  const { signal, onProgress } = options;
+  // The share of the whole each part reports: the columns and texts read here, then the count on the worker.
+  const part = (from: number, to: number) => (p: number) => onProgress?.(from + p * (to - from));
+  const columns = await runSliced(listColumnsReadySteps(records), { budgetMs: SLICE_MS, signal, onProgress: part(0, 0.3) });
+  while (flagsFilled < cdrTexts.size) {
+    qualityFlagsOfTexts(performance.now() + SLICE_MS);
+    await turn();
+    if (signal?.aborted) throw new ColumnScanCancelled();
+  }
+  const texts = await runSliced(qualityTextSteps(records), { budgetMs: SLICE_MS, signal, onProgress: part(0.3, 0.5) });
+  const copies = await copiesInTurns(columns, QUALITY_COLUMNS, signal);
+  const q = {
+    kind: 'quality', count: records.length, keptPerKind: KEPT_PER_KIND, textFlags: qualityFlagsOfTexts().slice(0, cdrTexts.size), ...texts, ...copies,
+  } as QualityColumnsRequest;
+  const t = (await runColumnScan(q, { ...options, onProgress: part(0.5, 1) })) as QualityTable;
+  if (signal?.aborted) throw new ColumnScanCancelled();
+  return qualityReportOf(records, t);
+}
+
+/** The merged timeline of the sources: the times read here in slices, their order found on the worker; its events are made as they are read. */
+export async function mergedTimelineOnWorker(src: TimelineSources, options: ColumnScanOptions = {}): Promise<MergedTimeline> {
+  const { signal, onProgress } = options;
+  const timed = await runSliced(timelineTimeSteps(src), { budgetMs: SLICE_MS, signal, onProgress: (p) => onProgress?.(p * 0.3) });
+  const t = (await runColumnScan({ kind: 'timelineOrder', times: timed.times.slice() }, { ...options, onProgress: (p) => onProgress?.(0.3 + p * 0.6) })) as TimelineOrderTable;
+  if (signal?.aborted) throw new ColumnScanCancelled();
+  return runSliced(mergedInOrderSteps(src, timed, t.order), { budgetMs: SLICE_MS, signal, onProgress: (p) => onProgress?.(0.9 + p * 0.1) });
 }

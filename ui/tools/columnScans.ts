@@ -1,12 +1,18 @@
-// Same-number detection and the activity-ranking pass over the store's list
-// columns (ids of its text table, times, durations) instead of the records:
-// what the CDR tools' worker runs. Each answers with compact tables (list
-// positions, counts, ids) that the thread turns into the rows it shows; the
-// definitions are those of `sameNumberSteps` and `computeActivityStats`, whose
-// answers the tests compare with these. Nothing here reads a record, so the
-// module runs on a worker as well as on the thread.
+// Same-number detection, the activity ranking, the pattern pass, the data
+// quality check and the timeline merge's order over the store's list columns
+// (ids of its text table, times, durations) instead of the records: what the
+// CDR tools' worker runs. Each answers with compact tables (list positions,
+// counts, ids) that the thread turns into the rows it shows; the definitions
+// are those of `sameNumberSteps`, `computeActivityStats`,
+// `communicationPatternSteps`, `dataQualitySteps` and `timelineEventSteps`,
+// whose answers the tests compare with these. Nothing here reads a record,
+// so the module runs on a worker as well as on the thread.
 
 import { bothSidesGroups } from '../base/bothSidesGroups';
+import {
+  DUPLICATE, INCONSISTENT, INVALID_APARTY, INVALID_BPARTY, INVALID_DATE, INVALID_DURATION, LONG_CALL_SECONDS, MISSING_APARTY, MISSING_BPARTY,
+  MISSING_DURATION, MISSING_PROVIDER, MISSING_START, MISSING_USAGE, OUTLIER, QualityTally, type QualityCounts,
+} from './qualityTally';
 
 /** How many list positions a scan reads between two progress reports (a power of two). */
 const STEP = 16384;
@@ -375,33 +381,70 @@ export interface PatternTable {
 
 /** The pattern pass as steps; see `communicationPatternSteps` for the rule. */
 export function* patternColumnSteps(q: PatternColumnsRequest): Generator<number, PatternTable, void> {
-  const width = q.trimmedOf.length + 1;
-  const slot = new Map<number, number>();
-  const ends: number[] = [];
-  const calls: number[] = [];
-  const smsCounts: number[] = [];
-  const dur: number[] = [];
-  const firstT: number[] = [];
-  const lastT: number[] = [];
-  const total = q.count + q.smsCount || 1;
+  // Pairs in order of first meeting, found through open addressing on their two ids (a Map keyed by
+  // lo x width + hi holds heap numbers: several times slower at a million records).
+  let cap = 1024;
+  let ends = new Uint32Array(cap * 2);
+  let calls = new Int32Array(cap);
+  let smsCounts = new Int32Array(cap);
+  let dur = new Float64Array(cap);
+  let firstT = new Float64Array(cap).fill(NaN);
+  let lastT = new Float64Array(cap).fill(NaN);
+  let slots = new Int32Array(cap * 2).fill(-1);
+  let n = 0;
+  const hashOf = (lo: number, hi: number) => {
+    const h = (Math.imul(lo, 0x9e3779b1) ^ Math.imul(hi + 0x7f4a7c15, 0x85ebca77)) >>> 0;
+    return h ^ (h >>> 15);
+  };
+  const grow = () => {
+    const size = cap * 2;
+    const widen = <A extends Int32Array | Float64Array | Uint32Array>(a: A, make: new (k: number) => A, to: number, fill?: number): A => {
+      const out = new make(to);
+      if (fill !== undefined) out.fill(fill);
+      out.set(a);
+      return out;
+    };
+    ends = widen(ends, Uint32Array, size * 2);
+    calls = widen(calls, Int32Array, size);
+    smsCounts = widen(smsCounts, Int32Array, size);
+    dur = widen(dur, Float64Array, size);
+    firstT = widen(firstT, Float64Array, size, NaN);
+    lastT = widen(lastT, Float64Array, size, NaN);
+    cap = size;
+    slots = new Int32Array(cap * 2).fill(-1);
+    const mask = slots.length - 1;
+    for (let p = 0; p < n; p++) {
+      let h = hashOf(ends[2 * p], ends[2 * p + 1]) & mask;
+      while (slots[h] >= 0) h = (h + 1) & mask;
+      slots[h] = p;
+    }
+  };
   const pairOf = (x: number, y: number) => {
     const lo = x < y ? x : y;
     const hi = x < y ? y : x;
-    const key = lo * width + hi;
-    let p = slot.get(key);
-    if (p === undefined) {
-      p = calls.length;
-      slot.set(key, p);
-      ends.push(lo, hi);
-      calls.push(0), smsCounts.push(0), dur.push(0), firstT.push(NaN), lastT.push(NaN);
+    const mask = slots.length - 1;
+    let h = hashOf(lo, hi) & mask;
+    for (;;) {
+      const p = slots[h];
+      if (p < 0) break;
+      if (ends[2 * p] === lo && ends[2 * p + 1] === hi) return p;
+      h = (h + 1) & mask;
     }
-    return p;
+    if (n === cap) {
+      grow();
+      return pairOf(x, y);
+    }
+    slots[h] = n;
+    ends[2 * n] = lo;
+    ends[2 * n + 1] = hi;
+    return n++;
   };
   const touch = (p: number, t: number) => {
     if (Number.isNaN(t)) return;
     if (!(t >= firstT[p])) firstT[p] = t;
     if (!(t <= lastT[p])) lastT[p] = t;
   };
+  const total = q.count + q.smsCount || 1;
   for (let r = 0; r < q.count; r++) {
     if ((r & (STEP - 1)) === 0 && r > 0) yield (0.8 * r) / total;
     const a = q.trimmedOf[q.aParty[r]];
@@ -423,14 +466,159 @@ export function* patternColumnSteps(q: PatternColumnsRequest): Generator<number,
     touch(p, q.smsTimes[r]);
   }
   yield 0.85;
-  const n = calls.length;
-  const totals = new Float64Array(n);
-  for (let p = 0; p < n; p++) totals[p] = calls[p] + smsCounts[p];
-  const order = Int32Array.from(Array.from({ length: n }, (_, p) => p).sort((x, y) => totals[y] - totals[x]));
+  // Total interactions descending, equal totals in the order first met: a counting sort (stable).
+  let most = 0;
+  for (let p = 0; p < n; p++) most = Math.max(most, calls[p] + smsCounts[p]);
+  const at = new Int32Array(most + 2);
+  for (let p = 0; p < n; p++) at[most - (calls[p] + smsCounts[p]) + 1]++;
+  for (let v = 1; v < at.length; v++) at[v] += at[v - 1];
+  const order = new Int32Array(n);
+  for (let p = 0; p < n; p++) order[at[most - (calls[p] + smsCounts[p])]++] = p;
   return {
-    kind: 'patterns', ends: Uint32Array.from(ends), callCount: Int32Array.from(calls), smsCount: Int32Array.from(smsCounts),
-    totalCallDuration: Float64Array.from(dur), firstContact: Float64Array.from(firstT), lastContact: Float64Array.from(lastT), order,
+    kind: 'patterns', ends: ends.slice(0, 2 * n), callCount: calls.slice(0, n), smsCount: smsCounts.slice(0, n),
+    totalCallDuration: dur.slice(0, n), firstContact: firstT.slice(0, n), lastContact: lastT.slice(0, n), order,
   };
+}
+
+/** Bits of `QualityColumnsRequest.textFlags`. */
+export const TEXT_BLANK = 1;
+/** The trimmed text is a Bangladeshi phone number (`BD_PHONE_PATTERN`). */
+export const TEXT_PHONE = 2;
+/** USAGE_CALL of the list's usage classes. */
+const CALL_CLASS = 16;
+
+/** The data quality check: the list's columns and the texts it reads as ids of tables made for it. */
+export interface QualityColumnsRequest {
+  kind: 'quality';
+  count: number;
+  keptPerKind: number;
+  /** APARTY / BPARTY / USAGE_TYPE as they stand, as ids of the store's text table. */
+  aParty: Uint32Array;
+  bParty: Uint32Array;
+  usageTexts: Uint32Array;
+  /** Per id of the store's text table: TEXT_* bits (only the ids of the list need be set). */
+  textFlags: Uint8Array;
+  usageClasses: Uint8Array;
+  /** START_DTTIME read (NaN when unreadable) and CALL_DURATION's leading integer (NaN when none). */
+  times: Float64Array;
+  durations: Float64Array;
+  /** START_DTTIME / CALL_DURATION as they stand, as ids of texts of this request; 1 per id of a blank text. */
+  dateText: Uint32Array;
+  dateBlank: Uint8Array;
+  durationText: Uint32Array;
+  durationBlank: Uint8Array;
+  /** 1 where PROVIDER_NAME is blank. */
+  providerBlank: Uint8Array;
+}
+
+export interface QualityTable extends QualityCounts {
+  kind: 'quality';
+}
+
+/** The check as steps over columns; see `dataQualitySteps` for the rules (the same findings, in the same order). */
+export function* qualityColumnSteps(q: QualityColumnsRequest): Generator<number, QualityTable, void> {
+  const { aParty, bParty, usageTexts, textFlags, usageClasses, times, durations, dateText, dateBlank, durationText, durationBlank, providerBlank } = q;
+  const tally = new QualityTally(q.keptPerKind);
+  const n = q.count;
+  // Duplicates: open addressing over the four texts of the key, each slot the first record holding it.
+  let size = 16;
+  while (size < n * 2) size *= 2;
+  const slots = new Int32Array(size).fill(-1);
+  const mask = size - 1;
+  for (let i = 0; i < n; i++) {
+    if ((i & (STEP - 1)) === 0 && i > 0) yield i / n;
+    const a = aParty[i];
+    const b = bParty[i];
+    const aF = textFlags[a];
+    const bF = textFlags[b];
+    const uBlank = (textFlags[usageTexts[i]] & TEXT_BLANK) !== 0;
+    const d = dateText[i];
+    const u = durationText[i];
+    const noDate = dateBlank[d] === 1;
+    const noDuration = durationBlank[u] === 1;
+    if (aF & TEXT_BLANK) tally.add(i, MISSING_APARTY);
+    if (noDate) tally.add(i, MISSING_START);
+    if (uBlank) tally.add(i, MISSING_USAGE);
+    if (bF & TEXT_BLANK) tally.add(i, MISSING_BPARTY);
+    if (noDuration) tally.add(i, MISSING_DURATION);
+    if (providerBlank[i]) tally.add(i, MISSING_PROVIDER);
+    if (!(aF & TEXT_BLANK) && !(aF & TEXT_PHONE)) tally.add(i, INVALID_APARTY);
+    if (!(bF & TEXT_BLANK) && !(bF & TEXT_PHONE)) tally.add(i, INVALID_BPARTY);
+    if (!noDate && Number.isNaN(times[i])) tally.add(i, INVALID_DATE);
+    const duration = durations[i];
+    if (!noDuration && (Number.isNaN(duration) || duration < 0)) tally.add(i, INVALID_DURATION);
+    let h = (Math.imul(a, 0x9e3779b1) ^ Math.imul(b + 0x7f4a7c15, 0x85ebca77) ^ Math.imul(d + 0x165667b1, 0xc2b2ae3d) ^ Math.imul(u + 0x27d4eb2f, 0x27d4eb2f)) >>> 0;
+    h = (h ^ (h >>> 15)) & mask;
+    for (;;) {
+      const j = slots[h];
+      if (j < 0) {
+        slots[h] = i;
+        break;
+      }
+      if (aParty[j] === a && bParty[j] === b && dateText[j] === d && durationText[j] === u) {
+        tally.add(i, DUPLICATE, j);
+        break;
+      }
+      h = (h + 1) & mask;
+    }
+    if (duration > LONG_CALL_SECONDS) tally.add(i, OUTLIER);
+    if (!uBlank && !(usageClasses[i] & CALL_CLASS) && duration > 0) tally.add(i, INCONSISTENT);
+  }
+  return { kind: 'quality', ...tally.done(n) };
+}
+
+/** The timeline merge's order: the times of every event, oldest first; equal times keep their positions' order. */
+export interface TimelineOrderRequest {
+  kind: 'timelineOrder';
+  times: Float64Array;
+}
+
+export interface TimelineOrderTable {
+  kind: 'timelineOrder';
+  /** Positions into the request's times, oldest first. */
+  order: Int32Array;
+}
+
+/** The stable order of the times, as steps (a bottom-up merge of runs, so progress can be told). */
+export function* timelineOrderSteps(q: TimelineOrderRequest): Generator<number, TimelineOrderTable, void> {
+  const t = q.times;
+  const n = t.length;
+  let from = new Int32Array(n);
+  let to = new Int32Array(n);
+  // Runs of 32 sorted by insertion, then merged pairwise.
+  const RUN = 32;
+  for (let i = 0; i < n; i++) from[i] = i;
+  for (let lo = 0; lo < n; lo += RUN) {
+    const hi = Math.min(n, lo + RUN);
+    for (let i = lo + 1; i < hi; i++) {
+      const x = from[i];
+      const tx = t[x];
+      let j = i - 1;
+      while (j >= lo && t[from[j]] > tx) {
+        from[j + 1] = from[j];
+        j--;
+      }
+      from[j + 1] = x;
+    }
+  }
+  let passes = 0;
+  for (let w = RUN; w < n; w *= 2) passes++;
+  let pass = 0;
+  for (let width = RUN; width < n; width *= 2) {
+    for (let lo = 0; lo < n; lo += 2 * width) {
+      const mid = Math.min(n, lo + width);
+      const hi = Math.min(n, lo + 2 * width);
+      let i = lo;
+      let j = mid;
+      let k = lo;
+      while (i < mid && j < hi) to[k++] = t[from[j]] < t[from[i]] ? from[j++] : from[i++];
+      while (i < mid) to[k++] = from[i++];
+      while (j < hi) to[k++] = from[j++];
+    }
+    [from, to] = [to, from];
+    yield ++pass / (passes + 1);
+  }
+  return { kind: 'timelineOrder', order: from };
 }
 
 function grownKeys(a: Float64Array): Float64Array {
@@ -450,8 +638,8 @@ function distinctPerRow(keys: Float64Array, width: number, rows: number): Int32A
   return out;
 }
 
-export type ColumnScanRequest = SameNumberColumnsRequest | ActivityColumnsRequest | PatternColumnsRequest;
-export type ColumnScanAnswer = SameNumberTable | ActivityTable | PatternTable;
+export type ColumnScanRequest = SameNumberColumnsRequest | ActivityColumnsRequest | PatternColumnsRequest | QualityColumnsRequest | TimelineOrderRequest;
+export type ColumnScanAnswer = SameNumberTable | ActivityTable | PatternTable | QualityTable | TimelineOrderTable;
 
 /** Messages of the worker: progress now and then, then the answer or the error. */
 export type ColumnScanMessage = { progress: number } | { answer: ColumnScanAnswer } | { error: string };
@@ -466,9 +654,10 @@ export function transferablesOf(answer: ColumnScanAnswer): ArrayBuffer[] {
 /** Runs a request to its answer, reporting progress through `report` (the worker's loop). */
 export function answerColumnScan(q: ColumnScanRequest, report: (m: ColumnScanMessage, transfer?: ArrayBuffer[]) => void, progressEvery = 50): void {
   try {
-    const steps: Generator<number, ColumnScanAnswer, void> = q.kind === 'sameNumber'
-      ? sameNumberColumnSteps(q)
-      : q.kind === 'activity' ? activityColumnSteps(q) : patternColumnSteps(q);
+    const steps: Generator<number, ColumnScanAnswer, void> = q.kind === 'sameNumber' ? sameNumberColumnSteps(q)
+      : q.kind === 'activity' ? activityColumnSteps(q)
+        : q.kind === 'patterns' ? patternColumnSteps(q)
+          : q.kind === 'quality' ? qualityColumnSteps(q) : timelineOrderSteps(q);
     let last = 0;
     for (;;) {
       const r = steps.next();

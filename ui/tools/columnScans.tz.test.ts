@@ -1,15 +1,22 @@
 import { describe, expect, it } from 'vitest';
 import {
-  carryOverRecords, filterCdrRecordsTimed, freshCdrFilterState, listColumnsOf, pickListColumns, recordColumns, type CdrFile, type CdrRecord,
+  carryOverRecords, filterCdrRecordsTimed, freshCdrFilterState, listColumnsOf, listColumnsReadySteps, pickListColumns, recordColumns, type CdrFile,
+  type CdrRecord, type LocationTimelineEntry,
 } from '../cdr';
+import { parseDate } from '../base/dateUtils';
+import type { IpdrRecord } from '../ipdr';
+import { mergedOf, timelineEventSteps, timelineViewSteps, type TimelineFilter, type TimelineSources } from './advancedTimeline';
+import { dataQualitySteps, KEPT_PER_KIND, qualityReportOf, type DataQualityReport } from './dataQuality';
 import { CDR_SAME_NUMBER_FIELDS } from './cdrSameNumber';
 import { buildTowerIndex, lookupTower, scanSameNumbers, type SameNumberOptions, type TowerRecord } from '../location';
 import { computeActivityStats, rankingTables } from './activityRanking';
 import {
-  activityRequest, activityStatsOf, ColumnScanCancelled, patternRequest, patternRowSteps, runColumnScan, runColumnScanHere, sameNumberRequest,
-  sameNumberScanOf, smsPartyColumnSteps,
+  activityRequest, activityStatsOf, activityStatsOnWorker, ColumnScanCancelled, dataQualityOnWorker, patternRequest, patternRowSteps, qualityRequest, runColumnScan,
+  runColumnScanHere, sameNumberRequest, sameNumberScanOf, smsPartyColumnSteps, mergedTimelineOnWorker,
 } from './columnScanClient';
-import { answerColumnScan, type ActivityTable, type PatternTable, type SameNumberTable } from './columnScans';
+import {
+  answerColumnScan, type ActivityTable, type PatternTable, type QualityTable, type SameNumberTable, type TimelineOrderTable,
+} from './columnScans';
 import { communicationPatternSteps } from './communicationPatterns';
 import { runToEnd } from '../cdr';
 import type { SmsRecord } from '../sms';
@@ -102,6 +109,16 @@ describe('communication patterns over the list columns', () => {
     expect(expected.length).toBeGreaterThan(5);
     expect(runToEnd(patternRowSteps(table))).toEqual(expected);
   });
+
+  it('equal the record pass over thousands of pairs (the pair table grows)', () => {
+    const records = Array.from({ length: 5000 }, (_, i) => cdr({
+      APARTY: `0171${String(i % 7).padStart(7, '0')}`, BPARTY: `0181${String((i * 31) % 2900).padStart(7, '0')}`, CALL_DURATION: String(i % 90),
+      START_DTTIME: `2024-01-${String(1 + (i % 28)).padStart(2, '0')} 10:00:00`,
+    }));
+    const expected = runToEnd(communicationPatternSteps(records, []));
+    expect(expected.length).toBeGreaterThan(2048);
+    expect(runToEnd(patternRowSteps(runColumnScanHere(patternRequest(listColumnsOf(records), runToEnd(smsPartyColumnSteps([])))) as PatternTable))).toEqual(expected);
+  });
 });
 
 describe('the store list columns the scans read', () => {
@@ -171,6 +188,17 @@ describe('the scan worker client', () => {
     expect(w.terminated).toBe(true);
   });
 
+  it("ranks one file's part of a store list through the worker, its columns picked from the list's", async () => {
+    const files: CdrFile[] = ['a', 'b'].map((id) => ({ id, name: `${id}.xlsx`, sourceName: id, headers: [], records: caseRecords().map((r) => ({ ...r, sourceFileId: id })) }));
+    const { records: list } = filterCdrRecordsTimed(files, freshCdrFilterState(), () => undefined, 0);
+    const positions = list.flatMap((r, i) => (r.sourceFileId === 'b' ? [i] : []));
+    const tab = positions.map((i) => list[i]);
+    const w = fakeWorker();
+    const got = await activityStatsOnWorker(tab, { list, positions }, { start: () => w as unknown as Worker });
+    expect(got).toEqual(computeActivityStats(tab));
+    expect(w.terminated).toBe(true);
+  });
+
   it('ends the worker of a cancelled scan and answers nothing, and starts none once cancelled', async () => {
     const started: ReturnType<typeof fakeWorker>[] = [];
     const start = () => {
@@ -195,5 +223,106 @@ describe('the scan worker client', () => {
     }, 'no workers here'],
   ])('rejects with %s', async (_name, start, message) => {
     await expect(runColumnScan(activityRequest(listColumnsOf(records)), { start })).rejects.toThrow(message);
+  });
+});
+
+/** Records with every finding of the quality check: blanks, padding, bad numbers and dates, negative and long durations, repeats, values that are not texts. */
+function qualityRecords(): CdrRecord[] {
+  const out: CdrRecord[] = [];
+  let x = 7;
+  const pick = <T,>(a: readonly T[]) => a[((x = (x * 1103515245 + 12345) % 2147483648) >>> 16) % a.length];
+  for (let i = 0; i < 900; i++) {
+    const r = cdr({
+      APARTY: pick(['01711000001', '8801711000001', ' 01711000002 ', '123', '', '  ', '+8801811000003']),
+      BPARTY: pick(['01811000003', '', 'abc', '01911000004']),
+      START_DTTIME: pick(['2024-01-05 10:00:00', '2024-01-05 10:00:00 ', 'n/a', '', '06/01/2024 08:00:00', '2024-02-30 10:00:00']),
+      CALL_DURATION: pick(['60', '0', '-5', '', 'x', '40000', ' 12 ', '3']),
+      USAGE_TYPE: pick(['MOC', 'SMSMO', '', 'GPRS', ' voice ', 'SMSMT']),
+      PROVIDER_NAME: pick(['GP', '', ' ']),
+    });
+    const any = r as unknown as Record<string, unknown>;
+    if (i % 97 === 0) any.CALL_DURATION = 45000;
+    if (i % 89 === 0) delete any.PROVIDER_NAME;
+    if (i % 83 === 0) any.id = '';
+    out.push(r);
+  }
+  return out;
+}
+
+describe('the data quality check over the list columns', () => {
+  const every = (report: DataQualityReport) => new Set(report.issues.map((x) => `${x.type}|${x.severity}|${x.field ?? ''}`)).size;
+  it.each([
+    ['a list of its own, every issue kept', qualityRecords, KEPT_PER_KIND],
+    ['a list of its own, 3 kept per kind', qualityRecords, 3],
+    ["the store's list of the same records", () => filterCdrRecordsTimed([{ id: 'q', name: 'q.xlsx', sourceName: 'q', headers: [], records: qualityRecords() }], freshCdrFilterState(), () => undefined, 0).records, 3],
+  ] as const)('gives the report of the record check: %s', (_name, make, kept) => {
+    const records = make();
+    const expected = runToEnd(dataQualitySteps(records, kept));
+    const got = qualityReportOf(records, runColumnScanHere(qualityRequest(records, listColumnsOf(records), kept)) as QualityTable);
+    // As JSON: the export writes the report's fields in their order.
+    expect(JSON.stringify(got)).toBe(JSON.stringify(expected));
+    expect(got.statistics.duplicates).toBeGreaterThan(0);
+  });
+
+  it('finds every kind of issue in the fixture (the comparison is not of two empty reports)', () => {
+    expect(every(runToEnd(dataQualitySteps(qualityRecords(), Infinity)))).toBe(13);
+  });
+
+  it('answers through the worker for a list whose columns are read in slices', async () => {
+    const records = qualityRecords();
+    const w = fakeWorker();
+    const progress: number[] = [];
+    const got = await dataQualityOnWorker(records, { start: () => w as unknown as Worker, onProgress: (p) => progress.push(p) });
+    expect(got).toEqual(runToEnd(dataQualitySteps(records)));
+    expect(w.terminated).toBe(true);
+  });
+});
+
+describe('the timeline merge with its order from the worker', () => {
+  const entry = (i: number, when: string): LocationTimelineEntry => ({
+    id: `e${i}`, timestamp: when === 'bad' ? new Date(NaN) : (parseDate(when) ?? new Date(NaN)), aparty: i % 3 ? '01711000001' : '01811000003', bparty: i % 4 ? '01911000004' : '',
+    usageType: i % 5 ? 'MOC' : '', locationId: `100-${i % 7}`, address: '', durationApproximationMinutes: 1, sourceFileId: 'f', fileName: 'f.xlsx',
+  }) as LocationTimelineEntry;
+  // Few distinct times, so equal times across the sources test the order of ties; more events than one run of the merge.
+  const when = (i: number) => ['2024-01-05 10:00:00', '2024-01-04 23:59:59', '2024-01-05 00:00:00', 'bad', '05/01/2024 10:00:00'][(i * 7) % 5];
+  const src: TimelineSources = {
+    cdr: Array.from({ length: 700 }, (_, i) => entry(i, when(i))),
+    sms: Array.from({ length: 200 }, (_, i) => ({
+      id: `s${i}`, sourceFileId: 's', fileName: 's.xlsx', rowIndex: i + 2, Content: 'x', Initiator: i % 9 ? '01711000001' : '',
+      Recipient: i % 2 ? '01811000003' : '', OriginalDirection: i % 3 ? 'MO' : '', Timestamp: when(i + 1) === 'bad' ? 'not a time' : when(i + 1),
+    }) as SmsRecord),
+    ipdr: Array.from({ length: 100 }, (_, i) => ({
+      id: `p${i}`, msisdn: i % 10 ? '8801711000001' : '', startTime: when(i + 2) === 'bad' ? '' : when(i + 2), applicationType: i % 2 ? 'WhatsApp' : '', url: i % 3 ? 'x.example' : '', serverIP: '10.0.0.1',
+    }) as unknown as IpdrRecord),
+  };
+  it('gives the events of the thread merge, in the same order, and the same filtered views', async () => {
+    const expected = runToEnd(timelineEventSteps(src));
+    expect(expected.length).toBeGreaterThan(600);
+    const w = fakeWorker();
+    const got = await mergedTimelineOnWorker(src, { start: () => w as unknown as Worker });
+    expect(w.terminated).toBe(true);
+    expect(Array.from({ length: got.length }, (_, k) => got.event(k))).toEqual(expected);
+    const all = new Set(['cdr', 'sms', 'ipdr', 'lac'] as const);
+    const filters: TimelineFilter[] = [
+      { types: all, parties: new Set(), startDay: '', endDay: '' },
+      { types: new Set(['sms', 'ipdr'] as const), parties: new Set(['01711000001', '8801711000001']), startDay: '2024-01-05', endDay: '2024-01-05' },
+    ];
+    for (const f of filters) {
+      for (const zoom of [1, 2, 3] as const) expect(runToEnd(timelineViewSteps(got, f, zoom))).toEqual(runToEnd(timelineViewSteps(mergedOf(expected), f, zoom)));
+    }
+  });
+
+  it.each([0, 1, 31, 32, 33, 1000])('orders %i times as a stable sort does', (n) => {
+    const times = Float64Array.from({ length: n }, (_, i) => (i * 7919) % 13);
+    const { order } = runColumnScanHere({ kind: 'timelineOrder', times }) as TimelineOrderTable;
+    expect([...order]).toEqual(Array.from({ length: n }, (_, i) => i).sort((a, b) => times[a] - times[b] || a - b));
+  });
+});
+
+describe('the columns of a list the store did not make, read in steps', () => {
+  it('equal those read at once, id columns included', () => {
+    const records = caseRecords();
+    const stepped = runToEnd(listColumnsReadySteps([...records]));
+    expect(stepped).toEqual(listColumnsOf([...records]));
   });
 });
