@@ -4,7 +4,7 @@
 // profiler's first search, each run as the window runs it (workers, or
 // slices with a turn of the event loop between) with the longest block of
 // this thread and the goal. Run through bench/million-case.
-import { freshCdrFilterState, filterCdrRecordsTimed, placeFilesSliced, type CdrFile } from '../../ui/cdr/cdrFilters';
+import { freshCdrFilterState, filterCdrRecordsTimed, listFilesSliced, placeFilesSliced, type CdrFile } from '../../ui/cdr/cdrFilters';
 import { allCdrAnalyticsSteps, CDR_ANALYSIS_NAMES, createCdrAnalytics } from '../../ui/cdr/cdrAnalytics';
 import { keepRecordColumns, recordColumnSteps } from '../../ui/cdr/recordColumns';
 import {
@@ -96,7 +96,8 @@ const fresh = freshCdrFilterState();
 const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 if (needsCase) {
-  // As the store's first computation: the record columns read in steps, the files placed in slices, the unfiltered list.
+  // As the store's first computation: the record columns read in steps, the
+  // files placed in slices, the unfiltered list made in slices and shown.
   await row('CDR store first computation, 1,000,000 (validity, times, placement)', 3000, undefined, async () => {
     for (const f of files) {
       const steps = recordColumnSteps(f.records);
@@ -109,6 +110,7 @@ if (needsCase) {
       }
     }
     await placeFilesSliced(files, lookup, towers.length);
+    await listFilesSliced(files, fresh, lookup, towers.length);
     return filterCdrRecordsTimed(files, fresh, lookup, towers.length);
   }, (l) => `${l.records.length} in the list`);
 }
@@ -116,8 +118,10 @@ if (wanted('store')) {
   const next = makeTowers(150_000, 'Second list');
   const nextIndex = buildTowerIndex(next);
   const nextLookup = (l: unknown, c: unknown) => lookupTower(nextIndex, l, c);
+  // As the store does: placed and listed in slices, then shown.
   await row('CDR store after a tower-list change, 1,000,000', 1000, 100, async () => {
     await placeFilesSliced(files, nextLookup, next.length);
+    await listFilesSliced(files, fresh, nextLookup, next.length);
     return filterCdrRecordsTimed(files, fresh, nextLookup, next.length);
   }, (l) => `${l.records.length} in the list`);
 }

@@ -96,6 +96,23 @@ describe('CDR store', () => {
     expect(result.current.cdr.towerPlacementProgress).toBeNull();
   });
 
+  it('shows the current filter on a new tower list when the filter changed while the store was being placed', async () => {
+    const { result } = setup(3);
+    const first = cdrFile([{}, { ADDRESS: 'Own' }, {}, {}]);
+    act(() => result.current.cdr.addFile(first));
+    act(() => result.current.cdr.addFile(cdrFile([{}, {}, {}])));
+    act(() => result.current.lac.loadTowerDatabase([tower('Placed', 23.7)]));
+    expect(result.current.cdr.towerPlacementProgress).not.toBeNull();
+    act(() => result.current.cdr.setFilterState((f) => ({ ...f, selectedFileIds: [first.id] })));
+    await waitFor(() => expect(result.current.cdr.towerPlacementProgress).toBeNull());
+    const listed = result.current.cdr.globallyFilteredRecords;
+    expect(listed.map((r) => [r.sourceFileId, r.ADDRESS])).toEqual([[first.id, 'Placed'], [first.id, 'Own'], [first.id, 'Placed'], [first.id, 'Placed']]);
+    // Back to both files: the same placed records.
+    act(() => result.current.cdr.setFilterState((f) => ({ ...f, selectedFileIds: [] })));
+    expect(result.current.cdr.globallyFilteredRecords.slice(0, 4)).toEqual(listed);
+    expect(result.current.cdr.globallyFilteredRecords.map((r) => r.ADDRESS).slice(4)).toEqual(['Placed', 'Placed', 'Placed']);
+  });
+
   it('lists a file added to a large store as imported until it is placed in the background, and keeps placements on removal', async () => {
     const { result } = setup(3);
     act(() => result.current.lac.loadTowerDatabase([tower('Site', 23.7)]));

@@ -12,6 +12,7 @@ import {
   filePlacedOn,
   filesPlacedOn,
   filterCdrRecordsTimed,
+  listFilesSliced,
   placeFilesSliced,
   prepareCdrSearch,
   freshCdrFilterState,
@@ -143,6 +144,11 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
   const atOnce = isCurrent || recordCount <= placeSyncLimit || filesPlacedOn(state.files, lac.getTowerInfo, towerCount);
   const getTowerInfo = atOnce ? lac.getTowerInfo : shown.lookup;
   const placedCount = atOnce ? towerCount : shown.towerCount;
+  // The filter state the lists made ahead in the background are made for (the latest).
+  const filterNow = useRef(state.filter);
+  useEffect(() => {
+    filterNow.current = state.filter;
+  }, [state.filter]);
   useEffect(() => {
     if (isCurrent) return;
     const next = { lookup: lac.getTowerInfo, towerCount };
@@ -156,12 +162,17 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
     const onProgress = (share: number) => {
       if (!abort.signal.aborted) setPlacementProgress(share);
     };
-    void placeFilesSliced(state.files, next.lookup, next.towerCount, abort.signal, onProgress).then((done) => {
+    const files = state.files;
+    void (async () => {
+      const done = await placeFilesSliced(files, next.lookup, next.towerCount, abort.signal, onProgress);
       // A run that finished before a newer change cancelled it must not show its list.
       if (!done || abort.signal.aborted) return;
+      // The filtered list on the new towers, made in slices too, so the switch finds it ready.
+      await listFilesSliced(files, filterNow.current, next.lookup, next.towerCount, abort.signal);
+      if (abort.signal.aborted) return;
       setShown(next);
       setPlacementProgress(null);
-    });
+    })();
     return () => abort.abort();
   }, [isCurrent, atOnce, state.files, lac.getTowerInfo, towerCount]);
 
@@ -186,9 +197,13 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
     const onProgress = (share: number) => {
       if (!abort.signal.aborted) setWaitingProgress(share);
     };
-    void placeFilesSliced(files, getTowerInfo, placedCount, abort.signal, onProgress).then((done) => {
-      if (done && !abort.signal.aborted) setPlacedTick((t) => t + 1);
-    });
+    const all = state.files;
+    void (async () => {
+      const done = await placeFilesSliced(files, getTowerInfo, placedCount, abort.signal, onProgress);
+      if (!done || abort.signal.aborted) return;
+      await listFilesSliced(all, filterNow.current, getTowerInfo, placedCount, abort.signal);
+      if (!abort.signal.aborted) setPlacedTick((t) => t + 1);
+    })();
     return () => abort.abort();
   }, [waiting, state.files, getTowerInfo, placedCount]);
 

@@ -68,7 +68,7 @@ export function enrichedRecords(records: readonly CdrRecord[], lookup: TowerLook
     out = pending!.records;
     pendingCache.delete(records);
   } else {
-    out = towerCount === 0 ? (records as CdrRecord[]) : placeRecords(records, recordColumns(records), lookup, towerCount);
+    out = towerCount === 0 ? (records as CdrRecord[]) : placeRecords(records, recordColumns(records), lookup, towerCount, hit);
   }
   placedCache.set(records, { lookup, towerCount, records: out });
   return out;
@@ -127,7 +127,7 @@ export async function placeFilesSliced(
       done += records.length;
       continue;
     }
-    const steps = placeRecordsSteps(records, recordColumns(records), lookup, towerCount);
+    const steps = placeRecordsSteps(records, recordColumns(records), lookup, towerCount, placedCache.get(records));
     for (;;) {
       const r = steps.next();
       if (r.done) {
@@ -366,6 +366,223 @@ function* idColumnSteps(kept: number, sources: readonly RecordColumns[], marks: 
   return out;
 }
 
+/** Records tested per step of `filterSteps`. */
+const FILTER_STEP = 16384;
+
+/** The placed list of a file that is placed or placed in the background, without taking the latter over; null when neither. */
+function placedOrPending(records: readonly CdrRecord[], lookup: TowerLookup, towerCount: number, unplaced?: UnplacedFiles): CdrRecord[] | null {
+  if (towerCount === 0 || unplaced?.has(records)) return records as CdrRecord[];
+  const placed = placedCache.get(records);
+  if (placedOnVersion(placed, lookup, towerCount)) return placed!.records;
+  const pending = pendingCache.get(records);
+  return placedOnVersion(pending, lookup, towerCount) ? pending!.records : null;
+}
+
+/** What a filter state tests, read once per list. */
+interface FilterTests {
+  term: string;
+  caseless: boolean;
+  from: number;
+  to: number;
+  byDuration: boolean;
+  hasMin: boolean;
+  hasMax: boolean;
+  min: number;
+  max: number;
+}
+
+/**
+ * Marks the records at [at, end) of one list that pass every test; answers
+ * how many. A plain function, not part of the steps' generator, so the
+ * engine optimises its loop from the first long list on.
+ */
+function markRange(
+  c: RecordColumns, list: readonly CdrRecord[], tests: FilterTests, usageOk: Uint8Array | null, networkOk: Uint8Array | null,
+  found: Uint8Array | null, mark: Uint8Array, at: number, end: number,
+): number {
+  const { valid, time, duration } = c;
+  const { term, caseless, from, to, byDuration, hasMin, hasMax, min, max } = tests;
+  let kept = 0;
+  for (let i = at; i < end; i++) {
+    if (!valid[i]) continue;
+    const t = time[i];
+    if (t < from || t > to) continue;
+    if (usageOk && !usageOk[c.usage[i]]) continue;
+    if (networkOk && !networkOk[c.network[i]]) continue;
+    if (byDuration) {
+      const d = duration[i];
+      if (Number.isNaN(d)) continue;
+      if (hasMin && d < min) continue;
+      if (hasMax && d > max) continue;
+    }
+    if (found ? !found[i] : term && !matchesSearch(list[i], term, caseless)) continue;
+    mark[i] = 1;
+    kept++;
+  }
+  return kept;
+}
+
+/** The filtered list's arrays being written: records, times, durations and usage classes. */
+interface ListOut {
+  records: CdrRecord[];
+  times: Float64Array;
+  durations: Float64Array;
+  usageClasses: Uint8Array;
+}
+
+/** Writes the marked records at [at, end) of one list from position `k` on; answers the next position. */
+function copyRange(c: RecordColumns, list: readonly CdrRecord[], mark: Uint8Array, out: ListOut, at: number, end: number, k: number): number {
+  const { records, times, durations, usageClasses } = out;
+  for (let i = at; i < end; i++) {
+    if (!mark[i]) continue;
+    records[k] = list[i];
+    times[k] = c.time[i];
+    durations[k] = c.duration[i];
+    usageClasses[k] = c.usageClass[i];
+    k++;
+  }
+  return k;
+}
+
+/**
+ * The filtered list of `lists` (the placed lists of `picked`, in order), in
+ * steps of some 16,000 records that yield the share done. With `sliced`, a
+ * missing search text is built in steps as well; at once it is built at once.
+ */
+function* filterSteps(
+  picked: readonly CdrFile[],
+  lists: readonly CdrRecord[][],
+  filter: CdrFilterState,
+  sliced: boolean,
+): Generator<number, TimedCdrRecords, void> {
+  const term = filter.searchTerm ? filter.searchTerm.toLowerCase() : '';
+  const usage = filter.usageTypes.length > 0 ? new Set(filter.usageTypes) : null;
+  const network = filter.networkTypes.length > 0 ? new Set(filter.networkTypes) : null;
+  const min = filter.minDuration;
+  const max = filter.maxDuration;
+  const hasMin = min !== null && min !== undefined;
+  const hasMax = max !== null && max !== undefined;
+  const tests: FilterTests = {
+    term,
+    caseless: CASELESS_TERM.test(term),
+    from: filter.dateFrom ? startOfLocalDay(filter.dateFrom) : NaN,
+    to: filter.dateTo ? endOfLocalDay(filter.dateTo) : NaN,
+    byDuration: hasMin || hasMax,
+    hasMin,
+    hasMax,
+    min: hasMin ? min : NaN,
+    max: hasMax ? max : NaN,
+  };
+  // A term holding the separator could match across fields: it takes the field-by-field test.
+  const joinedSearch = term !== '' && !term.includes(SEPARATOR);
+  let total = 0;
+  for (const list of lists) total += 2 * list.length;
+  let done = 0;
+  // First the tests, into one pass mark per record; then the list, written
+  // into arrays of the final length (several times faster than growing them).
+  const marks: Uint8Array[] = [];
+  let kept = 0;
+  for (let f = 0; f < picked.length; f++) {
+    const c = recordColumns(picked[f].records);
+    const list = lists[f];
+    // The usage and network filters, decided once per distinct value.
+    const usageOk = usage ? Uint8Array.from(c.usageValues, (v) => (usage.has(v as string) ? 1 : 0)) : null;
+    const networkOk = network ? Uint8Array.from(c.networkValues, (v) => (!v || network.has(v as string) ? 1 : 0)) : null;
+    if (joinedSearch && sliced && !searchTextCache.has(list)) {
+      const steps = searchTextSteps(list);
+      for (let r = steps.next(); ; r = steps.next()) {
+        if (r.done) {
+          searchTextCache.set(list, r.value);
+          break;
+        }
+        yield total ? done / total : 1;
+      }
+    }
+    const found = joinedSearch ? searchMatches(list, term) : null;
+    const mark = new Uint8Array(list.length);
+    for (let at = 0; at < list.length; at += FILTER_STEP) {
+      const end = Math.min(list.length, at + FILTER_STEP);
+      kept += markRange(c, list, tests, usageOk, networkOk, found, mark, at, end);
+      done += end - at;
+      yield done / total;
+    }
+    marks.push(mark);
+  }
+  const out: ListOut = { records: new Array(kept), times: new Float64Array(kept), durations: new Float64Array(kept), usageClasses: new Uint8Array(kept) };
+  const sources: RecordColumns[] = [];
+  let k = 0;
+  for (let f = 0; f < lists.length; f++) {
+    const list = lists[f];
+    const c = recordColumns(picked[f].records);
+    sources.push(c);
+    for (let at = 0; at < list.length; at += FILTER_STEP) {
+      const end = Math.min(list.length, at + FILTER_STEP);
+      k = copyRange(c, list, marks[f], out, at, end, k);
+      done += end - at;
+      if (done < total) yield done / total;
+    }
+  }
+  const { times, durations, usageClasses } = out;
+  const ids = () => idColumnSteps(kept, sources, marks);
+  const columns = withLazyIds({ times, durations, usageClasses }, () => runToEnd(ids()), ids);
+  keepListColumns(out.records, columns);
+  return { records: out.records, times: columns.times };
+}
+
+/** A filtered list made ahead in slices, and what it was made of. */
+interface ListedAhead {
+  files: readonly CdrFile[];
+  filter: CdrFilterState;
+  lookup: TowerLookup;
+  towerCount: number;
+  lists: CdrRecord[][];
+  result: TimedCdrRecords;
+}
+let listedAhead: ListedAhead | null = null;
+
+const noneUnplaced = (unplaced?: UnplacedFiles) => unplaced === undefined || unplaced.size === 0;
+
+/**
+ * Makes the filtered list of the files on a tower list they are placed on
+ * (or placed on in the background) in slices of `budgetMs`, so that the
+ * next `filterCdrRecordsTimed` for the same files, filter state and tower
+ * list, with no file listed as imported, answers it at once: switching the
+ * views to a new tower list then does not hold the window for a pass over
+ * every record. True once the list is made; false when `signal` aborted
+ * first or a file is not placed on that list.
+ */
+export async function listFilesSliced(
+  files: readonly CdrFile[],
+  filter: CdrFilterState,
+  lookup: TowerLookup,
+  towerCount: number,
+  signal?: AbortSignal,
+  budgetMs = 12,
+): Promise<boolean> {
+  const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+  const picked = filesToAnalyzeOf(files, filter.selectedFileIds);
+  const lists: CdrRecord[][] = [];
+  for (const file of picked) {
+    const list = placedOrPending(file.records, lookup, towerCount);
+    if (!list) return false;
+    lists.push(list);
+  }
+  const steps = filterSteps(picked, lists, filter, true);
+  let sliceStart = performance.now();
+  for (;;) {
+    if (signal?.aborted) return false;
+    const r = steps.next();
+    if (r.done) {
+      listedAhead = { files, filter, lookup, towerCount, lists, result: r.value };
+      return true;
+    }
+    if (performance.now() - sliceStart >= budgetMs) {
+      await turn();
+      sliceStart = performance.now();
+    }
+  }
+}
+
 export function filterCdrRecordsTimed(
   files: readonly CdrFile[],
   filter: CdrFilterState,
@@ -373,75 +590,19 @@ export function filterCdrRecordsTimed(
   towerCount: number,
   unplaced?: UnplacedFiles,
 ): TimedCdrRecords {
-  const term = filter.searchTerm ? filter.searchTerm.toLowerCase() : '';
-  const caseless = CASELESS_TERM.test(term);
-  const from = filter.dateFrom ? startOfLocalDay(filter.dateFrom) : NaN;
-  const to = filter.dateTo ? endOfLocalDay(filter.dateTo) : NaN;
-  const usage = filter.usageTypes.length > 0 ? new Set(filter.usageTypes) : null;
-  const network = filter.networkTypes.length > 0 ? new Set(filter.networkTypes) : null;
-  const min = filter.minDuration;
-  const max = filter.maxDuration;
-  const hasMin = min !== null && min !== undefined;
-  const hasMax = max !== null && max !== undefined;
-  const byDuration = hasMin || hasMax;
-  // A term holding the separator could match across fields: it takes the field-by-field test.
-  const joinedSearch = term !== '' && !term.includes(SEPARATOR);
   const picked = filesToAnalyzeOf(files, filter.selectedFileIds);
-  // First the tests, into one pass mark per record; then the list, written
-  // into arrays of the final length (several times faster than growing them).
-  const lists: CdrRecord[][] = [];
-  const marks: Uint8Array[] = [];
-  let kept = 0;
-  for (const file of picked) {
-    const c = recordColumns(file.records);
-    const list = listOf(file.records, lookup, towerCount, unplaced);
-    // The usage and network filters, decided once per distinct value.
-    const usageOk = usage ? Uint8Array.from(c.usageValues, (v) => (usage.has(v as string) ? 1 : 0)) : null;
-    const networkOk = network ? Uint8Array.from(c.networkValues, (v) => (!v || network.has(v as string) ? 1 : 0)) : null;
-    const found = joinedSearch ? searchMatches(list, term) : null;
-    const { valid, time, duration } = c;
-    const mark = new Uint8Array(list.length);
-    for (let i = 0; i < list.length; i++) {
-      if (!valid[i]) continue;
-      const t = time[i];
-      if (t < from || t > to) continue;
-      if (usageOk && !usageOk[c.usage[i]]) continue;
-      if (networkOk && !networkOk[c.network[i]]) continue;
-      if (byDuration) {
-        const d = duration[i];
-        if (Number.isNaN(d)) continue;
-        if (hasMin && d < min) continue;
-        if (hasMax && d > max) continue;
-      }
-      if (found ? !found[i] : term && !matchesSearch(list[i], term, caseless)) continue;
-      mark[i] = 1;
-      kept++;
-    }
-    lists.push(list);
-    marks.push(mark);
+  const lists = picked.map((file) => listOf(file.records, lookup, towerCount, unplaced));
+  const ahead = listedAhead;
+  if (ahead) {
+    listedAhead = null;
+    // The list made ahead is this one when it was made of the same placed lists under the same filter.
+    const same = ahead.files === files && ahead.filter === filter && ahead.lookup === lookup && ahead.towerCount === towerCount &&
+      noneUnplaced(unplaced) && ahead.lists.length === lists.length && ahead.lists.every((list, f) => list === lists[f]);
+    if (same) return ahead.result;
   }
-  const out: CdrRecord[] = new Array(kept);
-  const times = new Float64Array(kept);
-  const durations = new Float64Array(kept);
-  const usageClasses = new Uint8Array(kept);
-  const sources: RecordColumns[] = [];
-  let k = 0;
-  for (let f = 0; f < lists.length; f++) {
-    const list = lists[f];
-    const mark = marks[f];
-    const c = recordColumns(picked[f].records);
-    sources.push(c);
-    for (let i = 0; i < list.length; i++) {
-      if (!mark[i]) continue;
-      out[k] = list[i];
-      times[k] = c.time[i];
-      durations[k] = c.duration[i];
-      usageClasses[k] = c.usageClass[i];
-      k++;
-    }
+  const steps = filterSteps(picked, lists, filter, false);
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
   }
-  const ids = () => idColumnSteps(kept, sources, marks);
-  const columns = withLazyIds({ times, durations, usageClasses }, () => runToEnd(ids()), ids);
-  keepListColumns(out, columns);
-  return { records: out, times: columns.times };
 }

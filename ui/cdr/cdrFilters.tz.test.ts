@@ -3,7 +3,8 @@ import { buildTowerIndex, lookupTower, type TowerRecord } from '../location';
 import { parseDate } from '../base/dateUtils';
 import { isValidCDRRecord, type CdrRecord } from './cdrRecord';
 import {
-  enrichedRecords, filesPlacedOn, filterCdrRecords, freshCdrFilterState, placeFilesSliced, prepareCdrSearch, type CdrFile, type CdrFilterState,
+  enrichedRecords, filesPlacedOn, filterCdrRecords, filterCdrRecordsTimed, freshCdrFilterState, listFilesSliced, placeFilesSliced, prepareCdrSearch,
+  type CdrFile, type CdrFilterState,
 } from './cdrFilters';
 import { enrichCdrRecordFromTowerDb } from './towerEnrichment';
 
@@ -185,6 +186,65 @@ describe('filterCdrRecords against the straightforward test of every record', ()
     expect(progress.every((p, i) => p > 0 && p <= 1 && (i === 0 || p >= progress[i - 1]))).toBe(true);
     for (const f of big) expect(enrichedRecords(f.records, otherLookup, otherTowers.length)).toEqual(expected(f));
     expect(filesPlacedOn(big, otherLookup, otherTowers.length)).toBe(true);
+  });
+
+  it.each<[string, Partial<CdrFilterState>]>([
+    ['no filter', {}],
+    ['a search (its texts built in slices too)', { searchTerm: 'mirpur' }],
+    ['dates, durations and usage types', { dateFrom: '2026-03-03', dateTo: '2026-03-15', minDuration: 10, usageTypes: ['MOC', 'MTC'] }],
+    ['selected files', { selectedFileIds: ['p1', 'f3'], networkTypes: ['4G'] }],
+  ])('makes the list on a new tower list ahead in slices, the same as at once, handed over once: %s', async (_name, patch) => {
+    // Larger than one step of the filter, so the slices yield.
+    const big = [file('p1', Array.from({ length: 20_000 }, (_, i) => ({ ...store[i % 3].records[i % 1500] }))), ...store.slice(1).map((f) => ({ ...f, records: [...f.records] }))];
+    const f = { ...freshCdrFilterState(), ...patch };
+    const expected = straightforwardFilter(big, f, otherLookup, otherTowers.length);
+    for (const x of big) enrichedRecords(x.records, lookup, towers.length);
+    // Not placed on the new list yet: nothing made.
+    expect(await listFilesSliced(big, f, otherLookup, otherTowers.length, undefined, 0)).toBe(false);
+    expect(await placeFilesSliced(big, otherLookup, otherTowers.length, undefined, undefined, 0)).toBe(true);
+    const stopped = new AbortController();
+    stopped.abort();
+    expect(await listFilesSliced(big, f, otherLookup, otherTowers.length, stopped.signal, 0)).toBe(false);
+    expect(await listFilesSliced(big, f, otherLookup, otherTowers.length, undefined, 0)).toBe(true);
+    // Made ahead, the views' lists stay on the tower list they show.
+    const picked = f.selectedFileIds.length ? big.filter((x) => f.selectedFileIds.includes(x.id)) : big;
+    expect(filesPlacedOn(picked, otherLookup, otherTowers.length)).toBe(false);
+    const ahead = filterCdrRecordsTimed(big, f, otherLookup, otherTowers.length);
+    expect(ahead.records).toEqual(expected);
+    expect([...ahead.times]).toEqual(expected.map((r) => parseDate(r.START_DTTIME)!.getTime()));
+    expect(filesPlacedOn(picked, otherLookup, otherTowers.length)).toBe(true);
+    const again = filterCdrRecordsTimed(big, f, otherLookup, otherTowers.length);
+    expect(again.records).not.toBe(ahead.records);
+    expect(again.records).toEqual(expected);
+    // Made for another filter state: the list is made anew.
+    expect(await listFilesSliced(big, f, otherLookup, otherTowers.length, undefined, 0)).toBe(true);
+    const other = { ...f, minDuration: 1000 };
+    expect(filterCdrRecordsTimed(big, other, otherLookup, otherTowers.length).records).toEqual(straightforwardFilter(big, other, otherLookup, otherTowers.length));
+  });
+
+  it.each([['at once', false], ['in slices', true]] as const)('keeps the copies of records whose tower places them alike on a new list (%s)', async (_how, sliced) => {
+    const copy = store.map((f) => ({ ...f, records: [...f.records] }));
+    const before = copy.map((f) => enrichedRecords(f.records, lookup, towers.length));
+    // The same list read again (new objects), with one tower moved and one address changed.
+    const reread: TowerRecord[] = towers.map((t) => ({ ...t }));
+    reread[1] = { ...reread[1], address: 'Renamed' };
+    reread[2] = { ...reread[2], latitude: 22.4 };
+    const rereadIndex = buildTowerIndex(reread);
+    const rereadLookup = (lac: unknown, ci: unknown) => lookupTower(rereadIndex, lac, ci);
+    if (sliced) expect(await placeFilesSliced(copy, rereadLookup, reread.length, undefined, undefined, 0)).toBe(true);
+    let kept = 0;
+    copy.forEach((f, n) => {
+      const placed = enrichedRecords(f.records, rereadLookup, reread.length);
+      expect(placed).toEqual(f.records.map((r) => enrichCdrRecordFromTowerDb(r, rereadLookup, reread.length)));
+      placed.forEach((r, i) => {
+        const tower = rereadLookup(f.records[i].LACSTARTA, f.records[i].CISTARTA);
+        // The same copy exactly where the record's tower kept its address and coordinates; a new one where it changed.
+        if (tower?.id === 'a') expect(r, `${n}:${i}`).toBe(before[n][i]);
+        else if (r !== f.records[i]) expect(r, `${n}:${i}`).not.toBe(before[n][i]);
+        if (tower?.id === 'a' && r !== f.records[i]) kept++;
+      });
+    });
+    expect(kept).toBeGreaterThan(0);
   });
 
   it('finds a term at the ends of the search blocks and of their records', () => {

@@ -2,7 +2,7 @@
 // with or without a header row) into canonical CDR records.
 import { CANONICAL_CDR_FIELDS, type CdrRecord } from './cdrRecord';
 import { processArrayInChunks, yieldToEventLoop } from '../records/batching';
-import { keepRecordColumns, recordColumnSteps, validRecordTime } from './recordColumns';
+import { keepRecordColumns, recordColumnSteps, recordTimeReader } from './recordColumns';
 import { looksLikeDataCell, matchCdrHeader, resolveCdrHeader } from './cdrHeaders';
 import { hasCdrLayoutShape } from './cdrShape';
 import { mostRowsHave } from '../records/rowShapes';
@@ -108,11 +108,11 @@ function sheetStart(sheet: ParsedSheet): SheetStart {
   return { headers, firstRow, records: sheet.records, skipped: 0 };
 }
 
-/** The records that pass `isValidCDRRecord`, with their times added to `times` (each time read once). */
-function validOnly(records: CdrRecord[], times: number[]): CdrRecord[] {
+/** The records that pass `isValidCDRRecord`, with their times (`validRecordTime`, by `timeOf`) added to `times` (each time read once). */
+function validOnly(records: CdrRecord[], times: number[], timeOf: (r: CdrRecord) => number): CdrRecord[] {
   const out: CdrRecord[] = [];
   for (const r of records) {
-    const t = validRecordTime(r);
+    const t = timeOf(r);
     if (Number.isNaN(t)) continue;
     out.push(r);
     times.push(t);
@@ -171,9 +171,10 @@ export async function importCdrFile(
   const layoutFits = (candidates: readonly SheetRow[]) => mostRowsHave(candidates, hasCdrLayoutShape);
   // The times of the kept records, in their order: the store's time column.
   const times: number[] = [];
+  const timeOf = recordTimeReader();
   let records = layout === 'headerless' && !layoutFits(rows) ? [] : await processArrayInChunks(
     rows,
-    (chunk, offset) => validOnly(chunk.map((row, i) => buildRecord(row, plan, fileId, file.name, offset + i + rowOffset)), times),
+    (chunk, offset) => validOnly(chunk.map((row, i) => buildRecord(row, plan, fileId, file.name, offset + i + rowOffset)), times, timeOf),
     CDR_CHUNK_SIZE,
     report,
   );
@@ -184,7 +185,7 @@ export async function importCdrFile(
     const width = Math.min(n, canonicalCount);
     records = await processArrayInChunks(
       again,
-      (chunk, offset) => validOnly(chunk.map((row, i) => buildPositionalRecord(row, width, fileId, file.name, offset + i + 1 + skipped)), times),
+      (chunk, offset) => validOnly(chunk.map((row, i) => buildPositionalRecord(row, width, fileId, file.name, offset + i + 1 + skipped)), times, timeOf),
       CDR_CHUNK_SIZE,
       report,
     );

@@ -71,7 +71,10 @@ export interface RecordColumns {
 }
 
 function nonBlankText(value: unknown): value is string {
-  return typeof value === 'string' && value.trim() !== '';
+  if (typeof value !== 'string') return false;
+  // A text opening with a visible ASCII character is no blank (the usual case, without a trimmed copy).
+  const c = value.charCodeAt(0);
+  return (c > 32 && c < 127) || value.trim() !== '';
 }
 
 /** The record's time in epoch ms when it passes `isValidCDRRecord`, NaN otherwise; its time is read once. */
@@ -84,6 +87,67 @@ export function validRecordTime(r: CdrRecord): number {
   return Number.isNaN(t) || !nonBlankText(r.USAGE_TYPE) ? NaN : t;
 }
 
+const DIGIT_0 = 48;
+const digitAt = (t: string, i: number) => {
+  const d = t.charCodeAt(i) - DIGIT_0;
+  return d >= 0 && d <= 9 ? d : -1;
+};
+const twoDigits = (t: string, i: number) => {
+  const a = digitAt(t, i);
+  const b = digitAt(t, i + 1);
+  return a < 0 || b < 0 ? -1 : a * 10 + b;
+};
+const DAYS_IN_MONTH = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+const HOUR_MS = 3_600_000;
+
+/**
+ * `validRecordTime` for a run of records, reading the usual operator time
+ * ("yyyy-mm-dd HH:MM:SS", local) without a Date per record: the records of
+ * a file mostly share their hour, whose start is made once and the minutes
+ * and seconds added to it. An hour whose length is not one hour (a clock
+ * change inside it) and every other text are read by `parseDate` as before,
+ * so the answer is always that of `validRecordTime`.
+ */
+export function recordTimeReader(): (r: CdrRecord) => number {
+  // The last hour read: its text (the first 13 characters) and its start; NaN when it is read by parseDate.
+  let hourText = '';
+  let hourStart = NaN;
+  const hourOf = (text: string): number => {
+    if (text.charCodeAt(4) !== 45 || text.charCodeAt(7) !== 45 || text.charCodeAt(10) !== 32) return NaN;
+    const y = twoDigits(text, 0) * 100 + twoDigits(text, 2);
+    const mo = twoDigits(text, 5);
+    const d = twoDigits(text, 8);
+    const h = twoDigits(text, 11);
+    if (twoDigits(text, 0) < 0 || twoDigits(text, 2) < 0 || y < 100 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23) return NaN;
+    const leap = (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0;
+    if (d > (mo === 2 && leap ? 29 : DAYS_IN_MONTH[mo - 1])) return NaN;
+    // As parseDate makes a local time of these fields.
+    const start = new Date(y, mo - 1, d, h, 0, 0, 0).getTime();
+    const end = new Date(y, mo - 1, d, h + 1, 0, 0, 0).getTime();
+    return end - start === HOUR_MS ? start : NaN;
+  };
+  return (r) => {
+    if (!nonBlankText(r.APARTY) && !nonBlankText(r.BPARTY)) return NaN;
+    const text = r.START_DTTIME;
+    if (!nonBlankText(text)) return NaN;
+    if (!nonBlankText(r.USAGE_TYPE)) return NaN;
+    if (text.length === 19 && text.charCodeAt(13) === 58 && text.charCodeAt(16) === 58) {
+      const mi = twoDigits(text, 14);
+      const sec = twoDigits(text, 17);
+      if (mi >= 0 && mi <= 59 && sec >= 0 && sec <= 59) {
+        if (!text.startsWith(hourText) || hourText === '') {
+          hourText = text.slice(0, 13);
+          hourStart = hourOf(text);
+        }
+        if (!Number.isNaN(hourStart)) return hourStart + mi * 60_000 + sec * 1000;
+      }
+    }
+    const when = parseDate(text);
+    if (when == null) return NaN;
+    return when.getTime();
+  };
+}
+
 /** CALL_DURATION as its leading integer; NaN when the text does not start with one. */
 export function durationSeconds(value: unknown): number {
   return parseInt(String(value ?? ''), 10);
@@ -92,7 +156,7 @@ export function durationSeconds(value: unknown): number {
 const isBlankOrNa = (v: unknown) => {
   if (v === undefined || v === null) return true;
   const t = String(v).trim();
-  return t === '' || t.toLowerCase() === 'n/a';
+  return t === '' || (t.length === 3 && t.toLowerCase() === 'n/a');
 };
 const lacks = (v: unknown) => typeof v !== 'number' || Number.isNaN(v) || v === 0;
 
@@ -116,6 +180,8 @@ class ValueIds {
   }
 }
 
+const NO_VALUE = Symbol('none');
+
 /** Records read per step of `recordColumnSteps`. */
 const COLUMN_STEP = 8192;
 
@@ -125,31 +191,71 @@ const COLUMN_STEP = 8192;
  * record already (the importer reads it to keep the valid rows).
  */
 export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: ArrayLike<number>): Generator<number, RecordColumns, void> {
-  const given = knownTimes && knownTimes.length === records.length ? knownTimes : null;
+  const reader = new ColumnReader(records, knownTimes && knownTimes.length === records.length ? knownTimes : null);
   const n = records.length;
-  const valid = new Uint8Array(n);
-  const time = new Float64Array(n);
-  const duration = new Float64Array(n);
-  const usage = new Uint32Array(n);
-  const network = new Uint32Array(n);
-  const cellKey = new Int32Array(n);
-  const needs = new Uint8Array(n);
-  const aParty = new Uint32Array(n);
-  const bParty = new Uint32Array(n);
-  const lacIds = new Uint32Array(n);
-  const cellIds = new Uint32Array(n);
-  const usageIds = new ValueIds();
-  const networkIds = new ValueIds();
-  const keyLacs: string[] = [];
-  const keyCells: string[] = [];
-  const keyOf = new Map<string, Map<string, number>>();
-  const keyLacIds: number[] = [];
-  const keyCellIds: number[] = [];
   for (let from = 0; from < n; from += COLUMN_STEP) {
     const to = Math.min(n, from + COLUMN_STEP);
+    reader.read(from, to);
+    if (to < n) yield to / n;
+  }
+  return reader.columns();
+}
+
+/**
+ * The columns of a records array being read. Its `read` is a plain method,
+ * not part of the steps' generator, so the engine optimises its loop from
+ * the first long array on.
+ */
+class ColumnReader {
+  private readonly n: number;
+  private readonly valid: Uint8Array;
+  private readonly time: Float64Array;
+  private readonly duration: Float64Array;
+  private readonly usage: Uint32Array;
+  private readonly network: Uint32Array;
+  private readonly cellKey: Int32Array;
+  private readonly needs: Uint8Array;
+  private readonly aParty: Uint32Array;
+  private readonly bParty: Uint32Array;
+  private readonly lacIds: Uint32Array;
+  private readonly cellIds: Uint32Array;
+  private readonly usageIds = new ValueIds();
+  private readonly networkIds = new ValueIds();
+  private readonly keyLacs: string[] = [];
+  private readonly keyCells: string[] = [];
+  private readonly keyOf = new Map<string, Map<string, number>>();
+  private readonly keyLacIds: number[] = [];
+  private readonly keyCellIds: number[] = [];
+  private readonly timeOf = recordTimeReader();
+  // No value equals this one, so the first record looks its party up.
+  private lastA: unknown = NO_VALUE;
+  private lastAId = 0;
+
+  constructor(
+    private readonly records: readonly CdrRecord[],
+    private readonly given: ArrayLike<number> | null,
+  ) {
+    const n = (this.n = records.length);
+    this.valid = new Uint8Array(n);
+    this.time = new Float64Array(n);
+    this.duration = new Float64Array(n);
+    this.usage = new Uint32Array(n);
+    this.network = new Uint32Array(n);
+    this.cellKey = new Int32Array(n);
+    this.needs = new Uint8Array(n);
+    this.aParty = new Uint32Array(n);
+    this.bParty = new Uint32Array(n);
+    this.lacIds = new Uint32Array(n);
+    this.cellIds = new Uint32Array(n);
+  }
+
+  read(from: number, to: number): void {
+    const { records, given, valid, time, duration, usage, network, cellKey, needs, aParty, bParty, lacIds, cellIds, usageIds, networkIds } = this;
+    const { keyLacs, keyCells, keyOf, keyLacIds, keyCellIds, timeOf } = this;
+    let { lastA, lastAId } = this;
     for (let i = from; i < to; i++) {
       const r = records[i];
-      const t = given ? given[i] : validRecordTime(r);
+      const t = given ? given[i] : timeOf(r);
       valid[i] = Number.isNaN(t) ? 0 : 1;
       time[i] = t;
       duration[i] = durationSeconds(r.CALL_DURATION);
@@ -157,7 +263,13 @@ export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: A
       network[i] = networkIds.id(r.NETWORK_TYPE);
       const lac = String(r.LACSTARTA ?? '').trim();
       const ci = String(r.CISTARTA ?? '').trim();
-      aParty[i] = cdrTexts.id(fieldText(r.APARTY));
+      // A file's records mostly share their A party (the subscriber): its id is looked up when it changes.
+      const a = r.APARTY;
+      if (a !== lastA) {
+        lastA = a;
+        lastAId = cdrTexts.id(fieldText(a));
+      }
+      aParty[i] = lastAId;
       bParty[i] = cdrTexts.id(fieldText(r.BPARTY));
       if (!lac || !ci) {
         cellKey[i] = -1;
@@ -182,16 +294,21 @@ export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: A
       }
       needs[i] = placementNeeds(r);
     }
-    if (to < n) yield to / n;
+    this.lastA = lastA;
+    this.lastAId = lastAId;
   }
-  const classOfValue = usageIds.values.map(usageClassOf);
-  const usageClass = new Uint8Array(n);
-  for (let i = 0; i < n; i++) usageClass[i] = classOfValue[usage[i]];
-  return {
-    count: n, valid, time, duration, usage, usageValues: usageIds.values, usageClass,
-    network, networkValues: networkIds.values, cellKey, keyLacs, keyCells, needs,
-    aParty, bParty, lac: lacIds, cell: cellIds, usageTextIds: usageIds.values.map((v) => cdrTexts.id(fieldText(v))),
-  };
+
+  columns(): RecordColumns {
+    const { n, usage, usageIds, networkIds } = this;
+    const classOfValue = usageIds.values.map(usageClassOf);
+    const usageClass = new Uint8Array(n);
+    for (let i = 0; i < n; i++) usageClass[i] = classOfValue[usage[i]];
+    return {
+      count: n, valid: this.valid, time: this.time, duration: this.duration, usage, usageValues: usageIds.values, usageClass,
+      network: this.network, networkValues: networkIds.values, cellKey: this.cellKey, keyLacs: this.keyLacs, keyCells: this.keyCells, needs: this.needs,
+      aParty: this.aParty, bParty: this.bParty, lac: this.lacIds, cell: this.cellIds, usageTextIds: usageIds.values.map((v) => cdrTexts.id(fieldText(v))),
+    };
+  }
 }
 
 const columnsCache = new WeakMap<readonly CdrRecord[], RecordColumns>();

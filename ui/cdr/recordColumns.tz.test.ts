@@ -4,8 +4,9 @@ import { parseDate } from '../base/dateUtils';
 import { isValidCDRRecord, type CdrRecord } from './cdrRecord';
 import { enrichedRecords, filterCdrRecordsTimed, freshCdrFilterState, type CdrFile } from './cdrFilters';
 import { removeRecordsFromFiles } from './removeRecords';
+import { cdrTexts } from './textIds';
 import {
-  listColumnsOf, recordColumns, recordColumnSteps, usageClassOf, USAGE_CALL, USAGE_INCOMING_CALL, USAGE_INCOMING_SMS, USAGE_OUTGOING_CALL,
+  listColumnsOf, recordColumns, recordColumnSteps, recordTimeReader, usageClassOf, validRecordTime, USAGE_CALL, USAGE_INCOMING_CALL, USAGE_INCOMING_SMS, USAGE_OUTGOING_CALL,
   USAGE_OUTGOING_SMS, USAGE_SMS,
 } from './recordColumns';
 import { enrichCdrRecordFromTowerDb, placeRecords } from './towerEnrichment';
@@ -66,6 +67,7 @@ describe('record columns', () => {
       expect(c.duration[i]).toBe(parseInt(String(r.CALL_DURATION), 10));
       expect(c.usageValues[c.usage[i]]).toBe(r.USAGE_TYPE);
       expect(c.networkValues[c.network[i]]).toBe(r.NETWORK_TYPE);
+      expect([cdrTexts.texts[c.aParty[i]], cdrTexts.texts[c.bParty[i]]]).toEqual([r.APARTY, r.BPARTY]);
       const lac = r.LACSTARTA.trim();
       const ci = r.CISTARTA.trim();
       if (!lac || !ci) expect(c.cellKey[i]).toBe(-1);
@@ -126,6 +128,38 @@ function placedOne(record: CdrRecord, lookup: ReturnType<typeof lookupOf>, tower
   out.derivedLocationSource = 'towerDB';
   return out;
 }
+
+describe('the time reader of a run of records', () => {
+  const pad = (n: number, w = 2) => String(n).padStart(w, '0');
+  const at = (y: number, mo: number, d: number, h: number, mi: number, s: number) => `${pad(y, 4)}-${pad(mo)}-${pad(d)} ${pad(h)}:${pad(mi)}:${pad(s)}`;
+  const record = (START_DTTIME: string, APARTY = '8801711000001', USAGE_TYPE = 'MOC') => ({ START_DTTIME, APARTY, BPARTY: '', USAGE_TYPE }) as CdrRecord;
+  const texts: string[] = [];
+  // Every hour of a year with a few minutes and seconds each, in order, as a file holds them.
+  for (let t = Date.UTC(2026, 0, 1); t < Date.UTC(2027, 0, 1); t += 3_600_000) {
+    const u = new Date(t);
+    for (const [mi, s] of [[0, 0], [29, 31], [59, 59]]) texts.push(at(u.getUTCFullYear(), u.getUTCMonth() + 1, u.getUTCDate(), u.getUTCHours(), mi, s));
+  }
+  // Every minute around the clock changes of New York, and old offsets of odd minutes and seconds.
+  for (const [y, mo, d] of [[2026, 3, 8], [2026, 11, 1], [1890, 1, 1], [1941, 10, 1], [1942, 5, 15], [2009, 6, 19], [2009, 12, 31]]) {
+    for (let m = 0; m < 24 * 60; m += 1) texts.push(at(y, mo, d, Math.floor(m / 60), m % 60, (m * 7) % 60));
+  }
+  texts.push(
+    '2026-02-29 10:00:00', '2024-02-29 10:00:00', '2026-13-01 10:00:00', '2026-00-10 10:00:00', '2026-04-31 10:00:00', '0099-01-01 10:00:00',
+    '2026-01-01 24:00:00', '2026-01-01 23:60:00', '2026-01-01 23:59:60', ' 2026-01-01 10:00:00', '2026-01-01 10:00:00 ', '2026/01/01 10:00:00',
+    '2026-01-01T10:00:00', '2026-01-01 10:00:0x', '2026-1-01 10:00:00', '2026-01-01 10:00:00.5', '2026-01-01 1:00:000', '2026-01-01\t10:00:00',
+    '2026-01-0110:00:00 ', '2026-01-01 10-00-00', '٢٠٢٦-01-01 10:00:00', 'N/A', '', '07/03/2026 23:59:59', '20260308101500',
+  );
+  it.each([['in order', false], ['shuffled', true]] as const)('gives what validRecordTime gives, record by record (%s)', (_how, shuffled) => {
+    const records = texts.map((t, i) => record(t, i % 97 === 5 ? ' ' : '8801711000001', i % 89 === 3 ? '' : 'MOC'));
+    if (shuffled) for (let i = records.length - 1; i > 0; i--) { const j = rand(i + 1); [records[i], records[j]] = [records[j], records[i]]; }
+    const read = recordTimeReader();
+    const got = records.map((r) => read(r));
+    const want = records.map((r) => validRecordTime(r));
+    const differ = records.filter((_, i) => !Object.is(got[i], want[i])).map((r) => r.START_DTTIME);
+    expect(differ).toEqual([]);
+    expect(want.filter((t) => !Number.isNaN(t)).length).toBeGreaterThan(texts.length * 0.9);
+  });
+});
 
 describe('placement by distinct cell keys', () => {
   const records = generated(3000);

@@ -52,41 +52,86 @@ export function enrichCdrRecordFromTowerDb(
 /** Records placed per step of `placeRecordsSteps`. */
 const PLACE_STEP = 8192;
 
+/** The same placement whichever of the two towers a record finds: the same address and coordinates. */
+const placesAlike = (a: TowerRecord | undefined, b: TowerRecord | undefined) =>
+  a === b || (a !== undefined && b !== undefined && a.address === b.address && Object.is(a.latitude, b.latitude) && Object.is(a.longitude, b.longitude));
+
+/** The same records placed on an earlier tower list, whose copies a new placement may keep. */
+export interface EarlierPlacement {
+  records: readonly CdrRecord[];
+  lookup: TowerLookup;
+  /** With none, the records were left as they are: nothing to keep. */
+  towerCount: number;
+}
+
 /**
  * A records array placed on towers, as `enrichCdrRecordFromTowerDb` places
  * each record, with one lookup per distinct LAC-cell key of the array (a
  * file's records share a few thousand cells at most) instead of one per
- * record; in steps of 8,192 records that yield the share done.
+ * record; in steps of 8,192 records that yield the share done. Given the
+ * placement on an earlier list, a record whose cell finds a tower with the
+ * same address and coordinates there keeps its earlier copy (the same
+ * fields and values), so a reloaded or slightly changed list copies only
+ * the records whose placement changes.
  */
 export function* placeRecordsSteps(
   records: readonly CdrRecord[],
   columns: RecordColumns,
   getTowerInfo: TowerLookup,
   towerCount: number,
+  earlier?: EarlierPlacement,
 ): Generator<number, CdrRecord[], void> {
   if (towerCount === 0) return records as CdrRecord[];
   const keys = columns.keyLacs.length;
   const towers: Array<TowerRecord | undefined> = new Array(keys);
   const fixes = new Uint8Array(keys);
+  const before = earlier && earlier.towerCount > 0 && earlier.records.length === records.length ? earlier : undefined;
+  // 1 where the key's record keeps its earlier copy.
+  const same = new Uint8Array(keys);
   for (let k = 0; k < keys; k++) {
     const tower = getTowerInfo(columns.keyLacs[k], columns.keyCells[k]);
     towers[k] = tower;
     fixes[k] = tower && hasFix(tower) ? 1 : 0;
+    if (before && tower && placesAlike(tower, before.lookup(columns.keyLacs[k], columns.keyCells[k]))) same[k] = 1;
   }
-  const { cellKey, needs } = columns;
   const n = records.length;
   // Written into an array of the final length: several times faster than growing it.
   const out: CdrRecord[] = new Array(n);
+  const plan: PlacePlan = { records, cellKey: columns.cellKey, needs: columns.needs, towers, fixes, same, earlier: before?.records ?? records, out };
   for (let from = 0; from < n; from += PLACE_STEP) {
     const to = Math.min(n, from + PLACE_STEP);
-    for (let i = from; i < to; i++) {
-      const k = cellKey[i];
-      const tower = k < 0 ? undefined : towers[k];
-      out[i] = tower ? placedOn(records[i], tower, needs[i], fixes[k] === 1) : records[i];
-    }
+    placeRange(plan, from, to);
     if (to < n) yield to / n;
   }
   return out;
+}
+
+/** What `placeRange` reads and writes: the records, their keys and needs, the keys' towers, and the list being made. */
+interface PlacePlan {
+  records: readonly CdrRecord[];
+  cellKey: Int32Array;
+  needs: Uint8Array;
+  towers: ReadonlyArray<TowerRecord | undefined>;
+  fixes: Uint8Array;
+  same: Uint8Array;
+  earlier: readonly CdrRecord[];
+  out: CdrRecord[];
+}
+
+/**
+ * Places the records at [from, to). A plain function, not part of the
+ * steps' generator, so the engine optimises its loop from the first long
+ * file on.
+ */
+function placeRange(plan: PlacePlan, from: number, to: number): void {
+  const { records, cellKey, needs, towers, fixes, same, earlier, out } = plan;
+  for (let i = from; i < to; i++) {
+    const k = cellKey[i];
+    const tower = k < 0 ? undefined : towers[k];
+    if (!tower) out[i] = records[i];
+    else if (same[k] === 1) out[i] = earlier[i];
+    else out[i] = placedOn(records[i], tower, needs[i], fixes[k] === 1);
+  }
 }
 
 /** `placeRecordsSteps` at once. */
@@ -95,8 +140,9 @@ export function placeRecords(
   columns: RecordColumns,
   getTowerInfo: TowerLookup,
   towerCount: number,
+  earlier?: EarlierPlacement,
 ): CdrRecord[] {
-  const steps = placeRecordsSteps(records, columns, getTowerInfo, towerCount);
+  const steps = placeRecordsSteps(records, columns, getTowerInfo, towerCount, earlier);
   for (;;) {
     const r = steps.next();
     if (r.done) return r.value;

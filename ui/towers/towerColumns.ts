@@ -3,7 +3,7 @@
 // buffers), the merge that keeps the first tower of each key and builds the
 // index from those columns. The interface thread reads its towers from the
 // columns themselves (see towerList).
-import { towerJsonIds, type TowerSink } from './towerDatabase';
+import type { TowerSink } from './towerDatabase';
 import { TextColumnBuilder, TowerIndex, leadingInteger, plainTowerNumber, textAt, type TextColumn } from './towerIndex';
 
 /**
@@ -15,9 +15,20 @@ import { TextColumnBuilder, TowerIndex, leadingInteger, plainTowerNumber, textAt
  */
 export interface TowerFileColumns {
   count: number;
-  ids: TextColumn;
+  /**
+   * The file's load stamp and the row each tower came from: with its cell,
+   * they make the tower's id (`towerJsonIds`), so a million ids need not be
+   * built, joined and copied between threads before anybody reads one.
+   */
+  stamp: number;
+  rows: Int32Array;
   lacIds: Int32Array;
   lacLabels: string[];
+  /**
+   * -1 where the cell is a plain number (its text is then `String` of its
+   * `cellNumbers` entry, as `plainTowerNumber` reads only such texts), so
+   * the usual numeric cells need no label of their own.
+   */
   cellIds: Int32Array;
   /** Many distinct texts: one joined text each list, so a message carries two strings, not thousands. */
   cellLabels: TextColumn;
@@ -89,7 +100,7 @@ class Labels {
 
 /** Collects one file's towers into columns; `stamp` is the file's load stamp, part of each id. */
 export class TowerFileColumnsBuilder {
-  private readonly ids = new TextColumnBuilder();
+  private readonly rows = ints();
   private readonly lacIds = ints();
   private readonly lacLabels = new Labels();
   private readonly cellIds = ints();
@@ -104,18 +115,15 @@ export class TowerFileColumnsBuilder {
   private readonly technologies = ints();
   private readonly labels = new Labels('');
 
-  private readonly idOf: (position: number, ci: string) => string;
-
-  constructor(stamp: number) {
-    this.idOf = towerJsonIds(stamp);
-  }
+  constructor(private readonly stamp: number) {}
 
   readonly sink: TowerSink = (lac, ci, latitude, longitude, address, operator, technology, position) => {
-    this.ids.add(this.idOf(position, ci));
+    this.rows.push(position);
     this.lacIds.push(this.lacLabels.id(lac));
-    this.cellIds.push(this.cellLabels.id(ci));
+    const cn = plainTowerNumber(ci);
+    this.cellIds.push(cn >= 0 ? -1 : this.cellLabels.id(ci));
     this.lacNumbers.push(plainTowerNumber(lac));
-    this.cellNumbers.push(plainTowerNumber(ci));
+    this.cellNumbers.push(cn);
     this.latitudes.push(latitude);
     this.longitudes.push(longitude);
     this.addressIds.push(this.addressLabels.id(address));
@@ -127,7 +135,8 @@ export class TowerFileColumnsBuilder {
   build(): { columns: TowerFileColumns; transfer: ArrayBuffer[] } {
     const columns: TowerFileColumns = {
       count: this.lacIds.length,
-      ids: this.ids.build(),
+      stamp: this.stamp,
+      rows: this.rows.done(),
       lacIds: this.lacIds.done(),
       lacLabels: this.lacLabels.list,
       cellIds: this.cellIds.done(),
@@ -143,7 +152,7 @@ export class TowerFileColumnsBuilder {
       labels: this.labels.list,
     };
     const arrays = [
-      columns.ids.ends, columns.lacIds, columns.cellIds, columns.cellLabels.ends, columns.addressLabels.ends, columns.lacNumbers, columns.cellNumbers,
+      columns.rows, columns.lacIds, columns.cellIds, columns.cellLabels.ends, columns.addressLabels.ends, columns.lacNumbers, columns.cellNumbers,
       columns.latitudes, columns.longitudes, columns.addressIds, columns.operators, columns.technologies,
     ];
     return { columns, transfer: arrays.map((a) => a.buffer as ArrayBuffer) };
@@ -183,7 +192,7 @@ export class TowerMerge {
       // The loader's texts are trimmed already. `has` reads a key holding a
       // hyphen by its joined text, as the first-key rule does.
       const l = keys.lacLabels[keys.lacIds[i]];
-      const c = textAt(keys.cellLabels, keys.cellIds[i]);
+      const c = cn >= 0 ? String(cn) : textAt(keys.cellLabels, keys.cellIds[i]);
       if (index.has(l, c)) continue;
       index.set(l, c, this.kept);
       const li = leadingInteger(l);

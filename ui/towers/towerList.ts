@@ -3,7 +3,7 @@
 // texts) and makes a tower object only for a position somebody reads, so a
 // million-row database costs the interface thread a few buffers instead of
 // some 700,000 objects the collector would walk on every pause.
-import type { TowerRecord } from './towerDatabase';
+import { towerJsonIds, type TowerRecord } from './towerDatabase';
 import { textAt } from './towerIndex';
 import type { TowerFileColumns } from './towerColumns';
 
@@ -20,8 +20,10 @@ interface Segment {
   /** Position of the segment's first tower in the list. */
   start: number;
   columns: TowerFileColumns;
-  /** Row in the file of each kept tower, in order. */
+  /** Position in the file's columns of each kept tower, in order. */
   rows: Int32Array;
+  /** The id of a tower of this file from its row and cell. */
+  idOf: (row: number, ci: string) => string;
   /** Each distinct cell and address text, made once when first read. */
   cellTexts: string[];
   addressTexts: string[];
@@ -50,7 +52,7 @@ export class ColumnTowerList implements TowerList {
     if (n === 0) return;
     const rows = new Int32Array(n);
     for (let i = 0, k = 0; i < columns.count; i++) if (kept[i] !== 0) rows[k++] = i;
-    this.segments.push({ start: this.count, columns, rows, cellTexts: [], addressTexts: [] });
+    this.segments.push({ start: this.count, columns, rows, idOf: towerJsonIds(columns.stamp), cellTexts: [], addressTexts: [] });
     this.count += n;
     // Reads before the last file (none in a load) keep their towers.
     if (this.made) this.made = Array.from({ length: this.count }, (_, i) => this.made![i]);
@@ -80,9 +82,10 @@ export class ColumnTowerList implements TowerList {
     const made = (this.made ??= new Array(this.count));
     const seg = this.segmentOf(position);
     const row = seg.rows[position - seg.start];
-    const { ids, lacIds, lacLabels, latitudes, longitudes, operators, technologies, labels } = seg.columns;
+    const { rows, lacIds, lacLabels, latitudes, longitudes, operators, technologies, labels } = seg.columns;
+    const ci = this.cell(seg, row);
     // Fields in the loader's order, absent ones left out, as the loader on this thread makes them.
-    const t: TowerRecord = { id: textAt(ids, row), lac: lacLabels[lacIds[row]], ci: this.cell(seg, row), latitude: latitudes[row], longitude: longitudes[row] };
+    const t: TowerRecord = { id: seg.idOf(rows[row], ci), lac: lacLabels[lacIds[row]], ci, latitude: latitudes[row], longitude: longitudes[row] };
     const address = this.address(seg, row);
     if (address !== undefined) t.address = address;
     if (operators[row] !== 0) t.operator = labels[operators[row]];
@@ -93,7 +96,7 @@ export class ColumnTowerList implements TowerList {
 
   private cell(seg: Segment, row: number): string {
     const c = seg.columns.cellIds[row];
-    return (seg.cellTexts[c] ??= textAt(seg.columns.cellLabels, c));
+    return c < 0 ? String(seg.columns.cellNumbers[row]) : (seg.cellTexts[c] ??= textAt(seg.columns.cellLabels, c));
   }
 
   private address(seg: Segment, row: number): string | undefined {

@@ -2,7 +2,7 @@
 // merged), with the towers a load on the page thread makes of the same rows.
 import { TowerFileColumnsBuilder, TowerMerge } from '../towerColumns';
 import { ColumnTowerList } from '../towerList';
-import type { TowerRecord } from '../towerDatabase';
+import { towerJsonIds, type TowerRecord } from '../towerDatabase';
 
 export type TowerRow = [lac: string, ci: string, lat: number, lon: number, address: string, operator: string, technology: string];
 
@@ -19,7 +19,7 @@ export function columnList(files: TowerRow[][]): { list: ColumnTowerList; expect
     list.append(columns, kept);
     rows.forEach(([lac, ci, latitude, longitude, address, operator, technology], i) => {
       if (!kept[i]) return;
-      const t: TowerRecord = { id: columns.ids.text.slice(i === 0 ? 0 : columns.ids.ends[i - 1], columns.ids.ends[i]), lac, ci, latitude, longitude };
+      const t: TowerRecord = { id: towerJsonIds(1000 + f)(i, ci), lac, ci, latitude, longitude };
       if (address) t.address = address;
       if (operator) t.operator = operator;
       if (technology) t.technology = technology;
