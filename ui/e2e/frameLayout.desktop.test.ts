@@ -57,6 +57,7 @@ const UNREACHED = `
   // The buttons follow the strip's size a frame or more after new contents:
   // while part of the strip still lies hidden, give the end button up to 3 s.
   let waited = 0;
+  let pages = 0;
   const step = (left, still) => {
     if (box.scrollLeft !== left) return setTimeout(() => step(box.scrollLeft, 0), 100);
     if (still < 4) return setTimeout(() => step(left, still + 1), 100);
@@ -64,6 +65,7 @@ const UNREACHED = `
     const next = document.querySelector(frame + ' .strip-scroll-end');
     if (next && !next.disabled) {
       waited = 0;
+      pages++;
       next.click();
       return setTimeout(() => step(-1, 0), 120);
     }
@@ -71,7 +73,14 @@ const UNREACHED = `
       waited += 200;
       return setTimeout(() => step(box.scrollLeft, 4), 200);
     }
-    done([...box.querySelectorAll(item)].map((el) => el.getAttribute(key)).filter((k) => !seen.has(k)));
+    const unreached = [...box.querySelectorAll(item)].map((el) => el.getAttribute(key)).filter((k) => !seen.has(k));
+    // On a failure, say how the strip stood (a strip replaced under the check reads as all zeros).
+    if (unreached.length > 0) {
+      const live = document.querySelector(frame + ' ' + strip);
+      unreached.push('strip: ' + JSON.stringify({ pages, connected: box.isConnected, replaced: live !== box, left: box.scrollLeft,
+        width: box.scrollWidth, client: box.clientWidth, end: next ? (next.disabled ? 'disabled' : 'enabled') : 'missing' }));
+    }
+    done(unreached);
   };
   setTimeout(() => step(-1, 0), 60);`;
 
