@@ -5,10 +5,11 @@
 // worker, so a newer list or a closed view leaves no scan running.
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { runSliced, type Steps } from '../base/slicedWork';
+import { typedArrayBuffers } from '../base/workerAnswer';
 import { partyColumnSteps, type PartyColumns } from './partyColumns';
 import type { SameNumberABPartyEntry, SameNumberOptions, SameNumberScan } from './sameNumber';
 import {
-  answerSameNumberColumns, buffersOf, type SameNumberColumnMessage, type SameNumberColumnRequest, type SameNumberColumnTable,
+  answerSameNumberColumns, type SameNumberColumnMessage, type SameNumberColumnRequest, type SameNumberColumnTable,
 } from './sameNumberColumns';
 
 export function createSameNumberWorker(): Worker {
@@ -58,7 +59,7 @@ export function runSameNumberColumns(q: SameNumberColumnRequest, options: SameNu
       event.preventDefault?.();
       finish(new Error(event.message || 'The same-number worker failed'));
     };
-    worker.postMessage(q, buffersOf(q));
+    worker.postMessage(q, typedArrayBuffers(q));
   });
 }
 
@@ -108,47 +109,56 @@ export function sameNumberColumnRequest(columns: PartyColumns, o: SameNumberOpti
 const ENTRY_STEP = 2000;
 
 /**
- * The entries of a table as steps, their records taken from `records` (the
- * list `columns` are of) when an entry's `records` is first read.
+ * Entry e of a scan's table, its records taken from `records` (the list the
+ * table's positions are of) when first read (its detail, an export), not for
+ * every entry at once. `activityLabel` names an activity text id.
  */
+export function sameNumberTableEntry<R>(
+  records: readonly R[], t: SameNumberColumnTable, e: number, o: SameNumberOptions, activityLabel: (id: number) => string,
+): SameNumberABPartyEntry<R> {
+  const get = (r: R, k: string) => (r as Record<string, unknown>)[k];
+  const lo = t.start[e];
+  const hi = t.start[e + 1];
+  const activityBreakdown: Record<string, number> = {};
+  for (let k = t.activityStart[e]; k < t.activityStart[e + 1]; k++) {
+    const l = activityLabel(t.activityText[k]);
+    activityBreakdown[l] = (activityBreakdown[l] ?? 0) + t.activityCount[k];
+  }
+  const at = records[t.labelAt[e]];
+  const entry = {
+    number: text(get(at, t.labelOnB[e] ? o.bField : o.aField)),
+    type: t.sameRecord[e] ? 'same_record' : 'dual_role',
+    recordCount: hi - lo,
+    countAsAParty: t.countA[e],
+    countAsBParty: t.countB[e],
+    activityBreakdown,
+    records: [] as R[],
+    firstSeen: Number.isNaN(t.first[e]) ? undefined : new Date(t.first[e]),
+    lastSeen: Number.isNaN(t.last[e]) ? undefined : new Date(t.last[e]),
+  } satisfies SameNumberABPartyEntry<R>;
+  let list: R[] | null = null;
+  Object.defineProperty(entry, 'records', {
+    enumerable: true,
+    get: () => {
+      if (!list) {
+        list = new Array<R>(hi - lo);
+        for (let k = lo; k < hi; k++) list[k - lo] = records[t.positions[k]];
+      }
+      return list;
+    },
+  });
+  return entry;
+}
+
+/** The entries of a table as steps, their records taken from `records` (the list `columns` are of). */
 export function* sameNumberEntrySteps<R>(
   records: readonly R[], columns: PartyColumns, t: SameNumberColumnTable, o: SameNumberOptions,
 ): Steps<SameNumberScan<R>> {
-  const get = (r: R, k: string) => (r as Record<string, unknown>)[k];
+  const activityLabel = (id: number) => columns.activityTexts[id] || 'Unknown';
   const entries: SameNumberABPartyEntry<R>[] = new Array(t.entries);
   for (let e = 0; e < t.entries; e++) {
     if (e > 0 && e % ENTRY_STEP === 0) yield e / t.entries;
-    const lo = t.start[e];
-    const hi = t.start[e + 1];
-    const activityBreakdown: Record<string, number> = {};
-    for (let k = t.activityStart[e]; k < t.activityStart[e + 1]; k++) {
-      const l = columns.activityTexts[t.activityText[k]] || 'Unknown';
-      activityBreakdown[l] = (activityBreakdown[l] ?? 0) + t.activityCount[k];
-    }
-    const at = records[t.labelAt[e]];
-    const entry = {
-      number: text(get(at, t.labelOnB[e] ? o.bField : o.aField)),
-      type: t.sameRecord[e] ? 'same_record' : 'dual_role',
-      recordCount: hi - lo,
-      countAsAParty: t.countA[e],
-      countAsBParty: t.countB[e],
-      activityBreakdown,
-      records: [] as R[],
-      firstSeen: Number.isNaN(t.first[e]) ? undefined : new Date(t.first[e]),
-      lastSeen: Number.isNaN(t.last[e]) ? undefined : new Date(t.last[e]),
-    } satisfies SameNumberABPartyEntry<R>;
-    let list: R[] | null = null;
-    Object.defineProperty(entry, 'records', {
-      enumerable: true,
-      get: () => {
-        if (!list) {
-          list = new Array<R>(hi - lo);
-          for (let k = lo; k < hi; k++) list[k - lo] = records[t.positions[k]];
-        }
-        return list;
-      },
-    });
-    entries[e] = entry;
+    entries[e] = sameNumberTableEntry(records, t, e, o, activityLabel);
   }
   return { scopeCount: t.scopeCount, entries };
 }

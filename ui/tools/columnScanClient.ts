@@ -6,9 +6,10 @@
 // or a closed view leaves no scan running and no stale answer behind.
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { cdrTexts, fieldText, listColumnsReadySteps, pickListColumnsSteps, type CdrRecord, type ListColumns } from '../cdr';
-import { normalizeBdNumber, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan } from '../location';
+import { normalizeBdNumber, sameNumberTableEntry, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan } from '../location';
 import { parseDate } from '../base/dateUtils';
 import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
+import { typedArrayBuffers } from '../base/workerAnswer';
 import type { SmsRecord } from '../sms';
 import { keepRankingOrders, usageFlagBits, type NumberActivityStats } from './activityRanking';
 import { frequencyOf, strengthOf, type CommunicationPattern } from './communicationPatterns';
@@ -37,13 +38,6 @@ export interface ColumnScanOptions {
   start?: () => Worker;
   signal?: AbortSignal;
   onProgress?: (done: number) => void;
-}
-
-/** The typed arrays of a request, to transfer (each request holds copies of its own). */
-function buffersOf(q: ColumnScanRequest): ArrayBuffer[] {
-  const out = new Set<ArrayBuffer>();
-  for (const v of Object.values(q)) if (ArrayBuffer.isView(v)) out.add(v.buffer as ArrayBuffer);
-  return [...out];
 }
 
 /** One request on a worker of its own, ended with the answer, an error or the signal. */
@@ -80,7 +74,8 @@ export function runColumnScan(q: ColumnScanRequest, options: ColumnScanOptions =
       event.preventDefault?.();
       finish(new Error(event.message || 'The scan worker failed'));
     };
-    worker.postMessage(q, buffersOf(q));
+    // Each request holds copies of its own: its typed arrays are transferred.
+    worker.postMessage(q, typedArrayBuffers(q));
   });
 }
 
@@ -229,7 +224,6 @@ const text = (v: unknown) => (v == null ? '' : String(v).trim());
 
 /** The entries of a same-number table, their records taken from `records` (the list the columns are of). */
 export function sameNumberScanOf<R>(records: readonly R[], t: SameNumberTable, o: SameNumberOptions): SameNumberScan<R> {
-  const get = (r: R, k: string) => (r as Record<string, unknown>)[k];
   const label = new Map<number, string>();
   const activityLabel = (id: number) => {
     let l = label.get(id);
@@ -237,40 +231,7 @@ export function sameNumberScanOf<R>(records: readonly R[], t: SameNumberTable, o
     return l;
   };
   const entries: SameNumberABPartyEntry<R>[] = new Array(t.entries);
-  for (let e = 0; e < t.entries; e++) {
-    const lo = t.start[e];
-    const hi = t.start[e + 1];
-    const activityBreakdown: Record<string, number> = {};
-    for (let k = t.activityStart[e]; k < t.activityStart[e + 1]; k++) {
-      const l = activityLabel(t.activityText[k]);
-      activityBreakdown[l] = (activityBreakdown[l] ?? 0) + t.activityCount[k];
-    }
-    const at = records[t.labelAt[e]];
-    const entry = {
-      number: text(get(at, t.labelOnB[e] ? o.bField : o.aField)),
-      type: t.sameRecord[e] ? 'same_record' : 'dual_role',
-      recordCount: hi - lo,
-      countAsAParty: t.countA[e],
-      countAsBParty: t.countB[e],
-      activityBreakdown,
-      records: [] as R[],
-      firstSeen: Number.isNaN(t.first[e]) ? undefined : new Date(t.first[e]),
-      lastSeen: Number.isNaN(t.last[e]) ? undefined : new Date(t.last[e]),
-    } satisfies SameNumberABPartyEntry<R>;
-    // An entry's records are taken from the list when first read (its detail, an export), not for every entry at once.
-    let list: R[] | null = null;
-    Object.defineProperty(entry, 'records', {
-      enumerable: true,
-      get: () => {
-        if (!list) {
-          list = new Array<R>(hi - lo);
-          for (let k = lo; k < hi; k++) list[k - lo] = records[t.positions[k]];
-        }
-        return list;
-      },
-    });
-    entries[e] = entry;
-  }
+  for (let e = 0; e < t.entries; e++) entries[e] = sameNumberTableEntry(records, t, e, o, activityLabel);
   return { scopeCount: t.scopeCount, entries };
 }
 

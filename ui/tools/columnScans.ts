@@ -9,6 +9,7 @@
 // so the module runs on a worker as well as on the thread.
 
 import { sameNumberColumnSteps as columnSameNumberSteps, type SameNumberColumnTable } from '../base/sameNumberColumns';
+import { answerSteps } from '../base/workerAnswer';
 import {
   DUPLICATE, INCONSISTENT, INVALID_APARTY, INVALID_BPARTY, INVALID_DATE, INVALID_DURATION, LONG_CALL_SECONDS, MISSING_APARTY, MISSING_BPARTY,
   MISSING_DURATION, MISSING_PROVIDER, MISSING_START, MISSING_USAGE, OUTLIER, QualityTally, type QualityCounts,
@@ -522,34 +523,10 @@ export type ColumnScanAnswer = SameNumberTable | ActivityTable | PatternTable | 
 /** Messages of the worker: progress now and then, then the answer or the error. */
 export type ColumnScanMessage = { progress: number } | { answer: ColumnScanAnswer } | { error: string };
 
-/** The typed arrays of an answer, to transfer rather than copy. */
-export function transferablesOf(answer: ColumnScanAnswer): ArrayBuffer[] {
-  const out: ArrayBuffer[] = [];
-  for (const v of Object.values(answer)) if (ArrayBuffer.isView(v)) out.push(v.buffer as ArrayBuffer);
-  return out;
-}
-
 /** Runs a request to its answer, reporting progress through `report` (the worker's loop). */
 export function answerColumnScan(q: ColumnScanRequest, report: (m: ColumnScanMessage, transfer?: ArrayBuffer[]) => void, progressEvery = 50): void {
-  try {
-    const steps: Generator<number, ColumnScanAnswer, void> = q.kind === 'sameNumber' ? sameNumberColumnSteps(q)
-      : q.kind === 'activity' ? activityColumnSteps(q)
-        : q.kind === 'patterns' ? patternColumnSteps(q)
-          : q.kind === 'quality' ? qualityColumnSteps(q) : timelineOrderSteps(q);
-    let last = 0;
-    for (;;) {
-      const r = steps.next();
-      if (r.done) {
-        report({ answer: r.value }, transferablesOf(r.value));
-        return;
-      }
-      const now = Date.now();
-      if (now - last >= progressEvery) {
-        last = now;
-        report({ progress: r.value });
-      }
-    }
-  } catch (e) {
-    report({ error: e instanceof Error ? e.message : String(e) });
-  }
+  answerSteps((): Generator<number, ColumnScanAnswer, void> => (q.kind === 'sameNumber' ? sameNumberColumnSteps(q)
+    : q.kind === 'activity' ? activityColumnSteps(q)
+      : q.kind === 'patterns' ? patternColumnSteps(q)
+        : q.kind === 'quality' ? qualityColumnSteps(q) : timelineOrderSteps(q)), report, progressEvery);
 }
