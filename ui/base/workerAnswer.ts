@@ -35,3 +35,54 @@ export function answerSteps<A extends object>(
     report({ error: e instanceof Error ? e.message : String(e) });
   }
 }
+
+export interface WorkerRequestOptions {
+  signal?: AbortSignal;
+  onProgress?: (done: number) => void;
+  /** The error a request whose signal aborts rejects with. */
+  cancelled: () => Error;
+  /** The error's text when the worker fails without one. */
+  failure: string;
+}
+
+/**
+ * One request on a worker of its own (`start` makes it), answered through
+ * `answerSteps`' messages; the worker ends with the answer, an error or the
+ * signal. The request's typed arrays are transferred: it holds copies of its own.
+ */
+export function runOnWorker<A>(start: () => Worker, request: object, o: WorkerRequestOptions): Promise<A> {
+  const { signal, onProgress } = o;
+  if (signal?.aborted) return Promise.reject(o.cancelled());
+  return new Promise((resolve, reject) => {
+    let worker: Worker;
+    try {
+      worker = start();
+    } catch (e) {
+      reject(e instanceof Error ? e : new Error(String(e)));
+      return;
+    }
+    let settled = false;
+    const finish = (error: Error | null, answer?: A) => {
+      if (settled) return;
+      settled = true;
+      signal?.removeEventListener('abort', abort);
+      worker.terminate();
+      if (error) reject(error);
+      else resolve(answer!);
+    };
+    const abort = () => finish(o.cancelled());
+    signal?.addEventListener('abort', abort, { once: true });
+    worker.onmessage = (event: MessageEvent<StepsMessage<A>>) => {
+      if (settled) return;
+      const m = event.data;
+      if ('error' in m) finish(new Error(m.error));
+      else if ('progress' in m) onProgress?.(m.progress);
+      else finish(null, m.answer);
+    };
+    worker.onerror = (event) => {
+      event.preventDefault?.();
+      finish(new Error(event.message || o.failure));
+    };
+    worker.postMessage(request, typedArrayBuffers(request));
+  });
+}

@@ -5,7 +5,7 @@
 // worker, so a newer list or a closed view leaves no scan running.
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { runSliced, type Steps } from '../base/slicedWork';
-import { typedArrayBuffers } from '../base/workerAnswer';
+import { runOnWorker } from '../base/workerAnswer';
 import { partyColumnSteps, type PartyColumns } from './partyColumns';
 import type { SameNumberABPartyEntry, SameNumberOptions, SameNumberScan } from './sameNumber';
 import {
@@ -27,39 +27,8 @@ const cancelled = () => new DOMException('The scan was replaced by a newer one.'
 
 /** One request on a worker of its own, ended with the answer, an error or the signal. */
 export function runSameNumberColumns(q: SameNumberColumnRequest, options: SameNumberWorkerOptions = {}): Promise<SameNumberColumnTable> {
-  const { signal, onProgress } = options;
-  if (signal?.aborted) return Promise.reject(cancelled());
-  return new Promise((resolve, reject) => {
-    let worker: Worker;
-    try {
-      worker = (options.start ?? createSameNumberWorker)();
-    } catch (e) {
-      reject(e instanceof Error ? e : new Error(String(e)));
-      return;
-    }
-    let settled = false;
-    const finish = (error: Error | null, answer?: SameNumberColumnTable) => {
-      if (settled) return;
-      settled = true;
-      signal?.removeEventListener('abort', abort);
-      worker.terminate();
-      if (error) reject(error);
-      else resolve(answer!);
-    };
-    const abort = () => finish(cancelled());
-    signal?.addEventListener('abort', abort, { once: true });
-    worker.onmessage = (event: MessageEvent<SameNumberColumnMessage>) => {
-      const m = event.data;
-      if ('error' in m) finish(new Error(m.error));
-      else if ('progress' in m) {
-        if (!settled) onProgress?.(m.progress);
-      } else finish(null, m.answer);
-    };
-    worker.onerror = (event) => {
-      event.preventDefault?.();
-      finish(new Error(event.message || 'The same-number worker failed'));
-    };
-    worker.postMessage(q, typedArrayBuffers(q));
+  return runOnWorker<SameNumberColumnTable>(options.start ?? createSameNumberWorker, q, {
+    signal: options.signal, onProgress: options.onProgress, cancelled, failure: 'The same-number worker failed',
   });
 }
 

@@ -9,7 +9,7 @@ import { cdrTexts, fieldText, listColumnsReadySteps, pickListColumnsSteps, type 
 import { normalizeBdNumber, sameNumberTableEntry, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan } from '../location';
 import { parseDate } from '../base/dateUtils';
 import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
-import { typedArrayBuffers } from '../base/workerAnswer';
+import { runOnWorker } from '../base/workerAnswer';
 import type { SmsRecord } from '../sms';
 import { keepRankingOrders, usageFlagBits, type NumberActivityStats } from './activityRanking';
 import { frequencyOf, strengthOf, type CommunicationPattern } from './communicationPatterns';
@@ -42,40 +42,8 @@ export interface ColumnScanOptions {
 
 /** One request on a worker of its own, ended with the answer, an error or the signal. */
 export function runColumnScan(q: ColumnScanRequest, options: ColumnScanOptions = {}): Promise<ColumnScanAnswer> {
-  const { signal, onProgress } = options;
-  if (signal?.aborted) return Promise.reject(new ColumnScanCancelled());
-  return new Promise((resolve, reject) => {
-    let worker: Worker;
-    try {
-      worker = (options.start ?? createColumnScanWorker)();
-    } catch (e) {
-      reject(e instanceof Error ? e : new Error(String(e)));
-      return;
-    }
-    let settled = false;
-    const finish = (error: Error | null, answer?: ColumnScanAnswer) => {
-      if (settled) return;
-      settled = true;
-      signal?.removeEventListener('abort', abort);
-      worker.terminate();
-      if (error) reject(error);
-      else resolve(answer!);
-    };
-    const abort = () => finish(new ColumnScanCancelled());
-    signal?.addEventListener('abort', abort, { once: true });
-    worker.onmessage = (event: MessageEvent<ColumnScanMessage>) => {
-      if (settled) return;
-      const m = event.data;
-      if ('error' in m) finish(new Error(m.error));
-      else if ('progress' in m) onProgress?.(m.progress);
-      else finish(null, m.answer);
-    };
-    worker.onerror = (event) => {
-      event.preventDefault?.();
-      finish(new Error(event.message || 'The scan worker failed'));
-    };
-    // Each request holds copies of its own: its typed arrays are transferred.
-    worker.postMessage(q, typedArrayBuffers(q));
+  return runOnWorker<ColumnScanAnswer>(options.start ?? createColumnScanWorker, q, {
+    signal: options.signal, onProgress: options.onProgress, cancelled: () => new ColumnScanCancelled(), failure: 'The scan worker failed',
   });
 }
 
