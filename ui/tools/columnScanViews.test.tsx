@@ -39,7 +39,9 @@ class StandInWorker {
   terminated = false;
   onmessage: ((e: MessageEvent) => void) | null = null;
   onerror: ((e: ErrorEvent) => void) | null = null;
-  constructor() {
+  constructor(url: URL | string) {
+    // Only the tools' scans are answered here; another worker (the store's analyses) cannot start, so it runs on the thread.
+    if (!String(url).includes('columnScanWorker')) throw new Error('no such worker here');
     started.push(this);
   }
   postMessage(data: unknown) {
