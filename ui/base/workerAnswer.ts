@@ -86,3 +86,15 @@ export function runOnWorker<A>(start: () => Worker, request: object, o: WorkerRe
     worker.postMessage(request, typedArrayBuffers(request));
   });
 }
+
+/** What a worker's loop `run` answers, taken on this thread at once (where no worker can start: Node, tests). */
+export function answerHere<A>(run: (report: (m: StepsMessage<A>) => void) => void): A {
+  let out: { answer: A } | null = null;
+  let failure = '';
+  run((m) => {
+    if ('answer' in m) out = { answer: m.answer };
+    else if ('error' in m) failure = m.error;
+  });
+  if (!out) throw new Error(failure || 'The scan gave no answer');
+  return (out as { answer: A }).answer;
+}

@@ -5,7 +5,7 @@
 // worker, so a newer list or a closed view leaves no scan running.
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { runSliced, type Steps } from '../base/slicedWork';
-import { runOnWorker } from '../base/workerAnswer';
+import { answerHere, runOnWorker } from '../base/workerAnswer';
 import { partyColumnSteps, type PartyColumns } from './partyColumns';
 import type { SameNumberABPartyEntry, SameNumberOptions, SameNumberScan } from './sameNumber';
 import {
@@ -34,14 +34,7 @@ export function runSameNumberColumns(q: SameNumberColumnRequest, options: SameNu
 
 /** Answers a request on this thread at once (the tests' stand-in for the worker). */
 export function runSameNumberColumnsHere(q: SameNumberColumnRequest): SameNumberColumnTable {
-  let out: SameNumberColumnTable | null = null;
-  let failure = '';
-  answerSameNumberColumns(q, (m) => {
-    if ('answer' in m) out = m.answer;
-    else if ('error' in m) failure = m.error;
-  });
-  if (!out) throw new Error(failure || 'The scan gave no answer');
-  return out;
+  return answerHere<SameNumberColumnTable>((report) => answerSameNumberColumns(q, report));
 }
 
 const text = (v: unknown) => (v == null ? '' : String(v).trim());

@@ -9,7 +9,7 @@ import { cdrTexts, fieldText, listColumnsReadySteps, pickListColumnsSteps, type 
 import { normalizeBdNumber, sameNumberTableEntry, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan } from '../location';
 import { parseDate } from '../base/dateUtils';
 import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
-import { runOnWorker } from '../base/workerAnswer';
+import { answerHere, runOnWorker } from '../base/workerAnswer';
 import type { SmsRecord } from '../sms';
 import { keepRankingOrders, usageFlagBits, type NumberActivityStats } from './activityRanking';
 import { frequencyOf, strengthOf, type CommunicationPattern } from './communicationPatterns';
@@ -49,14 +49,7 @@ export function runColumnScan(q: ColumnScanRequest, options: ColumnScanOptions =
 
 /** Answers a request on this thread, at once (where no worker can start: Node, tests). */
 export function runColumnScanHere(q: ColumnScanRequest): ColumnScanAnswer {
-  let out: ColumnScanAnswer | null = null;
-  let failure = '';
-  answerColumnScan(q, (m) => {
-    if ('answer' in m) out = m.answer;
-    else if ('error' in m) failure = m.error;
-  });
-  if (!out) throw new Error(failure || 'The scan gave no answer');
-  return out;
+  return answerHere<ColumnScanAnswer>((report) => answerColumnScan(q, report));
 }
 
 // Tables over the text ids, grown as the text table grows (a text keeps its id).
