@@ -91,7 +91,7 @@ function namesVoipColumns(row: ArrayLike<unknown>): boolean {
 }
 
 /** The rows of a read sheet (the titles first, or under a title among the first rows) as VoIP records. */
-export function buildVoipRecords(fileName: string, rows: readonly ArrayLike<unknown>[]): VoipParseResult {
+export function buildVoipRecords(fileName: string, rows: readonly ArrayLike<unknown>[], rowNumbers?: readonly number[]): VoipParseResult {
   if (rows.length === 0) throw new Error('File appears to be empty.');
   const at = findHeaderRow(rows, namesVoipColumns);
   const headers = Array.from(rows[at], (c) => cellToText(c).trim());
@@ -104,7 +104,7 @@ export function buildVoipRecords(fileName: string, rows: readonly ArrayLike<unkn
       id: `${fileName}-${y}`,
       sourceFileId: fileName,
       fileName,
-      rowIndex: y + 2,
+      rowIndex: rowNumbers?.[y + 1] ?? y + 2,
       sourcePhoneNumber: values.sourcePhoneNumber == null ? '' : String(values.sourcePhoneNumber),
       destinationPhoneNumber: '',
       direction: 'Unknown',
@@ -122,7 +122,7 @@ export function buildVoipRecords(fileName: string, rows: readonly ArrayLike<unkn
 export async function parseVoIPExcelFile(file: File, onProgress?: ReadProgress): Promise<VoipParseResult> {
   try {
     const sheet = await parseExcelFileWithProgress(file, onProgress);
-    return buildVoipRecords(file.name, sheet.fullSheet);
+    return buildVoipRecords(file.name, sheet.fullSheet, sheet.rowNumbers);
   } catch (err) {
     console.error('Error in parseVoIPExcelFile:', err);
     throw err;

@@ -35,7 +35,7 @@ async function checkFile(file: File, sizeLimitMB: number, extensions: readonly s
 async function readCheckedRows(file: File, kind: SourceKind, onProgress?: (phase: ReadPhase, percent: number) => void) {
   const sheet = await parseExcelFileWithProgress(file, onProgress);
   refuseWrongPanel(kind, sheet.fullSheet);
-  return sheet.fullSheet;
+  return sheet;
 }
 
 export const NO_CHAT_MESSAGES_TEXT =
@@ -98,15 +98,24 @@ const SPREADSHEETS_AND_CSV = ['.xlsx', '.xls', '.csv'] as const;
 
 export const VOIP_UPLOAD: SpreadsheetUpload<VoipRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS,
-  parse: async (file, onProgress) => buildVoipRecords(file.name, await readCheckedRows(file, 'voip', onProgress)),
+  parse: async (file, onProgress) => {
+    const sheet = await readCheckedRows(file, 'voip', onProgress);
+    return buildVoipRecords(file.name, sheet.fullSheet, sheet.rowNumbers);
+  },
 };
 export const NAGAD_UPLOAD: SpreadsheetUpload<NagadRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV,
-  parse: async (file, onProgress) => nagadFromRows(file.name, await readCheckedRows(file, 'nagad', onProgress)),
+  parse: async (file, onProgress) => {
+    const sheet = await readCheckedRows(file, 'nagad', onProgress);
+    return nagadFromRows(file.name, sheet.fullSheet, sheet.rowNumbers);
+  },
 };
 export const BKASH_UPLOAD: SpreadsheetUpload<BkashRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV,
-  parse: async (file, onProgress) => bkashFromRows(file.name, await readCheckedRows(file, 'bkash', onProgress)),
+  parse: async (file, onProgress) => {
+    const sheet = await readCheckedRows(file, 'bkash', onProgress);
+    return bkashFromRows(file.name, sheet.fullSheet, sheet.rowNumbers);
+  },
 };
 
 /** The Roket panel's checks (it reads no records). */
@@ -122,7 +131,7 @@ export async function importRoketUpload(
   await checkFile(file, ROKET_UPLOAD.sizeLimitMB, ROKET_UPLOAD.extensions);
   setMessage('Processing file...');
   // No rows are read into records, but a file of another source is still refused.
-  const rows = await readCheckedRows(file, 'roket');
+  const rows = (await readCheckedRows(file, 'roket')).fullSheet;
   if (rows.length === 0) return { status: 'warning', message: EMPTY_OR_INVALID_TEXT, added: false };
   addFile({ id: crypto.randomUUID(), name: file.name, sourceName, records: [], headers: [...ROKET_HEADERS] });
   return { status: 'success', message: '0 records added.', added: true };

@@ -67,7 +67,11 @@ function convertIpdrCell(cell: unknown, key: string): unknown {
 }
 
 /** Records of a sheet's rows, the header row chosen among the first rows. */
-export async function parseIpdrRows(fullSheet: readonly SheetRow[], file: { name: string }): Promise<ParseResult<IpdrRecord>> {
+export async function parseIpdrRows(
+  fullSheet: readonly SheetRow[],
+  file: { name: string },
+  rowNumbers?: readonly number[],
+): Promise<ParseResult<IpdrRecord>> {
   if (fullSheet.length === 0) {
     console.warn('IPDR sheet has no rows; no records.');
     return { records: [], headers: [...ipdrResolver.keys] };
@@ -84,12 +88,12 @@ export async function parseIpdrRows(fullSheet: readonly SheetRow[], file: { name
   );
   // A row none of whose cells gives a value is no record.
   const records = await recordsBelowHeader<IpdrRecord>(fullSheet, file, {
-    headerRow, plan, convert: convertIpdrCell, keep: (_record, filled) => filled, chunkSize: IPDR_CHUNK_SIZE,
+    headerRow, plan, convert: convertIpdrCell, keep: (_record, filled) => filled, chunkSize: IPDR_CHUNK_SIZE, rowNumbers,
   });
   return { records, headers };
 }
 
 export async function parseIpdrFile(file: File, onProgress?: ReadProgress): Promise<ParseResult<IpdrRecord>> {
   const sheet: ParsedSheet = await parseExcelFileWithProgress(file, onProgress);
-  return parseIpdrRows(sheet.fullSheet, file);
+  return parseIpdrRows(sheet.fullSheet, file, sheet.rowNumbers);
 }
