@@ -8,6 +8,7 @@ import { hasCdrLayoutShape } from './cdrShape';
 import { mostRowsHave } from '../records/rowShapes';
 import { findHeaderRow } from '../records/sheetHeaders';
 import { fillFromRow, isReservedKey, planColumns, type ColumnPlan, type HeaderMatch } from '../records/headerMapping';
+import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 import { cellToText, sheetRowNumber, type ParsedSheet, type SheetRow } from '../records/readSpreadsheet';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 
@@ -166,6 +167,8 @@ export async function importCdrFile(
   // rowIndex is the sheet's own row number, blank rows counted: investigators quote it.
   const rowsStart = layout === 'headerless' ? firstIndex : firstIndex + 1;
   const plan = columnPlan(names);
+  // A day column beside a time-of-day column: the record's time is the two together.
+  if (layout !== 'headerless') rows = joinSplitTimes(names, rows, 0, fieldColumnGroups(plan, ['START_DTTIME']));
   const report = (done: number, total: number) => onProgress?.(`Processing ${done}/${total} rows...`, done, total);
 
   // Records are validated chunk by chunk so no pass over the whole sheet blocks the window.

@@ -5,6 +5,7 @@ import type { VoipRecord } from './voipRecord';
 import { applyColumns, leadingNumber, planColumns, type HeaderMatch } from '../records/headerMapping';
 import { cellToText, parseExcelFileWithProgress, type ReadProgress } from '../records/readSpreadsheet';
 import { findHeaderRow } from '../records/sheetHeaders';
+import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 
 export type VoipHeaderField = 'timestamp' | 'sourcePhoneNumber' | 'direction' | 'ipAddress' | 'durationMinutes';
 
@@ -96,6 +97,7 @@ export function buildVoipRecords(fileName: string, rows: readonly ArrayLike<unkn
   const at = findHeaderRow(rows, namesVoipColumns);
   const headers = Array.from(rows[at], (c) => cellToText(c).trim());
   const plans = planColumns(headers.map(matchVoipHeader));
+  rows = joinSplitTimes(headers, rows, at + 1, fieldColumnGroups(plans, ['timestamp']));
   const records: VoipRecord[] = [];
   for (let y = at; y < rows.length - 1; y++) {
     const values: Partial<Record<VoipHeaderField, VoipCellValue>> = {};

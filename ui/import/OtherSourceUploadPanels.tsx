@@ -127,8 +127,10 @@ export function WhatsAppUploadPanel({ onUploadSuccess }: UploadPanelProps) {
       setError(null);
       void (async () => {
         try {
-          const { files: chats, refused } = await readWhatsAppDrop(files);
+          const { files: chats, refused, notes } = await readWhatsAppDrop(files);
           for (const chat of chats) addWhatsAppFile(chat);
+          // Say how the dates were read: 02/01/2025 is a different day in each order.
+          if (notes.length > 0 && chats.length > 0) dispatchToast(`Chat loaded: ${notes.join('; ')}`, 'info', 8000);
           if (refused.length > 0) {
             setError(refused.join('\n'));
             dispatchToast(notAddedToast(refused), 'error', 8000);

@@ -1,7 +1,8 @@
 // What the VoIP, statement, tower-list and WhatsApp panels do with a dropped
 // file, without React: checks, reading, stamping and the final line of the
 // progress list. Each throws the text to show when a file fails.
-import { buildVoipRecords, parseWhatsAppChat, type WhatsAppFile, type VoipRecord } from '../chat_voip';
+import { buildVoipRecords, dateOrderNote, readWhatsAppChat, type WhatsAppFile, type VoipRecord } from '../chat_voip';
+import { decodeTextFile } from '../records/textEncoding';
 import { dedupeTowers, parseTowerListFile, type TowerRecord } from '../location';
 import { formatFileSize, getFileExtension, validateFile, validateFileMagicBytes, type FileCheckResult } from '../records/fileChecks';
 import type { FileOutcome } from '../records/runSpreadsheetDrop';
@@ -167,12 +168,15 @@ export interface WhatsAppDropResult {
   files: WhatsAppFile[];
   /** "<file name>: <reason>" for each file the checks refused. */
   refused: string[];
+  /** "<file name>: <what was decided>" for each chat whose date order was decided (day or month first). */
+  notes: string[];
 }
 
 /** The chat files of one drop, named "WhatsApp <position in the drop>". */
 export async function readWhatsAppDrop(files: readonly File[]): Promise<WhatsAppDropResult> {
   const out: WhatsAppFile[] = [];
   const refused: string[] = [];
+  const notes: string[] = [];
   for (let i = 0; i < files.length; i++) {
     const file = files[i];
     const txt = file.name.toLowerCase().endsWith('.txt');
@@ -185,9 +189,14 @@ export async function readWhatsAppDrop(files: readonly File[]): Promise<WhatsApp
     const entry: WhatsAppFile = { id: crypto.randomUUID(), name: file.name, sourceName: `WhatsApp ${i + 1}`, messages: [], headers: [] };
     if (txt) {
       try {
-        const text = await file.text();
-        entry.messages = parseWhatsAppChat(text);
+        // Exports saved again on Windows come in UTF-16 or the system code page.
+        const text = decodeTextFile(new Uint8Array(await file.arrayBuffer())) ?? '';
+        const chat = readWhatsAppChat(text);
+        entry.messages = chat.messages;
         entry.rawText = text;
+        if (chat.dateOrder) entry.dateOrder = chat.dateOrder;
+        const note = dateOrderNote(chat.dateOrder);
+        if (note && chat.messages.length > 0) notes.push(`${file.name}: ${note}`);
       } catch (err) {
         console.error(`Could not read the chat export ${file.name}:`, err);
       }
@@ -211,5 +220,5 @@ export async function readWhatsAppDrop(files: readonly File[]): Promise<WhatsApp
     }
     out.push(entry);
   }
-  return { files: out, refused };
+  return { files: out, refused, notes };
 }

@@ -8,6 +8,7 @@ import {
   readTimeText,
 } from '../records/sheetHeaders';
 import { headerTexts, recordsBelowHeader } from '../records/sheetRecords';
+import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 
 export type IpdrField = Exclude<keyof IpdrRecord & string, 'id' | 'sourceFileId' | 'fileName' | 'rowIndex'>;
 
@@ -87,7 +88,8 @@ export async function parseIpdrRows(
     }),
   );
   // A row none of whose cells gives a value is no record.
-  const records = await recordsBelowHeader<IpdrRecord>(fullSheet, file, {
+  const rows = joinSplitTimes(headers, fullSheet, headerRow + 1, fieldColumnGroups(plan, IPDR_TIME_FIELDS));
+  const records = await recordsBelowHeader<IpdrRecord>(rows, file, {
     headerRow, plan, convert: convertIpdrCell, keep: (_record, filled) => filled, chunkSize: IPDR_CHUNK_SIZE, rowNumbers,
   });
   return { records, headers };

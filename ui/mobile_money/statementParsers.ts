@@ -8,6 +8,8 @@ import { applyColumns, leadingNumber, planColumns, type ColumnPlan, type HeaderM
 import { cellToText, parseExcelFileWithProgress, type ReadProgress } from '../records/readSpreadsheet';
 import { isAmountCell, isReadableTimeCell, mostRowsHave } from '../records/rowShapes';
 import type { BkashDirection, BkashRecord, NagadRecord } from './statementRecords';
+import { withPointDecimals } from '../records/decimalComma';
+import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 
 export interface StatementParseResult<R> {
   records: R[];
@@ -248,8 +250,11 @@ async function buildRecords<F extends string, R>(
 ): Promise<R[]> {
   const start = choice.rowIndex + 1;
   const read = (cell: unknown, field: F) => readStatementCell(c, cell, field);
+  // Per file and column: amounts written with decimal commas, and a day column beside a time-of-day column.
+  const amountColumns = plans.filter((p) => c.amountFields.has(p.field)).map((p) => p.index);
+  const body = joinSplitTimes(choice.headers, withPointDecimals(rows, start, amountColumns), start, fieldColumnGroups(plans, [c.timeField]));
   return processArrayInChunks(
-    rows.slice(start),
+    body.slice(start),
     (chunk, offset) => {
       const out: R[] = [];
       for (let i = 0; i < chunk.length; i++) {
