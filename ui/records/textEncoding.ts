@@ -53,12 +53,23 @@ export function sniffTextEncoding(bytes: Uint8Array): TextEncodingName | null {
   return isValidUtf8(bytes) ? 'utf-8' : 'windows-1252';
 }
 
+// Windows-1252 at 0x80-0x9F (the rest is Latin-1); undefined places keep their control character.
+const CP1252_HIGH = '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f' +
+  '\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178';
+
+function decodeAs(encoding: TextEncodingName, bytes: Uint8Array): string {
+  // TextDecoder drops the byte-order mark of the encoding it decodes.
+  const text = new TextDecoder(encoding).decode(bytes);
+  if (encoding !== 'windows-1252') return text;
+  // Some engines (Node before 22) decode this label as Latin-1; what a correct
+  // decoder gives is left as it is.
+  return text.replace(/[\u0080-\u009f]/g, (c) => CP1252_HIGH[c.charCodeAt(0) - 0x80]);
+}
+
 /** The bytes as text in their sniffed encoding, without a byte-order mark; null for binary data. */
 export function decodeTextFile(bytes: Uint8Array): string | null {
   const encoding = sniffTextEncoding(bytes);
-  if (encoding === null) return null;
-  // TextDecoder drops the byte-order mark of the encoding it decodes.
-  return new TextDecoder(encoding).decode(bytes);
+  return encoding === null ? null : decodeAs(encoding, bytes);
 }
 
 /**
@@ -69,5 +80,5 @@ export function textBytesAsUtf8(bytes: Uint8Array): Uint8Array | null {
   const encoding = sniffTextEncoding(bytes);
   if (encoding === null) return null;
   if (encoding === 'utf-8') return bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf ? bytes.subarray(3) : bytes;
-  return new TextEncoder().encode(new TextDecoder(encoding).decode(bytes));
+  return new TextEncoder().encode(decodeAs(encoding, bytes));
 }
