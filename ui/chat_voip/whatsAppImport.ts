@@ -118,6 +118,8 @@ function matchLine(line: string): StampedLine | null {
 /** The messages of a chat export and the date order its stamps were read in. */
 export function readWhatsAppChat(text: string): WhatsAppChatReading {
   const lines = text.split(/\r?\n/);
+  // The break that ends the file's last line opens no empty line of its own.
+  if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
   const matched = lines.map((line) => (line === '' ? null : matchLine(line.replace(LEADING_MARKS, ''))));
   const dateOrder = decideDateOrder(matched.flatMap((m) => (m ? [m.stamp] : [])));
   const messages: WhatsAppMessage[] = [];

@@ -30,7 +30,7 @@ describe('parseWhatsAppChat', () => {
     expect(messages.map((m) => [m.sender, m.text])).toEqual([
       ['Unknown', 'Messages are end-to-end encrypted.'],
       ['Rahim', 'Pathalam 25000\nJamal ke bolo\nbKash e nibe\n'],
-      ['Karim', '\n'],
+      ['Karim', ''],
     ]);
     expect(messages[0].timestamp).toBeUndefined();
     expect(parseWhatsAppChat('')).toEqual([]);
