@@ -200,7 +200,8 @@ export async function readWhatsAppDrop(files: readonly File[]): Promise<WhatsApp
       } catch (err) {
         console.error(`Could not read the chat export ${file.name}:`, err);
       }
-      if (entry.messages.length === 0) {
+      // Text without a single stamped line is no chat export, whatever its name.
+      if (!entry.messages.some((m) => m.timestamp !== undefined)) {
         refused.push(`${file.name}: ${NO_CHAT_MESSAGES_TEXT}`);
         continue;
       }
