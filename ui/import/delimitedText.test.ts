@@ -9,6 +9,7 @@ import { importSheetUpload, SMS_SOURCE } from './SheetUploadPanel';
 import { pointDecimal, usesDecimalComma } from '../records/decimalComma';
 import { decodeTextFile, sniffTextEncoding } from '../records/textEncoding';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
+import type { BkashRecord, NagadRecord } from '../mobile_money';
 
 vi.spyOn(console, 'warn').mockImplementation(() => {});
 
@@ -59,7 +60,7 @@ describe('delimited text through the panels', () => {
       '2;TX2;2025-01-05 11:00:00;Send Money;01711000111;01812345000;5,00;0,50;1.495,00',
       '3;TX3;2025-01-05 12:00:00;Payment;01711000111;01812345000;37,00;0;1.458,00',
     ].join('\r\n');
-    const file = await addedBy((add) => importSourceUpload(new File([csv], 'bkash.csv'), 'bKash 1', BKASH_UPLOAD, noop, add as never));
+    const file = await addedBy<BkashRecord>((add) => importSourceUpload(new File([csv], 'bkash.csv'), 'bKash 1', BKASH_UPLOAD, noop, add as never));
     expect(file.records.map((r) => [r.trxId, r.sender, r.transactedAmount, r.fee, r.balance])).toEqual([
       ['8988011234567890123', '01711000111', 1500.5, 0, 1500.5],
       ['TX2', '01711000111', 5, 0.5, 1495],
@@ -69,7 +70,7 @@ describe('delimited text through the panels', () => {
 
   it('Nagad: thousands commas keep the point as the decimal separator', async () => {
     const csv = 'SI.,TXN_DATE_TIME,TXN ID,TXN TYPE,TXN_AMT,AVAILABLE_BLC_AFTER_TXN\n1,2025-01-05 10:00:00,T1,Cash In,"1,500","1,500.50"\n2,2025-01-05 11:00:00,T2,Cash Out,25.5,"1,475.00"\n';
-    const file = await addedBy((add) => importSourceUpload(new File([csv], 'nagad.csv'), 'Nagad 1', NAGAD_UPLOAD, noop, add as never));
+    const file = await addedBy<NagadRecord>((add) => importSourceUpload(new File([csv], 'nagad.csv'), 'Nagad 1', NAGAD_UPLOAD, noop, add as never));
     expect(file.records.map((r) => [r.TXN_AMT, r.AVAILABLE_BLC_AFTER_TXN])).toEqual([[1500, 1500.5], [25.5, 1475]]);
   });
 

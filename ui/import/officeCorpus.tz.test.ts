@@ -49,7 +49,8 @@ async function importThroughPanel(entry: CorpusFile): Promise<{ records: Record<
   const setMessage = () => {};
   if (entry.panel === 'cdr') await importCdrUpload(file, 'Case File 1', setMessage, add as never);
   else if (entry.panel === 'sms') await importSheetUpload(file, 'SMS Data 1', SMS_SOURCE, setMessage, add as never);
-  else await importSourceUpload(file, 'Statement 1', entry.panel === 'bkash' ? BKASH_UPLOAD : NAGAD_UPLOAD, setMessage, add as never);
+  else if (entry.panel === 'bkash') await importSourceUpload(file, 'bKash Statement 1', BKASH_UPLOAD, setMessage, add as never);
+  else await importSourceUpload(file, 'Nagad Statement 1', NAGAD_UPLOAD, setMessage, add as never);
   expect(add).toHaveBeenCalledTimes(1);
   return { records: add.mock.calls[0][0].records as unknown as Record<string, unknown>[] };
 }
