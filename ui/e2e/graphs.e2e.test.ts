@@ -185,6 +185,7 @@ describe('link graphs on the sample case', () => {
       // Leaving the drawing straight from a node takes its tool tip along.
       await page.mouse.move(5, 5);
       await expect.poll(() => page.locator('.graph-tooltip').count()).toBe(0);
+      await page.mouse.move(box.x + 3, box.y + 3);
       await page.mouse.move(hit!.x, hit!.y);
       await expect.poll(() => page.locator('.graph-tooltip').count()).toBe(1);
       await page.mouse.click(hit!.x, hit!.y, { button: 'right' });
