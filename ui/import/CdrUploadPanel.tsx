@@ -86,8 +86,8 @@ export function CdrUploadPanel({ onUploadSuccess }: UploadPanelProps) {
         switched = true;
         onUploadSuccess(source.target[0], source.target[1]);
       };
-      runDrop(files, async (file, sourceName, setMessage) => {
-        const outcome = await source.importFile(file, sourceName, setMessage, addFile);
+      runDrop(files, async (file, sourceName, setMessage, inDropOrder) => {
+        const outcome = await source.importFile(file, sourceName, setMessage, (f) => inDropOrder(() => addFile(f)));
         // The grid opens as soon as one file brought records, not after the whole drop.
         if (outcome.added) switchToGrid();
         return outcome;

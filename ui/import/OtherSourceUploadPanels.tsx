@@ -33,7 +33,7 @@ const SPREADSHEET_AND_CSV_ACCEPT: Accept = { ...SPREADSHEET_ACCEPT, 'text/csv': 
 
 export const VOIP_SOURCE: UploadSource<VoipRecord> = {
   testId: 'voip-upload-panel', heading: 'Upload VoIP CDR', accept: SPREADSHEET_ACCEPT,
-  draggingText: 'Drop files here...', idleText: "Drag 'n' drop VoIP CDR files here",
+  draggingText: 'Drop files here...', idleText: "Drag 'n' drop VoIP CDR Excel files here, or click to select (.xlsx, .xls)",
   sourceNamePrefix: 'VoIP Source ', target: ['ipNumberAnalysis', 'voipDataGrid'],
   sizeLimitMB: VOIP_UPLOAD.sizeLimitMB, extensions: VOIP_UPLOAD.extensions,
   importFile: (f, n, m, a) => importSourceUpload(f, n, VOIP_UPLOAD, m, a),
