@@ -119,6 +119,15 @@ GatewayResult proxy_form(const InvokeGeminiParams& params, const std::string& mo
 
 }  // namespace
 
+bool is_valid_model_name(std::string_view model) {
+    if (model.empty() || model.size() > 100) return false;
+    auto alnum = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    if (!alnum(static_cast<unsigned char>(model.front()))) return false;
+    for (unsigned char c : model)
+        if (!alnum(c) && c != '.' && c != '-' && c != '_') return false;
+    return true;
+}
+
 std::optional<std::string> check_invoke_gemini_params(const Json& value) {
     if (value.is_object()) {
         for (const char* name : {"model", "response_mime_type"}) {
@@ -204,6 +213,10 @@ std::string direct_answer_text(const Json& reply) {
 GatewayResult call_gemini(const InvokeGeminiParams& params, const GatewayConfig& config) {
     try {
         const std::string model = params.model.value_or(kDefaultModel);
+        // Checked before any key is read: a name such as "../../x?y=" would
+        // otherwise send the key to another path of the provider.
+        if (!is_valid_model_name(model))
+            return fail("Invalid model name: expected letters, digits, \".\", \"-\" and \"_\"");
         // Looked up afresh on every call: a key stored or removed a moment
         // ago takes effect on this request.
         std::optional<std::string> key = config.load_key ? config.load_key() : std::nullopt;

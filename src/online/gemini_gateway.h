@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrium::online {
 
@@ -25,6 +26,12 @@ struct InvokeGeminiParams {
     std::string contents;
     std::optional<std::string> response_mime_type;
 };
+
+// The provider's model-name form ("gemini-2.5-flash", "gemini-1.5-pro-002"):
+// 1 to 100 letters, digits, ".", "-" and "_", beginning with a letter or a
+// digit. The name becomes a segment of the request path, so nothing else
+// ("/", "?", "%", "..") may pass.
+bool is_valid_model_name(std::string_view model);
 
 // Why `value` is not an InvokeGeminiParams (object or 3-element array), or nullopt.
 std::optional<std::string> check_invoke_gemini_params(const nlohmann::ordered_json& value);
