@@ -21,6 +21,7 @@ struct Answer {
     std::string content_type = "application/octet-stream";
     int delay_ms = 0;  // a slow download
     bool chunked = false;  // sent without a declared length
+    std::string location;  // a redirect's target
 };
 
 class LoopbackServer {
@@ -44,6 +45,7 @@ public:
                 return;
             }
             res.status = it->second.status;
+            if (!it->second.location.empty()) res.set_header("Location", it->second.location);
             if (it->second.chunked) {
                 auto body = std::make_shared<std::string>(it->second.body);
                 res.set_chunked_content_provider(it->second.content_type, [body](size_t offset, httplib::DataSink& sink) {
@@ -73,6 +75,7 @@ public:
         std::lock_guard lock(mutex_);
         answers_[path] = std::move(a);
     }
+    int port() const { return port_; }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     // Called (under the server's lock) as each request arrives; set before requests are made.
     std::function<void(const std::string& path)> on_request;
