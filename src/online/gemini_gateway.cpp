@@ -96,12 +96,22 @@ GatewayResult proxy_form(const InvokeGeminiParams& params, const std::string& mo
     HttpRequest req;
     req.method = "POST";
     req.url = url;
-    req.headers = {{"Content-Type", "application/json"}};
     req.body = proxy_request_body(params, model, device).dump();
     req.user_agent = kBrowserUserAgent;
     req.timeout_ms = config.proxy_timeout_ms;
 
-    HttpResponse res = http_send(req);
+    HttpResponse res;
+    for (int attempt = 0;; ++attempt) {
+        req.headers = {{"Content-Type", "application/json"}};
+        if (config.service_credentials) {
+            auto got = config.service_credentials(attempt > 0);
+            if (auto* error = std::get_if<std::string>(&got)) return fail(*error);
+            for (auto& h : credential_headers(std::get<ServiceCredentials>(got))) req.headers.push_back(std::move(h));
+        }
+        res = http_send(req);
+        // A service that no longer knows the kept secret gets one new registration.
+        if (!(config.service_credentials && res.delivered() && res.status == 401 && attempt == 0)) break;
+    }
     if (res.failure == HttpResponse::Failure::Client) return fail("HTTP client error: " + res.cause);
     if (res.failure == HttpResponse::Failure::Transport)
         return fail("Network error: " + res.cause + " (URL: " + url + ")");

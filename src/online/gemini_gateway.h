@@ -2,6 +2,8 @@
 // provider key, or the maker's proxy identified by the device identifier.
 #pragma once
 
+#include "online/service_device.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -43,6 +45,9 @@ struct GatewayConfig {
     std::string remote_api_base_url;  // the maker's service, ".../api"
     std::function<std::optional<std::string>()> load_key;
     std::function<std::string()> device_id;
+    // The device's registration with the service, sent with every proxy
+    // request (none: the request goes without, as to an older service).
+    CredentialsSource service_credentials;
     long direct_timeout_ms = kDirectTimeoutMs;
     long proxy_timeout_ms = kProxyTimeoutMs;
 };
