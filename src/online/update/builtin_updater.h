@@ -28,7 +28,7 @@ struct UpdaterConfig {
     std::string arch;              // and its architecture: "x86_64", "aarch64", ...
     // The answer is a small manifest: held in memory like the package, with
     // a bound of its own.
-    HttpGetOptions check_http{120, 30, kMaxCheckAnswerBytes};
+    HttpGetOptions check_http{120, 30, kMaxCheckAnswerBytes, {}};
     InstallOptions install;        // public key, temporary directory
 };
 

@@ -148,7 +148,7 @@ TEST_F(BuiltinUpdaterTest, StartupCheckQuietCases) {
         // The answer is held in memory: one past the bound is refused whether declared or streamed.
         {"answer over the bound", {200, R"({"version":"1.1.0","notes":")" + std::string(kMaxCheckAnswerBytes, 'n') + "\"}", "application/json"},
          {{"status", "ERROR"}, {"error", "Update check failed: the answer is larger than the limit of 1048576 bytes"}}},
-        {"streamed answer over the bound", {.status = 200, .body = std::string(kMaxCheckAnswerBytes + 1, ' ') + "{}", .content_type = "application/json", .chunked = true},
+        {"streamed answer over the bound", {200, std::string(kMaxCheckAnswerBytes + 1, ' ') + "{}", "application/json", 0, true},
          {{"status", "ERROR"}, {"error", "Update check failed: the answer is larger than the limit of 1048576 bytes"}}},
     };
     for (const auto& c : cases) {

@@ -21,7 +21,6 @@ struct Answer {
     std::string content_type = "application/octet-stream";
     int delay_ms = 0;  // a slow download
     bool chunked = false;  // sent without a declared length
-    std::string location;  // a redirect's target
 };
 
 class LoopbackServer {
@@ -31,6 +30,11 @@ public:
             std::unique_lock lock(mutex_);
             requests_.push_back(req.target);
             if (on_request) on_request(req.path);
+            if (auto moved = redirects_.find(req.path); moved != redirects_.end()) {
+                res.status = 302;
+                res.set_header("Location", moved->second);
+                return;
+            }
             auto it = answers_.find(req.path);
             if (it != answers_.end() && it->second.delay_ms > 0) {
                 int delay = it->second.delay_ms;
@@ -45,7 +49,6 @@ public:
                 return;
             }
             res.status = it->second.status;
-            if (!it->second.location.empty()) res.set_header("Location", it->second.location);
             if (it->second.chunked) {
                 auto body = std::make_shared<std::string>(it->second.body);
                 res.set_chunked_content_provider(it->second.content_type, [body](size_t offset, httplib::DataSink& sink) {
@@ -75,6 +78,11 @@ public:
         std::lock_guard lock(mutex_);
         answers_[path] = std::move(a);
     }
+    // Answers `path` with a 302 to `location`.
+    void redirect(const std::string& path, std::string location) {
+        std::lock_guard lock(mutex_);
+        redirects_[path] = std::move(location);
+    }
     int port() const { return port_; }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     // Called (under the server's lock) as each request arrives; set before requests are made.
@@ -91,6 +99,7 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::map<std::string, Answer> answers_;
+    std::map<std::string, std::string> redirects_;
     std::vector<std::string> requests_;
 };
 

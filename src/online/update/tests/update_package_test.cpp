@@ -153,8 +153,8 @@ TEST_F(InstallTest, RedirectsLeaveTheServiceHostNever) {
     LoopbackServer elsewhere;
     elsewhere.answer("/pkg.zip", {200, as_string(zip)});
     const std::string foreign = "http://localhost:" + std::to_string(elsewhere.port()) + "/pkg.zip";
-    server.answer("/moved.zip", {.status = 302, .location = foreign});
-    server.answer("/here.zip", {.status = 302, .location = "/pkg.zip"});
+    server.redirect("/moved.zip", foreign);
+    server.redirect("/here.zip", "/pkg.zip");
     server.answer("/pkg.zip", {200, as_string(zip)});
     EXPECT_EQ(error_of(install_update_package(server.url("/moved.zip"), sign(key, zip), options())),
               "Download failed: Invalid update URL: packages come only from 127.0.0.1.");
