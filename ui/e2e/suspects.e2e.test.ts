@@ -43,7 +43,7 @@ async function secretOf(device: string): Promise<string> {
   return secrets.get(device)!;
 }
 
-async function api(method: string, endpoint: string, body?: { device_id?: string }, device?: string) {
+async function api(method: string, endpoint: string, body?: { device_id?: string; [member: string]: unknown }, device?: string) {
   const who = device ?? body?.device_id ?? '';
   const r = await fetch(`${service.apiBase}/${endpoint}`, {
     method,
