@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
-#include <chrono>
 
 namespace kestrium::service {
 namespace {
@@ -52,9 +54,11 @@ std::vector<long> version_parts(std::string v) {
     return parts;
 }
 
-// Model names go into the provider's URL path: letters, digits, ".", "_" and "-" only.
+// Model names go into the provider's URL path: letters, digits, ".", "_" and
+// "-" only, beginning with a letter or digit (so never "." or "..").
 bool valid_model_name(const std::string& model) {
-    return !model.empty() && model.size() <= 100 && std::all_of(model.begin(), model.end(), [](unsigned char c) {
+    return !model.empty() && model.size() <= 100 && std::isalnum(static_cast<unsigned char>(model[0])) &&
+           std::all_of(model.begin(), model.end(), [](unsigned char c) {
         return std::isalnum(c) || c == '.' || c == '_' || c == '-';
     });
 }
@@ -85,7 +89,57 @@ bool is_json_media_type(const std::string& value) {
     return type == "application/json";
 }
 
+constexpr const char* kDeviceIdHeader = "X-Device-Id";
+constexpr const char* kDeviceSecretHeader = "X-Device-Secret";
+
+// A token bucket per key: `per_minute` requests at once, refilled evenly.
+class RateLimiter {
+public:
+    explicit RateLimiter(int per_minute) : per_minute_(per_minute) {}
+
+    // True when `key` may go on now; otherwise the seconds until it may.
+    bool take(const std::string& key, long& retry_after_s) {
+        using Clock = std::chrono::steady_clock;
+        if (per_minute_ <= 0) return true;
+        const auto now = Clock::now();
+        std::lock_guard lock(mutex_);
+        if (buckets_.size() > 10'000) buckets_.clear();  // forgetting only ever lets a caller through sooner
+        auto [it, fresh] = buckets_.try_emplace(key, Bucket{double(per_minute_), now});
+        Bucket& b = it->second;
+        if (!fresh) {
+            double seconds = std::chrono::duration<double>(now - b.at).count();
+            b.tokens = std::min<double>(per_minute_, b.tokens + seconds * per_minute_ / 60.0);
+            b.at = now;
+        }
+        if (b.tokens >= 1.0) {
+            b.tokens -= 1.0;
+            return true;
+        }
+        retry_after_s = static_cast<long>((1.0 - b.tokens) * 60.0 / per_minute_) + 1;
+        return false;
+    }
+
+private:
+    struct Bucket {
+        double tokens;
+        std::chrono::steady_clock::time_point at;
+    };
+    int per_minute_;
+    std::mutex mutex_;
+    std::map<std::string, Bucket> buckets_;
+};
+
+// Ends the connection after this answer: a body left unread must not be
+// taken for the next request.
+void close_after(httplib::Response& res) { res.set_header("Connection", "close"); }
+
 }  // namespace
+
+unsigned service_worker_threads(const ServiceConfig& config) {
+    if (config.worker_threads > 0) return config.worker_threads;
+    unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(4 * cores, 16u, 256u);
+}
 
 int compare_versions(const std::string& a, const std::string& b) {
     auto pa = version_parts(a), pb = version_parts(b);
@@ -101,8 +155,48 @@ struct DevService::Impl {
     ServiceConfig config;
     RecordStore store;
     httplib::Server server;
+    RateLimiter proxy_limit;
+    RateLimiter register_limit;
 
-    explicit Impl(ServiceConfig c) : config(std::move(c)), store(config.database) {}
+    explicit Impl(ServiceConfig c)
+        : config(std::move(c)),
+          store(config.database, config.device_quota_bytes),
+          proxy_limit(config.proxy_per_minute),
+          register_limit(config.registrations_per_minute) {}
+
+    // The largest body `path` takes; 0 for routes without one.
+    std::size_t body_limit(const std::string& path) const {
+        if (path == "/api/register-device.php") return config.register_body_max;
+        if (path == "/api/watchlist.php") return config.watchlist_body_max;
+        if (path == "/api/investigation-files.php") return config.case_file_body_max;
+        if (path == "/api/gemini-proxy.php") return config.proxy_body_max;
+        return 0;
+    }
+
+    static bool needs_device(const std::string& path) {
+        return path == "/api/watchlist.php" || path == "/api/investigation-files.php" || path == "/api/gemini-proxy.php";
+    }
+
+    // The registered device a request comes from, by the secret in its headers.
+    std::optional<Caller> caller_of(const httplib::Request& req) {
+        return store.authenticate(req.get_header_value(kDeviceIdHeader), req.get_header_value(kDeviceSecretHeader));
+    }
+
+    // The body, read as it arrives: bounded in size and in the time it may
+    // take, so a slow sender cannot hold a worker for long.
+    std::optional<Reply> read_body(const httplib::ContentReader& reader, std::size_t limit, std::string& out) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(config.body_timeout_ms);
+        bool too_large = false, too_slow = false;
+        bool whole = reader([&](const char* data, std::size_t n) {
+            if (out.size() + n > limit) return !(too_large = true);
+            if (std::chrono::steady_clock::now() > deadline) return !(too_slow = true);
+            out.append(data, n);
+            return true;
+        });
+        if (too_large) return error_reply(413, "Request body too large: at most " + std::to_string(limit) + " bytes");
+        if (too_slow || !whole) return error_reply(408, "Request body not received in time");
+        return std::nullopt;
+    }
 
     bool origin_allowed(const std::string& origin) const {
         return std::find(config.allowed_origins.begin(), config.allowed_origins.end(), origin) !=
@@ -115,14 +209,14 @@ struct DevService::Impl {
         res.set_header("Access-Control-Allow-Origin", origin);
         res.set_header("Vary", "Origin");
         res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
-        res.set_header("Access-Control-Allow-Headers", "Content-Type");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type, X-Device-Id, X-Device-Secret");
     }
 
     // The request body as a JSON value, or a 400 reply. Nesting past the
     // limit would overflow the stack when the body is copied or stored.
-    static std::optional<Reply> parse_body(const httplib::Request& req, Json& body) {
-        if (auto fault = json_nesting_fault(req.body)) return error_reply(400, "Invalid JSON: " + *fault);
-        body = Json::parse(req.body, nullptr, false);
+    static std::optional<Reply> parse_body(const std::string& text, Json& body) {
+        if (auto fault = json_nesting_fault(text)) return error_reply(400, "Invalid JSON: " + *fault);
+        body = Json::parse(text, nullptr, false);
         if (body.is_discarded() || !body.is_object()) return error_reply(400, "Request body must be a JSON object");
         return std::nullopt;
     }
@@ -131,10 +225,10 @@ struct DevService::Impl {
     // outside the list is refused whatever it asks. Writes must say they
     // carry JSON: a form or a text/plain POST is what another site's page
     // can send without asking first.
-    httplib::Server::HandlerResponse screen(const httplib::Request& req, httplib::Response& res) const {
-        auto refuse = [&](int status, const char* message) {
+    httplib::Server::HandlerResponse screen(const httplib::Request& req, httplib::Response& res) {
+        auto refuse = [&](int status, const std::string& message) {
             send(res, error_reply(status, message));
-            res.set_header("Connection", "close");  // the unread body must not be taken for the next request
+            close_after(res);
             return httplib::Server::HandlerResponse::Handled;
         };
         if (req.has_header("Origin") && !origin_allowed(req.get_header_value("Origin")))
@@ -144,7 +238,48 @@ struct DevService::Impl {
             cors(req, res);
             return refuse(415, "Content-Type must be application/json");
         }
+        if (write && req.has_header("Content-Length")) {
+            const std::size_t limit = body_limit(req.path);
+            const std::string declared = req.get_header_value("Content-Length");
+            std::size_t length = 0;
+            bool number = !declared.empty() && declared.size() < 20 &&
+                          std::all_of(declared.begin(), declared.end(), [](unsigned char c) { return std::isdigit(c); });
+            if (number) length = std::stoull(declared);
+            if (!number || length > limit) {
+                cors(req, res);
+                return refuse(413, "Request body too large: at most " + std::to_string(limit) + " bytes");
+            }
+        }
+        // Case files, the watchlist and the AI proxy are for registered
+        // devices only; the device identifier alone proves nothing.
+        if (req.method != "OPTIONS" && needs_device(req.path) && !caller_of(req)) {
+            cors(req, res);
+            return refuse(401, "Device not registered: register with register-device.php and send its "
+                               "X-Device-Id and X-Device-Secret headers");
+        }
         return httplib::Server::HandlerResponse::Unhandled;
+    }
+
+    void register_device(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        long retry = 0;
+        if (!register_limit.take(req.remote_addr, retry)) {
+            res.set_header("Retry-After", std::to_string(retry));
+            close_after(res);
+            return send(res, error_reply(429, "Too many registrations from this address; try again in " +
+                                                  std::to_string(retry) + " s"));
+        }
+        std::string text;
+        if (auto bad = read_body(reader, config.register_body_max, text)) {
+            close_after(res);
+            return send(res, *bad);
+        }
+        Json body;
+        if (auto bad = parse_body(text, body)) return send(res, *bad);
+        auto id = body.find("device_id");
+        if (id == body.end() || !id->is_string() || id->get_ref<const std::string&>().empty() ||
+            id->get_ref<const std::string&>().size() > 256)
+            return send(res, error_reply(400, "Missing device_id: expected a text of 1 to 256 bytes"));
+        send(res, store.register_device(id->get<std::string>()));
     }
 
     void check_update(const httplib::Request& req, httplib::Response& res) const {
@@ -174,14 +309,26 @@ struct DevService::Impl {
         send(res, Reply{200, *list});
     }
 
-    void gemini_proxy(const httplib::Request& req, httplib::Response& res) const {
+    void gemini_proxy(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        auto caller = caller_of(req);
+        if (!caller) return send(res, error_reply(401, "Device not registered"));
+        long retry = 0;
+        if (!proxy_limit.take(caller->owner, retry)) {
+            res.set_header("Retry-After", std::to_string(retry));
+            close_after(res);
+            return send(res, error_reply(429, "Rate limit exceeded: at most " + std::to_string(config.proxy_per_minute) +
+                                                  " AI requests a minute per device; try again in " +
+                                                  std::to_string(retry) + " s"));
+        }
+        std::string request_text;
+        if (auto bad = read_body(reader, config.proxy_body_max, request_text)) {
+            close_after(res);
+            return send(res, *bad);
+        }
         Json body;
-        if (auto bad = parse_body(req, body)) return send(res, *bad);
+        if (auto bad = parse_body(request_text, body)) return send(res, *bad);
         if (!body.contains("contents") || !body["contents"].is_string())
             return send(res, error_reply(400, "Missing contents"));
-        if (!body.contains("hardware_fingerprint") || !body["hardware_fingerprint"].is_string() ||
-            body["hardware_fingerprint"].get_ref<const std::string&>().empty())
-            return send(res, error_reply(400, "Missing hardware_fingerprint"));
         std::string model = body.contains("model") && body["model"].is_string() ? body["model"].get<std::string>()
                                                                                : std::string("gemini-2.5-flash");
         if (!valid_model_name(model)) return send(res, error_reply(400, "Invalid model name"));
@@ -230,16 +377,32 @@ struct DevService::Impl {
 
     template <typename List, typename Create, typename Update, typename Remove>
     void records(const char* path, List list, Create create, Update update, Remove remove) {
+        // Who asks comes from the headers alone: a device_id in the query is
+        // no longer read (it would only show in logs and histories).
         server.Get(path, [this, list](const httplib::Request& req, httplib::Response& res) {
             cors(req, res);
-            send(res, (store.*list)(req.get_param_value("device_id")));
+            auto caller = caller_of(req);
+            if (!caller) return send(res, error_reply(401, "Device not registered"));
+            send(res, (store.*list)(*caller));
         });
-        auto with_body = [this](auto method) {
-            return [this, method](const httplib::Request& req, httplib::Response& res) {
+        const std::size_t limit = body_limit(path);
+        auto with_body = [this, limit](auto method) {
+            return [this, method, limit](const httplib::Request& req, httplib::Response& res,
+                                         const httplib::ContentReader& reader) {
                 cors(req, res);
+                auto caller = caller_of(req);
+                if (!caller) {
+                    close_after(res);
+                    return send(res, error_reply(401, "Device not registered"));
+                }
+                std::string text;
+                if (auto bad = read_body(reader, limit, text)) {
+                    close_after(res);
+                    return send(res, *bad);
+                }
                 Json body;
-                if (auto bad = parse_body(req, body)) return send(res, *bad);
-                send(res, (store.*method)(body));
+                if (auto bad = parse_body(text, body)) return send(res, *bad);
+                send(res, (store.*method)(*caller, body));
             };
         };
         server.Post(path, with_body(create));
@@ -248,7 +411,14 @@ struct DevService::Impl {
     }
 
     void routes() {
-        server.set_payload_max_length(64 * 1024 * 1024);
+        const auto& c = config;
+        server.set_payload_max_length(
+            std::max({c.register_body_max, c.watchlist_body_max, c.case_file_body_max, c.proxy_body_max}));
+        server.set_read_timeout(c.read_timeout_ms / 1000, (c.read_timeout_ms % 1000) * 1000);
+        server.set_write_timeout(c.read_timeout_ms / 1000, (c.read_timeout_ms % 1000) * 1000);
+        server.set_keep_alive_timeout(c.idle_timeout_s);
+        const unsigned workers = service_worker_threads(c);
+        server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
         server.set_pre_routing_handler(
             [this](const httplib::Request& req, httplib::Response& res) { return screen(req, res); });
         server.Options(R"(/api/.*)", [this](const httplib::Request& req, httplib::Response& res) {
@@ -263,10 +433,16 @@ struct DevService::Impl {
             cors(req, res);
             announcements(res);
         });
-        server.Post("/api/gemini-proxy.php", [this](const httplib::Request& req, httplib::Response& res) {
-            cors(req, res);
-            gemini_proxy(req, res);
-        });
+        server.Post("/api/register-device.php",
+                    [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                        cors(req, res);
+                        register_device(req, res, reader);
+                    });
+        server.Post("/api/gemini-proxy.php",
+                    [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                        cors(req, res);
+                        gemini_proxy(req, res, reader);
+                    });
         records("/api/watchlist.php", &RecordStore::list_watchlist, &RecordStore::create_watchlist,
                 &RecordStore::update_watchlist, &RecordStore::delete_watchlist);
         records("/api/investigation-files.php", &RecordStore::list_investigation_files,

@@ -3,6 +3,8 @@
 // "/api" on a loopback address.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,7 +26,33 @@ struct ServiceConfig {
     // Page origins allowed to call from a browser (CORS).
     // The desktop page and the interface's development server.
     std::vector<std::string> allowed_origins = {"kestrium://app", "http://localhost:5173", "http://127.0.0.1:5173"};
+
+    // Largest request body per route, in bytes (a longer one is refused with
+    // 413 before it is read, or as soon as it passes the bound).
+    std::size_t register_body_max = 4 * 1024;
+    std::size_t watchlist_body_max = 256 * 1024;
+    std::size_t case_file_body_max = 17 * 1024 * 1024;  // a 16 MiB case file and its envelope
+    std::size_t proxy_body_max = 4 * 1024 * 1024;
+    // What one registered device may keep (case files and watchlist together).
+    std::uint64_t device_quota_bytes = 64ull * 1024 * 1024;
+    // AI proxy answers per registered device per minute; registrations per
+    // caller address per minute.
+    int proxy_per_minute = 30;
+    int registrations_per_minute = 20;
+
+    // Connections: the longest wait for the next bytes of a request (or for
+    // room to write the answer), the longest a kept-alive connection may sit
+    // idle, and the longest a request body may take to arrive in all.
+    long read_timeout_ms = 5'000;
+    long idle_timeout_s = 2;
+    long body_timeout_ms = 30'000;
+    // Worker threads; 0: four per core, at least 16 (the library's own
+    // default is one per core, at least 8, which eight idle connections fill).
+    unsigned worker_threads = 0;
 };
+
+// The worker count `config` asks for on this machine.
+unsigned service_worker_threads(const ServiceConfig& config);
 
 // -1 when a is older than b, 0 when equal, 1 when newer ("1.0.10" > "1.0.9";
 // a leading "v" and a "-suffix" are ignored).

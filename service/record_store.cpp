@@ -2,8 +2,11 @@
 
 #include "base/json_nesting.h"
 
+#include <openssl/evp.h>
 #include <sqlite3.h>
+#include <sys/random.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -31,7 +34,20 @@ CREATE TABLE IF NOT EXISTS investigation_files (
   created_at TEXT NOT NULL,
   updated_at TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS devices (
+  owner TEXT PRIMARY KEY,
+  device_id TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
 )sql";
+
+// Rows of databases made before registrations have no owner: no
+// registration may change them (whoever registers first with an identifier
+// is not thereby the one who stored them); shared ones stay readable.
+constexpr const char* kOwnerColumns[] = {
+    "ALTER TABLE watchlist ADD COLUMN owner TEXT",
+    "ALTER TABLE investigation_files ADD COLUMN owner TEXT",
+};
 
 const char* kNotOwner = "Not allowed: this entry belongs to another device";
 
@@ -79,18 +95,47 @@ Reply db_error(sqlite3* db) { return error_reply(500, std::string("Database erro
 
 Reply done() { return Reply{200, Json{{"success", true}}}; }
 
-// The caller's device and the row's id, both required non-empty texts.
-std::optional<Reply> identity(const Json& body, std::string& device, std::string& id) {
+// The row's id, a required non-empty text. A `device_id` in the body is
+// the caller's own business: who is asking comes from its credentials.
+std::optional<Reply> identity(const Json& body, std::string& id) {
     if (!body.is_object()) return error_reply(400, "Request body must be a JSON object");
-    auto d = body.find("device_id");
-    if (d == body.end() || !d->is_string() || d->get_ref<const std::string&>().empty())
-        return error_reply(400, "Missing device_id");
     auto i = body.find("id");
     if (i == body.end() || !i->is_string() || i->get_ref<const std::string&>().empty())
         return error_reply(400, "Missing id");
-    device = d->get<std::string>();
     id = i->get<std::string>();
     return std::nullopt;
+}
+
+std::string hex(const unsigned char* p, size_t n) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[p[i] >> 4];
+        out += digits[p[i] & 15];
+    }
+    return out;
+}
+
+// Only the secret's hash is kept: a copy of the database lets no one act as a device.
+std::string owner_of_secret(const std::string& secret) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(secret.data(), secret.size(), digest, &n, EVP_sha256(), nullptr);
+    return hex(digest, n);
+}
+
+std::optional<std::string> new_secret() {
+    unsigned char bytes[32];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return hex(bytes, sizeof bytes);
 }
 
 bool is_text_list(const Json& v) {
@@ -124,7 +169,7 @@ std::string notes_of(const Json& body) {
 
 Reply error_reply(int status, const std::string& message) { return Reply{status, Json{{"error", message}}}; }
 
-RecordStore::RecordStore(const std::filesystem::path& database) {
+RecordStore::RecordStore(const std::filesystem::path& database, std::uint64_t quota_bytes) : quota_bytes_(quota_bytes) {
     std::string path = database.empty() ? std::string(":memory:") : database.string();
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -140,40 +185,101 @@ RecordStore::RecordStore(const std::filesystem::path& database) {
         sqlite3_free(err);
         sqlite3_close(db_);
         db_ = nullptr;
+        return;
     }
+    for (const char* sql : kOwnerColumns) sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);  // fails when present
+    Statement check(db_, "SELECT w.owner, f.owner FROM watchlist w, investigation_files f LIMIT 0");
+    if (!check.ok()) {
+        open_error_ = std::string("schema error: ") + sqlite3_errmsg(db_);
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+}
+
+Reply RecordStore::register_device(const std::string& device_id) {
+    if (device_id.empty()) return error_reply(400, "Missing device_id");
+    auto secret = new_secret();
+    if (!secret) return error_reply(500, "No random bytes available");
+    const std::string owner = owner_of_secret(*secret);
+    std::lock_guard lock(mutex_);
+    Statement st(db_, "INSERT INTO devices (owner, device_id, created_at) VALUES (?1, ?2, ?3)");
+    st.text(1, owner).text(2, device_id).text(3, now_iso());
+    if (st.step() != SQLITE_DONE) return db_error(db_);
+    Json body = Json::object();
+    body["device_id"] = device_id;
+    body["device_secret"] = *secret;
+    return Reply{200, body};
+}
+
+std::optional<Caller> RecordStore::authenticate(const std::string& device_id, const std::string& secret) {
+    if (secret.empty()) return std::nullopt;
+    const std::string owner = owner_of_secret(secret);
+    std::lock_guard lock(mutex_);
+    Statement st(db_, "SELECT device_id FROM devices WHERE owner = ?1");
+    st.text(1, owner);
+    if (st.step() != SQLITE_ROW) return std::nullopt;
+    std::string registered = st.column_text(0);
+    if (!device_id.empty() && device_id != registered) return std::nullopt;
+    return Caller{owner, registered};
+}
+
+std::uint64_t RecordStore::stored_bytes(const std::string& owner, const char* table, const std::string& id) {
+    std::uint64_t total = 0;
+    struct Part {
+        const char* table;
+        const char* sql;
+    } parts[] = {
+        {"watchlist", "SELECT COALESCE(SUM(length(CAST(name AS BLOB)) + length(CAST(msisdns AS BLOB)) + "
+                      "length(CAST(imeis AS BLOB)) + length(CAST(notes AS BLOB))), 0) FROM watchlist "
+                      "WHERE owner = ?1 AND id <> ?2"},
+        {"investigation_files", "SELECT COALESCE(SUM(length(CAST(data AS BLOB))), 0) FROM investigation_files "
+                                "WHERE owner = ?1 AND id <> ?2"},
+    };
+    for (const auto& part : parts) {
+        Statement st(db_, part.sql);
+        st.text(1, owner).text(2, std::string(part.table) == table ? id : std::string());
+        if (st.step() == SQLITE_ROW) total += static_cast<std::uint64_t>(st.column_int(0));
+    }
+    return total;
+}
+
+std::optional<Reply> RecordStore::over_quota(const Caller& caller, const char* table, const std::string& id,
+                                             std::uint64_t adding) {
+    if (stored_bytes(caller.owner, table, id) + adding <= quota_bytes_) return std::nullopt;
+    return error_reply(413, "Storage quota exceeded: this device may keep " + std::to_string(quota_bytes_) +
+                                " bytes of case files and watchlist entries");
 }
 
 RecordStore::~RecordStore() { sqlite3_close(db_); }
 
 std::optional<std::string> RecordStore::owner_of(const char* table, const std::string& id) {
-    std::string sql = std::string("SELECT device_id FROM ") + table + " WHERE id = ?1";
+    std::string sql = std::string("SELECT COALESCE(owner, '') FROM ") + table + " WHERE id = ?1";
     Statement st(db_, sql.c_str());
     st.text(1, id);
     if (st.step() != SQLITE_ROW) return std::nullopt;
     return st.column_text(0);
 }
 
-Reply RecordStore::remove(const char* table, const Json& body) {
-    std::string device, id;
-    if (auto bad = identity(body, device, id)) return *bad;
+Reply RecordStore::remove(const char* table, const Caller& caller, const Json& body) {
+    std::string id;
+    if (auto bad = identity(body, id)) return *bad;
     std::lock_guard lock(mutex_);
     auto owner = owner_of(table, id);
     if (!owner) return error_reply(404, "Not found");
-    if (*owner != device) return error_reply(403, kNotOwner);
-    std::string sql = std::string("DELETE FROM ") + table + " WHERE id = ?1 AND device_id = ?2";
+    if (*owner != caller.owner) return error_reply(403, kNotOwner);
+    std::string sql = std::string("DELETE FROM ") + table + " WHERE id = ?1 AND owner = ?2";
     Statement st(db_, sql.c_str());
-    st.text(1, id).text(2, device);
+    st.text(1, id).text(2, caller.owner);
     if (st.step() != SQLITE_DONE) return db_error(db_);
     return done();
 }
 
-Reply RecordStore::list_watchlist(const std::string& device) {
-    if (device.empty()) return error_reply(400, "Missing device_id");
+Reply RecordStore::list_watchlist(const Caller& caller) {
     std::lock_guard lock(mutex_);
     Statement st(db_,
-                 "SELECT id, device_id, name, msisdns, imeis, notes, created_at, is_shared FROM watchlist "
-                 "WHERE device_id = ?1 OR is_shared = 1 ORDER BY created_at, rowid");
-    st.text(1, device);
+                 "SELECT id, COALESCE(owner, ''), name, msisdns, imeis, notes, created_at, is_shared FROM watchlist "
+                 "WHERE owner = ?1 OR is_shared = 1 ORDER BY created_at, rowid");
+    st.text(1, caller.owner);
     Json rows = Json::array();
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
@@ -185,28 +291,40 @@ Reply RecordStore::list_watchlist(const std::string& device) {
         row["notes"] = st.column_text(5);
         row["created_at"] = st.column_text(6);
         row["isShared"] = st.column_int(7) != 0;
-        row["isOwner"] = st.column_text(1) == device;
+        row["isOwner"] = st.column_text(1) == caller.owner;
         rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) return db_error(db_);
     return Reply{200, rows};
 }
 
-Reply RecordStore::create_watchlist(const Json& body) {
-    std::string device, id;
-    if (auto bad = identity(body, device, id)) return *bad;
+// What a watchlist row takes of the quota: its texts as stored.
+std::uint64_t watchlist_bytes(const Json& body) {
+    std::uint64_t n = 0;
+    if (body.contains("name") && body["name"].is_string()) n += body["name"].get_ref<const std::string&>().size();
+    for (const char* list : {"msisdns", "imeis"})
+        n += body.contains(list) ? body[list].dump().size() : 2;
+    n += notes_of(body).size();
+    return n;
+}
+
+Reply RecordStore::create_watchlist(const Caller& caller, const Json& body) {
+    std::string id;
+    if (auto bad = identity(body, id)) return *bad;
     if (auto bad = check_watchlist_fields(body)) return *bad;
     std::lock_guard lock(mutex_);
     auto owner = owner_of("watchlist", id);
-    if (owner && *owner != device) return error_reply(403, kNotOwner);
+    if (owner && *owner != caller.owner) return error_reply(403, kNotOwner);
+    if (auto full = over_quota(caller, "watchlist", id, watchlist_bytes(body))) return *full;
     // Creating an entry the device already owns replaces it, so a client
     // that retries after a lost reply does not fail.
     Statement st(db_,
                  "INSERT OR REPLACE INTO watchlist (id, device_id, name, msisdns, imeis, notes, created_at, "
-                 "is_shared, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+                 "is_shared, updated_at, owner) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
     const std::string now = now_iso();
+    st.text(10, caller.owner);
     st.text(1, id)
-        .text(2, device)
+        .text(2, caller.device_id)
         .text(3, body.value("name", std::string()))
         .text(4, body.value("msisdns", Json::array()).dump())
         .text(5, body.value("imeis", Json::array()).dump())
@@ -218,20 +336,22 @@ Reply RecordStore::create_watchlist(const Json& body) {
     return done();
 }
 
-Reply RecordStore::update_watchlist(const Json& body) {
-    std::string device, id;
-    if (auto bad = identity(body, device, id)) return *bad;
+Reply RecordStore::update_watchlist(const Caller& caller, const Json& body) {
+    std::string id;
+    if (auto bad = identity(body, id)) return *bad;
     if (auto bad = check_watchlist_fields(body)) return *bad;
     std::lock_guard lock(mutex_);
     auto owner = owner_of("watchlist", id);
     if (!owner) return error_reply(404, "Not found");
-    if (*owner != device) return error_reply(403, kNotOwner);
+    if (*owner != caller.owner) return error_reply(403, kNotOwner);
+    // Counted as if every member were replaced: an upper bound, cheap to take.
+    if (auto full = over_quota(caller, "watchlist", id, watchlist_bytes(body))) return *full;
     // Members that are absent keep their stored value.
     Statement st(db_,
                  "UPDATE watchlist SET name = COALESCE(?3, name), msisdns = COALESCE(?4, msisdns), "
                  "imeis = COALESCE(?5, imeis), notes = COALESCE(?6, notes), is_shared = COALESCE(?7, is_shared), "
-                 "updated_at = ?8 WHERE id = ?1 AND device_id = ?2");
-    st.text(1, id).text(2, device);
+                 "updated_at = ?8 WHERE id = ?1 AND owner = ?2");
+    st.text(1, id).text(2, caller.owner);
     if (body.contains("name")) st.text(3, body["name"].get<std::string>());
     if (body.contains("msisdns")) st.text(4, body["msisdns"].dump());
     if (body.contains("imeis")) st.text(5, body["imeis"].dump());
@@ -242,15 +362,14 @@ Reply RecordStore::update_watchlist(const Json& body) {
     return done();
 }
 
-Reply RecordStore::delete_watchlist(const Json& body) { return remove("watchlist", body); }
+Reply RecordStore::delete_watchlist(const Caller& caller, const Json& body) { return remove("watchlist", caller, body); }
 
-Reply RecordStore::list_investigation_files(const std::string& device) {
-    if (device.empty()) return error_reply(400, "Missing device_id");
+Reply RecordStore::list_investigation_files(const Caller& caller) {
     std::lock_guard lock(mutex_);
     Statement st(db_,
-                 "SELECT id, device_id, data, is_shared FROM investigation_files "
-                 "WHERE device_id = ?1 OR is_shared = 1 ORDER BY created_at, rowid");
-    st.text(1, device);
+                 "SELECT id, COALESCE(owner, ''), data, is_shared FROM investigation_files "
+                 "WHERE owner = ?1 OR is_shared = 1 ORDER BY created_at, rowid");
+    st.text(1, caller.owner);
     Json rows = Json::array();
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
@@ -262,38 +381,41 @@ Reply RecordStore::list_investigation_files(const std::string& device) {
         if (!file.is_object()) continue;
         file["id"] = st.column_text(0);
         file["isShared"] = st.column_int(3) != 0;
-        file["isOwner"] = st.column_text(1) == device;
+        file["isOwner"] = st.column_text(1) == caller.owner;
         rows.push_back(std::move(file));
     }
     if (rc != SQLITE_DONE) return db_error(db_);
     return Reply{200, rows};
 }
 
-Reply RecordStore::create_investigation_file(const Json& body) {
-    std::string device, id;
-    if (auto bad = identity(body, device, id)) return *bad;
+Reply RecordStore::create_investigation_file(const Caller& caller, const Json& body) {
+    std::string id;
+    if (auto bad = identity(body, id)) return *bad;
     auto data = body.find("data");
     if (data == body.end() || !data->is_object()) return error_reply(400, "Missing data: expected the case file");
     if (body.contains("isShared") && !body["isShared"].is_boolean())
         return error_reply(400, "Invalid isShared: expected true or false");
     std::lock_guard lock(mutex_);
     auto owner = owner_of("investigation_files", id);
-    if (owner && *owner != device) return error_reply(403, kNotOwner);
+    if (owner && *owner != caller.owner) return error_reply(403, kNotOwner);
     Json stored = *data;
     // Sharing flags are the service's own; the stored document never carries them.
     stored.erase("isShared");
     stored.erase("isOwner");
+    const std::string text = stored.dump();
+    if (auto full = over_quota(caller, "investigation_files", id, text.size())) return *full;
     Statement st(db_,
-                 "INSERT OR REPLACE INTO investigation_files (id, device_id, data, is_shared, created_at, updated_at) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?5)");
-    st.text(1, id).text(2, device).text(3, stored.dump()).integer(4, body.value("isShared", false) ? 1 : 0).text(5, now_iso());
+                 "INSERT OR REPLACE INTO investigation_files (id, device_id, data, is_shared, created_at, updated_at, owner) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6)");
+    st.text(6, caller.owner);
+    st.text(1, id).text(2, caller.device_id).text(3, text).integer(4, body.value("isShared", false) ? 1 : 0).text(5, now_iso());
     if (st.step() != SQLITE_DONE) return db_error(db_);
     return done();
 }
 
-Reply RecordStore::update_investigation_file(const Json& body) {
-    std::string device, id;
-    if (auto bad = identity(body, device, id)) return *bad;
+Reply RecordStore::update_investigation_file(const Caller& caller, const Json& body) {
+    std::string id;
+    if (auto bad = identity(body, id)) return *bad;
     if (body.contains("data") && !body["data"].is_object())
         return error_reply(400, "Invalid data: expected the case file");
     if (body.contains("isShared") && !body["isShared"].is_boolean())
@@ -301,16 +423,18 @@ Reply RecordStore::update_investigation_file(const Json& body) {
     std::lock_guard lock(mutex_);
     auto owner = owner_of("investigation_files", id);
     if (!owner) return error_reply(404, "Not found");
-    if (*owner != device) return error_reply(403, kNotOwner);
+    if (*owner != caller.owner) return error_reply(403, kNotOwner);
     Statement st(db_,
                  "UPDATE investigation_files SET data = COALESCE(?3, data), is_shared = COALESCE(?4, is_shared), "
-                 "updated_at = ?5 WHERE id = ?1 AND device_id = ?2");
-    st.text(1, id).text(2, device);
+                 "updated_at = ?5 WHERE id = ?1 AND owner = ?2");
+    st.text(1, id).text(2, caller.owner);
     if (body.contains("data")) {
         Json stored = body["data"];
         stored.erase("isShared");
         stored.erase("isOwner");
-        st.text(3, stored.dump());
+        const std::string text = stored.dump();
+        if (auto full = over_quota(caller, "investigation_files", id, text.size())) return *full;
+        st.text(3, text);
     }
     if (body.contains("isShared")) st.integer(4, body["isShared"].get<bool>() ? 1 : 0);
     st.text(5, now_iso());
@@ -318,6 +442,8 @@ Reply RecordStore::update_investigation_file(const Json& body) {
     return done();
 }
 
-Reply RecordStore::delete_investigation_file(const Json& body) { return remove("investigation_files", body); }
+Reply RecordStore::delete_investigation_file(const Caller& caller, const Json& body) {
+    return remove("investigation_files", caller, body);
+}
 
 }  // namespace kestrium::service

@@ -1,11 +1,14 @@
 // Watchlist rows and case files of the development service, kept per
-// device in SQLite. Every change names the calling device; a row can be
-// changed or deleted only by the device that created it, and read by any
-// device once its owner shares it.
+// device in SQLite. A device is known by the secret the service issued it
+// when it registered (the device identifier alone is no credential: every
+// user of a machine has the same one, and it is easily learnt). A row can be
+// changed or deleted only by the registration that created it, and read by
+// any device once its owner shares it.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -23,10 +26,17 @@ struct Reply {
     Json body;
 };
 
+// The device a request comes from, after its secret has been checked.
+struct Caller {
+    std::string owner;      // the registration's own key (SHA-256 of its secret)
+    std::string device_id;  // as the device gave it
+};
+
 class RecordStore {
 public:
-    // An empty path keeps everything in memory.
-    explicit RecordStore(const std::filesystem::path& database);
+    // An empty path keeps everything in memory. `quota_bytes` bounds what one
+    // registration keeps in both tables together.
+    explicit RecordStore(const std::filesystem::path& database, std::uint64_t quota_bytes = 64ull * 1024 * 1024);
     ~RecordStore();
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
@@ -34,21 +44,33 @@ public:
     bool ok() const { return db_ != nullptr; }
     const std::string& open_error() const { return open_error_; }
 
-    Reply list_watchlist(const std::string& device);
-    Reply create_watchlist(const Json& body);
-    Reply update_watchlist(const Json& body);
-    Reply delete_watchlist(const Json& body);
+    // A new registration for `device_id`: {device_id, device_secret}. Each
+    // call makes another (every user of one machine has its own).
+    Reply register_device(const std::string& device_id);
+    // The registration of `secret`; nullopt when there is none (or the
+    // identifier does not match it, when one is given).
+    std::optional<Caller> authenticate(const std::string& device_id, const std::string& secret);
 
-    Reply list_investigation_files(const std::string& device);
-    Reply create_investigation_file(const Json& body);
-    Reply update_investigation_file(const Json& body);
-    Reply delete_investigation_file(const Json& body);
+    Reply list_watchlist(const Caller& caller);
+    Reply create_watchlist(const Caller& caller, const Json& body);
+    Reply update_watchlist(const Caller& caller, const Json& body);
+    Reply delete_watchlist(const Caller& caller, const Json& body);
+
+    Reply list_investigation_files(const Caller& caller);
+    Reply create_investigation_file(const Caller& caller, const Json& body);
+    Reply update_investigation_file(const Caller& caller, const Json& body);
+    Reply delete_investigation_file(const Caller& caller, const Json& body);
 
 private:
-    // Who owns row `id` of `table`: nullopt when no such row.
+    // Who owns row `id` of `table`: nullopt when no such row; an empty text
+    // for a row no registration has claimed.
     std::optional<std::string> owner_of(const char* table, const std::string& id);
-    Reply remove(const char* table, const Json& body);
+    Reply remove(const char* table, const Caller& caller, const Json& body);
+    // Bytes `owner` keeps, leaving out row `id` of `table` (the one being replaced).
+    std::uint64_t stored_bytes(const std::string& owner, const char* table, const std::string& id);
+    std::optional<Reply> over_quota(const Caller& caller, const char* table, const std::string& id, std::uint64_t adding);
 
+    std::uint64_t quota_bytes_;
     std::mutex mutex_;  // one connection, requests arrive on several threads
     sqlite3* db_ = nullptr;
     std::string open_error_;

@@ -3,6 +3,8 @@
 #include "online/tests/fake_http_server.h"
 #include "online/gemini_gateway.h"
 #include "online/http_client.h"
+#include "online/key_store.h"
+#include "online/service_device.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -13,7 +15,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
+#include <map>
 #include <random>
 
 namespace kestrium::service {
@@ -44,20 +49,48 @@ protected:
         std::ofstream(p) << content;
         return p;
     }
+    // A new registration for `device`: its secret.
+    std::string register_device(const std::string& device) {
+        HttpResponse r = raw_send("POST", "/api/register-device.php", Json{{"device_id", device}}.dump(),
+                                  {{"Content-Type", "application/json"}});
+        EXPECT_EQ(r.status, 200) << r.body;
+        return Json::parse(r.body, nullptr, false).value("device_secret", std::string());
+    }
+    // The headers of `device`'s first registration in this test.
+    std::vector<std::pair<std::string, std::string>> as(const std::string& device) {
+        auto it = secrets_.find(device);
+        if (it == secrets_.end()) it = secrets_.emplace(device, register_device(device)).first;
+        return {{"X-Device-Id", device}, {"X-Device-Secret", it->second}};
+    }
+    // Requests written in the old form (the device named in the query or
+    // body) are sent as that device, registered on first use; headers the
+    // test gives itself win.
     HttpResponse send(const std::string& method, const std::string& path, const Json& body = nullptr,
                       std::vector<std::pair<std::string, std::string>> headers = {}) {
-        HttpRequest req;
-        req.method = method;
-        req.url = service_->origin() + path;
+        std::string text;
         if (!body.is_null()) {
-            req.body = body.dump();
+            text = body.dump();
             headers.emplace_back("Content-Type", "application/json");
         }
-        req.headers = std::move(headers);
-        return online::http_send(req);
+        return send_text(method, path, text, std::move(headers));
     }
-    HttpResponse send_text(const std::string& method, const std::string& path, std::string body,
+    HttpResponse send_text(const std::string& method, std::string path, std::string body,
                            std::vector<std::pair<std::string, std::string>> headers) {
+        std::string device;
+        if (auto q = path.find("?device_id="); q != std::string::npos) {
+            device = path.substr(q + 11);
+            path.erase(q);
+        } else if (Json parsed = Json::parse(body, nullptr, false); parsed.is_object()) {
+            if (parsed["device_id"].is_string()) device = parsed["device_id"];
+            else if (parsed["hardware_fingerprint"].is_string()) device = parsed["hardware_fingerprint"];
+        }
+        bool own = std::any_of(headers.begin(), headers.end(), [](const auto& h) { return h.first == "X-Device-Secret"; });
+        if (!device.empty() && !own)
+            for (auto& h : as(device)) headers.push_back(h);
+        return raw_send(method, path, std::move(body), std::move(headers));
+    }
+    HttpResponse raw_send(const std::string& method, const std::string& path, std::string body,
+                          std::vector<std::pair<std::string, std::string>> headers) {
         HttpRequest req;
         req.method = method;
         req.url = service_->origin() + path;
@@ -69,6 +102,7 @@ protected:
 
     fs::path dir_;
     std::unique_ptr<DevService> service_;
+    std::map<std::string, std::string> secrets_;
 };
 
 TEST(Versions, Comparison) {
@@ -165,7 +199,6 @@ TEST_F(DevServiceTest, ProxyForwardsToTheProviderWithItsOwnKey) {
         const char* error;
     } bad[] = {
         {Json{{"model", "m"}, {"hardware_fingerprint", "d"}}, "Missing contents"},
-        {Json{{"contents", "hi"}, {"model", "m"}}, "Missing hardware_fingerprint"},
         {Json{{"contents", "hi"}, {"model", "../../evil?x="}, {"hardware_fingerprint", "d"}}, "Invalid model name"},
     };
     int before = provider.count();
@@ -188,9 +221,64 @@ TEST_F(DevServiceTest, HostProxyFormEndToEnd) {
     gateway.remote_api_base_url = service_->api_base();
     gateway.load_key = [] { return std::optional<std::string>(); };
     gateway.device_id = [] { return std::string("machine-1"); };
+    online::GatewayResult unregistered = online::call_gemini({std::nullopt, "prompt", std::nullopt}, gateway);
+    EXPECT_FALSE(unregistered.ok);
+    EXPECT_TRUE(unregistered.text.starts_with("Device not registered")) << unregistered.text;
+
+    online::KeyStore store(dir_);
+    const std::string base = service_->api_base();
+    gateway.service_credentials = [&](bool renew) { return online::service_credentials(base, "machine-1", store, renew); };
     online::GatewayResult r = online::call_gemini({std::nullopt, "prompt", std::nullopt}, gateway);
     ASSERT_TRUE(r.ok) << r.text;
     EXPECT_EQ(r.text, "through the service");
+    // The secret is kept (here in the file form, encrypted) and used again.
+    EXPECT_TRUE(fs::exists(dir_ / ".service-secret"));
+    EXPECT_EQ(online::call_gemini({std::nullopt, "again", std::nullopt}, gateway).text, "through the service");
+}
+
+TEST_F(DevServiceTest, HostClientRegistersOnceKeepsTheSecretAndRenewsWhenForgotten) {
+    ServiceConfig config;
+    config.database = dir_ / "service.sqlite";
+    start(config);
+    const std::string base = service_->api_base();
+    online::KeyStore store(dir_ / "host");
+    fs::create_directories(dir_ / "host");
+    int registrations = 0;
+    online::CredentialsSource source = [&](bool renew) {
+        auto before = store.read(online::kServiceSecretSlot);
+        auto c = online::service_credentials(base, "machine-1", store, renew);
+        if (store.read(online::kServiceSecretSlot) != before) ++registrations;
+        return c;
+    };
+    const Json file = {{"id", "f1"}, {"data", {{"title", "Case"}}}, {"isShared", false}, {"device_id", "machine-1"}};
+    auto answer = [](const Outcome& o) { return o.ok() ? o.value() : Json(o.error()); };
+    Outcome created = online::service_request_to(base, source, "investigation-files.php", "POST", file);
+    ASSERT_TRUE(created.ok()) << created.error();
+    EXPECT_EQ(answer(created)["status"], 200);
+    Outcome listed = online::service_request_to(base, source, "investigation-files.php", "GET", nullptr);
+    EXPECT_EQ(answer(listed)["body"][0]["title"], "Case");
+    EXPECT_EQ(registrations, 1);
+
+    // The service forgot every registration (its database replaced): one new registration, then on.
+    service_.reset();
+    fs::remove(config.database);
+    start(config);
+    const std::string base2 = service_->api_base();
+    online::CredentialsSource source2 = [&](bool renew) {
+        auto before = store.read(online::kServiceSecretSlot);
+        auto c = online::service_credentials(base2, "machine-1", store, renew);
+        if (store.read(online::kServiceSecretSlot) != before) ++registrations;
+        return c;
+    };
+    Outcome again = online::service_request_to(base2, source2, "watchlist.php", "GET", nullptr);
+    EXPECT_EQ(answer(again)["status"], 200);
+    EXPECT_EQ(answer(again)["body"], Json::array());
+    EXPECT_EQ(registrations, 2);
+
+    for (auto [endpoint, method] : {std::pair{"../announcements.php", "GET"}, std::pair{"watchlist.php", "PATCH"}}) {
+        Outcome refused = online::service_request_to(base2, source2, endpoint, method, Json::object());
+        EXPECT_FALSE(refused.ok()) << endpoint;
+    }
 }
 
 TEST_F(DevServiceTest, WatchlistRowsBelongToTheirDevice) {
@@ -240,8 +328,8 @@ TEST_F(DevServiceTest, WatchlistRowsBelongToTheirDevice) {
         Json body;
         int status;
     } invalid[] = {
-        {"GET", "/api/watchlist.php", nullptr, 400},
-        {"POST", "/api/watchlist.php", Json{{"id", "s2"}, {"name", "X"}}, 400},
+        {"GET", "/api/watchlist.php", nullptr, 401},  // no device named: not registered
+        {"POST", "/api/watchlist.php", Json{{"id", "s2"}, {"name", "X"}}, 401},
         {"POST", "/api/watchlist.php", Json{{"id", "s2"}, {"msisdns", "017"}, {"device_id", "A"}}, 400},
         {"PUT", "/api/watchlist.php", Json{{"id", "nope"}, {"device_id", "A"}}, 404},
         {"DELETE", "/api/watchlist.php", Json{{"device_id", "A"}}, 400},
@@ -292,7 +380,9 @@ TEST_F(DevServiceTest, InvestigationFilesBelongToTheirDevice) {
     EXPECT_EQ(seen[0]["isOwner"], false);
 
     EXPECT_EQ(send("POST", "/api/investigation-files.php", Json{{"id", "f2"}, {"device_id", "A"}}).status, 400);
-    HttpResponse not_json = send("POST", "/api/investigation-files.php", nullptr, {{"Content-Type", "application/json"}});
+    auto a = as("A");
+    a.emplace_back("Content-Type", "application/json");
+    HttpResponse not_json = send("POST", "/api/investigation-files.php", nullptr, a);
     EXPECT_EQ(not_json.status, 400);
     ASSERT_EQ(send("DELETE", "/api/investigation-files.php", Json{{"id", "f1"}, {"device_id", "A"}}).status, 200);
     EXPECT_EQ(json(send("GET", "/api/investigation-files.php?device_id=A")), Json::array());
@@ -346,7 +436,7 @@ TEST_F(DevServiceTest, BodiesNestedPastTheLimitAreRefusedAndStoredOnesLeftOut) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(config.database.c_str(), &db), SQLITE_OK);
     std::string insert = "INSERT INTO investigation_files (id, device_id, data, is_shared, created_at, updated_at) "
-                         "VALUES ('old', 'A', '{\"deep\":" + nested_arrays(100000) + "}', 0, 'z', 'z')";
+                         "VALUES ('old', 'A', '{\"deep\":" + nested_arrays(100000) + "}', 1, 'z', 'z')";
     EXPECT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     HttpResponse list = send("GET", "/api/investigation-files.php?device_id=A");
@@ -416,6 +506,225 @@ TEST_F(DevServiceTest, CrossSiteWritesAreRefusedBeforeTheBodyIsRead) {
         EXPECT_EQ(send_text("POST", "/api/watchlist.php", suspect, headers).status, 200);
     }
     EXPECT_EQ(json(send("GET", "/api/watchlist.php?device_id=B")).size(), 1u);
+}
+
+
+TEST_F(DevServiceTest, KnowingAnotherDevicesIdentifierGivesNoAccess) {
+    start();
+    const Json file = {{"id", "f1"}, {"title", "A's case"}, {"status", "open"}};
+    ASSERT_EQ(send("POST", "/api/investigation-files.php", Json{{"id", "f1"}, {"data", file}, {"device_id", "A"}}).status, 200);
+    ASSERT_EQ(send("POST", "/api/watchlist.php",
+                   Json{{"id", "s1"}, {"name", "Rahim"}, {"msisdns", {"017"}}, {"imeis", Json::array()}, {"device_id", "A"}})
+                  .status,
+              200);
+
+    // B registers under A's identifier (every user of A's machine has it) and gets a registration of its own.
+    const std::string b_secret = register_device("A");
+    ASSERT_NE(b_secret, secrets_["A"]);
+    const std::vector<std::pair<std::string, std::string>> b = {{"X-Device-Id", "A"}, {"X-Device-Secret", b_secret}};
+    EXPECT_EQ(json(send("GET", "/api/investigation-files.php", nullptr, b)), Json::array());
+    EXPECT_EQ(json(send("GET", "/api/watchlist.php", nullptr, b)), Json::array());
+    const Json overwrite = {{"id", "f1"}, {"data", {{"title", "overwritten by B"}}}, {"device_id", "A"}};
+    EXPECT_EQ(send("PUT", "/api/investigation-files.php", overwrite, b).status, 403);
+    EXPECT_EQ(send("POST", "/api/investigation-files.php", overwrite, b).status, 403);
+    EXPECT_EQ(send("DELETE", "/api/investigation-files.php", Json{{"id", "f1"}}, b).status, 403);
+    EXPECT_EQ(send("DELETE", "/api/watchlist.php", Json{{"id", "s1"}}, b).status, 403);
+
+    // Without a registration's secret nothing is read or written, whatever identifier is named.
+    struct Case {
+        const char* what;
+        std::string path;
+        std::vector<std::pair<std::string, std::string>> headers;
+    } cases[] = {
+        {"identifier in the query", "/api/investigation-files.php?device_id=A", {}},
+        {"identifier header alone", "/api/investigation-files.php", {{"X-Device-Id", "A"}}},
+        {"a made-up secret", "/api/investigation-files.php", {{"X-Device-Id", "A"}, {"X-Device-Secret", std::string(64, 'a')}}},
+        {"B's secret under another identifier", "/api/watchlist.php", {{"X-Device-Id", "B"}, {"X-Device-Secret", b_secret}}},
+    };
+    for (const auto& c : cases) {
+        HttpResponse r = raw_send("GET", c.path, "", c.headers);
+        EXPECT_EQ(r.status, 401) << c.what;
+        EXPECT_TRUE(json(r)["error"].get<std::string>().starts_with("Device not registered")) << c.what;
+        HttpResponse w = raw_send("PUT", "/api/investigation-files.php", overwrite.dump(), [&] {
+            auto h = c.headers;
+            h.emplace_back("Content-Type", "application/json");
+            return h;
+        }());
+        EXPECT_EQ(w.status, 401) << c.what;
+    }
+
+    Json seen = json(send("GET", "/api/investigation-files.php?device_id=A"));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0]["title"], "A's case");
+    EXPECT_EQ(seen[0]["isOwner"], true);
+    EXPECT_EQ(json(send("GET", "/api/watchlist.php?device_id=A")).size(), 1u);
+}
+
+TEST_F(DevServiceTest, ProxyAnswersOnlyRegisteredDevicesWithinTheirRate) {
+    testing::FakeHttpServer provider;
+    provider.reply(200, R"({"candidates":[{"content":{"parts":[{"text":"ok"}]}}]})");
+    ServiceConfig config;
+    config.provider_base = provider.origin();
+    config.provider_key = "AIzaServerSideKey123";
+    config.proxy_per_minute = 3;
+    start(config);
+    const std::string prompt = Json{{"contents", "hi"}, {"model", "gemini-2.5-flash"}, {"hardware_fingerprint", "A"}}.dump();
+    const std::vector<std::pair<std::string, std::string>> json_type = {{"Content-Type", "application/json"}};
+    EXPECT_EQ(raw_send("POST", "/api/gemini-proxy.php", prompt, json_type).status, 401);
+    EXPECT_EQ(provider.count(), 0);
+
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(send_text("POST", "/api/gemini-proxy.php", prompt, json_type).status, 200) << i;
+    // The library's client shows the reply's headers.
+    httplib::Client client("127.0.0.1", service_->port());
+    httplib::Headers headers = {{"X-Device-Id", "A"}, {"X-Device-Secret", secrets_["A"]}};
+    auto limited = client.Post("/api/gemini-proxy.php", headers, prompt, "application/json");
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(limited->status, 429);
+    EXPECT_GE(std::stol("0" + limited->get_header_value("Retry-After")), 1);
+    EXPECT_TRUE(json(HttpResponse{HttpResponse::Failure::None, "", 429, limited->body})["error"]
+                    .get<std::string>()
+                    .starts_with("Rate limit exceeded: at most 3 AI requests a minute per device"));
+    EXPECT_EQ(provider.count(), 3);
+    // Another registration has its own allowance.
+    const std::string other = Json{{"contents", "hi"}, {"hardware_fingerprint", "B"}}.dump();
+    EXPECT_EQ(send_text("POST", "/api/gemini-proxy.php", other, json_type).status, 200);
+}
+
+TEST_F(DevServiceTest, BodiesAreBoundedPerRouteAndStorageByQuota) {
+    ServiceConfig config;
+    config.watchlist_body_max = 1000;
+    config.device_quota_bytes = 2000;
+    start(config);
+    const auto a = as("A");
+    auto with_json = [](std::vector<std::pair<std::string, std::string>> h) {
+        h.emplace_back("Content-Type", "application/json");
+        return h;
+    };
+    const std::string big_suspect = Json{{"id", "s1"}, {"name", std::string(1200, 'x')}, {"msisdns", Json::array()},
+                                         {"imeis", Json::array()}}.dump();
+    EXPECT_EQ(send_text("POST", "/api/watchlist.php", big_suspect, with_json(a)).status, 413);
+    // Refused on the declared length, before the body is sent.
+    std::string head = "POST /api/watchlist.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                       "X-Device-Id: A\r\nX-Device-Secret: " + a[1].second + "\r\nContent-Length: 99999999\r\n\r\n";
+    EXPECT_TRUE(raw_exchange(service_->port(), head, 2000).starts_with("HTTP/1.1 413")) << "declared";
+    // A body without a declared length is cut off at the bound as it arrives.
+    httplib::Client client("127.0.0.1", service_->port());
+    httplib::Headers headers = {{"X-Device-Id", "A"}, {"X-Device-Secret", a[1].second}};
+    auto chunked = client.Post("/api/watchlist.php", headers,
+                               [&](size_t offset, httplib::DataSink& sink) {
+                                   if (offset < big_suspect.size()) sink.write(big_suspect.data() + offset, 100);
+                                   else sink.done();
+                                   return true;
+                               },
+                               "application/json");
+    ASSERT_TRUE(chunked);
+    EXPECT_EQ(chunked->status, 413);
+    EXPECT_TRUE(json(send("GET", "/api/watchlist.php", nullptr, a)).empty());
+
+    // The quota: A's case files and watchlist together.
+    auto file_of = [](const std::string& id, std::size_t n) {
+        return Json{{"id", id}, {"data", {{"notes", std::string(n, 'n')}}}}.dump();
+    };
+    EXPECT_EQ(send_text("POST", "/api/investigation-files.php", file_of("f1", 1200), with_json(a)).status, 200);
+    HttpResponse full = send_text("POST", "/api/investigation-files.php", file_of("f2", 1200), with_json(a));
+    EXPECT_EQ(full.status, 413);
+    EXPECT_TRUE(json(full)["error"].get<std::string>().starts_with("Storage quota exceeded")) << full.body;
+    EXPECT_EQ(send_text("PUT", "/api/investigation-files.php", file_of("f1", 1900), with_json(a)).status, 200);
+    EXPECT_EQ(send_text("PUT", "/api/investigation-files.php", file_of("f1", 2100), with_json(a)).status, 413);
+    EXPECT_EQ(json(send("GET", "/api/investigation-files.php", nullptr, a))[0]["notes"].get<std::string>().size(), 1900u);
+    // Another device's quota is its own.
+    EXPECT_EQ(send_text("POST", "/api/investigation-files.php", file_of("g1", 1200), with_json(as("B"))).status, 200);
+}
+
+// A connection that has sent `request` and then nothing: how long until the service closes it.
+long ms_until_closed(int port, const std::string& request, int limit_ms, std::string* reply = nullptr) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
+    timeval tv{limit_ms / 1000, (limit_ms % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    const auto start = std::chrono::steady_clock::now();
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buf[512];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+        if (reply) reply->append(buf, static_cast<size_t>(n));
+    const bool closed = n == 0;
+    ::close(fd);
+    if (!closed) return -1;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(DevServiceTest, IdleConnectionsDelayNoOne) {
+    EXPECT_GT(service_worker_threads(ServiceConfig{}), 8u);
+    start();
+    std::vector<int> idle;
+    for (int i = 0; i < 12; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(service_->port()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        idle.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // each taken up by a worker
+    const auto t0 = std::chrono::steady_clock::now();
+    HttpResponse r = send("GET", "/api/announcements.php");
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(r.status, 200);
+    EXPECT_LT(ms, 1000) << "a request waited behind idle connections";
+    for (int fd : idle) ::close(fd);
+}
+
+TEST_F(DevServiceTest, SlowAndStalledSendersTimeOut) {
+    ServiceConfig config;
+    config.read_timeout_ms = 300;
+    config.idle_timeout_s = 1;
+    config.body_timeout_ms = 600;
+    start(config);
+    const int port = service_->port();
+    // Half a request line, then nothing.
+    long stalled = ms_until_closed(port, "POST /api/register-device.php HTT", 5000);
+    EXPECT_GE(stalled, 0);
+    EXPECT_LT(stalled, 2500);
+    // Kept alive after an answer, then idle.
+    std::string reply;
+    long idle = ms_until_closed(port, "GET /api/announcements.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 5000, &reply);
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply;
+    EXPECT_GE(idle, 0);
+    EXPECT_LT(idle, 2500);
+
+    // A body that trickles in, a byte each 100 ms (each wait inside the read
+    // time-out), is cut off at the body's time limit.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string body = Json{{"device_id", std::string(200, 'd')}}.dump();
+    std::string head = "POST /api/register-device.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                       "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::string answer;
+    for (char c : body) {
+        if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) break;
+        timeval tv{0, 100'000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        char buf[512];
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n > 0) answer.append(buf, static_cast<size_t>(n));
+        if (n == 0 || !answer.empty()) break;
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    ::close(fd);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 408")) << answer;
+    EXPECT_LT(ms, 3000);
 }
 
 }  // namespace

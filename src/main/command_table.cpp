@@ -7,6 +7,7 @@
 #include "main/app_commands.h"
 #include "db/db_commands.h"
 #include "online/online_commands.h"
+#include "online/service_device.h"
 #include "online/update/update_commands.h"
 
 #include <array>
@@ -34,7 +35,7 @@ constexpr ArgSpec kGeminiParams[] = {{"params", ArgKind::Custom, false, &online:
 constexpr ArgSpec kKey[] = {{"key", ArgKind::Text}};
 constexpr ArgSpec kUpdate[] = {{"updateUrl", ArgKind::Text}, {"signature", ArgKind::Text}};
 
-const std::array<CommandSpec, 23> kTable = {{
+const std::array<CommandSpec, 24> kTable = {{
     {"get_app_version", none(), get_app_version, /*runs_inline=*/true},
     {"get_hardware_fingerprint", none(), get_hardware_fingerprint},
     {"db_get_visibility_config", none(), db::db_get_visibility_config},
@@ -57,6 +58,7 @@ const std::array<CommandSpec, 23> kTable = {{
     {"set_gemini_key", kKey, online::set_gemini_key},
     {"clear_gemini_key", none(), online::clear_gemini_key},
     {"get_announcements", none(), online::get_announcements},
+    {"service_request", online::kServiceRequestArgs, online::service_request},
     {"download_and_install_update", kUpdate, update::download_and_install_update},
 }};
 

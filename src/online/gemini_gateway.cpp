@@ -96,12 +96,22 @@ GatewayResult proxy_form(const InvokeGeminiParams& params, const std::string& mo
     HttpRequest req;
     req.method = "POST";
     req.url = url;
-    req.headers = {{"Content-Type", "application/json"}};
     req.body = proxy_request_body(params, model, device).dump();
     req.user_agent = kBrowserUserAgent;
     req.timeout_ms = config.proxy_timeout_ms;
 
-    HttpResponse res = http_send(req);
+    HttpResponse res;
+    for (int attempt = 0;; ++attempt) {
+        req.headers = {{"Content-Type", "application/json"}};
+        if (config.service_credentials) {
+            auto got = config.service_credentials(attempt > 0);
+            if (auto* error = std::get_if<std::string>(&got)) return fail(*error);
+            for (auto& h : credential_headers(std::get<ServiceCredentials>(got))) req.headers.push_back(std::move(h));
+        }
+        res = http_send(req);
+        // A service that no longer knows the kept secret gets one new registration.
+        if (!(config.service_credentials && res.delivered() && res.status == 401 && attempt == 0)) break;
+    }
     if (res.failure == HttpResponse::Failure::Client) return fail("HTTP client error: " + res.cause);
     if (res.failure == HttpResponse::Failure::Transport)
         return fail("Network error: " + res.cause + " (URL: " + url + ")");
@@ -118,6 +128,15 @@ GatewayResult proxy_form(const InvokeGeminiParams& params, const std::string& mo
 }
 
 }  // namespace
+
+bool is_valid_model_name(std::string_view model) {
+    if (model.empty() || model.size() > 100) return false;
+    auto alnum = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    if (!alnum(static_cast<unsigned char>(model.front()))) return false;
+    for (unsigned char c : model)
+        if (!alnum(c) && c != '.' && c != '-' && c != '_') return false;
+    return true;
+}
 
 std::optional<std::string> check_invoke_gemini_params(const Json& value) {
     if (value.is_object()) {
@@ -204,6 +223,10 @@ std::string direct_answer_text(const Json& reply) {
 GatewayResult call_gemini(const InvokeGeminiParams& params, const GatewayConfig& config) {
     try {
         const std::string model = params.model.value_or(kDefaultModel);
+        // Checked before any key is read: a name such as "../../x?y=" would
+        // otherwise send the key to another path of the provider.
+        if (!is_valid_model_name(model))
+            return fail("Invalid model name: expected letters, digits, \".\", \"-\" and \"_\"");
         // Looked up afresh on every call: a key stored or removed a moment
         // ago takes effect on this request.
         std::optional<std::string> key = config.load_key ? config.load_key() : std::nullopt;

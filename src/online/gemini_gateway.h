@@ -2,11 +2,14 @@
 // provider key, or the maker's proxy identified by the device identifier.
 #pragma once
 
+#include "online/service_device.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrium::online {
 
@@ -26,6 +29,12 @@ struct InvokeGeminiParams {
     std::optional<std::string> response_mime_type;
 };
 
+// The provider's model-name form ("gemini-2.5-flash", "gemini-1.5-pro-002"):
+// 1 to 100 letters, digits, ".", "-" and "_", beginning with a letter or a
+// digit. The name becomes a segment of the request path, so nothing else
+// ("/", "?", "%", "..") may pass.
+bool is_valid_model_name(std::string_view model);
+
 // Why `value` is not an InvokeGeminiParams (object or 3-element array), or nullopt.
 std::optional<std::string> check_invoke_gemini_params(const nlohmann::ordered_json& value);
 // Only for values that passed the check.
@@ -36,6 +45,9 @@ struct GatewayConfig {
     std::string remote_api_base_url;  // the maker's service, ".../api"
     std::function<std::optional<std::string>()> load_key;
     std::function<std::string()> device_id;
+    // The device's registration with the service, sent with every proxy
+    // request (none: the request goes without, as to an older service).
+    CredentialsSource service_credentials;
     long direct_timeout_ms = kDirectTimeoutMs;
     long proxy_timeout_ms = kProxyTimeoutMs;
 };

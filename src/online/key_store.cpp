@@ -162,9 +162,7 @@ std::string mask_key(std::string_view key) {
         i += n;
     }
     if (chars.size() <= 12) return "***";
-    std::string out;
-    for (size_t i = 0; i < 8; ++i) out += chars[i];
-    out += "...";
+    std::string out = "...";
     for (size_t i = chars.size() - 4; i < chars.size(); ++i) out += chars[i];
     return out;
 }
@@ -184,12 +182,38 @@ std::optional<std::string> key_from_env(const char* name) {
     return key;
 }
 
-KeyStore::KeyStore(fs::path dir, LegacyKeySource legacy) : dir_(std::move(dir)), legacy_(std::move(legacy)) {}
+KeyStore::KeyStore(fs::path dir, LegacyKeySource legacy, std::shared_ptr<SecretBackend> backend)
+    : dir_(std::move(dir)), legacy_(std::move(legacy)), backend_(std::move(backend)) {}
 
 std::optional<std::string> KeyStore::load() const {
     if (auto key = key_from_env("GEMINI_API_KEY")) return key;
     if (auto key = key_from_env("API_KEY")) return key;
-    return read_file_key();
+    return read(kProviderKeySlot);
+}
+
+std::optional<std::string> KeyStore::read(const SecretSlot& slot) const {
+    if (backend_)
+        if (auto value = backend_->lookup(slot.name); value && is_valid_utf8(*value)) return value;
+    return read_slot_file(slot);
+}
+
+StoreResult KeyStore::write(const SecretSlot& slot, std::string_view value) const {
+    std::string error;
+    if (backend_ && backend_->store(slot.name, slot.label, std::string(value), error)) {
+        std::error_code ec;
+        fs::remove(slot_file(slot), ec);
+        return {};
+    }
+    return write_slot_file(slot, value, "", "Failed to save: ");
+}
+
+StoreResult KeyStore::erase(const SecretSlot& slot) const {
+    std::string error;
+    if (backend_ && !backend_->clear(slot.name, error)) return {false, "Failed to remove: " + error};
+    struct stat meta{};
+    if (::lstat(slot_file(slot).c_str(), &meta) != 0) return {};
+    if (::unlink(slot_file(slot).c_str()) != 0) return {false, "Failed to remove: " + errno_text(errno)};
+    return {};
 }
 
 std::optional<Bytes> KeyStore::read_secret() const {
@@ -198,10 +222,12 @@ std::optional<Bytes> KeyStore::read_secret() const {
     return Bytes(data->begin(), data->end());
 }
 
-std::optional<std::string> KeyStore::read_file_key() const {
+std::optional<std::string> KeyStore::read_file_key() const { return read_slot_file(kProviderKeySlot); }
+
+std::optional<std::string> KeyStore::read_slot_file(const SecretSlot& slot) const {
     struct stat meta{};
-    if (::stat(key_file().c_str(), &meta) != 0) return std::nullopt;
-    auto text = read_small_file(key_file());
+    if (::stat(slot_file(slot).c_str(), &meta) != 0) return std::nullopt;
+    auto text = read_small_file(slot_file(slot));
     if (!text) return std::nullopt;
     auto blob = base64_decode(*text);
     if (!blob || blob->size() < kNonceSize) return std::nullopt;
@@ -281,26 +307,32 @@ StoreResult KeyStore::set(std::string_view raw_key) const {
     std::string key = trim(raw_key);
     if (!passes_key_prefix(key))
         return {false, "Invalid API key format. Key should start with " + std::string(kKeyPrefix) + "."};
-    Bytes blob;
-    if (auto r = encrypt_secret(key, blob); !r.ok) return {false, "Failed to encrypt key: " + r.error};
-    // Written beside the file and renamed over it, so a failure leaves the
-    // previous key in place and a reader never sees half a file.
     std::string error;
-    auto tmp = write_temp(key_file(), base64_encode(blob), error);
-    if (!tmp) return {false, "Failed to save key: " + error};
-    if (::rename(tmp->c_str(), key_file().c_str()) != 0) {
+    if (backend_ && backend_->store(kProviderKeySlot.name, kProviderKeySlot.label, key, error)) {
+        std::error_code ec;
+        fs::remove(key_file(), ec);
+        return {};
+    }
+    return write_slot_file(kProviderKeySlot, key, "Failed to encrypt key: ", "Failed to save key: ");
+}
+
+StoreResult KeyStore::write_slot_file(const SecretSlot& slot, std::string_view value, const char* encrypt_prefix,
+                                      const char* save_prefix) const {
+    Bytes blob;
+    if (auto r = encrypt_secret(value, blob); !r.ok) return {false, encrypt_prefix + r.error};
+    // Written beside the file and renamed over it, so a failure leaves the
+    // previous secret in place and a reader never sees half a file.
+    std::string error;
+    auto tmp = write_temp(slot_file(slot), base64_encode(blob), error);
+    if (!tmp) return {false, save_prefix + error};
+    if (::rename(tmp->c_str(), slot_file(slot).c_str()) != 0) {
         error = errno_text(errno);
         ::unlink(tmp->c_str());
-        return {false, "Failed to save key: " + error};
+        return {false, save_prefix + error};
     }
     return {};
 }
 
-StoreResult KeyStore::clear() const {
-    struct stat meta{};
-    if (::lstat(key_file().c_str(), &meta) != 0) return {};
-    if (::unlink(key_file().c_str()) != 0) return {false, "Failed to remove: " + errno_text(errno)};
-    return {};
-}
+StoreResult KeyStore::clear() const { return erase(kProviderKeySlot); }
 
 }  // namespace kestrium::online

@@ -27,7 +27,8 @@ std::optional<std::string> lookup_key() {
 
 KeyStore default_key_store() {
     const Settings& s = settings();
-    return KeyStore(app_data_dir(), LegacyKeySource{s.legacy_key_passphrase, s.legacy_key_salt});
+    return KeyStore(app_data_dir(), LegacyKeySource{s.legacy_key_passphrase, s.legacy_key_salt},
+                    running_secret_service());
 }
 
 Outcome invoke_gemini(const Args& args, const HostServices&) {
@@ -38,6 +39,10 @@ Outcome invoke_gemini(const Args& args, const HostServices&) {
         config.remote_api_base_url = remote_api_base_url();
         config.load_key = lookup_key;
         config.device_id = [] { return device_identifier(); };
+        const std::string api_base = config.remote_api_base_url;
+        config.service_credentials = [api_base](bool renew) {
+            return service_credentials(api_base, device_identifier(), default_key_store(), renew);
+        };
         GatewayResult r = call_gemini(params, config);
         return r.ok ? Outcome::success(r.text) : Outcome::failure(r.text);
     } catch (const std::exception& e) {

@@ -31,7 +31,11 @@ beforeAll(async () => {
     localStorage: { vantrelWelcomeSeen: 'true' },
     open: false,
   });
-  // The watchlist comes from the maker's service; answer it here with one watched number.
+  // The watchlist comes from the maker's service; answer it here with one watched number
+  // (after the registration the service gives a browser on first contact).
+  await session.page.route('**/register-device.php', (route) =>
+    route.fulfill({ status: 200, contentType: 'application/json', body: '{"device_secret":"test-secret"}' }),
+  );
   await session.page.route('**/watchlist.php**', (route) =>
     route.fulfill({ status: 200, contentType: 'application/json', body: route.request().method() === 'GET' ? JSON.stringify(WATCHED) : '{}' }),
   );

@@ -41,7 +41,7 @@ describe('settings in the desktop window', () => {
     await app.exec(TYPE, ['[aria-label="Gemini API Key"]', `  ${KEY} `]);
     await clickText('Save');
     await toastShown('Gemini API key saved securely');
-    await app.waitFor('document.querySelector(".settings-masked")?.textContent === "AIzaSyDe...6789"');
+    await app.waitFor('document.querySelector(".settings-masked")?.textContent === "...6789"');
     expect(await app.exec<boolean>(`return document.documentElement.outerHTML.includes(${JSON.stringify(KEY)})`)).toBe(false);
     const stored = readFileSync(join(appData, '.gkey'), 'utf8');
     expect(stored).toMatch(/^[A-Za-z0-9+/]+=*$/);

@@ -25,9 +25,31 @@ let service: DevServiceProcess;
 let session: BrowserSession;
 let page: Page;
 
-async function api(method: string, endpoint: string, body?: object, device?: string) {
-  const url = method === 'GET' ? `${service.apiBase}/${endpoint}?device_id=${encodeURIComponent(device!)}` : `${service.apiBase}/${endpoint}`;
-  const r = await fetch(url, { method, headers: { 'Content-Type': 'application/json' }, body: body && JSON.stringify(body) });
+// The service's secret of `device`: the page's own registration for the
+// page's identifier, else one registered here (a colleague's device).
+const secrets = new Map<string, string>();
+async function secretOf(device: string): Promise<string> {
+  const kept = await page.evaluate(() => localStorage.getItem('vantrel_device_secret')).catch(() => null);
+  const pages = kept ? (JSON.parse(kept) as { deviceId: string; secret: string }) : null;
+  if (pages?.deviceId === device) return pages.secret;
+  if (!secrets.has(device)) {
+    const r = await fetch(`${service.apiBase}/register-device.php`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ device_id: device }),
+    });
+    secrets.set(device, ((await r.json()) as { device_secret: string }).device_secret);
+  }
+  return secrets.get(device)!;
+}
+
+async function api(method: string, endpoint: string, body?: { device_id?: string; [member: string]: unknown }, device?: string) {
+  const who = device ?? body?.device_id ?? '';
+  const r = await fetch(`${service.apiBase}/${endpoint}`, {
+    method,
+    headers: { 'Content-Type': 'application/json', 'X-Device-Id': who, 'X-Device-Secret': await secretOf(who) },
+    body: body && JSON.stringify(body),
+  });
   return { status: r.status, body: await r.json() };
 }
 
@@ -40,13 +62,16 @@ async function routeToService(route: Route) {
   const cors = {
     'Access-Control-Allow-Origin': origin,
     'Access-Control-Allow-Methods': 'GET, POST, PUT, DELETE, OPTIONS',
-    'Access-Control-Allow-Headers': 'Content-Type',
+    'Access-Control-Allow-Headers': 'Content-Type, X-Device-Id, X-Device-Secret',
   };
   if (req.method() === 'OPTIONS') return route.fulfill({ status: 204, headers: cors });
   const target = new URL(req.url());
   const url = `${service.apiBase}${target.pathname.replace(/^.*\/api/, '')}${target.search}`;
   try {
-    const r = await route.fetch({ url, headers: { 'Content-Type': 'application/json' } });
+    const sent = req.headers();
+    const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+    for (const name of ['x-device-id', 'x-device-secret']) if (sent[name]) headers[name] = sent[name];
+    const r = await route.fetch({ url, headers });
     return route.fulfill({ status: r.status(), body: await r.body(), headers: { ...cors, 'Content-Type': 'application/json' } });
   } catch {
     return route.abort('connectionrefused');
@@ -62,7 +87,7 @@ beforeAll(async () => {
   service = await startDevService();
   session = await startBrowser({ localStorage: { vantrelWelcomeSeen: 'true' }, open: false });
   page = session.page;
-  await page.route((u) => /\/api\/(watchlist|investigation-files)\.php$/.test(u.pathname) && u.port !== String(service.port), routeToService);
+  await page.route((u) => /\/api\/(watchlist|investigation-files|register-device)\.php$/.test(u.pathname) && u.port !== String(service.port), routeToService);
   // A colleague's device shares one suspect and keeps another private.
   for (const [id, shared] of [['colleague-shared', true], ['colleague-private', false]] as const) {
     const r = await api('POST', 'watchlist.php', {

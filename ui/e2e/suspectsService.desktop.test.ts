@@ -9,9 +9,15 @@ let service: DevServiceProcess;
 
 beforeAll(async () => {
   service = await startDevService();
-  const seeded = await fetch(`${service.apiBase}/watchlist.php`, {
+  const registered = await fetch(`${service.apiBase}/register-device.php`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ device_id: 'colleague-device' }),
+  });
+  const { device_secret: secret } = (await registered.json()) as { device_secret: string };
+  const seeded = await fetch(`${service.apiBase}/watchlist.php`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Device-Id': 'colleague-device', 'X-Device-Secret': secret },
     body: JSON.stringify({
       device_id: 'colleague-device', id: 'w-colleague', name: 'Colleague Suspect',
       msisdns: ['01711000999'], imeis: [], isShared: true,

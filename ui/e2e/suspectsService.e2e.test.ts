@@ -18,8 +18,12 @@ import type { WatchlistSuspect } from '../records/watchlistTypes';
 
 let service: DevServiceProcess;
 
-function asDevice(id: string) {
-  const store = new Map<string, string>([['vantrel_device_id', id]]);
+// One browser profile per name: its device identifier and, once it has
+// registered, the secret the service issued it.
+const profiles = new Map<string, Map<string, string>>();
+function asDevice(id: string, profile = id) {
+  if (!profiles.has(profile)) profiles.set(profile, new Map([['vantrel_device_id', id]]));
+  const store = profiles.get(profile)!;
   vi.stubGlobal('localStorage', {
     getItem: (k: string) => store.get(k) ?? null,
     setItem: (k: string, v: string) => void store.set(k, v),
@@ -74,5 +78,24 @@ describe('service client and development service together', () => {
     const seen = await fetchRemoteInvestigationFiles();
     expect(seen).toEqual([expect.objectContaining({ id: file.id, isOwner: false })]);
     await expect(updateRemoteInvestigationFile(file.id, { ...file, caseName: 'x' })).rejects.toThrow('Not allowed');
+  });
+
+  it("another user knowing A's identifier can neither list nor overwrite A's private case", async () => {
+    const file = completeNewFile({ caseName: 'Private case of A' });
+    await createRemoteInvestigationFile(file.id, file, false);
+    // The same identifier (the same machine, or one learnt), another profile: its own registration.
+    asDevice('device-A', 'intruder');
+    const seen = await fetchRemoteInvestigationFiles();
+    expect(seen.some((f) => f.id === file.id)).toBe(false);
+    await expect(
+      updateRemoteInvestigationFile(file.id, { ...file, caseName: 'overwritten by B' }),
+    ).rejects.toThrow('Not allowed: this entry belongs to another device');
+    await expect(createRemoteInvestigationFile(file.id, { ...file, caseName: 'overwritten by B' })).rejects.toThrow(
+      'Not allowed',
+    );
+    asDevice('device-A');
+    expect(await fetchRemoteInvestigationFiles()).toEqual(
+      expect.arrayContaining([expect.objectContaining({ id: file.id, caseName: 'Private case of A', isOwner: true })]),
+    );
   });
 });

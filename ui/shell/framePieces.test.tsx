@@ -134,7 +134,7 @@ describe('settings dialog', () => {
 
     fireEvent.change(within(d).getByLabelText('Gemini API Key'), { target: { value: ' AIzaSyTheSecretKey1234 ' } });
     fireEvent.click(save());
-    await within(d).findByText('AIzaSyTh...1234');
+    await within(d).findByText('...1234'); // the host's mask cut to the last four
     expect(calls).toContainEqual(['set_gemini_key', { key: 'AIzaSyTheSecretKey1234' }]);
     expect(toasts()).toContain('Gemini API key saved securely');
     expect(document.body.textContent).not.toContain('AIzaSyTheSecretKey1234');

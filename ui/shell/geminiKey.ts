@@ -12,6 +12,13 @@ export interface GeminiKeyStatus {
 
 const NOT_CONFIGURED: GeminiKeyStatus = { configured: false, masked: null };
 
+/** At most the last four characters of a stored key are ever shown, whatever the host sent. */
+export function shownKeyTail(masked: string): string {
+  const chars = Array.from(masked);
+  if (chars.length <= 7) return masked; // "***" or "...wxyz"
+  return '...' + chars.slice(-4).join('');
+}
+
 export async function getGeminiKeyStatus(): Promise<GeminiKeyStatus> {
   if (!isDesktopApp()) return NOT_CONFIGURED;
   try {
@@ -19,7 +26,7 @@ export async function getGeminiKeyStatus(): Promise<GeminiKeyStatus> {
     if (!invoke) return NOT_CONFIGURED;
     const v = await invoke<Partial<GeminiKeyStatus> | null>('get_gemini_key_status');
     if (!v || typeof v !== 'object') return NOT_CONFIGURED;
-    return { configured: v.configured === true, masked: typeof v.masked === 'string' ? v.masked : null };
+    return { configured: v.configured === true, masked: typeof v.masked === 'string' ? shownKeyTail(v.masked) : null };
   } catch {
     return NOT_CONFIGURED;
   }

@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   DEVICE_ID_KEY,
+  DEVICE_SECRET_KEY,
   deleteRemoteWatchlistSuspect,
   fetchRemoteWatchlist,
   getDeviceId,
@@ -69,15 +70,76 @@ describe('getDeviceId', () => {
 });
 
 describe('remoteApiRequest', () => {
-  beforeEach(() => localStorage.setItem(DEVICE_ID_KEY, 'web_a b&c'));
+  beforeEach(() => {
+    localStorage.setItem(DEVICE_ID_KEY, 'web_a b&c');
+    localStorage.setItem(
+      DEVICE_SECRET_KEY,
+      JSON.stringify({ service: remoteApiBaseUrl(), deviceId: 'web_a b&c', secret: 'kept-secret' }),
+    );
+  });
 
-  it('GET carries the identifier only in the query and no body', async () => {
+  it('GET carries the identifier and the secret in headers, no query and no body', async () => {
     answer(200, '[{"id":"1"}]');
     expect(await remoteApiRequest('watchlist.php', 'GET')).toEqual([{ id: '1' }]);
-    expect(calls[0].url).toBe(`${remoteApiBaseUrl()}/watchlist.php?device_id=web_a%20b%26c`);
+    expect(calls[0].url).toBe(`${remoteApiBaseUrl()}/watchlist.php`);
     expect(calls[0].init.body).toBeUndefined();
     expect(calls[0].init.method).toBe('GET');
-    expect(new Headers(calls[0].init.headers).get('Content-Type')).toBe('application/json');
+    const headers = new Headers(calls[0].init.headers);
+    expect(headers.get('Content-Type')).toBe('application/json');
+    expect(headers.get('X-Device-Id')).toBe('web_a b&c');
+    expect(headers.get('X-Device-Secret')).toBe('kept-secret');
+  });
+
+  it('registers on first contact, keeps the secret, and registers once more when the service forgot it', async () => {
+    localStorage.removeItem(DEVICE_SECRET_KEY);
+    let registrations = 0;
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async (url: string, init: RequestInit) => {
+        calls.push({ url, init });
+        if (url.endsWith('/register-device.php')) {
+          registrations++;
+          return Response.json({ device_id: 'web_a b&c', device_secret: `issued-${registrations}` });
+        }
+        const secret = new Headers(init.headers).get('X-Device-Secret');
+        if (secret !== `issued-${registrations}` || registrations === 1 && calls.length > 3) {
+          return Response.json({ error: 'Device not registered' }, { status: 401 });
+        }
+        return Response.json([]);
+      }),
+    );
+    expect(await fetchRemoteWatchlist()).toEqual([]);
+    expect(calls.map((c) => c.url.split('/').pop())).toEqual(['register-device.php', 'watchlist.php']);
+    expect(JSON.parse(calls[0].init.body as string)).toEqual({ device_id: 'web_a b&c' });
+    expect(JSON.parse(localStorage.getItem(DEVICE_SECRET_KEY)!).secret).toBe('issued-1');
+    // Kept: no second registration.
+    expect(await fetchRemoteWatchlist()).toEqual([]);
+    expect(registrations).toBe(1);
+    // The service's data was reset: the kept secret is refused once, then a new one is used.
+    expect(await fetchRemoteWatchlist()).toEqual([]);
+    expect(registrations).toBe(2);
+    expect(JSON.parse(localStorage.getItem(DEVICE_SECRET_KEY)!).secret).toBe('issued-2');
+    expect(calls.every((c) => !c.url.includes('?'))).toBe(true);
+  });
+
+  it('inside the desktop host the host makes the request with its own credentials', async () => {
+    const invoke = inHost(async (cmd: unknown) =>
+      cmd === 'get_hardware_fingerprint' ? 'HW-1' : { status: 200, body: [{ id: 'r1' }] },
+    );
+    answer(200, '[]');
+    expect(await fetchRemoteWatchlist()).toEqual([{ id: 'r1' }]);
+    await deleteRemoteWatchlistSuspect('s1');
+    expect(invoke).toHaveBeenCalledWith('service_request', { endpoint: 'watchlist.php', method: 'GET' });
+    expect(invoke).toHaveBeenCalledWith('service_request', {
+      endpoint: 'watchlist.php',
+      method: 'DELETE',
+      body: { id: 's1', device_id: 'HW-1' },
+    });
+    expect(calls).toHaveLength(0); // nothing fetched by the page itself
+    inHost(async (cmd: unknown) =>
+      cmd === 'get_hardware_fingerprint' ? 'HW-1' : { status: 403, body: { error: 'Not allowed' } },
+    );
+    await expect(deleteRemoteWatchlistSuspect('s1')).rejects.toThrow('Not allowed');
   });
 
   it('DELETE sends {id, device_id} as its JSON body', async () => {

@@ -1,12 +1,18 @@
-// Client of the maker's web service for case files and the watchlist. Each
-// installation is known to the service only by its device identifier. The
-// client never retries: the stores fall back to local storage instead.
+// Client of the maker's web service for case files and the watchlist. The
+// device identifier is no credential (every user of one machine has the
+// same one): on first contact the service issues a secret, and every
+// request carries both in headers, never in the query. Inside the desktop
+// host the host keeps the secret (in its key store) and makes the request;
+// in a plain browser it is kept in local storage. The client never retries
+// a failed request: the stores fall back to local storage instead.
 import { getInvoke, isDesktopApp } from '../base/bridge';
 import { remoteApiBaseUrl } from '../online';
 import type { InvestigationFile } from '../records/investigationFileTypes';
 import type { WatchlistSuspect } from '../records/watchlistTypes';
 
 export const DEVICE_ID_KEY = 'vantrel_device_id';
+/** The browser's registration with the service: {service, deviceId, secret}. */
+export const DEVICE_SECRET_KEY = 'vantrel_device_secret';
 
 let knownDeviceId: string | null = null;
 
@@ -71,7 +77,61 @@ export type RemoteMethod = 'GET' | 'POST' | 'PUT' | 'DELETE';
 // failed one, so the stores reach local mode instead of waiting for minutes.
 export const REMOTE_TIMEOUT_MS = 20_000;
 
-/** One JSON request to "<base>/<endpoint>", the device identifier added to the query (GET) or the body. */
+function failureOf(status: number, data: unknown): Error {
+  const error = data && typeof data === 'object' ? (data as { error?: unknown }).error : undefined;
+  return new Error(typeof error === 'string' && error ? error : `Request failed (${status})`);
+}
+
+async function readJson(response: Response): Promise<unknown> {
+  try {
+    return await response.json();
+  } catch {
+    return {};
+  }
+}
+
+interface BrowserRegistration {
+  service: string;
+  deviceId: string;
+  secret: string;
+}
+
+function keptRegistration(base: string, deviceId: string): BrowserRegistration | null {
+  try {
+    const v = JSON.parse(localStorage.getItem(DEVICE_SECRET_KEY) ?? 'null') as Partial<BrowserRegistration> | null;
+    if (v && v.service === base && v.deviceId === deviceId && typeof v.secret === 'string' && v.secret) {
+      return v as BrowserRegistration;
+    }
+  } catch {
+    // Unreadable: register again.
+  }
+  return null;
+}
+
+async function registerBrowser(base: string, deviceId: string): Promise<BrowserRegistration> {
+  const response = await fetch(`${base}/register-device.php`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ device_id: deviceId }),
+    signal: AbortSignal.timeout(REMOTE_TIMEOUT_MS),
+  });
+  const data = await readJson(response);
+  if (response.status < 200 || response.status > 299) throw failureOf(response.status, data);
+  const secret = data && typeof data === 'object' ? (data as { device_secret?: unknown }).device_secret : undefined;
+  if (typeof secret !== 'string' || !secret) throw new Error('Invalid service answer: no device secret');
+  const registration = { service: base, deviceId, secret };
+  try {
+    localStorage.setItem(DEVICE_SECRET_KEY, JSON.stringify(registration));
+  } catch {
+    // Still usable for this window's life.
+  }
+  return registration;
+}
+
+/**
+ * One JSON request to "<base>/<endpoint>" as this device: the identifier in
+ * the body of a write, the identifier and the service's secret in headers.
+ */
 export async function remoteApiRequest(
   endpoint: string,
   method: RemoteMethod = 'GET',
@@ -79,30 +139,43 @@ export async function remoteApiRequest(
 ): Promise<unknown> {
   const deviceId = await getDeviceId();
   if (!deviceId) throw new Error('Device ID not available');
+  const payload = method === 'GET' ? undefined : { ...(body ?? {}), device_id: deviceId };
+  if (isDesktopApp()) {
+    const invoke = await getInvoke();
+    if (!invoke) throw new Error('Device ID not available');
+    const answer = await invoke<{ status?: unknown; body?: unknown }>('service_request', {
+      endpoint,
+      method,
+      ...(payload ? { body: payload } : {}),
+    });
+    const status = typeof answer?.status === 'number' ? answer.status : 0;
+    const data = answer?.body ?? {};
+    if (status < 200 || status > 299) throw failureOf(status, data);
+    return data;
+  }
   const base = remoteApiBaseUrl();
-  let url = `${base}/${endpoint}`;
-  const init: RequestInit = {
-    method,
-    headers: { 'Content-Type': 'application/json' },
-    signal: AbortSignal.timeout(REMOTE_TIMEOUT_MS),
-  };
-  if (method === 'GET') {
-    url += `?device_id=${encodeURIComponent(deviceId)}`;
-  } else {
-    init.body = JSON.stringify({ ...(body ?? {}), device_id: deviceId });
+  let registration = keptRegistration(base, deviceId) ?? (await registerBrowser(base, deviceId));
+  for (let attempt = 0; ; attempt++) {
+    const init: RequestInit = {
+      method,
+      headers: {
+        'Content-Type': 'application/json',
+        'X-Device-Id': deviceId,
+        'X-Device-Secret': registration.secret,
+      },
+      signal: AbortSignal.timeout(REMOTE_TIMEOUT_MS),
+    };
+    if (payload) init.body = JSON.stringify(payload);
+    const response = await fetch(`${base}/${endpoint}`, init);
+    const data = await readJson(response);
+    // The service no longer knows this registration (its data was reset): one new one.
+    if (response.status === 401 && attempt === 0) {
+      registration = await registerBrowser(base, deviceId);
+      continue;
+    }
+    if (response.status < 200 || response.status > 299) throw failureOf(response.status, data);
+    return data;
   }
-  const response = await fetch(url, init);
-  let data: unknown = {};
-  try {
-    data = await response.json();
-  } catch {
-    data = {};
-  }
-  if (response.status < 200 || response.status > 299) {
-    const error = data && typeof data === 'object' ? (data as { error?: unknown }).error : undefined;
-    throw new Error(typeof error === 'string' && error ? error : `Request failed (${response.status})`);
-  }
-  return data;
 }
 
 const WATCHLIST = 'watchlist.php';

@@ -16,6 +16,8 @@ function fakeService(initial: Record<string, unknown[]> = {}) {
   const fetchFn = vi.fn(async (url: string, init: RequestInit) => {
     if (failing) throw new TypeError('Failed to fetch');
     const endpoint = new URL(url).pathname.split('/').pop()!;
+    // First contact: the service issues this browser its secret.
+    if (endpoint === 'register-device.php') return Response.json({ device_secret: 'issued' });
     const method = init.method ?? 'GET';
     const body = init.body ? (JSON.parse(init.body as string) as Record<string, unknown>) : undefined;
     requests.push({ method, endpoint, body });

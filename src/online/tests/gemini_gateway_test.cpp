@@ -209,6 +209,29 @@ TEST(GeminiGateway, KeyIsLookedUpOnEveryCall) {
     EXPECT_EQ(proxy.count(), 1);
 }
 
+TEST(GeminiGateway, ModelNameOutsideTheProviderFormReachesNoOne) {
+    FakeHttpServer provider, proxy;
+    provider.reply(200, R"({"candidates":[{"content":{"parts":[{"text":"direct"}]}}]})");
+    proxy.reply(200, R"({"text":"proxied"})");
+    GatewayConfig direct = direct_to(provider.origin());
+    GatewayConfig proxied = proxy_to(proxy.origin() + "/api");
+    for (const char* bad : {"../../../../steal?x=", "gemini/../x", "a?key=1", "m#f", "m%2F", "..", ".hidden", "-x", "",
+                            "gemini 2", "gemini\n", "\xc3\xa9"}) {
+        for (const GatewayConfig* config : {&direct, &proxied}) {
+            GatewayResult r = call_gemini(prompt(bad), *config);
+            EXPECT_FALSE(r.ok) << bad;
+            EXPECT_EQ(r.text.rfind("Invalid model name", 0), 0u) << r.text;
+        }
+    }
+    EXPECT_EQ(provider.count(), 0);
+    EXPECT_EQ(proxy.count(), 0);
+    EXPECT_FALSE(is_valid_model_name(std::string(101, 'a')));
+    EXPECT_TRUE(is_valid_model_name(std::string(100, 'a')));
+    for (const char* good : {"gemini-2.5-flash", "gemini-1.5-pro-002", "gemini_exp.1", "Gemini2"})
+        EXPECT_TRUE(is_valid_model_name(good)) << good;
+    EXPECT_EQ(call_gemini(prompt("gemini-1.5-pro-002"), direct).text, "direct");
+}
+
 TEST(GeminiGateway, ParamsCheckAndDecode) {
     struct Case {
         const char* json;

@@ -1,6 +1,9 @@
 #include "online/key_store.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
@@ -77,13 +80,13 @@ TEST(KeyRules, PrefixAndMasking) {
     } masks[] = {
         {"AIza", "***"},
         {"AIza56789012", "***"},             // 12 characters
-        {"AIza567890123", "AIza5678...0123"}, // 13: the 9th stays hidden
-        {"AIzaSyABCDEFGHIJKLMNOPwxyz", "AIzaSyAB...wxyz"},
+        {"AIza567890123", "...0123"},         // 13: only the last 4 show
+        {"AIzaSyABCDEFGHIJKLMNOPwxyz", "...wxyz"},
     };
     for (const auto& c : masks) EXPECT_EQ(mask_key(c.key), c.masked) << c.key;
     EXPECT_EQ(key_status(std::nullopt).dump(), R"({"configured":false,"masked":null})");
     EXPECT_EQ(key_status(std::string("AIzaSyABCDEFGHIJKLMNOPwxyz")).dump(),
-              R"({"configured":true,"masked":"AIzaSyAB...wxyz"})");
+              R"({"configured":true,"masked":"...wxyz"})");
 }
 
 TEST_F(KeyStoreTest, StoredKeyRoundTripsTrimmedAndPrivate) {
@@ -92,7 +95,7 @@ TEST_F(KeyStoreTest, StoredKeyRoundTripsTrimmedAndPrivate) {
     StoreResult r = store.set("  AIzaSyStoredKey1234567890 \n");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(store.load(), "AIzaSyStoredKey1234567890");
-    EXPECT_EQ(key_status(store.load()).dump(), R"({"configured":true,"masked":"AIzaSySt...7890"})");
+    EXPECT_EQ(key_status(store.load()).dump(), R"({"configured":true,"masked":"...7890"})");
 
     // One base64 line: 12-byte nonce, ciphertext as long as the key, 16-byte tag.
     std::string line = read(store.key_file());
@@ -237,6 +240,96 @@ TEST_F(KeyStoreTest, EnvironmentPrecedence) {
         restore("API_KEY", c.api);
         EXPECT_EQ(store.load(), c.expected);
     }
+}
+
+
+// A Secret Service in memory, able to fail its writes.
+class MemorySecrets : public SecretBackend {
+public:
+    std::map<std::string, std::string> items;
+    bool fail_store = false;
+    std::optional<std::string> lookup(const std::string& name) override {
+        auto it = items.find(name);
+        if (it == items.end()) return std::nullopt;
+        return it->second;
+    }
+    bool store(const std::string& name, const std::string&, const std::string& value, std::string& error) override {
+        if (fail_store) {
+            error = "the collection is locked";
+            return false;
+        }
+        items[name] = value;
+        return true;
+    }
+    bool clear(const std::string& name, std::string&) override {
+        items.erase(name);
+        return true;
+    }
+};
+
+TEST_F(KeyStoreTest, SecretServiceKeepsTheKeyAndTheFileFormIsTheFallback) {
+    auto secrets = std::make_shared<MemorySecrets>();
+    // A key stored in the file form before the Secret Service came is still read, then moves on the next set.
+    ASSERT_TRUE(KeyStore(dir_).set("AIzaFromTheFileForm0001").ok);
+    KeyStore store(dir_, {}, secrets);
+    EXPECT_EQ(store.load(), "AIzaFromTheFileForm0001");
+
+    ASSERT_TRUE(store.set(" AIzaInTheKeyring00002 ").ok);
+    EXPECT_EQ(secrets->items["gemini-api-key"], "AIzaInTheKeyring00002");
+    EXPECT_FALSE(fs::exists(store.key_file())) << "no weaker copy stays behind";
+    EXPECT_EQ(store.load(), "AIzaInTheKeyring00002");
+    EXPECT_EQ(key_status(store.load())["masked"], "...0002");
+
+    // A Secret Service that refuses the write: the file form takes the key.
+    secrets->fail_store = true;
+    ASSERT_TRUE(store.set("AIzaWhenLocked000003").ok);
+    EXPECT_TRUE(fs::exists(store.key_file()));
+    EXPECT_EQ(KeyStore(dir_).load(), "AIzaWhenLocked000003");
+    // The Secret Service's copy is read first, so a stale one must not stay: clear removes both.
+    ASSERT_TRUE(store.clear().ok);
+    EXPECT_TRUE(secrets->items.empty());
+    EXPECT_FALSE(fs::exists(store.key_file()));
+    EXPECT_FALSE(store.load());
+
+    // Other slots the same way.
+    secrets->fail_store = false;
+    ASSERT_TRUE(store.write(kServiceSecretSlot, "device-secret").ok);
+    EXPECT_EQ(store.read(kServiceSecretSlot), "device-secret");
+    EXPECT_FALSE(fs::exists(store.slot_file(kServiceSecretSlot)));
+    ASSERT_TRUE(store.erase(kServiceSecretSlot).ok);
+    EXPECT_FALSE(store.read(kServiceSecretSlot));
+}
+
+// Against the session's real Secret Service; ctest runs this under a private
+// bus with GNOME Keyring (key_store_secret_service). Elsewhere it is skipped
+// unless KESTRIUM_REQUIRE_SECRET_SERVICE is set.
+TEST_F(KeyStoreTest, RealSecretServiceRoundTrip) {
+    auto backend = running_secret_service();
+    if (!backend) {
+        if (std::getenv("KESTRIUM_REQUIRE_SECRET_SERVICE")) FAIL() << "no Secret Service is running";
+        GTEST_SKIP() << "no Secret Service is running";
+    }
+    KeyStore store(dir_, {}, backend);
+    ASSERT_TRUE(store.clear().ok);
+    StoreResult r = store.set("AIzaRealKeyringKey7777");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_FALSE(fs::exists(store.key_file()));
+    EXPECT_EQ(backend->lookup("gemini-api-key"), "AIzaRealKeyringKey7777");
+    // A fresh store (as the next command builds) finds it.
+    EXPECT_EQ(KeyStore(dir_, {}, running_secret_service()).load(), "AIzaRealKeyringKey7777");
+    ASSERT_TRUE(store.clear().ok);
+    EXPECT_FALSE(KeyStore(dir_, {}, running_secret_service()).load());
+}
+
+TEST(SecretService, NoSessionBusMeansTheFileForm) {
+    std::string saved_bus = std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";
+    std::string saved_runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::setenv("XDG_RUNTIME_DIR", "/nonexistent-runtime-dir", 1);
+    EXPECT_EQ(running_secret_service(), nullptr);
+    if (!saved_bus.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved_bus.c_str(), 1);
+    if (saved_runtime.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+    else ::setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ TEST(OnlineCommands, InvalidParamsAreRefusedBeforeAnyRequest) {
 
 TEST(OnlineCommands, StoredKeySwitchesBetweenDirectAndProxy) {
     provider->reply(200, R"({"candidates":[{"content":{"parts":[{"text":"direct answer"}]}}]})");
-    service->reply(200, R"({"text":"proxy answer"})");
+    // One answer for every path: it registers the device too.
+    service->reply(200, R"({"text":"proxy answer","device_secret":"issued-secret"})");
     ASSERT_TRUE(call("clear_gemini_key").ok);
     EXPECT_EQ(call("get_gemini_key_status").value.dump(), R"({"configured":false,"masked":null})");
 
@@ -88,6 +89,9 @@ TEST(OnlineCommands, StoredKeySwitchesBetweenDirectAndProxy) {
     EXPECT_EQ(proxied.value, "proxy answer");
     EXPECT_EQ(service->last().path, "/api/gemini-proxy.php");
     EXPECT_EQ(Json::parse(service->last().body)["hardware_fingerprint"], device_identifier());
+    EXPECT_EQ(service->last().header("X-Device-Id"), device_identifier());
+    EXPECT_EQ(service->last().header("X-Device-Secret"), "issued-secret");
+    EXPECT_EQ(service->last().query, "");
 
     Reply bad = call("set_gemini_key", Json{{"key", "not-a-key"}});
     EXPECT_FALSE(bad.ok);
@@ -95,7 +99,7 @@ TEST(OnlineCommands, StoredKeySwitchesBetweenDirectAndProxy) {
     Reply set = call("set_gemini_key", Json{{"key", "  AIzaCommandStoredKey99  "}});
     ASSERT_TRUE(set.ok) << set.value;
     EXPECT_EQ(set.value, nullptr);
-    EXPECT_EQ(call("get_gemini_key_status").value.dump(), R"({"configured":true,"masked":"AIzaComm...ey99"})");
+    EXPECT_EQ(call("get_gemini_key_status").value.dump(), R"({"configured":true,"masked":"...ey99"})");
     EXPECT_TRUE(fs::exists(data_home / "com.vantrel.kestrium" / ".gkey"));
 
     Reply direct = call("invoke_gemini", Json{{"params", Json::array({nullptr, "hello", "application/json"})}});

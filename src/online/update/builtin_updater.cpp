@@ -49,6 +49,13 @@ void emit_status(const HostServices& host, const std::string& status, const std:
 std::mutex pending_mutex;
 std::optional<UpdateManifest> pending_update;
 
+// Packages come from the service that announced them.
+InstallOptions install_options(const UpdaterConfig& config) {
+    InstallOptions o = config.install;
+    if (o.service_url.empty()) o.service_url = config.service_base_url;
+    return o;
+}
+
 std::string text_member(const Json& obj, const char* key) {
     auto it = obj.find(key);
     return it != obj.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -68,6 +75,7 @@ UpdaterConfig updater_config_from_settings() {
     c.target = kBuildTarget;
     c.arch = kBuildArch;
     c.install.public_key = s.update_public_key;
+    c.install.service_url = c.service_base_url;
     return c;
 }
 
@@ -146,7 +154,7 @@ void run_startup_update_check(const HostServices& host, const UpdaterConfig& con
     }
     if (!host.ask_yes_no) return;
     if (!host.ask_yes_no(update_dialog_title(config), update_dialog_text(config, check.manifest))) return;
-    std::string error = install_and_exit(check.manifest.url, check.manifest.signature, host, config.install);
+    std::string error = install_and_exit(check.manifest.url, check.manifest.signature, host, install_options(config));
     if (!error.empty()) emit_status(host, "ERROR", &error);
 }
 
@@ -185,7 +193,7 @@ void run_page_update_install(const HostServices& host, const UpdaterConfig& conf
         emit_status(host, "ERROR", &text);
         return;
     }
-    std::string error = install_and_exit(update->url, update->signature, host, config.install);
+    std::string error = install_and_exit(update->url, update->signature, host, install_options(config));
     if (!error.empty()) emit_status(host, "ERROR", &error);
 }
 

@@ -18,13 +18,17 @@ inline constexpr const char* kUpdateInstallEvent = "kestrium://update-install";
 inline constexpr const char* kUpdateAvailableEvent = "kestrium://update-available";
 inline constexpr const char* kUpdateStatusEvent = "kestrium://update-status";
 
+inline constexpr std::uint64_t kMaxCheckAnswerBytes = 1024 * 1024;
+
 struct UpdaterConfig {
     std::string service_base_url;  // the maker's web-service base, ending in "/api"
     std::string product_name;      // "Kestrium"
     std::string current_version;   // "1.0.2"
     std::string target;            // the platform this host was built for: "linux"
     std::string arch;              // and its architecture: "x86_64", "aarch64", ...
-    HttpGetOptions check_http{120, 30};
+    // The answer is a small manifest: held in memory like the package, with
+    // a bound of its own.
+    HttpGetOptions check_http{120, 30, kMaxCheckAnswerBytes, {}};
     InstallOptions install;        // public key, temporary directory
 };
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -17,6 +19,9 @@ struct HttpGetOptions {
     // The body is held in memory: a longer one is refused, by its declared
     // length before it comes and by its count while it streams.
     std::uint64_t max_body_bytes = kDefaultMaxBodyBytes;
+    // When set, every URL fetched (the first and each redirect's target) must
+    // pass: nullopt lets it through, a text is why it may not be fetched.
+    std::function<std::optional<std::string>(const std::string& url)> allow_url;
 };
 
 struct HttpReply {
@@ -29,6 +34,15 @@ struct HttpError {
     enum class Stage { Client, Transfer } stage;
     std::string cause;
 };
+
+// The host of an absolute http(s) URL, lower-cased (an IPv6 address in
+// brackets), and its scheme; nullopt when it is not one or carries a user name.
+struct UrlOrigin {
+    std::string scheme;
+    std::string host;
+};
+std::optional<UrlOrigin> url_origin(const std::string& url);
+bool is_loopback_host(const std::string& host);
 
 std::variant<HttpReply, HttpError> http_get(const std::string& url, const HttpGetOptions& options = {});
 

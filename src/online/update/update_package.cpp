@@ -356,13 +356,31 @@ std::variant<InstallerStarted, std::string> install_downloaded_package(std::span
     return started;
 }
 
+std::optional<std::string> package_url_fault(const std::string& url, const std::string& service_url) {
+    auto service = url_origin(service_url);
+    if (!service) return std::string("Invalid update URL: no update service is configured.");
+    auto package = url_origin(url);
+    if (!package) return std::string("Invalid update URL.");
+    // A signature makes a foreign package harmless, but the download itself
+    // would still tell any host of this machine's address and version.
+    if (package->host != service->host)
+        return "Invalid update URL: packages come only from " + service->host + ".";
+    if (package->scheme != "https" && !is_loopback_host(package->host))
+        return std::string("Invalid update URL: packages come only over https.");
+    return std::nullopt;
+}
+
 std::variant<InstallerStarted, std::string> install_update_package(const std::string& url_in,
                                                                    const std::string& signature,
                                                                    const InstallOptions& options) {
     std::string url = trim(url_in);
     if (!url.starts_with("http://") && !url.starts_with("https://")) return std::string("Invalid update URL.");
+    if (auto fault = package_url_fault(url, options.service_url)) return *fault;
 
-    auto got = http_get(url, options.http);
+    HttpGetOptions http = options.http;
+    const std::string service_url = options.service_url;
+    http.allow_url = [service_url](const std::string& hop) { return package_url_fault(hop, service_url); };
+    auto got = http_get(url, http);
     if (auto* err = std::get_if<HttpError>(&got)) {
         if (err->stage == HttpError::Stage::Client) return "HTTP client error: " + err->cause;
         return "Download failed: " + err->cause;

@@ -20,7 +20,14 @@ struct InstallOptions {
     std::string public_key;              // minisign public key of the update signer
     std::filesystem::path temp_dir;      // empty: the system temporary directory
     HttpGetOptions http;                 // 600 s overall, 30 s to connect, 512 MiB at most
+    // The maker's web service (".../api"): packages come only from its host,
+    // over https (http only where that host is loopback, as in tests).
+    // Empty: no package is fetched.
+    std::string service_url;
 };
+
+// Why `url` is no package address of the service at `service_url`, or nullopt.
+std::optional<std::string> package_url_fault(const std::string& url, const std::string& service_url);
 
 struct InstallerStarted {
     pid_t pid;

@@ -58,6 +58,7 @@ protected:
         c.arch = "x86_64";
         c.install.public_key = key.public_key;
         c.install.temp_dir = tmp.path();
+        c.install.service_url = c.service_base_url;
         return c;
     }
 
@@ -144,6 +145,11 @@ TEST_F(BuiltinUpdaterTest, StartupCheckQuietCases) {
          {{"status", "ERROR"}, {"error", "Update check failed: the update service's answer has no valid version"}}},
         {"newer without url", {200, R"({"version":"1.1.0"})", "application/json"},
          {{"status", "ERROR"}, {"error", "Update check failed: the update service's answer has no package URL"}}},
+        // The answer is held in memory: one past the bound is refused whether declared or streamed.
+        {"answer over the bound", {200, R"({"version":"1.1.0","notes":")" + std::string(kMaxCheckAnswerBytes, 'n') + "\"}", "application/json"},
+         {{"status", "ERROR"}, {"error", "Update check failed: the answer is larger than the limit of 1048576 bytes"}}},
+        {"streamed answer over the bound", {200, std::string(kMaxCheckAnswerBytes + 1, ' ') + "{}", "application/json", 0, true},
+         {{"status", "ERROR"}, {"error", "Update check failed: the answer is larger than the limit of 1048576 bytes"}}},
     };
     for (const auto& c : cases) {
         rec.events.clear();

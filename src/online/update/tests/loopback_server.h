@@ -30,6 +30,11 @@ public:
             std::unique_lock lock(mutex_);
             requests_.push_back(req.target);
             if (on_request) on_request(req.path);
+            if (auto moved = redirects_.find(req.path); moved != redirects_.end()) {
+                res.status = 302;
+                res.set_header("Location", moved->second);
+                return;
+            }
             auto it = answers_.find(req.path);
             if (it != answers_.end() && it->second.delay_ms > 0) {
                 int delay = it->second.delay_ms;
@@ -73,6 +78,12 @@ public:
         std::lock_guard lock(mutex_);
         answers_[path] = std::move(a);
     }
+    // Answers `path` with a 302 to `location`.
+    void redirect(const std::string& path, std::string location) {
+        std::lock_guard lock(mutex_);
+        redirects_[path] = std::move(location);
+    }
+    int port() const { return port_; }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     // Called (under the server's lock) as each request arrives; set before requests are made.
     std::function<void(const std::string& path)> on_request;
@@ -88,6 +99,7 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::map<std::string, Answer> answers_;
+    std::map<std::string, std::string> redirects_;
     std::vector<std::string> requests_;
 };
 

@@ -17,6 +17,8 @@ const KeyPair& process_key() {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // The packages of these tests are served on loopback ports.
+    setenv("KESTRIUM_SERVICE_URL", "http://127.0.0.1:1", 1);
     setenv("KESTRIUM_UPDATE_PUBKEY", kestrium::update::testing::process_key().public_key.c_str(), 1);
     return RUN_ALL_TESTS();
 }

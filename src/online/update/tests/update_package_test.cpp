@@ -32,6 +32,7 @@ protected:
         InstallOptions o;
         o.public_key = key.public_key;
         o.temp_dir = tmp.path();
+        o.service_url = server.url("/api");
         return o;
     }
     // This attempt's private working folders (vantrel_update.XXXXXX) under the scratch temp folder.
@@ -115,6 +116,50 @@ TEST_F(InstallTest, UrlRules) {
     }
     // The trimmed URL was fetched.
     EXPECT_EQ(server.requests(), std::vector<std::string>{"/missing"});
+}
+
+TEST_F(InstallTest, PackagesComeOnlyFromTheServiceHost) {
+    Bytes zip = make_zip({marker_installer("setup.exe", marker)});
+    server.answer("/pkg.zip", {200, as_string(zip)});
+    const std::string port = std::to_string(server.port());
+    struct Case {
+        std::string url;
+        std::string service;
+        std::string error;  // empty: fetched
+    } cases[] = {
+        {"http://localhost:" + port + "/pkg.zip", "http://127.0.0.1:1/api", "Invalid update URL: packages come only from 127.0.0.1."},
+        {"http://127.0.0.1@10.0.0.1/pkg.zip", "http://127.0.0.1/api", "Invalid update URL."},
+        {"http://10.0.0.1/pkg.zip", "http://10.0.0.1/api", "Invalid update URL: packages come only over https."},
+        {"https://evil.example/pkg.zip", "https://kestrium.vantrel.com/api",
+         "Invalid update URL: packages come only from kestrium.vantrel.com."},
+        {"https://kestrium.vantrel.com.evil.example/pkg.zip", "https://kestrium.vantrel.com/api",
+         "Invalid update URL: packages come only from kestrium.vantrel.com."},
+        {server.url("/pkg.zip"), "", "Invalid update URL: no update service is configured."},
+        // Another port of the same loopback host is the same host.
+        {server.url("/pkg.zip"), "http://127.0.0.1:1/api", ""},
+    };
+    for (const auto& c : cases) {
+        InstallOptions o = options();
+        o.service_url = c.service;
+        std::string text = error_of(install_update_package(c.url, sign(key, zip), o));
+        if (c.error.empty()) EXPECT_TRUE(text.starts_with("started ")) << c.url << ": " << text;
+        else EXPECT_EQ(text, c.error) << c.url;
+    }
+    EXPECT_EQ(server.requests(), std::vector<std::string>{"/pkg.zip"});
+}
+
+TEST_F(InstallTest, RedirectsLeaveTheServiceHostNever) {
+    Bytes zip = make_zip({marker_installer("setup.exe", marker)});
+    LoopbackServer elsewhere;
+    elsewhere.answer("/pkg.zip", {200, as_string(zip)});
+    const std::string foreign = "http://localhost:" + std::to_string(elsewhere.port()) + "/pkg.zip";
+    server.redirect("/moved.zip", foreign);
+    server.redirect("/here.zip", "/pkg.zip");
+    server.answer("/pkg.zip", {200, as_string(zip)});
+    EXPECT_EQ(error_of(install_update_package(server.url("/moved.zip"), sign(key, zip), options())),
+              "Download failed: Invalid update URL: packages come only from 127.0.0.1.");
+    EXPECT_TRUE(elsewhere.requests().empty());
+    EXPECT_TRUE(error_of(install_update_package(server.url("/here.zip"), sign(key, zip), options())).starts_with("started "));
 }
 
 TEST_F(InstallTest, DownloadFailureNamesTheCause) {
