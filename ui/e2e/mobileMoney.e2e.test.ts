@@ -142,7 +142,9 @@ describe('mobile-money statement views in the browser', () => {
   it('breaks the bKash statements down by service with CSV lists', async () => {
     const { page } = cs.session;
     await open('bkashCashFlow', 'bkash-cash-flow');
-    await page.getByText(/^Analysis of Cash In and Cash Out transactions\. Identified Statement Owner: 01\d{9}$/).waitFor();
+    // Two statements loaded: each read from its own owner's side.
+    await page.getByText(/^Analysis of Cash In and Cash Out transactions\. Identified Statement Owner: 01\d{9}, 01\d{9}$/).waitFor();
+    expect(await page.locator('[data-testid="cash-flow-accounts"] tbody tr').count()).toBe(2);
     expect(await page.locator('[data-stat="Total Cash In"] .mm-stat-value').textContent()).toMatch(/^BDT [\d,]+\.\d\d$/);
     await page.locator('[data-chart="Daily Cash Flow (In vs Out)"] .recharts-bar-rectangle').first().waitFor();
     await shot('bkash-cash-flow');
