@@ -6,6 +6,8 @@
 import type { MfsTransaction } from './mfsTransactions';
 import { indexMfsPool, isRealCounterparty } from './poolIndex';
 import { groupDigits } from './amountText';
+import { accountKey } from './accountKey';
+import { findPassThroughChains } from './passThrough';
 
 const DAY_MS = 86_400_000;
 const TEN_MINUTES = 600_000;
@@ -31,6 +33,16 @@ function creditThenDebit(list: readonly MfsTransaction[], within: (gap: number) 
     if (gap >= 0 && within(gap)) n++;
   }
   return n;
+}
+
+/** Senders of money from other people: a cash-in is the holder's own money through an agent. */
+function distinctPersonSenders(list: readonly MfsTransaction[]): number {
+  const senders = new Set<string>();
+  for (const t of list) {
+    if (t.direction !== 'CREDIT' || t.txnType.toLowerCase().includes('cash in') || !isRealCounterparty(t.accountCounterparty)) continue;
+    senders.add(t.accountCounterparty);
+  }
+  return senders.size;
 }
 
 function distinctSenders(list: readonly MfsTransaction[]): number {
@@ -115,7 +127,7 @@ export interface TypologyMatch {
   indicators: string[];
 }
 
-function typologyCandidates(all: readonly MfsTransaction[]): { typology: FraudTypologyKey; score: number; indicators: string[] }[] {
+function typologyCandidates(all: readonly MfsTransaction[], passesMoneyOn: boolean): { typology: FraudTypologyKey; score: number; indicators: string[] }[] {
   const list = timed(all);
   const out: { typology: FraudTypologyKey; score: number; indicators: string[] }[] = [];
 
@@ -125,11 +137,24 @@ function typologyCandidates(all: readonly MfsTransaction[]): { typology: FraudTy
   for (const n of perDay.values()) if (n >= 3) busyDays++;
   if (busyDays > 0) out.push({ typology: 'structuring', score: Math.min(100, 25 * busyDays), indicators: ['below_50k', 'same_day_multiple'] });
 
-  const senders = distinctSenders(all);
-  const quick = creditThenDebit(list, (gap) => gap < TEN_MINUTES);
-  if (senders >= 5 || quick >= 2) {
-    out.push({ typology: 'mule_account', score: Math.min(100, 10 * senders + 20 * quick), indicators: ['multiple_senders', 'immediate_cashout'] });
+  // Points only for what fired, and only those indicators listed.
+  const mule: string[] = [];
+  let mulePoints = 0;
+  if (passesMoneyOn) {
+    mule.push('pass_through');
+    mulePoints += 50;
   }
+  const senders = distinctPersonSenders(all);
+  if (senders >= 5) {
+    mule.push('multiple_senders');
+    mulePoints += Math.min(50, 10 * senders);
+  }
+  const quick = creditThenDebit(list, (gap) => gap < TEN_MINUTES);
+  if (quick >= 2) {
+    mule.push('immediate_cashout');
+    mulePoints += Math.min(40, 20 * quick);
+  }
+  if (mule.length > 0) out.push({ typology: 'mule_account', score: Math.min(100, mulePoints), indicators: mule });
 
   let agentRows = 0;
   let agentSum = 0;
@@ -153,8 +178,15 @@ function typologyCandidates(all: readonly MfsTransaction[]): { typology: FraudTy
 
 export function matchFraudTypologies(pool: readonly MfsTransaction[]): TypologyMatch[] {
   const out: TypologyMatch[] = [];
-  for (const [account, all] of indexMfsPool(pool).byPrimary) {
-    for (const c of typologyCandidates(all)) {
+  const through = new Map<string, string>();
+  for (const c of findPassThroughChains(pool)) for (const a of c.passThroughAccounts) if (!through.has(accountKey(a))) through.set(accountKey(a), a);
+  const byPrimary = indexMfsPool(pool).byPrimary;
+  const accounts: Array<[string, readonly MfsTransaction[]]> = [...byPrimary];
+  // An account that passed money on is a candidate even without a statement of its own.
+  const seen = new Set([...byPrimary.keys()].map(accountKey));
+  for (const [key, account] of through) if (!seen.has(key)) accounts.push([account, []]);
+  for (const [account, all] of accounts) {
+    for (const c of typologyCandidates(all, through.has(accountKey(account)))) {
       if (c.score < 40) continue;
       out.push({ typology: c.typology, matchScore: c.score, description: `${typologyDisplayName(c.typology)} pattern detected for account ${account}`, indicators: c.indicators });
     }

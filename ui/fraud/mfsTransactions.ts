@@ -1,9 +1,14 @@
 // One pool of transactions over the three operators' statements, and the
-// deterministic fraud rules that read it. Pure functions: the fraud views
-// rebuild the pool whenever one of the statement lists changes.
+// deterministic fraud rules that read it. A transfer between two accounts
+// whose statements are both loaded shows in both (a debit in the sender's, a
+// credit in the receiver's): the pool holds it once, with the other
+// statement's row kept beside it. Pure functions: the fraud views rebuild the
+// pool whenever one of the statement lists changes.
 import { parseDate } from '../base/dateUtils';
 import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money';
 import { groupDigits } from './amountText';
+import { accountKey } from './accountKey';
+import { passThroughSignals } from './passThrough';
 
 export type MfsProvider = 'bkash' | 'nagad' | 'roket';
 
@@ -26,9 +31,15 @@ export interface MfsTransaction {
   channel?: string;
   balance?: number;
   originalRecord: BkashRecord | NagadRecord | RoketRecord;
+  /**
+   * The same transfer as the other party's statement shows it (the credit in
+   * the receiver's statement), when both statements are loaded. Set on the
+   * debit the pool keeps; the pool does not list the counterpart itself.
+   */
+  counterpartLeg?: MfsTransaction;
 }
 
-export type RuleId = 'rapid_cash_in_out' | 'structuring' | 'high_burst' | 'multi_account_counterparty';
+export type RuleId = 'rapid_cash_in_out' | 'structuring' | 'high_burst' | 'multi_account_counterparty' | 'pass_through';
 
 export interface RuleSignal {
   ruleId: RuleId;
@@ -157,10 +168,10 @@ export function* normalizeMfsTransactionsInSteps(
     if (t) pool.push(t);
     if (++done % chunk === 0) yield done / total;
   }
-  return sortByTime(pool);
+  return pairTransfers(sortByTime(pool));
 }
 
-/** The pool: bKash, then Nagad, then Roket, stably sorted by time (untimed transactions first). */
+/** The pool: bKash, then Nagad, then Roket, stably sorted by time (untimed transactions first), one entry per transfer. */
 export function normalizeMfsTransactions(
   bkash: readonly BkashRecord[],
   nagad: readonly NagadRecord[],
@@ -189,6 +200,129 @@ function sortByTime(list: MfsTransaction[]): MfsTransaction[] {
   const out = new Array<MfsTransaction>(n);
   for (let i = 0; i < n; i++) out[i] = list[idx[i]];
   return out;
+}
+
+// ---------------------------------------------------------------- transfers seen from both sides
+
+/** The two statements' rows of one transfer are at most this far apart. */
+export const TRANSFER_PAIR_WINDOW_MS = 300_000;
+
+/** The operator's own transaction id of a row, empty when the row has none (the pool then uses the record id). */
+function operatorTxnId(t: MfsTransaction): string {
+  const r = t.originalRecord as Record<string, unknown>;
+  const id = t.provider === 'bkash' ? r.trxId : t.provider === 'nagad' ? r.TXN_ID : r.TXN_ID ?? r.trxId;
+  return text(id).trim();
+}
+
+const pairable = (t: MfsTransaction) =>
+  t.hasTime && t.amount > 0 && t.accountPrimary !== '' && t.accountCounterparty !== '' && t.accountCounterparty.toUpperCase() !== 'SYSTEM';
+
+/** provider | from | to | amount in paisa: a debit of A to B and a credit of B from A share it. */
+function transferKey(t: MfsTransaction): string {
+  const [from, to] = t.direction === 'DEBIT' ? [t.accountPrimary, t.accountCounterparty] : [t.accountCounterparty, t.accountPrimary];
+  return `${t.provider}|${accountKey(from)}|${accountKey(to)}|${Math.round(t.amount * 100)}`;
+}
+
+/**
+ * Pairs the debit of A's statement with the matching credit of B's: same
+ * operator and amount, each names the other as counterparty, times at most
+ * TRANSFER_PAIR_WINDOW_MS apart, and equal transaction ids where both rows
+ * carry one. A debit takes the credit with its own id first, else the
+ * nearest in time; each row pairs once. The pool keeps the debit, with the
+ * credit as its `counterpartLeg`, in time order.
+ */
+export function pairTransfers(legs: readonly MfsTransaction[]): MfsTransaction[] {
+  const credits = new Map<string, MfsTransaction[]>();
+  for (const t of legs) {
+    if (t.direction !== 'CREDIT' || !pairable(t)) continue;
+    const key = transferKey(t);
+    const list = credits.get(key);
+    if (list) list.push(t);
+    else credits.set(key, [t]);
+  }
+  if (credits.size === 0) return legs.slice();
+  const taken = new Set<MfsTransaction>();
+  for (const debit of legs) {
+    if (debit.direction !== 'DEBIT' || !pairable(debit)) continue;
+    const list = credits.get(transferKey(debit));
+    if (!list) continue;
+    const id = operatorTxnId(debit);
+    const at = debit.timestamp.getTime();
+    let best: MfsTransaction | null = null;
+    let bestScore = Infinity;
+    for (const c of list) {
+      if (taken.has(c) || accountKey(c.accountPrimary) === accountKey(debit.accountPrimary)) continue;
+      const gap = Math.abs(c.timestamp.getTime() - at);
+      if (gap > TRANSFER_PAIR_WINDOW_MS) continue;
+      const cid = operatorTxnId(c);
+      if (id !== '' && cid !== '' && id !== cid) continue;
+      // A shared id beats any time gap.
+      const score = id !== '' && id === cid ? -1 : gap;
+      if (score < bestScore) {
+        best = c;
+        bestScore = score;
+      }
+    }
+    if (!best) continue;
+    taken.add(best);
+    debit.counterpartLeg = best;
+  }
+  return taken.size === 0 ? legs.slice() : legs.filter((t) => !taken.has(t));
+}
+
+const legsCache = new WeakMap<readonly MfsTransaction[], MfsTransaction[]>();
+
+/**
+ * Every statement row of the pool, in time order: each transfer and, where
+ * the other party's statement is loaded too, its counterpart. This is what
+ * each account's own statement shows; the per-account rules and detectors
+ * read it, while pooled totals count the pool's distinct transfers.
+ */
+export function accountLegs(pool: readonly MfsTransaction[]): MfsTransaction[] {
+  let legs = legsCache.get(pool);
+  if (legs) return legs;
+  const all: MfsTransaction[] = [];
+  let paired = false;
+  for (const t of pool) {
+    all.push(t);
+    if (t.counterpartLeg) {
+      all.push(t.counterpartLeg);
+      paired = true;
+    }
+  }
+  legs = paired ? sortByTime(all) : (pool as MfsTransaction[]);
+  legsCache.set(pool, legs);
+  return legs;
+}
+
+/** The source rows of one pooled transfer: its own and, when paired, the other statement's. */
+export function sourceRecordsOf(t: MfsTransaction): Array<BkashRecord | NagadRecord | RoketRecord> {
+  return t.counterpartLeg ? [t.originalRecord, t.counterpartLeg.originalRecord] : [t.originalRecord];
+}
+
+export interface PoolFigures {
+  /** Distinct transfers (the pool's length). */
+  transfers: number;
+  /** Transfers found in both parties' statements. */
+  pairedTransfers: number;
+  /** Statement rows behind them (transfers + paired counterparts). */
+  statementRows: number;
+  /** Distinct primaries and counterparties other than the operator. */
+  accounts: number;
+  /** Sum of the distinct transfers' amounts. */
+  totalAmount: number;
+}
+
+export function poolFigures(pool: readonly MfsTransaction[]): PoolFigures {
+  let paired = 0;
+  let total = 0;
+  const accounts = new Set<string>();
+  for (const t of pool) {
+    if (t.counterpartLeg) paired++;
+    total += t.amount;
+    for (const a of [t.accountPrimary, t.accountCounterparty]) if (a !== '' && a.toUpperCase() !== 'SYSTEM') accounts.add(a);
+  }
+  return { transfers: pool.length, pairedTransfers: paired, statementRows: pool.length + paired, accounts: accounts.size, totalAmount: total };
 }
 
 /** How many transactions of the pool have no readable time (kept, but out of the time-based rules). */
@@ -347,6 +481,11 @@ function multiAccountCounterparty(pool: readonly MfsTransaction[], now: Date): R
 
 export function runFraudRules(pool: readonly MfsTransaction[]): RuleSignal[] {
   if (pool.length === 0) return [];
-  const groups = timedByAccount(pool);
-  return [...rapidCashInOut(groups), ...structuring(groups), ...highBurst(groups), ...multiAccountCounterparty(pool, new Date())];
+  // Each account's rules read its own statement's rows.
+  const legs = accountLegs(pool);
+  const groups = timedByAccount(legs);
+  return [
+    ...rapidCashInOut(groups), ...structuring(groups), ...highBurst(groups), ...multiAccountCounterparty(legs, new Date()),
+    ...passThroughSignals(pool),
+  ];
 }
