@@ -35,19 +35,14 @@ function creditThenDebit(list: readonly MfsTransaction[], within: (gap: number) 
   return n;
 }
 
-/** Senders of money from other people: a cash-in is the holder's own money through an agent. */
-function distinctPersonSenders(list: readonly MfsTransaction[]): number {
-  const senders = new Set<string>();
-  for (const t of list) {
-    if (t.direction !== 'CREDIT' || t.txnType.toLowerCase().includes('cash in') || !isRealCounterparty(t.accountCounterparty)) continue;
-    senders.add(t.accountCounterparty);
-  }
-  return senders.size;
-}
-
+/**
+ * Senders of money into an account: the counterparties of its credits. A
+ * cash-in is the holder's own money paid in at an agent, so its agent is no
+ * sender (eight cash-ins are not eight people paying one account).
+ */
 function distinctSenders(list: readonly MfsTransaction[]): number {
   const senders = new Set<string>();
-  for (const t of list) if (t.direction === 'CREDIT') senders.add(t.accountCounterparty);
+  for (const t of list) if (t.direction === 'CREDIT' && !t.txnType.toLowerCase().includes('cash in')) senders.add(t.accountCounterparty);
   return senders.size;
 }
 
@@ -144,7 +139,7 @@ function typologyCandidates(all: readonly MfsTransaction[], passesMoneyOn: boole
     mule.push('pass_through');
     mulePoints += 50;
   }
-  const senders = distinctPersonSenders(all);
+  const senders = distinctSenders(all);
   if (senders >= 5) {
     mule.push('multiple_senders');
     mulePoints += Math.min(50, 10 * senders);

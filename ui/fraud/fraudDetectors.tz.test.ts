@@ -56,6 +56,7 @@ describe('mule typology points', () => {
     // Eight cash-ins from eight agents: the holder's own money, not eight senders.
     const agents = pool(...times(8, (i) => receive('R', `AG${i}`, 1000, { type: 'Cash In', ...at(i * 600) })));
     expect(matchFraudTypologies(agents)).toEqual([]);
+    expect(detectMuleAccounts(agents).flatMap((m) => m.indicators)).not.toContain('Multiple senders (8) → single receiver');
     // Two quick credit-then-debit pairs: immediate cash-out only, 40 points.
     const quick = pool(receive('Q', 'A', 1000, at(0)), pay('Q', 'X', 100, at(5)), receive('Q', 'B', 1000, at(100)), pay('Q', 'Y', 100, at(105)));
     expect(matchFraudTypologies(quick).map((t) => [t.typology, t.matchScore, t.indicators])).toEqual([['mule_account', 40, ['immediate_cashout']]]);
