@@ -8,6 +8,9 @@ import { bkashDashboard, withTooltipDate } from './statementDashboard';
 import { bkashOwnersByFile } from './statementAccounts';
 import './mobileMoney.css';
 
+// Lines of several accounts in colours far apart (the palette's neighbours are all pinks and reds).
+const BALANCE_COLOURS = [0, 5, 4, 2, 6, 3].map((i) => BKASH_COLOURS[i]);
+
 export function BkashTransactionDashboard() {
   const { uploadedBkashFiles, globallyFilteredBkashRecords: records, allBkashRecords, isLoading } = useBkashContext();
   const owners = useMemo(() => bkashOwnersByFile(allBkashRecords), [allBkashRecords]);
@@ -40,7 +43,7 @@ export function BkashTransactionDashboard() {
         </ChartCard>
         <ChartCard title="Balance Trend" onExport={exp('BalanceTrend', d.balanceTrends.length > 1 ? ['tooltipDate', 'account', 'balance'] : ['tooltipDate', 'balance'], () => withTooltipDate(d.balanceTrend))}>
           {d.balanceTrends.every((t) => t.points.length < 2) ? <Empty text="Not enough data for balance trend." />
-            : <BalanceChart series={d.balanceTrends} name="Balance" colours={BKASH_COLOURS} />}
+            : <BalanceChart series={d.balanceTrends} name="Balance" colours={BALANCE_COLOURS} />}
         </ChartCard>
         <ChartCard title="Transaction Type Distribution" onExport={exp('TxnTypeDist', ['name', 'value'], d.typeDistribution as unknown as Record<string, unknown>[])}>
           {d.typeDistribution.length === 0 ? <Empty text="No transaction type data." /> : <PieCard data={d.typeDistribution} colours={BKASH_COLOURS} />}

@@ -89,3 +89,23 @@ export function nagadStatementAccounts(records: readonly NagadRecord[]): Stateme
   }
   return [...accounts.values()];
 }
+
+/**
+ * A test that is true for the second sight of one transfer: a row of another
+ * statement file with the same transaction id, parties (from, to) and amount.
+ * Combined views (the account networks) count such a transfer once; rows
+ * without an id are never taken for one another.
+ */
+export function repeatedTransferTest(): (fileId: string, txnId: string | undefined, from: string, to: string, amount: number) => boolean {
+  const seen = new Map<string, string>();
+  return (fileId, txnId, from, to, amount) => {
+    if (!txnId) return false;
+    const key = `${txnId}\u0000${from}\u0000${to}\u0000${amount}`;
+    const first = seen.get(key);
+    if (first === undefined) {
+      seen.set(key, fileId);
+      return false;
+    }
+    return first !== fileId;
+  };
+}
