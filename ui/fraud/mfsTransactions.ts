@@ -157,18 +157,24 @@ export function* normalizeMfsTransactionsInSteps(
   let done = 0;
   for (const r of bkash) {
     pool.push(fromBkash(r));
-    if (++done % chunk === 0) yield done / total;
+    if (++done % chunk === 0) yield (0.7 * done) / total;
   }
   for (const r of nagad) {
     pool.push(fromNagad(r));
-    if (++done % chunk === 0) yield done / total;
+    if (++done % chunk === 0) yield (0.7 * done) / total;
   }
   for (const r of roket) {
     const t = fromRoket(r);
     if (t) pool.push(t);
-    if (++done % chunk === 0) yield done / total;
+    if (++done % chunk === 0) yield (0.7 * done) / total;
   }
-  return pairTransfers(sortByTime(pool));
+  // Reading the rows is most of the work; pairing the two sides of transfers the rest.
+  const pairing = pairTransfersInSteps(sortByTime(pool), chunk);
+  for (;;) {
+    const r = pairing.next();
+    if (r.done) return r.value;
+    yield 0.7 + 0.3 * r.value;
+  }
 }
 
 /** The pool: bKash, then Nagad, then Roket, stably sorted by time (untimed transactions first), one entry per transfer. */
@@ -217,41 +223,55 @@ function operatorTxnId(t: MfsTransaction): string {
 const pairable = (t: MfsTransaction) =>
   t.hasTime && t.amount > 0 && t.accountPrimary !== '' && t.accountCounterparty !== '' && t.accountCounterparty.toUpperCase() !== 'SYSTEM';
 
-/** provider | from | to | amount in paisa: a debit of A to B and a credit of B from A share it. */
-function transferKey(t: MfsTransaction): string {
-  const [from, to] = t.direction === 'DEBIT' ? [t.accountPrimary, t.accountCounterparty] : [t.accountCounterparty, t.accountPrimary];
-  return `${t.provider}|${accountKey(from)}|${accountKey(to)}|${Math.round(t.amount * 100)}`;
-}
-
 /**
  * Pairs the debit of A's statement with the matching credit of B's: same
  * operator and amount, each names the other as counterparty, times at most
  * TRANSFER_PAIR_WINDOW_MS apart, and equal transaction ids where both rows
  * carry one. A debit takes the credit with its own id first, else the
  * nearest in time; each row pairs once. The pool keeps the debit, with the
- * credit as its `counterpartLeg`, in time order.
+ * credit as its `counterpartLeg`, in time order. Yields the share done every
+ * `chunk` rows, so a large pool leaves the window its turns.
  */
-export function pairTransfers(legs: readonly MfsTransaction[]): MfsTransaction[] {
+export function* pairTransfersInSteps(legs: readonly MfsTransaction[], chunk = 5_000): Generator<number, MfsTransaction[], void> {
+  // Accounts repeat: each text is keyed once.
+  const keys = new Map<string, string>();
+  const keyOf = (a: string) => {
+    let k = keys.get(a);
+    if (k === undefined) keys.set(a, (k = accountKey(a)));
+    return k;
+  };
+  /** provider | from | to | amount in paisa: a debit of A to B and a credit of B from A share it. */
+  const transferKey = (t: MfsTransaction) => {
+    const [from, to] = t.direction === 'DEBIT' ? [t.accountPrimary, t.accountCounterparty] : [t.accountCounterparty, t.accountPrimary];
+    return `${t.provider}|${keyOf(from)}|${keyOf(to)}|${Math.round(t.amount * 100)}`;
+  };
+  const n = legs.length;
   const credits = new Map<string, MfsTransaction[]>();
-  for (const t of legs) {
-    if (t.direction !== 'CREDIT' || !pairable(t)) continue;
-    const key = transferKey(t);
-    const list = credits.get(key);
-    if (list) list.push(t);
-    else credits.set(key, [t]);
+  for (let i = 0; i < n; i++) {
+    const t = legs[i];
+    if (t.direction === 'CREDIT' && pairable(t)) {
+      const key = transferKey(t);
+      const list = credits.get(key);
+      if (list) list.push(t);
+      else credits.set(key, [t]);
+    }
+    if ((i + 1) % chunk === 0) yield (i + 1) / (2 * n);
   }
   if (credits.size === 0) return legs.slice();
   const taken = new Set<MfsTransaction>();
-  for (const debit of legs) {
+  for (let i = 0; i < n; i++) {
+    if ((i + 1) % chunk === 0) yield 0.5 + (i + 1) / (2 * n);
+    const debit = legs[i];
     if (debit.direction !== 'DEBIT' || !pairable(debit)) continue;
     const list = credits.get(transferKey(debit));
     if (!list) continue;
     const id = operatorTxnId(debit);
+    const own = keyOf(debit.accountPrimary);
     const at = debit.timestamp.getTime();
     let best: MfsTransaction | null = null;
     let bestScore = Infinity;
     for (const c of list) {
-      if (taken.has(c) || accountKey(c.accountPrimary) === accountKey(debit.accountPrimary)) continue;
+      if (taken.has(c) || keyOf(c.accountPrimary) === own) continue;
       const gap = Math.abs(c.timestamp.getTime() - at);
       if (gap > TRANSFER_PAIR_WINDOW_MS) continue;
       const cid = operatorTxnId(c);
@@ -268,6 +288,15 @@ export function pairTransfers(legs: readonly MfsTransaction[]): MfsTransaction[]
     debit.counterpartLeg = best;
   }
   return taken.size === 0 ? legs.slice() : legs.filter((t) => !taken.has(t));
+}
+
+/** The pairing at once (see `pairTransfersInSteps`). */
+export function pairTransfers(legs: readonly MfsTransaction[]): MfsTransaction[] {
+  const steps = pairTransfersInSteps(legs, Infinity);
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
+  }
 }
 
 const legsCache = new WeakMap<readonly MfsTransaction[], MfsTransaction[]>();

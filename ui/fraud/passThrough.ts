@@ -143,8 +143,16 @@ function chainOf(path: readonly Move[]): PassThroughChain | null {
   return { accounts, hops, passThroughAccounts: through, minutes: Math.round((path[path.length - 1].at - path[0].at) / 60_000), operators };
 }
 
-/** Every chain, earliest first; a transfer belongs to one chain at most. */
+const chainsCache = new WeakMap<readonly MfsTransaction[], PassThroughChain[]>();
+
+/** Every chain, earliest first; a transfer belongs to one chain at most. Kept per pool (the rules and the typologies both ask). */
 export function findPassThroughChains(pool: readonly MfsTransaction[]): PassThroughChain[] {
+  let chains = chainsCache.get(pool);
+  if (!chains) chainsCache.set(pool, (chains = findChains(pool)));
+  return chains;
+}
+
+function findChains(pool: readonly MfsTransaction[]): PassThroughChain[] {
   const moves = movesOf(pool);
   const next = successors(moves);
   if (next.size === 0) return [];
