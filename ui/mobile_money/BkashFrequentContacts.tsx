@@ -26,7 +26,7 @@ export function BkashFrequentContacts() {
       emptyText="No frequent contacts found (min. 2 interactions) in the current bKash dataset.">
       {detail && (
         <FrequentContactDetailModal serviceName="bKash" onClose={() => setDetail(null)} contact={{
-          contactAccountNumber: detail.contactAccountNumber,
+          statementAccount: detail.statementAccount, contactAccountNumber: detail.contactAccountNumber,
           sentCount: detail.sentFromStatementCount, sentAmount: detail.sentFromStatementAmount,
           receivedCount: detail.receivedByStatementCount, receivedAmount: detail.receivedByStatementAmount,
           totalInteractions: detail.totalInteractions, firstInteractionDate: detail.firstInteractionDate, lastInteractionDate: detail.lastInteractionDate,
