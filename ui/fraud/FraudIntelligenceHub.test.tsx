@@ -116,5 +116,7 @@ describe('FraudIntelligenceHub', { timeout: 40_000 }, () => {
     const typology = await screen.findByTestId('hub-typology');
     expect(typology.textContent).toContain('Mule Account - 50%');
     expect(typology.textContent).not.toContain('immediate_cashout');
+    fireEvent.click(screen.getByRole('tab', { name: 'Mule Detection' }));
+    expect((await screen.findByTestId('hub-mule')).textContent).toContain('Pass-through chain: passed most of BDT 25,000 on within 46 minutes');
   });
 });

@@ -21,7 +21,7 @@ export interface MuleAccountResult {
   accountId: string;
   muleLikelihoodScore: number;
   indicators: string[];
-  supportingData: Partial<Record<'suddenActivityCount' | 'uniqueSenders' | 'immediateCashOutCount' | 'inOutRatio', number>>;
+  supportingData: Partial<Record<'suddenActivityCount' | 'uniqueSenders' | 'immediateCashOutCount' | 'inOutRatio' | 'passThroughAmount', number>>;
 }
 
 /** Neighbouring CREDIT-then-DEBIT pairs of a time-ordered list whose gap passes `within`. */
@@ -46,9 +46,36 @@ function distinctSenders(list: readonly MfsTransaction[]): number {
   return senders.size;
 }
 
+/**
+ * The accounts the per-account detectors look at: every statement holder
+ * with its own rows, then the accounts that passed money on in a chain
+ * without a statement of their own (their rows are in other statements);
+ * and, per account key, the chains' pass-through hops into it.
+ */
+function detectorAccounts(pool: readonly MfsTransaction[]): { accounts: Array<[string, readonly MfsTransaction[]]>; passedOn: Map<string, { amount: number; minutes: number }> } {
+  const passedOn = new Map<string, { amount: number; minutes: number }>();
+  const names = new Map<string, string>();
+  for (const c of findPassThroughChains(pool)) {
+    for (const a of c.passThroughAccounts) {
+      const key = accountKey(a);
+      if (passedOn.has(key)) continue;
+      const into = c.hops.find((h) => accountKey(h.to) === key)!;
+      const out = c.hops.find((h) => accountKey(h.from) === key)!;
+      passedOn.set(key, { amount: into.amount, minutes: Math.round((out.time.getTime() - into.time.getTime()) / 60_000) });
+      names.set(key, a);
+    }
+  }
+  const byPrimary = indexMfsPool(pool).byPrimary;
+  const accounts: Array<[string, readonly MfsTransaction[]]> = [...byPrimary];
+  const seen = new Set([...byPrimary.keys()].map(accountKey));
+  for (const [key, account] of names) if (!seen.has(key)) accounts.push([account, []]);
+  return { accounts, passedOn };
+}
+
 export function detectMuleAccounts(pool: readonly MfsTransaction[]): MuleAccountResult[] {
   const out: MuleAccountResult[] = [];
-  for (const [accountId, all] of indexMfsPool(pool).byPrimary) {
+  const { accounts, passedOn } = detectorAccounts(pool);
+  for (const [accountId, all] of accounts) {
     const list = timed(all);
     let score = 0;
     const indicators: string[] = [];
@@ -80,6 +107,13 @@ export function detectMuleAccounts(pool: readonly MfsTransaction[]): MuleAccount
       indicators.push('Pass-through: ~100% funds moved out');
       supportingData.inOutRatio = Math.round((debit / credit) * 100);
       score += 20;
+    }
+    // The chain rule's finding, so this tab and the typologies agree about the account.
+    const chain = passedOn.get(accountKey(accountId));
+    if (chain) {
+      indicators.push(`Pass-through chain: passed most of BDT ${bdt(chain.amount)} on within ${chain.minutes} minutes`);
+      supportingData.passThroughAmount = chain.amount;
+      score += 30;
     }
     if (score >= 30) out.push({ accountId, muleLikelihoodScore: Math.min(100, score), indicators, supportingData });
   }
@@ -120,6 +154,8 @@ export interface TypologyMatch {
   matchScore: number;
   description: string;
   indicators: string[];
+  /** The account the match is about. */
+  accountId: string;
 }
 
 function typologyCandidates(all: readonly MfsTransaction[], passesMoneyOn: boolean): { typology: FraudTypologyKey; score: number; indicators: string[] }[] {
@@ -173,17 +209,14 @@ function typologyCandidates(all: readonly MfsTransaction[], passesMoneyOn: boole
 
 export function matchFraudTypologies(pool: readonly MfsTransaction[]): TypologyMatch[] {
   const out: TypologyMatch[] = [];
-  const through = new Map<string, string>();
-  for (const c of findPassThroughChains(pool)) for (const a of c.passThroughAccounts) if (!through.has(accountKey(a))) through.set(accountKey(a), a);
-  const byPrimary = indexMfsPool(pool).byPrimary;
-  const accounts: Array<[string, readonly MfsTransaction[]]> = [...byPrimary];
-  // An account that passed money on is a candidate even without a statement of its own.
-  const seen = new Set([...byPrimary.keys()].map(accountKey));
-  for (const [key, account] of through) if (!seen.has(key)) accounts.push([account, []]);
+  const { accounts, passedOn } = detectorAccounts(pool);
   for (const [account, all] of accounts) {
-    for (const c of typologyCandidates(all, through.has(accountKey(account)))) {
+    for (const c of typologyCandidates(all, passedOn.has(accountKey(account)))) {
       if (c.score < 40) continue;
-      out.push({ typology: c.typology, matchScore: c.score, description: `${typologyDisplayName(c.typology)} pattern detected for account ${account}`, indicators: c.indicators });
+      out.push({
+        typology: c.typology, matchScore: c.score, description: `${typologyDisplayName(c.typology)} pattern detected for account ${account}`,
+        indicators: c.indicators, accountId: account,
+      });
     }
   }
   return out.sort((a, b) => b.matchScore - a.matchScore);

@@ -25,9 +25,12 @@ describe('detectMuleAccounts', () => {
       receive('M', 'B', 30_000, at(100)), pay('M', 'Y', 29_000, at(110)),
     );
     const [m] = detectMuleAccounts(p);
-    expect(m.indicators).toEqual(['Immediate cash-out pattern (2 instances within 10 min)', 'Pass-through: ~100% funds moved out']);
-    expect(m.supportingData).toEqual({ immediateCashOutCount: 2, inOutRatio: 97 });
-    expect(m.muleLikelihoodScore).toBe(45);
+    expect(m.indicators).toEqual([
+      'Immediate cash-out pattern (2 instances within 10 min)', 'Pass-through: ~100% funds moved out',
+      'Pass-through chain: passed most of BDT 30,000 on within 10 minutes',
+    ]);
+    expect(m.supportingData).toEqual({ immediateCashOutCount: 2, inOutRatio: 97, passThroughAmount: 30_000 });
+    expect(m.muleLikelihoodScore).toBe(75);
     // The typology wants the gap under 10 minutes: these pairs do not count there; the money passed on does.
     expect(matchFraudTypologies(p).filter((t) => t.typology === 'mule_account').map((t) => [t.matchScore, t.indicators])).toEqual([[50, ['pass_through']]]);
   });
@@ -46,7 +49,7 @@ describe('matchFraudTypologies', () => {
 
   it('describes a match by its catalogue name', () => {
     const [m] = matchFraudTypologies(pool(...times(5, (i) => receive('N', `S${i}`, 6000, at(i)))));
-    expect(m).toEqual({ typology: 'mule_account', matchScore: 50, description: 'Mule Account pattern detected for account N', indicators: ['multiple_senders'] });
+    expect(m).toEqual({ typology: 'mule_account', matchScore: 50, description: 'Mule Account pattern detected for account N', indicators: ['multiple_senders'], accountId: 'N' });
     expect([typologyDisplayName('otp_fraud'), typologyDisplayName('nope')]).toEqual(['OTP Fraud', 'nope']);
   });
 });
@@ -66,6 +69,10 @@ describe('mule typology points', () => {
     // Only A's and C's statements: B's forwarding is seen from both sides.
     const p = pool(pay('A', 'B', 20_000, at(0)), receive('C', 'B', 19_000, at(30)));
     expect(matchFraudTypologies(p).map((t) => [t.description, t.indicators])).toEqual([['Mule Account pattern detected for account B', ['pass_through']]]);
+    // The mule tab says the same of B.
+    expect(detectMuleAccounts(p).map((m) => [m.accountId, m.muleLikelihoodScore, m.indicators])).toEqual([
+      ['B', 30, ['Pass-through chain: passed most of BDT 20,000 on within 30 minutes']],
+    ]);
   });
 });
 

@@ -49,11 +49,16 @@ describe('computeHybridRisk', () => {
   it('counts the detectors\' findings like rule signals', () => {
     const findings = detectorFindingsOf({
       mule: [{ accountId: 'M', muleLikelihoodScore: 80, indicators: ['x'], supportingData: {} }],
-      typology: [{ typology: 'mule_account', matchScore: 50, description: 'Mule Account pattern detected for account M', indicators: ['pass_through'] }],
-      agent: [],
+      typology: [
+        { typology: 'mule_account', matchScore: 50, description: 'Mule Account pattern detected for account M', indicators: ['pass_through'], accountId: 'M' },
+        { typology: 'otp_fraud', matchScore: 60, description: 'OTP Fraud pattern detected for account N', indicators: ['small_amount'], accountId: 'N' },
+      ],
+      agent: [{ agentId: 'AGENT', riskScore: 80, anomalyCount: 2, flaggedAccounts: ['A'], indicators: ['x', 'y'] }],
     });
-    expect(findings.map((f) => [f.source, f.severity])).toEqual([['mule', 'High'], ['typology', 'Medium']]);
-    expect(computeHybridRisk([signal('High')], [], 'rules_only', findings).riskScore).toBe(62);
+    // What two detectors say about one account is one finding.
+    expect(findings.map((f) => [f.source, f.accounts, f.severity])).toEqual([['account', ['M'], 'High'], ['account', ['N'], 'Medium'], ['agent', ['A'], 'High']]);
+    expect(findings[0].description).toBe('M: Mule Likelihood 80% (x); Mule Account - 50% (pass_through)');
+    expect(computeHybridRisk([signal('High')], [], 'rules_only', findings).riskScore).toBe(87);
   });
 });
 
@@ -107,8 +112,8 @@ describe('runHybridFraudAnalysis with the AI client', { timeout: 20_000 }, () =>
     expect(r.aiStatus).toBe('failed');
     expect(r.ruleSignals.map((s) => s.ruleId)).toContain('pass_through');
     expect(r.detectorFindings.map((f) => f.description)).toEqual([
-      'Mule Account - 50%: Mule Account pattern detected for account 01819556677 (pass_through)',
-      'Mule Account - 50%: Mule Account pattern detected for account 01713667788 (pass_through)',
+      '01819556677: Mule Likelihood 30% (Pass-through chain: passed most of BDT 25,000 on within 46 minutes); Mule Account - 50% (pass_through)',
+      '01713667788: Mule Likelihood 30% (Pass-through chain: passed most of BDT 24,000 on within 32 minutes); Mule Account - 50% (pass_through)',
     ]);
     expect([r.riskScore, r.combinedSeverity]).toEqual([49, 'Medium']);
     expect(r.recommendedAction).not.toBe('No immediate action required.');

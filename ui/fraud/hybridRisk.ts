@@ -25,9 +25,13 @@ export interface AiFraudPattern {
 /** Whether the score rests on the rules and the AI's review, or on the rules alone. */
 export type ScoreBasis = 'rules_and_ai' | 'rules_only';
 
-/** A detector's finding about accounts, scored like a rule signal of its severity. */
+/**
+ * A detector's finding, scored like a rule signal of its severity: one per
+ * account for what the mule and typology detectors say about it (the same
+ * evidence is not counted twice), one per risky agent.
+ */
 export interface DetectorFinding {
-  source: 'mule' | 'typology' | 'agent';
+  source: 'account' | 'agent';
   accounts: string[];
   severity: Severity;
   description: string;
@@ -200,17 +204,24 @@ export const RULES_ONLY_QUIET_ACTION = 'No rule signal or detector finding. The 
 
 const severityOfScore = (score: number, high: number): Severity => (score >= high ? 'High' : 'Medium');
 
-/** The detectors' findings that feed the score: mule accounts, typology matches, risky agents. */
+const SEVERITY_RANK: Record<Severity, number> = { Low: 0, Medium: 1, High: 2 };
+
+/** The detectors' findings that feed the score: one per flagged account (mule and typology together), one per risky agent. */
 export function detectorFindingsOf(results: Pick<FraudDetectorResults, 'mule' | 'typology' | 'agent'>): DetectorFinding[] {
+  const byAccount = new Map<string, DetectorFinding>();
+  const add = (account: string, severity: Severity, text: string) => {
+    const f = byAccount.get(account);
+    if (!f) {
+      byAccount.set(account, { source: 'account', accounts: [account], severity, description: `${account}: ${text}` });
+      return;
+    }
+    if (SEVERITY_RANK[severity] > SEVERITY_RANK[f.severity]) f.severity = severity;
+    f.description += `; ${text}`;
+  };
+  for (const m of results.mule) add(m.accountId, severityOfScore(m.muleLikelihoodScore, 70), `Mule Likelihood ${m.muleLikelihoodScore}% (${m.indicators.join('; ')})`);
+  for (const t of results.typology) add(t.accountId, severityOfScore(t.matchScore, 70), `${typologyDisplayName(t.typology)} - ${t.matchScore}% (${t.indicators.join(', ')})`);
   return [
-    ...results.mule.map((m): DetectorFinding => ({
-      source: 'mule', accounts: [m.accountId], severity: severityOfScore(m.muleLikelihoodScore, 70),
-      description: `Mule Likelihood ${m.muleLikelihoodScore}% for ${m.accountId}: ${m.indicators.join('; ')}`,
-    })),
-    ...results.typology.map((t): DetectorFinding => ({
-      source: 'typology', accounts: [], severity: severityOfScore(t.matchScore, 70),
-      description: `${typologyDisplayName(t.typology)} - ${t.matchScore}%: ${t.description} (${t.indicators.join(', ')})`,
-    })),
+    ...byAccount.values(),
     ...results.agent.map((a): DetectorFinding => ({
       source: 'agent', accounts: a.flaggedAccounts.slice(0, 5), severity: severityOfScore(a.riskScore, 80),
       description: `Agent ${a.agentId} - risk ${a.riskScore}: ${a.indicators.join('; ')}`,
