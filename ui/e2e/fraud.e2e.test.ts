@@ -61,6 +61,12 @@ describe('fraud intelligence in the browser', () => {
     expect(layered).not.toContain('No immediate action required.');
     expect(Number(await page.getByTestId('risk-score').textContent())).toBeGreaterThanOrEqual(40);
     await shot('fraud-hub-layered');
+    // The typology counts only what fired: the chain's accounts, not the origin's cash-ins.
+    await page.getByRole('tab', { name: 'Fraud Typology' }).click();
+    const typology = await page.getByTestId('hub-typology').textContent();
+    expect(typology).toContain('Mule Account pattern detected for account 01819556677');
+    expect(typology).not.toContain('account 01711223344');
+    await shot('fraud-hub-typology');
   });
 
   it('follows the planted money chain forward as a graph and a Sankey diagram', async () => {
