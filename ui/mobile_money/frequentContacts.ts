@@ -4,7 +4,7 @@
 // loaded accounts counts once in each statement and never twice in one.
 // Pure; accounts are Map keys.
 import { recordTime } from './recordTime';
-import { bkashOwnersByFile, mostFrequentAccount, nagadStatementAccounts } from './statementAccounts';
+import { bkashOwnersByFile, mostFrequentAccount, nagadStatementAccountOf } from './statementAccounts';
 import type { BkashRecord, NagadRecord } from './statementRecords';
 
 export interface NagadFrequentContact {
@@ -90,11 +90,10 @@ const usable = (account: string | undefined): account is string => !!account && 
 
 /** Nagad: a CREDIT is money the contact sent to the statement account, a DEBIT money it received from it. */
 export function nagadFrequentContacts(records: readonly NagadRecord[]): NagadFrequentContact[] {
-  const statementOf = new Map<NagadRecord, string | null>();
-  for (const a of nagadStatementAccounts(records)) for (const r of a.records) statementOf.set(r, a.account);
+  const statementOf = nagadStatementAccountOf(records);
   return tallyContacts(records, (r) => {
     const acc = r.TXN_WITH_ACC;
-    const statement = statementOf.get(r) ?? null;
+    const statement = statementOf(r);
     if (!usable(acc) || acc === statement) return null;
     const side = r.TXN_TYPE_DR_CR === 'CREDIT' ? 'sent' : r.TXN_TYPE_DR_CR === 'DEBIT' ? 'received' : null;
     return { statement, account: acc, side, time: recordTime(r, r.TXN_DATE_TIME), amount: r.TXN_AMT };

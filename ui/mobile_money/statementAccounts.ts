@@ -21,6 +21,10 @@ export interface StatementAccount<R> {
 export function mostFrequentAccount(accounts: Iterable<string | undefined>): string | null {
   const counts = new Map<string, number>();
   for (const a of accounts) if (a) counts.set(a, (counts.get(a) ?? 0) + 1);
+  return mostCounted(counts);
+}
+
+function mostCounted(counts: Map<string, number>): string | null {
   let best: string | null = null;
   let bestCount = 0;
   // Map order is the order of first appearance, so ">=" lets a later-seen account win a tie.
@@ -59,29 +63,48 @@ function merge<R extends ImportedRow>(records: readonly R[], accountOfFile: Map<
 
 /** bKash: a file's account is its owner, the account seen most often as sender or receiver over the file's rows. */
 export function bkashStatementAccounts(records: readonly BkashRecord[]): StatementAccount<BkashRecord>[] {
-  const owners = new Map<string, string | null>();
-  for (const [fileId, rows] of byFile(records)) owners.set(fileId, mostFrequentAccount(rows.flatMap((r) => [r.sender, r.receiver])));
-  return merge(records, owners);
+  return merge(records, bkashOwnersByFile(records));
 }
 
-/** The statement account of every bKash file among the records, by file id. */
+/** The statement account of every bKash file among the records, by file id (one pass, no lists built). */
 export function bkashOwnersByFile(records: readonly BkashRecord[]): Map<string, string | null> {
+  const perFile = new Map<string, Map<string, number>>();
+  for (const r of records) {
+    const fileId = r.sourceFileId ?? '';
+    let counts = perFile.get(fileId);
+    if (!counts) perFile.set(fileId, (counts = new Map()));
+    if (r.sender) counts.set(r.sender, (counts.get(r.sender) ?? 0) + 1);
+    if (r.receiver) counts.set(r.receiver, (counts.get(r.receiver) ?? 0) + 1);
+  }
   const owners = new Map<string, string | null>();
-  for (const a of bkashStatementAccounts(records)) for (const f of a.fileIds) owners.set(f, a.account);
+  for (const [fileId, counts] of perFile) owners.set(fileId, mostCounted(counts));
   return owners;
 }
 
 /**
- * Nagad rows name their statement account (`STATEMENT_FOR_ACC`); a row
- * without one belongs to its file's most frequent account.
+ * The statement account of each Nagad row: its `STATEMENT_FOR_ACC`, or for a
+ * row without one its file's most frequent account (null when none).
  */
-export function nagadStatementAccounts(records: readonly NagadRecord[]): StatementAccount<NagadRecord>[] {
+export function nagadStatementAccountOf(records: readonly NagadRecord[]): (r: NagadRecord) => string | null {
+  // Only files with rows that lack the account need their most frequent one.
+  const lacking = new Set<string>();
+  for (const r of records) if (!r.STATEMENT_FOR_ACC) lacking.add(r.sourceFileId ?? '');
   const fileAccount = new Map<string, string | null>();
-  for (const [fileId, rows] of byFile(records)) fileAccount.set(fileId, mostFrequentAccount(rows.map((r) => r.STATEMENT_FOR_ACC)));
+  if (lacking.size > 0) {
+    for (const [fileId, rows] of byFile(records.filter((r) => lacking.has(r.sourceFileId ?? '')))) {
+      fileAccount.set(fileId, mostFrequentAccount(rows.map((r) => r.STATEMENT_FOR_ACC)));
+    }
+  }
+  return (r) => r.STATEMENT_FOR_ACC || fileAccount.get(r.sourceFileId ?? '') || null;
+}
+
+/** Nagad rows name their statement account (`STATEMENT_FOR_ACC`); a row without one belongs to its file's most frequent account. */
+export function nagadStatementAccounts(records: readonly NagadRecord[]): StatementAccount<NagadRecord>[] {
+  const accountOf = nagadStatementAccountOf(records);
   const accounts = new Map<string | null, StatementAccount<NagadRecord>>();
   for (const r of records) {
     const fileId = r.sourceFileId ?? '';
-    const account = r.STATEMENT_FOR_ACC || fileAccount.get(fileId) || null;
+    const account = accountOf(r);
     let a = accounts.get(account);
     if (!a) accounts.set(account, (a = { account, fileIds: [], records: [] }));
     if (!a.fileIds.includes(fileId)) a.fileIds.push(fileId);
@@ -94,18 +117,20 @@ export function nagadStatementAccounts(records: readonly NagadRecord[]): Stateme
  * A test that is true for the second sight of one transfer: a row of another
  * statement file with the same transaction id, parties (from, to) and amount.
  * Combined views (the account networks) count such a transfer once; rows
- * without an id are never taken for one another.
+ * without an id are never taken for one another. With one file loaded
+ * nothing can repeat, and the test costs nothing.
  */
-export function repeatedTransferTest(): (fileId: string, txnId: string | undefined, from: string, to: string, amount: number) => boolean {
-  const seen = new Map<string, string>();
+export function repeatedTransferTest(records: readonly ImportedRow[]): (fileId: string, txnId: string | undefined, from: string, to: string, amount: number) => boolean {
+  const first = records[0]?.sourceFileId;
+  if (!records.some((r) => r.sourceFileId !== first)) return () => false;
+  const seen = new Map<string, { fileId: string; from: string; to: string; amount: number }>();
   return (fileId, txnId, from, to, amount) => {
     if (!txnId) return false;
-    const key = `${txnId}\u0000${from}\u0000${to}\u0000${amount}`;
-    const first = seen.get(key);
-    if (first === undefined) {
-      seen.set(key, fileId);
+    const s = seen.get(txnId);
+    if (!s) {
+      seen.set(txnId, { fileId, from, to, amount });
       return false;
     }
-    return first !== fileId;
+    return s.fileId !== fileId && s.from === from && s.to === to && s.amount === amount;
   };
 }

@@ -3,7 +3,7 @@
 // balances are not one series) and the distributions. Pure.
 import { formatEpochDateTime } from '../base/dateUtils';
 import { recordTime } from './recordTime';
-import { bkashOwnersByFile, nagadStatementAccounts } from './statementAccounts';
+import { bkashOwnersByFile, nagadStatementAccountOf } from './statementAccounts';
 import type { BkashRecord, NagadRecord } from './statementRecords';
 
 export interface NameValue {
@@ -141,8 +141,7 @@ export function balanceSeries(points: readonly BalancePoint[]): BalanceSeries[] 
 const balances = (points: BalancePoint[]) => ({ balanceTrend: points, balanceTrends: balanceSeries(points) });
 
 export function nagadDashboard(records: readonly NagadRecord[]): NagadDashboard {
-  const statementOf = new Map<NagadRecord, string | null>();
-  for (const a of nagadStatementAccounts(records)) for (const r of a.records) statementOf.set(r, a.account);
+  const statementOf = nagadStatementAccountOf(records);
   let totalCredit = 0;
   let totalDebit = 0;
   const partners = new Set<string>();
@@ -177,7 +176,7 @@ export function nagadDashboard(records: readonly NagadRecord[]): NagadDashboard 
     totalTransactions: records.length, totalCredit, totalDebit, netFlow: totalCredit - totalDebit, uniquePartners: partners.size,
     ...span(times),
     daily: [...days.values()].sort((a, b) => a.date.localeCompare(b.date)),
-    ...balances(trend(records, times, (r) => r.AVAILABLE_BLC_AFTER_TXN, (r) => statementOf.get(r) ?? null)),
+    ...balances(trend(records, times, (r) => r.AVAILABLE_BLC_AFTER_TXN, statementOf)),
     typeDistribution: distribution(types),
     channelDistribution: distribution(channels),
   };

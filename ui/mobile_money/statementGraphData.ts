@@ -78,7 +78,7 @@ export function statementAccountsOf(files: readonly { records: readonly NagadRec
 export function buildNagadGraph(records: readonly NagadRecord[], statementAccounts: ReadonlySet<string>, tickedTypes: readonly string[] = []): AccountGraph {
   const ticked = new Set(tickedTypes);
   // A transfer between two loaded statements is one edge, not two.
-  const repeated = repeatedTransferTest();
+  const repeated = repeatedTransferTest(records);
   const nodes = new Map<string, AccountNode>();
   const edges = new Map<string, AccountEdge>();
   for (const r of records) {
@@ -107,7 +107,7 @@ export function buildNagadGraph(records: readonly NagadRecord[], statementAccoun
 
 export function buildBkashGraph(records: readonly BkashRecord[], tickedTypes: readonly string[] = []): AccountGraph {
   const ticked = new Set(tickedTypes);
-  const repeated = repeatedTransferTest();
+  const repeated = repeatedTransferTest(records);
   const nodes = new Map<string, AccountNode>();
   const edges = new Map<string, AccountEdge>();
   for (const r of records) {
