@@ -6,6 +6,7 @@ import {
   type AccountLinkage, type AccountNetwork, type AgentRiskProfile, type BehaviourEvent, type MuleAccountResult, type TypologyMatch,
 } from './fraudDetectors';
 import type { MfsTransaction } from './mfsTransactions';
+import { findPassThroughChains } from './passThrough';
 import { indexMfsPool } from './poolIndex';
 
 export interface FraudDetectorResults {
@@ -26,6 +27,8 @@ export const TIMELINE_HEAD = 100;
 
 export const DETECTOR_STEPS: ((pool: Pool, out: Partial<FraudDetectorResults>) => void)[] = [
   (pool) => void indexMfsPool(pool),
+  // Its own turn: the mule and typology steps then read the kept chains.
+  (pool) => void findPassThroughChains(pool),
   (pool, out) => void (out.mule = detectMuleAccounts(pool)),
   (pool, out) => void (out.typology = matchFraudTypologies(pool)),
   (pool, out) => void (out.linkage = detectAccountLinkage(pool)),

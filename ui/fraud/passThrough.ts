@@ -47,6 +47,13 @@ const real = (a: string) => a !== '' && a.toUpperCase() !== 'SYSTEM';
 
 function movesOf(pool: readonly MfsTransaction[]): Move[] {
   const out: Move[] = [];
+  // Accounts repeat: each text is keyed once.
+  const keys = new Map<string, string>();
+  const keyOf = (a: string) => {
+    let k = keys.get(a);
+    if (k === undefined) keys.set(a, (k = accountKey(a)));
+    return k;
+  };
   for (const t of pool) {
     if (!t.hasTime || !(t.amount > 0)) continue;
     const [from, to] = t.direction === 'DEBIT' ? [t.accountPrimary, t.accountCounterparty] : [t.accountCounterparty, t.accountPrimary];
@@ -54,7 +61,7 @@ function movesOf(pool: readonly MfsTransaction[]): Move[] {
     const kind = t.txnType.toLowerCase().includes('cash in') && t.direction === 'CREDIT' ? 'cash_in' : 'transfer';
     out.push({
       from, to, amount: t.amount, time: t.timestamp, provider: t.provider, txnId: t.txnId, kind,
-      fromKey: accountKey(from), toKey: accountKey(to), at: t.timestamp.getTime(),
+      fromKey: keyOf(from), toKey: keyOf(to), at: t.timestamp.getTime(),
     });
   }
   return out.sort((a, b) => a.at - b.at);
