@@ -39,7 +39,8 @@ describe('fraud intelligence in the browser', () => {
   it('shows the hub over all statements, with every tab', async () => {
     const { page } = cs.session;
     await open('bkashAnalysis', 'bkashFraudHub', 'fraud-hub');
-    expect(await page.getByTestId('fraud-hub').locator('.fraud-counts').textContent()).toMatch(/^মোট \d+ ট্রানজেকশন, \d+ অ্যাকাউন্ট$/);
+    // 58 statement rows, 57 transfers: Karim -> Jamal is in both bKash statements.
+    expect(await page.getByTestId('fraud-hub').locator('.fraud-counts').textContent()).toMatch(/^মোট 57 ট্রানজেকশন, \d+ অ্যাকাউন্ট$/);
     for (const [tab, id] of [['Network Linkage', 'hub-network'], ['Mule Detection', 'hub-mule'], ['Fraud Typology', 'hub-typology'],
       ['AML Dashboard', 'hub-aml'], ['Behavioural Timeline', 'hub-timeline'], ['Agent Risk', 'hub-agent'], ['Court Report', 'hub-report']] as const) {
       await page.getByRole('tab', { name: tab }).click();
@@ -53,7 +54,19 @@ describe('fraud intelligence in the browser', () => {
     await page.getByRole('button', { name: 'Run Analysis' }).click();
     await page.getByTestId('ai-failed').waitFor({ timeout: 30_000 });
     expect(await page.getByTestId('ai-failed').textContent()).toContain('rules only');
+    // The planted chain: a rule signal, and a score that does not say all is well.
+    const layered = await page.getByTestId('hub-layered').textContent();
+    expect(layered).toContain('Pass-through Chain');
+    expect(layered).toContain('01711223344 → 01819556677 → 01713667788 → 01911000777');
+    expect(layered).not.toContain('No immediate action required.');
+    expect(Number(await page.getByTestId('risk-score').textContent())).toBeGreaterThanOrEqual(40);
     await shot('fraud-hub-layered');
+    // The typology counts only what fired: the chain's accounts, not the origin's cash-ins.
+    await page.getByRole('tab', { name: 'Fraud Typology' }).click();
+    const typology = await page.getByTestId('hub-typology').textContent();
+    expect(typology).toContain('Mule Account pattern detected for account 01819556677');
+    expect(typology).not.toContain('account 01711223344');
+    await shot('fraud-hub-typology');
   });
 
   it('follows the planted money chain forward as a graph and a Sankey diagram', async () => {

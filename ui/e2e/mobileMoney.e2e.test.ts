@@ -72,7 +72,8 @@ describe('mobile-money statement views in the browser', () => {
     await shot('bkash-grid');
 
     await open('bkashTransactionTimeline', 'bkash-timeline');
-    expect(await page.getByTestId('mm-grid-heading').textContent()).toMatch(/^bKash Transaction Timeline \(\d+\) \(Across 2 files\)$/);
+    // Every selected file's rows, as the heading says (not the grid's active tab).
+    expect(await page.getByTestId('mm-grid-heading').textContent()).toBe('bKash Transaction Timeline (32) (Across 2 files)');
     const timeline = await download(() => page.getByRole('button', { name: 'Export Timeline' }).click());
     expect(timeline.name).toBe('bkash_timeline_export.csv');
     await open('nagadTransactionTimeline', 'nagad-timeline');
@@ -115,6 +116,8 @@ describe('mobile-money statement views in the browser', () => {
       'Contact Account,Sent to Statement (Count),Sent to Statement (Amount),Received from Statement (Count),Received from Statement (Amount),Total Interactions,First Interaction,Last Interaction');
 
     await open('bkashFrequentContacts', 'bkash-frequent-contacts');
+    // Two statements: each row says whose statement it is read from.
+    expect(await page.locator('[data-testid="mm-contacts-table"] thead th').first().textContent()).toContain('Statement Account');
     await page.locator('[data-testid="mm-contacts-table"] tbody tr').first().click();
     const dialog = page.getByRole('dialog', { name: 'bKash Frequent Contact Details' });
     await dialog.waitFor();
@@ -142,7 +145,9 @@ describe('mobile-money statement views in the browser', () => {
   it('breaks the bKash statements down by service with CSV lists', async () => {
     const { page } = cs.session;
     await open('bkashCashFlow', 'bkash-cash-flow');
-    await page.getByText(/^Analysis of Cash In and Cash Out transactions\. Identified Statement Owner: 01\d{9}$/).waitFor();
+    // Two statements loaded: each read from its own owner's side.
+    await page.getByText(/^Analysis of Cash In and Cash Out transactions\. Identified Statement Owner: 01\d{9}, 01\d{9}$/).waitFor();
+    expect(await page.locator('[data-testid="cash-flow-accounts"] tbody tr').count()).toBe(2);
     expect(await page.locator('[data-stat="Total Cash In"] .mm-stat-value').textContent()).toMatch(/^BDT [\d,]+\.\d\d$/);
     await page.locator('[data-chart="Daily Cash Flow (In vs Out)"] .recharts-bar-rectangle').first().waitFor();
     await shot('bkash-cash-flow');

@@ -57,8 +57,10 @@ describe('SMS views in the browser', () => {
 
     await open('smsRechargeView', 'sms-recharge');
     const recharge = await page.locator('[data-testid="sms-recharge-table"] tbody tr').allTextContents();
+    // The operator's top-up is listed with its amount; Nagad's Send Money confirmation is not a recharge.
     expect(recharge.length).toBe(1);
-    expect(recharge[0]).toContain('NAGAD');
+    expect(recharge[0]).toContain('16216');
+    expect(recharge[0]).toContain('500.00');
 
     await open('smsContentSearch', 'sms-content-search');
     await page.getByTestId('sms-search-input').fill('taka');

@@ -4,7 +4,8 @@ import { act, cleanup, configure, fireEvent, screen, waitFor } from '@testing-li
 import { afterEach, describe, expect, it } from 'vitest';
 import { FraudIntelligenceHub, hubTabFromViewId } from './FraudIntelligenceHub';
 import { useFakeAiProvider } from '../base/testing/fakeAiProvider';
-import { loadNagad, mountWithStatements, nagadRow } from './testing/statementHarness';
+import { loadBkash, loadNagad, mountWithStatements, nagadRow } from './testing/statementHarness';
+import { moneyChainRecords } from './testing/moneyChain';
 
 const fake = useFakeAiProvider();
 // The pool settles and the detectors run in turns: allow for a busy machine.
@@ -94,5 +95,28 @@ describe('FraudIntelligenceHub', { timeout: 40_000 }, () => {
     expect(screen.getByTestId('hub-layered').textContent).toContain('Critical');
     fireEvent.click(screen.getByRole('tab', { name: 'Court Report' }));
     expect(screen.getByTestId('hub-report').textContent).toContain('Risk Score: 100 | Fraud Probability: 100% (rules only)');
+  });
+
+  it('finds the planted money chain with the AI offline and counts the shared transfer once', async () => {
+    fake.answer = { status: 503, text: 'offline' };
+    const { stores } = openHub();
+    const { nagad, bkash } = moneyChainRecords();
+    loadNagad(stores, nagad, 'nagad-rahim');
+    loadBkash(stores, bkash.filter((r) => r.sourceFileId === 'bkash-karim'), 'bkash-karim');
+    loadBkash(stores, bkash.filter((r) => r.sourceFileId === 'bkash-jamal'), 'bkash-jamal');
+    // Five statement rows, four transfers (Karim -> Jamal is in both bKash statements).
+    await waitFor(() => expect(screen.getByTestId('fraud-hub').textContent).toContain('মোট 4 ট্রানজেকশন, 5 অ্যাকাউন্ট'));
+    fireEvent.click(await screen.findByRole('button', { name: 'Run Analysis' }));
+    expect((await screen.findByTestId('ai-failed')).textContent).toContain('The AI part did not run');
+    const layered = screen.getByTestId('hub-layered');
+    expect(layered.textContent).toContain('Pass-through Chain');
+    expect(screen.getByTestId('risk-score').textContent).toBe('49');
+    expect(layered.textContent).not.toContain('No immediate action required.');
+    fireEvent.click(screen.getByRole('tab', { name: 'Fraud Typology' }));
+    const typology = await screen.findByTestId('hub-typology');
+    expect(typology.textContent).toContain('Mule Account - 50%');
+    expect(typology.textContent).not.toContain('immediate_cashout');
+    fireEvent.click(screen.getByRole('tab', { name: 'Mule Detection' }));
+    expect((await screen.findByTestId('hub-mule')).textContent).toContain('Pass-through chain: passed most of BDT 25,000 on within 46 minutes');
   });
 });

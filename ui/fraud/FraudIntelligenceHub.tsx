@@ -76,9 +76,9 @@ function LayeredTab({ result, busy, error, onRun }: { result: HybridFraudResult 
       {!result && !error && !busy && <p className="muted">Click "Run Analysis" to run Rule + AI hybrid fraud detection.</p>}
       {result && (
         <>
-          {result.scoreBasis === 'rules_only' && result.aiFailure !== undefined && (
+          {result.aiStatus === 'failed' && (
             <p className="fraud-warning" data-testid="ai-failed">
-              The AI review failed: {result.aiFailure} The score below is computed from the rule signals alone (rules only).
+              The AI part did not run{result.aiFailure ? `: ${result.aiFailure}` : '.'} The score below is computed from the rule signals and the detectors' findings alone (rules only).
             </p>
           )}
           <div className="fraud-boxes">
@@ -96,7 +96,11 @@ function LayeredTab({ result, busy, error, onRun }: { result: HybridFraudResult 
           <ul className="fraud-list">
             {result.ruleSignals.map((s, i) => <li key={i} className={`fraud-item fraud-sev-${s.severity.toLowerCase()}`}><strong>{s.ruleName}</strong><div>{s.description}</div></li>)}
           </ul>
-          <h4>AI Patterns ({result.aiPatterns.length})</h4>
+          <h4>Detector Findings ({result.detectorFindings.length})</h4>
+          <ul className="fraud-list" data-testid="detector-findings">
+            {result.detectorFindings.map((f, i) => <li key={i} className={`fraud-item fraud-sev-${f.severity.toLowerCase()}`}><div>{f.description}</div></li>)}
+          </ul>
+          <h4>AI Patterns ({result.aiPatterns.length}){result.aiStatus === 'failed' ? ' - the AI part did not run' : ''}</h4>
           <ul className="fraud-list">
             {result.aiPatterns.map((p, i) => (
               <li key={i} className={`fraud-item fraud-sev-${p.severity.toLowerCase()}`}>
@@ -105,7 +109,9 @@ function LayeredTab({ result, busy, error, onRun }: { result: HybridFraudResult 
               </li>
             ))}
           </ul>
-          {result.ruleSignals.length === 0 && result.aiPatterns.length === 0 && <p className="muted">No significant suspicious patterns detected.</p>}
+          {result.ruleSignals.length === 0 && result.detectorFindings.length === 0 && result.aiPatterns.length === 0 && (
+            <p className="muted">No significant suspicious patterns detected.</p>
+          )}
         </>
       )}
     </section>
@@ -252,7 +258,7 @@ export function FraudIntelligenceHub({ currentViewId, ai = fraudAiCall }: ViewPr
     setResult(null);
     setError(null);
     try {
-      setResult(await runHybridFraudAnalysis(pool, ai));
+      setResult(await runHybridFraudAnalysis(pool, ai, results ?? undefined));
     } catch (e) {
       setError(parseAIError(e).userFriendlyMessage);
     } finally {
@@ -266,6 +272,7 @@ export function FraudIntelligenceHub({ currentViewId, ai = fraudAiCall }: ViewPr
       <header className="fraud-header">
         <h2>MFS Fraud Intelligence Hub</h2>
         <p className="muted">bKash, Nagad, Roket - Rule + AI Hybrid | Network Linkage | Mule | Typology | AML</p>
+        {/* Transfers found in both parties' statements count once. */}
         <p className="fraud-counts">মোট {pool.length} ট্রানজেকশন, {results ? indexMfsPool(pool).accountCount : '…'} অ্যাকাউন্ট</p>
       </header>
       <nav className="fraud-tabs" role="tablist">

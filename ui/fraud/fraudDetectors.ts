@@ -6,6 +6,8 @@
 import type { MfsTransaction } from './mfsTransactions';
 import { indexMfsPool, isRealCounterparty } from './poolIndex';
 import { groupDigits } from './amountText';
+import { accountKey } from './accountKey';
+import { findPassThroughChains } from './passThrough';
 
 const DAY_MS = 86_400_000;
 const TEN_MINUTES = 600_000;
@@ -19,7 +21,7 @@ export interface MuleAccountResult {
   accountId: string;
   muleLikelihoodScore: number;
   indicators: string[];
-  supportingData: Partial<Record<'suddenActivityCount' | 'uniqueSenders' | 'immediateCashOutCount' | 'inOutRatio', number>>;
+  supportingData: Partial<Record<'suddenActivityCount' | 'uniqueSenders' | 'immediateCashOutCount' | 'inOutRatio' | 'passThroughAmount', number>>;
 }
 
 /** Neighbouring CREDIT-then-DEBIT pairs of a time-ordered list whose gap passes `within`. */
@@ -33,15 +35,47 @@ function creditThenDebit(list: readonly MfsTransaction[], within: (gap: number) 
   return n;
 }
 
+/**
+ * Senders of money into an account: the counterparties of its credits. A
+ * cash-in is the holder's own money paid in at an agent, so its agent is no
+ * sender (eight cash-ins are not eight people paying one account).
+ */
 function distinctSenders(list: readonly MfsTransaction[]): number {
   const senders = new Set<string>();
-  for (const t of list) if (t.direction === 'CREDIT') senders.add(t.accountCounterparty);
+  for (const t of list) if (t.direction === 'CREDIT' && !t.txnType.toLowerCase().includes('cash in')) senders.add(t.accountCounterparty);
   return senders.size;
+}
+
+/**
+ * The accounts the per-account detectors look at: every statement holder
+ * with its own rows, then the accounts that passed money on in a chain
+ * without a statement of their own (their rows are in other statements);
+ * and, per account key, the chains' pass-through hops into it.
+ */
+function detectorAccounts(pool: readonly MfsTransaction[]): { accounts: Array<[string, readonly MfsTransaction[]]>; passedOn: Map<string, { amount: number; minutes: number }> } {
+  const passedOn = new Map<string, { amount: number; minutes: number }>();
+  const names = new Map<string, string>();
+  for (const c of findPassThroughChains(pool)) {
+    for (const a of c.passThroughAccounts) {
+      const key = accountKey(a);
+      if (passedOn.has(key)) continue;
+      const into = c.hops.find((h) => accountKey(h.to) === key)!;
+      const out = c.hops.find((h) => accountKey(h.from) === key)!;
+      passedOn.set(key, { amount: into.amount, minutes: Math.round((out.time.getTime() - into.time.getTime()) / 60_000) });
+      names.set(key, a);
+    }
+  }
+  const byPrimary = indexMfsPool(pool).byPrimary;
+  const accounts: Array<[string, readonly MfsTransaction[]]> = [...byPrimary];
+  const seen = new Set([...byPrimary.keys()].map(accountKey));
+  for (const [key, account] of names) if (!seen.has(key)) accounts.push([account, []]);
+  return { accounts, passedOn };
 }
 
 export function detectMuleAccounts(pool: readonly MfsTransaction[]): MuleAccountResult[] {
   const out: MuleAccountResult[] = [];
-  for (const [accountId, all] of indexMfsPool(pool).byPrimary) {
+  const { accounts, passedOn } = detectorAccounts(pool);
+  for (const [accountId, all] of accounts) {
     const list = timed(all);
     let score = 0;
     const indicators: string[] = [];
@@ -73,6 +107,13 @@ export function detectMuleAccounts(pool: readonly MfsTransaction[]): MuleAccount
       indicators.push('Pass-through: ~100% funds moved out');
       supportingData.inOutRatio = Math.round((debit / credit) * 100);
       score += 20;
+    }
+    // The chain rule's finding, so this tab and the typologies agree about the account.
+    const chain = passedOn.get(accountKey(accountId));
+    if (chain) {
+      indicators.push(`Pass-through chain: passed most of BDT ${bdt(chain.amount)} on within ${chain.minutes} minutes`);
+      supportingData.passThroughAmount = chain.amount;
+      score += 30;
     }
     if (score >= 30) out.push({ accountId, muleLikelihoodScore: Math.min(100, score), indicators, supportingData });
   }
@@ -113,9 +154,11 @@ export interface TypologyMatch {
   matchScore: number;
   description: string;
   indicators: string[];
+  /** The account the match is about. */
+  accountId: string;
 }
 
-function typologyCandidates(all: readonly MfsTransaction[]): { typology: FraudTypologyKey; score: number; indicators: string[] }[] {
+function typologyCandidates(all: readonly MfsTransaction[], passesMoneyOn: boolean): { typology: FraudTypologyKey; score: number; indicators: string[] }[] {
   const list = timed(all);
   const out: { typology: FraudTypologyKey; score: number; indicators: string[] }[] = [];
 
@@ -125,11 +168,24 @@ function typologyCandidates(all: readonly MfsTransaction[]): { typology: FraudTy
   for (const n of perDay.values()) if (n >= 3) busyDays++;
   if (busyDays > 0) out.push({ typology: 'structuring', score: Math.min(100, 25 * busyDays), indicators: ['below_50k', 'same_day_multiple'] });
 
-  const senders = distinctSenders(all);
-  const quick = creditThenDebit(list, (gap) => gap < TEN_MINUTES);
-  if (senders >= 5 || quick >= 2) {
-    out.push({ typology: 'mule_account', score: Math.min(100, 10 * senders + 20 * quick), indicators: ['multiple_senders', 'immediate_cashout'] });
+  // Points only for what fired, and only those indicators listed.
+  const mule: string[] = [];
+  let mulePoints = 0;
+  if (passesMoneyOn) {
+    mule.push('pass_through');
+    mulePoints += 50;
   }
+  const senders = distinctSenders(all);
+  if (senders >= 5) {
+    mule.push('multiple_senders');
+    mulePoints += Math.min(50, 10 * senders);
+  }
+  const quick = creditThenDebit(list, (gap) => gap < TEN_MINUTES);
+  if (quick >= 2) {
+    mule.push('immediate_cashout');
+    mulePoints += Math.min(40, 20 * quick);
+  }
+  if (mule.length > 0) out.push({ typology: 'mule_account', score: Math.min(100, mulePoints), indicators: mule });
 
   let agentRows = 0;
   let agentSum = 0;
@@ -153,10 +209,14 @@ function typologyCandidates(all: readonly MfsTransaction[]): { typology: FraudTy
 
 export function matchFraudTypologies(pool: readonly MfsTransaction[]): TypologyMatch[] {
   const out: TypologyMatch[] = [];
-  for (const [account, all] of indexMfsPool(pool).byPrimary) {
-    for (const c of typologyCandidates(all)) {
+  const { accounts, passedOn } = detectorAccounts(pool);
+  for (const [account, all] of accounts) {
+    for (const c of typologyCandidates(all, passedOn.has(accountKey(account)))) {
       if (c.score < 40) continue;
-      out.push({ typology: c.typology, matchScore: c.score, description: `${typologyDisplayName(c.typology)} pattern detected for account ${account}`, indicators: c.indicators });
+      out.push({
+        typology: c.typology, matchScore: c.score, description: `${typologyDisplayName(c.typology)} pattern detected for account ${account}`,
+        indicators: c.indicators, accountId: account,
+      });
     }
   }
   return out.sort((a, b) => b.matchScore - a.matchScore);

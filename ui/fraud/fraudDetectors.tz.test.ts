@@ -25,11 +25,14 @@ describe('detectMuleAccounts', () => {
       receive('M', 'B', 30_000, at(100)), pay('M', 'Y', 29_000, at(110)),
     );
     const [m] = detectMuleAccounts(p);
-    expect(m.indicators).toEqual(['Immediate cash-out pattern (2 instances within 10 min)', 'Pass-through: ~100% funds moved out']);
-    expect(m.supportingData).toEqual({ immediateCashOutCount: 2, inOutRatio: 97 });
-    expect(m.muleLikelihoodScore).toBe(45);
-    // The typology wants the gap under 10 minutes: these pairs do not count there.
-    expect(matchFraudTypologies(p).filter((t) => t.typology === 'mule_account')).toEqual([]);
+    expect(m.indicators).toEqual([
+      'Immediate cash-out pattern (2 instances within 10 min)', 'Pass-through: ~100% funds moved out',
+      'Pass-through chain: passed most of BDT 30,000 on within 10 minutes',
+    ]);
+    expect(m.supportingData).toEqual({ immediateCashOutCount: 2, inOutRatio: 97, passThroughAmount: 30_000 });
+    expect(m.muleLikelihoodScore).toBe(75);
+    // The typology wants the gap under 10 minutes: these pairs do not count there; the money passed on does.
+    expect(matchFraudTypologies(p).filter((t) => t.typology === 'mule_account').map((t) => [t.matchScore, t.indicators])).toEqual([[50, ['pass_through']]]);
   });
 });
 
@@ -46,8 +49,30 @@ describe('matchFraudTypologies', () => {
 
   it('describes a match by its catalogue name', () => {
     const [m] = matchFraudTypologies(pool(...times(5, (i) => receive('N', `S${i}`, 6000, at(i)))));
-    expect(m).toEqual({ typology: 'mule_account', matchScore: 50, description: 'Mule Account pattern detected for account N', indicators: ['multiple_senders', 'immediate_cashout'] });
+    expect(m).toEqual({ typology: 'mule_account', matchScore: 50, description: 'Mule Account pattern detected for account N', indicators: ['multiple_senders'], accountId: 'N' });
     expect([typologyDisplayName('otp_fraud'), typologyDisplayName('nope')]).toEqual(['OTP Fraud', 'nope']);
+  });
+});
+
+describe('mule typology points', () => {
+  it('counts only the indicators that fired, and no cash-in agent as a sender', () => {
+    // Eight cash-ins from eight agents: the holder's own money, not eight senders.
+    const agents = pool(...times(8, (i) => receive('R', `AG${i}`, 1000, { type: 'Cash In', ...at(i * 600) })));
+    expect(matchFraudTypologies(agents)).toEqual([]);
+    expect(detectMuleAccounts(agents).flatMap((m) => m.indicators)).not.toContain('Multiple senders (8) → single receiver');
+    // Two quick credit-then-debit pairs: immediate cash-out only, 40 points.
+    const quick = pool(receive('Q', 'A', 1000, at(0)), pay('Q', 'X', 100, at(5)), receive('Q', 'B', 1000, at(100)), pay('Q', 'Y', 100, at(105)));
+    expect(matchFraudTypologies(quick).map((t) => [t.typology, t.matchScore, t.indicators])).toEqual([['mule_account', 40, ['immediate_cashout']]]);
+  });
+
+  it('scores an account that passed money on even when only other statements show it', () => {
+    // Only A's and C's statements: B's forwarding is seen from both sides.
+    const p = pool(pay('A', 'B', 20_000, at(0)), receive('C', 'B', 19_000, at(30)));
+    expect(matchFraudTypologies(p).map((t) => [t.description, t.indicators])).toEqual([['Mule Account pattern detected for account B', ['pass_through']]]);
+    // The mule tab says the same of B.
+    expect(detectMuleAccounts(p).map((m) => [m.accountId, m.muleLikelihoodScore, m.indicators])).toEqual([
+      ['B', 30, ['Pass-through chain: passed most of BDT 20,000 on within 30 minutes']],
+    ]);
   });
 });
 

@@ -1,8 +1,11 @@
 // The layered run against a loopback fake AI provider: a fenced answer, a
 // bare one, out-of-range and malformed items, and a failing provider.
 import { describe, expect, it } from 'vitest';
-import type { RuleSignal } from './mfsTransactions';
-import { buildFraudDataSummary, computeHybridRisk, fraudAiCall, readAiFraudPatterns, runHybridFraudAnalysis, type AiFraudPattern } from './hybridRisk';
+import {
+  buildFraudDataSummary, computeHybridRisk, detectorFindingsOf, fraudAiCall, readAiFraudPatterns, RULES_ONLY_QUIET_ACTION, runHybridFraudAnalysis, type AiFraudPattern,
+} from './hybridRisk';
+import { normalizeMfsTransactions, type RuleSignal } from './mfsTransactions';
+import { moneyChainRecords } from './testing/moneyChain';
 import { useFakeAiProvider } from '../base/testing/fakeAiProvider';
 import { MIN, T0, pay, pool, receive } from './testing/poolFixtures';
 
@@ -35,6 +38,27 @@ describe('computeHybridRisk', () => {
   it('stands on the rules alone when the AI step failed', () => {
     const r = computeHybridRisk(['High', 'High', 'High', 'High'].map((s) => signal(s as 'High')), [], 'rules_only');
     expect([r.riskScore, r.fraudProbability, r.combinedSeverity]).toEqual([100, 100, 'Critical']);
+  });
+
+  it('says that the AI part did not run instead of "No immediate action required." when nothing fired', () => {
+    const r = computeHybridRisk([], [], 'rules_only');
+    expect([r.riskScore, r.recommendedAction]).toEqual([0, RULES_ONLY_QUIET_ACTION]);
+    expect(r.recommendedAction).toContain('AI part did not run');
+  });
+
+  it('counts the detectors\' findings like rule signals', () => {
+    const findings = detectorFindingsOf({
+      mule: [{ accountId: 'M', muleLikelihoodScore: 80, indicators: ['x'], supportingData: {} }],
+      typology: [
+        { typology: 'mule_account', matchScore: 50, description: 'Mule Account pattern detected for account M', indicators: ['pass_through'], accountId: 'M' },
+        { typology: 'otp_fraud', matchScore: 60, description: 'OTP Fraud pattern detected for account N', indicators: ['small_amount'], accountId: 'N' },
+      ],
+      agent: [{ agentId: 'AGENT', riskScore: 80, anomalyCount: 2, flaggedAccounts: ['A'], indicators: ['x', 'y'] }],
+    });
+    // What two detectors say about one account is one finding.
+    expect(findings.map((f) => [f.source, f.accounts, f.severity])).toEqual([['account', ['M'], 'High'], ['account', ['N'], 'Medium'], ['agent', ['A'], 'High']]);
+    expect(findings[0].description).toBe('M: Mule Likelihood 80% (x); Mule Account - 50% (pass_through)');
+    expect(computeHybridRisk([signal('High')], [], 'rules_only', findings).riskScore).toBe(87);
   });
 });
 
@@ -79,6 +103,20 @@ describe('runHybridFraudAnalysis with the AI client', { timeout: 20_000 }, () =>
     expect(r.scoreBasis).toBe('rules_only');
     expect(r.aiFailure).toContain(reason);
     expect([r.aiPatterns, r.riskScore, r.combinedSeverity]).toEqual([[], 100, 'Critical']);
+  });
+
+  it('finds the money chain with the AI offline: rule signal, detector findings and a score', async () => {
+    setAnswer({ status: 503, text: 'offline' });
+    const { nagad, bkash } = moneyChainRecords();
+    const r = await runHybridFraudAnalysis(normalizeMfsTransactions(bkash, nagad, []), fraudAiCall);
+    expect(r.aiStatus).toBe('failed');
+    expect(r.ruleSignals.map((s) => s.ruleId)).toContain('pass_through');
+    expect(r.detectorFindings.map((f) => f.description)).toEqual([
+      '01819556677: Mule Likelihood 30% (Pass-through chain: passed most of BDT 25,000 on within 46 minutes); Mule Account - 50% (pass_through)',
+      '01713667788: Mule Likelihood 30% (Pass-through chain: passed most of BDT 24,000 on within 32 minutes); Mule Account - 50% (pass_through)',
+    ]);
+    expect([r.riskScore, r.combinedSeverity]).toEqual([49, 'Medium']);
+    expect(r.recommendedAction).not.toBe('No immediate action required.');
   });
 
   it('asks nothing for an empty pool', async () => {

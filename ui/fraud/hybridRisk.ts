@@ -1,11 +1,13 @@
-// The layered fraud run: the deterministic rule signals, the patterns an AI
-// model reads from a summary of the same transactions, and one risk score
-// built from both. The AI answer is untrusted input: it is checked field by
+// The layered fraud run: the deterministic rule signals and the account-level
+// detectors' findings, the patterns an AI model reads from a summary of the
+// same transactions, and one risk score built from them. The AI answer is untrusted input: it is checked field by
 // field, clamped and capped, and when the AI step fails the score stands on
 // the rules alone and says so.
 import { DEFAULT_AI_MODEL, executeAICallWithRetry, generateAIContent } from '../online';
-import { runFraudRules, type MfsTransaction, type RuleSignal } from './mfsTransactions';
+import { accountLegs, runFraudRules, type MfsTransaction, type RuleSignal } from './mfsTransactions';
 import { groupDigits } from './amountText';
+import { typologyDisplayName } from './fraudDetectors';
+import { runFraudDetectors, type FraudDetectorResults } from './fraudDetectorResults';
 
 export type Severity = 'Low' | 'Medium' | 'High';
 
@@ -23,14 +25,29 @@ export interface AiFraudPattern {
 /** Whether the score rests on the rules and the AI's review, or on the rules alone. */
 export type ScoreBasis = 'rules_and_ai' | 'rules_only';
 
+/**
+ * A detector's finding, scored like a rule signal of its severity: one per
+ * account for what the mule and typology detectors say about it (the same
+ * evidence is not counted twice), one per risky agent.
+ */
+export interface DetectorFinding {
+  source: 'account' | 'agent';
+  accounts: string[];
+  severity: Severity;
+  description: string;
+}
+
 export interface HybridFraudResult {
   riskScore: number;
   fraudProbability: number;
   recommendedAction: string;
   ruleSignals: RuleSignal[];
+  detectorFindings: DetectorFinding[];
   aiPatterns: AiFraudPattern[];
   combinedSeverity: 'Critical' | 'High' | 'Medium' | 'Low';
   scoreBasis: ScoreBasis;
+  /** How the AI step went: asked and read, failed (offline, no key, unreadable answer), or not needed (empty pool). */
+  aiStatus: AiPatternOutcome['status'];
   /** Why the AI step gave nothing, when it failed (the user's sentence). */
   aiFailure?: string;
 }
@@ -53,6 +70,9 @@ export function buildFraudDataSummary(pool: readonly MfsTransaction[], signals: 
   for (const t of pool) {
     if (t.direction === 'DEBIT') debit += t.amount;
     else credit += t.amount;
+  }
+  // Per account, what its own statement shows.
+  for (const t of accountLegs(pool)) {
     if (t.accountPrimary === '') continue;
     let a = accounts.get(t.accountPrimary);
     if (!a) accounts.set(t.accountPrimary, (a = { count: 0, debit: 0, credit: 0 }));
@@ -179,21 +199,54 @@ const BANDS: { min: number; severity: HybridFraudResult['combinedSeverity']; act
   { min: -Infinity, severity: 'Low', action: 'No immediate action required.' },
 ];
 
-export function ruleScoreOf(signals: readonly RuleSignal[]): number {
+/** Said instead of "No immediate action required." when nothing fired but the AI part could not look. */
+export const RULES_ONLY_QUIET_ACTION = 'No rule signal or detector finding. The AI part did not run, so this result rests on the rules alone: review the transactions before closing.';
+
+const severityOfScore = (score: number, high: number): Severity => (score >= high ? 'High' : 'Medium');
+
+const SEVERITY_RANK: Record<Severity, number> = { Low: 0, Medium: 1, High: 2 };
+
+/** The detectors' findings that feed the score: one per flagged account (mule and typology together), one per risky agent. */
+export function detectorFindingsOf(results: Pick<FraudDetectorResults, 'mule' | 'typology' | 'agent'>): DetectorFinding[] {
+  const byAccount = new Map<string, DetectorFinding>();
+  const add = (account: string, severity: Severity, text: string) => {
+    const f = byAccount.get(account);
+    if (!f) {
+      byAccount.set(account, { source: 'account', accounts: [account], severity, description: `${account}: ${text}` });
+      return;
+    }
+    if (SEVERITY_RANK[severity] > SEVERITY_RANK[f.severity]) f.severity = severity;
+    f.description += `; ${text}`;
+  };
+  for (const m of results.mule) add(m.accountId, severityOfScore(m.muleLikelihoodScore, 70), `Mule Likelihood ${m.muleLikelihoodScore}% (${m.indicators.join('; ')})`);
+  for (const t of results.typology) add(t.accountId, severityOfScore(t.matchScore, 70), `${typologyDisplayName(t.typology)} - ${t.matchScore}% (${t.indicators.join(', ')})`);
+  return [
+    ...byAccount.values(),
+    ...results.agent.map((a): DetectorFinding => ({
+      source: 'agent', accounts: a.flaggedAccounts.slice(0, 5), severity: severityOfScore(a.riskScore, 80),
+      description: `Agent ${a.agentId} - risk ${a.riskScore}: ${a.indicators.join('; ')}`,
+    })),
+  ];
+}
+
+export function ruleScoreOf(signals: readonly { severity: Severity }[]): number {
   let score = 0;
   for (const s of signals) score += s.severity === 'High' ? 25 : s.severity === 'Medium' ? 12 : 5;
   return Math.min(100, score);
 }
 
 /**
- * The combined score. With the AI's review, rules and AI weigh half each
- * (the probability leans 60 % on the AI); on the rules alone, both figures
- * are the rule score, so a failed AI step cannot pull the score down.
+ * The combined score. The deterministic part counts the rule signals and the
+ * detectors' findings alike. With the AI's review, it and the AI weigh half
+ * each (the probability leans 60 % on the AI); on the rules alone, both
+ * figures are the deterministic score, so a failed AI step cannot pull the
+ * score down, and a quiet result says that the AI part did not run.
  */
 export function computeHybridRisk(
   signals: readonly RuleSignal[], patterns: readonly AiFraudPattern[], basis: ScoreBasis = 'rules_and_ai',
+  findings: readonly DetectorFinding[] = [], aiStatus: AiPatternOutcome['status'] = basis === 'rules_only' ? 'failed' : 'answered',
 ): Pick<HybridFraudResult, 'riskScore' | 'fraudProbability' | 'recommendedAction' | 'combinedSeverity'> {
-  const rules = ruleScoreOf(signals);
+  const rules = ruleScoreOf([...signals, ...findings]);
   let riskScore = rules;
   let fraudProbability = rules;
   if (basis === 'rules_and_ai') {
@@ -202,20 +255,25 @@ export function computeHybridRisk(
     fraudProbability = Math.min(100, Math.round(0.4 * rules + 0.6 * ai));
   }
   const band = BANDS.find((b) => riskScore >= b.min)!;
-  return { riskScore, fraudProbability, recommendedAction: band.action, combinedSeverity: band.severity };
+  const quiet = band.min === -Infinity && aiStatus === 'failed';
+  return { riskScore, fraudProbability, recommendedAction: quiet ? RULES_ONLY_QUIET_ACTION : band.action, combinedSeverity: band.severity };
 }
 
-export async function runHybridFraudAnalysis(pool: readonly MfsTransaction[], ai: AiCall): Promise<HybridFraudResult> {
+/** `detectors`: the pool's detector results when the caller has them (else they are run here). */
+export async function runHybridFraudAnalysis(pool: readonly MfsTransaction[], ai: AiCall, detectors?: FraudDetectorResults): Promise<HybridFraudResult> {
   // One turn first, so the busy state is painted before the rules hold the thread.
   await new Promise<void>((resolve) => setTimeout(resolve, 0));
   const ruleSignals = runFraudRules(pool);
+  const detectorFindings = detectorFindingsOf(detectors ?? runFraudDetectors(pool));
   const review = await reviewWithAi(pool, ruleSignals, ai);
   const scoreBasis: ScoreBasis = review.status === 'answered' ? 'rules_and_ai' : 'rules_only';
   return {
-    ...computeHybridRisk(ruleSignals, review.patterns, scoreBasis),
+    ...computeHybridRisk(ruleSignals, review.patterns, scoreBasis, detectorFindings, review.status),
     ruleSignals,
+    detectorFindings,
     aiPatterns: review.patterns,
     scoreBasis,
+    aiStatus: review.status,
     ...(review.failure !== undefined ? { aiFailure: review.failure } : {}),
   };
 }

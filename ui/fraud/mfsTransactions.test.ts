@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money';
-import { countUntimedTransactions, normalizeMfsTransactions, poolTimeRange, runFraudRules } from './mfsTransactions';
+import { summariseMfsPool } from './crossOperator';
+import { accountLegs, countUntimedTransactions, normalizeMfsTransactions, poolFigures, poolTimeRange, runFraudRules, sourceRecordsOf } from './mfsTransactions';
+import { indexMfsPool } from './poolIndex';
 
 let seq = 0;
 const iso = (utc: string) => `${utc}.000Z`;
@@ -123,5 +125,62 @@ describe('runFraudRules', () => {
     ];
     const ids = rules(records).map((s) => s.ruleId);
     expect([...new Set(ids)]).toEqual(['rapid_cash_in_out', 'structuring', 'high_burst']);
+  });
+});
+
+describe('one transfer in both parties\' statements', () => {
+  const A = '01713667788';
+  const B = '01819556677';
+  let k = 0;
+  /** A row of `holder`'s bKash statement for money from `sender` to `receiver`. */
+  function row(holder: string, sender: string, receiver: string, amount: number, time: string, trxId?: string): BkashRecord {
+    k++;
+    return {
+      id: `p${k}`, sourceFileId: holder, fileName: `${holder}.xlsx`, rowIndex: k, trxId, transactionDate: `2026-03-05T${time}:00+06:00`,
+      trxType: sender === holder ? 'Send Money' : 'Receive Money', sender, receiver, transactedAmount: amount, transactionDirection: sender === holder ? 'DEBIT' : 'CREDIT',
+    };
+  }
+
+  it('counts the transfer once and keeps both rows', () => {
+    const debit = row(A, A, B, 24_000, '14:48', 'X1');
+    const credit = row(B, A, B, 24_000, '14:48', 'X1');
+    const other = row(B, B, '01911000777', 500, '15:00', 'X2');
+    const pool = normalizeMfsTransactions([credit, debit, other], [], []);
+    expect(pool.map((t) => [t.accountPrimary, t.direction, t.amount])).toEqual([[A, 'DEBIT', 24_000], [B, 'DEBIT', 500]]);
+    expect(pool[0].counterpartLeg?.originalRecord).toBe(credit);
+    expect(sourceRecordsOf(pool[0])).toEqual([debit, credit]);
+    expect(accountLegs(pool).map((t) => [t.accountPrimary, t.direction])).toEqual([[A, 'DEBIT'], [B, 'CREDIT'], [B, 'DEBIT']]);
+    expect(poolFigures(pool)).toEqual({ transfers: 2, pairedTransfers: 1, statementRows: 3, accounts: 3, totalAmount: 24_500 });
+    expect(summariseMfsPool(pool)).toMatchObject({ totalTransactions: 2, totalAmount: 24_500 });
+    // Each side still sees its own row: B received before it sent.
+    expect(indexMfsPool(pool).creditsByPrimary.get(B)?.length).toBe(1);
+  });
+
+  it.each([
+    ['no ids, two minutes apart', [A, A, B, 1000, '10:00'], [B, A, B, 1000, '10:02'], 1],
+    ['the same id, written 8801 in one statement', [A, A, B, 1000, '10:00', 'Q'], [B, `88${A}`, B, 1000, '10:04', 'Q'], 1],
+    ['different ids', [A, A, B, 1000, '10:00', 'Q1'], [B, A, B, 1000, '10:00', 'Q2'], 2],
+    ['more than five minutes apart', [A, A, B, 1000, '10:00'], [B, A, B, 1000, '10:06'], 2],
+    ['another amount', [A, A, B, 1000, '10:00'], [B, A, B, 999, '10:00'], 2],
+    ['another sender', [A, A, B, 1000, '10:00'], [B, '01911000777', B, 1000, '10:00'], 2],
+  ] as const)('%s', (_, d, c, size) => {
+    const debit = row(...(d as unknown as Parameters<typeof row>));
+    const credit = row(...(c as unknown as Parameters<typeof row>));
+    expect(normalizeMfsTransactions([debit, credit], [], [])).toHaveLength(size);
+  });
+
+  it('pairs each row once, the nearest in time when ids are missing', () => {
+    const d1 = row(A, A, B, 1000, '10:00');
+    const d2 = row(A, A, B, 1000, '10:03');
+    const c1 = row(B, A, B, 1000, '10:01');
+    const c2 = row(B, A, B, 1000, '10:04');
+    const pool = normalizeMfsTransactions([d1, d2, c1, c2], [], []);
+    expect(pool.map((t) => [t.id, t.counterpartLeg?.id])).toEqual([[d1.id, c1.id], [d2.id, c2.id]]);
+  });
+
+  it('pairs Nagad statements by their transaction ids too', () => {
+    const nagadDebit = nagad('2026-03-05T08:02:00', 'DEBIT', 25_000, A, B);
+    const nagadCredit = { ...nagad('2026-03-05T08:02:30', 'CREDIT', 25_000, B, A), TXN_ID: nagadDebit.TXN_ID };
+    expect(normalizeMfsTransactions([], [nagadDebit, nagadCredit], [])).toHaveLength(1);
   });
 });

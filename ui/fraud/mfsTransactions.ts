@@ -1,9 +1,14 @@
 // One pool of transactions over the three operators' statements, and the
-// deterministic fraud rules that read it. Pure functions: the fraud views
-// rebuild the pool whenever one of the statement lists changes.
+// deterministic fraud rules that read it. A transfer between two accounts
+// whose statements are both loaded shows in both (a debit in the sender's, a
+// credit in the receiver's): the pool holds it once, with the other
+// statement's row kept beside it. Pure functions: the fraud views rebuild the
+// pool whenever one of the statement lists changes.
 import { parseDate } from '../base/dateUtils';
 import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money';
 import { groupDigits } from './amountText';
+import { accountKey } from './accountKey';
+import { passThroughSignals } from './passThrough';
 
 export type MfsProvider = 'bkash' | 'nagad' | 'roket';
 
@@ -26,9 +31,15 @@ export interface MfsTransaction {
   channel?: string;
   balance?: number;
   originalRecord: BkashRecord | NagadRecord | RoketRecord;
+  /**
+   * The same transfer as the other party's statement shows it (the credit in
+   * the receiver's statement), when both statements are loaded. Set on the
+   * debit the pool keeps; the pool does not list the counterpart itself.
+   */
+  counterpartLeg?: MfsTransaction;
 }
 
-export type RuleId = 'rapid_cash_in_out' | 'structuring' | 'high_burst' | 'multi_account_counterparty';
+export type RuleId = 'rapid_cash_in_out' | 'structuring' | 'high_burst' | 'multi_account_counterparty' | 'pass_through';
 
 export interface RuleSignal {
   ruleId: RuleId;
@@ -146,21 +157,27 @@ export function* normalizeMfsTransactionsInSteps(
   let done = 0;
   for (const r of bkash) {
     pool.push(fromBkash(r));
-    if (++done % chunk === 0) yield done / total;
+    if (++done % chunk === 0) yield (0.7 * done) / total;
   }
   for (const r of nagad) {
     pool.push(fromNagad(r));
-    if (++done % chunk === 0) yield done / total;
+    if (++done % chunk === 0) yield (0.7 * done) / total;
   }
   for (const r of roket) {
     const t = fromRoket(r);
     if (t) pool.push(t);
-    if (++done % chunk === 0) yield done / total;
+    if (++done % chunk === 0) yield (0.7 * done) / total;
   }
-  return sortByTime(pool);
+  // Reading the rows is most of the work; pairing the two sides of transfers the rest.
+  const pairing = pairTransfersInSteps(sortByTime(pool), chunk);
+  for (;;) {
+    const r = pairing.next();
+    if (r.done) return r.value;
+    yield 0.7 + 0.3 * r.value;
+  }
 }
 
-/** The pool: bKash, then Nagad, then Roket, stably sorted by time (untimed transactions first). */
+/** The pool: bKash, then Nagad, then Roket, stably sorted by time (untimed transactions first), one entry per transfer. */
 export function normalizeMfsTransactions(
   bkash: readonly BkashRecord[],
   nagad: readonly NagadRecord[],
@@ -189,6 +206,152 @@ function sortByTime(list: MfsTransaction[]): MfsTransaction[] {
   const out = new Array<MfsTransaction>(n);
   for (let i = 0; i < n; i++) out[i] = list[idx[i]];
   return out;
+}
+
+// ---------------------------------------------------------------- transfers seen from both sides
+
+/** The two statements' rows of one transfer are at most this far apart. */
+export const TRANSFER_PAIR_WINDOW_MS = 300_000;
+
+/** The operator's own transaction id of a row, empty when the row has none (the pool then uses the record id). */
+function operatorTxnId(t: MfsTransaction): string {
+  const r = t.originalRecord as Record<string, unknown>;
+  const id = t.provider === 'bkash' ? r.trxId : t.provider === 'nagad' ? r.TXN_ID : r.TXN_ID ?? r.trxId;
+  return text(id).trim();
+}
+
+const pairable = (t: MfsTransaction) =>
+  t.hasTime && t.amount > 0 && t.accountPrimary !== '' && t.accountCounterparty !== '' && t.accountCounterparty.toUpperCase() !== 'SYSTEM';
+
+/**
+ * Pairs the debit of A's statement with the matching credit of B's: same
+ * operator and amount, each names the other as counterparty, times at most
+ * TRANSFER_PAIR_WINDOW_MS apart, and equal transaction ids where both rows
+ * carry one. A debit takes the credit with its own id first, else the
+ * nearest in time; each row pairs once. The pool keeps the debit, with the
+ * credit as its `counterpartLeg`, in time order. Yields the share done every
+ * `chunk` rows, so a large pool leaves the window its turns.
+ */
+export function* pairTransfersInSteps(legs: readonly MfsTransaction[], chunk = 5_000): Generator<number, MfsTransaction[], void> {
+  // Accounts repeat: each text is keyed once.
+  const keys = new Map<string, string>();
+  const keyOf = (a: string) => {
+    let k = keys.get(a);
+    if (k === undefined) keys.set(a, (k = accountKey(a)));
+    return k;
+  };
+  /** provider | from | to | amount in paisa: a debit of A to B and a credit of B from A share it. */
+  const transferKey = (t: MfsTransaction) => {
+    const [from, to] = t.direction === 'DEBIT' ? [t.accountPrimary, t.accountCounterparty] : [t.accountCounterparty, t.accountPrimary];
+    return `${t.provider}|${keyOf(from)}|${keyOf(to)}|${Math.round(t.amount * 100)}`;
+  };
+  const n = legs.length;
+  const credits = new Map<string, MfsTransaction[]>();
+  for (let i = 0; i < n; i++) {
+    const t = legs[i];
+    if (t.direction === 'CREDIT' && pairable(t)) {
+      const key = transferKey(t);
+      const list = credits.get(key);
+      if (list) list.push(t);
+      else credits.set(key, [t]);
+    }
+    if ((i + 1) % chunk === 0) yield (i + 1) / (2 * n);
+  }
+  if (credits.size === 0) return legs.slice();
+  const taken = new Set<MfsTransaction>();
+  for (let i = 0; i < n; i++) {
+    if ((i + 1) % chunk === 0) yield 0.5 + (i + 1) / (2 * n);
+    const debit = legs[i];
+    if (debit.direction !== 'DEBIT' || !pairable(debit)) continue;
+    const list = credits.get(transferKey(debit));
+    if (!list) continue;
+    const id = operatorTxnId(debit);
+    const own = keyOf(debit.accountPrimary);
+    const at = debit.timestamp.getTime();
+    let best: MfsTransaction | null = null;
+    let bestScore = Infinity;
+    for (const c of list) {
+      if (taken.has(c) || keyOf(c.accountPrimary) === own) continue;
+      const gap = Math.abs(c.timestamp.getTime() - at);
+      if (gap > TRANSFER_PAIR_WINDOW_MS) continue;
+      const cid = operatorTxnId(c);
+      if (id !== '' && cid !== '' && id !== cid) continue;
+      // A shared id beats any time gap.
+      const score = id !== '' && id === cid ? -1 : gap;
+      if (score < bestScore) {
+        best = c;
+        bestScore = score;
+      }
+    }
+    if (!best) continue;
+    taken.add(best);
+    debit.counterpartLeg = best;
+  }
+  return taken.size === 0 ? legs.slice() : legs.filter((t) => !taken.has(t));
+}
+
+/** The pairing at once (see `pairTransfersInSteps`). */
+export function pairTransfers(legs: readonly MfsTransaction[]): MfsTransaction[] {
+  const steps = pairTransfersInSteps(legs, Infinity);
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
+  }
+}
+
+const legsCache = new WeakMap<readonly MfsTransaction[], MfsTransaction[]>();
+
+/**
+ * Every statement row of the pool, in time order: each transfer and, where
+ * the other party's statement is loaded too, its counterpart. This is what
+ * each account's own statement shows; the per-account rules and detectors
+ * read it, while pooled totals count the pool's distinct transfers.
+ */
+export function accountLegs(pool: readonly MfsTransaction[]): MfsTransaction[] {
+  let legs = legsCache.get(pool);
+  if (legs) return legs;
+  const all: MfsTransaction[] = [];
+  let paired = false;
+  for (const t of pool) {
+    all.push(t);
+    if (t.counterpartLeg) {
+      all.push(t.counterpartLeg);
+      paired = true;
+    }
+  }
+  legs = paired ? sortByTime(all) : (pool as MfsTransaction[]);
+  legsCache.set(pool, legs);
+  return legs;
+}
+
+/** The source rows of one pooled transfer: its own and, when paired, the other statement's. */
+export function sourceRecordsOf(t: MfsTransaction): Array<BkashRecord | NagadRecord | RoketRecord> {
+  return t.counterpartLeg ? [t.originalRecord, t.counterpartLeg.originalRecord] : [t.originalRecord];
+}
+
+export interface PoolFigures {
+  /** Distinct transfers (the pool's length). */
+  transfers: number;
+  /** Transfers found in both parties' statements. */
+  pairedTransfers: number;
+  /** Statement rows behind them (transfers + paired counterparts). */
+  statementRows: number;
+  /** Distinct primaries and counterparties other than the operator. */
+  accounts: number;
+  /** Sum of the distinct transfers' amounts. */
+  totalAmount: number;
+}
+
+export function poolFigures(pool: readonly MfsTransaction[]): PoolFigures {
+  let paired = 0;
+  let total = 0;
+  const accounts = new Set<string>();
+  for (const t of pool) {
+    if (t.counterpartLeg) paired++;
+    total += t.amount;
+    for (const a of [t.accountPrimary, t.accountCounterparty]) if (a !== '' && a.toUpperCase() !== 'SYSTEM') accounts.add(a);
+  }
+  return { transfers: pool.length, pairedTransfers: paired, statementRows: pool.length + paired, accounts: accounts.size, totalAmount: total };
 }
 
 /** How many transactions of the pool have no readable time (kept, but out of the time-based rules). */
@@ -347,6 +510,11 @@ function multiAccountCounterparty(pool: readonly MfsTransaction[], now: Date): R
 
 export function runFraudRules(pool: readonly MfsTransaction[]): RuleSignal[] {
   if (pool.length === 0) return [];
-  const groups = timedByAccount(pool);
-  return [...rapidCashInOut(groups), ...structuring(groups), ...highBurst(groups), ...multiAccountCounterparty(pool, new Date())];
+  // Each account's rules read its own statement's rows.
+  const legs = accountLegs(pool);
+  const groups = timedByAccount(legs);
+  return [
+    ...rapidCashInOut(groups), ...structuring(groups), ...highBurst(groups), ...multiAccountCounterparty(legs, new Date()),
+    ...passThroughSignals(pool),
+  ];
 }

@@ -1,7 +1,7 @@
 // Following money from one account, forward (where it went) and backward
 // (where it came from), hop by hop, with the victim and mastermind roles
 // scored over the whole pool. Pure: the trace view calls it on demand.
-import type { MfsTransaction } from './mfsTransactions';
+import { accountLegs, type MfsTransaction } from './mfsTransactions';
 import { indexMfsPool, isRealCounterparty, isSystemAccount } from './poolIndex';
 
 export type TraceDirection = 'forward' | 'backward';
@@ -95,8 +95,9 @@ function topByScore(scores: Map<string, number>, exclude?: ReadonlySet<string>):
 
 /** Likely masterminds (most cashed out or sent) and victims (most often paying), or null when the pool holds fewer than two statement holders. */
 export function scoreVictimsAndMasterminds(pool: readonly MfsTransaction[]): RoleLists | null {
+  // Statement holders from every statement's rows; the scores count each transfer once.
   const primaries = new Set<string>();
-  for (const t of pool) {
+  for (const t of accountLegs(pool)) {
     const p = t.accountPrimary.trim();
     if (p !== '') primaries.add(p);
   }

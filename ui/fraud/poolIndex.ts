@@ -1,7 +1,9 @@
 // The pool indexed by account, built once per pool and shared by the trace,
 // the detectors and the hub: they look accounts up here instead of scanning
-// the pool per hop or per account pair.
-import type { MfsTransaction } from './mfsTransactions';
+// the pool per hop or per account pair. Each account's lists hold the rows of
+// its own statement (a transfer between two loaded statements is a debit in
+// one account's list and a credit in the other's).
+import { accountLegs, type MfsTransaction } from './mfsTransactions';
 
 /** "SYSTEM" (any case) is the operator itself, never a party to follow. */
 export const isSystemAccount = (account: string): boolean => account.toUpperCase() === 'SYSTEM';
@@ -34,7 +36,7 @@ function build(pool: readonly MfsTransaction[]): MfsPoolIndex {
   const creditsByPrimary = new Map<string, MfsTransaction[]>();
   const primariesByCounterparty = new Map<string, Map<string, number>>();
   const accounts = new Set<string>();
-  for (const t of pool) {
+  for (const t of accountLegs(pool)) {
     const primary = t.accountPrimary;
     const other = t.accountCounterparty;
     const real = isRealCounterparty(other);

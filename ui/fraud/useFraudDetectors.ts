@@ -2,50 +2,14 @@
 // turn of the event loop between them, so the window paints progress while
 // a large pool is analysed. Results are kept per pool.
 import { useEffect, useState } from 'react';
-import {
-  behaviouralTimelineHead, buildAccountNetwork, detectAccountLinkage, detectMuleAccounts, matchFraudTypologies, profileAgentRisk,
-  type AccountLinkage, type AccountNetwork, type AgentRiskProfile, type BehaviourEvent, type MuleAccountResult, type TypologyMatch,
-} from './fraudDetectors';
+import { DETECTOR_STEPS, detectorResultsCache, type FraudDetectorResults } from './fraudDetectorResults';
 import type { MfsTransaction } from './mfsTransactions';
-import { indexMfsPool } from './poolIndex';
 
-export interface FraudDetectorResults {
-  mule: MuleAccountResult[];
-  typology: TypologyMatch[];
-  linkage: AccountLinkage[];
-  network: AccountNetwork;
-  /** The first TIMELINE_HEAD events of the behavioural timeline. */
-  timeline: BehaviourEvent[];
-  timelineTotal: number;
-  agent: AgentRiskProfile[];
-}
+export { runFraudDetectors, TIMELINE_HEAD, type FraudDetectorResults } from './fraudDetectorResults';
 
 type Pool = readonly MfsTransaction[];
-
-/** The hub lists this many timeline events. */
-export const TIMELINE_HEAD = 100;
-const steps: ((pool: Pool, out: Partial<FraudDetectorResults>) => void)[] = [
-  (pool) => void indexMfsPool(pool),
-  (pool, out) => void (out.mule = detectMuleAccounts(pool)),
-  (pool, out) => void (out.typology = matchFraudTypologies(pool)),
-  (pool, out) => void (out.linkage = detectAccountLinkage(pool)),
-  (pool, out) => void (out.network = buildAccountNetwork(pool)),
-  (pool, out) => {
-    const head = behaviouralTimelineHead(pool, TIMELINE_HEAD);
-    out.timeline = head.events;
-    out.timelineTotal = head.total;
-  },
-  (pool, out) => void (out.agent = profileAgentRisk(pool)),
-];
-
-const done = new WeakMap<Pool, FraudDetectorResults>();
-
-/** Runs every detector at once (tests, benchmarks). */
-export function runFraudDetectors(pool: Pool): FraudDetectorResults {
-  const out: Partial<FraudDetectorResults> = {};
-  for (const step of steps) step(pool, out);
-  return out as FraudDetectorResults;
-}
+const steps = DETECTOR_STEPS;
+const done = detectorResultsCache;
 
 /** The detectors' results for the pool, null while they run; `progress` from 0 to 1. */
 export function useFraudDetectors(pool: Pool): { results: FraudDetectorResults | null; progress: number } {

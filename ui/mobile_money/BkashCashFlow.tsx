@@ -1,5 +1,5 @@
 // bKash cash flow: cash in and cash out by agent and by day, over the
-// globally filtered bKash records.
+// globally filtered bKash records, each statement from its owner's side.
 import { useMemo } from 'react';
 import { Bar, BarChart, CartesianGrid, Legend, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import { SortTable, type TableColumn } from '../base/SortTable';
@@ -7,13 +7,22 @@ import { useBkashContext } from './StatementContexts';
 import { StatCard, dayLabel } from './StatementDashboardParts';
 import { formatShortMoney } from './amountForms';
 import { BkashServiceNotice } from './BkashServiceList';
-import { bkashCashFlow, type AgentEntry } from './bkashServices';
+import { bkashCashFlow, type AgentEntry, type CashFlowAccount } from './bkashServices';
+import { bkashOwnersByFile } from './statementAccounts';
 import './mobileMoney.css';
 
 const agentColumns: TableColumn<AgentEntry>[] = [
   { label: 'Agent/Number', cell: (a) => a.agent },
   { label: 'Total Amount', cell: (a) => formatShortMoney(a.amount), cellClass: 'mm-num-cell' },
   { label: 'Count', cell: (a) => a.count, cellClass: 'mm-num-cell' },
+];
+
+const accountColumns: TableColumn<CashFlowAccount>[] = [
+  { label: 'Statement Account', cell: (a) => a.account },
+  { label: 'Cash In', cell: (a) => formatShortMoney(a.cashIn.total), cellClass: 'mm-num-cell' },
+  { label: 'Cash-In Count', cell: (a) => a.cashIn.count, cellClass: 'mm-num-cell' },
+  { label: 'Cash Out', cell: (a) => formatShortMoney(a.cashOut.total), cellClass: 'mm-num-cell' },
+  { label: 'Cash-Out Count', cell: (a) => a.cashOut.count, cellClass: 'mm-num-cell' },
 ];
 
 function AgentTable({ title, agents }: { title: string; agents: AgentEntry[] }) {
@@ -28,8 +37,9 @@ function AgentTable({ title, agents }: { title: string; agents: AgentEntry[] }) 
 }
 
 export function BkashCashFlow() {
-  const { globallyFilteredBkashRecords: records } = useBkashContext();
-  const f = useMemo(() => bkashCashFlow(records), [records]);
+  const { globallyFilteredBkashRecords: records, allBkashRecords } = useBkashContext();
+  const owners = useMemo(() => bkashOwnersByFile(allBkashRecords), [allBkashRecords]);
+  const f = useMemo(() => bkashCashFlow(records, owners), [records, owners]);
   if (f.cashIn.count === 0 && f.cashOut.count === 0) {
     return <BkashServiceNotice testId="bkash-cash-flow" text="No 'Cash In' or 'Cash Out' transactions found in the current bKash data." />;
   }
@@ -46,6 +56,12 @@ export function BkashCashFlow() {
         <StatCard title="Unique Cash-In Agents" value={String(f.cashIn.agents.length)} accent="#0ea5e9" />
         <StatCard title="Unique Cash-Out Agents" value={String(f.cashOut.agents.length)} accent="#f97316" />
       </div>
+      {f.accounts.length > 1 && (
+        <div className="card mm-chart" data-testid="cash-flow-accounts">
+          <h3>Per Statement Account</h3>
+          <SortTable className="mm-table" columns={accountColumns} rows={f.accounts} rowKey={(a) => a.account} />
+        </div>
+      )}
       <div className="mm-charts">
         <AgentTable title="Top 5 Cash-In Sources (Agents)" agents={f.cashIn.agents} />
         <AgentTable title="Top 5 Cash-Out Destinations (Agents)" agents={f.cashOut.agents} />

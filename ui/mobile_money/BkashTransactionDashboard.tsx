@@ -5,11 +5,16 @@ import { useBkashContext } from './StatementContexts';
 import { formatMoney } from './amountForms';
 import { BalanceChart, BKASH_COLOURS, ChartCard, DailyChart, datePart, Empty, exportChart, message, PieCard, StatCard, TopChart } from './StatementDashboardParts';
 import { bkashDashboard, withTooltipDate } from './statementDashboard';
+import { bkashOwnersByFile } from './statementAccounts';
 import './mobileMoney.css';
 
+// Lines of several accounts in colours far apart (the palette's neighbours are all pinks and reds).
+const BALANCE_COLOURS = [0, 5, 4, 2, 6, 3].map((i) => BKASH_COLOURS[i]);
+
 export function BkashTransactionDashboard() {
-  const { uploadedBkashFiles, globallyFilteredBkashRecords: records, isLoading } = useBkashContext();
-  const d = useMemo(() => bkashDashboard(records), [records]);
+  const { uploadedBkashFiles, globallyFilteredBkashRecords: records, allBkashRecords, isLoading } = useBkashContext();
+  const owners = useMemo(() => bkashOwnersByFile(allBkashRecords), [allBkashRecords]);
+  const d = useMemo(() => bkashDashboard(records, owners), [records, owners]);
   if (isLoading && uploadedBkashFiles.length === 0) return message('Loading bKash Dashboard...');
   if (uploadedBkashFiles.length === 0) return message('Please upload bKash statement files to view the transaction dashboard.');
   if (records.length === 0) return message('No bKash records match the current filters. Please adjust or clear filters.');
@@ -36,9 +41,9 @@ export function BkashTransactionDashboard() {
             : <DailyChart data={d.daily} bars={[['sentCount', 'Sent Cnt', BKASH_COLOURS[1]], ['receivedCount', 'Rcvd Cnt', BKASH_COLOURS[4]]]}
               amounts={[['sentAmount', 'Sent Amount', '#b91c1c'], ['receivedAmount', 'Received Amount', '#15803d']]} />}
         </ChartCard>
-        <ChartCard title="Balance Trend" onExport={exp('BalanceTrend', ['tooltipDate', 'balance'], () => withTooltipDate(d.balanceTrend))}>
-          {d.balanceTrend.length < 2 ? <Empty text="Not enough data for balance trend." />
-            : <BalanceChart points={d.balanceTrend} name="Balance" colour={BKASH_COLOURS[0]} />}
+        <ChartCard title="Balance Trend" onExport={exp('BalanceTrend', d.balanceTrends.length > 1 ? ['tooltipDate', 'account', 'balance'] : ['tooltipDate', 'balance'], () => withTooltipDate(d.balanceTrend))}>
+          {d.balanceTrends.every((t) => t.points.length < 2) ? <Empty text="Not enough data for balance trend." />
+            : <BalanceChart series={d.balanceTrends} name="Balance" colours={BALANCE_COLOURS} />}
         </ChartCard>
         <ChartCard title="Transaction Type Distribution" onExport={exp('TxnTypeDist', ['name', 'value'], d.typeDistribution as unknown as Record<string, unknown>[])}>
           {d.typeDistribution.length === 0 ? <Empty text="No transaction type data." /> : <PieCard data={d.typeDistribution} colours={BKASH_COLOURS} />}

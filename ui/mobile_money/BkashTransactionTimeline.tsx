@@ -15,7 +15,7 @@ export function BkashTransactionTimeline() {
     return sel.length !== 1 && !cols.some((c) => bkashField(c) === 'fileName') ? [...cols, SOURCE_COLUMN] : cols;
   }, [files, sel]);
   return (
-    <StatementRecordsGrid testId="bkash-timeline" files={files} rows={s.filteredBkashRecords} selectedIds={sel} activeId={null}
+    <StatementRecordsGrid testId="bkash-timeline" files={files} rows={s.globallyFilteredBkashRecords} selectedIds={sel} activeId={null}
       isLoading={s.isLoading} error={s.error} columns={columns}
       title={(c) => (c === SOURCE_COLUMN ? c : splitCapitals(c))} {...BKASH_RECORDS}
       heading={(n, _a, k) => `bKash Transaction Timeline (${n})${k > 1 ? ` (Across ${k} files)` : ''}`}

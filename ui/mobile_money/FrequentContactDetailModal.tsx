@@ -6,6 +6,8 @@ import { recordTimeText as when } from './recordTime';
 import './mobileMoney.css';
 
 export interface ContactDetail {
+  /** Whose statement the figures are read from. */
+  statementAccount?: string | null;
   contactAccountNumber: string;
   sentCount: number;
   sentAmount: number;
@@ -39,6 +41,7 @@ export function FrequentContactDetailModal({ serviceName, contact, onClose }: { 
           <button type="button" className="icon-button no-print" aria-label="Close" onClick={onClose}><X size={18} aria-hidden="true" /></button>
         </div>
         <div className="modal-body mm-detail">
+          {contact.statementAccount && <p><strong>Statement Account:</strong> {contact.statementAccount}</p>}
           <p><strong>Contact Account Number:</strong> {contact.contactAccountNumber}</p>
           <h3>Sent from Statement Account:</h3>
           <p>Count: {contact.sentCount}</p>

@@ -60,13 +60,21 @@ const tableColumn = <C,>(c: ContactColumn<C>): TableColumn<C, keyof C & string> 
     return { label: c.label, sortKey: c.key, cell: (r) => formatCompactKMB(v(r)), cellClass: 'mm-num-cell', title: (r) => (v(r) as number).toFixed(2) };
   }
   if (c.kind === 'date') return { label: c.label, sortKey: c.key, cell: (r) => when(v(r) as number | null) };
-  return { label: c.label, sortKey: c.key, cell: (r) => String(v(r)), cellClass: c.kind === 'count' ? 'mm-num-cell' : undefined };
+  return { label: c.label, sortKey: c.key, cell: (r) => String(v(r) ?? 'N/A'), cellClass: c.kind === 'count' ? 'mm-num-cell' : undefined };
 };
+
+const STATEMENT_COLUMN = { key: 'statementAccount', label: 'Statement Account', kind: 'text' } as const;
+
+/** With several statement accounts loaded, each row says whose statement it is read from. */
+function withStatementColumn<C extends { statementAccount: string | null }>(contacts: readonly C[], columns: ContactColumn<C>[]): ContactColumn<C>[] {
+  const accounts = new Set(contacts.map((c) => c.statementAccount));
+  return accounts.size > 1 ? [STATEMENT_COLUMN as ContactColumn<C>, ...columns] : columns;
+}
 
 const message = (text: string) => <div className="mm-view mm-empty"><p>{text}</p></div>;
 
-export function FrequentContactsList<C extends { contactAccountNumber: string }>({
-  service, testId, fileCount, recordCount, isLoading, contacts, columns, exportHeaders, emptyText, onRow, children,
+export function FrequentContactsList<C extends { contactAccountNumber: string; statementAccount: string | null }>({
+  service, testId, fileCount, recordCount, isLoading, contacts, columns: baseColumns, exportHeaders: baseHeaders, emptyText, onRow, children,
 }: {
   /** The service's name as the texts spell it ("Nagad", "bKash"). */
   service: string;
@@ -86,6 +94,8 @@ export function FrequentContactsList<C extends { contactAccountNumber: string }>
   const [sort, setSort] = useState<{ key: keyof C & string; dir: SortDirection }>({ key: 'totalInteractions' as keyof C & string, dir: 'desc' });
   const [page, setPage] = useState(1);
   const sorted = useMemo(() => sortContacts(contacts, sort.key, sort.dir), [contacts, sort]);
+  const columns = useMemo(() => withStatementColumn(contacts, baseColumns), [contacts, baseColumns]);
+  const exportHeaders = baseHeaders && columns.length > baseColumns.length ? [STATEMENT_COLUMN.label, ...baseHeaders] : baseHeaders;
   if (isLoading && fileCount === 0) return message(`Loading ${service} data...`);
   if (fileCount === 0) return message(`Please upload ${service} statement files to identify frequent contacts.`);
   if (recordCount === 0) return message(`No ${service} records match the current filters. Adjust filters to see frequent contacts.`);
@@ -113,7 +123,7 @@ export function FrequentContactsList<C extends { contactAccountNumber: string }>
       {contacts.length === 0 ? <p className="mm-empty-inline">{emptyText}</p> : (
         <>
           <SortTable wrapClass="mm-table-wrap" className="mm-table" testId="mm-contacts-table" columns={columns.map(tableColumn)} rows={rows}
-            rowKey={(r) => r.contactAccountNumber} sort={sort} onSort={click} unsortedAria="none"
+            rowKey={(r) => `${r.statementAccount ?? ''}\u0000${r.contactAccountNumber}`} sort={sort} onSort={click} unsortedAria="none"
             rowClass={() => (onRow ? 'mm-clickable' : undefined)} rowProps={onRow ? (r) => ({ onClick: () => onRow(r) }) : undefined} />
           {pages > 1 && (
             <Pager className="mm-pager" page={at} pages={pages} onPage={setPage} label={<span>Page {at} of {pages} (Total: {sorted.length} contacts)</span>} />

@@ -36,9 +36,9 @@ export function NagadTransactionDashboard() {
             : <DailyChart data={d.daily} bars={[['creditCount', 'Credit Cnt', NAGAD_COLOURS[1]], ['debitCount', 'Debit Cnt', NAGAD_COLOURS[3]]]}
               amounts={[['creditAmount', 'Credit Amount', '#047857'], ['debitAmount', 'Debit Amount', '#b91c1c']]} />}
         </ChartCard>
-        <ChartCard title="Balance Trend" onExport={exp('BalanceTrend', ['tooltipDate', 'balance'], () => withTooltipDate(d.balanceTrend))}>
-          {d.balanceTrend.length < 2 ? <Empty text="Not enough data points for a balance trend." />
-            : <BalanceChart points={d.balanceTrend} name="Available Balance" colour={NAGAD_COLOURS[0]} />}
+        <ChartCard title="Balance Trend" onExport={exp('BalanceTrend', d.balanceTrends.length > 1 ? ['tooltipDate', 'account', 'balance'] : ['tooltipDate', 'balance'], () => withTooltipDate(d.balanceTrend))}>
+          {d.balanceTrends.every((t) => t.points.length < 2) ? <Empty text="Not enough data points for a balance trend." />
+            : <BalanceChart series={d.balanceTrends} name="Available Balance" colours={NAGAD_COLOURS} />}
         </ChartCard>
         <ChartCard title="Transaction Type Distribution" onExport={exp('TxnTypeDist', ['name', 'value'], d.typeDistribution as unknown as Record<string, unknown>[])}>
           {d.typeDistribution.length === 0 ? <Empty text="No transaction type data." /> : <PieCard data={d.typeDistribution} colours={NAGAD_COLOURS} />}

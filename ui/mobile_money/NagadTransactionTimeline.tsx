@@ -15,7 +15,7 @@ export function NagadTransactionTimeline() {
     return sel.length !== 1 && !cols.includes(SOURCE_COLUMN) ? [...cols, SOURCE_COLUMN] : cols;
   }, [files, sel]);
   return (
-    <StatementRecordsGrid testId="nagad-timeline" files={files} rows={s.filteredNagadRecords} selectedIds={sel} activeId={null}
+    <StatementRecordsGrid testId="nagad-timeline" files={files} rows={s.globallyFilteredNagadRecords} selectedIds={sel} activeId={null}
       isLoading={s.isLoading} error={s.error} columns={columns} title={nagadTitle} {...NAGAD_RECORDS}
       heading={(n) => `Nagad Transaction Timeline (${n})`}
       exportName={(_a, selected) => (selected.length === 1 ? exportBaseName(selected[0].sourceName) : 'nagad_timeline_export') + '.csv'}

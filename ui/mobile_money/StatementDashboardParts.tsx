@@ -10,7 +10,7 @@ import { TopBarChart } from '../base/TopBarChart';
 import { formatEpochDateTime } from '../base/dateUtils';
 import { downloadCSV } from '../base/exportUtils';
 import { formatAxisMoney, formatMoney } from './amountForms';
-import { thinPoints, withTooltipDate, type BalancePoint, type NameValue, type PartyCount } from './statementDashboard';
+import { thinPoints, type BalanceSeries, type NameValue, type PartyCount } from './statementDashboard';
 import './mobileMoney.css';
 
 export const NAGAD_COLOURS = ['#3b82f6', '#10b981', '#f59e0b', '#ef4444', '#8b5cf6', '#ec4899', '#6366f1', '#f97316', '#06b6d4', '#d946ef'];
@@ -79,16 +79,22 @@ export function DailyChart({ data, bars, amounts }: {
   );
 }
 
-export function BalanceChart({ points, name, colour }: { points: BalancePoint[]; name: string; colour: string }) {
-  const shown = useMemo(() => withTooltipDate(thinPoints(points)), [points]);
+/** One line per statement account on a shared time axis. */
+export function BalanceChart({ series, name, colours }: { series: BalanceSeries[]; name: string; colours: readonly string[] }) {
+  const shown = useMemo(() => series.map((s) => ({ ...s, points: thinPoints(s.points) })), [series]);
+  const label = (s: BalanceSeries) => (series.length > 1 ? `${name} (${s.account ?? 'N/A'})` : name);
   return (
     <ResponsiveContainer width="100%" height={300}>
-      <LineChart data={shown} margin={{ left: 8, right: 16, top: 8, bottom: 8 }}>
+      <LineChart margin={{ left: 8, right: 16, top: 8, bottom: 8 }}>
         <CartesianGrid strokeDasharray="3 3" />
-        <XAxis dataKey="tooltipDate" tickFormatter={(t: string) => t.slice(0, 10)} minTickGap={30} />
+        <XAxis dataKey="time" type="number" scale="time" domain={['dataMin', 'dataMax']} tickFormatter={(t: number) => datePart(t)} minTickGap={30} />
         <YAxis tickFormatter={(v) => formatAxisMoney(v)} width={90} />
-        <Tooltip formatter={(v) => formatMoney(v)} />
-        <Line type="monotone" dataKey="balance" name={name} stroke={colour} dot={false} isAnimationActive={false} />
+        <Tooltip formatter={(v) => formatMoney(v)} labelFormatter={(t) => formatEpochDateTime(Number(t))} />
+        {series.length > 1 && <Legend verticalAlign="top" />}
+        {shown.map((s, i) => (
+          <Line key={s.account ?? ''} data={s.points} type="monotone" dataKey="balance" name={label(s)} stroke={colours[i % colours.length]}
+            dot={false} isAnimationActive={false} />
+        ))}
       </LineChart>
     </ResponsiveContainer>
   );

@@ -1,8 +1,8 @@
 // The bKash service breakdowns: cash flow by agent, airtime, merchant payments
 // and send money. Rows are picked by a word in the lower-cased transaction
 // type; a row without a type belongs to no service. Pure; accounts are Map keys.
-import { statementOwnerOf } from './frequentContacts';
 import { recordTime } from './recordTime';
+import { bkashOwnersByFile } from './statementAccounts';
 import type { BkashRecord } from './statementRecords';
 
 const typeHas = (r: BkashRecord, ...words: string[]) => {
@@ -31,8 +31,19 @@ export interface CashFlowDay {
   cashOut: number;
 }
 
+/** One statement account's cash in and cash out. */
+export interface CashFlowAccount {
+  account: string;
+  cashIn: CashFlowSide;
+  cashOut: CashFlowSide;
+}
+
 export interface CashFlow {
+  /** The statement owners joined by ", "; null when no statement names an account. */
   statementOwner: string | null;
+  statementOwners: string[];
+  /** Per statement account; the sides below are their sums. */
+  accounts: CashFlowAccount[];
   cashIn: CashFlowSide;
   cashOut: CashFlowSide;
   daily: CashFlowDay[];
@@ -52,28 +63,46 @@ function side(rows: Array<[BkashRecord, string]>): CashFlowSide {
   return { total, count: rows.length, agents: [...agents.values()].sort(byAmount((e) => e.amount)) };
 }
 
-export function bkashCashFlow(records: readonly BkashRecord[]): CashFlow {
-  const owner = statementOwnerOf(records);
-  const ins: Array<[BkashRecord, string]> = [];
-  const outs: Array<[BkashRecord, string]> = [];
+/**
+ * Cash in and out per statement: a file's cash-ins are those its owner
+ * received, its cash-outs those its owner sent; the accounts' sides are then
+ * added up. `ownersByFile` as for `bkashFrequentContacts`.
+ */
+export function bkashCashFlow(records: readonly BkashRecord[], ownersByFile: ReadonlyMap<string, string | null> = bkashOwnersByFile(records)): CashFlow {
+  const perAccount = new Map<string, { ins: Array<[BkashRecord, string]>; outs: Array<[BkashRecord, string]> }>();
+  const owners: string[] = [];
   const days = new Map<string, CashFlowDay>();
-  if (owner !== null) {
-    for (const r of records) {
-      const isIn = typeHas(r, 'cash in') && r.receiver === owner;
-      const isOut = !isIn && typeHas(r, 'cash out') && r.sender === owner;
-      if (!isIn && !isOut) continue;
-      if (isIn) ins.push([r, r.sender ?? '']);
-      else outs.push([r, r.receiver ?? '']);
-      const t = timeOf(r);
-      if (t === null) continue;
-      const date = new Date(t).toISOString().slice(0, 10);
-      const d = days.get(date) ?? { date, cashIn: 0, cashOut: 0 };
-      if (isIn) d.cashIn += amount(r);
-      else d.cashOut += amount(r);
-      days.set(date, d);
+  for (const r of records) {
+    const owner = ownersByFile.get(r.sourceFileId) ?? null;
+    if (owner === null) continue;
+    let a = perAccount.get(owner);
+    if (!a) {
+      perAccount.set(owner, (a = { ins: [], outs: [] }));
+      owners.push(owner);
     }
+    const isIn = typeHas(r, 'cash in') && r.receiver === owner;
+    const isOut = !isIn && typeHas(r, 'cash out') && r.sender === owner;
+    if (!isIn && !isOut) continue;
+    if (isIn) a.ins.push([r, r.sender ?? '']);
+    else a.outs.push([r, r.receiver ?? '']);
+    const t = timeOf(r);
+    if (t === null) continue;
+    const date = new Date(t).toISOString().slice(0, 10);
+    const d = days.get(date) ?? { date, cashIn: 0, cashOut: 0 };
+    if (isIn) d.cashIn += amount(r);
+    else d.cashOut += amount(r);
+    days.set(date, d);
   }
-  return { statementOwner: owner, cashIn: side(ins), cashOut: side(outs), daily: [...days.values()].sort((a, b) => a.date.localeCompare(b.date)) };
+  const accounts = owners.map((account) => ({ account, cashIn: side(perAccount.get(account)!.ins), cashOut: side(perAccount.get(account)!.outs) }));
+  const all = [...perAccount.values()];
+  return {
+    statementOwner: owners.length === 0 ? null : owners.join(', '),
+    statementOwners: owners,
+    accounts,
+    cashIn: side(all.flatMap((a) => a.ins)),
+    cashOut: side(all.flatMap((a) => a.outs)),
+    daily: [...days.values()].sort((a, b) => a.date.localeCompare(b.date)),
+  };
 }
 
 interface Span {

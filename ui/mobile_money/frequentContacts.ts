@@ -1,9 +1,15 @@
-// Frequent contacts of a statement account: the accounts with two or more
-// transactions with it, per side. Pure; accounts are Map keys.
+// Frequent contacts of each statement account: the accounts with two or more
+// transactions with it, per side. With several statements loaded, every
+// statement is read from its own account's side, so a transfer between two
+// loaded accounts counts once in each statement and never twice in one.
+// Pure; accounts are Map keys.
 import { recordTime } from './recordTime';
+import { bkashOwnersByFile, mostFrequentAccount, nagadStatementAccountOf } from './statementAccounts';
 import type { BkashRecord, NagadRecord } from './statementRecords';
 
 export interface NagadFrequentContact {
+  /** The statement account the contact dealt with (null: a statement naming no account). */
+  statementAccount: string | null;
   contactAccountNumber: string;
   sentToStatementCount: number;
   sentToStatementAmount: number;
@@ -15,6 +21,8 @@ export interface NagadFrequentContact {
 }
 
 export interface BkashFrequentContact {
+  /** The statement account (its file's owner) the contact dealt with. */
+  statementAccount: string | null;
   contactAccountNumber: string;
   sentFromStatementCount: number;
   sentFromStatementAmount: number;
@@ -37,6 +45,7 @@ interface Side {
 }
 
 interface Tally {
+  statement: string | null;
   account: string;
   sent: Side;
   received: Side;
@@ -50,15 +59,19 @@ interface Tally {
  * on (none: only in the total). Contacts with fewer than MIN_INTERACTIONS
  * go; the rest come most interactions first, ties in order of first sight.
  */
-function tallyContacts<R>(records: readonly R[], contactOf: (r: R) => { account: string; side: 'sent' | 'received' | null; time: number | null; amount: unknown } | null): Tally[] {
+function tallyContacts<R>(
+  records: readonly R[],
+  contactOf: (r: R) => { statement: string | null; account: string; side: 'sent' | 'received' | null; time: number | null; amount: unknown } | null,
+): Tally[] {
   const map = new Map<string, Tally>();
   for (const r of records) {
     const t = contactOf(r);
     if (!t) continue;
-    let c = map.get(t.account);
+    const key = `${t.statement ?? ''}\u0000${t.account}`;
+    let c = map.get(key);
     if (!c) {
-      c = { account: t.account, sent: { count: 0, amount: 0 }, received: { count: 0, amount: 0 }, total: 0, first: null, last: null };
-      map.set(t.account, c);
+      c = { statement: t.statement, account: t.account, sent: { count: 0, amount: 0 }, received: { count: 0, amount: 0 }, total: 0, first: null, last: null };
+      map.set(key, c);
     }
     c.total += 1;
     if (t.time !== null) {
@@ -77,13 +90,15 @@ const usable = (account: string | undefined): account is string => !!account && 
 
 /** Nagad: a CREDIT is money the contact sent to the statement account, a DEBIT money it received from it. */
 export function nagadFrequentContacts(records: readonly NagadRecord[]): NagadFrequentContact[] {
+  const statementOf = nagadStatementAccountOf(records);
   return tallyContacts(records, (r) => {
     const acc = r.TXN_WITH_ACC;
-    if (!usable(acc)) return null;
+    const statement = statementOf(r);
+    if (!usable(acc) || acc === statement) return null;
     const side = r.TXN_TYPE_DR_CR === 'CREDIT' ? 'sent' : r.TXN_TYPE_DR_CR === 'DEBIT' ? 'received' : null;
-    return { account: acc, side, time: recordTime(r, r.TXN_DATE_TIME), amount: r.TXN_AMT };
+    return { statement, account: acc, side, time: recordTime(r, r.TXN_DATE_TIME), amount: r.TXN_AMT };
   }).map((c) => ({
-    contactAccountNumber: c.account, sentToStatementCount: c.sent.count, sentToStatementAmount: c.sent.amount,
+    statementAccount: c.statement, contactAccountNumber: c.account, sentToStatementCount: c.sent.count, sentToStatementAmount: c.sent.amount,
     receivedFromStatementCount: c.received.count, receivedFromStatementAmount: c.received.amount,
     totalInteractions: c.total, firstInteractionDate: c.first, lastInteractionDate: c.last,
   }));
@@ -94,27 +109,23 @@ export function nagadFrequentContacts(records: readonly NagadRecord[]): NagadFre
  * first seen last wins. Null when no record names an account.
  */
 export function statementOwnerOf(records: readonly BkashRecord[]): string | null {
-  const counts = new Map<string, number>();
-  for (const r of records) {
-    for (const a of [r.sender, r.receiver]) if (a) counts.set(a, (counts.get(a) ?? 0) + 1);
-  }
-  let best: string | null = null;
-  let bestCount = 0;
-  // Map order is the order of first appearance, so ">=" lets a later-seen account win a tie.
-  for (const [a, n] of counts) {
-    if (n >= bestCount) {
-      best = a;
-      bestCount = n;
-    }
-  }
-  return best;
+  return mostFrequentAccount(records.flatMap((r) => [r.sender, r.receiver]));
 }
 
-/** The owner is read from the first 20 records. */
-export function bkashFrequentContacts(records: readonly BkashRecord[]): { owner: string | null; contacts: BkashFrequentContact[] } {
-  const owner = statementOwnerOf(records.slice(0, 20));
-  if (owner === null) return { owner, contacts: [] };
+/**
+ * Contacts per statement: every file is read from its owner's side.
+ * `ownersByFile` gives the owner of each file (the views pass the owners read
+ * over all of a file's records, so a filter cannot change whose statement it
+ * is); without it the owners are read over the given records.
+ */
+export function bkashFrequentContacts(
+  records: readonly BkashRecord[], ownersByFile: ReadonlyMap<string, string | null> = bkashOwnersByFile(records),
+): { owners: string[]; owner: string | null; contacts: BkashFrequentContact[] } {
+  const owners: string[] = [];
   const contacts = tallyContacts(records, (r) => {
+    const owner = ownersByFile.get(r.sourceFileId) ?? null;
+    if (owner === null) return null;
+    if (!owners.includes(owner)) owners.push(owner);
     let contact: string | undefined;
     let sent: boolean;
     if (r.sender === owner && r.transactionDirection === 'DEBIT') [contact, sent] = [r.receiver, true];
@@ -123,13 +134,13 @@ export function bkashFrequentContacts(records: readonly BkashRecord[]): { owner:
     else if (r.receiver === owner) [contact, sent] = [r.sender, false];
     else return null;
     if (!usable(contact) || contact === owner) return null;
-    return { account: contact, side: sent ? 'sent' : 'received', time: recordTime(r, r.transactionDate), amount: r.transactedAmount };
+    return { statement: owner, account: contact, side: sent ? 'sent' : 'received', time: recordTime(r, r.transactionDate), amount: r.transactedAmount };
   }).map((c) => ({
-    contactAccountNumber: c.account, sentFromStatementCount: c.sent.count, sentFromStatementAmount: c.sent.amount,
+    statementAccount: c.statement, contactAccountNumber: c.account, sentFromStatementCount: c.sent.count, sentFromStatementAmount: c.sent.amount,
     receivedByStatementCount: c.received.count, receivedByStatementAmount: c.received.amount,
     totalInteractions: c.total, firstInteractionDate: c.first, lastInteractionDate: c.last,
   }));
-  return { owner, contacts };
+  return { owners, owner: owners[0] ?? null, contacts };
 }
 
 export type SortDirection = 'asc' | 'desc';

@@ -1,7 +1,9 @@
 // What the Nagad and bKash dashboards draw: totals, daily volume (UTC calendar
-// days), balance trend and the distributions. Pure; one pass over the records.
+// days), balance trend (one line per statement account: two accounts'
+// balances are not one series) and the distributions. Pure.
 import { formatEpochDateTime } from '../base/dateUtils';
 import { recordTime } from './recordTime';
+import { bkashOwnersByFile, nagadStatementAccountOf } from './statementAccounts';
 import type { BkashRecord, NagadRecord } from './statementRecords';
 
 export interface NameValue {
@@ -12,6 +14,14 @@ export interface NameValue {
 export interface BalancePoint {
   time: number;
   balance: number;
+  /** The statement account whose balance it is (null: a statement naming no account). */
+  account: string | null;
+}
+
+/** One statement account's balance line, points by time. */
+export interface BalanceSeries {
+  account: string | null;
+  points: BalancePoint[];
 }
 
 /** A chart of many thousand points draws no better than one of a few thousand: every n-th point, the last kept. */
@@ -60,7 +70,9 @@ export interface NagadDashboard {
   firstTime: number | null;
   lastTime: number | null;
   daily: NagadDailyEntry[];
+  /** Every balance point by time with its account (the CSV's rows). */
   balanceTrend: BalancePoint[];
+  balanceTrends: BalanceSeries[];
   typeDistribution: NameValue[];
   channelDistribution: NameValue[];
 }
@@ -75,6 +87,7 @@ export interface BkashDashboard {
   lastTime: number | null;
   daily: BkashDailyEntry[];
   balanceTrend: BalancePoint[];
+  balanceTrends: BalanceSeries[];
   typeDistribution: NameValue[];
   topSenders: PartyCount[];
   topReceivers: PartyCount[];
@@ -104,17 +117,31 @@ function span(times: Array<number | null>) {
   return { firstTime: lo, lastTime: hi };
 }
 
-function trend<R>(records: readonly R[], times: Array<number | null>, balanceOf: (r: R) => unknown): BalancePoint[] {
+function trend<R>(records: readonly R[], times: Array<number | null>, balanceOf: (r: R) => unknown, accountOf: (r: R) => string | null): BalancePoint[] {
   const out: BalancePoint[] = [];
   records.forEach((r, i) => {
     const t = times[i];
     const b = balanceOf(r);
-    if (t !== null && isNumber(b)) out.push({ time: t, balance: b });
+    if (t !== null && isNumber(b)) out.push({ time: t, balance: b, account: accountOf(r) });
   });
   return out.sort((a, b) => a.time - b.time);
 }
 
+/** The points split by account, accounts in order of their first point. */
+export function balanceSeries(points: readonly BalancePoint[]): BalanceSeries[] {
+  const series = new Map<string | null, BalancePoint[]>();
+  for (const p of points) {
+    const list = series.get(p.account);
+    if (list) list.push(p);
+    else series.set(p.account, [p]);
+  }
+  return [...series].map(([account, pts]) => ({ account, points: pts }));
+}
+
+const balances = (points: BalancePoint[]) => ({ balanceTrend: points, balanceTrends: balanceSeries(points) });
+
 export function nagadDashboard(records: readonly NagadRecord[]): NagadDashboard {
+  const statementOf = nagadStatementAccountOf(records);
   let totalCredit = 0;
   let totalDebit = 0;
   const partners = new Set<string>();
@@ -149,7 +176,7 @@ export function nagadDashboard(records: readonly NagadRecord[]): NagadDashboard 
     totalTransactions: records.length, totalCredit, totalDebit, netFlow: totalCredit - totalDebit, uniquePartners: partners.size,
     ...span(times),
     daily: [...days.values()].sort((a, b) => a.date.localeCompare(b.date)),
-    balanceTrend: trend(records, times, (r) => r.AVAILABLE_BLC_AFTER_TXN),
+    ...balances(trend(records, times, (r) => r.AVAILABLE_BLC_AFTER_TXN, statementOf)),
     typeDistribution: distribution(types),
     channelDistribution: distribution(channels),
   };
@@ -159,7 +186,8 @@ function topParties(map: Map<string, PartyCount>): PartyCount[] {
   return [...map.values()].sort((a, b) => b.count - a.count).slice(0, 10);
 }
 
-export function bkashDashboard(records: readonly BkashRecord[]): BkashDashboard {
+/** `ownersByFile`: whose statement each file is (read over the given records when not given). */
+export function bkashDashboard(records: readonly BkashRecord[], ownersByFile: ReadonlyMap<string, string | null> = bkashOwnersByFile(records)): BkashDashboard {
   let totalSent = 0;
   let totalReceived = 0;
   const partners = new Set<string>();
@@ -202,7 +230,7 @@ export function bkashDashboard(records: readonly BkashRecord[]): BkashDashboard 
     totalTransactions: records.length, totalSent, totalReceived, netFlow: totalReceived - totalSent, uniquePartners: partners.size,
     ...span(times),
     daily: [...days.values()].sort((a, b) => a.date.localeCompare(b.date)),
-    balanceTrend: trend(records, times, (r) => r.balance),
+    ...balances(trend(records, times, (r) => r.balance, (r) => ownersByFile.get(r.sourceFileId) ?? null)),
     typeDistribution: distribution(types),
     topSenders: topParties(senders),
     topReceivers: topParties(receivers),

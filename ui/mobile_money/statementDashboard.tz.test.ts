@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { bkashDashboard, nagadDashboard, thinPoints, withTooltipDate } from './statementDashboard';
+import { bkashCashFlow } from './bkashServices';
 import { bkashFrequentContacts, nagadFrequentContacts, sortContacts, statementOwnerOf } from './frequentContacts';
 import { bkashRow, nagadRow } from './testing/statementFixtures';
 
@@ -42,7 +43,7 @@ describe('balance trend drawing', () => {
     expect(shown).toHaveLength(2000);
     expect([shown[0].time, shown[1999].time]).toEqual([0, 100_000]);
     expect(thinPoints(many.slice(0, 5))).toHaveLength(5);
-    expect(withTooltipDate([{ time: Date.UTC(2024, 0, 5, 4), balance: 1 }])[0].tooltipDate).toMatch(/^0[45]\/01\/2024 \d\d:00:00$/);
+    expect(withTooltipDate([{ time: Date.UTC(2024, 0, 5, 4), balance: 1, account: null }])[0].tooltipDate).toMatch(/^0[45]\/01\/2024 \d\d:00:00$/);
   });
 });
 
@@ -83,15 +84,13 @@ describe('frequent contacts', () => {
     expect(list[1]).toMatchObject({ sentToStatementAmount: 10, firstInteractionDate: null });
   });
 
-  it('takes as bKash owner the most frequent account of the first 20 rows, a tie going to the one first seen later', () => {
+  it('takes as bKash owner of a file its most frequent account, a tie going to the one first seen later', () => {
     const tie = [
       ...Array.from({ length: 6 }, () => bkashRow({ sender: '017A', receiver: '018B' })),
       ...Array.from({ length: 6 }, () => bkashRow({ sender: '018B', receiver: '017A' })),
     ];
     expect(statementOwnerOf(tie)).toBe('018B');
     expect(statementOwnerOf([bkashRow({})])).toBeNull();
-    const later = [...Array.from({ length: 20 }, (_, i) => bkashRow({ sender: 'OWN', receiver: `C${i}` })), ...Array.from({ length: 30 }, () => bkashRow({ sender: 'Z', receiver: 'Q' }))];
-    expect(bkashFrequentContacts(later).owner).toBe('OWN');
   });
 
   it('sides bKash rows by owner and direction, skipping the operator and rows without the owner', () => {
@@ -119,5 +118,59 @@ describe('frequent contacts', () => {
     expect(sortContacts(list, 's', 'asc').map((x) => x.s)).toEqual(['a', 'b', 'c']);
     expect(sortContacts(list, 't', 'asc').map((x) => x.t)).toEqual([3, 5, null]);
     expect(sortContacts(list, 't', 'desc').map((x) => x.t)).toEqual([5, 3, null]);
+  });
+});
+
+// Two parties' statements of one transfer: A (01713667788) sends Tk 24,000 to
+// B (01819556677); B's statement shows the same transfer as money in, and B
+// had a Tk 24,500 cash-in before. B's file comes first and has more rows.
+describe('two statements loaded at once', () => {
+  const A = '01713667788';
+  const B = '01819556677';
+  const at = (hm: string) => dhaka('2026-03-05', hm);
+  const bFile = [
+    bkashRow({ sourceFileId: 'fb', trxType: 'Cash In', sender: '01819000999', receiver: B, transactionDirection: 'CREDIT', transactedAmount: 24500, transactionDate: at('14:31'), balance: 28700 }),
+    bkashRow({ sourceFileId: 'fb', trxId: 'X1', trxType: 'Send Money', sender: B, receiver: A, transactionDirection: 'DEBIT', transactedAmount: 24000, transactionDate: at('14:48'), balance: 4695 }),
+    bkashRow({ sourceFileId: 'fb', trxType: 'Send Money', sender: B, receiver: A, transactionDirection: 'DEBIT', transactedAmount: 100, transactionDate: at('16:00'), balance: 4590 }),
+    ...Array.from({ length: 25 }, (_, i) => bkashRow({ sourceFileId: 'fb', trxType: 'Payment', sender: B, receiver: `M${i}`, transactionDirection: 'DEBIT', transactedAmount: 1 })),
+  ];
+  const aFile = [
+    bkashRow({ sourceFileId: 'fa', trxId: 'X1', trxType: 'Receive Money', sender: B, receiver: A, transactionDirection: 'CREDIT', transactedAmount: 24000, transactionDate: at('14:48'), balance: 25800 }),
+    bkashRow({ sourceFileId: 'fa', trxType: 'Receive Money', sender: B, receiver: A, transactionDirection: 'CREDIT', transactedAmount: 100, transactionDate: at('16:00'), balance: 25900 }),
+    bkashRow({ sourceFileId: 'fa', trxType: 'Cash Out', sender: A, receiver: '01713000111', transactionDirection: 'DEBIT', transactedAmount: 23500, transactionDate: at('15:20'), balance: 2300 }),
+  ];
+  const rows = [...bFile, ...aFile];
+
+  it('reads each statement from its own account: one transfer is one send in B\'s and one receipt in A\'s', () => {
+    const { owners, contacts } = bkashFrequentContacts(rows);
+    expect(owners).toEqual([B, A]);
+    const pair = contacts.map((c) => [c.statementAccount, c.contactAccountNumber, c.sentFromStatementCount, c.sentFromStatementAmount, c.receivedByStatementCount, c.receivedByStatementAmount]);
+    expect(pair).toEqual([[B, A, 2, 24100, 0, 0], [A, B, 0, 0, 2, 24100]]);
+  });
+
+  it('finds every statement owner\'s cash in and cash out and adds them up', () => {
+    const f = bkashCashFlow(rows);
+    expect(f.statementOwners).toEqual([B, A]);
+    expect(f.accounts.map((a) => [a.account, a.cashIn.total, a.cashOut.total])).toEqual([[B, 24500, 0], [A, 0, 23500]]);
+    expect([f.cashIn.total, f.cashOut.total]).toEqual([24500, 23500]);
+  });
+
+  it('draws one balance line per statement account', () => {
+    const d = bkashDashboard(rows);
+    expect(d.balanceTrends.map((t) => [t.account, t.points.map((p) => p.balance)])).toEqual([
+      [B, [28700, 4695, 4590]], [A, [25800, 2300, 25900]],
+    ]);
+  });
+
+  it('keeps Nagad contacts and balances apart per statement account', () => {
+    const nagad = [
+      nagadRow({ sourceFileId: 'n1', STATEMENT_FOR_ACC: A, TXN_WITH_ACC: B, TXN_TYPE_DR_CR: 'DEBIT', TXN_AMT: 25000, TXN_DATE_TIME: at('14:02'), AVAILABLE_BLC_AFTER_TXN: 6000 }),
+      nagadRow({ sourceFileId: 'n1', STATEMENT_FOR_ACC: A, TXN_WITH_ACC: B, TXN_TYPE_DR_CR: 'DEBIT', TXN_AMT: 10, TXN_DATE_TIME: at('15:00'), AVAILABLE_BLC_AFTER_TXN: 5990 }),
+      nagadRow({ sourceFileId: 'n2', STATEMENT_FOR_ACC: B, TXN_WITH_ACC: A, TXN_TYPE_DR_CR: 'CREDIT', TXN_AMT: 25000, TXN_DATE_TIME: at('14:02'), AVAILABLE_BLC_AFTER_TXN: 26000 }),
+      nagadRow({ sourceFileId: 'n2', STATEMENT_FOR_ACC: B, TXN_WITH_ACC: A, TXN_TYPE_DR_CR: 'CREDIT', TXN_AMT: 10, TXN_DATE_TIME: at('15:00'), AVAILABLE_BLC_AFTER_TXN: 26010 }),
+    ];
+    expect(nagadFrequentContacts(nagad).map((c) => [c.statementAccount, c.contactAccountNumber, c.totalInteractions, c.receivedFromStatementAmount, c.sentToStatementAmount]))
+      .toEqual([[A, B, 2, 25010, 0], [B, A, 2, 0, 25010]]);
+    expect(nagadDashboard(nagad).balanceTrends.map((t) => [t.account, t.points.length])).toEqual([[A, 2], [B, 2]]);
   });
 });

@@ -117,3 +117,28 @@ describe('bKash account network', () => {
     expect(bkashEdgeColour(types)).toBe(colour);
   });
 });
+
+describe('a transfer in both parties\' statements', () => {
+  it('is one edge of the bKash network, whichever file it is read from first', () => {
+    const rows = [
+      bkashRow({ sourceFileId: 'a', trxId: 'X1', sender: 'A', receiver: 'B', transactedAmount: 24_000, trxType: 'Send Money' }),
+      bkashRow({ sourceFileId: 'b', trxId: 'X1', sender: 'A', receiver: 'B', transactedAmount: 24_000, trxType: 'Receive Money' }),
+      // The same id twice in one file is two rows of that statement, kept as they are.
+      bkashRow({ sourceFileId: 'b', trxId: 'X2', sender: 'B', receiver: 'C', transactedAmount: 10 }),
+      bkashRow({ sourceFileId: 'b', trxId: 'X2', sender: 'B', receiver: 'C', transactedAmount: 10 }),
+    ];
+    const g = buildBkashGraph(rows);
+    expect([g.edges.get('A->B')?.callCount, g.edges.get('A->B')?.durationSum, g.nodes.get('B')?.totalReceived]).toEqual([1, 24_000, 24_000]);
+    expect(g.edges.get('B->C')?.callCount).toBe(2);
+  });
+
+  it('is one edge of the Nagad network', () => {
+    const rows = [
+      nagadRow({ sourceFileId: 'a', TXN_ID: 'N1', STATEMENT_FOR_ACC: 'A', TXN_WITH_ACC: 'B', TXN_TYPE_DR_CR: 'DEBIT', TXN_AMT: 25_000 }),
+      nagadRow({ sourceFileId: 'b', TXN_ID: 'N1', STATEMENT_FOR_ACC: 'B', TXN_WITH_ACC: 'A', TXN_TYPE_DR_CR: 'CREDIT', TXN_AMT: 25_000 }),
+    ];
+    const g = buildNagadGraph(rows, new Set(['A', 'B']));
+    expect([...g.edges.values()].map((e) => [e.id, e.callCount, e.durationSum])).toEqual([['A->B', 1, 25_000]]);
+    expect([g.nodes.get('A')?.totalAmount, g.nodes.get('B')?.totalAmount]).toEqual([-25_000, 25_000]);
+  });
+});

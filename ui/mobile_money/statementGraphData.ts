@@ -5,6 +5,7 @@
 import type { ElementDefinition } from 'cytoscape';
 import { parseDate } from '../base/dateUtils';
 import { formatCompactAmount } from './graphLayout';
+import { repeatedTransferTest } from './statementAccounts';
 import type { BkashRecord, NagadRecord } from './statementRecords';
 
 export const SYSTEM_NODE = 'SYSTEM_NODE';
@@ -76,6 +77,8 @@ export function statementAccountsOf(files: readonly { records: readonly NagadRec
 
 export function buildNagadGraph(records: readonly NagadRecord[], statementAccounts: ReadonlySet<string>, tickedTypes: readonly string[] = []): AccountGraph {
   const ticked = new Set(tickedTypes);
+  // A transfer between two loaded statements is one edge, not two.
+  const repeated = repeatedTransferTest(records);
   const nodes = new Map<string, AccountNode>();
   const edges = new Map<string, AccountEdge>();
   for (const r of records) {
@@ -85,6 +88,7 @@ export function buildNagadGraph(records: readonly NagadRecord[], statementAccoun
     const c = rawC === 'SYSTEM' ? SYSTEM_NODE : rawC;
     const amount = r.TXN_AMT;
     const credit = r.TXN_TYPE_DR_CR === 'CREDIT';
+    if (repeated(r.sourceFileId, r.TXN_ID, credit ? c : p, credit ? p : c, amount)) continue;
     const pn = nodeOf(nodes, p, { isStatementAccount: true, totalAmount: 0 });
     pn.isStatementAccount = true;
     pn.transactionCount += 1;
@@ -103,6 +107,7 @@ export function buildNagadGraph(records: readonly NagadRecord[], statementAccoun
 
 export function buildBkashGraph(records: readonly BkashRecord[], tickedTypes: readonly string[] = []): AccountGraph {
   const ticked = new Set(tickedTypes);
+  const repeated = repeatedTransferTest(records);
   const nodes = new Map<string, AccountNode>();
   const edges = new Map<string, AccountEdge>();
   for (const r of records) {
@@ -110,6 +115,7 @@ export function buildBkashGraph(records: readonly BkashRecord[], tickedTypes: re
     const t = r.receiver;
     if (!s || !t || !isAmount(r.transactedAmount) || !typeAllowed(r.trxType, ticked)) continue;
     const amount = r.transactedAmount;
+    if (repeated(r.sourceFileId, r.trxId, s, t, amount)) continue;
     const sn = nodeOf(nodes, s, { totalSent: 0, totalReceived: 0 });
     sn.transactionCount += 1;
     sn.totalSent = (sn.totalSent ?? 0) + amount;

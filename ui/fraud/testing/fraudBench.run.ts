@@ -6,6 +6,7 @@ import { normalizeMfsTransactions, normalizeMfsTransactionsInSteps, runFraudRule
 import { traceMoneyFlow } from '../moneyFlowTrace';
 import { behaviouralTimelineHead, buildAccountNetwork, detectAccountLinkage, detectMuleAccounts, matchFraudTypologies, profileAgentRisk } from '../fraudDetectors';
 import { indexMfsPool } from '../poolIndex';
+import { findPassThroughChains } from '../passThrough';
 
 const pad = (n: number, w: number) => String(n).padStart(w, '0');
 const account = (i: number) => `017${pad(i % 2000, 8)}`;
@@ -105,5 +106,30 @@ it('fraud engines', () => {
     trace = traceMoneyFlow(chain, '01900000000', { maxHops: 5 });
     times.push(performance.now() - t);
   }
+  // Both parties' statements of every transfer: 50,000 transfers, 100,000 rows; every
+  // tenth transfer forwards most of the one before it (pass-through chains).
+  const twice: BkashRecord[] = [];
+  for (let i = 0; i < 50_000; i++) {
+    const from = account(i);
+    const to = account(i * 13 + 1);
+    const amount = i % 10 ? (i % 60) * 1000 + 500 : 20_000 - (i % 7) * 100;
+    const at = new Date(Date.UTC(2026, 2, 1) + i * 41_000).toISOString();
+    const row = { sourceFileId: 'f', fileName: 'f', transactionDate: at, sender: from, receiver: to, transactedAmount: amount, trxId: `P${i}`, trxType: 'Send Money' };
+    twice.push({ ...row, id: `d${i}`, sourceFileId: `s${from}`, rowIndex: 2 * i, transactionDirection: 'DEBIT' });
+    twice.push({ ...row, id: `c${i}`, sourceFileId: `s${to}`, rowIndex: 2 * i + 1, transactionDirection: 'CREDIT', trxType: 'Receive Money' });
+  }
+  const pairTimes: number[] = [];
+  const chainTimes: number[] = [];
+  let paired: MfsTransaction[] = [];
+  for (let r = 0; r < 3; r++) {
+    let t = performance.now();
+    paired = normalizeMfsTransactions(twice, [], []);
+    pairTimes.push(performance.now() - t);
+    t = performance.now();
+    findPassThroughChains(paired);
+    chainTimes.push(performance.now() - t);
+  }
+  console.log(`both statements of 50,000 transfers (100,000 rows): pool with pairing ${median(pairTimes).toFixed(0)} ms (median of 3), ${paired.length} transfers; pass-through chains ${median(chainTimes).toFixed(0)} ms, ${findPassThroughChains(paired).length} chains`);
+
   console.log(`depth-5 trace over 500 accounts x 10 payees: ${median(times).toFixed(0)} ms (median of 5), ${trace[0].nodes.length} nodes, ${trace[0].edges.length} edges, ${trace[0].paths.length} paths, ${trace[0].circularPaths.length} circular`);
 });
