@@ -1,0 +1,22 @@
+// The PostgreSQL engine: a database server a unit shares.
+#pragma once
+
+#include "db/database.h"
+#include "db/server_config.h"
+
+#include <optional>
+#include <string>
+
+namespace kestrium::db {
+
+// Connects (reusing an idle connection of this process to the same server
+// when one answers) and brings the schema up to date once per process.
+// TLS is required, with the server's name checked against its certificate,
+// unless the host is loopback. "DB open failed: " or "Schema init failed: "
+// + the cause.
+OpenResult open_server(const ServerConfig& config, const std::optional<std::string>& password);
+
+// Closes the idle connections this process keeps.
+void close_idle_server_connections();
+
+}  // namespace kestrium::db
