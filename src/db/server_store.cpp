@@ -294,10 +294,10 @@ std::optional<std::string> migrate(PgConnection& c) {
 
 }  // namespace
 
-OpenResult open_server(const ServerConfig& config, const std::optional<std::string>& password) {
-    if (auto bad = check_server_config(config)) return OpenResult{nullptr, "DB open failed: " + *bad};
+std::vector<std::pair<std::string, std::string>> server_connection_settings(const ServerConfig& config,
+                                                                            const std::optional<std::string>& password) {
     const bool loopback = is_loopback_host(config.host);
-    std::vector<std::pair<const char*, std::string>> settings = {
+    std::vector<std::pair<std::string, std::string>> settings = {
         {"host", config.host},
         {"port", config.port},
         {"dbname", config.database},
@@ -314,14 +314,19 @@ OpenResult open_server(const ServerConfig& config, const std::optional<std::stri
     if (!loopback)
         settings.emplace_back("sslrootcert", config.ca_file.empty() ? "/etc/ssl/certs/ca-certificates.crt" : config.ca_file);
     if (password) settings.emplace_back("password", *password);
+    return settings;
+}
 
+OpenResult open_server(const ServerConfig& config, const std::optional<std::string>& password) {
+    if (auto bad = check_server_config(config)) return OpenResult{nullptr, "DB open failed: " + *bad};
+    const auto settings = server_connection_settings(config, password);
     std::string key;
-    for (const auto& [name, value] : settings) key += std::string(name) + '\x1f' + value + '\x1e';
+    for (const auto& [name, value] : settings) key += name + '\x1f' + value + '\x1e';
     PGconn* conn = pool().take(key);
     if (!conn) {
         std::vector<const char*> names, values;
         for (const auto& [name, value] : settings) {
-            names.push_back(name);
+            names.push_back(name.c_str());
             values.push_back(value.c_str());
         }
         names.push_back(nullptr);

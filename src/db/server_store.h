@@ -6,6 +6,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrium::db {
 
@@ -15,6 +17,10 @@ namespace kestrium::db {
 // unless the host is loopback. "DB open failed: " or "Schema init failed: "
 // + the cause.
 OpenResult open_server(const ServerConfig& config, const std::optional<std::string>& password);
+
+// The client library's connection settings for a server, in order.
+std::vector<std::pair<std::string, std::string>> server_connection_settings(const ServerConfig& config,
+                                                                            const std::optional<std::string>& password);
 
 // Closes the idle connections this process keeps.
 void close_idle_server_connections();

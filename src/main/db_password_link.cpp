@@ -83,10 +83,7 @@ private:
 }  // namespace
 
 void link_db_password_to_key_store() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!db::server_password_store()) db::set_server_password_store(std::make_shared<KeyStorePassword>());
-    });
+    if (!db::server_password_store()) db::set_server_password_store(std::make_shared<KeyStorePassword>());
 }
 
 }  // namespace kestrium

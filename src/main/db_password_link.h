@@ -4,7 +4,7 @@
 
 namespace kestrium {
 
-// Once per process; later calls do nothing.
+// Sets the key store in when no other store was set (tests set their own).
 void link_db_password_to_key_store();
 
 }  // namespace kestrium
