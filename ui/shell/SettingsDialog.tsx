@@ -3,6 +3,7 @@ import { FrameModal } from '../base/FrameModal';
 import { getAppVersion, getVisibilityConfig, isDesktopApp, setDataVisibility, setSharedDbPath } from '../base/bridge';
 import { GEMINI_KEY_PREFIX, clearGeminiKey, getGeminiKeyStatus, keyInputAcceptable, setGeminiKey, type GeminiKeyStatus } from './geminiKey';
 import { AUTOSAVE_KEY } from './sessionState';
+import { DataStoreSection } from './DataStoreSection';
 import { useTheme } from '../base/ThemeProvider';
 import { NOTIFICATIONS_KEY, useToast } from '../base/ToastProvider';
 
@@ -240,6 +241,7 @@ export function SettingsDialog({ isOpen, onClose }: { isOpen: boolean; onClose: 
               Shared with all users
             </label>
           </div>
+          <DataStoreSection isOpen={isOpen} />
           <div className="settings-row settings-block" data-setting="update-server">
             <div>
               <div className="settings-label">Update Server</div>
