@@ -264,23 +264,39 @@ private:
     bool broken_ = false;
 };
 
+// The schema version the server holds; 0 when it has none yet.
+std::optional<std::string> applied_version(PgConnection& c, long long& applied, bool& have_row) {
+    applied = 0;
+    have_row = false;
+    return c.query("SELECT version::text FROM kestrium_schema", {},
+                   [&](const Row& row) -> std::optional<std::string> {
+        std::string e;
+        auto v = row.text(0, false, e);
+        if (!v) return e;
+        applied = std::stoll(**v);
+        have_row = true;
+        return std::nullopt;
+    });
+}
+
 std::optional<std::string> migrate(PgConnection& c) {
+    long long applied = 0;
+    bool have_row = false;
+    // Up to date: nothing is created, so a role that may only read and
+    // write the rows needs no right to change the schema.
+    if (!c.query("SELECT 1 WHERE to_regclass('kestrium_schema') IS NOT NULL", {}, [&](const Row&) {
+            have_row = true;
+            return std::nullopt;
+        }) && have_row) {
+        if (auto err = applied_version(c, applied, have_row)) return err;
+        if (applied >= static_cast<long long>(kMigrations.size())) return std::nullopt;
+    }
     return c.in_transaction([&]() -> std::optional<std::string> {
         // One migrating client at a time, whichever desk starts first.
         if (auto err = c.execute("SELECT pg_advisory_xact_lock(7312410652)", {}, nullptr)) return err;
         if (auto err = c.execute("CREATE TABLE IF NOT EXISTS kestrium_schema (version INTEGER NOT NULL)", {}, nullptr))
             return err;
-        long long applied = 0;
-        bool have_row = false;
-        auto err = c.query("SELECT version::text FROM kestrium_schema", {}, [&](const Row& row) -> std::optional<std::string> {
-            std::string e;
-            auto v = row.text(0, false, e);
-            if (!v) return e;
-            applied = std::stoll(**v);
-            have_row = true;
-            return std::nullopt;
-        });
-        if (err) return err;
+        if (auto err = applied_version(c, applied, have_row)) return err;
         for (std::size_t i = static_cast<std::size_t>(applied); i < kMigrations.size(); ++i)
             for (const char* sql : kMigrations[i])
                 if (auto e = c.execute(sql, {}, nullptr)) return e;

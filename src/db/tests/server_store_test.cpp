@@ -69,9 +69,11 @@ TEST_P(ServerStore, ThePasswordLivesInTheKeyStoreNeverInTheConfiguration) {
     const std::string config = read_file(app / "vantrel_data_server.json");
     EXPECT_EQ(config.find(server.password), std::string::npos) << config;
     EXPECT_NE(config.find("\"host\": \"" + server.host + "\""), std::string::npos) << config;
-    for (const auto& entry : fs::recursive_directory_iterator(app))
-        if (entry.is_regular_file())
+    for (const auto& entry : fs::recursive_directory_iterator(app)) {
+        if (entry.is_regular_file()) {
             EXPECT_EQ(read_file(entry.path()).find(server.password), std::string::npos) << entry.path();
+        }
+    }
     EXPECT_EQ(call("db_get_store_config").value["passwordSaved"], true);
     ASSERT_TRUE(call("db_add_entity_profiler_history", {{"searchId", "017"}}).ok);  // logs in with it
     EXPECT_EQ(call("db_get_entity_profiler_history").value, Json({"017"}));
@@ -145,8 +147,11 @@ TEST_P(ServerStore, MoveToTheServerCopiesTheFileCountsItAndKeepsIt) {
     EXPECT_EQ(rows.size(), 5u);
     std::map<std::string, Json> on_server;
     for (const auto& row : rows) on_server[row["id"].get<std::string>()] = row;
-    for (const auto& row : Json::parse(watchlist))
-        if (row["id"] != "w0") EXPECT_EQ(on_server[row["id"].get<std::string>()], row);
+    for (const auto& row : Json::parse(watchlist)) {
+        if (row["id"] != "w0") {
+            EXPECT_EQ(on_server[row["id"].get<std::string>()], row);
+        }
+    }
     EXPECT_EQ(on_server["w0"]["name"], "Server's own");
     // The file stays as it was, until the user removes it.
     EXPECT_EQ(read_file(private_db()), file_bytes);
@@ -169,6 +174,37 @@ TEST_P(ServerStore, MoveToAServerThatDoesNotAnswerChangesNothing) {
     EXPECT_EQ(r.error().rfind("DB open failed: ", 0), 0u) << r.error();
     EXPECT_EQ(call("db_get_store_config").value["store"], "file");
     EXPECT_EQ(call("db_get_watchlist").value.size(), 1u);
+}
+
+// The unit's owner role makes the schema once; each desk's role may only
+// read and write rows, and its commands still work.
+TEST_P(ServerStore, ADeskRoleThatMayNotChangeTheSchemaWorksOnceTheOwnerMadeIt) {
+    if (!on_server()) GTEST_SKIP() << "server only";
+    ASSERT_TRUE(call("db_add_watchlist", watchlist_args("by-owner")).ok);  // the owner's first command migrates
+    const std::string role = database + "_desk";
+    std::string error;
+    ASSERT_TRUE(server.admin_run("CREATE ROLE " + role + " LOGIN PASSWORD 'desk-pass'", error)) << error;
+    const std::string grants = "REVOKE CREATE ON SCHEMA public FROM PUBLIC; "
+                               "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + role + "; "
+                               "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + role;
+    EXPECT_TRUE(TestServer::run_in(server.admin + " dbname=" + database, grants, error)) << error;
+    close_idle_server_connections();
+    set_server_password_store(std::make_shared<MemoryPassword>("desk-pass"));
+    ASSERT_TRUE(call("db_set_server_config", {{"host", server.host}, {"port", server.port}, {"database", database},
+                                              {"user", role}}).ok);
+    auto r = call("db_add_entity_profiler_history", {{"searchId", "017"}});
+    EXPECT_TRUE(r.ok) << r.error();
+    EXPECT_EQ(call("db_get_watchlist").value.size(), 1u);
+    // Without the owner's migration a desk role cannot make the tables.
+    close_idle_server_connections();
+    EXPECT_TRUE(server.admin_run("DROP DATABASE " + database + " WITH (FORCE)", error)) << error;
+    EXPECT_TRUE(server.admin_run("CREATE DATABASE " + database + " TEMPLATE template0 ENCODING 'UTF8'", error)) << error;
+    EXPECT_TRUE(TestServer::run_in(server.admin + " dbname=" + database, "REVOKE CREATE ON SCHEMA public FROM PUBLIC", error));
+    r = call("db_get_watchlist");
+    EXPECT_EQ(r.error().rfind("Schema init failed: permission denied", 0), 0u) << r.error();
+    close_idle_server_connections();
+    EXPECT_TRUE(server.admin_run("DROP DATABASE " + database + " WITH (FORCE)", error)) << error;
+    EXPECT_TRUE(server.admin_run("DROP ROLE " + role, error)) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, ServerStore, ::testing::Values(Engine::Server), engine_name);
