@@ -104,7 +104,7 @@ export function DataStoreSection({ isOpen }: { isOpen: boolean }) {
   const onServer = config?.store === 'server';
   return (
     <div className="settings-row settings-block" data-setting="data-store">
-      <div>
+      <div className="settings-store">
         <div className="settings-label">Case Database</div>
         <div className="muted small">
           The file above, or a database server the unit shares (PostgreSQL). Off this machine the server is reached
@@ -113,10 +113,12 @@ export function DataStoreSection({ isOpen }: { isOpen: boolean }) {
         <div className="settings-test-result small" role="status" aria-label="Database in use">
           {status ? statusLine(status) : statusError ? `Unknown: ${statusError}` : 'Checking...'}
         </div>
-        {field('host', 'Host', 'db.unit.example')}
-        {field('port', 'Port', '5432')}
-        {field('database', 'Database', 'kestrium')}
-        {field('user', 'User')}
+        <div className="settings-store-fields">
+          {field('host', 'Host', 'db.unit.example')}
+          {field('port', 'Port', '5432')}
+          {field('database', 'Database', 'kestrium')}
+          {field('user', 'User')}
+        </div>
         <label className="settings-path">
           <span className="small">Password{config?.passwordSaved ? ' (saved; leave empty to keep it)' : ''}</span>
           <input
@@ -129,18 +131,18 @@ export function DataStoreSection({ isOpen }: { isOpen: boolean }) {
         </label>
         {field('caFile', 'Certificate authority file (optional)', '/etc/ssl/certs/unit-ca.pem')}
         {moved !== null && <div className="settings-test-result small" role="status">{moved}</div>}
-      </div>
-      <div className="settings-inline">
-        <button type="button" className="btn btn-small" disabled={busy} onClick={() => void saveServer()}>Save Server</button>
-        <button type="button" className="btn btn-small" disabled={busy} onClick={() => void refresh()}>Check</button>
-        {onServer ? (
-          <button type="button" className="btn btn-small" disabled={busy} onClick={() => void switchTo('file')}>Use the File</button>
-        ) : (
-          <>
-            <button type="button" className="btn btn-small" disabled={busy || !config?.host} onClick={() => void switchTo('server')}>Use the Server</button>
-            <button type="button" className="btn btn-primary btn-small" disabled={busy || !config?.host} onClick={() => void move()}>Move to the Server</button>
-          </>
-        )}
+        <div className="settings-inline settings-store-actions">
+          <button type="button" className="btn btn-small" disabled={busy} onClick={() => void saveServer()}>Save Server</button>
+          <button type="button" className="btn btn-small" disabled={busy} onClick={() => void refresh()}>Check</button>
+          {onServer ? (
+            <button type="button" className="btn btn-small" disabled={busy} onClick={() => void switchTo('file')}>Use the File</button>
+          ) : (
+            <>
+              <button type="button" className="btn btn-small" disabled={busy || !config?.host} onClick={() => void switchTo('server')}>Use the Server</button>
+              <button type="button" className="btn btn-primary btn-small" disabled={busy || !config?.host} onClick={() => void move()}>Move to the Server</button>
+            </>
+          )}
+        </div>
       </div>
     </div>
   );
