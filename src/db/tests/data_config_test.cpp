@@ -124,6 +124,10 @@ TEST_F(DataConfig, SharedPathMustNameAnExistingFolderAndNoOtherKindOfFile) {
         auto r = call("db_set_shared_db_path", {{"path", c.path}});
         EXPECT_EQ(r.error(), c.error) << c.path;
     }
+    EXPECT_EQ(call("db_set_shared_db_path", {{"path", "/" + std::string(5000, 'p')}}).error(),
+              "Argument `path` is too long (5001 bytes; at most 4096)");
+    EXPECT_EQ(call("db_set_visibility", {{"visibility", std::string(100, ' ') + "shared"}}).error(),
+              "Argument `visibility` is too long (106 bytes; at most 64)");
     EXPECT_FALSE(fs::exists(root / "missing"));
     EXPECT_EQ(read_file(root / "notes.txt"), "not a database");
     EXPECT_EQ(call("db_get_visibility_config").value["shared_db_path"], "");
