@@ -13,8 +13,9 @@ bool digits(std::string_view s) {
 }  // namespace
 
 std::optional<std::string> check_version_argument(const Json& value) {
-    if (value.is_null() || value.is_number_unsigned()) return std::nullopt;
-    if (value.is_number_integer() && value.get<long long>() >= 0) return std::nullopt;
+    if (value.is_null()) return std::nullopt;
+    if (value.is_number_unsigned() && value.get<unsigned long long>() < 1000000000000000000ull) return std::nullopt;
+    if (value.is_number_integer() && !value.is_number_unsigned() && value.get<long long>() >= 0) return std::nullopt;
     if (value.is_string() && digits(value.get_ref<const std::string&>())) return std::nullopt;
     return "a version is a whole number";
 }
@@ -23,7 +24,7 @@ std::optional<std::string> version_argument(const Args& args) {
     const Json& v = args.raw("version");
     if (v.is_null()) return std::nullopt;
     if (v.is_string()) return v.get<std::string>();
-    return std::to_string(v.get<long long>());
+    return std::to_string(v.get<unsigned long long>());
 }
 
 std::optional<std::string> check_flag_argument(const Json& value) {

@@ -9,10 +9,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <system_error>
 
 namespace kestrium {
@@ -44,9 +44,10 @@ public:
         text.resize(static_cast<std::size_t>(n));
         // Beside the file, then renamed over it: a reader never sees half a file.
         auto target = store.key_file();
+        static std::atomic<unsigned> serial{0};
         auto temp = target;
-        temp += ".tmp";
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) return errno_text(errno);
         bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
         int err = errno;

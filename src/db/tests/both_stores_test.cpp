@@ -3,6 +3,7 @@
 
 #include "db/arg_limits.h"
 
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -127,11 +128,11 @@ TEST_P(Commands, MigrationWritesTheUsableElementsAndCountsThem) {
     EXPECT_EQ(r.value.dump(), R"({"migrated":5})");
     auto list = call("db_get_watchlist").value;
     ASSERT_EQ(list.size(), 3u);
-    for (const auto& row : list) {
-        if (row["id"] == "mixed") EXPECT_EQ(row["msisdns"], Json({"017", "019"}));
-        if (row["id"] == "dup") EXPECT_EQ(row["name"], "second");
-        if (row["id"] == "null-lists") EXPECT_EQ(row["msisdns"], Json::array());
-    }
+    std::map<std::string, Json> by_id;
+    for (const auto& row : list) by_id[row["id"].get<std::string>()] = row;
+    EXPECT_EQ(by_id["mixed"]["msisdns"], Json({"017", "019"}));
+    EXPECT_EQ(by_id["dup"]["name"], "second");
+    EXPECT_EQ(by_id["null-lists"]["msisdns"], Json::array());
     EXPECT_EQ(store_query("SELECT data_json FROM investigation_files"),
               std::vector<std::string>{R"({"id":"f1","caseName":"X","n":1.5})"});
     r = call("db_migrate_from_local_storage", {{"watchlistJson", "{}"}, {"investigationFilesJson", ""}});
@@ -184,9 +185,12 @@ TEST_P(Commands, AStaleVersionIsAConflictNamingTheLastWriter) {
     update["id"] = "nobody";
     EXPECT_TRUE(call("db_update_watchlist", update).value.is_null());
     // A version that is no whole number is refused by the dispatcher.
-    update["version"] = "1; DROP TABLE watchlist";
-    EXPECT_EQ(call("db_update_watchlist", update).error(),
-              "invalid args `version` for command `db_update_watchlist`: a version is a whole number");
+    for (const Json& bad : {Json("1; DROP TABLE watchlist"), Json(-1), Json(1.5), Json(18446744073709551615ull)}) {
+        update["version"] = bad;
+        EXPECT_EQ(call("db_update_watchlist", update).error(),
+                  "invalid args `version` for command `db_update_watchlist`: a version is a whole number")
+            << bad.dump();
+    }
 }
 
 TEST_P(Commands, OversizedTextsAreRefusedBeforeAnythingIsStored) {
