@@ -110,7 +110,7 @@ export function DataStoreSection({ isOpen }: { isOpen: boolean }) {
           The file above, or a database server the unit shares (PostgreSQL). Off this machine the server is reached
           only over TLS.
         </div>
-        <div className="settings-test-result small" role="status" aria-label="Database in use">
+        <div className="settings-store-status small" role="status" aria-label="Database in use">
           {status ? statusLine(status) : statusError ? `Unknown: ${statusError}` : 'Checking...'}
         </div>
         <div className="settings-store-fields">
@@ -130,7 +130,7 @@ export function DataStoreSection({ isOpen }: { isOpen: boolean }) {
           />
         </label>
         {field('caFile', 'Certificate authority file (optional)', '/etc/ssl/certs/unit-ca.pem')}
-        {moved !== null && <div className="settings-test-result small" role="status">{moved}</div>}
+        {moved !== null && <div className="settings-store-status small" role="status">{moved}</div>}
         <div className="settings-inline settings-store-actions">
           <button type="button" className="btn btn-small" disabled={busy} onClick={() => void saveServer()}>Save Server</button>
           <button type="button" className="btn btn-small" disabled={busy} onClick={() => void refresh()}>Check</button>
