@@ -88,7 +88,7 @@ export function DataStoreSection({ isOpen }: { isOpen: boolean }) {
     });
 
   const field = (key: keyof ServerSettings, label: string, placeholder = '') => (
-    <label className="settings-path">
+    <label className="settings-field">
       <span className="small">{label}</span>
       <input
         type="text"
@@ -119,7 +119,7 @@ export function DataStoreSection({ isOpen }: { isOpen: boolean }) {
           {field('database', 'Database', 'kestrium')}
           {field('user', 'User')}
         </div>
-        <label className="settings-path">
+        <label className="settings-field">
           <span className="small">Password{config?.passwordSaved ? ' (saved; leave empty to keep it)' : ''}</span>
           <input
             type="password"

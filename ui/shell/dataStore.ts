@@ -110,6 +110,11 @@ export async function setServerSettings(s: ServerSettings, password: string): Pr
   return r.ok || password === '' ? r : { ok: false, error: r.error.split(password).join('***') };
 }
 
+/** Sets the shared file's location; the host's reason when it refuses it. */
+export async function setSharedDbLocation(path: string): Promise<HostResult<null>> {
+  return run<null>('db_set_shared_db_path', { path });
+}
+
 export async function switchStore(store: 'file' | 'server'): Promise<HostResult<null>> {
   return run<null>('db_set_store', { store });
 }
