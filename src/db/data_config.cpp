@@ -119,13 +119,7 @@ std::string serialize_data_config(const DataVisibilityConfig& config) {
            Json(config.shared_db_path).dump() + "\n}";
 }
 
-std::optional<std::string> save_data_config(const std::filesystem::path& file, const DataVisibilityConfig& config) {
-    std::string text;
-    try {
-        text = serialize_data_config(config);
-    } catch (const std::exception& e) {
-        return std::string("Serialize failed: ") + e.what();
-    }
+std::optional<std::string> replace_file(const std::filesystem::path& file, const std::string& text) {
     std::error_code ec;
     auto folder = file.parent_path();
     if (!folder.empty()) {
@@ -146,6 +140,16 @@ std::optional<std::string> save_data_config(const std::filesystem::path& file, c
     return std::nullopt;
 }
 
+std::optional<std::string> save_data_config(const std::filesystem::path& file, const DataVisibilityConfig& config) {
+    std::string text;
+    try {
+        text = serialize_data_config(config);
+    } catch (const std::exception& e) {
+        return std::string("Serialize failed: ") + e.what();
+    }
+    return replace_file(file, text);
+}
+
 PathResult data_config_path() {
     auto dir = find_app_data_dir();
     if (!dir.ok()) return PathResult{{}, dir.error};
@@ -158,11 +162,42 @@ PathResult database_path() {
     auto config = load_data_config(dir.path / kDataConfigFileName);
     if (config.visibility == "shared" && !config.shared_db_path.empty()) {
         // A relative path would follow whatever folder the process runs in.
+        if (config.shared_db_path.find('\0') != std::string::npos)
+            return PathResult{{}, "Shared database path holds a NUL character"};
         auto shared = path_from_utf8(config.shared_db_path);
         if (!shared.is_absolute()) return PathResult{{}, "Shared database path must be an absolute path: " + config.shared_db_path};
-        return PathResult{shared, {}};
+        return PathResult{shared, {}, true};
     }
     return PathResult{dir.path / kPrivateDatabaseFileName, {}};
+}
+
+}  // namespace kestrium::db
+
+namespace kestrium::db {
+
+std::optional<std::string> check_shared_db_path(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return "Shared database path holds a NUL character";
+    auto file = path_from_utf8(path);
+    if (!file.is_absolute()) return "Shared database path must be an absolute path: " + path;
+    std::error_code ec;
+    auto folder = file.parent_path();
+    if (file.filename().empty() || !std::filesystem::is_directory(folder, ec))
+        return "Shared database folder does not exist: " + path_to_utf8(folder);
+    auto status = std::filesystem::status(file, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+    if (status.type() != std::filesystem::file_type::regular)
+        return "Shared database path is not a file: " + path;
+    // An empty file is an empty database to the engine; anything else must
+    // start with the engine's own header, so no other file is written over.
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "Shared database file cannot be read: " + path;
+    char header[16] = {};
+    in.read(header, sizeof header);
+    auto got = in.gcount();
+    if (got == 0) return std::nullopt;
+    if (got < 16 || std::memcmp(header, "SQLite format 3\0", 16) != 0)
+        return "Shared database file is not an SQLite database: " + path;
+    return std::nullopt;
 }
 
 }  // namespace kestrium::db

@@ -27,9 +27,20 @@ std::string serialize_data_config(const DataVisibilityConfig& config);
 // rename), so a reader never sees half a file. Returns the error text.
 std::optional<std::string> save_data_config(const std::filesystem::path& file, const DataVisibilityConfig& config);
 
+// Writes the text as the file's whole new content, atomically (temporary
+// file in the same folder, then a rename). "Create dir failed: " or "Write
+// config failed: " + the cause.
+std::optional<std::string> replace_file(const std::filesystem::path& file, const std::string& text);
+
+// Why a shared database location cannot be used, or nullopt: the path must
+// be absolute, hold no NUL, name a file in an existing folder, and that file
+// must be absent or already an SQLite database.
+std::optional<std::string> check_shared_db_path(const std::string& path);
+
 struct PathResult {
     std::filesystem::path path;
     std::string error;  // "Failed to get/create app data directory", or a relative shared path
+    bool shared = false;  // database_path: the shared file of the visibility setting
     bool ok() const { return error.empty(); }
 };
 

@@ -1,8 +1,9 @@
-// The fifteen database command bodies. Each resolves the database anew,
-// works on its own connection and answers one value or one error text.
+// The database command bodies. Each resolves the store anew, works on its
+// own connection and answers one value or one error text.
 #pragma once
 
 #include "base/command.h"
+#include "db/row_stamp.h"
 
 namespace kestrium::db {
 
@@ -12,6 +13,9 @@ Outcome db_set_visibility(const Args& args, const HostServices& host);          
 Outcome db_set_shared_db_path(const Args& args, const HostServices& host);      // path
 
 // Watchlist
+// The lists take an optional `withVersions` (true: each row with its version,
+// writtenBy and writtenAt); the updates an optional `version`: when given,
+// a row changed by someone else since is not overwritten.
 Outcome db_get_watchlist(const Args& args, const HostServices& host);
 Outcome db_add_watchlist(const Args& args, const HostServices& host);     // id, name, msisdns, imeis, notes?
 Outcome db_update_watchlist(const Args& args, const HostServices& host);  // id, name, msisdns, imeis, notes?
@@ -30,5 +34,12 @@ Outcome db_clear_entity_profiler_history(const Args& args, const HostServices& h
 
 // Browser-storage migration
 Outcome db_migrate_from_local_storage(const Args& args, const HostServices& host);  // watchlistJson, investigationFilesJson
+
+// The store in use: the file of the visibility setting or a server.
+Outcome db_get_store_config(const Args& args, const HostServices& host);
+Outcome db_set_server_config(const Args& args, const HostServices& host);  // host, port, database, user, password?, caFile?
+Outcome db_set_store(const Args& args, const HostServices& host);          // store: "file" or "server"
+Outcome db_store_status(const Args& args, const HostServices& host);       // which store, and whether it answers
+Outcome db_move_to_server(const Args& args, const HostServices& host);     // copies the file's rows, then uses the server
 
 }  // namespace kestrium::db

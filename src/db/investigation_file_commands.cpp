@@ -1,7 +1,9 @@
+#include "db/arg_limits.h"
 #include "db/command_guard.h"
 #include "db/db_commands.h"
 #include "db/investigation_file_store.h"
 #include "db/json_reader.h"
+#include "db/row_stamp.h"
 #include "db/timestamp.h"
 
 namespace kestrium::db {
@@ -35,6 +37,10 @@ MirroredColumns mirror(const Json& document) {
     };
 }
 
+std::optional<std::string> file_too_large(const Args& args) {
+    return oversized_argument(args, {{"id", limits::kId}, {"dataJson", limits::kDocument}});
+}
+
 }  // namespace
 
 std::optional<std::string> insert_investigation_file(Connection& connection, const std::string& id,
@@ -45,31 +51,45 @@ std::optional<std::string> insert_investigation_file(Connection& connection, con
     auto columns = mirror(parsed.value);
     std::string created_at = text_member(parsed.value, "createdAt").value_or(now);
     std::string updated_at = text_member(parsed.value, "updatedAt").value_or(created_at);
-    auto err = execute(connection,
-                       "INSERT OR REPLACE INTO investigation_files (id, case_name, case_number, status, folder_name, "
-                       "assigned_officer, created_at, updated_at, summary, data_json) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+    auto err = execute(connection, connection.sql().put_case_file,
                        {id, columns.case_name, columns.case_number, columns.status, columns.folder_name,
-                        columns.assigned_officer, created_at, updated_at, columns.summary, document});
+                        columns.assigned_officer, created_at, updated_at, columns.summary, document, writer_name(),
+                        now});
     if (err) return "Insert investigation file failed: " + *err;
     return std::nullopt;
 }
 
-Outcome db_get_investigation_files(const Args&, const HostServices&) {
+Outcome db_get_investigation_files(const Args& args, const HostServices&) {
     return guarded([&] {
         auto open = open_configured_database();
         if (!open.ok()) return Outcome::failure(open.error);
+        const bool stamped = flag_argument(args, "withVersions");
+        const auto& sql = open.connection->sql();
         Json documents = Json::array();
-        auto err = for_each_row(*open.connection, "SELECT data_json FROM investigation_files ORDER BY updated_at DESC",
-                                [&](const Statement& stmt) -> std::optional<std::string> {
+        auto err = for_each_row(*open.connection, stamped ? sql.list_case_files_stamped : sql.list_case_files,
+                                [&](const Row& row) -> std::optional<std::string> {
             std::string error;
-            auto text = stmt.text_column(0, false, error);
+            auto text = row.text(stamped ? 1 : 0, false, error);
             if (!text) return error;
             auto parsed = parse_json(**text);
             // A text nested past the limit could not be written into the answer.
             if (parsed.too_deep) return "Invalid JSON: " + parsed.error;
             // A stored text that no longer parses must not hide the other case files.
-            documents.push_back(parsed.ok() ? std::move(parsed.value) : Json::object());
+            Json document = parsed.ok() ? std::move(parsed.value) : Json::object();
+            if (!stamped) {
+                documents.push_back(std::move(document));
+                return std::nullopt;
+            }
+            auto id = row.text(0, false, error);
+            auto version = id ? row.text(2, true, error) : std::nullopt;
+            auto by = version ? row.text(3, true, error) : std::nullopt;
+            auto at = by ? row.text(4, true, error) : std::nullopt;
+            if (!at) return error;
+            Json out = Json::object();
+            out["id"] = **id;
+            add_stamp(out, *version, *by, *at);
+            out["document"] = std::move(document);
+            documents.push_back(std::move(out));
             return std::nullopt;
         });
         if (err) return Outcome::failure(*err);
@@ -79,6 +99,7 @@ Outcome db_get_investigation_files(const Args&, const HostServices&) {
 
 Outcome db_add_investigation_file(const Args& args, const HostServices&) {
     return guarded([&] {
+        if (auto big = file_too_large(args)) return Outcome::failure(*big);
         auto open = open_configured_database();
         if (!open.ok()) return Outcome::failure(open.error);
         if (auto err = insert_investigation_file(*open.connection, args.text("id"), args.text("dataJson")))
@@ -89,20 +110,22 @@ Outcome db_add_investigation_file(const Args& args, const HostServices&) {
 
 Outcome db_update_investigation_file(const Args& args, const HostServices&) {
     return guarded([&] {
+        if (auto big = file_too_large(args)) return Outcome::failure(*big);
         auto open = open_configured_database();
         if (!open.ok()) return Outcome::failure(open.error);
+        Connection& c = *open.connection;
         const std::string& document = args.text("dataJson");
         auto parsed = parse_json(document);
         if (!parsed.ok()) return Outcome::failure("Invalid JSON: " + parsed.error);
         std::string now = utc_timestamp_now();
         auto columns = mirror(parsed.value);
         std::string updated_at = text_member(parsed.value, "updatedAt").value_or(now);
-        auto err = execute(*open.connection,
-                           "UPDATE investigation_files SET case_name = ?1, case_number = ?2, status = ?3, "
-                           "folder_name = ?4, assigned_officer = ?5, updated_at = ?6, summary = ?7, data_json = ?8 "
-                           "WHERE id = ?9",
-                           {columns.case_name, columns.case_number, columns.status, columns.folder_name,
-                            columns.assigned_officer, updated_at, columns.summary, document, args.text("id")});
+        const std::string& id = args.text("id");
+        auto err = checked_update(c, c.sql().update_case_file, c.sql().update_case_file_if, c.sql().stamp_case_file,
+                                  {columns.case_name, columns.case_number, columns.status, columns.folder_name,
+                                   columns.assigned_officer, updated_at, columns.summary, document, id, writer_name(),
+                                   now},
+                                  id, version_argument(args));
         if (err) return Outcome::failure("Update investigation file failed: " + *err);
         return Outcome::success(nullptr);
     });
@@ -110,9 +133,10 @@ Outcome db_update_investigation_file(const Args& args, const HostServices&) {
 
 Outcome db_delete_investigation_file(const Args& args, const HostServices&) {
     return guarded([&] {
+        if (auto big = oversized_argument(args, {{"id", limits::kId}})) return Outcome::failure(*big);
         auto open = open_configured_database();
         if (!open.ok()) return Outcome::failure(open.error);
-        if (auto err = execute(*open.connection, "DELETE FROM investigation_files WHERE id = ?1", {args.text("id")}))
+        if (auto err = execute(*open.connection, open.connection->sql().delete_case_file, {args.text("id")}))
             return Outcome::failure("Delete investigation file failed: " + *err);
         return Outcome::success(nullptr);
     });

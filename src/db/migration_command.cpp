@@ -1,3 +1,4 @@
+#include "db/arg_limits.h"
 #include "db/command_guard.h"
 #include "db/db_commands.h"
 #include "db/investigation_file_store.h"
@@ -44,6 +45,9 @@ std::optional<WatchlistEntry> watchlist_entry(const Json& element) {
 
 Outcome db_migrate_from_local_storage(const Args& args, const HostServices&) {
     return guarded([&] {
+        if (auto big = oversized_argument(args, {{"watchlistJson", limits::kMigration},
+                                                 {"investigationFilesJson", limits::kMigration}}))
+            return Outcome::failure(*big);
         auto open = open_configured_database();
         if (!open.ok()) return Outcome::failure(open.error);
         Connection& connection = *open.connection;

@@ -1,3 +1,4 @@
+#include "db/arg_limits.h"
 #include "db/command_guard.h"
 #include "db/database.h"
 #include "db/db_commands.h"
@@ -10,11 +11,10 @@ Outcome db_get_entity_profiler_history(const Args&, const HostServices&) {
         auto open = open_configured_database();
         if (!open.ok()) return Outcome::failure(open.error);
         Json searches = Json::array();
-        auto err = for_each_row(*open.connection,
-                                "SELECT search_id FROM entity_profiler_history ORDER BY created_at DESC LIMIT 10",
-                                [&](const Statement& row) -> std::optional<std::string> {
+        auto err = for_each_row(*open.connection, open.connection->sql().list_history,
+                                [&](const Row& row) -> std::optional<std::string> {
                                     std::string error;
-                                    auto text = row.text_column(0, false, error);
+                                    auto text = row.text(0, false, error);
                                     if (!text) return error;
                                     searches.push_back(**text);
                                     return std::nullopt;
@@ -26,11 +26,11 @@ Outcome db_get_entity_profiler_history(const Args&, const HostServices&) {
 
 Outcome db_add_entity_profiler_history(const Args& args, const HostServices&) {
     return guarded([&] {
+        if (auto big = oversized_argument(args, {{"searchId", limits::kSearchId}})) return Outcome::failure(*big);
         auto open = open_configured_database();
         if (!open.ok()) return Outcome::failure(open.error);
-        auto err = execute(*open.connection,
-                           "INSERT INTO entity_profiler_history (search_id, created_at) VALUES (?1, ?2)",
-                           {args.text("searchId"), utc_timestamp_now()});
+        auto err = execute(*open.connection, open.connection->sql().add_history,
+                           {args.text("searchId"), utc_timestamp_now(), writer_name()});
         if (err) return Outcome::failure("Insert history failed: " + *err);
         return Outcome::success(nullptr);
     });
@@ -40,7 +40,7 @@ Outcome db_clear_entity_profiler_history(const Args&, const HostServices&) {
     return guarded([&] {
         auto open = open_configured_database();
         if (!open.ok()) return Outcome::failure(open.error);
-        if (auto err = execute(*open.connection, "DELETE FROM entity_profiler_history", {}))
+        if (auto err = execute(*open.connection, open.connection->sql().clear_history, {}))
             return Outcome::failure("Clear history failed: " + *err);
         return Outcome::success(nullptr);
     });

@@ -21,7 +21,7 @@ struct WatchlistEntry {
 // The compact JSON text a list is stored as, e.g. ["017","018"].
 std::string list_json(const std::vector<std::string>& items);
 
-// INSERT OR REPLACE: an existing row with the same id is replaced whole.
+// Replaces an existing row with the same id whole (a new version of it).
 // Returns "Insert watchlist failed: " + the engine's message on failure.
 std::optional<std::string> insert_watchlist_entry(Connection& connection, const WatchlistEntry& entry);
 

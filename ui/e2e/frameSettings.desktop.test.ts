@@ -2,7 +2,7 @@
 // host's key store and comes back only masked, the data location switch
 // writes the host's data configuration (a relative path is refused), and a
 // link that leaves the page never replaces it.
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
@@ -58,8 +58,12 @@ describe('settings in the desktop window', () => {
     await toastShown('The shared database path must be a full path');
     expect(existsSync(join(appData, 'vantrel_data_config.json'))).toBe(false);
 
+    // The host takes only a location in a folder that exists, and says so.
     const shared = join(app.dirs.root, 'share', 'team.db');
     await app.exec(TYPE, ['.settings-path input', shared]);
+    await clickText('Save Settings');
+    await toastShown(`Shared database folder does not exist: ${join(app.dirs.root, 'share')}`);
+    mkdirSync(join(app.dirs.root, 'share'));
     await clickText('Save Settings');
     await toastShown('Settings saved successfully');
     await app.waitFor('document.querySelector("[data-setting=gemini-key]") === null');

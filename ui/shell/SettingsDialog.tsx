@@ -1,8 +1,10 @@
 import { useEffect, useState } from 'react';
 import { FrameModal } from '../base/FrameModal';
-import { getAppVersion, getVisibilityConfig, isDesktopApp, setDataVisibility, setSharedDbPath } from '../base/bridge';
+import { getAppVersion, getVisibilityConfig, isDesktopApp, setDataVisibility } from '../base/bridge';
 import { GEMINI_KEY_PREFIX, clearGeminiKey, getGeminiKeyStatus, keyInputAcceptable, setGeminiKey, type GeminiKeyStatus } from './geminiKey';
 import { AUTOSAVE_KEY } from './sessionState';
+import { DataStoreSection } from './DataStoreSection';
+import { setSharedDbLocation } from './dataStore';
 import { useTheme } from '../base/ThemeProvider';
 import { NOTIFICATIONS_KEY, useToast } from '../base/ToastProvider';
 
@@ -141,8 +143,11 @@ export function SettingsDialog({ isOpen, onClose }: { isOpen: boolean; onClose: 
         showToast('Failed to save data visibility settings', 'error');
         return;
       }
-      if (!(await setSharedDbPath(sharedPath))) {
-        showToast('Failed to save data visibility settings', 'error');
+      // The host checks the location (an existing folder, no other kind of
+      // file there) and says why it refuses one.
+      const saved = await setSharedDbLocation(sharedPath);
+      if (!saved.ok) {
+        showToast(saved.error || 'Failed to save data visibility settings', 'error');
         return;
       }
     }
@@ -240,6 +245,7 @@ export function SettingsDialog({ isOpen, onClose }: { isOpen: boolean; onClose: 
               Shared with all users
             </label>
           </div>
+          <DataStoreSection isOpen={isOpen} />
           <div className="settings-row settings-block" data-setting="update-server">
             <div>
               <div className="settings-label">Update Server</div>

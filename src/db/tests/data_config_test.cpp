@@ -90,17 +90,55 @@ TEST_F(DataConfig, SavedFileHasTheExactFourLineForm) {
 }
 
 TEST_F(DataConfig, SharedPathIsTrimmedClearedAndRoundTripsSpecialCharacters) {
-    ASSERT_TRUE(call("db_set_shared_db_path", {{"path", "  \\\\server\\share\\kestrium.db \u00a0"}}).ok);
-    EXPECT_EQ(call("db_get_visibility_config").value["shared_db_path"], "\\\\server\\share\\kestrium.db");
-    EXPECT_EQ(read_file(config_file()),
-              "{\n  \"visibility\": \"private\",\n  \"shared_db_path\": \"\\\\\\\\server\\\\share\\\\kestrium.db\"\n}");
-
-    const std::string odd = "/data/\"quoted\"/d\u00e9p\u00f4t/\x01.db";
-    ASSERT_TRUE(call("db_set_shared_db_path", {{"path", odd}}).ok);
-    EXPECT_EQ(call("db_get_visibility_config").value["shared_db_path"], odd);
+    const std::string odd_dir = (root / "\"quoted\"" / "d\u00e9p\u00f4t").string();
+    fs::create_directories(odd_dir);
+    ASSERT_TRUE(call("db_set_shared_db_path", {{"path", "  " + odd_dir + "/\x01.db \u00a0"}}).ok);
+    EXPECT_EQ(call("db_get_visibility_config").value["shared_db_path"], odd_dir + "/\x01.db");
+    EXPECT_EQ(read_file(config_file()), "{\n  \"visibility\": \"private\",\n  \"shared_db_path\": " +
+                                            Json(odd_dir + "/\x01.db").dump() + "\n}");
 
     ASSERT_TRUE(call("db_set_shared_db_path", {{"path", "   "}}).ok);
     EXPECT_EQ(call("db_get_visibility_config").value, kDefaults);
+}
+
+// A shared location that is set must be usable: an existing folder, a name
+// the file system keeps whole, a file that is absent or already a database.
+TEST_F(DataConfig, SharedPathMustNameAnExistingFolderAndNoOtherKindOfFile) {
+    write_file(root / "notes.txt", "not a database");
+    write_file(root / "empty.db", "");
+    fs::create_directories(root / "a-folder.db");
+    ASSERT_TRUE(call("db_add_watchlist", {{"id", "w"}, {"name", "n"}, {"msisdns", Json::array()},
+                                          {"imeis", Json::array()}}).ok);
+    fs::copy_file(private_db(), root / "team.db");
+    const std::string base = root.string();
+    struct Case { std::string path; std::string error; };
+    const Case refused[] = {
+        {base + "/missing/team.db", "Shared database folder does not exist: " + base + "/missing"},
+        {std::string("relative/team.db"), "Shared database path must be an absolute path: relative/team.db"},
+        {"\\\\server\\share\\kestrium.db", "Shared database path must be an absolute path: \\\\server\\share\\kestrium.db"},
+        {base + std::string("/team.db\0.txt", 12), "Shared database path holds a NUL character"},
+        {base + "/notes.txt", "Shared database file is not an SQLite database: " + base + "/notes.txt"},
+        {base + "/a-folder.db", "Shared database path is not a file: " + base + "/a-folder.db"},
+    };
+    for (const auto& c : refused) {
+        auto r = call("db_set_shared_db_path", {{"path", c.path}});
+        EXPECT_EQ(r.error(), c.error) << c.path;
+    }
+    EXPECT_EQ(call("db_set_shared_db_path", {{"path", "/" + std::string(5000, 'p')}}).error(),
+              "Argument `path` is too long (5001 bytes; at most 4096)");
+    EXPECT_EQ(call("db_set_visibility", {{"visibility", std::string(100, ' ') + "shared"}}).error(),
+              "Argument `visibility` is too long (106 bytes; at most 64)");
+    EXPECT_FALSE(fs::exists(root / "missing"));
+    EXPECT_EQ(read_file(root / "notes.txt"), "not a database");
+    EXPECT_EQ(call("db_get_visibility_config").value["shared_db_path"], "");
+    for (const std::string& ok : {base + "/new.db", base + "/empty.db", base + "/team.db"})
+        EXPECT_TRUE(call("db_set_shared_db_path", {{"path", ok}}).ok) << ok;
+    EXPECT_FALSE(fs::exists(root / "new.db"));
+
+    // A path edited by hand to hold a NUL is refused when used, never cut short.
+    write_file(config_file(), "{\"visibility\": \"shared\", \"shared_db_path\": \"" + base + "/x.db\\u0000.txt\"}");
+    EXPECT_EQ(call("db_get_watchlist").error(), "Shared database path holds a NUL character");
+    EXPECT_FALSE(fs::exists(root / "x.db"));
 }
 
 TEST_F(DataConfig, SetCommandsStartFromDefaultsWhenTheFileIsUnusable) {

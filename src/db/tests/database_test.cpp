@@ -46,7 +46,8 @@ TEST_F(Database, FirstCommandCreatesThePrivateFileWithThreeEmptyTables) {
     EXPECT_EQ(tables(private_db()), kTables);
     EXPECT_EQ(query(private_db(), "SELECT sql FROM sqlite_master WHERE name = 'watchlist'"),
               std::vector<std::string>{"CREATE TABLE watchlist (id TEXT PRIMARY KEY, name TEXT NOT NULL, msisdns TEXT "
-                                       "NOT NULL, imeis TEXT NOT NULL, notes TEXT, created_at TEXT NOT NULL)"});
+                                       "NOT NULL, imeis TEXT NOT NULL, notes TEXT, created_at TEXT NOT NULL, "
+                                       "version INTEGER NOT NULL DEFAULT 1, written_by TEXT, written_at TEXT)"});
 }
 
 TEST_F(Database, MissingFoldersOfTheSharedPathAreCreated) {
@@ -87,13 +88,15 @@ TEST_F(Database, UnreachableSharedPathFailsWithoutTouchingThePrivateDatabase) {
 
     // A folder where the file should be: the engine cannot open it.
     fs::create_directories(root / "dir.db");
-    ASSERT_TRUE(call("db_set_shared_db_path", {{"path", (root / "dir.db").string()}}).ok);
+    use_shared(root / "dir.db");
     r = call("db_get_watchlist");
     EXPECT_EQ(r.error(), "DB open failed: unable to open database file: " + (root / "dir.db").string());
 
     EXPECT_EQ(query(private_db(), "SELECT id FROM watchlist"), std::vector<std::string>{"mine"});
 }
 
+// Tables of older builds keep their columns and rows and gain the writer's
+// stamp and version; missing tables are added.
 TEST_F(Database, ExistingTablesAreKeptAsTheyAreAndMissingOnesAdded) {
     const fs::path shared = root / "legacy.db";
     sqlite3* h = nullptr;
@@ -111,7 +114,11 @@ TEST_F(Database, ExistingTablesAreKeptAsTheyAreAndMissingOnesAdded) {
     ASSERT_EQ(r.value.size(), 1u);
     EXPECT_EQ(r.value[0]["id"], "old");
     EXPECT_EQ(tables(shared), kTables);
-    EXPECT_EQ(query(shared, "SELECT region FROM watchlist"), std::vector<std::string>{"x"});
+    EXPECT_EQ(query(shared, "SELECT region || version || quote(written_by) FROM watchlist"),
+              std::vector<std::string>{"x1NULL"});
+    ASSERT_TRUE(call("db_update_watchlist", watchlist_args("old", "Renamed")).ok);
+    EXPECT_EQ(query(shared, "SELECT region || version || written_by FROM watchlist"),
+              std::vector<std::string>{"x2" + writer_name()});
 }
 
 // Marks a database file read-only for the engine itself (a write version
@@ -151,7 +158,7 @@ TEST_F(Database, ReadOnlyDatabaseListsButRefusesWrites) {
     ASSERT_EQ(sqlite3_exec(h, "PRAGMA user_version = 7", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(h);
     mark_read_only(empty);
-    ASSERT_TRUE(call("db_set_shared_db_path", {{"path", empty.string()}}).ok);
+    use_shared(empty);
     EXPECT_EQ(call("db_get_watchlist").error(), "Schema init failed: attempt to write a readonly database");
 }
 
@@ -168,7 +175,9 @@ TEST_F(Database, TheSharedPathIsAFileNameNeverOpenParameters) {
     // A URI text is no absolute path: refused, nothing created anywhere.
     const fs::path ro = root / "plain.db";
     for (const std::string& path : {"file:" + ro.string() + "?mode=ro", std::string("relative/team.db")}) {
-        ASSERT_TRUE(call("db_set_shared_db_path", {{"path", path}}).ok);
+        EXPECT_EQ(call("db_set_shared_db_path", {{"path", path}}).error(),
+                  "Shared database path must be an absolute path: " + path);
+        use_shared(path);  // the same text edited into the file by hand
         EXPECT_EQ(call("db_add_watchlist", watchlist_args("lost")).error(), "Shared database path must be an absolute path: " + path);
     }
     EXPECT_FALSE(fs::exists(ro));

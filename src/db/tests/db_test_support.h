@@ -105,9 +105,11 @@ protected:
     fs::path config_file() const { return app_dir() / "vantrel_data_config.json"; }
     fs::path private_db() const { return app_dir() / "vantrel_data.db"; }
 
+    // Written as a hand-edited file would be: the set command checks the
+    // location, these tests are about what the commands do with one.
     void use_shared(const fs::path& db) {
-        ASSERT_TRUE(call("db_set_visibility", {{"visibility", "shared"}}).ok);
-        ASSERT_TRUE(call("db_set_shared_db_path", {{"path", db.string()}}).ok);
+        write_file(config_file(), "{\n  \"visibility\": \"shared\",\n  \"shared_db_path\": " +
+                                      Json(db.string()).dump() + "\n}");
     }
 
     static Json watchlist_args(const std::string& id, const std::string& name = "Suspect") {

@@ -111,7 +111,7 @@ TEST_F(InvestigationFiles, AddReplacesWholeRowAndMissingIdsChangeNothing) {
 TEST_F(InvestigationFiles, StoredTextThatNoLongerParsesListsAsEmptyObject) {
     ASSERT_TRUE(add("good", R"({"caseName": "Good", "updatedAt": "2020"})").ok);
     query(private_db(),
-          "INSERT INTO investigation_files VALUES ('bad', 'x', NULL, 'Open', NULL, NULL, '2030', '2030', '', '{broken')");
+          "INSERT INTO investigation_files (id, case_name, case_number, status, folder_name, assigned_officer, created_at, updated_at, summary, data_json) VALUES ('bad', 'x', NULL, 'Open', NULL, NULL, '2030', '2030', '', '{broken')");
     auto r = call("db_get_investigation_files");
     ASSERT_TRUE(r.ok) << r.error();
     EXPECT_EQ(r.value.dump(), R"([{},{"caseName":"Good","updatedAt":"2020"}])");
@@ -129,7 +129,7 @@ TEST_F(InvestigationFiles, DocumentsNestedPastTheLimitAreRefusedAndAStoredOneIsA
     EXPECT_EQ(listed.value.dump(), "[" + nested_arrays(256) + "]");
 
     // A row stored before the limit, or by another program.
-    query(private_db(), "INSERT INTO investigation_files VALUES ('old', 'x', NULL, 'Open', NULL, NULL, '2030', '2030', "
+    query(private_db(), "INSERT INTO investigation_files (id, case_name, case_number, status, folder_name, assigned_officer, created_at, updated_at, summary, data_json) VALUES ('old', 'x', NULL, 'Open', NULL, NULL, '2030', '2030', "
                         "'', '" + nested_arrays(100000) + "')");
     EXPECT_EQ(call("db_get_investigation_files").error(), "Row error: " + too_deep);
     ASSERT_TRUE(call("db_delete_investigation_file", {{"id", "old"}}).ok);

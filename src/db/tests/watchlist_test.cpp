@@ -101,13 +101,13 @@ TEST_F(Watchlist, BadArgumentsAreRefusedBeforeAnyDatabaseWork) {
 TEST_F(Watchlist, RowsWrittenByAnotherProgram) {
     ASSERT_TRUE(call("db_get_watchlist").ok);
     query(private_db(),
-          "INSERT INTO watchlist VALUES ('x', 'X', 'not json', '{\"a\":1}', NULL, '2030-01-01T00:00:00+00:00')");
+          "INSERT INTO watchlist (id, name, msisdns, imeis, notes, created_at) VALUES ('x', 'X', 'not json', '{\"a\":1}', NULL, '2030-01-01T00:00:00+00:00')");
     auto list = call("db_get_watchlist").value;
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["msisdns"], Json::array());
     EXPECT_EQ(list[0]["imeis"], Json({{"a", 1}}));
 
-    query(private_db(), "INSERT INTO watchlist VALUES ('y', x'4142', '[]', '[]', NULL, '2031-01-01T00:00:00+00:00')");
+    query(private_db(), "INSERT INTO watchlist (id, name, msisdns, imeis, notes, created_at) VALUES ('y', x'4142', '[]', '[]', NULL, '2031-01-01T00:00:00+00:00')");
     auto r = call("db_get_watchlist");
     EXPECT_EQ(r.error(), "Row error: Invalid column type Blob at index: 1, name: name");
 }
@@ -115,7 +115,7 @@ TEST_F(Watchlist, RowsWrittenByAnotherProgram) {
 // A list column nested past the limit could not be written back to the page.
 TEST_F(Watchlist, StoredListNestedPastTheLimitIsARowError) {
     ASSERT_TRUE(call("db_get_watchlist").ok);
-    query(private_db(), "INSERT INTO watchlist VALUES ('x', 'X', '[]', '" + nested_arrays(100000) +
+    query(private_db(), "INSERT INTO watchlist (id, name, msisdns, imeis, notes, created_at) VALUES ('x', 'X', '[]', '" + nested_arrays(100000) +
                             "', NULL, '2030-01-01T00:00:00+00:00')");
     EXPECT_EQ(call("db_get_watchlist").error(),
               "Row error: Invalid JSON: nesting deeper than 256 levels at line 1, column 257");
