@@ -27,6 +27,8 @@ inline constexpr std::string_view kDownloadFinishedEvent = "kestrium://download-
 inline constexpr std::string_view kDownloadOutcomeEvent = "kestrium://download-outcome";
 // The page event that asks the host to show the download folder.
 inline constexpr std::string_view kShowDownloadsEvent = "kestrium://show-downloads";
+// Under --automation only: the host loads the page as after a crash of its process.
+inline constexpr std::string_view kAutomationCrashEvent = "kestrium://automation-page-crash";
 
 // The page world's script; `start_reason` is "start", "crash" or "reload".
 std::string init_script(std::string_view product_name, std::string_view identifier, std::string_view start_reason);

@@ -103,6 +103,7 @@ private:
     void show_download_folder();
     void offer_externally(const char* uri);
     void download_finished(WebKitDownload* download, const GError* error);
+    void reload_after_crash();
 
     void send_reply(std::uint32_t function_id, const Json& value);
     void send_event(const std::string& event, const Json& payload);
@@ -231,6 +232,12 @@ void Shell::on_event_message(WebKitUserContentManager*, WebKitJavascriptResult* 
     Json payload = message.value("payload", Json());
     if (event == kShowDownloadsEvent) {
         shell->show_download_folder();
+        return;
+    }
+    if (event == kAutomationCrashEvent && shell->options_.automation) {
+        // WebDriver drops its session when the page's process dies, so its
+        // checks of the restore ask for what the window does after a crash.
+        run_on_main([shell] { shell->reload_after_crash(); });
         return;
     }
     for (const PageEventListener& listener : page_event_listeners()) {
@@ -400,10 +407,15 @@ void Shell::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTermi
                                                                           : "it was ended";
     std::fprintf(stderr, "kestrium: the page's web process stopped (%s); loading the interface again\n", why);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    (void)view;
+    shell->reload_after_crash();
+}
+
+void Shell::reload_after_crash() {
     // A blank window helps nobody: the interface comes back, told that the
     // page had stopped, and restores the case it had kept.
-    shell->install_scripts("crash");
-    webkit_web_view_load_uri(view, (std::string(kAppOrigin) + "/index.html").c_str());
+    install_scripts("crash");
+    webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + "/index.html").c_str());
 }
 
 void Shell::show_download_folder() {

@@ -3,7 +3,9 @@
 // reload; a kept file that cannot be read is named; a new start only offers
 // the last case, and "Clear all" removes the kept copies.
 import { describe, expect, it } from 'vitest';
-import { rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { startDesktop, type DesktopSession } from './desktop';
 import { dropInWindow, ensureSamples, sampleFile, zoneOf } from './dropFiles';
 
@@ -34,13 +36,29 @@ const banner = (app: DesktopSession, kind: string) =>
   app.waitFor(`document.querySelector('[data-case-recovery=${kind}]')`, 60_000)
     .then(() => app.exec<string>(`return document.querySelector('[data-case-recovery=${kind}] .case-recovery-text').textContent;`));
 
+describe('the window after its page\'s process is killed', () => {
+  it('loads the interface again, told that the page had stopped', async () => {
+    const app = await startDesktop({ env: { KESTRIUM_TRACE_REQUESTS: '1' } });
+    try {
+      await app.waitFor(FRAME_READY);
+      const served = () => (app.hostLog().match(/ request kestrium:\/\/app\/index\.html/g) ?? []).length;
+      const before = served();
+      expect(app.crashPage().length).toBeGreaterThan(0);
+      await app.waitForLog(/the page's web process stopped \(it crashed\); loading the interface again/);
+      const until = Date.now() + 30_000;
+      while (served() <= before && Date.now() < until) await new Promise((r) => setTimeout(r, 100));
+      expect(served()).toBeGreaterThan(before);
+    } finally {
+      await app.close();
+    }
+  });
+});
+
 describe('the case after a crash, a reload and a new start', () => {
   it('restores the kept files, names one it cannot read, and offers the case on a new start', async () => {
     ensureSamples();
-    let app = await startDesktop({ root: undefined });
-    const root = app.dirs.root + '-case';
-    await app.close();
-    app = await startDesktop({ root });
+    const root = mkdtempSync(join(tmpdir(), 'kestrium-case-'));
+    let app = await startDesktop({ root });
     try {
       await app.waitFor(FRAME_READY);
       await openSections(app);
@@ -56,7 +74,8 @@ describe('the case after a crash, a reload and a new start', () => {
         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'Suspect A');
         input.dispatchEvent(new Event('input', { bubbles: true }));
         input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));`);
-      const before = await sourceNames(app, 'cdr');
+      // Restored in the order the files were dropped, which may differ from the order their imports ended.
+      const before = (await sourceNames(app, 'cdr')).sort();
       expect(before).toContain('Suspect A');
       const until = Date.now() + 20_000;
       for (;;) {
@@ -66,15 +85,15 @@ describe('the case after a crash, a reload and a new start', () => {
         await new Promise((r) => setTimeout(r, 200));
       }
 
-      // The page's process dies: the window comes back with the case.
-      expect(app.crashPage().length).toBeGreaterThan(0);
-      await app.waitForLog(/the page's web process stopped/);
+      // The host loads the page as after a crash of its process (the next
+      // test kills the process itself): the window comes back with the case.
+      await app.reloadAsAfterCrash();
       await app.waitFor(`${FRAME_READY} && window.__KESTRIUM__.app.startReason === 'crash'`, 60_000);
       expect(await banner(app, 'restored')).toBe('The view stopped unexpectedly. Your case was restored: 2 CDR files, 1 SMS file.');
       await openSections(app);
       await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-source-name").length === 2', 30_000);
-      expect(await sourceNames(app, 'cdr')).toEqual(before);
-      expect(await sourceNames(app, 'sms')).toHaveLength(1);
+      expect((await sourceNames(app, 'cdr')).sort()).toEqual(before);
+      await app.waitFor('document.querySelectorAll("[data-upload-panel=sms] .upload-source-name").length === 1', 30_000);
 
       // A kept copy that no longer reads as a workbook, then a reload.
       await app.execAsync(`const done = arguments[arguments.length - 1];
@@ -82,7 +101,7 @@ describe('the case after a crash, a reload and a new start', () => {
         req.onsuccess = () => {
           const tx = req.result.transaction('files', 'readwrite');
           tx.objectStore('files').add({ panel: 'cdr', name: 'broken.xlsx', type: '', lastModified: 0,
-            blob: new Blob(['not a workbook']), sourceName: 'Case File 3', fileId: null, selected: false });
+            bytes: new TextEncoder().encode('not a workbook').buffer, sourceName: 'Case File 3', fileId: null, selected: false });
           tx.oncomplete = () => done(true);
         };`);
       await app.exec('location.reload();');
@@ -101,7 +120,7 @@ describe('the case after a crash, a reload and a new start', () => {
       expect(await sourceNames(app, 'cdr')).toEqual([]);
       await app.exec(`[...document.querySelectorAll('[data-case-recovery=offer] button')].find((b) => b.textContent === 'Reopen the last case').click();`);
       expect(await banner(app, 'restored')).toBe('Your last case was reopened: 2 CDR files, 1 SMS file.');
-      expect(await sourceNames(app, 'cdr')).toEqual(before);
+      expect((await sourceNames(app, 'cdr')).sort()).toEqual(before);
       // "Clear all" empties the case and its kept copies.
       await app.exec(`[...document.querySelectorAll('[data-case-recovery=restored] button')].find((b) => b.textContent === 'Clear all').click();`);
       await app.waitFor('!document.querySelector("[data-upload-panel=cdr] .upload-source-name")');

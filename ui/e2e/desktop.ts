@@ -85,8 +85,13 @@ export interface DesktopSession {
   waitForLog(pattern: RegExp, timeoutMs?: number): Promise<void>;
   /** Process ids of the window's web (page) processes. */
   webProcessIds(): number[];
-  /** Ends the page's web processes as a crash would (SIGKILL). */
+  /**
+   * Ends the page's web processes as a crash would (SIGKILL). WebDriver drops
+   * the session with the page, so only the host's log can be read afterwards.
+   */
   crashPage(): number[];
+  /** Has the host load the page as it does after a crash of the page's process (the session lives on). */
+  reloadAsAfterCrash(): Promise<void>;
   /** Runs the next scripts in the page's frame `index` (null: the top frame). */
   switchToFrame(index: number | null): Promise<void>;
   close(): Promise<void>;
@@ -313,6 +318,9 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
           }
         }
         return ids;
+      },
+      async reloadAsAfterCrash() {
+        await app.exec('window.__KESTRIUM__.event.emit("kestrium://automation-page-crash");');
       },
       async switchToFrame(index) {
         await request(base, 'POST', s('/frame'), { id: index });

@@ -21,6 +21,9 @@ export interface KeptFile {
   selected: boolean;
 }
 
+/** A kept file as the database holds it. */
+type StoredFile = Omit<KeptFile, 'key' | 'blob'> & { bytes: ArrayBuffer };
+
 export type KeptFilePatch = Partial<Pick<KeptFile, 'sourceName' | 'fileId' | 'selected'>>;
 
 export interface CaseKeeper {
@@ -76,11 +79,13 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
   return {
     async keep(panel, file, sourceName) {
       try {
+        // The bytes themselves: a stored File or Blob in the web view's
+        // database did not always read back after the page came again.
+        const bytes = await file.arrayBuffer();
         const db = await open();
         const tx = db.transaction(FILES, 'readwrite');
-        // The File itself is stored: the web view keeps its bytes on disk.
-        const row: Omit<KeptFile, 'key'> = {
-          panel, name: file.name, type: file.type, lastModified: file.lastModified, blob: file,
+        const row: StoredFile = {
+          panel, name: file.name, type: file.type, lastModified: file.lastModified, bytes,
           sourceName, fileId: null, selected: false,
         };
         const key = await requested(tx.objectStore(FILES).add(row));
@@ -106,7 +111,7 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
         const db = await open();
         const tx = db.transaction(FILES, 'readwrite');
         const store = tx.objectStore(FILES);
-        const row = await requested(store.get(key) as IDBRequest<KeptFile | undefined>);
+        const row = await requested(store.get(key) as IDBRequest<StoredFile | undefined>);
         if (row) store.put({ ...row, ...patch });
         await done(tx);
       } catch (e) {
@@ -117,9 +122,12 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
       try {
         const db = await open();
         const tx = db.transaction(FILES, 'readonly');
-        const rows = await requested(tx.objectStore(FILES).getAll() as IDBRequest<KeptFile[]>);
+        const rows = await requested(tx.objectStore(FILES).getAll() as IDBRequest<(StoredFile & { key: number })[]>);
         await done(tx);
-        return rows.filter((r) => r && typeof r.key === 'number' && r.blob instanceof Blob).sort((a, b) => a.key - b.key);
+        return rows
+          .filter((r) => r && typeof r.key === 'number' && r.bytes instanceof ArrayBuffer)
+          .sort((a, b) => a.key - b.key)
+          .map(({ bytes, ...r }) => ({ ...r, blob: new Blob([bytes], { type: r.type }) }));
       } catch (e) {
         warn('read the kept case', e);
         return [];
