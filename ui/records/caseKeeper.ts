@@ -53,11 +53,11 @@ function requested<T>(req: IDBRequest<T>): Promise<T> {
   });
 }
 
-function warn(what: string, e: unknown): void {
-  console.warn(`Case keeper: could not ${what}:`, e);
-}
-
 export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis.indexedDB): CaseKeeper {
+  // Without storage (tests under Node, a locked-down profile) nothing is kept, quietly.
+  const warn = (what: string, e: unknown): void => {
+    if (factory) console.warn(`Case keeper: could not ${what}:`, e);
+  };
   let opening: Promise<IDBDatabase> | null = null;
   const open = (): Promise<IDBDatabase> => {
     if (!factory) return Promise.reject(new Error('IndexedDB is not available in this window'));

@@ -21,11 +21,11 @@ export function DownloadNotices() {
 
   useEffect(() => {
     const api = hostApi();
-    if (!api) return;
+    if (typeof api?.event?.listen !== 'function') return;
     let stop: (() => void) | null = null;
     let gone = false;
     const pending = timers.current;
-    void api.event.listen<DownloadOutcome>(DOWNLOAD_OUTCOME_EVENT, (e) => {
+    void Promise.resolve(api.event.listen<DownloadOutcome>(DOWNLOAD_OUTCOME_EVENT, (e) => {
       const outcome = e.payload;
       if (!outcome || typeof outcome.name !== 'string') return;
       const id = nextId.current++;
@@ -38,10 +38,10 @@ export function DownloadNotices() {
         }, SAVED_SHOWN_MS);
         pending.add(t);
       }
-    }).then((unlisten) => {
+    })).then((unlisten) => {
       if (gone) unlisten();
       else stop = unlisten;
-    });
+    }, () => undefined);
     return () => {
       gone = true;
       stop?.();
