@@ -132,8 +132,10 @@ constexpr std::string_view kPageTemplate = R"JS((() => {
     a.download = next.name;
     clickAnchor.call(a);
   }
+  // A long data: URL may come back shortened; its head names it well enough.
+  const sameUri = (a, b) => a === b || (/^data:/i.test(a) && /^data:/i.test(b) && a.slice(0, 96) === b.slice(0, 96));
   listen(@DOWNLOAD_EVENT@, (e) => {
-    if (current && e.payload && e.payload.uri === current.href) finish(e.payload);
+    if (current && e.payload && typeof e.payload.uri === 'string' && sameUri(e.payload.uri, current.href)) finish(e.payload);
   });
   function queueDownload(href, name) {
     return new Promise((settle) => {
