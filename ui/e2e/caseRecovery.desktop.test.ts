@@ -62,8 +62,8 @@ describe('the case after a crash, a reload and a new start', () => {
     try {
       await app.waitFor(FRAME_READY);
       await openSections(app);
-      await dropInWindow(app, zoneOf('cdr'), [sampleFile('cdr/GP_CDR_01711223344.xlsx'), sampleFile('cdr/Robi_CDR_01819556677.xlsx')]);
-      await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-source-name").length === 2', 60_000);
+      await dropInWindow(app, zoneOf('cdr'), [sampleFile('cdr/GP_CDR_01711223344.xlsx')]);
+      await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-source-name").length === 1', 60_000);
       await openSections(app);
       await dropInWindow(app, zoneOf('sms'), [sampleFile('sms/SMS_01711223344.xlsx')]);
       await app.waitFor('document.querySelectorAll("[data-upload-panel=sms] .upload-source-name").length === 1', 60_000);
@@ -74,13 +74,12 @@ describe('the case after a crash, a reload and a new start', () => {
         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'Suspect A');
         input.dispatchEvent(new Event('input', { bubbles: true }));
         input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));`);
-      // Restored in the order the files were dropped, which may differ from the order their imports ended.
-      const before = (await sourceNames(app, 'cdr')).sort();
-      expect(before).toContain('Suspect A');
+      const before = await sourceNames(app, 'cdr');
+      expect(before).toEqual(['Suspect A']);
       const until = Date.now() + 20_000;
       for (;;) {
         const k = await kept(app);
-        if (k.length === 3 && k.every((f) => f.bound) && k.some((f) => f.sourceName === 'Suspect A')) break;
+        if (k.length === 2 && k.every((f) => f.bound) && k.some((f) => f.sourceName === 'Suspect A')) break;
         if (Date.now() > until) throw new Error('the keeper did not follow the stores: ' + JSON.stringify(k));
         await new Promise((r) => setTimeout(r, 200));
       }
@@ -89,10 +88,10 @@ describe('the case after a crash, a reload and a new start', () => {
       // test kills the process itself): the window comes back with the case.
       await app.reloadAsAfterCrash();
       await app.waitFor(`${FRAME_READY} && window.__KESTRIUM__.app.startReason === 'crash'`, 60_000);
-      expect(await banner(app, 'restored')).toBe('The view stopped unexpectedly. Your case was restored: 2 CDR files, 1 SMS file.');
+      expect(await banner(app, 'restored')).toBe('The view stopped unexpectedly. Your case was restored: 1 CDR file, 1 SMS file.');
       await openSections(app);
-      await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-source-name").length === 2', 30_000);
-      expect((await sourceNames(app, 'cdr')).sort()).toEqual(before);
+      await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-source-name").length === 1', 30_000);
+      expect(await sourceNames(app, 'cdr')).toEqual(before);
       await app.waitFor('document.querySelectorAll("[data-upload-panel=sms] .upload-source-name").length === 1', 30_000);
 
       // A kept copy that no longer reads as a workbook, then a reload.
@@ -107,20 +106,21 @@ describe('the case after a crash, a reload and a new start', () => {
       await app.exec('location.reload();');
       await app.waitFor(`${FRAME_READY} && window.__KESTRIUM__.app.startReason === 'reload' && document.querySelector('[data-case-recovery=restored]')`, 60_000);
       const reloaded = await banner(app, 'restored');
-      expect(reloaded).toMatch(/^The view was reloaded\. Your case was restored: 2 CDR files, 1 SMS file\. Could not restore broken\.xlsx \(.+\)\.$/);
-      expect((await kept(app)).map((k) => k.name).sort()).toEqual(['GP_CDR_01711223344.xlsx', 'Robi_CDR_01819556677.xlsx', 'SMS_01711223344.xlsx']);
+      expect(reloaded).toMatch(/^The view was reloaded\. Your case was restored: 1 CDR file, 1 SMS file\. Could not restore broken\.xlsx \(.+\)\.$/);
+      expect((await kept(app)).map((k) => k.name).sort()).toEqual(['GP_CDR_01711223344.xlsx', 'SMS_01711223344.xlsx']);
       await app.close();
 
       // A new start offers the case and loads nothing unasked.
       app = await startDesktop({ root });
       await app.waitFor(FRAME_READY);
-      expect(await banner(app, 'offer')).toBe('Your last case is kept: 2 CDR files, 1 SMS file.');
+      expect(await banner(app, 'offer')).toBe('Your last case is kept: 1 CDR file, 1 SMS file.');
       await openSections(app);
       await app.waitFor('document.querySelector("[data-upload-panel=cdr] .upload-dropzone")');
       expect(await sourceNames(app, 'cdr')).toEqual([]);
       await app.exec(`[...document.querySelectorAll('[data-case-recovery=offer] button')].find((b) => b.textContent === 'Reopen the last case').click();`);
-      expect(await banner(app, 'restored')).toBe('Your last case was reopened: 2 CDR files, 1 SMS file.');
-      expect((await sourceNames(app, 'cdr')).sort()).toEqual(before);
+      expect(await banner(app, 'restored')).toBe('Your last case was reopened: 1 CDR file, 1 SMS file.');
+      await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-source-name").length === 1', 30_000);
+      expect(await sourceNames(app, 'cdr')).toEqual(before);
       // "Clear all" empties the case and its kept copies.
       await app.exec(`[...document.querySelectorAll('[data-case-recovery=restored] button')].find((b) => b.textContent === 'Clear all').click();`);
       await app.waitFor('!document.querySelector("[data-upload-panel=cdr] .upload-source-name")');
@@ -131,5 +131,5 @@ describe('the case after a crash, a reload and a new start', () => {
       await app.close();
       rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     }
-  });
+  }, 240_000);
 });

@@ -215,6 +215,8 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
       driver.kill('SIGTERM');
       await Promise.race([exited, sleep(5000)]);
     }
+    // The window's helper processes may hold the log pipe a moment longer.
+    driver.stderr?.destroy();
     if (keep) return;
     // The window's web processes may still be writing their caches for a moment.
     try {

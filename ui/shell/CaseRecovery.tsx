@@ -124,13 +124,14 @@ export function CaseRecovery() {
     const restored: KeptFile[] = [];
     const failed: string[] = [];
     const newIds = new Map<number, string>();
+    // The store files these copies were bound to are gone with the old page.
+    for (const k of kept) await keeper.update(k.key, { fileId: null });
     for (let i = 0; i < kept.length; i++) {
       const k = kept[i];
       setBanner({ kind: 'restoring', done: i, total: kept.length, name: k.name, message: 'Reading...' });
       const adapter = adaptersRef.current.find((a) => a.view.panel === k.panel);
       try {
         if (!adapter) throw new Error('its panel is not in this version');
-        await keeper.update(k.key, { fileId: null });
         const source = await adapter.source();
         const file = new File([k.blob], k.name, { type: k.type, lastModified: k.lastModified });
         const outcome = await source.importFile(file, k.sourceName, (message) => {
@@ -156,13 +157,12 @@ export function CaseRecovery() {
   }, []);
 
   useEffect(() => {
-    if (startedThisDocument) {
-      setFollowing(true);
-      return;
-    }
+    // The second run of a development double effect: the first one decides
+    // (its state updates reach this same component).
+    if (startedThisDocument) return;
     startedThisDocument = true;
     const reason = startReason();
-    void caseKeeper().list().then((kept) => {
+    void caseKeeper().list().then(async (kept) => {
       if (kept.length === 0) {
         setFollowing(true);
         return;
@@ -172,7 +172,7 @@ export function CaseRecovery() {
         setBanner({ kind: 'offer', files: kept });
         return;
       }
-      void restore(reason, kept);
+      await restore(reason, kept);
     });
   }, [restore]);
 
