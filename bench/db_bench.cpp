@@ -40,6 +40,7 @@ bool call(const char* cmd, Json args, Json* answer = nullptr) {
     args["callback"] = 1;
     args["error"] = 2;
     args[std::string(kInvokeKeyMember)] = "bench";
+    args[std::string(kFrameOriginMember)] = "kestrium://app";
     bool ok = false;
     d.dispatch(args.dump(), [&](std::uint32_t id, const Json& v) {
         ok = id == 1;

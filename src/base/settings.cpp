@@ -51,11 +51,14 @@ Settings load() {
     h.font_files = from_env("KESTRIUM_POLICY_FONT_FILES", "https://fonts.gstatic.com");
     h.maps_api = from_env("KESTRIUM_POLICY_MAPS_API", "https://maps.googleapis.com");
     h.maps_static = from_env("KESTRIUM_POLICY_MAPS_STATIC", "https://maps.gstatic.com");
-    h.google_api_domain = from_env("KESTRIUM_POLICY_GOOGLE_API_DOMAIN", "https://*.googleapis.com");
-    h.google_static_domain = from_env("KESTRIUM_POLICY_GOOGLE_STATIC_DOMAIN", "https://*.gstatic.com");
-    h.tile_hosts = from_env("KESTRIUM_POLICY_TILES", "https://*.tile.openstreetmap.org");
+    // One named host each: no page loads the Google Maps script, so Google's
+    // API and static domains need no wildcard by default, and OpenStreetMap
+    // serves every tile from one host.
+    h.google_api_domain = from_env("KESTRIUM_POLICY_GOOGLE_API_DOMAIN", "");
+    h.google_static_domain = from_env("KESTRIUM_POLICY_GOOGLE_STATIC_DOMAIN", "");
+    h.tile_hosts = from_env("KESTRIUM_POLICY_TILES", "https://tile.openstreetmap.org");
     h.script_cdn = from_env("KESTRIUM_POLICY_SCRIPT_CDN", "https://unpkg.com");
-    h.geolocation_api = from_env("KESTRIUM_POLICY_GEOLOCATION_API", "https://us1.unwiredlabs.com https://*.unwiredlabs.com");
+    h.geolocation_api = from_env("KESTRIUM_POLICY_GEOLOCATION_API", "https://us1.unwiredlabs.com");
     h.geocoding_api = from_env("KESTRIUM_POLICY_GEOCODING_API", "https://api.opencagedata.com");
     h.geocoder = from_env("KESTRIUM_POLICY_GEOCODER", "https://nominatim.openstreetmap.org");
     h.frames = from_env("KESTRIUM_POLICY_FRAMES", "https://www.google.com https://maps.google.com");

@@ -168,7 +168,9 @@ std::string content_security_policy() {
     // The one policy of every page; hosts are settings (KESTRIUM_POLICY_*).
     static constexpr std::string_view kPolicy =
         "default-src 'self'; base-uri 'self'; object-src 'none'; form-action 'self'; "
-        "script-src 'self' 'unsafe-inline' 'unsafe-eval' {fonts_css} {maps_api}; "
+        // No 'unsafe-eval': the workbook reader and the face models compile
+        // WebAssembly, which needs only 'wasm-unsafe-eval'.
+        "script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval' {fonts_css} {maps_api}; "
         "style-src 'self' 'unsafe-inline' {fonts_css}; "
         "img-src 'self' data: blob: {maps_api} {google_api} {google_static} {maps_static} {service} {tiles} {cdn}; "
         "font-src 'self' data: {font_files}; "

@@ -2,9 +2,11 @@
 
 #include "base/json_nesting.h"
 #include "base/settings.h"
+#include "main/asset_server.h"
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace kestrium {
 namespace {
@@ -59,6 +61,74 @@ Json parse_shallow_part(std::string_view text) {
                      depth >= limit);
         },
         /*allow_exceptions=*/false);
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of a "\uXXXX" escape starting at `at`, or -1.
+int escape_unit(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+    int v = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        int h = hex_value(text[i]);
+        if (h < 0) return -1;
+        v = v * 16 + h;
+    }
+    return v;
+}
+
+// The page's JSON.stringify writes a lone UTF-16 surrogate of a text as an
+// escape that no JSON reader accepts. With each one written as U+FFFD, the
+// message can be read far enough to answer its caller; nullopt when the text
+// holds none.
+std::optional<std::string> with_lone_surrogates_replaced(std::string_view text) {
+    std::string out;
+    bool changed = false;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] != 'u') {
+            out.append(text.substr(i, 2));  // any other escape, "\\" among them
+            i += 2;
+            continue;
+        }
+        const int unit = escape_unit(text, i);
+        if (unit < 0) {
+            out.push_back(text[i++]);
+            continue;
+        }
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high) {
+            const int next = escape_unit(text, i + 6);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                out.append(text.substr(i, 12));
+                i += 12;
+                continue;
+            }
+        }
+        if (high || low) {
+            out += "\\ufffd";
+            changed = true;
+        } else {
+            out.append(text.substr(i, 6));
+        }
+        i += 6;
+    }
+    if (!changed) return std::nullopt;
+    return out;
+}
+
+std::string parse_failure(std::string_view text) {
+    try {
+        (void)Json::parse(text);
+    } catch (const std::exception& e) {
+        return reader_description(e);
+    }
+    return "not JSON";
 }
 
 }  // namespace
@@ -122,12 +192,25 @@ DispatchResult Dispatcher::dispatch(std::string_view message_text, const ReplySi
     const auto too_deep = json_nesting_fault(message_text);
     Json message = too_deep ? parse_shallow_part(message_text)
                             : Json::parse(message_text, nullptr, /*allow_exceptions=*/false);
+    // A message the reader refuses only for a lone surrogate still names its
+    // caller: it is answered with the reader's error instead of vanishing.
+    std::optional<std::string> unreadable;
+    if (message.is_discarded() && !too_deep) {
+        if (auto repaired = with_lone_surrogates_replaced(message_text)) {
+            message = Json::parse(*repaired, nullptr, /*allow_exceptions=*/false);
+            if (!message.is_discarded()) unreadable = parse_failure(message_text);
+        }
+    }
     if (message.is_discarded()) return {Disposition::Dropped, "call message is not JSON"};
     if (!message.is_object()) return {Disposition::Dropped, "call message is not a JSON object"};
 
     auto key = message.find(std::string(kInvokeKeyMember));
     if (key == message.end() || !key->is_string()) return {Disposition::Dropped, "call message without invoke key"};
     if (key->get_ref<const std::string&>() != invoke_key_) return {Disposition::Dropped, "call message with a foreign invoke key"};
+    auto origin = message.find(std::string(kFrameOriginMember));
+    if (origin == message.end() || !origin->is_string() || origin->get_ref<const std::string&>() != kAppOrigin) {
+        return {Disposition::Dropped, "call message from a frame of another origin"};
+    }
 
     std::uint32_t callback = 0, error = 0;
     if (!read_reply_id(message, "callback", callback) || !read_reply_id(message, "error", error)) {
@@ -138,6 +221,10 @@ DispatchResult Dispatcher::dispatch(std::string_view message_text, const ReplySi
     const std::string name = cmd->get<std::string>();
     if (too_deep) {
         reply(error, Json("Invalid JSON: " + *too_deep));
+        return {Disposition::Answered, {}};
+    }
+    if (unreadable) {
+        reply(error, Json("Invalid JSON: the arguments of " + name + " are not valid JSON text (" + *unreadable + ")"));
         return {Disposition::Answered, {}};
     }
 

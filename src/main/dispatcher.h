@@ -16,6 +16,10 @@ namespace kestrium {
 
 // The member of the call message that carries this launch's invoke key.
 inline constexpr std::string_view kInvokeKeyMember = "__invokeKey";
+// The member that names the origin of the frame that sent the message (set
+// by the host's own script in that frame, out of the page's reach); only
+// frames of the application origin (kAppOrigin) may call.
+inline constexpr std::string_view kFrameOriginMember = "__frameOrigin";
 
 // Call the page's one-shot reply function `_<function_id>` with `argument`.
 // May be called from any thread; called at most once per call message.

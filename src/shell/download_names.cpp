@@ -69,7 +69,7 @@ bool external_link_allowed(std::string_view uri) {
     if (colon == std::string_view::npos) return false;
     std::string scheme(uri.substr(0, colon));
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (scheme == "https") return uri.substr(colon + 1, 2) == "//";
+    if (scheme == "https" || scheme == "http") return uri.substr(colon + 1, 2) == "//";
     return scheme == "mailto" || scheme == "tel";
 }
 

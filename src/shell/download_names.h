@@ -19,7 +19,8 @@ std::string sanitized_download_name(std::string_view suggested);
 // pick the same file. nullopt when the folder is not writable.
 std::optional<std::filesystem::path> reserve_download_path(const std::filesystem::path& folder, std::string_view name);
 
-// mailto:, tel: and https: links may be handed to the desktop; nothing else.
+// mailto:, tel:, http: and https: links may be handed to the desktop (once the
+// user has confirmed); nothing else.
 bool external_link_allowed(std::string_view uri);
 
 }  // namespace kestrium::shell

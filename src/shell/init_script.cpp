@@ -11,15 +11,22 @@
 namespace kestrium::shell {
 namespace {
 
-// Placeholders: @KEY@, @NAME@, @IDENTIFIER@, @TARGET@, @ARCH@, @SERVICE@, @GEOCODER@, @ORIGIN@, @CALL@, @EVENT@ (JSON literals).
-constexpr std::string_view kTemplate = R"JS((() => {
+// The page's own world gets the host object but neither the message handlers
+// nor the key: those live in the bridge world below, which only scripts of the
+// host run in. A frame of another origin therefore has no handler to post to,
+// and every message names the origin of the frame that sent it.
+//
+// Placeholders: @NAME@, @IDENTIFIER@, @TARGET@, @ARCH@, @SERVICE@, @GEOCODER@, @ORIGIN@, @BRIDGE@, @START@,
+// @DOWNLOAD_EVENT@, @OUTCOME_EVENT@ (JSON literals).
+constexpr std::string_view kPageTemplate = R"JS((() => {
   'use strict';
   if (window.location.protocol + '//' + window.location.host !== @ORIGIN@ || Object.prototype.hasOwnProperty.call(window, '__KESTRIUM__')) return;
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  if (!handlers || !handlers[@CALL@] || !handlers[@EVENT@]) return;
-  const callChannel = handlers[@CALL@];
-  const eventChannel = handlers[@EVENT@];
-  const key = @KEY@;
+  // Captured before any page script can replace them.
+  const dispatchOn = EventTarget.prototype.dispatchEvent;
+  const CustomEventOf = window.CustomEvent;
+  const post = (channel, text) => {
+    dispatchOn.call(document, new CustomEventOf(@BRIDGE@, { detail: channel + '\n' + text }));
+  };
   // Map values travel as plain objects.
   const replacer = (_k, v) => (v instanceof Map ? Object.fromEntries(v) : v);
   const randomId = () => crypto.getRandomValues(new Uint32Array(1))[0];
@@ -36,10 +43,8 @@ constexpr std::string_view kTemplate = R"JS((() => {
       };
       Object.defineProperty(window, '_' + callback, { value: settle(resolve), configurable: true });
       Object.defineProperty(window, '_' + error, { value: settle(reject), configurable: true });
-      const message = Object.assign({}, args || {}, { cmd, callback, error });
-      message[@KEYMEMBER@] = key;
       try {
-        callChannel.postMessage(JSON.stringify(message, replacer));
+        post('call', JSON.stringify(Object.assign({}, args || {}, { cmd, callback, error }), replacer));
       } catch (e) {
         settle(reject)(String(e && e.message ? e.message : e));
       }
@@ -73,9 +78,8 @@ constexpr std::string_view kTemplate = R"JS((() => {
   }
   function emit(event, payload) {
     const message = { event: String(event), payload: payload === undefined ? null : payload };
-    message[@KEYMEMBER@] = key;
     try {
-      eventChannel.postMessage(JSON.stringify(message, replacer));
+      post('event', JSON.stringify(message, replacer));
     } catch (e) {
       return Promise.reject(String(e && e.message ? e.message : e));
     }
@@ -84,45 +88,72 @@ constexpr std::string_view kTemplate = R"JS((() => {
   }
   Object.defineProperty(window, '__KESTRIUM_DELIVER__', { value: deliver });
 
-  // WebKit keeps only one of several downloads started in the same turn (each
-  // new navigation cancels the pending one), so exports that save several
-  // files in a row go out one at a time, and their blob URLs stay valid until
-  // their turn has come.
+  // Every download goes through this one queue: WebKit keeps only one of
+  // several downloads started close together (each new one cancels the
+  // pending one), so the next starts only once the host has said where the
+  // previous one went or that it failed. Blob URLs stay valid until then.
   const clickAnchor = HTMLAnchorElement.prototype.click;
   const dispatch = EventTarget.prototype.dispatchEvent;
   const revoke = URL.revokeObjectURL.bind(URL);
   const held = new Map();
   const revokeLater = new Set();
   const downloads = [];
-  let sending = false;
+  let current = null;
+  const DOWNLOAD_WAIT_MS = 60000;
   function release(href) {
     const n = (held.get(href) || 1) - 1;
     if (n > 0) { held.set(href, n); return; }
     held.delete(href);
-    if (revokeLater.delete(href)) setTimeout(() => revoke(href), 10000);
+    if (revokeLater.delete(href)) setTimeout(() => revoke(href), 1000);
+  }
+  // The host may not have learnt the name of a download that failed early.
+  function finish(answer) {
+    const done = current;
+    if (!done) return;
+    current = null;
+    clearTimeout(done.timer);
+    release(done.href);
+    const outcome = Object.assign({}, answer, answer.ok ? {} : { name: done.name });
+    if (!outcome.ok && !outcome.error) outcome.error = 'the file could not be written';
+    deliver(@OUTCOME_EVENT@, outcome);
+    done.settle(outcome);
+    sendNext();
   }
   function sendNext() {
+    if (current) return;
     const next = downloads.shift();
-    if (!next) { sending = false; return; }
-    sending = true;
+    if (!next) return;
+    current = next;
+    next.timer = setTimeout(() => {
+      finish({ uri: next.href, ok: false, name: next.name, error: 'the window did not start saving it' });
+    }, DOWNLOAD_WAIT_MS);
     const a = document.createElement('a');
     a.href = next.href;
     a.download = next.name;
     clickAnchor.call(a);
-    setTimeout(() => { release(next.href); sendNext(); }, 250);
   }
-  function queuedDownload(anchor) {
+  // A long data: URL may come back shortened; its head names it well enough.
+  const sameUri = (a, b) => a === b || (/^data:/i.test(a) && /^data:/i.test(b) && a.slice(0, 96) === b.slice(0, 96));
+  listen(@DOWNLOAD_EVENT@, (e) => {
+    if (current && e.payload && typeof e.payload.uri === 'string' && sameUri(e.payload.uri, current.href)) finish(e.payload);
+  });
+  function queueDownload(href, name) {
+    return new Promise((settle) => {
+      held.set(href, (held.get(href) || 0) + 1);
+      downloads.push({ href, name: String(name || 'download'), settle });
+      sendNext();
+    });
+  }
+  function queuedAnchor(anchor) {
     if (!anchor.hasAttribute('download') || !/^(blob|data):/i.test(anchor.href)) return false;
-    held.set(anchor.href, (held.get(anchor.href) || 0) + 1);
-    downloads.push({ href: anchor.href, name: anchor.getAttribute('download') });
-    if (!sending) sendNext();
+    void queueDownload(anchor.href, anchor.getAttribute('download'));
     return true;
   }
   HTMLAnchorElement.prototype.click = function () {
-    if (!queuedDownload(this)) clickAnchor.call(this);
+    if (!queuedAnchor(this)) clickAnchor.call(this);
   };
   HTMLAnchorElement.prototype.dispatchEvent = function (event) {
-    if (event && event.type === 'click' && queuedDownload(this)) return true;
+    if (event && event.type === 'click' && queuedAnchor(this)) return true;
     return dispatch.call(this, event);
   };
   URL.revokeObjectURL = function (url) {
@@ -138,6 +169,9 @@ constexpr std::string_view kTemplate = R"JS((() => {
   const api = {
     invoke,
     event: Object.freeze({ listen, once, unlisten, emit }),
+    // Saves a blob: or data: URL under `name` in the download folder; resolves
+    // with { ok, name, folder, path } or { ok: false, name, error }.
+    download: (href, name) => queueDownload(String(href), name),
     app: Object.freeze({
       getName: () => Promise.resolve(@NAME@),
       getVersion: () => invoke('get_app_version', {}),
@@ -149,6 +183,9 @@ constexpr std::string_view kTemplate = R"JS((() => {
       serviceBaseUrl: @SERVICE@,
       // The geocoder of the place search ("" turns it off); the page policy allows it.
       geocoderUrl: @GEOCODER@,
+      // Why this document was loaded: "start" (first page of the launch),
+      // "crash" (the page's process had stopped) or "reload".
+      startReason: @START@,
     }),
   };
   for (const service of ['shell', 'window', 'notification', 'dialog', 'fs', 'http', 'process', 'os', 'path',
@@ -156,6 +193,33 @@ constexpr std::string_view kTemplate = R"JS((() => {
     api[service] = notEnabled(service);
   }
   Object.defineProperty(window, '__KESTRIUM__', { value: Object.freeze(api), enumerable: true });
+})();
+)JS";
+
+// The bridge world: the message handlers exist only here. It adds this
+// launch's key and the sending frame's origin to what the page posts.
+// Placeholders: @ORIGIN@, @BRIDGE@, @CALL@, @EVENT@, @KEYMEMBER@, @KEY@, @ORIGINMEMBER@.
+constexpr std::string_view kBridgeTemplate = R"JS((() => {
+  'use strict';
+  const origin = window.location.protocol + '//' + window.location.host;
+  if (origin !== @ORIGIN@) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  if (!handlers || !handlers[@CALL@] || !handlers[@EVENT@]) return;
+  const channels = { call: handlers[@CALL@], event: handlers[@EVENT@] };
+  const key = @KEY@;
+  document.addEventListener(@BRIDGE@, (e) => {
+    const detail = e.detail;
+    if (typeof detail !== 'string') return;
+    const cut = detail.indexOf('\n');
+    const channel = channels[detail.slice(0, cut)];
+    if (!channel || cut < 0) return;
+    let message;
+    try { message = JSON.parse(detail.slice(cut + 1)); } catch { return; }
+    if (!message || typeof message !== 'object' || Array.isArray(message)) return;
+    message[@KEYMEMBER@] = key;
+    message[@ORIGINMEMBER@] = origin;
+    channel.postMessage(JSON.stringify(message));
+  });
 })();
 )JS";
 
@@ -180,10 +244,8 @@ std::string geocoder_address(std::string_view policy_hosts) {
     return std::string(first);
 }
 
-std::string init_script(std::string_view invoke_key, std::string_view product_name, std::string_view identifier) {
-    std::string s(kTemplate);
-    replace_all(s, "@KEYMEMBER@", js_string(kInvokeKeyMember));
-    replace_all(s, "@KEY@", js_string(invoke_key));
+std::string init_script(std::string_view product_name, std::string_view identifier, std::string_view start_reason) {
+    std::string s(kPageTemplate);
     replace_all(s, "@NAME@", js_string(product_name));
     replace_all(s, "@IDENTIFIER@", js_string(identifier));
     replace_all(s, "@TARGET@", js_string(update::build_target()));
@@ -191,6 +253,20 @@ std::string init_script(std::string_view invoke_key, std::string_view product_na
     replace_all(s, "@SERVICE@", js_string(online::remote_api_base_url()));
     replace_all(s, "@GEOCODER@", js_string(geocoder_address(settings().policy_hosts.geocoder)));
     replace_all(s, "@ORIGIN@", js_string(kAppOrigin));
+    replace_all(s, "@BRIDGE@", js_string(kBridgeEvent));
+    replace_all(s, "@START@", js_string(start_reason));
+    replace_all(s, "@DOWNLOAD_EVENT@", js_string(kDownloadFinishedEvent));
+    replace_all(s, "@OUTCOME_EVENT@", js_string(kDownloadOutcomeEvent));
+    return s;
+}
+
+std::string bridge_script(std::string_view invoke_key) {
+    std::string s(kBridgeTemplate);
+    replace_all(s, "@KEYMEMBER@", js_string(kInvokeKeyMember));
+    replace_all(s, "@ORIGINMEMBER@", js_string(kFrameOriginMember));
+    replace_all(s, "@KEY@", js_string(invoke_key));
+    replace_all(s, "@ORIGIN@", js_string(kAppOrigin));
+    replace_all(s, "@BRIDGE@", js_string(kBridgeEvent));
     replace_all(s, "@CALL@", js_string(kCallHandler));
     replace_all(s, "@EVENT@", js_string(kEventHandler));
     return s;

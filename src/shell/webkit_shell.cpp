@@ -9,6 +9,7 @@
 #include "main/host_events.h"
 #include "shell/download_names.h"
 #include "shell/init_script.h"
+#include "shell/navigation_rules.h"
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -99,7 +100,11 @@ private:
     HostServices make_services();
     void build_context();
     void build_view();
-    bool page_is_application() const;
+    void install_scripts(const char* start_reason);
+    void show_download_folder();
+    void offer_externally(const char* uri);
+    void download_finished(WebKitDownload* download, const GError* error);
+    void reload_after_crash();
 
     void send_reply(std::uint32_t function_id, const Json& value);
     void send_event(const std::string& event, const Json& payload);
@@ -114,6 +119,8 @@ private:
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
     static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
 
     void open_externally(const char* uri);
     std::optional<std::string> message_text(WebKitJavascriptResult* result, const char* channel) const;
@@ -129,6 +136,8 @@ private:
     WebKitWebView* view_ = nullptr;
     WebKitWebContext* context_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;
+    // What the next document's init script says about why it was loaded.
+    std::string start_reason_ = "start";
 };
 
 HostServices Shell::make_services() {
@@ -169,27 +178,14 @@ bool Shell::ask_yes_no(const std::string& title, const std::string& text) {
     return future.get();
 }
 
-bool Shell::page_is_application() const {
-    const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
-    if (!uri) return false;
-    std::string_view u(uri);
-    return u.substr(0, kAppOrigin.size()) == kAppOrigin &&
-           (u.size() == kAppOrigin.size() || u[kAppOrigin.size()] == '/' || u[kAppOrigin.size()] == '?' ||
-            u[kAppOrigin.size()] == '#');
-}
-
 std::optional<std::string> Shell::message_text(WebKitJavascriptResult* result, const char* channel) const {
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) {
         std::cerr << "kestrium: dropped " << channel << " message: not a text\n";
         return std::nullopt;
     }
-    // WebKitGTK does not name the sending frame; the key only ever reaches
-    // frames of the application origin, and the page itself must be one.
-    if (!page_is_application()) {
-        std::cerr << "kestrium: dropped " << channel << " message: page is not of the application origin\n";
-        return std::nullopt;
-    }
+    // Only the bridge world has the handlers; the message names its frame's
+    // origin, which the dispatcher (calls) and the event check below read.
     char* text = jsc_value_to_string(value);
     std::string out = text ? text : "";
     g_free(text);
@@ -229,8 +225,22 @@ void Shell::on_event_message(WebKitUserContentManager*, WebKitJavascriptResult* 
         std::cerr << "kestrium: dropped event message without this launch's key\n";
         return;
     }
+    if (message.value(std::string(kFrameOriginMember), Json()) != Json(std::string(kAppOrigin))) {
+        std::cerr << "kestrium: dropped event message from a frame of another origin\n";
+        return;
+    }
     const std::string event = message["event"].get<std::string>();
     Json payload = message.value("payload", Json());
+    if (event == kShowDownloadsEvent) {
+        shell->show_download_folder();
+        return;
+    }
+    if (event == kAutomationCrashEvent && shell->options_.automation) {
+        // WebDriver drops its session when the page's process dies, so its
+        // checks of the restore ask for what the window does after a crash.
+        run_on_main([shell] { shell->reload_after_crash(); });
+        return;
+    }
     for (const PageEventListener& listener : page_event_listeners()) {
         if (listener.event != event) continue;
         auto handler = listener.handler;
@@ -318,26 +328,154 @@ void Shell::open_externally(const char* uri) {
     }
 }
 
+void Shell::offer_externally(const char* uri) {
+    if (!uri || !external_link_allowed(uri)) {
+        std::cerr << "kestrium: refused to open " << (uri ? uri : "(no address)") << " outside the window\n";
+        return;
+    }
+    // A link from imported data never opens unasked. Under WebDriver no one
+    // can answer the question, so the answer is no.
+    if (options_.automation) {
+        std::cerr << "kestrium: did not open " << uri << " in the browser (no one to ask under automation)\n";
+        return;
+    }
+    GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                            GTK_BUTTONS_YES_NO, "Open this address in your web browser?");
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", uri);
+    gtk_window_set_title(GTK_WINDOW(box), settings().product_name.c_str());
+    const bool yes = gtk_dialog_run(GTK_DIALOG(box)) == GTK_RESPONSE_YES;
+    gtk_widget_destroy(box);
+    if (yes) {
+        open_externally(uri);
+    } else {
+        std::cerr << "kestrium: did not open " << uri << " (declined)\n";
+    }
+}
+
 gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer self) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+    auto* shell = static_cast<Shell*>(self);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        return FALSE;
+    }
     auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    static_cast<Shell*>(self)->open_externally(webkit_uri_request_get_uri(request));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string target = uri ? uri : "";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && navigation_allowed(target)) return FALSE;
+    // Off the application's origin: the window never goes there. A link the
+    // user clicked (or a new window) may open in the browser once confirmed.
     webkit_policy_decision_ignore(decision);
+    const bool asked = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+                       webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    std::cerr << "kestrium: refused to navigate the window to " << target << "\n";
+    if (asked && external_link_allowed(target)) {
+        std::string copy = target;
+        run_on_main([shell, copy] { shell->offer_externally(copy.c_str()); });
+    }
     return TRUE;
 }
 
 GtkWidget* Shell::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    static_cast<Shell*>(self)->open_externally(webkit_uri_request_get_uri(request));
+    const char* uri = webkit_uri_request_get_uri(request);
+    std::string copy = uri ? uri : "";
+    auto* shell = static_cast<Shell*>(self);
+    run_on_main([shell, copy] { shell->offer_externally(copy.c_str()); });
     return nullptr;  // the one window stays the only one
 }
 
-void Shell::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+void Shell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    auto* shell = static_cast<Shell*>(self);
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    // A data: or blob: document may only be a frame's; the window itself
+    // goes back to the interface.
+    if (!uri || !is_application_uri(uri)) {
+        std::cerr << "kestrium: refused to show " << (uri ? std::string(uri).substr(0, 200) : "(no address)")
+                  << " in the window; loading the interface again\n";
+        webkit_web_view_load_uri(view, (std::string(kAppOrigin) + "/index.html").c_str());
+        return;
+    }
+    // The document now loading has its script; later ones are reloads.
+    if (shell->start_reason_ != "reload") shell->install_scripts("reload");
+}
+
+void Shell::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
+    auto* shell = static_cast<Shell*>(self);
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "it crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it exceeded its memory limit"
+                                                                          : "it was ended";
+    std::fprintf(stderr, "kestrium: the page's web process stopped (%s); loading the interface again\n", why);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    (void)view;
+    shell->reload_after_crash();
+}
+
+void Shell::reload_after_crash() {
+    // A blank window helps nobody: the interface comes back, told that the
+    // page had stopped, and restores the case it had kept.
+    install_scripts("crash");
+    webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + "/index.html").c_str());
+}
+
+void Shell::show_download_folder() {
+    run_on_main([this] {
+        const std::filesystem::path folder = download_folder();
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        std::cerr << "kestrium: showing the download folder " << folder.string() << "\n";
+        gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
+        GError* error = nullptr;
+        if (!uri || !gtk_show_uri_on_window(GTK_WINDOW(window_), uri, GDK_CURRENT_TIME, &error)) {
+            const std::string why = error ? error->message : "no address";
+            std::cerr << "kestrium: could not show the download folder: " << why << "\n";
+            Json payload;
+            payload["ok"] = false;
+            payload["error"] = why;
+            send_event("kestrium://show-downloads-failed", payload);
+        }
+        if (error) g_error_free(error);
+        g_free(uri);
+    });
+}
+
+void Shell::download_finished(WebKitDownload* download, const GError* error) {
+    if (g_object_get_data(G_OBJECT(download), "kestrium-answered")) return;
+    g_object_set_data(G_OBJECT(download), "kestrium-answered", GINT_TO_POINTER(1));
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    const char* dest = webkit_download_get_destination(download);
+    gchar* path = dest && g_str_has_prefix(dest, "file:") ? g_filename_from_uri(dest, nullptr, nullptr)
+                                                         : (dest ? g_strdup(dest) : nullptr);
+    const char* suggested = static_cast<const char*>(g_object_get_data(G_OBJECT(download), "kestrium-name"));
+    Json outcome;
+    outcome["uri"] = uri ? uri : "";
+    const std::filesystem::path folder = download_folder();
+    outcome["folder"] = folder.filename().string();
+    if (error) {
+        outcome["ok"] = false;
+        outcome["name"] = suggested ? suggested : (path ? std::filesystem::path(path).filename().string() : "download");
+        outcome["error"] = error->message;
+        std::cerr << "kestrium: download " << (path ? path : (suggested ? suggested : "")) << " failed: " << error->message
+                  << "\n";
+        std::error_code ec;
+        if (path && std::filesystem::file_size(path, ec) == 0 && !ec) std::filesystem::remove(path, ec);
+    } else {
+        outcome["ok"] = true;
+        outcome["path"] = path ? path : "";
+        outcome["name"] = path ? std::filesystem::path(path).filename().string() : "";
+        std::cerr << "kestrium: saved " << (path ? path : "") << "\n";
+    }
+    g_free(path);
+    send_event(std::string(kDownloadFinishedEvent), outcome);
+}
+
+void Shell::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(+[](WebKitDownload* d, gchar* suggested, gpointer) -> gboolean {
-                         auto path = reserve_download_path(download_folder(), sanitized_download_name(suggested ? suggested : ""));
+                         const std::string name = sanitized_download_name(suggested ? suggested : "");
+                         g_object_set_data_full(G_OBJECT(d), "kestrium-name", g_strdup(name.c_str()), g_free);
+                         auto path = reserve_download_path(download_folder(), name);
                          if (!path) {
                              std::cerr << "kestrium: download refused: the download folder is not writable\n";
                              webkit_download_cancel(d);
@@ -351,17 +489,15 @@ void Shell::on_download_started(WebKitWebContext*, WebKitDownload* download, gpo
                          return TRUE;
                      }),
                      nullptr);
-    g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* d, GError* error, gpointer) {
-                         const char* dest = webkit_download_get_destination(d);
-                         std::cerr << "kestrium: download " << (dest ? dest : "") << " failed: "
-                                   << (error ? error->message : "unknown error") << "\n";
-                         if (!dest) return;
-                         gchar* path = g_str_has_prefix(dest, "file:") ? g_filename_from_uri(dest, nullptr, nullptr) : g_strdup(dest);
-                         std::error_code ec;
-                         if (path && std::filesystem::file_size(path, ec) == 0 && !ec) std::filesystem::remove(path, ec);
-                         g_free(path);
+    // "failed" comes before "finished" when a download fails; each answers once.
+    g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* d, GError* error, gpointer self) {
+                         static_cast<Shell*>(self)->download_finished(d, error);
                      }),
-                     nullptr);
+                     self);
+    g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* d, gpointer self) {
+                         static_cast<Shell*>(self)->download_finished(d, nullptr);
+                     }),
+                     self);
 }
 
 void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
@@ -403,22 +539,39 @@ void Shell::build_context() {
     }
 }
 
-void Shell::build_view() {
-    content_ = webkit_user_content_manager_new();
-    std::string script = init_script(options_.invoke_key, settings().product_name, settings().identifier);
+void Shell::install_scripts(const char* start_reason) {
+    start_reason_ = start_reason;
+    webkit_user_content_manager_remove_all_scripts(content_);
     const std::string pattern = std::string(kAppOrigin) + "/*";
     const char* allow[] = {pattern.c_str(), nullptr};
-    WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+    const std::string page = init_script(settings().product_name, settings().identifier, start_reason_);
+    WebKitUserScript* page_script = webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(content_, user_script);
-    webkit_user_script_unref(user_script);
+    webkit_user_content_manager_add_script(content_, page_script);
+    webkit_user_script_unref(page_script);
+    const std::string bridge = bridge_script(options_.invoke_key);
+    const std::string world(kBridgeWorld);
+    WebKitUserScript* bridge_script_ = webkit_user_script_new_for_world(
+        bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(),
+        allow, nullptr);
+    webkit_user_content_manager_add_script(content_, bridge_script_);
+    webkit_user_script_unref(bridge_script_);
+}
+
+void Shell::build_view() {
+    content_ = webkit_user_content_manager_new();
+    install_scripts("start");
 
     const std::string call_signal = "script-message-received::" + std::string(kCallHandler);
     const std::string event_signal = "script-message-received::" + std::string(kEventHandler);
     g_signal_connect(content_, call_signal.c_str(), G_CALLBACK(on_call_message), this);
     g_signal_connect(content_, event_signal.c_str(), G_CALLBACK(on_event_message), this);
-    webkit_user_content_manager_register_script_message_handler(content_, std::string(kCallHandler).c_str());
-    webkit_user_content_manager_register_script_message_handler(content_, std::string(kEventHandler).c_str());
+    // In the bridge world only: the page's own world (of any frame) has no handler.
+    const std::string world(kBridgeWorld);
+    webkit_user_content_manager_register_script_message_handler_in_world(content_, std::string(kCallHandler).c_str(),
+                                                                         world.c_str());
+    webkit_user_content_manager_register_script_message_handler_in_world(content_, std::string(kEventHandler).c_str(),
+                                                                         world.c_str());
 
     WebKitSettings* web_settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(web_settings, options_.automation);
@@ -432,15 +585,8 @@ void Shell::build_view() {
     g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
-    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-                         const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "it crashed"
-                                           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it exceeded its memory limit"
-                                                                                               : "it was ended";
-                         std::fprintf(stderr, "kestrium: the page's web process stopped (%s); loading the interface again\n", why);
-                         // A blank window helps nobody: the interface comes back with its saved state.
-                         if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
-                     }),
-                     this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 }
 
 bool Shell::build(std::string& failure) {

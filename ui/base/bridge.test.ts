@@ -84,6 +84,28 @@ describe('bridge inside the host', () => {
     expect(await b.getAppVersion()).toBeNull();
   });
 
+  it('a call the host never answers ends with a clear message once its time is up', async () => {
+    vi.useFakeTimers();
+    try {
+      installHost(() => new Promise(() => {}));
+      const { loadInvoke, timeoutText, callTimeoutMs } = await import('./host/call');
+      const invoke = loadInvoke();
+      const version = invoke('get_app_version');
+      const ai = invoke('invoke_gemini', { params: {} });
+      const settled: string[] = [];
+      version.catch((e: string) => settled.push(e));
+      ai.catch((e: string) => settled.push(e));
+      await vi.advanceTimersByTimeAsync(callTimeoutMs('get_app_version'));
+      expect(settled).toEqual(['The desktop host did not answer get_app_version within 30 seconds.']);
+      // The AI call waits as long as the host's own requests may take.
+      await vi.advanceTimersByTimeAsync(callTimeoutMs('invoke_gemini'));
+      expect(settled[1]).toBe(timeoutText('invoke_gemini', 200_000));
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('a non-text version answers null', async () => {
     installHost(async () => 12);
     const b = await freshBridge();

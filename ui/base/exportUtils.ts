@@ -4,6 +4,7 @@
 import type { jsPDF as JsPdf } from 'jspdf';
 import { PdfGridWriter } from './pdfTableWriter';
 import { formatDateTime, parseDate } from './dateUtils';
+import { saveDownload } from './downloadQueue';
 import { loadPdfTextFont, placeRuns, writeTextLayer, type PlacedRun } from './pdfTextLayer';
 
 export type ExportCell = unknown;
@@ -46,15 +47,9 @@ export function fileSafeName(text: string): string {
   return text.replace(/[^\p{L}\p{N}]/gu, '_');
 }
 
-/** Hands an existing (data or object) URL to the download handling under fileName. */
+/** Hands an existing (data or object) URL to the download queue under fileName. */
 export function downloadUrl(url: string, fileName: string): void {
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = fileName;
-  link.style.display = 'none';
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
+  saveDownload(url, fileName);
 }
 
 /** Downloads a blob through a temporary object URL, released right after the click. */

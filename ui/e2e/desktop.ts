@@ -79,6 +79,21 @@ export interface DesktopSession {
   screenshot(): Promise<Buffer>;
   /** Sizes the window (the web view fills it), for layout checks at a given width. */
   setWindowSize(width: number, height: number): Promise<void>;
+  /** What the host wrote on its error output so far (it is passed on to the test's too). */
+  hostLog(): string;
+  /** Waits until the host's error output holds `pattern`. */
+  waitForLog(pattern: RegExp, timeoutMs?: number): Promise<void>;
+  /** Process ids of the window's web (page) processes. */
+  webProcessIds(): number[];
+  /**
+   * Ends the page's web processes as a crash would (SIGKILL). WebDriver drops
+   * the session with the page, so only the host's log can be read afterwards.
+   */
+  crashPage(): number[];
+  /** Has the host load the page as it does after a crash of the page's process (the session lives on). */
+  reloadAsAfterCrash(): Promise<void>;
+  /** Runs the next scripts in the page's frame `index` (null: the top frame). */
+  switchToFrame(index: number | null): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -185,7 +200,14 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
       ...Object.fromEntries(offlinePolicyHosts.map((k) => [`KESTRIUM_POLICY_${k}`, ''])),
       ...options.env,
     },
-    stdio: ['ignore', 'inherit', 'inherit'],
+    stdio: ['ignore', 'inherit', 'pipe'],
+  });
+  // The host's log lines reach the driver's error output: kept for checks
+  // that read them, and passed on.
+  let hostLog = '';
+  driver.stderr?.on('data', (chunk: Buffer) => {
+    hostLog += chunk.toString('utf8');
+    process.stderr.write(chunk);
   });
   const stop = async () => {
     if (driver.exitCode === null) {
@@ -193,6 +215,8 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
       driver.kill('SIGTERM');
       await Promise.race([exited, sleep(5000)]);
     }
+    // The window's helper processes may hold the log pipe a moment longer.
+    driver.stderr?.destroy();
     if (keep) return;
     // The window's web processes may still be writing their caches for a moment.
     try {
@@ -275,6 +299,34 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
       async setWindowSize(width, height) {
         await request(base, 'POST', s('/window/rect'), { width, height });
       },
+      hostLog: () => hostLog,
+      async waitForLog(pattern, waitMs = 20_000) {
+        const until = Date.now() + waitMs;
+        while (!pattern.test(hostLog)) {
+          if (Date.now() > until) throw new Error(`the host never logged ${pattern}`);
+          await sleep(100);
+        }
+      },
+      webProcessIds() {
+        return descendants(driver.pid ?? -1).filter((p) => p.comm.startsWith('WebKitWebProces')).map((p) => p.pid);
+      },
+      crashPage() {
+        const ids = app.webProcessIds();
+        for (const pid of ids) {
+          try {
+            process.kill(pid, 'SIGKILL');
+          } catch {
+            // already gone
+          }
+        }
+        return ids;
+      },
+      async reloadAsAfterCrash() {
+        await app.exec('window.__KESTRIUM__.event.emit("kestrium://automation-page-crash");');
+      },
+      async switchToFrame(index) {
+        await request(base, 'POST', s('/frame'), { id: index });
+      },
       async close() {
         try {
           await request(base, 'DELETE', s(''));
@@ -289,6 +341,32 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
     await stop();
     throw e;
   }
+}
+
+/** The processes below `root` (the driver starts the window, which starts its web processes). */
+function descendants(root: number): { pid: number; comm: string }[] {
+  let table: { pid: number; ppid: number; comm: string }[] = [];
+  try {
+    table = execFileSync('ps', ['-eo', 'pid=,ppid=,comm='], { encoding: 'utf8' })
+      .split('\n')
+      .map((l) => l.trim().match(/^(\d+)\s+(\d+)\s+(.*)$/))
+      .filter((m): m is RegExpMatchArray => !!m)
+      .map((m) => ({ pid: Number(m[1]), ppid: Number(m[2]), comm: m[3] }));
+  } catch {
+    return [];
+  }
+  const out: { pid: number; comm: string }[] = [];
+  const queue = [root];
+  while (queue.length > 0) {
+    const parent = queue.shift()!;
+    for (const p of table) {
+      if (p.ppid === parent) {
+        out.push({ pid: p.pid, comm: p.comm });
+        queue.push(p.pid);
+      }
+    }
+  }
+  return out;
 }
 
 export interface PngStats {

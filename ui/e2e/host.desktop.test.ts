@@ -43,22 +43,15 @@ describe('desktop host', () => {
     expect(await app.exec('return JSON.stringify(Object.keys(window.__KESTRIUM__))')).not.toMatch(/key/i);
   });
 
-  it('refuses call messages without the key, with a foreign key or broken JSON, and keeps running', async () => {
-    const replies = await app.execAsync<string[]>(
-      `const done = arguments[arguments.length - 1];
-       const seen = [];
-       const channel = window.webkit.messageHandlers.kestriumCall;
-       const ids = [7001, 7002, 7003, 7004, 7005, 7006];
-       for (const id of ids) window['_' + id] = (v) => seen.push(id + ':' + JSON.stringify(v));
-       channel.postMessage(JSON.stringify({ cmd: 'get_app_version', callback: 7001, error: 7002 }));
-       channel.postMessage(JSON.stringify({ cmd: 'get_app_version', callback: 7003, error: 7004,
-                                            __invokeKey: 'AAAAAAAAAAAAAAAAAAAA' }));
-       channel.postMessage('{"cmd":"get_app_version","callback":7005,');
-       channel.postMessage(12345);
-       channel.postMessage(null);
-       setTimeout(() => done(seen), 700);`);
-    expect(replies).toEqual([]);
-    // Wrong argument types come back as errors; the host is still there.
+  it('keeps the message channel out of the page\'s reach and keeps running', async () => {
+    // The handlers live in the host's own script world: the page cannot post
+    // a message of its own making (the dispatcher's tests cover what the host
+    // does with keyless, foreign-keyed and broken messages).
+    expect(await app.exec('return typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kestriumCall)'))
+      .toBe('undefined');
+    // Members the page adds cannot pose as the key.
+    expect(await invoke('get_app_version', { __invokeKey: 'AAAAAAAAAAAAAAAAAAAA', __frameOrigin: 'https://x.test' }))
+      .toEqual({ ok: '1.0.2' });
     expect(await invoke('get_app_version', { extra: { nested: [1, 2] } })).toEqual({ ok: '1.0.2' });
   });
 
@@ -104,12 +97,20 @@ describe('desktop host', () => {
     expect(files).toEqual(want);
   });
 
-  it('gives pages of other origins no host object', async () => {
-    await app.navigate('data:text/html,<title>foreign</title><p>foreign page</p>');
-    await app.waitFor('document.title === "foreign"');
-    expect(await app.exec('return typeof window.__KESTRIUM__')).toBe('undefined');
-    await app.navigate('kestrium://app/index.html');
-    await app.waitFor('document.readyState === "complete" && window.__KESTRIUM__');
+  it('gives frames of other origins no host object', async () => {
+    await app.exec(`const f = document.createElement('iframe');
+      f.setAttribute('sandbox', 'allow-scripts');
+      f.srcdoc = '<title>foreign</title><p>foreign frame</p>';
+      f.id = 'foreign';
+      document.body.appendChild(f);`);
+    await app.waitFor('document.getElementById("foreign")');
+    await app.switchToFrame(0);
+    try {
+      expect(await app.exec('return typeof window.__KESTRIUM__')).toBe('undefined');
+    } finally {
+      await app.switchToFrame(null);
+      await app.exec('document.getElementById("foreign").remove();');
+    }
     expect(await invoke('get_app_version')).toEqual({ ok: '1.0.2' });
   });
 });

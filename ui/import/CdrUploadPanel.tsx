@@ -72,6 +72,7 @@ export function CdrUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   const { uploadedFiles, addFile, removeFile, updateFileSourceName, error, setError, setIsLoading } = useCDRContext();
   const { towerDatabase, isLoading: towersLoading } = useLACContext();
   const { progress, runDrop } = useSpreadsheetDrop({
+    panel: 'cdr',
     fileCount: uploadedFiles.length,
     sourceNamePrefix: source.sourceNamePrefix,
     setIsLoading,

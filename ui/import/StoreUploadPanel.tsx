@@ -9,8 +9,11 @@ import { runSpreadsheetDrop, type FileOutcome, type UploadProgressItem, type Upl
 import { UploadDropZone, UploadedFileList, UploadError, UploadProgressList, type UploadedFileEntry } from './UploadPanel';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
 import type { ImportFile, UploadSource } from './uploadSource';
+import { caseKeeper } from '../records/caseKeeper';
 
 export interface DropBinding {
+  /** The panel's key ("cdr", "sms", ...): each dropped file is kept under it for a restore. */
+  panel?: string;
   /** Files already in the store; default source names continue from it. */
   fileCount: number;
   sourceNamePrefix: string;
@@ -20,8 +23,28 @@ export interface DropBinding {
 
 type ProcessDropFile = (file: File, sourceName: string, setMessage: (message: string) => void, inDropOrder: (add: () => void) => void) => Promise<FileOutcome>;
 
+/**
+ * The panel's import of one file, with a copy of the file kept for a restore
+ * of the case while the import runs; a file that was not added is not kept.
+ */
+export function keptWhileImported(panel: string | undefined, processFile: ProcessDropFile): ProcessDropFile {
+  if (!panel) return processFile;
+  return async (file, sourceName, setMessage) => {
+    const kept = caseKeeper().keep(panel, file, sourceName);
+    let added = false;
+    try {
+      const outcome = await processFile(file, sourceName, setMessage);
+      added = 'added' in outcome ? Boolean((outcome as { added?: boolean }).added) : outcome.status === 'success';
+      return outcome;
+    } finally {
+      const key = await kept;
+      if (key !== null && !added) await caseKeeper().forget(key);
+    }
+  };
+}
+
 /** The progress list of the panel's latest drop and the call that runs a drop. */
-export function useSpreadsheetDrop({ fileCount, sourceNamePrefix, setIsLoading, setError }: DropBinding) {
+export function useSpreadsheetDrop({ panel, fileCount, sourceNamePrefix, setIsLoading, setError }: DropBinding) {
   const [progress, setProgress] = useState<UploadProgressItem[]>([]);
   const count = useRef(0);
   count.current = fileCount;
@@ -38,12 +61,12 @@ export function useSpreadsheetDrop({ fileCount, sourceNamePrefix, setIsLoading, 
         showProgress: setProgress,
         updateProgress,
         unknownErrorText: 'Unknown parsing error.',
-        processFile,
+        processFile: keptWhileImported(panel, processFile),
         onFinished,
         onNotAdded: (lines) => dispatchToast(notAddedToast(lines), 'error', 8000),
       });
     },
-    [setError, setIsLoading, sourceNamePrefix, updateProgress],
+    [panel, setError, setIsLoading, sourceNamePrefix, updateProgress],
   );
   return { progress, runDrop };
 }
@@ -76,13 +99,15 @@ export interface PanelStore<R extends ImportedRow> {
 
 export type ProcessFile<R extends ImportedRow> = ImportFile<R>;
 
-export function StoreUploadPanel<R extends ImportedRow>({ source, store, onUploadSuccess }: {
+export function StoreUploadPanel<R extends ImportedRow>({ panel, source, store, onUploadSuccess }: {
+  panel?: string;
   source: UploadSource<R>;
   store: PanelStore<R>;
   onUploadSuccess: UploadPanelProps['onUploadSuccess'];
 }) {
   const { add, setError, setIsLoading } = store;
   const { progress, runDrop } = useSpreadsheetDrop({
+    panel,
     fileCount: store.files.length,
     sourceNamePrefix: source.sourceNamePrefix,
     setIsLoading,
@@ -142,7 +167,7 @@ export function storeUploadPanel<N extends string, R extends ImportedRow>(name: 
       files: files[`uploaded${name}Files`], add: add[`add${name}File`], remove: remove[`remove${name}File`],
       rename: rename[`update${name}FileSourceName`], error: s.error, setError: s.setError, setIsLoading: s.setIsLoading,
     };
-    return <StoreUploadPanel source={source} store={store} onUploadSuccess={onUploadSuccess} />;
+    return <StoreUploadPanel panel={name.toLowerCase()} source={source} store={store} onUploadSuccess={onUploadSuccess} />;
   }
   return SourceUploadPanel;
 }

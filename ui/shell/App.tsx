@@ -3,7 +3,9 @@ import { AnnouncementsBanner } from '../online/AnnouncementsBanner';
 import { AppFooter } from './AppFooter';
 import { BookmarkManagerDialog } from './BookmarkManagerDialog';
 import { CLEAR_FILTERS_EVENT, ClearFiltersListener } from './ClearFiltersListener';
+import { CaseRecovery } from './CaseRecovery';
 import { ContentArea } from './ContentArea';
+import { DownloadNotices } from './DownloadNotices';
 import { ExportDialog } from './ExportDialog';
 import { GlobalSearchDialog } from './GlobalSearchDialog';
 import { HeaderBar } from './HeaderBar';
@@ -362,6 +364,7 @@ export function App() {
           <div className="announcement-slot">
             <AnnouncementsBanner />
           </div>
+          <CaseRecovery />
           <MainTabBar mainTab={mainTab} onOpenTab={openMainTab} />
           <RibbonToolbar groups={ribbonGroups} mainTab={mainTab} contentView={contentView} onAction={onRibbon} />
           <main className="content-area" data-content-view={contentView}>
@@ -373,6 +376,7 @@ export function App() {
       <SupportWidget currentView={contentView} />
       <QuickActionsPanel onAction={handleQuickAction} sidebarOpen={sidebarShown} currentView={contentView} keyHandlerRef={paletteKeys} />
       <ClearFiltersListener />
+      <DownloadNotices />
       <KeyboardShortcutsDialog isOpen={dialogs.shortcuts} onClose={() => closeDialog('shortcuts')} />
       <GlobalSearchDialog isOpen={dialogs.search} onClose={() => closeDialog('search')} />
       <ExportDialog isOpen={dialogs.export} onClose={() => closeDialog('export')} currentView={contentView} />

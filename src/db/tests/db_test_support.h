@@ -31,6 +31,7 @@ inline Reply call(std::string_view command, Json args = Json::object()) {
     message["callback"] = 1;
     message["error"] = 2;
     message[std::string(kInvokeKeyMember)] = key;
+    message[std::string(kFrameOriginMember)] = "kestrium://app";
     Reply reply;
     bool answered = false;
     dispatcher.dispatch(message.dump(), [&](std::uint32_t id, const Json& value) {

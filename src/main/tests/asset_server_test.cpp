@@ -129,7 +129,7 @@ TEST(AssetServer, EveryHtmlAnswerHasFreshNoncesInBodyAndHeader) {
 TEST(ContentSecurityPolicy, DirectivesInOrderWithHostsFromSettings) {
     const std::string p = content_security_policy();
     EXPECT_EQ(p.rfind("default-src 'self'; base-uri 'self'; object-src 'none'; form-action 'self'; script-src 'self' "
-                      "'unsafe-inline' 'unsafe-eval' https://fonts.googleapis.com https://maps.googleapis.com; ", 0), 0u)
+                      "'unsafe-inline' 'wasm-unsafe-eval' https://fonts.googleapis.com https://maps.googleapis.com; ", 0), 0u)
         << p;
     std::vector<std::string> order = {"script-src", "style-src", "img-src", "font-src", "connect-src", "frame-src"};
     std::size_t at = 0;
@@ -143,6 +143,16 @@ TEST(ContentSecurityPolicy, DirectivesInOrderWithHostsFromSettings) {
               std::string::npos) << p;
     EXPECT_EQ(p.find("  "), std::string::npos);
     EXPECT_EQ(p.find("{"), std::string::npos);
+}
+
+TEST(ContentSecurityPolicy, NoEvalAndNoWildcardHostsByDefault) {
+    const std::string p = content_security_policy();
+    // Scripts may compile WebAssembly but never evaluate text.
+    EXPECT_EQ(p.find("'unsafe-eval'"), std::string::npos) << p;
+    EXPECT_NE(p.find("'wasm-unsafe-eval'"), std::string::npos) << p;
+    // Every default host is one named host.
+    EXPECT_EQ(p.find('*'), std::string::npos) << p;
+    EXPECT_NE(p.find(" https://tile.openstreetmap.org"), std::string::npos) << p;
 }
 
 TEST(ContentSecurityPolicy, PageSourcesAddSelfWhenMissing) {

@@ -72,6 +72,7 @@ std::string call(std::string cmd, Json args = Json::object(), std::uint32_t cb =
     m["callback"] = cb;
     m["error"] = err;
     m[std::string(kInvokeKeyMember)] = kKey;
+    m[std::string(kFrameOriginMember)] = "kestrium://app";
     return m.dump();
 }
 
@@ -193,6 +194,10 @@ TEST(Dispatcher, BadCallMessagesAreDroppedWithoutRunningAnything) {
         with("error", "2"),
         without("cmd"),
         with("cmd", 7),
+        without("__frameOrigin"),
+        with("__frameOrigin", "https://evil.test"),
+        with("__frameOrigin", "kestrium://app.evil.test"),
+        with("__frameOrigin", "null"),
     };
     for (const auto& m : bad) {
         SCOPED_TRACE(m);
@@ -239,6 +244,40 @@ TEST(Dispatcher, ArgumentsNestedPastTheLimitAreRefusedAsInvalidJson) {
     Replies text;
     d.dispatch(call("echo", {{"value", std::string(1000, '[')}}), text.sink());
     EXPECT_EQ(only_reply(text, 11), Json(std::string(1000, '[')));
+}
+
+TEST(Dispatcher, LoneSurrogatesInArgumentsAreAnsweredForTheirCaller) {
+    body_runs = 0;
+    auto d = inline_dispatcher();
+    // What the page's JSON.stringify writes for "a" + "\uD800" and friends.
+    auto message = [&](std::string escaped, const char* key = kKey) {
+        return "{\"cmd\":\"counts\",\"callback\":11,\"error\":22,\"visibility\":\"a" + escaped +
+               "\",\"__invokeKey\":\"" + std::string(key) +
+               "\",\"__frameOrigin\":\"kestrium://app\"}";
+    };
+    for (const char* lone : {"\\ud800", "\\udfff", "\\ud800\\ud800", "\\ud83d x", "\\udc00\\ud800"}) {
+        SCOPED_TRACE(lone);
+        Replies r;
+        EXPECT_EQ(d.dispatch(message(lone), r.sink()).disposition, Disposition::Answered);
+        Json reply = only_reply(r, 22);
+        ASSERT_TRUE(reply.is_string());
+        EXPECT_EQ(reply.get<std::string>().rfind("Invalid JSON: the arguments of counts are not valid JSON text (", 0), 0u)
+            << reply;
+        EXPECT_NE(reply.get<std::string>().find("surrogate"), std::string::npos) << reply;
+    }
+    EXPECT_EQ(body_runs.load(), 0);
+    // A surrogate pair and an escaped backslash before "u" are ordinary text.
+    for (const char* fine : {"\\ud83d\\ude00", "\\\\ud800"}) {
+        SCOPED_TRACE(fine);
+        Replies r;
+        EXPECT_EQ(d.dispatch(message(fine), r.sink()).disposition, Disposition::Started);
+        EXPECT_EQ(r.got.size(), 1u);
+        EXPECT_EQ(r.got[0].first, 11u);
+    }
+    // Without this launch's key nothing is answered, readable or not.
+    Replies foreign;
+    EXPECT_EQ(d.dispatch(message("\\ud800", "ZZZZZZZZZZZZZZZZZZZZ"), foreign.sink()).disposition, Disposition::Dropped);
+    EXPECT_TRUE(foreign.got.empty());
 }
 
 TEST(Dispatcher, NoReplyOutcomeSendsNothing) {

@@ -1,5 +1,6 @@
 #include "shell/download_names.h"
 #include "shell/init_script.h"
+#include "shell/navigation_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -52,21 +53,44 @@ TEST(DownloadNames, NeverOverwritesAndCountsUp) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(ExternalLinks, OnlyMailTelephoneAndHttps) {
-    for (const char* ok : {"mailto:a@b.test", "tel:+8801700000000", "https://example.com/x", "HTTPS://EXAMPLE.COM"}) {
+TEST(ExternalLinks, OnlyMailTelephoneAndHttp) {
+    for (const char* ok : {"mailto:a@b.test", "tel:+8801700000000", "https://example.com/x", "HTTPS://EXAMPLE.COM",
+                           "http://example.com"}) {
         EXPECT_TRUE(external_link_allowed(ok)) << ok;
     }
-    for (const char* no : {"http://example.com", "file:///etc/passwd", "javascript:alert(1)", "kestrium://app/x",
+    for (const char* no : {"http:example.com", "file:///etc/passwd", "javascript:alert(1)", "kestrium://app/x",
                            "data:text/html,x", "https:relative", "ftp://x", "", "mailto"}) {
         EXPECT_FALSE(external_link_allowed(no)) << no;
     }
 }
 
-TEST(InitScript, CarriesTheKeyAndReplyScriptsAreGuarded) {
-    std::string s = init_script("abcdefghij0123456789", "Kestrium", "com.vantrel.kestrium");
-    EXPECT_NE(s.find("\"abcdefghij0123456789\""), std::string::npos);
-    EXPECT_NE(s.find("\"kestrium://app\""), std::string::npos);
-    EXPECT_EQ(s.find('@'), std::string::npos);  // every placeholder filled
+TEST(Navigation, TheWindowStaysOnTheApplicationOrigin) {
+    for (const char* ok : {"kestrium://app", "kestrium://app/index.html", "kestrium://app?x", "kestrium://app#y",
+                           "about:blank", "about:srcdoc", "blob:kestrium://app/6c1f", "data:text/csv,a"}) {
+        EXPECT_TRUE(navigation_allowed(ok)) << ok;
+    }
+    for (const char* no : {"http://example.com/", "https://example.com/", "kestrium://app.evil.test/",
+                           "kestrium://apps/", "file:///etc/passwd", "blob:https://evil.test/1", "ftp://x", "",
+                           "KESTRIUM://APP/"}) {
+        EXPECT_FALSE(navigation_allowed(no)) << no;
+    }
+    EXPECT_TRUE(is_application_uri("kestrium://app/x"));
+    EXPECT_FALSE(is_application_uri("data:text/html,x"));
+    EXPECT_FALSE(is_application_uri("blob:kestrium://app/1"));
+}
+
+TEST(InitScript, TheKeyLivesOnlyInTheBridgeWorld) {
+    std::string page = init_script("Kestrium", "com.vantrel.kestrium", "crash");
+    std::string bridge = bridge_script("abcdefghij0123456789");
+    EXPECT_EQ(page.find("abcdefghij0123456789"), std::string::npos);
+    EXPECT_EQ(page.find("messageHandlers"), std::string::npos);
+    EXPECT_NE(page.find("startReason: \"crash\""), std::string::npos);
+    EXPECT_NE(bridge.find("\"abcdefghij0123456789\""), std::string::npos);
+    EXPECT_NE(bridge.find("\"__frameOrigin\""), std::string::npos);
+    for (const std::string* s : {&page, &bridge}) {
+        EXPECT_NE(s->find("\"kestrium://app\""), std::string::npos);
+        EXPECT_EQ(s->find('@'), std::string::npos);  // every placeholder filled
+    }
     EXPECT_EQ(reply_script(42, "\"1.0.2\""),
               "(() => { const f = window._42; if (typeof f === 'function') f(\"1.0.2\"); })();");
 }
@@ -78,7 +102,7 @@ TEST(InitScript, GeocoderAddressIsTheFirstPolicyEntryUnlessAPattern) {
     EXPECT_EQ(geocoder_address("   "), "");
     EXPECT_EQ(geocoder_address("https://*.openstreetmap.org"), "");
     EXPECT_EQ(geocoder_address("nominatim.openstreetmap.org"), "");
-    EXPECT_NE(init_script("abcdefghij0123456789", "Kestrium", "com.vantrel.kestrium").find("geocoderUrl: "), std::string::npos);
+    EXPECT_NE(init_script("Kestrium", "com.vantrel.kestrium", "start").find("geocoderUrl: "), std::string::npos);
 }
 
 }  // namespace

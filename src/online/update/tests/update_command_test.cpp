@@ -48,6 +48,7 @@ protected:
         m["callback"] = 1;
         m["error"] = 2;
         m[std::string(kInvokeKeyMember)] = kKey;
+        m[std::string(kFrameOriginMember)] = "kestrium://app";
         d.dispatch(m.dump(), [this](std::uint32_t fn, const Json& v) {
             std::lock_guard lock(mutex);
             replies.emplace_back(fn, v);

@@ -1,0 +1,135 @@
+// The case survives the page: files dropped in the real window come back,
+// with the user's renames, after the page's process is killed and after a
+// reload; a kept file that cannot be read is named; a new start only offers
+// the last case, and "Clear all" removes the kept copies.
+import { describe, expect, it } from 'vitest';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { startDesktop, type DesktopSession } from './desktop';
+import { dropInWindow, ensureSamples, sampleFile, zoneOf } from './dropFiles';
+
+const FRAME_READY = 'window.__KESTRIUM__ && document.querySelector(".app-frame")';
+
+const kept = (app: DesktopSession) =>
+  app.execAsync<{ panel: string; name: string; sourceName: string; bound: boolean }[]>(
+    `const done = arguments[arguments.length - 1];
+     const req = indexedDB.open('kestriumCase', 1);
+     req.onupgradeneeded = () => req.result.createObjectStore('files', { keyPath: 'key', autoIncrement: true });
+     req.onsuccess = () => {
+       const all = req.result.transaction('files').objectStore('files').getAll();
+       all.onsuccess = () => done(all.result.map((r) => ({ panel: r.panel, name: r.name, sourceName: r.sourceName, bound: !!r.fileId })));
+       all.onerror = () => done([]);
+     };
+     req.onerror = () => done([]);`);
+
+const sourceNames = (app: DesktopSession, panel: string) =>
+  app.exec<string[]>(`return [...document.querySelectorAll('[data-upload-panel=${panel}] .upload-source-name')].map((b) => b.textContent);`);
+
+const openSections = (app: DesktopSession) =>
+  app.exec(`for (const k of ['cdr', 'sms']) {
+    const head = document.querySelector('[data-section=' + k + '] .sidebar-section-head');
+    if (head && head.getAttribute('aria-expanded') !== 'true') head.click();
+  }`);
+
+const banner = (app: DesktopSession, kind: string) =>
+  app.waitFor(`document.querySelector('[data-case-recovery=${kind}]')`, 60_000)
+    .then(() => app.exec<string>(`return document.querySelector('[data-case-recovery=${kind}] .case-recovery-text').textContent;`));
+
+describe('the window after its page\'s process is killed', () => {
+  it('loads the interface again, told that the page had stopped', async () => {
+    const app = await startDesktop({ env: { KESTRIUM_TRACE_REQUESTS: '1' } });
+    try {
+      await app.waitFor(FRAME_READY);
+      const served = () => (app.hostLog().match(/ request kestrium:\/\/app\/index\.html/g) ?? []).length;
+      const before = served();
+      expect(app.crashPage().length).toBeGreaterThan(0);
+      await app.waitForLog(/the page's web process stopped \(it crashed\); loading the interface again/);
+      const until = Date.now() + 30_000;
+      while (served() <= before && Date.now() < until) await new Promise((r) => setTimeout(r, 100));
+      expect(served()).toBeGreaterThan(before);
+    } finally {
+      await app.close();
+    }
+  });
+});
+
+describe('the case after a crash, a reload and a new start', () => {
+  it('restores the kept files, names one it cannot read, and offers the case on a new start', async () => {
+    ensureSamples();
+    const root = mkdtempSync(join(tmpdir(), 'kestrium-case-'));
+    let app = await startDesktop({ root });
+    try {
+      await app.waitFor(FRAME_READY);
+      await openSections(app);
+      await dropInWindow(app, zoneOf('cdr'), [sampleFile('cdr/GP_CDR_01711223344.xlsx')]);
+      await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-source-name").length === 1', 60_000);
+      await openSections(app);
+      await dropInWindow(app, zoneOf('sms'), [sampleFile('sms/SMS_01711223344.xlsx')]);
+      await app.waitFor('document.querySelectorAll("[data-upload-panel=sms] .upload-source-name").length === 1', 60_000);
+      // The user's rename of the first file.
+      await app.exec(`document.querySelector('[data-upload-panel=cdr] .upload-source-name').click();`);
+      await app.waitFor('document.querySelector("[data-upload-panel=cdr] .upload-edit input")');
+      await app.exec(`const input = document.querySelector('[data-upload-panel=cdr] .upload-edit input');
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'Suspect A');
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));`);
+      const before = await sourceNames(app, 'cdr');
+      expect(before).toEqual(['Suspect A']);
+      const until = Date.now() + 20_000;
+      for (;;) {
+        const k = await kept(app);
+        if (k.length === 2 && k.every((f) => f.bound) && k.some((f) => f.sourceName === 'Suspect A')) break;
+        if (Date.now() > until) throw new Error('the keeper did not follow the stores: ' + JSON.stringify(k));
+        await new Promise((r) => setTimeout(r, 200));
+      }
+
+      // The host loads the page as after a crash of its process (the next
+      // test kills the process itself): the window comes back with the case.
+      await app.reloadAsAfterCrash();
+      await app.waitFor(`${FRAME_READY} && window.__KESTRIUM__.app.startReason === 'crash'`, 60_000);
+      expect(await banner(app, 'restored')).toBe('The view stopped unexpectedly. Your case was restored: 1 CDR file, 1 SMS file.');
+      await openSections(app);
+      await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-source-name").length === 1', 30_000);
+      expect(await sourceNames(app, 'cdr')).toEqual(before);
+      await app.waitFor('document.querySelectorAll("[data-upload-panel=sms] .upload-source-name").length === 1', 30_000);
+
+      // A kept copy that no longer reads as a workbook, then a reload.
+      await app.execAsync(`const done = arguments[arguments.length - 1];
+        const req = indexedDB.open('kestriumCase', 1);
+        req.onsuccess = () => {
+          const tx = req.result.transaction('files', 'readwrite');
+          tx.objectStore('files').add({ panel: 'cdr', name: 'broken.xlsx', type: '', lastModified: 0,
+            bytes: new TextEncoder().encode('not a workbook').buffer, sourceName: 'Case File 3', fileId: null, selected: false });
+          tx.oncomplete = () => done(true);
+        };`);
+      await app.exec('location.reload();');
+      await app.waitFor(`${FRAME_READY} && window.__KESTRIUM__.app.startReason === 'reload' && document.querySelector('[data-case-recovery=restored]')`, 60_000);
+      const reloaded = await banner(app, 'restored');
+      expect(reloaded).toMatch(/^The view was reloaded\. Your case was restored: 1 CDR file, 1 SMS file\. Could not restore broken\.xlsx \(.+\)\.$/);
+      expect((await kept(app)).map((k) => k.name).sort()).toEqual(['GP_CDR_01711223344.xlsx', 'SMS_01711223344.xlsx']);
+      await app.close();
+
+      // A new start offers the case and loads nothing unasked.
+      app = await startDesktop({ root });
+      await app.waitFor(FRAME_READY);
+      expect(await banner(app, 'offer')).toBe('Your last case is kept: 1 CDR file, 1 SMS file.');
+      await openSections(app);
+      await app.waitFor('document.querySelector("[data-upload-panel=cdr] .upload-dropzone")');
+      expect(await sourceNames(app, 'cdr')).toEqual([]);
+      await app.exec(`[...document.querySelectorAll('[data-case-recovery=offer] button')].find((b) => b.textContent === 'Reopen the last case').click();`);
+      expect(await banner(app, 'restored')).toBe('Your last case was reopened: 1 CDR file, 1 SMS file.');
+      await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-source-name").length === 1', 30_000);
+      expect(await sourceNames(app, 'cdr')).toEqual(before);
+      // "Clear all" empties the case and its kept copies.
+      await app.exec(`[...document.querySelectorAll('[data-case-recovery=restored] button')].find((b) => b.textContent === 'Clear all').click();`);
+      await app.waitFor('!document.querySelector("[data-upload-panel=cdr] .upload-source-name")');
+      const clearedBy = Date.now() + 10_000;
+      while ((await kept(app)).length > 0 && Date.now() < clearedBy) await new Promise((r) => setTimeout(r, 200));
+      expect(await kept(app)).toEqual([]);
+    } finally {
+      await app.close();
+      rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    }
+  }, 240_000);
+});

@@ -1,0 +1,29 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { restoredText, startReason } from './CaseRecovery';
+
+const files = (...panels: string[]) => panels.map((panel) => ({ panel }));
+
+describe('what the window says after a restore', () => {
+  it.each([
+    ['crash', files('cdr', 'cdr', 'cdr', 'sms'), [], 'The view stopped unexpectedly. Your case was restored: 3 CDR files, 1 SMS file.'],
+    ['reload', files('sms', 'cdr', 'nagad'), ['broken.xlsx (File appears to be empty.)'],
+      'The view was reloaded. Your case was restored: 1 CDR file, 1 SMS file, 1 Nagad file. Could not restore broken.xlsx (File appears to be empty.).'],
+    ['start', files('lac'), [], 'Your last case was reopened: 1 LAC/cell file.'],
+    ['crash', [], ['a.xlsx', 'b.xlsx'], 'The view stopped unexpectedly. Your case could not be restored. Could not restore a.xlsx; b.xlsx.'],
+  ] as const)('%s', (reason, restored, failed, text) => {
+    expect(restoredText(reason, restored, failed)).toBe(text);
+  });
+});
+
+describe('why the page was loaded', () => {
+  const g = globalThis as Record<string, unknown>;
+  afterEach(() => {
+    delete g.__KESTRIUM__;
+  });
+  it('is what the host says, and a normal start where it says nothing known', () => {
+    g.__KESTRIUM__ = { app: { startReason: 'crash' } };
+    expect(startReason()).toBe('crash');
+    g.__KESTRIUM__ = { app: { startReason: 'later' } };
+    expect(startReason()).toBe('start');
+  });
+});
