@@ -167,6 +167,16 @@ async function request(base: string, method: string, path: string, body?: unknow
   return json.value;
 }
 
+/**
+ * The environment without the desktop session's bus: a check never writes to
+ * the developer's own keyring or settings (the window keeps its secrets in
+ * files and its settings in memory without a bus, as under CI).
+ */
+function withoutSessionBus(env: NodeJS.ProcessEnv): NodeJS.ProcessEnv {
+  const { DBUS_SESSION_BUS_ADDRESS: _bus, ...rest } = env;
+  return rest;
+}
+
 export async function startDesktop(options: DesktopOptions = {}): Promise<DesktopSession> {
   const executable = options.executable ?? defaultExecutable();
   if (!existsSync(executable)) throw new Error(`no host executable at ${executable} (build it first)`);
@@ -186,7 +196,7 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
   // The driver starts the executable with its own environment.
   const driver: ChildProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     env: {
-      ...process.env,
+      ...withoutSessionBus(process.env),
       XDG_DATA_HOME: dirs.data,
       XDG_CACHE_HOME: dirs.cache,
       KESTRIUM_DOWNLOAD_DIR: dirs.downloads,
