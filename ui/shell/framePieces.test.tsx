@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mockFetch } from '../base/testing/fetchGuard';
 import { towerFilesAnswer } from '../towers/testing/towerFiles';
 import { useSMSContext } from '../sms';
+import { useWhatsAppContext } from '../chat_voip';
 import { App } from './App';
 import { AppProviders } from './AppProviders';
 
@@ -240,6 +241,19 @@ describe('report dialog', () => {
     const text = dialog('Generate Report').textContent ?? '';
     expect(text).toContain('Report of the current view (Same Time Same Tower).');
     expect(text).not.toContain('lacSameTimeSameTower');
+  });
+});
+
+function AddChat() {
+  const { addWhatsAppFile } = useWhatsAppContext();
+  useEffect(() => addWhatsAppFile({ id: 'w1', name: 'chat.txt', sourceName: 'WhatsApp 1', headers: [], messages: [] }), [addWhatsAppFile]);
+  return null;
+}
+
+describe('dashboard', () => {
+  it('counts a WhatsApp export among the loaded files', async () => {
+    render(<AppProviders><App /><AddChat /></AppProviders>);
+    await waitFor(() => expect(document.querySelector('[data-fact="files"]')?.textContent).toBe('1'));
   });
 });
 
