@@ -250,6 +250,18 @@ function AddChat() {
   return null;
 }
 
+describe('support hint', () => {
+  it('goes once dismissed, also after the window is opened again', () => {
+    const first = mount();
+    fireEvent.click(screen.getByRole('button', { name: 'Dismiss the help hint' }));
+    expect(screen.queryByText('Need Help? Click here')).toBeNull();
+    first.unmount();
+    mount();
+    expect(screen.getByRole('button', { name: 'Open support options' })).toBeTruthy();
+    expect(screen.queryByText('Need Help? Click here')).toBeNull();
+  });
+});
+
 describe('dashboard', () => {
   it('counts a WhatsApp export among the loaded files', async () => {
     render(<AppProviders><App /><AddChat /></AppProviders>);
