@@ -373,8 +373,8 @@ export function buildKnownCase(scale = 1): KnownCase {
 }
 
 /** A sheet file as an operator delivers it (.xlsx bytes). */
-export function knownCaseWorkbook(file: KnownCaseFile): Uint8Array {
+export function knownCaseWorkbook(file: KnownCaseFile): Uint8Array<ArrayBuffer> {
   const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet(file.rows ?? []), 'Sheet1');
-  return XLSX.write(wb, { type: 'array', bookType: 'xlsx', compression: true }) as Uint8Array;
+  return new Uint8Array(XLSX.write(wb, { type: 'array', bookType: 'xlsx', compression: true }) as ArrayBuffer);
 }

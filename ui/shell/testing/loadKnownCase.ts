@@ -25,7 +25,7 @@ export interface LoadedKnownCase {
 export async function loadKnownCase(c: KnownCase): Promise<LoadedKnownCase> {
   const out: LoadedKnownCase = { cdrFiles: [], lac: [], sms: [], ipdr: [], voip: [], whatsapp: [], nagad: [], bkash: [], loadedFiles: 0 };
   for (const f of c.files) {
-    const file = f.text !== undefined ? new File([f.text], f.name, { type: 'text/plain' }) : new File([knownCaseWorkbook(f) as BlobPart], f.name);
+    const file = f.text !== undefined ? new File([f.text], f.name, { type: 'text/plain' }) : new File([knownCaseWorkbook(f)], f.name);
     switch (f.source) {
       case 'cdr': {
         const sheet = await parseExcelFileWithProgress(file);
