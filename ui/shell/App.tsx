@@ -375,7 +375,7 @@ export function App() {
       <QuickActionsPanel onAction={handleQuickAction} sidebarOpen={sidebarShown} currentView={contentView} keyHandlerRef={paletteKeys} />
       <ClearFiltersListener />
       <KeyboardShortcutsDialog isOpen={dialogs.shortcuts} onClose={() => closeDialog('shortcuts')} />
-      <GlobalSearchDialog isOpen={dialogs.search} onClose={() => closeDialog('search')} />
+      <GlobalSearchDialog isOpen={dialogs.search} onClose={() => closeDialog('search')} navigateToView={navigateToView} />
       <ExportDialog isOpen={dialogs.export} onClose={() => closeDialog('export')} currentView={contentView} />
       <ReportGeneratorDialog isOpen={dialogs.report} onClose={() => closeDialog('report')} currentView={contentView} />
       <SettingsDialog isOpen={dialogs.settings} onClose={() => closeDialog('settings')} />
