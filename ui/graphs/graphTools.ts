@@ -231,6 +231,11 @@ export function nodeTooltipRows(d: Partial<CdrGraphNodeData> & { id: string }, c
   if ((d.firstSeenTimestamp ?? 0) > 0) rows.push(['First Seen:', formatTime(d.firstSeenTimestamp!)]);
   if ((d.lastSeenTimestamp ?? 0) > 0) rows.push(['Last Seen:', formatTime(d.lastSeenTimestamp!)]);
   rows.push(['Sources:', (d.sourceNames ?? []).join(', ')]);
+  // Centrality values, once computed.
+  const m = d as { betweenness?: number; closeness?: number; eigenvector?: number; degreeCentrality?: number };
+  for (const [name, v] of [['Betweenness:', m.betweenness], ['Closeness:', m.closeness], ['Eigenvector:', m.eigenvector], ['Degree:', m.degreeCentrality]] as const) {
+    if (typeof v === 'number') rows.push([name, v.toFixed(3)]);
+  }
   return rows;
 }
 
@@ -243,6 +248,10 @@ export function edgeTooltipRows(d: Partial<CdrGraphEdgeData> & { source: string;
     ['Count:', String(d.callCount ?? 0)],
     ['Total Duration:', tooltipDuration(d.durationSum)],
   ];
+  // A pair's link: what it sums, per usage type.
+  const parts = (d as { breakdown?: Array<{ usageType: string; callCount: number; durationSum: number }> }).breakdown;
+  if (parts && parts.length > 0) rows.splice(2, 1, ['Types:', parts.map((b) => `${b.usageType} ${b.callCount}`).join(', ')]);
+  for (const b of parts && parts.length > 1 ? parts : []) rows.push([`${b.usageType}:`, `${b.callCount} (${tooltipDuration(b.durationSum)})`]);
   if ((d.firstCallTimestamp ?? 0) > 0) rows.push(['First Call:', formatTime(d.firstCallTimestamp!)]);
   if ((d.lastCallTimestamp ?? 0) > 0) rows.push(['Last Call:', formatTime(d.lastCallTimestamp!)]);
   rows.push(['File(s):', (d.rawFileNamesForEdge ?? []).join(', ')]);
