@@ -133,8 +133,12 @@ describe('frame layout in the desktop window', () => {
            const last = [...main.querySelectorAll('button, svg, td'), ...document.querySelectorAll('.sidebar button, .sidebar li')]
              .filter((e) => e.getBoundingClientRect().height > 0);
            for (const e of [...last, document.querySelector('.app-footer')]) {
+             // What its scrolling column or sidebar clips away is not under the buttons.
              const b = e.getBoundingClientRect();
-             if (b.bottom > top + 1 && b.top < window.innerHeight) out.push((e.className.baseVal ?? e.className) + ':' + (e.textContent || '').slice(0, 30));
+             const clip = e.closest('.content-column, .sidebar')?.getBoundingClientRect();
+             const bottom = Math.min(b.bottom, clip ? clip.bottom : b.bottom);
+             const seen = b.top < bottom;
+             if (seen && bottom > top + 1 && b.top < window.innerHeight) out.push((e.className.baseVal ?? e.className) + ':' + (e.textContent || '').slice(0, 30));
            }
            return out;`,
         );

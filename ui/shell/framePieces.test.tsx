@@ -292,6 +292,8 @@ describe('global search', () => {
     await waitFor(() => expect(document.querySelector('main.content-area')?.getAttribute('data-content-view')).toBe('data'));
     expect(screen.queryByRole('dialog', { name: 'Global Search' })).toBeNull();
     expect(cdrSearch).toBe('8801811000001');
+    // The record itself is marked in the grid.
+    await waitFor(() => expect(document.querySelector('tr[aria-current="true"]')?.getAttribute('data-record-id')).toBe('r1'));
   });
 });
 

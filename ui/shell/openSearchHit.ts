@@ -7,6 +7,7 @@ import { useIPDRContext } from '../ipdr';
 import { useLACContext } from '../location';
 import { useBkashContext, useNagadContext } from '../mobile_money';
 import { useSMSContext } from '../sms';
+import { requestRecordFocus } from '../base/recordFocus';
 import type { SearchHit, SearchSourceLabel } from './globalSearch';
 
 /** The grid view of each searched source. */
@@ -32,6 +33,8 @@ export function useOpenSearchHit(navigateToView?: (viewId: string) => void) {
       case 'Nagad': nagad.setActiveFileTabId(fileId); nagad.setNagadFilterState(search); break;
       case 'bKash': bkash.setActiveFileTabId(fileId); bkash.setBkashFilterState(search); break;
     }
+    const id = (hit.record as { id?: string }).id;
+    if (id) requestRecordFocus(hit.source, id);
     navigateToView?.(SEARCH_SOURCE_VIEWS[hit.source]);
   }, [cdr, sms, ipdr, lac, nagad, bkash, navigateToView]);
 }
