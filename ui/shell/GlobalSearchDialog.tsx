@@ -10,14 +10,14 @@ const total = (groups: readonly SearchGroup[]) => groups.reduce((n, g) => n + g.
 
 /** The matched field of a hit: its name, and its value as the grids show it with the query marked. */
 function HitField({ hit, query }: { hit: SearchHit; query: string }) {
-  const shown = displayValue(hit.value);
+  const shown = displayValue(hit.value, hit.field);
   const parts = highlightParts(shown, query);
   // Two other fields of the record tell its matches apart (the same number in every row of a file).
   const context = hit.fields.filter(([k]) => k !== hit.field).slice(0, 2);
   return (
     <span className="global-search-fields">
       <span><span className="muted">{hit.field}:</span>{' '}{parts ? <>{parts[0]}<mark>{parts[1]}</mark>{parts[2]}</> : shown}</span>
-      {context.map(([k, v]) => <span key={k} className="global-search-context"><span className="muted">{k}:</span> {displayValue(v)}</span>)}
+      {context.map(([k, v]) => <span key={k} className="global-search-context"><span className="muted">{k}:</span> {displayValue(v, k)}</span>)}
     </span>
   );
 }

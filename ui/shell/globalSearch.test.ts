@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { formatDateTime } from '../base/dateUtils';
 import { displayValue, highlightParts, prepareSearchIndex, searchSources, searchSourcesGrouped, shownFields, type SearchSource } from './globalSearch';
 
 const row = (i: number, fields: Record<string, unknown>) => ({ id: `id-017-${i}`, sourceFileId: 'f017', fileName: 'calls_017.xlsx', rowIndex: i + 2, ...fields });
@@ -88,6 +89,8 @@ describe('grouped global search', () => {
   it('shows stored times in the display form and marks the query where the shown value holds it', () => {
     expect(displayValue('2026-03-05T14:31:00.000Z')).not.toContain('T14:31');
     expect(displayValue('8801711223344')).toBe('8801711223344');
+    expect(displayValue('2026/03/01 07:02:00', 'START_DTTIME')).toBe(formatDateTime(new Date(2026, 2, 1, 7, 2)));
+    expect(displayValue('not a time', 'Timestamp')).toBe('not a time');
     expect(highlightParts('Call 017 now', '017')).toEqual(['Call ', '017', ' now']);
     expect(highlightParts('Call 017 now', 'CALL')).toEqual(['', 'Call', ' 017 now']);
     expect(highlightParts('05/03/2026 20:31', 'T14')).toBeNull();

@@ -154,10 +154,14 @@ export function matchedField(record: object, q: string): [string, string] {
 }
 
 const ISO_TIME = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}/;
+const TIME_FIELD = /time|date|timestamp/i;
 
-/** A value as the grids write it: stored times (ISO texts) in the display form, the rest as written. */
-export function displayValue(value: string): string {
-  return ISO_TIME.test(value) ? formatDateTime(value) : value;
+/**
+ * A value as the grids write it: stored times (ISO texts) and the values of
+ * time fields in the display form (an unreadable one as written), the rest as written.
+ */
+export function displayValue(value: string, field = ''): string {
+  return ISO_TIME.test(value) || TIME_FIELD.test(field) ? formatDateTime(value) : value;
 }
 
 /** The shown value cut around the query, for highlighting; null when the shown form does not hold it. */
