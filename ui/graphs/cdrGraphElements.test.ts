@@ -9,7 +9,7 @@ import {
 } from './cdrGraphElements';
 import { CentralityPanel, topValues } from './GraphToolPanels';
 import { cdrMarks } from './cdrRenderElements';
-import { edgeTooltipRows, nodeTooltipRows } from './graphTools';
+import { edgeTooltipRows, findDirectedPath, nodeTooltipRows } from './graphTools';
 import { nodeIconUrl } from './nodeIcons';
 
 function node(id: string, extra: Partial<CdrGraphNodeData> = {}): { data: CdrGraphNodeData } {
@@ -154,8 +154,17 @@ describe('one link per pair (the default)', () => {
   it('hides a pair by its link, and marks it when a path names one of its per-type links', () => {
     expect(buildCdrElements(pairGraph, { ...styling, hiddenEdgeIds: new Set([pairLinkId('B', 'A')]) }).edges.map((e) => e.data.id)).toEqual([pairLinkId('B', 'C')]);
     const els = buildCdrElements(pairGraph, styling);
-    const marks = cdrMarks(els, { nodeIds: ['B', 'A'], edgeIds: ['B-A-MTC'], length: 1 } as never, null)!;
+    const marks = cdrMarks(els, { nodeIds: ['B', 'A'], edgeIds: ['B-A-MTC'] }, null)!;
     expect([marks.get(pairLinkId('A', 'B')), marks.get(pairLinkId('B', 'C'))]).toEqual(['path', 'dimmed']);
+  });
+
+  it('lets a directed path take a pair\'s link each way one of its records went', () => {
+    const els = buildCdrElements(pairGraph, styling);
+    const nodes = els.nodes.map((n) => n.data);
+    const links = els.edges.map((e) => e.data);
+    expect(findDirectedPath(nodes, links, 'B', 'A')?.edgeIds).toEqual([pairLinkId('A', 'B')]);
+    expect(findDirectedPath(nodes, links, 'A', 'C')?.nodeIds).toEqual(['A', 'B', 'C']);
+    expect(findDirectedPath(nodes, links, 'C', 'B')).toBeNull();
   });
 
   it('shows link labels only on selection', () => {

@@ -87,6 +87,8 @@ export type DrawnEdgeData = CdrGraphEdgeData & {
   /** A pair's link: the usage types it sums, most first, and the ids of the per-type links it stands for. */
   breakdown?: LinkBreakdown[];
   memberIds?: string[];
+  /** Which ways the pair's per-type links go (a directed path may take either). */
+  ways?: { forward: boolean; backward: boolean };
 };
 
 /** The id of a pair's link (either direction). */
@@ -206,7 +208,7 @@ export function buildCdrElements(graph: CdrGraphData, o: CdrElementOptions): Dra
     let p = pairs.get(id);
     if (!p) {
       p = {
-        ...data, id, callCount: 0, durationSum: 0, rawFileNamesForEdge: [], breakdown: [], memberIds: [],
+        ...data, id, callCount: 0, durationSum: 0, rawFileNamesForEdge: [], breakdown: [], memberIds: [], ways: { forward: false, backward: false },
         firstCallTimestamp: undefined, lastCallTimestamp: undefined, color: '', selectedColor: '', width: 0,
       };
       pairs.set(id, p);
@@ -215,6 +217,8 @@ export function buildCdrElements(graph: CdrGraphData, o: CdrElementOptions): Dra
     p.callCount += data.callCount;
     p.durationSum += data.durationSum;
     p.memberIds!.push(data.id);
+    if (data.source === p.source) p.ways!.forward = true;
+    else p.ways!.backward = true;
     const part = p.breakdown!.find((b) => b.usageType === data.usageType);
     if (part) {
       part.callCount += data.callCount;
