@@ -11,13 +11,19 @@ import { loadKnownCase, type LoadedKnownCase } from './testing/loadKnownCase';
 
 type Fn = (...args: never[]) => unknown;
 const found = import.meta.glob<Record<string, unknown>>([
-  '../mobile_money/statementAccounts.ts', '../mobile_money/frequentContacts.ts', '../mobile_money/bkashServices.ts',
+  '../sms/detectRecharge.ts', '../mobile_money/statementAccounts.ts', '../mobile_money/frequentContacts.ts', '../mobile_money/bkashServices.ts',
   '../fraud/mfsTransactions.ts', '../fraud/crossOperator.ts', '../fraud/passThrough.ts',
 ]);
 const fns: Record<string, Fn> = {};
+const exported = new Set<string>();
 for (const load of Object.values(found)) {
-  for (const [name, value] of Object.entries(await load())) if (typeof value === 'function') fns[name] = value as Fn;
+  for (const [name, value] of Object.entries(await load())) {
+    exported.add(name);
+    if (typeof value === 'function') fns[name] = value as Fn;
+  }
 }
+// The recharge rule that needs recharge wording replaced the old content keyword list.
+const RECHARGE_RULE_PENDING = exported.has('rechargeContentKeywords');
 /** A function of the money view models by name, typed by the caller. */
 const fn = <F extends Fn>(name: string) => fns[name] as unknown as F;
 const has = (...names: string[]) => names.every((n) => n in fns);
@@ -49,6 +55,11 @@ beforeAll(async () => {
 }, 60_000);
 
 describe('the known case: money', () => {
+  it.skipIf(RECHARGE_RULE_PENDING)('lists the recharge SMS and not the Nagad transfer SMS', () => {
+    const list = fn<(r: LoadedKnownCase['sms']) => Array<{ rechargeAmount?: number }>>('rechargeList')(loaded.sms);
+    expect(list.map((r) => ({ amount: r.rechargeAmount }))).toEqual(c.answers.sms.recharges);
+  });
+
   it('reads every statement row', () => {
     expect(loaded.bkash.length + loaded.nagad.length).toBe(c.answers.money.statementRows);
   });
@@ -99,5 +110,10 @@ describe('the known case: money', () => {
     const chain = chains.find((ch) => ch.accounts.map(local).join() === want.accounts.join())!;
     expect(chain.hops.map((h) => h.amount)).toEqual(want.amounts);
     expect(chain.minutes).toBe(want.minutes);
+  });
+
+  it.skipIf(!has('normalizeMfsTransactions', 'findPassThroughChains', 'runFraudRules'))('signals the chain among the fraud rules, naming its accounts', () => {
+    const signals = fn<(p: Pool) => Array<{ ruleId: string; accounts: string[] }>>('runFraudRules')(pool).filter((s) => s.ruleId === 'pass_through');
+    expect(signals.some((s) => c.answers.money.chain.accounts.every((a) => s.accounts.map(local).includes(a)))).toBe(true);
   });
 });

@@ -133,7 +133,8 @@ export interface KnownAnswers {
     sameNumber: string[];
     coLocation: { towerId: string; numbers: string[]; address: string };
   };
-  sms: { records: number };
+  /** SMS: the records, and the one recharge among them (the Nagad transfer SMS is none). */
+  sms: { records: number; recharges: Array<{ amount: number }> };
   ipdr: { records: number; uniqueUsers: number };
   voip: { calls: number; missed: number; destinations: number; graphNodes: number };
   whatsapp: { messages: number; participants: number; isolated: number };
@@ -354,7 +355,7 @@ export function buildKnownCase(scale = 1): KnownCase {
       sameNumber: [P1.msisdn, P3.msisdn],
       coLocation: { towerId: `${MEET.lac}-${MEET.ci}`, numbers: [P1.msisdn, P3.msisdn], address: MEET.address! },
     },
-    sms: { records: smsRows.length },
+    sms: { records: smsRows.length, recharges: [{ amount: 500 }] },
     ipdr: { records: ipdrRows.length, uniqueUsers: 2 },
     voip: { calls: voipRows.length, missed, destinations: 2, graphNodes: 3 },
     whatsapp: { messages: chat.length, participants: 2, isolated: 0 },
