@@ -2,6 +2,7 @@
 // filtered records of the file tab (or the selected files), watch marks with
 // their tooltip, the filter panel and the exports.
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useRecordFocus } from '../base/recordFocus';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { downloadCSV, exportExcel, exportPDF, exportRows } from '../base/exportUtils';
 import { useWatchlist, useOptionalInvestigationFiles } from '../records/watchStores';
@@ -76,6 +77,15 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
   const pages = pageCount(sorted.length);
   const current = Math.min(page, pages);
   useEffect(() => setPage(1), [rows]);
+  // A record asked for (a global-search match): its page, marked and scrolled to.
+  const focusId = useRecordFocus('CDR');
+  const focusAt = useMemo(() => (focusId ? sorted.findIndex((r) => r.id === focusId) : -1), [focusId, sorted]);
+  useEffect(() => {
+    if (focusAt >= 0) setPage(Math.floor(focusAt / GRID_PAGE_SIZE) + 1);
+  }, [focusAt, sorted]);
+  useEffect(() => {
+    if (focusAt >= 0) document.querySelector(`tr[data-record-id="${CSS.escape(focusId!)}"]`)?.scrollIntoView?.({ block: 'center' });
+  }, [focusAt, focusId, current]);
   const pageRows = sorted.slice((current - 1) * GRID_PAGE_SIZE, current * GRID_PAGE_SIZE);
   const marks = useMemo(() => pageRows.map((r) => watchMarkOf(watchMap, r)), [pageRows, watchMap]);
 
@@ -140,7 +150,9 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
                 return (
                   <tr
                     key={r.id}
-                    className={mark ? `watched watched-${mark.source}` : undefined}
+                    data-record-id={r.id}
+                    className={[mark ? `watched watched-${mark.source}` : '', r.id === focusId ? 'cdr-row-focused' : ''].filter(Boolean).join(' ') || undefined}
+                    aria-current={r.id === focusId ? 'true' : undefined}
                     data-watch={mark?.source}
                     onMouseMove={mark ? (e) => setHover({ mark, x: e.clientX, y: e.clientY }) : undefined}
                     onMouseLeave={mark ? () => setHover(null) : undefined}

@@ -53,7 +53,8 @@ export function WhatsAppContactNetwork(_props: Partial<ViewProps>) {
         </section>
         <section className="cv-card">
           <h3>Isolated Participants</h3>
-          <ul className="cv-list">{stats.isolated.map(person)}</ul>
+          {stats.isolated.length > 0 ? <ul className="cv-list" data-testid="cv-isolated">{stats.isolated.map(person)}</ul>
+            : <p className="muted">None: every participant has a connection.</p>}
         </section>
       </div>
       <section className="cv-card">

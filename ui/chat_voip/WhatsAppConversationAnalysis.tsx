@@ -32,6 +32,13 @@ export function WhatsAppConversationAnalysis(_props: Partial<ViewProps>) {
   const patterns = stats.patterns.slice(0, 15);
   const maxHour = Math.max(0, ...stats.hourly);
   const focused = focus ? stats.senders.find((s) => s.sender === focus) : undefined;
+  // The focus shows where it was chosen (Overview's senders) as well as in Patterns.
+  const focusCard = focused && (
+    <section className="cv-card" data-testid="cv-focus">
+      <h3>📌 Focus: {focused.sender}</h3>
+      <Tiles items={[['Messages', focused.messages], ['Avg Length', focused.avgLength], ['Avg Response (min)', focused.avgResponse]]} />
+    </section>
+  );
   const tabs: [typeof tab, string][] = [['overview', '📊 Overview'], ['interactions', '🔗 Interactions'], ['patterns', '📈 Patterns'], ['timeline', '⏱️ Timeline']];
   return (
     <Frame title="Conversation Analysis" picker={picker}>
@@ -49,13 +56,14 @@ export function WhatsAppConversationAnalysis(_props: Partial<ViewProps>) {
             <h3>👥 Top 10 Senders</h3>
             {stats.topSenders.map((s) => (
               <div key={s.sender} className="cv-row">
-                <button type="button" className="cv-link" onClick={() => setFocus(s.sender)}>
+                <button type="button" className={`cv-link${s.sender === focus ? ' active' : ''}`} aria-pressed={s.sender === focus} onClick={() => setFocus(s.sender)}>
                   {s.sender}
                 </button>
                 <Bar value={s.messages} max={topMax} label={s.messages} />
               </div>
             ))}
           </section>
+          {focusCard}
           {stats.longest && (
             <section className="cv-card">
               <h3>📝 Longest Message</h3>
@@ -78,12 +86,7 @@ export function WhatsAppConversationAnalysis(_props: Partial<ViewProps>) {
       )}
       {tab === 'patterns' && (
         <>
-          {focused && (
-            <section className="cv-card">
-              <h3>📌 Focus: {focused.sender}</h3>
-              <Tiles items={[['Messages', focused.messages], ['Avg Length', focused.avgLength], ['Avg Response (min)', focused.avgResponse]]} />
-            </section>
-          )}
+          {focusCard}
           <section className="cv-card">
             <h3>📈 Sender Statistics</h3>
             <SortTable className="cv-table" rows={stats.senders} rowKey={(s) => s.sender} columns={senderColumns(setFocus)} />

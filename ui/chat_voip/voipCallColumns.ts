@@ -2,7 +2,7 @@
 // cell text per column, the heads worded as each view words them.
 import { formatDateTime } from '../base/dateUtils';
 import type { TableColumn } from '../base/SortTable';
-import { minutesOf } from './voipFilters';
+import { directionText, minutesOf } from './voipFilters';
 import type { VoipRecord } from './voipRecord';
 import type { VoipSortKey } from './voipViewsModel';
 
@@ -16,7 +16,7 @@ export function voipCallColumns(grid: boolean): Column[] {
     column('timestamp', 'Timestamp', (r) => formatDateTime(r.timestamp)),
     column('sourcePhoneNumber', grid ? 'Source Number' : 'Source', (r) => r.sourcePhoneNumber),
     column('destinationPhoneNumber', grid ? 'Destination Number' : 'Destination', (r) => r.destinationPhoneNumber),
-    column('direction', 'Direction', (r) => r.direction),
+    column('direction', 'Direction', directionText),
     column('callType', 'Call Type', (r) => r.callType),
     ...(grid ? [column('ipAddress', 'IP Address', (r) => r.ipAddress ?? '')] : []),
     column('durationMinutes', grid ? 'Duration (min)' : 'Duration', (r) => minutesOf(r).toFixed(2)),

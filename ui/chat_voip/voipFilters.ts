@@ -65,7 +65,7 @@ export function computeVoipDashboardStats(records: readonly VoipRecord[]): VoipD
   let minutes = 0;
   for (const r of records) {
     bump(sources, r.sourcePhoneNumber);
-    bump(destinations, r.destinationPhoneNumber);
+    if (r.destinationPhoneNumber !== '') bump(destinations, r.destinationPhoneNumber);
     // An absent IP counts as one value of its own.
     bump(ips, r.ipAddress ?? '');
     bump(types, r.callType);
@@ -99,6 +99,8 @@ export function buildVoipGraphData(records: readonly VoipRecord[]): VoipGraphDat
   };
   for (const r of records) {
     node(r.sourcePhoneNumber);
+    // A call without another party (a missed call's status) draws no link.
+    if (r.destinationPhoneNumber === '') continue;
     node(r.destinationPhoneNumber);
     const id = `${r.sourcePhoneNumber}->${r.destinationPhoneNumber}`;
     let e = edges.get(id);
@@ -125,8 +127,11 @@ export function buildVoipIpProfiles(records: readonly VoipRecord[]): Map<string,
     p.totalCalls++;
     p.totalDurationMinutes += minutesOf(r);
     p.associatedNumbers.add(r.sourcePhoneNumber);
-    p.associatedNumbers.add(r.destinationPhoneNumber);
+    if (r.destinationPhoneNumber !== '') p.associatedNumbers.add(r.destinationPhoneNumber);
     p.records.push(r);
   }
   return profiles;
 }
+
+/** The direction as shown: the status words of a call without another party, else the direction. */
+export const directionText = (r: Pick<VoipRecord, 'direction' | 'status'>): string => r.status ?? r.direction;

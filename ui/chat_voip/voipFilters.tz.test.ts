@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { VoipFile, VoipRecord } from './voipRecord';
-import { buildVoipGraphData, buildVoipIpProfiles, computeVoipDashboardStats, filterVoipRecords } from './voipFilters';
+import { buildVoipGraphData, buildVoipIpProfiles, computeVoipDashboardStats, directionText, filterVoipRecords } from './voipFilters';
 
 let n = 0;
 const call = (src: string, dst: string, extra: Partial<VoipRecord> = {}): VoipRecord => ({
@@ -32,5 +32,16 @@ describe('VoIP derived values', () => {
     expect([p.totalCalls, p.totalDurationMinutes, [...p.associatedNumbers]]).toEqual([2, 2, ['A', 'B']]);
     const s = computeVoipDashboardStats(records);
     expect([s.totalCalls, s.totalDurationMinutes, s.uniqueIPs, s.topSourceNumbers]).toEqual([3, 2, 2, [{ name: 'A', value: 2 }, { name: 'B', value: 1 }]]);
+  });
+
+  it('keeps a missed call as a status: no destination, no graph node or link, no associated number', () => {
+    const records = [call('A', 'B', { ipAddress: '1.1.1.1' }), call('A', '', { direction: 'Unknown', status: 'Missed call', ipAddress: '1.1.1.1' })];
+    const g = buildVoipGraphData(records);
+    expect(g.nodes.map((x) => [x.data.id, x.data.callCount])).toEqual([['A', 2], ['B', 1]]);
+    expect(g.edges.map((x) => x.data.id)).toEqual(['A->B']);
+    expect([...buildVoipIpProfiles(records).get('1.1.1.1')!.associatedNumbers]).toEqual(['A', 'B']);
+    const s = computeVoipDashboardStats(records);
+    expect([s.totalCalls, s.uniqueDestinationNumbers, s.topDestinationNumbers]).toEqual([2, 1, [{ name: 'B', value: 1 }]]);
+    expect(directionText(records[1])).toBe('Missed call');
   });
 });

@@ -51,17 +51,25 @@ export interface VoipDirection {
   destinationPhoneNumber: string;
   callType: string;
   direction: 'Outgoing' | 'Incoming' | 'Unknown';
+  status?: string;
 }
 
-const OUTGOING = /outgoing call to\s*(\d+)\s*\(([^)]*)\)/i;
-const INCOMING = /incoming call from\s*(\d+)\s*\(([^)]*)\)/i;
+// Other texts are a number when they are written as one (digits with the usual separators).
+const BARE_NUMBER = /^\+?[\d\s\-().]*\d[\d\s\-().]*$/;
+
+// The service label in brackets may be missing; the number is still the other party.
+const OUTGOING = /outgoing call to\s*(\d+)\s*(?:\(([^)]*)\))?/i;
+const INCOMING = /incoming call from\s*(\d+)\s*(?:\(([^)]*)\))?/i;
 
 export function parseVoipDirection(text: string): VoipDirection {
   const out = OUTGOING.exec(text);
-  if (out) return { destinationPhoneNumber: out[1], callType: out[2], direction: 'Outgoing' };
+  if (out) return { destinationPhoneNumber: out[1], callType: out[2] ?? 'Unknown', direction: 'Outgoing' };
   const inc = INCOMING.exec(text);
-  if (inc) return { destinationPhoneNumber: inc[1], callType: inc[2], direction: 'Incoming' };
-  return { destinationPhoneNumber: text, callType: 'Unknown', direction: 'Unknown' };
+  if (inc) return { destinationPhoneNumber: inc[1], callType: inc[2] ?? 'Unknown', direction: 'Incoming' };
+  const rest = text.trim();
+  if (BARE_NUMBER.test(rest)) return { destinationPhoneNumber: rest, callType: 'Unknown', direction: 'Unknown' };
+  // Words such as "Missed call" are what happened to the call, not its other party.
+  return { destinationPhoneNumber: '', callType: 'Unknown', direction: 'Unknown', ...(rest ? { status: rest } : {}) };
 }
 
 type VoipCellValue = string | number;
@@ -116,7 +124,7 @@ export function buildVoipRecords(fileName: string, rows: readonly ArrayLike<unkn
     if (values.ipAddress !== undefined) record.ipAddress = String(values.ipAddress);
     if (values.durationMinutes !== undefined) record.durationMinutes = values.durationMinutes as number;
     if (values.direction !== undefined) Object.assign(record, parseVoipDirection(String(values.direction)));
-    if (record.sourcePhoneNumber !== '' && record.destinationPhoneNumber !== '') records.push(record);
+    if (record.sourcePhoneNumber !== '' && (record.destinationPhoneNumber !== '' || record.status !== undefined)) records.push(record);
   }
   return { records, headers };
 }

@@ -27,8 +27,9 @@ describe('parseVoipDirection', () => {
     ['Outgoing call to 8801711223344 (WhatsApp)', { destinationPhoneNumber: '8801711223344', callType: 'WhatsApp', direction: 'Outgoing' }],
     ['incoming CALL from 8801819556677(IMO)', { destinationPhoneNumber: '8801819556677', callType: 'IMO', direction: 'Incoming' }],
     ['Call: Outgoing call to 123 (Viber) ok', { destinationPhoneNumber: '123', callType: 'Viber', direction: 'Outgoing' }],
-    ['Missed call', { destinationPhoneNumber: 'Missed call', callType: 'Unknown', direction: 'Unknown' }],
-    ['Outgoing call to 8801711223344', { destinationPhoneNumber: 'Outgoing call to 8801711223344', callType: 'Unknown', direction: 'Unknown' }],
+    ['Missed call', { destinationPhoneNumber: '', callType: 'Unknown', direction: 'Unknown', status: 'Missed call' }],
+    [' +880 1711-223344 ', { destinationPhoneNumber: '+880 1711-223344', callType: 'Unknown', direction: 'Unknown' }],
+    ['Outgoing call to 8801711223344', { destinationPhoneNumber: '8801711223344', callType: 'Unknown', direction: 'Outgoing' }],
   ])('%s', (text, expected) => {
     expect(parseVoipDirection(text)).toEqual(expected);
   });
@@ -55,7 +56,7 @@ describe('parseVoIPExcelFile', () => {
       sourcePhoneNumber: '09638112233', destinationPhoneNumber: '8801711223344567', callType: 'WhatsApp',
       direction: 'Outgoing', ipAddress: '103.1.1.1', durationMinutes: 2.5,
     });
-    expect(records[1]).toMatchObject({ timestamp: 'not a time', destinationPhoneNumber: 'Missed call', direction: 'Unknown', durationMinutes: 0, rowIndex: 3 });
+    expect(records[1]).toMatchObject({ timestamp: 'not a time', destinationPhoneNumber: '', status: 'Missed call', direction: 'Unknown', durationMinutes: 0, rowIndex: 3 });
     expect(records[1].ipAddress).toBeUndefined();
   });
 

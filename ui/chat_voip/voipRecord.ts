@@ -7,6 +7,8 @@ export interface VoipRecord extends ImportedRow {
   sourcePhoneNumber: string;
   destinationPhoneNumber: string;
   direction: 'Outgoing' | 'Incoming' | 'Unknown';
+  /** The direction cell's words when they name no party ("Missed call"): the call's status, the destination left empty. */
+  status?: string;
   /** Service label in brackets after the number ("WhatsApp", "IMO"), else "Unknown". */
   callType: string;
   ipAddress?: string;

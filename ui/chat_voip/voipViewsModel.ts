@@ -5,7 +5,7 @@ import { allRows, exportRows, type ExportRows } from '../base/exportUtils';
 import { DEFAULT_AI_MODEL, executeAICallWithRetry, generateAIContent, parseAIError, unwrapJsonFence, type AIRequest, type AIResponse } from '../online';
 import type { ElementDefinition } from 'cytoscape';
 import type { RenderEdge, RenderNode } from '../graphs';
-import { minutesOf, type VoipGraphData } from './voipFilters';
+import { directionText, minutesOf, type VoipGraphData } from './voipFilters';
 import type { VoipRecord } from './voipRecord';
 
 export type VoipSortKey = 'timestamp' | 'sourcePhoneNumber' | 'destinationPhoneNumber' | 'direction' | 'callType' | 'ipAddress' | 'durationMinutes';
@@ -56,7 +56,7 @@ export function voipExportRows(records: readonly VoipRecord[]): ExportRows {
     formatDateTime(r.timestamp),
     r.sourcePhoneNumber,
     r.destinationPhoneNumber,
-    r.direction,
+    directionText(r),
     r.callType,
     r.ipAddress ?? '',
     minutesOf(r).toFixed(2),
@@ -67,7 +67,7 @@ export function voipExportRows(records: readonly VoipRecord[]): ExportRows {
 export const IP_PROFILE_CSV_HEADERS = ['Timestamp', 'Source Number', 'Destination Number', 'Direction', 'Call Type', 'Duration (min)'];
 
 export function ipProfileCsvRows(records: readonly VoipRecord[]): string[][] {
-  return records.map((r) => [formatDateTime(r.timestamp), r.sourcePhoneNumber, r.destinationPhoneNumber, r.direction, r.callType, minutesOf(r).toFixed(2)]);
+  return records.map((r) => [formatDateTime(r.timestamp), r.sourcePhoneNumber, r.destinationPhoneNumber, directionText(r), r.callType, minutesOf(r).toFixed(2)]);
 }
 
 const clamp = (x: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, x));

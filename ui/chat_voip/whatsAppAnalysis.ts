@@ -370,7 +370,7 @@ export function networkStats(messages: readonly WhatsAppMessage[]): NetworkStats
     density: n < 2 ? 0 : round2((pairs.size / (n * (n - 1))) * 100),
     avgDegree: n ? round2((2 * pairs.size) / n) : 0,
     hubs: participants.filter((p) => p.connections > avgConnections + 1).sort((a, b) => b.connections - a.connections).slice(0, 5),
-    isolated: participants.filter((p) => p.connections <= 1).slice(0, 5),
+    isolated: participants.filter((p) => p.connections === 0).slice(0, 5),
   };
 }
 

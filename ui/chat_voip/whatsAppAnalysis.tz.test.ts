@@ -54,6 +54,11 @@ describe('reply steps', () => {
     expect(linkGraphStats(solo).contacts[0].role).toBe('isolated');
   });
 
+  it('count no one of a two-person exchange as isolated (isolated means no connection)', () => {
+    const pair = [msg('A', 'x', at(0)), msg('B', 'y', at(1))];
+    expect(networkStats(pair).isolated).toEqual([]);
+  });
+
   it('grade roles: hub above 10 % of messages with more than 3 partners, bridge with 3', () => {
     // H answers four others in turn: 50 of 100 messages, 4 partners.
     const chatHub: WhatsAppMessage[] = [];

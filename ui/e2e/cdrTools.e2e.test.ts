@@ -87,7 +87,7 @@ describe('CDR tools on the sample case', () => {
     const { page } = session;
     await page.click('.ribbon [data-view-id="anomalyDetection"]');
     const view = page.getByTestId('anomaly-view');
-    await view.getByText(/^Ready to analyze: \d+ numbers, \d+ IMEIs, \d+ SIMs$/).waitFor({ timeout: 30_000 });
+    await view.getByText(/^Ready to analyze: \d+ numbers, 0 handsets with several SIMs, 1 SIM in several handsets$/).waitFor({ timeout: 30_000 });
     await view.getByRole('button', { name: 'Run AI Detection' }).click();
     const box = page.getByTestId('anomaly-error');
     await box.waitFor({ timeout: 20_000 });

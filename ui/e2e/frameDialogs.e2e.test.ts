@@ -103,11 +103,11 @@ describe('frame pieces in Chromium', () => {
     await box.getByText('Start typing to search across all data sources').waitFor();
     await box.getByRole('searchbox').fill('8801711223344');
     await box.locator('.global-search-count').waitFor();
-    const sourcesFound = await box.locator('.global-search-source').allTextContents();
-    expect(sourcesFound.length).toBeGreaterThan(0);
-    expect(sourcesFound.length).toBeLessThanOrEqual(100);
-    expect(sourcesFound[0]).toBe('CDR');
-    expect(await box.locator('.global-search-count').textContent()).toBe(`Found ${sourcesFound.length} result${sourcesFound.length === 1 ? '' : 's'}`);
+    // Grouped per source with counts, CDR first; the matching field shown with the query marked.
+    const groups = await box.locator('.global-search-group-head').allTextContents();
+    expect(groups[0]).toMatch(/^CDR \([\d,]+/);
+    expect(await box.locator('.global-search-count').textContent()).toMatch(/^Found [\d,]+ results?$/);
+    expect(await box.locator('.global-search-fields mark').first().textContent()).toBe('8801711223344');
     await box.getByRole('searchbox').fill('no-such-text-anywhere');
     await box.getByText('No results found').waitFor();
     await page.mouse.click(5, 845); // outside the dialog

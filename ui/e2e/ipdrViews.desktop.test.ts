@@ -37,7 +37,7 @@ describe('IPDR views in the desktop window', () => {
     const domains = await app.exec<string[]>('return [...document.querySelectorAll("[data-testid=ipdr-domain-table] tbody tr td:first-child")].map((td) => td.textContent);');
     expect(domains).toContain('facebook.com');
     await app.exec('[...document.querySelectorAll("[data-testid=ipdr-domain-table] .ipdr-link")].find((b) => b.textContent === "facebook.com").click();');
-    await app.waitFor('document.querySelector("[role=dialog]") && document.querySelector("[role=dialog]").textContent.includes("Associated Users (2)")');
+    await app.waitFor('document.querySelector("[role=dialog]") && document.querySelector("[role=dialog]").textContent.includes("Associated Users (1)")');
     await shot('ipdr-domains-desktop.png');
   });
 });

@@ -64,7 +64,8 @@ describe('IPDR views in the browser', () => {
     await page.locator('[data-testid="ipdr-domain-table"] .ipdr-link', { hasText: 'facebook.com' }).click();
     const dialog = page.getByRole('dialog');
     await dialog.getByText('Details for: facebook.com').waitFor();
-    await dialog.getByText('Associated Users (2)').waitFor();
+    // One subscriber (MSISDN and IMSI of one SIM) is one user in every view.
+    await dialog.getByText('Associated Users (1)').waitFor();
     await shot('ipdr-domain-dialog');
     const users = await download(() => dialog.getByRole('button', { name: 'Export Users' }).click());
     expect(users.name).toBe('domain_facebook_com_associated_users.csv');
@@ -92,6 +93,7 @@ describe('IPDR views in the browser', () => {
     await page.getByRole('textbox', { name: 'Search Select IP Address:' }).fill('157.240.1.35');
     await page.getByRole('option', { name: '157.240.1.35' }).click();
     await page.getByText('Profile Summary for IP: 157.240.1.35').waitFor();
+    expect(await page.locator('[data-tile="Unique Users"] .ipdr-tile-value').textContent()).toBe('1');
     const summary = await download(() => page.getByRole('button', { name: 'Export Summary' }).click());
     expect(summary.name).toMatch(/^ip_profile_summary_157_240_1_35_\d{4}-\d{2}-\d{2}\.csv$/);
     expect(readFileSync(summary.path, 'utf8').split('\r\n')[0]).toBe('Metric,Value');

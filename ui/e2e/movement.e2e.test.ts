@@ -105,7 +105,7 @@ describe('movement on the map, sample case', () => {
   it('draws Rahim and Jamal on the movement map, replays the events and exports KML', async () => {
     const { page } = session;
     const view = await open('data', 'cdrMovementMap', 'movement-map-view');
-    expect(await view.getByText('নম্বর যোগ করুন এবং CDR ডেটা আপলোড করুন।').count()).toBe(1);
+    expect(await view.getByText('নম্বর যোগ করুন।').count()).toBe(1);
     await page.getByTestId('movement-add').selectOption(RAHIM);
     await page.getByTestId('movement-add').selectOption(JAMAL);
     const count = page.getByTestId('movement-count');
@@ -129,7 +129,22 @@ describe('movement on the map, sample case', () => {
     expect(first).toMatch(/^এই স্থানে পৌঁছানো: \d\d\/\d\d\/2026 \d\d:\d\d:\d\d$/);
     await page.waitForFunction((t) => document.querySelector('[data-testid="movement-now"]')?.textContent !== t, first, { timeout: 5_000 });
     await page.locator('[data-testid="movement-map-view"] .mv-map[data-current-marker]').waitFor();
-    await view.getByRole('button', { name: 'স্টপ' }).click();
+    // Under the pointer the Stop button keeps its colour (white text on the danger red, darker).
+    const stop = view.getByRole('button', { name: 'স্টপ' });
+    // The painted colour as RGB (computed colours may be written in other spaces).
+    const painted = () => stop.evaluate((el) => {
+      const c = document.createElement('canvas').getContext('2d')!;
+      c.fillStyle = getComputedStyle(el).backgroundColor;
+      c.fillRect(0, 0, 1, 1);
+      return [...c.getImageData(0, 0, 1, 1).data].slice(0, 3).join(',');
+    });
+    const still = await painted();
+    await stop.hover();
+    const hovered = await painted();
+    const [r, g, b] = hovered.split(',').map(Number);
+    expect({ hovered, red: r > g + 60 && r > b + 60 }).toEqual({ hovered, red: true });
+    expect(hovered).not.toBe(still);
+    await stop.click();
     await now.waitFor({ state: 'detached' });
     expect(await page.locator('[data-testid="movement-map-view"] .mv-map[data-current-marker]').count()).toBe(0);
 

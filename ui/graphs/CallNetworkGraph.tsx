@@ -5,7 +5,25 @@
 // this piece keeps only what is transient (menus, panels, tool results).
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { formatEpochDateTime } from '../base/dateUtils';
-import { buildCdrElements, clampTimeWindow, GRAPH_PALETTE, nodeMetricsOf, performanceLevelAt, type DrawnElements, type PerformanceLevel } from './cdrGraphElements';
+import {
+  buildCdrElements, clampTimeWindow, GRAPH_PALETTE, nodeMetricsOf, performanceLevelAt, type DrawnElements, type LinkMode, type PerformanceLevel,
+} from './cdrGraphElements';
+
+const LINK_MODE_KEY = 'kestriumGraphLinkMode';
+function readLinkMode(): string | null {
+  try {
+    return localStorage.getItem(LINK_MODE_KEY);
+  } catch {
+    return null;
+  }
+}
+function saveLinkMode(mode: LinkMode) {
+  try {
+    localStorage.setItem(LINK_MODE_KEY, mode);
+  } catch {
+    // Storage refused: the setting holds for this visit.
+  }
+}
 import {
   edgeTooltipRows, emptyHighlightCriteria, evaluateHighlight, neighbourhoodOf, nodeTooltipRows, tooltipPosition, type HighlightCriteria,
 } from './graphTools';
@@ -64,6 +82,13 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
   // WebGL keeps up with a large graph without thinning it.
   const [perfMode, setPerfMode] = useState(() => large && renderer !== 'webgl');
   const [perfLevel, setPerfLevel] = useState<PerformanceLevel>('high');
+  // One link per pair by default; the setting draws one per usage type (kept for the next visit).
+  const [linkMode, setLinkMode] = useState<LinkMode>(() => (readLinkMode() === 'type' ? 'type' : 'pair'));
+  const toggleLinkMode = () => setLinkMode((m) => {
+    const next: LinkMode = m === 'type' ? 'pair' : 'type';
+    saveLinkMode(next);
+    return next;
+  });
   const [neighbourMode, setNeighbourMode] = useState(false);
   const [focusId, setFocusId] = useState<string | null>(null);
   const [miniMap, setMiniMap] = useState(false);
@@ -93,9 +118,10 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
         focus,
         nodeSizes: nodeSizes.current,
         metrics,
+        linkMode,
       }),
     [src.graphData, src.hiddenNodeIds, src.hiddenEdgeIds, src.customNodeLabels, src.customNodeColors, src.customNodeBaseIcons,
-      src.customEdgeColors, timeWindow, panel, playback.isPlaying, level, focus, metrics],
+      src.customEdgeColors, timeWindow, panel, playback.isPlaying, level, focus, metrics, linkMode],
   );
   const elementsRef = useRef(elements);
   elementsRef.current = elements;
@@ -398,6 +424,7 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
         {toolButton('neighborhood', 'Neighborhood', neighbourTitle, neighbourMode, () => { setNeighbourMode((m) => !m); setFocusId(null); })}
         {toolButton('map', 'Map', 'Mini Map', miniMap, () => setMiniMap((m) => !m))}
         {toolButton('perf', 'Perf', 'Performance', perfMode, () => setPerfMode((m) => !m))}
+        {toolButton('linkTypes', 'Per type', 'One link per usage type (off: one link per pair)', linkMode === 'type', toggleLinkMode)}
         <span className="graph-toolbar-gap" />
         <button type="button" className="btn btn-small" onClick={() => (gl ? gl.fit() : cy?.fit(undefined, 50))}>Fit</button>
         <button type="button" className="btn btn-small" onClick={() => relayout(src.activeGraphLayout)}>Rerun</button>
@@ -449,7 +476,7 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
           message={advancedMessage} />
       )}
       {showCommunities && communities && <CommunitiesPanel communities={communities} />}
-      {showCentrality && centrality && <CentralityPanel metrics={centrality} />}
+      {showCentrality && centrality && <CentralityPanel metrics={centrality} labelOf={(id) => src.customNodeLabels.get(id)?.trim() || undefined} />}
       {fallback && <div className="graph-status" role="status">{fallback}</div>}
       {(status || busyLayout || glBusyLayout) && <div className="graph-status" role="status">{status ?? busyLayout ?? glBusyLayout}</div>}
       <div className="graph-body">

@@ -156,7 +156,12 @@ export function CommunitiesPanel({ communities }: { communities: readonly GraphC
   );
 }
 
-export function CentralityPanel({ metrics }: { metrics: CentralityMetrics }) {
+/** The ten highest values of a measure, highest first (equal values by id). */
+export function topValues(values: Record<string, number>, count = 10): Array<[string, number]> {
+  return Object.entries(values).sort((a, b) => b[1] - a[1] || (a[0] < b[0] ? -1 : 1)).slice(0, count);
+}
+
+export function CentralityPanel({ metrics, labelOf }: { metrics: CentralityMetrics; labelOf?: (id: string) => string | undefined }) {
   const rows: Array<[string, Record<string, number>]> = [
     ['Betweenness', metrics.betweenness],
     ['Closeness', metrics.closeness],
@@ -166,11 +171,14 @@ export function CentralityPanel({ metrics }: { metrics: CentralityMetrics }) {
   return (
     <div className="graph-panel graph-result-panel" data-panel="centrality">
       <strong>Centrality Metrics</strong>
-      <ul>
-        {rows.map(([name, values]) => (
-          <li key={name}>{name} <span>{Object.keys(values).length} nodes</span></li>
-        ))}
-      </ul>
+      {rows.map(([name, values]) => (
+        <div key={name} className="graph-centrality" data-measure={name}>
+          <span className="graph-centrality-head">{name} <span className="muted">(top {Math.min(10, Object.keys(values).length)} of {Object.keys(values).length})</span></span>
+          <ol>
+            {topValues(values).map(([id, v]) => <li key={id}><span>{labelOf?.(id) ?? id}</span> <span>{v.toFixed(3)}</span></li>)}
+          </ol>
+        </div>
+      ))}
     </div>
   );
 }

@@ -1,7 +1,15 @@
+import { createElement } from 'react';
+import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import cytoscape from 'cytoscape';
 import type { CdrGraphData, CdrGraphEdgeData, CdrGraphNodeData } from '../cdr';
-import { buildCdrElements, edgeWidth, graphTimeRange, clampTimeWindow, nodeDisplayLabel, nodeMetricsOf, performanceLevelAt, type CdrStyling } from './cdrGraphElements';
+import {
+  buildCdrElements, cdrGraphStyle, edgeWidth, graphTimeRange, clampTimeWindow, nodeDisplayLabel, nodeMetricsOf, pairLinkId, performanceLevelAt,
+  type CdrStyling, type LinkMode,
+} from './cdrGraphElements';
+import { CentralityPanel, topValues } from './GraphToolPanels';
+import { cdrMarks } from './cdrRenderElements';
+import { edgeTooltipRows, findDirectedPath, nodeTooltipRows } from './graphTools';
 import { nodeIconUrl } from './nodeIcons';
 
 function node(id: string, extra: Partial<CdrGraphNodeData> = {}): { data: CdrGraphNodeData } {
@@ -16,9 +24,10 @@ function edge(source: string, target: string, extra: Partial<CdrGraphEdgeData> =
   const usageType = extra.usageType ?? 'MOC';
   return { data: { id: `${source}-${target}-${usageType}`, source, target, usageType, callCount: 1, durationSum: 0, label: '', rawFileNamesForEdge: ['a.xlsx'], ...extra } };
 }
-const none = (): CdrStyling => ({
+// The per-type drawing (the setting); the default one link per pair has cases of its own below.
+const none = (): CdrStyling & { linkMode: LinkMode } => ({
   hiddenNodeIds: new Set(), hiddenEdgeIds: new Set(), customNodeLabels: new Map(), customNodeColors: new Map(),
-  customNodeBaseIcons: new Map(), customEdgeColors: new Map(),
+  customNodeBaseIcons: new Map(), customEdgeColors: new Map(), linkMode: 'type',
 });
 
 const graph: CdrGraphData = {
@@ -114,5 +123,66 @@ describe('drawn elements of the call graph', () => {
     expect(a).toMatchObject({ communityId: 0, communityColor: '#FF6B6B', betweenness: 0.5, closeness: 1, eigenvector: 1, degreeCentrality: 1 });
     expect(json.elements.nodes.find((n) => n.data.id === 'B')!.data).toMatchObject({ communityId: 2, betweenness: 0.25 });
     cy.destroy();
+  });
+});
+
+describe('one link per pair (the default)', () => {
+  const pairGraph: CdrGraphData = {
+    nodes: [node('A'), node('B'), node('C')],
+    edges: [
+      edge('A', 'B', { callCount: 3, durationSum: 120, firstCallTimestamp: 2000, lastCallTimestamp: 9000 }),
+      edge('B', 'A', { usageType: 'MTC', callCount: 2, durationSum: 60, firstCallTimestamp: 1000, lastCallTimestamp: 3000 }),
+      edge('A', 'B', { usageType: 'SMSMO', callCount: 5, rawFileNamesForEdge: ['b.xlsx'] }),
+      edge('B', 'C', { usageType: 'SMSMT', callCount: 1 }),
+    ],
+  };
+  const styling = { ...none(), linkMode: undefined };
+
+  it('sums the usage types of a pair into one link, its width by the count, the breakdown in its tool tip', () => {
+    const { edges } = buildCdrElements(pairGraph, styling);
+    expect(edges.map((e) => [e.data.id, e.data.callCount, e.data.usageType])).toEqual([[pairLinkId('A', 'B'), 10, 'Mixed'], [pairLinkId('B', 'C'), 1, 'SMSMT']]);
+    const ab = edges[0].data;
+    expect([ab.width, ab.durationSum, ab.firstCallTimestamp, ab.lastCallTimestamp, ab.rawFileNamesForEdge]).toEqual([edgeWidth(10), 180, 1000, 9000, ['a.xlsx', 'b.xlsx']]);
+    expect(ab.breakdown).toEqual([{ usageType: 'SMSMO', callCount: 5, durationSum: 0 }, { usageType: 'MOC', callCount: 3, durationSum: 120 }, { usageType: 'MTC', callCount: 2, durationSum: 60 }]);
+    const rows = Object.fromEntries(edgeTooltipRows(ab, new Map(), String));
+    expect(rows['Types:']).toBe('SMSMO 5, MOC 3, MTC 2');
+    expect(rows['Count:']).toBe('10');
+    expect(rows['MOC:']).toMatch(/^3 \(/);
+    expect(buildCdrElements(pairGraph, { ...styling, linkMode: 'type' }).edges).toHaveLength(4);
+  });
+
+  it('hides a pair by its link, and marks it when a path names one of its per-type links', () => {
+    expect(buildCdrElements(pairGraph, { ...styling, hiddenEdgeIds: new Set([pairLinkId('B', 'A')]) }).edges.map((e) => e.data.id)).toEqual([pairLinkId('B', 'C')]);
+    const els = buildCdrElements(pairGraph, styling);
+    const marks = cdrMarks(els, { nodeIds: ['B', 'A'], edgeIds: ['B-A-MTC'] }, null)!;
+    expect([marks.get(pairLinkId('A', 'B')), marks.get(pairLinkId('B', 'C'))]).toEqual(['path', 'dimmed']);
+  });
+
+  it('lets a directed path take a pair\'s link each way one of its records went', () => {
+    const els = buildCdrElements(pairGraph, styling);
+    const nodes = els.nodes.map((n) => n.data);
+    const links = els.edges.map((e) => e.data);
+    expect(findDirectedPath(nodes, links, 'B', 'A')?.edgeIds).toEqual([pairLinkId('A', 'B')]);
+    expect(findDirectedPath(nodes, links, 'A', 'C')?.nodeIds).toEqual(['A', 'B', 'C']);
+    expect(findDirectedPath(nodes, links, 'C', 'B')).toBeNull();
+  });
+
+  it('shows link labels only on selection', () => {
+    const sheet = cdrGraphStyle();
+    expect(sheet.find((r) => r.selector === 'edge')!.style.label).toBe('');
+    expect(sheet.find((r) => r.selector === 'edge:selected')!.style.label).toBe('data(label)');
+  });
+});
+
+describe('centrality', () => {
+  it('lists the ten highest values of each measure, and a node\'s values in its tool tip', () => {
+    const values = Object.fromEntries(Array.from({ length: 14 }, (_, i) => [`n${i}`, i / 20]));
+    expect(topValues(values).map(([id]) => id)).toEqual(['n13', 'n12', 'n11', 'n10', 'n9', 'n8', 'n7', 'n6', 'n5', 'n4']);
+    const rows = Object.fromEntries(nodeTooltipRows({ id: 'n1', betweenness: 0.25, closeness: 0.5, eigenvector: 0.125, degreeCentrality: 1 } as never, undefined, String));
+    expect([rows['Betweenness:'], rows['Closeness:'], rows['Eigenvector:'], rows['Degree:']]).toEqual(['0.250', '0.500', '0.125', '1.000']);
+    const html = renderToStaticMarkup(createElement(CentralityPanel, { metrics: { betweenness: values, closeness: values, eigenvector: values, degree: values } }));
+    expect(html.match(/<li>/g)).toHaveLength(40);
+    expect(html).toContain('(top 10 of 14)');
+    expect(html).not.toContain('14 nodes');
   });
 });

@@ -57,6 +57,17 @@ export interface CdrElementOptions extends CdrStyling {
   focus?: ReadonlySet<string> | null;
   nodeSizes?: ReadonlyMap<string, number>;
   metrics?: ReadonlyMap<string, NodeMetrics>;
+  /** "pair" (default): one link per pair of numbers, its width by the count; "type": one link per pair and usage type. */
+  linkMode?: LinkMode;
+}
+
+export type LinkMode = 'pair' | 'type';
+
+/** One usage type's share of a pair's link. */
+export interface LinkBreakdown {
+  usageType: string;
+  callCount: number;
+  durationSum: number;
 }
 
 export type DrawnNodeData = CdrGraphNodeData &
@@ -73,7 +84,16 @@ export type DrawnEdgeData = CdrGraphEdgeData & {
   color: string;
   selectedColor: string;
   width: number;
+  /** A pair's link: the usage types it sums, most first, and the ids of the per-type links it stands for. */
+  breakdown?: LinkBreakdown[];
+  memberIds?: string[];
+  /** Which ways the pair's per-type links go (a directed path may take either). */
+  ways?: { forward: boolean; backward: boolean };
 };
+
+/** The id of a pair's link (either direction). */
+export const pairLinkId = (a: string, b: string) => (a < b ? `pair:${a}|${b}` : `pair:${b}|${a}`);
+const MIXED_LINK_COLOR = '#64748b';
 
 export interface DrawnElements {
   nodes: Array<{ group: 'nodes'; data: DrawnNodeData }>;
@@ -169,21 +189,54 @@ export function buildCdrElements(graph: CdrGraphData, o: CdrElementOptions): Dra
     drawn.add(data.id);
   }
   const edges: DrawnElements['edges'] = [];
+  const pairs = new Map<string, DrawnEdgeData>();
   for (const { data } of graph.edges) {
     if (!data.source || !data.target) continue;
     if (o.hiddenEdgeIds.has(data.id)) continue;
     if (!drawn.has(data.source) || !drawn.has(data.target)) continue;
     if (window && !overlaps(data.firstCallTimestamp, data.lastCallTimestamp, window)) continue;
-    const custom = o.customEdgeColors.get(data.id);
-    edges.push({
-      group: 'edges',
-      data: {
-        ...data,
-        color: custom ?? usageTypeColor(data.usageType),
-        selectedColor: custom ?? '#f59e0b',
-        width: edgeWidth(data.callCount),
-      },
-    });
+    if (o.linkMode === 'type') {
+      const custom = o.customEdgeColors.get(data.id);
+      edges.push({
+        group: 'edges',
+        data: { ...data, color: custom ?? usageTypeColor(data.usageType), selectedColor: custom ?? '#f59e0b', width: edgeWidth(data.callCount) },
+      });
+      continue;
+    }
+    const id = pairLinkId(data.source, data.target);
+    if (o.hiddenEdgeIds.has(id)) continue;
+    let p = pairs.get(id);
+    if (!p) {
+      p = {
+        ...data, id, callCount: 0, durationSum: 0, rawFileNamesForEdge: [], breakdown: [], memberIds: [], ways: { forward: false, backward: false },
+        firstCallTimestamp: undefined, lastCallTimestamp: undefined, color: '', selectedColor: '', width: 0,
+      };
+      pairs.set(id, p);
+      edges.push({ group: 'edges', data: p });
+    }
+    p.callCount += data.callCount;
+    p.durationSum += data.durationSum;
+    p.memberIds!.push(data.id);
+    if (data.source === p.source) p.ways!.forward = true;
+    else p.ways!.backward = true;
+    const part = p.breakdown!.find((b) => b.usageType === data.usageType);
+    if (part) {
+      part.callCount += data.callCount;
+      part.durationSum += data.durationSum;
+    } else p.breakdown!.push({ usageType: data.usageType, callCount: data.callCount, durationSum: data.durationSum });
+    for (const f of data.rawFileNamesForEdge) if (!p.rawFileNamesForEdge.includes(f)) p.rawFileNamesForEdge.push(f);
+    if (positive(data.firstCallTimestamp) && !(positive(p.firstCallTimestamp) && p.firstCallTimestamp <= data.firstCallTimestamp)) p.firstCallTimestamp = data.firstCallTimestamp;
+    if (positive(data.lastCallTimestamp) && !(positive(p.lastCallTimestamp) && p.lastCallTimestamp >= data.lastCallTimestamp)) p.lastCallTimestamp = data.lastCallTimestamp;
+  }
+  for (const p of pairs.values()) {
+    p.breakdown!.sort((a, b) => b.callCount - a.callCount);
+    const types = p.breakdown!.length;
+    p.usageType = types === 1 ? p.breakdown![0].usageType : 'Mixed';
+    p.label = `${p.callCount} (${p.breakdown!.map((b) => `${b.callCount} ${b.usageType}`).join(', ')}), ${Math.round(p.durationSum / 60)} min`;
+    const custom = o.customEdgeColors.get(p.id);
+    p.color = custom ?? (types === 1 ? usageTypeColor(p.usageType) : MIXED_LINK_COLOR);
+    p.selectedColor = custom ?? '#f59e0b';
+    p.width = edgeWidth(p.callCount);
   }
   return { nodes, edges };
 }
@@ -259,9 +312,9 @@ export function cdrGraphStyle(lean = false): Array<{ selector: string; style: Re
         'target-arrow-shape': 'triangle-tee',
         'arrow-scale': 1.2,
         'curve-style': 'bezier',
-        label: 'data(label)',
+        // Link labels show on selection (a hover shows the tool tip): every label at once is an unreadable mass.
+        label: '',
         'font-size': 8,
-        // Edge labels show from zoom 0.8: 8 px x 0.8.
         'min-zoomed-font-size': 6.4,
         'text-rotation': 'autorotate',
         'text-background-color': '#f8fafc',
@@ -272,7 +325,8 @@ export function cdrGraphStyle(lean = false): Array<{ selector: string; style: Re
       },
     },
     { selector: 'node:selected', style: { 'border-width': 4, 'border-color': '#f59e0b', 'background-color': '#fbbf24' } },
-    { selector: 'edge:selected', style: { 'line-color': 'data(selectedColor)', 'target-arrow-color': 'data(selectedColor)', width: 5 } },
+    { selector: 'edge:selected', style: { 'line-color': 'data(selectedColor)', 'target-arrow-color': 'data(selectedColor)', width: 5, label: 'data(label)' } },
+    { selector: 'edge[usageType = "Mixed"]', style: { 'target-arrow-shape': 'none' } },
     { selector: '.dimmed', style: { opacity: 0.15 } },
     { selector: 'node.highlighted', style: { 'background-color': '#FF6347', 'border-color': '#4682B4', 'border-width': 4, opacity: 1 } },
     { selector: 'edge.highlighted', style: { 'line-color': '#FF6347', 'target-arrow-color': '#FF6347', width: 4, opacity: 1 } },

@@ -27,6 +27,7 @@ export function cdrMarks(
   if (!on) return null;
   const out = new Map<string, GraphMark>();
   for (const n of elements.nodes) out.set(n.data.id, on.nodes.has(n.data.id) ? on.mark : 'dimmed');
-  for (const e of elements.edges) out.set(e.data.id, on.edges.has(e.data.id) ? on.mark : 'dimmed');
+  // A pair's link is marked when the mark names it or any per-type link it stands for.
+  for (const e of elements.edges) out.set(e.data.id, on.edges.has(e.data.id) || (e.data.memberIds ?? []).some((id) => on.edges.has(id)) ? on.mark : 'dimmed');
   return out;
 }

@@ -5,7 +5,10 @@ import type { CdrGraphEdgeData, CdrGraphNodeData } from '../cdr';
 import type { TimeWindow } from './cdrGraphElements';
 
 type NodeData = Pick<CdrGraphNodeData, 'id' | 'label'> & Partial<CdrGraphNodeData>;
-type EdgeData = Pick<CdrGraphEdgeData, 'id' | 'source' | 'target'> & Partial<CdrGraphEdgeData>;
+type EdgeData = Pick<CdrGraphEdgeData, 'id' | 'source' | 'target'> & Partial<CdrGraphEdgeData> & {
+  /** A pair's link: which ways its records go (absent: source to target only). */
+  ways?: { forward: boolean; backward: boolean };
+};
 
 /** Ids of the nodes whose id, label or custom label holds the trimmed text, case-blind. */
 export function findNodeIds(text: string, nodes: readonly NodeData[], customLabels: ReadonlyMap<string, string>): string[] {
@@ -33,24 +36,30 @@ export function findDirectedPath(nodes: readonly { id: string }[], edges: readon
   const known = new Set(nodes.map((n) => n.id));
   if (!known.has(source) || !known.has(target)) return null;
   if (source === target) return { nodeIds: [source], edgeIds: [] };
-  const out = new Map<string, EdgeData[]>();
+  interface Step { id: string; from: string; to: string }
+  const out = new Map<string, Step[]>();
+  const add = (id: string, from: string, to: string) => {
+    let list = out.get(from);
+    if (!list) out.set(from, (list = []));
+    list.push({ id, from, to });
+  };
   for (const e of edges) {
     if (!known.has(e.source) || !known.has(e.target)) continue;
-    let list = out.get(e.source);
-    if (!list) out.set(e.source, (list = []));
-    list.push(e);
+    // A pair's link goes each way one of its records went.
+    if (!e.ways || e.ways.forward) add(e.id, e.source, e.target);
+    if (e.ways?.backward) add(e.id, e.target, e.source);
   }
-  const via = new Map<string, EdgeData>();
+  const via = new Map<string, Step>();
   const seen = new Set([source]);
   let frontier = [source];
   while (frontier.length > 0 && !seen.has(target)) {
     const next: string[] = [];
     for (const id of frontier) {
-      for (const e of out.get(id) ?? []) {
-        if (seen.has(e.target)) continue;
-        seen.add(e.target);
-        via.set(e.target, e);
-        next.push(e.target);
+      for (const st of out.get(id) ?? []) {
+        if (seen.has(st.to)) continue;
+        seen.add(st.to);
+        via.set(st.to, st);
+        next.push(st.to);
       }
     }
     frontier = next;
@@ -59,9 +68,9 @@ export function findDirectedPath(nodes: readonly { id: string }[], edges: readon
   const nodeIds = [target];
   const edgeIds: string[] = [];
   for (let at = target; at !== source; ) {
-    const e = via.get(at)!;
-    edgeIds.push(e.id);
-    at = e.source;
+    const st = via.get(at)!;
+    edgeIds.push(st.id);
+    at = st.from;
     nodeIds.push(at);
   }
   return { nodeIds: nodeIds.reverse(), edgeIds: edgeIds.reverse() };
@@ -231,6 +240,11 @@ export function nodeTooltipRows(d: Partial<CdrGraphNodeData> & { id: string }, c
   if ((d.firstSeenTimestamp ?? 0) > 0) rows.push(['First Seen:', formatTime(d.firstSeenTimestamp!)]);
   if ((d.lastSeenTimestamp ?? 0) > 0) rows.push(['Last Seen:', formatTime(d.lastSeenTimestamp!)]);
   rows.push(['Sources:', (d.sourceNames ?? []).join(', ')]);
+  // Centrality values, once computed.
+  const m = d as { betweenness?: number; closeness?: number; eigenvector?: number; degreeCentrality?: number };
+  for (const [name, v] of [['Betweenness:', m.betweenness], ['Closeness:', m.closeness], ['Eigenvector:', m.eigenvector], ['Degree:', m.degreeCentrality]] as const) {
+    if (typeof v === 'number') rows.push([name, v.toFixed(3)]);
+  }
   return rows;
 }
 
@@ -243,6 +257,10 @@ export function edgeTooltipRows(d: Partial<CdrGraphEdgeData> & { source: string;
     ['Count:', String(d.callCount ?? 0)],
     ['Total Duration:', tooltipDuration(d.durationSum)],
   ];
+  // A pair's link: what it sums, per usage type.
+  const parts = (d as { breakdown?: Array<{ usageType: string; callCount: number; durationSum: number }> }).breakdown;
+  if (parts && parts.length > 0) rows.splice(2, 1, ['Types:', parts.map((b) => `${b.usageType} ${b.callCount}`).join(', ')]);
+  for (const b of parts && parts.length > 1 ? parts : []) rows.push([`${b.usageType}:`, `${b.callCount} (${tooltipDuration(b.durationSum)})`]);
   if ((d.firstCallTimestamp ?? 0) > 0) rows.push(['First Call:', formatTime(d.firstCallTimestamp!)]);
   if ((d.lastCallTimestamp ?? 0) > 0) rows.push(['Last Call:', formatTime(d.lastCallTimestamp!)]);
   rows.push(['File(s):', (d.rawFileNamesForEdge ?? []).join(', ')]);

@@ -8,6 +8,7 @@ import { Heading, Notice, Tiles } from './IpdrFrame';
 import { formatBytesOrNA, recordVolume } from './ipdrFormat';
 import { useIPDRContext } from './IPDRContext';
 import { dataKeyLabel, fetchIpdrInsights, insightMatches, INSIGHTS_CSV_HEADERS, insightsCsvRows, orderInsights, type IpdrAiInsight } from './ipdrInsights';
+import { addUsers } from './ipdrAnalyses';
 import { utcDate } from './ipdrTable';
 import './ipdr.css';
 
@@ -27,8 +28,7 @@ export function IpdrAiInsights(_props: ViewProps) {
     const ips = new Set<string>();
     for (const r of filteredIPDRRecords) {
       volume += recordVolume(r);
-      if (r.msisdn !== undefined) users.add(r.msisdn);
-      if (r.imsi !== undefined) users.add(r.imsi);
+      addUsers(users, r);
       if (r.publicIP !== undefined) ips.add(r.publicIP);
       if (r.serverIP !== undefined) ips.add(r.serverIP);
     }

@@ -12,6 +12,7 @@ import {
   type GridSort,
 } from './ipdrGridModel';
 import type { IpdrFilterState, IpdrRecord } from './ipdrRecord';
+import { addUsers } from './ipdrAnalyses';
 import { pageCount, utcDate } from './ipdrTable';
 import './ipdr.css';
 
@@ -63,7 +64,7 @@ export function IpdrDataGrid() {
     const servers = new Set<string>();
     for (const r of filteredIPDRRecords) {
       volume += (r.uplinkTrafficByte ?? 0) + (r.downlinkTrafficByte ?? 0);
-      if (r.msisdn !== undefined) users.add(r.msisdn);
+      addUsers(users, r);
       if (r.serverIP !== undefined) servers.add(r.serverIP);
     }
     return { volume, users: users.size, servers: servers.size };

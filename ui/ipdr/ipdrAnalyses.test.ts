@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { appRows, browsingEvents, classifySocialMediaApp, domainDetail, domainRows, websiteRows } from './ipdrAnalyses';
+import { ipdrUser } from './ipdrFormat';
+import { deviceProfile, ipProfile } from './ipdrProfiles';
+import { appRows, browsingEvents, uniqueUsers, classifySocialMediaApp, domainDetail, domainRows, websiteRows } from './ipdrAnalyses';
 import type { IpdrRecord } from './ipdrRecord';
 
 describe('classifySocialMediaApp', () => {
@@ -31,20 +33,40 @@ describe('IPDR summaries', () => {
     const events = browsingEvents(records);
     expect(events.map((e) => e.hostname)).toEqual(['facebook.com', 'facebook.com', undefined, 'localhost']);
     const sites = websiteRows(events);
-    expect(sites.map((s) => [s.hostname, s.visits, s.volume, s.users.size])).toEqual([['facebook.com', 2, 200, 3], ['localhost', 1, 0, 0]]);
+    expect(sites.map((s) => [s.hostname, s.visits, s.volume, s.users.size])).toEqual([['facebook.com', 2, 200, 2], ['localhost', 1, 0, 0]]);
   });
 
   it('sums whole domains with first and last event times, and lists a domain\'s users and devices', () => {
     const [fb] = domainRows(records);
-    expect([fb.domain, fb.visits, fb.volume, fb.users.size, fb.devices.size]).toEqual(['facebook.com', 2, 200, 3, 1]);
+    expect([fb.domain, fb.visits, fb.volume, fb.users.size, fb.devices.size]).toEqual(['facebook.com', 2, 200, 2, 1]);
     expect(fb.firstSeen).toBe(new Date(2024, 0, 10, 10).getTime());
     expect(fb.lastSeen).toBe(new Date(2024, 0, 20, 3, 15).getTime());
     const detail = domainDetail(records, 'facebook.com');
-    expect(detail.users.map((u) => [u.id, u.records])).toEqual([['017', 1], ['470', 1], ['018', 1]]);
+    expect(detail.users.map((u) => [u.id, u.records])).toEqual([['017', 1], ['018', 1]]);
     expect(detail.devices.map((d) => d.id)).toEqual(['A']);
   });
 
   it('groups records without an application type under Unknown', () => {
     expect(appRows(records).map((a) => [a.applicationType, a.records])).toEqual([['Unknown', 2], ['HTTP Browsing', 1], ['Web', 1]]);
+  });
+});
+
+describe('one user per subscriber: MSISDN, else IMSI', () => {
+  const both = rec({ msisdn: ' 8801711223344 ', imsi: '470011', publicIP: '10.0.0.1', imeisv: 'D1', url: 'a.com' });
+  const again = rec({ msisdn: '8801711223344', imsi: '470011', publicIP: '10.0.0.1', imeisv: 'D1', url: 'a.com' });
+  const imsiOnly = rec({ msisdn: ' ', imsi: '470099', publicIP: '10.0.0.1', imeisv: 'D1', url: 'a.com' });
+  const nobody = rec({ publicIP: '10.0.0.1', imeisv: 'D1', url: 'a.com' });
+  it.each([
+    [both, '8801711223344'], [imsiOnly, '470099'], [nobody, undefined],
+  ])('record %#: user %j', (r, user) => expect(ipdrUser(r)).toBe(user));
+  it('gives the same count in the summaries, the IP profiler and the device profile', () => {
+    const list = [both, again, imsiOnly, nobody];
+    expect(uniqueUsers(list)).toBe(2);
+    expect(domainRows(list)[0].users.size).toBe(2);
+    expect(domainDetail(list, 'a.com').users.map((u) => u.id)).toEqual(['8801711223344', '470099']);
+    const ip = ipProfile('10.0.0.1', list);
+    expect([ip.uniqueUsers, ip.msisdns, ip.imsis]).toEqual([2, 1, 2]);
+    const dev = deviceProfile('D1', list);
+    expect([dev.users.length, dev.msisdns, dev.imsis]).toEqual([2, 1, 2]);
   });
 });

@@ -1,7 +1,7 @@
 // The per-host, per-domain, per-application and per-service summaries of
 // the IPDR analysis views; no React. Event times and host names of a list
 // are worked out once per list (see listKeys).
-import { eventTime, extractHostname, recordVolume } from './ipdrFormat';
+import { eventTime, extractHostname, ipdrUser, recordVolume } from './ipdrFormat';
 import type { IpdrRecord } from './ipdrRecord';
 
 export interface ListKeys {
@@ -36,10 +36,10 @@ const widen = (row: { firstSeen?: number; lastSeen?: number }, t: number) => {
 };
 const nonBlank = (v: string | undefined): v is string => v !== undefined && v.trim() !== '';
 
-/** MSISDN and IMSI values in one set (a subscriber seen with both counts twice). */
-export function addUsers(set: Set<string>, r: IpdrRecord, blanks = true) {
-  if (r.msisdn !== undefined && (blanks || nonBlank(r.msisdn))) set.add(r.msisdn);
-  if (r.imsi !== undefined && (blanks || nonBlank(r.imsi))) set.add(r.imsi);
+/** The record's user (MSISDN, else IMSI) into the set. */
+export function addUsers(set: Set<string>, r: IpdrRecord) {
+  const u = ipdrUser(r);
+  if (u !== undefined) set.add(u);
 }
 
 export function uniqueUsers(records: readonly IpdrRecord[]): number {
@@ -113,7 +113,7 @@ export function domainRows(records: readonly IpdrRecord[]): DomainRow[] {
     if (!row) rows.set(host, (row = { domain: host, visits: 0, volume: 0, users: new Set(), devices: new Set() }));
     row.visits++;
     row.volume += k.volumes[i];
-    addUsers(row.users, r, false);
+    addUsers(row.users, r);
     if (nonBlank(r.imeisv)) row.devices.add(r.imeisv);
     widen(row, k.times[i]);
   }
@@ -128,7 +128,7 @@ export interface DetailEntry {
   lastSeen?: number;
 }
 
-/** Users (MSISDN and IMSI) and devices (IMEI) of every record of the list on one host, most records first. */
+/** Users (MSISDN, else IMSI) and devices (IMEI) of every record of the list on one host, most records first. */
 export function domainDetail(records: readonly IpdrRecord[], domain: string): { users: DetailEntry[]; devices: DetailEntry[] } {
   const k = listKeys(records);
   const users = new Map<string, DetailEntry>();
@@ -143,8 +143,8 @@ export function domainDetail(records: readonly IpdrRecord[], domain: string): { 
   for (let i = 0; i < records.length; i++) {
     if (k.hosts[i] !== domain) continue;
     const r = records[i];
-    if (nonBlank(r.msisdn)) add(users, r.msisdn, i);
-    if (nonBlank(r.imsi)) add(users, r.imsi, i);
+    const user = ipdrUser(r);
+    if (user !== undefined) add(users, user, i);
     if (nonBlank(r.imeisv)) add(devices, r.imeisv, i);
   }
   const byRecords = (m: Map<string, DetailEntry>) => [...m.values()].map((e, i) => ({ e, i })).sort((a, b) => b.e.records - a.e.records || a.i - b.i).map((x) => x.e);

@@ -103,3 +103,15 @@ export const IPDR_COLUMN_FIELD_MAP: Readonly<Record<string, string>> = {
 
 /** The field a column header shows: the display table, else the import's own header resolution. */
 export const ipdrColumnField = (header: string) => IPDR_COLUMN_FIELD_MAP[header] ?? resolveIpdrHeader(header);
+
+/**
+ * The subscriber a record belongs to: its MSISDN, else its IMSI (trimmed;
+ * neither gives none). Every IPDR view counts users by this one rule, so a
+ * subscriber seen with both identities is one user everywhere.
+ */
+export function ipdrUser(r: Pick<IpdrRecord, 'msisdn' | 'imsi'>): string | undefined {
+  const m = r.msisdn?.trim();
+  if (m) return m;
+  const i = r.imsi?.trim();
+  return i || undefined;
+}

@@ -1,6 +1,6 @@
 // Profiles of one subscriber, one IP address and one device over IPDR
 // records; no React.
-import { endTimeOf, eventTime, extractHostname, recordVolume, toMB } from './ipdrFormat';
+import { endTimeOf, eventTime, extractHostname, ipdrUser, recordVolume, toMB } from './ipdrFormat';
 import type { IpdrRecord } from './ipdrRecord';
 
 const widen = (row: { firstSeen?: number; lastSeen?: number }, t: number) => {
@@ -142,20 +142,19 @@ export function ipProfile(ip: string, matched: readonly IpdrRecord[]): IpProfile
     p.uplink += r.uplinkTrafficByte ?? 0;
     p.downlink += r.downlinkTrafficByte ?? 0;
     widen(p, eventTime(r));
-    if (nonBlank(r.msisdn)) msisdns.add(r.msisdn);
-    if (nonBlank(r.imsi)) imsis.add(r.imsi);
+    if (nonBlank(r.msisdn)) msisdns.add(r.msisdn.trim());
+    if (nonBlank(r.imsi)) imsis.add(r.imsi.trim());
     if (nonBlank(r.imeisv)) imeis.add(r.imeisv);
     if (r.publicIP === ip) p.asPublic = true;
     if (r.serverIP === ip) p.asServer = true;
-    // One subscriber with both identities is one associated user here.
-    const user = nonBlank(r.msisdn) ? r.msisdn : nonBlank(r.imsi) ? r.imsi : undefined;
+    const user = ipdrUser(r);
     if (user) collect(users, user, undefined, r);
     if (nonBlank(r.imeisv)) collect(devices, r.imeisv, undefined, r);
   }
   p.msisdns = msisdns.size;
   p.imsis = imsis.size;
   p.imeis = imeis.size;
-  p.uniqueUsers = msisdns.size + imsis.size;
+  p.uniqueUsers = users.size;
   p.users = byDesc([...users.values()], (e) => e.volume);
   p.devices = byDesc([...devices.values()], (e) => e.volume);
   p.apps = byDesc(countBy(matched, (r) => r.applicationType), (e) => e.volume).slice(0, 10).map((a) => ({ name: a.name, mb: Number(toMB(a.volume).toFixed(2)), count: a.count }));
@@ -182,19 +181,23 @@ export interface DeviceProfile {
 export function deviceProfile(imei: string, records: readonly IpdrRecord[]): DeviceProfile {
   const users = new Map<string, Associated>();
   const ips = new Map<string, Associated>();
+  const msisdns = new Set<string>();
+  const imsis = new Set<string>();
   const p: DeviceProfile = { imei, records: records.length, volume: 0, users: [], ips: [], msisdns: 0, imsis: 0, publicIPs: 0, serverIPs: 0, hourly: hourly(records).counts };
   for (const r of records) {
     p.volume += recordVolume(r);
     widen(p, eventTime(r));
-    if (nonBlank(r.msisdn)) collect(users, r.msisdn, 'msisdn', r);
-    if (nonBlank(r.imsi)) collect(users, r.imsi, 'imsi', r);
+    const user = ipdrUser(r);
+    if (user !== undefined) collect(users, user, user === r.msisdn?.trim() ? 'msisdn' : 'imsi', r);
+    if (nonBlank(r.msisdn)) msisdns.add(r.msisdn.trim());
+    if (nonBlank(r.imsi)) imsis.add(r.imsi.trim());
     if (r.publicIP !== undefined) collect(ips, r.publicIP, 'publicIP', r);
     if (r.serverIP !== undefined) collect(ips, r.serverIP, 'serverIP', r);
   }
   p.users = [...users.values()];
   p.ips = [...ips.values()];
-  p.msisdns = p.users.filter((u) => u.type === 'msisdn').length;
-  p.imsis = p.users.filter((u) => u.type === 'imsi').length;
+  p.msisdns = msisdns.size;
+  p.imsis = imsis.size;
   p.publicIPs = p.ips.filter((u) => u.type === 'publicIP').length;
   p.serverIPs = p.ips.filter((u) => u.type === 'serverIP').length;
   return p;

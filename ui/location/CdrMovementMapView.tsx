@@ -1,7 +1,7 @@
 // "CDR Movement Map": where the chosen A parties of the loaded CDRs were,
 // event by event, one coloured path per number, with a replay of the events.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { useCdrAnalysis, type LocationTimelineEntry } from '../cdr';
+import { useCDRContext, useCdrAnalysis, type LocationTimelineEntry } from '../cdr';
 import { formatDateTime } from '../base/dateUtils';
 import type { ViewProps } from '../base/viewTypes';
 import {
@@ -11,7 +11,7 @@ import { useLACContext } from './LACContext';
 import { useSlicedValue, utcDate } from './lacViewKit';
 import {
   ANIMATION_STEP_MS, buildMovementData, currentMarkerRadius, CURRENT_MARKER_COLOR, cachedTimelineIndex, dataFileName, markerColor,
-  MAX_MARKERS, movementDocumentName, movementKmlContent, thinMarkers, USAGE_COLORS, type MovementPoint,
+  MAX_MARKERS, movementDocumentName, movementEmptyText, movementKmlContent, thinMarkers, USAGE_COLORS, type MovementPoint,
 } from './movementMap';
 import { Dot, MovementPanels } from './movementViewKit';
 
@@ -38,6 +38,7 @@ export function CdrMovementMapView(_props: ViewProps) {
   const timelineRun = useCdrAnalysis('locationTimelineData');
   const locationTimelineData = timelineRun.value ?? NO_LOCATIONS;
   const { getTowerInfo, towerIndex } = useLACContext();
+  const { uploadedFiles } = useCDRContext();
   const [numbers, setNumbers] = useState<string[]>([]);
   const [startDate, setStartDate] = useState('');
   const [endDate, setEndDate] = useState('');
@@ -192,9 +193,7 @@ export function CdrMovementMapView(_props: ViewProps) {
         heading={`Movement Path (${events.length} stops)`}
         headingTestId="movement-count"
         note={events.length > MAX_MARKERS && ` (ম্যাপে ${markers.length} মার্কার দেখানো হচ্ছে)`}
-        emptyText={running ? 'Analyzing...' : numbers.length > 0
-          ? 'নির্বাচিত নম্বর ও তারিখের জন্য কোন পয়েন্ট নেই। Tower Database চেক করুন।'
-          : 'নম্বর যোগ করুন এবং CDR ডেটা আপলোড করুন।'}
+        emptyText={movementEmptyText(running, numbers.length, uploadedFiles.length)}
         list={{
           items: events,
           rowHeight: 64,

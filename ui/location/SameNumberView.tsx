@@ -14,7 +14,7 @@ import {
 } from './sameNumber';
 import { CancelledRun, createTimeSlicer } from './timeSlicer';
 import {
-  barLabel, ENTRIES_PER_PAGE, nextSort, pageCount, pdfTableRows, RECORDS_PER_PAGE, seenText, sideOf, sortEntries, sortRecordsBy,
+  barLabel, barLabelWidth, ENTRIES_PER_PAGE, nextSort, pageCount, pdfTableRows, RECORDS_PER_PAGE, seenText, sideOf, sortEntries, sortRecordsBy,
   summaryRows, typeLabel, type CsvTypeWording, type EntrySortKey, type RecordSortKind, type SortState,
 } from './sameNumberViewModel';
 import './sameNumber.css';
@@ -283,7 +283,7 @@ export function SameNumberView<R>({ config, records, hasFiles, isLoading, dateRa
               <BarChart data={chartData} layout="vertical" margin={{ left: 16, right: 24, top: 8, bottom: 8 }}>
                 <CartesianGrid strokeDasharray="3 3" horizontal={false} />
                 <XAxis type="number" allowDecimals={false} />
-                <YAxis type="category" dataKey="label" width={110} />
+                <YAxis type="category" dataKey="label" width={barLabelWidth(chartData.map((d) => d.label))} interval={0} />
                 <Tooltip content={<ChartTip />} />
                 <Bar dataKey="recordCount" isAnimationActive={false}>
                   {chartData.map((d, i) => <Cell key={d.entry.number} fill={config.barColors[i % 2]} />)}
@@ -302,7 +302,7 @@ export function SameNumberView<R>({ config, records, hasFiles, isLoading, dateRa
               { label: 'ফ্রিকোয়েন্সি', sortKey: 'recordCount', cell: (e) => e.recordCount },
               { id: 'sides', label: <>{sideA} / {sideB}</>, cell: (e) => <>{e.countAsAParty} / {e.countAsBParty}</> },
               {
-                id: 'activity', label: config.activityHeading,
+                id: 'activity', label: config.activityHeading, cellClass: 'snab-chips',
                 cell: (e) => Object.entries(e.activityBreakdown).map(([k, n]) => <span key={k} className="snab-chip">{k}: {n}</span>),
               },
               { label: 'প্রথম দেখা', sortKey: 'firstSeen', cell: (e) => seenText(e.firstSeen) },

@@ -43,7 +43,7 @@ function EventRecords({ event, onClose }: { event: CoLocationEvent; onClose: () 
 
 export function SameTimeSameTowerView(_props: ViewProps) {
   const gate = useLacGate();
-  const { allLACRecords, lacDateRange, isLoading } = useLACContext();
+  const { allLACRecords, lacDateRange, isLoading, getTowerInfo } = useLACContext();
   const dates = useDataDates(lacDateRange);
   const [windowText, setWindowText] = useState('300');
   const [clusterText, setClusterText] = useState('2');
@@ -60,7 +60,8 @@ export function SameTimeSameTowerView(_props: ViewProps) {
     const minCluster = Number(clusterText);
     const windowSeconds = Math.max(1, Number(windowText) || 300);
     return runSearch(minCluster >= 2 ? null : MIN_CLUSTER_MESSAGE,
-      (slicer) => findCoLocationEvents(allLACRecords, { dateFrom: dates.from, dateTo: dates.to, windowSeconds, minCluster }, slicer));
+      (slicer) => findCoLocationEvents(allLACRecords, { dateFrom: dates.from, dateTo: dates.to, windowSeconds, minCluster }, slicer,
+        (lac, cell) => getTowerInfo(lac, cell)?.address));
   };
 
   if (gate) return gate;

@@ -92,8 +92,9 @@ describe('time-based filter view', { timeout: 20_000 }, () => {
   it('asks for dates, then lists the numbers of the chosen slot', async () => {
     renderView(<TimeBasedFilterView {...noProps} />);
     const from = (await screen.findByTestId('tf-from')) as HTMLInputElement;
-    // The boxes take the data's days.
+    // The boxes take the data's days; nothing has run, so nothing "matched" yet.
     expect(from.value).toBe('2026-03-07');
+    expect(screen.queryByText(/No records matched your filtering criteria/)).toBeNull();
     fireEvent.change(from, { target: { value: '' } });
     fireEvent.change(screen.getByTestId('tf-to'), { target: { value: '' } });
     // Both emptied: they take the data's days again, so empty one only.
@@ -106,5 +107,9 @@ describe('time-based filter view', { timeout: 20_000 }, () => {
     fireEvent.change(screen.getByTestId('tf-end'), { target: { value: '21:54' } });
     fireEvent.click(screen.getByRole('button', { name: 'Apply Time Filters' }));
     expect(await screen.findByText('Filtered & Clustered Numbers (5)')).toBeTruthy();
+    expect(screen.queryByTestId('tf-none')).toBeNull();
+    fireEvent.change(screen.getByTestId('tf-min'), { target: { value: '999' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Apply Time Filters' }));
+    expect((await screen.findByTestId('tf-none')).textContent).toMatch(/^No records matched your filtering criteria/);
   });
 });

@@ -57,7 +57,6 @@ export function TimeBasedFilterView(_props: ViewProps) {
   };
 
   if (gate) return gate;
-  const criteria = Boolean(dates.from || dates.to) || slot !== 'all' || (place.mode === 'custom' && Boolean(place.customLac || place.customCell)) || Number(minText) > 1;
   const onSort = (k: ClusterKey) => setSort((s) => toggleSort(s, k, 'asc'));
   const rows = (sep: string) => sorted.map((c) => [
     c.msisdn, c.recordCount, fmtTime(c.firstSeen), fmtTime(c.lastSeen), joined(c.associatedLACs, sep), joined(c.associatedCellIDs, sep),
@@ -102,8 +101,9 @@ export function TimeBasedFilterView(_props: ViewProps) {
       </div>
       {message && <p className="lacv-warning" role="status">{message}</p>}
       {running && !clusters && <LoadingSpinner message="Filtering records..." />}
-      {!running && !clusters && !message && criteria && (
-        <p className="muted">No records matched your filtering criteria. Try adjusting the date, time, location, or minimum record count.</p>
+      {/* The hint answers a run that found nothing; before any run there is nothing to adjust. */}
+      {!running && clusters?.length === 0 && (
+        <p className="muted" data-testid="tf-none">No records matched your filtering criteria. Try adjusting the date, time, location, or minimum record count.</p>
       )}
       {sorted.length > 0 && (
         <LacSection title={`Filtered & Clustered Numbers (${sorted.length})`}>

@@ -29,6 +29,18 @@ export interface CoLocationOptions {
 
 export const MIN_CLUSTER_MESSAGE = 'Minimum cluster size must be at least 2.';
 
+/** The tower database's address of a LAC and cell, for records that carry none. */
+export type TowerAddressLookup = (lac: unknown, cell: unknown) => string | undefined;
+
+const isNa = (v: unknown) => typeof v === 'string' && v.trim().toLowerCase() === 'n/a';
+
+/** The record's own address, else its tower's, else "N/A". */
+export function eventAddress(r: LacRecord, towerAddress?: TowerAddressLookup): string {
+  if (present(r.ADDRESS) && !isNa(r.ADDRESS)) return String(r.ADDRESS);
+  const fromTower = towerAddress?.(r.LAC, r.CELL_ID)?.trim();
+  return fromTower || 'N/A';
+}
+
 /** Local whole-day bounds of an optional from/to pair; NaN ends are open. */
 export function dayRange(dateFrom?: string, dateTo?: string): { from: number; to: number; active: boolean } {
   const from = dateFrom ? startOfLocalDay(dateFrom) : NaN;
@@ -79,6 +91,7 @@ export async function findCoLocationEvents(
   records: readonly LacRecord[],
   options: CoLocationOptions,
   slicer: TimeSlicer = createTimeSlicer(),
+  towerAddress?: TowerAddressLookup,
 ): Promise<CoLocationEvent[]> {
   if (!(options.minCluster >= 2)) throw new Error(MIN_CLUSTER_MESSAGE);
   const windowMs = Math.max(1, options.windowSeconds) * 1000;
@@ -166,7 +179,7 @@ export async function findCoLocationEvents(
       let windowRecords: LacRecord[] | undefined;
       const event: CoLocationEvent = {
         towerId,
-        address: present(first.ADDRESS) ? String(first.ADDRESS) : 'N/A',
+        address: eventAddress(first, towerAddress),
         approximateTime: new Date(base + offsetSum / count),
         get involvedMsisdns() {
           if (!names) {
@@ -192,7 +205,7 @@ export async function findCoLocationEvents(
 }
 
 /** The Part's definition, window by window with a set and a sort each: the reference for tests. */
-export function findCoLocationEventsNaive(records: readonly LacRecord[], options: CoLocationOptions): CoLocationEvent[] {
+export function findCoLocationEventsNaive(records: readonly LacRecord[], options: CoLocationOptions, towerAddress?: TowerAddressLookup): CoLocationEvent[] {
   const windowMs = Math.max(1, options.windowSeconds) * 1000;
   const range = dayRange(options.dateFrom, options.dateTo);
   const groups = new Map<string, LacRecord[]>();
@@ -224,7 +237,7 @@ export function findCoLocationEventsNaive(records: readonly LacRecord[], options
       keys.add(key);
       events.push({
         towerId,
-        address: present(win[0].r.ADDRESS) ? String(win[0].r.ADDRESS) : 'N/A',
+        address: eventAddress(win[0].r, towerAddress),
         approximateTime: new Date(win.reduce((s, x) => s + x.t, 0) / win.length),
         involvedMsisdns: m,
         msisdnCount: m.length,

@@ -38,6 +38,18 @@ describe('co-location windows', () => {
     expect((await find(night, 300, 2, { dateFrom: '2026-03-07', dateTo: '2026-03-07' }))[0].involvedMsisdns).toEqual(['A', 'B']);
   });
 
+  it.each([
+    ['its own address', { ADDRESS: 'Kumarpara Haat' }, 'Kumarpara Haat'],
+    ['no address: the tower database\'s', {}, 'Tower Road, Sylhet'],
+    ['"N/A": the tower database\'s', { ADDRESS: 'N/A' }, 'Tower Road, Sylhet'],
+  ])('an event whose first record has %s', async (_name, extra, address) => {
+    const towers = (lac: unknown, cell: unknown) => (lac === '1200' && cell === '14845' ? 'Tower Road, Sylhet' : undefined);
+    const records = [at(10, 0, 0, 'A', extra), at(10, 1, 0, 'B')];
+    const [event] = await findCoLocationEvents(records, { windowSeconds: 300, minCluster: 2 }, undefined, towers);
+    expect(event.address).toBe(address);
+    expect(findCoLocationEventsNaive(records, { windowSeconds: 300, minCluster: 2 }, towers)[0].address).toBe(address);
+  });
+
   it('refuses a minimum cluster below 2', async () => {
     await expect(find([at(10, 0, 0, 'A')], 300, 1)).rejects.toThrow(MIN_CLUSTER_MESSAGE);
   });

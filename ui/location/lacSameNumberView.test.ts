@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { LacRecord } from './lacRecord';
 import {
-  barLabel, nextSort, pdfFileName, pdfTitle, recordsCsvName, recordsCsvRows, sortEntries, sortRecords, summaryCsvRows,
+  barLabel, barLabelWidth, nextSort, pdfFileName, pdfTitle, recordsCsvName, recordsCsvRows, sortEntries, sortRecords, summaryCsvRows,
   type LacEntry,
 } from './lacSameNumberView';
 
@@ -49,7 +49,10 @@ describe('LAC same-number view rules', () => {
     expect(recordsCsvRows([rec], e)).toEqual([['N/A', 'A-Party', '01711223344', '8801713667788', 'N/A', 'N/A', 'N/A', 'N/A', 'N/A', 'lac.xlsx']]);
   });
 
-  it.each([['8801711223344', '11223344'], ['017112233', '017112233'], ['123456789012', '123456789012']])(
-    'bar label of %s is %s', (label, out) => expect(barLabel(label)).toBe(out),
+  it.each([['8801711223344', '8801711223344'], ['+880 1711-223344', '+880 1711-223344'], ['017112233', '017112233']])(
+    'bar label of %s is the whole number %s', (label, out) => expect(barLabel(label)).toBe(out),
   );
+  it('gives the label axis room for the whole longest number', () => {
+    expect(barLabelWidth(['8801711223344', '+880 1711-223344'])).toBeGreaterThanOrEqual(16 * 8);
+  });
 });

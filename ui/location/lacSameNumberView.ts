@@ -5,7 +5,7 @@ import { LAC_SAME_NUMBER_FIELDS, type SameNumberABPartyEntry } from './sameNumbe
 import { pdfTableRows, placeExports, sideOf, sortRecordsBy, summaryRows, type RecordSortKind, type SortState } from './sameNumberViewModel';
 
 export {
-  barLabel, ENTRIES_PER_PAGE, nextSort, pageCount, RECORDS_PER_PAGE, sortEntries, typeLabel, type EntrySortKey, type SortState,
+  barLabel, barLabelWidth, ENTRIES_PER_PAGE, nextSort, pageCount, RECORDS_PER_PAGE, sortEntries, typeLabel, type EntrySortKey, type SortState,
 } from './sameNumberViewModel';
 
 export type LacEntry = SameNumberABPartyEntry<LacRecord>;

@@ -223,3 +223,13 @@ export function movementKmlContent(data: MovementData, numbers: readonly string[
     })),
   };
 }
+
+/**
+ * The path list's text while it has no stop: the upload is asked for only
+ * when no CDR file is loaded (with files loaded, only a number is missing).
+ */
+export function movementEmptyText(running: boolean, numbers: number, cdrFiles: number): string {
+  if (running) return 'Analyzing...';
+  if (numbers > 0) return 'নির্বাচিত নম্বর ও তারিখের জন্য কোন পয়েন্ট নেই। Tower Database চেক করুন।';
+  return cdrFiles > 0 ? 'নম্বর যোগ করুন।' : 'নম্বর যোগ করুন এবং CDR ডেটা আপলোড করুন।';
+}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  buildMovementData, cutToBytes, dataFileName, indexTimeline, markerColor, thinMarkers, type MovementEvent,
+  buildMovementData, cutToBytes, movementEmptyText, dataFileName, indexTimeline, markerColor, thinMarkers, type MovementEvent,
 } from './movementMap';
 import type { TowerRecord } from '../towers/towerDatabase';
 
@@ -63,4 +63,13 @@ describe('movement map points', () => {
     expect(dataFileName('x_', 'a/b c', '.kml')).toBe('x_a_b_c.kml');
     expect(cutToBytes('ঢাকা', 7)).toBe('ঢা');
   });
+});
+
+describe('movementEmptyText', () => {
+  it.each([
+    [false, 0, 0, 'নম্বর যোগ করুন এবং CDR ডেটা আপলোড করুন।'],
+    [false, 0, 3, 'নম্বর যোগ করুন।'],
+    [false, 1, 3, 'নির্বাচিত নম্বর ও তারিখের জন্য কোন পয়েন্ট নেই। Tower Database চেক করুন।'],
+    [true, 1, 3, 'Analyzing...'],
+  ])('running %s, %i numbers, %i CDR files: %s', (running, numbers, files, text) => expect(movementEmptyText(running, numbers, files)).toBe(text));
 });

@@ -80,8 +80,12 @@ export function pdfTableRows(entries: readonly SameNumberABPartyEntry<unknown>[]
 /** Missing values of a detail record read "N/A". */
 export const naValue = (v: unknown) => (v === undefined || v === null || v === '' ? 'N/A' : v);
 
-/** Axis label of a bar: long labels keep their last 8 characters. */
-export const barLabel = (label: string) => (label.length > 12 ? label.slice(-8) : label);
+/** Axis label of a bar: the whole number (a cut-off tail names no one). */
+export const barLabel = (label: string) => label;
+
+/** Width of the chart's label axis: room for the longest label in the monospace-ish digits of the axis. */
+export const barLabelWidth = (labels: readonly string[]) =>
+  Math.min(220, Math.max(80, 12 + 8 * labels.reduce((m, l) => Math.max(m, l.length), 0)));
 
 /** The uses that filter by place (LAC, CDR): their export names and rows differ only in these words. */
 export interface PlaceExportWords {

@@ -104,9 +104,12 @@ function stopOf(sequence: number, run: Array<{ r: LacRecord; t: number }>, looku
     recordCount: run.length,
     sourceFiles: [...files],
     records: run.map((x) => x.r),
-    address: present(first.ADDRESS) ? String(first.ADDRESS) : undefined,
   };
   const tower = lookup(first.LAC, first.CELL_ID);
+  // The record's address, else the tower database's.
+  const own = present(first.ADDRESS) && String(first.ADDRESS).trim().toLowerCase() !== 'n/a' ? String(first.ADDRESS) : undefined;
+  const address = own ?? (tower?.address?.trim() || undefined);
+  if (address !== undefined) stop.address = address;
   if (tower && isNum(tower.latitude) && isNum(tower.longitude)) {
     stop.lat = tower.latitude;
     stop.lng = tower.longitude;

@@ -20,6 +20,15 @@ const track = async (records: ReturnType<typeof rec>[], msisdn = '01711234567', 
 };
 
 describe('tower travel stops', () => {
+  it.each([
+    ['its own address', { ADDRESS: 'Shapla Bazar' }, 'Shapla Bazar'],
+    ['no address: the tower database\'s', { ADDRESS: undefined }, 'Tower A'],
+    ['"N/A": the tower database\'s', { ADDRESS: 'N/A' }, 'Tower A'],
+  ])('a stop whose first record has %s', async (_name, extra, address) => {
+    const [stop] = await track([rec('01711234567', 'A', 10, 0, extra)]);
+    expect(stop.address).toBe(address);
+  });
+
   it('splits A, A, B, A into three stops with durations, usage types and positions', async () => {
     const stops = await track([
       rec('01711234567', 'A', 10, 0),

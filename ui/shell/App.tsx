@@ -373,12 +373,13 @@ export function App() {
           <AppFooter appVersion={appVersion} />
         </div>
       </div>
+      <div className="floating-gutter print-hide" aria-hidden="true" />
       <SupportWidget currentView={contentView} />
       <QuickActionsPanel onAction={handleQuickAction} sidebarOpen={sidebarShown} currentView={contentView} keyHandlerRef={paletteKeys} />
       <ClearFiltersListener />
       <DownloadNotices />
       <KeyboardShortcutsDialog isOpen={dialogs.shortcuts} onClose={() => closeDialog('shortcuts')} />
-      <GlobalSearchDialog isOpen={dialogs.search} onClose={() => closeDialog('search')} />
+      <GlobalSearchDialog isOpen={dialogs.search} onClose={() => closeDialog('search')} navigateToView={navigateToView} />
       <ExportDialog isOpen={dialogs.export} onClose={() => closeDialog('export')} currentView={contentView} />
       <ReportGeneratorDialog isOpen={dialogs.report} onClose={() => closeDialog('report')} currentView={contentView} />
       <SettingsDialog isOpen={dialogs.settings} onClose={() => closeDialog('settings')} />

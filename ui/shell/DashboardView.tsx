@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { Activity, Database, FileText, MapPin, Monitor, Network as NetworkIcon, Radio, Tag, Upload, User, Waypoints } from 'lucide-react';
 import { useCDRContext } from '../cdr';
-import { useVoIPContext } from '../chat_voip';
+import { useVoIPContext, useWhatsAppFiles } from '../chat_voip';
 import { useIPDRContext } from '../ipdr';
 import { useLACContext } from '../location';
 import { useBkashContext, useNagadContext, useRoketContext } from '../mobile_money';
@@ -31,6 +31,7 @@ export function DashboardView({ setActiveView }: Pick<ViewProps, 'setActiveView'
   const lac = useLACContext();
   const sms = useSMSContext();
   const voip = useVoIPContext();
+  const whatsappFiles = useWhatsAppFiles();
   const nagad = useNagadContext();
   const bkash = useBkashContext();
   const roket = useRoketContext();
@@ -46,7 +47,8 @@ export function DashboardView({ setActiveView }: Pick<ViewProps, 'setActiveView'
       ['Mobile Finance', 'mobileFinanceAnalysis', 'wallet', nagad.allNagadRecords.length + bkash.allBkashRecords.length + roket.allRoketRecords.length],
     ];
     const totalFiles = cdr.uploadedFiles.length + ipdr.uploadedIPDRFiles.length + lac.uploadedLACFiles.length + sms.uploadedSMSFiles.length
-      + voip.uploadedVoIPFiles.length + nagad.uploadedNagadFiles.length + bkash.uploadedBkashFiles.length + roket.uploadedRoketFiles.length;
+      + voip.uploadedVoIPFiles.length + nagad.uploadedNagadFiles.length + bkash.uploadedBkashFiles.length + roket.uploadedRoketFiles.length
+      + whatsappFiles.length;
     const recent: RecentFile[] = [];
     const take = (files: ReadonlyArray<{ id: string; name: string; records: readonly unknown[] }>, type: RecentFile['type'], view: string) => {
       for (const f of files) if (recent.length < 5) recent.push({ id: f.id, name: f.name, type, records: f.records.length, view });
@@ -67,7 +69,7 @@ export function DashboardView({ setActiveView }: Pick<ViewProps, 'setActiveView'
     };
   }, [cdr.globallyFilteredRecords, cdr.uploadedFiles, ipdr.allIPDRRecords, ipdr.uploadedIPDRFiles, lac.allLACRecords, lac.uploadedLACFiles,
     lac.towerDatabase, sms.allSMSRecords, sms.uploadedSMSFiles, voip.allVoIPRecords, voip.uploadedVoIPFiles, nagad.allNagadRecords,
-    nagad.uploadedNagadFiles, bkash.allBkashRecords, bkash.uploadedBkashFiles, roket.allRoketRecords, roket.uploadedRoketFiles, connection]);
+    nagad.uploadedNagadFiles, bkash.allBkashRecords, bkash.uploadedBkashFiles, roket.allRoketRecords, roket.uploadedRoketFiles, whatsappFiles, connection]);
 
   const desktop = isDesktopApp();
   const [version, setVersion] = useState(BUILD_VERSION);

@@ -1,13 +1,33 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { Search } from 'lucide-react';
 import { FrameModal } from '../base/FrameModal';
-import { prepareSearchIndex, searchSources, type SearchHit, type SearchSource } from './globalSearch';
+import { displayValue, highlightParts, prepareSearchIndex, searchSourcesGrouped, type SearchGroup, type SearchHit, type SearchSource } from './globalSearch';
+import { useOpenSearchHit } from './openSearchHit';
 import { useFrameSources } from './useFrameSources';
 
 const DEBOUNCE_MS = 300;
+const total = (groups: readonly SearchGroup[]) => groups.reduce((n, g) => n + g.count, 0);
 
-// Text search across the six record stores; results are for reading.
-export function GlobalSearchDialog({ isOpen, onClose }: { isOpen: boolean; onClose: () => void; currentView?: string }) {
+/** The matched field of a hit: its name, and its value as the grids show it with the query marked. */
+function HitField({ hit, query }: { hit: SearchHit; query: string }) {
+  const shown = displayValue(hit.value, hit.field);
+  const parts = highlightParts(shown, query);
+  // Two other fields of the record tell its matches apart (the same number in every row of a file).
+  const context = hit.fields.filter(([k]) => k !== hit.field).slice(0, 2);
+  return (
+    <span className="global-search-fields">
+      <span><span className="muted">{hit.field}:</span>{' '}{parts ? <>{parts[0]}<mark>{parts[1]}</mark>{parts[2]}</> : shown}</span>
+      {context.map(([k, v]) => <span key={k} className="global-search-context"><span className="muted">{k}:</span> {displayValue(v, k)}</span>)}
+    </span>
+  );
+}
+
+// Text search across the six record stores: matches grouped per source with
+// their counts; a click opens the record's source grid at it.
+export function GlobalSearchDialog({ isOpen, onClose, navigateToView }: {
+  isOpen: boolean; onClose: () => void; currentView?: string; navigateToView?: (viewId: string) => void;
+}) {
+  const openHit = useOpenSearchHit(navigateToView);
   const s = useFrameSources();
   const sources: SearchSource[] = useMemo(
     () => [
@@ -21,7 +41,7 @@ export function GlobalSearchDialog({ isOpen, onClose }: { isOpen: boolean; onClo
     [s],
   );
   const [query, setQuery] = useState('');
-  const [hits, setHits] = useState<SearchHit[] | null>(null);
+  const [hits, setHits] = useState<SearchGroup[] | null>(null);
   const [searching, setSearching] = useState(false);
   const run = useRef(0);
   const prep = useRef(0);
@@ -49,7 +69,7 @@ export function GlobalSearchDialog({ isOpen, onClose }: { isOpen: boolean; onClo
         return;
       }
       setSearching(true);
-      void searchSources(sources, query, { isCancelled: () => run.current !== token }).then((found) => {
+      void searchSourcesGrouped(sources, query, { isCancelled: () => run.current !== token }).then((found) => {
         if (found === null || run.current !== token) return;
         setHits(found);
         setSearching(false);
@@ -83,22 +103,28 @@ export function GlobalSearchDialog({ isOpen, onClose }: { isOpen: boolean; onClo
         ) : (
           <>
             <p className="global-search-count">
-              Found {hits.length} result{hits.length === 1 ? '' : 's'}
+              Found {total(hits).toLocaleString()} result{total(hits) === 1 ? '' : 's'}
             </p>
-            <ul className="global-search-list">
-              {hits.map((h) => (
-                <li key={`${h.source}-${h.index}`} className="global-search-hit">
-                  <span className="badge global-search-source">{h.source}</span>
-                  <span className="global-search-fields">
-                    {h.fields.map(([k, v]) => (
-                      <span key={k}>
-                        <span className="muted">{k}:</span> {v}
-                      </span>
+            <div className="global-search-list">
+              {hits.map((g) => (
+                <section key={g.source} className="global-search-group" aria-label={`${g.source} results`}>
+                  <h3 className="global-search-group-head">
+                    {g.source} <span className="muted">({g.count.toLocaleString()}{g.count > g.hits.length ? `, first ${g.hits.length} shown` : ''})</span>
+                  </h3>
+                  <ul>
+                    {g.hits.map((h) => (
+                      <li key={h.index}>
+                        <button type="button" className="global-search-hit" title={`Open in the ${h.source} grid`}
+                          onClick={() => { openHit(h, query.trim()); onClose(); }}>
+                          <span className="badge global-search-source">{h.source}</span>
+                          <HitField hit={h} query={query} />
+                        </button>
+                      </li>
                     ))}
-                  </span>
-                </li>
+                  </ul>
+                </section>
               ))}
-            </ul>
+            </div>
           </>
         )}
       </div>

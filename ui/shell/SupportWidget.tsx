@@ -65,9 +65,32 @@ function IssueModal({ kind, onCancel, onSend }: { kind: 'bug' | 'feature'; onCan
 }
 
 // Ways to reach the maker's support, at the bottom right.
+const HINT_KEY = 'kestriumSupportHintDismissed';
+
+function supportHintDismissed(): boolean {
+  try {
+    return localStorage.getItem(HINT_KEY) === 'true';
+  } catch {
+    return false;
+  }
+}
+
+function dismissSupportHint() {
+  try {
+    localStorage.setItem(HINT_KEY, 'true');
+  } catch {
+    // Storage refused: the hint stays away for this window only.
+  }
+}
+
 export function SupportWidget({ currentView }: { currentView: string }) {
   const contact = supportContact();
   const [open, setOpen] = useState(false);
+  const [hint, setHint] = useState(() => !supportHintDismissed());
+  const dropHint = () => {
+    setHint(false);
+    dismissSupportHint();
+  };
   const [issue, setIssue] = useState<'bug' | 'feature' | null>(null);
   const box = useRef<HTMLDivElement>(null);
 
@@ -135,13 +158,22 @@ export function SupportWidget({ currentView }: { currentView: string }) {
           </div>
         </div>
       )}
-      {!open && <span className="support-hint" aria-hidden="true">Need Help? Click here</span>}
+      {!open && hint && (
+        <span className="support-hint">
+          <span aria-hidden="true">Need Help? Click here</span>
+          <button type="button" className="support-hint-close" aria-label="Dismiss the help hint" onClick={dropHint}><X size={12} aria-hidden="true" /></button>
+        </span>
+      )}
       <button
         type="button"
         className="support-toggle"
         aria-label={open ? 'Close support options' : 'Open support options'}
         aria-expanded={open}
-        onClick={() => setOpen((o) => !o)}
+        onClick={() => {
+          // Found once, the hint has done its work.
+          if (!open && hint) dropHint();
+          setOpen((o) => !o);
+        }}
       >
         {open ? <X size={22} aria-hidden="true" /> : <Headphones size={22} aria-hidden="true" />}
       </button>

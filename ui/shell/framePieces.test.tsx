@@ -5,6 +5,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mockFetch } from '../base/testing/fetchGuard';
 import { towerFilesAnswer } from '../towers/testing/towerFiles';
 import { useSMSContext } from '../sms';
+import { useWhatsAppContext } from '../chat_voip';
+import { useCDRContext, type CdrRecord } from '../cdr';
 import { App } from './App';
 import { AppProviders } from './AppProviders';
 
@@ -240,6 +242,65 @@ describe('report dialog', () => {
     const text = dialog('Generate Report').textContent ?? '';
     expect(text).toContain('Report of the current view (Same Time Same Tower).');
     expect(text).not.toContain('lacSameTimeSameTower');
+  });
+});
+
+function AddChat() {
+  const { addWhatsAppFile } = useWhatsAppContext();
+  useEffect(() => addWhatsAppFile({ id: 'w1', name: 'chat.txt', sourceName: 'WhatsApp 1', headers: [], messages: [] }), [addWhatsAppFile]);
+  return null;
+}
+
+describe('support hint', () => {
+  it('goes once dismissed, also after the window is opened again', () => {
+    const first = mount();
+    fireEvent.click(screen.getByRole('button', { name: 'Dismiss the help hint' }));
+    expect(screen.queryByText('Need Help? Click here')).toBeNull();
+    first.unmount();
+    mount();
+    expect(screen.getByRole('button', { name: 'Open support options' })).toBeTruthy();
+    expect(screen.queryByText('Need Help? Click here')).toBeNull();
+  });
+});
+
+let cdrSearch = '';
+function AddCdr() {
+  const cdr = useCDRContext();
+  cdrSearch = cdr.filterState.searchTerm;
+  useEffect(() => {
+    cdr.addFile({
+      id: 'c1', name: 'calls.xlsx', sourceName: 'Case File 1', headers: [],
+      records: [0, 1, 2].map((i) => ({
+        id: `r${i}`, sourceFileId: 'c1', fileName: 'calls.xlsx', rowIndex: i + 2, START_DTTIME: `2026-03-05 10:0${i}:00`, PROVIDER_NAME: 'GP',
+        APARTY: '8801711223344', BPARTY: `880181100000${i}`, CALL_DURATION: '60', USAGE_TYPE: 'MOC', NETWORK_TYPE: '2G',
+        MCCSTARTA: '470', MNCSTARTA: '01', LACSTARTA: '1200', CISTARTA: '1', IMEI: '111', IMSI: '470', ADDRESS: '',
+      }) as CdrRecord),
+    });
+  }, []); // once, at mount
+  return null;
+}
+
+describe('global search', () => {
+  it('groups matches per source with counts, marks the matching field, and opens a match in its grid', async () => {
+    render(<AppProviders><App /><AddCdr /></AppProviders>);
+    press('k', { ctrlKey: true });
+    fireEvent.change(within(dialog('Global Search')).getByRole('searchbox'), { target: { value: '8801811000001' } });
+    const hit = await within(dialog('Global Search')).findByRole('button', { name: /BPARTY: 8801811000001/ }, { timeout: 3000 });
+    expect(within(dialog('Global Search')).getByRole('heading', { name: /^CDR \(1\)/ })).toBeTruthy();
+    expect(hit.querySelector('mark')?.textContent).toBe('8801811000001');
+    fireEvent.click(hit);
+    await waitFor(() => expect(document.querySelector('main.content-area')?.getAttribute('data-content-view')).toBe('data'));
+    expect(screen.queryByRole('dialog', { name: 'Global Search' })).toBeNull();
+    expect(cdrSearch).toBe('8801811000001');
+    // The record itself is marked in the grid.
+    await waitFor(() => expect(document.querySelector('tr[aria-current="true"]')?.getAttribute('data-record-id')).toBe('r1'));
+  });
+});
+
+describe('dashboard', () => {
+  it('counts a WhatsApp export among the loaded files', async () => {
+    render(<AppProviders><App /><AddChat /></AppProviders>);
+    await waitFor(() => expect(document.querySelector('[data-fact="files"]')?.textContent).toBe('1'));
   });
 });
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { prepareSearchIndex, searchSources, shownFields, type SearchSource } from './globalSearch';
+import { formatDateTime } from '../base/dateUtils';
+import { displayValue, highlightParts, prepareSearchIndex, searchSources, searchSourcesGrouped, shownFields, type SearchSource } from './globalSearch';
 
 const row = (i: number, fields: Record<string, unknown>) => ({ id: `id-017-${i}`, sourceFileId: 'f017', fileName: 'calls_017.xlsx', rowIndex: i + 2, ...fields });
 const noYield = { yieldFn: async () => {} };
@@ -72,5 +73,26 @@ describe('global search', () => {
     const changed = [...big.slice(0, 3), row(3, { APARTY: 'new 999' })];
     expect((await searchSources([{ label: 'CDR', records: changed }], 'new 999', noYield))!.map((h) => h.index)).toEqual([3]);
     expect(await searchSources([{ label: 'CDR', records: big }], 'new 999', noYield)).toEqual([]);
+  });
+});
+
+describe('grouped global search', () => {
+  it('counts every match per source, lists the first of each, and names the field that matched', async () => {
+    const cdr = Array.from({ length: 30 }, (_, i) => row(i, { START_DTTIME: '2026-03-05T14:31:00.000Z', APARTY: '8801900000', BPARTY: `88017${i}` }));
+    const sms = [row(0, { Initiator: '8801900000', Content: 'call 017 now' })];
+    const groups = (await searchSourcesGrouped([{ label: 'CDR', records: cdr }, { label: 'SMS', records: sms }], '017', { ...noYield, perSource: 5 }))!;
+    expect(groups.map((g) => [g.source, g.count, g.hits.length])).toEqual([['CDR', 30, 5], ['SMS', 1, 1]]);
+    expect([groups[0].hits[0].field, groups[0].hits[0].value]).toEqual(['BPARTY', '880170']);
+    expect([groups[1].hits[0].field, groups[1].hits[0].value]).toEqual(['Content', 'call 017 now']);
+  });
+
+  it('shows stored times in the display form and marks the query where the shown value holds it', () => {
+    expect(displayValue('2026-03-05T14:31:00.000Z')).not.toContain('T14:31');
+    expect(displayValue('8801711223344')).toBe('8801711223344');
+    expect(displayValue('2026/03/01 07:02:00', 'START_DTTIME')).toBe(formatDateTime(new Date(2026, 2, 1, 7, 2)));
+    expect(displayValue('not a time', 'Timestamp')).toBe('not a time');
+    expect(highlightParts('Call 017 now', '017')).toEqual(['Call ', '017', ' now']);
+    expect(highlightParts('Call 017 now', 'CALL')).toEqual(['', 'Call', ' 017 now']);
+    expect(highlightParts('05/03/2026 20:31', 'T14')).toBeNull();
   });
 });

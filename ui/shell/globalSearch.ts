@@ -3,6 +3,7 @@
 // change - a new array - builds anew), in chunks; a search walks the chunks
 // with indexOf, yielding to the event loop between time slices so the window
 // never freezes, and stops when cancelled.
+import { formatDateTime } from '../base/dateUtils';
 
 /** Keys every imported record carries; they are not data and never match. */
 export const HIDDEN_RECORD_KEYS: ReadonlySet<string> = new Set(['id', 'sourceFileId', 'fileName', 'rowIndex']);
@@ -21,7 +22,20 @@ export interface SearchHit {
   record: object;
   /** The first three data fields, as shown. */
   fields: Array<[string, string]>;
+  /** The data field that holds the query, with its value as written. */
+  field: string;
+  value: string;
 }
+
+/** One source's matches: how many in all, and the first of them. */
+export interface SearchGroup {
+  source: SearchSourceLabel;
+  count: number;
+  hits: SearchHit[];
+}
+
+/** Matches listed per source (the count covers every match). */
+export const GROUP_LIMIT = 20;
 
 export const SEARCH_LIMIT = 100;
 
@@ -128,6 +142,36 @@ export function shownFields(record: object, count = 3): Array<[string, string]> 
   return out;
 }
 
+/** The first data field whose value holds the (normalised) query, as [field, value text]. */
+export function matchedField(record: object, q: string): [string, string] {
+  const r = record as Record<string, unknown>;
+  for (const k in r) {
+    if (HIDDEN_RECORD_KEYS.has(k)) continue;
+    const t = valueText(r[k]);
+    if (t !== null && t.toLowerCase().includes(q)) return [k, t];
+  }
+  return ['', ''];
+}
+
+const ISO_TIME = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}/;
+const TIME_FIELD = /time|date|timestamp/i;
+
+/**
+ * A value as the grids write it: stored times (ISO texts) and the values of
+ * time fields in the display form (an unreadable one as written), the rest as written.
+ */
+export function displayValue(value: string, field = ''): string {
+  return ISO_TIME.test(value) || TIME_FIELD.test(field) ? formatDateTime(value) : value;
+}
+
+/** The shown value cut around the query, for highlighting; null when the shown form does not hold it. */
+export function highlightParts(shown: string, query: string): [string, string, string] | null {
+  const q = normaliseQuery(query);
+  const at = q === '' ? -1 : shown.toLowerCase().indexOf(q);
+  if (at < 0 || shown.toLowerCase().length !== shown.length) return null;
+  return [shown.slice(0, at), shown.slice(at, at + q.length), shown.slice(at + q.length)];
+}
+
 export function normaliseQuery(query: string): string {
   // Separators inside a query could match across two fields.
   return query.trim().toLowerCase().replace(/[\u0000\u0001]/g, '');
@@ -191,13 +235,62 @@ export async function searchSources(sources: readonly SearchSource[], query: str
         const i = recordAt(chunk.ends, p);
         const index = c * CHUNK_RECORDS + i;
         const record = records[index];
-        hits.push({ source: source.label, index, record, fields: shownFields(record) });
+        const [field, value] = matchedField(record, q);
+        hits.push({ source: source.label, index, record, fields: shownFields(record), field, value });
         if (hits.length >= limit) return hits;
         from = chunk.ends[i];
       }
     }
   }
   return cancelled() ? null : hits;
+}
+
+/**
+ * Every match, grouped by source in source order: each group counts all its
+ * matches and lists the first `perSource` of them. Null when cancelled.
+ */
+export async function searchSourcesGrouped(
+  sources: readonly SearchSource[], query: string, options: Omit<SearchOptions, 'limit'> & { perSource?: number } = {},
+): Promise<SearchGroup[] | null> {
+  const q = normaliseQuery(query);
+  const perSource = options.perSource ?? GROUP_LIMIT;
+  const sliceMs = options.sliceMs ?? 8;
+  const cancelled = options.isCancelled ?? (() => false);
+  const yieldFn = options.yieldFn ?? yieldToEventLoop;
+  const now = options.now ?? clock;
+  const groups: SearchGroup[] = [];
+  if (q === '') return groups;
+  let sliceStart = now();
+  for (const source of sources) {
+    const records = source.records;
+    if (records.length === 0) continue;
+    const group: SearchGroup = { source: source.label, count: 0, hits: [] };
+    const idx = indexOf(records);
+    for (let c = 0; c < idx.chunks.length; c++) {
+      if (now() - sliceStart >= sliceMs) {
+        await yieldFn();
+        if (cancelled()) return null;
+        sliceStart = now();
+      }
+      const chunk = chunkOf(records, idx, c);
+      let from = 0;
+      for (;;) {
+        const p = chunk.text.indexOf(q, from);
+        if (p < 0) break;
+        const i = recordAt(chunk.ends, p);
+        group.count++;
+        if (group.hits.length < perSource) {
+          const index = c * CHUNK_RECORDS + i;
+          const record = records[index];
+          const [field, value] = matchedField(record, q);
+          group.hits.push({ source: source.label, index, record, fields: shownFields(record), field, value });
+        }
+        from = chunk.ends[i];
+      }
+    }
+    if (group.count > 0) groups.push(group);
+  }
+  return cancelled() ? null : groups;
 }
 
 /** Builds the search text of every source ahead of the first query; stops when cancelled. */

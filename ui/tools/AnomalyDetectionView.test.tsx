@@ -45,6 +45,11 @@ function mount() {
 }
 
 describe('AI anomaly review', { timeout: 20_000 }, () => {
+  it('says it reviews handsets with several SIMs and SIMs in several handsets, not all of them', async () => {
+    mount();
+    // Two handsets and one SIM: the one SIM moved between both, no handset held several SIMs.
+    expect((await screen.findByTestId('anomaly-ready')).textContent).toMatch(/, 0 handsets with several SIMs, 1 SIM in several handsets$/);
+  });
   it('shows well-formed findings as text and counts the malformed ones', async () => {
     ai.answer = {
       status: 200,

@@ -9,7 +9,7 @@ import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext, useCdrAnalysis, type BehavioralFingerprint, type DeviceAnalyticsEntry, type SimCardAnalyticsEntry } from '../cdr';
 import { estimateTokens, generateAIContent, parseAIError, unwrapJsonFence } from '../online';
 import {
-  ANOMALY_CSV_HEADERS, anomalyRows, anomalyStatistics, buildAnomalyDetectionPrompt, buildEntityList, checkAnomalyList, displayedAnomalies,
+  ANOMALY_CSV_HEADERS, anomalyReadyLine, anomalyRows, anomalyStatistics, buildAnomalyDetectionPrompt, buildEntityList, checkAnomalyList, displayedAnomalies,
   evidenceLabel, exportStamp, type AiAnomaly, type AnomalySortField,
 } from './anomalyReview';
 import { StatTiles, ToolsNotice } from './toolsKit';
@@ -50,7 +50,6 @@ export function AnomalyDetectionView(_props: ViewProps) {
   if (storeError) notice = storeError;
   else if (uploadedFiles.length === 0) notice = 'Please upload CDR files to enable anomaly detection.';
   else if (filesToAnalyze.length === 0) notice = "Please select files in 'Filter Controls' for anomaly detection.";
-  const counts = { n: entities.filter((e) => e.entityType === 'Number').length, i: entities.filter((e) => e.entityType === 'IMEI').length, s: entities.filter((e) => e.entityType === 'SIM').length };
 
   const run = async () => {
     setError('');
@@ -92,7 +91,7 @@ export function AnomalyDetectionView(_props: ViewProps) {
       <p className="muted">Use Artificial Intelligence to detect suspicious patterns like SIM Boxes, cloning, and unusual behavioral changes.</p>
       {notice ? <p className="tools-warning">{notice}</p> : (
         <>
-          {entities.length > 0 && <p>Ready to analyze: {counts.n} numbers, {counts.i} IMEIs, {counts.s} SIMs</p>}
+          {entities.length > 0 && <p data-testid="anomaly-ready">{anomalyReadyLine(entities, deviceAnalyticsData, simCardAnalytics)}</p>}
           <div className="tools-actions">
             <button type="button" className="btn btn-primary" disabled={running} onClick={() => void run()}>{running ? 'Scanning Data...' : 'Run AI Detection'}</button>
           </div>

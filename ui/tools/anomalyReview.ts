@@ -38,6 +38,23 @@ export function buildEntityList(
   return [...numbers, ...imeis, ...simRows];
 }
 
+const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
+
+/**
+ * The line above Run: what the review looks at. Only handsets with several
+ * SIMs and SIMs in several handsets are reviewed, so it says that (a bare
+ * "0 IMEIs, 1 SIMs" reads as a contradiction of Device Analysis' totals).
+ */
+export function anomalyReadyLine(
+  entities: readonly AnomalyEntitySummary[], devices: readonly DeviceAnalyticsEntry[], sims: readonly SimCardAnalyticsEntry[],
+): string {
+  const numbers = entities.filter((e) => e.entityType === 'Number').length;
+  const multiSim = devices.filter((d) => d.associatedSims.length > 1).length;
+  const movedSims = sims.filter((s) => s.associatedImeis.length > 1).length;
+  return `Ready to analyze: ${plural(numbers, 'number', 'numbers')}, ${plural(multiSim, 'handset', 'handsets')} with several SIMs, `
+    + `${plural(movedSims, 'SIM', 'SIMs')} in several handsets`;
+}
+
 export function buildAnomalyDetectionPrompt(entities: readonly AnomalyEntitySummary[]): string {
   return [
     'You are an expert forensic data analyst specialising in telecom fraud detection.',
