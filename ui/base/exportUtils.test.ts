@@ -1,8 +1,11 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as XLSX from '@e965/xlsx';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import {
   buildPdf,
+  csvBlob,
   csvEscapeCell,
   downloadCSV,
   downloadJSON,
@@ -148,7 +151,7 @@ describe('csvEscapeCell', () => {
 });
 
 describe('downloadCSV', () => {
-  it('writes exact UTF-8 bytes with CR LF after every line and no byte-order mark', async () => {
+  it('writes the UTF-8 byte-order mark, then exact UTF-8 bytes with CR LF after every line', async () => {
     downloadCSV('calls', [['01711', 'বাংলা', 0, null], ['a"b', 'x,y', '=HYPERLINK("x")', 3.5]], ['Number', 'Text', 'Zero', 'Empty']);
     expect(captured).toHaveLength(1);
     expect(captured[0].fileName).toBe('calls');
@@ -157,7 +160,7 @@ describe('downloadCSV', () => {
       'Number,Text,Zero,Empty\r\n' +
       '01711,বাংলা,0,\r\n' +
       '"a""b","x,y","\'=HYPERLINK(""x"")",3.5\r\n';
-    expect(Array.from(await bytesOf(captured[0].blob))).toEqual(Array.from(new TextEncoder().encode(expected)));
+    expect(Array.from(await bytesOf(captured[0].blob))).toEqual([0xef, 0xbb, 0xbf, ...new TextEncoder().encode(expected)]);
     expect(revoked).toEqual(['blob:test/0']);
     expect(document.querySelectorAll('a').length).toBe(0);
   });
@@ -165,6 +168,33 @@ describe('downloadCSV', () => {
   it('without headers writes only the rows; empty headers are no headers', async () => {
     downloadCSV('a.csv', [['x']], []);
     expect(await captured[0].blob.text()).toBe('x\r\n');
+  });
+});
+
+describe('CSV writers', () => {
+  it('every CSV download of the interface is made by csvBlob, so each starts with the byte-order mark', () => {
+    // A CSV blob typed anywhere else would be written without the mark.
+    const root = join(__dirname, '..');
+    const offenders: string[] = [];
+    const walk = (dir: string) => {
+      for (const entry of readdirSync(dir, { withFileTypes: true })) {
+        const path = join(dir, entry.name);
+        if (entry.isDirectory()) {
+          if (!['node_modules', 'dist', 'e2e', 'generated', 'test-results'].includes(entry.name)) walk(path);
+        } else if (/\.tsx?$/.test(entry.name) && !/\.test\.tsx?$/.test(entry.name) && path !== join(__dirname, 'exportUtils.ts')) {
+          if (/type:\s*['"`]text\/csv/.test(readFileSync(path, 'utf8'))) offenders.push(path.slice(root.length + 1));
+        }
+      }
+    };
+    walk(root);
+    expect(offenders).toEqual([]);
+  });
+
+  it('csvBlob takes a text or pieces of one', async () => {
+    for (const blob of [csvBlob('a,😀\r\n'), csvBlob(['a,', new Blob(['😀\r\n'])])]) {
+      expect(blob.type).toBe('text/csv;charset=utf-8;');
+      expect(Array.from(await bytesOf(blob))).toEqual([0xef, 0xbb, 0xbf, ...new TextEncoder().encode('a,😀\r\n')]);
+    }
   });
 });
 
@@ -246,6 +276,12 @@ describe('exportExcel', () => {
       return /wrapText="1"/.test(xfs[Number(s ?? 0)]);
     };
     expect(['A2', 'B2', 'C2', 'D2', 'F2'].map(wraps)).toEqual([false, true, true, false, false]);
+    // The date format is numbered as a workbook's own (164 and on): below that
+    // an id is a built-in, which LibreOffice shows as m/d/yyyy whatever code is listed.
+    const dateXf = xfs[Number(/s="(\d+)"/.exec(/<c r="A2"[^>]*>/.exec(part('/xl/worksheets/sheet1.xml'))![0])![1])];
+    const formatId = Number(/numFmtId="(\d+)"/.exec(dateXf)![1]);
+    expect(formatId).toBeGreaterThanOrEqual(164);
+    expect(part('/xl/styles.xml')).toContain(`<numFmt numFmtId="${formatId}" formatCode="dd/mm/yyyy hh:mm:ss"/>`);
     // CSV writes the same time as the grid shows it.
     downloadCSV('times.csv', [[when]]);
     expect(await captured[1].blob.text()).toBe('11/03/2026 23:31:48\r\n');

@@ -137,6 +137,18 @@ export const PDF_CONFIRM_ROWS = 5_000;
 /** From this many rows a PDF is built with a progress card. */
 export const PDF_PROGRESS_ROWS = 1_000;
 
+/**
+ * The UTF-8 byte-order mark every CSV download starts with: the spreadsheet
+ * program investigators open CSVs with on Windows reads UTF-8 without it in
+ * the system code page, so Bengali and emoji came out garbled.
+ */
+export const CSV_BOM = '\uFEFF';
+
+/** A CSV download's file from its text (or pieces of it): the byte-order mark, then the text as UTF-8. Every CSV writer goes through this. */
+export function csvBlob(parts: string | readonly BlobPart[]): Blob {
+  return new Blob([CSV_BOM, ...(typeof parts === 'string' ? [parts] : parts)], { type: 'text/csv;charset=utf-8;' });
+}
+
 export function downloadCSV(fileName: string, table: ExportTable, headers?: readonly string[]): void {
   if (table.length >= LARGE_EXPORT_ROWS && typeof document !== 'undefined') {
     // Large tables are written in slices; the call still returns at once, as it always did.
@@ -146,8 +158,7 @@ export function downloadCSV(fileName: string, table: ExportTable, headers?: read
     return;
   }
   const rows = allRows(table);
-  // Blob writes strings as UTF-8 without a byte-order mark.
-  downloadBlob(new Blob([buildCSV(rows, headers)], { type: 'text/csv;charset=utf-8;' }), fileName);
+  downloadBlob(csvBlob(buildCSV(rows, headers)), fileName);
 }
 
 // ---------- Excel ----------
@@ -219,14 +230,37 @@ const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.s
 
 type Xlsx = typeof import('@e965/xlsx');
 
-/** The workbook's archive again, with the text-format cell format set to wrap. */
-function withWrappedTexts(XLSX: Xlsx, packed: ArrayBuffer): ArrayBuffer {
+// Number-format ids below 164 are the built-in ones: clients read such an id
+// as their own built-in (LibreOffice showed the writer's id 60 as m/d/yyyy)
+// whatever format code the workbook lists for it. The writer numbers its
+// own formats from 56, so they are moved to 164 and on.
+const FIRST_CUSTOM_FORMAT_ID = 164;
+const NUM_FMT = /<numFmt numFmtId="(\d+)" formatCode="([^"]*)"\/>/g;
+
+/** The styles part with the writer's own number formats numbered from 164, and (with `wrap`) the text-format cell format set to wrap. */
+export function fixStylesXml(xml: string, wrap: boolean): string {
+  const moved = new Map<string, string>();
+  let next = FIRST_CUSTOM_FORMAT_ID;
+  for (const m of xml.matchAll(NUM_FMT)) if (Number(m[1]) >= next) next = Number(m[1]) + 1;
+  let out = xml.replace(NUM_FMT, (whole, id: string, code: string) => {
+    // The writer's table of Chinese built-ins is no format of ours; it keeps its id.
+    if (Number(id) >= FIRST_CUSTOM_FORMAT_ID || code.includes('\u4E0A\u5348')) return whole;
+    const to = String(next++);
+    moved.set(id, to);
+    return `<numFmt numFmtId="${to}" formatCode="${code}"/>`;
+  });
+  if (moved.size > 0) out = out.replace(/(<xf [^>]*?numFmtId=")(\d+)"/g, (whole, head: string, id: string) => (moved.has(id) ? `${head}${moved.get(id)}"` : whole));
+  if (wrap) out = out.replace(WRAP_XF, '<xf numFmtId="49"$1 applyAlignment="1"><alignment vertical="top" wrapText="1"/></xf>');
+  return out;
+}
+
+/** The workbook's archive again, with its styles part fixed (see fixStylesXml). */
+function withFixedStyles(XLSX: Xlsx, packed: ArrayBuffer, wrap: boolean): ArrayBuffer {
   const archive = XLSX.CFB.read(new Uint8Array(packed), { type: 'array' });
   const styles = XLSX.CFB.find(archive, '/xl/styles.xml');
   if (!styles?.content) throw new Error('The workbook has no styles part.');
   const xml = new TextDecoder().decode(styles.content as Uint8Array);
-  const wrapped = xml.replace(WRAP_XF, '<xf numFmtId="49"$1 applyAlignment="1"><alignment vertical="top" wrapText="1"/></xf>');
-  styles.content = new TextEncoder().encode(wrapped);
+  styles.content = new TextEncoder().encode(fixStylesXml(xml, wrap));
   styles.size = styles.content.length;
   const out = XLSX.CFB.write(archive, { fileType: 'zip', type: 'array', compression: true }) as ArrayBuffer | Uint8Array;
   return out instanceof Uint8Array ? (out.buffer.slice(out.byteOffset, out.byteOffset + out.byteLength) as ArrayBuffer) : out;
@@ -242,9 +276,15 @@ export async function buildExcel(rows: readonly ExportRow[], headers?: readonly 
   const XLSX = await import('@e965/xlsx');
   const data: unknown[][] = [];
   let wraps = false;
+  let dates = false;
   const add = (row: readonly unknown[]) => {
     const out = row.map(excelCell);
-    if (!wraps) for (const c of out) if (c !== null && typeof c === 'object' && (c as { z?: string }).z === WRAP_FORMAT) wraps = true;
+    for (const c of out) {
+      if (c === null || typeof c !== 'object') continue;
+      const z = (c as { z?: string }).z;
+      if (z === WRAP_FORMAT) wraps = true;
+      else if (z === EXCEL_DATE_FORMAT) dates = true;
+    }
     data.push(out);
   };
   if (headers && headers.length > 0) add(headers);
@@ -256,7 +296,8 @@ export async function buildExcel(rows: readonly ExportRow[], headers?: readonly 
   const packed = XLSX.write(book, { bookType: 'xlsx', type: 'array', compression: true }) as ArrayBuffer;
   // Unpacking and packing again costs a tenth of the write (the writer's
   // uncompressed output is three times slower than its compressed one).
-  return wraps ? withWrappedTexts(XLSX, packed) : packed;
+  // Date cells need it for their format's number, wrapped texts for wrapping.
+  return wraps || dates ? withFixedStyles(XLSX, packed, wraps) : packed;
 }
 
 export async function exportExcel(fileName: string, table: ExportTable, headers?: readonly string[]): Promise<void> {
