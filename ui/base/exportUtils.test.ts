@@ -8,6 +8,7 @@ import {
   csvBlob,
   csvEscapeCell,
   downloadCSV,
+  pdfText,
   downloadJSON,
   excelColumnWidths,
   fileSafeName,
@@ -354,6 +355,42 @@ describe('exportPDF', () => {
     expect(width > height ? 'landscape' : 'portrait').toBe(orientation);
     const ops = (doc.internal as unknown as { pages: string[][] }).pages[1].join('\n');
     expect(ops).toContain(`/F1 ${size} Tf`);
+  });
+
+  it.each([
+    ['📞 call 🎉 done', '[U+1F4DE] call [U+1F389] done'],
+    ['family 👨‍👩‍👧 ❤️ flag 🇧🇩', 'family [U+1F468 U+1F469 U+1F467] [U+2764] flag [U+1F1E7 U+1F1E9]'],
+    ['Привет мир', '[U+041F][U+0440][U+0438][U+0432][U+0435][U+0442] [U+043C][U+0438][U+0440]'],
+    ['Café – “€5” …', 'Café – “€5” …'],
+    ['র‍্যাব ঢাকা 😀', 'র‍্যাব ঢাকা [U+1F600]'],
+  ])('pdfText prints %j as %j', (text, printed) => {
+    expect(pdfText(text)).toBe(printed);
+    expect(pdfText(printed)).toBe(printed);
+  });
+
+  it('prints emoji in cells, headers and the title as their placeholders, never as garbage', async () => {
+    const doc = await buildPdf([['📞 call 🎉 done', 'plain']], ['Note 🎉', 'Text'], 'Calls 📞', { exportedAt: when });
+    const texts = pageTexts(doc).flat();
+    expect(texts).toEqual(expect.arrayContaining(['[U+1F4DE] call [U+1F389] done', 'Note [U+1F389]', 'Calls [U+1F4DE]']));
+    // Every byte of the page's text is one Helvetica draws.
+    expect(texts.join('')).toMatch(/^[\x20-\x7e\xa0-\xff]*$/);
+  });
+
+  it('never breaks an IMEI, IMSI or phone number across lines, however many columns the table has', async () => {
+    // Sixteen columns of short texts: shared out in proportion, the IMEI column was narrower than an IMEI.
+    const headers = ['START DTTIME', 'PROVIDER NAME', 'APARTY', 'BPARTY', 'CALL DURATION', 'USAGE TYPE', 'NETWORK TYPE', 'MCCSTARTA',
+      'MNCSTARTA', 'LACSTARTA', 'CISTARTA', 'IMEI', 'IMSI', 'ADDRESS', 'SOURCE FILE', 'EXTRA IMEI'];
+    const imei = (i: number) => String(356938035643809 + i * 7919);
+    const rows = Array.from({ length: 300 }, (_, i) => [
+      '08/03/2026 20:38:46', 'Grameenphone', `88017110${String(i).padStart(5, '0')}`, `88018120${String(i).padStart(5, '0')}`, '125', 'MOC', '4G',
+      '470', '01', '50100', '51521283', imei(i), String(470011234567890 + i), '08/03/2026 20:38:46',
+      '09/03/2026 01:02:03', `IMEI ${imei(i + 1000)} and ${imei(i + 2000)}`,
+    ]);
+    const doc = await buildPdf(rows, headers, 'CDR Data Export', { exportedAt: when });
+    const texts = pageTexts(doc).flat();
+    for (const r of rows) {
+      for (const id of [r[2], r[3], r[11], r[12], imei(rows.indexOf(r) + 1000)]) expect(texts.some((t) => t.includes(id)), id).toBe(true);
+    }
   });
 
   it('wraps a long cell inside its column, writes zero, leaves null empty and cuts a huge cell', async () => {

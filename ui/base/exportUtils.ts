@@ -2,7 +2,7 @@
 // to the web view as a download. The spreadsheet and PDF libraries are loaded
 // on first use so that they stay out of the first-load bundle.
 import type { jsPDF as JsPdf } from 'jspdf';
-import { PdfGridWriter } from './pdfTableWriter';
+import { isIdentifier, PdfGridWriter, WIN_ANSI } from './pdfTableWriter';
 import { formatDateTime, parseDate } from './dateUtils';
 import { loadPdfTextFont, placeRuns, writeTextLayer, type PlacedRun } from './pdfTextLayer';
 
@@ -337,6 +337,39 @@ export function hasBengali(text: string): boolean {
   return false;
 }
 
+const drawsInHelvetica = (c: number) => c < 0x7f || (c >= 0xa0 && c <= 0xff) || WIN_ANSI[c] !== undefined;
+const isBengali = (c: number) => c >= 0x0980 && c <= 0x09ff;
+// Joiners and variation selectors shape the characters around them; alone they show nothing.
+const isJoiner = (c: number) => c === 0x200c || c === 0x200d || c === 0xfe0e || c === 0xfe0f;
+
+/**
+ * A text as PDFs print it, in the page and in the searchable text alike:
+ * what Helvetica or the Bengali face draws stays; every other character
+ * (emoji, other scripts), which would print as garbage, becomes a visible
+ * placeholder naming its code points: "📞 call" prints "[U+1F4DE] call".
+ */
+export function pdfText(text: string): string {
+  let plain = true;
+  for (let i = 0; i < text.length && plain; i++) {
+    const c = text.charCodeAt(i);
+    if (!drawsInHelvetica(c) && !isBengali(c) && !isJoiner(c)) plain = false;
+  }
+  if (plain) return text;
+  let out = '';
+  for (const g of graphemes(text)) {
+    const points = Array.from(g, (ch) => ch.codePointAt(0)!);
+    const bengali = points.some(isBengali);
+    if (points.every((c) => drawsInHelvetica(c) || isBengali(c) || (bengali && isJoiner(c)))) {
+      out += g;
+      continue;
+    }
+    const named = points.filter((c) => !isJoiner(c));
+    if (named.length === 0) continue;
+    out += `[${named.map((c) => 'U+' + c.toString(16).toUpperCase().padStart(4, '0')).join(' ')}]`;
+  }
+  return out;
+}
+
 // Cut by user-perceived characters so a Bengali conjunct is never split.
 function cutText(text: string, max: number): string {
   if (text.length <= max) return text;
@@ -372,7 +405,8 @@ export function canvasTextDrawer(): PdfTextDrawer {
   // second PNG. Sizes in mm at full width, per document.
   const drawn = new WeakMap<JsPdf, Map<string, { w: number; h: number; ascent: number; runs: PlacedRun[] }>>();
   let stub: HTMLCanvasElement | undefined;
-  return (doc, text, x, y, sizePt, bold, maxWidth) => {
+  return (doc, raw, x, y, sizePt, bold, maxWidth) => {
+    const text = pdfText(raw);
     if (!hasBengali(text)) {
       doc.text(text, x, y);
       return;
@@ -474,7 +508,8 @@ export function wrapPdfText(doc: JsPdf, text: string, widthMm: number, sizePt: n
       }
       if (line) out.push(line);
       line = '';
-      if (fits(word)) {
+      // An identifier is never broken: a search must find it whole.
+      if (fits(word) || isIdentifier(word)) {
         line = word;
         continue;
       }
@@ -492,13 +527,13 @@ export function wrapPdfText(doc: JsPdf, text: string, widthMm: number, sizePt: n
 }
 
 const plainTextDrawer: PdfTextDrawer = (doc, text, x, y) => {
-  doc.text(text, x, y);
+  doc.text(pdfText(text), x, y);
 };
 
 function cellText(cell: unknown): string {
   if (cell === null || cell === undefined) return '';
   if (cell instanceof Date) return dateText(cell);
-  return String(cell);
+  return pdfText(String(cell));
 }
 
 /** A header title as the PDF prints it: "_" as a blank, so long field names wrap between their words. */
@@ -561,6 +596,38 @@ const PDF_CELL_PADDING = 1;
 const PDF_COLUMN_MAX_MM = 70;
 const PDF_WIDTH_SAMPLE = 1_000;
 const PDF_UNBROKEN_CHARS = 20;
+const PDF_WIDTH_PAD = 2 * PDF_CELL_PADDING + 0.5;
+// The smallest type a table is set in to keep its identifiers whole.
+const PDF_MIN_FONT_PT = 4;
+
+/** Per column, the width in mm of its widest identifier (IMEI, IMSI, phone number) at this size; 0 without any. Measured on the same spread sample. */
+export function identifierWidths(doc: JsPdf, rows: readonly ExportRow[], columns: number, fontSize: number): number[] {
+  const widths = new Array<number>(columns).fill(0);
+  const step = Math.max(1, Math.floor(rows.length / PDF_WIDTH_SAMPLE));
+  for (let i = 0; i < rows.length; i += step) {
+    const row = rows[i];
+    for (let j = 0; j < columns; j++) {
+      const text = cellText(row[j]);
+      if (text.length < 6) continue;
+      for (const word of text.split(/\s+/)) {
+        if (word.length < 6 || !isIdentifier(word)) continue;
+        widths[j] = Math.max(widths[j], (doc.getStringUnitWidth(word) * fontSize) / doc.internal.scaleFactor);
+      }
+    }
+  }
+  return widths;
+}
+
+/** The table's font size, made smaller where its identifiers would not fit the page side by side at the usual size. */
+export function pdfFittingFontSize(doc: JsPdf, rows: readonly ExportRow[], columns: number, fontSize: number, available: number): number {
+  const ids = identifierWidths(doc, rows, columns, fontSize);
+  const holding = ids.filter((w) => w > 0);
+  const total = holding.reduce((a, b) => a + b, 0);
+  // The other columns keep at least a little room.
+  const room = available - holding.length * PDF_WIDTH_PAD - (columns - holding.length) * 6;
+  if (total <= room || total === 0) return fontSize;
+  return Math.max(PDF_MIN_FONT_PT, Math.floor(((fontSize * room) / total) * 2) / 2);
+}
 
 /**
  * Column widths in mm from the content: each column asks for its longest
@@ -578,9 +645,11 @@ export function pdfColumnWidths(
   available: number,
 ): number[] {
   const mm = (text: string, size: number) => (doc.getStringUnitWidth(text) * size) / doc.internal.scaleFactor;
-  const pad = 2 * PDF_CELL_PADDING + 0.5;
+  const pad = PDF_WIDTH_PAD;
   const want = new Array<number>(columns).fill(4);
   const need = new Array<number>(columns).fill(4);
+  // The widest identifier of each column: a column is never narrower, so none is broken.
+  const hard = identifierWidths(doc, rows, columns, fontSize).map((w) => (w > 0 ? w + pad : 0));
   const measure = (text: string, j: number, header: boolean) => {
     if (text === '') return;
     const whole = mm(text, fontSize);
@@ -602,10 +671,20 @@ export function pdfColumnWidths(
     const row = rows[i];
     for (let j = 0; j < columns; j++) measure(cutText(cellText(row[j]), 200), j, false);
   }
+  for (let j = 0; j < columns; j++) {
+    need[j] = Math.max(need[j], hard[j]);
+    want[j] = Math.max(want[j], need[j]);
+  }
   const sumWant = want.reduce((a, b) => a + b, 0);
   if (sumWant <= available) return want.map((w) => (w * available) / sumWant);
   const sumNeed = need.reduce((a, b) => a + b, 0);
-  if (sumNeed >= available) return need.map((w) => (w * available) / sumNeed);
+  if (sumNeed >= available) {
+    // Identifiers keep their width; the other columns share what is left.
+    const sumHard = hard.reduce((a, b) => a + b, 0);
+    if (sumHard >= available || sumNeed === sumHard) return need.map((w) => (w * available) / sumNeed);
+    const k = (available - sumHard) / (sumNeed - sumHard);
+    return need.map((w, j) => hard[j] + (w - hard[j]) * k);
+  }
   const k = (available - sumNeed) / (sumWant - sumNeed);
   return want.map((w, j) => need[j] + (w - need[j]) * k);
 }
@@ -629,8 +708,8 @@ export async function layoutPdfTable(
   const { autoTable } = (await import('jspdf-autotable')) as { autoTable: AutoTable };
   const hasHead = !!headers && headers.length > 0;
   const columns = hasHead ? headers!.length : Math.max(1, ...rows.slice(0, 50).map((r) => r.length));
-  const fontSize = pdfFontSize(columns);
   const pageWidth = doc.internal.pageSize.getWidth();
+  const fontSize = pdfFittingFontSize(doc, rows, columns, pdfFontSize(columns), pageWidth - 2 * PDF_MARGIN);
   const pageHeight = doc.internal.pageSize.getHeight();
   const top = title ? 24 : 16;
   const bottom = 14;
