@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace kestrium::sheet {
 namespace {
 
@@ -16,15 +18,25 @@ void drain(SheetReader& reader, const std::function<void(const CellBatch&)>& on_
 
 ReadStatus read_xlsx_natively(SheetReader& reader, const std::vector<std::uint8_t>& bytes,
                               const std::function<void(const CellBatch&)>& on_batch, std::size_t piece) {
+  piece = std::max<std::size_t>(1, piece);
+  return read_xlsx_natively(reader, bytes, on_batch, [piece] { return piece; });
+}
+
+ReadStatus read_xlsx_natively(SheetReader& reader, const std::vector<std::uint8_t>& bytes,
+                              const std::function<void(const CellBatch&)>& on_batch,
+                              const std::function<std::size_t()>& next_piece) {
+  constexpr std::size_t kMaxPiece = 65536;
+  auto piece_size = [&] { return std::clamp<std::size_t>(next_piece(), 1, kMaxPiece); };
   ReadStatus status = reader.open_archive(bytes.data(), bytes.size());
-  std::vector<std::uint8_t> out(piece);
+  std::vector<std::uint8_t> out(kMaxPiece);
   while (status == ReadStatus::Ok && reader.next_member() >= 0) {
     const ZipEntry& e = reader.member(reader.next_member());
     const std::uint8_t* in = bytes.data() + e.data_offset;
     if (e.method == 0) {
-      for (std::uint64_t at = 0; at < e.compressed_size && status == ReadStatus::Ok; at += piece) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece, e.compressed_size - at));
+      for (std::uint64_t at = 0; at < e.compressed_size && status == ReadStatus::Ok;) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece_size(), e.compressed_size - at));
         status = reader.feed(in + at, n);
+        at += n;
         drain(reader, on_batch);
       }
     } else {
@@ -35,13 +47,14 @@ ReadStatus read_xlsx_natively(SheetReader& reader, const std::vector<std::uint8_
       int rc = Z_OK;
       while (status == ReadStatus::Ok && rc != Z_STREAM_END) {
         z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
+        const std::size_t asked = piece_size();
+        z.avail_out = static_cast<uInt>(asked);
         rc = inflate(&z, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) {
           inflateEnd(&z);
           return reader.fail("The workbook is damaged: its part " + e.name + " cannot be unpacked.");
         }
-        std::size_t produced = out.size() - z.avail_out;
+        std::size_t produced = asked - z.avail_out;
         if (produced > 0) status = reader.feed(out.data(), produced);
         drain(reader, on_batch);
       }

@@ -16,4 +16,10 @@ namespace kestrium::sheet {
 ReadStatus read_xlsx_natively(SheetReader& reader, const std::vector<std::uint8_t>& bytes,
                               const std::function<void(const CellBatch&)>& on_batch, std::size_t piece = 65536);
 
+// The same with each piece's size asked of `next_piece` (at least 1 byte,
+// at most 65,536), as a browser's stream hands out pieces of any size.
+ReadStatus read_xlsx_natively(SheetReader& reader, const std::vector<std::uint8_t>& bytes,
+                              const std::function<void(const CellBatch&)>& on_batch,
+                              const std::function<std::size_t()>& next_piece);
+
 }  // namespace kestrium::sheet

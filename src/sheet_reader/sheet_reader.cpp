@@ -14,6 +14,9 @@ namespace {
 constexpr std::size_t kMaxUnitBytes = 4 * 1024 * 1024;  // one tag or one cell's XML
 constexpr double kDayMs = 24.0 * 60 * 60 * 1000;
 constexpr double kExcelEpochMs = -2209161600000.0;     // 1899-12-30 00:00 UTC
+// Serials past the last day office suites show as a date (9999-12-31), by date system.
+constexpr double kLastSerial1900 = 2958466;
+constexpr double kLastSerial1904 = 2958466 - 1462;
 
 std::string thousands(std::uint64_t n) {
   std::string digits = std::to_string(n), out;
@@ -302,6 +305,19 @@ struct SheetReader::Parts {
   char tag_quote = 0;
   std::size_t close_unit = kNone, close_at = 0;
 
+  void reset_scan() {
+    buf.clear();
+    pos = 0;
+    root_seen = false;
+    tag_unit = kNone;
+    tag_at = 0;
+    tag_quote = 0;
+    close_unit = kNone;
+    close_at = 0;
+    in_sheet_data = false;
+    last_col = -1;
+  }
+
   // sheet
   bool in_sheet_data = false;
   std::int64_t last_col = -1;
@@ -357,9 +373,10 @@ ReadStatus SheetReader::open_archive(const std::uint8_t* bytes, std::size_t size
 // Checks the member about to be read against the bounds before any byte is inflated.
 ReadStatus SheetReader::choose_next_member() {
   member_fed_ = 0;
-  parts_->buf.clear();
-  parts_->pos = 0;
-  parts_->root_seen = false;
+  // Nothing of one member's scan carries into the next: a search left
+  // unfinished at the end of one part would otherwise resume in the next
+  // part's bytes at the same offset.
+  parts_->reset_scan();
   if (next_member_ < 0) return ReadStatus::Ok;
   const ZipEntry& e = member(next_member_);
   bool small = parts_->phase == Phase::Workbook || parts_->phase == Phase::Relations || parts_->phase == Phase::Styles;
@@ -447,12 +464,18 @@ ReadStatus SheetReader::end_member() {
       if (p.phase == Phase::Styles && next_member_ >= 0) {
         std::string_view xml = p.buf;
         std::map<std::uint64_t, std::string> custom;  // a later definition of an id wins
+        // Both lists are bounded: a styles part of 64 MB packs into 100 KB
+        // and would otherwise grow to a gigabyte of entries.
+        std::uint32_t number_formats = 0;
         for (std::size_t at = xml.find("<numFmt "), next = 0; at != std::string_view::npos; at = xml.find("<numFmt ", next)) {
           std::size_t gt = tag_end(p.buf, at);
           if (gt == std::string::npos) break;
           next = gt + 1;
           std::string_view tag = xml.substr(at, gt - at), id, code;
           std::uint64_t n = 0;
+          if (++number_formats > limits_.max_number_formats)
+            return fail("The workbook is refused: its styles hold more than " + thousands(limits_.max_number_formats) +
+                        " number formats.");
           if (find_attribute(tag, "numFmtId", id) && find_attribute(tag, "formatCode", code) && leading_int(id, n)) {
             std::string text;
             unescape_xml(code, false, text);
@@ -491,6 +514,9 @@ ReadStatus SheetReader::end_member() {
             std::string_view id;
             std::uint64_t n = 0;
             FormatClass none;
+            if (p.formats.size() >= limits_.max_cell_formats)
+              return fail("The workbook is refused: its styles hold more than " + thousands(limits_.max_cell_formats) +
+                          " cell formats, the format's limit.");
             bool known = find_attribute(section.substr(at, gt - at), "numFmtId", id) && leading_int(id, n) && n > 0;
             p.formats.push_back(known ? format_class(n) : none);
           }
@@ -847,6 +873,15 @@ ReadStatus read_cell(SheetReader& r, SheetReader::Parts& p, std::string_view tag
       }
     }
     if (format != nullptr && format->date) {
+      // Office suites show dates from day 0 to 9999-12-31 and "####" for a
+      // date-formatted number outside that span; such a cell is no date and
+      // no plain number either (read as one, a date column would take it for
+      // milliseconds since 1970), so it reads as the error #VALUE!.
+      if (!(*number >= 0 && *number < (p.date1904 ? kLastSerial1904 : kLastSerial1900))) {
+        cell.kind = CellKind::Error;
+        cell.text = "#VALUE!";
+        return r.add_cell(std::move(cell));
+      }
       double v = *number + (p.date1904 ? 1462 : 0);
       if (!(v >= 60 && v < 61)) {
         cell.kind = CellKind::Date;

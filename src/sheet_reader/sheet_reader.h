@@ -21,6 +21,8 @@ struct Limits {
   std::uint32_t max_cell_chars = 32'767;
   std::uint64_t max_inflated_bytes = 1'610'612'736;   // 1.5 GiB of XML in all
   std::uint64_t max_small_part_bytes = 67'108'864;    // workbook, relations, styles
+  std::uint32_t max_cell_formats = 65'490;            // <xf> entries of the styles, the format's own bound
+  std::uint32_t max_number_formats = 65'490;          // <numFmt> entries
   std::uint32_t max_shared_strings = 16'777'216;
   std::uint64_t max_shared_string_bytes = 268'435'456;
   std::uint32_t batch_rows = 4'096;

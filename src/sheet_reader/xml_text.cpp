@@ -113,6 +113,7 @@ bool match_word(const std::u16string& s, std::size_t at, const char* word, bool&
 // Named and numeric references: &quot; &apos; &gt; &lt; &amp; &#NN; &#xHH;
 // (names in any case; a name not written in lower case, or a number that
 // reads as nothing, gives U+0000, the way the interface's reader gave it).
+// Works on UTF-16, so a reference beyond U+FFFF becomes a surrogate pair.
 void decode_entities(const std::u16string& s, std::u16string& out) {
   static const struct { const char* name; char16_t value; } kNamed[] = {
       {"quot", u'"'}, {"apos", u'\''}, {"gt", u'>'}, {"lt", u'<'}, {"amp", u'&'}};
@@ -146,19 +147,35 @@ void decode_entities(const std::u16string& s, std::u16string& out) {
       // "&#x;" still matches with the x taken as a hex digit-less prefix? No:
       // the reference needs at least one hex digit after the optional x.
       if (j > digits && j < s.size() && s[j] == u';') {
+        // The whole code point, not its low 16 bits: every character beyond
+        // the Basic Multilingual Plane (emoji among them) is written this way
+        // by some writers. A value past U+10FFFF is no character and becomes
+        // U+FFFD, as invalid UTF-8 does; a surrogate written alone becomes
+        // U+FFFD when the text is turned into UTF-8, while two written in a
+        // row join into their character.
         std::uint32_t value = 0;
         bool any = false;
         for (std::size_t k = digits; k < j; ++k) {
           if (lower_x) {
-            value = (value * 16 + hex_value(s[k])) & 0xFFFF;
-            any = true;
+            value = value * 16 + static_cast<std::uint32_t>(hex_value(s[k]));
           } else {
             if (s[k] < u'0' || s[k] > u'9') break;  // decimal reading stops at the first letter
-            value = (value * 10 + (s[k] - u'0')) & 0xFFFF;
-            any = true;
+            value = value * 10 + static_cast<std::uint32_t>(s[k] - u'0');
           }
+          any = true;
+          if (value > 0x10FFFF) value = 0x110000;  // stays out of range however many digits follow
         }
-        out.push_back(any ? static_cast<char16_t>(value) : u'\0');
+        if (!any) {
+          out.push_back(u'\0');
+        } else if (value > 0x10FFFF) {
+          out.push_back(u'\uFFFD');
+        } else if (value >= 0x10000) {
+          value -= 0x10000;
+          out.push_back(static_cast<char16_t>(0xD800 + (value >> 10)));
+          out.push_back(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
+        } else {
+          out.push_back(static_cast<char16_t>(value));
+        }
         i = j;
         continue;
       }

@@ -1,10 +1,14 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as XLSX from '@e965/xlsx';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import {
   buildPdf,
+  csvBlob,
   csvEscapeCell,
   downloadCSV,
+  pdfText,
   downloadJSON,
   excelColumnWidths,
   fileSafeName,
@@ -148,7 +152,7 @@ describe('csvEscapeCell', () => {
 });
 
 describe('downloadCSV', () => {
-  it('writes exact UTF-8 bytes with CR LF after every line and no byte-order mark', async () => {
+  it('writes the UTF-8 byte-order mark, then exact UTF-8 bytes with CR LF after every line', async () => {
     downloadCSV('calls', [['01711', 'বাংলা', 0, null], ['a"b', 'x,y', '=HYPERLINK("x")', 3.5]], ['Number', 'Text', 'Zero', 'Empty']);
     expect(captured).toHaveLength(1);
     expect(captured[0].fileName).toBe('calls');
@@ -157,7 +161,7 @@ describe('downloadCSV', () => {
       'Number,Text,Zero,Empty\r\n' +
       '01711,বাংলা,0,\r\n' +
       '"a""b","x,y","\'=HYPERLINK(""x"")",3.5\r\n';
-    expect(Array.from(await bytesOf(captured[0].blob))).toEqual(Array.from(new TextEncoder().encode(expected)));
+    expect(Array.from(await bytesOf(captured[0].blob))).toEqual([0xef, 0xbb, 0xbf, ...new TextEncoder().encode(expected)]);
     expect(revoked).toEqual(['blob:test/0']);
     expect(document.querySelectorAll('a').length).toBe(0);
   });
@@ -165,6 +169,33 @@ describe('downloadCSV', () => {
   it('without headers writes only the rows; empty headers are no headers', async () => {
     downloadCSV('a.csv', [['x']], []);
     expect(await captured[0].blob.text()).toBe('x\r\n');
+  });
+});
+
+describe('CSV writers', () => {
+  it('every CSV download of the interface is made by csvBlob, so each starts with the byte-order mark', () => {
+    // A CSV blob typed anywhere else would be written without the mark.
+    const root = join(__dirname, '..');
+    const offenders: string[] = [];
+    const walk = (dir: string) => {
+      for (const entry of readdirSync(dir, { withFileTypes: true })) {
+        const path = join(dir, entry.name);
+        if (entry.isDirectory()) {
+          if (!['node_modules', 'dist', 'e2e', 'generated', 'test-results'].includes(entry.name)) walk(path);
+        } else if (/\.tsx?$/.test(entry.name) && !/\.test\.tsx?$/.test(entry.name) && path !== join(__dirname, 'exportUtils.ts')) {
+          if (/type:\s*['"`]text\/csv/.test(readFileSync(path, 'utf8'))) offenders.push(path.slice(root.length + 1));
+        }
+      }
+    };
+    walk(root);
+    expect(offenders).toEqual([]);
+  });
+
+  it('csvBlob takes a text or pieces of one', async () => {
+    for (const blob of [csvBlob('a,😀\r\n'), csvBlob(['a,', new Blob(['😀\r\n'])])]) {
+      expect(blob.type).toBe('text/csv;charset=utf-8;');
+      expect(Array.from(await bytesOf(blob))).toEqual([0xef, 0xbb, 0xbf, ...new TextEncoder().encode('a,😀\r\n')]);
+    }
   });
 });
 
@@ -246,6 +277,12 @@ describe('exportExcel', () => {
       return /wrapText="1"/.test(xfs[Number(s ?? 0)]);
     };
     expect(['A2', 'B2', 'C2', 'D2', 'F2'].map(wraps)).toEqual([false, true, true, false, false]);
+    // The date format is numbered as a workbook's own (164 and on): below that
+    // an id is a built-in, which LibreOffice shows as m/d/yyyy whatever code is listed.
+    const dateXf = xfs[Number(/s="(\d+)"/.exec(/<c r="A2"[^>]*>/.exec(part('/xl/worksheets/sheet1.xml'))![0])![1])];
+    const formatId = Number(/numFmtId="(\d+)"/.exec(dateXf)![1]);
+    expect(formatId).toBeGreaterThanOrEqual(164);
+    expect(part('/xl/styles.xml')).toContain(`<numFmt numFmtId="${formatId}" formatCode="dd/mm/yyyy hh:mm:ss"/>`);
     // CSV writes the same time as the grid shows it.
     downloadCSV('times.csv', [[when]]);
     expect(await captured[1].blob.text()).toBe('11/03/2026 23:31:48\r\n');
@@ -318,6 +355,42 @@ describe('exportPDF', () => {
     expect(width > height ? 'landscape' : 'portrait').toBe(orientation);
     const ops = (doc.internal as unknown as { pages: string[][] }).pages[1].join('\n');
     expect(ops).toContain(`/F1 ${size} Tf`);
+  });
+
+  it.each([
+    ['📞 call 🎉 done', '[U+1F4DE] call [U+1F389] done'],
+    ['family 👨‍👩‍👧 ❤️ flag 🇧🇩', 'family [U+1F468 U+1F469 U+1F467] [U+2764] flag [U+1F1E7 U+1F1E9]'],
+    ['Привет мир', '[U+041F][U+0440][U+0438][U+0432][U+0435][U+0442] [U+043C][U+0438][U+0440]'],
+    ['Café – “€5” …', 'Café – “€5” …'],
+    ['র‍্যাব ঢাকা 😀', 'র‍্যাব ঢাকা [U+1F600]'],
+  ])('pdfText prints %j as %j', (text, printed) => {
+    expect(pdfText(text)).toBe(printed);
+    expect(pdfText(printed)).toBe(printed);
+  });
+
+  it('prints emoji in cells, headers and the title as their placeholders, never as garbage', async () => {
+    const doc = await buildPdf([['📞 call 🎉 done', 'plain']], ['Note 🎉', 'Text'], 'Calls 📞', { exportedAt: when });
+    const texts = pageTexts(doc).flat();
+    expect(texts).toEqual(expect.arrayContaining(['[U+1F4DE] call [U+1F389] done', 'Note [U+1F389]', 'Calls [U+1F4DE]']));
+    // Every byte of the page's text is one Helvetica draws.
+    expect(texts.join('')).toMatch(/^[\x20-\x7e\xa0-\xff]*$/);
+  });
+
+  it('never breaks an IMEI, IMSI or phone number across lines, however many columns the table has', async () => {
+    // Sixteen columns of short texts: shared out in proportion, the IMEI column was narrower than an IMEI.
+    const headers = ['START DTTIME', 'PROVIDER NAME', 'APARTY', 'BPARTY', 'CALL DURATION', 'USAGE TYPE', 'NETWORK TYPE', 'MCCSTARTA',
+      'MNCSTARTA', 'LACSTARTA', 'CISTARTA', 'IMEI', 'IMSI', 'ADDRESS', 'SOURCE FILE', 'EXTRA IMEI'];
+    const imei = (i: number) => String(356938035643809 + i * 7919);
+    const rows = Array.from({ length: 300 }, (_, i) => [
+      '08/03/2026 20:38:46', 'Grameenphone', `88017110${String(i).padStart(5, '0')}`, `88018120${String(i).padStart(5, '0')}`, '125', 'MOC', '4G',
+      '470', '01', '50100', '51521283', imei(i), String(470011234567890 + i), '08/03/2026 20:38:46',
+      '09/03/2026 01:02:03', `IMEI ${imei(i + 1000)} and ${imei(i + 2000)}`,
+    ]);
+    const doc = await buildPdf(rows, headers, 'CDR Data Export', { exportedAt: when });
+    const texts = pageTexts(doc).flat();
+    for (const r of rows) {
+      for (const id of [r[2], r[3], r[11], r[12], imei(rows.indexOf(r) + 1000)]) expect(texts.some((t) => t.includes(id)), id).toBe(true);
+    }
   });
 
   it('wraps a long cell inside its column, writes zero, leaves null empty and cuts a huge cell', async () => {

@@ -2,7 +2,7 @@
 // to the web view as a download. The spreadsheet and PDF libraries are loaded
 // on first use so that they stay out of the first-load bundle.
 import type { jsPDF as JsPdf } from 'jspdf';
-import { PdfGridWriter } from './pdfTableWriter';
+import { isIdentifier, PdfGridWriter, WIN_ANSI } from './pdfTableWriter';
 import { formatDateTime, parseDate } from './dateUtils';
 import { saveDownload } from './downloadQueue';
 import { loadPdfTextFont, placeRuns, writeTextLayer, type PlacedRun } from './pdfTextLayer';
@@ -132,6 +132,18 @@ export const PDF_CONFIRM_ROWS = 5_000;
 /** From this many rows a PDF is built with a progress card. */
 export const PDF_PROGRESS_ROWS = 1_000;
 
+/**
+ * The UTF-8 byte-order mark every CSV download starts with: the spreadsheet
+ * program investigators open CSVs with on Windows reads UTF-8 without it in
+ * the system code page, so Bengali and emoji came out garbled.
+ */
+export const CSV_BOM = '\uFEFF';
+
+/** A CSV download's file from its text (or pieces of it): the byte-order mark, then the text as UTF-8. Every CSV writer goes through this. */
+export function csvBlob(parts: string | readonly BlobPart[]): Blob {
+  return new Blob([CSV_BOM, ...(typeof parts === 'string' ? [parts] : parts)], { type: 'text/csv;charset=utf-8;' });
+}
+
 export function downloadCSV(fileName: string, table: ExportTable, headers?: readonly string[]): void {
   if (table.length >= LARGE_EXPORT_ROWS && typeof document !== 'undefined') {
     // Large tables are written in slices; the call still returns at once, as it always did.
@@ -141,8 +153,7 @@ export function downloadCSV(fileName: string, table: ExportTable, headers?: read
     return;
   }
   const rows = allRows(table);
-  // Blob writes strings as UTF-8 without a byte-order mark.
-  downloadBlob(new Blob([buildCSV(rows, headers)], { type: 'text/csv;charset=utf-8;' }), fileName);
+  downloadBlob(csvBlob(buildCSV(rows, headers)), fileName);
 }
 
 // ---------- Excel ----------
@@ -214,14 +225,37 @@ const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.s
 
 type Xlsx = typeof import('@e965/xlsx');
 
-/** The workbook's archive again, with the text-format cell format set to wrap. */
-function withWrappedTexts(XLSX: Xlsx, packed: ArrayBuffer): ArrayBuffer {
+// Number-format ids below 164 are the built-in ones: clients read such an id
+// as their own built-in (LibreOffice showed the writer's id 60 as m/d/yyyy)
+// whatever format code the workbook lists for it. The writer numbers its
+// own formats from 56, so they are moved to 164 and on.
+const FIRST_CUSTOM_FORMAT_ID = 164;
+const NUM_FMT = /<numFmt numFmtId="(\d+)" formatCode="([^"]*)"\/>/g;
+
+/** The styles part with the writer's own number formats numbered from 164, and (with `wrap`) the text-format cell format set to wrap. */
+export function fixStylesXml(xml: string, wrap: boolean): string {
+  const moved = new Map<string, string>();
+  let next = FIRST_CUSTOM_FORMAT_ID;
+  for (const m of xml.matchAll(NUM_FMT)) if (Number(m[1]) >= next) next = Number(m[1]) + 1;
+  let out = xml.replace(NUM_FMT, (whole, id: string, code: string) => {
+    // The writer's table of Chinese built-ins is no format of ours; it keeps its id.
+    if (Number(id) >= FIRST_CUSTOM_FORMAT_ID || code.includes('\u4E0A\u5348')) return whole;
+    const to = String(next++);
+    moved.set(id, to);
+    return `<numFmt numFmtId="${to}" formatCode="${code}"/>`;
+  });
+  if (moved.size > 0) out = out.replace(/(<xf [^>]*?numFmtId=")(\d+)"/g, (whole, head: string, id: string) => (moved.has(id) ? `${head}${moved.get(id)}"` : whole));
+  if (wrap) out = out.replace(WRAP_XF, '<xf numFmtId="49"$1 applyAlignment="1"><alignment vertical="top" wrapText="1"/></xf>');
+  return out;
+}
+
+/** The workbook's archive again, with its styles part fixed (see fixStylesXml). */
+function withFixedStyles(XLSX: Xlsx, packed: ArrayBuffer, wrap: boolean): ArrayBuffer {
   const archive = XLSX.CFB.read(new Uint8Array(packed), { type: 'array' });
   const styles = XLSX.CFB.find(archive, '/xl/styles.xml');
   if (!styles?.content) throw new Error('The workbook has no styles part.');
   const xml = new TextDecoder().decode(styles.content as Uint8Array);
-  const wrapped = xml.replace(WRAP_XF, '<xf numFmtId="49"$1 applyAlignment="1"><alignment vertical="top" wrapText="1"/></xf>');
-  styles.content = new TextEncoder().encode(wrapped);
+  styles.content = new TextEncoder().encode(fixStylesXml(xml, wrap));
   styles.size = styles.content.length;
   const out = XLSX.CFB.write(archive, { fileType: 'zip', type: 'array', compression: true }) as ArrayBuffer | Uint8Array;
   return out instanceof Uint8Array ? (out.buffer.slice(out.byteOffset, out.byteOffset + out.byteLength) as ArrayBuffer) : out;
@@ -237,9 +271,15 @@ export async function buildExcel(rows: readonly ExportRow[], headers?: readonly 
   const XLSX = await import('@e965/xlsx');
   const data: unknown[][] = [];
   let wraps = false;
+  let dates = false;
   const add = (row: readonly unknown[]) => {
     const out = row.map(excelCell);
-    if (!wraps) for (const c of out) if (c !== null && typeof c === 'object' && (c as { z?: string }).z === WRAP_FORMAT) wraps = true;
+    for (const c of out) {
+      if (c === null || typeof c !== 'object') continue;
+      const z = (c as { z?: string }).z;
+      if (z === WRAP_FORMAT) wraps = true;
+      else if (z === EXCEL_DATE_FORMAT) dates = true;
+    }
     data.push(out);
   };
   if (headers && headers.length > 0) add(headers);
@@ -251,7 +291,8 @@ export async function buildExcel(rows: readonly ExportRow[], headers?: readonly 
   const packed = XLSX.write(book, { bookType: 'xlsx', type: 'array', compression: true }) as ArrayBuffer;
   // Unpacking and packing again costs a tenth of the write (the writer's
   // uncompressed output is three times slower than its compressed one).
-  return wraps ? withWrappedTexts(XLSX, packed) : packed;
+  // Date cells need it for their format's number, wrapped texts for wrapping.
+  return wraps || dates ? withFixedStyles(XLSX, packed, wraps) : packed;
 }
 
 export async function exportExcel(fileName: string, table: ExportTable, headers?: readonly string[]): Promise<void> {
@@ -291,6 +332,39 @@ export function hasBengali(text: string): boolean {
   return false;
 }
 
+const drawsInHelvetica = (c: number) => c < 0x7f || (c >= 0xa0 && c <= 0xff) || WIN_ANSI[c] !== undefined;
+const isBengali = (c: number) => c >= 0x0980 && c <= 0x09ff;
+// Joiners and variation selectors shape the characters around them; alone they show nothing.
+const isJoiner = (c: number) => c === 0x200c || c === 0x200d || c === 0xfe0e || c === 0xfe0f;
+
+/**
+ * A text as PDFs print it, in the page and in the searchable text alike:
+ * what Helvetica or the Bengali face draws stays; every other character
+ * (emoji, other scripts), which would print as garbage, becomes a visible
+ * placeholder naming its code points: "📞 call" prints "[U+1F4DE] call".
+ */
+export function pdfText(text: string): string {
+  let plain = true;
+  for (let i = 0; i < text.length && plain; i++) {
+    const c = text.charCodeAt(i);
+    if (!drawsInHelvetica(c) && !isBengali(c) && !isJoiner(c)) plain = false;
+  }
+  if (plain) return text;
+  let out = '';
+  for (const g of graphemes(text)) {
+    const points = Array.from(g, (ch) => ch.codePointAt(0)!);
+    const bengali = points.some(isBengali);
+    if (points.every((c) => drawsInHelvetica(c) || isBengali(c) || (bengali && isJoiner(c)))) {
+      out += g;
+      continue;
+    }
+    const named = points.filter((c) => !isJoiner(c));
+    if (named.length === 0) continue;
+    out += `[${named.map((c) => 'U+' + c.toString(16).toUpperCase().padStart(4, '0')).join(' ')}]`;
+  }
+  return out;
+}
+
 // Cut by user-perceived characters so a Bengali conjunct is never split.
 function cutText(text: string, max: number): string {
   if (text.length <= max) return text;
@@ -326,7 +400,8 @@ export function canvasTextDrawer(): PdfTextDrawer {
   // second PNG. Sizes in mm at full width, per document.
   const drawn = new WeakMap<JsPdf, Map<string, { w: number; h: number; ascent: number; runs: PlacedRun[] }>>();
   let stub: HTMLCanvasElement | undefined;
-  return (doc, text, x, y, sizePt, bold, maxWidth) => {
+  return (doc, raw, x, y, sizePt, bold, maxWidth) => {
+    const text = pdfText(raw);
     if (!hasBengali(text)) {
       doc.text(text, x, y);
       return;
@@ -428,7 +503,8 @@ export function wrapPdfText(doc: JsPdf, text: string, widthMm: number, sizePt: n
       }
       if (line) out.push(line);
       line = '';
-      if (fits(word)) {
+      // An identifier is never broken: a search must find it whole.
+      if (fits(word) || isIdentifier(word)) {
         line = word;
         continue;
       }
@@ -446,13 +522,13 @@ export function wrapPdfText(doc: JsPdf, text: string, widthMm: number, sizePt: n
 }
 
 const plainTextDrawer: PdfTextDrawer = (doc, text, x, y) => {
-  doc.text(text, x, y);
+  doc.text(pdfText(text), x, y);
 };
 
 function cellText(cell: unknown): string {
   if (cell === null || cell === undefined) return '';
   if (cell instanceof Date) return dateText(cell);
-  return String(cell);
+  return pdfText(String(cell));
 }
 
 /** A header title as the PDF prints it: "_" as a blank, so long field names wrap between their words. */
@@ -515,6 +591,38 @@ const PDF_CELL_PADDING = 1;
 const PDF_COLUMN_MAX_MM = 70;
 const PDF_WIDTH_SAMPLE = 1_000;
 const PDF_UNBROKEN_CHARS = 20;
+const PDF_WIDTH_PAD = 2 * PDF_CELL_PADDING + 0.5;
+// The smallest type a table is set in to keep its identifiers whole.
+const PDF_MIN_FONT_PT = 4;
+
+/** Per column, the width in mm of its widest identifier (IMEI, IMSI, phone number) at this size; 0 without any. Measured on the same spread sample. */
+export function identifierWidths(doc: JsPdf, rows: readonly ExportRow[], columns: number, fontSize: number): number[] {
+  const widths = new Array<number>(columns).fill(0);
+  const step = Math.max(1, Math.floor(rows.length / PDF_WIDTH_SAMPLE));
+  for (let i = 0; i < rows.length; i += step) {
+    const row = rows[i];
+    for (let j = 0; j < columns; j++) {
+      const text = cellText(row[j]);
+      if (text.length < 6) continue;
+      for (const word of text.split(/\s+/)) {
+        if (word.length < 6 || !isIdentifier(word)) continue;
+        widths[j] = Math.max(widths[j], (doc.getStringUnitWidth(word) * fontSize) / doc.internal.scaleFactor);
+      }
+    }
+  }
+  return widths;
+}
+
+/** The table's font size, made smaller where its identifiers would not fit the page side by side at the usual size. */
+export function pdfFittingFontSize(doc: JsPdf, rows: readonly ExportRow[], columns: number, fontSize: number, available: number): number {
+  const ids = identifierWidths(doc, rows, columns, fontSize);
+  const holding = ids.filter((w) => w > 0);
+  const total = holding.reduce((a, b) => a + b, 0);
+  // The other columns keep at least a little room.
+  const room = available - holding.length * PDF_WIDTH_PAD - (columns - holding.length) * 6;
+  if (total <= room || total === 0) return fontSize;
+  return Math.max(PDF_MIN_FONT_PT, Math.floor(((fontSize * room) / total) * 2) / 2);
+}
 
 /**
  * Column widths in mm from the content: each column asks for its longest
@@ -532,9 +640,11 @@ export function pdfColumnWidths(
   available: number,
 ): number[] {
   const mm = (text: string, size: number) => (doc.getStringUnitWidth(text) * size) / doc.internal.scaleFactor;
-  const pad = 2 * PDF_CELL_PADDING + 0.5;
+  const pad = PDF_WIDTH_PAD;
   const want = new Array<number>(columns).fill(4);
   const need = new Array<number>(columns).fill(4);
+  // The widest identifier of each column: a column is never narrower, so none is broken.
+  const hard = identifierWidths(doc, rows, columns, fontSize).map((w) => (w > 0 ? w + pad : 0));
   const measure = (text: string, j: number, header: boolean) => {
     if (text === '') return;
     const whole = mm(text, fontSize);
@@ -556,10 +666,20 @@ export function pdfColumnWidths(
     const row = rows[i];
     for (let j = 0; j < columns; j++) measure(cutText(cellText(row[j]), 200), j, false);
   }
+  for (let j = 0; j < columns; j++) {
+    need[j] = Math.max(need[j], hard[j]);
+    want[j] = Math.max(want[j], need[j]);
+  }
   const sumWant = want.reduce((a, b) => a + b, 0);
   if (sumWant <= available) return want.map((w) => (w * available) / sumWant);
   const sumNeed = need.reduce((a, b) => a + b, 0);
-  if (sumNeed >= available) return need.map((w) => (w * available) / sumNeed);
+  if (sumNeed >= available) {
+    // Identifiers keep their width; the other columns share what is left.
+    const sumHard = hard.reduce((a, b) => a + b, 0);
+    if (sumHard >= available || sumNeed === sumHard) return need.map((w) => (w * available) / sumNeed);
+    const k = (available - sumHard) / (sumNeed - sumHard);
+    return need.map((w, j) => hard[j] + (w - hard[j]) * k);
+  }
   const k = (available - sumNeed) / (sumWant - sumNeed);
   return want.map((w, j) => need[j] + (w - need[j]) * k);
 }
@@ -583,8 +703,8 @@ export async function layoutPdfTable(
   const { autoTable } = (await import('jspdf-autotable')) as { autoTable: AutoTable };
   const hasHead = !!headers && headers.length > 0;
   const columns = hasHead ? headers!.length : Math.max(1, ...rows.slice(0, 50).map((r) => r.length));
-  const fontSize = pdfFontSize(columns);
   const pageWidth = doc.internal.pageSize.getWidth();
+  const fontSize = pdfFittingFontSize(doc, rows, columns, pdfFontSize(columns), pageWidth - 2 * PDF_MARGIN);
   const pageHeight = doc.internal.pageSize.getHeight();
   const top = title ? 24 : 16;
   const bottom = 14;

@@ -3,7 +3,7 @@
 // window keeps answering while a 100,000-row table is written. Loaded by the
 // export helpers only when a table is large.
 import {
-  buildPdf, collectBengali, csvEscapeCell, downloadBlob, hasBengali, rowAt, yieldToPage,
+  buildPdf, collectBengali, csvBlob, csvEscapeCell, downloadBlob, hasBengali, rowAt, yieldToPage,
   type ExportRow, type ExportTable, type PdfBuildOptions, type PdfProgress,
 } from './exportUtils';
 
@@ -141,7 +141,7 @@ export async function downloadLargeCSV(fileName: string, rows: ExportTable, head
     // whole text at the end, or handing one large text to the download, would
     // hold the page for a third of a second at 100,000 rows.
     const parts = await buildCSVInSlices(rows, headers, card, CSV_SLICE_ROWS, (text) => new Blob([text]));
-    downloadBlob(new Blob(parts, { type: 'text/csv;charset=utf-8;' }), fileName);
+    downloadBlob(csvBlob(parts), fileName);
   } catch (err) {
     if (!isAbort(err)) throw err;
   } finally {

@@ -13,7 +13,7 @@ describe('PDF grid writer', () => {
     expect(winAnsiText(text)).toBe(bytes);
   });
 
-  it('wraps at blanks, inside a word only when it alone is too wide, and every line fits', () => {
+  it('wraps at blanks, inside a word only when it alone is too wide and no identifier, and every line fits', () => {
     const doc = new jsPDF({ unit: 'mm', format: 'a4' });
     const writer = new PdfGridWriter(doc, { widths: [30], fontSize: 9, top: 20, bottom: 10, left: 10, padding: 1 });
     const fits = (line: string) => (doc.getStringUnitWidth(line) * 9) / doc.internal.scaleFactor <= 20.01;
@@ -22,9 +22,14 @@ describe('PDF grid writer', () => {
     expect(words.length).toBeGreaterThan(2);
     doc.setFont('helvetica', 'normal');
     expect(words.every(fits)).toBe(true);
-    const long = writer.wrap('8801711223344880171122334488017112233448801711223344', 20, false);
-    expect(long.join('')).toBe('8801711223344880171122334488017112233448801711223344');
+    const long = writer.wrap('Hazipur_Bus_Stand_Ward_No_5_Dhaka_North_City_Corporation', 20, false);
+    expect(long.join('')).toBe('Hazipur_Bus_Stand_Ward_No_5_Dhaka_North_City_Corporation');
+    expect(long.length).toBeGreaterThan(1);
     expect(long.every(fits)).toBe(true);
+    // An identifier is never broken, even where it is wider than the cell: a search must find it.
+    expect(writer.wrap('IMEI 8801711223344880171122334488017112233448801711223344 seen', 20, false)).toEqual([
+      'IMEI', '8801711223344880171122334488017112233448801711223344', 'seen',
+    ]);
     expect(writer.wrap('one\ntwo', 20, false)).toEqual(['one', 'two']);
   });
 

@@ -28,7 +28,8 @@ const LINE_WIDTH_MM = 0.1;
 
 // WinAnsi bytes of the Unicode characters that have one above 0x7f besides
 // Latin-1 itself (the standard fonts are written with WinAnsiEncoding).
-const WIN_ANSI: Record<number, number> = {
+/** Characters beyond Latin-1 that Helvetica draws, by their WinAnsi byte. */
+export const WIN_ANSI: Record<number, number> = {
   0x20ac: 0x80, 0x201a: 0x82, 0x0192: 0x83, 0x201e: 0x84, 0x2026: 0x85, 0x2020: 0x86, 0x2021: 0x87, 0x02c6: 0x88,
   0x2030: 0x89, 0x0160: 0x8a, 0x2039: 0x8b, 0x0152: 0x8c, 0x017d: 0x8e, 0x2018: 0x91, 0x2019: 0x92, 0x201c: 0x93,
   0x201d: 0x94, 0x2022: 0x95, 0x2013: 0x96, 0x2014: 0x97, 0x02dc: 0x98, 0x2122: 0x99, 0x0161: 0x9a, 0x203a: 0x9b,
@@ -60,6 +61,14 @@ export function winAnsiText(text: string): string {
     else out += WIN_ANSI[c] !== undefined ? String.fromCharCode(WIN_ANSI[c]) : '?';
   }
   return out;
+}
+
+/**
+ * A word a search must find whole: a run of at least six digits, with a
+ * leading "+" or inner hyphens (IMEI, IMSI, phone and account numbers).
+ */
+export function isIdentifier(word: string): boolean {
+  return /^\+?\d[\d-]{4,}\d$/.test(word) && (word.match(/\d/g)?.length ?? 0) >= 6;
 }
 
 const escapePdf = (text: string) =>
@@ -133,7 +142,9 @@ export class PdfGridWriter {
         }
         if (line) lines.push(line);
         line = '';
-        if (this.width(word, bold) <= room) {
+        // An identifier stays whole even where it is wider than its cell (the
+        // column widths make room for it): one broken in two is found by no search.
+        if (this.width(word, bold) <= room || isIdentifier(word)) {
           line = word;
           continue;
         }

@@ -1,6 +1,7 @@
 // The WhatsApp data grid view: what whatsAppAnalysis.ts computes from the chosen
 // chat export's messages. Chat text is always rendered as text.
 import { useMemo, useState } from 'react';
+import { csvBlob, downloadBlob } from '../base/exportUtils';
 import { SortTable, type TableColumn } from '../base/SortTable';
 import type { ViewProps } from '../base/viewTypes';
 import { useWhatsAppFiles } from './WhatsAppContext';
@@ -46,7 +47,7 @@ export function WhatsAppDataGrid(_props: Partial<ViewProps>) {
   const set = (patch: Partial<GridFilter>) => setFilter((f) => ({ ...f, ...patch }));
   const exportAs = (format: 'csv' | 'json') => {
     const name = `whatsapp_data_${utcDay()}.${format}`;
-    if (format === 'csv') saveText(gridCsv(filtered), name, 'text/csv;charset=utf-8');
+    if (format === 'csv') downloadBlob(csvBlob(gridCsv(filtered)), name);
     else saveText(JSON.stringify(filtered, null, 2), name, 'application/json;charset=utf-8');
   };
   const shown = filtered.slice(0, 1000);

@@ -1,7 +1,7 @@
 // The WhatsApp export view: what whatsAppAnalysis.ts computes from the chosen
 // chat export's messages. Chat text is always rendered as text.
 import { useState } from 'react';
-import { fileSafeName } from '../base/exportUtils';
+import { csvBlob, downloadBlob, fileSafeName } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { chatExport, type ExportFormat } from './whatsAppAnalysis';
 import { utcDay, fileLabel, saveText, useChosenFile, Frame, Empty } from './whatsAppViewKit';
@@ -12,8 +12,10 @@ export function WhatsAppExport(_props: Partial<ViewProps>) {
   const download = () => {
     if (!file) return;
     const ext = format;
-    const type = format === 'json' ? 'application/json;charset=utf-8' : format === 'csv' ? 'text/csv;charset=utf-8' : 'text/plain;charset=utf-8';
-    saveText(chatExport(file.messages, format), `whatsapp_${fileSafeName(fileLabel(file))}_${utcDay()}.${ext}`, type);
+    const name = `whatsapp_${fileSafeName(fileLabel(file))}_${utcDay()}.${ext}`;
+    const text = chatExport(file.messages, format);
+    if (format === 'csv') downloadBlob(csvBlob(text), name);
+    else saveText(text, name, format === 'json' ? 'application/json;charset=utf-8' : 'text/plain;charset=utf-8');
   };
   return (
     <Frame title="Export & Reports" picker={picker}>

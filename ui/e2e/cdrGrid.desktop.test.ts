@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { desktopWindow } from './desktop';
 import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
+import { downloadedText } from './downloadedText';
 
 const DROPPED = ['GP_CDR_01711223344.xlsx', 'GP_CDR_01713667788_noheader.xlsx', 'Robi_CDR_01819556677.xlsx'];
 const app = desktopWindow('document.querySelector("[data-section=cdr]")');
@@ -81,7 +82,7 @@ describe('CDR data grid and graph metrics in the desktop window', () => {
     // The download may still be being written when it first appears.
     let lines: string[] = [];
     for (let i = 0; i < 50; i++) {
-      lines = existsSync(path) ? readFileSync(path, 'utf8').trimEnd().split('\r\n') : [];
+      lines = existsSync(path) ? downloadedText(readFileSync(path)).trimEnd().split('\r\n') : [];
       if (lines.length === total + 1) break;
       await new Promise((r) => setTimeout(r, 100));
     }

@@ -8,6 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
 import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
+import { downloadedText } from './downloadedText';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -165,7 +166,7 @@ describe('CDR data grid on the sample case', () => {
     await page.locator('.cdr-export > button').click();
     const csv = await download('Export as CSV');
     expect(csv.name).toBe(`${base}.csv`);
-    const lines = csv.bytes.toString('utf8').trimEnd().split('\r\n');
+    const lines = downloadedText(csv.bytes).trimEnd().split('\r\n');
     expect(lines.length).toBe(total + 1);
     expect(lines[0].startsWith('START DTTIME,PROVIDER NAME,APARTY')).toBe(true);
     const shownFirst = (await page.locator('.cdr-grid tbody tr').first().locator('td').allTextContents()).join(',');

@@ -7,6 +7,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { desktopWindow, pngStats } from './desktop';
+import { downloadedText } from './downloadedText';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const app = desktopWindow('document.querySelector("[data-section=cdr]")');
@@ -76,14 +77,14 @@ describe('second set of CDR tools in the desktop window', () => {
     let json: unknown[] = [];
     for (let i = 0; i < 50; i++) {
       try {
-        json = JSON.parse(readFileSync(join(app.dirs.downloads, `sms_data_${day}.json`), 'utf8'));
+        json = JSON.parse(downloadedText(readFileSync(join(app.dirs.downloads, `sms_data_${day}.json`))));
         break;
       } catch {
         await pause(100);
       }
     }
     expect(json.length).toBeGreaterThan(10);
-    const csv = readFileSync(join(app.dirs.downloads, `cdr_data_${day}.csv`), 'utf8');
+    const csv = downloadedText(readFileSync(join(app.dirs.downloads, `cdr_data_${day}.csv`)));
     expect(csv.split('\r\n')[0]).toContain('APARTY');
     expect(await app.exec<string>('return document.querySelector("[data-testid=export-history]").textContent;')).toContain('Formats: CSV, JSON');
   });

@@ -12,6 +12,7 @@ import type { Download } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
 import { dropOnPage, sampleFile } from './dropFiles';
+import { downloadedText } from './downloadedText';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -76,7 +77,7 @@ async function openView(id: string) {
 const saved = async (d: Download, name: string) => {
   const file = join(work, name);
   await d.saveAs(file);
-  return readFileSync(file, 'utf8');
+  return downloadedText(readFileSync(file));
 };
 
 describe('CDR tools, second set, on the sample case', () => {

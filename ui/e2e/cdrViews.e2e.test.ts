@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
 import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
+import { downloadedText } from './downloadedText';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -50,7 +51,7 @@ async function open(viewId: string) {
 
 async function download(click: () => Promise<unknown>) {
   const [dl] = await Promise.all([session.page.waitForEvent('download'), click()]);
-  return { name: dl.suggestedFilename(), text: readFileSync((await dl.path())!, 'utf8') };
+  return { name: dl.suggestedFilename(), text: downloadedText(readFileSync((await dl.path())!)) };
 }
 
 describe('CDR analysis views on the sample case', () => {

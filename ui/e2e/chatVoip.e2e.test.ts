@@ -10,6 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startBrowser, type BrowserSession } from './browser';
 import { dropOnPage, sampleFile } from './dropFiles';
 import { pngStats } from './desktop';
+import { downloadedText } from './downloadedText';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -52,7 +53,7 @@ describe('WhatsApp and VoIP views on the sample case', () => {
     expect(await page.locator('[data-testid="wa-grid"] tbody tr').count()).toBeGreaterThan(5);
     const [csv] = await Promise.all([page.waitForEvent('download'), page.click('button:text("Export CSV")')]);
     expect(csv.suggestedFilename()).toMatch(/^whatsapp_data_\d{4}-\d{2}-\d{2}\.csv$/);
-    const text = readFileSync((await csv.path())!, 'utf8');
+    const text = downloadedText(readFileSync((await csv.path())!));
     expect(text.split('\n')[0]).toBe('Timestamp,Sender,Message Length,Message Type,Message');
     expect(text).toContain('"Karim",15,"Media","<Media omitted>"');
 
@@ -77,7 +78,7 @@ describe('WhatsApp and VoIP views on the sample case', () => {
       await page.click('button:text("Download Export")');
     })()]);
     expect(txt.suggestedFilename()).toMatch(/^whatsapp_WhatsApp_1_\d{4}-\d{2}-\d{2}\.txt$/);
-    expect(readFileSync((await txt.path())!, 'utf8')).toContain('Rahim: Taka ready?');
+    expect(downloadedText(readFileSync((await txt.path())!))).toContain('Rahim: Taka ready?');
   }, 120_000);
 
   it('opens every VoIP view on the sample log; without an AI service the identification says so', async () => {

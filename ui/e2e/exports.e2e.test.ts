@@ -9,6 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { build } from 'vite';
 import * as XLSX from '@e965/xlsx';
 import { startBrowser, type BrowserSession } from './browser';
+import { downloadedText } from './downloadedText';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 let out: string;
@@ -42,13 +43,14 @@ async function download(button: string): Promise<{ name: string; bytes: Buffer }
 }
 
 describe('exports as downloads', () => {
-  it('CSV: exact bytes, formulas neutralised', async () => {
+  it('CSV: the byte-order mark, then exact bytes, formulas neutralised', async () => {
     const { name, bytes } = await download('#csv');
     expect(name).toBe('calls.csv');
-    expect(bytes.toString('utf8')).toBe(
+    // The byte-order mark first, so the spreadsheet program on Windows reads UTF-8.
+    expect([...bytes.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
+    expect(bytes.subarray(3).toString('utf8')).toBe(
       'Number,Text,Count,Note\r\n01711000001,বাংলা,0,\'=1+2\r\n+8801711000002,plain,42,-5\r\n',
     );
-    expect(bytes[0]).not.toBe(0xef); // no byte-order mark
   });
 
   it('Excel: reads back with typed cells, texts as written', async () => {
@@ -159,6 +161,33 @@ describe('exports as downloads', () => {
     execFileSync('pdftoppm', ['-r', '60', '-png', '-f', String(pages), '-l', String(pages), file, join(out, 'repeat')]);
   });
 
+  it('PDF: a CDR table with Bengali and emoji: every IMEI, IMSI and number found whole, emoji as their placeholders', async () => {
+    const headers = ['START DTTIME', 'PROVIDER NAME', 'APARTY', 'BPARTY', 'CALL DURATION', 'USAGE TYPE', 'NETWORK TYPE', 'MCCSTARTA',
+      'MNCSTARTA', 'LACSTARTA', 'CISTARTA', 'IMEI', 'IMSI', 'ADDRESS', 'START 2', 'NOTE'];
+    const rows = Array.from({ length: 300 }, (_, i) => [
+      '08/03/2026 20:38:46', 'Grameenphone', `88017110${String(i).padStart(5, '0')}`, `88018120${String(i).padStart(5, '0')}`, '125', 'MOC', '4G',
+      '470', '01', '50100', '51521283', String(356938035643809 + i * 7919), String(470011234567890 + i), i % 2 ? 'মিরপুর-১০, ঢাকা' : '08/03/2026 20:38:46',
+      '09/03/2026 20:38:46', i % 3 ? '📞 call 🎉 done' : 'plain',
+    ]);
+    const [dl] = await Promise.all([
+      s.page.waitForEvent('download'),
+      s.page.evaluate(
+        ([r, h]) => (window as unknown as { kestriumExport: { exportPDF: (...a: unknown[]) => Promise<void> } }).kestriumExport.exportPDF('ids', r, h, 'CDR 📞'),
+        [rows, headers] as const,
+      ),
+    ]);
+    const file = join(out, 'ids.pdf');
+    writeFileSync(file, readFileSync(await dl.path()));
+    const text = execFileSync('pdftotext', [file, '-']).toString('utf8');
+    const missing = rows.flatMap((r) => [r[2], r[3], r[11], r[12]]).filter((id) => !text.includes(id));
+    expect(missing).toEqual([]);
+    expect(text).toMatch(/\[U\+1F4DE\]\s+call\s+\[U\+1F389\]\s+done/);
+    expect(text).toContain('CDR [U+1F4DE]');
+    expect(text).toContain('মিরপুর');
+    expect(text).not.toMatch(/Ø=/);
+    execFileSync('pdftoppm', ['-r', '60', '-png', '-f', '1', '-l', '1', file, join(out, 'ids')]);
+  }, 60_000);
+
   describe('large tables', () => {
     type Page = typeof s.page;
     const large = (page: Page, kind: string, n: number) =>
@@ -181,7 +210,7 @@ describe('exports as downloads', () => {
       await s.page.waitForSelector('[data-testid="export-progress"]', { state: 'detached' });
       const bytes = readFileSync(await dl.path());
       if (kind === 'csv') {
-        const lines = bytes.toString('utf8').split('\r\n');
+        const lines = downloadedText(bytes).split('\r\n');
         expect(lines).toHaveLength(n + 2);
         expect(lines[n]).toMatch(/^12\/03\/2026 10:39:00,/);
       } else {

@@ -10,6 +10,7 @@ import type { Download, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startBrowser, type BrowserSession } from './browser';
 import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
+import { downloadedText } from './downloadedText';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -34,7 +35,7 @@ async function drop(panel: string, paths: string[]) {
 
 async function downloadText(d: Download): Promise<string> {
   const path = await d.path();
-  return readFileSync(path!, 'utf8');
+  return downloadedText(readFileSync(path!));
 }
 
 /** The cells of each CSV line (quoted cells may hold commas and doubled quotes). */

@@ -5,6 +5,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { rmSync } from 'node:fs';
 import { desktopWindow, startDesktop, pngStats } from './desktop';
+import { downloadedText } from './downloadedText';
 
 const app = desktopWindow('window.__KESTRIUM__');
 
@@ -88,7 +89,7 @@ describe('desktop host', () => {
       try {
         files = readdirSync(app.dirs.downloads).sort();
         if (want.every((f) => files.includes(f)) &&
-            want.every((f) => readFileSync(join(app.dirs.downloads, f), 'utf8').startsWith('id,name'))) break;
+            want.every((f) => downloadedText(readFileSync(join(app.dirs.downloads, f))).startsWith('id,name'))) break;
       } catch {
         // folder not there yet
       }

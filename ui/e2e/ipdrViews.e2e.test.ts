@@ -6,6 +6,7 @@ import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { pageCase } from './pageCase';
 import { dropOnPage, sampleFile } from './dropFiles';
+import { downloadedText } from './downloadedText';
 
 const cs = pageCase('ipdr');
 const { download, shot } = cs;
@@ -42,7 +43,7 @@ describe('IPDR views in the browser', () => {
     await shot('ipdr-grid');
     const csv = await download(() => page.getByRole('button', { name: 'Export' }).click());
     expect(csv.name).toMatch(/^ipdr_data_export_\d{4}-\d{2}-\d{2}\.csv$/);
-    const lines = readFileSync(csv.path, 'utf8').trimEnd().split('\r\n');
+    const lines = downloadedText(readFileSync(csv.path)).trimEnd().split('\r\n');
     expect(lines.length).toBe(301);
     expect(lines[0].endsWith(',Source File Name')).toBe(true);
     await page.getByTestId('ipdr-search').fill('youtube');
@@ -96,7 +97,7 @@ describe('IPDR views in the browser', () => {
     expect(await page.locator('[data-tile="Unique Users"] .ipdr-tile-value').textContent()).toBe('1');
     const summary = await download(() => page.getByRole('button', { name: 'Export Summary' }).click());
     expect(summary.name).toMatch(/^ip_profile_summary_157_240_1_35_\d{4}-\d{2}-\d{2}\.csv$/);
-    expect(readFileSync(summary.path, 'utf8').split('\r\n')[0]).toBe('Metric,Value');
+    expect(downloadedText(readFileSync(summary.path)).split('\r\n')[0]).toBe('Metric,Value');
 
     await ribbon('ipdrUserAnalysis', 'ipdrDeviceLinkage', 'ipdr-device-linkage');
     await page.getByTestId('ipdr-imei-input').fill('35246809135792001 ');

@@ -7,6 +7,7 @@ import { describe, expect, it } from 'vitest';
 import { pageCase } from './pageCase';
 import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
 import { pngStats } from './desktop';
+import { downloadedText } from './downloadedText';
 
 const cs = pageCase('mfs');
 const { download, shot } = cs;
@@ -49,7 +50,7 @@ describe('mobile-money statement views in the browser', () => {
     await shot('nagad-grid');
     const csv = await download(() => page.getByRole('button', { name: 'Export CSV' }).click());
     expect(csv.name).toBe('nagad_statement_1.csv');
-    const lines = readFileSync(csv.path, 'utf8').trimEnd().split('\r\n');
+    const lines = downloadedText(readFileSync(csv.path)).trimEnd().split('\r\n');
     expect(lines).toHaveLength(27);
     expect(lines[0]).toBe('SI.,TXN DATE TIME,TXN ID,TXN TYPE,STATEMENT FOR ACC,TXN WITH ACC,CHANNEL,REFERENCE,TXN TYPE DR CR,TXN AMT,AVAILABLE BLC AFTER TXN,STATUS');
 
@@ -91,7 +92,7 @@ describe('mobile-money statement views in the browser', () => {
     await shot('nagad-dashboard');
     const csv = await download(() => page.locator('[data-chart="Daily Transaction Volume"]').getByRole('button', { name: 'Export' }).click());
     expect(csv.name).toBe('nagad_dashboard_dailyvolume.csv');
-    const lines = readFileSync(csv.path, 'utf8').trimEnd().split('\r\n');
+    const lines = downloadedText(readFileSync(csv.path)).trimEnd().split('\r\n');
     expect(lines[0]).toBe('date,creditCount,debitCount,totalCount,creditAmount,debitAmount');
     expect(lines[1]).toMatch(/^2026-03-\d\d,\d+,\d+,\d+,/);
   });
@@ -103,7 +104,7 @@ describe('mobile-money statement views in the browser', () => {
     await shot('bkash-dashboard');
     const csv = await download(() => page.locator('[data-chart="Top Senders (by Txn Count)"]').getByRole('button', { name: 'Export' }).click());
     expect(csv.name).toBe('bkash_dashboard_topsenders.csv');
-    expect(readFileSync(csv.path, 'utf8').split('\r\n')[0]).toBe('name,count,volume');
+    expect(downloadedText(readFileSync(csv.path)).split('\r\n')[0]).toBe('name,count,volume');
   });
 
   it('lists frequent contacts and opens a printable contact dialog', async () => {
@@ -112,7 +113,7 @@ describe('mobile-money statement views in the browser', () => {
     expect(await page.locator('[data-testid="mm-contacts-table"] tbody tr').count()).toBeGreaterThan(0);
     const csv = await download(() => page.getByRole('button', { name: 'Export Contacts List' }).click());
     expect(csv.name).toBe(`nagad_frequent_contacts_${today()}.csv`);
-    expect(readFileSync(csv.path, 'utf8').split('\r\n')[0]).toBe(
+    expect(downloadedText(readFileSync(csv.path)).split('\r\n')[0]).toBe(
       'Contact Account,Sent to Statement (Count),Sent to Statement (Amount),Received from Statement (Count),Received from Statement (Amount),Total Interactions,First Interaction,Last Interaction');
 
     await open('bkashFrequentContacts', 'bkash-frequent-contacts');
@@ -160,7 +161,7 @@ describe('mobile-money statement views in the browser', () => {
       expect(await page.locator('[data-testid="mm-service-table"] tbody tr').count()).toBeGreaterThan(0);
       const csv = await download(() => page.getByRole('button', { name: 'Export List' }).click());
       expect(csv.name).toBe(file);
-      expect(readFileSync(csv.path, 'utf8').split('\r\n')[0]).toBe(header);
+      expect(downloadedText(readFileSync(csv.path)).split('\r\n')[0]).toBe(header);
     }
     await shot('bkash-send-money');
   });
@@ -189,7 +190,7 @@ describe('mobile-money statement views in the browser', () => {
     expect(readFileSync(png.path).subarray(1, 4).toString()).toBe('PNG');
     const json = await download(() => page.getByRole('button', { name: 'JSON' }).click());
     expect(json.name).toBe(`nagad_network_graph_data_${today()}.json`);
-    const elements = JSON.parse(readFileSync(json.path, 'utf8')) as Array<{ group: string; data: { id: string } }>;
+    const elements = JSON.parse(downloadedText(readFileSync(json.path))) as Array<{ group: string; data: { id: string } }>;
     expect(elements.filter((e) => e.group === 'nodes').length).toBe(nodes);
     expect(elements.some((e) => e.data.id === '01711223344->01819556677')).toBe(true);
   });
@@ -222,7 +223,7 @@ describe('mobile-money statement views in the browser', () => {
       expect(png.name).toBe(`nagad_network_graph_${today()}.png`);
       expect(pngStats(readFileSync(png.path)).distinctColors).toBeGreaterThan(10);
       const json = await download(() => page.getByRole('button', { name: 'JSON' }).click());
-      const elements = JSON.parse(readFileSync(json.path, 'utf8')) as Array<{ group: string; data: { id: string }; position?: { x: number } }>;
+      const elements = JSON.parse(downloadedText(readFileSync(json.path))) as Array<{ group: string; data: { id: string }; position?: { x: number } }>;
       expect(elements.filter((e) => e.group === 'nodes').length).toBe(nodes);
       expect(elements.find((e) => e.group === 'nodes')?.position?.x).toEqual(expect.any(Number));
       expect(cs.session.pageErrors).toEqual([]);

@@ -10,6 +10,7 @@ import type { Download } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
 import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
+import { downloadedText } from './downloadedText';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const samples = join(top, 'samples');
@@ -64,7 +65,7 @@ const shot = async (name: string) => {
 };
 
 async function textOf(download: Download): Promise<string> {
-  return readFileSync((await download.path())!, 'utf8');
+  return downloadedText(readFileSync((await download.path())!));
 }
 
 async function waitForTowers() {

@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { pageCase } from './pageCase';
 import { dropOnPage, sampleFile } from './dropFiles';
+import { downloadedText } from './downloadedText';
 
 const cs = pageCase('sms');
 const { download, shot } = cs;
@@ -37,7 +38,7 @@ describe('SMS views in the browser', () => {
     await shot('sms-grid');
     const csv = await download(() => page.getByRole('button', { name: 'Export CSV' }).click());
     expect(csv.name).toBe('sms_data_1.csv');
-    const lines = readFileSync(csv.path, 'utf8').trimEnd().split('\r\n');
+    const lines = downloadedText(readFileSync(csv.path)).trimEnd().split('\r\n');
     expect(lines[0]).toBe('StartTime,A Party,B Party,Direction,Message Content');
     expect(lines.length).toBe(94);
   });
@@ -52,7 +53,7 @@ describe('SMS views in the browser', () => {
     await open('smsTimelineView', 'sms-timeline');
     const timeline = await download(() => page.getByRole('button', { name: 'Export Timeline Data' }).click());
     expect(timeline.name).toMatch(/^sms_daily_activity_timeline_\d{4}-\d{2}-\d{2}\.csv$/);
-    const days = readFileSync(timeline.path, 'utf8').trimEnd().split('\r\n').slice(1);
+    const days = downloadedText(readFileSync(timeline.path)).trimEnd().split('\r\n').slice(1);
     expect(days.reduce((n, l) => n + Number(l.split(',')[3]), 0)).toBe(93);
 
     await open('smsRechargeView', 'sms-recharge');

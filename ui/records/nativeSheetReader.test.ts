@@ -114,6 +114,22 @@ describe('the same rows as the general reader', () => {
     for (const text of texts) await expectSameRows(JSON.stringify(text.slice(0, 20)), new TextEncoder().encode(text).buffer as ArrayBuffer);
   });
 
+  it('date-formatted numbers outside the span of dates read as #VALUE! on both paths, in both date systems', async () => {
+    const cells = '<row r="1"><c r="A1" s="1"><v>1E+20</v></c><c r="B1" s="2"><v>-1</v></c><c r="C1" s="3"><v>2958466</v></c><c r="D1" s="1"><v>45322</v></c></row>';
+    const got = await expectSameRows('1900 dates', xlsxFromParts(cells));
+    expect(got.fullSheet[0]).toEqual(['#VALUE!', '#VALUE!', '#VALUE!', new Date(Date.UTC(2024, 0, 31))]);
+    const got1904 = await expectSameRows('1904 dates', xlsxFromParts(cells.replace('2958466', '2957004'), { date1904: true }));
+    expect(got1904.fullSheet[0]).toEqual(['#VALUE!', '#VALUE!', '#VALUE!', new Date(Date.UTC(2028, 1, 1))]);
+  });
+
+  it('characters beyond U+FFFF written as references keep their code point', async () => {
+    // The general reader cuts them to 16 bits; the WebAssembly reader reads every workbook of this form.
+    const strings = '<si><t>&#x1F980; crab &#128512;</t></si>';
+    const cells = '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>&#x1F4DE; call &#x1F389;</t></is></c></row>';
+    const sheet = await parseExcelInWorker(xlsxFromParts(cells, { sharedStrings: strings }));
+    expect(sheet.headers).toEqual(['\u{1F980} crab \u{1F600}', '\u{1F4DE} call \u{1F389}']);
+  });
+
   it('legacy .xls, ISO date cells and text that opens like markup go to the general reader with the same result', async () => {
     await expectSameRows('.xls', sheetBytes(everyKindRows(), 'xls'), false);
     await expectSameRows('ISO dates', xlsxFromParts('<row r="1"><c r="A1" t="d"><v>2024-01-31T10:00:00</v></c></row>'), false);
@@ -178,6 +194,9 @@ describe('hostile files', () => {
       expect(batches.reduce((n, b) => n + b.rowIndex.length, 0)).toBe(1200);
       expect(Math.max(...batches.map((b) => b.text.length))).toBeLessThanOrEqual(16 << 20);
     }],
+    ['styles of 13 million cell formats in 64 KB', () =>
+      xlsxFromParts('', { extra: [repeatedPart('xl/styles.xml', '<styleSheet><cellXfs>', '<xf/>', 13_000_000, '</cellXfs></styleSheet>')] }),
+      /more than 65,490 cell formats/],
     ['a 2 GB sheet declared honestly', () =>
       xlsxFromParts('', { extra: [repeatedPart('xl/worksheets/sheet1.xml', '<worksheet><sheetData>', '<row/>', 360_000_000, '</sheetData></worksheet>')] }),
       /unpacks to more than 1,536 MB/],

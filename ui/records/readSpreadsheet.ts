@@ -95,6 +95,12 @@ export function serialToDate(serial: number): Date | number {
   return new Date(Math.round((serial > 60 ? serial : serial + 1) * DAY_MS) + EXCEL_EPOCH_MS);
 }
 
+/** Serials past the last day office suites show as a date (9999-12-31), by date system. */
+const LAST_SERIAL_1900 = 2_958_466;
+const LAST_SERIAL_1904 = LAST_SERIAL_1900 - 1462;
+/** A date-formatted number outside that span (or negative) reads as this error. */
+export const OUT_OF_RANGE_DATE = '#VALUE!';
+
 // A sheet has a handful of formats and up to millions of number cells.
 const dateFormats = new Map<string, boolean>();
 function isDateFormat(format: string): boolean {
@@ -121,7 +127,11 @@ export function generalCellValue(cell: CellObject | undefined, date1904 = false)
   const v = cell.v;
   if (cell.t === 'e') return cell.w ?? (typeof v === 'number' ? (ERROR_NAMES[v] ?? '') : '');
   if (cell.t === 'n' && typeof v === 'number' && typeof cell.z === 'string') {
-    if (isDateFormat(cell.z)) return serialToDate(v + (date1904 ? 1462 : 0));
+    if (isDateFormat(cell.z)) {
+      // Outside the span office suites show as dates ("####" there) it is no date.
+      if (!(v >= 0 && v < (date1904 ? LAST_SERIAL_1904 : LAST_SERIAL_1900))) return OUT_OF_RANGE_DATE;
+      return serialToDate(v + (date1904 ? 1462 : 0));
+    }
     const padded = zeroPaddedText(v, cell.z);
     if (padded !== null) return padded;
   }

@@ -2,7 +2,7 @@
 // (all of them, not the filtered ones), the dataset that belongs to the view
 // on screen, and the CSV/JSON files built from it in chunks (Blob parts), so
 // a million rows never become one giant string.
-import { csvEscapeCell } from '../base/exportUtils';
+import { csvBlob, csvEscapeCell } from '../base/exportUtils';
 import { yieldToEventLoop } from './globalSearch';
 
 export interface SourceData {
@@ -161,7 +161,7 @@ export async function datasetCsvBlob(d: Dataset, columns: readonly string[], inc
       if (cancelled()) return null;
     }
   }
-  return new Blob(parts, { type: 'text/csv;charset=utf-8;' });
+  return csvBlob(parts);
 }
 
 /**

@@ -5,7 +5,7 @@
 // goes through the canvas drawer so that it is shaped.
 import type { jsPDF as JsPdf } from 'jspdf';
 import { formatDateTime, parseDate } from '../base/dateUtils';
-import { canvasTextDrawer, downloadBlob, ensureBengaliFont, hasBengali, pdfTextWidth, wrapPdfText } from '../base/exportUtils';
+import { canvasTextDrawer, downloadBlob, ensureBengaliFont, hasBengali, pdfText, pdfTextWidth, wrapPdfText } from '../base/exportUtils';
 import { runSliced, type CdrRecord, type Steps } from '../cdr';
 import type { SmsRecord } from '../sms';
 import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money';
@@ -215,13 +215,15 @@ export function layoutCaseReport(doc: JsPdf, file: InvestigationFile, facts: Cas
     if (y > PAGE_HEIGHT - n) newPage();
   };
   // Every line makes sure it still fits on its page.
+  // Texts are laid out as they print: emoji and other characters the faces
+  // lack as their placeholders, so the lines are measured as they are drawn.
   const put = (text: string, size: number, bold = false, advance = LINE) => {
     if (y > LAST_BASELINE) newPage();
-    lines.push({ page, x: MARGIN, y, text, size, bold });
+    lines.push({ page, x: MARGIN, y, text: pdfText(text), size, bold });
     y += advance;
   };
   const paragraph = (text: string, size: number, width: number, indent = '') => {
-    const wrapped = wrapPdfText(doc, text, width - (indent ? pdfTextWidth(doc, indent, size, false) : 0), size, false);
+    const wrapped = wrapPdfText(doc, pdfText(text), width - (indent ? pdfTextWidth(doc, indent, size, false) : 0), size, false);
     for (const l of wrapped) put(indent + l, size);
   };
   const na = (v: string) => (v && v.trim() ? v : 'N/A');

@@ -126,6 +126,20 @@ describe('case report pages', () => {
     expect(lines.filter((l) => l.page === pages && l.text !== 'Kestrium').every((l) => l.y < 287 - 6)).toBe(true);
   });
 
+  it('prints emoji as placeholders and keeps every identifier on one line', () => {
+    const file = caseFile({
+      caseName: 'Op 📞 🎉',
+      summary: `${'Calls from a burner handset every night. '.repeat(3)}IMEI 356938035643809 IMSI 470011234567890 📞 call 🎉 done`,
+      suspects: [suspect('Karim 😀', { imeis: ['356938035643809'], notes: 'x'.repeat(70) + ' 8801711223344556677' })],
+    });
+    const { lines } = layout(input(file));
+    const all = texts(lines);
+    expect(all).toContain('Case: Op [U+1F4DE] [U+1F389]');
+    expect(all.join('\n')).toContain('[U+1F4DE] call [U+1F389] done');
+    expect(all.join('\n')).not.toMatch(/[\u{1F000}-\u{1FFFF}]/u);
+    for (const id of ['356938035643809', '470011234567890', '8801711223344556677']) expect(all.some((t) => t.includes(id)), id).toBe(true);
+  });
+
   it('rejects a damaged case file without touching the records', async () => {
     const records = [cdr('8801711223344', '8801819556677')];
     const before = JSON.stringify(records);

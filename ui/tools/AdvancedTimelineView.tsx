@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { formatDateTime } from '../base/dateUtils';
-import { buildCSV, downloadBlob } from '../base/exportUtils';
+import { buildCSV, csvBlob, downloadBlob } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import { runSliced, useCDRContext, useCdrAnalysis, type LocationTimelineEntry, type Steps } from '../cdr';
@@ -141,7 +141,7 @@ export function AdvancedTimelineView(_props: ViewProps) {
         yield s / kept.length;
       }
     })());
-    downloadBlob(new Blob(parts, { type: 'text/csv;charset=utf-8;' }), 'advanced_timeline.csv');
+    downloadBlob(csvBlob(parts), 'advanced_timeline.csv');
   };
 
   const toggleType = (t: TimelineEventType) => setTypes((s) => {

@@ -1,7 +1,7 @@
 // "Batch Export": several record sets in several formats in one go, one
 // download per source and format, with the history of the last runs.
 import { useEffect, useRef, useState } from 'react';
-import { downloadBlob, exportExcel, exportRows } from '../base/exportUtils';
+import { csvBlob, downloadBlob, exportExcel, exportRows } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { runSliced, useCDRContext } from '../cdr';
 import { useIPDRContext } from '../ipdr';
@@ -23,7 +23,7 @@ async function writeFile(records: readonly Row[], format: ExportFormatId, base: 
   if (format === 'csv') {
     const parts: BlobPart[] = [];
     await runSliced(csvPartsSteps(records, parts));
-    downloadBlob(new Blob(parts, { type: 'text/csv;charset=utf-8;' }), `${base}.csv`);
+    downloadBlob(csvBlob(parts), `${base}.csv`);
   } else if (format === 'json') {
     const parts: BlobPart[] = [];
     await runSliced(jsonPartsSteps(records, parts));

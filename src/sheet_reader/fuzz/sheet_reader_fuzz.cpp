@@ -9,9 +9,13 @@
 //      stored archive here.
 // Besides memory faults it checks what reaches the interface: every text is
 // valid UTF-8 whose UTF-16 length matches its offsets, and every row index
-// and column lies inside the format.
+// and column lies inside the format. Every input is read twice, in whole
+// pieces and in pieces of random sizes (as a browser's stream hands them
+// out), and the two readings must agree cell for cell.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,34 +97,121 @@ std::string stored_zip(const std::vector<std::pair<std::string, std::string_view
   return out;
 }
 
-void read_archive(const std::uint8_t* data, std::size_t size, std::size_t piece) {
-  SheetReader reader(small_limits());
-  std::vector<std::uint8_t> bytes(data, data + size);
-  ReadStatus status = read_xlsx_natively(reader, bytes, [&](const CellBatch& b) { check_batch(b, reader); }, piece);
+// What a reading delivered, in a form two readings can be compared in:
+// every cell with its row, column, kind and value, the shared texts, the
+// range and the outcome. Batch boundaries are left out (they may differ).
+struct Reading {
+  ReadStatus status = ReadStatus::Ok;
+  std::string message;
+  std::string cells;
+  std::string shared;
+  std::vector<std::uint32_t> shared_offsets;
+  std::string range;
+  bool operator==(const Reading&) const = default;
+};
+
+void take_batch(const CellBatch& b, const SheetReader& r, Reading& out) {
+  check_batch(b, r);
+  for (std::size_t i = 0; i < b.rows(); ++i) {
+    out.cells += "R" + std::to_string(b.row_index[i]) + ";";
+    for (std::uint32_t k = b.row_cell_start[i]; k < b.row_cell_start[i + 1]; ++k) {
+      auto kind = static_cast<CellKind>(b.cell_kind[k]);
+      out.cells += std::to_string(b.cell_col[k]) + ":" + std::to_string(b.cell_kind[k]) + "=";
+      if (kind == CellKind::Text || kind == CellKind::Error || kind == CellKind::NumberText) {
+        auto t = static_cast<std::size_t>(b.cell_number[k]);
+        // Offsets count UTF-16 units: compare the units' span and the whole block below.
+        out.cells += std::to_string(b.text_offsets[t + 1] - b.text_offsets[t]);
+      } else {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", b.cell_number[k]);
+        out.cells += buf;
+      }
+      out.cells += ";";
+    }
+  }
+  // Texts in order of appearance: the concatenated blocks, whatever the batches.
+  out.cells += "|" + b.text + "|";
+}
+
+void finish(const SheetReader& r, ReadStatus status, Reading& out) {
+  out.status = status;
+  out.message = r.message();
   if (status == ReadStatus::Ok) {
-    check_block(reader.shared_text(), reader.shared_offsets());
-    if (reader.has_range()) check(reader.last_row() < reader.limits().max_rows && reader.last_column() < reader.limits().max_columns);
+    check_block(r.shared_text(), r.shared_offsets());
+    out.shared = r.shared_text();
+    out.shared_offsets = r.shared_offsets();
+    if (r.has_range()) {
+      check(r.last_row() < r.limits().max_rows && r.last_column() < r.limits().max_columns);
+      out.range = std::to_string(r.first_row()) + ":" + std::to_string(r.last_row()) + ":" +
+                  std::to_string(r.first_column()) + ":" + std::to_string(r.last_column());
+    }
   } else {
-    check(!reader.message().empty());
+    check(!r.message().empty());
   }
 }
 
-void read_delimited(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return;
+// Piece sizes drawn from a generator seeded by the input, so a failure
+// repeats: mostly a few bytes (cutting every tag), sometimes up to 64 KB.
+std::function<std::size_t()> random_pieces(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t seed = 1469598103934665603ull;
+  for (std::size_t i = 0; i < size; ++i) seed = (seed ^ data[i]) * 1099511628211ull;
+  return [state = seed | 1]() mutable {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    std::uint64_t pick = state % 16;
+    if (pick < 10) return static_cast<std::size_t>(1 + (state >> 8) % 16);
+    if (pick < 15) return static_cast<std::size_t>(1 + (state >> 8) % 4096);
+    return static_cast<std::size_t>(1 + (state >> 8) % 65536);
+  };
+}
+
+Reading read_archive(const std::vector<std::uint8_t>& bytes, const std::function<std::size_t()>& pieces) {
   SheetReader reader(small_limits());
-  ReadStatus status = reader.begin_delimited(data[0]);
-  for (std::size_t at = 1; at < size && status == ReadStatus::Ok; at += 7) {
-    status = reader.feed(data + at, std::min<std::size_t>(7, size - at));
+  Reading out;
+  ReadStatus status = read_xlsx_natively(reader, bytes, [&](const CellBatch& b) { take_batch(b, reader, out); }, pieces);
+  finish(reader, status, out);
+  return out;
+}
+
+// Reads the archive whole-piece and in random pieces; the two readings must agree.
+void read_archive_twice(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> bytes(data, data + size);
+  Reading whole = read_archive(bytes, [] { return std::size_t{65536}; });
+  Reading pieces = read_archive(bytes, random_pieces(data, size));
+  check(whole == pieces);
+}
+
+Reading read_delimited(const std::uint8_t* data, std::size_t size, const std::function<std::size_t()>& pieces) {
+  SheetReader reader(small_limits());
+  Reading out;
+  auto drain = [&] {
     while (reader.has_batch()) {
-      check_batch(reader.front_batch(), reader);
+      take_batch(reader.front_batch(), reader, out);
       reader.pop_batch();
     }
+  };
+  ReadStatus status = reader.begin_delimited(data[0]);
+  for (std::size_t at = 1; at < size && status == ReadStatus::Ok;) {
+    std::size_t n = std::min<std::size_t>(std::max<std::size_t>(1, pieces()), size - at);
+    status = reader.feed(data + at, n);
+    at += n;
+    drain();
   }
   if (status == ReadStatus::Ok) status = reader.end_delimited();
-  while (reader.has_batch()) {
-    check_batch(reader.front_batch(), reader);
-    reader.pop_batch();
-  }
+  drain();
+  out.status = status;
+  out.message = reader.message();
+  if (status == ReadStatus::Ok && reader.has_range())
+    out.range = std::to_string(reader.last_row()) + ":" + std::to_string(reader.last_column());
+  return out;
+}
+
+void read_delimited_twice(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
+  Reading whole = read_delimited(data, size, [] { return std::size_t{65536}; });
+  Reading pieces = read_delimited(data, size, random_pieces(data, size));
+  check(whole == pieces);
 }
 
 constexpr std::string_view kWorkbook =
@@ -149,9 +240,7 @@ void read_parts(const std::uint8_t* data, std::size_t size) {
                                 {"xl/styles.xml", part(2, kStyles)},
                                 {"xl/sharedStrings.xml", part(1, "<sst/>")},
                                 {"xl/worksheets/sheet1.xml", part(0, "")}});
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(zip.data());
-  read_archive(bytes, zip.size(), 4096);
-  read_archive(bytes, zip.size(), 5);  // pieces that cut every tag
+  read_archive_twice(reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size());
 }
 
 }  // namespace
@@ -159,8 +248,8 @@ void read_parts(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   switch (data[0] % 3) {
-    case 0: read_archive(data + 1, size - 1, 65536); break;
-    case 1: read_delimited(data + 1, size - 1); break;
+    case 0: read_archive_twice(data + 1, size - 1); break;
+    case 1: read_delimited_twice(data + 1, size - 1); break;
     default: read_parts(data + 1, size - 1); break;
   }
   return 0;

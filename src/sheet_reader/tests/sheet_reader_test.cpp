@@ -309,6 +309,31 @@ TEST(SheetReader, PiecesOfAnySizeGiveTheSameRows) {
   }
 }
 
+// A part that ends inside an unfinished tag or comment leaves no search
+// behind: the next part is read from its own start, whatever the pieces.
+TEST(SheetReader, NoSearchCarriesIntoTheNextPart) {
+  const std::string cells = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>7</v></c></row>";
+  Result complete = read(workbook(sheet_xml(cells), "<si><t>a</t></si>"));
+  ASSERT_EQ(complete.status, ReadStatus::Ok) << complete.message;
+  const std::string filler(300, 'x');
+  for (const std::string& cut : {"</ss" + filler, "<!-- " + filler, "<x a=\"'>" + filler}) {
+    for (std::size_t pad : {0u, 1u, 5u, 20u, 400u}) {
+      // The strings part as written, without its "</sst>", ending in the cut.
+      std::string strings = "<sst><si><t>a</t></si>" + std::string(pad, ' ') + cut;
+      bool declared = pad % 2 == 0;
+      std::string sheet = declared ? sheet_xml(cells) : "<worksheet xmlns=\"m\"><sheetData>" + cells + "</sheetData></worksheet>";
+      Bytes bytes = zip({{"xl/workbook.xml", kWorkbook}, {"xl/_rels/workbook.xml.rels", kRels}, {"xl/styles.xml", kStyles},
+                         {"xl/sharedStrings.xml", strings}, {"xl/worksheets/sheet1.xml", sheet}});
+      for (std::size_t piece : {1u, 3u, 7u, 64u, 65536u}) {
+        Result r = read(bytes, piece);
+        ASSERT_EQ(r.status, ReadStatus::Ok) << cut.substr(0, 6) << " " << pad << " " << piece << ": " << r.message;
+        EXPECT_EQ(r.rows, complete.rows) << cut.substr(0, 6) << " " << pad << " " << piece;
+        EXPECT_EQ(r.shared, complete.shared) << cut.substr(0, 6) << " " << pad << " " << piece;
+      }
+    }
+  }
+}
+
 // A '>' inside a quoted attribute does not end its tag, also when the tag
 // arrives in pieces and the search for its end stops inside the quotes: the
 // attributes after the quote still belong to the tag.
@@ -359,6 +384,13 @@ TEST(SheetReader, FormsLeftToTheGeneralReader) {
   EXPECT_EQ(read(zip({{"word/document.xml", "<w/>"}})).status, ReadStatus::Unsupported);
 }
 
+std::string repeat(const std::string& unit, std::size_t count) {
+  std::string out;
+  out.reserve(unit.size() * count);
+  for (std::size_t i = 0; i < count; ++i) out += unit;
+  return out;
+}
+
 // Each hostile form ends quickly with its own clear refusal.
 TEST(SheetReader, HostileWorkbooksAreRefusedClearly) {
   std::string long_text(40000, 'x');
@@ -379,6 +411,8 @@ TEST(SheetReader, HostileWorkbooksAreRefusedClearly) {
       {"shared text count", workbook(sheet_xml(""), "<si><t>a</t></si><si><t>b</t></si><si><t>c</t></si>"), Limits{.max_shared_strings = 2}, "more than 2 shared texts"},
       {"missing shared text", workbook(sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>"), "<si><t>a</t></si>"), {}, "does not exist"},
       {"huge tag", workbook(sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\" x=\"" + std::string(5 << 20, 'y') + "\"><v>0</v></c></row>")), {}, "larger than 4 MB"},
+      {"cell formats past the format's bound", workbook(sheet_xml(""), "", {{"xl/styles.xml", "<styleSheet><cellXfs>" + repeat("<xf/>", 65491) + "</cellXfs></styleSheet>"}}), {}, "more than 65,490 cell formats"},
+      {"number formats past the bound", workbook(sheet_xml(""), "", {{"xl/styles.xml", "<styleSheet><numFmts>" + repeat("<numFmt numFmtId=\"200\" formatCode=\"0\"/>", 65491) + "</numFmts></styleSheet>"}}), {}, "more than 65,490 number formats"},
       {"sheet cut inside its rows", workbook("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>"), {}, "ends in the middle"},
   };
   for (const Case& c : cases) {
@@ -499,6 +533,37 @@ TEST(SheetReader, DateSerialsGiveTheOfficeSuitesSecond) {
     Result r = read(workbook(sheet_xml(std::string("<row r=\"1\"><c r=\"A1\" s=\"2\"><v>") + c.serial + "</v></c></row>")));
     ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
     EXPECT_EQ(r.rows[0][0], (Cell{CellKind::Date, format_number(c.ms)})) << c.serial;
+  }
+}
+
+// A date-formatted number outside the span office suites show as dates
+// (they show "####") is no date: it reads as #VALUE!, never as an empty cell
+// or an invalid date, in both date systems.
+TEST(SheetReader, DateSerialsOutsideTheDateSpanReadAsAnError) {
+  std::string book1904 = kWorkbook;
+  book1904.replace(book1904.find("<workbookPr/>"), 13, "<workbookPr date1904=\"1\"/>");
+  const Cell bad{CellKind::Error, "#VALUE!"};
+  struct Case {
+    const char* serial;
+    bool date1904;
+    Cell cell;
+  } cases[] = {
+      {"1E+20", false, bad},
+      {"-1", false, bad},
+      {"-0.5", true, bad},
+      {"2958466", false, bad},
+      {"2957004", true, bad},
+      {"2958465.5", false, {CellKind::Date, format_number(253402257600000.0)}},  // 9999-12-31 12:00
+      {"2957003.5", true, {CellKind::Date, format_number(253402257600000.0)}},
+      {"0", true, {CellKind::Date, format_number(-2082844800000.0)}},            // 1904-01-01
+  };
+  for (const Case& c : cases) {
+    std::vector<Member> extra;
+    if (c.date1904) extra.push_back({"xl/workbook.xml", book1904});
+    Result r = read(workbook(sheet_xml(std::string("<row r=\"1\"><c r=\"A1\" s=\"2\"><v>") + c.serial + "</v></c></row>"), "",
+                             extra));
+    ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
+    EXPECT_EQ(r.rows[0][0], c.cell) << c.serial << (c.date1904 ? " (1904)" : "");
   }
 }
 

@@ -18,7 +18,12 @@ TEST(XmlText, EscapesDecodeAsTheWorkbookWroteThem) {
   } cases[] = {
       {"plain", "plain"},
       {"a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;", "a & b <c> \"d\" 'e'"},
-      {"&#65;&#x42;&#X43;", "AB+"},           // an upper-case X reads the digits as decimal: 43 is "+"
+      {"&#65;&#x42;&#X43;", "AB+"},
+      // Beyond U+FFFF the whole code point: an emoji as some writers escape it, in hex and decimal.
+      {"&#x1F980;&#128512;&#x10FFFF;", "\xF0\x9F\xA6\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
+      {"&#xD83D;&#xDE00;", "\xF0\x9F\x98\x80"},  // a surrogate pair written as two references
+      // No character: past U+10FFFF (however long) and a lone surrogate become U+FFFD.
+      {"a&#x110000;b&#99999999999999999999;c&#xD800;d", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD" "d"},           // an upper-case X reads the digits as decimal: 43 is "+"
       {"_x0041__x00e9_", "A\xC3\xA9"},        // _xHHHH_ escapes
       {"_x005F_x0041_", "_x0041_"},           // an escaped underscore keeps the escape literal
       {"&#95;x0042_", "B"},                   // references first, then underscore escapes
