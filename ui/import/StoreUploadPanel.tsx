@@ -29,11 +29,11 @@ type ProcessDropFile = (file: File, sourceName: string, setMessage: (message: st
  */
 export function keptWhileImported(panel: string | undefined, processFile: ProcessDropFile): ProcessDropFile {
   if (!panel) return processFile;
-  return async (file, sourceName, setMessage) => {
+  return async (file, sourceName, setMessage, inDropOrder) => {
     const kept = caseKeeper().keep(panel, file, sourceName);
     let added = false;
     try {
-      const outcome = await processFile(file, sourceName, setMessage);
+      const outcome = await processFile(file, sourceName, setMessage, inDropOrder);
       added = 'added' in outcome ? Boolean((outcome as { added?: boolean }).added) : outcome.status === 'success';
       return outcome;
     } finally {
