@@ -299,9 +299,13 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
 /** What the layout worker posts: frames while it runs (x and y per node, in request order), then the settled positions. */
 export type ForceLayoutMessage = { frame: Float64Array } | { positions: Array<[string, number, number]>; iterations: number };
 
-/** How often a running layout shows its progress: less often for a larger graph, whose every frame costs the window more. */
+/**
+ * How often a running layout shows its progress: less often for a larger
+ * graph, since the window draws every frame anew with all its links (a
+ * tenth of a second or more at 5,000 nodes under a software renderer).
+ */
 export function frameInterval(nodes: number): number {
-  return 250 + nodes * 0.02;
+  return Math.min(2500, 300 + nodes * 0.1);
 }
 
 /** The worker's side: seeds, posts a first frame, runs in steps with a frame between them, and posts the result. */
