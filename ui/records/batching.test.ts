@@ -58,3 +58,40 @@ describe('processArrayInChunks', () => {
     expect(calls).toBe(0);
   });
 });
+
+describe('processArrayInChunks on slow work', () => {
+  it('cuts a chunk into slices of about the slice time, yields after each and keeps results and progress per chunk', async () => {
+    const items = Array.from({ length: 400 }, (_, i) => i);
+    const calls: Array<[number, number]> = [];
+    const progress: number[] = [];
+    let timers = 0;
+    const busy = (ms: number) => {
+      const until = performance.now() + ms;
+      while (performance.now() < until);
+    };
+    const out = await processArrayInChunks(
+      items,
+      (chunk, offset) => {
+        calls.push([offset, chunk.length]);
+        setTimeout(() => timers++, 0);
+        busy(chunk.length * 0.1);
+        return chunk.map((x) => -x);
+      },
+      200,
+      (done) => progress.push(done),
+      4,
+    );
+    expect(out).toEqual(items.map((x) => -x));
+    expect(progress).toEqual([200, 400]);
+    // Slices follow each other without gaps or overlaps, and after the first they stay near 4 ms (40 items).
+    let next = 0;
+    for (const [offset, length] of calls) {
+      expect(offset).toBe(next);
+      next += length;
+    }
+    expect(next).toBe(400);
+    expect(calls.length).toBeGreaterThan(4);
+    for (const [, length] of calls.slice(1)) expect(length).toBeLessThanOrEqual(80);
+    expect(timers).toBeGreaterThan(3);
+  });
+});
