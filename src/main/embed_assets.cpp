@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -208,8 +209,19 @@ int main(int argc, char** argv) {
 
         // Compress the distinct contents in parallel, reusing cached results.
         std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> done{0};
         std::mutex error_lock;
         std::string error;
+        // A first build compresses for a minute or more: say how far it got every few seconds.
+        auto last_report = std::chrono::steady_clock::now();
+        auto report = [&] {
+            std::size_t finished = ++done;
+            std::lock_guard lock(error_lock);
+            auto now = std::chrono::steady_clock::now();
+            if (now - last_report < std::chrono::seconds(5)) return;
+            last_report = now;
+            std::cout << "embed_assets: " << finished << " of " << contents.size() << " contents compressed" << std::endl;
+        };
         auto work = [&] {
             for (std::size_t i; (i = next++) < contents.size();) {
                 try {
@@ -224,6 +236,7 @@ int main(int argc, char** argv) {
                     }
                     c.compressed = compress(read_file(c.source), quality);
                     if (!cached.empty()) write_file(cached, c.compressed);
+                    report();
                 } catch (const std::exception& e) {
                     std::lock_guard lock(error_lock);
                     error = e.what();

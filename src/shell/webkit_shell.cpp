@@ -1,4 +1,5 @@
 #include "shell/webkit_shell.h"
+#include "shell/settings_backend.h"
 
 #include "base/json_nesting.h"
 #include "base/settings.h"
@@ -482,6 +483,7 @@ void Shell::run() {
 }  // namespace
 
 int run_shell(int& argc, char**& argv, const ShellOptions& options, std::string& failure) {
+    choose_settings_backend();
     if (!gtk_init_check(&argc, &argv)) {
         failure = "cannot open the display (without one, run under xvfb-run)";
         return 1;

@@ -44,6 +44,22 @@ describe('CDR import: header row', () => {
     expect(second).toMatchObject({ APARTY: '', BPARTY: '01812345678', rowIndex: 3 });
   });
 
+  it('reads 14 known titles in another order by name, not in canonical order', async () => {
+    // An operator layout: the parties first, the time in the middle, the provider last.
+    const order = [2, 3, 0, 5, 4, 6, 7, 8, 9, 10, 11, 12, 13, 1];
+    const titles = ['A Party', 'B Party', 'Start Time', 'Call Type', 'Duration', 'Network Type', 'MCC', 'MNC', 'LAC', 'Cell ID', 'IMEI', 'IMSI', 'Address', 'Operator'];
+    const file = await importRows([titles, order.map((k) => ROW_A[k]), order.map((k) => ROW_B[k])]);
+    expect(file.headers).toEqual(titles);
+    expect(file.records.map(canonical)).toEqual([ROW_A, ROW_B].map((row) => Object.fromEntries(CANONICAL_CDR_FIELDS.map((f, k) => [f, String(row[k])]))));
+  });
+
+  it('never reads known titles positionally, even when no record is valid under them', async () => {
+    const titles = ['A Party', 'B Party', 'Start Time', 'Call Type', ...Array.from({ length: 10 }, (_, i) => `Extra ${i}`)];
+    // Rows in canonical order under titles that say otherwise: no valid record, and none made up.
+    const file = await importRows([titles, ROW_A, ROW_B]);
+    expect(file.records).toEqual([]);
+  });
+
   it('lets the right-hand column win when two resolve to the same field', async () => {
     const file = await importRows([
       ['Start Time', 'A Party', 'B Party', 'Called', 'Call Type'],
@@ -63,14 +79,14 @@ describe('CDR import: header row', () => {
     expect(file.records.map((r) => r.rowIndex)).toEqual([5]);
   });
 
-  it('counts rows among the non-blank rows the reader delivered', async () => {
+  it("numbers each record by the sheet's own row, blank rows counted", async () => {
     const file = await importRows([
       ['Start Time', 'A Party', 'B Party', 'Call Type'],
       ['2024-03-01 10:15:00', '01712345678', '01812345678', 'MOC'],
       [],
       ['2024-03-01 10:16:00', '01712345678', '01812345678', 'MTC'],
     ]);
-    expect(file.records.map((r) => r.rowIndex)).toEqual([2, 3]);
+    expect(file.records.map((r) => r.rowIndex)).toEqual([2, 4]);
   });
 });
 
@@ -226,7 +242,7 @@ describe('CDR import: mapping safeguards', () => {
     const sheet = sheetOf([[], ROW_A, ROW_B]);
     expect(sheet.headers.every((h, j) => h === `COL_${j}`)).toBe(true);
     const file = await importCdrFile({ name: 'x.xlsx' }, sheet, 'C');
-    expect(file.records.map((r) => [r.rowIndex, r.BPARTY])).toEqual([[1, '01812345678'], [2, '01912345678']]);
+    expect(file.records.map((r) => [r.rowIndex, r.BPARTY])).toEqual([[2, '01812345678'], [3, '01912345678']]);
   });
 
   it('reads the title row after a leading blank row as the header row', async () => {
@@ -235,6 +251,6 @@ describe('CDR import: mapping safeguards', () => {
       sheetOf([[], ['Call Type', 'B Party', 'A Party', 'Start Time'], ['MOC', '01812345678', '01712345678', '2024-03-01 10:15:00']]),
       'C',
     );
-    expect(file.records[0]).toMatchObject({ USAGE_TYPE: 'MOC', APARTY: '01712345678', rowIndex: 2 });
+    expect(file.records[0]).toMatchObject({ USAGE_TYPE: 'MOC', APARTY: '01712345678', rowIndex: 3 });
   });
 });

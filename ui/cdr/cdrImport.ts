@@ -8,7 +8,8 @@ import { hasCdrLayoutShape } from './cdrShape';
 import { mostRowsHave } from '../records/rowShapes';
 import { findHeaderRow } from '../records/sheetHeaders';
 import { fillFromRow, isReservedKey, planColumns, type ColumnPlan, type HeaderMatch } from '../records/headerMapping';
-import { cellToText, type ParsedSheet, type SheetRow } from '../records/readSpreadsheet';
+import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
+import { cellToText, sheetRowNumber, type ParsedSheet, type SheetRow } from '../records/readSpreadsheet';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 
 export const CDR_CHUNK_SIZE = 10_000;
@@ -80,8 +81,8 @@ interface SheetStart {
   headers: string[];
   firstRow: SheetRow | null;
   records: SheetRow[];
-  /** Rows above the header row (a title or banner), not read as records. */
-  skipped: number;
+  /** The position of `firstRow` in `fullSheet` (rows above it are a title or banner, not records). */
+  firstIndex: number;
 }
 
 /**
@@ -93,7 +94,7 @@ interface SheetStart {
  */
 function sheetStart(sheet: ParsedSheet): SheetStart {
   const firstRow = sheet.fullSheet[0] ?? null;
-  if (!firstRow) return { headers: sheet.headers, firstRow: null, records: sheet.records, skipped: 0 };
+  if (!firstRow) return { headers: sheet.headers, firstRow: null, records: sheet.records, firstIndex: 0 };
   const fromRow = headerTexts(firstRow);
   const placeholdersOnly = sheet.headers.length > 0 && sheet.headers.every((h, j) => h === `COL_${j}`);
   const rangeBeganBlank = placeholdersOnly && fromRow.some((h, j) => h !== sheet.headers[j]);
@@ -102,10 +103,10 @@ function sheetStart(sheet: ParsedSheet): SheetStart {
     const at = findHeaderRow(sheet.fullSheet, (row) => decideLayout(headerTexts(row as SheetRow), row.length) === 'header');
     if (at > 0) {
       const header = sheet.fullSheet[at];
-      return { headers: headerTexts(header), firstRow: header, records: sheet.fullSheet.slice(at + 1), skipped: at };
+      return { headers: headerTexts(header), firstRow: header, records: sheet.fullSheet.slice(at + 1), firstIndex: at };
     }
   }
-  return { headers, firstRow, records: sheet.records, skipped: 0 };
+  return { headers, firstRow, records: sheet.records, firstIndex: 0 };
 }
 
 /** The records that pass `isValidCDRRecord`, with their times (`validRecordTime`, by `timeOf`) added to `times` (each time read once). */
@@ -137,7 +138,7 @@ export async function importCdrFile(
   defaultSourceName: string,
   onProgress?: CdrImportProgress,
 ): Promise<UploadedDataFile<CdrRecord>> {
-  const { headers: H, firstRow, records: R, skipped } = sheetStart(sheet);
+  const { headers: H, firstRow, records: R, firstIndex } = sheetStart(sheet);
   const canonicalCount = CANONICAL_CDR_FIELDS.length;
   const n = Math.max(H.length, R.length > 0 ? R[0].length : 0);
   const titles = H.map((h) => String(h ?? '').trim());
@@ -148,7 +149,10 @@ export async function importCdrFile(
   if (layout === 'headerless') {
     names = CANONICAL_CDR_FIELDS.slice(0, Math.min(n, canonicalCount));
     rows = firstRow ? [firstRow, ...R] : [...R];
-  } else if (n === canonicalCount && R.length > 0 && R[0].length === canonicalCount) {
+  } else if (layout === 'unknown' && n === canonicalCount && R.length > 0 && R[0].length === canonicalCount) {
+    // Fourteen titles of which fewer than two are known: the operator's own
+    // names for the canonical columns, in canonical order. Known titles in
+    // another order are read by name below.
     names = [...CANONICAL_CDR_FIELDS];
     rows = R;
   } else {
@@ -160,9 +164,11 @@ export async function importCdrFile(
   }
 
   const fileId = crypto.randomUUID();
-  // rowIndex is the record's 1-based position among the sheet's rows.
-  const rowOffset = (layout === 'headerless' ? 1 : 2) + skipped;
+  // rowIndex is the sheet's own row number, blank rows counted: investigators quote it.
+  const rowsStart = layout === 'headerless' ? firstIndex : firstIndex + 1;
   const plan = columnPlan(names);
+  // A day column beside a time-of-day column: the record's time is the two together.
+  if (layout !== 'headerless') rows = joinSplitTimes(names, rows, 0, fieldColumnGroups(plan, ['START_DTTIME']));
   const report = (done: number, total: number) => onProgress?.(`Processing ${done}/${total} rows...`, done, total);
 
   // Records are validated chunk by chunk so no pass over the whole sheet blocks the window.
@@ -174,18 +180,20 @@ export async function importCdrFile(
   const timeOf = recordTimeReader();
   let records = layout === 'headerless' && !layoutFits(rows) ? [] : await processArrayInChunks(
     rows,
-    (chunk, offset) => validOnly(chunk.map((row, i) => buildRecord(row, plan, fileId, file.name, offset + i + rowOffset)), times, timeOf),
+    (chunk, offset) => validOnly(chunk.map((row, i) => buildRecord(row, plan, fileId, file.name, sheetRowNumber(sheet, rowsStart + offset + i))), times, timeOf),
     CDR_CHUNK_SIZE,
     report,
   );
 
   const again = H.length === 0 || !firstRow ? rows : [firstRow, ...R];
-  if (records.length === 0 && rows.length > 0 && layout !== 'headerless' && layoutFits(rows)) {
+  const againStart = again === rows ? rowsStart : firstIndex;
+  // Titles of which two or more are known are never set aside for the canonical order.
+  if (records.length === 0 && rows.length > 0 && layout === 'unknown' && layoutFits(rows)) {
     // Nothing valid under the sheet's own titles: read the columns in canonical order instead.
     const width = Math.min(n, canonicalCount);
     records = await processArrayInChunks(
       again,
-      (chunk, offset) => validOnly(chunk.map((row, i) => buildPositionalRecord(row, width, fileId, file.name, offset + i + 1 + skipped)), times, timeOf),
+      (chunk, offset) => validOnly(chunk.map((row, i) => buildPositionalRecord(row, width, fileId, file.name, sheetRowNumber(sheet, againStart + offset + i))), times, timeOf),
       CDR_CHUNK_SIZE,
       report,
     );

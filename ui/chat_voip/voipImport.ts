@@ -5,6 +5,7 @@ import type { VoipRecord } from './voipRecord';
 import { applyColumns, leadingNumber, planColumns, type HeaderMatch } from '../records/headerMapping';
 import { cellToText, parseExcelFileWithProgress, type ReadProgress } from '../records/readSpreadsheet';
 import { findHeaderRow } from '../records/sheetHeaders';
+import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 
 export type VoipHeaderField = 'timestamp' | 'sourcePhoneNumber' | 'direction' | 'ipAddress' | 'durationMinutes';
 
@@ -91,11 +92,12 @@ function namesVoipColumns(row: ArrayLike<unknown>): boolean {
 }
 
 /** The rows of a read sheet (the titles first, or under a title among the first rows) as VoIP records. */
-export function buildVoipRecords(fileName: string, rows: readonly ArrayLike<unknown>[]): VoipParseResult {
+export function buildVoipRecords(fileName: string, rows: readonly ArrayLike<unknown>[], rowNumbers?: readonly number[]): VoipParseResult {
   if (rows.length === 0) throw new Error('File appears to be empty.');
   const at = findHeaderRow(rows, namesVoipColumns);
   const headers = Array.from(rows[at], (c) => cellToText(c).trim());
   const plans = planColumns(headers.map(matchVoipHeader));
+  rows = joinSplitTimes(headers, rows, at + 1, fieldColumnGroups(plans, ['timestamp']));
   const records: VoipRecord[] = [];
   for (let y = at; y < rows.length - 1; y++) {
     const values: Partial<Record<VoipHeaderField, VoipCellValue>> = {};
@@ -104,7 +106,7 @@ export function buildVoipRecords(fileName: string, rows: readonly ArrayLike<unkn
       id: `${fileName}-${y}`,
       sourceFileId: fileName,
       fileName,
-      rowIndex: y + 2,
+      rowIndex: rowNumbers?.[y + 1] ?? y + 2,
       sourcePhoneNumber: values.sourcePhoneNumber == null ? '' : String(values.sourcePhoneNumber),
       destinationPhoneNumber: '',
       direction: 'Unknown',
@@ -122,7 +124,7 @@ export function buildVoipRecords(fileName: string, rows: readonly ArrayLike<unkn
 export async function parseVoIPExcelFile(file: File, onProgress?: ReadProgress): Promise<VoipParseResult> {
   try {
     const sheet = await parseExcelFileWithProgress(file, onProgress);
-    return buildVoipRecords(file.name, sheet.fullSheet);
+    return buildVoipRecords(file.name, sheet.fullSheet, sheet.rowNumbers);
   } catch (err) {
     console.error('Error in parseVoIPExcelFile:', err);
     throw err;

@@ -28,4 +28,6 @@ export interface WhatsAppFile {
   headers: string[];
   /** The whole text of a ".txt" export; absent otherwise. */
   rawText?: string;
+  /** How the export's slashed dates were read (31/12/2024 is day first); absent without such dates. */
+  dateOrder?: 'day-first' | 'month-first';
 }

@@ -54,7 +54,7 @@ describe('WhatsApp and VoIP views on the sample case', () => {
     expect(csv.suggestedFilename()).toMatch(/^whatsapp_data_\d{4}-\d{2}-\d{2}\.csv$/);
     const text = readFileSync((await csv.path())!, 'utf8');
     expect(text.split('\n')[0]).toBe('Timestamp,Sender,Message Length,Message Type,Message');
-    expect(text).toContain('"Karim",16,"Media","<Media omitted> "');
+    expect(text).toContain('"Karim",15,"Media","<Media omitted>"');
 
     const expectations: [string, string][] = [
       ['whatsappLanding', 'Top Participants'],

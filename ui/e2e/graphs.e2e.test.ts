@@ -182,6 +182,12 @@ describe('link graphs on the sample case', () => {
       let hit = await findHit();
       expect(hit).not.toBeNull();
       expect(await page.locator('.graph-tooltip').textContent()).toMatch(/\d{6}/);
+      // Leaving the drawing straight from a node takes its tool tip along.
+      await page.mouse.move(5, 5);
+      await expect.poll(() => page.locator('.graph-tooltip').count()).toBe(0);
+      await page.mouse.move(box.x + 3, box.y + 3);
+      await page.mouse.move(hit!.x, hit!.y);
+      await expect.poll(() => page.locator('.graph-tooltip').count()).toBe(1);
       await page.mouse.click(hit!.x, hit!.y, { button: 'right' });
       await expect.poll(() => page.locator('[role=menu][aria-label="Node menu"], [role=menu][aria-label="Edge menu"]').count()).toBe(1);
       await page.keyboard.press('Escape');

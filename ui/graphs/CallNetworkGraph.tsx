@@ -463,7 +463,7 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
           <button type="button" className="btn btn-small" onClick={() => { if (gl) gl.select([]); else cy?.elements().unselect(); setTool(null); }}>Clear Selection</button>
           {tool && <span className="graph-tool-active">{tool.kind === 'edgeColor' ? 'Click an edge' : 'Click a node'}</span>}
         </div>
-        <div className="graph-canvas-wrap" onContextMenu={(e) => e.preventDefault()}>
+        <div className="graph-canvas-wrap" onContextMenu={(e) => e.preventDefault()} onMouseLeave={() => setTooltip(null)}>
           {renderer === 'webgl'
             ? <div className="graph-canvas" ref={glContainer} data-testid="graph-canvas" data-renderer="webgl" />
             : <div className="graph-canvas" ref={container} data-testid="graph-canvas" data-renderer="canvas" />}

@@ -166,7 +166,7 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
       {error && <div className="graph-status" role="status">Error initializing graph. Please refresh the page.</div>}
       {fallback && <div className="graph-status" role="status">{fallback}</div>}
       <div className="graph-body">
-        <div className="graph-canvas-wrap" onContextMenu={(e) => e.preventDefault()}>
+        <div className="graph-canvas-wrap" onContextMenu={(e) => e.preventDefault()} onMouseLeave={() => setTooltip(null)}>
           <div className="graph-canvas" ref={container} data-testid="graph-canvas" />
           {tooltip && !menu && <GraphTooltip at={tooltip.at} rows={tooltip.rows} />}
           {menu && (

@@ -165,11 +165,11 @@ describe('CdrUploadPanel', () => {
   it('answers a file of a type it does not take with a line of its own, naming the panel for a chat export', async () => {
     const { drop } = renderPanel();
     const chat = new File(['3/5/26, 1:45 PM - Rahim: Taka ready?\n3/5/26, 1:47 PM - Karim: Haan\n'], 'WhatsApp Chat.txt', { type: 'text/plain' });
-    await drop([new File(['a,b\n1,2\n'], 'calls.csv', { type: 'text/csv' }), chat]);
+    await drop([new File(['a,b\n1,2\n'], 'calls.ods', { type: 'application/vnd.oasis.opendocument.spreadsheet' }), chat]);
     await waitFor(() => expect(screen.getByRole('alert').textContent).toMatch(/WhatsApp Chat\.txt/));
     expect(screen.getByRole('alert').textContent!.split('\n').sort()).toEqual([
       'WhatsApp Chat.txt: This looks like a WhatsApp chat export; drop it on the WhatsApp panel.',
-      'calls.csv: Invalid file type. Please upload .xlsx or .xls files.',
+      'calls.ods: Invalid file type. Please upload .xlsx, .xls or .csv files.',
     ]);
     expect([...document.querySelectorAll('.upload-progress-item')].map((li) => li.getAttribute('data-status'))).toEqual(['error', 'error']);
     expect(store!.uploadedFiles).toEqual([]);

@@ -14,7 +14,8 @@ import type { UploadPanelProps } from '../base/viewTypes';
 import type { UploadSource } from './uploadSource';
 
 const CDR_SIZE_LIMIT_MB = 100;
-const CDR_EXTENSIONS = ['.xlsx', '.xls'] as const;
+// Operators send CDRs as CSV as often as as workbooks.
+const CDR_EXTENSIONS = ['.xlsx', '.xls', '.csv'] as const;
 
 export const NO_CDR_RECORDS_TEXT =
   'No CDR records found: no row has a readable time, a party number and a usage type. Nothing was added.';
@@ -53,9 +54,9 @@ export async function importCdrUpload(
 export const CDR_SOURCE: UploadSource<CdrRecord> = {
   testId: 'cdr-upload-panel',
   heading: 'Upload & Tag CDR Files',
-  accept: SPREADSHEET_ACCEPT,
+  accept: { ...SPREADSHEET_ACCEPT, 'text/csv': ['.csv'] },
   draggingText: 'Drop the files here ...',
-  idleText: "Drag 'n' drop Excel files here, or click to select (.xlsx, .xls)",
+  idleText: "Drag 'n' drop Excel or CSV files here, or click to select (.xlsx, .xls, .csv)",
   sourceNamePrefix: 'Case File ',
   target: ['data', 'data'],
   sizeLimitMB: CDR_SIZE_LIMIT_MB,
@@ -85,8 +86,8 @@ export function CdrUploadPanel({ onUploadSuccess }: UploadPanelProps) {
         switched = true;
         onUploadSuccess(source.target[0], source.target[1]);
       };
-      runDrop(files, async (file, sourceName, setMessage) => {
-        const outcome = await source.importFile(file, sourceName, setMessage, addFile);
+      runDrop(files, async (file, sourceName, setMessage, inDropOrder) => {
+        const outcome = await source.importFile(file, sourceName, setMessage, (f) => inDropOrder(() => addFile(f)));
         // The grid opens as soon as one file brought records, not after the whole drop.
         if (outcome.added) switchToGrid();
         return outcome;

@@ -33,7 +33,7 @@ const SPREADSHEET_AND_CSV_ACCEPT: Accept = { ...SPREADSHEET_ACCEPT, 'text/csv': 
 
 export const VOIP_SOURCE: UploadSource<VoipRecord> = {
   testId: 'voip-upload-panel', heading: 'Upload VoIP CDR', accept: SPREADSHEET_ACCEPT,
-  draggingText: 'Drop files here...', idleText: "Drag 'n' drop VoIP CDR files here",
+  draggingText: 'Drop files here...', idleText: "Drag 'n' drop VoIP CDR Excel files here, or click to select (.xlsx, .xls)",
   sourceNamePrefix: 'VoIP Source ', target: ['ipNumberAnalysis', 'voipDataGrid'],
   sizeLimitMB: VOIP_UPLOAD.sizeLimitMB, extensions: VOIP_UPLOAD.extensions,
   importFile: (f, n, m, a) => importSourceUpload(f, n, VOIP_UPLOAD, m, a),
@@ -127,8 +127,10 @@ export function WhatsAppUploadPanel({ onUploadSuccess }: UploadPanelProps) {
       setError(null);
       void (async () => {
         try {
-          const { files: chats, refused } = await readWhatsAppDrop(files);
+          const { files: chats, refused, notes } = await readWhatsAppDrop(files);
           for (const chat of chats) addWhatsAppFile(chat);
+          // Say how the dates were read: 02/01/2025 is a different day in each order.
+          if (notes.length > 0 && chats.length > 0) dispatchToast(`Chat loaded: ${notes.join('; ')}`, 'info', 8000);
           if (refused.length > 0) {
             setError(refused.join('\n'));
             dispatchToast(notAddedToast(refused), 'error', 8000);

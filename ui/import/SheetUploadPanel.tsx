@@ -80,7 +80,7 @@ export const IPDR_SOURCE: SheetSource<import('../ipdr').IpdrRecord> = sheetSourc
   parse: async (file, setMessage) => {
     const sheet = await parseExcelFileWithProgress(file, (phase, percent) => setMessage(phaseText(phase, percent)));
     refuseWrongPanel('ipdr', sheet.fullSheet);
-    return parseIpdrRows(sheet.fullSheet, file);
+    return parseIpdrRows(sheet.fullSheet, file, sheet.rowNumbers);
   },
   target: ['ipdrAnalysis', 'ipdrDataView'],
 });

@@ -18,7 +18,7 @@ export interface DropBinding {
   setError: (error: string | null) => void;
 }
 
-type ProcessDropFile = (file: File, sourceName: string, setMessage: (message: string) => void) => Promise<FileOutcome>;
+type ProcessDropFile = (file: File, sourceName: string, setMessage: (message: string) => void, inDropOrder: (add: () => void) => void) => Promise<FileOutcome>;
 
 /** The progress list of the panel's latest drop and the call that runs a drop. */
 export function useSpreadsheetDrop({ fileCount, sourceNamePrefix, setIsLoading, setError }: DropBinding) {
@@ -93,8 +93,8 @@ export function StoreUploadPanel<R extends ImportedRow>({ source, store, onUploa
       let added = 0;
       runDrop(
         files,
-        async (file, sourceName, setMessage) => {
-          const outcome = await source.importFile(file, sourceName, setMessage, add);
+        async (file, sourceName, setMessage, inDropOrder) => {
+          const outcome = await source.importFile(file, sourceName, setMessage, (f) => inDropOrder(() => add(f)));
           if (outcome.added) added++;
           return outcome;
         },

@@ -5,6 +5,9 @@
 import { getFileExtension, validateFile, validateFileMagicBytes } from '../records/fileChecks';
 import { EMPTY_FILE_TEXT, isPasswordProtectedWorkbook, PASSWORD_PROTECTED_TEXT } from '../records/readerErrors';
 import { wrongTypeText } from './sheetKinds';
+import { sniffTextEncoding } from '../records/textEncoding';
+
+export const NOT_DELIMITED_TEXT = 'File content does not match .csv format (expected delimited text).';
 
 /** Throws the text to show when the file must not be read. */
 export async function checkDroppedFile(file: File, sizeLimitMB: number, extensions: readonly string[]): Promise<void> {
@@ -21,5 +24,10 @@ export async function checkDroppedFile(file: File, sizeLimitMB: number, extensio
     }
     const bytes = await validateFileMagicBytes(file, ext);
     if (!bytes.valid) throw new Error(bytes.error);
+  }
+  if (ext === '.csv') {
+    const head = new Uint8Array(await file.slice(0, 4096).arrayBuffer().catch(() => new ArrayBuffer(0)));
+    // Delimited text in any encoding the readers decode; NUL bytes outside UTF-16 mean a binary file under a .csv name.
+    if (sniffTextEncoding(head) === null) throw new Error(NOT_DELIMITED_TEXT);
   }
 }

@@ -46,7 +46,8 @@ describe('office-suite workbooks', () => {
   it.each(cases)('%s through %s: the CDR records', async (file, _reader, read) => {
     const { records } = await importCdrFile({ name: file }, await read(bytesOf(file)), 'CDR 1');
     expect(records.map((r) => r.START_DTTIME)).toEqual(expected.times);
-    expect(records.map((r) => r.rowIndex)).toEqual(expected.times.map((_, i) => i + 3));
+    // The header sits in row 3 under a title and a blank row: the first record is sheet row 4.
+    expect(records.map((r) => r.rowIndex)).toEqual(expected.times.map((_, i) => i + 4));
     expect(new Set(records.map((r) => r.APARTY))).toEqual(new Set([expected.aParty]));
     expect(records.map((r) => r.BPARTY)).toEqual(expected.bParty);
     expect(records.slice(0, 3).map((r) => (r as unknown as Record<string, string>).Charge)).toEqual(expected.charge[file]);

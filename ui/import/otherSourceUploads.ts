@@ -1,7 +1,8 @@
 // What the VoIP, statement, tower-list and WhatsApp panels do with a dropped
 // file, without React: checks, reading, stamping and the final line of the
 // progress list. Each throws the text to show when a file fails.
-import { buildVoipRecords, parseWhatsAppChat, type WhatsAppFile, type VoipRecord } from '../chat_voip';
+import { buildVoipRecords, dateOrderNote, readWhatsAppChat, type WhatsAppFile, type VoipRecord } from '../chat_voip';
+import { decodeTextFile } from '../records/textEncoding';
 import { dedupeTowers, parseTowerListFile, type TowerRecord } from '../location';
 import { formatFileSize, getFileExtension, validateFile, validateFileMagicBytes, type FileCheckResult } from '../records/fileChecks';
 import type { FileOutcome } from '../records/runSpreadsheetDrop';
@@ -35,7 +36,7 @@ async function checkFile(file: File, sizeLimitMB: number, extensions: readonly s
 async function readCheckedRows(file: File, kind: SourceKind, onProgress?: (phase: ReadPhase, percent: number) => void) {
   const sheet = await parseExcelFileWithProgress(file, onProgress);
   refuseWrongPanel(kind, sheet.fullSheet);
-  return sheet.fullSheet;
+  return sheet;
 }
 
 export const NO_CHAT_MESSAGES_TEXT =
@@ -98,15 +99,24 @@ const SPREADSHEETS_AND_CSV = ['.xlsx', '.xls', '.csv'] as const;
 
 export const VOIP_UPLOAD: SpreadsheetUpload<VoipRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS,
-  parse: async (file, onProgress) => buildVoipRecords(file.name, await readCheckedRows(file, 'voip', onProgress)),
+  parse: async (file, onProgress) => {
+    const sheet = await readCheckedRows(file, 'voip', onProgress);
+    return buildVoipRecords(file.name, sheet.fullSheet, sheet.rowNumbers);
+  },
 };
 export const NAGAD_UPLOAD: SpreadsheetUpload<NagadRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV,
-  parse: async (file, onProgress) => nagadFromRows(file.name, await readCheckedRows(file, 'nagad', onProgress)),
+  parse: async (file, onProgress) => {
+    const sheet = await readCheckedRows(file, 'nagad', onProgress);
+    return nagadFromRows(file.name, sheet.fullSheet, sheet.rowNumbers);
+  },
 };
 export const BKASH_UPLOAD: SpreadsheetUpload<BkashRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV,
-  parse: async (file, onProgress) => bkashFromRows(file.name, await readCheckedRows(file, 'bkash', onProgress)),
+  parse: async (file, onProgress) => {
+    const sheet = await readCheckedRows(file, 'bkash', onProgress);
+    return bkashFromRows(file.name, sheet.fullSheet, sheet.rowNumbers);
+  },
 };
 
 /** The Roket panel's checks (it reads no records). */
@@ -122,7 +132,7 @@ export async function importRoketUpload(
   await checkFile(file, ROKET_UPLOAD.sizeLimitMB, ROKET_UPLOAD.extensions);
   setMessage('Processing file...');
   // No rows are read into records, but a file of another source is still refused.
-  const rows = await readCheckedRows(file, 'roket');
+  const rows = (await readCheckedRows(file, 'roket')).fullSheet;
   if (rows.length === 0) return { status: 'warning', message: EMPTY_OR_INVALID_TEXT, added: false };
   addFile({ id: crypto.randomUUID(), name: file.name, sourceName, records: [], headers: [...ROKET_HEADERS] });
   return { status: 'success', message: '0 records added.', added: true };
@@ -158,12 +168,15 @@ export interface WhatsAppDropResult {
   files: WhatsAppFile[];
   /** "<file name>: <reason>" for each file the checks refused. */
   refused: string[];
+  /** "<file name>: <what was decided>" for each chat whose date order was decided (day or month first). */
+  notes: string[];
 }
 
 /** The chat files of one drop, named "WhatsApp <position in the drop>". */
 export async function readWhatsAppDrop(files: readonly File[]): Promise<WhatsAppDropResult> {
   const out: WhatsAppFile[] = [];
   const refused: string[] = [];
+  const notes: string[] = [];
   for (let i = 0; i < files.length; i++) {
     const file = files[i];
     const txt = file.name.toLowerCase().endsWith('.txt');
@@ -176,13 +189,19 @@ export async function readWhatsAppDrop(files: readonly File[]): Promise<WhatsApp
     const entry: WhatsAppFile = { id: crypto.randomUUID(), name: file.name, sourceName: `WhatsApp ${i + 1}`, messages: [], headers: [] };
     if (txt) {
       try {
-        const text = await file.text();
-        entry.messages = parseWhatsAppChat(text);
+        // Exports saved again on Windows come in UTF-16 or the system code page.
+        const text = decodeTextFile(new Uint8Array(await file.arrayBuffer())) ?? '';
+        const chat = readWhatsAppChat(text);
+        entry.messages = chat.messages;
         entry.rawText = text;
+        if (chat.dateOrder) entry.dateOrder = chat.dateOrder;
+        const note = dateOrderNote(chat.dateOrder);
+        if (note && chat.messages.length > 0) notes.push(`${file.name}: ${note}`);
       } catch (err) {
         console.error(`Could not read the chat export ${file.name}:`, err);
       }
-      if (entry.messages.length === 0) {
+      // Text without a single stamped line is no chat export, whatever its name.
+      if (!entry.messages.some((m) => m.timestamp !== undefined)) {
         refused.push(`${file.name}: ${NO_CHAT_MESSAGES_TEXT}`);
         continue;
       }
@@ -202,5 +221,5 @@ export async function readWhatsAppDrop(files: readonly File[]): Promise<WhatsApp
     }
     out.push(entry);
   }
-  return { files: out, refused };
+  return { files: out, refused, notes };
 }

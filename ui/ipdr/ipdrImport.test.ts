@@ -40,7 +40,8 @@ describe('parseIpdrFile', () => {
     expect(a.rowIndex).toBe(4);
     expect(b.startTime).toBe('not a time');
     expect(b.serverPort).toBe(443);
-    expect(b.rowIndex).toBe(5);
+    // Sheet row 6: the blank row between the two counts.
+    expect(b.rowIndex).toBe(6);
   });
 
   it('gives every alias key as headers and no records for an empty sheet', async () => {

@@ -8,6 +8,7 @@ import {
   readTimeText,
 } from '../records/sheetHeaders';
 import { headerTexts, recordsBelowHeader } from '../records/sheetRecords';
+import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 
 export type IpdrField = Exclude<keyof IpdrRecord & string, 'id' | 'sourceFileId' | 'fileName' | 'rowIndex'>;
 
@@ -67,7 +68,11 @@ function convertIpdrCell(cell: unknown, key: string): unknown {
 }
 
 /** Records of a sheet's rows, the header row chosen among the first rows. */
-export async function parseIpdrRows(fullSheet: readonly SheetRow[], file: { name: string }): Promise<ParseResult<IpdrRecord>> {
+export async function parseIpdrRows(
+  fullSheet: readonly SheetRow[],
+  file: { name: string },
+  rowNumbers?: readonly number[],
+): Promise<ParseResult<IpdrRecord>> {
   if (fullSheet.length === 0) {
     console.warn('IPDR sheet has no rows; no records.');
     return { records: [], headers: [...ipdrResolver.keys] };
@@ -83,13 +88,14 @@ export async function parseIpdrRows(fullSheet: readonly SheetRow[], file: { name
     }),
   );
   // A row none of whose cells gives a value is no record.
-  const records = await recordsBelowHeader<IpdrRecord>(fullSheet, file, {
-    headerRow, plan, convert: convertIpdrCell, keep: (_record, filled) => filled, chunkSize: IPDR_CHUNK_SIZE,
+  const rows = joinSplitTimes(headers, fullSheet, headerRow + 1, fieldColumnGroups(plan, IPDR_TIME_FIELDS));
+  const records = await recordsBelowHeader<IpdrRecord>(rows, file, {
+    headerRow, plan, convert: convertIpdrCell, keep: (_record, filled) => filled, chunkSize: IPDR_CHUNK_SIZE, rowNumbers,
   });
   return { records, headers };
 }
 
 export async function parseIpdrFile(file: File, onProgress?: ReadProgress): Promise<ParseResult<IpdrRecord>> {
   const sheet: ParsedSheet = await parseExcelFileWithProgress(file, onProgress);
-  return parseIpdrRows(sheet.fullSheet, file);
+  return parseIpdrRows(sheet.fullSheet, file, sheet.rowNumbers);
 }

@@ -7,6 +7,7 @@ import {
   type ParseResult, aliasTable, cellText, chooseHeaderRow, fillColumns, isBlankOrNa, makeAliasResolver, planColumns, readLeadingNumber,
   readTimeText, squeezeBasic,
 } from '../records/sheetHeaders';
+import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 
 export type LacField =
   | 'DATE_TIME' | 'MSISDN' | 'OTHER_PARTY_NUMBER' | 'USAGE_TYPE' | 'CALL_DURATION' | 'LAC' | 'CELL_ID' | 'IMEI'
@@ -55,7 +56,7 @@ export async function parseLacRows(rows: readonly SheetRow[], file: { name: stri
       return m ? { key: m.field as string, fuzzy: !m.exact } : { key: `EXTRA_${j}`, fuzzy: false };
     }),
   );
-  const body = rows.slice(headerRow + 1);
+  const body = joinSplitTimes(headers, rows, headerRow + 1, fieldColumnGroups(plan, ['DATE_TIME'])).slice(headerRow + 1);
   const records = await processArrayInChunks(
     body,
     (chunk, offset) => {

@@ -8,6 +8,8 @@ import { applyColumns, leadingNumber, planColumns, type ColumnPlan, type HeaderM
 import { cellToText, parseExcelFileWithProgress, type ReadProgress } from '../records/readSpreadsheet';
 import { isAmountCell, isReadableTimeCell, mostRowsHave } from '../records/rowShapes';
 import type { BkashDirection, BkashRecord, NagadRecord } from './statementRecords';
+import { withPointDecimals } from '../records/decimalComma';
+import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 
 export interface StatementParseResult<R> {
   records: R[];
@@ -244,11 +246,15 @@ async function buildRecords<F extends string, R>(
   choice: HeaderChoice,
   plans: ColumnPlan<F>[],
   finish: (values: Partial<Record<F, string | number>>) => R | null,
+  rowNumbers?: readonly number[],
 ): Promise<R[]> {
   const start = choice.rowIndex + 1;
   const read = (cell: unknown, field: F) => readStatementCell(c, cell, field);
+  // Per file and column: amounts written with decimal commas, and a day column beside a time-of-day column.
+  const amountColumns = plans.filter((p) => c.amountFields.has(p.field)).map((p) => p.index);
+  const body = joinSplitTimes(choice.headers, withPointDecimals(rows, start, amountColumns), start, fieldColumnGroups(plans, [c.timeField]));
   return processArrayInChunks(
-    rows.slice(start),
+    body.slice(start),
     (chunk, offset) => {
       const out: R[] = [];
       for (let i = 0; i < chunk.length; i++) {
@@ -263,7 +269,7 @@ async function buildRecords<F extends string, R>(
           id: `${fileName}-${r}-${randomTag()}`,
           sourceFileId: fileName,
           fileName,
-          rowIndex: r + 1,
+          rowIndex: rowNumbers?.[r] ?? r + 1,
         });
         out.push(record);
       }
@@ -304,7 +310,11 @@ const BKASH: ParserConfig<BkashField> = {
 const nonBlank = (v: unknown) => v !== undefined && String(v).trim() !== '';
 
 /** Nagad records from the rows of a statement's first sheet. */
-export async function nagadFromRows(fileName: string, rows: readonly ArrayLike<unknown>[]): Promise<StatementParseResult<NagadRecord>> {
+export async function nagadFromRows(
+  fileName: string,
+  rows: readonly ArrayLike<unknown>[],
+  rowNumbers?: readonly number[],
+): Promise<StatementParseResult<NagadRecord>> {
   const choice = chooseHeader(rows, NAGAD, fileName);
   const plans = planColumns(choice.headers.map((h) => (h === '' ? null : NAGAD.mapper.match(h))));
   const criticalCount = plans.filter((p) => NAGAD.critical.has(p.field)).length;
@@ -318,7 +328,7 @@ export async function nagadFromRows(fileName: string, rows: readonly ArrayLike<u
     if (!nonBlank(v.TXN_ID)) return null;
     if (!nonBlank(v.TXN_DATE_TIME) && typeof v.TXN_AMT !== 'number') return null;
     return v as unknown as NagadRecord;
-  });
+  }, rowNumbers);
   const dataRows = rows.length - choice.rowIndex - 1;
   if (records.length === 0 && dataRows > 0) {
     console.warn(`Nagad: none of ${dataRows} rows of ${fileName} is a transaction (score ${choice.score}, header row ${choice.rowIndex}, headers ${choice.headers.join(', ')}).`);
@@ -327,7 +337,11 @@ export async function nagadFromRows(fileName: string, rows: readonly ArrayLike<u
 }
 
 /** bKash records from the rows of a statement's first sheet. */
-export async function bkashFromRows(fileName: string, rows: readonly ArrayLike<unknown>[]): Promise<StatementParseResult<BkashRecord>> {
+export async function bkashFromRows(
+  fileName: string,
+  rows: readonly ArrayLike<unknown>[],
+  rowNumbers?: readonly number[],
+): Promise<StatementParseResult<BkashRecord>> {
   const choice = chooseHeader(rows, BKASH, fileName);
   if (layoutRefused(rows, choice, BKASH, fileName)) return { records: [], headers: choice.headers };
   const plans = planColumns(choice.headers.map((h) => (h === '' ? null : BKASH.mapper.match(h))));
@@ -338,16 +352,16 @@ export async function bkashFromRows(fileName: string, rows: readonly ArrayLike<u
     const record = v as unknown as BkashRecord;
     if (record.trxType !== undefined) record.transactionDirection = bkashDirectionFromType(String(record.trxType));
     return record;
-  });
+  }, rowNumbers);
   return { records, headers: choice.headers };
 }
 
 export async function parseNagadExcelFile(file: File, onProgress?: ReadProgress): Promise<StatementParseResult<NagadRecord>> {
   const sheet = await parseExcelFileWithProgress(file, onProgress);
-  return nagadFromRows(file.name, sheet.fullSheet);
+  return nagadFromRows(file.name, sheet.fullSheet, sheet.rowNumbers);
 }
 
 export async function parseBkashExcelFile(file: File, onProgress?: ReadProgress): Promise<StatementParseResult<BkashRecord>> {
   const sheet = await parseExcelFileWithProgress(file, onProgress);
-  return bkashFromRows(file.name, sheet.fullSheet);
+  return bkashFromRows(file.name, sheet.fullSheet, sheet.rowNumbers);
 }

@@ -22,6 +22,7 @@ async function settle() {
 beforeEach(() => {
   vi.useFakeTimers();
   fetchSpy.mockClear();
+  sessionStorage.clear();
   vi.stubGlobal('fetch', fetchSpy);
   answer = () => json(two);
 });
@@ -97,6 +98,25 @@ describe('AnnouncementsBanner', () => {
       await vi.advanceTimersByTimeAsync(ANNOUNCEMENTS_REFRESH_MS);
     });
     expect(ids()).toEqual([]);
+  });
+
+  it('keeps a closed notice closed when the page is loaded again, and only that one', async () => {
+    const first = render(<AnnouncementsBanner />);
+    await settle();
+    fireEvent.click(screen.getAllByRole('button', { name: 'Dismiss' })[0]);
+    first.unmount();
+
+    // A new mount stands for the reloaded page: same session, same storage.
+    render(<AnnouncementsBanner />);
+    await settle();
+    expect(ids()).toEqual(['b']);
+
+    // Unreadable stored state is ignored rather than hiding everything.
+    cleanup();
+    sessionStorage.setItem('vantrel_dismissedAnnouncements', '{not json');
+    render(<AnnouncementsBanner />);
+    await settle();
+    expect(ids()).toEqual(['1', 'b']);
   });
 
   it('reloads when the window becomes visible again and stops when removed', async () => {

@@ -9,6 +9,28 @@ import './announcements.css';
 
 export const ANNOUNCEMENTS_REFRESH_MS = 120_000;
 
+// Dismissed ids outlive a reload of the page (a closed notice stays closed)
+// but not a restart of the program: the session's own storage holds them.
+const DISMISSED_KEY = 'vantrel_dismissedAnnouncements';
+
+function readDismissed(): Announcement['id'][] {
+  try {
+    const raw = sessionStorage.getItem(DISMISSED_KEY);
+    const value: unknown = raw ? JSON.parse(raw) : [];
+    return Array.isArray(value) ? (value as Announcement['id'][]) : [];
+  } catch {
+    return [];
+  }
+}
+
+function keepDismissed(ids: ReadonlyArray<Announcement['id']>): void {
+  try {
+    sessionStorage.setItem(DISMISSED_KEY, JSON.stringify(ids));
+  } catch {
+    // Storage refused (private mode, quota): the dismissal holds until the next reload.
+  }
+}
+
 // Announcement links come from a server: only web and mail addresses are opened.
 function isOpenableUrl(url: string): boolean {
   try {
@@ -36,7 +58,7 @@ export async function openAnnouncementLink(raw: string | null | undefined): Prom
 
 export function AnnouncementsBanner() {
   const [items, setItems] = useState<Announcement[]>([]);
-  const [dismissed, setDismissed] = useState<ReadonlyArray<Announcement['id']>>([]);
+  const [dismissed, setDismissed] = useState<ReadonlyArray<Announcement['id']>>(readDismissed);
   const [loading, setLoading] = useState(true);
 
   useEffect(() => {
@@ -66,7 +88,13 @@ export function AnnouncementsBanner() {
     };
   }, []);
 
-  const dismiss = useCallback((id: Announcement['id']) => setDismissed((d) => [...d, id]), []);
+  const dismiss = useCallback((id: Announcement['id']) => {
+    setDismissed((d) => {
+      const next = [...d, id];
+      keepDismissed(next);
+      return next;
+    });
+  }, []);
 
   const shown = items.filter((item) => item && typeof item === 'object' && !dismissed.includes(item.id));
   if (loading || shown.length === 0) return null;

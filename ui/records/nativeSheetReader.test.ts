@@ -159,7 +159,7 @@ describe('hostile files', () => {
     ['invalid UTF-8 in inline strings', () =>
       xlsxFromParts('', { extra: [{ name: 'xl/worksheets/sheet1.xml', data: latin1('<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>K\xF6ln</t></is></c><c r="B1" t="inlineStr"><is><t>Berlin</t></is></c></row></sheetData></worksheet>') }] }),
       headersAre(['K\uFFFDln', 'Berlin'])],
-    ['a sep= line naming a separator beyond ASCII', () => new TextEncoder().encode('sep=§\na§b;c\n1§2\n').buffer as ArrayBuffer, headersAre(['a', 'b;c'], [[1, 2]])],
+    ['a sep= line naming a separator beyond ASCII', () => new TextEncoder().encode('sep=§\na§b;c\n1§2\n').buffer as ArrayBuffer, headersAre(['a', 'b;c'], [['1', '2']])],
     ['cells outside a row', () => xlsxFromParts('', { sheet: '<worksheet><sheetData><c><v>1</v></c></row></sheetData></worksheet>' }), /cell outside any row/],
     ['a relationship tag that holds 200,000 more', () =>
       xlsxFromParts('<row r="1"><c r="A1" t="inlineStr"><is><t>x</t></is></c></row>', {

@@ -4,7 +4,8 @@
 // piece by piece, so neither the archive's sheet XML nor the rows are ever
 // held whole here.
 import { CellKind, type CellBatch, type SharedTexts, type SheetRange } from './sheetCells';
-import { delimitedFieldValue, delimitedLayout } from './delimitedCells';
+import { delimitedLayout, forcedText } from './delimitedCells';
+import { textBytesAsUtf8 } from './textEncoding';
 import { Inflate } from 'fflate';
 
 interface ReaderExports {
@@ -189,39 +190,26 @@ function opensAsDelimitedText(b: Uint8Array): boolean {
   return head !== 'socialcalc:version:';
 }
 
-function isUtf8(bytes: Uint8Array): boolean {
-  const decoder = new TextDecoder('utf-8', { fatal: true });
-  try {
-    for (let at = 0; at < bytes.length; at += 4 * PIECE) {
-      decoder.decode(bytes.subarray(at, Math.min(bytes.length, at + 4 * PIECE)), { stream: true });
-    }
-    decoder.decode();
-    return true;
-  } catch {
-    return false;
+/**
+ * A delimited batch's fields as written: texts, never numbers or dates, so
+ * leading zeros and long identifiers stay as the file has them ("01711000111",
+ * "8988011234567890123"); the importers read a number only where a field is
+ * one. Excel's forced-text form ="00123" gives the text inside it.
+ */
+function delimitedTexts(b: CellBatch): CellBatch {
+  let forced = false;
+  for (let k = 0; k < b.cellKind.length && !forced; k++) {
+    if (b.cellKind[k] !== CellKind.Text) continue;
+    const i = b.cellNumber[k];
+    forced = b.text.charCodeAt(b.textOffsets[i]) === 0x3d;
   }
-}
-
-/** Field texts of a delimited batch turned into values, as the general reader typed them. */
-function typeDelimitedBatch(b: CellBatch): CellBatch {
+  if (!forced) return b;
   const texts: string[] = [];
   for (let k = 0; k < b.cellKind.length; k++) {
     if (b.cellKind[k] !== CellKind.Text) continue;
     const i = b.cellNumber[k];
-    const value = delimitedFieldValue(b.text.slice(b.textOffsets[i], b.textOffsets[i + 1]));
-    if (typeof value === 'string') {
-      b.cellNumber[k] = texts.length;
-      texts.push(value);
-    } else if (typeof value === 'number') {
-      b.cellKind[k] = CellKind.Number;
-      b.cellNumber[k] = value;
-    } else if (typeof value === 'boolean') {
-      b.cellKind[k] = CellKind.Bool;
-      b.cellNumber[k] = value ? 1 : 0;
-    } else {
-      b.cellKind[k] = CellKind.Date;
-      b.cellNumber[k] = value.getTime();
-    }
+    b.cellNumber[k] = texts.length;
+    texts.push(forcedText(b.text.slice(b.textOffsets[i], b.textOffsets[i + 1])));
   }
   const offsets = new Uint32Array(texts.length + 1);
   let at = 0;
@@ -292,8 +280,12 @@ export async function readWithNativeReader(
   let body = bytes;
   const archive = isArchive(bytes);
   if (!archive) {
-    if (bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) body = bytes.subarray(3);
-    if (!opensAsDelimitedText(body) || !isUtf8(body)) return LEAVE_TO_GENERAL_READER;
+    // Legacy workbooks and other binary forms are the general reader's.
+    if (bytes[0] === 0xd0 && bytes[1] === 0xcf && bytes[2] === 0x11 && bytes[3] === 0xe0) return LEAVE_TO_GENERAL_READER;
+    // UTF-16 and Windows-1252 text is handed to the core as UTF-8.
+    const utf8 = textBytesAsUtf8(bytes);
+    if (utf8 === null || !opensAsDelimitedText(utf8)) return LEAVE_TO_GENERAL_READER;
+    body = utf8;
   }
   let module: WebAssembly.Module;
   try {
@@ -321,10 +313,10 @@ export async function readWithNativeReader(
     for (let at = 0; at < body.length; at += PIECE) {
       const piece = body.subarray(at, Math.min(body.length, at + PIECE));
       fed += piece.length;
-      reader.feed(piece, () => fed / total, typeDelimitedBatch);
+      reader.feed(piece, () => fed / total, delimitedTexts);
     }
     reader.check(x.sr_end_delimited());
-    reader.drain(1, typeDelimitedBatch);
+    reader.drain(1, delimitedTexts);
     return reader.range();
   }
 

@@ -61,14 +61,19 @@ describe('extractFirstSheet', () => {
   it.each(BOOKS)('fills empty header cells with COL_ names and keeps rows as wide as the range (%s)', (type) => {
     const sheet = parseExcelFromBuffer(sheetBytes([['Name', null, 'Date'], ['a', 1, 'x']], type));
     expect(sheet.headers).toEqual(['Name', 'COL_1', 'Date']);
-    expect(sheet.fullSheet).toEqual([['Name', '', 'Date'], ['a', 1, 'x']]);
-    expect(sheet.records).toEqual([['a', 1, 'x']]);
+    // Delimited fields stay texts as written.
+    const one = type === 'csv' ? '1' : 1;
+    expect(sheet.fullSheet).toEqual([['Name', '', 'Date'], ['a', one, 'x']]);
+    expect(sheet.records).toEqual([['a', one, 'x']]);
   });
 
   it.each(BOOKS)('drops blank rows between data rows (%s)', (type) => {
     const sheet = parseExcelFromBuffer(sheetBytes([['H1', 'H2'], ['a', 1], [], [null, ''], ['b', 2]], type));
-    expect(sheet.fullSheet).toEqual([['H1', 'H2'], ['a', 1], ['b', 2]]);
+    const [one, two] = type === 'csv' ? ['1', '2'] : [1, 2];
+    expect(sheet.fullSheet).toEqual([['H1', 'H2'], ['a', one], ['b', two]]);
     expect(sheet.records).toHaveLength(2);
+    // The sheet's own row numbers, the blank rows counted.
+    expect(sheet.rowNumbers).toEqual([1, 2, 5]);
   });
 
   it.each(['xlsx', 'xls'] as BookType[])('gives COL_ headers when the used range starts with a blank row (%s)', (type) => {
@@ -80,12 +85,12 @@ describe('extractFirstSheet', () => {
 
   it('reads only the first sheet: an empty first sheet gives COL_0 and no rows', () => {
     const bytes = workbookBytes(makeWorkbook([], [['A', 'B'], [1, 2]]));
-    expect(parseExcelFromBuffer(bytes)).toEqual({ headers: ['COL_0'], fullSheet: [], records: [] });
+    expect(parseExcelFromBuffer(bytes)).toEqual({ headers: ['COL_0'], fullSheet: [], records: [], rowNumbers: [] });
   });
 
   it('gives three empty lists for a workbook without sheets', () => {
-    expect(extractFirstSheet({ SheetNames: [], Sheets: {} })).toEqual({ headers: [], fullSheet: [], records: [] });
-    expect(extractFirstSheet({ SheetNames: ['gone'], Sheets: {} })).toEqual({ headers: [], fullSheet: [], records: [] });
+    expect(extractFirstSheet({ SheetNames: [], Sheets: {} })).toMatchObject({ headers: [], fullSheet: [], records: [] });
+    expect(extractFirstSheet({ SheetNames: ['gone'], Sheets: {} })).toMatchObject({ headers: [], fullSheet: [], records: [] });
   });
 
   it('decodes UTF-8 delimited text instead of garbling it', () => {

@@ -4,6 +4,8 @@
 // is the general reader on its own, which the worker's rows equal.
 import { read, SSF, utils, type CellObject, type WorkBook, type ParsingOptions } from '@e965/xlsx';
 import { zeroPaddedText } from './numberFormats';
+import { forcedText } from './delimitedCells';
+import { decodeTextFile } from './textEncoding';
 
 export const EXCEL_READ_OPTIONS = {
   // Serials stay numbers with their format (cellNF): the reader's own
@@ -30,6 +32,18 @@ export interface ParsedSheet {
   fullSheet: SheetRow[];
   /** `fullSheet` without its first row. */
   records: SheetRow[];
+  /**
+   * The sheet's own 1-based row number of each `fullSheet` row (blank rows
+   * are left out of `fullSheet` but still counted here): what an
+   * investigator quotes. Absent on sheets built by hand, where it is the
+   * position plus one.
+   */
+  rowNumbers?: number[];
+}
+
+/** The 1-based sheet row number of `fullSheet[i]`. */
+export function sheetRowNumber(sheet: Pick<ParsedSheet, 'rowNumbers'>, i: number): number {
+  return sheet.rowNumbers?.[i] ?? i + 1;
 }
 
 export type ReadPhase = 'reading' | 'parsing' | 'done';
@@ -115,7 +129,7 @@ export function generalCellValue(cell: CellObject | undefined, date1904 = false)
 }
 
 export function emptyParsedSheet(): ParsedSheet {
-  return { headers: [], fullSheet: [], records: [] };
+  return { headers: [], fullSheet: [], records: [], rowNumbers: [] };
 }
 
 export function extractFirstSheet(workbook: WorkBook | null | undefined): ParsedSheet {
@@ -141,6 +155,7 @@ export function extractFirstSheet(workbook: WorkBook | null | undefined): Parsed
   }
 
   const fullSheet: SheetRow[] = [];
+  const rowNumbers: number[] = [];
   for (let r = range.s.r; r <= range.e.r; r++) {
     const row: SheetRow = new Array(width);
     let blank = true;
@@ -149,9 +164,12 @@ export function extractFirstSheet(workbook: WorkBook | null | undefined): Parsed
       if (value !== '') blank = false;
       row[j] = value;
     }
-    if (!blank) fullSheet.push(row);
+    if (!blank) {
+      fullSheet.push(row);
+      rowNumbers.push(r + 1);
+    }
   }
-  return { headers, fullSheet, records: fullSheet.slice(1) };
+  return { headers, fullSheet, records: fullSheet.slice(1), rowNumbers };
 }
 
 function startsWith(bytes: Uint8Array, signature: number[]): boolean {
@@ -159,23 +177,30 @@ function startsWith(bytes: Uint8Array, signature: number[]): boolean {
 }
 
 /**
- * Opens a workbook from its bytes. Delimited text that is valid UTF-8 is
- * decoded first: handed over as bytes, the reader would take it as Latin-1
- * and garble every non-ASCII character (Bengali addresses and names).
+ * Opens a workbook from its bytes. Text is decoded first (UTF-8, UTF-16, else
+ * Windows-1252): handed over as bytes, the reader would take it as Latin-1
+ * and garble every character beyond ASCII. Delimited fields stay texts as
+ * written, as the WebAssembly reader gives them.
  */
 export function openWorkbook(bytes: ArrayBuffer | Uint8Array): WorkBook {
   const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
   const binary = startsWith(view, [0x50, 0x4b]) || startsWith(view, [0xd0, 0xcf, 0x11, 0xe0]);
   if (!binary) {
-    let text: string | null = null;
-    try {
-      text = new TextDecoder('utf-8', { fatal: true }).decode(view);
-    } catch {
-      text = null;
-    }
-    if (text !== null) return read(text, { ...EXCEL_READ_OPTIONS, type: 'string' });
+    const text = decodeTextFile(view);
+    if (text !== null) return unwrapForcedTexts(read(text, { ...EXCEL_READ_OPTIONS, type: 'string', raw: true }));
   }
   return read(view, { ...EXCEL_READ_OPTIONS, type: 'array' });
+}
+
+function unwrapForcedTexts(workbook: WorkBook): WorkBook {
+  const name = workbook.SheetNames?.[0];
+  const rows = name === undefined ? undefined : workbook.Sheets?.[name]?.['!data'];
+  for (const row of rows ?? []) {
+    for (const cell of row ?? []) {
+      if (cell?.t === 's' && typeof cell.v === 'string' && cell.v.charCodeAt(0) === 0x3d) cell.v = forcedText(cell.v);
+    }
+  }
+  return workbook;
 }
 
 export function parseExcelFromBuffer(buffer: ArrayBuffer | Uint8Array): ParsedSheet {

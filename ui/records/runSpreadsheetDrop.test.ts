@@ -53,6 +53,21 @@ describe('runSpreadsheetDrop', () => {
     ]);
   });
 
+  it('adds files to the store in drop order, whichever is read first, a failed one holding no one up', async () => {
+    const store: string[] = [];
+    // Read times: the first file is slowest, the last quickest.
+    const delay: Record<string, number> = { 'a.xlsx': 30, 'b.xlsx': 20, 'c.xlsx': 5, 'd.xlsx': 1 };
+    const h = harness(async (file, sourceName, _setMessage, inDropOrder) => {
+      await new Promise((r) => setTimeout(r, delay[file.name]));
+      if (file.name === 'b.xlsx') throw new Error('Not a workbook.');
+      inDropOrder(() => store.push(sourceName));
+      return { status: 'success', message: '1 records added.' };
+    });
+    await runSpreadsheetDrop(['a.xlsx', 'b.xlsx', 'c.xlsx', 'd.xlsx'].map(fileNamed), h.options);
+    expect(store).toEqual(['Case File 1', 'Case File 3', 'Case File 4']);
+    expect(h.log.indexOf('finished')).toBeGreaterThan(-1);
+  });
+
   it('runs three files at a time, the next batch after the whole batch', async () => {
     let inFlight = 0;
     const peaks: number[] = [];

@@ -29,8 +29,12 @@ export interface SpreadsheetDropOptions {
   showProgress: (items: UploadProgressItem[]) => void;
   /** One line changed. */
   updateProgress: (tempId: string, status: UploadStatus, message: string) => void;
-  /** Checks, reads, parses and adds one file; throws with the text to show on failure. */
-  processFile: (file: File, sourceName: string, setMessage: (message: string) => void) => Promise<FileOutcome>;
+  /**
+   * Checks, reads, parses and adds one file; throws with the text to show on
+   * failure. The file joins its store through `inDropOrder(() => add(file))`,
+   * so files join in the order they were dropped, whichever is read first.
+   */
+  processFile: (file: File, sourceName: string, setMessage: (message: string) => void, inDropOrder: (add: () => void) => void) => Promise<FileOutcome>;
   /** Shown for a failure that carries no text of its own. */
   unknownErrorText: string;
   /** The panel's switch of view, after every file is done. */
@@ -59,12 +63,26 @@ export async function runSpreadsheetDrop(files: readonly File[], o: SpreadsheetD
 
   const failures: string[] = [];
   const notAdded: string[] = [];
+  // Each file's addition waits until every file dropped before it is done
+  // (added, refused or failed): the store lists them in drop order.
+  const additions: Array<Array<() => void>> = items.map(() => []);
+  const settled = items.map(() => false);
+  let nextToAdd = 0;
+  const addSettled = () => {
+    while (nextToAdd < items.length && settled[nextToAdd]) {
+      for (const add of additions[nextToAdd]) add();
+      nextToAdd++;
+    }
+  };
   try {
-    await processFilesInBatches(items, async (it) => {
+    await processFilesInBatches(items, async (it, index) => {
       try {
         const outcome = await o.processFile(it.file, it.sourceName, (message) =>
           o.updateProgress(it.tempId, 'processing', message),
-        );
+        (add) => {
+          if (nextToAdd > index) add();
+          else additions[index].push(add);
+        });
         o.updateProgress(it.tempId, outcome.status, outcome.message);
         if (outcome.status === 'warning') notAdded.push(`${it.file.name}: ${outcome.message}`);
       } catch (err) {
@@ -73,6 +91,9 @@ export async function runSpreadsheetDrop(files: readonly File[], o: SpreadsheetD
         o.updateProgress(it.tempId, 'error', text);
         failures.push(`${it.file.name}: ${text}`);
         notAdded.push(`${it.file.name}: ${text}`);
+      } finally {
+        settled[index] = true;
+        addSettled();
       }
     });
     o.onFinished?.();

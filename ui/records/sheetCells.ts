@@ -132,7 +132,7 @@ export class SheetAssembler {
       headers.push(text === '' ? `COL_${j}` : text);
     }
     const fullSheet = await this.shapeRows(first.firstCol, width);
-    return { headers, fullSheet, records: fullSheet.slice(1) };
+    return { headers, fullSheet, records: fullSheet.slice(1), rowNumbers: this.rowIndex.map((r) => r + 1) };
   }
 
   /** Every row from the sheet's first (blank rows kept), as wide as the used columns; none without cells. */

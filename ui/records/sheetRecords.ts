@@ -25,6 +25,8 @@ export interface SheetBodyReading {
   keep: (record: Record<string, unknown>, filled: boolean) => boolean;
   /** Rows per chunk; the window paints between chunks. */
   chunkSize: number;
+  /** The sheet's 1-based row number of each of `rows` (when the reader left blank rows out); else the position plus one. */
+  rowNumbers?: readonly number[];
 }
 
 /**
@@ -34,7 +36,7 @@ export interface SheetBodyReading {
  * 1-based number in the sheet.
  */
 export function recordsBelowHeader<R>(rows: readonly SheetRow[], file: { name: string }, reading: SheetBodyReading): Promise<R[]> {
-  const { headerRow, plan, convert, keep, chunkSize } = reading;
+  const { headerRow, plan, convert, keep, chunkSize, rowNumbers } = reading;
   return processArrayInChunks(
     rows.slice(headerRow + 1),
     (chunk, offset) => {
@@ -42,7 +44,8 @@ export function recordsBelowHeader<R>(rows: readonly SheetRow[], file: { name: s
       for (let i = 0; i < chunk.length; i++) {
         const record: Record<string, unknown> = {};
         if (!keep(record, fillColumns(record, chunk[i], plan, convert))) continue;
-        const rowIndex = headerRow + 1 + offset + i + 1;
+        const at = headerRow + 1 + offset + i;
+        const rowIndex = rowNumbers?.[at] ?? at + 1;
         record.id = `${file.name}-${rowIndex}`;
         record.sourceFileId = file.name;
         record.fileName = file.name;

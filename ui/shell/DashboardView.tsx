@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from 'react';
-import { Activity, Database, FileText, MapPin, Monitor, Network as NetworkIcon, Radio, Tag, Upload, User, Waypoints, Wifi, WifiOff } from 'lucide-react';
+import { Activity, Database, FileText, MapPin, Monitor, Network as NetworkIcon, Radio, Tag, Upload, User, Waypoints } from 'lucide-react';
 import { useCDRContext } from '../cdr';
 import { useVoIPContext } from '../chat_voip';
 import { useIPDRContext } from '../ipdr';
@@ -8,7 +8,8 @@ import { useBkashContext, useNagadContext, useRoketContext } from '../mobile_mon
 import { useSMSContext } from '../sms';
 import { BUILD_VERSION } from './appVersion';
 import { getAppVersion, isDesktopApp } from '../base/bridge';
-import { useOnline } from './HeaderBar';
+import { ConnectionBadge, useConnection } from './HeaderBar';
+import { CONNECTION_LABELS } from '../online/serviceReach';
 import { requestQuickAction } from './quickActionEvent';
 import { ViewIcon } from './viewIcons';
 import type { ViewProps } from '../base/viewTypes';
@@ -33,7 +34,7 @@ export function DashboardView({ setActiveView }: Pick<ViewProps, 'setActiveView'
   const nagad = useNagadContext();
   const bkash = useBkashContext();
   const roket = useRoketContext();
-  const online = useOnline();
+  const connection = useConnection();
 
   const figures = useMemo(() => {
     const cards: Array<[string, string, string, number]> = [
@@ -62,12 +63,11 @@ export function DashboardView({ setActiveView }: Pick<ViewProps, 'setActiveView'
       activeSources: cards.filter((c) => c[3] > 0).length,
       towers: lac.towerDatabase.length,
       recent,
-      online,
+      connection,
     };
-    // Recomputed when a store changes; the connection state is the one of that moment.
   }, [cdr.globallyFilteredRecords, cdr.uploadedFiles, ipdr.allIPDRRecords, ipdr.uploadedIPDRFiles, lac.allLACRecords, lac.uploadedLACFiles,
     lac.towerDatabase, sms.allSMSRecords, sms.uploadedSMSFiles, voip.allVoIPRecords, voip.uploadedVoIPFiles, nagad.allNagadRecords,
-    nagad.uploadedNagadFiles, bkash.allBkashRecords, bkash.uploadedBkashFiles, roket.allRoketRecords, roket.uploadedRoketFiles]);
+    nagad.uploadedNagadFiles, bkash.allBkashRecords, bkash.uploadedBkashFiles, roket.allRoketRecords, roket.uploadedRoketFiles, connection]);
 
   const desktop = isDesktopApp();
   const [version, setVersion] = useState(BUILD_VERSION);
@@ -87,10 +87,7 @@ export function DashboardView({ setActiveView }: Pick<ViewProps, 'setActiveView'
           <h1>Dashboard</h1>
           <p className="muted">Overview of your data and system status</p>
         </div>
-        <span className={online ? 'badge badge-online' : 'badge badge-offline'} data-dashboard-connection>
-          {online ? <Wifi size={14} aria-hidden="true" /> : <WifiOff size={14} aria-hidden="true" />}
-          {online ? 'Online' : 'Offline'}
-        </span>
+        <ConnectionBadge state={connection} data-dashboard-connection />
       </div>
 
       <div className="dashboard-cards">
@@ -116,7 +113,7 @@ export function DashboardView({ setActiveView }: Pick<ViewProps, 'setActiveView'
         <section className="card dashboard-panel">
           <h2><Monitor size={18} aria-hidden="true" /> System Status</h2>
           <dl className="dashboard-status">
-            <div><dt><NetworkIcon size={14} aria-hidden="true" /> Network</dt><dd data-status="network">{figures.online ? 'Online' : 'Offline'}</dd></div>
+            <div><dt><NetworkIcon size={14} aria-hidden="true" /> Network</dt><dd data-status="network">{CONNECTION_LABELS[figures.connection]}</dd></div>
             <div><dt><Radio size={14} aria-hidden="true" /> Tower Database</dt><dd data-status="towers">{figures.towers > 0 ? `${grouped(figures.towers)} towers` : 'Not loaded'}</dd></div>
             <div><dt><Tag size={14} aria-hidden="true" /> Version</dt><dd data-status="version">{version}</dd></div>
             <div><dt><Monitor size={14} aria-hidden="true" /> Platform</dt><dd data-status="platform">{desktop ? 'Desktop' : 'Web'}</dd></div>

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { Settings, User, Wifi, WifiOff, Download } from 'lucide-react';
 import { isDesktopApp } from '../base/bridge';
 import type { UpdateOffer } from './updateOffer';
+import { CONNECTION_LABELS, connectionState, type ConnectionState } from '../online/serviceReach';
 
 export interface HeaderBarProps {
   onOpenSettings: () => void;
@@ -20,6 +21,22 @@ const MENU_VIEWS: Array<[string, string]> = [
   ['faceMatching', 'Face Matching'],
   ['imageForensics', 'Image Forensics'],
 ];
+
+// The connection badge's state: the network flag, told apart from a
+// development service on loopback.
+export function useConnection(): ConnectionState {
+  return connectionState(useOnline());
+}
+
+export function ConnectionBadge({ state, ...rest }: { state: ConnectionState } & Record<`data-${string}`, boolean | string>) {
+  const up = state !== 'offline';
+  return (
+    <span className={up ? `badge badge-online${state === 'development' ? ' badge-development' : ''}` : 'badge badge-offline'} {...rest}>
+      {up ? <Wifi size={14} aria-hidden="true" /> : <WifiOff size={14} aria-hidden="true" />}
+      {CONNECTION_LABELS[state]}
+    </span>
+  );
+}
 
 export function useOnline(): boolean {
   const [online, setOnline] = useState(() => (typeof navigator === 'undefined' ? true : navigator.onLine));
@@ -47,7 +64,7 @@ function KestriumMark() {
 
 // The header bar: title, connection state, update offer, settings and the user menu.
 export function HeaderBar(p: HeaderBarProps) {
-  const online = useOnline();
+  const connection = useConnection();
   const [menuOpen, setMenuOpen] = useState(false);
   const menuRef = useRef<HTMLDivElement>(null);
   useEffect(() => {
@@ -69,10 +86,7 @@ export function HeaderBar(p: HeaderBarProps) {
         </div>
       </div>
       <div className="header-actions">
-        <span className={online ? 'badge badge-online' : 'badge badge-offline'}>
-          {online ? <Wifi size={14} aria-hidden="true" /> : <WifiOff size={14} aria-hidden="true" />}
-          {online ? 'Online' : 'Offline'}
-        </span>
+        <ConnectionBadge state={connection} />
         {p.updateAvailable && (
           <button
             type="button"
@@ -109,7 +123,7 @@ export function HeaderBar(p: HeaderBarProps) {
               <div className="header-menu-status">
                 <div className="header-menu-heading">System Status</div>
                 {p.appVersion && <div>Version {p.appVersion}</div>}
-                <div>{online ? 'System Online' : 'System Offline'}</div>
+                <div>{connection === 'online' ? 'System Online' : connection === 'offline' ? 'System Offline' : 'Development service on this machine'}</div>
               </div>
             </div>
           )}

@@ -7,6 +7,7 @@ import {
   type ParseResult, aliasTable, cellText, chooseHeaderRow, keyPrefixes, makeAliasResolver, planColumns, readTimeText, squeezeBasic,
 } from '../records/sheetHeaders';
 import { headerTexts, recordsBelowHeader } from '../records/sheetRecords';
+import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 
 export type SmsField =
   | 'Timestamp' | 'PrimaryUserInRecord' | 'OtherPartyOrServiceInRecord' | 'OriginalDirection' | 'Content' | 'Initiator'
@@ -76,7 +77,8 @@ export async function parseSmsRows(rows: readonly SheetRow[], file: { name: stri
       return m ? { key: m.field as string, fuzzy: !m.exact } : { key: null, fuzzy: false };
     }),
   );
-  const records = await recordsBelowHeader<SmsRecord>(rows, file, { headerRow, plan, convert: convertSmsCell, keep: keepSms, chunkSize: SMS_CHUNK_SIZE });
+  const body = joinSplitTimes(headers, rows, headerRow + 1, fieldColumnGroups(plan, ['Timestamp']));
+  const records = await recordsBelowHeader<SmsRecord>(body, file, { headerRow, plan, convert: convertSmsCell, keep: keepSms, chunkSize: SMS_CHUNK_SIZE });
   return { records, headers };
 }
 

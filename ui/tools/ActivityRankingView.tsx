@@ -10,6 +10,7 @@ import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import { Pager } from '../base/viewKit';
 import { exportFileLabel, useCDRContext, useCdrGraphView, type CdrRecord } from '../cdr';
+import { CdrScopeSelect } from './CdrScopeSelect';
 import {
   computeActivityStatsSliced, numberActivityDetail, rankingTables, rankingTitle, sortRanking, type NumberActivityStats, type RankingKey,
 } from './activityRanking';
@@ -242,6 +243,7 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
   return (
     <div className="tools-view" data-testid="activity-ranking-view">
       <h2>{rankingTitle(uploadedFiles, activeFileTabId, filesToAnalyze)}</h2>
+      <CdrScopeSelect what="The ranking" />
       <p className="muted">Comprehensive ranking and analysis of numbers by call and SMS activity. Click on any row for detailed insights.</p>
       <div className="tools-actions">
         <input value={searchText} placeholder="Search number..." onChange={(e) => setSearchText(e.target.value)}
