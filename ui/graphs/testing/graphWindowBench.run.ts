@@ -126,13 +126,13 @@ it('link chart in the window: first frame and panning, both renderers', async ()
     await app.waitFor(ready);
     // The CDR store reads stored positions when the page starts: stored first, then a reload.
     if (PLACED && !CASE) {
-      await app.exec(`localStorage.setItem('vantrelWelcomeSeen', 'true'); localStorage.setItem('kestriumNodePositions', arguments[0]); location.reload();`, [JSON.stringify(placed(nodes))]);
+      await app.exec(`localStorage.setItem('vantrelWelcomeSeen', 'true'); localStorage.setItem('kestriumNodePositions', arguments[0]); window.__old = true; location.reload();`, [JSON.stringify(placed(nodes))]);
       await new Promise((r) => setTimeout(r, 500));
-      await app.waitFor(ready);
+      await app.waitFor(`!window.__old && ${ready}`);
     } else {
-      await app.exec(`localStorage.setItem('vantrelWelcomeSeen', 'true'); location.reload();`, []);
+      await app.exec(`localStorage.setItem('vantrelWelcomeSeen', 'true'); window.__old = true; location.reload();`, []);
       await new Promise((r) => setTimeout(r, 500));
-      await app.waitFor(ready);
+      await app.waitFor(`!window.__old && ${ready}`);
     }
     await app.exec('document.querySelector("[data-section=cdr] .sidebar-section-head").click();');
     await dropInWindow(app, zoneOf('cdr'), [fileOf(`bench_${nodes}.xlsx`, (CASE ? cdrCaseWorkbook(nodes) : cdrWorkbook(nodes)).toString('base64'))]);

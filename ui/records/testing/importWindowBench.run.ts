@@ -54,9 +54,9 @@ it('CDR import in the window beside SheetJS and the native scan', async () => {
     if (!existsSync(file)) node('generate', String(rows), file);
     app = await startDesktop();
     await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
-    await app.exec(`localStorage.setItem('vantrelWelcomeSeen', 'true'); location.reload();`, []);
+    await app.exec(`localStorage.setItem('vantrelWelcomeSeen', 'true'); window.__old = true; location.reload();`, []);
     await new Promise((r) => setTimeout(r, 500));
-    await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
+    await app.waitFor('!window.__old && document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
     await app.exec('document.querySelector("[data-section=cdr] .sidebar-section-head").click();');
     await app.waitFor(`document.querySelector(${JSON.stringify(zoneOf('cdr'))})`, 30_000);
     await app.exec(
