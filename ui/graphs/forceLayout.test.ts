@@ -99,7 +99,7 @@ describe('large-graph layout', () => {
   it('posts frames with every node in request order, then the settled positions', () => {
     const g = stars(2, 300);
     const messages: ForceLayoutMessage[] = [];
-    runForceLayout(g, { timeBoundMs: 400 }, (m) => messages.push(m));
+    runForceLayout(g, { timeBoundMs: 400, frameMs: 50 }, (m) => messages.push(m));
     const last = messages.pop()!;
     expect(messages.length).toBeGreaterThan(0);
     for (const m of messages) expect('frame' in m && m.frame.length).toBe(g.nodes.length * 2);

@@ -308,10 +308,14 @@ export function frameInterval(nodes: number): number {
   return Math.min(2500, 300 + nodes * 0.1);
 }
 
-/** The worker's side: seeds, posts a first frame, runs in steps with a frame between them, and posts the result. */
+/**
+ * The worker's side: seeds, runs in steps with a frame posted after each, and
+ * posts the result. The seed itself is not posted: the view has just drawn
+ * its own first picture, and every frame costs it a full redraw.
+ */
 export function runForceLayout(
   input: ForceLayoutInput,
-  options: ForceLayoutOptions,
+  options: ForceLayoutOptions & { frameMs?: number },
   post: (message: ForceLayoutMessage, transfer?: Transferable[]) => void,
 ): void {
   const layout = createForceLayout(input, options);
@@ -319,8 +323,7 @@ export function runForceLayout(
     const frame = layout.positions();
     post({ frame }, [frame.buffer]);
   };
-  send();
-  const interval = frameInterval(input.nodes.length);
+  const interval = options.frameMs ?? frameInterval(input.nodes.length);
   while (!layout.step(interval)) send();
   const xy = layout.positions();
   post({ positions: input.nodes.map((node, i) => [node.id, xy[2 * i], xy[2 * i + 1]]), iterations: layout.iterations });
