@@ -20,7 +20,7 @@ const SIZE = 8;
 const GOLDEN = Math.PI * (3 - Math.sqrt(5));
 
 export interface ForceLayoutInput {
-  /** Node ids with their current positions (kept when `keep` is set, else the seed replaces them). */
+  /** Node ids (their positions are not read: the layout starts from its own seed). */
   nodes: ReadonlyArray<{ id: string; x: number; y: number }>;
   edges: ReadonlyArray<{ source: string; target: string }>;
 }
@@ -30,8 +30,6 @@ export interface ForceLayoutOptions {
   nodeSize?: number;
   /** Milliseconds after which the layout stops wherever it is (default by size, 3 s at 5,000 nodes). */
   timeBoundMs?: number;
-  /** Start from the given positions instead of the community seed (a rerun of a laid-out graph). */
-  keep?: boolean;
   /** ForceAtlas2 settings over the defaults here. */
   forces?: Record<string, number | boolean>;
 }
@@ -44,6 +42,8 @@ export interface ForceLayout {
   /** Community index of every node in input order (the seed's grouping). */
   readonly communities: Int32Array;
   readonly iterations: number;
+  /** Whether it settled (rather than stopping at its time bound). */
+  readonly converged: boolean;
 }
 
 /** A small deterministic generator, so the same graph lays out the same way. */
@@ -205,21 +205,18 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
     barnesHutTheta: 1.2,
     ...options.forces,
   };
-  let start = seed.xy;
-  if (options.keep) start = Float64Array.from(input.nodes.flatMap((p) => [p.x, p.y]));
-  else {
-    // Under strong gravity the picture settles where gravity on the outermost
-    // nodes meets the repulsion of all the mass inside: radius^2 = scaling x
-    // mass / gravity. The seed starts at that size, so no iteration is spent
-    // growing it (a node moves at most 10 units an iteration).
-    let mass = n;
-    for (const c of weight) mass += 2 * c;
-    let radius = 0;
-    for (let i = 0; i < n; i++) radius = Math.max(radius, Math.hypot(start[2 * i], start[2 * i + 1]));
-    const wanted = Math.sqrt((Number(settings.scalingRatio) * mass) / Number(settings.gravity));
-    const k = radius > 0 ? wanted / radius : 1;
-    for (let i = 0; i < start.length; i++) start[i] *= k;
-  }
+  const start = seed.xy;
+  // Under strong gravity the picture settles where gravity on the outermost
+  // nodes meets the repulsion of all the mass inside: radius^2 = scaling x
+  // mass / gravity. The seed starts at that size, so no iteration is spent
+  // growing it (a node moves at most 10 units an iteration).
+  let mass = n;
+  for (const c of weight) mass += 2 * c;
+  let radius = 0;
+  for (let i = 0; i < n; i++) radius = Math.max(radius, Math.hypot(start[2 * i], start[2 * i + 1]));
+  const wanted = Math.sqrt((Number(settings.scalingRatio) * mass) / Number(settings.gravity));
+  const k = radius > 0 ? wanted / radius : 1;
+  for (let i = 0; i < start.length; i++) start[i] *= k;
 
   // The seed's unit is one node's room; ForceAtlas2 works in its own scale, read back at the end.
   const nodes = new Float32Array(n * PPN);
@@ -244,6 +241,7 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
   const began = Date.now();
   let iterations = 0;
   let settled = n < 2;
+  let converged = settled;
   const previous = new Float32Array(n * 2);
 
   const extent = () => {
@@ -263,6 +261,9 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
     get iterations() {
       return iterations;
     },
+    get converged() {
+      return converged;
+    },
     step(budgetMs) {
       if (settled) return true;
       const until = Date.now() + budgetMs;
@@ -276,8 +277,10 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
         iterations += 10;
         let moved = 0;
         for (let i = 0; i < n; i++) moved += Math.hypot(nodes[i * PPN + X] - previous[2 * i], nodes[i * PPN + Y] - previous[2 * i + 1]);
-        // Settled once the mean move over ten iterations is a small share of the picture.
-        if (iterations >= 50 && moved / n < extent() * 2e-4) settled = true;
+        // Settled once the mean drift over ten iterations is under half a
+        // percent of the picture (a few pixels on screen): graphology's
+        // ForceAtlas2 has no global cooling, so nodes never quite stand still.
+        if (iterations >= 50 && moved / n < extent() * 5e-3) settled = converged = true;
         if (Date.now() - began >= bound) settled = true;
       }
       return settled;

@@ -1,24 +1,27 @@
-// Pictures of the large-graph layout (SVG, for a look; not a test).
+// Figures and pictures of the large-graph layout (run by bench/link-layout,
+// never by the test suite): prints the seed and settle times; with
+// LAYOUT_PICTURE_DIR writes SVGs of the seed, a middle frame and the result.
 import { writeFileSync } from 'node:fs';
 import { it } from 'vitest';
 import { createForceLayout } from '../forceLayout';
 import { layoutCase } from './layoutCase';
 
 const SIZES = (process.env.LAYOUT_PICTURE_NODES ?? '5000').split(/\s+/).map(Number);
-const OUT = process.env.LAYOUT_PICTURE_DIR ?? '/tmp';
+const OUT = process.env.LAYOUT_PICTURE_DIR;
 const PALETTE = ['#FF6B6B', '#4ECDC4', '#45B7D1', '#FFA07A', '#98D8C8', '#F7DC6F', '#BB8FCE', '#85C1E2', '#F8B739', '#52BE80'];
 
 it('draws the layout', () => {
   for (const n of SIZES) {
     const g = layoutCase(n);
     const t0 = performance.now();
-    const layout = createForceLayout({ nodes: g.nodes.map((v) => ({ id: v.id, x: 0, y: 0 })), edges: g.edges }, { nodeSize: 32, forces: JSON.parse(process.env.LAYOUT_FORCES ?? '{}'), timeBoundMs: Number(process.env.LAYOUT_BOUND ?? 4000) });
+    const layout = createForceLayout({ nodes: g.nodes.map((v) => ({ id: v.id, x: 0, y: 0 })), edges: g.edges }, { nodeSize: 32, forces: JSON.parse(process.env.LAYOUT_FORCES ?? '{}'), ...(process.env.LAYOUT_BOUND ? { timeBoundMs: Number(process.env.LAYOUT_BOUND) } : {}) });
     const seeded = performance.now() - t0;
     const frames: Array<[number, Float64Array]> = [[0, layout.positions()]];
     while (!layout.step(200)) frames.push([layout.iterations, layout.positions()]);
     const total = performance.now() - t0;
     frames.push([layout.iterations, layout.positions()]);
-    console.log(`${n} nodes, ${g.edges.length} edges: seed ${seeded.toFixed(0)} ms, settled ${total.toFixed(0)} ms (${(performance.now() - t0 - seeded) / Math.max(1, layout.iterations)} ms/iteration), ${layout.iterations} iterations`);
+    console.log(`${n} nodes, ${g.edges.length} edges: seed ${seeded.toFixed(0)} ms, ${layout.converged ? 'settled' : 'stopped at its time bound'} after ${total.toFixed(0)} ms, ${layout.iterations} iterations (${((total - seeded) / Math.max(1, layout.iterations)).toFixed(1)} ms each)`);
+    if (!OUT) continue;
     const index = new Map(g.nodes.map((v, i) => [v.id, i]));
     for (const [k, [it, xy]] of [frames[0], frames[Math.floor(frames.length / 2)], frames[frames.length - 1]].entries()) {
       let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
