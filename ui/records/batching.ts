@@ -27,44 +27,22 @@ export function yieldToEventLoop(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
-/** The longest the window is held by one slice of a chunked loop. */
-export const SLICE_MS = 8;
-
-/**
- * Runs the task on consecutive chunks and concatenates the results, yielding
- * between chunks. A chunk whose task takes long is cut into slices of about
- * SLICE_MS (their size learnt from the slices before), with a yield after
- * each, so no chunk holds the window; progress is still told per chunk.
- */
+/** Runs the task on consecutive chunks and concatenates the results, yielding between chunks. */
 export async function processArrayInChunks<T, R>(
   items: readonly T[],
   task: (chunk: T[], offset: number) => R[] | Promise<R[]>,
   chunkSize = 10_000,
   onProgress?: ProgressCallback,
-  sliceMs = SLICE_MS,
 ): Promise<R[]> {
   const size = Math.max(1, Math.floor(chunkSize));
   const results: R[] = [];
-  // Items per slice: starts small and follows the measured pace.
-  let slice = Math.min(size, 256);
   for (let start = 0; start < items.length; start += size) {
-    const end = Math.min(start + size, items.length);
-    for (let at = start; at < end; ) {
-      const upTo = Math.min(end, at + slice);
-      const began = now();
-      const out = await task(items.slice(at, upTo), at);
-      // push one by one: spreading a large chunk into push() can overflow the stack
-      for (let i = 0; i < out.length; i++) results.push(out[i]);
-      const took = now() - began;
-      const perItem = took / (upTo - at);
-      slice = Math.max(16, Math.min(size, Math.floor(perItem > 0 ? sliceMs / perItem : size)));
-      at = upTo;
-      if (at < end && took >= sliceMs / 2) await yieldToEventLoop();
-    }
-    if (end < items.length) await yieldToEventLoop();
-    onProgress?.(end, items.length);
+    const out = await task(items.slice(start, start + size), start);
+    // push one by one: spreading a large chunk into push() can overflow the stack
+    for (let i = 0; i < out.length; i++) results.push(out[i]);
+    const done = Math.min(start + size, items.length);
+    if (done < items.length) await yieldToEventLoop();
+    onProgress?.(done, items.length);
   }
   return results;
 }
-
-const now = () => (typeof performance !== 'undefined' ? performance.now() : Date.now());
