@@ -122,10 +122,14 @@ function VoipNetwork({ graph }: { graph: VoipGraphData }) {
       return;
     }
     // A large network, or WebGL: the force layout is computed off the window's thread.
+    // A large network's ForceAtlas2 frames are drawn as they come, the first one framed.
+    let frames = 0;
     const running = layoutOnWorker({
       nodes: [...positions].map(([id, p]) => ({ id, ...p })),
       edges: edgesRef.current.map((e) => ({ source: e.source, target: e.target })),
       options: COSE,
+    }, undefined, (p) => {
+      if (job.current === mine) renderer.place(p, frames++ === 0);
     });
     mine.stop = running.cancel;
     running.done.then((p) => {

@@ -15,6 +15,7 @@ let page: Page;
 let work: string;
 
 const sha256 = (path: string) => execFileSync('sha256sum', [path], { encoding: 'utf8' }).split(' ')[0];
+const md5 = (path: string) => execFileSync('md5sum', [path], { encoding: 'utf8' }).split(' ')[0];
 
 beforeAll(async () => {
   work = mkdtempSync(join(tmpdir(), 'kestrium-forensics-e2e-'));
@@ -50,6 +51,7 @@ describe('image forensics', () => {
     expect(await page.textContent('.ifx-error')).toContain('File notes.txt is not an image');
     // The HEIC is active: its hash is that of the HEIC bytes, its preview the JPEG copy.
     expect(await page.textContent('.ifx-hashes')).toContain(sha256(join(work, 'phone.heic')));
+    expect(await page.textContent('.ifx-hashes')).toContain(md5(join(work, 'phone.heic')));
     const preview = await page.locator('.ifx-thumb.active img').getAttribute('src');
     expect(preview).toMatch(/^data:image\/jpeg;base64,/);
     const custody = await page.locator('.ifx-custody li strong').allTextContents();

@@ -107,11 +107,13 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
       return;
     }
     // The force-directed layout is quadratic: a large graph is laid out off the window's thread.
+    // A large graph's ForceAtlas2 frames are drawn as they come, the first one framed.
+    let frames = 0;
     const job = layoutOnWorker({
       nodes: [...positions].map(([id, p]) => ({ id, ...p })),
       edges: elements.edges.map((e) => ({ source: e.source, target: e.target })),
       options: { ...LAC_LAYOUT, randomize: true },
-    });
+    }, undefined, (p) => renderer.place(p, frames++ === 0));
     layoutRef.current = { stop: job.cancel };
     job.done.then((p) => renderer.place(p, true)).catch(() => {});
   }, [renderer, elements]);

@@ -1,17 +1,26 @@
-// Module worker that runs a force-directed layout of the graph library
-// headless, so a large graph's layout never blocks the window. Each message
-// carries the whole graph and gets the positions back.
+// Module worker that lays a graph out off the window's thread: ForceAtlas2
+// for a large graph (frames posted as it goes), or a layout of the graph
+// library run headless. Each message carries the whole graph and gets the
+// positions back.
 import cytoscape, { type LayoutOptions } from 'cytoscape';
+import { FORCE_LAYOUT, runForceLayout } from './forceLayout';
 import type { LayoutRequest, LayoutReply } from './layoutOnWorker';
 
 const scope = self as unknown as {
   onmessage: ((event: MessageEvent<LayoutRequest>) => void) | null;
-  postMessage: (message: LayoutReply) => void;
+  postMessage: (message: LayoutReply, transfer?: Transferable[]) => void;
 };
 
 scope.onmessage = (event) => {
   try {
     const { nodes, edges, options } = event.data;
+    if (options.name === FORCE_LAYOUT) {
+      runForceLayout({ nodes, edges }, {
+        nodeSize: typeof options.nodeSize === 'number' ? options.nodeSize : undefined,
+        timeBoundMs: typeof options.timeBoundMs === 'number' ? options.timeBoundMs : undefined,
+      }, (message, transfer) => scope.postMessage(message, transfer));
+      return;
+    }
     const cy = cytoscape({
       headless: true,
       styleEnabled: false,
@@ -22,12 +31,12 @@ scope.onmessage = (event) => {
     });
     const layout = cy.layout({ ...options, animate: false, fit: false } as LayoutOptions);
     layout.one('layoutstop', () => {
-      const positions: LayoutReply & { positions: Array<[string, number, number]> } = { positions: [] };
+      const positions: Array<[string, number, number]> = [];
       cy.nodes().forEach((n) => {
         const p = n.position();
-        positions.positions.push([n.id(), p.x, p.y]);
+        positions.push([n.id(), p.x, p.y]);
       });
-      scope.postMessage(positions);
+      scope.postMessage({ positions });
       cy.destroy();
     });
     layout.run();

@@ -1,2 +1,12 @@
+/**
+ * Above this many nodes the force-directed layout is ForceAtlas2 on a worker,
+ * not the library's cose, whose cost grows with the square of the nodes: cose
+ * settles a graph of this size in a second or two, 5,000 nodes in minutes.
+ */
+export const FORCE_LAYOUT_NODES = 500;
+
+/** The layout name a worker request carries for ForceAtlas2. */
+export const FORCE_LAYOUT = 'forceAtlas2';
+
 /** Above this many nodes the force-directed layout runs on a worker, so the window stays responsive. */
-export const WORKER_LAYOUT_NODES = 600;
+export const WORKER_LAYOUT_NODES = FORCE_LAYOUT_NODES;

@@ -292,10 +292,16 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       labelsByZoom();
     },
     place(next, fit) {
-      graph.updateEachNodeAttributes((id, a) => {
+      // Written in place, without the graph's update event: sigma would reprocess
+      // every node on the event and again in the refresh below (a layout's
+      // frames of a large graph come every second or so).
+      graph.forEachNode((id, a) => {
         const p = next.get(id);
-        return p ? { ...a, x: p.x, y: -p.y } : a;
-      }, { attributes: ['x', 'y'] });
+        if (p) {
+          a.x = p.x;
+          a.y = -p.y;
+        }
+      });
       if (fit) camera.setState({ x: 0.5, y: 0.5, ratio: 1, angle: 0 });
       refit();
     },

@@ -1,5 +1,6 @@
 // The call network's layouts: the library's own, the radial one computed
-// here, and the force-directed one on a worker for a large graph. A settled
+// here, and the force-directed one on a worker for a large graph (ForceAtlas2,
+// drawn as it settles). A settled
 // layout's positions go to the CDR store in one write; a newer layout stops
 // the running one.
 import { useCallback, useRef, useState, type RefObject } from 'react';
@@ -71,22 +72,30 @@ export function useCdrGraphLayout(srcRef: RefObject<CdrGraphSource>) {
       const options = layoutOptions(name, srcRef.current.filesToAnalyze.length, roots);
       if (options.name === 'cose' && nodes.length > WORKER_LAYOUT_NODES) {
         setBusyLayout(`Laying out ${nodes.length} nodes...`);
+        // A large graph's frames are drawn as they come (ForceAtlas2), framed once.
+        let framed = false;
+        const draw = (positions: Map<string, Position>) => {
+          if (!isLive(cy)) return;
+          cy.batch(() => {
+            cy.nodes().forEach((n) => {
+              const p = positions.get(n.id());
+              if (p) n.position(p);
+            });
+          });
+          if (!framed) cy.fit(undefined, 50);
+          framed = true;
+        };
         let job: RunningLayout | null = layoutOnWorker({
           nodes: nodes.map((n) => ({ id: n.id(), ...n.position() })),
           edges: cy.edges().map((e) => ({ source: e.source().id(), target: e.target().id() })),
           options,
-        });
+        }, undefined, draw);
         running.current = { stop: () => { job?.cancel(); job = null; } };
         job.done
           .then((positions) => {
             if (!isLive(cy)) return;
-            cy.batch(() => {
-              cy.nodes().forEach((n) => {
-                const p = positions.get(n.id());
-                if (p) n.position(p);
-              });
-            });
-            cy.fit(undefined, 50);
+            framed = false;
+            draw(positions);
             finish();
           })
           .catch((e: Error) => {

@@ -56,10 +56,14 @@ export function useCdrWebglGraph(o: {
     const roots = els.nodes.filter((n) => n.data.isAPartyNode).map((n) => n.data.id);
     const options = name === 'circle' ? { name: 'circle', padding: 50 } : layoutOptions(name, srcRef.current.filesToAnalyze.length, roots);
     setBusyLayout(`Laying out ${els.nodes.length} nodes...`);
+    // A large graph's frames are drawn as they come (ForceAtlas2), the first one framed.
+    let frames = 0;
     const running = layoutOnWorker({
       nodes: [...gl.positions()].map(([id, p]) => ({ id, ...p })),
       edges: els.edges.map((e) => ({ source: e.data.source, target: e.data.target })),
       options,
+    }, undefined, (positions) => {
+      if (job.current === running) gl.place(positions, frames++ === 0);
     });
     job.current = running;
     running.done

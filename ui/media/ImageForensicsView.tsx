@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent, type DragEvent, type ReactNode } from 'react';
 import { AlertCircle, FileText, Info, Loader2, Shield, Upload, X } from 'lucide-react';
 import { useImageForensicsContext } from './ImageForensicsProvider';
-import { computeFileMd5, computeFileSha256, EVIDENCE_UNAVAILABLE, extractImageMetadata, isImageFile, resolveEvidenceFile } from './evidenceIntake';
+import { computeFileDigests, EVIDENCE_UNAVAILABLE, extractImageMetadata, isImageFile, resolveEvidenceFile } from './evidenceIntake';
 import {
   computeErrorLevelAnalysis,
   computePerceptualHash,
@@ -27,6 +27,8 @@ export function ImageForensicsView(_props: Partial<ViewProps>) {
   const active = useMemo(() => evidenceImages.find((e) => e.id === activeEvidenceId) ?? null, [evidenceImages, activeEvidenceId]);
   const [tab, setTab] = useState<ForensicsTab>('intake');
   const [busy, setBusy] = useState<string | null>(null);
+  /** Share of the photo hashed so far, while hashing. */
+  const [hashed, setHashed] = useState<number | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [results, setResults] = useState<ForensicsResults>(NO_RESULTS);
   const activeRef = useRef(activeEvidenceId);
@@ -51,7 +53,8 @@ export function ImageForensicsView(_props: Partial<ViewProps>) {
           setBusy(`Uploading ${file.name}...`);
           const id = store.addEvidenceImage(file);
           setBusy(`Calculating hashes for ${file.name}...`);
-          const [md5, sha256] = await Promise.all([computeFileMd5(file), computeFileSha256(file)]);
+          const { md5, sha256 } = await computeFileDigests(file, (done, total) => setHashed(total > 0 ? done / total : 1));
+          setHashed(null);
           store.updateEvidenceHash(id, md5, sha256);
           setBusy(`Extracting EXIF data from ${file.name}...`);
           store.updateEvidenceExif(id, await extractImageMetadata(file, decodeSize));
@@ -59,6 +62,7 @@ export function ImageForensicsView(_props: Partial<ViewProps>) {
           store.updateEvidenceNormalizedImage(id, await normalizeEvidenceImage(file));
           store.setActiveEvidence(id);
         } catch (e) {
+          setHashed(null);
           setError(messageOf(e) || 'Failed to process image');
           break;
         }
@@ -227,6 +231,7 @@ export function ImageForensicsView(_props: Partial<ViewProps>) {
         <div className="ifx-busy" role="status">
           <Loader2 className="ifx-spin" aria-hidden />
           <strong>Processing...</strong> <span>{busy}</span>
+          {hashed !== null && <progress className="ifx-progress" max={1} value={hashed} aria-label="Hashing progress" />}
         </div>
       )}
       {error && (

@@ -3,8 +3,10 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
-import { computeFileMd5, computeFileSha256, evidenceDownloadName, extractImageMetadata, INVALID_FILE, isHeic, resolveEvidenceFile } from './evidenceIntake';
+import { computeFileDigests, computeFileMd5, computeFileSha256, evidenceDownloadName, extractImageMetadata, INVALID_FILE, isHeic, resolveEvidenceFile } from './evidenceIntake';
 import { exifAnalysisOf } from './forensicsAnalyses';
+import { digestBlob } from './evidenceDigests';
+import { hashOnWorker } from './evidenceHashing';
 
 const dir = mkdtempSync(join(tmpdir(), 'kestrium-forensics-'));
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
@@ -21,19 +23,87 @@ function jpegFixture(name: string, exifArgs: string[]): File {
 }
 
 describe('digests', () => {
-  it('match md5sum and sha256sum over several read chunks', async () => {
-    const path = join(dir, 'bytes.bin');
-    const bytes = new Uint8Array(9 * 1024 * 1024 + 17);
-    for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 2654435761) >>> 24;
+  const bytesOf = (n: number) => {
+    const bytes = new Uint8Array(n);
+    for (let i = 0; i < n; i++) bytes[i] = (i * 2654435761) >>> 24;
+    return bytes;
+  };
+  const sums = (bytes: Uint8Array) => {
+    const path = join(dir, `bytes_${bytes.length}.bin`);
     writeFileSync(path, bytes);
+    return { md5: tool('md5sum', [path]).split(' ')[0], sha256: tool('sha256sum', [path]).split(' ')[0] };
+  };
+
+  it.each([
+    ['an empty file, read whole', 0, undefined, undefined],
+    ['a file read whole, MD5 in several steps', 9 * 1024 * 1024 + 17, undefined, undefined],
+    ['a file too large to hold, read once in pieces', 3 * 1024 * 1024 + 5, 1024, 1024 * 1024 + 3],
+  ])('match md5sum and sha256sum: %s', async (_, size, wholeLimit, piece) => {
+    const bytes = bytesOf(size);
+    const seen: number[] = [];
+    const digests = await digestBlob(new File([bytes], 'bytes.bin'), (done) => seen.push(done), wholeLimit, piece);
+    expect(digests).toEqual(sums(bytes));
+    expect(seen.at(-1)).toBe(size);
+    expect(seen).toEqual([...seen].sort((a, b) => a - b));
+  });
+
+  it('match the tools through the intake operations', async () => {
+    const bytes = bytesOf(1_000_003);
     const file = new File([bytes], 'bytes.bin');
-    expect(await computeFileMd5(file)).toBe(tool('md5sum', [path]).split(' ')[0]);
-    expect(await computeFileSha256(file)).toBe(tool('sha256sum', [path]).split(' ')[0]);
+    const { md5, sha256 } = sums(bytes);
+    expect(await computeFileMd5(file)).toBe(md5);
+    expect(await computeFileSha256(file)).toBe(sha256);
+    // No worker in this environment: the same digests on the calling thread.
+    expect(await computeFileDigests(file)).toEqual({ md5, sha256 });
   });
 
   it('refuses what is not a file', async () => {
     await expect(computeFileMd5('x' as unknown as Blob)).rejects.toThrow(INVALID_FILE);
     await expect(computeFileSha256({} as Blob)).rejects.toThrow(INVALID_FILE);
+    await expect(computeFileDigests(null as unknown as Blob)).rejects.toThrow(INVALID_FILE);
+  });
+});
+
+describe('hashing on a worker', () => {
+  class FakeWorker {
+    onmessage: ((e: MessageEvent) => void) | null = null;
+    onerror: ((e: ErrorEvent) => void) | null = null;
+    posted: unknown[] = [];
+    terminated = false;
+    constructor(private readonly replies: (w: FakeWorker) => void) {}
+    postMessage(m: unknown) {
+      this.posted.push(m);
+      queueMicrotask(() => this.replies(this));
+    }
+    terminate() { this.terminated = true; }
+    say(data: unknown) { this.onmessage?.({ data } as MessageEvent); }
+  }
+  const file = new File([bytesOf(4096)], 'photo.jpg', { type: 'image/jpeg' });
+  function bytesOf(n: number) {
+    return Uint8Array.from({ length: n }, (_, i) => i % 251);
+  }
+
+  it('passes the worker\'s progress on and resolves with its digests', async () => {
+    const progress: Array<[number, number]> = [];
+    const w = new FakeWorker((me) => {
+      me.say({ progress: [2048, 4096] });
+      me.say({ md5: 'a'.repeat(32), sha256: 'b'.repeat(64) });
+    });
+    const digests = await hashOnWorker(file, (d, t) => progress.push([d, t]), () => w as unknown as Worker);
+    expect(digests).toEqual({ md5: 'a'.repeat(32), sha256: 'b'.repeat(64) });
+    expect(progress).toEqual([[2048, 4096]]);
+    expect(w.posted).toEqual([{ file }]);
+    expect(w.terminated).toBe(true);
+  });
+
+  it.each([
+    ['an error reply', (me: FakeWorker) => me.say({ error: 'no memory' })],
+    ['a worker error', (me: FakeWorker) => me.onerror?.({ message: 'boom', preventDefault() {} } as ErrorEvent)],
+  ])('hashes on the calling thread after %s', async (_, replies) => {
+    const w = new FakeWorker(replies);
+    const expected = await digestBlob(file);
+    await expect(hashOnWorker(file, undefined, () => w as unknown as Worker)).resolves.toEqual(expected);
+    expect(w.terminated).toBe(true);
   });
 });
 

@@ -1,15 +1,13 @@
 // How a photo enters the evidence store: digests of the picked bytes,
 // metadata, and the file an analysis should read.
-import SparkMD5 from 'spark-md5';
 import { fileSafeName } from '../base/exportUtils';
 import { cameraFacingOf } from './forensicsAnalyses';
+import { digestBlob, type DigestProgress, type EvidenceDigests } from './evidenceDigests';
+import { hashOnWorker } from './evidenceHashing';
 import type { EvidenceImage, ImageMetadata } from './forensicsTypes';
 
 export const INVALID_FILE = 'Invalid file object - must be a File or Blob';
 export const EVIDENCE_UNAVAILABLE = 'Evidence file unavailable. Please re-upload the image.';
-
-/** Bytes read per step while hashing; a large photo never sits in one string. */
-const HASH_CHUNK = 4 * 1024 * 1024;
 
 export function isBlob(value: unknown): value is Blob {
   return typeof Blob !== 'undefined' && value instanceof Blob;
@@ -39,26 +37,20 @@ export function jpegNameFor(name: string): string {
   return name.replace(/\.(heic|heif)$/i, '.jpg');
 }
 
-export async function computeFileMd5(file: Blob, onProgress?: (done: number, total: number) => void): Promise<string> {
+/** MD5 and SHA-256 of the picked bytes from one read, on a worker, with progress (bytes done of total). */
+export async function computeFileDigests(file: Blob, onProgress?: DigestProgress): Promise<EvidenceDigests> {
   assertBlob(file);
-  const spark = new SparkMD5.ArrayBuffer();
-  for (let at = 0; at < file.size; at += HASH_CHUNK) {
-    spark.append(await file.slice(at, at + HASH_CHUNK).arrayBuffer());
-    onProgress?.(Math.min(file.size, at + HASH_CHUNK), file.size);
-  }
-  return spark.end();
+  return hashOnWorker(file, onProgress);
+}
+
+export async function computeFileMd5(file: Blob, onProgress?: DigestProgress): Promise<string> {
+  assertBlob(file);
+  return (await digestBlob(file, onProgress)).md5;
 }
 
 export async function computeFileSha256(file: Blob): Promise<string> {
   assertBlob(file);
-  const digest = await crypto.subtle.digest('SHA-256', await file.arrayBuffer());
-  return hex(new Uint8Array(digest));
-}
-
-function hex(bytes: Uint8Array): string {
-  let out = '';
-  for (const b of bytes) out += b.toString(16).padStart(2, '0');
-  return out;
+  return (await digestBlob(file)).sha256;
 }
 
 function isoOf(value: unknown): string | undefined {

@@ -53,19 +53,27 @@ export function runAccountLayout(cy: Core, layoutId: string, settings: GraphLayo
   const options = buildGraphLayout(layoutId, settings);
   if (options.name === 'cose' && cy.nodes().length > WORKER_LAYOUT_NODES) {
     const { animate: _a, animationDuration: _d, fit: _f, padding: _p, ...rest } = options;
+    // A large network's ForceAtlas2 frames are drawn as they come, the first one framed.
+    let framed = false;
+    const draw = (positions: Map<string, Position>) => {
+      if (cy.destroyed()) return;
+      cy.batch(() => cy.nodes().forEach((n) => {
+        const p = positions.get(n.id());
+        if (p) n.position(p);
+      }));
+      if (!framed && (settings.fit ?? true)) cy.fit(undefined, settings.margin ?? 50);
+      framed = true;
+    };
     const job = layoutOnWorker({
       nodes: cy.nodes().map((n) => ({ id: n.id(), ...n.position() })),
       edges: cy.edges().map((e) => ({ source: e.source().id(), target: e.target().id() })),
       options: { ...rest, randomize: true },
-    });
+    }, undefined, draw);
     job.done
       .then((positions) => {
         if (cy.destroyed()) return;
-        cy.batch(() => cy.nodes().forEach((n) => {
-          const p = positions.get(n.id());
-          if (p) n.position(p);
-        }));
-        if (settings.fit ?? true) cy.fit(undefined, settings.margin ?? 50);
+        framed = false;
+        draw(positions);
         done?.();
       })
       .catch(() => {});
@@ -204,10 +212,14 @@ function WebglAccountGraph(props: AccountGraphCanvasProps & { onFail: (message: 
     stop();
     const positions = gl.positions();
     if (positions.size === 0) return;
+    // A large network's ForceAtlas2 frames are drawn as they come, the first one framed.
+    let frames = 0;
     const running = layoutOnWorker({
       nodes: [...positions].map(([id, p]) => ({ id, ...p })),
       edges: drawnRef.current.edges.map((e) => ({ source: e.source, target: e.target })),
       options: workerLayout(buildGraphLayout(layoutId, settings)),
+    }, undefined, (p) => {
+      if (job.current === running) gl.place(p, frames++ === 0 && (settings.fit ?? true));
     });
     job.current = running;
     running.done

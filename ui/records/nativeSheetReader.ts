@@ -1,10 +1,12 @@
 // The WebAssembly workbook reader (built from src/sheet_reader): reads the
 // first sheet of an .xlsx, or delimited text, into cell batches. Archive
-// members are inflated by the platform's raw-deflate stream piece by piece,
-// so neither the archive's sheet XML nor the rows are ever held whole here.
+// members are inflated on this thread by a synchronous inflater (fflate)
+// piece by piece, so neither the archive's sheet XML nor the rows are ever
+// held whole here.
 import { CellKind, type CellBatch, type SharedTexts, type SheetRange } from './sheetCells';
 import { delimitedLayout, forcedText } from './delimitedCells';
 import { textBytesAsUtf8 } from './textEncoding';
+import { Inflate } from 'fflate';
 
 interface ReaderExports {
   memory: WebAssembly.Memory;
@@ -215,74 +217,54 @@ function delimitedTexts(b: CellBatch): CellBatch {
   return { ...b, text: texts.join(''), textOffsets: offsets };
 }
 
-/** Small members unpacked whole, all at once: the workbook, relations, styles and the like. */
-const SMALL_MEMBER_BYTES = 4 << 20;
+/**
+ * Compressed input per push to the inflater: one push unpacks to at most
+ * about 33 MB, even in a bomb, and usually to a few hundred kilobytes, which
+ * the reader takes in one piece.
+ */
+const INFLATE_INPUT = 32_768;
 
-async function inflateWhole(compressed: Uint8Array, method: number, size: number): Promise<Uint8Array[] | Error> {
-  if (method === 0) return [compressed];
-  const chunks: Uint8Array[] = [];
-  let total = 0;
-  try {
-    const reader = deflatedPieces(compressed).getReader();
-    while (true) {
-      const chunk = await reader.read();
-      if (chunk.done) break;
-      chunks.push(chunk.value);
-      total += chunk.value.length;
-      // More than declared: stop here; the reader refuses it when fed.
-      if (total > size) {
-        reader.cancel().catch(() => {});
-        break;
-      }
+const DAMAGED = 'The workbook is damaged: a part of it cannot be unpacked.';
+
+/**
+ * Unpacks a member on this thread with a synchronous inflater, handing each
+ * piece to `take` as it comes (false stops). The platform's inflater runs
+ * elsewhere and hands out 16 KB pieces one message hop each, which left the
+ * reader waiting for most of its time.
+ */
+function inflatePieces(compressed: Uint8Array, method: number, take: (piece: Uint8Array) => boolean): boolean {
+  if (method === 0) return take(compressed);
+  let going = true;
+  // What the reader refuses stays its own refusal; only the inflater's failures mean a damaged archive.
+  let refusal: unknown = null;
+  const inflater = new Inflate((piece) => {
+    if (!going || piece.length === 0) return;
+    try {
+      going = take(piece);
+    } catch (e) {
+      refusal = e;
+      going = false;
     }
-    return chunks;
+  });
+  try {
+    for (let at = 0; going && at < compressed.length; at += INFLATE_INPUT) {
+      const end = Math.min(compressed.length, at + INFLATE_INPUT);
+      inflater.push(compressed.subarray(at, end), end === compressed.length);
+    }
   } catch {
-    return new SheetRefusal('The workbook is damaged: a part of it cannot be unpacked.');
+    if (!refusal) throw new SheetRefusal(DAMAGED);
   }
+  if (refusal) throw refusal;
+  return going;
 }
 
-function deflatedPieces(compressed: Uint8Array): ReadableStream<Uint8Array> {
-  // Compressed input in small pieces, each asked for only when the inflater
-  // wants more: one piece unpacks to at most about 16 MB, even in a bomb.
-  let at = 0;
-  const input = new ReadableStream<BufferSource>(
-    {
-      pull(controller) {
-        if (at >= compressed.length) return controller.close();
-        const end = Math.min(compressed.length, at + 16_384);
-        controller.enqueue(compressed.slice(at, end));
-        at = end;
-      },
-    },
-    { highWaterMark: 1 },
-  );
-  return input.pipeThrough(new DecompressionStream('deflate-raw'));
-}
-
-async function inflateInto(reader: Reader, compressed: Uint8Array, method: number, size: number): Promise<boolean> {
+function inflateInto(reader: Reader, compressed: Uint8Array, method: number, size: number): boolean {
   let fed = 0;
   const progress = () => Math.min(1, fed / (size || 1));
-  const feed = (data: Uint8Array) => {
-    fed += data.length;
-    return reader.feed(data, progress, null);
-  };
-  if (method === 0) return feed(compressed);
-  const stream = deflatedPieces(compressed);
-  const source = stream.getReader();
-  try {
-    while (true) {
-      let chunk: ReadableStreamReadResult<Uint8Array>;
-      try {
-        chunk = await source.read();
-      } catch {
-        throw new SheetRefusal('The workbook is damaged: a part of it cannot be unpacked.');
-      }
-      if (chunk.done) return true;
-      if (!feed(chunk.value)) return false;
-    }
-  } finally {
-    source.cancel().catch(() => {});
-  }
+  return inflatePieces(compressed, method, (piece) => {
+    fed += piece.length;
+    return reader.feed(piece, progress, null);
+  });
 }
 
 /**
@@ -345,34 +327,8 @@ export async function readWithNativeReader(
     const offset = x.sr_member_offset(i) >>> 0;
     return bytes.subarray(offset, offset + (x.sr_member_compressed(i) >>> 0));
   };
-  // Small members are unpacked together up front, so a workbook's parts do
-  // not wait on each other; the sheet and the shared texts stream.
-  const early = new Map<number, Promise<Uint8Array[] | Error>>();
-  let earlyBytes = 0;
-  for (let i = 0; i < x.sr_member_count(); i++) {
-    const size = x.sr_member_size(i) >>> 0;
-    if (size > SMALL_MEMBER_BYTES || earlyBytes + size > 4 * SMALL_MEMBER_BYTES) continue;
-    earlyBytes += size;
-    early.set(i, inflateWhole(memberBytes(i), x.sr_member_method(i), size));
-  }
   for (let member = x.sr_next_member(); member >= 0; member = x.sr_next_member()) {
-    const pending = early.get(member);
-    let done = true;
-    if (pending) {
-      const pieces = await pending;
-      if (pieces instanceof Error) throw pieces;
-      const size = x.sr_member_size(member) >>> 0;
-      let fed = 0;
-      for (const piece of pieces) {
-        fed += piece.length;
-        if (!reader.feed(piece, () => Math.min(1, fed / (size || 1)), null)) {
-          done = false;
-          break;
-        }
-      }
-    } else {
-      done = await inflateInto(reader, memberBytes(member), x.sr_member_method(member), x.sr_member_size(member) >>> 0);
-    }
+    const done = inflateInto(reader, memberBytes(member), x.sr_member_method(member), x.sr_member_size(member) >>> 0);
     if (!done) return LEAVE_TO_GENERAL_READER;
     if (!reader.check(x.sr_end_member())) return LEAVE_TO_GENERAL_READER;
     reader.drain(1, null);

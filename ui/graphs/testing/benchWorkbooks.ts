@@ -1,5 +1,6 @@
 // Synthetic workbooks for the link-graph benchmarks.
 import { utils, write } from '@e965/xlsx';
+import { layoutCase } from './layoutCase';
 
 export const pad = (n: number) => String(n).padStart(2, '0');
 
@@ -37,4 +38,28 @@ export function cdrWorkbookNumbers(nodes: number): string[] {
   for (let i = 0; i < A_PARTIES; i++) out.push(`8801711${String(100000 + i)}`);
   for (let i = 0; i < nodes - A_PARTIES; i++) out.push(`88018${String(10_000_000 + i)}`);
   return out;
+}
+
+/**
+ * A case-shaped CDR workbook (`layoutCase`): one subscriber per 125 numbers,
+ * each with contacts of its own and some shared, three or four records per
+ * pair in turning usage types.
+ */
+export function cdrCaseWorkbook(nodes: number): Buffer {
+  const rows: unknown[][] = [['Start Time', 'Provider', 'A Party', 'B Party', 'Duration', 'Usage Type', 'Network Type', 'MCC', 'MNC', 'LAC', 'Cell ID', 'IMEI', 'IMSI', 'Address']];
+  let k = 0;
+  for (const e of layoutCase(nodes).edges) {
+    for (let r = 0; r < 3 + (k % 2); r++) {
+      const t = new Date(Date.UTC(2026, 2, 1) + k * 37_000);
+      rows.push([
+        `${t.getUTCFullYear()}-${pad(t.getUTCMonth() + 1)}-${pad(t.getUTCDate())} ${pad(t.getUTCHours())}:${pad(t.getUTCMinutes())}:${pad(t.getUTCSeconds())}`,
+        'Grameenphone', e.source, e.target, (k * 37) % 900, ['MOC', 'MTC', 'SMSMO', 'SMSMT'][k % 4], '4G', 470, 1, 10_000 + (k % 60), 100_000 + ((k * 13) % 600),
+        '356938035643809', '470010123456789', '',
+      ]);
+      k++;
+    }
+  }
+  const book = utils.book_new();
+  utils.book_append_sheet(book, utils.aoa_to_sheet(rows, { dense: true }), 'CDR');
+  return write(book, { type: 'buffer', bookType: 'xlsx', compression: true }) as Buffer;
 }

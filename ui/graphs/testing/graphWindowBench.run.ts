@@ -7,7 +7,7 @@
 import { afterAll, it } from 'vitest';
 import { startDesktop, type DesktopSession } from '../../e2e/desktop';
 import { dropInWindow, fileOf, zoneOf } from '../../e2e/dropFiles';
-import { cdrWorkbook, cdrWorkbookNumbers } from './benchWorkbooks';
+import { cdrCaseWorkbook, cdrWorkbook, cdrWorkbookNumbers } from './benchWorkbooks';
 
 const SIZES = (process.env.GRAPH_BENCH_NODES ?? '5000 20000').split(/\s+/).filter(Boolean).map(Number);
 const RENDERERS = (process.env.GRAPH_BENCH_RENDERERS ?? 'webgl canvas').split(/\s+/).filter(Boolean);
@@ -15,6 +15,19 @@ const PAN_MS = Number(process.env.GRAPH_BENCH_PAN_MS ?? 4000);
 const WAIT_MS = Number(process.env.GRAPH_BENCH_WAIT_S ?? 240) * 1000;
 /** GRAPH_BENCH_PLACED=0: no stored positions, as on a case's first opening (a seed, then a layout on a worker). */
 const PLACED = process.env.GRAPH_BENCH_PLACED !== '0';
+/** GRAPH_BENCH_SHOT=<folder>: a screenshot of the window once the graph settled. */
+const SHOT = process.env.GRAPH_BENCH_SHOT;
+/** GRAPH_BENCH_SHAPE=case: many subscribers with their own and shared contacts (`cdrCaseWorkbook`), else five A-parties and their contacts. */
+const CASE = process.env.GRAPH_BENCH_SHAPE === 'case';
+
+async function shoot(file: string) {
+  const { execFileSync } = await import('node:child_process');
+  try {
+    execFileSync('import', ['-window', 'root', file], { env: process.env, stdio: 'ignore' });
+  } catch (e) {
+    console.log(`no screenshot: ${e instanceof Error ? e.message : String(e)}`);
+  }
+}
 
 /** Positions on a square grid, 60 units apart: the same picture for both renderers. */
 function placed(nodes: number): Array<[string, { x: number; y: number }]> {
@@ -29,19 +42,37 @@ afterAll(async () => {
 
 // Both scripts start work in the page and leave their answer in window.__benchResult
 // (a WebDriver script may run for 30 s at most).
-// Opens the graph view and resolves with the milliseconds to its first drawn frame.
+// Opens the graph view and resolves with the milliseconds to its first drawn
+// frame and to the settled layout (the view idle again), with the longest
+// block of the page's thread meanwhile (the longest late tick of a 10 ms timer).
 const OPEN = `
   window.__benchResult = null;
   const done = (v) => { window.__benchResult = v; };
   const t0 = performance.now();
+  let longest = 0, tick = t0, blocks = [];
+  const watch = setInterval(() => {
+    const now = performance.now();
+    const late = now - tick - 10;
+    if (late > 100) blocks.push(Math.round(tick - t0) + '+' + Math.round(late) + ' ' + (document.querySelector('[data-testid=cdr-graph]')?.getAttribute('data-graph-state') ?? '-'));
+    longest = Math.max(longest, late);
+    tick = now;
+  }, 10);
   document.querySelector('.ribbon [data-view-id=graph]').click();
+  let first = NaN, sawLayout = false;
   const poll = () => {
     const v = document.querySelector('[data-testid=cdr-graph]');
     const state = v && v.getAttribute('data-graph-state');
-    if (v && state && state !== 'building') {
-      requestAnimationFrame(() => requestAnimationFrame(() => done({ ms: performance.now() - t0, renderer: v.getAttribute('data-renderer'),
-        counts: document.querySelector('[data-testid=graph-counts]').textContent })));
-    } else if (performance.now() - t0 > arguments[0]) done({ ms: NaN, renderer: null, counts: 'not drawn' });
+    const now = performance.now();
+    if (state === 'layout') sawLayout = true;
+    if (v && state && state !== 'building' && Number.isNaN(first)) {
+      requestAnimationFrame(() => requestAnimationFrame(() => { first = performance.now() - t0; poll(); }));
+      return;
+    }
+    if (!Number.isNaN(first) && state === 'idle') {
+      clearInterval(watch);
+      requestAnimationFrame(() => requestAnimationFrame(() => done({ ms: first, settled: performance.now() - t0, longest, blocks, sawLayout,
+        renderer: v.getAttribute('data-renderer'), counts: document.querySelector('[data-testid=graph-counts]').textContent })));
+    } else if (now - t0 > arguments[0]) { clearInterval(watch); done({ ms: first, settled: NaN, longest, blocks, sawLayout, renderer: null, counts: 'not settled' }); }
     else setTimeout(poll, 20);
   };
   poll();`;
@@ -94,13 +125,17 @@ it('link chart in the window: first frame and panning, both renderers', async ()
     const ready = 'document.readyState === "complete" && document.querySelector("[data-section=cdr]")';
     await app.waitFor(ready);
     // The CDR store reads stored positions when the page starts: stored first, then a reload.
-    if (PLACED) {
-      await app.exec(`localStorage.setItem('kestriumNodePositions', arguments[0]); location.reload();`, [JSON.stringify(placed(nodes))]);
+    if (PLACED && !CASE) {
+      await app.exec(`localStorage.setItem('vantrelWelcomeSeen', 'true'); localStorage.setItem('kestriumNodePositions', arguments[0]); window.__old = true; location.reload();`, [JSON.stringify(placed(nodes))]);
       await new Promise((r) => setTimeout(r, 500));
-      await app.waitFor(ready);
+      await app.waitFor(`!window.__old && ${ready}`);
+    } else {
+      await app.exec(`localStorage.setItem('vantrelWelcomeSeen', 'true'); window.__old = true; location.reload();`, []);
+      await new Promise((r) => setTimeout(r, 500));
+      await app.waitFor(`!window.__old && ${ready}`);
     }
     await app.exec('document.querySelector("[data-section=cdr] .sidebar-section-head").click();');
-    await dropInWindow(app, zoneOf('cdr'), [fileOf(`bench_${nodes}.xlsx`, cdrWorkbook(nodes).toString('base64'))]);
+    await dropInWindow(app, zoneOf('cdr'), [fileOf(`bench_${nodes}.xlsx`, (CASE ? cdrCaseWorkbook(nodes) : cdrWorkbook(nodes)).toString('base64'))]);
     await app.waitFor('document.querySelector("[data-upload-panel=cdr] .upload-progress-item[data-status=success]")', 300_000);
     for (const renderer of RENDERERS) {
       await app.exec(
@@ -109,12 +144,15 @@ it('link chart in the window: first frame and panning, both renderers', async ()
         [renderer],
       );
       await new Promise((r) => setTimeout(r, 1500));
-      const first = await run<{ ms: number; renderer: string | null; counts: string }>(OPEN, WAIT_MS);
+      const first = await run<{ ms: number; settled: number; longest: number; blocks: string[]; sawLayout: boolean; renderer: string | null; counts: string }>(OPEN, WAIT_MS);
+      if (process.env.GRAPH_BENCH_BLOCKS) console.log(`blocks over 100 ms (start+length, ms from the click): ${first.blocks.join(', ') || 'none'}`);
+      if (SHOT) await shoot(`${SHOT}/graph_${nodes}_${renderer}.png`);
       await new Promise((r) => setTimeout(r, 1000));
       const gaps = await run<number[]>(PAN, PAN_MS);
       const s = stats(gaps);
       console.log(
-        `${nodes} nodes, ${renderer} (drawn by ${first.renderer}; ${first.counts}): first frame ${(first.ms / 1000).toFixed(2)} s; ` +
+        `${nodes} nodes, ${renderer} (drawn by ${first.renderer}; ${first.counts}): first frame ${(first.ms / 1000).toFixed(2)} s, ` +
+          `settled ${(first.settled / 1000).toFixed(2)} s${first.sawLayout ? ' (a layout ran)' : ''}, longest block ${first.longest.toFixed(0)} ms; ` +
           `panning ${s.fps.toFixed(1)} frames/s over ${s.frames} frames, gaps median ${s.median.toFixed(0)} ms, 90th ${s.p90.toFixed(0)} ms, worst ${s.worst.toFixed(0)} ms`,
       );
     }

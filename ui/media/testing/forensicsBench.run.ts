@@ -47,6 +47,14 @@ it('image forensics benchmark', async () => {
       }
     };
     await steps(`intake of a ${(statSync(big).size / 1e6).toFixed(1)} MB PNG`, () => page.setInputFiles('[data-testid="ifx-file-input"]', big));
+    // The floor for the hashing step: the system's own tools over the same bytes (read from the page cache).
+    const tools = performance.now();
+    execFileSync('md5sum', [big]);
+    execFileSync('sha256sum', [big]);
+    const hashing = lines.find((l) => l.includes('Calculating hashes'));
+    const floor = performance.now() - tools;
+    lines.push(`  md5sum + sha256sum of the same file: ${floor.toFixed(0)} ms` +
+      (hashing ? ` (hashing in the view ${(Number(/: (\d+) ms/.exec(hashing)?.[1]) / floor).toFixed(1)}x that)` : ''));
     await steps('intake of a 4000 x 3000 HEIC (decoded on the worker, normalised)', () => page.setInputFiles('[data-testid="ifx-file-input"]', join(work, 'photo.heic')));
     await steps('intake of a 4000 x 3000 JPEG', () => page.setInputFiles('[data-testid="ifx-file-input"]', join(work, 'photo.jpg')));
     await page.click('button[role="tab"]:text("Advanced Analysis")');

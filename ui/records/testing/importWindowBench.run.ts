@@ -1,0 +1,82 @@
+// CDR import figures in the desktop window (run by bench/cdr-import-window,
+// never by the test suite): each workbook is made a File in the page first,
+// then dropped on the CDR panel, timed from the drop to "<n> records
+// added." with the longest block of the page's thread meanwhile (the
+// longest late tick of a 10 ms timer); beside it, in the same run, SheetJS's
+// raw read of the same file under Node and the native scan.
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, it } from 'vitest';
+import { startDesktop, type DesktopSession } from '../../e2e/desktop';
+import { TOP, XLSX_TYPE, zoneOf } from '../../e2e/dropFiles';
+
+const OUT = join(TOP, 'bench', 'out');
+const ROWS = (process.env.IMPORT_BENCH_ROWS ?? '200000 1000000').split(/\s+/).filter(Boolean).map(Number);
+const BENCH = join(OUT, 'cdr-import-build', 'cdrImportBench.mjs');
+const SCAN = join(TOP, process.env.KESTRIUM_BUILD_DIR ?? 'build', 'src', 'sheet_reader', 'sheet_scan');
+
+let app: DesktopSession | null = null;
+afterAll(async () => {
+  await app?.close().catch(() => {});
+});
+
+const node = (...args: string[]) =>
+  JSON.parse(execFileSync(process.execPath, ['--max-old-space-size=16000', '--no-deprecation', BENCH, ...args], { encoding: 'utf8', maxBuffer: 1 << 20 }).trim().split('\n').pop()!);
+
+// Drops the File made ahead and resolves with the time to the panel's success line and the longest block.
+const DROP = `
+  window.__benchResult = null;
+  const done = (v) => { window.__benchResult = v; };
+  const zone = document.querySelector(arguments[1]);
+  const dt = new DataTransfer();
+  dt.items.add(window.__benchFile);
+  let longest = 0, tick = performance.now();
+  const watch = setInterval(() => { const now = performance.now(); longest = Math.max(longest, now - tick - 10); tick = now; }, 10);
+  const t0 = performance.now();
+  for (const t of ['dragenter', 'drop']) zone.dispatchEvent(new DragEvent(t, { bubbles: true, cancelable: true, dataTransfer: dt }));
+  const poll = () => {
+    const line = document.querySelector('[data-upload-panel=cdr] .upload-progress-item[data-status]');
+    const status = line && line.getAttribute('data-status');
+    if (status === 'success' || status === 'error') {
+      clearInterval(watch);
+      done({ ms: performance.now() - t0, longest, status, text: line.textContent });
+    } else if (performance.now() - t0 > arguments[0]) { clearInterval(watch); done({ ms: NaN, longest, status, text: 'timed out' }); }
+    else setTimeout(poll, 20);
+  };
+  poll();`;
+
+it('CDR import in the window beside SheetJS and the native scan', async () => {
+  const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+  for (const rows of ROWS) {
+    const label = rows >= 1_000_000 ? `${rows / 1_000_000}M` : `${rows / 1000}k`;
+    const file = join(OUT, `cdr-${label}.xlsx`);
+    if (!existsSync(file)) node('generate', String(rows), file);
+    app = await startDesktop();
+    await app.waitFor('document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
+    await app.exec(`localStorage.setItem('vantrelWelcomeSeen', 'true'); window.__old = true; location.reload();`, []);
+    await new Promise((r) => setTimeout(r, 500));
+    await app.waitFor('!window.__old && document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
+    await app.exec('document.querySelector("[data-section=cdr] .sidebar-section-head").click();');
+    await app.waitFor(`document.querySelector(${JSON.stringify(zoneOf('cdr'))})`, 30_000);
+    await app.exec(
+      `window.__benchFile = new File([Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0))], arguments[1], { type: arguments[2] });`,
+      [readFileSync(file).toString('base64'), `cdr-${label}.xlsx`, XLSX_TYPE],
+    );
+    // The tower database loads after start; the drop waits for a quiet page.
+    await new Promise((r) => setTimeout(r, 3000));
+    const before = load();
+    await app.exec(DROP, [600_000, zoneOf('cdr')]);
+    await app.waitFor('window.__benchResult !== null', 660_000);
+    const w = await app.exec<{ ms: number; longest: number; status: string; text: string }>('return window.__benchResult;');
+    await app.close();
+    app = null;
+    const raw = node('raw', file);
+    const scan = existsSync(SCAN) ? JSON.parse(execFileSync(SCAN, [file], { encoding: 'utf8' }).trim()) : null;
+    console.log(
+      `${rows.toLocaleString('en-US')} rows (${(statSync(file).size / 1_048_576).toFixed(1)} MB), load ${before}: window ${(w.ms / 1000).toFixed(2)} s to "${w.text.trim()}", ` +
+        `longest block ${w.longest.toFixed(0)} ms; SheetJS raw read ${(raw.readMs / 1000).toFixed(2)} s (window / SheetJS ${(w.ms / raw.readMs).toFixed(2)})` +
+        (scan ? `; native scan ${(scan.scanMs / 1000).toFixed(2)} s (window / native ${(w.ms / scan.scanMs).toFixed(1)}x)` : ''),
+    );
+  }
+});
