@@ -363,6 +363,8 @@ describe('exportPDF', () => {
     ['Привет мир', '[U+041F][U+0440][U+0438][U+0432][U+0435][U+0442] [U+043C][U+0438][U+0440]'],
     ['Café – “€5” …', 'Café – “€5” …'],
     ['র‍্যাব ঢাকা 😀', 'র‍্যাব ঢাকা [U+1F600]'],
+    // The Bengali full stop is the Devanagari danda, which the Bengali face draws.
+    ['অর্থ পাচারের সন্দেহ। শেষ॥', 'অর্থ পাচারের সন্দেহ। শেষ॥'],
   ])('pdfText prints %j as %j', (text, printed) => {
     expect(pdfText(text)).toBe(printed);
     expect(pdfText(printed)).toBe(printed);

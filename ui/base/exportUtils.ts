@@ -323,17 +323,21 @@ const PDF_CELL_MAX_CHARS = 400;
 /** Rows laid out between two yields to the page. */
 export const PDF_SLICE_ROWS = 400;
 
-/** Bengali block U+0980-U+09FF: Helvetica has no glyphs for it and jsPDF cannot shape it. */
+/**
+ * The Bengali block U+0980-U+09FF and the dandas Bengali writing ends its
+ * sentences with (U+0964, U+0965, in the Devanagari block; the Bengali face
+ * has them): Helvetica has no glyphs for these and jsPDF cannot shape them.
+ */
+const isBengali = (c: number) => (c >= 0x0980 && c <= 0x09ff) || c === 0x0964 || c === 0x0965;
+
 export function hasBengali(text: string): boolean {
   for (let i = 0; i < text.length; i++) {
-    const c = text.charCodeAt(i);
-    if (c >= 0x0980 && c <= 0x09ff) return true;
+    if (isBengali(text.charCodeAt(i))) return true;
   }
   return false;
 }
 
 const drawsInHelvetica = (c: number) => c < 0x7f || (c >= 0xa0 && c <= 0xff) || WIN_ANSI[c] !== undefined;
-const isBengali = (c: number) => c >= 0x0980 && c <= 0x09ff;
 // Joiners and variation selectors shape the characters around them; alone they show nothing.
 const isJoiner = (c: number) => c === 0x200c || c === 0x200d || c === 0xfe0e || c === 0xfe0f;
 

@@ -87,13 +87,15 @@ const SAMPLE: Array<[panel: string, files: string[]]> = [
   ['whatsapp', ['whatsapp/WhatsApp Chat with Karim.txt']],
 ];
 
-// Opens a view by the click `clickScript` and resolves once it has drawn
+// Opens a view by the click `click` and resolves once it has drawn
 // something other than a spinner (or after 10 s: a slow view is not this check's fault).
-const SETTLE = `
-  const [id, click] = [arguments[0], arguments[1]];
+// The click is part of the script the driver runs: the page's policy refuses
+// text turned into code (no eval, no new Function).
+const settle = (click: string) => `
+  const id = arguments[0];
   const done = arguments[arguments.length - 1];
   const start = performance.now();
-  new Function(click)();
+  ${click}
   const tick = () => {
     const main = document.querySelector('main.content-area');
     const settled = main && main.dataset.contentView === id && main.firstElementChild && !main.querySelector('.loading-spinner');
@@ -104,7 +106,7 @@ const SETTLE = `
   tick();`;
 
 async function open(id: string, click: string): Promise<{ ms: number; failed: boolean }> {
-  return app.execAsync(SETTLE, [id, click]);
+  return app.execAsync(settle(click), [id]);
 }
 
 describe('memory over a walk through every view', () => {
