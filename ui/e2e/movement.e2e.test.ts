@@ -85,8 +85,9 @@ describe('movement on the map, sample case', () => {
     await stops.waitFor();
     expect(await view.locator('h3').first().textContent()).toMatch(/^Travel Path \(\d+ stops\)$/);
     expect(await stops.locator('li').first().textContent()).toContain('1200-14845');
-    // The dump carries no address column: a stop's address is its first record's own.
-    expect(await stops.locator('li').first().textContent()).toContain('Address not available');
+    // The dump carries no address column: a stop takes its tower's address from the tower database.
+    expect(await stops.locator('li').first().textContent()).toContain('Kumarpara');
+    expect(await stops.locator('li').first().textContent()).not.toContain('Address not available');
     await page.locator('[data-testid="tower-travel-view"] [data-map][data-marker-count="1"]').waitFor();
     await shot('movement-tower-travel');
 
