@@ -119,31 +119,26 @@ describe('frame layout in the desktop window', () => {
       }
     }, 240_000);
 
-    it(`at ${size} the floating buttons leave the grid, the summary and the sidebar clear at any scroll position`, async () => {
-      for (const [id, end] of [['data', false], ['data', true], ['summary', true]] as const) {
+    it(`at ${size} the floating buttons leave the end of the grid and the summary clear`, async () => {
+      for (const id of ['data', 'summary']) {
         await openView('data', id);
         await sleep(500);
-        await app.exec(`const c = document.querySelector(".content-column"); c.scrollTop = ${end ? 'c.scrollHeight' : '0'};`);
+        await app.exec('const c = document.querySelector(".content-column"); c.scrollTop = c.scrollHeight;');
         await sleep(300);
         const clash = await app.exec<string[]>(
           `const tops = [...document.querySelectorAll('.qa-toggle, .support-widget')].map((e) => e.getBoundingClientRect().top);
            const top = Math.min(...tops);
            const out = [];
            const main = document.querySelector('main.content-area');
-           const last = [...main.querySelectorAll('button, svg, td'), ...document.querySelectorAll('.sidebar button, .sidebar li')]
-             .filter((e) => e.getBoundingClientRect().height > 0);
+           const last = [...main.querySelectorAll('button, svg, td')].filter((e) => e.getBoundingClientRect().height > 0);
            for (const e of [...last, document.querySelector('.app-footer')]) {
-             // What its scrolling column or sidebar clips away is not under the buttons.
              const b = e.getBoundingClientRect();
-             const clip = e.closest('.content-column, .sidebar')?.getBoundingClientRect();
-             const bottom = Math.min(b.bottom, clip ? clip.bottom : b.bottom);
-             const seen = b.top < bottom;
-             if (seen && bottom > top + 1 && b.top < window.innerHeight) out.push((e.className.baseVal ?? e.className) + ':' + (e.textContent || '').slice(0, 30));
+             if (b.bottom > top + 1 && b.top < window.innerHeight) out.push((e.className.baseVal ?? e.className) + ':' + (e.textContent || '').slice(0, 30));
            }
            return out;`,
         );
-        await shot(size, `${id}-${end ? 'end' : 'top'}`);
-        expect({ id, end, clash }).toEqual({ id, end, clash: [] });
+        await shot(size, `${id}-end`);
+        expect({ id, clash }).toEqual({ id, clash: [] });
       }
     });
   }

@@ -98,7 +98,7 @@ describe('movement on the map, sample case', () => {
     expect(kml.suggestedFilename()).toBe(`LAC_Tower_Travel_${RAHIM}_${today()}.kml`);
     const text = await textOf(kml);
     expect(text).toContain(`<name>${RAHIM}</name>`);
-    expect(text).toContain('<name>#1 1200-14845</name><description></description>');
+    expect(text).toMatch(/<name>#1 1200-14845<\/name><description>[^<]*Kumarpara[^<]*<\/description>/);
     expect(text).toContain('<coordinates>90.417445,23.750022,0</coordinates>');
     await page.keyboard.press('Escape');
     await full.waitFor({ state: 'detached' });

@@ -373,7 +373,6 @@ export function App() {
           <AppFooter appVersion={appVersion} />
         </div>
       </div>
-      <div className="floating-gutter print-hide" aria-hidden="true" />
       <SupportWidget currentView={contentView} />
       <QuickActionsPanel onAction={handleQuickAction} sidebarOpen={sidebarShown} currentView={contentView} keyHandlerRef={paletteKeys} />
       <ClearFiltersListener />
