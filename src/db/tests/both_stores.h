@@ -88,13 +88,8 @@ struct TestServer {
 class BothStores : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kestrium-db-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        fs::create_directories(root / "home");
-        setenv("HOME", (root / "home").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        if (GetParam() == Engine::File) return;
+        make_temp_home(root);
+        if (HasFatalFailure() || GetParam() == Engine::File) return;
 
         auto found = TestServer::from_env();
         if (!found) GTEST_SKIP() << "KESTRIUM_TEST_POSTGRES is not set: no server to test against";

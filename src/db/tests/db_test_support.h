@@ -87,16 +87,20 @@ inline std::vector<std::string> query(const fs::path& db, const std::string& sql
     return out;
 }
 
+// A fresh temporary folder as the test's home and data folder (the
+// application data directory lives below it); removed by the test's TearDown.
+inline void make_temp_home(fs::path& root) {
+    std::string pattern = (fs::temp_directory_path() / "kestrium-db-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    fs::create_directories(root / "home");
+    setenv("HOME", (root / "home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+}
+
 class DbTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kestrium-db-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        fs::create_directories(root / "home");
-        setenv("HOME", (root / "home").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    }
+    void SetUp() override { make_temp_home(root); }
     void TearDown() override {
         std::error_code ec;
         fs::remove_all(root, ec);
