@@ -2,7 +2,8 @@
 // file's bytes with its panel, name and source name (the user's rename and
 // tag), and whether it was selected for analysis, in the page's own storage
 // (IndexedDB). Loaded records themselves are never kept; the files are read
-// again. A failure here never stops an import: it is only logged.
+// again. A failure here never stops an import; a file that could not be kept
+// is still named (its row holds no bytes), so a restore can say so.
 
 /** One kept file, in the order it was dropped. */
 export interface KeptFile {
@@ -19,19 +20,49 @@ export interface KeptFile {
   fileId: string | null;
   /** Selected for analysis (only where the store keeps a selection). */
   selected: boolean;
+  /**
+   * The drop it came in, where a drop is read as one (the chats of one drop
+   * share one message; the tower lists of one drop make one tower set).
+   */
+  drop: string | null;
+  /** Row numbers of records the user removed from the loaded file (duplicates). */
+  removedRows: number[];
+  /** Why the bytes are not here (too big for the page's storage, unreadable); the blob is then empty. */
+  lost: string | null;
 }
 
-/** A kept file as the database holds it. */
-type StoredFile = Omit<KeptFile, 'key' | 'blob'> & { bytes: ArrayBuffer };
+/** A kept file as the database holds it; `bytes` is null for a file that could not be kept. */
+type StoredFile = Omit<KeptFile, 'key' | 'blob' | 'drop' | 'removedRows' | 'lost'> &
+  { bytes: ArrayBuffer | null; drop?: string | null; removedRows?: number[]; lost?: string | null };
 
-export type KeptFilePatch = Partial<Pick<KeptFile, 'sourceName' | 'fileId' | 'selected'>>;
+export type KeptFilePatch = Partial<Pick<KeptFile, 'sourceName' | 'fileId' | 'selected' | 'removedRows' | 'drop'>>;
+
+export interface KeepOptions {
+  drop?: string;
+  /** The store file it already is (when the panel knows it at once). */
+  fileId?: string;
+}
+
+/** A kept copy's key, or why the copy is not kept (the key then names a row without bytes, when one could be written). */
+export type KeepOutcome = { ok: true; key: number } | { ok: false; key: number | null; error: string };
 
 export interface CaseKeeper {
-  keep(panel: string, file: File, sourceName: string): Promise<number | null>;
+  keep(panel: string, file: File, sourceName: string, options?: KeepOptions): Promise<KeepOutcome>;
   forget(key: number): Promise<void>;
+  /** Forgets every copy of one panel (a drop that replaces all earlier ones). */
+  forgetPanel(panel: string): Promise<void>;
   update(key: number, patch: KeptFilePatch): Promise<void>;
   list(): Promise<KeptFile[]>;
   clear(): Promise<void>;
+}
+
+/** The user's words for a failed write of a kept copy. */
+export function keepFailureText(e: unknown): string {
+  const name = e && typeof e === 'object' && 'name' in e ? String((e as { name: unknown }).name) : '';
+  if (name === 'QuotaExceededError') return "the page's storage is full";
+  if (e instanceof Error && /quota/i.test(e.message)) return "the page's storage is full";
+  const text = e instanceof Error ? e.message : typeof e === 'string' ? e : '';
+  return text ? `the page's storage refused it (${text})` : "the page's storage refused it";
 }
 
 const DB_NAME = 'kestriumCase';
@@ -77,23 +108,36 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
     return opening;
   };
   return {
-    async keep(panel, file, sourceName) {
+    async keep(panel, file, sourceName, options = {}) {
+      const base = {
+        panel, name: file.name, type: file.type, lastModified: file.lastModified,
+        sourceName, fileId: options.fileId ?? null, selected: false, drop: options.drop ?? null, removedRows: [],
+      };
+      const write = async (row: StoredFile): Promise<number | null> => {
+        const db = await open();
+        const tx = db.transaction(FILES, 'readwrite');
+        const key = await requested(tx.objectStore(FILES).add(row));
+        await done(tx);
+        return typeof key === 'number' ? key : null;
+      };
       try {
         // The bytes themselves: a stored File or Blob in the web view's
         // database did not always read back after the page came again.
         const bytes = await file.arrayBuffer();
-        const db = await open();
-        const tx = db.transaction(FILES, 'readwrite');
-        const row: StoredFile = {
-          panel, name: file.name, type: file.type, lastModified: file.lastModified, bytes,
-          sourceName, fileId: null, selected: false,
-        };
-        const key = await requested(tx.objectStore(FILES).add(row));
-        await done(tx);
-        return typeof key === 'number' ? key : null;
+        const key = await write({ ...base, bytes, lost: null });
+        if (key === null) return { ok: false, key: null, error: "the page's storage gave no key" };
+        return { ok: true, key };
       } catch (e) {
         warn(`keep a copy of ${file.name}`, e);
-        return null;
+        const error = factory ? keepFailureText(e) : 'this window has no storage';
+        // A row without bytes still names the file to a restore.
+        let key: number | null = null;
+        try {
+          if (factory) key = await write({ ...base, bytes: null, lost: `not kept: ${error}` });
+        } catch {
+          // the storage takes nothing at all
+        }
+        return { ok: false, key, error };
       }
     },
     async forget(key) {
@@ -104,6 +148,22 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
         await done(tx);
       } catch (e) {
         warn('remove a kept file', e);
+      }
+    },
+    async forgetPanel(panel) {
+      try {
+        const db = await open();
+        const tx = db.transaction(FILES, 'readwrite');
+        const req = tx.objectStore(FILES).openCursor();
+        req.onsuccess = () => {
+          const cursor = req.result;
+          if (!cursor) return;
+          if ((cursor.value as StoredFile).panel === panel) cursor.delete();
+          cursor.continue();
+        };
+        await done(tx);
+      } catch (e) {
+        warn(`remove the kept ${panel} files`, e);
       }
     },
     async update(key, patch) {
@@ -125,9 +185,21 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
         const rows = await requested(tx.objectStore(FILES).getAll() as IDBRequest<(StoredFile & { key: number })[]>);
         await done(tx);
         return rows
-          .filter((r) => r && typeof r.key === 'number' && r.bytes instanceof ArrayBuffer)
+          .filter((r) => r && typeof r.key === 'number')
           .sort((a, b) => a.key - b.key)
-          .map(({ bytes, ...r }) => ({ ...r, blob: new Blob([bytes], { type: r.type }) }));
+          .map(({ bytes, ...r }) => {
+            // A row whose bytes did not come back is named, never passed over.
+            const readable = bytes instanceof ArrayBuffer;
+            const lost = r.lost ?? (readable ? null : 'its kept copy could not be read');
+            return {
+              ...r,
+              name: typeof r.name === 'string' ? r.name : `kept file ${r.key}`,
+              drop: r.drop ?? null,
+              removedRows: Array.isArray(r.removedRows) ? r.removedRows : [],
+              lost,
+              blob: new Blob(readable && !lost ? [bytes] : [], { type: r.type }),
+            };
+          });
       } catch (e) {
         warn('read the kept case', e);
         return [];
@@ -147,16 +219,42 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
 }
 
 let shared: CaseKeeper | null = null;
+let offered: { keys: readonly number[]; onReplaced: () => void } | null = null;
+
+/**
+ * The last case's copies while they are only offered: the first file kept
+ * after this starts a new case, and the offered copies go (a crash after that
+ * brings back the new case alone, never the two mixed).
+ */
+export function offerLastCase(keys: readonly number[] | null, onReplaced: () => void = () => {}): void {
+  offered = keys && keys.length > 0 ? { keys, onReplaced } : null;
+}
+
+function replacingOffered(inner: CaseKeeper): CaseKeeper {
+  return {
+    ...inner,
+    async keep(panel, file, sourceName, options) {
+      const last = offered;
+      if (last) {
+        offered = null;
+        for (const key of last.keys) await inner.forget(key);
+        last.onReplaced();
+      }
+      return inner.keep(panel, file, sourceName, options);
+    },
+  };
+}
 
 /** The window's keeper (one IndexedDB database per profile). */
 export function caseKeeper(): CaseKeeper {
-  shared ??= indexedDbCaseKeeper();
+  shared ??= replacingOffered(indexedDbCaseKeeper());
   return shared;
 }
 
 /** For tests: replaces the window's keeper. */
 export function setCaseKeeperForTests(keeper: CaseKeeper | null): void {
-  shared = keeper;
+  shared = keeper ? replacingOffered(keeper) : null;
+  offered = null;
 }
 
 /** What a store holds of one loaded file, as the keeper follows it. */
@@ -164,6 +262,8 @@ export interface StoreFileView {
   id: string;
   name: string;
   sourceName: string;
+  /** Row numbers of the records removed from the file since it was loaded. */
+  removedRows?: readonly number[];
 }
 
 /** One panel's store as the keeper follows it. */
@@ -203,6 +303,7 @@ export function keeperChanges(kept: readonly KeptFile[], panels: readonly PanelV
         patch.fileId = f.id;
       }
       if (k.sourceName !== f.sourceName) patch.sourceName = f.sourceName;
+      if (f.removedRows && !sameRows(k.removedRows, f.removedRows)) patch.removedRows = [...f.removedRows];
       if (p.selectedIds && k.selected !== selected.has(f.id)) patch.selected = selected.has(f.id);
       if (Object.keys(patch).length > 0) updates.push({ key: k.key, patch });
     }
@@ -215,10 +316,88 @@ export function keeperChanges(kept: readonly KeptFile[], panels: readonly PanelV
   return { updates, removals };
 }
 
+function sameRows(a: readonly number[] | undefined, b: readonly number[]): boolean {
+  if (!a) return b.length === 0;
+  return a.length === b.length && a.every((x, i) => x === b[i]);
+}
+
 /** "3 CDR files, 1 SMS file" for the kept copies, by panel, in the order given. */
 export function caseSummary(counts: readonly { label: string; count: number }[]): string {
   return counts
     .filter((c) => c.count > 0)
     .map((c) => `${c.count} ${c.label} file${c.count === 1 ? '' : 's'}`)
     .join(', ');
+}
+
+/** The panel key of the tower lists dropped on the LAC/cell panel's tower zone. */
+export const TOWER_LIST_PANEL = 'towers';
+/** The panel key of the WhatsApp chat exports. */
+export const WHATSAPP_PANEL = 'whatsapp';
+
+/** Panels whose drop is read as one: their kept files come back together. */
+const READ_AS_ONE_DROP = new Set([TOWER_LIST_PANEL, WHATSAPP_PANEL]);
+/** Panels where a drop replaces what every earlier drop brought (a tower list replaces the whole tower set). */
+const REPLACED_BY_NEXT_DROP = new Set([TOWER_LIST_PANEL]);
+
+export type RestoreStep =
+  | { kind: 'file'; file: KeptFile }
+  | { kind: 'drop'; panel: string; files: KeptFile[] }
+  | { kind: 'lost'; file: KeptFile };
+
+/**
+ * How the kept copies come back: in the order they were dropped, a drop
+ * that is read as one at the place of its first file, a copy without bytes
+ * named where it stood. Of the drops that replace one another only the last
+ * comes back; the earlier ones had no effect left and are only forgotten.
+ */
+export function restorePlan(kept: readonly KeptFile[]): { steps: RestoreStep[]; superseded: KeptFile[] } {
+  const ordered = [...kept].sort((a, b) => a.key - b.key);
+  const groupOf = (k: KeptFile) => (READ_AS_ONE_DROP.has(k.panel) ? `${k.panel}\u0000${k.drop ?? `single-${k.key}`}` : null);
+  const lastDrop = new Map<string, string>();
+  for (const k of ordered) {
+    const g = groupOf(k);
+    if (g && REPLACED_BY_NEXT_DROP.has(k.panel)) lastDrop.set(k.panel, g);
+  }
+  const steps: RestoreStep[] = [];
+  const superseded: KeptFile[] = [];
+  const groups = new Map<string, Extract<RestoreStep, { kind: 'drop' }>>();
+  for (const k of ordered) {
+    const g = groupOf(k);
+    if (g && REPLACED_BY_NEXT_DROP.has(k.panel) && lastDrop.get(k.panel) !== g) {
+      superseded.push(k);
+      continue;
+    }
+    if (k.lost) {
+      steps.push({ kind: 'lost', file: k });
+      continue;
+    }
+    if (!g) {
+      steps.push({ kind: 'file', file: k });
+      continue;
+    }
+    const step = groups.get(g);
+    if (step) {
+      step.files.push(k);
+    } else {
+      const next = { kind: 'drop' as const, panel: k.panel, files: [k] };
+      groups.set(g, next);
+      steps.push(next);
+    }
+  }
+  return { steps, superseded };
+}
+
+const copiesOf = new WeakMap<object, readonly StoreFileView[]>();
+
+/**
+ * Ties a value a store holds as a whole (the tower list a drop made) to the
+ * kept copies it was made from, so the keeper can tell when it is replaced.
+ */
+export function bindKeptCopies(value: object, files: readonly StoreFileView[]): void {
+  copiesOf.set(value, files);
+}
+
+/** The kept copies a value was made from; none for a value no kept drop made (the built-in towers). */
+export function keptCopiesOf(value: object): readonly StoreFileView[] {
+  return copiesOf.get(value) ?? [];
 }
