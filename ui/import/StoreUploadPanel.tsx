@@ -51,7 +51,7 @@ function sayNotKept(line: string): void {
  */
 export async function keepForRestore(panel: string, file: File, sourceName: string, options?: KeepOptions): Promise<number | null> {
   const kept = await caseKeeper().keep(panel, file, sourceName, options);
-  if (!kept.ok) sayNotKept(`${file.name} (${kept.error})`);
+  if (!kept.ok && !kept.noStorage) sayNotKept(`${file.name} (${kept.error})`);
   return kept.key;
 }
 
@@ -77,7 +77,7 @@ export function keptWhileImported(panel: string | undefined, processFile: Proces
     } finally {
       const k = await kept;
       if (k.key !== null && !added) await caseKeeper().forget(k.key);
-      if (added && !k.ok) sayNotKept(`${file.name} (${k.error})`);
+      if (added && !k.ok && !k.noStorage) sayNotKept(`${file.name} (${k.error})`);
     }
   };
 }

@@ -34,7 +34,7 @@ describe('the case keeper', () => {
     const warn = console.warn;
     console.warn = () => {};
     try {
-      expect(await keeper.keep('cdr', file('x.xlsx'), 'Case File 1')).toEqual({ ok: false, key: null, error: 'this window has no storage' });
+      expect(await keeper.keep('cdr', file('x.xlsx'), 'Case File 1')).toEqual({ ok: false, key: null, error: 'this window has no storage', noStorage: true });
       expect(await keeper.list()).toEqual([]);
       await expect(keeper.clear()).resolves.toBeUndefined();
     } finally {

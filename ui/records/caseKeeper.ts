@@ -44,7 +44,10 @@ export interface KeepOptions {
 }
 
 /** A kept copy's key, or why the copy is not kept (the key then names a row without bytes, when one could be written). */
-export type KeepOutcome = { ok: true; key: number } | { ok: false; key: number | null; error: string };
+export type KeepOutcome =
+  | { ok: true; key: number }
+  /** `noStorage`: the window has no IndexedDB at all (tests under Node), so nothing is ever kept and nothing is said. */
+  | { ok: false; key: number | null; error: string; noStorage?: boolean };
 
 export interface CaseKeeper {
   keep(panel: string, file: File, sourceName: string, options?: KeepOptions): Promise<KeepOutcome>;
@@ -129,11 +132,12 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
         return { ok: true, key };
       } catch (e) {
         warn(`keep a copy of ${file.name}`, e);
-        const error = factory ? keepFailureText(e) : 'this window has no storage';
+        if (!factory) return { ok: false, key: null, error: 'this window has no storage', noStorage: true };
+        const error = keepFailureText(e);
         // A row without bytes still names the file to a restore.
         let key: number | null = null;
         try {
-          if (factory) key = await write({ ...base, bytes: null, lost: `not kept: ${error}` });
+          key = await write({ ...base, bytes: null, lost: `not kept: ${error}` });
         } catch {
           // the storage takes nothing at all
         }
