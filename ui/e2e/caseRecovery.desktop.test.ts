@@ -1,13 +1,16 @@
 // The case survives the page: files dropped in the real window come back,
 // with the user's renames, after the page's process is killed and after a
 // reload; a kept file that cannot be read is named; a new start only offers
-// the last case, and "Clear all" removes the kept copies.
+// the last case, and "Clear all" removes the kept copies. A case with a chat
+// export and a tower list comes back after a real kill of the page's process,
+// its records on the dropped list's towers (not the built-in ones).
 import { describe, expect, it } from 'vitest';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startDesktop, type DesktopSession } from './desktop';
 import { dropInWindow, ensureSamples, sampleFile, zoneOf } from './dropFiles';
+import { CHAT, CHAT_TOAST, DROPPED_ONLY_SITES, PLACED_CDR, TOWER_LIST, TOWER_ZONE } from './recoveryCase';
 
 const FRAME_READY = 'window.__KESTRIUM__ && document.querySelector(".app-frame")';
 
@@ -26,8 +29,8 @@ const kept = (app: DesktopSession) =>
 const sourceNames = (app: DesktopSession, panel: string) =>
   app.exec<string[]>(`return [...document.querySelectorAll('[data-upload-panel=${panel}] .upload-source-name')].map((b) => b.textContent);`);
 
-const openSections = (app: DesktopSession) =>
-  app.exec(`for (const k of ['cdr', 'sms']) {
+const openSections = (app: DesktopSession, keys: string[] = ['cdr', 'sms']) =>
+  app.exec(`for (const k of ${JSON.stringify(keys)}) {
     const head = document.querySelector('[data-section=' + k + '] .sidebar-section-head');
     if (head && head.getAttribute('aria-expanded') !== 'true') head.click();
   }`);
@@ -132,4 +135,70 @@ describe('the case after a crash, a reload and a new start', () => {
       rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     }
   }, 240_000);
+});
+
+const towerCount = (app: DesktopSession) =>
+  app.exec<string | null>(`return document.querySelector('[data-testid="tower-list-zone"]')?.getAttribute('data-tower-count') ?? null;`);
+
+const cdrGridText = async (app: DesktopSession) => {
+  await app.exec(`document.querySelector('[data-tab-id="data"]').click();`);
+  await app.waitFor(`document.querySelector('.ribbon [data-view-id="data"]')`);
+  await app.exec(`document.querySelector('.ribbon [data-view-id="data"]').click();`);
+  await app.waitFor(`document.querySelector('main[data-content-view="data"] .cdr-grid')`, 30_000);
+  return app.exec<string>(`return document.querySelector('main[data-content-view="data"] .cdr-grid').textContent;`);
+};
+
+const toastSeen = (app: DesktopSession, text: string) =>
+  app.waitFor(`[...document.querySelectorAll('.toast-message')].some((t) => t.textContent === ${JSON.stringify(text)})`, 30_000);
+
+describe('a case with a chat export and a tower list after the page\'s process is killed', () => {
+  it('comes back on the dropped towers, with the chat read the same way', async () => {
+    const root = mkdtempSync(join(tmpdir(), 'kestrium-case-'));
+    const app = await startDesktop({ root });
+    try {
+      await app.waitFor(FRAME_READY);
+      // The built-in towers first, so the dropped list has something to replace.
+      await openSections(app, ['lac']);
+      await app.waitFor(`Number(document.querySelector('[data-testid="tower-list-zone"]')?.getAttribute('data-tower-count')) > 2`, 120_000);
+      await openSections(app, ['cdr']);
+      await dropInWindow(app, zoneOf('cdr'), [PLACED_CDR]);
+      await app.waitFor('document.querySelectorAll("[data-upload-panel=cdr] .upload-source-name").length === 1', 60_000);
+      const onBuiltIn = await cdrGridText(app);
+      for (const site of DROPPED_ONLY_SITES) expect(onBuiltIn).not.toContain(site);
+      await openSections(app, ['whatsapp']);
+      await dropInWindow(app, zoneOf('whatsapp'), [CHAT]);
+      await toastSeen(app, CHAT_TOAST);
+      await openSections(app, ['lac']);
+      await dropInWindow(app, TOWER_ZONE, [TOWER_LIST]);
+      await app.waitFor(`document.querySelector('[data-testid="tower-list-zone"]')?.getAttribute('data-tower-count') === '2'`, 30_000);
+      const onDropped = await cdrGridText(app);
+      for (const site of DROPPED_ONLY_SITES) expect(onDropped).toContain(site);
+      const until = Date.now() + 20_000;
+      for (;;) {
+        const k = await kept(app);
+        if (k.length === 3 && k.every((f) => f.bound)) break;
+        if (Date.now() > until) throw new Error('the keeper did not follow the stores: ' + JSON.stringify(k));
+        await new Promise((r) => setTimeout(r, 200));
+      }
+
+      expect(app.crashPage().length).toBeGreaterThan(0);
+      await app.waitForLog(/the page's web process stopped \(it crashed\); loading the interface again/);
+      await app.waitFor(`${FRAME_READY} && window.__KESTRIUM__.app.startReason === 'crash'`, 60_000);
+      expect(await banner(app, 'restored')).toBe('The view stopped unexpectedly. Your case was restored: 1 CDR file, 1 WhatsApp file, 1 tower list file.');
+      await toastSeen(app, CHAT_TOAST);
+      await openSections(app, ['lac']);
+      // The built-in towers, loading again on the new page, do not replace the restored list.
+      await app.waitFor(`document.querySelector('[data-testid="tower-list-zone"]')?.getAttribute('data-tower-count') === '2'`, 30_000);
+      await new Promise((r) => setTimeout(r, 3000));
+      expect(await towerCount(app)).toBe('2');
+      const restored = await cdrGridText(app);
+      for (const site of DROPPED_ONLY_SITES) expect(restored).toContain(site);
+      await app.exec(`[...document.querySelectorAll("button")].find((b) => b.textContent === "Skip tour")?.click();`);
+      await app.waitForPaint();
+      writeFileSync(join(tmpdir(), 'kestrium-case-restored-desktop.png'), await app.screenshot());
+    } finally {
+      await app.close();
+      rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    }
+  }, 300_000);
 });

@@ -83,6 +83,7 @@ describe('a case with a chat export and a tower list across a reload', () => {
     await dropOnPage(page, zoneOf('cdr'), [PLACED_CDR]);
     const cdr = page.locator('[data-upload-panel="cdr"]');
     await cdr.getByText('Uploaded Files: (1)').waitFor({ timeout: 30_000 });
+    await cdr.getByText('Records: 3').waitFor();
     await openSection('whatsapp');
     await dropOnPage(page, zoneOf('whatsapp'), [CHAT]);
     await toastSeen(CHAT_TOAST);
@@ -92,8 +93,16 @@ describe('a case with a chat export and a tower list across a reload', () => {
     // The records sit on the dropped list's towers: their cells are nowhere else.
     const before = await cdrGridText();
     for (const site of DROPPED_ONLY_SITES) expect(before).toContain(site);
-    // A rename after everything was loaded.
+    // The duplicate row removed by the user, then a rename after everything was loaded.
+    await page.click('[data-tab-id="data"]');
+    await page.click('.ribbon [data-view-id="duplicateRemoval"]');
+    const dupes = page.locator('[data-view="duplicateRemoval"]');
+    await dupes.getByRole('button', { name: 'Scan for Duplicates' }).click();
+    await dupes.getByRole('button', { name: 'Delete Duplicates (Keep Selected)' }).click();
+    await page.getByRole('dialog', { name: 'Confirm Deletion' }).getByRole('button', { name: 'Yes, Delete Duplicates' }).click();
+    await dupes.getByText('No Duplicates Found').waitFor();
     await openSection('cdr');
+    await cdr.getByText('Records: 2').waitFor();
     await cdr.locator('.upload-source-name').click();
     await cdr.locator('.upload-edit input').fill('Placed A');
     await cdr.locator('.upload-edit input').press('Enter');
@@ -110,6 +119,8 @@ describe('a case with a chat export and a tower list across a reload', () => {
     for (const site of DROPPED_ONLY_SITES) expect(after).toContain(site);
     await openSection('cdr');
     expect(await cdr.locator('.upload-source-name').textContent()).toBe('Placed A');
+    // The removed duplicate stays removed.
+    await cdr.getByText('Records: 2').waitFor();
     await page.click('[data-tab-id="whatsappAnalysis"]');
     await page.click('.ribbon [data-view-id="whatsappDataView"]');
     await page.getByText('happy new year').first().waitFor({ timeout: 30_000 });

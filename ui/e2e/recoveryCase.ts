@@ -1,12 +1,13 @@
 // A small case for the crash and reload checks: a CDR whose two cells exist
-// only in the dropped tower list, a chat export whose dates are day first,
+// only in the dropped tower list (its last row a duplicate of the first), a chat export whose dates are day first,
 // and that tower list. Shared by the Chromium flow and the desktop check.
 import { fileOf, type DropFile } from './dropFiles';
 
 export const PLACED_CDR: DropFile = fileOf('placed.csv', Buffer.from(
   'START_DTTIME,APARTY,BPARTY,CALL_DURATION,USAGE_TYPE,LACSTARTA,CISTARTA,ADDRESS\n'
   + '2026-03-06 10:15:00,8801711223344,8801819556677,60,MOC,4242,90901,\n'
-  + '2026-03-06 11:20:00,8801711223344,8801819556677,30,MOC,4242,90902,\n',
+  + '2026-03-06 11:20:00,8801711223344,8801819556677,30,MOC,4242,90902,\n'
+  + '2026-03-06 10:15:00,8801711223344,8801819556677,60,MOC,4242,90901,\n',
 ));
 
 /** Addresses only the dropped list knows: a record shows one only when it sits on that list's tower. */
