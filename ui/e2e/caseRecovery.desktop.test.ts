@@ -189,8 +189,10 @@ describe('a case with a chat export and a tower list after the page\'s process i
       await openSections(app, ['lac']);
       // The built-in towers, loading again on the new page, do not replace the restored list.
       await app.waitFor(`document.querySelector('[data-testid="tower-list-zone"]')?.getAttribute('data-tower-count') === '2'`, 30_000);
-      await new Promise((r) => setTimeout(r, 3000));
-      expect(await towerCount(app)).toBe('2');
+      for (let i = 0; i < 20; i++) {
+        expect(await towerCount(app)).toBe('2');
+        await new Promise((r) => setTimeout(r, 500));
+      }
       const restored = await cdrGridText(app);
       for (const site of DROPPED_ONLY_SITES) expect(restored).toContain(site);
       await app.exec(`[...document.querySelectorAll("button")].find((b) => b.textContent === "Skip tour")?.click();`);

@@ -91,6 +91,22 @@ describe('a copy the storage does not take', () => {
   }));
 });
 
+describe('the window\'s keeper', () => {
+  it('writes copies in the order they were asked for, whichever file reads first', async () => {
+    const keeper = indexedDbCaseKeeper(new IDBFactory());
+    setCaseKeeperForTests(keeper);
+    try {
+      const slow = Object.assign(file('first.xlsx', 'first'), {
+        arrayBuffer: () => new Promise<ArrayBuffer>((resolve) => setTimeout(() => resolve(new TextEncoder().encode('first').buffer), 50)),
+      });
+      await Promise.all([caseKeeper().keep('cdr', slow, 'Case File 1'), caseKeeper().keep('cdr', file('second.xlsx'), 'Case File 2')]);
+      expect((await keeper.list()).map((k) => k.name)).toEqual(['first.xlsx', 'second.xlsx']);
+    } finally {
+      setCaseKeeperForTests(null);
+    }
+  });
+});
+
 describe('a new case while the last one is offered', () => {
   it('replaces the offered copies at the first file kept, once', async () => {
     const keeper = indexedDbCaseKeeper(new IDBFactory());

@@ -234,17 +234,28 @@ export function offerLastCase(keys: readonly number[] | null, onReplaced: () => 
   offered = keys && keys.length > 0 ? { keys, onReplaced } : null;
 }
 
+/**
+ * The window's keeper: copies are written one after another in the order
+ * they were asked for (the drop order, which a restore follows; files read
+ * side by side would otherwise finish in any order), and the first copy
+ * kept while the last case is offered replaces it.
+ */
 function replacingOffered(inner: CaseKeeper): CaseKeeper {
+  let queue: Promise<unknown> = Promise.resolve();
   return {
     ...inner,
-    async keep(panel, file, sourceName, options) {
-      const last = offered;
-      if (last) {
-        offered = null;
-        for (const key of last.keys) await inner.forget(key);
-        last.onReplaced();
-      }
-      return inner.keep(panel, file, sourceName, options);
+    keep(panel, file, sourceName, options) {
+      const next = queue.then(async () => {
+        const last = offered;
+        if (last) {
+          offered = null;
+          for (const key of last.keys) await inner.forget(key);
+          last.onReplaced();
+        }
+        return inner.keep(panel, file, sourceName, options);
+      });
+      queue = next.catch(() => {});
+      return next;
     },
   };
 }
