@@ -5,6 +5,7 @@
 // export and a tower list comes back after a real kill of the page's process,
 // its records on the dropped list's towers (not the built-in ones).
 import { describe, expect, it } from 'vitest';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -151,10 +152,24 @@ const cdrGridText = async (app: DesktopSession) => {
 const toastSeen = (app: DesktopSession, text: string) =>
   app.waitFor(`[...document.querySelectorAll('.toast-message')].some((t) => t.textContent === ${JSON.stringify(text)})`, 30_000);
 
-describe('a case with a chat export and a tower list after the page\'s process is killed', () => {
-  it('comes back on the dropped towers, with the chat read the same way', async () => {
+/** The case as it must come back: the banner, the chat's toast, the dropped towers kept while the built-in ones load again, the records on them. */
+async function expectCaseBack(app: DesktopSession, text: string) {
+  expect(await banner(app, 'restored')).toBe(text);
+  await toastSeen(app, CHAT_TOAST);
+  await openSections(app, ['lac']);
+  await app.waitFor(`document.querySelector('[data-testid="tower-list-zone"]')?.getAttribute('data-tower-count') === '2'`, 30_000);
+  for (let i = 0; i < 20; i++) {
+    expect(await towerCount(app)).toBe('2');
+    await new Promise((r) => setTimeout(r, 500));
+  }
+  const grid = await cdrGridText(app);
+  for (const site of DROPPED_ONLY_SITES) expect(grid).toContain(site);
+}
+
+describe('a case with a chat export and a tower list after the page stops', () => {
+  it('comes back on the dropped towers, with the chat read the same way, also after a real kill', async () => {
     const root = mkdtempSync(join(tmpdir(), 'kestrium-case-'));
-    const app = await startDesktop({ root });
+    let app = await startDesktop({ root, env: { KESTRIUM_TRACE_REQUESTS: '1' } });
     try {
       await app.waitFor(FRAME_READY);
       // The built-in towers first, so the dropped list has something to replace.
@@ -180,27 +195,47 @@ describe('a case with a chat export and a tower list after the page\'s process i
         if (Date.now() > until) throw new Error('the keeper did not follow the stores: ' + JSON.stringify(k));
         await new Promise((r) => setTimeout(r, 200));
       }
+      const CASE = '1 CDR file, 1 WhatsApp file, 1 tower list file';
 
-      expect(app.crashPage().length).toBeGreaterThan(0);
-      await app.waitForLog(/the page's web process stopped \(it crashed\); loading the interface again/);
+      // The host's crash path, where the window can still be read.
+      await app.reloadAsAfterCrash();
       await app.waitFor(`${FRAME_READY} && window.__KESTRIUM__.app.startReason === 'crash'`, 60_000);
-      expect(await banner(app, 'restored')).toBe('The view stopped unexpectedly. Your case was restored: 1 CDR file, 1 WhatsApp file, 1 tower list file.');
-      await toastSeen(app, CHAT_TOAST);
-      await openSections(app, ['lac']);
-      // The built-in towers, loading again on the new page, do not replace the restored list.
-      await app.waitFor(`document.querySelector('[data-testid="tower-list-zone"]')?.getAttribute('data-tower-count') === '2'`, 30_000);
-      for (let i = 0; i < 20; i++) {
-        expect(await towerCount(app)).toBe('2');
-        await new Promise((r) => setTimeout(r, 500));
-      }
-      const restored = await cdrGridText(app);
-      for (const site of DROPPED_ONLY_SITES) expect(restored).toContain(site);
+      await expectCaseBack(app, `The view stopped unexpectedly. Your case was restored: ${CASE}.`);
       await app.exec(`[...document.querySelectorAll("button")].find((b) => b.textContent === "Skip tour")?.click();`);
+      await app.exec(`document.querySelector('.ribbon [data-view-id="data"]').click();`);
       await app.waitForPaint();
       writeFileSync(join(tmpdir(), 'kestrium-case-restored-desktop.png'), await app.screenshot());
+
+      // A real kill of the page's process. The driver's session ends with the
+      // page, so the window that comes back is looked at on the screen, and
+      // its kept case read by the next start.
+      const served = () => (app.hostLog().match(/ request kestrium:\/\/app\/index\.html/g) ?? []).length;
+      const before = served();
+      expect(app.crashPage().length).toBeGreaterThan(0);
+      await app.waitForLog(/the page's web process stopped \(it crashed\); loading the interface again/);
+      const back = Date.now() + 30_000;
+      while (served() <= before && Date.now() < back) await new Promise((r) => setTimeout(r, 100));
+      expect(served()).toBeGreaterThan(before);
+      // The restore reads the chat and the tower list with the import code, fetched again by the new page.
+      const fetched = Date.now() + 60_000;
+      const since = () => app.hostLog().slice(app.hostLog().lastIndexOf(' request kestrium://app/index.html'));
+      while (!/ request kestrium:\/\/app\/assets\/otherSourceUploads-/.test(since()) && Date.now() < fetched) await new Promise((r) => setTimeout(r, 200));
+      await new Promise((r) => setTimeout(r, 5000));
+      try {
+        execFileSync('import', ['-window', 'root', join(tmpdir(), 'kestrium-case-after-kill-desktop.png')], { timeout: 20_000 });
+      } catch {
+        // a screen capture is for looking at, not a condition of the check
+      }
+      await app.close();
+
+      app = await startDesktop({ root });
+      await app.waitFor(FRAME_READY);
+      expect(await banner(app, 'offer')).toBe(`Your last case is kept: ${CASE}.`);
+      await app.exec(`[...document.querySelectorAll('[data-case-recovery=offer] button')].find((b) => b.textContent === 'Reopen the last case').click();`);
+      await expectCaseBack(app, `Your last case was reopened: ${CASE}.`);
     } finally {
       await app.close();
       rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     }
-  }, 300_000);
+  }, 400_000);
 });
