@@ -135,3 +135,22 @@ describe('a case with a chat export and a tower list across a reload', () => {
     expect(await banner.textContent()).toBe('The view was reloaded. Your case was restored: 1 WhatsApp file, 1 tower list file.');
   }, 180_000);
 });
+
+describe('a new case instead of the offered one', () => {
+  it('replaces the kept copies, so a reload brings back the new case alone', async () => {
+    // A new start (not a reload): the last case is only offered.
+    await page.goto(page.url());
+    const offer = page.locator('[data-case-recovery="offer"] .case-recovery-text');
+    await offer.waitFor({ timeout: 30_000 });
+    expect(await offer.textContent()).toBe('Your last case is kept: 1 WhatsApp file, 1 tower list file.');
+    await openSection('cdr');
+    await dropOnPage(page, zoneOf('cdr'), [sampleFile('cdr/GP_CDR_01711223344.xlsx')]);
+    await toastSeen("A new case was started: the last case's kept copies were removed.");
+    await offer.waitFor({ state: 'detached' });
+    await expect.poll(keptNames, { timeout: 20_000 }).toEqual(['cdr:Case File 1']);
+    await page.reload();
+    const banner = page.locator('[data-case-recovery="restored"] .case-recovery-text');
+    await banner.waitFor({ timeout: 30_000 });
+    expect(await banner.textContent()).toBe('The view was reloaded. Your case was restored: 1 CDR file.');
+  }, 120_000);
+});
