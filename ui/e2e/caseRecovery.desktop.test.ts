@@ -18,11 +18,14 @@ const FRAME_READY = 'window.__KESTRIUM__ && document.querySelector(".app-frame")
 const kept = (app: DesktopSession) =>
   app.execAsync<{ panel: string; name: string; sourceName: string; bound: boolean }[]>(
     `const done = arguments[arguments.length - 1];
-     const req = indexedDB.open('kestriumCase', 1);
+     const req = indexedDB.open('kestriumCase');
      req.onupgradeneeded = () => req.result.createObjectStore('files', { keyPath: 'key', autoIncrement: true });
      req.onsuccess = () => {
        const all = req.result.transaction('files').objectStore('files').getAll();
-       all.onsuccess = () => done(all.result.map((r) => ({ panel: r.panel, name: r.name, sourceName: r.sourceName, bound: !!r.fileId })));
+       all.onsuccess = () => {
+         req.result.close();
+         done(all.result.map((r) => ({ panel: r.panel, name: r.name, sourceName: r.sourceName, bound: !!r.fileId })));
+       };
        all.onerror = () => done([]);
      };
      req.onerror = () => done([]);`);
@@ -100,12 +103,15 @@ describe('the case after a crash, a reload and a new start', () => {
 
       // A kept copy that no longer reads as a workbook, then a reload.
       await app.execAsync(`const done = arguments[arguments.length - 1];
-        const req = indexedDB.open('kestriumCase', 1);
+        const req = indexedDB.open('kestriumCase');
         req.onsuccess = () => {
           const tx = req.result.transaction('files', 'readwrite');
           tx.objectStore('files').add({ panel: 'cdr', name: 'broken.xlsx', type: '', lastModified: 0,
             bytes: new TextEncoder().encode('not a workbook').buffer, sourceName: 'Case File 3', fileId: null, selected: false });
-          tx.oncomplete = () => done(true);
+          tx.oncomplete = () => {
+            req.result.close();
+            done(true);
+          };
         };`);
       await app.exec('location.reload();');
       await app.waitFor(`${FRAME_READY} && window.__KESTRIUM__.app.startReason === 'reload' && document.querySelector('[data-case-recovery=restored]')`, 60_000);

@@ -28,11 +28,14 @@ afterAll(async () => {
 
 const keptNames = () =>
   page.evaluate(() => new Promise<string[]>((done) => {
-    const req = indexedDB.open('kestriumCase', 1);
+    const req = indexedDB.open('kestriumCase');
     req.onupgradeneeded = () => req.result.createObjectStore('files', { keyPath: 'key', autoIncrement: true });
     req.onsuccess = () => {
       const all = req.result.transaction('files').objectStore('files').getAll();
-      all.onsuccess = () => done(all.result.filter((r) => r.fileId).map((r) => `${r.panel}:${r.sourceName}`).sort());
+      all.onsuccess = () => {
+        req.result.close();
+        done(all.result.filter((r) => r.fileId).map((r) => `${r.panel}:${r.sourceName}`).sort());
+      };
     };
   }));
 

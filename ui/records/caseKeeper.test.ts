@@ -21,7 +21,7 @@ describe('the case keeper', () => {
       ['sms', 'sms.xlsx', 'SMS File 1', null, false],
       ['cdr', 'robi.xlsx', 'Case File 2', null, false],
     ]);
-    expect(await kept[2].blob.text()).toBe('robi');
+    expect(await (await keeper.read(c.key!))!.text()).toBe('robi');
     await keeper.forget(b.key!);
     kept = await keeper.list();
     expect(kept.map((k) => k.name)).toEqual(['gp.xlsx', 'robi.xlsx']);
@@ -64,7 +64,7 @@ describe('a copy the storage does not take', () => {
     expect(outcome.ok ? '' : outcome.error).toMatch(/^the page's storage refused it/);
     const kept = await keeper.list();
     expect(kept.map((k) => [k.name, k.lost])).toEqual([['a.xlsx', null], ['big.xlsx', `not kept: ${outcome.ok ? '' : outcome.error}`]]);
-    expect(kept[1].blob.size).toBe(0);
+    expect(await keeper.read(kept[1].key)).toBeNull();
   }));
 
   it('says a full storage in the user\'s words', () => {
@@ -72,22 +72,27 @@ describe('a copy the storage does not take', () => {
     expect(keepFailureText(new Error('disk I/O'))).toBe("the page's storage refused it (disk I/O)");
   });
 
-  it('names a kept row whose bytes did not come back instead of passing over it', () => quiet(async () => {
+  it('gives no bytes for a copy spoiled in storage, and reads the others and a first-version row', () => quiet(async () => {
     const factory = new IDBFactory();
     const keeper = indexedDbCaseKeeper(factory);
-    await keeper.keep('sms', file('sms.xlsx'), 'SMS Data 1');
-    await keeper.keep('cdr', file('gp.xlsx'), 'Case File 1');
-    // A row spoiled in storage: its bytes are no longer bytes.
+    await keeper.keep('sms', file('sms.xlsx', 'sms'), 'SMS Data 1');
+    await keeper.keep('cdr', file('gp.xlsx', 'gp'), 'Case File 1');
+    // A row spoiled in storage (its bytes are no longer bytes), and a row of the first version, bytes inline.
     await new Promise<void>((resolve) => {
-      const req = factory.open('kestriumCase', 1);
+      const req = factory.open('kestriumCase');
       req.onsuccess = () => {
-        const tx = req.result.transaction('files', 'readwrite');
-        const store = tx.objectStore('files');
-        store.get(1).onsuccess = (e) => store.put({ ...(e.target as IDBRequest).result, bytes: 'garbage' });
+        const tx = req.result.transaction(['files', 'bytes'], 'readwrite');
+        tx.objectStore('bytes').put({ key: 1, bytes: 'garbage' });
+        tx.objectStore('files').add({ panel: 'cdr', name: 'old.xlsx', type: '', lastModified: 0, bytes: new TextEncoder().encode('old').buffer,
+          sourceName: 'Case File 2', fileId: null, selected: false });
         tx.oncomplete = () => resolve();
       };
     });
-    expect((await keeper.list()).map((k) => [k.name, k.lost])).toEqual([['sms.xlsx', 'its kept copy could not be read'], ['gp.xlsx', null]]);
+    const kept = await keeper.list();
+    expect(kept.map((k) => [k.name, k.lost, k.drop, k.removedRows])).toEqual([['sms.xlsx', null, null, []], ['gp.xlsx', null, null, []], ['old.xlsx', null, null, []]]);
+    expect(await keeper.read(kept[0].key)).toBeNull();
+    expect(await (await keeper.read(kept[1].key))!.text()).toBe('gp');
+    expect(await (await keeper.read(kept[2].key))!.text()).toBe('old');
   }));
 });
 
@@ -134,7 +139,7 @@ describe('a new case while the last one is offered', () => {
 });
 
 const kept = (key: number, panel: string, name: string, sourceName: string, fileId: string | null, selected = false): KeptFile =>
-  ({ key, panel, name, sourceName, fileId, selected, type: '', lastModified: 0, blob: new Blob([]), drop: null, removedRows: [], lost: null });
+  ({ key, panel, name, sourceName, fileId, selected, type: '', lastModified: 0, drop: null, removedRows: [], lost: null });
 
 describe('keeping the copies in line with the stores', () => {
   it.each([

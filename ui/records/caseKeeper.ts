@@ -13,7 +13,6 @@ export interface KeptFile {
   name: string;
   type: string;
   lastModified: number;
-  blob: Blob;
   /** The label the user sees (default "Case File 3", or the user's rename). */
   sourceName: string;
   /** The store file this copy became; null until its import has added it. */
@@ -27,13 +26,17 @@ export interface KeptFile {
   drop: string | null;
   /** Row numbers of records the user removed from the loaded file (duplicates). */
   removedRows: number[];
-  /** Why the bytes are not here (too big for the page's storage, unreadable); the blob is then empty. */
+  /** Why the bytes are not kept (too big for the page's storage); null when they are. */
   lost: string | null;
 }
 
-/** A kept file as the database holds it; `bytes` is null for a file that could not be kept. */
-type StoredFile = Omit<KeptFile, 'key' | 'blob' | 'drop' | 'removedRows' | 'lost'> &
-  { bytes: ArrayBuffer | null; drop?: string | null; removedRows?: number[]; lost?: string | null };
+/**
+ * A kept file as the database holds it. The bytes are in a store of their
+ * own, so following the stores (every rename, removal, selection) reads only
+ * these small rows; copies made by the first version hold `bytes` here.
+ */
+type StoredFile = Omit<KeptFile, 'key' | 'drop' | 'removedRows' | 'lost'> &
+  { bytes?: ArrayBuffer | null; drop?: string | null; removedRows?: number[]; lost?: string | null };
 
 export type KeptFilePatch = Partial<Pick<KeptFile, 'sourceName' | 'fileId' | 'selected' | 'removedRows' | 'drop'>>;
 
@@ -55,7 +58,10 @@ export interface CaseKeeper {
   /** Forgets every copy of one panel (a drop that replaces all earlier ones). */
   forgetPanel(panel: string): Promise<void>;
   update(key: number, patch: KeptFilePatch): Promise<void>;
+  /** The kept copies, in drop order, without their bytes. */
   list(): Promise<KeptFile[]>;
+  /** A copy's bytes; null when they are not kept or no longer read back. */
+  read(key: number): Promise<Blob | null>;
   clear(): Promise<void>;
 }
 
@@ -69,8 +75,9 @@ export function keepFailureText(e: unknown): string {
 }
 
 const DB_NAME = 'kestriumCase';
-const DB_VERSION = 1;
+const DB_VERSION = 2;
 const FILES = 'files';
+const BYTES = 'bytes';
 
 function done(tx: IDBTransaction): Promise<void> {
   return new Promise((resolve, reject) => {
@@ -100,6 +107,7 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
       req.onupgradeneeded = () => {
         const db = req.result;
         if (!db.objectStoreNames.contains(FILES)) db.createObjectStore(FILES, { keyPath: 'key', autoIncrement: true });
+        if (!db.objectStoreNames.contains(BYTES)) db.createObjectStore(BYTES, { keyPath: 'key' });
       };
       req.onsuccess = () => resolve(req.result);
       req.onerror = () => reject(req.error ?? new Error('IndexedDB could not be opened'));
@@ -116,10 +124,18 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
         panel, name: file.name, type: file.type, lastModified: file.lastModified,
         sourceName, fileId: options.fileId ?? null, selected: false, drop: options.drop ?? null, removedRows: [],
       };
-      const write = async (row: StoredFile): Promise<number | null> => {
+      // The row and its bytes in one transaction: a refused write leaves neither.
+      const write = async (row: StoredFile, bytes: ArrayBuffer | null): Promise<number | null> => {
         const db = await open();
-        const tx = db.transaction(FILES, 'readwrite');
+        const tx = db.transaction([FILES, BYTES], 'readwrite');
         const key = await requested(tx.objectStore(FILES).add(row));
+        try {
+          if (bytes) tx.objectStore(BYTES).put({ key, bytes });
+        } catch (e) {
+          // Bytes refused at once (they cannot be stored): the row goes with them.
+          tx.abort();
+          throw e;
+        }
         await done(tx);
         return typeof key === 'number' ? key : null;
       };
@@ -127,7 +143,7 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
         // The bytes themselves: a stored File or Blob in the web view's
         // database did not always read back after the page came again.
         const bytes = await file.arrayBuffer();
-        const key = await write({ ...base, bytes, lost: null });
+        const key = await write({ ...base, lost: null }, bytes);
         if (key === null) return { ok: false, key: null, error: "the page's storage gave no key" };
         return { ok: true, key };
       } catch (e) {
@@ -137,7 +153,7 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
         // A row without bytes still names the file to a restore.
         let key: number | null = null;
         try {
-          key = await write({ ...base, bytes: null, lost: `not kept: ${error}` });
+          key = await write({ ...base, lost: `not kept: ${error}` }, null);
         } catch {
           // the storage takes nothing at all
         }
@@ -147,8 +163,9 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
     async forget(key) {
       try {
         const db = await open();
-        const tx = db.transaction(FILES, 'readwrite');
+        const tx = db.transaction([FILES, BYTES], 'readwrite');
         tx.objectStore(FILES).delete(key);
+        tx.objectStore(BYTES).delete(key);
         await done(tx);
       } catch (e) {
         warn('remove a kept file', e);
@@ -157,12 +174,15 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
     async forgetPanel(panel) {
       try {
         const db = await open();
-        const tx = db.transaction(FILES, 'readwrite');
+        const tx = db.transaction([FILES, BYTES], 'readwrite');
         const req = tx.objectStore(FILES).openCursor();
         req.onsuccess = () => {
           const cursor = req.result;
           if (!cursor) return;
-          if ((cursor.value as StoredFile).panel === panel) cursor.delete();
+          if ((cursor.value as StoredFile).panel === panel) {
+            tx.objectStore(BYTES).delete(cursor.primaryKey);
+            cursor.delete();
+          }
           cursor.continue();
         };
         await done(tx);
@@ -191,29 +211,38 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
         return rows
           .filter((r) => r && typeof r.key === 'number')
           .sort((a, b) => a.key - b.key)
-          .map(({ bytes, ...r }) => {
-            // A row whose bytes did not come back is named, never passed over.
-            const readable = bytes instanceof ArrayBuffer;
-            const lost = r.lost ?? (readable ? null : 'its kept copy could not be read');
-            return {
-              ...r,
-              name: typeof r.name === 'string' ? r.name : `kept file ${r.key}`,
-              drop: r.drop ?? null,
-              removedRows: Array.isArray(r.removedRows) ? r.removedRows : [],
-              lost,
-              blob: new Blob(readable && !lost ? [bytes] : [], { type: r.type }),
-            };
-          });
+          .map(({ bytes: _inline, ...r }) => ({
+            ...r,
+            name: typeof r.name === 'string' ? r.name : `kept file ${r.key}`,
+            drop: r.drop ?? null,
+            removedRows: Array.isArray(r.removedRows) ? r.removedRows : [],
+            lost: r.lost ?? null,
+          }));
       } catch (e) {
         warn('read the kept case', e);
         return [];
       }
     },
+    async read(key) {
+      try {
+        const db = await open();
+        const tx = db.transaction([FILES, BYTES], 'readonly');
+        const kept = await requested(tx.objectStore(BYTES).get(key) as IDBRequest<{ bytes?: unknown } | undefined>);
+        const row = kept ? undefined : await requested(tx.objectStore(FILES).get(key) as IDBRequest<StoredFile | undefined>);
+        await done(tx);
+        const bytes = kept ? kept.bytes : row?.bytes;
+        return bytes instanceof ArrayBuffer ? new Blob([bytes]) : null;
+      } catch (e) {
+        warn('read a kept file', e);
+        return null;
+      }
+    },
     async clear() {
       try {
         const db = await open();
-        const tx = db.transaction(FILES, 'readwrite');
+        const tx = db.transaction([FILES, BYTES], 'readwrite');
         tx.objectStore(FILES).clear();
+        tx.objectStore(BYTES).clear();
         await done(tx);
       } catch (e) {
         warn('clear the kept case', e);

@@ -145,7 +145,12 @@ type Banner =
 // One restore per document, whatever React's double effects in development do.
 let startedThisDocument = false;
 
-const keptAsFile = (k: KeptFile) => new File([k.blob], k.name, { type: k.type, lastModified: k.lastModified });
+const UNREADABLE = 'its kept copy could not be read';
+/** The kept copy as the file it was; null when its bytes do not read back. */
+const keptAsFile = async (k: KeptFile): Promise<File | null> => {
+  const blob = await caseKeeper().read(k.key);
+  return blob ? new File([blob], k.name, { type: k.type, lastModified: k.lastModified }) : null;
+};
 const whyText = (e: unknown) => (typeof e === 'string' ? e : e instanceof Error ? e.message : '');
 /** "<name> (<why>)" from a reader's "<name>: <why>" line about that file. */
 const lineAbout = (lines: readonly string[], name: string): string => {
@@ -194,8 +199,10 @@ export function CaseRecovery() {
         const adapter = adapterOf(k.panel);
         try {
           if (!adapter?.source) throw new Error('its panel is not in this version');
+          const file = await keptAsFile(k);
+          if (!file) throw new Error(UNREADABLE);
           const source = await adapter.source();
-          const outcome = await source.importFile(keptAsFile(k), k.sourceName, (message) => progress(k.name, message), (f) => {
+          const outcome = await source.importFile(file, k.sourceName, (message) => progress(k.name, message), (f) => {
             newIds.set(k.key, f.id);
             void keeper.update(k.key, { fileId: f.id });
             const a = adapterOf(k.panel);
@@ -216,16 +223,19 @@ export function CaseRecovery() {
         continue;
       }
       // A drop read as one: the chats of one drop, or the tower lists that make one tower set.
-      const files = step.files.map(keptAsFile);
-      const rowOf = (f: File) => step.files[files.indexOf(f)];
       progress(step.files.map((k) => k.name).join(', '), 'Reading...');
+      const copies = await Promise.all(step.files.map(keptAsFile));
+      const rows = step.files.filter((_, i) => copies[i]);
+      const files = copies.filter((f): f is File => f !== null);
+      const rowOf = (f: File) => rows[files.indexOf(f)];
       const readers = await dropReaders();
       const ok = new Set<KeptFile>();
-      let lines: string[] = [];
+      let lines: string[] = step.files.filter((_, i) => !copies[i]).map((k) => `${k.name}: ${UNREADABLE}`);
       try {
+        if (files.length === 0) throw new Error(lines.join('\n'));
         if (step.panel === WHATSAPP_PANEL) {
           const { files: chats, refused, notes, sources } = await readers.readWhatsAppDrop(files);
-          lines = refused;
+          lines = [...lines, ...refused];
           chats.forEach((chat: WhatsAppFile, i) => {
             const k = rowOf(sources[i]);
             chat.sourceName = k.sourceName;
@@ -237,7 +247,7 @@ export function CaseRecovery() {
           if (notes.length > 0 && chats.length > 0) dispatchToast(readers.chatLoadedToast(notes), 'info', 8000);
         } else if (step.panel === TOWER_LIST_PANEL) {
           const { towers, skipped, read } = await readers.readTowerLists(files);
-          lines = skipped;
+          lines = [...lines, ...skipped];
           const { drop, copies } = readers.tieTowerListToDrop(towers, read);
           loadTowersRef.current(towers as TowerList);
           read.forEach((f, i) => {
@@ -249,7 +259,7 @@ export function CaseRecovery() {
           throw new Error('its panel is not in this version');
         }
       } catch (e) {
-        lines = whyText(e).split('\n');
+        lines = [...lines, ...whyText(e).split('\n')];
       }
       for (const k of step.files) {
         if (ok.has(k)) restored.push(k);
