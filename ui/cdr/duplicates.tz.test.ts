@@ -50,6 +50,9 @@ describe('duplicate groups', () => {
     ];
     const left = removeRecordsFromFiles(files, new Set([records[3].id, records[4].id, records[0].id]));
     expect(left.map((f) => [f.id, f.records.length])).toEqual([['f1', 2]]);
+    // The file notes what it lost, so a restore of the case removes the same rows.
+    expect(left[0].removedRows).toEqual([records[0].rowIndex]);
+    expect(removeRecordsFromFiles(left, new Set([records[2].id]))[0].removedRows).toEqual([records[0].rowIndex, records[2].rowIndex]);
     expect(removeRecordsFromFiles(files, new Set(['none']))).toBe(files);
   });
 });

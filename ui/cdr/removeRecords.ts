@@ -1,5 +1,6 @@
 // Removal of single records from the stored files, by a set of ids: one pass
-// over the files, and a file left without records is dropped.
+// over the files, and a file left without records is dropped. Each file
+// notes the row numbers it lost, so a restore of the case removes them again.
 import { carryOverRecords, type CdrFile } from './cdrFilters';
 
 /** The files without those records; the same array when nothing was removed. */
@@ -9,7 +10,11 @@ export function removeRecordsFromFiles(files: CdrFile[], drop: ReadonlySet<strin
   const out: CdrFile[] = [];
   for (const f of files) {
     const at: number[] = [];
-    for (let i = 0; i < f.records.length; i++) if (!drop.has(f.records[i].id)) at.push(i);
+    const gone: number[] = [];
+    for (let i = 0; i < f.records.length; i++) {
+      if (!drop.has(f.records[i].id)) at.push(i);
+      else gone.push(f.records[i].rowIndex);
+    }
     if (at.length === f.records.length) {
       out.push(f);
       continue;
@@ -19,7 +24,7 @@ export function removeRecordsFromFiles(files: CdrFile[], drop: ReadonlySet<strin
     const records = at.map((i) => f.records[i]);
     // The kept records' columns and placement are known already.
     carryOverRecords(f.records, records, Uint32Array.from(at));
-    out.push({ ...f, records });
+    out.push({ ...f, records, removedRows: [...(f.removedRows ?? []), ...gone].sort((a, b) => a - b) });
   }
   return changed ? out : files;
 }

@@ -1,9 +1,12 @@
 // A reload in Chromium: the dropped files come back with the user's rename,
-// and the window says so.
+// and the window says so; a chat export and a tower list come back too, the
+// records on the dropped list's towers and the chat's dates read as before;
+// a file the user removed stays removed.
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startBrowser, type BrowserSession } from './browser';
 import { dropOnPage, ensureSamples, sampleFile, zoneOf } from './dropFiles';
+import { CHAT, CHAT_TOAST, DROPPED_ONLY_SITES, PLACED_CDR, TOWER_LIST, TOWER_ZONE } from './recoveryCase';
 
 let s: BrowserSession;
 let page: Page;
@@ -25,11 +28,14 @@ afterAll(async () => {
 
 const keptNames = () =>
   page.evaluate(() => new Promise<string[]>((done) => {
-    const req = indexedDB.open('kestriumCase', 1);
+    const req = indexedDB.open('kestriumCase');
     req.onupgradeneeded = () => req.result.createObjectStore('files', { keyPath: 'key', autoIncrement: true });
     req.onsuccess = () => {
       const all = req.result.transaction('files').objectStore('files').getAll();
-      all.onsuccess = () => done(all.result.filter((r) => r.fileId).map((r) => `${r.panel}:${r.sourceName}`));
+      all.onsuccess = () => {
+        req.result.close();
+        done(all.result.filter((r) => r.fileId).map((r) => `${r.panel}:${r.sourceName}`).sort());
+      };
     };
   }));
 
@@ -54,4 +60,100 @@ describe('the case across a reload', () => {
     await panel.getByText('Uploaded Files: (1)').waitFor({ timeout: 30_000 });
     expect(await panel.locator('.upload-source-name').textContent()).toBe('Suspect A');
   });
+});
+
+const openSection = async (key: string) => {
+  const head = page.locator(`[data-section="${key}"] .sidebar-section-head`);
+  if ((await head.getAttribute('aria-expanded')) !== 'true') await head.click();
+};
+
+const cdrGridText = async () => {
+  await page.click('[data-tab-id="data"]');
+  await page.click('.ribbon [data-view-id="data"]');
+  await page.locator('main[data-content-view="data"] .cdr-grid').waitFor({ timeout: 30_000 });
+  return (await page.locator('main[data-content-view="data"] .cdr-grid').textContent()) ?? '';
+};
+
+const toastSeen = (text: string) => page.locator('.toast-message', { hasText: text }).first().waitFor({ timeout: 30_000 });
+
+describe('a case with a chat export and a tower list across a reload', () => {
+  it('restores them in drop order, on the same towers and with the same date order, without a removed file', async () => {
+    // The last case goes first, with "Clear all" of the banner.
+    await page.locator('[data-case-recovery="restored"] button', { hasText: 'Clear all' }).click();
+    await expect.poll(keptNames, { timeout: 10_000 }).toEqual([]);
+
+    await openSection('cdr');
+    await dropOnPage(page, zoneOf('cdr'), [PLACED_CDR]);
+    const cdr = page.locator('[data-upload-panel="cdr"]');
+    await cdr.getByText('Uploaded Files: (1)').waitFor({ timeout: 30_000 });
+    await cdr.getByText('Records: 3').waitFor();
+    await openSection('whatsapp');
+    await dropOnPage(page, zoneOf('whatsapp'), [CHAT]);
+    await toastSeen(CHAT_TOAST);
+    await openSection('lac');
+    await dropOnPage(page, TOWER_ZONE, [TOWER_LIST]);
+    await page.waitForFunction(() => document.querySelector('[data-testid="tower-list-zone"]')?.getAttribute('data-tower-count') === '2', null, { timeout: 30_000 });
+    // The records sit on the dropped list's towers: their cells are nowhere else.
+    const before = await cdrGridText();
+    for (const site of DROPPED_ONLY_SITES) expect(before).toContain(site);
+    // The duplicate row removed by the user, then a rename after everything was loaded.
+    await page.click('[data-tab-id="data"]');
+    await page.click('.ribbon [data-view-id="duplicateRemoval"]');
+    const dupes = page.locator('[data-view="duplicateRemoval"]');
+    await dupes.getByRole('button', { name: 'Scan for Duplicates' }).click();
+    await dupes.getByRole('button', { name: 'Delete Duplicates (Keep Selected)' }).click();
+    await page.getByRole('dialog', { name: 'Confirm Deletion' }).getByRole('button', { name: 'Yes, Delete Duplicates' }).click();
+    await dupes.getByText('No Duplicates Found').waitFor();
+    await openSection('cdr');
+    await cdr.getByText('Records: 2').waitFor();
+    await cdr.locator('.upload-source-name').click();
+    await cdr.locator('.upload-edit input').fill('Placed A');
+    await cdr.locator('.upload-edit input').press('Enter');
+    await expect.poll(keptNames, { timeout: 10_000 }).toEqual(['cdr:Placed A', 'towers:towers.csv', 'whatsapp:WhatsApp 1']);
+
+    await page.reload();
+    const banner = page.locator('[data-case-recovery="restored"] .case-recovery-text');
+    await banner.waitFor({ timeout: 30_000 });
+    expect(await banner.textContent()).toBe('The view was reloaded. Your case was restored: 1 CDR file, 1 WhatsApp file, 1 tower list file.');
+    await toastSeen(CHAT_TOAST);
+    await openSection('lac');
+    await page.waitForFunction(() => document.querySelector('[data-testid="tower-list-zone"]')?.getAttribute('data-tower-count') === '2', null, { timeout: 30_000 });
+    const after = await cdrGridText();
+    for (const site of DROPPED_ONLY_SITES) expect(after).toContain(site);
+    await openSection('cdr');
+    expect(await cdr.locator('.upload-source-name').textContent()).toBe('Placed A');
+    // The removed duplicate stays removed.
+    await cdr.getByText('Records: 2').waitFor();
+    await page.click('[data-tab-id="whatsappAnalysis"]');
+    await page.click('.ribbon [data-view-id="whatsappDataView"]');
+    await page.getByText('happy new year').first().waitFor({ timeout: 30_000 });
+    await expect.poll(keptNames, { timeout: 10_000 }).toEqual(['cdr:Placed A', 'towers:towers.csv', 'whatsapp:WhatsApp 1']);
+
+    // A file removed by the user does not come back.
+    await cdr.getByRole('button', { name: /remove/i }).first().click();
+    await cdr.getByText('Uploaded Files: (1)').waitFor({ state: 'detached', timeout: 10_000 });
+    await expect.poll(keptNames, { timeout: 10_000 }).toEqual(['towers:towers.csv', 'whatsapp:WhatsApp 1']);
+    await page.reload();
+    await banner.waitFor({ timeout: 30_000 });
+    expect(await banner.textContent()).toBe('The view was reloaded. Your case was restored: 1 WhatsApp file, 1 tower list file.');
+  }, 180_000);
+});
+
+describe('a new case instead of the offered one', () => {
+  it('replaces the kept copies, so a reload brings back the new case alone', async () => {
+    // A new start (not a reload): the last case is only offered.
+    await page.goto(page.url());
+    const offer = page.locator('[data-case-recovery="offer"] .case-recovery-text');
+    await offer.waitFor({ timeout: 30_000 });
+    expect(await offer.textContent()).toBe('Your last case is kept: 1 WhatsApp file, 1 tower list file.');
+    await openSection('cdr');
+    await dropOnPage(page, zoneOf('cdr'), [sampleFile('cdr/GP_CDR_01711223344.xlsx')]);
+    await toastSeen("A new case was started: the last case's kept copies were removed.");
+    await offer.waitFor({ state: 'detached' });
+    await expect.poll(keptNames, { timeout: 20_000 }).toEqual(['cdr:Case File 1']);
+    await page.reload();
+    const banner = page.locator('[data-case-recovery="restored"] .case-recovery-text');
+    await banner.waitFor({ timeout: 30_000 });
+    expect(await banner.textContent()).toBe('The view was reloaded. Your case was restored: 1 CDR file.');
+  }, 120_000);
 });

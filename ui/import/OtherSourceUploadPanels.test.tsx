@@ -10,6 +10,9 @@ import { sheetBytes } from '../records/testing/workbooks';
 import { NAGAD_UPLOAD } from './otherSourceUploads';
 import { NagadUploadPanel, RoketUploadPanel, TowerListDropZone, VoipUploadPanel, WhatsAppUploadPanel } from './OtherSourceUploadPanels';
 import type { UploadPanelProps } from '../base/viewTypes';
+import { IDBFactory } from 'fake-indexeddb';
+import { indexedDbCaseKeeper, keptCopiesOf, setCaseKeeperForTests, type CaseKeeper } from '../records/caseKeeper';
+import { TOAST_EVENT } from '../base/dispatchToast';
 
 // Every file is read on the worker path now (in-process here): give the reads time on a busy machine.
 configure({ asyncUtilTimeout: 10_000 });
@@ -158,5 +161,64 @@ describe('WhatsApp panel', () => {
     expect(chats()[0].messages[1].text).toBe('Haan\nline two');
     expect(cdr().error).toBe('fake.txt: File content does not look like a text chat export.');
     expect(onUploadSuccess).toHaveBeenCalledWith('whatsappAnalysis', 'whatsappDataView');
+  });
+});
+
+describe('copies kept for a restore of the case', () => {
+  let keeper: CaseKeeper;
+  beforeEach(() => {
+    keeper = indexedDbCaseKeeper(new IDBFactory());
+    setCaseKeeperForTests(keeper);
+  });
+  afterEach(() => setCaseKeeperForTests(null));
+  const rows = async () => (await keeper.list()).map((k) => [k.panel, k.name, k.sourceName, k.fileId]);
+
+  it('keeps the chats of a drop, bound to their store files, and not a refused one', async () => {
+    const { drop } = renderPanel(WhatsAppUploadPanel);
+    const chat = (name: string) => new File(['31/12/25, 22:15 - Rahim: hello\n'], name, { type: 'text/plain' });
+    await drop([chat('one.txt'), new File([new Uint8Array([0, 0, 1])], 'fake.txt', { type: 'text/plain' }), chat('two.txt')]);
+    const chats = () => s<ReturnType<typeof useWhatsAppContext>>('whatsapp').whatsappFiles;
+    await waitFor(() => expect(chats()).toHaveLength(2));
+    await waitFor(async () => expect(await rows()).toEqual([
+      ['whatsapp', 'one.txt', 'WhatsApp 1', chats()[0].id], ['whatsapp', 'two.txt', 'WhatsApp 3', chats()[1].id],
+    ]));
+    const kept = await keeper.list();
+    expect(kept[0].drop).toBeTruthy();
+    expect(kept[1].drop).toBe(kept[0].drop);
+  });
+
+  it('keeps only the last tower drop, tied to the tower set it made', async () => {
+    const { drop } = renderPanel(TowerListDropZone);
+    const lac = () => s<ReturnType<typeof useLACContext>>('lac');
+    await waitFor(() => expect(lac().towerDatabase).toEqual([DEMO_TOWER]), { timeout: 3000 });
+    expect(keptCopiesOf(lac().towerDatabase)).toEqual([]);
+    const header = ['LAC', 'CI', 'Latitude', 'Longitude'];
+    await drop([csv('first.csv', [header, ['100', '1', '23.8', '90.4']])]);
+    await waitFor(async () => expect((await rows()).map((r) => r[1])).toEqual(['first.csv']));
+    await drop([csv('a.csv', [header, ['200', '1', '23.8', '90.4']]), csv('none.csv', [header, ['9', '9', '', '']]), csv('b.csv', [header, ['200', '2', '22.3', '91.8']])]);
+    await waitFor(async () => expect((await rows()).map((r) => r[1])).toEqual(['a.csv', 'b.csv']));
+    // The set in place stands for exactly those copies.
+    await waitFor(() => expect(towerArray(lac().towerDatabase).map((t) => t.ci)).toEqual(['1', '2']));
+    expect(keptCopiesOf(lac().towerDatabase).map((c) => c.id)).toEqual((await keeper.list()).map((k) => k.fileId));
+  });
+
+  it('names a loaded chat the storage did not take', async () => {
+    const toasts: string[] = [];
+    const onToast = (e: Event) => toasts.push((e as CustomEvent<{ message: string }>).detail.message);
+    window.addEventListener(TOAST_EVENT, onToast);
+    try {
+      setCaseKeeperForTests({
+        ...keeper,
+        keep: async () => ({ ok: false, key: null, error: "the page's storage is full" }),
+      });
+      const { drop } = renderPanel(WhatsAppUploadPanel);
+      await drop([new File(['31/12/25, 22:15 - Rahim: hello\n'], 'big.txt', { type: 'text/plain' })]);
+      await waitFor(() => expect(toasts.filter((t) => t.startsWith('Not kept'))).toEqual([
+        "Not kept for a restore: big.txt (the page's storage is full). It is loaded now, but will not come back after a crash or a reload.",
+      ]));
+      expect(s<ReturnType<typeof useWhatsAppContext>>('whatsapp').whatsappFiles).toHaveLength(1);
+    } finally {
+      window.removeEventListener(TOAST_EVENT, onToast);
+    }
   });
 });

@@ -14,17 +14,20 @@ import type { UploadPanelProps } from '../base/viewTypes';
 import { dispatchToast } from '../base/dispatchToast';
 import {
   BKASH_UPLOAD,
+  chatLoadedToast,
   importRoketUpload,
   importSourceUpload,
   NAGAD_UPLOAD,
   readTowerLists,
   ROKET_UPLOAD,
+  tieTowerListToDrop,
   readWhatsAppDrop,
   VOIP_UPLOAD,
 } from './otherSourceUploads';
 import { SPREADSHEET_ACCEPT, UploadDropZone, UploadError } from './UploadPanel';
 import { LacUploadPanel } from './SheetUploadPanel';
-import { notAddedToast, storeUploadPanel } from './StoreUploadPanel';
+import { keepForRestore, notAddedToast, storeUploadPanel } from './StoreUploadPanel';
+import { caseKeeper, TOWER_LIST_PANEL, WHATSAPP_PANEL } from '../records/caseKeeper';
 import type { ImportFile, UploadSource } from './uploadSource';
 import type { ImportedRow } from '../records/uploadedDataFile';
 import './otherSourcePanels.css';
@@ -59,6 +62,14 @@ export const RoketUploadPanel = storeUploadPanel('Roket', ROKET_SOURCE, useRoket
 
 const TOWER_LIST_ACCEPT: Accept = { ...SPREADSHEET_AND_CSV_ACCEPT };
 
+/** A tower drop replaces the whole tower set, so its copies replace those of every earlier one. */
+async function keepTowerDrop(read: readonly File[], { drop, copies }: ReturnType<typeof tieTowerListToDrop>): Promise<void> {
+  await caseKeeper().forgetPanel(TOWER_LIST_PANEL);
+  for (let i = 0; i < read.length; i++) {
+    await keepForRestore(TOWER_LIST_PANEL, read[i], copies[i].sourceName, { drop, fileId: copies[i].id });
+  }
+}
+
 /** The LAC panel's second zone: dropped tower lists replace the whole tower database. */
 export function TowerListDropZone({ onUploadSuccess }: UploadPanelProps) {
   const { loadTowerDatabase, setIsLoading, setError, towerDatabase } = useLACContext();
@@ -69,8 +80,11 @@ export function TowerListDropZone({ onUploadSuccess }: UploadPanelProps) {
       setError(null);
       void (async () => {
         try {
-          const { towers, skipped } = await readTowerLists(files);
+          const { towers, skipped, read } = await readTowerLists(files);
+          // The list stands for the files it came from, so a restore brings the same towers back.
+          const copies = tieTowerListToDrop(towers, read);
           loadTowerDatabase(towers);
+          void keepTowerDrop(read, copies);
           if (skipped.length > 0) {
             setError(skipped.join('\n'));
             dispatchToast(`Tower list skipped: ${skipped.join('; ')}`, 'warning', 8000);
@@ -127,10 +141,12 @@ export function WhatsAppUploadPanel({ onUploadSuccess }: UploadPanelProps) {
       setError(null);
       void (async () => {
         try {
-          const { files: chats, refused, notes } = await readWhatsAppDrop(files);
+          const { files: chats, refused, notes, sources } = await readWhatsAppDrop(files);
           for (const chat of chats) addWhatsAppFile(chat);
+          const drop = crypto.randomUUID();
+          chats.forEach((chat, i) => void keepForRestore(WHATSAPP_PANEL, sources[i], chat.sourceName, { drop, fileId: chat.id }));
           // Say how the dates were read: 02/01/2025 is a different day in each order.
-          if (notes.length > 0 && chats.length > 0) dispatchToast(`Chat loaded: ${notes.join('; ')}`, 'info', 8000);
+          if (notes.length > 0 && chats.length > 0) dispatchToast(chatLoadedToast(notes), 'info', 8000);
           if (refused.length > 0) {
             setError(refused.join('\n'));
             dispatchToast(notAddedToast(refused), 'error', 8000);

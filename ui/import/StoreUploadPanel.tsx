@@ -9,7 +9,7 @@ import { runSpreadsheetDrop, type FileOutcome, type UploadProgressItem, type Upl
 import { UploadDropZone, UploadedFileList, UploadError, UploadProgressList, type UploadedFileEntry } from './UploadPanel';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
 import type { ImportFile, UploadSource } from './uploadSource';
-import { caseKeeper } from '../records/caseKeeper';
+import { caseKeeper, type KeepOptions } from '../records/caseKeeper';
 
 export interface DropBinding {
   /** The panel's key ("cdr", "sms", ...): each dropped file is kept under it for a restore. */
@@ -23,9 +23,47 @@ export interface DropBinding {
 
 type ProcessDropFile = (file: File, sourceName: string, setMessage: (message: string) => void, inDropOrder: (add: () => void) => void) => Promise<FileOutcome>;
 
+/** The toast for files that are loaded but could not be kept for a restore. */
+export function notKeptToast(lines: readonly string[]): string {
+  const tail = 'They are loaded now, but will not come back after a crash or a reload.';
+  return lines.length === 1
+    ? `Not kept for a restore: ${lines[0]}. It is loaded now, but will not come back after a crash or a reload.`
+    : `${lines.length} files not kept for a restore:\n${lines.join('\n')}\n${tail}`;
+}
+
+// Failures of one drop (or of drops close together) make one toast.
+let notKept: string[] = [];
+let notKeptTimer: ReturnType<typeof setTimeout> | null = null;
+function sayNotKept(line: string): void {
+  notKept.push(line);
+  notKeptTimer ??= setTimeout(() => {
+    const lines = notKept;
+    notKept = [];
+    notKeptTimer = null;
+    dispatchToast(notKeptToast(lines), 'error', 12000);
+  }, 400);
+}
+
+/**
+ * Keeps a copy of a loaded file for a restore of the case; a copy the page's
+ * storage does not take is named to the user. Resolves with the copy's key
+ * (null when nothing was written at all).
+ */
+export async function keepForRestore(panel: string, file: File, sourceName: string, options?: KeepOptions): Promise<number | null> {
+  const kept = await caseKeeper().keep(panel, file, sourceName, options);
+  if (!kept.ok && !kept.noStorage) sayNotKept(`${file.name} (${kept.error})`);
+  return kept.key;
+}
+
+/** Whether the file was added, however the panel reports it. */
+function wasAdded(outcome: FileOutcome): boolean {
+  return 'added' in outcome ? Boolean((outcome as { added?: boolean }).added) : outcome.status === 'success';
+}
+
 /**
  * The panel's import of one file, with a copy of the file kept for a restore
- * of the case while the import runs; a file that was not added is not kept.
+ * of the case while the import runs; a file that was not added is not kept,
+ * and one that was added but could not be kept is named.
  */
 export function keptWhileImported(panel: string | undefined, processFile: ProcessDropFile): ProcessDropFile {
   if (!panel) return processFile;
@@ -34,11 +72,12 @@ export function keptWhileImported(panel: string | undefined, processFile: Proces
     let added = false;
     try {
       const outcome = await processFile(file, sourceName, setMessage, inDropOrder);
-      added = 'added' in outcome ? Boolean((outcome as { added?: boolean }).added) : outcome.status === 'success';
+      added = wasAdded(outcome);
       return outcome;
     } finally {
-      const key = await kept;
-      if (key !== null && !added) await caseKeeper().forget(key);
+      const k = await kept;
+      if (k.key !== null && !added) await caseKeeper().forget(k.key);
+      if (added && !k.ok && !k.noStorage) sayNotKept(`${file.name} (${k.error})`);
     }
   };
 }

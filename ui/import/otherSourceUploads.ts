@@ -3,6 +3,7 @@
 // progress list. Each throws the text to show when a file fails.
 import { buildVoipRecords, dateOrderNote, readWhatsAppChat, type WhatsAppFile, type VoipRecord } from '../chat_voip';
 import { decodeTextFile } from '../records/textEncoding';
+import { bindKeptCopies, type StoreFileView } from '../records/caseKeeper';
 import { dedupeTowers, parseTowerListFile, type TowerRecord } from '../location';
 import { formatFileSize, getFileExtension, validateFile, validateFileMagicBytes, type FileCheckResult } from '../records/fileChecks';
 import type { FileOutcome } from '../records/runSpreadsheetDrop';
@@ -143,17 +144,29 @@ export interface TowerListDrop {
   towers: TowerRecord[];
   /** "<file name>: <reason>" for each list that could not be read; the others still load. */
   skipped: string[];
+  /** The files whose towers are in the list, in drop order. */
+  read: File[];
+}
+
+/** The kept copies a dropped tower list stands for (one per file it was read from). */
+export function tieTowerListToDrop(towers: object, read: readonly File[]): { drop: string; copies: StoreFileView[] } {
+  const drop = crypto.randomUUID();
+  const copies = read.map((f, i) => ({ id: `${drop}:${i}`, name: f.name, sourceName: f.name }));
+  bindKeptCopies(towers, copies);
+  return { drop, copies };
 }
 
 /** The towers of the dropped lists; throws (with every file's reason) when none is usable. */
 export async function readTowerLists(files: readonly File[]): Promise<TowerListDrop> {
   const all: TowerRecord[] = [];
   const skipped: string[] = [];
+  const read: File[] = [];
   for (const file of files) {
     try {
       await checkFile(file, TOWER_LIST_SIZE_LIMIT_MB, TOWER_LIST_EXTENSIONS);
       const { towers } = await parseTowerListFile(file);
       for (const t of towers) all.push(t);
+      if (towers.length > 0) read.push(file);
     } catch (err) {
       const reason = err instanceof Error && err.message ? err.message : 'Unknown error loading Tower Database.';
       skipped.push(`${file.name}: ${reason}`);
@@ -161,7 +174,7 @@ export async function readTowerLists(files: readonly File[]): Promise<TowerListD
   }
   const towers = dedupeTowers(all);
   if (towers.length === 0) throw new Error([...skipped, NO_TOWERS_TEXT].join('\n'));
-  return { towers, skipped };
+  return { towers, skipped, read };
 }
 
 export interface WhatsAppDropResult {
@@ -170,6 +183,13 @@ export interface WhatsAppDropResult {
   refused: string[];
   /** "<file name>: <what was decided>" for each chat whose date order was decided (day or month first). */
   notes: string[];
+  /** The dropped file of each entry of `files`. */
+  sources: File[];
+}
+
+/** The toast after a drop of chats whose date order was decided: 02/01/2025 is a different day in each order. */
+export function chatLoadedToast(notes: readonly string[]): string {
+  return `Chat loaded: ${notes.join('; ')}`;
 }
 
 /** The chat files of one drop, named "WhatsApp <position in the drop>". */
@@ -177,6 +197,7 @@ export async function readWhatsAppDrop(files: readonly File[]): Promise<WhatsApp
   const out: WhatsAppFile[] = [];
   const refused: string[] = [];
   const notes: string[] = [];
+  const sources: File[] = [];
   for (let i = 0; i < files.length; i++) {
     const file = files[i];
     const txt = file.name.toLowerCase().endsWith('.txt');
@@ -220,6 +241,7 @@ export async function readWhatsAppDrop(files: readonly File[]): Promise<WhatsApp
       }
     }
     out.push(entry);
+    sources.push(file);
   }
-  return { files: out, refused, notes };
+  return { files: out, refused, notes, sources };
 }

@@ -2,7 +2,8 @@
 // file's bytes with its panel, name and source name (the user's rename and
 // tag), and whether it was selected for analysis, in the page's own storage
 // (IndexedDB). Loaded records themselves are never kept; the files are read
-// again. A failure here never stops an import: it is only logged.
+// again. A failure here never stops an import; a file that could not be kept
+// is still named (its row holds no bytes), so a restore can say so.
 
 /** One kept file, in the order it was dropped. */
 export interface KeptFile {
@@ -12,31 +13,71 @@ export interface KeptFile {
   name: string;
   type: string;
   lastModified: number;
-  blob: Blob;
   /** The label the user sees (default "Case File 3", or the user's rename). */
   sourceName: string;
   /** The store file this copy became; null until its import has added it. */
   fileId: string | null;
   /** Selected for analysis (only where the store keeps a selection). */
   selected: boolean;
+  /**
+   * The drop it came in, where a drop is read as one (the chats of one drop
+   * share one message; the tower lists of one drop make one tower set).
+   */
+  drop: string | null;
+  /** Row numbers of records the user removed from the loaded file (duplicates). */
+  removedRows: number[];
+  /** Why the bytes are not kept (too big for the page's storage); null when they are. */
+  lost: string | null;
 }
 
-/** A kept file as the database holds it. */
-type StoredFile = Omit<KeptFile, 'key' | 'blob'> & { bytes: ArrayBuffer };
+/**
+ * A kept file as the database holds it. The bytes are in a store of their
+ * own, so following the stores (every rename, removal, selection) reads only
+ * these small rows; copies made by the first version hold `bytes` here.
+ */
+type StoredFile = Omit<KeptFile, 'key' | 'drop' | 'removedRows' | 'lost'> &
+  { bytes?: ArrayBuffer | null; drop?: string | null; removedRows?: number[]; lost?: string | null };
 
-export type KeptFilePatch = Partial<Pick<KeptFile, 'sourceName' | 'fileId' | 'selected'>>;
+export type KeptFilePatch = Partial<Pick<KeptFile, 'sourceName' | 'fileId' | 'selected' | 'removedRows' | 'drop'>>;
+
+export interface KeepOptions {
+  drop?: string;
+  /** The store file it already is (when the panel knows it at once). */
+  fileId?: string;
+}
+
+/** A kept copy's key, or why the copy is not kept (the key then names a row without bytes, when one could be written). */
+export type KeepOutcome =
+  | { ok: true; key: number }
+  /** `noStorage`: the window has no IndexedDB at all (tests under Node), so nothing is ever kept and nothing is said. */
+  | { ok: false; key: number | null; error: string; noStorage?: boolean };
 
 export interface CaseKeeper {
-  keep(panel: string, file: File, sourceName: string): Promise<number | null>;
+  keep(panel: string, file: File, sourceName: string, options?: KeepOptions): Promise<KeepOutcome>;
   forget(key: number): Promise<void>;
+  /** Forgets every copy of one panel (a drop that replaces all earlier ones). */
+  forgetPanel(panel: string): Promise<void>;
   update(key: number, patch: KeptFilePatch): Promise<void>;
+  /** The kept copies, in drop order, without their bytes. */
   list(): Promise<KeptFile[]>;
+  /** A copy's bytes; null when they are not kept or no longer read back. */
+  read(key: number): Promise<Blob | null>;
   clear(): Promise<void>;
 }
 
+/** The user's words for a failed write of a kept copy. */
+export function keepFailureText(e: unknown): string {
+  const name = e && typeof e === 'object' && 'name' in e ? String((e as { name: unknown }).name) : '';
+  if (name === 'QuotaExceededError') return "the page's storage is full";
+  if (e instanceof Error && /quota/i.test(e.message)) return "the page's storage is full";
+  const text = e instanceof Error ? e.message : typeof e === 'string' ? e : '';
+  return text ? `the page's storage refused it (${text})` : "the page's storage refused it";
+}
+
 const DB_NAME = 'kestriumCase';
-const DB_VERSION = 1;
+const DB_VERSION = 2;
 const FILES = 'files';
+const BYTES = 'bytes';
 
 function done(tx: IDBTransaction): Promise<void> {
   return new Promise((resolve, reject) => {
@@ -66,6 +107,7 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
       req.onupgradeneeded = () => {
         const db = req.result;
         if (!db.objectStoreNames.contains(FILES)) db.createObjectStore(FILES, { keyPath: 'key', autoIncrement: true });
+        if (!db.objectStoreNames.contains(BYTES)) db.createObjectStore(BYTES, { keyPath: 'key' });
       };
       req.onsuccess = () => resolve(req.result);
       req.onerror = () => reject(req.error ?? new Error('IndexedDB could not be opened'));
@@ -77,33 +119,75 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
     return opening;
   };
   return {
-    async keep(panel, file, sourceName) {
+    async keep(panel, file, sourceName, options = {}) {
+      const base = {
+        panel, name: file.name, type: file.type, lastModified: file.lastModified,
+        sourceName, fileId: options.fileId ?? null, selected: false, drop: options.drop ?? null, removedRows: [],
+      };
+      // The row and its bytes in one transaction: a refused write leaves neither.
+      const write = async (row: StoredFile, bytes: ArrayBuffer | null): Promise<number | null> => {
+        const db = await open();
+        const tx = db.transaction([FILES, BYTES], 'readwrite');
+        const key = await requested(tx.objectStore(FILES).add(row));
+        try {
+          if (bytes) tx.objectStore(BYTES).put({ key, bytes });
+        } catch (e) {
+          // Bytes refused at once (they cannot be stored): the row goes with them.
+          tx.abort();
+          throw e;
+        }
+        await done(tx);
+        return typeof key === 'number' ? key : null;
+      };
       try {
         // The bytes themselves: a stored File or Blob in the web view's
         // database did not always read back after the page came again.
         const bytes = await file.arrayBuffer();
-        const db = await open();
-        const tx = db.transaction(FILES, 'readwrite');
-        const row: StoredFile = {
-          panel, name: file.name, type: file.type, lastModified: file.lastModified, bytes,
-          sourceName, fileId: null, selected: false,
-        };
-        const key = await requested(tx.objectStore(FILES).add(row));
-        await done(tx);
-        return typeof key === 'number' ? key : null;
+        const key = await write({ ...base, lost: null }, bytes);
+        if (key === null) return { ok: false, key: null, error: "the page's storage gave no key" };
+        return { ok: true, key };
       } catch (e) {
         warn(`keep a copy of ${file.name}`, e);
-        return null;
+        if (!factory) return { ok: false, key: null, error: 'this window has no storage', noStorage: true };
+        const error = keepFailureText(e);
+        // A row without bytes still names the file to a restore.
+        let key: number | null = null;
+        try {
+          key = await write({ ...base, lost: `not kept: ${error}` }, null);
+        } catch {
+          // the storage takes nothing at all
+        }
+        return { ok: false, key, error };
       }
     },
     async forget(key) {
       try {
         const db = await open();
-        const tx = db.transaction(FILES, 'readwrite');
+        const tx = db.transaction([FILES, BYTES], 'readwrite');
         tx.objectStore(FILES).delete(key);
+        tx.objectStore(BYTES).delete(key);
         await done(tx);
       } catch (e) {
         warn('remove a kept file', e);
+      }
+    },
+    async forgetPanel(panel) {
+      try {
+        const db = await open();
+        const tx = db.transaction([FILES, BYTES], 'readwrite');
+        const req = tx.objectStore(FILES).openCursor();
+        req.onsuccess = () => {
+          const cursor = req.result;
+          if (!cursor) return;
+          if ((cursor.value as StoredFile).panel === panel) {
+            tx.objectStore(BYTES).delete(cursor.primaryKey);
+            cursor.delete();
+          }
+          cursor.continue();
+        };
+        await done(tx);
+      } catch (e) {
+        warn(`remove the kept ${panel} files`, e);
       }
     },
     async update(key, patch) {
@@ -125,19 +209,40 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
         const rows = await requested(tx.objectStore(FILES).getAll() as IDBRequest<(StoredFile & { key: number })[]>);
         await done(tx);
         return rows
-          .filter((r) => r && typeof r.key === 'number' && r.bytes instanceof ArrayBuffer)
+          .filter((r) => r && typeof r.key === 'number')
           .sort((a, b) => a.key - b.key)
-          .map(({ bytes, ...r }) => ({ ...r, blob: new Blob([bytes], { type: r.type }) }));
+          .map(({ bytes: _inline, ...r }) => ({
+            ...r,
+            name: typeof r.name === 'string' ? r.name : `kept file ${r.key}`,
+            drop: r.drop ?? null,
+            removedRows: Array.isArray(r.removedRows) ? r.removedRows : [],
+            lost: r.lost ?? null,
+          }));
       } catch (e) {
         warn('read the kept case', e);
         return [];
       }
     },
+    async read(key) {
+      try {
+        const db = await open();
+        const tx = db.transaction([FILES, BYTES], 'readonly');
+        const kept = await requested(tx.objectStore(BYTES).get(key) as IDBRequest<{ bytes?: unknown } | undefined>);
+        const row = kept ? undefined : await requested(tx.objectStore(FILES).get(key) as IDBRequest<StoredFile | undefined>);
+        await done(tx);
+        const bytes = kept ? kept.bytes : row?.bytes;
+        return bytes instanceof ArrayBuffer ? new Blob([bytes]) : null;
+      } catch (e) {
+        warn('read a kept file', e);
+        return null;
+      }
+    },
     async clear() {
       try {
         const db = await open();
-        const tx = db.transaction(FILES, 'readwrite');
+        const tx = db.transaction([FILES, BYTES], 'readwrite');
         tx.objectStore(FILES).clear();
+        tx.objectStore(BYTES).clear();
         await done(tx);
       } catch (e) {
         warn('clear the kept case', e);
@@ -147,16 +252,53 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
 }
 
 let shared: CaseKeeper | null = null;
+let offered: { keys: readonly number[]; onReplaced: () => void } | null = null;
+
+/**
+ * The last case's copies while they are only offered: the first file kept
+ * after this starts a new case, and the offered copies go (a crash after that
+ * brings back the new case alone, never the two mixed).
+ */
+export function offerLastCase(keys: readonly number[] | null, onReplaced: () => void = () => {}): void {
+  offered = keys && keys.length > 0 ? { keys, onReplaced } : null;
+}
+
+/**
+ * The window's keeper: copies are written one after another in the order
+ * they were asked for (the drop order, which a restore follows; files read
+ * side by side would otherwise finish in any order), and the first copy
+ * kept while the last case is offered replaces it.
+ */
+function replacingOffered(inner: CaseKeeper): CaseKeeper {
+  let queue: Promise<unknown> = Promise.resolve();
+  return {
+    ...inner,
+    keep(panel, file, sourceName, options) {
+      const next = queue.then(async () => {
+        const last = offered;
+        if (last) {
+          offered = null;
+          for (const key of last.keys) await inner.forget(key);
+          last.onReplaced();
+        }
+        return inner.keep(panel, file, sourceName, options);
+      });
+      queue = next.catch(() => {});
+      return next;
+    },
+  };
+}
 
 /** The window's keeper (one IndexedDB database per profile). */
 export function caseKeeper(): CaseKeeper {
-  shared ??= indexedDbCaseKeeper();
+  shared ??= replacingOffered(indexedDbCaseKeeper());
   return shared;
 }
 
 /** For tests: replaces the window's keeper. */
 export function setCaseKeeperForTests(keeper: CaseKeeper | null): void {
-  shared = keeper;
+  shared = keeper ? replacingOffered(keeper) : null;
+  offered = null;
 }
 
 /** What a store holds of one loaded file, as the keeper follows it. */
@@ -164,6 +306,8 @@ export interface StoreFileView {
   id: string;
   name: string;
   sourceName: string;
+  /** Row numbers of the records removed from the file since it was loaded. */
+  removedRows?: readonly number[];
 }
 
 /** One panel's store as the keeper follows it. */
@@ -203,6 +347,7 @@ export function keeperChanges(kept: readonly KeptFile[], panels: readonly PanelV
         patch.fileId = f.id;
       }
       if (k.sourceName !== f.sourceName) patch.sourceName = f.sourceName;
+      if (f.removedRows && !sameRows(k.removedRows, f.removedRows)) patch.removedRows = [...f.removedRows];
       if (p.selectedIds && k.selected !== selected.has(f.id)) patch.selected = selected.has(f.id);
       if (Object.keys(patch).length > 0) updates.push({ key: k.key, patch });
     }
@@ -215,10 +360,88 @@ export function keeperChanges(kept: readonly KeptFile[], panels: readonly PanelV
   return { updates, removals };
 }
 
+function sameRows(a: readonly number[] | undefined, b: readonly number[]): boolean {
+  if (!a) return b.length === 0;
+  return a.length === b.length && a.every((x, i) => x === b[i]);
+}
+
 /** "3 CDR files, 1 SMS file" for the kept copies, by panel, in the order given. */
 export function caseSummary(counts: readonly { label: string; count: number }[]): string {
   return counts
     .filter((c) => c.count > 0)
     .map((c) => `${c.count} ${c.label} file${c.count === 1 ? '' : 's'}`)
     .join(', ');
+}
+
+/** The panel key of the tower lists dropped on the LAC/cell panel's tower zone. */
+export const TOWER_LIST_PANEL = 'towers';
+/** The panel key of the WhatsApp chat exports. */
+export const WHATSAPP_PANEL = 'whatsapp';
+
+/** Panels whose drop is read as one: their kept files come back together. */
+const READ_AS_ONE_DROP = new Set([TOWER_LIST_PANEL, WHATSAPP_PANEL]);
+/** Panels where a drop replaces what every earlier drop brought (a tower list replaces the whole tower set). */
+const REPLACED_BY_NEXT_DROP = new Set([TOWER_LIST_PANEL]);
+
+export type RestoreStep =
+  | { kind: 'file'; file: KeptFile }
+  | { kind: 'drop'; panel: string; files: KeptFile[] }
+  | { kind: 'lost'; file: KeptFile };
+
+/**
+ * How the kept copies come back: in the order they were dropped, a drop
+ * that is read as one at the place of its first file, a copy without bytes
+ * named where it stood. Of the drops that replace one another only the last
+ * comes back; the earlier ones had no effect left and are only forgotten.
+ */
+export function restorePlan(kept: readonly KeptFile[]): { steps: RestoreStep[]; superseded: KeptFile[] } {
+  const ordered = [...kept].sort((a, b) => a.key - b.key);
+  const groupOf = (k: KeptFile) => (READ_AS_ONE_DROP.has(k.panel) ? `${k.panel}\u0000${k.drop ?? `single-${k.key}`}` : null);
+  const lastDrop = new Map<string, string>();
+  for (const k of ordered) {
+    const g = groupOf(k);
+    if (g && REPLACED_BY_NEXT_DROP.has(k.panel)) lastDrop.set(k.panel, g);
+  }
+  const steps: RestoreStep[] = [];
+  const superseded: KeptFile[] = [];
+  const groups = new Map<string, Extract<RestoreStep, { kind: 'drop' }>>();
+  for (const k of ordered) {
+    const g = groupOf(k);
+    if (g && REPLACED_BY_NEXT_DROP.has(k.panel) && lastDrop.get(k.panel) !== g) {
+      superseded.push(k);
+      continue;
+    }
+    if (k.lost) {
+      steps.push({ kind: 'lost', file: k });
+      continue;
+    }
+    if (!g) {
+      steps.push({ kind: 'file', file: k });
+      continue;
+    }
+    const step = groups.get(g);
+    if (step) {
+      step.files.push(k);
+    } else {
+      const next = { kind: 'drop' as const, panel: k.panel, files: [k] };
+      groups.set(g, next);
+      steps.push(next);
+    }
+  }
+  return { steps, superseded };
+}
+
+const copiesOf = new WeakMap<object, readonly StoreFileView[]>();
+
+/**
+ * Ties a value a store holds as a whole (the tower list a drop made) to the
+ * kept copies it was made from, so the keeper can tell when it is replaced.
+ */
+export function bindKeptCopies(value: object, files: readonly StoreFileView[]): void {
+  copiesOf.set(value, files);
+}
+
+/** The kept copies a value was made from; none for a value no kept drop made (the built-in towers). */
+export function keptCopiesOf(value: object): readonly StoreFileView[] {
+  return copiesOf.get(value) ?? [];
 }

@@ -25,4 +25,9 @@ export interface UploadedDataFile<R = ImportedRow> {
   records: R[];
   /** The header texts the parser settled on. */
   headers: string[];
+  /**
+   * Row numbers (`rowIndex`) of records the user removed since the file was
+   * loaded, so that a file read again after a crash loses the same records.
+   */
+  removedRows?: number[];
 }

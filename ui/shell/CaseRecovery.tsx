@@ -8,9 +8,15 @@ import { useCDRContext } from '../cdr';
 import { useIPDRContext } from '../ipdr';
 import { useLACContext } from '../location';
 import { useSMSContext } from '../sms';
-import { useVoIPContext } from '../chat_voip';
+import { useVoIPContext, useWhatsAppContext, type WhatsAppFile } from '../chat_voip';
 import { useBkashContext, useNagadContext, useRoketContext } from '../mobile_money';
-import { caseKeeper, caseSummary, keeperChanges, type KeptFile, type PanelView } from '../records/caseKeeper';
+import {
+  caseKeeper, caseSummary, keeperChanges, keptCopiesOf, offerLastCase, restorePlan, TOWER_LIST_PANEL, WHATSAPP_PANEL,
+  type KeptFile, type PanelView,
+} from '../records/caseKeeper';
+import { dispatchToast } from '../base/dispatchToast';
+import { loadTowerDatabaseInBackground } from '../towers/towerLoadClient';
+import type { TowerList } from '../towers/towerList';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
 import type { UploadSource } from '../import/uploadSource';
 import './caseRecovery.css';
@@ -33,12 +39,15 @@ export function startReason(): StartReason {
 /** Panels in the order the summary names them, with their labels. */
 export const PANEL_LABELS: readonly (readonly [string, string])[] = [
   ['cdr', 'CDR'], ['ipdr', 'IPDR'], ['lac', 'LAC/cell'], ['sms', 'SMS'], ['voip', 'VoIP'],
-  ['nagad', 'Nagad'], ['bkash', 'bKash'], ['roket', 'Roket'],
+  ['nagad', 'Nagad'], ['bkash', 'bKash'], ['roket', 'Roket'], [WHATSAPP_PANEL, 'WhatsApp'], [TOWER_LIST_PANEL, 'tower list'],
 ];
 
 export function keptSummary(files: readonly Pick<KeptFile, 'panel'>[]): string {
   return caseSummary(PANEL_LABELS.map(([panel, label]) => ({ label, count: files.filter((f) => f.panel === panel).length })));
 }
+
+/** Said when a file is loaded while the last case is only offered. */
+export const NEW_CASE_TEXT = "A new case was started: the last case's kept copies were removed.";
 
 /** The line after a restore. */
 export function restoredText(reason: StartReason, restored: readonly Pick<KeptFile, 'panel'>[], failed: readonly string[]): string {
@@ -51,11 +60,15 @@ export function restoredText(reason: StartReason, restored: readonly Pick<KeptFi
 }
 
 interface PanelAdapter {
-  view: PanelView;
+  panel: string;
+  /** Absent while the store is settling (a tower list whose index is still being built). */
+  view: PanelView | null;
   add: (file: UploadedDataFile<ImportedRow>) => void;
   removeAll: () => void;
   select?: (ids: string[]) => void;
-  source: () => Promise<UploadSource<ImportedRow>>;
+  /** Removes records from the store, by id (only where the user can remove single records). */
+  removeRecords?: (ids: string[]) => void;
+  source?: () => Promise<UploadSource<ImportedRow>>;
 }
 
 type AnySource = UploadSource<ImportedRow>;
@@ -64,9 +77,11 @@ const sheetSource = (k: 'IPDR_SOURCE' | 'LAC_SOURCE' | 'SMS_SOURCE') =>
   () => import('../import/SheetUploadPanel').then((m) => m[k] as unknown as AnySource);
 const otherSource = (k: 'VOIP_SOURCE' | 'NAGAD_SOURCE' | 'BKASH_SOURCE' | 'ROKET_SOURCE') =>
   () => import('../import/OtherSourceUploadPanels').then((m) => m[k] as unknown as AnySource);
+const dropReaders = () => import('../import/otherSourceUploads');
 
-const viewOf = (panel: string, files: readonly UploadedDataFile<unknown>[], selectedIds?: readonly string[]): PanelView => ({
-  panel, files: files.map((f) => ({ id: f.id, name: f.name, sourceName: f.sourceName })), selectedIds,
+type StoreFile = Pick<UploadedDataFile<unknown>, 'id' | 'name' | 'sourceName' | 'removedRows'>;
+const viewOf = (panel: string, files: readonly StoreFile[], selectedIds?: readonly string[]): PanelView => ({
+  panel, files: files.map((f) => ({ id: f.id, name: f.name, sourceName: f.sourceName, removedRows: f.removedRows })), selectedIds,
 });
 
 /** Every panel's store, as the keeper and the restore use it. */
@@ -79,27 +94,46 @@ function usePanelAdapters(): PanelAdapter[] {
   const nagad = useNagadContext();
   const bkash = useBkashContext();
   const roket = useRoketContext();
+  const whatsapp = useWhatsAppContext();
   const setCdrFilter = cdr.setFilterState;
+  const removeCdrRecords = cdr.removeRecordsByIds;
+  const whatsappFiles = whatsapp.whatsappFiles;
+  const removeWhatsApp = whatsapp.removeWhatsAppFile;
+  const addWhatsApp = whatsapp.addWhatsAppFile;
+  const { towerDatabase, isLoading: lacBusy } = lac;
   return useMemo(() => {
     const any = <F,>(add: (f: F) => void) => add as unknown as (f: UploadedDataFile<ImportedRow>) => void;
     return [
       {
-        view: viewOf('cdr', cdr.uploadedFiles, cdr.filterState.selectedFileIds), add: any(cdr.addFile), removeAll: cdr.removeAllCDRFiles,
-        select: (ids: string[]) => setCdrFilter((f) => ({ ...f, selectedFileIds: ids })), source: cdrSource,
+        panel: 'cdr', view: viewOf('cdr', cdr.uploadedFiles, cdr.filterState.selectedFileIds), add: any(cdr.addFile), removeAll: cdr.removeAllCDRFiles,
+        select: (ids: string[]) => setCdrFilter((f) => ({ ...f, selectedFileIds: ids })), removeRecords: removeCdrRecords, source: cdrSource,
       },
-      { view: viewOf('ipdr', ipdr.uploadedIPDRFiles), add: any(ipdr.addIPDRFile), removeAll: ipdr.removeAllIPDRFiles, source: sheetSource('IPDR_SOURCE') },
-      { view: viewOf('lac', lac.uploadedLACFiles), add: any(lac.addLACFile), removeAll: lac.removeAllLACFiles, source: sheetSource('LAC_SOURCE') },
-      { view: viewOf('sms', sms.uploadedSMSFiles), add: any(sms.addSMSFile), removeAll: sms.removeAllSMSFiles, source: sheetSource('SMS_SOURCE') },
-      { view: viewOf('voip', voip.uploadedVoIPFiles), add: any(voip.addVoIPFile), removeAll: voip.removeAllVoIPFiles, source: otherSource('VOIP_SOURCE') },
-      { view: viewOf('nagad', nagad.uploadedNagadFiles), add: any(nagad.addNagadFile), removeAll: nagad.removeAllNagadFiles, source: otherSource('NAGAD_SOURCE') },
-      { view: viewOf('bkash', bkash.uploadedBkashFiles), add: any(bkash.addBkashFile), removeAll: bkash.removeAllBkashFiles, source: otherSource('BKASH_SOURCE') },
-      { view: viewOf('roket', roket.uploadedRoketFiles), add: any(roket.addRoketFile), removeAll: roket.removeAllRoketFiles, source: otherSource('ROKET_SOURCE') },
+      { panel: 'ipdr', view: viewOf('ipdr', ipdr.uploadedIPDRFiles), add: any(ipdr.addIPDRFile), removeAll: ipdr.removeAllIPDRFiles, source: sheetSource('IPDR_SOURCE') },
+      { panel: 'lac', view: viewOf('lac', lac.uploadedLACFiles), add: any(lac.addLACFile), removeAll: lac.removeAllLACFiles, source: sheetSource('LAC_SOURCE') },
+      { panel: 'sms', view: viewOf('sms', sms.uploadedSMSFiles), add: any(sms.addSMSFile), removeAll: sms.removeAllSMSFiles, source: sheetSource('SMS_SOURCE') },
+      { panel: 'voip', view: viewOf('voip', voip.uploadedVoIPFiles), add: any(voip.addVoIPFile), removeAll: voip.removeAllVoIPFiles, source: otherSource('VOIP_SOURCE') },
+      { panel: 'nagad', view: viewOf('nagad', nagad.uploadedNagadFiles), add: any(nagad.addNagadFile), removeAll: nagad.removeAllNagadFiles, source: otherSource('NAGAD_SOURCE') },
+      { panel: 'bkash', view: viewOf('bkash', bkash.uploadedBkashFiles), add: any(bkash.addBkashFile), removeAll: bkash.removeAllBkashFiles, source: otherSource('BKASH_SOURCE') },
+      { panel: 'roket', view: viewOf('roket', roket.uploadedRoketFiles), add: any(roket.addRoketFile), removeAll: roket.removeAllRoketFiles, source: otherSource('ROKET_SOURCE') },
+      {
+        panel: WHATSAPP_PANEL, view: viewOf(WHATSAPP_PANEL, whatsappFiles), add: any(addWhatsApp),
+        removeAll: () => whatsappFiles.forEach((f) => removeWhatsApp(f.id)),
+      },
+      {
+        // The tower set stands for the kept tower drop it came from; while a
+        // new set is still being installed the old one says nothing.
+        panel: TOWER_LIST_PANEL,
+        view: lacBusy ? null : { panel: TOWER_LIST_PANEL, files: keptCopiesOf(towerDatabase) },
+        add: () => {},
+        removeAll: () => {},
+      },
     ];
-  }, [cdr.uploadedFiles, cdr.filterState.selectedFileIds, cdr.addFile, cdr.removeAllCDRFiles, setCdrFilter,
+  }, [cdr.uploadedFiles, cdr.filterState.selectedFileIds, cdr.addFile, cdr.removeAllCDRFiles, setCdrFilter, removeCdrRecords,
     ipdr.uploadedIPDRFiles, ipdr.addIPDRFile, ipdr.removeAllIPDRFiles, lac.uploadedLACFiles, lac.addLACFile, lac.removeAllLACFiles,
     sms.uploadedSMSFiles, sms.addSMSFile, sms.removeAllSMSFiles, voip.uploadedVoIPFiles, voip.addVoIPFile, voip.removeAllVoIPFiles,
     nagad.uploadedNagadFiles, nagad.addNagadFile, nagad.removeAllNagadFiles, bkash.uploadedBkashFiles, bkash.addBkashFile,
-    bkash.removeAllBkashFiles, roket.uploadedRoketFiles, roket.addRoketFile, roket.removeAllRoketFiles]);
+    bkash.removeAllBkashFiles, roket.uploadedRoketFiles, roket.addRoketFile, roket.removeAllRoketFiles,
+    whatsappFiles, addWhatsApp, removeWhatsApp, towerDatabase, lacBusy]);
 }
 
 type Banner =
@@ -111,47 +145,131 @@ type Banner =
 // One restore per document, whatever React's double effects in development do.
 let startedThisDocument = false;
 
+const UNREADABLE = 'its kept copy could not be read';
+/** The kept copy as the file it was; null when its bytes do not read back. */
+const keptAsFile = async (k: KeptFile): Promise<File | null> => {
+  const blob = await caseKeeper().read(k.key);
+  return blob ? new File([blob], k.name, { type: k.type, lastModified: k.lastModified }) : null;
+};
+const whyText = (e: unknown) => (typeof e === 'string' ? e : e instanceof Error ? e.message : '');
+/** "<name> (<why>)" from a reader's "<name>: <why>" line about that file. */
+const lineAbout = (lines: readonly string[], name: string): string => {
+  const line = lines.find((l) => l.startsWith(`${name}: `));
+  return line ? `${name} (${line.slice(name.length + 2)})` : name;
+};
+
 export function CaseRecovery() {
   const adapters = usePanelAdapters();
   const adaptersRef = useRef(adapters);
   adaptersRef.current = adapters;
+  const { loadTowerDatabase } = useLACContext();
+  const loadTowersRef = useRef(loadTowerDatabase);
+  loadTowersRef.current = loadTowerDatabase;
   const [banner, setBanner] = useState<Banner>({ kind: 'none' });
   // The keeper follows the stores only once any restore is over.
   const [following, setFollowing] = useState(false);
 
   const restore = useCallback(async (reason: StartReason, kept: KeptFile[]) => {
+    offerLastCase(null);
     const keeper = caseKeeper();
     const restored: KeptFile[] = [];
     const failed: string[] = [];
     const newIds = new Map<number, string>();
+    const adapterOf = (panel: string) => adaptersRef.current.find((a) => a.panel === panel);
+    const { steps, superseded } = restorePlan(kept);
     // The store files these copies were bound to are gone with the old page.
     for (const k of kept) await keeper.update(k.key, { fileId: null });
-    for (let i = 0; i < kept.length; i++) {
-      const k = kept[i];
-      setBanner({ kind: 'restoring', done: i, total: kept.length, name: k.name, message: 'Reading...' });
-      const adapter = adaptersRef.current.find((a) => a.view.panel === k.panel);
+    for (const k of superseded) await keeper.forget(k.key);
+    const total = kept.length - superseded.length;
+    let done = 0;
+    const progress = (name: string, message: string) => setBanner({ kind: 'restoring', done, total, name, message });
+    const fail = async (k: KeptFile, line: string) => {
+      failed.push(line);
+      await keeper.forget(k.key);
+    };
+    for (const step of steps) {
+      if (step.kind === 'lost') {
+        await fail(step.file, `${step.file.name} (${step.file.lost})`);
+        done++;
+        continue;
+      }
+      if (step.kind === 'file') {
+        const k = step.file;
+        progress(k.name, 'Reading...');
+        const adapter = adapterOf(k.panel);
+        try {
+          if (!adapter?.source) throw new Error('its panel is not in this version');
+          const file = await keptAsFile(k);
+          if (!file) throw new Error(UNREADABLE);
+          const source = await adapter.source();
+          const outcome = await source.importFile(file, k.sourceName, (message) => progress(k.name, message), (f) => {
+            newIds.set(k.key, f.id);
+            void keeper.update(k.key, { fileId: f.id });
+            const a = adapterOf(k.panel);
+            a?.add(f);
+            // Records the user had removed (duplicates) go again, by their row in the file.
+            if (k.removedRows.length > 0 && a?.removeRecords) {
+              const gone = new Set(k.removedRows);
+              a.removeRecords(f.records.filter((r) => gone.has(r.rowIndex)).map((r) => r.id));
+            }
+          });
+          if (!outcome.added) throw new Error(outcome.message || 'no records');
+          restored.push(k);
+        } catch (e) {
+          const why = whyText(e);
+          await fail(k, why ? `${k.name} (${why})` : k.name);
+        }
+        done++;
+        continue;
+      }
+      // A drop read as one: the chats of one drop, or the tower lists that make one tower set.
+      progress(step.files.map((k) => k.name).join(', '), 'Reading...');
+      const copies = await Promise.all(step.files.map(keptAsFile));
+      const rows = step.files.filter((_, i) => copies[i]);
+      const files = copies.filter((f): f is File => f !== null);
+      const rowOf = (f: File) => rows[files.indexOf(f)];
+      const readers = await dropReaders();
+      const ok = new Set<KeptFile>();
+      let lines: string[] = step.files.filter((_, i) => !copies[i]).map((k) => `${k.name}: ${UNREADABLE}`);
       try {
-        if (!adapter) throw new Error('its panel is not in this version');
-        const source = await adapter.source();
-        const file = new File([k.blob], k.name, { type: k.type, lastModified: k.lastModified });
-        const outcome = await source.importFile(file, k.sourceName, (message) => {
-          setBanner({ kind: 'restoring', done: i, total: kept.length, name: k.name, message });
-        }, (f) => {
-          newIds.set(k.key, f.id);
-          void keeper.update(k.key, { fileId: f.id });
-          adaptersRef.current.find((a) => a.view.panel === k.panel)?.add(f);
-        });
-        if (!outcome.added) throw new Error(outcome.message || 'no records');
-        restored.push(k);
+        if (files.length === 0) throw new Error(lines.join('\n'));
+        if (step.panel === WHATSAPP_PANEL) {
+          const { files: chats, refused, notes, sources } = await readers.readWhatsAppDrop(files);
+          lines = [...lines, ...refused];
+          chats.forEach((chat: WhatsAppFile, i) => {
+            const k = rowOf(sources[i]);
+            chat.sourceName = k.sourceName;
+            adapterOf(WHATSAPP_PANEL)?.add(chat as unknown as UploadedDataFile<ImportedRow>);
+            void keeper.update(k.key, { fileId: chat.id });
+            ok.add(k);
+          });
+          // The same words about the date order as when the chats were dropped.
+          if (notes.length > 0 && chats.length > 0) dispatchToast(readers.chatLoadedToast(notes), 'info', 8000);
+        } else if (step.panel === TOWER_LIST_PANEL) {
+          const { towers, skipped, read } = await readers.readTowerLists(files);
+          lines = [...lines, ...skipped];
+          const { drop, copies } = readers.tieTowerListToDrop(towers, read);
+          loadTowersRef.current(towers as TowerList);
+          read.forEach((f, i) => {
+            const k = rowOf(f);
+            void keeper.update(k.key, { fileId: copies[i].id, sourceName: copies[i].sourceName, drop });
+            ok.add(k);
+          });
+        } else {
+          throw new Error('its panel is not in this version');
+        }
       } catch (e) {
-        const why = typeof e === 'string' ? e : e instanceof Error ? e.message : '';
-        failed.push(why ? `${k.name} (${why})` : k.name);
-        await keeper.forget(k.key);
+        lines = [...lines, ...whyText(e).split('\n')];
+      }
+      for (const k of step.files) {
+        if (ok.has(k)) restored.push(k);
+        else await fail(k, lineAbout(lines, k.name));
+        done++;
       }
     }
     // The selection for analysis as it was (an empty one means every file).
     const cdrSelected = restored.filter((k) => k.panel === 'cdr' && k.selected).map((k) => newIds.get(k.key)).filter((x): x is string => !!x);
-    if (cdrSelected.length > 0) adaptersRef.current.find((a) => a.view.panel === 'cdr')?.select?.(cdrSelected);
+    if (cdrSelected.length > 0) adapterOf('cdr')?.select?.(cdrSelected);
     setBanner({ kind: 'restored', text: restoredText(reason, restored, failed), failed: failed.length > 0 });
     setFollowing(true);
   }, []);
@@ -168,16 +286,22 @@ export function CaseRecovery() {
         return;
       }
       if (reason === 'start') {
-        // A new start never loads the last case unasked.
+        // A new start never loads the last case unasked; a file loaded
+        // instead starts a new case, which replaces the kept one.
         setBanner({ kind: 'offer', files: kept });
+        offerLastCase(kept.map((k) => k.key), () => {
+          setBanner({ kind: 'none' });
+          setFollowing(true);
+          dispatchToast(NEW_CASE_TEXT, 'info', 8000);
+        });
         return;
       }
       await restore(reason, kept);
     });
   }, [restore]);
 
-  // Renames, selections and removals reach the kept copies.
-  const views = useMemo(() => adapters.map((a) => a.view), [adapters]);
+  // Renames, selections, removals and a replaced tower set reach the kept copies.
+  const views = useMemo(() => adapters.flatMap((a) => (a.view ? [a.view] : [])), [adapters]);
   useEffect(() => {
     if (!following) return;
     let stale = false;
@@ -197,7 +321,16 @@ export function CaseRecovery() {
   }, [following, views]);
 
   const clearAll = useCallback(() => {
+    offerLastCase(null);
     for (const a of adaptersRef.current) a.removeAll();
+    // A tower list of the case goes with it: the built-in towers come back.
+    const towers = adaptersRef.current.find((a) => a.panel === TOWER_LIST_PANEL)?.view;
+    if (towers && towers.files.length > 0) {
+      void loadTowerDatabaseInBackground().then((loaded) => {
+        const { towers: list, index } = Array.isArray(loaded) ? { towers: loaded, index: undefined } : loaded;
+        if (list.length > 0) loadTowersRef.current(list, index);
+      }).catch((e) => console.error('Could not load the built-in towers again:', e));
+    }
     void caseKeeper().clear();
     setBanner({ kind: 'none' });
     setFollowing(true);

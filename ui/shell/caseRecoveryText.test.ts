@@ -9,6 +9,8 @@ describe('what the window says after a restore', () => {
     ['reload', files('sms', 'cdr', 'nagad'), ['broken.xlsx (File appears to be empty.)'],
       'The view was reloaded. Your case was restored: 1 CDR file, 1 SMS file, 1 Nagad file. Could not restore broken.xlsx (File appears to be empty.).'],
     ['start', files('lac'), [], 'Your last case was reopened: 1 LAC/cell file.'],
+    ['crash', files('towers', 'cdr', 'whatsapp', 'whatsapp'), ["big.xlsx (not kept: the page's storage is full)"],
+      "The view stopped unexpectedly. Your case was restored: 1 CDR file, 2 WhatsApp files, 1 tower list file. Could not restore big.xlsx (not kept: the page's storage is full)."],
     ['crash', [], ['a.xlsx', 'b.xlsx'], 'The view stopped unexpectedly. Your case could not be restored. Could not restore a.xlsx; b.xlsx.'],
   ] as const)('%s', (reason, restored, failed, text) => {
     expect(restoredText(reason, restored, failed)).toBe(text);
