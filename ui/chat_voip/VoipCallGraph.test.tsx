@@ -33,6 +33,7 @@ vi.mock('../graphs', async (actual) => {
           },
           place: () => {},
           positions: () => at,
+          layoutInput: () => ({ nodes: [...at].map(([id, p]) => ({ id, ...p })), box: { width: 800, height: 500 } }),
           selected: () => [],
           select: () => {},
           mark: () => {},

@@ -125,7 +125,7 @@ function VoipNetwork({ graph }: { graph: VoipGraphData }) {
     // A large network's ForceAtlas2 frames are drawn as they come, the first one framed.
     let frames = 0;
     const running = layoutOnWorker({
-      nodes: [...positions].map(([id, p]) => ({ id, ...p })),
+      ...renderer.layoutInput(),
       edges: edgesRef.current.map((e) => ({ source: e.source, target: e.target })),
       options: COSE,
     }, undefined, (p) => {

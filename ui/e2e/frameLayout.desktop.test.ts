@@ -1,7 +1,8 @@
 // The frame's layout in the real window at two common sizes: every ribbon
 // button and every main tab can be reached through the strips' scroll
-// buttons, group headings are whole, and scrolled to its end the content
-// column keeps the view and the footer clear of the floating buttons.
+// buttons, group headings are whole, and the floating buttons, in their strip
+// along the bottom, cover no cell, button or sidebar file at any scroll
+// position of several views.
 // Screenshots go to the temporary folder as kestrium-layout-<size>-<what>.png.
 import { writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -86,6 +87,55 @@ const UNREACHED = `
 
 const SIZES: Array<[string, number, number]> = [['1400x900', 1400, 900], ['1024x768', 1024, 768]];
 
+/**
+ * What lies under the floating buttons (the quick-actions button, the support
+ * button and its hint): every interactive element, grid cell, drawing and
+ * sidebar file row of the column and the sidebar, as much of it as its
+ * scrolling boxes leave on screen. Also where the buttons and the column end.
+ */
+const UNDER_FLOATING = `
+  const floats = [...document.querySelectorAll('.qa-toggle, .support-toggle, .support-hint')]
+    .map((e) => e.getBoundingClientRect()).filter((r) => r.width > 0 && r.height > 0);
+  const shown = (e) => {
+    const r = e.getBoundingClientRect();
+    let box = { l: r.left, t: r.top, r: r.right, b: r.bottom };
+    for (let p = e.parentElement; p && p !== document.documentElement; p = p.parentElement) {
+      const st = getComputedStyle(p);
+      if (st.overflowX !== 'visible' || st.overflowY !== 'visible') {
+        const c = p.getBoundingClientRect();
+        box = { l: Math.max(box.l, c.left), t: Math.max(box.t, c.top), r: Math.min(box.r, c.right), b: Math.min(box.b, c.bottom) };
+      }
+      if (st.position === 'fixed') break;
+    }
+    return box;
+  };
+  const kinds = 'button, a[href], input, select, textarea, [role=button], [role=tab], [role=menuitem], td, th, canvas, svg';
+  const els = [...document.querySelectorAll('.content-column :is(' + kinds + '), .app-footer, .sidebar :is(' + kinds + ', li)')];
+  const clash = [];
+  for (const e of els) {
+    if (getComputedStyle(e).visibility === 'hidden') continue;
+    const b = shown(e);
+    if (b.r - b.l < 1 || b.b - b.t < 1) continue;
+    if (floats.some((f) => b.l < f.right - 0.5 && b.r > f.left + 0.5 && b.t < f.bottom - 0.5 && b.b > f.top + 0.5)) {
+      clash.push(e.tagName.toLowerCase() + '.' + String(e.className.baseVal ?? e.className).split(' ')[0] + ':' + (e.textContent || '').trim().slice(0, 30));
+    }
+  }
+  const qa = document.querySelector('.qa-toggle').getBoundingClientRect();
+  const support = document.querySelector('.support-toggle').getBoundingClientRect();
+  return {
+    clash, floats: floats.length,
+    qaLeft: Math.round(qa.left), supportRight: Math.round(window.innerWidth - support.right),
+    bottoms: [qa.bottom, support.bottom].map((v) => Math.round(window.innerHeight - v)),
+    columnEnd: Math.round(document.querySelector('.content-column').getBoundingClientRect().bottom),
+    sidebarEnd: Math.round(document.querySelector('.sidebar').getBoundingClientRect().bottom),
+    floatTop: Math.min(...floats.map((f) => f.top)), height: window.innerHeight, width: window.innerWidth,
+  };`;
+
+// A common laptop window and two smaller ones (the last with the sidebar beside a narrow column).
+const FLOAT_SIZES: Array<[string, number, number]> = [['1280x800', 1280, 800], ['1024x768', 1024, 768], ['900x640', 900, 640]];
+// The grid, a long table view, a chart view and the call network's drawing and toolbar.
+const FLOAT_VIEWS = ['data', 'summary', 'towerActivity', 'graph'];
+
 describe('frame layout in the desktop window', () => {
   it('loads the sample CDRs', async () => {
     await app.exec('document.querySelector("[data-section=cdr] .sidebar-section-head").click();');
@@ -118,29 +168,36 @@ describe('frame layout in the desktop window', () => {
         }
       }
     }, 240_000);
+  }
 
-    it(`at ${size} the floating buttons leave the end of the grid and the summary clear`, async () => {
-      for (const id of ['data', 'summary']) {
+  for (const [size, width, height] of FLOAT_SIZES) {
+    it(`at ${size} the floating buttons cover no cell, button or sidebar file at any scroll position`, async () => {
+      await app.setWindowSize(width, height);
+      await app.waitFor(`Math.abs(window.outerWidth - ${width}) < 40`, 10_000);
+      await sleep(500);
+      // The sample's three CDR files listed in the sidebar, long enough to scroll at the smaller sizes.
+      await app.exec('const s = document.querySelector("[data-section=cdr]"); if (!s.querySelector(".upload-file")) s.querySelector(".sidebar-section-head").click();');
+      await app.waitFor('document.querySelectorAll(".sidebar .upload-file").length === 3');
+      for (const id of FLOAT_VIEWS) {
         await openView('data', id);
-        await sleep(500);
-        await app.exec('const c = document.querySelector(".content-column"); c.scrollTop = c.scrollHeight;');
-        await sleep(300);
-        const clash = await app.exec<string[]>(
-          `const tops = [...document.querySelectorAll('.qa-toggle, .support-widget')].map((e) => e.getBoundingClientRect().top);
-           const top = Math.min(...tops);
-           const out = [];
-           const main = document.querySelector('main.content-area');
-           const last = [...main.querySelectorAll('button, svg, td')].filter((e) => e.getBoundingClientRect().height > 0);
-           for (const e of [...last, document.querySelector('.app-footer')]) {
-             const b = e.getBoundingClientRect();
-             if (b.bottom > top + 1 && b.top < window.innerHeight) out.push((e.className.baseVal ?? e.className) + ':' + (e.textContent || '').slice(0, 30));
-           }
-           return out;`,
-        );
-        await shot(size, `${id}-end`);
-        expect({ id, clash }).toEqual({ id, clash: [] });
+        await sleep(800);
+        for (const at of [0, 0.5, 1]) {
+          await app.exec(`for (const el of document.querySelectorAll('.content-column, .sidebar')) el.scrollTop = (el.scrollHeight - el.clientHeight) * ${at};`);
+          await sleep(300);
+          const seen = await app.exec<{ clash: string[]; floats: number; qaLeft: number; supportRight: number; bottoms: number[]; columnEnd: number; sidebarEnd: number; floatTop: number; height: number; width: number }>(UNDER_FLOATING);
+          if (at === 0.5) await shot(size, `floating-${id}`);
+          expect({ id, at, clash: seen.clash }).toEqual({ id, at, clash: [] });
+          // The buttons keep their corners: quick actions at the left (beside a shown sidebar below
+          // 1024 px), support at the right, both in the strip the column and the sidebar end above.
+          expect(seen.floats).toBeGreaterThanOrEqual(2);
+          expect(seen.qaLeft).toBe(seen.width >= 1024 ? 24 : 300);
+          expect(seen.supportRight).toBe(24);
+          for (const b of seen.bottoms) expect(b).toBeLessThanOrEqual(12);
+          expect(seen.columnEnd).toBeLessThanOrEqual(Math.ceil(seen.floatTop));
+          expect(seen.sidebarEnd).toBeLessThanOrEqual(Math.ceil(seen.floatTop));
+        }
       }
-    });
+    }, 240_000);
   }
 
   it('writes dates in date inputs day first, as the grids do', async () => {

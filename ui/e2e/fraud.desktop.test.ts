@@ -1,6 +1,6 @@
 // The real window: the sample statements loaded, the money-flow trace of the
 // planted chain generated and drawn as a Sankey diagram (SVG ribbons in the
-// role colours) and as a Cytoscape graph, and the fraud hub's tabs.
+// role colours), as a Cytoscape graph and through WebGL, and the fraud hub's tabs.
 import { writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -57,6 +57,40 @@ describe('fraud views in the desktop window', () => {
     const shot = await app.screenshot();
     writeFileSync(join(tmpdir(), 'kestrium-fraud-sankey-desktop.png'), shot);
     expect(pngStats(shot).distinctColors).toBeGreaterThan(20);
+  });
+
+  it('draws the trace through WebGL with the accounts apart, in the drawing\'s own box', async () => {
+    await app.exec('localStorage.setItem("kestriumGraphRenderer", "webgl");');
+    try {
+      await openView('mfsOverview', 'mfsUnifiedDashboard', 'mfs-dashboard');
+      await openView('nagadAnalysis', 'nagadMoneyFlowTrace', 'money-flow-trace');
+      await app.exec(
+        `const input = document.querySelector('input[placeholder="017XXXXXXXX"]');
+         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '01819556677');
+         input.dispatchEvent(new Event('input', { bubbles: true }));`,
+      );
+      await clickButton('Generate Trace');
+      await app.waitFor('document.querySelector("[data-testid=trace-canvas][data-renderer=webgl] canvas")', 30_000);
+      await app.exec('document.querySelector("[data-testid=trace-canvas]").scrollIntoView({ block: "center" });');
+      await new Promise((r) => setTimeout(r, 2000));
+      await app.waitForPaint();
+      const box = await app.exec<{ x: number; y: number; width: number; height: number }>(
+        // What the sticky ribbon and the floating buttons' strip leave of the drawing.
+        `const r = document.querySelector("[data-testid=trace-canvas]").getBoundingClientRect();
+         const top = Math.max(r.top, document.querySelector(".ribbon").getBoundingClientRect().bottom);
+         const bottom = Math.min(r.bottom, document.querySelector(".content-column").getBoundingClientRect().bottom);
+         return { x: r.left, y: top, width: r.width, height: bottom - top };`);
+      const shot = await app.screenshot();
+      writeFileSync(join(tmpdir(), 'kestrium-fraud-trace-webgl-desktop.png'), shot);
+      // On the white drawing the twelve accounts and their links take a small share (one
+      // node drawn over the whole drawing took all of it).
+      const drawn = pngStats(shot, { x: Math.round(box.x), y: Math.round(box.y), width: Math.round(box.width), height: Math.round(box.height) });
+      expect(drawn.distinctColors).toBeGreaterThan(10);
+      expect(drawn.inkFraction).toBeGreaterThan(0.02);
+      expect(drawn.inkFraction).toBeLessThan(0.5);
+    } finally {
+      await app.exec('localStorage.removeItem("kestriumGraphRenderer");');
+    }
   });
 
   it('opens the hub on its layered tab and fills the detector tabs', async () => {

@@ -99,7 +99,30 @@ describe('fraud intelligence in the browser', () => {
       await page.getByRole('button', { name: 'Generate Trace' }).click();
       await page.locator('[data-testid="trace-canvas"][data-renderer=webgl] canvas').first().waitFor();
       await page.waitForTimeout(1000);
-      expect(pngStats(await page.getByTestId('trace-canvas').screenshot()).distinctColors).toBeGreaterThan(10);
+      // The accounts lie apart on the white drawing (laid out in a box of no size they
+      // were drawn on top of each other, one node filling the whole drawing).
+      // Whatever floats over it is left out of the picture.
+      const drawn = async () => pngStats(await page.getByTestId('trace-canvas').screenshot({ mask: [page.locator('.qa-anchor, .support-widget')], maskColor: '#ffffff' }));
+      const first = await drawn();
+      expect(first.distinctColors).toBeGreaterThan(10);
+      expect(first.inkFraction).toBeGreaterThan(0.02);
+      expect(first.inkFraction).toBeLessThan(0.5);
+      await shot('fraud-trace-webgl');
+      // The drawing follows its own box, not only the window's size.
+      const width = () => page.evaluate(() => document.querySelector<HTMLElement>('[data-testid="trace-canvas"]')!.offsetWidth);
+      const before = await width();
+      await page.getByRole('button', { name: 'Collapse for more space' }).click();
+      try {
+        await page.waitForFunction((w) => {
+          const canvases = [...document.querySelectorAll<HTMLCanvasElement>('[data-testid="trace-canvas"] canvas')];
+          const box = canvases[0].parentElement!.offsetWidth;
+          return box > w && canvases.every((c) => c.style.width === `${box}px`);
+        }, before, { timeout: 5000 });
+        await page.waitForTimeout(400);
+        expect((await drawn()).inkFraction).toBeLessThan(0.5);
+      } finally {
+        await page.getByRole('button', { name: 'Expand File Management' }).click();
+      }
       const png = await download(() => page.getByRole('button', { name: 'PNG' }).click());
       expect(png.name).toBe(`money_flow_trace_01819556677_${today()}.png`);
       expect(pngStats(readFileSync(png.path)).distinctColors).toBeGreaterThan(10);

@@ -110,7 +110,7 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
     // A large graph's ForceAtlas2 frames are drawn as they come, the first one framed.
     let frames = 0;
     const job = layoutOnWorker({
-      nodes: [...positions].map(([id, p]) => ({ id, ...p })),
+      ...renderer.layoutInput(),
       edges: elements.edges.map((e) => ({ source: e.source, target: e.target })),
       options: { ...LAC_LAYOUT, randomize: true },
     }, undefined, (p) => renderer.place(p, frames++ === 0));

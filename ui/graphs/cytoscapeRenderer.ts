@@ -60,6 +60,10 @@ export function cytoscapeRenderer(cy: Core, events: GraphRendererEvents | null):
       if (isLive(cy)) cy.nodes().forEach((n) => { out.set(n.id(), { ...n.position() }); });
       return out;
     },
+    layoutInput() {
+      if (!isLive(cy)) return { nodes: [], box: { width: 0, height: 0 } };
+      return { nodes: cy.nodes().map((n) => ({ id: n.id(), ...n.position(), size: n.width() })), box: { width: cy.width(), height: cy.height() } };
+    },
     selected: () => (isLive(cy) ? cy.$(':selected').map((x) => x.id()) : []),
     select(ids) {
       if (!isLive(cy)) return;

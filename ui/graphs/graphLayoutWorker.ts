@@ -1,9 +1,9 @@
 // Module worker that lays a graph out off the window's thread: ForceAtlas2
 // for a large graph (frames posted as it goes), or a layout of the graph
-// library run headless. Each message carries the whole graph and gets the
-// positions back.
-import cytoscape, { type LayoutOptions } from 'cytoscape';
+// library run headless in the drawing's box (headlessLayout.ts). Each message
+// carries the whole graph and gets the positions back.
 import { FORCE_LAYOUT, runForceLayout } from './forceLayout';
+import { runHeadlessLayout } from './headlessLayout';
 import type { LayoutRequest, LayoutReply } from './layoutOnWorker';
 
 const scope = self as unknown as {
@@ -21,25 +21,9 @@ scope.onmessage = (event) => {
       }, (message, transfer) => scope.postMessage(message, transfer));
       return;
     }
-    const cy = cytoscape({
-      headless: true,
-      styleEnabled: false,
-      elements: [
-        ...nodes.map((n) => ({ group: 'nodes' as const, data: { id: n.id }, position: { x: n.x, y: n.y } })),
-        ...edges.map((e, i) => ({ group: 'edges' as const, data: { id: `e${i}`, source: e.source, target: e.target } })),
-      ],
-    });
-    const layout = cy.layout({ ...options, animate: false, fit: false } as LayoutOptions);
-    layout.one('layoutstop', () => {
-      const positions: Array<[string, number, number]> = [];
-      cy.nodes().forEach((n) => {
-        const p = n.position();
-        positions.push([n.id(), p.x, p.y]);
-      });
-      scope.postMessage({ positions });
-      cy.destroy();
-    });
-    layout.run();
+    runHeadlessLayout(event.data)
+      .then((positions) => scope.postMessage({ positions }))
+      .catch((error: unknown) => scope.postMessage({ error: error instanceof Error ? error.message : String(error) }));
   } catch (error) {
     scope.postMessage({ error: error instanceof Error ? error.message : String(error) });
   }

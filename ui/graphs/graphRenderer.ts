@@ -5,6 +5,7 @@
 // since the canvas cannot keep up there (a 5,000-node chart took 5 s to a
 // first frame and 0.6 s a frame while panning).
 import type { Position } from './graphLayouts';
+import type { LayoutRequest } from './layoutOnWorker';
 
 export type RendererKind = 'canvas' | 'webgl';
 
@@ -72,6 +73,8 @@ export interface GraphRenderer {
   draw(nodes: readonly RenderNode[], edges: readonly RenderEdge[], at: ReadonlyMap<string, Position>): void;
   place(positions: ReadonlyMap<string, Position>, fit: boolean): void;
   positions(): Map<string, Position>;
+  /** The nodes as drawn (position and diameter) and the drawing's size: what a layout on the worker needs to spread them as the canvas would. */
+  layoutInput(): Required<Pick<LayoutRequest, 'nodes' | 'box'>>;
   selected(): string[];
   /** Replaces the selection (a click on an element selects it alone, a Ctrl-click toggles it, a click on the background clears it, in every back end). */
   select(ids: Iterable<string>): void;

@@ -6,9 +6,12 @@ import type { Position } from './graphLayouts';
 import { FORCE_LAYOUT, FORCE_LAYOUT_NODES } from './graphLimits';
 
 export interface LayoutRequest {
-  nodes: Array<{ id: string; x: number; y: number }>;
+  /** `size`: the node's drawn diameter in graph units. */
+  nodes: Array<{ id: string; x: number; y: number; size?: number }>;
   edges: Array<{ source: string; target: string }>;
   options: Record<string, unknown>;
+  /** The drawing's size in pixels: the box a spreading layout fills, as on the canvas. */
+  box?: { width: number; height: number };
 }
 
 export type LayoutReply = { positions: Array<[string, number, number]> } | { frame: Float64Array } | { error: string };

@@ -10,6 +10,7 @@ import {
 import type { Position } from './graphLayouts';
 import type { GraphMark, GraphPointer, GraphRenderer, GraphRendererEvents, GraphTarget, RenderEdge, RenderNode } from './graphRenderer';
 import { canvasBlob, drawGraphPicture } from './graphPicture';
+import type { LayoutRequest } from './layoutOnWorker';
 
 /** Node labels show from this zoom on, edge labels from the second, as on the canvas. */
 const LABEL_ZOOM = 0.7;
@@ -110,6 +111,21 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   });
   const camera = sigma.getCamera();
   const captor = sigma.getMouseCaptor();
+  // Sigma follows the window's size only; its box also changes on its own (the
+  // sidebar collapsed, the column's scrollbar come or gone). The canvases take
+  // the new size on the next frame; the label grid is rebuilt once it settles.
+  let box = { width: container.offsetWidth, height: container.offsetHeight };
+  let settle: ReturnType<typeof setTimeout> | undefined;
+  const resizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => {
+    const now = { width: container.offsetWidth, height: container.offsetHeight };
+    if (now.width === box.width && now.height === box.height) return;
+    box = now;
+    if (now.width === 0 || now.height === 0) return;
+    sigma.scheduleRender();
+    clearTimeout(settle);
+    settle = setTimeout(() => sigma.scheduleRefresh(), 200);
+  });
+  resizes?.observe(container);
   // Read after a frame, when sigma's framing of the current graph is in place.
   sigma.on('afterRender', () => {
     unit = Math.max(1e-9, zoom() * camera.getState().ratio);
@@ -306,6 +322,12 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       refit();
     },
     positions,
+    layoutInput() {
+      const out: LayoutRequest['nodes'] = [];
+      graph.forEachNode((id, a) => { out.push({ id, x: a.x, y: -a.y, size: a.base.size }); });
+      const { width, height } = sigma.getDimensions();
+      return { nodes: out, box: { width, height } };
+    },
     selected: () => [...selection],
     select(ids) {
       const before = [...selection];
@@ -341,6 +363,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       camera.setState({ ratio: camera.getState().ratio / factor });
     },
     png: (background) => canvasBlob(drawGraphPicture(nodes, edges, positions(), background)),
-    destroy: () => sigma.kill(),
+    destroy: () => {
+      resizes?.disconnect();
+      clearTimeout(settle);
+      sigma.kill();
+    },
   };
 }

@@ -86,9 +86,10 @@ export function useCdrGraphLayout(srcRef: RefObject<CdrGraphSource>) {
           framed = true;
         };
         let job: RunningLayout | null = layoutOnWorker({
-          nodes: nodes.map((n) => ({ id: n.id(), ...n.position() })),
+          nodes: nodes.map((n) => ({ id: n.id(), ...n.position(), size: n.width() })),
           edges: cy.edges().map((e) => ({ source: e.source().id(), target: e.target().id() })),
           options,
+          box: { width: cy.width(), height: cy.height() },
         }, undefined, draw);
         running.current = { stop: () => { job?.cancel(); job = null; } };
         job.done

@@ -59,7 +59,7 @@ export function useCdrWebglGraph(o: {
     // A large graph's frames are drawn as they come (ForceAtlas2), the first one framed.
     let frames = 0;
     const running = layoutOnWorker({
-      nodes: [...gl.positions()].map(([id, p]) => ({ id, ...p })),
+      ...gl.layoutInput(),
       edges: els.edges.map((e) => ({ source: e.data.source, target: e.data.target })),
       options,
     }, undefined, (positions) => {

@@ -36,6 +36,10 @@ vi.mock('../graphs', async (actual) => ({
         },
         place: (p) => { at = new Map(p); },
         positions: () => new Map(at),
+        layoutInput: () => ({
+          nodes: [...at].map(([id, p]) => ({ id, ...p, size: stand.drawn.at(-1)?.find((n) => n.id === id)?.size })),
+          box: { width: 800, height: 400 },
+        }),
         selected: () => [...stand.selection],
         select: (ids) => { stand.selection = [...ids]; },
         mark: () => {},
@@ -92,6 +96,9 @@ describe('the account-network drawing', () => {
     draw(star(2), (g) => { graph = g; });
     expect(stand.drawn[0].find((n) => n.id === 'hub')).toMatchObject({ color: '#3b82f6', borderColor: '#1d4ed8', size: 50, label: 'hub' });
     expect(stand.layouts[0].options).toMatchObject({ name: 'concentric', animate: false });
+    // The worker spreads the nodes in the drawing's box at their drawn sizes, as the canvas would.
+    expect(stand.layouts[0].box).toEqual({ width: 800, height: 400 });
+    expect(stand.layouts[0].nodes.find((n) => n.id === 'hub')).toMatchObject({ size: 50 });
     await act(async () => {});
     expect(graph!.kind).toBe('webgl');
     expect(graph!.json()).toContainEqual(expect.objectContaining({ group: 'nodes', data: expect.objectContaining({ id: 'n1' }), position: { x: 200, y: 7 } }));

@@ -65,9 +65,10 @@ export function runAccountLayout(cy: Core, layoutId: string, settings: GraphLayo
       framed = true;
     };
     const job = layoutOnWorker({
-      nodes: cy.nodes().map((n) => ({ id: n.id(), ...n.position() })),
+      nodes: cy.nodes().map((n) => ({ id: n.id(), ...n.position(), size: n.width() })),
       edges: cy.edges().map((e) => ({ source: e.source().id(), target: e.target().id() })),
       options: { ...rest, randomize: true },
+      box: { width: cy.width(), height: cy.height() },
     }, undefined, draw);
     job.done
       .then((positions) => {
@@ -210,12 +211,12 @@ function WebglAccountGraph(props: AccountGraphCanvasProps & { onFail: (message: 
   const relayout = useCallback((layoutId: string, settings: GraphLayoutSettings = {}) => {
     if (!gl) return;
     stop();
-    const positions = gl.positions();
-    if (positions.size === 0) return;
+    const drawnNow = gl.layoutInput();
+    if (drawnNow.nodes.length === 0) return;
     // A large network's ForceAtlas2 frames are drawn as they come, the first one framed.
     let frames = 0;
     const running = layoutOnWorker({
-      nodes: [...positions].map(([id, p]) => ({ id, ...p })),
+      ...drawnNow,
       edges: drawnRef.current.edges.map((e) => ({ source: e.source, target: e.target })),
       options: workerLayout(buildGraphLayout(layoutId, settings)),
     }, undefined, (p) => {

@@ -373,6 +373,7 @@ export function App() {
           <AppFooter appVersion={appVersion} />
         </div>
       </div>
+      <div className="floating-gutter print-hide" aria-hidden="true" />
       <SupportWidget currentView={contentView} />
       <QuickActionsPanel onAction={handleQuickAction} sidebarOpen={sidebarShown} currentView={contentView} keyHandlerRef={paletteKeys} />
       <ClearFiltersListener />
