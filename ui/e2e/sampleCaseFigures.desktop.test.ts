@@ -5,9 +5,10 @@
 // The view models have their own known-answer tests; this check catches the
 // wiring between the stores and the views (a view reading one tab's rows, a
 // heading counting other records than its table, a figure that is a sum
-// where the records hold a distinct count).
+// where the records hold a distinct count). KESTRIUM_SHOT_DIR keeps a
+// screenshot of the views for a look.
 import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync } from 'node:fs';
+import { existsSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { desktopWindow } from './desktop';
@@ -26,6 +27,13 @@ const SAMPLE: Array<[panel: string, files: string[]]> = [
   ['bkash', ['mobile_money/bKash_Statement_01713667788.xlsx', 'mobile_money/bKash_Statement_01819556677.xlsx']],
   ['whatsapp', ['whatsapp/WhatsApp Chat with Karim.txt']],
 ];
+
+const shots = process.env.KESTRIUM_SHOT_DIR;
+const shot = async (name: string) => {
+  if (!shots) return;
+  await app.waitForPaint();
+  writeFileSync(join(shots, `${name}.png`), await app.screenshot());
+};
 
 const RAHIM = '8801711223344';
 const JAMAL = '8801713667788';
@@ -98,6 +106,7 @@ describe('the sample case in the desktop window', () => {
       expect(text).toContain(`${n}\n${label}`);
     }
     expect(await fact('records')).toBe('2,759');
+    await shot('dashboard');
   });
 
   it('gives each bKash statement its own owner, contacts and cash flow', async () => {
@@ -117,6 +126,7 @@ describe('the sample case in the desktop window', () => {
     // The agent's cash-in of Tk 24,500 that the chain moved on.
     expect(flow).toContain('01819556677\tBDT 25,600.00\t3');
     expect(flow).toContain('01819000999\tBDT 24,500.00\t1');
+    await shot('bkash-cash-flow');
   });
 
   it('shows both statements in the timelines and one balance line per account', async () => {
@@ -145,6 +155,7 @@ describe('the sample case in the desktop window', () => {
     expect(hub).toContain('Rule-Based Signals (1)\nPass-through Chain\nMoney passed through 2 accounts within 78 minutes: '
       + '01711223344 → 01819556677 → 01713667788 → 01911000777 (BDT 25,000 → 24,500 → 24,000 → 23,500; Nagad, bKash).');
     expect(hub).toContain('Detector Findings (2)');
+    await shot('fraud-hub-rules-only');
 
     await app.exec('[...document.querySelectorAll("[role=tab]")].find((b) => b.textContent === "Fraud Typology").click();');
     const typology = await mainText(/Fraud Typology \(Bangladesh\)\n/);
@@ -181,6 +192,8 @@ describe('the sample case in the desktop window', () => {
     expect((await rows()).map((r) => r[2])).toEqual(['1', '1', '1', '1']);
     const anomaly = await view('data', 'anomalyDetection', /Ready to analyze/);
     expect(anomaly).toContain('Ready to analyze: 16 numbers, 0 handsets with several SIMs, 1 SIM in several handsets');
+    await view('data', 'deviceAnalysis', /Avg SIMs\/Device/);
+    await shot('device-analysis');
   });
 
   it('counts one IPDR user, the subscriber with both MSISDN and IMSI, in every IPDR view', async () => {
@@ -253,6 +266,7 @@ describe('the sample case in the desktop window', () => {
     await app.waitFor('document.querySelector("main[data-content-view=bkashDataGrid]")', 30_000);
     expect(await app.exec('return document.querySelector(".tab-button-active, [aria-current=page][data-tab-id]")?.dataset.tabId;')).toBe('mobileFinanceAnalysis');
     expect((await mainText(/BH92TX/))).toContain('bKash Transactions (12)');
+    await shot('search-match-opened');
   });
 
   it('draws one link per pair in the link chart and ranks ten nodes per measure', async () => {
@@ -268,6 +282,7 @@ describe('the sample case in the desktop window', () => {
     }
     // Degree counts linked numbers, as the chart draws them: Jamal 15, Rahim and Karim 14 each, a contact 3.
     const degree = /Degree \(top 10 of 16\)\n((?:\d+ [\d.]+\n){4})/.exec(text)![1].trim().split('\n');
+    await shot('link-chart-centrality');
     expect(degree).toEqual([`${JAMAL} 1.000`, `${RAHIM} 0.933`, `${KARIM} 0.933`, expect.stringMatching(/^8801\d+ 0\.200$/)]);
   });
 });
