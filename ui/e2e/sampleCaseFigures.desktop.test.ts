@@ -86,15 +86,14 @@ describe('the sample case in the desktop window', () => {
     await app.exec('for (const k of ["cdr", "ipdr", "lac", "sms", "voip", "mfs", "whatsapp"]) document.querySelector("[data-section=" + k + "] .sidebar-section-head").click();');
     // CDR records are placed on towers: the tower database first.
     await app.waitFor('Number(document.querySelector("[data-testid=tower-status]")?.dataset.towerCount) > 0', 60_000);
-    for (const [panel, files] of SAMPLE) {
-      await dropInWindow(app, zoneOf(panel), files.map((f) => sampleFile(f)));
-      await app.waitFor(
-        panel === 'whatsapp'
-          ? 'document.querySelector("main[data-content-view=whatsappDataView]")'
-          : `document.querySelectorAll('[data-upload-panel=${panel}] .upload-progress-item[data-status=success]').length === ${files.length}`,
-        60_000,
-      );
+    // The panels import side by side; the chat last, as its panel shows the import by opening the chat's grid.
+    const sheets = SAMPLE.filter(([panel]) => panel !== 'whatsapp');
+    for (const [panel, files] of sheets) await dropInWindow(app, zoneOf(panel), files.map((f) => sampleFile(f)));
+    for (const [panel, files] of sheets) {
+      await app.waitFor(`document.querySelectorAll('[data-upload-panel=${panel}] .upload-progress-item[data-status=success]').length === ${files.length}`, 60_000);
     }
+    await dropInWindow(app, zoneOf('whatsapp'), [sampleFile('whatsapp/WhatsApp Chat with Karim.txt')]);
+    await app.waitFor('document.querySelector("main[data-content-view=whatsappDataView]")', 60_000);
   });
 
   it('counts every file and record on the dashboard', async () => {
@@ -261,8 +260,12 @@ describe('the sample case in the desktop window', () => {
     // bKash rows and Jamal's receipt; the Nagad transfer; the SMS to him and the notice naming him.
     expect(found).toContain('Found 836 results');
     for (const g of ['CDR (820, first 20 shown)', 'SMS (2)', 'Nagad (1)', 'bKash (13)']) expect(found).toContain(g);
+    // Fields named as their grids title them, not by the records' keys.
+    expect(found).toContain('B Party: 8801819556677');
+    expect(found).toContain('Trx ID: BH92TX');
+    expect(found).not.toMatch(/OtherPartyOrServiceInRecord|PrimaryUserInRecord|trxId:|\bsl:/);
     expect(await app.exec<number>('return [...document.querySelectorAll("[role=dialog] mark")].filter((m) => m.textContent === "01819556677").length;')).toBeGreaterThan(20);
-    await app.exec(`[...document.querySelectorAll('[role=dialog] button')].filter((b) => /trxId: BH92TX/.test(b.textContent)).pop().click();`);
+    await app.exec(`[...document.querySelectorAll('[role=dialog] button')].filter((b) => /Trx ID: BH92TX/.test(b.textContent)).pop().click();`);
     await app.waitFor('document.querySelector("main[data-content-view=bkashDataGrid]")', 30_000);
     expect(await app.exec('return document.querySelector(".tab-button-active, [aria-current=page][data-tab-id]")?.dataset.tabId;')).toBe('mobileFinanceAnalysis');
     expect((await mainText(/BH92TX/))).toContain('bKash Transactions (12)');
