@@ -5,7 +5,7 @@
 // graph views only, never every reader of the CDR records.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type MutableRefObject, type ReactNode } from 'react';
 import type { CdrFile, TimedCdrRecords } from './cdrFilters';
-import { buildCdrGraphData, GRAPH_RECORD_CAP, type CdrGraphData } from './cdrGraphData';
+import { buildCdrGraphData, GRAPH_RECORD_CAP, pairGraphOf, type CdrGraphData } from './cdrGraphData';
 import { createNodePositionWriter, loadNodePositions, type NodePosition } from './nodePositions';
 import { runGraphMetrics, type GraphMetricsAnswer, type GraphMetricsProgress } from '../base/graphMetricsClient';
 
@@ -105,7 +105,7 @@ export function CdrGraphViewProvider({ filtered, filesToAnalyze, resetRef, child
     signal?.addEventListener('abort', forward, { once: true });
     let answer: GraphMetricsAnswer;
     try {
-      answer = await runGraphMetrics(graph(), undefined, { onProgress, signal: mine.signal });
+      answer = await runGraphMetrics(pairGraphOf(graph()), undefined, { onProgress, signal: mine.signal });
     } finally {
       signal?.removeEventListener('abort', forward);
       if (runningMetrics.current === mine) runningMetrics.current = null;

@@ -7,7 +7,7 @@ import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext } from './CDRContext';
 import { useCdrAnalysis } from './useCdrAnalysis';
-import type { DeviceAnalyticsEntry, SimChangeEvent } from './cdrAnalytics';
+import { deviceTotals, type DeviceAnalyticsEntry, type SimChangeEvent } from './analytics/deviceAnalytics';
 import { CdrAnalysisFrame } from './CdrAnalysisFrame';
 import { CdrTable, useChoosingTable, type CdrColumn, type ChoosingTableState } from './CdrTable';
 import { CdrPanel, dateOrNA, RankMark, StatCards, ViewHeader } from './CdrViewKit';
@@ -202,9 +202,7 @@ export function DeviceAnalysisView(_props: ViewProps) {
 function DeviceList({ devices, table }: { devices: DeviceAnalyticsEntry[]; table: ChoosingTableState<DeviceKey> }) {
   const { uploadedFiles, filesToAnalyze, activeFileTabId } = useCDRContext();
   const base = exportFileLabel(uploadedFiles, activeFileTabId, filesToAnalyze);
-  const totalSims = devices.reduce((s, d) => s + d.associatedSims.length, 0);
-  const totalContacts = devices.reduce((s, d) => s + d.contactedParties.length, 0);
-  const totalRecords = devices.reduce((s, d) => s + d.recordCount, 0);
+  const totals = deviceTotals(devices);
   const detail = table.chosen.key ? devices.find((d) => d.imei === table.chosen.key) : undefined;
   const exportList = () =>
     downloadCSV(
@@ -222,11 +220,11 @@ function DeviceList({ devices, table }: { devices: DeviceAnalyticsEntry[]; table
       />
       <StatCards
         items={[
-          ['Total Records', totalRecords.toLocaleString('en-US')],
-          ['Unique Devices', devices.length],
-          ['Total SIMs', totalSims],
-          ['Total Contacts', totalContacts],
-          ['Avg SIMs/Device', (totalSims / devices.length).toFixed(1)],
+          ['Total Records', totals.records.toLocaleString('en-US')],
+          ['Unique Devices', totals.devices],
+          ['Total SIMs', totals.sims],
+          ['Total Contacts', totals.contacts],
+          ['Avg SIMs/Device', totals.simsPerDevice.toFixed(1)],
         ]}
       />
       <section className="card cdrv-table-wrap">

@@ -1,7 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { CdrRecord } from './cdrRecord';
 import { filterCdrRecordsTimed, freshCdrFilterState, type CdrFile } from './cdrFilters';
-import { buildCdrGraphData, GRAPH_RECORD_CAP, hubThreshold } from './cdrGraphData';
+import { computeCentrality, type GraphMetricsInput } from '../base/graphMetrics';
+import { buildCdrGraphData, GRAPH_RECORD_CAP, hubThreshold, pairGraphOf } from './cdrGraphData';
 import { createNodePositionWriter, loadNodePositions, NODE_POSITIONS_KEY, saveNodePositions } from './nodePositions';
 
 let seq = 0;
@@ -36,6 +37,18 @@ describe('graph data', () => {
     expect([a.outgoingCalls, a.incomingCalls, a.callCount, a.totalDuration, a.imei]).toEqual([3, 0, 3, 180, '3567']);
     expect(a.label).toBe('Rahim\nO:3 | I:0');
     expect(g.graphData.nodes.find((n) => n.data.id === 'B')!.data).toMatchObject({ incomingCalls: 2, isAPartyNode: false, label: 'B', associatedTowers: ['12-7'] });
+  });
+
+  it('gives the metrics one edge per pair, so degree counts linked numbers', () => {
+    // A calls and texts B, B calls A back; A and B each call C once.
+    const g = graph([file('f1', [{}, { USAGE_TYPE: 'SMSMO' }, { APARTY: 'B', BPARTY: 'A', USAGE_TYPE: 'MTC' }, { BPARTY: 'C' }, { APARTY: 'B', BPARTY: 'C' }])]).graphData;
+    const pairs = pairGraphOf(g);
+    const metricsOf = (x: typeof g) => computeCentrality(x as unknown as GraphMetricsInput);
+    expect(pairs.edges.map((e) => [e.data.source, e.data.target, e.data.callCount])).toEqual([['A', 'B', 3], ['A', 'C', 1], ['B', 'C', 1]]);
+    expect(pairs.nodes).toBe(g.nodes);
+    // Linked to two numbers each: the same degree, whatever the kinds of contact.
+    expect(metricsOf(pairs).degree).toEqual({ A: 1, B: 1, C: 1 });
+    expect(metricsOf(g).degree.A).not.toBe(metricsOf(g).degree.C);
   });
 
   it('keeps numbers the filter excludes as nodes with zero counts', () => {

@@ -199,3 +199,24 @@ export function buildCdrGraphData(
   }
   return { graphData: { nodes: outNodes, edges: outEdges }, isGraphDataTrimmed };
 }
+
+/**
+ * The graph as the link chart draws it by default, for its communities and
+ * centralities: one edge per pair of numbers (either direction, every usage
+ * type), carrying the pair's records. Counted per usage type and direction,
+ * a number's degree would measure how many kinds of contact it had, not how
+ * many numbers it is linked to.
+ */
+export function pairGraphOf(graph: CdrGraphData): CdrGraphData {
+  const pairs = new Map<string, CdrGraphData['edges'][number]>();
+  for (const { data } of graph.edges) {
+    const [a, b] = data.source < data.target ? [data.source, data.target] : [data.target, data.source];
+    const id = `${a}-${b}`;
+    const p = pairs.get(id);
+    if (p) {
+      p.data.callCount += data.callCount;
+      p.data.durationSum += data.durationSum;
+    } else pairs.set(id, { data: { ...data, id, source: a, target: b, rawFileNamesForEdge: [...data.rawFileNamesForEdge] } });
+  }
+  return { nodes: graph.nodes, edges: [...pairs.values()] };
+}

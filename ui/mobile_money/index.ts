@@ -12,3 +12,5 @@ export type { AccountLook } from './accountGraphRender';
 export type { AccountGraphHandle } from './accountGraphHandle';
 // Amount forms shared with the fraud views.
 export * from './amountForms';
+// Column titles of the statement grids (the global search names a matched field by them).
+export { bkashTitle, nagadTitle } from './statementGrid';

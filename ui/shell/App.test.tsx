@@ -114,6 +114,18 @@ describe('frame navigation', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
+  it('a quick action to a view of another tab brings that tab and its ribbon', () => {
+    mount();
+    fireEvent.click(tab('WhatsApp Analysis'));
+    act(() => {
+      window.dispatchEvent(new CustomEvent('vantrelQuickAction', { detail: { id: 'open', viewId: 'bkashDataGrid' } }));
+    });
+    expect(content().dataset.contentView).toBe('bkashDataGrid');
+    expect(tab('Mobile Finance Analysis').getAttribute('aria-current')).toBe('page');
+    expect(within(screen.getByRole('toolbar', { name: 'Views' })).getAllByRole('button', { name: 'Data Grid' })
+      .some((b) => b.getAttribute('aria-pressed') === 'true')).toBe(true);
+  });
+
   it('Ctrl+A opens the entity profiler through the quick action', () => {
     mount();
     press('a', { ctrlKey: true });

@@ -30,7 +30,7 @@ import { useToast } from '../base/ToastProvider';
 import { loadUpdateService } from './updateService';
 import type { UpdateOffer } from './updateOffer';
 import { trackFeature } from '../base/usageAnalytics';
-import { firstViewOfTab, getViewById, mainTabs, ribbonGroupsFor } from './viewRegistry';
+import { firstViewOfTab, getViewById, mainTabOf, mainTabs, ribbonGroupsFor } from './viewRegistry';
 import './frameParts.css';
 
 const WIDE_PX = 768;
@@ -131,10 +131,15 @@ export function App() {
     trackFeature('view', 'switch', { view: viewId });
   }, []);
 
-  /** Bookmarks and quick actions: the content view, and the main tab too when the id is one. */
+  /**
+   * Bookmarks, quick actions and search matches: the content view and the
+   * main tab it belongs to, so the tab bar and the ribbon name what is shown
+   * (a stand-alone view keeps the current tab).
+   */
   const navigateToView = useCallback((viewId: string) => {
     setContentView(viewId);
-    if (getViewById(viewId)?.isMainTab) setMainTab(viewId);
+    const tabId = getViewById(viewId)?.isMainTab ? viewId : mainTabOf(viewId);
+    if (tabId) setMainTab(tabId);
   }, []);
 
   /** Header menu: both ids. */

@@ -3,6 +3,7 @@ import { Search } from 'lucide-react';
 import { FrameModal } from '../base/FrameModal';
 import { displayValue, highlightParts, prepareSearchIndex, searchSourcesGrouped, type SearchGroup, type SearchHit, type SearchSource } from './globalSearch';
 import { useOpenSearchHit } from './openSearchHit';
+import { searchFieldTitle } from './searchFieldTitles';
 import { useFrameSources } from './useFrameSources';
 
 const DEBOUNCE_MS = 300;
@@ -16,8 +17,8 @@ function HitField({ hit, query }: { hit: SearchHit; query: string }) {
   const context = hit.fields.filter(([k]) => k !== hit.field).slice(0, 2);
   return (
     <span className="global-search-fields">
-      <span><span className="muted">{hit.field}:</span>{' '}{parts ? <>{parts[0]}<mark>{parts[1]}</mark>{parts[2]}</> : shown}</span>
-      {context.map(([k, v]) => <span key={k} className="global-search-context"><span className="muted">{k}:</span> {displayValue(v, k)}</span>)}
+      <span><span className="muted">{searchFieldTitle(hit.source, hit.field)}:</span>{' '}{parts ? <>{parts[0]}<mark>{parts[1]}</mark>{parts[2]}</> : shown}</span>
+      {context.map(([k, v]) => <span key={k} className="global-search-context"><span className="muted">{searchFieldTitle(hit.source, k)}:</span> {displayValue(v, k)}</span>)}
     </span>
   );
 }

@@ -4,7 +4,7 @@
 // are in knownCase.money.test.ts.)
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { filterCdrRecordsTimed, freshCdrFilterState, runToEnd, type CdrRecord } from '../cdr';
-import { computeCdrAnalytics, type CdrDerivedAnalytics } from '../cdr/cdrAnalytics';
+import { computeCdrAnalytics, deviceTotals, type CdrDerivedAnalytics } from '../cdr/cdrAnalytics';
 import { deletableCount, duplicateScanSteps } from '../cdr/duplicates';
 import { buildVoipGraphData, computeVoipDashboardStats } from '../chat_voip';
 import { networkStats } from '../chat_voip/whatsAppAnalysis';
@@ -59,6 +59,11 @@ describe('the known case', () => {
     expect(moved.map((s) => [s.simIdentifier, s.associatedImeis.map((i) => i.imei).sort()])).toEqual([[a.movedSim.imsi, a.movedSim.handsets]]);
     expect(moved[0].imeiChangeHistory[0].timestamp.getTime()).toBe(a.movedSim.changedAt.getTime());
     expect(devices.filter((d) => d.associatedSims.length > 1)).toHaveLength(a.handsetsWithSeveralSims);
+    // The view's counters: the moved SIM is one SIM, whichever handsets carried it.
+    const totals = deviceTotals(devices);
+    expect([totals.devices, totals.sims]).toEqual([a.devices.length, a.sims.length]);
+    expect(totals.contacts).toBe(new Set(devices.flatMap((d) => d.contactedParties.map((p) => p.partyNumber))).size);
+    expect(totals.simsPerDevice).toBeCloseTo((a.sims.length + 1) / a.devices.length);
     const entities = buildEntityList(analytics.behavioralFingerprints, devices, sims);
     expect(anomalyReadyLine(entities, devices, sims)).toMatch(
       new RegExp(`, ${a.handsetsWithSeveralSims} handsets with several SIMs, ${a.simsInSeveralHandsets} SIM in several handsets$`),

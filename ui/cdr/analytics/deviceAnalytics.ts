@@ -21,6 +21,30 @@ export interface DeviceAnalyticsEntry {
   simChangeHistory: SimChangeEvent[];
 }
 
+/** The counters over the listed devices: a SIM or a contact seen in several handsets counts once. */
+export interface DeviceTotals {
+  records: number;
+  devices: number;
+  sims: number;
+  contacts: number;
+  /** SIMs per handset, averaged over the handsets. */
+  simsPerDevice: number;
+}
+
+export function deviceTotals(devices: readonly DeviceAnalyticsEntry[]): DeviceTotals {
+  const sims = new Set<string>();
+  const contacts = new Set<string>();
+  let records = 0;
+  let simUses = 0;
+  for (const d of devices) {
+    records += d.recordCount;
+    simUses += d.associatedSims.length;
+    for (const s of d.associatedSims) sims.add(s.simIdentifier);
+    for (const c of d.contactedParties) contacts.add(c.partyNumber);
+  }
+  return { records, devices: devices.length, sims: sims.size, contacts: contacts.size, simsPerDevice: devices.length ? simUses / devices.length : 0 };
+}
+
 /** Per record, the number of its device (IMEI without white space, blank and "n/a" left out), -1 for none; devices numbered in order of first use. */
 export function* deviceKeySteps(ix: Indexed): Steps<{ key: Int32Array; imeis: number[] }> {
   const imei = yield* within(ix.trimmedColumn('IMEI'), 0, 0.5);
