@@ -147,7 +147,7 @@ describe('mobile-money statement views in the browser', () => {
     const { page } = cs.session;
     await open('bkashCashFlow', 'bkash-cash-flow');
     // Two statements loaded: each read from its own owner's side.
-    await page.getByText(/^Analysis of Cash In and Cash Out transactions\. Identified Statement Owner: 01\d{9}, 01\d{9}$/).waitFor();
+    await page.getByText(/^Analysis of Cash In and Cash Out transactions\. Identified Statement Owners: 01\d{9}, 01\d{9}$/).waitFor();
     expect(await page.locator('[data-testid="cash-flow-accounts"] tbody tr').count()).toBe(2);
     expect(await page.locator('[data-stat="Total Cash In"] .mm-stat-value').textContent()).toMatch(/^BDT [\d,]+\.\d\d$/);
     await page.locator('[data-chart="Daily Cash Flow (In vs Out)"] .recharts-bar-rectangle').first().waitFor();

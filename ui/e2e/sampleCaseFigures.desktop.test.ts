@@ -104,7 +104,8 @@ describe('the sample case in the desktop window', () => {
     for (const [n, label] of [['2,208', 'CDR Records'], ['300', 'IPDR Records'], ['60', 'LAC Records'], ['93', 'SMS Records'], ['40', 'VoIP Records'], ['58', 'Mobile Finance']]) {
       expect(text).toContain(`${n}\n${label}`);
     }
-    expect(await fact('records')).toBe('2,759');
+    // The six cards (2,759) and the chat's 9 messages.
+    expect(await fact('records')).toBe('2,768');
     await shot('dashboard');
   });
 
@@ -119,7 +120,7 @@ describe('the sample case in the desktop window', () => {
     expect(contacts).toHaveLength(8);
 
     const flow = await view('mobileFinanceAnalysis', 'bkashCashFlow', /Per Statement Account/, 'bkashAnalysis');
-    expect(flow).toContain('Identified Statement Owner: 01713667788, 01819556677');
+    expect(flow).toContain('Identified Statement Owners: 01713667788, 01819556677');
     expect(flow).toMatch(/Total Cash In\nBDT 29,900\.00\n10 transactions/);
     expect(flow).toContain('01713667788\tBDT 4,300.00\t7');
     // The agent's cash-in of Tk 24,500 that the chain moved on.

@@ -48,7 +48,7 @@ export function BkashCashFlow() {
     <div className="mm-view" data-testid="bkash-cash-flow">
       <div>
         <h2>bKash Cash Flow Analysis</h2>
-        <p className="mm-sub">Analysis of Cash In and Cash Out transactions. Identified Statement Owner: {f.statementOwner ?? 'N/A'}</p>
+        <p className="mm-sub">Analysis of Cash In and Cash Out transactions. Identified Statement {f.statementOwners.length > 1 ? 'Owners' : 'Owner'}: {f.statementOwner ?? 'N/A'}</p>
       </div>
       <div className="mm-cards">
         <StatCard title="Total Cash In" value={formatShortMoney(f.cashIn.total)} extra={`${f.cashIn.count} transactions`} accent="#10b981" />

@@ -61,7 +61,8 @@ export function DashboardView({ setActiveView }: Pick<ViewProps, 'setActiveView'
     return {
       cards,
       totalFiles,
-      totalRecords: cards.reduce((n, c) => n + c[3], 0),
+      // The chats count among the files above, so their messages count among the records too.
+      totalRecords: cards.reduce((n, c) => n + c[3], 0) + whatsappFiles.reduce((n, f) => n + f.messages.length, 0),
       activeSources: cards.filter((c) => c[3] > 0).length,
       towers: lac.towerDatabase.length,
       recent,

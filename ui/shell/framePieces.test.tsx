@@ -247,7 +247,10 @@ describe('report dialog', () => {
 
 function AddChat() {
   const { addWhatsAppFile } = useWhatsAppContext();
-  useEffect(() => addWhatsAppFile({ id: 'w1', name: 'chat.txt', sourceName: 'WhatsApp 1', headers: [], messages: [] }), [addWhatsAppFile]);
+  useEffect(() => addWhatsAppFile({
+    id: 'w1', name: 'chat.txt', sourceName: 'WhatsApp 1', headers: [],
+    messages: [{ id: 'm1', sender: 'Rahim', text: 'hello' }, { id: 'm2', sender: 'Karim', text: 'hi' }],
+  }), [addWhatsAppFile]);
   return null;
 }
 
@@ -298,9 +301,10 @@ describe('global search', () => {
 });
 
 describe('dashboard', () => {
-  it('counts a WhatsApp export among the loaded files', async () => {
+  it('counts a WhatsApp export among the loaded files and its messages among the records', async () => {
     render(<AppProviders><App /><AddChat /></AppProviders>);
     await waitFor(() => expect(document.querySelector('[data-fact="files"]')?.textContent).toBe('1'));
+    expect(document.querySelector('[data-fact="records"]')?.textContent).toBe('2');
   });
 });
 
