@@ -82,6 +82,20 @@ describe('fraud intelligence in the browser', () => {
     const png = await download(() => page.getByRole('button', { name: 'PNG' }).click());
     expect(png.name).toBe(`money_flow_trace_01819556677_${today()}.png`);
     expect(readFileSync(png.path).subarray(1, 4).toString()).toBe('PNG');
+    // Full screen covers the frame: its own toolbar takes the click, not the header or sidebar under it.
+    await page.getByRole('button', { name: 'Full Screen', exact: true }).click();
+    const exit = page.getByRole('button', { name: 'Exit Full Screen' });
+    expect(await exit.evaluate((el) => {
+      const r = el.getBoundingClientRect();
+      return el.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+    })).toBe(true);
+    // Nothing of the frame (tab bar, ribbon, sidebar, floating buttons' strip aside) lies over the drawing.
+    const covered = await page.getByTestId('trace-graph').evaluate((box) => [0.2, 0.5, 0.8].flatMap((fx) => [0.15, 0.5, 0.8].map((fy) =>
+      box.contains(document.elementFromPoint(innerWidth * fx, innerHeight * fy)))));
+    expect(covered).toEqual(Array(9).fill(true));
+    await shot('fraud-trace-fullscreen');
+    await exit.click({ timeout: 5000 });
+    await page.getByRole('button', { name: 'Full Screen', exact: true }).waitFor();
     await page.getByRole('button', { name: 'Sankey' }).click();
     const sankey = page.getByTestId('trace-sankey');
     await sankey.locator('svg path').first().waitFor();
