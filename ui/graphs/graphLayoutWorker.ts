@@ -1,8 +1,9 @@
 // Module worker that lays a graph out off the window's thread: ForceAtlas2
 // for a large graph (frames posted as it goes), or a layout of the graph
 // library run headless. Each message carries the whole graph and gets the
-// positions back.
-import cytoscape, { type LayoutOptions } from 'cytoscape';
+// positions back. The graph library loads only for its own layouts, so a
+// ForceAtlas2 request starts without parsing it.
+import type { LayoutOptions } from 'cytoscape';
 import { FORCE_LAYOUT, runForceLayout } from './forceLayout';
 import type { LayoutRequest, LayoutReply } from './layoutOnWorker';
 
@@ -11,7 +12,7 @@ const scope = self as unknown as {
   postMessage: (message: LayoutReply, transfer?: Transferable[]) => void;
 };
 
-scope.onmessage = (event) => {
+scope.onmessage = async (event) => {
   try {
     const { nodes, edges, options } = event.data;
     if (options.name === FORCE_LAYOUT) {
@@ -21,6 +22,7 @@ scope.onmessage = (event) => {
       }, (message, transfer) => scope.postMessage(message, transfer));
       return;
     }
+    const { default: cytoscape } = await import('cytoscape');
     const cy = cytoscape({
       headless: true,
       styleEnabled: false,

@@ -70,7 +70,12 @@ export interface GraphRenderer {
   readonly kind: RendererKind;
   /** Replaces the drawn elements; a node without a position in `at` stays where it was or goes to the origin. */
   draw(nodes: readonly RenderNode[], edges: readonly RenderEdge[], at: ReadonlyMap<string, Position>): void;
-  place(positions: ReadonlyMap<string, Position>, fit: boolean): void;
+  /**
+   * Moves nodes. `moving`: a frame of a layout still running, more to come;
+   * a large graph is then drawn without its links (each frame would redraw
+   * every link) until a place without it.
+   */
+  place(positions: ReadonlyMap<string, Position>, fit: boolean, moving?: boolean): void;
   positions(): Map<string, Position>;
   selected(): string[];
   /** Replaces the selection (a click on an element selects it alone, a Ctrl-click toggles it, a click on the background clears it, in every back end). */
