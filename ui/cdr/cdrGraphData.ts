@@ -84,7 +84,8 @@ export function buildCdrGraphData(
         data: {
           id: num, originalId: num, label: num, type: 'phoneNumber', callCount: 0, fileIds: [], sourceNames: [],
           rawFileNames: [], isHub: false, hidden: false, outgoingCalls: 0, incomingCalls: 0, totalDuration: 0,
-          associatedTowers: [], isAPartyNode: false,
+          // Present from the start, so every node has one shape (the engines keep such objects fast).
+          firstSeenTimestamp: undefined, lastSeenTimestamp: undefined, associatedTowers: [], isAPartyNode: false, imei: undefined,
         },
         files: new Set(),
         towers: new Set(),
@@ -141,7 +142,7 @@ export function buildCdrGraphData(
     const tower = lac !== '' && ci !== '' ? `${lac}-${ci}` : '';
     const na = node(a);
     const nb = node(b);
-    for (const n of na === nb ? [na] : [na, nb]) {
+    const seen = (n: NodeAcc) => {
       n.data.callCount++;
       n.data.totalDuration += d;
       if (!Number.isNaN(t)) {
@@ -149,7 +150,9 @@ export function buildCdrGraphData(
         if (n.data.lastSeenTimestamp === undefined || t > n.data.lastSeenTimestamp) n.data.lastSeenTimestamp = t;
       }
       if (tower) n.towers.add(tower);
-    }
+    };
+    seen(na);
+    if (nb !== na) seen(nb);
     if (dir === 1) {
       na.data.outgoingCalls++;
       nb.data.incomingCalls++;
@@ -162,7 +165,7 @@ export function buildCdrGraphData(
     let e = edges.get(id);
     if (!e) {
       e = {
-        data: { id, source: a, target: b, usageType, callCount: 0, durationSum: 0, label: '', rawFileNamesForEdge: [] },
+        data: { id, source: a, target: b, usageType, callCount: 0, durationSum: 0, label: '', firstCallTimestamp: undefined, lastCallTimestamp: undefined, rawFileNamesForEdge: [] },
         files: new Set(),
       };
       edges.set(id, e);

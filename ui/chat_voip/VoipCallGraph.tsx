@@ -129,13 +129,17 @@ function VoipNetwork({ graph }: { graph: VoipGraphData }) {
       edges: edgesRef.current.map((e) => ({ source: e.source, target: e.target })),
       options: COSE,
     }, undefined, (p) => {
-      if (job.current === mine) renderer.place(p, frames++ === 0);
+      if (job.current === mine) renderer.place(p, frames++ === 0, true);
     });
     mine.stop = running.cancel;
     running.done.then((p) => {
       if (job.current === mine) renderer.place(p, true);
       settled();
-    }).catch(settled);
+    }).catch((e: Error) => {
+      // A failed layout leaves the nodes where its last frame put them, with their links.
+      if (e.message !== 'Layout cancelled' && job.current === mine) renderer.place(renderer.positions(), false);
+      settled();
+    });
   }, [renderer]);
 
   // A new network (or a new renderer) is spread on a grid and laid out; hiding keeps the positions.

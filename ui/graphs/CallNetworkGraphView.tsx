@@ -5,9 +5,13 @@ import { AlertPanel } from '../base/AlertPanel';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { CallNetworkGraph } from './CallNetworkGraph';
 import { useCdrGraphSource } from './useCdrGraphSource';
+import { webglAvailable } from './graphRenderer';
+import { loadSigmaRenderer } from './useWebglRenderer';
 import './graphs.css';
 
 export function CallNetworkGraphView() {
+  // The WebGL code loads while the graph data is built.
+  if (webglAvailable()) void loadSigmaRenderer().catch(() => {});
   const src = useCdrGraphSource();
   const { graphData, isLoading, uploadedFiles, isGraphDataTrimmed } = src;
   if (uploadedFiles.length === 0) {

@@ -113,9 +113,10 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
       ...renderer.layoutInput(),
       edges: elements.edges.map((e) => ({ source: e.source, target: e.target })),
       options: { ...LAC_LAYOUT, randomize: true },
-    }, undefined, (p) => renderer.place(p, frames++ === 0));
+    }, undefined, (p) => renderer.place(p, frames++ === 0, true));
     layoutRef.current = { stop: job.cancel };
-    job.done.then((p) => renderer.place(p, true)).catch(() => {});
+    // A layout that fails leaves the nodes where its last frame put them, with their links.
+    job.done.then((p) => renderer.place(p, true)).catch((e: Error) => { if (e.message !== 'Layout cancelled') renderer.place(renderer.positions(), false); });
   }, [renderer, elements]);
   const [building, setBuilding] = useState(true);
   useEffect(() => {

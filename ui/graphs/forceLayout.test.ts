@@ -4,6 +4,7 @@ import iterate from './forceAtlas2Iterate.js';
 import { createForceLayout, runForceLayout, type ForceLayoutMessage } from './forceLayout';
 import { layoutOnWorker, type LayoutRequest } from './layoutOnWorker';
 import { FORCE_LAYOUT } from './graphLimits';
+import { layoutCase } from './testing/layoutCase';
 
 /** `hubs` numbers with `leaves` contacts each of their own, the hubs called in a ring. */
 function stars(hubs: number, leaves: number) {
@@ -86,6 +87,33 @@ describe('large-graph layout', () => {
     expect(xy.every(Number.isFinite)).toBe(true);
     // The same graph starts from the same picture (the time bound may end two runs at different iterations).
     expect(Array.from(createForceLayout(g, { nodeSize: 32 }).positions())).toEqual(Array.from(seed));
+  });
+
+  it('lays a case out with its single-link contacts beside their own number, the subscribers apart, and settles before its bound', () => {
+    const g = layoutCase(1500);
+    const layout = createForceLayout({ nodes: g.nodes.map((v) => ({ id: v.id, x: 0, y: 0 })), edges: g.edges }, { nodeSize: 32, timeBoundMs: 60_000 });
+    while (!layout.step(200));
+    expect(layout.converged).toBe(true);
+    const xy = layout.positions();
+    expect(xy.every(Number.isFinite)).toBe(true);
+    const index = new Map(g.nodes.map((v, i) => [v.id, i]));
+    const subscribers = g.nodes.flatMap((v, i) => (v.isAPartyNode ? [i] : []));
+    const dist = (a: number, b: number) => Math.hypot(xy[2 * a] - xy[2 * b], xy[2 * a + 1] - xy[2 * b + 1]);
+    for (const a of subscribers) for (const b of subscribers) if (a < b) expect(dist(a, b)).toBeGreaterThan(4 * 32);
+    const links = new Map<number, number[]>();
+    for (const e of g.edges) {
+      const a = index.get(e.source)!, b = index.get(e.target)!;
+      (links.get(a) ?? links.set(a, []).get(a)!).push(b);
+      (links.get(b) ?? links.set(b, []).get(b)!).push(a);
+    }
+    let contacts = 0;
+    for (const [i, to] of links) {
+      if (to.length !== 1 || g.nodes[i].isAPartyNode) continue;
+      contacts++;
+      const own = dist(i, to[0]);
+      for (const s of subscribers) if (s !== to[0]) expect(own).toBeLessThan(dist(i, s));
+    }
+    expect(contacts).toBeGreaterThan(500);
   });
 
   it('stops at its time bound while nodes still move', () => {

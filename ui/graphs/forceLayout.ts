@@ -1,10 +1,12 @@
 // The force-directed layout of a large graph: ForceAtlas2 with the
 // Barnes-Hut approximation (graphology's implementation), seeded with every
 // community of the graph (Louvain) on a disc of its own, its best-linked
-// numbers first and each single-link number beside the one it links to, so
-// the forces only have to settle a picture that is already roughly right. It runs in steps of a time budget, so a worker can
-// post frames between them; it ends when the nodes stop moving or at a time
-// bound. Pure: no DOM, so it runs on a worker and in a test as it is.
+// numbers first, so the forces only have to settle a picture that is
+// already roughly right. Single-link numbers sit out the forces until the
+// rest has settled, then join for a few iterations of the whole graph. It
+// runs in steps of a time budget, so a worker can post frames between them;
+// it ends when the nodes stop moving or at a time bound. Pure: no DOM, so it
+// runs on a worker and in a test as it is.
 import Graph from 'graphology';
 import louvain from 'graphology-communities-louvain';
 import iterate from './forceAtlas2Iterate.js';
@@ -32,6 +34,8 @@ export interface ForceLayoutOptions {
   timeBoundMs?: number;
   /** ForceAtlas2 settings over the defaults here. */
   forces?: Record<string, number | boolean>;
+  /** Settled once the mean drift over ten iterations is under this share of the picture's diagonal. */
+  settleDrift?: number;
 }
 
 export interface ForceLayout {
@@ -218,42 +222,125 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
   const k = radius > 0 ? wanted / radius : 1;
   for (let i = 0; i < start.length; i++) start[i] *= k;
 
+  // Numbers with a single link (most contacts of a case) are left out of the
+  // forces at first: the rest settle alone (a fraction of the nodes, so each
+  // iteration is that much cheaper), each keeping the mass of its own
+  // contacts, so it still claims their room. Then the contacts are put beside
+  // their number, on the side away from its other links, and a few
+  // iterations of the whole graph let them find their places.
+  const massOf = new Float32Array(n).fill(1);
+  for (let k = 0; k < pairs.length; k += 2) {
+    massOf[pairs[k]] += weight[k / 2];
+    massOf[pairs[k + 1]] += weight[k / 2];
+  }
+  const anchor = new Int32Array(n).fill(-1);
+  for (let k = 0; k < pairs.length; k += 2) {
+    const a = pairs[k], b = pairs[k + 1];
+    if (degree[a] === 1 && degree[b] > 1) anchor[a] = b;
+    else if (degree[b] === 1 && degree[a] > 1) anchor[b] = a;
+  }
+  const core: number[] = [];
+  for (let i = 0; i < n; i++) if (anchor[i] < 0) core.push(i);
+
   // The seed's unit is one node's room; ForceAtlas2 works in its own scale, read back at the end.
-  const nodes = new Float32Array(n * PPN);
-  for (let i = 0; i < n; i++) {
-    nodes[i * PPN + X] = start[2 * i];
-    nodes[i * PPN + Y] = start[2 * i + 1];
-    nodes[i * PPN + MASS] = 1;
-    nodes[i * PPN + 7] = 1;
-    nodes[i * PPN + SIZE] = 1;
-  }
-  const edges = new Float32Array((pairs.length / 2) * 3);
-  for (let k = 0, e = 0; k < pairs.length; k += 2, e += 3) {
-    edges[e] = pairs[k] * PPN;
-    edges[e + 1] = pairs[k + 1] * PPN;
-    edges[e + 2] = weight[k / 2];
-    // A node's mass is one more than its weighted degree, as graphology gives it.
-    nodes[pairs[k] * PPN + MASS] += weight[k / 2];
-    nodes[pairs[k + 1] * PPN + MASS] += weight[k / 2];
-  }
+  const matrices = (members: readonly number[], xy: Float64Array) => {
+    const slot = new Int32Array(n).fill(-1);
+    members.forEach((i, s) => { slot[i] = s; });
+    const nodes = new Float32Array(members.length * PPN);
+    members.forEach((i, s) => {
+      nodes[s * PPN + X] = xy[2 * i];
+      nodes[s * PPN + Y] = xy[2 * i + 1];
+      // A node's mass is one more than its weighted degree, as graphology gives it.
+      nodes[s * PPN + MASS] = massOf[i];
+      nodes[s * PPN + 7] = 1;
+      nodes[s * PPN + SIZE] = 1;
+    });
+    const kept: number[] = [];
+    for (let k = 0; k < pairs.length; k += 2) if (slot[pairs[k]] >= 0 && slot[pairs[k + 1]] >= 0) kept.push(k);
+    const edges = new Float32Array(kept.length * 3);
+    kept.forEach((k, e) => {
+      edges[3 * e] = slot[pairs[k]] * PPN;
+      edges[3 * e + 1] = slot[pairs[k + 1]] * PPN;
+      edges[3 * e + 2] = weight[k / 2];
+    });
+    return { members, nodes, edges };
+  };
+  const whole = core.length === n;
+  let active = matrices(core, start);
+  // Iterations of the whole graph once the rest has settled.
+  const POLISH = 30;
+  let polishing = whole;
+  let polished = 0;
+  // Whether the nodes other than the single-link contacts settled before the time bound.
+  let coreSettled = whole;
+
+  // Where each contact goes beside its number: on a disc at the distance
+  // where the pull of its one link meets the push of its number, on the side
+  // away from its number's other links (or from the middle of the picture).
+  const leafCount = new Int32Array(n);
+  for (let i = 0; i < n; i++) if (anchor[i] >= 0) leafCount[anchor[i]]++;
+  const placeLeaves = (xy: Float64Array) => {
+    const sx = new Float64Array(n), sy = new Float64Array(n), links = new Int32Array(n);
+    for (let k = 0; k < pairs.length; k += 2) {
+      const a = pairs[k], b = pairs[k + 1];
+      if (anchor[a] >= 0 || anchor[b] >= 0) continue;
+      sx[a] += xy[2 * b]; sy[a] += xy[2 * b + 1]; links[a]++;
+      sx[b] += xy[2 * a]; sy[b] += xy[2 * a + 1]; links[b]++;
+    }
+    let cx = 0, cy = 0;
+    for (const i of core) { cx += xy[2 * i]; cy += xy[2 * i + 1]; }
+    cx /= Math.max(1, core.length); cy /= Math.max(1, core.length);
+    const placed = new Int32Array(n);
+    for (let i = 0; i < n; i++) {
+      const a = anchor[i];
+      if (a < 0) continue;
+      let ux = links[a] > 0 ? xy[2 * a] - sx[a] / links[a] : xy[2 * a] - cx;
+      let uy = links[a] > 0 ? xy[2 * a + 1] - sy[a] / links[a] : xy[2 * a + 1] - cy;
+      const len = Math.hypot(ux, uy);
+      if (len > 1e-9) { ux /= len; uy /= len; } else { ux = 1; uy = 0; }
+      const d0 = Math.sqrt(Number(settings.scalingRatio) * massOf[a] * 2);
+      const j = placed[a]++;
+      const r = 0.8 * d0 * Math.sqrt((j + 0.5) / leafCount[a]);
+      xy[2 * i] = xy[2 * a] + ux * d0 + r * Math.cos(j * GOLDEN);
+      xy[2 * i + 1] = xy[2 * a + 1] + uy * d0 + r * Math.sin(j * GOLDEN);
+    }
+  };
+  /** Every node's position in ForceAtlas2's units. */
+  const current = () => {
+    const xy = new Float64Array(n * 2);
+    active.members.forEach((i, s) => {
+      xy[2 * i] = active.nodes[s * PPN + X];
+      xy[2 * i + 1] = active.nodes[s * PPN + Y];
+    });
+    if (!polishing) placeLeaves(xy);
+    return xy;
+  };
 
   const bound = options.timeBoundMs ?? defaultTimeBound(n);
   const began = Date.now();
   let iterations = 0;
   let settled = n < 2;
   let converged = settled;
-  const previous = new Float32Array(n * 2);
+  let phaseIterations = 0;
+  let previous = new Float32Array(active.members.length * 2);
 
   const extent = () => {
+    const { nodes } = active;
     let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
-    for (let i = 0; i < n; i++) {
-      const x = nodes[i * PPN + X], y = nodes[i * PPN + Y];
+    for (let s = 0; s < active.members.length; s++) {
+      const x = nodes[s * PPN + X], y = nodes[s * PPN + Y];
       if (x < minX) minX = x;
       if (x > maxX) maxX = x;
       if (y < minY) minY = y;
       if (y > maxY) maxY = y;
     }
     return Math.max(1e-9, Math.hypot(maxX - minX, maxY - minY));
+  };
+  const toWhole = () => {
+    active = matrices(Array.from({ length: n }, (_, i) => i), current());
+    polishing = true;
+    previous = new Float32Array(n * 2);
+    phaseIterations = 0;
   };
 
   return {
@@ -268,29 +355,38 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
       if (settled) return true;
       const until = Date.now() + budgetMs;
       while (!settled && Date.now() < until) {
-        for (let i = 0; i < n; i++) {
-          previous[2 * i] = nodes[i * PPN + X];
-          previous[2 * i + 1] = nodes[i * PPN + Y];
+        const { nodes, edges, members } = active;
+        const m = members.length;
+        for (let s = 0; s < m; s++) {
+          previous[2 * s] = nodes[s * PPN + X];
+          previous[2 * s + 1] = nodes[s * PPN + Y];
         }
         // Ten iterations between checks of how far the nodes still move.
         for (let k = 0; k < 10; k++) iterate(settings, nodes, edges);
         iterations += 10;
+        phaseIterations += 10;
+        if (polishing) polished += 10;
         let moved = 0;
-        for (let i = 0; i < n; i++) moved += Math.hypot(nodes[i * PPN + X] - previous[2 * i], nodes[i * PPN + Y] - previous[2 * i + 1]);
+        for (let s = 0; s < m; s++) moved += Math.hypot(nodes[s * PPN + X] - previous[2 * s], nodes[s * PPN + Y] - previous[2 * s + 1]);
         // Settled once the mean drift over ten iterations is under half a
         // percent of the picture (a few pixels on screen): graphology's
         // ForceAtlas2 has no global cooling, so nodes never quite stand still.
-        if (iterations >= 50 && moved / n < extent() * 5e-3) settled = converged = true;
-        if (Date.now() - began >= bound) settled = true;
+        const still = moved / Math.max(1, m) < extent() * (options.settleDrift ?? 5e-3);
+        const late = Date.now() - began >= bound;
+        if (!polishing) {
+          // The rest settled (or used most of the time): the contacts join.
+          coreSettled = phaseIterations >= 50 && still;
+          if (coreSettled || Date.now() - began >= bound * 0.7) toWhole();
+        } else if (whole ? phaseIterations >= 50 && still : polished >= POLISH) {
+          settled = true;
+          converged = coreSettled || whole;
+        }
+        if (late && !settled) settled = true;
       }
       return settled;
     },
     positions() {
-      const xy = new Float64Array(n * 2);
-      for (let i = 0; i < n; i++) {
-        xy[2 * i] = nodes[i * PPN + X];
-        xy[2 * i + 1] = nodes[i * PPN + Y];
-      }
+      const xy = current();
       // Spread so the typical node has about twice its size to its nearest neighbour.
       const scale = (2 * (options.nodeSize ?? 32)) / Math.max(1e-9, medianNearest(xy, n));
       for (let i = 0; i < xy.length; i++) xy[i] *= scale;
@@ -304,11 +400,11 @@ export type ForceLayoutMessage = { frame: Float64Array } | { positions: Array<[s
 
 /**
  * How often a running layout shows its progress: less often for a larger
- * graph, since the window draws every frame anew with all its links (a
- * tenth of a second or more at 5,000 nodes under a software renderer).
+ * graph, though the window draws a frame without its links (a few tens of
+ * milliseconds at 5,000 nodes under a software renderer).
  */
 export function frameInterval(nodes: number): number {
-  return Math.min(2500, 300 + nodes * 0.1);
+  return Math.min(1000, 250 + nodes * 0.03);
 }
 
 /**

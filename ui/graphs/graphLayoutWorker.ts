@@ -1,9 +1,10 @@
 // Module worker that lays a graph out off the window's thread: ForceAtlas2
 // for a large graph (frames posted as it goes), or a layout of the graph
 // library run headless in the drawing's box (headlessLayout.ts). Each message
-// carries the whole graph and gets the positions back.
+// carries the whole graph and gets the positions back. The graph library
+// loads only for its own layouts, so a ForceAtlas2 request starts without
+// parsing it.
 import { FORCE_LAYOUT, runForceLayout } from './forceLayout';
-import { runHeadlessLayout } from './headlessLayout';
 import type { LayoutRequest, LayoutReply } from './layoutOnWorker';
 
 const scope = self as unknown as {
@@ -11,7 +12,7 @@ const scope = self as unknown as {
   postMessage: (message: LayoutReply, transfer?: Transferable[]) => void;
 };
 
-scope.onmessage = (event) => {
+scope.onmessage = async (event) => {
   try {
     const { nodes, edges, options } = event.data;
     if (options.name === FORCE_LAYOUT) {
@@ -21,9 +22,8 @@ scope.onmessage = (event) => {
       }, (message, transfer) => scope.postMessage(message, transfer));
       return;
     }
-    runHeadlessLayout(event.data)
-      .then((positions) => scope.postMessage({ positions }))
-      .catch((error: unknown) => scope.postMessage({ error: error instanceof Error ? error.message : String(error) }));
+    const { runHeadlessLayout } = await import('./headlessLayout');
+    scope.postMessage({ positions: await runHeadlessLayout(event.data) });
   } catch (error) {
     scope.postMessage({ error: error instanceof Error ? error.message : String(error) });
   }

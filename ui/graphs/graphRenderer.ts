@@ -71,7 +71,12 @@ export interface GraphRenderer {
   readonly kind: RendererKind;
   /** Replaces the drawn elements; a node without a position in `at` stays where it was or goes to the origin. */
   draw(nodes: readonly RenderNode[], edges: readonly RenderEdge[], at: ReadonlyMap<string, Position>): void;
-  place(positions: ReadonlyMap<string, Position>, fit: boolean): void;
+  /**
+   * Moves nodes. `moving`: a frame of a layout still running, more to come;
+   * a large graph is then drawn without its links (each frame would redraw
+   * every link) until a place without it.
+   */
+  place(positions: ReadonlyMap<string, Position>, fit: boolean, moving?: boolean): void;
   positions(): Map<string, Position>;
   /** The nodes as drawn (position and diameter) and the drawing's size: what a layout on the worker needs to spread them as the canvas would. */
   layoutInput(): Required<Pick<LayoutRequest, 'nodes' | 'box'>>;

@@ -58,9 +58,21 @@ function lazyProgram<T extends NodeProgramType | EdgeProgramType>(Program: T): T
 interface NodeAttributes { x: number; y: number; size: number; color: string; label: string; type: string; base: RenderNode }
 interface EdgeAttributes { size: number; color: string; type: string; label: string; base: RenderEdge }
 
+/** The nodes of `graph` in a graph of their own, sharing their attribute objects. */
+function nodesOf(graph: Graph<NodeAttributes, EdgeAttributes>): Graph<NodeAttributes, EdgeAttributes> {
+  const out = new Graph<NodeAttributes, EdgeAttributes>({ multi: true, type: 'directed', allowSelfLoops: true });
+  graph.forEachNode((id, a) => out.addNode(id, a));
+  return out;
+}
+
 export function createSigmaRenderer(container: HTMLElement, events: GraphRendererEvents, options: { lean?: boolean } = {}): GraphRenderer {
   const newGraph = () => new Graph<NodeAttributes, EdgeAttributes>({ multi: true, type: 'directed', allowSelfLoops: true });
   let graph = newGraph();
+  // While a layout moves a large graph, sigma draws this one: the same nodes
+  // (the very attribute objects, so positions written in place show in both)
+  // without links, since sigma writes and uploads every link on each frame.
+  let bare: Graph<NodeAttributes, EdgeAttributes> | null = null;
+  let killed = false;
   const selection = new Set<string>();
   let marks: ReadonlyMap<string, GraphMark> | null = null;
   // Pixels per graph unit when the camera shows the whole graph (ratio 1): the
@@ -109,6 +121,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       return Object.assign(a, { size, color, zIndex: mark === 'dimmed' ? 0 : 1 });
     },
   });
+  // The window benchmark starts a bare sigma with the same graph and settings beside this one.
+  (container as HTMLElement & { kestriumSigma?: Sigma }).kestriumSigma = sigma;
   const camera = sigma.getCamera();
   const captor = sigma.getMouseCaptor();
   // Sigma follows the window's size only; its box also changes on its own (the
@@ -144,7 +158,7 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   const moving = () => camera.isAnimated() || captor.isMoving || captor.draggedEvents > 0 || captor.currentWheelDirection !== 0;
   const showLayers = () => {
     const full = !(options.lean && moving());
-    show('edges', full && graph.size > 0);
+    show('edges', full && sigma.getGraph().size > 0);
     show('labels', full && nodeLabels);
     show('edgeLabels', full && edgeLabels);
     // The hovered node and the selected ones are drawn again above the rest.
@@ -185,7 +199,7 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   sigma.on('moveBody', ({ event }) => {
     if (!held) return;
     const p = sigma.viewportToGraph(event);
-    graph.mergeNodeAttributes(held, { x: p.x, y: p.y });
+    sigma.getGraph().mergeNodeAttributes(held, { x: p.x, y: p.y });
     heldMoved = true;
     event.preventSigmaDefault();
     event.original.preventDefault();
@@ -231,9 +245,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   // Only the elements whose look changed are written again (no reprocessing of the whole graph).
   const restyle = (ids: Iterable<string>) => {
     const changed = { nodes: [] as string[], edges: [] as string[] };
+    const drawn = sigma.getGraph();
     for (const id of new Set(ids)) {
-      if (graph.hasNode(id)) changed.nodes.push(id);
-      else if (graph.hasEdge(id)) changed.edges.push(id);
+      if (drawn.hasNode(id)) changed.nodes.push(id);
+      else if (drawn.hasEdge(id)) changed.edges.push(id);
     }
     noteSelection();
     sigma.refresh({ partialGraph: changed, skipIndexation: true });
@@ -297,6 +312,7 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
         if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : 'line', label: e.label ?? '', base: e });
       }
       graph = next;
+      bare = null;
       hasEdgeLabels = nextEdges.some((e) => e.label);
       if (sigma.getSetting('renderEdgeLabels') !== hasEdgeLabels) sigma.setSetting('renderEdgeLabels', hasEdgeLabels);
       for (const id of [...selection]) if (!graph.hasNode(id) && !graph.hasEdge(id)) selection.delete(id);
@@ -307,10 +323,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       sigma.setGraph(next);
       labelsByZoom();
     },
-    place(next, fit) {
+    place(next, fit, moving = false) {
+      if (killed) return;
       // Written in place, without the graph's update event: sigma would reprocess
-      // every node on the event and again in the refresh below (a layout's
-      // frames of a large graph come every second or so).
+      // every node on the event and again in the refresh below.
       graph.forEachNode((id, a) => {
         const p = next.get(id);
         if (p) {
@@ -319,7 +335,15 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
         }
       });
       if (fit) camera.setState({ x: 0.5, y: 0.5, ratio: 1, angle: 0 });
-      refit();
+      const lean = moving && options.lean && graph.size > 0;
+      const wanted = lean ? (bare ??= nodesOf(graph)) : graph;
+      if (sigma.getGraph() !== wanted) {
+        // The links go for the layout's frames and come back with its end: one processing each way.
+        sigma.setCustomBBox(null);
+        sigma.setGraph(wanted);
+        labelsByZoom();
+      } else refit();
+      if (!lean) bare = null;
     },
     positions,
     layoutInput() {
@@ -366,6 +390,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     destroy: () => {
       resizes?.disconnect();
       clearTimeout(settle);
+      killed = true;
+      delete (container as HTMLElement & { kestriumSigma?: Sigma }).kestriumSigma;
       sigma.kill();
     },
   };

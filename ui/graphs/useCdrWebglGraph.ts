@@ -63,7 +63,7 @@ export function useCdrWebglGraph(o: {
       edges: els.edges.map((e) => ({ source: e.data.source, target: e.data.target })),
       options,
     }, undefined, (positions) => {
-      if (job.current === running) gl.place(positions, frames++ === 0);
+      if (job.current === running) gl.place(positions, frames++ === 0, true);
     });
     job.current = running;
     running.done
@@ -77,6 +77,11 @@ export function useCdrWebglGraph(o: {
         if (e.message === 'Layout cancelled') return;
         console.error('Error running layout:', e);
         setBusyLayout(null);
+        // The links come back where the nodes stand.
+        if (job.current === running) {
+          job.current = null;
+          gl.place(gl.positions(), false);
+        }
       });
   }, [gl, srcRef]);
 

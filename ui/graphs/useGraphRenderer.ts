@@ -5,6 +5,7 @@ import { useEffect, useRef, useState, type RefObject } from 'react';
 import type { Core } from 'cytoscape';
 import { WEBGL_FALLBACK_MESSAGE, type GraphRenderer, type GraphRendererEvents, type RendererKind } from './graphRenderer';
 import { retireCytoscape } from './useCytoscape';
+import { loadSigmaRenderer } from './useWebglRenderer';
 
 export interface GraphRendererHandle {
   renderer: GraphRenderer | null;
@@ -46,7 +47,7 @@ export function useGraphRenderer(
       setHandle({ renderer: cytoscapeRenderer(cy, relay), fallback, error: null });
     };
     const onWebgl = async () => {
-      const { createSigmaRenderer } = await import('./sigmaRenderer');
+      const { createSigmaRenderer } = await loadSigmaRenderer();
       if (cancelled || !container.current) return;
       let renderer: GraphRenderer;
       try {

@@ -4,6 +4,21 @@
 import { useEffect, useRef, useState, type RefObject } from 'react';
 import { WEBGL_FALLBACK_MESSAGE, type GraphRenderer, type GraphRendererEvents } from './graphRenderer';
 
+let loading: Promise<typeof import('./sigmaRenderer')> | null = null;
+
+/**
+ * The WebGL back end's code (its own chunk), asked for once: a view that
+ * will draw through WebGL asks early, so the chunk arrives while the page
+ * is still busy building the graph.
+ */
+export function loadSigmaRenderer(): Promise<typeof import('./sigmaRenderer')> {
+  loading ??= import('./sigmaRenderer').catch((e: unknown) => {
+    loading = null;
+    throw e;
+  });
+  return loading;
+}
+
 export function useWebglRenderer(
   container: RefObject<HTMLDivElement | null>,
   enabled: boolean,
@@ -34,7 +49,7 @@ export function useWebglRenderer(
       viewport: () => eventsRef.current.viewport?.(),
       moved: (p) => eventsRef.current.moved?.(p),
     };
-    import('./sigmaRenderer')
+    loadSigmaRenderer()
       .then(({ createSigmaRenderer }) => {
         if (cancelled || !container.current) return;
         try {

@@ -220,7 +220,7 @@ function WebglAccountGraph(props: AccountGraphCanvasProps & { onFail: (message: 
       edges: drawnRef.current.edges.map((e) => ({ source: e.source, target: e.target })),
       options: workerLayout(buildGraphLayout(layoutId, settings)),
     }, undefined, (p) => {
-      if (job.current === running) gl.place(p, frames++ === 0 && (settings.fit ?? true));
+      if (job.current === running) gl.place(p, frames++ === 0 && (settings.fit ?? true), true);
     });
     job.current = running;
     running.done
@@ -230,7 +230,12 @@ function WebglAccountGraph(props: AccountGraphCanvasProps & { onFail: (message: 
         gl.place(p, settings.fit ?? true);
         doneRef.current?.();
       })
-      .catch(() => {});
+      .catch(() => {
+        // A failed layout leaves the nodes where its last frame put them, with their links.
+        if (job.current !== running) return;
+        job.current = null;
+        gl.place(gl.positions(), false);
+      });
   }, [gl, stop]);
 
   const layoutRef = useRef(layout);

@@ -77,6 +77,36 @@ const OPEN = `
   };
   poll();`;
 
+// A bare sigma page: the renderer's own graph (elements, positions, sizes,
+// colours) exported, then built into a new graph and drawn by a new sigma
+// with the same settings in a box of the same size over the view; resolves
+// with the milliseconds from the start of the build to its first drawn frame.
+const BARE = `
+  window.__benchResult = null;
+  const done = (v) => { window.__benchResult = v; };
+  const box = document.querySelector('[data-testid=graph-canvas]');
+  const ours = box && box.kestriumSigma;
+  if (!ours) { done({ ms: NaN, error: 'no WebGL renderer' }); return; }
+  const src = ours.getGraph();
+  const data = src.export();
+  const settings = { ...ours.getSettings() };
+  const r = box.getBoundingClientRect();
+  const div = document.createElement('div');
+  div.style.cssText = 'position:fixed;left:' + r.left + 'px;top:' + r.top + 'px;width:' + r.width + 'px;height:' + r.height + 'px;background:#fff;z-index:100000';
+  document.body.appendChild(div);
+  requestAnimationFrame(() => {
+    const t0 = performance.now();
+    const graph = new src.constructor({ type: src.type, multi: src.multi, allowSelfLoops: src.allowSelfLoops });
+    graph.import(data);
+    const bare = new ours.constructor(graph, div, settings);
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      const ms = performance.now() - t0;
+      bare.kill();
+      div.remove();
+      done({ ms, nodes: graph.order, edges: graph.size });
+    }));
+  });`;
+
 // Drags the background with the mouse for arguments[0] ms, one move per animation frame; resolves with the frame gaps.
 const PAN = `
   window.__benchResult = null;
@@ -147,12 +177,14 @@ it('link chart in the window: first frame and panning, both renderers', async ()
       const first = await run<{ ms: number; settled: number; longest: number; blocks: string[]; sawLayout: boolean; renderer: string | null; counts: string }>(OPEN, WAIT_MS);
       if (process.env.GRAPH_BENCH_BLOCKS) console.log(`blocks over 100 ms (start+length, ms from the click): ${first.blocks.join(', ') || 'none'}`);
       if (SHOT) await shoot(`${SHOT}/graph_${nodes}_${renderer}.png`);
+      const bare = renderer === 'webgl' ? await run<{ ms: number; nodes?: number; edges?: number; error?: string }>(BARE, 30_000) : null;
       await new Promise((r) => setTimeout(r, 1000));
       const gaps = await run<number[]>(PAN, PAN_MS);
       const s = stats(gaps);
       console.log(
         `${nodes} nodes, ${renderer} (drawn by ${first.renderer}; ${first.counts}): first frame ${(first.ms / 1000).toFixed(2)} s, ` +
           `settled ${(first.settled / 1000).toFixed(2)} s${first.sawLayout ? ' (a layout ran)' : ''}, longest block ${first.longest.toFixed(0)} ms; ` +
+          (bare ? `bare sigma page (same graph, positions, settings) ${bare.error ?? `${(bare.ms / 1000).toFixed(2)} s, first frame ${(first.ms / bare.ms).toFixed(2)}x`}; ` : '') +
           `panning ${s.fps.toFixed(1)} frames/s over ${s.frames} frames, gaps median ${s.median.toFixed(0)} ms, 90th ${s.p90.toFixed(0)} ms, worst ${s.worst.toFixed(0)} ms`,
       );
     }
