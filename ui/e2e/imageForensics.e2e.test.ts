@@ -4,7 +4,7 @@
 // and the report PDF rendered by pdftoppm.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
@@ -28,6 +28,8 @@ beforeAll(async () => {
   execFileSync('heif-enc', ['-q', '80', '-o', join(work, 'phone.heic'), join(work, 'scene.png')], { stdio: 'ignore' });
   execFileSync('convert', ['-size', '1920x1080', 'gradient:navy-orange', '-quality', '85', join(work, 'large.jpg')]);
   writeFileSync(join(work, 'notes.txt'), 'not a photo');
+  // A PNG signature over bytes that are no image.
+  writeFileSync(join(work, 'broken.png'), Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), Buffer.alloc(300_000, 7)]));
   s = await startBrowser({ localStorage: { vantrelWelcomeSeen: 'true' } });
   page = s.page;
   await page.waitForSelector('nav[aria-label="Tabs"]');
@@ -43,8 +45,30 @@ afterAll(async () => {
 
 const idle = () => page.waitForSelector('.ifx-busy', { state: 'detached', timeout: 90_000 });
 
+const storedCount = () =>
+  page.evaluate(
+    () =>
+      new Promise<number>((resolve) => {
+        const req = indexedDB.open('kestrium-image-forensics');
+        req.onsuccess = () => {
+          const get = req.result.transaction('imageForensicsEvidence').objectStore('imageForensicsEvidence').count();
+          get.onsuccess = () => resolve(get.result);
+        };
+      }),
+  );
+
 describe('image forensics', () => {
   it('takes in a JPEG, a text file and a HEIC with hashes of the picked bytes', async () => {
+    // Sizes of the blobs given an object URL: an image element showing the picked file would read it all on the page.
+    await page.evaluate(() => {
+      const w = window as unknown as { __urlSizes: number[] };
+      w.__urlSizes = [];
+      const create = URL.createObjectURL.bind(URL);
+      URL.createObjectURL = (b: Blob | MediaSource) => {
+        w.__urlSizes.push(b instanceof Blob ? b.size : -1);
+        return create(b);
+      };
+    });
     await page.setInputFiles('[data-testid="ifx-file-input"]', [join(work, 'spliced.jpg'), join(work, 'notes.txt'), join(work, 'phone.heic')]);
     await idle();
     await page.waitForSelector('text=2 image(s)');
@@ -56,18 +80,23 @@ describe('image forensics', () => {
     expect(preview).toMatch(/^data:image\/jpeg;base64,/);
     const custody = await page.locator('.ifx-custody li strong').allTextContents();
     expect(custody).toEqual(['Image uploaded', 'Hash verification completed', 'EXIF metadata extracted']);
+    // The strip showed the normalised copies only: the JPEG never went through an object URL. (The HEIC
+    // does once, when the metadata reader finds no size in it and the platform is asked to decode it.)
+    const urlSizes = await page.evaluate(() => (window as unknown as { __urlSizes: number[] }).__urlSizes);
+    expect(urlSizes).not.toContain(statSync(join(work, 'spliced.jpg')).size);
     // Saved in IndexedDB, not local storage.
-    const stored = await page.evaluate(
-      () =>
-        new Promise<number>((resolve) => {
-          const req = indexedDB.open('kestrium-image-forensics');
-          req.onsuccess = () => {
-            const get = req.result.transaction('imageForensicsEvidence').objectStore('imageForensicsEvidence').count();
-            get.onsuccess = () => resolve(get.result);
-          };
-        }),
-    );
-    expect(stored).toBe(2);
+    expect(await storedCount()).toBe(2);
+  }, 120_000);
+
+  it('refuses a file that does not decode and keeps the evidence as it was', async () => {
+    await page.setInputFiles('[data-testid="ifx-file-input"]', join(work, 'broken.png'));
+    await idle();
+    expect(await page.textContent('.ifx-error')).toContain('Failed to load image');
+    expect(await page.textContent('.ifx-strip h4')).toContain('2 image(s)');
+    expect((await page.locator('.ifx-thumb-name').allTextContents()).filter((n) => n.includes('broken.png'))).toEqual([]);
+    expect(await page.textContent('.ifx-tab h4')).toBe('Active Evidence: phone.heic');
+    expect(await storedCount()).toBe(2);
+    await page.click('.ifx-error button[aria-label="Close"]');
   }, 120_000);
 
   it('reads EXIF and finds the re-saved half with error level analysis', async () => {

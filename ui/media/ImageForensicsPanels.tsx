@@ -52,25 +52,38 @@ export function Placeholder({ children }: { children: ReactNode }) {
   return <p className="ifx-muted ifx-note">{children}</p>;
 }
 
-export function EvidenceThumb({ evidence, active, unsaved, onSelect, onDelete }: { evidence: EvidenceImage; active: boolean; unsaved: boolean; onSelect: () => void; onDelete: () => void }) {
+/**
+ * One evidence photo in the strip: its normalised copy, else the picked file.
+ * While the photo is being taken in (`preparing`) the picked file is not
+ * shown: an image element would read and decode the whole file on the page
+ * while it is hashed, and the small copy comes at the end of the intake.
+ */
+export function EvidenceThumb({ evidence, active, unsaved, preparing = false, onSelect, onDelete }: {
+  evidence: EvidenceImage;
+  active: boolean;
+  unsaved: boolean;
+  preparing?: boolean;
+  onSelect: () => void;
+  onDelete: () => void;
+}) {
   const [url, setUrl] = useState<string | null>(evidence.normalizedImage ?? null);
   useEffect(() => {
     if (evidence.normalizedImage) {
       setUrl(evidence.normalizedImage);
       return;
     }
-    if (!evidence.file) {
+    if (!evidence.file || preparing) {
       setUrl(null);
       return;
     }
     const u = URL.createObjectURL(evidence.file);
     setUrl(u);
     return () => URL.revokeObjectURL(u);
-  }, [evidence.normalizedImage, evidence.file]);
+  }, [evidence.normalizedImage, evidence.file, preparing]);
   return (
     <div className={'ifx-thumb' + (active ? ' active' : '')}>
       <button type="button" className="ifx-thumb-pick" onClick={onSelect} aria-pressed={active}>
-        {url ? <img src={url} alt="" /> : <span className="ifx-thumb-none">Preview unavailable</span>}
+        {url ? <img src={url} alt="" /> : <span className="ifx-thumb-none">{preparing ? 'Preparing preview...' : 'Preview unavailable'}</span>}
         <span className="ifx-thumb-name">
           {active && '● '}
           {evidence.name}

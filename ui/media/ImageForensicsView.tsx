@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ChangeEvent, type DragEvent, type ReactNode } from 'react';
 import { AlertCircle, FileText, Info, Loader2, Shield, Upload, X } from 'lucide-react';
 import { useImageForensicsContext } from './ImageForensicsProvider';
+import { prepareHashWorker, releaseHashWorker } from './evidenceHashing';
 import { computeFileDigests, EVIDENCE_UNAVAILABLE, extractImageMetadata, isImageFile, resolveEvidenceFile } from './evidenceIntake';
 import {
   computeErrorLevelAnalysis,
@@ -36,10 +37,19 @@ export function ImageForensicsView(_props: Partial<ViewProps>) {
   const fileInput = useRef<HTMLInputElement>(null);
   const [dragging, setDragging] = useState(false);
 
+  // A hashing worker waits for the next photo while the view is open.
+  useEffect(() => {
+    prepareHashWorker();
+    return releaseHashWorker;
+  }, []);
+
   // Results belong to the photo they were computed on.
   useEffect(() => {
     setResults(NO_RESULTS);
   }, [activeEvidenceId]);
+
+  /** The evidence being taken in: its thumbnail waits for the normalised copy. */
+  const [taking, setTaking] = useState<string | null>(null);
 
   const intake = useCallback(
     async (files: File[]) => {
@@ -49,9 +59,12 @@ export function ImageForensicsView(_props: Partial<ViewProps>) {
           setError(`File ${file.name} is not an image`);
           continue;
         }
+        const before = activeRef.current;
+        let id: string | null = null;
         try {
           setBusy(`Uploading ${file.name}...`);
-          const id = store.addEvidenceImage(file);
+          id = store.addEvidenceImage(file);
+          setTaking(id);
           setBusy(`Calculating hashes for ${file.name}...`);
           const { md5, sha256 } = await computeFileDigests(file, (done, total) => setHashed(total > 0 ? done / total : 1));
           setHashed(null);
@@ -63,8 +76,16 @@ export function ImageForensicsView(_props: Partial<ViewProps>) {
           store.setActiveEvidence(id);
         } catch (e) {
           setHashed(null);
+          // A file that could not be taken in leaves no record behind: the store is as before it.
+          if (id) {
+            store.removeEvidenceImage(id);
+            store.setActiveEvidence(before);
+          }
           setError(messageOf(e) || 'Failed to process image');
           break;
+        } finally {
+          setTaking(null);
+          prepareHashWorker();
         }
       }
       setBusy(null);
@@ -219,6 +240,7 @@ export function ImageForensicsView(_props: Partial<ViewProps>) {
                 evidence={e}
                 active={e.id === activeEvidenceId}
                 unsaved={unsavedIds.has(e.id)}
+                preparing={e.id === taking}
                 onSelect={() => store.setActiveEvidence(e.id)}
                 onDelete={() => store.removeEvidenceImage(e.id)}
               />

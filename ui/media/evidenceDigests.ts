@@ -1,16 +1,18 @@
-// MD5 and SHA-256 of an evidence file from one read of its bytes: MD5 by a
-// WebAssembly digest (hash-wasm), SHA-256 by the platform's own. A file too
-// large to hold is read once in large pieces, each fed to both digests
-// (SHA-256 then by hash-wasm too, since the platform's digest takes its
-// input whole). Pure: runs on the hashing worker and, where no worker can
-// start, on the page.
-import { createMD5, createSHA256, type IHasher } from 'hash-wasm';
+// MD5 and SHA-256 of an evidence file from one read of its bytes, both by
+// WebAssembly digests (hash-wasm). The file is read in small pieces, several
+// in flight while the digests take the ones that have come, and each piece
+// goes to both digests: a few megabytes are held, never a copy of the whole
+// file. (In the desktop window one large read of a 50 MB file took 2-3 s
+// where pieces of 2 MiB, eight asked ahead, took 0.6-1.2 s; the platform's
+// SHA-256 would need the whole file in memory, and copies it.) Pure: runs on
+// the hashing worker and, where no worker can start, on the page.
+import { createMD5, createSHA256 } from 'hash-wasm';
 
-/** Files up to this size are read whole; larger ones in pieces of `STREAM_PIECE`. */
-export const WHOLE_READ_BYTES = 256 * 1024 * 1024;
-export const STREAM_PIECE = 32 * 1024 * 1024;
-/** The MD5 digest takes a held buffer in steps of this size, with progress between them. */
-const MD5_STEP = 8 * 1024 * 1024;
+/** Bytes read at a time, and how many reads are asked for ahead of the digests. */
+export const READ_PIECE = 2 * 1024 * 1024;
+export const READS_AHEAD = 8;
+
+export const FILE_CHANGED = 'The file changed while it was read; pick it again.';
 
 export interface EvidenceDigests {
   md5: string;
@@ -19,43 +21,34 @@ export interface EvidenceDigests {
 
 export type DigestProgress = (done: number, total: number) => void;
 
-function hex(bytes: Uint8Array): string {
-  let out = '';
-  for (const b of bytes) out += b.toString(16).padStart(2, '0');
-  return out;
-}
-
-async function platformSha256(bytes: ArrayBuffer): Promise<string> {
-  return hex(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)));
-}
-
-function feed(hasher: IHasher, bytes: Uint8Array, from: number, total: number, onProgress?: DigestProgress) {
-  for (let at = 0; at < bytes.length; at += MD5_STEP) {
-    hasher.update(bytes.subarray(at, at + MD5_STEP));
-    onProgress?.(from + Math.min(bytes.length, at + MD5_STEP), total);
-  }
-}
-
 export async function digestBlob(
-  file: Blob, onProgress?: DigestProgress, wholeLimit = WHOLE_READ_BYTES, piece = STREAM_PIECE,
+  file: Blob, onProgress?: DigestProgress, piece = READ_PIECE, ahead = READS_AHEAD,
 ): Promise<EvidenceDigests> {
   const total = file.size;
-  const md5 = await createMD5();
+  const [md5, sha256] = await Promise.all([createMD5(), createSHA256()]);
   md5.init();
-  if (total <= wholeLimit && typeof crypto !== 'undefined' && crypto.subtle) {
-    const bytes = await file.arrayBuffer();
-    // The platform digests on its own while the MD5 runs here.
-    const sha256 = platformSha256(bytes);
-    feed(md5, new Uint8Array(bytes), 0, total, onProgress);
-    if (total === 0) onProgress?.(0, 0);
-    return { md5: md5.digest('hex'), sha256: await sha256 };
+  sha256.init();
+  const reads: Promise<ArrayBuffer>[] = [];
+  let asked = 0;
+  const ask = () => {
+    if (asked >= total) return;
+    const read = file.slice(asked, Math.min(total, asked + piece)).arrayBuffer();
+    // Awaited in its turn; a failure while an earlier piece is awaited is not a stray rejection.
+    read.catch(() => undefined);
+    reads.push(read);
+    asked += piece;
+  };
+  while (reads.length < ahead && asked < total) ask();
+  for (let done = 0; reads.length > 0; ) {
+    const bytes = new Uint8Array(await reads.shift()!);
+    // A file shortened or grown on disk since it was picked gets no digests at all.
+    if (bytes.length !== Math.min(piece, total - done)) throw new Error(FILE_CHANGED);
+    ask();
+    md5.update(bytes);
+    sha256.update(bytes);
+    done += bytes.length;
+    onProgress?.(done, total);
   }
-  const sha = await createSHA256();
-  sha.init();
-  for (let at = 0; at < total; at += piece) {
-    const bytes = new Uint8Array(await file.slice(at, at + piece).arrayBuffer());
-    sha.update(bytes);
-    feed(md5, bytes, at, total, onProgress);
-  }
-  return { md5: md5.digest('hex'), sha256: sha.digest('hex') };
+  if (total === 0) onProgress?.(0, 0);
+  return { md5: md5.digest('hex'), sha256: sha256.digest('hex') };
 }

@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 import { computeFileDigests, computeFileMd5, computeFileSha256, evidenceDownloadName, extractImageMetadata, INVALID_FILE, isHeic, resolveEvidenceFile } from './evidenceIntake';
 import { exifAnalysisOf } from './forensicsAnalyses';
-import { digestBlob } from './evidenceDigests';
+import { digestBlob, FILE_CHANGED } from './evidenceDigests';
 import { hashOnWorker } from './evidenceHashing';
 
 const dir = mkdtempSync(join(tmpdir(), 'kestrium-forensics-'));
@@ -35,16 +35,41 @@ describe('digests', () => {
   };
 
   it.each([
-    ['an empty file, read whole', 0, undefined, undefined],
-    ['a file read whole, MD5 in several steps', 9 * 1024 * 1024 + 17, undefined, undefined],
-    ['a file too large to hold, read once in pieces', 3 * 1024 * 1024 + 5, 1024, 1024 * 1024 + 3],
-  ])('match md5sum and sha256sum: %s', async (_, size, wholeLimit, piece) => {
+    ['an empty file', 0, undefined],
+    ['a file of one piece', 1_000_003, undefined],
+    ['a file of several pieces, the last one short', 9 * 1024 * 1024 + 17, undefined],
+    ['pieces of an odd size, more than are read ahead', 3 * 1024 * 1024 + 5, 100_003],
+  ])('match md5sum and sha256sum: %s', async (_, size, piece) => {
     const bytes = bytesOf(size);
     const seen: number[] = [];
-    const digests = await digestBlob(new File([bytes], 'bytes.bin'), (done) => seen.push(done), wholeLimit, piece);
+    const digests = await digestBlob(new File([bytes], 'bytes.bin'), (done) => seen.push(done), piece);
     expect(digests).toEqual(sums(bytes));
     expect(seen.at(-1)).toBe(size);
     expect(seen).toEqual([...seen].sort((a, b) => a - b));
+  });
+
+  it('read each byte once, a piece at a time, a few pieces ahead of the digests', async () => {
+    const piece = 64 * 1024;
+    const file = new File([bytesOf(5 * piece + 99)], 'photo.png', { type: 'image/png' });
+    const reads: [number, number][] = [];
+    const slice = file.slice.bind(file);
+    file.slice = (start?: number, end?: number) => {
+      reads.push([start ?? 0, end ?? file.size]);
+      return slice(start, end);
+    };
+    const readsAtProgress: number[] = [];
+    await digestBlob(file, () => readsAtProgress.push(reads.length), piece, 2);
+    expect(reads).toEqual([0, 1, 2, 3, 4, 5].map((i) => [i * piece, Math.min(file.size, (i + 1) * piece)]));
+    // When piece i is hashed, pieces up to i + 2 have been asked for: three held at most, never the whole file.
+    expect(readsAtProgress).toEqual([3, 4, 5, 6, 6, 6]);
+  });
+
+  it('refuse a file that changed size since it was picked', async () => {
+    const file = new File([bytesOf(300_000)], 'photo.png');
+    const slice = file.slice.bind(file);
+    file.slice = (start?: number, end?: number) => slice(start, Math.min(end ?? file.size, 250_000));
+    await expect(digestBlob(file, undefined, 100_000)).rejects.toThrow(FILE_CHANGED);
+    await expect(digestBlob(file, undefined, 100_000, 1)).rejects.toThrow(FILE_CHANGED);
   });
 
   it('match the tools through the intake operations', async () => {

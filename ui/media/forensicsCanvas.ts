@@ -18,6 +18,7 @@ import {
 } from './forensicsAnalyses';
 import { INVALID_FILE, isBlob, isHeic } from './evidenceIntake';
 import { convertHeicToJpeg } from './heicDecode';
+import type { NormalizeReply } from './normalizeWorker';
 import type { AdvancedAnalysis, DeepfakeResult, ForgeryResult, FrequencyResult, SteganographyResult } from './forensicsTypes';
 
 type Drawable = ImageBitmap | HTMLImageElement;
@@ -103,17 +104,30 @@ export async function decodeSize(file: Blob): Promise<{ width: number; height: n
   }
 }
 
-/** A JPEG copy of at most 1920 x 1080 (proportions kept), as a data URL. */
-export async function normalizeEvidenceImage(file: unknown): Promise<string> {
-  if (!isBlob(file)) throw new Error(INVALID_FILE);
-  let source: Blob = file;
-  if (isHeic(file)) {
-    try {
-      source = await convertHeicToJpeg(file, file instanceof File ? file.name : undefined);
-    } catch (e) {
-      throw new Error(`Failed to convert HEIC image: ${e instanceof Error ? e.message : String(e)}`);
-    }
+/** The normalised copy made on a worker; null where no worker starts or it cannot decode or draw the photo. */
+export function normalizeOnWorker(file: Blob): Promise<string | null> {
+  if (typeof Worker === 'undefined' || typeof OffscreenCanvas === 'undefined') return Promise.resolve(null);
+  let worker: Worker;
+  try {
+    worker = new Worker(new URL('./normalizeWorker.ts', import.meta.url), { type: 'module' });
+  } catch {
+    return Promise.resolve(null);
   }
+  return new Promise<string | null>((resolve) => {
+    const done = (url: string | null) => {
+      worker.terminate();
+      resolve(url);
+    };
+    worker.onmessage = (event: MessageEvent<NormalizeReply>) => done('dataUrl' in event.data ? event.data.dataUrl : null);
+    worker.onerror = (event) => {
+      event.preventDefault?.();
+      done(null);
+    };
+    worker.postMessage({ file });
+  });
+}
+
+async function normalizeHere(source: Blob): Promise<string> {
   let image: Drawable;
   try {
     image = await loadImage(source);
@@ -125,6 +139,26 @@ export async function normalizeEvidenceImage(file: unknown): Promise<string> {
   ctx.drawImage(image, 0, 0, width, height);
   release(image);
   return blobToDataUrl(await canvasToBlob(canvas, 'image/jpeg', 0.95));
+}
+
+/**
+ * A JPEG copy of at most 1920 x 1080 (proportions kept), as a data URL.
+ * Made on a worker where one can decode and draw the photo (the decode of a
+ * large photo and the encode held the window for seconds), else here; a
+ * photo the worker cannot decode is tried here too, where an image element
+ * decodes some types the worker cannot.
+ */
+export async function normalizeEvidenceImage(file: unknown): Promise<string> {
+  if (!isBlob(file)) throw new Error(INVALID_FILE);
+  let source: Blob = file;
+  if (isHeic(file)) {
+    try {
+      source = await convertHeicToJpeg(file, file instanceof File ? file.name : undefined);
+    } catch (e) {
+      throw new Error(`Failed to convert HEIC image: ${e instanceof Error ? e.message : String(e)}`);
+    }
+  }
+  return (await normalizeOnWorker(source)) ?? normalizeHere(source);
 }
 
 export async function computePerceptualHash(file: Blob): Promise<string> {

@@ -1,19 +1,31 @@
-// Figures for bench/image-forensics, measured through the view in Chromium:
-// each busy-banner text is time-stamped in the page, so a step's time is the
-// gap to the next one. Prints; asserts nothing.
-import { it } from 'vitest';
+// Figures for bench/image-forensics, measured through the view in Chromium
+// and in the desktop window: each busy-banner text is time-stamped in the
+// page, so a step's time is the gap to the next one. Prints; asserts nothing.
+import { afterAll, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startBrowser } from '../../e2e/browser';
+import { startDesktop, type DesktopSession } from '../../e2e/desktop';
+
+const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+/** The system's own tools over the same bytes (read from the page cache): the floor for the hashing step. */
+function toolsMs(file: string): number {
+  const t = performance.now();
+  execFileSync('md5sum', [file]);
+  execFileSync('sha256sum', [file]);
+  return performance.now() - t;
+}
+
+const work = mkdtempSync(join(tmpdir(), 'kestrium-forensics-bench-'));
+const big = join(work, 'big.png');
+afterAll(() => rmSync(work, { recursive: true, force: true }));
 
 it('image forensics benchmark', async () => {
-  const work = mkdtempSync(join(tmpdir(), 'kestrium-forensics-bench-'));
-  const lines: string[] = [];
+  const lines: string[] = [`Chromium, load ${load()}`];
   const s = await startBrowser({ localStorage: { vantrelWelcomeSeen: 'true' } });
   try {
-    const big = join(work, 'big.png');
     // Noise does not compress: about 50 MB of PNG.
     execFileSync('convert', ['-size', '4100x4100', 'xc:', '+noise', 'Random', '-depth', '8', big]);
     execFileSync('convert', ['-size', '4000x3000', 'plasma:fractal', '-seed', '3', '-quality', '92', join(work, 'photo.jpg')]);
@@ -47,14 +59,34 @@ it('image forensics benchmark', async () => {
       }
     };
     await steps(`intake of a ${(statSync(big).size / 1e6).toFixed(1)} MB PNG`, () => page.setInputFiles('[data-testid="ifx-file-input"]', big));
-    // The floor for the hashing step: the system's own tools over the same bytes (read from the page cache).
-    const tools = performance.now();
-    execFileSync('md5sum', [big]);
-    execFileSync('sha256sum', [big]);
     const hashing = lines.find((l) => l.includes('Calculating hashes'));
-    const floor = performance.now() - tools;
+    // The bare hashing worker over the same picked file: the platform's read and the digests, nothing else.
+    await page.evaluate(() => {
+      const input = document.createElement('input');
+      input.type = 'file';
+      input.id = 'bench-file';
+      input.hidden = true;
+      document.body.append(input);
+    });
+    await page.setInputFiles('#bench-file', big);
+    const bare = await page.evaluate(
+      (url) =>
+        new Promise<number>((resolve) => {
+          const t = performance.now();
+          const w = new Worker(url, { type: 'module' });
+          w.onmessage = (e: MessageEvent) => {
+            if ('progress' in e.data) return;
+            resolve(performance.now() - t);
+            w.terminate();
+          };
+          w.postMessage({ file: document.querySelector<HTMLInputElement>('#bench-file')!.files![0] });
+        }),
+      '/assets/' + readdirSync(join('dist', 'assets')).find((f) => f.startsWith('evidenceHashWorker')),
+    );
+    const floor = toolsMs(big);
     lines.push(`  md5sum + sha256sum of the same file: ${floor.toFixed(0)} ms` +
-      (hashing ? ` (hashing in the view ${(Number(/: (\d+) ms/.exec(hashing)?.[1]) / floor).toFixed(1)}x that)` : ''));
+      (hashing ? ` (hashing in the view ${(Number(/: (\d+) ms/.exec(hashing)?.[1]) / floor).toFixed(1)}x that)` : '') +
+      `; the bare hashing worker ${bare.toFixed(0)} ms (${(bare / floor).toFixed(1)}x)`);
     await steps('intake of a 4000 x 3000 HEIC (decoded on the worker, normalised)', () => page.setInputFiles('[data-testid="ifx-file-input"]', join(work, 'photo.heic')));
     await steps('intake of a 4000 x 3000 JPEG', () => page.setInputFiles('[data-testid="ifx-file-input"]', join(work, 'photo.jpg')));
     await page.click('button[role="tab"]:text("Advanced Analysis")');
@@ -75,7 +107,65 @@ it('image forensics benchmark', async () => {
     lines.push(`saved report: ${(size / 1024).toFixed(1)} KB`);
   } finally {
     await s.close();
-    rmSync(work, { recursive: true, force: true });
+    console.log(lines.join('\n'));
+  }
+});
+
+// The same photo dropped on the intake in the desktop window (a File made in
+// the page first, as a drop hands one over), three times: the view's hashing
+// step (drop to the hashes shown), the bare hashing worker over the same File
+// (the platform's read and the digests, nothing else), md5sum + sha256sum.
+it('evidence hashing in the desktop window', async () => {
+  if (!process.env.DISPLAY) return console.log('desktop window: no X display (run under xvfb-run)');
+  const lines: string[] = [];
+  let app: DesktopSession | null = null;
+  try {
+    app = await startDesktop();
+    const menu = 'document.querySelector("button[aria-label=\'User Menu\']")';
+    await app.waitFor(`document.readyState === "complete" && ${menu}`);
+    await app.exec(`localStorage.setItem('vantrelWelcomeSeen', 'true'); window.__old = true; location.reload();`);
+    await new Promise((r) => setTimeout(r, 500));
+    await app.waitFor(`!window.__old && document.readyState === "complete" && ${menu}`);
+    await app.exec(`${menu}.click();`);
+    await app.waitFor('[...document.querySelectorAll("[role=menu] *")].some((el) => el.textContent === "Image Forensics")');
+    await app.exec('[...document.querySelectorAll("[role=menu] button, [role=menu] [role=menuitem]")].find((el) => el.textContent.includes("Image Forensics")).click();');
+    await app.waitFor('document.querySelector(".ifx-drop")', 30_000);
+    await app.exec(`window.__photo = new File([Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0))], 'big.png', { type: 'image/png' });`,
+      [readFileSync(big).toString('base64')]);
+    const worker = 'kestrium://app/assets/' + readdirSync(join('dist', 'assets')).find((f) => f.startsWith('evidenceHashWorker'));
+    for (let round = 1; round <= 3; round++) {
+      await new Promise((r) => setTimeout(r, 2000));
+      const before = load();
+      await app.exec(`window.__steps = [];
+        let last = '';
+        window.__watch = new MutationObserver(() => {
+          const t = document.querySelector('.ifx-busy span')?.textContent ?? '';
+          if (t !== last) window.__steps.push([(last = t), performance.now()]);
+        });
+        window.__watch.observe(document.body, { subtree: true, childList: true, characterData: true });
+        const dt = new DataTransfer();
+        dt.items.add(window.__photo);
+        window.__t0 = performance.now();
+        document.querySelector('.ifx-drop').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: dt }));`);
+      await app.waitFor('window.__steps.length > 0 && !document.querySelector(".ifx-busy")', 600_000);
+      const steps = await app.exec<[string, number][]>('window.__watch.disconnect(); return [["drop", window.__t0], ...window.__steps];');
+      const at = (text: string) => steps.find(([t]) => t.startsWith(text))?.[1] ?? NaN;
+      const hashing = at('Extracting EXIF') - steps[0][1];
+      const rest = steps[steps.length - 1][1] - at('Extracting EXIF');
+      await app.exec(`window.__bare = null;
+        const t = performance.now();
+        const w = new Worker(arguments[0], { type: 'module' });
+        w.onmessage = (e) => { if (!('progress' in e.data)) { window.__bare = performance.now() - t; w.terminate(); } };
+        w.postMessage({ file: window.__photo });`, [worker]);
+      await app.waitFor('window.__bare !== null', 120_000);
+      const bare = await app.exec<number>('return window.__bare;');
+      const floor = toolsMs(big);
+      lines.push(`desktop window, round ${round}, load ${before}: drop to the hashes shown ${hashing.toFixed(0)} ms ` +
+        `(${(hashing / floor).toFixed(1)}x md5sum + sha256sum ${floor.toFixed(0)} ms); the bare hashing worker ${bare.toFixed(0)} ms ` +
+        `(${(bare / floor).toFixed(1)}x); EXIF and normalising after it ${rest.toFixed(0)} ms`);
+    }
+  } finally {
+    await app?.close().catch(() => undefined);
     console.log(lines.join('\n'));
   }
 });
