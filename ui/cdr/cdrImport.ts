@@ -132,12 +132,27 @@ export interface CdrImportInput {
   name: string;
 }
 
-export async function importCdrFile(
-  file: CdrImportInput,
-  sheet: ParsedSheet,
-  defaultSourceName: string,
-  onProgress?: CdrImportProgress,
-): Promise<UploadedDataFile<CdrRecord>> {
+/** What mapping a sheet gives: the file's id, its valid records with their times, and the header texts settled on. */
+export interface CdrSheetRecords {
+  id: string;
+  records: CdrRecord[];
+  /** `validRecordTime` of each record, in their order. */
+  times: number[];
+  headers: string[];
+}
+
+export interface CdrMappingOptions {
+  onProgress?: CdrImportProgress;
+  /** Awaited between chunks of rows: a zero-delay timer by default, so the window paints. */
+  pause?: () => Promise<void>;
+}
+
+/**
+ * The sheet's rows as canonical CDR records, the invalid ones dropped. Pure
+ * of the page: the reader's worker runs it as the page does.
+ */
+export async function mapCdrSheet(file: CdrImportInput, sheet: ParsedSheet, options: CdrMappingOptions = {}): Promise<CdrSheetRecords> {
+  const { onProgress, pause } = options;
   const { headers: H, firstRow, records: R, firstIndex } = sheetStart(sheet);
   const canonicalCount = CANONICAL_CDR_FIELDS.length;
   const n = Math.max(H.length, R.length > 0 ? R[0].length : 0);
@@ -183,6 +198,7 @@ export async function importCdrFile(
     (chunk, offset) => validOnly(chunk.map((row, i) => buildRecord(row, plan, fileId, file.name, sheetRowNumber(sheet, rowsStart + offset + i))), times, timeOf),
     CDR_CHUNK_SIZE,
     report,
+    pause,
   );
 
   const again = H.length === 0 || !firstRow ? rows : [firstRow, ...R];
@@ -196,25 +212,35 @@ export async function importCdrFile(
       (chunk, offset) => validOnly(chunk.map((row, i) => buildPositionalRecord(row, width, fileId, file.name, sheetRowNumber(sheet, againStart + offset + i))), times, timeOf),
       CDR_CHUNK_SIZE,
       report,
+      pause,
     );
   }
+  return { id: fileId, records, times, headers: names.length > 0 ? names : [...H] };
+}
 
-  // What the store's filters test, read now in steps that let the window
-  // paint, so adding the file to the store does not read a million rows at once.
+/**
+ * Reads what the store's filters test of the records (`recordColumns`) in
+ * steps that let the window paint, so adding the file to the store does not
+ * read a million rows at once.
+ */
+export async function readColumnsInSteps(records: CdrRecord[], times: ArrayLike<number>): Promise<void> {
   const steps = recordColumnSteps(records, times);
   for (let step = steps.next(); ; step = steps.next()) {
     if (step.done) {
       keepRecordColumns(records, step.value);
-      break;
+      return;
     }
     await yieldToEventLoop();
   }
+}
 
-  return {
-    id: fileId,
-    name: file.name,
-    sourceName: defaultSourceName,
-    records,
-    headers: names.length > 0 ? names : [...H],
-  };
+export async function importCdrFile(
+  file: CdrImportInput,
+  sheet: ParsedSheet,
+  defaultSourceName: string,
+  onProgress?: CdrImportProgress,
+): Promise<UploadedDataFile<CdrRecord>> {
+  const { id, records, times, headers } = await mapCdrSheet(file, sheet, { onProgress });
+  await readColumnsInSteps(records, times);
+  return { id, name: file.name, sourceName: defaultSourceName, records, headers };
 }

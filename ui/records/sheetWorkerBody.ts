@@ -1,9 +1,9 @@
 // What the spreadsheet worker does with one file: the WebAssembly reader for
 // .xlsx and delimited text, the general reader for legacy .xls and the forms
 // the WebAssembly reader leaves to it; either way the rows leave as batches.
-import { batchBuffers, encodeWorkSheet, type CellBatch, type SharedTexts, type SheetRange } from './sheetCells';
+import { batchBuffers, encodeWorkSheet, SheetAssembler, type CellBatch, type SharedTexts, type SheetRange } from './sheetCells';
 import { LEAVE_TO_GENERAL_READER, NO_SHEET, readWithNativeReader } from './nativeSheetReader';
-import { openWorkbook, usesDate1904 } from './readSpreadsheet';
+import { openWorkbook, usesDate1904, type ParsedSheet } from './readSpreadsheet';
 
 /**
  * Worker protocol. The interface sends {buffer} (moved, not copied); the
@@ -47,4 +47,41 @@ export function createSheetResponder(post: SheetPost): (data: unknown) => Promis
       post({ error: message || 'Unknown parsing error' });
     }
   };
+}
+
+/**
+ * The first sheet read on this thread into the `ParsedSheet` the worker's
+ * batches make on the interface thread (`parseExcelInWorker`): for a worker
+ * that goes on to turn the rows into records itself. `onProgress` gets the
+ * share read (0 to 1). A refused file throws its message.
+ */
+export async function readSheetHere(
+  bytes: Uint8Array,
+  onProgress?: (fraction: number) => void,
+): Promise<{ sheet: ParsedSheet; reader: 'webassembly' | 'general' }> {
+  const assembler = new SheetAssembler(false);
+  const result = await readWithNativeReader(bytes, {
+    shared: (shared) => assembler.setShared(shared),
+    batch: (batch, progress) => {
+      assembler.addBatch(batch);
+      onProgress?.(progress);
+    },
+  });
+  let range: SheetRange | null;
+  let hasSheet: boolean;
+  let reader: 'webassembly' | 'general' = 'webassembly';
+  if (result !== LEAVE_TO_GENERAL_READER) {
+    range = result === NO_SHEET ? null : result;
+    hasSheet = result !== NO_SHEET;
+  } else {
+    reader = 'general';
+    const workbook = openWorkbook(bytes);
+    const name = workbook.SheetNames?.[0];
+    const sheet = name === undefined ? undefined : workbook.Sheets?.[name];
+    range = encodeWorkSheet(sheet, (batch) => assembler.addBatch(batch), usesDate1904(workbook));
+    hasSheet = sheet !== undefined;
+    onProgress?.(1);
+  }
+  const sheet = hasSheet ? await assembler.finishSheet(range) : { headers: [], fullSheet: [], records: [] };
+  return { sheet, reader };
 }
