@@ -2,7 +2,7 @@
 // reads the sheet and maps its rows to records (cdrSheetWorkerBody); this
 // side turns the record batches into objects one short task each and reads
 // the store's columns in steps, so the window answers throughout.
-import { readFileWithProgress, WORKER_TIMEOUT_MESSAGE, WORKER_TIMEOUT_MS, type SheetWorker } from '../records/largeFileReader';
+import { createSheetWorker, readFileWithProgress, WORKER_TIMEOUT_MESSAGE, WORKER_TIMEOUT_MS, type SheetWorker } from '../records/largeFileReader';
 import { readerFailureText } from '../records/readerErrors';
 import { yieldToEventLoop } from '../records/batching';
 import type { ReadPhase, SheetRow } from '../records/readSpreadsheet';
@@ -62,9 +62,20 @@ export async function importCdrWorkbook(file: File, defaultSourceName: string, o
   const bytes = await readFileWithProgress(file, (loaded, total) => phase('reading', total > 0 ? Math.round((loaded / total) * 40) : 0));
   phase('parsing', 45);
 
+  // The spreadsheet worker reads and sends its cell batches straight to the
+  // CDR worker, which assembles them as they come and then maps the rows:
+  // reading and record building run on two threads.
   let worker: SheetWorker;
+  let reader: SheetWorker | null = null;
   try {
     worker = (options.createWorker ?? createCdrSheetWorker)();
+    if (!options.createWorker && typeof MessageChannel !== 'undefined') {
+      try {
+        reader = createSheetWorker();
+      } catch {
+        reader = null;
+      }
+    }
   } catch {
     worker = inProcessWorker();
   }
@@ -78,9 +89,11 @@ export async function importCdrWorkbook(file: File, defaultSourceName: string, o
       if (settled) return false;
       settled = true;
       clearTimeout(timer);
-      worker.onmessage = null;
-      worker.onerror = null;
-      worker.terminate();
+      for (const w of reader ? [worker, reader] : [worker]) {
+        w.onmessage = null;
+        w.onerror = null;
+        w.terminate();
+      }
       return true;
     };
     const fail = (error: unknown) => {
@@ -116,14 +129,22 @@ export async function importCdrWorkbook(file: File, defaultSourceName: string, o
         fail(err);
       }
     };
-    worker.onerror = (event) => {
+    const stopped = (event: ErrorEvent) => {
       event.preventDefault?.();
       const cause = event.error instanceof Error ? event.error.message : event.message;
       fail(new Error(`The file could not be read: the reader stopped unexpectedly${cause ? ` (${cause})` : ''}.`));
     };
+    worker.onerror = stopped;
     try {
       // Moved, not copied: nothing reads the bytes here again.
-      worker.postMessage({ buffer: bytes, fileName: file.name }, [bytes]);
+      if (reader) {
+        reader.onerror = stopped;
+        const channel = new MessageChannel();
+        worker.postMessage({ port: channel.port2, fileName: file.name }, [channel.port2]);
+        reader.postMessage({ buffer: bytes, port: channel.port1 }, [bytes, channel.port1]);
+      } else {
+        worker.postMessage({ buffer: bytes, fileName: file.name }, [bytes]);
+      }
     } catch (err) {
       fail(err);
     }

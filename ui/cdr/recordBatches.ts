@@ -1,12 +1,12 @@
 // Records in the compact form they cross between threads: per batch the
-// distinct texts in one block and, per record and field, the position of its
-// text (typed arrays, moved, not copied). A structured clone of the objects
-// themselves costs the sending and the receiving thread about as much as
-// building them; this form the receiver turns into records in a few
-// milliseconds per batch, each distinct text sliced once.
+// texts in one block (a run of equal values once) and, per record and field,
+// the position of its text (typed arrays, moved, not copied). A structured
+// clone of the objects themselves costs both threads far more (measured in
+// the desktop window: about 45 us a record to send, blocks of 100-400 ms per
+// 4,096 received); each text of this form's block is sliced once.
 
-/** Records per batch: a batch is turned into records in well under 10 ms. */
-export const RECORD_BATCH = 8192;
+/** Records per batch: a batch is turned into records in a few milliseconds. */
+export const RECORD_BATCH = 2048;
 
 export interface RecordBatch {
   count: number;
@@ -60,8 +60,12 @@ export function encodeRecords(records: readonly object[], extra: ArrayLike<numbe
   const nn = numberKeys.length;
   const textIds = new Uint32Array(count * nt);
   const numbers = new Float64Array(count * nn);
-  const idOf = new Map<string, number>();
+  // A value equal to the record before's of the same key is not written again
+  // (a file's records mostly share their provider, subscriber, usage and cell
+  // in runs): cheaper than a table of every text, and just as exact.
   const texts: string[] = [];
+  const last: unknown[] = new Array<unknown>(nt).fill(undefined);
+  const lastId = new Uint32Array(nt);
   for (let i = 0; i < count; i++) {
     const r = records[from + i] as Record<string, unknown>;
     if (i > 0) {
@@ -69,16 +73,18 @@ export function encodeRecords(records: readonly object[], extra: ArrayLike<numbe
       for (const k in r) if (Object.prototype.hasOwnProperty.call(r, k)) own++;
       if (own !== keys.length) return plain();
     }
+    const row = i * nt;
     for (let j = 0; j < nt; j++) {
       const v = r[textKeys[j]];
-      if (typeof v !== 'string') return plain();
-      let id = idOf.get(v);
-      if (id === undefined) {
-        id = texts.length;
-        idOf.set(v, id);
-        texts.push(v);
+      if (v === last[j]) {
+        textIds[row + j] = lastId[j];
+        continue;
       }
-      textIds[i * nt + j] = id;
+      if (typeof v !== 'string') return plain();
+      last[j] = v;
+      lastId[j] = texts.length;
+      textIds[row + j] = texts.length;
+      texts.push(v);
     }
     for (let j = 0; j < nn; j++) {
       const v = r[numberKeys[j]];

@@ -85,3 +85,35 @@ export async function readSheetHere(
   const sheet = hasSheet ? await assembler.finishSheet(range) : { headers: [], fullSheet: [], records: [] };
   return { sheet, reader };
 }
+
+/**
+ * The first sheet as the spreadsheet worker sends it over `port` (its
+ * batches, then {done} or {error}), made into the same `ParsedSheet` as
+ * `readSheetHere`: for a worker that turns the rows into records while
+ * another reads them. A refusal rejects with the reader's message.
+ */
+export function readSheetFromPort(
+  port: MessagePort,
+  onProgress?: (fraction: number) => void,
+): Promise<{ sheet: ParsedSheet; reader: 'webassembly' | 'general' }> {
+  const assembler = new SheetAssembler(false);
+  return new Promise((resolve, reject) => {
+    port.onmessage = (event: MessageEvent) => {
+      const data = event.data as SheetWorkerMessage | null;
+      if (typeof data !== 'object' || data === null) return;
+      if ('batch' in data) {
+        assembler.addBatch(data.batch);
+        onProgress?.(data.progress);
+      } else if ('shared' in data) {
+        assembler.setShared(data.shared);
+      } else if ('error' in data) {
+        port.close();
+        reject(new Error(data.error));
+      } else if (data.done === true) {
+        port.close();
+        const finished = data.sheet ? assembler.finishSheet(data.range) : Promise.resolve({ headers: [], fullSheet: [], records: [] });
+        finished.then((sheet) => resolve({ sheet, reader: data.reader }), reject);
+      }
+    };
+  });
+}
