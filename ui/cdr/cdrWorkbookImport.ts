@@ -59,12 +59,11 @@ function inProcessWorker(): SheetWorker {
 export async function importCdrWorkbook(file: File, defaultSourceName: string, options: CdrWorkbookOptions = {}): Promise<CdrWorkbook> {
   const phase = (p: ReadPhase, percent: number) => options.onPhase?.(p, percent);
   phase('reading', 0);
-  const bytes = await readFileWithProgress(file, (loaded, total) => phase('reading', total > 0 ? Math.round((loaded / total) * 40) : 0));
-  phase('parsing', 45);
 
-  // The spreadsheet worker reads and sends its cell batches straight to the
-  // CDR worker, which assembles them as they come and then maps the rows:
-  // reading and record building run on two threads.
+  // The spreadsheet worker reads the file itself (read here, a 12 MB file's
+  // loading held the desktop window for up to a second) and sends its cell batches
+  // straight to the CDR worker, which assembles them as they come and then
+  // maps the rows: reading and record building run on two threads.
   let worker: SheetWorker;
   let reader: SheetWorker | null = null;
   try {
@@ -79,6 +78,16 @@ export async function importCdrWorkbook(file: File, defaultSourceName: string, o
   } catch {
     worker = inProcessWorker();
   }
+  let bytes: ArrayBuffer | null = null;
+  if (!reader) {
+    try {
+      bytes = await readFileWithProgress(file, (loaded, total) => phase('reading', total > 0 ? Math.round((loaded / total) * 40) : 0));
+    } catch (err) {
+      worker.terminate();
+      throw err;
+    }
+  }
+  phase('parsing', 45);
   const records: CdrRecord[] = [];
   const times: number[] = [];
   let sheetRows = 0;
@@ -141,8 +150,8 @@ export async function importCdrWorkbook(file: File, defaultSourceName: string, o
         reader.onerror = stopped;
         const channel = new MessageChannel();
         worker.postMessage({ port: channel.port2, fileName: file.name }, [channel.port2]);
-        reader.postMessage({ buffer: bytes, port: channel.port1 }, [bytes, channel.port1]);
-      } else {
+        reader.postMessage({ file, port: channel.port1 }, [channel.port1]);
+      } else if (bytes) {
         worker.postMessage({ buffer: bytes, fileName: file.name }, [bytes]);
       }
     } catch (err) {

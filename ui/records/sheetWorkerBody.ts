@@ -6,7 +6,9 @@ import { LEAVE_TO_GENERAL_READER, NO_SHEET, readWithNativeReader } from './nativ
 import { openWorkbook, usesDate1904, type ParsedSheet } from './readSpreadsheet';
 
 /**
- * Worker protocol. The interface sends {buffer} (moved, not copied); the
+ * Worker protocol. The interface sends {buffer} (moved, not copied) or
+ * {file} (the dropped file itself, read here, so its loading holds no
+ * other thread); the
  * worker answers with the shared texts (once, .xlsx only), the row batches
  * in order and one closing {done}; a refused file is one {error}. Batches
  * are moved too, so a large sheet crosses without a copy and each batch is
@@ -22,13 +24,14 @@ export type SheetPost = (message: SheetWorkerMessage, transfer?: Transferable[])
 
 export function createSheetResponder(post: SheetPost): (data: unknown) => Promise<void> {
   return async (data) => {
-    const buffer = (data as { buffer?: unknown } | null)?.buffer;
-    if (!(buffer instanceof ArrayBuffer)) {
+    const { buffer, file } = (data ?? {}) as { buffer?: unknown; file?: unknown };
+    const isFile = typeof Blob !== 'undefined' && file instanceof Blob;
+    if (!(buffer instanceof ArrayBuffer) && !isFile) {
       post({ error: 'Invalid buffer received' });
       return;
     }
     try {
-      const bytes = new Uint8Array(buffer);
+      const bytes = new Uint8Array(isFile ? await (file as Blob).arrayBuffer() : (buffer as ArrayBuffer));
       const result = await readWithNativeReader(bytes, {
         shared: (shared) => post({ shared }, [shared.offsets.buffer as ArrayBuffer]),
         batch: (batch, progress) => post({ batch, progress }, batchBuffers(batch)),
