@@ -57,8 +57,19 @@ function inProcessWorker(): SheetWorker {
 
 /** Reads, maps and stores-ready one CDR workbook; throws the text to show when the file is refused. */
 export async function importCdrWorkbook(file: File, defaultSourceName: string, options: CdrWorkbookOptions = {}): Promise<CdrWorkbook> {
-  const phase = (p: ReadPhase, percent: number) => options.onPhase?.(p, percent);
-  phase('reading', 0);
+  // Each progress text stays at least a frame, so "Reading file..." and the
+  // first "Parsing Excel..." are seen even when the next comes at once; a
+  // text due meanwhile is left out (a later one follows).
+  let ready = true;
+  const afterPaint = (f: () => void) => (typeof requestAnimationFrame === 'function' ? requestAnimationFrame(f) : setTimeout(f, 0));
+  const phase = (p: ReadPhase, percent: number, always = false): boolean => {
+    if (!always && !ready) return false;
+    options.onPhase?.(p, percent);
+    ready = false;
+    afterPaint(() => (ready = true));
+    return true;
+  };
+  phase('reading', 0, true);
 
   // The spreadsheet worker reads the file itself (read here, a 12 MB file's
   // loading held the desktop window for up to a second) and sends its cell batches
@@ -81,13 +92,14 @@ export async function importCdrWorkbook(file: File, defaultSourceName: string, o
   let bytes: ArrayBuffer | null = null;
   if (!reader) {
     try {
-      bytes = await readFileWithProgress(file, (loaded, total) => phase('reading', total > 0 ? Math.round((loaded / total) * 40) : 0));
+      bytes = await readFileWithProgress(file, (loaded, total) => void phase('reading', total > 0 ? Math.round((loaded / total) * 40) : 0));
     } catch (err) {
       worker.terminate();
       throw err;
     }
   }
-  phase('parsing', 45);
+  // Where the worker loads the file, "Parsing" starts with its first message.
+  let parsing = reader === null && phase('parsing', 45, true);
   const records: CdrRecord[] = [];
   const times: number[] = [];
   let sheetRows = 0;
@@ -117,13 +129,14 @@ export async function importCdrWorkbook(file: File, defaultSourceName: string, o
         if ('batch' in data && data.batch) {
           decodeRecords(data.batch as AnyRecordBatch, records, times);
         } else if (typeof data.progress === 'number') {
-          phase('parsing', 45 + Math.round(data.progress * 50));
+          if (!parsing) parsing = phase('parsing', 45);
+          else phase('parsing', 45 + Math.round(data.progress * 50));
         } else if (typeof data.mapped === 'number' && typeof data.total === 'number') {
           options.onProgress?.(`Processing ${data.mapped}/${data.total} rows...`, data.mapped, data.total);
         } else if ('sheet' in data && data.sheet) {
           const sheet = data.sheet as { leading: SheetRow[]; rows: number; bodyRows: number };
           sheetRows = sheet.rows;
-          phase('done', 100);
+          phase('done', 100, true);
           options.onSheet?.(sheet.leading, sheet.bodyRows);
         } else if ('error' in data) {
           fail(new Error(readerFailureText(String(data.error))));
