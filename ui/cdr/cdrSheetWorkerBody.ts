@@ -60,16 +60,18 @@ export function createCdrSheetResponder(post: CdrSheetPost, pause: () => Promise
     try {
       const { sheet, reader } = read;
       post({ sheet: { leading: leadingRows(sheet.fullSheet), rows: sheet.fullSheet.length, bodyRows: sheet.records.length } });
+      // Each chunk's records go on as they are made, so this worker never holds them all.
       const mapped = await mapCdrSheet({ name: fileName }, sheet, {
         onProgress: (_message, done, total) => post({ mapped: done, total }),
+        onChunk: (records, times) => {
+          for (let from = 0; from < records.length; from += RECORD_BATCH) {
+            const batch = encodeRecords(records, times, from, Math.min(records.length, from + RECORD_BATCH));
+            post({ batch }, recordBatchBuffers(batch));
+          }
+        },
         pause,
       });
-      const { records, times } = mapped;
-      for (let from = 0; from < records.length; from += RECORD_BATCH) {
-        const batch = encodeRecords(records, times, from, Math.min(records.length, from + RECORD_BATCH));
-        post({ batch }, recordBatchBuffers(batch));
-      }
-      post({ done: true, id: mapped.id, headers: mapped.headers, count: records.length, reader });
+      post({ done: true, id: mapped.id, headers: mapped.headers, count: mapped.count, reader });
     } catch (err) {
       post({ failure: messageOf(err, 'The records could not be read from the file.') });
     }
