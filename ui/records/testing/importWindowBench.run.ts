@@ -77,11 +77,6 @@ it('CDR import in the window beside SheetJS and the native scan', async () => {
       `window.__benchFile = new File([Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0))], arguments[1], { type: arguments[2] });`,
       [readFileSync(file).toString('base64'), `cdr-${label}.xlsx`, XLSX_TYPE],
     );
-    // A File made from memory is handed to the browser's blob store on its
-    // first read, which holds the page for a second or two at this size (a
-    // dropped file is read from disk): that first read happens here, not in
-    // the timed import.
-    await app.exec('return window.__benchFile.slice(0, 8).arrayBuffer().then(() => true);');
     // The tower database loads after start; the drop waits for a quiet page.
     await new Promise((r) => setTimeout(r, 3000));
     const before = load();
