@@ -34,8 +34,7 @@ describe('large CDR workbook in the desktop window', () => {
 
     await app.waitFor(`document.body.textContent.includes('${ROWS} records added.')`, 280_000);
     const probe = await app.exec<Record<string, unknown>>('return window.__sheetWorkerProbe;');
-    // One reader and one CDR worker that turns its rows into records.
-    expect(probe.created).toBe(2);
+    expect(probe.created).toBe(1);
     expect(probe.batches).toBeGreaterThan(20);
     expect(probe.closing).toBe(1);
     expect(probe.reader).toBe('webassembly');

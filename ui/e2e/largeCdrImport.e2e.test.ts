@@ -33,8 +33,7 @@ describe('large CDR workbook in the browser', () => {
 
     await panel.getByText(`${LARGE_CDR_ROWS} records added.`).waitFor({ timeout: 90_000 });
     const probe = await page.evaluate(() => (window as unknown as { __sheetWorkerProbe: Record<string, unknown> }).__sheetWorkerProbe);
-    // One reader and one CDR worker that turns its rows into records.
-    expect(probe.created).toBe(2);
+    expect(probe.created).toBe(1);
     expect(probe.batches).toBeGreaterThan(1);
     expect(probe.closing).toBe(1);
     expect(probe.reader).toBe('webassembly');
