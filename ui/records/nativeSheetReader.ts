@@ -1,8 +1,8 @@
 // The WebAssembly workbook reader (built from src/sheet_reader): reads the
 // first sheet of an .xlsx, or delimited text, into cell batches. Archive
-// members are inflated on this thread by a synchronous inflater (fflate)
-// piece by piece, so neither the archive's sheet XML nor the rows are ever
-// held whole here.
+// members are inflated on this thread piece by piece (the platform's
+// inflater in the window, fflate under Node), so neither the archive's sheet
+// XML nor the rows are ever held whole here.
 import { CellKind, type CellBatch, type SharedTexts, type SheetRange } from './sheetCells';
 import { delimitedLayout, forcedText } from './delimitedCells';
 import { textBytesAsUtf8 } from './textEncoding';
@@ -218,22 +218,71 @@ function delimitedTexts(b: CellBatch): CellBatch {
 }
 
 /**
- * Compressed input per push to the inflater: one push unpacks to at most
- * about 33 MB, even in a bomb, and usually to a few hundred kilobytes, which
- * the reader takes in one piece.
+ * Compressed input per piece handed to the inflater: one piece unpacks to at
+ * most about 33 MB, even in a bomb, and usually to a few hundred kilobytes,
+ * which the reader takes in one piece.
  */
 const INFLATE_INPUT = 32_768;
 
 const DAMAGED = 'The workbook is damaged: a part of it cannot be unpacked.';
 
+const RUNS_IN_NODE = typeof process !== 'undefined' && !!process.versions?.node;
+
 /**
- * Unpacks a member on this thread with a synchronous inflater, handing each
- * piece to `take` as it comes (false stops). The platform's inflater runs
- * elsewhere and hands out 16 KB pieces one message hop each, which left the
- * reader waiting for most of its time.
+ * Unpacks a member, handing each piece to `take` as it comes (false stops).
+ * In the window the platform's inflater is fed 32 KB at a time (measured in
+ * the desktop window on a 90 MB sheet: 1.1 s, against 2.3-3.3 s for fflate in
+ * 32 KB pushes and 4-5 s in 1 MB pushes); under Node, where the platform's
+ * inflater hands out small pieces from its thread pool, the synchronous
+ * fflate runs on this thread.
  */
-function inflatePieces(compressed: Uint8Array, method: number, take: (piece: Uint8Array) => boolean): boolean {
+function inflatePieces(compressed: Uint8Array, method: number, take: (piece: Uint8Array) => boolean): Promise<boolean> | boolean {
   if (method === 0) return take(compressed);
+  if (!RUNS_IN_NODE && typeof DecompressionStream !== 'undefined') return inflateByPlatform(compressed, take);
+  return inflateByFflate(compressed, take);
+}
+
+async function inflateByPlatform(compressed: Uint8Array, take: (piece: Uint8Array) => boolean): Promise<boolean> {
+  let at = 0;
+  // Pulled one piece at a time, so a bomb never unpacks ahead of the reader.
+  const source = new ReadableStream<Uint8Array>(
+    {
+      pull(controller) {
+        if (at >= compressed.length) {
+          controller.close();
+          return;
+        }
+        const end = Math.min(compressed.length, at + INFLATE_INPUT);
+        controller.enqueue(compressed.slice(at, end));
+        at = end;
+      },
+    },
+    { highWaterMark: 0 },
+  );
+  const inflater = new DecompressionStream('deflate-raw') as unknown as ReadableWritablePair<Uint8Array, Uint8Array>;
+  const reader = source.pipeThrough(inflater).getReader();
+  try {
+    for (;;) {
+      let next: ReadableStreamReadResult<Uint8Array>;
+      try {
+        next = await reader.read();
+      } catch {
+        // Only the inflater's failures mean a damaged archive; the reader's refusals stay its own.
+        throw new SheetRefusal(DAMAGED);
+      }
+      if (next.done) return true;
+      if (next.value.length > 0 && !take(next.value)) {
+        void reader.cancel().catch(() => {});
+        return false;
+      }
+    }
+  } catch (err) {
+    void reader.cancel().catch(() => {});
+    throw err;
+  }
+}
+
+function inflateByFflate(compressed: Uint8Array, take: (piece: Uint8Array) => boolean): boolean {
   let going = true;
   // What the reader refuses stays its own refusal; only the inflater's failures mean a damaged archive.
   let refusal: unknown = null;
@@ -258,7 +307,7 @@ function inflatePieces(compressed: Uint8Array, method: number, take: (piece: Uin
   return going;
 }
 
-function inflateInto(reader: Reader, compressed: Uint8Array, method: number, size: number): boolean {
+function inflateInto(reader: Reader, compressed: Uint8Array, method: number, size: number): Promise<boolean> | boolean {
   let fed = 0;
   const progress = () => Math.min(1, fed / (size || 1));
   return inflatePieces(compressed, method, (piece) => {
@@ -328,7 +377,7 @@ export async function readWithNativeReader(
     return bytes.subarray(offset, offset + (x.sr_member_compressed(i) >>> 0));
   };
   for (let member = x.sr_next_member(); member >= 0; member = x.sr_next_member()) {
-    const done = inflateInto(reader, memberBytes(member), x.sr_member_method(member), x.sr_member_size(member) >>> 0);
+    const done = await inflateInto(reader, memberBytes(member), x.sr_member_method(member), x.sr_member_size(member) >>> 0);
     if (!done) return LEAVE_TO_GENERAL_READER;
     if (!reader.check(x.sr_end_member())) return LEAVE_TO_GENERAL_READER;
     reader.drain(1, null);

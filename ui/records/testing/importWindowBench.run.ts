@@ -32,7 +32,20 @@ const DROP = `
   const dt = new DataTransfer();
   dt.items.add(window.__benchFile);
   let longest = 0, tick = performance.now();
-  const watch = setInterval(() => { const now = performance.now(); longest = Math.max(longest, now - tick - 10); tick = now; }, 10);
+  // IMPORT_BENCH_TRACE: every progress text and every block over 50 ms, at its time since the drop.
+  const trace = [];
+  const watch = setInterval(() => {
+    const now = performance.now();
+    if (now - tick - 10 > 50) trace.push([Math.round(tick - t0), 'block ' + Math.round(now - tick - 10) + ' ms']);
+    longest = Math.max(longest, now - tick - 10); tick = now;
+  }, 10);
+  let lastText = '';
+  const seen = new MutationObserver(() => {
+    const el = document.querySelector('[data-upload-panel=cdr] .upload-progress-item .upload-message');
+    const text = el ? el.textContent.trim() : '';
+    if (text && text !== lastText) { lastText = text; trace.push([Math.round(performance.now() - t0), text]); }
+  });
+  seen.observe(document, { subtree: true, childList: true, characterData: true });
   const t0 = performance.now();
   for (const t of ['dragenter', 'drop']) zone.dispatchEvent(new DragEvent(t, { bubbles: true, cancelable: true, dataTransfer: dt }));
   const poll = () => {
@@ -40,7 +53,8 @@ const DROP = `
     const status = line && line.getAttribute('data-status');
     if (status === 'success' || status === 'error') {
       clearInterval(watch);
-      done({ ms: performance.now() - t0, longest, status, text: line.textContent });
+      seen.disconnect();
+      done({ ms: performance.now() - t0, longest, status, text: line.textContent, trace });
     } else if (performance.now() - t0 > arguments[0]) { clearInterval(watch); done({ ms: NaN, longest, status, text: 'timed out' }); }
     else setTimeout(poll, 20);
   };
@@ -68,14 +82,23 @@ it('CDR import in the window beside SheetJS and the native scan', async () => {
     const before = load();
     await app.exec(DROP, [600_000, zoneOf('cdr')]);
     await app.waitFor('window.__benchResult !== null', 660_000);
-    const w = await app.exec<{ ms: number; longest: number; status: string; text: string }>('return window.__benchResult;');
+    const w = await app.exec<{ ms: number; longest: number; status: string; text: string; trace: [number, string][] }>('return window.__benchResult;');
+    // The web process's peak resident memory (the page and its workers) over its life.
+    const peakMB = Math.max(0, ...app.webProcessIds().map((pid) => {
+      try {
+        return Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) / 1024;
+      } catch {
+        return 0;
+      }
+    }));
+    if (process.env.IMPORT_BENCH_TRACE) for (const [at, what] of w.trace) console.log(`  ${String(at).padStart(7)} ms  ${what}`);
     await app.close();
     app = null;
     const raw = node('raw', file);
     const scan = existsSync(SCAN) ? JSON.parse(execFileSync(SCAN, [file], { encoding: 'utf8' }).trim()) : null;
     console.log(
       `${rows.toLocaleString('en-US')} rows (${(statSync(file).size / 1_048_576).toFixed(1)} MB), load ${before}: window ${(w.ms / 1000).toFixed(2)} s to "${w.text.trim()}", ` +
-        `longest block ${w.longest.toFixed(0)} ms; SheetJS raw read ${(raw.readMs / 1000).toFixed(2)} s (window / SheetJS ${(w.ms / raw.readMs).toFixed(2)})` +
+        `longest block ${w.longest.toFixed(0)} ms, web process peak ${peakMB.toFixed(0)} MB; SheetJS raw read ${(raw.readMs / 1000).toFixed(2)} s (window / SheetJS ${(w.ms / raw.readMs).toFixed(2)})` +
         (scan ? `; native scan ${(scan.scanMs / 1000).toFixed(2)} s (window / native ${(w.ms / scan.scanMs).toFixed(1)}x)` : ''),
     );
   }
