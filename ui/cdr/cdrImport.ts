@@ -132,35 +132,12 @@ export interface CdrImportInput {
   name: string;
 }
 
-/** What mapping a sheet gives: the file's id, its valid records with their times, and the header texts settled on. */
-export interface CdrSheetRecords {
-  id: string;
-  /** The records; empty where `onChunk` took them. */
-  records: CdrRecord[];
-  /** How many records the sheet gave (with `onChunk`, how many it was handed). */
-  count: number;
-  /** `validRecordTime` of each record, in their order. */
-  times: number[];
-  headers: string[];
-}
-
-export interface CdrMappingOptions {
-  onProgress?: CdrImportProgress;
-  /**
-   * Takes each chunk's records and times as they are made, in order (they
-   * are then not kept here): a worker sends them on while it maps the rest.
-   */
-  onChunk?: (records: CdrRecord[], times: number[]) => void;
-  /** Awaited between chunks of rows: a zero-delay timer by default, so the window paints. */
-  pause?: () => Promise<void>;
-}
-
-/**
- * The sheet's rows as canonical CDR records, the invalid ones dropped. Pure
- * of the page: the reader's worker runs it as the page does.
- */
-export async function mapCdrSheet(file: CdrImportInput, sheet: ParsedSheet, options: CdrMappingOptions = {}): Promise<CdrSheetRecords> {
-  const { onProgress, pause, onChunk } = options;
+export async function importCdrFile(
+  file: CdrImportInput,
+  sheet: ParsedSheet,
+  defaultSourceName: string,
+  onProgress?: CdrImportProgress,
+): Promise<UploadedDataFile<CdrRecord>> {
   const { headers: H, firstRow, records: R, firstIndex } = sheetStart(sheet);
   const canonicalCount = CANONICAL_CDR_FIELDS.length;
   const n = Math.max(H.length, R.length > 0 ? R[0].length : 0);
@@ -201,66 +178,43 @@ export async function mapCdrSheet(file: CdrImportInput, sheet: ParsedSheet, opti
   // The times of the kept records, in their order: the store's time column.
   const times: number[] = [];
   const timeOf = recordTimeReader();
-  let handed = 0;
-  const kept = (made: CdrRecord[]): CdrRecord[] => {
-    const madeTimes: number[] = [];
-    const valid = validOnly(made, madeTimes, timeOf);
-    if (onChunk) {
-      handed += valid.length;
-      onChunk(valid, madeTimes);
-      return [];
-    }
-    for (let i = 0; i < madeTimes.length; i++) times.push(madeTimes[i]);
-    return valid;
-  };
   let records = layout === 'headerless' && !layoutFits(rows) ? [] : await processArrayInChunks(
     rows,
-    (chunk, offset) => kept(chunk.map((row, i) => buildRecord(row, plan, fileId, file.name, sheetRowNumber(sheet, rowsStart + offset + i)))),
+    (chunk, offset) => validOnly(chunk.map((row, i) => buildRecord(row, plan, fileId, file.name, sheetRowNumber(sheet, rowsStart + offset + i))), times, timeOf),
     CDR_CHUNK_SIZE,
     report,
-    pause,
   );
 
   const again = H.length === 0 || !firstRow ? rows : [firstRow, ...R];
   const againStart = again === rows ? rowsStart : firstIndex;
   // Titles of which two or more are known are never set aside for the canonical order.
-  if (records.length + handed === 0 && rows.length > 0 && layout === 'unknown' && layoutFits(rows)) {
+  if (records.length === 0 && rows.length > 0 && layout === 'unknown' && layoutFits(rows)) {
     // Nothing valid under the sheet's own titles: read the columns in canonical order instead.
     const width = Math.min(n, canonicalCount);
     records = await processArrayInChunks(
       again,
-      (chunk, offset) => kept(chunk.map((row, i) => buildPositionalRecord(row, width, fileId, file.name, sheetRowNumber(sheet, againStart + offset + i)))),
+      (chunk, offset) => validOnly(chunk.map((row, i) => buildPositionalRecord(row, width, fileId, file.name, sheetRowNumber(sheet, againStart + offset + i))), times, timeOf),
       CDR_CHUNK_SIZE,
       report,
-      pause,
     );
   }
-  return { id: fileId, records, count: records.length + handed, times, headers: names.length > 0 ? names : [...H] };
-}
 
-/**
- * Reads what the store's filters test of the records (`recordColumns`) in
- * steps that let the window paint, so adding the file to the store does not
- * read a million rows at once.
- */
-export async function readColumnsInSteps(records: CdrRecord[], times: ArrayLike<number>): Promise<void> {
+  // What the store's filters test, read now in steps that let the window
+  // paint, so adding the file to the store does not read a million rows at once.
   const steps = recordColumnSteps(records, times);
   for (let step = steps.next(); ; step = steps.next()) {
     if (step.done) {
       keepRecordColumns(records, step.value);
-      return;
+      break;
     }
     await yieldToEventLoop();
   }
-}
 
-export async function importCdrFile(
-  file: CdrImportInput,
-  sheet: ParsedSheet,
-  defaultSourceName: string,
-  onProgress?: CdrImportProgress,
-): Promise<UploadedDataFile<CdrRecord>> {
-  const { id, records, times, headers } = await mapCdrSheet(file, sheet, { onProgress });
-  await readColumnsInSteps(records, times);
-  return { id, name: file.name, sourceName: defaultSourceName, records, headers };
+  return {
+    id: fileId,
+    name: file.name,
+    sourceName: defaultSourceName,
+    records,
+    headers: names.length > 0 ? names : [...H],
+  };
 }

@@ -4,7 +4,6 @@ export * from './CdrGraphViewContext';
 export * from './cdrRecord';
 export * from './cdrFilters';
 export * from './cdrImport';
-export * from './cdrWorkbookImport';
 export * from './cdrHeaders';
 export * from './cdrShape';
 export * from '../records/usageTypes';

@@ -27,17 +27,12 @@ export function yieldToEventLoop(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
-/**
- * Runs the task on consecutive chunks and concatenates the results, yielding
- * between chunks (`pause`: a zero-delay timer, so the window paints; a
- * worker, with no window to keep alive, passes a quicker one).
- */
+/** Runs the task on consecutive chunks and concatenates the results, yielding between chunks. */
 export async function processArrayInChunks<T, R>(
   items: readonly T[],
   task: (chunk: T[], offset: number) => R[] | Promise<R[]>,
   chunkSize = 10_000,
   onProgress?: ProgressCallback,
-  pause: () => Promise<void> = yieldToEventLoop,
 ): Promise<R[]> {
   const size = Math.max(1, Math.floor(chunkSize));
   const results: R[] = [];
@@ -46,7 +41,7 @@ export async function processArrayInChunks<T, R>(
     // push one by one: spreading a large chunk into push() can overflow the stack
     for (let i = 0; i < out.length; i++) results.push(out[i]);
     const done = Math.min(start + size, items.length);
-    if (done < items.length) await pause();
+    if (done < items.length) await yieldToEventLoop();
     onProgress?.(done, items.length);
   }
   return results;

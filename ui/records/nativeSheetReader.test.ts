@@ -4,10 +4,11 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import { deflateRawSync } from 'node:zlib';
 import { utils, write } from '@e965/xlsx';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { parseExcelInWorker, readRowsInWorker } from './largeFileReader';
-import { LEAVE_TO_GENERAL_READER, readWithNativeReader, SheetRefusal } from './nativeSheetReader';
+import { inflateByPlatform, LEAVE_TO_GENERAL_READER, readWithNativeReader, SheetRefusal } from './nativeSheetReader';
 import { parseExcelFromBuffer, type ParsedSheet } from './readSpreadsheet';
 import { readRowsKeepingBlanks } from './sheetHeaders';
 import { sheetBytes, workbookBytes } from './testing/workbooks';
@@ -247,3 +248,42 @@ describe('hostile files', () => {
     await expect(readWithNativeReader(new Uint8Array(good.slice(0, 100)), { shared: () => {}, batch: () => {} })).rejects.toBeInstanceOf(SheetRefusal);
   });
 });
+
+describe("the window's inflater (the platform's)", () => {
+  const text = new TextEncoder().encode('<sheetData>'.concat('<row><c t="s"><v>1</v></c></row>'.repeat(20_000), '</sheetData>'));
+  const packed = new Uint8Array(deflateRawSync(text));
+  const inflate = async (compressed: Uint8Array, size: number, stopAfter = Infinity) => {
+    const pieces: Uint8Array[] = [];
+    const whole = await inflateByPlatform(compressed, size, (p) => pieces.push(p.slice()) < stopAfter);
+    return { whole, bytes: Buffer.concat(pieces) };
+  };
+
+  it.each([
+    ['as written', packed, text.length, true],
+    ['with bytes after the compressed data, once the listed size came out', concatBytes(packed, new Uint8Array(64).fill(7)), text.length, true],
+  ] as const)('unpacks a member %s', async (_, compressed, size, whole) => {
+    const got = await inflate(compressed, size);
+    expect(got.whole).toBe(whole);
+    expect(got.bytes.equals(Buffer.from(text))).toBe(true);
+  });
+
+  it.each([
+    ['cut short', packed.subarray(0, packed.length >> 1), text.length],
+    ['garbage', new Uint8Array(4096).fill(0xff), text.length],
+  ] as const)('refuses a member %s as damaged', async (_, compressed, size) => {
+    await expect(inflate(compressed, size)).rejects.toThrow(/damaged/);
+  });
+
+  it('stops when the reader says so', async () => {
+    const got = await inflate(packed, text.length, 1);
+    expect(got.whole).toBe(false);
+    expect(got.bytes.length).toBeLessThan(text.length);
+  });
+});
+
+function concatBytes(a: Uint8Array, b: Uint8Array): Uint8Array {
+  const out = new Uint8Array(a.length + b.length);
+  out.set(a);
+  out.set(b, a.length);
+  return out;
+}

@@ -236,13 +236,22 @@ const RUNS_IN_NODE = typeof process !== 'undefined' && !!process.versions?.node;
  * inflater hands out small pieces from its thread pool, the synchronous
  * fflate runs on this thread.
  */
-function inflatePieces(compressed: Uint8Array, method: number, take: (piece: Uint8Array) => boolean): Promise<boolean> | boolean {
+function inflatePieces(compressed: Uint8Array, method: number, size: number, take: (piece: Uint8Array) => boolean): Promise<boolean> | boolean {
   if (method === 0) return take(compressed);
-  if (!RUNS_IN_NODE && typeof DecompressionStream !== 'undefined') return inflateByPlatform(compressed, take);
+  if (!RUNS_IN_NODE && typeof DecompressionStream !== 'undefined') return inflateByPlatform(compressed, size, take);
   return inflateByFflate(compressed, take);
 }
 
-async function inflateByPlatform(compressed: Uint8Array, take: (piece: Uint8Array) => boolean): Promise<boolean> {
+/**
+ * The platform's inflater over `compressed`, pieces to `take`. `size` is the
+ * member's unpacked size as the archive lists it: bytes after the end of the
+ * compressed data make the platform's inflater fail after it gave
+ * everything, where fflate reads the member as whole; so a failure once the
+ * listed size came out is the member's end, not damage, and both inflaters
+ * read the same workbooks. Exported for tests, which run under Node.
+ */
+export async function inflateByPlatform(compressed: Uint8Array, size: number, take: (piece: Uint8Array) => boolean): Promise<boolean> {
+  let out = 0;
   let at = 0;
   // Pulled one piece at a time, so a bomb never unpacks ahead of the reader.
   const source = new ReadableStream<Uint8Array>(
@@ -267,10 +276,12 @@ async function inflateByPlatform(compressed: Uint8Array, take: (piece: Uint8Arra
       try {
         next = await reader.read();
       } catch {
+        if (size > 0 && out === size) return true;
         // Only the inflater's failures mean a damaged archive; the reader's refusals stay its own.
         throw new SheetRefusal(DAMAGED);
       }
       if (next.done) return true;
+      out += next.value.length;
       if (next.value.length > 0 && !take(next.value)) {
         void reader.cancel().catch(() => {});
         return false;
@@ -310,7 +321,7 @@ function inflateByFflate(compressed: Uint8Array, take: (piece: Uint8Array) => bo
 function inflateInto(reader: Reader, compressed: Uint8Array, method: number, size: number): Promise<boolean> | boolean {
   let fed = 0;
   const progress = () => Math.min(1, fed / (size || 1));
-  return inflatePieces(compressed, method, (piece) => {
+  return inflatePieces(compressed, method, size, (piece) => {
     fed += piece.length;
     return reader.feed(piece, progress, null);
   });

@@ -59,19 +59,3 @@ export function isAmountCell(value: unknown): boolean {
   const text = cellToText(value).replace(/৳|tk\.?/gi, '').trim();
   return AMOUNT.test(text);
 }
-
-/**
- * Rows enough to judge a sheet's kind by its first rows (`rows` up to the
- * `nonBlank`-th non-blank one): the header search, the shape samples and
- * the checks behind a header each read fewer non-blank rows than this, so
- * a check of these rows gives what the whole sheet would give.
- */
-export function leadingRows<R extends ArrayLike<unknown>>(rows: readonly R[], nonBlank = 10 * SHAPE_SAMPLE_ROWS): R[] {
-  let seen = 0;
-  let end = 0;
-  while (end < rows.length && seen < nonBlank) {
-    if (!isBlankRow(rows[end])) seen++;
-    end++;
-  }
-  return rows.slice(0, end);
-}
