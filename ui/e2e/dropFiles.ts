@@ -21,6 +21,18 @@ const TYPES: Record<string, string> = {
   '.json': 'application/json',
 };
 
+/** The whole sample case, panel by panel, as paths under samples/. */
+export const SAMPLE_CASE: Array<[panel: string, files: string[]]> = [
+  ['cdr', ['cdr/GP_CDR_01711223344.xlsx', 'cdr/GP_CDR_01713667788_noheader.xlsx', 'cdr/Robi_CDR_01819556677.xlsx']],
+  ['ipdr', ['ipdr/IPDR_01711223344.xlsx']],
+  ['lac', ['lac/LAC_1200_14845_2026-03-07.xlsx']],
+  ['sms', ['sms/SMS_01711223344.xlsx']],
+  ['voip', ['voip/VoIP_09638112233.xlsx']],
+  ['nagad', ['mobile_money/Nagad_Statement_01711223344.xlsx']],
+  ['bkash', ['mobile_money/bKash_Statement_01713667788.xlsx', 'mobile_money/bKash_Statement_01819556677.xlsx']],
+  ['whatsapp', ['whatsapp/WhatsApp Chat with Karim.txt']],
+];
+
 export interface DropFile {
   name: string;
   base64: string;

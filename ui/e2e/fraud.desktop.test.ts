@@ -22,6 +22,17 @@ async function openView(group: string, viewId: string, testId: string) {
   expect(await app.exec<string>('return document.body.textContent;')).not.toContain('not available in this build yet');
 }
 
+// The money-flow trace from the account in the middle of the planted chain.
+async function traceFromHub() {
+  await openView('nagadAnalysis', 'nagadMoneyFlowTrace', 'money-flow-trace');
+  await app.exec(
+    `const input = document.querySelector('input[placeholder="017XXXXXXXX"]');
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '01819556677');
+     input.dispatchEvent(new Event('input', { bubbles: true }));`,
+  );
+  await clickButton('Generate Trace');
+}
+
 describe('fraud views in the desktop window', () => {
   it('loads the sample statements', async () => {
     await click('[data-section=mfs] .sidebar-section-head');
@@ -32,13 +43,7 @@ describe('fraud views in the desktop window', () => {
   });
 
   it('draws the trace of the money chain as a Sankey diagram and as a graph', async () => {
-    await openView('nagadAnalysis', 'nagadMoneyFlowTrace', 'money-flow-trace');
-    await app.exec(
-      `const input = document.querySelector('input[placeholder="017XXXXXXXX"]');
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '01819556677');
-       input.dispatchEvent(new Event('input', { bubbles: true }));`,
-    );
-    await clickButton('Generate Trace');
+    await traceFromHub();
     await app.waitFor('document.querySelector("[data-testid=trace-paths]")?.textContent.includes("01819556677 → 01713667788 → 01911000777")', 30_000);
     await app.waitFor('document.querySelector("[data-testid=trace-canvas] canvas")', 30_000);
     await clickButton('Sankey');
@@ -63,13 +68,7 @@ describe('fraud views in the desktop window', () => {
     await app.exec('localStorage.setItem("kestriumGraphRenderer", "webgl");');
     try {
       await openView('mfsOverview', 'mfsUnifiedDashboard', 'mfs-dashboard');
-      await openView('nagadAnalysis', 'nagadMoneyFlowTrace', 'money-flow-trace');
-      await app.exec(
-        `const input = document.querySelector('input[placeholder="017XXXXXXXX"]');
-         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '01819556677');
-         input.dispatchEvent(new Event('input', { bubbles: true }));`,
-      );
-      await clickButton('Generate Trace');
+      await traceFromHub();
       await app.waitFor('document.querySelector("[data-testid=trace-canvas][data-renderer=webgl] canvas")', 30_000);
       await app.exec('document.querySelector("[data-testid=trace-canvas]").scrollIntoView({ block: "center" });');
       await new Promise((r) => setTimeout(r, 2000));

@@ -12,21 +12,10 @@ import { existsSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { desktopWindow } from './desktop';
-import { dropInWindow, ensureSamples, sampleFile, zoneOf } from './dropFiles';
+import { dropInWindow, ensureSamples, SAMPLE_CASE, sampleFile, zoneOf } from './dropFiles';
 
 beforeAll(() => ensureSamples());
 const app = desktopWindow('document.querySelector("[data-section=cdr]")');
-
-const SAMPLE: Array<[panel: string, files: string[]]> = [
-  ['cdr', ['cdr/GP_CDR_01711223344.xlsx', 'cdr/GP_CDR_01713667788_noheader.xlsx', 'cdr/Robi_CDR_01819556677.xlsx']],
-  ['ipdr', ['ipdr/IPDR_01711223344.xlsx']],
-  ['lac', ['lac/LAC_1200_14845_2026-03-07.xlsx']],
-  ['sms', ['sms/SMS_01711223344.xlsx']],
-  ['voip', ['voip/VoIP_09638112233.xlsx']],
-  ['nagad', ['mobile_money/Nagad_Statement_01711223344.xlsx']],
-  ['bkash', ['mobile_money/bKash_Statement_01713667788.xlsx', 'mobile_money/bKash_Statement_01819556677.xlsx']],
-  ['whatsapp', ['whatsapp/WhatsApp Chat with Karim.txt']],
-];
 
 const shots = process.env.KESTRIUM_SHOT_DIR;
 const shot = async (name: string) => {
@@ -87,7 +76,7 @@ describe('the sample case in the desktop window', () => {
     // CDR records are placed on towers: the tower database first.
     await app.waitFor('Number(document.querySelector("[data-testid=tower-status]")?.dataset.towerCount) > 0', 60_000);
     // The panels import side by side; the chat last, as its panel shows the import by opening the chat's grid.
-    const sheets = SAMPLE.filter(([panel]) => panel !== 'whatsapp');
+    const sheets = SAMPLE_CASE.filter(([panel]) => panel !== 'whatsapp');
     for (const [panel, files] of sheets) await dropInWindow(app, zoneOf(panel), files.map((f) => sampleFile(f)));
     for (const [panel, files] of sheets) {
       await app.waitFor(`document.querySelectorAll('[data-upload-panel=${panel}] .upload-progress-item[data-status=success]').length === ${files.length}`, 60_000);

@@ -13,7 +13,7 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startDesktop, type DesktopSession } from './desktop';
-import { dropInWindow, sampleFile, zoneOf } from './dropFiles';
+import { dropInWindow, SAMPLE_CASE, sampleFile, zoneOf } from './dropFiles';
 
 let app: DesktopSession;
 
@@ -76,17 +76,6 @@ function breakdown(dataDir: string): string {
   }
 }
 
-const SAMPLE: Array<[panel: string, files: string[]]> = [
-  ['cdr', ['cdr/GP_CDR_01711223344.xlsx', 'cdr/GP_CDR_01713667788_noheader.xlsx', 'cdr/Robi_CDR_01819556677.xlsx']],
-  ['ipdr', ['ipdr/IPDR_01711223344.xlsx']],
-  ['lac', ['lac/LAC_1200_14845_2026-03-07.xlsx']],
-  ['sms', ['sms/SMS_01711223344.xlsx']],
-  ['voip', ['voip/VoIP_09638112233.xlsx']],
-  ['nagad', ['mobile_money/Nagad_Statement_01711223344.xlsx']],
-  ['bkash', ['mobile_money/bKash_Statement_01713667788.xlsx', 'mobile_money/bKash_Statement_01819556677.xlsx']],
-  ['whatsapp', ['whatsapp/WhatsApp Chat with Karim.txt']],
-];
-
 // Opens a view by the click `click` and resolves once it has drawn
 // something other than a spinner (or after 10 s: a slow view is not this check's fault).
 // The click is part of the script the driver runs: the page's policy refuses
@@ -114,7 +103,7 @@ describe('memory over a walk through every view', () => {
     await app.exec('[...document.querySelectorAll("button")].find((b) => b.textContent === "Skip tour")?.click();');
     await app.exec('for (const k of ["cdr", "ipdr", "lac", "sms", "voip", "mfs", "whatsapp"]) document.querySelector("[data-section=" + k + "] .sidebar-section-head").click();');
     await app.waitFor('Number(document.querySelector("[data-testid=tower-status]")?.dataset.towerCount) > 0', 60_000);
-    for (const [panel, files] of SAMPLE) {
+    for (const [panel, files] of SAMPLE_CASE) {
       await dropInWindow(app, zoneOf(panel), files.map((f) => sampleFile(f)));
       // The chat panel shows its import by opening the chat's grid.
       await app.waitFor(
