@@ -73,7 +73,8 @@ describe('intake in the view', () => {
     expect(document.querySelector('.ifx-thumb img')).toBeNull();
     await finishHashing(0);
     await waitFor(() => expect(document.querySelector('.ifx-busy')).toBeNull());
-    expect(document.querySelector('.ifx-thumb img')?.getAttribute('src')).toBe(`data:image/jpeg;base64,${btoa('big.png')}`);
+    // The strip shows the copy once the intake's last step has rendered, which a loaded machine may take a moment for.
+    await waitFor(() => expect(document.querySelector('.ifx-thumb img')?.getAttribute('src')).toBe(`data:image/jpeg;base64,${btoa('big.png')}`));
     expect(screen.getByText(DIGESTS.sha256)).toBeTruthy();
     // No image element (nor anything else through an object URL) read the picked file.
     expect(objectUrls).toEqual([]);
