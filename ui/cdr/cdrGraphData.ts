@@ -203,6 +203,9 @@ export function buildCdrGraphData(
   return { graphData: { nodes: outNodes, edges: outEdges }, isGraphDataTrimmed };
 }
 
+/** The id of the one link of a pair of numbers, whichever way its records went. */
+export const pairLinkId = (a: string, b: string) => (a < b ? `pair:${a}|${b}` : `pair:${b}|${a}`);
+
 /**
  * The graph as the link chart draws it by default, for its communities and
  * centralities: one edge per pair of numbers (either direction, every usage
@@ -214,7 +217,7 @@ export function pairGraphOf(graph: CdrGraphData): CdrGraphData {
   const pairs = new Map<string, CdrGraphData['edges'][number]>();
   for (const { data } of graph.edges) {
     const [a, b] = data.source < data.target ? [data.source, data.target] : [data.target, data.source];
-    const id = `${a}-${b}`;
+    const id = pairLinkId(a, b);
     const p = pairs.get(id);
     if (p) {
       p.data.callCount += data.callCount;

@@ -2,7 +2,7 @@
 // after hiding, the time window, a neighbourhood focus and performance
 // thinning, each carrying its look in its data so the style sheet stays fixed.
 // Pure: the view and the tests call it alike.
-import type { CdrGraphData, CdrGraphEdgeData, CdrGraphNodeData } from '../cdr';
+import { pairLinkId, type CdrGraphData, type CdrGraphEdgeData, type CdrGraphNodeData } from '../cdr';
 import type { CentralityMetrics, GraphCommunity } from '../base/graphMetrics';
 import { nodeIconUrl } from './nodeIcons';
 
@@ -91,8 +91,8 @@ export type DrawnEdgeData = CdrGraphEdgeData & {
   ways?: { forward: boolean; backward: boolean };
 };
 
-/** The id of a pair's link (either direction). */
-export const pairLinkId = (a: string, b: string) => (a < b ? `pair:${a}|${b}` : `pair:${b}|${a}`);
+/** The id of a pair's link (either direction): the graph data's own, so the metrics' links and the drawn ones match. */
+export { pairLinkId } from '../cdr';
 const MIXED_LINK_COLOR = '#64748b';
 
 export interface DrawnElements {
