@@ -3,8 +3,9 @@
 // Chromium through playwright-core with a fresh profile. Nothing leaves the
 // machine: the browser runs with networking features off and the pages only
 // reach the loopback server.
+import { execFileSync } from 'node:child_process';
 import { createServer, type Server } from 'node:http';
-import { mkdtempSync, rmSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, rmSync, readFileSync, statSync, symlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -97,11 +98,36 @@ export interface StartOptions {
   localStorage?: Record<string, string>;
   /** Open the page at once (default true). */
   open?: boolean;
+  /** Serve the built-in tower files beside the interface, as the host's asset table does. */
+  withTowers?: boolean;
+}
+
+const TOP = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
+
+/**
+ * A folder serving the interface of `dist` with the tower files beside it
+ * (links, made anew; written by the demo-data generator when missing).
+ */
+function servedWithTowers(dist: string): string {
+  if (!existsSync(join(TOP, 'samples', 'README.md')) || !existsSync(join(TOP, 'tower-database', 'GP-4G-01.json'))) {
+    execFileSync(join(TOP, 'scripts', 'gen-demo-data'), { stdio: 'ignore' });
+  }
+  const dir = mkdtempSync(join(tmpdir(), 'kestrium-served-'));
+  for (const entry of readdirSync(dist)) symlinkSync(join(dist, entry), join(dir, entry));
+  if (!existsSync(join(dir, 'tower-database'))) symlinkSync(join(TOP, 'tower-database'), join(dir, 'tower-database'));
+  return dir;
 }
 
 /** Serves the interface, starts Chromium with a fresh profile and opens the page. */
 export async function startBrowser(options: StartOptions = {}): Promise<BrowserSession> {
-  const server = await serveDist(options.distDir);
+  const served = options.withTowers ? servedWithTowers(options.distDir ?? process.env.KESTRIUM_E2E_DIST ?? DEFAULT_DIST) : null;
+  const removeServed = () => {
+    if (served) rmSync(served, { recursive: true, force: true });
+  };
+  const server = await serveDist(served ?? options.distDir).catch((e) => {
+    removeServed();
+    throw e;
+  });
   const profile = mkdtempSync(join(tmpdir(), 'kestrium-chromium-'));
   let context: BrowserContext | undefined;
   try {
@@ -115,6 +141,7 @@ export async function startBrowser(options: StartOptions = {}): Promise<BrowserS
   } catch (e) {
     await server.close();
     rmSync(profile, { recursive: true, force: true });
+    removeServed();
     throw e;
   }
   // Nothing leaves the machine in tests: requests to other hosts (the maker's
@@ -153,6 +180,7 @@ export async function startBrowser(options: StartOptions = {}): Promise<BrowserS
       await context!.close().catch(() => {});
       await server.close();
       rmSync(profile, { recursive: true, force: true });
+      removeServed();
     },
   };
 }

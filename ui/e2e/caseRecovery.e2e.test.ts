@@ -157,3 +157,59 @@ describe('a new case instead of the offered one', () => {
     expect(await banner.textContent()).toBe('The view was reloaded. Your case was restored: 1 CDR file.');
   }, 120_000);
 });
+
+describe('a tower database the user cleared', () => {
+  // A session of its own, serving the built-in towers: they are what must not come back.
+  let t: BrowserSession;
+  beforeAll(async () => {
+    t = await startBrowser({ withTowers: true, viewport: { width: 1366, height: 850 }, localStorage: { vantrelWelcomeSeen: 'true' } });
+    await t.page.waitForSelector('nav[aria-label="Tabs"]');
+  });
+  afterAll(async () => {
+    await t?.close();
+  });
+  const towerCount = () => t.page.evaluate(() => document.querySelector('[data-testid="tower-status"]')?.getAttribute('data-tower-count'));
+  const kept = () => t.page.evaluate(() => new Promise<string[]>((done) => {
+    const req = indexedDB.open('kestriumCase');
+    req.onsuccess = () => {
+      const all = req.result.transaction('files').objectStore('files').getAll();
+      all.onsuccess = () => {
+        req.result.close();
+        done(all.result.map((r) => (r.cleared ? `${r.panel}:cleared` : `${r.panel}:${r.sourceName}`)));
+      };
+    };
+  }));
+
+  it('stays cleared across a reload: the built-in towers do not come back', async () => {
+    const p = t.page;
+    await p.click('[data-section="cdr"] .sidebar-section-head');
+    // The built-in towers are in; how long they took sets how long to wait for them later.
+    const started = Date.now();
+    await expect.poll(async () => Number(await towerCount()), { timeout: 60_000 }).toBeGreaterThan(0);
+    const loadTook = Date.now() - started;
+    await dropOnPage(p, zoneOf('cdr'), [sampleFile('cdr/GP_CDR_01711223344.xlsx')]);
+    await p.locator('[data-upload-panel="cdr"]').getByText('Uploaded Files: (1)').waitFor({ timeout: 30_000 });
+    await p.click('[data-tab-id="lacAnalysis"]');
+    await p.click('.ribbon [data-view-id="towerDatabase"]');
+    await p.locator('[data-testid="tower-table-view"]').waitFor({ timeout: 30_000 });
+    p.once('dialog', (d) => void d.accept());
+    await p.getByRole('button', { name: 'Clear Database' }).click();
+    await expect.poll(towerCount, { timeout: 10_000 }).toBe('0');
+    await expect.poll(kept, { timeout: 10_000 }).toEqual(['cdr:Case File 1', 'towers:cleared']);
+
+    await p.reload();
+    const banner = p.locator('[data-case-recovery="restored"] .case-recovery-text');
+    await banner.waitFor({ timeout: 30_000 });
+    expect(await banner.textContent()).toBe(
+      'The view was reloaded. Your case was restored: 1 CDR file. The tower database stays cleared, as you left it.',
+    );
+    if ((await p.locator('[data-section="cdr"] .sidebar-section-head').getAttribute('aria-expanded')) !== 'true') {
+      await p.click('[data-section="cdr"] .sidebar-section-head');
+    }
+    await p.locator('[data-upload-panel="cdr"]').getByText('Uploaded Files: (1)').waitFor({ timeout: 30_000 });
+    // Well past the automatic load's start and twice the first load's time: it stays out.
+    await p.waitForTimeout(Math.max(3_000, 2 * loadTook));
+    expect(await towerCount()).toBe('0');
+    expect(await kept()).toEqual(['cdr:Case File 1', 'towers:cleared']);
+  }, 180_000);
+});

@@ -1,33 +1,21 @@
 // The CDR data grid on the sample case in Chromium: file tabs, watch marks of
 // a watched number, sorting, paging, the filter panel and the three exports.
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+import { startBrowser, type BrowserSession } from './browser';
 import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
 import { downloadedText } from './downloadedText';
 
-const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
-const samples = join(top, 'samples');
 const DROPPED = ['cdr/GP_CDR_01711223344.xlsx', 'cdr/GP_CDR_01713667788_noheader.xlsx', 'cdr/Robi_CDR_01819556677.xlsx'];
 const WATCHED = [{ id: 'w-rahim', name: 'Rahim', msisdns: ['01711223344'], imeis: [], createdAt: '2026-03-01T00:00:00.000Z' }];
 
 let session: BrowserSession;
-let servedDir: string;
 
 beforeAll(async () => {
-  if (!existsSync(join(samples, 'README.md')) || !existsSync(join(top, 'tower-database', 'GP-4G-01.json'))) {
-    execFileSync(join(top, 'scripts', 'gen-demo-data'), { stdio: 'ignore' });
-  }
-  servedDir = mkdtempSync(join(tmpdir(), 'kestrium-cdrgrid-e2e-'));
-  const dist = process.env.KESTRIUM_E2E_DIST ?? DEFAULT_DIST;
-  for (const entry of readdirSync(dist)) symlinkSync(join(dist, entry), join(servedDir, entry));
-  symlinkSync(join(top, 'tower-database'), join(servedDir, 'tower-database'));
   session = await startBrowser({
-    distDir: servedDir,
+    withTowers: true,
     viewport: { width: 1440, height: 900 },
     localStorage: { vantrelWelcomeSeen: 'true' },
     open: false,
@@ -45,7 +33,6 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await session?.close();
-  if (servedDir) rmSync(servedDir, { recursive: true, force: true });
 });
 
 async function dropSamples() {

@@ -1,17 +1,12 @@
 // Dropping the sample case's CDR workbooks on the sidebar's CDR panel in
 // Chromium: the embedded towers load, each file gets its line, the broken
 // file fails alone, the grid opens, and files can be renamed and removed.
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, rmSync, symlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+import { startBrowser, type BrowserSession } from './browser';
 import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
 
-const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
-const samples = join(top, 'samples');
 const DROPPED = [
   'cdr/GP_CDR_01711223344.xlsx',
   'cdr/GP_CDR_01713667788_noheader.xlsx',
@@ -20,23 +15,13 @@ const DROPPED = [
 ];
 
 let session: BrowserSession;
-let servedDir: string;
 
 beforeAll(async () => {
-  if (!existsSync(join(samples, 'README.md')) || !existsSync(join(top, 'tower-database', 'GP-4G-01.json'))) {
-    execFileSync(join(top, 'scripts', 'gen-demo-data'), { stdio: 'ignore' });
-  }
-  // The built interface plus the tower files, laid out as the host's asset table serves them.
-  servedDir = mkdtempSync(join(tmpdir(), 'kestrium-cdr-e2e-'));
-  const dist = process.env.KESTRIUM_E2E_DIST ?? DEFAULT_DIST;
-  for (const entry of readdirSync(dist)) symlinkSync(join(dist, entry), join(servedDir, entry));
-  symlinkSync(join(top, 'tower-database'), join(servedDir, 'tower-database'));
-  session = await startBrowser({ distDir: servedDir, localStorage: { vantrelWelcomeSeen: 'true' } });
+  session = await startBrowser({ withTowers: true, localStorage: { vantrelWelcomeSeen: 'true' } });
 });
 
 afterAll(async () => {
   await session?.close();
-  if (servedDir) rmSync(servedDir, { recursive: true, force: true });
 });
 
 

@@ -1,38 +1,25 @@
 // The CDR analysis views on the sample case in Chromium: summary, inter-CDR
 // links, tower activity with its map, device analysis, conversation chains,
 // location timeline and duplicate removal.
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+import { startBrowser, type BrowserSession } from './browser';
 import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
 import { downloadedText } from './downloadedText';
 
-const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
-const samples = join(top, 'samples');
 const CDR_FILES = ['cdr/GP_CDR_01711223344.xlsx', 'cdr/GP_CDR_01713667788_noheader.xlsx', 'cdr/Robi_CDR_01819556677.xlsx'];
 
 let session: BrowserSession;
-let servedDir: string;
 
 beforeAll(async () => {
-  if (!existsSync(join(samples, 'README.md')) || !existsSync(join(top, 'tower-database', 'GP-4G-01.json'))) {
-    execFileSync(join(top, 'scripts', 'gen-demo-data'), { stdio: 'ignore' });
-  }
-  servedDir = mkdtempSync(join(tmpdir(), 'kestrium-cdrviews-e2e-'));
-  const dist = process.env.KESTRIUM_E2E_DIST ?? DEFAULT_DIST;
-  for (const entry of readdirSync(dist)) symlinkSync(join(dist, entry), join(servedDir, entry));
-  symlinkSync(join(top, 'tower-database'), join(servedDir, 'tower-database'));
-  session = await startBrowser({ distDir: servedDir, viewport: { width: 1440, height: 900 }, localStorage: { vantrelWelcomeSeen: 'true' } });
+  session = await startBrowser({ withTowers: true, viewport: { width: 1440, height: 900 }, localStorage: { vantrelWelcomeSeen: 'true' } });
   await session.page.route('**/watchlist.php**', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: '[]' }));
 });
 
 afterAll(async () => {
   await session?.close();
-  if (servedDir) rmSync(servedDir, { recursive: true, force: true });
 });
 
 async function drop(paths: string[], expectCount: number) {

@@ -91,6 +91,9 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
   const towerDatabase = towers.list;
   const towerIndex = towers.index;
   const [autoLoadAttempted, setAutoLoadAttempted] = useState(false);
+  const [towersCleared, setTowersCleared] = useState(false);
+  // Set once the automatic load started, or once the user cleared the list (which forgoes it).
+  const autoLoadStarted = useRef(false);
 
   // Busy flag shared by the upload panel and the automatic tower load: each
   // piece of work holds it, and only the work that raised it lowers it.
@@ -122,10 +125,12 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
     // An index built for another list would answer with that list's towers.
     if (built && built.towers === list) {
       setTowers({ list, index: built });
+      setTowersCleared(false);
       return true;
     }
     if (list.length <= TOWER_INDEX_SYNC_LIMIT) {
       setTowers({ list, index: buildTowerIndex(list) });
+      setTowersCleared(false);
       return true;
     }
     const { signal } = lifetime.current;
@@ -135,6 +140,7 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
       const index = await buildTowerIndexSliced(list, abortableTurn(zeroDelay, signal));
       if (towerListVersion.current !== version) return false;
       setTowers({ list, index });
+      setTowersCleared(false);
       return true;
     } catch (err) {
       if (signal.aborted) return false;
@@ -148,7 +154,10 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
   }, [installTowers]);
   const clearTowerDatabase = useCallback(() => {
     towerListVersion.current++;
+    // The user emptied it: the automatic load must not bring the built-in towers back.
+    autoLoadStarted.current = true;
     setTowers({ list: [], index: buildTowerIndex([]) });
+    setTowersCleared(true);
   }, []);
 
   const getTowerInfo = useCallback((lac: unknown, ci: unknown) => lookupTower(towerIndex, lac, ci), [towerIndex]);
@@ -156,7 +165,6 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
   // Automatic load, once, shortly after start so the first screen paints first.
   const towerCount = useRef(0);
   towerCount.current = towerDatabase.length;
-  const autoLoadStarted = useRef(false);
   useEffect(() => {
     // A remount (as under strict mode) starts a new lifetime.
     if (lifetime.current.signal.aborted) lifetime.current = new AbortController();
@@ -218,8 +226,8 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
   const s = useFileStore(storeConfig);
 
   const towerList = useMemo<TowerListValue>(
-    () => ({ towerDatabase, towerIndex, loadTowerDatabase, clearTowerDatabase, getTowerInfo }),
-    [towerDatabase, towerIndex, loadTowerDatabase, clearTowerDatabase, getTowerInfo],
+    () => ({ towerDatabase, towerIndex, loadTowerDatabase, clearTowerDatabase, towersCleared, getTowerInfo }),
+    [towerDatabase, towerIndex, loadTowerDatabase, clearTowerDatabase, towersCleared, getTowerInfo],
   );
   const value = useMemo<LacContextValue>(
     () => ({

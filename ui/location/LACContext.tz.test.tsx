@@ -68,16 +68,29 @@ describe('automatic tower load', () => {
     expect(result.current.towerDatabase).toEqual([]);
   });
 
-  it('is prevented by an earlier tower list, and runs once that list is cleared before any attempt', async () => {
+  it('is prevented by an earlier tower list, and by a clear: the list the user emptied stays empty until one is loaded', async () => {
     const loader = vi.fn(async () => [tower('9', '9')]);
     const { result } = setup(loader);
     act(() => result.current.loadTowerDatabase([tower('5', '5')]));
     await act(async () => vi.advanceTimersByTime(1000));
     expect(loader).not.toHaveBeenCalled();
     act(() => result.current.clearTowerDatabase());
+    expect(result.current.towersCleared).toBe(true);
+    await act(async () => vi.advanceTimersByTime(2000));
+    expect(loader).not.toHaveBeenCalled();
+    expect(result.current.towerDatabase).toHaveLength(0);
+    act(() => result.current.loadTowerDatabase([tower('6', '6')]));
+    expect(result.current.towersCleared).toBe(false);
+  });
+
+  it('drops an automatic load still running when the user clears the list', async () => {
+    const pending = deferred<TowerRecord[]>();
+    const { result } = setup(() => pending.promise);
     await act(async () => vi.advanceTimersByTime(500));
-    expect(loader).toHaveBeenCalledTimes(1);
-    expect(towerArray(result.current.towerDatabase).map((t) => t.id)).toEqual(['t-9-9']);
+    act(() => result.current.clearTowerDatabase());
+    await act(async () => pending.resolve([tower('1', '1')]));
+    expect(result.current.towerDatabase).toHaveLength(0);
+    expect(result.current.towersCleared).toBe(true);
   });
 
   it('keeps a tower list dropped while it runs, and leaves the busy flag to the work that raised it', async () => {

@@ -29,6 +29,22 @@ describe('the case keeper', () => {
     expect(await keeper.list()).toEqual([]);
   });
 
+  it('marks a cleared tower database in place of its kept copies, after the copies asked for before it', async () => {
+    setCaseKeeperForTests(indexedDbCaseKeeper(new IDBFactory()));
+    try {
+      const keeper = caseKeeper();
+      const copy = keeper.keep('towers', file('t.csv'), 't.csv', { drop: 'd1' });
+      const cdr = keeper.keep('cdr', file('gp.xlsx'), 'Case File 1');
+      const mark = keeper.keepCleared('towers');
+      await Promise.all([copy, cdr, mark]);
+      const list = await keeper.list();
+      expect(list.map((k) => [k.panel, k.name, k.cleared])).toEqual([['cdr', 'gp.xlsx', false], ['towers', '', true]]);
+      expect(await keeper.read(list[1].key)).toBeNull();
+    } finally {
+      setCaseKeeperForTests(null);
+    }
+  });
+
   it('never fails an import when the page has no storage', async () => {
     const keeper = indexedDbCaseKeeper(undefined);
     const warn = console.warn;
@@ -139,7 +155,8 @@ describe('a new case while the last one is offered', () => {
 });
 
 const kept = (key: number, panel: string, name: string, sourceName: string, fileId: string | null, selected = false): KeptFile =>
-  ({ key, panel, name, sourceName, fileId, selected, type: '', lastModified: 0, drop: null, removedRows: [], lost: null });
+  ({ key, panel, name, sourceName, fileId, selected, type: '', lastModified: 0, drop: null, removedRows: [], lost: null, cleared: false });
+const clearedMark = (key: number, panel = 'towers'): KeptFile => ({ ...kept(key, panel, '', '', null), cleared: true });
 
 describe('keeping the copies in line with the stores', () => {
   it.each([
@@ -158,22 +175,42 @@ describe('keeping the copies in line with the stores', () => {
       removals: [2],
     },
   ])('$what', ({ kept: k, panels, updates, removals }) => {
-    expect(keeperChanges(k, panels)).toEqual({ updates, removals });
+    expect(keeperChanges(k, panels)).toEqual({ updates, removals, cleared: [] });
   });
 
   it('follows records removed from a loaded file, by their rows', () => {
     const k = [kept(1, 'cdr', 'a.xlsx', 'Case File 1', 'f1')];
     expect(keeperChanges(k, [{ panel: 'cdr', files: [{ id: 'f1', name: 'a.xlsx', sourceName: 'Case File 1', removedRows: [4, 9] }] }]))
-      .toEqual({ updates: [{ key: 1, patch: { removedRows: [4, 9] } }], removals: [] });
+      .toEqual({ updates: [{ key: 1, patch: { removedRows: [4, 9] } }], removals: [], cleared: [] });
     expect(keeperChanges([{ ...k[0], removedRows: [4, 9] }], [{ panel: 'cdr', files: [{ id: 'f1', name: 'a.xlsx', sourceName: 'Case File 1', removedRows: [4, 9] }] }]))
-      .toEqual({ updates: [], removals: [] });
+      .toEqual({ updates: [], removals: [], cleared: [] });
   });
 
   it('lets a replaced tower set take its kept copies along, and keeps those of the set in place', () => {
     const k = [kept(1, 'towers', 't.csv', 't.csv', 'd1:0'), kept(2, 'towers', 'u.csv', 'u.csv', 'd1:1')];
-    expect(keeperChanges(k, [{ panel: 'towers', files: [] }])).toEqual({ updates: [], removals: [1, 2] });
+    expect(keeperChanges(k, [{ panel: 'towers', files: [] }])).toEqual({ updates: [], removals: [1, 2], cleared: [] });
     const inPlace = [{ id: 'd1:0', name: 't.csv', sourceName: 't.csv' }, { id: 'd1:1', name: 'u.csv', sourceName: 'u.csv' }];
-    expect(keeperChanges(k, [{ panel: 'towers', files: inPlace }])).toEqual({ updates: [], removals: [] });
+    expect(keeperChanges(k, [{ panel: 'towers', files: inPlace }])).toEqual({ updates: [], removals: [], cleared: [] });
+  });
+
+  it.each([
+    {
+      what: 'a tower database the user cleared gets a mark, and its kept copies go',
+      kept: [kept(1, 'towers', 't.csv', 't.csv', 'd1:0')], cleared: true, files: [],
+      out: { updates: [], removals: [1], cleared: ['towers'] },
+    },
+    { what: 'a mark already kept stays while the database is empty', kept: [clearedMark(4)], cleared: true, files: [], out: { updates: [], removals: [], cleared: [] } },
+    {
+      what: 'the mark goes once towers are loaded again (the built-in ones reloaded)',
+      kept: [clearedMark(4)], cleared: false, files: [], out: { updates: [], removals: [4], cleared: [] },
+    },
+    {
+      what: 'a mark never becomes the copy of a loaded tower file',
+      kept: [{ ...clearedMark(4), name: 't.csv', sourceName: 't.csv' }], cleared: false, files: [{ id: 'd2:0', name: 't.csv', sourceName: 't.csv' }],
+      out: { updates: [], removals: [4], cleared: [] },
+    },
+  ])('$what', ({ kept: k, cleared, files, out }) => {
+    expect(keeperChanges(k, [{ panel: 'towers', files, cleared }])).toEqual(out);
   });
 
   it('names the case by panel', () => {
@@ -213,6 +250,18 @@ describe('the order of a restore', () => {
       ],
       steps: ['file:gp.xlsx', 'lost:big.xlsx', 'whatsapp[a.txt]', 'lost:b.txt'],
       superseded: [],
+    },
+    {
+      what: 'a cleared tower database replaces the tower drop before it, and the next drop replaces the mark',
+      kept: [at(1, 'towers', 'old.csv', { drop: 'a' }), at(2, 'cdr', 'gp.xlsx'), clearedMark(3)],
+      steps: ['file:gp.xlsx', 'cleared:'],
+      superseded: ['old.csv'],
+    },
+    {
+      what: 'a tower drop after the mark comes back instead of it',
+      kept: [clearedMark(1), at(2, 'towers', 'new.csv', { drop: 'b' })],
+      steps: ['towers[new.csv]'],
+      superseded: [''],
     },
     {
       what: 'chats kept without a drop (older copies) come back one by one',

@@ -28,6 +28,12 @@ export interface KeptFile {
   removedRows: number[];
   /** Why the bytes are not kept (too big for the page's storage); null when they are. */
   lost: string | null;
+  /**
+   * A mark, not a file: the user emptied this panel's store (cleared the
+   * tower database), so a restore empties it again instead of leaving the
+   * built-in towers in. It holds no bytes.
+   */
+  cleared: boolean;
 }
 
 /**
@@ -35,8 +41,8 @@ export interface KeptFile {
  * own, so following the stores (every rename, removal, selection) reads only
  * these small rows; copies made by the first version hold `bytes` here.
  */
-type StoredFile = Omit<KeptFile, 'key' | 'drop' | 'removedRows' | 'lost'> &
-  { bytes?: ArrayBuffer | null; drop?: string | null; removedRows?: number[]; lost?: string | null };
+type StoredFile = Omit<KeptFile, 'key' | 'drop' | 'removedRows' | 'lost' | 'cleared'> &
+  { bytes?: ArrayBuffer | null; drop?: string | null; removedRows?: number[]; lost?: string | null; cleared?: boolean };
 
 export type KeptFilePatch = Partial<Pick<KeptFile, 'sourceName' | 'fileId' | 'selected' | 'removedRows' | 'drop'>>;
 
@@ -57,6 +63,8 @@ export interface CaseKeeper {
   forget(key: number): Promise<void>;
   /** Forgets every copy of one panel (a drop that replaces all earlier ones). */
   forgetPanel(panel: string): Promise<void>;
+  /** Forgets every copy of one panel and marks the panel as emptied by the user. */
+  keepCleared(panel: string): Promise<void>;
   update(key: number, patch: KeptFilePatch): Promise<void>;
   /** The kept copies, in drop order, without their bytes. */
   list(): Promise<KeptFile[]>;
@@ -190,6 +198,33 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
         warn(`remove the kept ${panel} files`, e);
       }
     },
+    async keepCleared(panel) {
+      try {
+        const db = await open();
+        const tx = db.transaction([FILES, BYTES], 'readwrite');
+        const files = tx.objectStore(FILES);
+        const req = files.openCursor();
+        req.onsuccess = () => {
+          const cursor = req.result;
+          if (!cursor) {
+            const mark: StoredFile = {
+              panel, name: '', type: '', lastModified: 0, sourceName: '', fileId: null, selected: false,
+              drop: null, removedRows: [], lost: null, cleared: true,
+            };
+            files.add(mark);
+            return;
+          }
+          if ((cursor.value as StoredFile).panel === panel) {
+            tx.objectStore(BYTES).delete(cursor.primaryKey);
+            cursor.delete();
+          }
+          cursor.continue();
+        };
+        await done(tx);
+      } catch (e) {
+        warn(`mark the ${panel} store as cleared`, e);
+      }
+    },
     async update(key, patch) {
       try {
         const db = await open();
@@ -217,6 +252,7 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
             drop: r.drop ?? null,
             removedRows: Array.isArray(r.removedRows) ? r.removedRows : [],
             lost: r.lost ?? null,
+            cleared: r.cleared === true,
           }));
       } catch (e) {
         warn('read the kept case', e);
@@ -273,6 +309,13 @@ function replacingOffered(inner: CaseKeeper): CaseKeeper {
   let queue: Promise<unknown> = Promise.resolve();
   return {
     ...inner,
+    // A mark waits for the copies asked for before it, like another copy; it
+    // starts no new case (no file was loaded).
+    keepCleared(panel) {
+      const next = queue.then(() => inner.keepCleared(panel));
+      queue = next.catch(() => {});
+      return next;
+    },
     keep(panel, file, sourceName, options) {
       const next = queue.then(async () => {
         const last = offered;
@@ -316,6 +359,8 @@ export interface PanelView {
   files: readonly StoreFileView[];
   /** Selected file ids where the store keeps a selection (empty: all). */
   selectedIds?: readonly string[];
+  /** Where the user can empty the store by hand: whether it is emptied now. */
+  cleared?: boolean;
 }
 
 /**
@@ -327,9 +372,20 @@ export interface PanelView {
 export function keeperChanges(kept: readonly KeptFile[], panels: readonly PanelView[]): {
   updates: { key: number; patch: KeptFilePatch }[];
   removals: number[];
+  /** Panels the user emptied that hold no mark yet. */
+  cleared: string[];
 } {
   const updates: { key: number; patch: KeptFilePatch }[] = [];
   const removals: number[] = [];
+  const cleared: string[] = [];
+  for (const p of panels) {
+    if (p.cleared === undefined) continue;
+    const marks = kept.filter((k) => k.cleared && k.panel === p.panel);
+    if (p.cleared && marks.length === 0) cleared.push(p.panel);
+    // Filled again (another list, the built-in towers reloaded): the mark goes.
+    if (!p.cleared) removals.push(...marks.map((k) => k.key));
+  }
+  kept = kept.filter((k) => !k.cleared);
   const byPanel = new Map(panels.map((p) => [p.panel, p]));
   const taken = new Set<number>();
   const bound = new Map<string, KeptFile>();
@@ -357,7 +413,7 @@ export function keeperChanges(kept: readonly KeptFile[], panels: readonly PanelV
     const p = byPanel.get(k.panel);
     if (p && !p.files.some((f) => f.id === k.fileId)) removals.push(k.key);
   }
-  return { updates, removals };
+  return { updates, removals, cleared };
 }
 
 function sameRows(a: readonly number[] | undefined, b: readonly number[]): boolean {
@@ -386,7 +442,9 @@ const REPLACED_BY_NEXT_DROP = new Set([TOWER_LIST_PANEL]);
 export type RestoreStep =
   | { kind: 'file'; file: KeptFile }
   | { kind: 'drop'; panel: string; files: KeptFile[] }
-  | { kind: 'lost'; file: KeptFile };
+  | { kind: 'lost'; file: KeptFile }
+  /** The panel's store is emptied again (the user had cleared it). */
+  | { kind: 'cleared'; panel: string; file: KeptFile };
 
 /**
  * How the kept copies come back: in the order they were dropped, a drop
@@ -409,6 +467,10 @@ export function restorePlan(kept: readonly KeptFile[]): { steps: RestoreStep[]; 
     const g = groupOf(k);
     if (g && REPLACED_BY_NEXT_DROP.has(k.panel) && lastDrop.get(k.panel) !== g) {
       superseded.push(k);
+      continue;
+    }
+    if (k.cleared) {
+      steps.push({ kind: 'cleared', panel: k.panel, file: k });
       continue;
     }
     if (k.lost) {

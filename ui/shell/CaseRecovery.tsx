@@ -42,21 +42,29 @@ export const PANEL_LABELS: readonly (readonly [string, string])[] = [
   ['nagad', 'Nagad'], ['bkash', 'bKash'], ['roket', 'Roket'], [WHATSAPP_PANEL, 'WhatsApp'], [TOWER_LIST_PANEL, 'tower list'],
 ];
 
-export function keptSummary(files: readonly Pick<KeptFile, 'panel'>[]): string {
-  return caseSummary(PANEL_LABELS.map(([panel, label]) => ({ label, count: files.filter((f) => f.panel === panel).length })));
+/** The kept files by panel; a cleared store's mark is no file. */
+export function keptSummary(files: readonly (Pick<KeptFile, 'panel'> & { cleared?: boolean })[]): string {
+  const real = files.filter((f) => !f.cleared);
+  return caseSummary(PANEL_LABELS.map(([panel, label]) => ({ label, count: real.filter((f) => f.panel === panel).length })));
 }
+
+/** Said after a restore that emptied the tower database again. */
+export const TOWERS_STAY_CLEARED = 'The tower database stays cleared, as you left it.';
 
 /** Said when a file is loaded while the last case is only offered. */
 export const NEW_CASE_TEXT = "A new case was started: the last case's kept copies were removed.";
 
 /** The line after a restore. */
-export function restoredText(reason: StartReason, restored: readonly Pick<KeptFile, 'panel'>[], failed: readonly string[]): string {
+export function restoredText(
+  reason: StartReason, restored: readonly Pick<KeptFile, 'panel'>[], failed: readonly string[], notes: readonly string[] = [],
+): string {
   const lead = reason === 'crash' ? 'The view stopped unexpectedly. ' : reason === 'reload' ? 'The view was reloaded. ' : '';
   const body = restored.length > 0
     ? `${reason === 'start' ? 'Your last case was reopened' : 'Your case was restored'}: ${keptSummary(restored)}.`
-    : 'Your case could not be restored.';
+    : failed.length > 0 || notes.length === 0 ? 'Your case could not be restored.' : '';
   const fails = failed.length > 0 ? ` Could not restore ${failed.join('; ')}.` : '';
-  return lead + body + fails;
+  const said = notes.length > 0 ? `${body || fails ? ' ' : ''}${notes.join(' ')}` : '';
+  return lead + body + fails + said;
 }
 
 interface PanelAdapter {
@@ -100,7 +108,7 @@ function usePanelAdapters(): PanelAdapter[] {
   const whatsappFiles = whatsapp.whatsappFiles;
   const removeWhatsApp = whatsapp.removeWhatsAppFile;
   const addWhatsApp = whatsapp.addWhatsAppFile;
-  const { towerDatabase, isLoading: lacBusy } = lac;
+  const { towerDatabase, towersCleared, isLoading: lacBusy } = lac;
   return useMemo(() => {
     const any = <F,>(add: (f: F) => void) => add as unknown as (f: UploadedDataFile<ImportedRow>) => void;
     return [
@@ -123,7 +131,7 @@ function usePanelAdapters(): PanelAdapter[] {
         // The tower set stands for the kept tower drop it came from; while a
         // new set is still being installed the old one says nothing.
         panel: TOWER_LIST_PANEL,
-        view: lacBusy ? null : { panel: TOWER_LIST_PANEL, files: keptCopiesOf(towerDatabase) },
+        view: lacBusy ? null : { panel: TOWER_LIST_PANEL, files: keptCopiesOf(towerDatabase), cleared: towersCleared },
         add: () => {},
         removeAll: () => {},
       },
@@ -133,7 +141,7 @@ function usePanelAdapters(): PanelAdapter[] {
     sms.uploadedSMSFiles, sms.addSMSFile, sms.removeAllSMSFiles, voip.uploadedVoIPFiles, voip.addVoIPFile, voip.removeAllVoIPFiles,
     nagad.uploadedNagadFiles, nagad.addNagadFile, nagad.removeAllNagadFiles, bkash.uploadedBkashFiles, bkash.addBkashFile,
     bkash.removeAllBkashFiles, roket.uploadedRoketFiles, roket.addRoketFile, roket.removeAllRoketFiles,
-    whatsappFiles, addWhatsApp, removeWhatsApp, towerDatabase, lacBusy]);
+    whatsappFiles, addWhatsApp, removeWhatsApp, towerDatabase, towersCleared, lacBusy]);
 }
 
 type Banner =
@@ -162,9 +170,11 @@ export function CaseRecovery() {
   const adapters = usePanelAdapters();
   const adaptersRef = useRef(adapters);
   adaptersRef.current = adapters;
-  const { loadTowerDatabase } = useLACContext();
+  const { loadTowerDatabase, clearTowerDatabase } = useLACContext();
   const loadTowersRef = useRef(loadTowerDatabase);
   loadTowersRef.current = loadTowerDatabase;
+  const clearTowersRef = useRef(clearTowerDatabase);
+  clearTowersRef.current = clearTowerDatabase;
   const [banner, setBanner] = useState<Banner>({ kind: 'none' });
   // The keeper follows the stores only once any restore is over.
   const [following, setFollowing] = useState(false);
@@ -180,7 +190,8 @@ export function CaseRecovery() {
     // The store files these copies were bound to are gone with the old page.
     for (const k of kept) await keeper.update(k.key, { fileId: null });
     for (const k of superseded) await keeper.forget(k.key);
-    const total = kept.length - superseded.length;
+    const total = steps.reduce((n, st) => n + (st.kind === 'drop' ? st.files.length : st.kind === 'cleared' ? 0 : 1), 0);
+    const notes: string[] = [];
     let done = 0;
     const progress = (name: string, message: string) => setBanner({ kind: 'restoring', done, total, name, message });
     const fail = async (k: KeptFile, line: string) => {
@@ -188,6 +199,14 @@ export function CaseRecovery() {
       await keeper.forget(k.key);
     };
     for (const step of steps) {
+      if (step.kind === 'cleared') {
+        // The user had emptied the tower database: the built-in towers stay out.
+        if (step.panel === TOWER_LIST_PANEL) {
+          clearTowersRef.current();
+          notes.push(TOWERS_STAY_CLEARED);
+        }
+        continue;
+      }
       if (step.kind === 'lost') {
         await fail(step.file, `${step.file.name} (${step.file.lost})`);
         done++;
@@ -270,7 +289,7 @@ export function CaseRecovery() {
     // The selection for analysis as it was (an empty one means every file).
     const cdrSelected = restored.filter((k) => k.panel === 'cdr' && k.selected).map((k) => newIds.get(k.key)).filter((x): x is string => !!x);
     if (cdrSelected.length > 0) adapterOf('cdr')?.select?.(cdrSelected);
-    setBanner({ kind: 'restored', text: restoredText(reason, restored, failed), failed: failed.length > 0 });
+    setBanner({ kind: 'restored', text: restoredText(reason, restored, failed, notes), failed: failed.length > 0 });
     setFollowing(true);
   }, []);
 
@@ -281,7 +300,9 @@ export function CaseRecovery() {
     startedThisDocument = true;
     const reason = startReason();
     void caseKeeper().list().then(async (kept) => {
-      if (kept.length === 0) {
+      // A mark alone (the tower database cleared, no file loaded) is a case
+      // only across a crash or a reload; a new start begins with the built-in towers.
+      if (kept.length === 0 || (reason === 'start' && kept.every((k) => k.cleared))) {
         setFollowing(true);
         return;
       }
@@ -309,9 +330,10 @@ export function CaseRecovery() {
       const keeper = caseKeeper();
       void keeper.list().then(async (kept) => {
         if (stale) return;
-        const { updates, removals } = keeperChanges(kept, views);
+        const { updates, removals, cleared } = keeperChanges(kept, views);
         for (const u of updates) await keeper.update(u.key, u.patch);
         for (const key of removals) await keeper.forget(key);
+        for (const panel of cleared) await keeper.keepCleared(panel);
       });
     }, 300);
     return () => {
@@ -323,9 +345,10 @@ export function CaseRecovery() {
   const clearAll = useCallback(() => {
     offerLastCase(null);
     for (const a of adaptersRef.current) a.removeAll();
-    // A tower list of the case goes with it: the built-in towers come back.
+    // A tower list of the case goes with it, and a cleared tower database
+    // comes back: a new case starts on the built-in towers.
     const towers = adaptersRef.current.find((a) => a.panel === TOWER_LIST_PANEL)?.view;
-    if (towers && towers.files.length > 0) {
+    if (towers && (towers.files.length > 0 || towers.cleared)) {
       void loadTowerDatabaseInBackground().then((loaded) => {
         const { towers: list, index } = Array.isArray(loaded) ? { towers: loaded, index: undefined } : loaded;
         if (list.length > 0) loadTowersRef.current(list, index);

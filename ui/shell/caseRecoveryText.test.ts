@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { restoredText, startReason } from './CaseRecovery';
+import { restoredText, startReason, TOWERS_STAY_CLEARED } from './CaseRecovery';
 
 const files = (...panels: string[]) => panels.map((panel) => ({ panel }));
 
@@ -14,6 +14,14 @@ describe('what the window says after a restore', () => {
     ['crash', [], ['a.xlsx', 'b.xlsx'], 'The view stopped unexpectedly. Your case could not be restored. Could not restore a.xlsx; b.xlsx.'],
   ] as const)('%s', (reason, restored, failed, text) => {
     expect(restoredText(reason, restored, failed)).toBe(text);
+  });
+
+  it.each([
+    [files('cdr'), [], `The view was reloaded. Your case was restored: 1 CDR file. ${TOWERS_STAY_CLEARED}`],
+    [[], [], `The view was reloaded. ${TOWERS_STAY_CLEARED}`],
+    [[], ['a.xlsx'], `The view was reloaded. Your case could not be restored. Could not restore a.xlsx. ${TOWERS_STAY_CLEARED}`],
+  ] as const)('a cleared tower database is said once, after the files: %j %j', (restored, failed, text) => {
+    expect(restoredText('reload', restored, failed, [TOWERS_STAY_CLEARED])).toBe(text);
   });
 });
 

@@ -12,7 +12,10 @@ export interface TowerListValue {
   towerIndex: TowerIndex;
   /** Makes `towers` the tower list; `index`, when given, must be one built for exactly that list. */
   loadTowerDatabase: (towers: TowerList, index?: TowerIndex) => void;
+  /** Empties the tower list; no automatic load fills it again afterwards. */
   clearTowerDatabase: () => void;
+  /** The list is empty because the user cleared it (until another list is loaded). */
+  towersCleared: boolean;
   getTowerInfo: (lac: unknown, ci: unknown) => TowerRecord | undefined;
 }
 
