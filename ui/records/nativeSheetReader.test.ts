@@ -257,8 +257,8 @@ describe("the window's inflater (the platform's)", () => {
   const packed = new Uint8Array(deflateRawSync(text));
   const inflate = async (compressed: Uint8Array, stopAfter = Infinity) => {
     const pieces: Uint8Array[] = [];
-    const whole = await inflateByPlatform(compressed, (p) => pieces.push(p.slice()) < stopAfter);
-    return { whole, bytes: Buffer.concat(pieces) };
+    const got = await inflateByPlatform(compressed, (p) => pieces.push(p.slice()) < stopAfter);
+    return { ...got, bytes: Buffer.concat(pieces) };
   };
 
   it.each([
@@ -266,7 +266,7 @@ describe("the window's inflater (the platform's)", () => {
     ['with bytes after the compressed data', concatBytes(packed, new Uint8Array(64).fill(7))],
   ] as const)('unpacks a member %s', async (_, compressed) => {
     const got = await inflate(compressed);
-    expect(got.whole).toBe(true);
+    expect(got).toMatchObject({ ended: true, out: text.length });
     expect(got.bytes.equals(Buffer.from(text))).toBe(true);
   });
 
@@ -275,7 +275,7 @@ describe("the window's inflater (the platform's)", () => {
     ['garbage', new Uint8Array(4096).fill(0xff)],
   ] as const)('ends a member %s with less than the whole, for the reader\'s size check to refuse', async (_, compressed) => {
     const got = await inflate(compressed);
-    expect(got.whole).toBe(true);
+    expect(got.ended).toBe(true);
     expect(got.bytes.length).toBeLessThan(text.length);
     expect(await refusal(xlsxFromParts('', { extra: [{ name: 'xl/worksheets/sheet1.xml', data: '', packed: compressed, declaredSize: text.length }] }))).toMatch(
       /sheet1\.xml does not unpack to the size the archive declares/,
@@ -284,8 +284,43 @@ describe("the window's inflater (the platform's)", () => {
 
   it('stops when the reader says so', async () => {
     const got = await inflate(packed, 1);
-    expect(got.whole).toBe(false);
+    expect(got.ended).toBe(false);
     expect(got.bytes.length).toBeLessThan(text.length);
+  });
+
+  it('reads the whole member where the platform\'s inflater fails and drops what it unpacked last, as WebKit\'s does on bytes after the deflate data', async () => {
+    const rows = Array.from({ length: 20_000 }, (_, i) => `<row r="${i + 1}"><c r="A${i + 1}"><v>${i}</v></c></row>`).join('');
+    const sheet = new TextEncoder().encode(`<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>${rows}</sheetData></worksheet>`);
+    // The platform's inflater, but each member's last piece of output is dropped and the stream fails at its end.
+    const real = globalThis.DecompressionStream;
+    class Lossy {
+      readable: ReadableStream<Uint8Array>;
+      writable: WritableStream<Uint8Array>;
+      constructor() {
+        const inner = new real('deflate-raw') as unknown as ReadableWritablePair<Uint8Array, Uint8Array>;
+        let held: Uint8Array | null = null;
+        const dropLast = new TransformStream<Uint8Array, Uint8Array>({
+          transform(chunk, c) {
+            if (held) c.enqueue(held);
+            held = chunk;
+          },
+          flush(c) {
+            c.error(new TypeError('Junk found after end of compressed data.'));
+          },
+        });
+        this.writable = inner.writable;
+        this.readable = inner.readable.pipeThrough(dropLast);
+      }
+    }
+    const bytes = xlsxFromParts('', { extra: [{ name: 'xl/worksheets/sheet1.xml', data: sheet, trailing: new Uint8Array(64).fill(7) }] });
+    const expected = await readWithInflater(bytes, 'fflate');
+    expect('rows' in expected && expected.rows.length).toBe(20_000);
+    globalThis.DecompressionStream = Lossy as unknown as typeof DecompressionStream;
+    try {
+      expect(await readWithInflater(bytes, 'platform')).toEqual(expected);
+    } finally {
+      globalThis.DecompressionStream = real;
+    }
   });
 });
 

@@ -254,20 +254,40 @@ export type Inflater = 'window' | 'platform' | 'fflate';
  *
  * Neither inflater's failure refuses the member by itself: the two fail at
  * different points of the same damage (bytes after the end of the deflate
- * data fail the platform's once everything is out and pass fflate's; a cut
- * in the last bits fails fflate's and not the platform's), so what came out
- * until then goes to the reader, whose check of the listed size and CRC-32
- * at the member's end decides on both paths alike.
+ * data fail the platform's and pass fflate's; a cut in the last bits fails
+ * fflate's and not the platform's), so what came out until then goes to the
+ * reader, whose check of the listed size and CRC-32 at the member's end
+ * decides on both paths alike. WebKit's inflater, failing on bytes after
+ * the deflate data, also drops what it unpacked of the last piece: where the
+ * platform's inflater fails, fflate unpacks the member again and the reader
+ * gets what it had not yet had, so the window reads what fflate reads.
  */
-function inflatePieces(compressed: Uint8Array, method: number, take: (piece: Uint8Array) => boolean, inflater: Inflater): Promise<boolean> | boolean {
+async function inflatePieces(compressed: Uint8Array, method: number, take: (piece: Uint8Array) => boolean, inflater: Inflater): Promise<boolean> {
   if (method === 0) return take(compressed);
   const platform = inflater === 'platform' || (inflater === 'window' && !RUNS_IN_NODE && typeof DecompressionStream !== 'undefined');
-  return platform ? inflateByPlatform(compressed, take) : inflateByFflate(compressed, take);
+  if (!platform) return inflateByFflate(compressed, take);
+  const { ended, failed, out } = await inflateByPlatform(compressed, take);
+  if (!failed) return ended;
+  let skip = out;
+  return inflateByFflate(compressed, (piece) => {
+    if (skip >= piece.length) {
+      skip -= piece.length;
+      return true;
+    }
+    const rest = skip > 0 ? piece.subarray(skip) : piece;
+    skip = 0;
+    return take(rest);
+  });
 }
 
-/** The platform's inflater over `compressed`, pieces to `take`. Exported for tests. */
-export async function inflateByPlatform(compressed: Uint8Array, take: (piece: Uint8Array) => boolean): Promise<boolean> {
+/**
+ * The platform's inflater over `compressed`, pieces to `take`: `ended` false
+ * when `take` stopped it, `failed` when the inflater failed after `out`
+ * bytes. Exported for tests.
+ */
+export async function inflateByPlatform(compressed: Uint8Array, take: (piece: Uint8Array) => boolean): Promise<{ ended: boolean; failed: boolean; out: number }> {
   let at = 0;
+  let out = 0;
   // Pulled one piece at a time, so a bomb never unpacks ahead of the reader.
   const source = new ReadableStream<Uint8Array>(
     {
@@ -291,13 +311,13 @@ export async function inflateByPlatform(compressed: Uint8Array, take: (piece: Ui
       try {
         next = await reader.read();
       } catch {
-        // The inflater's failure ends the member; the reader's checks judge what came out.
-        return true;
+        return { ended: true, failed: true, out };
       }
-      if (next.done) return true;
+      if (next.done) return { ended: true, failed: false, out };
+      out += next.value.length;
       if (next.value.length > 0 && !take(next.value)) {
         void reader.cancel().catch(() => {});
-        return false;
+        return { ended: false, failed: false, out };
       }
     }
   } catch (err) {
@@ -332,7 +352,7 @@ function inflateByFflate(compressed: Uint8Array, take: (piece: Uint8Array) => bo
   return going;
 }
 
-function inflateInto(reader: Reader, compressed: Uint8Array, method: number, size: number, inflater: Inflater): Promise<boolean> | boolean {
+function inflateInto(reader: Reader, compressed: Uint8Array, method: number, size: number, inflater: Inflater): Promise<boolean> {
   let fed = 0;
   const progress = () => Math.min(1, fed / (size || 1));
   return inflatePieces(compressed, method, (piece) => {
