@@ -6,7 +6,7 @@
 // must be what corpus.json says (the Node test's comparison). Each edge
 // archive is read by a spreadsheet worker of the window and must give the
 // rows or the refusal the Node path gives.
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { corpusView, importCorpusFile } from '../import/testing/officeCorpus';
@@ -66,6 +66,20 @@ describe('the office corpus through the desktop window\'s reading', () => {
     // Later files repeat the records of earlier ones, which the panels may point out; none is refused.
     expect(outcomes.filter((o) => / error: /.test(o))).toEqual([]);
   }, 300_000);
+
+  it('refuses on the panel a workbook whose sheet does not match its checksum, adding nothing', async () => {
+    const damaged = new Uint8Array(EDGE_ARCHIVES.find((c) => c.label === 'a stored sheet with a digit changed after its checksum')!.bytes());
+    const count = () => app.exec<number>(`return document.querySelectorAll('[data-upload-panel=cdr] .upload-source-name').length;`);
+    const before = await count();
+    await app.exec(`const head = document.querySelector('[data-section=cdr] .sidebar-section-head');
+      if (head && head.getAttribute('aria-expanded') !== 'true') head.click();`);
+    await dropInWindow(app, zoneOf('cdr'), [fileOf('GP_CDR_damaged.xlsx', damaged)]);
+    await app.waitFor(`document.querySelector('[data-upload-panel=cdr] .upload-progress-item[data-status=error]')`, 60_000);
+    const text = await app.exec<string>(`return document.querySelector('[data-upload-panel=cdr] .upload-progress-item[data-status=error]').textContent;`);
+    expect(text).toContain('The workbook is damaged: its part xl/worksheets/sheet1.xml does not match the checksum the archive lists for it.');
+    expect(await count()).toBe(before);
+    if (process.env.KESTRIUM_SHOT_DIR) writeFileSync(join(process.env.KESTRIUM_SHOT_DIR, 'damaged-workbook-desktop.png'), await app.screenshot());
+  }, 120_000);
 
   it.each(sheets.map((f) => [f.file, f.writer, f] as const))('%s (%s): its records as corpus.json says', async (_name, _writer, entry) => {
     const bytes = corpusBytes(entry.file);
