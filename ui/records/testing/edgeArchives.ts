@@ -61,5 +61,6 @@ export const EDGE_ARCHIVES: EdgeArchive[] = [
   { label: 'the sheet cut in its last byte, everything unpacked and its checksum right', bytes: () => book(ROWS, { cut: packedSheet(ROWS).length - 1 }), outcome: { headers: HEADERS, records: ROWS } },
   { label: 'the shared texts cut short', bytes: () => book(ROWS, {}, { cut: 20 }), outcome: /sharedStrings\.xml does not unpack to the size the archive declares/ },
   { label: 'noise for the sheet\'s deflate data', bytes: () => book(ROWS, { packed: new Uint8Array(4096).map((_, i) => (i * 2654435761) >>> 24), declaredSize: sheetXml(ROWS).length }), outcome: /sheet1\.xml (does not unpack to the size the archive declares|unpacks to more than the archive declares)/ },
-  { label: 'a sheet part of no bytes', bytes: () => book(0, { data: '' }), outcome: /./ },
+  // The directory lists it as empty and its checksum as that of nothing: an empty sheet, as the archive says.
+  { label: 'a sheet part of no bytes, listed so', bytes: () => book(0, { data: '' }), outcome: { headers: ['COL_0'], records: 0 } },
 ];
