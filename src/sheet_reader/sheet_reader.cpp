@@ -373,6 +373,7 @@ ReadStatus SheetReader::open_archive(const std::uint8_t* bytes, std::size_t size
 // Checks the member about to be read against the bounds before any byte is inflated.
 ReadStatus SheetReader::choose_next_member() {
   member_fed_ = 0;
+  member_crc_ = 0;
   // Nothing of one member's scan carries into the next: a search left
   // unfinished at the end of one part would otherwise resume in the next
   // part's bytes at the same offset.
@@ -395,6 +396,12 @@ ReadStatus SheetReader::end_member() {
   if (next_member_ >= 0 && member_fed_ != member(next_member_).uncompressed_size)
     return fail("The workbook is damaged: its part " + member(next_member_).name +
                 " does not unpack to the size the archive declares.");
+  // A member that unpacks to its listed size can still be wrong inside (a
+  // flipped bit in stored data, a damaged copy that still inflates): its
+  // checksum is what tells, and the whole file is refused on it.
+  if (next_member_ >= 0 && member_crc_ != member(next_member_).crc32)
+    return fail("The workbook is damaged: its part " + member(next_member_).name +
+                " does not match the checksum the archive lists for it.");
   switch (p.phase) {
     case Phase::Workbook: {
       std::string_view xml = p.buf;
@@ -651,6 +658,7 @@ ReadStatus SheetReader::feed(const std::uint8_t* data, std::size_t size) {
   if (next_member_ < 0) return fail("The reader was used out of order.");
   member_fed_ += size;
   inflated_total_ += size;
+  member_crc_ = crc32_update(member_crc_, data, size);
   if (member_fed_ > member(next_member_).uncompressed_size)
     return fail("The workbook is damaged: its part " + member(next_member_).name +
                 " unpacks to more than the archive declares.");

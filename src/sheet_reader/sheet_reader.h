@@ -111,6 +111,7 @@ class SheetReader {
   ZipDirectory directory_;
   int next_member_ = -1;
   std::uint64_t member_fed_ = 0;
+  std::uint32_t member_crc_ = 0;
   std::uint64_t inflated_total_ = 0;
   bool failed_ = false;
   std::string message_;

@@ -35,6 +35,14 @@ EXPORT(sr_member_compressed) std::uint32_t sr_member_compressed(int i) {
 EXPORT(sr_member_size) std::uint32_t sr_member_size(int i) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(g_reader->member(i).uncompressed_size, 0xFFFFFFFFu));
 }
+EXPORT(sr_member_name) std::uint32_t sr_member_name(int i) { return ptr(g_reader->member(i).name.data()); }
+EXPORT(sr_member_name_bytes) std::uint32_t sr_member_name_bytes(int i) { return static_cast<std::uint32_t>(g_reader->member(i).name.size()); }
+EXPORT(sr_member_crc) std::uint32_t sr_member_crc(int i) { return g_reader->member(i).crc32; }
+EXPORT(sr_member_encrypted) int sr_member_encrypted(int i) { return g_reader->member(i).encrypted ? 1 : 0; }
+// The running CRC-32 of `size` more bytes, for members the page checks itself.
+EXPORT(sr_crc32) std::uint32_t sr_crc32(std::uint32_t crc, const std::uint8_t* data, std::uint32_t size) {
+  return kestrium::sheet::crc32_update(crc, data, size);
+}
 EXPORT(sr_end_member) int sr_end_member() { return code(g_reader->end_member()); }
 EXPORT(sr_begin_delimited) int sr_begin_delimited(int separator) {
   return code(g_reader->begin_delimited(separator));

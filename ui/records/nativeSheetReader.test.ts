@@ -8,12 +8,15 @@ import { deflateRawSync } from 'node:zlib';
 import { utils, write } from '@e965/xlsx';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { parseExcelInWorker, readRowsInWorker } from './largeFileReader';
-import { inflateByPlatform, LEAVE_TO_GENERAL_READER, readWithNativeReader, SheetRefusal } from './nativeSheetReader';
+import { inflateByPlatform, LEAVE_TO_GENERAL_READER, NO_SHEET, readWithNativeReader, SheetRefusal, type Inflater } from './nativeSheetReader';
 import { parseExcelFromBuffer, type ParsedSheet } from './readSpreadsheet';
 import { readRowsKeepingBlanks } from './sheetHeaders';
 import { sheetBytes, workbookBytes } from './testing/workbooks';
 import { repeatedPart, xlsxFromParts } from './testing/xlsxParts';
-import type { CellBatch } from './sheetCells';
+import { EDGE_ARCHIVES } from './testing/edgeArchives';
+import { readOutcome, type ReadOutcome } from './testing/readOutcome';
+import { readerFailureText } from './readerErrors';
+import { SheetAssembler, type CellBatch } from './sheetCells';
 
 const top = resolve(__dirname, '..', '..');
 const samples = join(top, 'samples');
@@ -252,33 +255,109 @@ describe('hostile files', () => {
 describe("the window's inflater (the platform's)", () => {
   const text = new TextEncoder().encode('<sheetData>'.concat('<row><c t="s"><v>1</v></c></row>'.repeat(20_000), '</sheetData>'));
   const packed = new Uint8Array(deflateRawSync(text));
-  const inflate = async (compressed: Uint8Array, size: number, stopAfter = Infinity) => {
+  const inflate = async (compressed: Uint8Array, stopAfter = Infinity) => {
     const pieces: Uint8Array[] = [];
-    const whole = await inflateByPlatform(compressed, size, (p) => pieces.push(p.slice()) < stopAfter);
-    return { whole, bytes: Buffer.concat(pieces) };
+    const got = await inflateByPlatform(compressed, (p) => pieces.push(p.slice()) < stopAfter);
+    return { ...got, bytes: Buffer.concat(pieces) };
   };
 
   it.each([
-    ['as written', packed, text.length, true],
-    ['with bytes after the compressed data, once the listed size came out', concatBytes(packed, new Uint8Array(64).fill(7)), text.length, true],
-  ] as const)('unpacks a member %s', async (_, compressed, size, whole) => {
-    const got = await inflate(compressed, size);
-    expect(got.whole).toBe(whole);
+    ['as written', packed],
+    ['with bytes after the compressed data', concatBytes(packed, new Uint8Array(64).fill(7))],
+  ] as const)('unpacks a member %s', async (_, compressed) => {
+    const got = await inflate(compressed);
+    expect(got).toMatchObject({ ended: true, out: text.length });
     expect(got.bytes.equals(Buffer.from(text))).toBe(true);
   });
 
   it.each([
-    ['cut short', packed.subarray(0, packed.length >> 1), text.length],
-    ['garbage', new Uint8Array(4096).fill(0xff), text.length],
-  ] as const)('refuses a member %s as damaged', async (_, compressed, size) => {
-    await expect(inflate(compressed, size)).rejects.toThrow(/damaged/);
+    ['cut short', packed.subarray(0, packed.length >> 1)],
+    ['garbage', new Uint8Array(4096).fill(0xff)],
+  ] as const)('ends a member %s with less than the whole, for the reader\'s size check to refuse', async (_, compressed) => {
+    const got = await inflate(compressed);
+    expect(got.ended).toBe(true);
+    expect(got.bytes.length).toBeLessThan(text.length);
+    expect(await refusal(xlsxFromParts('', { extra: [{ name: 'xl/worksheets/sheet1.xml', data: '', packed: compressed, declaredSize: text.length }] }))).toMatch(
+      /sheet1\.xml does not unpack to the size the archive declares/,
+    );
   });
 
   it('stops when the reader says so', async () => {
-    const got = await inflate(packed, text.length, 1);
-    expect(got.whole).toBe(false);
+    const got = await inflate(packed, 1);
+    expect(got.ended).toBe(false);
     expect(got.bytes.length).toBeLessThan(text.length);
   });
+
+  it('reads the whole member where the platform\'s inflater fails and drops what it unpacked last, as WebKit\'s does on bytes after the deflate data', async () => {
+    const rows = Array.from({ length: 20_000 }, (_, i) => `<row r="${i + 1}"><c r="A${i + 1}"><v>${i}</v></c></row>`).join('');
+    const sheet = new TextEncoder().encode(`<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>${rows}</sheetData></worksheet>`);
+    // The platform's inflater, but each member's last piece of output is dropped and the stream fails at its end.
+    const real = globalThis.DecompressionStream;
+    class Lossy {
+      readable: ReadableStream<Uint8Array>;
+      writable: WritableStream<Uint8Array>;
+      constructor() {
+        const inner = new real('deflate-raw') as unknown as ReadableWritablePair<Uint8Array, Uint8Array>;
+        let held: Uint8Array | null = null;
+        const dropLast = new TransformStream<Uint8Array, Uint8Array>({
+          transform(chunk, c) {
+            if (held) c.enqueue(held);
+            held = chunk;
+          },
+          flush(c) {
+            c.error(new TypeError('Junk found after end of compressed data.'));
+          },
+        });
+        this.writable = inner.writable;
+        this.readable = inner.readable.pipeThrough(dropLast);
+      }
+    }
+    const bytes = xlsxFromParts('', { extra: [{ name: 'xl/worksheets/sheet1.xml', data: sheet, trailing: new Uint8Array(64).fill(7) }] });
+    const expected = await readWithInflater(bytes, 'fflate');
+    expect('rows' in expected && expected.rows.length).toBe(20_000);
+    globalThis.DecompressionStream = Lossy as unknown as typeof DecompressionStream;
+    try {
+      expect(await readWithInflater(bytes, 'platform')).toEqual(expected);
+    } finally {
+      globalThis.DecompressionStream = real;
+    }
+  });
+});
+
+/** The sheet as read with one inflater named (the general reader where the WebAssembly reader leaves it), or its refusal. */
+function readWithInflater(bytes: ArrayBuffer, inflater: Inflater): Promise<ReadOutcome> {
+  return readOutcome(async () => {
+    const assembler = new SheetAssembler(false);
+    try {
+      const range = await readWithNativeReader(new Uint8Array(bytes.slice(0)), { shared: (s) => assembler.setShared(s), batch: (b) => assembler.addBatch(b) }, inflater);
+      if (range === LEAVE_TO_GENERAL_READER) return parseExcelFromBuffer(bytes.slice(0));
+      return range === NO_SHEET ? { headers: [], fullSheet: [], records: [] } : await assembler.finishSheet(range);
+    } catch (err) {
+      throw new Error(readerFailureText((err as Error).message));
+    }
+  });
+}
+
+describe('edge and damaged archives on both inflaters', () => {
+  // The window reads with the platform's inflater, Node with fflate: for the
+  // same bytes the same rows or the same refusal, and a damaged member never
+  // gives fewer rows: its listed size and CRC-32 are checked.
+  it.each(EDGE_ARCHIVES.map((c) => [c.label, c] as const))('%s', async (_label, c) => {
+    const bytes = c.bytes();
+    const [platform, fflate, worker] = await Promise.all([
+      readWithInflater(bytes, 'platform'),
+      readWithInflater(bytes, 'fflate'),
+      readOutcome(() => parseExcelInWorker(bytes.slice(0))),
+    ]);
+    expect(platform).toEqual(fflate);
+    expect(worker).toEqual(fflate);
+    if (c.outcome instanceof RegExp) {
+      expect('refused' in fflate ? fflate.refused : 'read without complaint').toMatch(c.outcome);
+    } else {
+      expect('headers' in fflate && fflate.headers).toEqual(c.outcome.headers);
+      expect('rows' in fflate && fflate.rows.length).toBe(c.outcome.records === 0 ? 0 : c.outcome.records + 1);
+    }
+  }, 30_000);
 });
 
 function concatBytes(a: Uint8Array, b: Uint8Array): Uint8Array {

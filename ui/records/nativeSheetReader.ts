@@ -19,6 +19,11 @@ interface ReaderExports {
   sr_member_offset(i: number): number;
   sr_member_compressed(i: number): number;
   sr_member_size(i: number): number;
+  sr_member_crc(i: number): number;
+  sr_member_name(i: number): number;
+  sr_member_name_bytes(i: number): number;
+  sr_member_encrypted(i: number): number;
+  sr_crc32(crc: number, ptr: number, size: number): number;
   sr_end_member(): number;
   sr_begin_delimited(separator: number): number;
   sr_end_delimited(): number;
@@ -126,6 +131,16 @@ class Reader {
     return true;
   }
 
+  /** The running CRC-32 of `data` after `crc`, worked out by the module. */
+  crc(crc: number, data: Uint8Array): number {
+    for (let at = 0; at < data.length; at += PIECE) {
+      const piece = data.subarray(at, Math.min(data.length, at + PIECE));
+      this.bytes(this.scratch, piece.length).set(piece);
+      crc = this.x.sr_crc32(crc, this.scratch, piece.length) >>> 0;
+    }
+    return crc;
+  }
+
   drain(progress: number, delimited: ((b: CellBatch) => CellBatch) | null): void {
     const x = this.x;
     while (x.sr_has_batch()) {
@@ -224,35 +239,55 @@ function delimitedTexts(b: CellBatch): CellBatch {
  */
 const INFLATE_INPUT = 32_768;
 
-const DAMAGED = 'The workbook is damaged: a part of it cannot be unpacked.';
-
 const RUNS_IN_NODE = typeof process !== 'undefined' && !!process.versions?.node;
 
+/** Which inflater unpacks the members: the window's own choice, or one named (tests compare the two). */
+export type Inflater = 'window' | 'platform' | 'fflate';
+
 /**
- * Unpacks a member, handing each piece to `take` as it comes (false stops).
- * In the window the platform's inflater is fed 32 KB at a time (measured in
- * the desktop window on a 90 MB sheet: 1.1 s, against 2.3-3.3 s for fflate in
- * 32 KB pushes and 4-5 s in 1 MB pushes); under Node, where the platform's
- * inflater hands out small pieces from its thread pool, the synchronous
- * fflate runs on this thread.
+ * Unpacks a member, handing each piece to `take` as it comes; false when
+ * `take` stopped it. In the window the platform's inflater is fed 32 KB at a
+ * time (measured in the desktop window on a 90 MB sheet: 1.1 s, against
+ * 2.3-3.3 s for fflate in 32 KB pushes and 4-5 s in 1 MB pushes); under
+ * Node, where the platform's inflater hands out small pieces from its thread
+ * pool, the synchronous fflate runs on this thread.
+ *
+ * Neither inflater's failure refuses the member by itself: the two fail at
+ * different points of the same damage (bytes after the end of the deflate
+ * data fail the platform's and pass fflate's; a cut in the last bits fails
+ * fflate's and not the platform's), so what came out until then goes to the
+ * reader, whose check of the listed size and CRC-32 at the member's end
+ * decides on both paths alike. WebKit's inflater, failing on bytes after
+ * the deflate data, also drops what it unpacked of the last piece: where the
+ * platform's inflater fails, fflate unpacks the member again and the reader
+ * gets what it had not yet had, so the window reads what fflate reads.
  */
-function inflatePieces(compressed: Uint8Array, method: number, size: number, take: (piece: Uint8Array) => boolean): Promise<boolean> | boolean {
+async function inflatePieces(compressed: Uint8Array, method: number, take: (piece: Uint8Array) => boolean, inflater: Inflater): Promise<boolean> {
   if (method === 0) return take(compressed);
-  if (!RUNS_IN_NODE && typeof DecompressionStream !== 'undefined') return inflateByPlatform(compressed, size, take);
-  return inflateByFflate(compressed, take);
+  const platform = inflater === 'platform' || (inflater === 'window' && !RUNS_IN_NODE && typeof DecompressionStream !== 'undefined');
+  if (!platform) return inflateByFflate(compressed, take);
+  const { ended, failed, out } = await inflateByPlatform(compressed, take);
+  if (!failed) return ended;
+  let skip = out;
+  return inflateByFflate(compressed, (piece) => {
+    if (skip >= piece.length) {
+      skip -= piece.length;
+      return true;
+    }
+    const rest = skip > 0 ? piece.subarray(skip) : piece;
+    skip = 0;
+    return take(rest);
+  });
 }
 
 /**
- * The platform's inflater over `compressed`, pieces to `take`. `size` is the
- * member's unpacked size as the archive lists it: bytes after the end of the
- * compressed data make the platform's inflater fail after it gave
- * everything, where fflate reads the member as whole; so a failure once the
- * listed size came out is the member's end, not damage, and both inflaters
- * read the same workbooks. Exported for tests, which run under Node.
+ * The platform's inflater over `compressed`, pieces to `take`: `ended` false
+ * when `take` stopped it, `failed` when the inflater failed after `out`
+ * bytes. Exported for tests.
  */
-export async function inflateByPlatform(compressed: Uint8Array, size: number, take: (piece: Uint8Array) => boolean): Promise<boolean> {
-  let out = 0;
+export async function inflateByPlatform(compressed: Uint8Array, take: (piece: Uint8Array) => boolean): Promise<{ ended: boolean; failed: boolean; out: number }> {
   let at = 0;
+  let out = 0;
   // Pulled one piece at a time, so a bomb never unpacks ahead of the reader.
   const source = new ReadableStream<Uint8Array>(
     {
@@ -276,18 +311,17 @@ export async function inflateByPlatform(compressed: Uint8Array, size: number, ta
       try {
         next = await reader.read();
       } catch {
-        if (size > 0 && out === size) return true;
-        // Only the inflater's failures mean a damaged archive; the reader's refusals stay its own.
-        throw new SheetRefusal(DAMAGED);
+        return { ended: true, failed: true, out };
       }
-      if (next.done) return true;
+      if (next.done) return { ended: true, failed: false, out };
       out += next.value.length;
       if (next.value.length > 0 && !take(next.value)) {
         void reader.cancel().catch(() => {});
-        return false;
+        return { ended: false, failed: false, out };
       }
     }
   } catch (err) {
+    // The reader's refusals stay its own.
     void reader.cancel().catch(() => {});
     throw err;
   }
@@ -295,7 +329,6 @@ export async function inflateByPlatform(compressed: Uint8Array, size: number, ta
 
 function inflateByFflate(compressed: Uint8Array, take: (piece: Uint8Array) => boolean): boolean {
   let going = true;
-  // What the reader refuses stays its own refusal; only the inflater's failures mean a damaged archive.
   let refusal: unknown = null;
   const inflater = new Inflate((piece) => {
     if (!going || piece.length === 0) return;
@@ -307,35 +340,38 @@ function inflateByFflate(compressed: Uint8Array, take: (piece: Uint8Array) => bo
     }
   });
   try {
-    for (let at = 0; going && at < compressed.length; at += INFLATE_INPUT) {
-      const end = Math.min(compressed.length, at + INFLATE_INPUT);
-      inflater.push(compressed.subarray(at, end), end === compressed.length);
-    }
+    // Every piece is pushed as not the last, so each hands out what it
+    // unpacks before the closing push can fail; a failure ends the member
+    // with what came out, as on the platform's inflater.
+    for (let at = 0; going && at < compressed.length; at += INFLATE_INPUT) inflater.push(compressed.subarray(at, Math.min(compressed.length, at + INFLATE_INPUT)), false);
+    if (going) inflater.push(new Uint8Array(0), true);
   } catch {
-    if (!refusal) throw new SheetRefusal(DAMAGED);
+    // The reader's checks at the member's end judge what came out.
   }
   if (refusal) throw refusal;
   return going;
 }
 
-function inflateInto(reader: Reader, compressed: Uint8Array, method: number, size: number): Promise<boolean> | boolean {
+function inflateInto(reader: Reader, compressed: Uint8Array, method: number, size: number, inflater: Inflater): Promise<boolean> {
   let fed = 0;
   const progress = () => Math.min(1, fed / (size || 1));
-  return inflatePieces(compressed, method, size, (piece) => {
+  return inflatePieces(compressed, method, (piece) => {
     fed += piece.length;
     return reader.feed(piece, progress, null);
-  });
+  }, inflater);
 }
 
 /**
  * Reads the first sheet of the bytes into batches for `sink`; the range of
  * the cells present (null: a sheet without cells), NO_SHEET, or
  * LEAVE_TO_GENERAL_READER for forms it does not read.
- * A refused file throws SheetRefusal with its message.
+ * A refused file throws SheetRefusal with its message. `inflater` is for
+ * tests that hold the two inflaters to the same results.
  */
 export async function readWithNativeReader(
   bytes: Uint8Array,
   sink: SheetSink,
+  inflater: Inflater = 'window',
 ): Promise<SheetRange | null | typeof NO_SHEET | typeof LEAVE_TO_GENERAL_READER> {
   let body = bytes;
   const archive = isArchive(bytes);
@@ -382,17 +418,55 @@ export async function readWithNativeReader(
 
   const at = x.sr_alloc(bytes.length);
   new Uint8Array(x.memory.buffer, at, bytes.length).set(bytes);
-  if (!reader.check(x.sr_open_archive(at, bytes.length))) return LEAVE_TO_GENERAL_READER;
   const memberBytes = (i: number) => {
     const offset = x.sr_member_offset(i) >>> 0;
     return bytes.subarray(offset, offset + (x.sr_member_compressed(i) >>> 0));
   };
+  // The general reader takes an archive's members as they unpack, checking
+  // neither their sizes nor their checksums: before it gets an archive, every
+  // member is checked here as the reader checks the ones it reads.
+  const leave = async () => {
+    await checkMembers(reader, x, memberBytes, inflater);
+    return LEAVE_TO_GENERAL_READER;
+  };
+  if (!reader.check(x.sr_open_archive(at, bytes.length))) return leave();
   for (let member = x.sr_next_member(); member >= 0; member = x.sr_next_member()) {
-    const done = await inflateInto(reader, memberBytes(member), x.sr_member_method(member), x.sr_member_size(member) >>> 0);
-    if (!done) return LEAVE_TO_GENERAL_READER;
-    if (!reader.check(x.sr_end_member())) return LEAVE_TO_GENERAL_READER;
+    const done = await inflateInto(reader, memberBytes(member), x.sr_member_method(member), x.sr_member_size(member) >>> 0, inflater);
+    if (!done) return leave();
+    if (!reader.check(x.sr_end_member())) return leave();
     reader.drain(1, null);
     reader.sendShared();
   }
   return reader.range();
+}
+
+function memberName(x: ReaderExports, i: number): string {
+  return new TextDecoder().decode(new Uint8Array(x.memory.buffer, x.sr_member_name(i), x.sr_member_name_bytes(i)));
+}
+
+/**
+ * Refuses the archive when one of its members (of the methods the general
+ * reader unpacks, not encrypted) does not unpack to its listed size and
+ * CRC-32, with the reader's own words. A directory the reader could not read
+ * lists no members; the general reader judges those archives itself.
+ */
+async function checkMembers(reader: Reader, x: ReaderExports, memberBytes: (i: number) => Uint8Array, inflater: Inflater): Promise<void> {
+  const count = x.sr_member_count();
+  for (let i = 0; i < count; i++) {
+    const method = x.sr_member_method(i);
+    if ((method !== 0 && method !== 8) || x.sr_member_encrypted(i)) continue;
+    const size = x.sr_member_size(i) >>> 0;
+    let out = 0;
+    let crc = 0;
+    await inflatePieces(memberBytes(i), method, (piece) => {
+      out += piece.length;
+      if (out > size) return false;
+      crc = reader.crc(crc, piece);
+      return true;
+    }, inflater);
+    const name = memberName(x, i);
+    if (out > size) throw new SheetRefusal(`The workbook is damaged: its part ${name} unpacks to more than the archive declares.`);
+    if (out !== size) throw new SheetRefusal(`The workbook is damaged: its part ${name} does not unpack to the size the archive declares.`);
+    if (crc !== x.sr_member_crc(i) >>> 0) throw new SheetRefusal(`The workbook is damaged: its part ${name} does not match the checksum the archive lists for it.`);
+  }
 }

@@ -42,13 +42,14 @@ struct Member {
   std::string name;
   std::string data;
   std::int64_t declared_size = -1;  // a lie about the unpacked size, for hostile archives
+  std::uint32_t crc_flip = 0;       // bits flipped in the listed checksum
 };
 
 Bytes zip(const std::vector<Member>& members) {
   Bytes out, dir;
   for (const Member& m : members) {
     Bytes packed = deflate_raw(m.data);
-    std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(m.data.data()), static_cast<uInt>(m.data.size()));
+    std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(m.data.data()), static_cast<uInt>(m.data.size())) ^ m.crc_flip;
     std::uint32_t size = m.declared_size >= 0 ? static_cast<std::uint32_t>(m.declared_size) : static_cast<std::uint32_t>(m.data.size());
     std::uint32_t offset = static_cast<std::uint32_t>(out.size());
     put32(out, 0x04034b50); put16(out, 20); put16(out, 0); put16(out, 8); put32(out, 0);
@@ -139,6 +140,13 @@ Bytes repeated_sheet_workbook(const std::string& head, const std::string& unit, 
   Bytes end_run = deflate_run(rest + tail, true);
   packed.insert(packed.end(), end_run.begin(), end_run.end());
   std::uint64_t size = head.size() + unit.size() * count + tail.size();
+  // The checksum of the text, put together from its pieces' without the text.
+  auto crc_of = [](const std::string& text) { return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()))); };
+  std::uint32_t sheet_crc = crc_of(head);
+  const std::uint32_t block_crc = crc_of(block);
+  for (std::uint64_t n = count; n >= per_block; n -= per_block)
+    sheet_crc = static_cast<std::uint32_t>(crc32_combine(sheet_crc, block_crc, static_cast<z_off_t>(block.size())));
+  sheet_crc = static_cast<std::uint32_t>(crc32_combine(sheet_crc, crc_of(rest + tail), static_cast<z_off_t>(rest.size() + tail.size())));
   // The other members come from the usual workbook; the sheet member is spliced in.
   std::vector<Member> members = {{"xl/workbook.xml", kWorkbook}, {"xl/_rels/workbook.xml.rels", kRels},
                                  {"xl/styles.xml", kStyles}};
@@ -146,20 +154,22 @@ Bytes repeated_sheet_workbook(const std::string& head, const std::string& unit, 
   std::vector<std::pair<std::string, Bytes>> packed_members;
   for (const Member& m : members) packed_members.emplace_back(m.name, deflate_raw(m.data));
   std::vector<std::uint64_t> sizes;
-  for (const Member& m : members) sizes.push_back(m.data.size());
+  std::vector<std::uint32_t> crcs;
+  for (const Member& m : members) sizes.push_back(m.data.size()), crcs.push_back(crc_of(m.data));
   packed_members.emplace_back("xl/worksheets/sheet1.xml", std::move(packed));
   sizes.push_back(size);
+  crcs.push_back(sheet_crc);
   for (std::size_t i = 0; i < packed_members.size(); ++i) {
     const auto& [name, data] = packed_members[i];
     std::uint32_t offset = static_cast<std::uint32_t>(body.size());
     put32(body, 0x04034b50); put16(body, 20); put16(body, 0); put16(body, 8); put32(body, 0);
-    put32(body, 0); put32(body, static_cast<std::uint32_t>(data.size())); put32(body, static_cast<std::uint32_t>(sizes[i]));
+    put32(body, crcs[i]); put32(body, static_cast<std::uint32_t>(data.size())); put32(body, static_cast<std::uint32_t>(sizes[i]));
     put16(body, static_cast<std::uint32_t>(name.size())); put16(body, 0);
     body.insert(body.end(), name.begin(), name.end());
     body.insert(body.end(), data.begin(), data.end());
     bool wide = zip64 && i + 1 == packed_members.size();
     put32(dir, 0x02014b50); put16(dir, 45); put16(dir, 45); put16(dir, 0); put16(dir, 8); put32(dir, 0);
-    put32(dir, 0); put32(dir, wide ? 0xFFFFFFFF : static_cast<std::uint32_t>(data.size()));
+    put32(dir, crcs[i]); put32(dir, wide ? 0xFFFFFFFF : static_cast<std::uint32_t>(data.size()));
     put32(dir, wide ? 0xFFFFFFFF : static_cast<std::uint32_t>(sizes[i]));
     put16(dir, static_cast<std::uint32_t>(name.size())); put16(dir, wide ? 20 : 0); put16(dir, 0); put16(dir, 0); put16(dir, 0);
     put32(dir, 0); put32(dir, offset);
@@ -413,6 +423,8 @@ TEST(SheetReader, HostileWorkbooksAreRefusedClearly) {
       {"huge tag", workbook(sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\" x=\"" + std::string(5 << 20, 'y') + "\"><v>0</v></c></row>")), {}, "larger than 4 MB"},
       {"cell formats past the format's bound", workbook(sheet_xml(""), "", {{"xl/styles.xml", "<styleSheet><cellXfs>" + repeat("<xf/>", 65491) + "</cellXfs></styleSheet>"}}), {}, "more than 65,490 cell formats"},
       {"number formats past the bound", workbook(sheet_xml(""), "", {{"xl/styles.xml", "<styleSheet><numFmts>" + repeat("<numFmt numFmtId=\"200\" formatCode=\"0\"/>", 65491) + "</numFmts></styleSheet>"}}), {}, "more than 65,490 number formats"},
+      {"sheet whose checksum does not match", workbook("", "", {{"xl/worksheets/sheet1.xml", sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"), -1, 0x10}}), {}, "does not match the checksum"},
+      {"styles whose checksum does not match", workbook(sheet_xml(""), "", {{"xl/styles.xml", kStyles, -1, 0x80000000u}}), {}, "its part xl/styles.xml does not match the checksum"},
       {"sheet cut inside its rows", workbook("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>"), {}, "ends in the middle"},
   };
   for (const Case& c : cases) {
@@ -423,6 +435,55 @@ TEST(SheetReader, HostileWorkbooksAreRefusedClearly) {
     EXPECT_NE(r.message.find(c.message_part), std::string::npos) << c.what << ": " << r.message;
     EXPECT_LT(seconds, 5.0) << c.what;
   }
+}
+
+// The archive with its end record's fields left 0xFFFF/0xFFFFFFFF and the
+// true values in a zip64 end record and its locator, as writers that always
+// write zip64 do.
+Bytes with_zip64_end(Bytes classic, bool locator = true) {
+  const std::size_t end = classic.size() - 22;
+  auto at32 = [&](std::size_t p) { return classic[p] | (classic[p + 1] << 8) | (classic[p + 2] << 16) | (static_cast<std::uint32_t>(classic[p + 3]) << 24); };
+  const std::uint32_t count = classic[end + 10] | (classic[end + 11] << 8);
+  const std::uint32_t dir_size = at32(end + 12), dir_offset = at32(end + 16);
+  Bytes out(classic.begin(), classic.begin() + static_cast<std::ptrdiff_t>(end));
+  const std::uint32_t record = static_cast<std::uint32_t>(out.size());
+  put32(out, 0x06064b50); put32(out, 44); put32(out, 0); put16(out, 45); put16(out, 45); put32(out, 0); put32(out, 0);
+  put32(out, count); put32(out, 0); put32(out, count); put32(out, 0);
+  put32(out, dir_size); put32(out, 0); put32(out, dir_offset); put32(out, 0);
+  if (locator) {
+    put32(out, 0x07064b50); put32(out, 0); put32(out, record); put32(out, 0); put32(out, 1);
+  }
+  put32(out, 0x06054b50); put16(out, 0); put16(out, 0); put16(out, 0xFFFF); put16(out, 0xFFFF);
+  put32(out, 0xFFFFFFFF); put32(out, 0xFFFFFFFF); put16(out, 0);
+  return out;
+}
+
+TEST(SheetReader, Zip64EndRecordIsRead) {
+  Result plain = read(workbook(sheet_xml(kCells), kStrings));
+  ASSERT_EQ(plain.status, ReadStatus::Ok) << plain.message;
+  Result wide = read(with_zip64_end(workbook(sheet_xml(kCells), kStrings)));
+  ASSERT_EQ(wide.status, ReadStatus::Ok) << wide.message;
+  EXPECT_EQ(wide.rows, plain.rows);
+  // Without its locator the record cannot be found: left to the general reader.
+  EXPECT_EQ(read(with_zip64_end(workbook(sheet_xml(kCells), kStrings), false)).status, ReadStatus::Unsupported);
+  // A record that claims more entries than its directory can hold is damage.
+  Bytes lying = with_zip64_end(workbook(sheet_xml(kCells), kStrings));
+  lying[lying.size() - 22 - 20 - 56 + 32 + 4] = 0x7F;
+  EXPECT_EQ(read(lying).status, ReadStatus::Failed);
+}
+
+TEST(ZipChecksum, MatchesZlibInPiecesOfAnySizeAndAlignment) {
+  Bytes data(100003);
+  std::uint32_t seed = 99;
+  for (auto& b : data) b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+  const std::uint32_t want = crc32(0, data.data(), static_cast<uInt>(data.size()));
+  for (std::size_t piece : {1, 3, 7, 8, 9, 64, 4097, 100003}) {
+    std::uint32_t got = 0;
+    for (std::size_t at = 0; at < data.size(); at += piece)
+      got = crc32_update(got, data.data() + at, std::min(piece, data.size() - at));
+    EXPECT_EQ(got, want) << piece;
+  }
+  EXPECT_EQ(crc32_update(0, data.data(), 0), 0u);
 }
 
 TEST(SheetReader, TruncatedOrRandomArchivesNeverLoop) {

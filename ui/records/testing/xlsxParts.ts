@@ -10,43 +10,109 @@ export interface Part {
   stored?: boolean;
   /** A false unpacked size in the archive's directory. */
   declaredSize?: number;
-  /** Already deflated (with `declaredSize` its unpacked size; the checksum is left 0). */
+  /** Already deflated (with `declaredSize` its unpacked size and `crc` its checksum, else 0). */
   packed?: Uint8Array;
   /** Sizes written in a zip64 extra field, as zip writers do from 2 GiB on. */
   zip64?: boolean;
+  /** A false CRC-32 in the local header and the directory. */
+  crc?: number;
+  /** Flag bit 3: the local header's checksum and sizes left 0 and a data descriptor after the data, as streaming writers do. */
+  descriptor?: boolean;
+  /** Bytes after the compressed data, counted in its compressed size (some writers pad). */
+  trailing?: Uint8Array;
+  /** Only the first `cut` bytes of the compressed data written, and listed as its compressed size (a copy cut short inside the member). */
+  cut?: number;
+}
+
+export interface ZipOptions {
+  /** The end record's counts and offsets left 0xFFFF/0xFFFFFFFF and given in a zip64 end record, as writers forced to zip64 do. */
+  zip64End?: boolean;
 }
 
 /**
  * A member whose text is head + unit * count + tail, deflated without ever
  * holding the text: each piece is its own run ended by a full flush, so the
- * run of one block of units is repeated as it is. Gigabytes pack into a few MB.
+ * run of one block of units is repeated as it is. Gigabytes pack into a few
+ * MB; the checksum is put together from the pieces' (crc32Combine).
  */
 export function repeatedPart(name: string, head: string, unit: string, count: number, tail: string, zip64 = false): Part {
   const perBlock = Math.max(1, Math.floor((1 << 20) / unit.length));
   const run = (text: string, last: boolean) =>
     new Uint8Array(deflateRawSync(text, { level: 1, finishFlush: last ? constants.Z_FINISH : constants.Z_FULL_FLUSH }));
-  const block = run(unit.repeat(perBlock), false);
+  const blockText = unit.repeat(perBlock);
+  const block = run(blockText, false);
   const blocks = Math.floor(count / perBlock);
   const first = run(head, false);
-  const last = run(unit.repeat(count - blocks * perBlock) + tail, true);
+  const lastText = unit.repeat(count - blocks * perBlock) + tail;
+  const last = run(lastText, true);
   const packed = new Uint8Array(first.length + block.length * blocks + last.length);
   packed.set(first, 0);
   for (let i = 0; i < blocks; i++) packed.set(block, first.length + i * block.length);
   packed.set(last, first.length + blocks * block.length);
-  return { name, data: '', packed, declaredSize: head.length + unit.length * count + tail.length, zip64 };
+  // The blocks' checksum by doubling: the run of 2k blocks from the run of k.
+  let blocksCrc = 0;
+  let blocksLength = 0;
+  let power = crc32(blockText) >>> 0;
+  let powerLength = blockText.length;
+  for (let n = blocks; n > 0; n = Math.floor(n / 2)) {
+    if (n % 2 === 1) {
+      blocksCrc = blocksLength === 0 ? power : crc32Combine(blocksCrc, power, powerLength);
+      blocksLength += powerLength;
+    }
+    power = crc32Combine(power, power, powerLength);
+    powerLength *= 2;
+  }
+  let crc = crc32(head) >>> 0;
+  if (blocksLength > 0) crc = crc32Combine(crc, blocksCrc, blocksLength);
+  crc = crc32Combine(crc, crc32(lastText) >>> 0, lastText.length);
+  return { name, data: '', packed, declaredSize: head.length + unit.length * count + tail.length, zip64, crc };
 }
 
-export function zipParts(parts: Part[]): ArrayBuffer {
+/** The CRC-32 of A followed by B from the two and B's length (zlib's crc32_combine). */
+export function crc32Combine(crcA: number, crcB: number, lengthB: number): number {
+  if (lengthB <= 0) return crcA >>> 0;
+  const times = (matrix: number[], vector: number) => {
+    let sum = 0;
+    for (let i = 0; vector !== 0; i++, vector >>>= 1) if (vector & 1) sum ^= matrix[i];
+    return sum >>> 0;
+  };
+  const square = (out: number[], matrix: number[]) => {
+    for (let n = 0; n < 32; n++) out[n] = times(matrix, matrix[n]);
+  };
+  const even = new Array<number>(32);
+  const odd = new Array<number>(32);
+  odd[0] = 0xedb88320;
+  for (let n = 1; n < 32; n++) odd[n] = (1 << (n - 1)) >>> 0;
+  square(even, odd);
+  square(odd, even);
+  let crc = crcA >>> 0;
+  let length = lengthB;
+  do {
+    square(even, odd);
+    if (length % 2 === 1) crc = times(even, crc);
+    length = Math.floor(length / 2);
+    if (length === 0) break;
+    square(odd, even);
+    if (length % 2 === 1) crc = times(odd, crc);
+    length = Math.floor(length / 2);
+  } while (length !== 0);
+  return (crc ^ crcB) >>> 0;
+}
+
+export function zipParts(parts: Part[], options: ZipOptions = {}): ArrayBuffer {
   const chunks: Uint8Array[] = [];
   const directory: Uint8Array[] = [];
   let offset = 0;
   for (const part of parts) {
     const data = typeof part.data === 'string' ? new TextEncoder().encode(part.data) : part.data;
-    const packed = part.packed ?? (part.stored ? data : new Uint8Array(deflateRawSync(data)));
+    let packed = part.packed ?? (part.stored ? data : new Uint8Array(deflateRawSync(data)));
+    if (part.trailing) packed = concat([packed, part.trailing]);
+    if (part.cut !== undefined) packed = packed.subarray(0, part.cut);
     const name = new TextEncoder().encode(part.name);
-    const crc = part.packed ? 0 : crc32(data) >>> 0;
+    const crc = part.crc ?? (part.packed ? 0 : crc32(data) >>> 0);
     const size = part.declaredSize ?? data.length;
     const method = part.stored && !part.packed ? 0 : 8;
+    const flags = part.descriptor ? 0x0008 : 0;
     const extra = new DataView(new ArrayBuffer(part.zip64 ? 20 : 0));
     if (part.zip64) {
       extra.setUint16(0, 0x0001, true);
@@ -57,15 +123,19 @@ export function zipParts(parts: Part[]): ArrayBuffer {
     const local = new DataView(new ArrayBuffer(30));
     local.setUint32(0, 0x04034b50, true);
     local.setUint16(4, 20, true);
+    local.setUint16(6, flags, true);
     local.setUint16(8, method, true);
-    local.setUint32(14, crc, true);
-    local.setUint32(18, packed.length, true);
-    local.setUint32(22, size >>> 0, true);
+    if (!part.descriptor) {
+      local.setUint32(14, crc, true);
+      local.setUint32(18, packed.length, true);
+      local.setUint32(22, size >>> 0, true);
+    }
     local.setUint16(26, name.length, true);
     const central = new DataView(new ArrayBuffer(46));
     central.setUint32(0, 0x02014b50, true);
     central.setUint16(4, 20, true);
     central.setUint16(6, 20, true);
+    central.setUint16(8, flags, true);
     central.setUint16(10, method, true);
     central.setUint32(16, crc, true);
     central.setUint32(20, part.zip64 ? 0xffffffff : packed.length, true);
@@ -74,24 +144,54 @@ export function zipParts(parts: Part[]): ArrayBuffer {
     central.setUint16(30, extra.byteLength, true);
     central.setUint32(42, offset, true);
     chunks.push(new Uint8Array(local.buffer), name, packed);
-    directory.push(new Uint8Array(central.buffer), name, new Uint8Array(extra.buffer));
     offset += 30 + name.length + packed.length;
+    if (part.descriptor) {
+      const descriptor = new DataView(new ArrayBuffer(16));
+      descriptor.setUint32(0, 0x08074b50, true);
+      descriptor.setUint32(4, crc, true);
+      descriptor.setUint32(8, packed.length, true);
+      descriptor.setUint32(12, size >>> 0, true);
+      chunks.push(new Uint8Array(descriptor.buffer));
+      offset += 16;
+    }
+    directory.push(new Uint8Array(central.buffer), name, new Uint8Array(extra.buffer));
   }
   const dirSize = directory.reduce((n, c) => n + c.length, 0);
+  const tail: Uint8Array[] = [];
+  if (options.zip64End) {
+    const record = new DataView(new ArrayBuffer(56));
+    record.setUint32(0, 0x06064b50, true);
+    record.setBigUint64(4, 44n, true);
+    record.setUint16(12, 45, true);
+    record.setUint16(14, 45, true);
+    record.setBigUint64(24, BigInt(parts.length), true);
+    record.setBigUint64(32, BigInt(parts.length), true);
+    record.setBigUint64(40, BigInt(dirSize), true);
+    record.setBigUint64(48, BigInt(offset), true);
+    const locator = new DataView(new ArrayBuffer(20));
+    locator.setUint32(0, 0x07064b50, true);
+    locator.setBigUint64(8, BigInt(offset + dirSize), true);
+    locator.setUint32(16, 1, true);
+    tail.push(new Uint8Array(record.buffer), new Uint8Array(locator.buffer));
+  }
   const end = new DataView(new ArrayBuffer(22));
   end.setUint32(0, 0x06054b50, true);
-  end.setUint16(8, parts.length, true);
-  end.setUint16(10, parts.length, true);
-  end.setUint32(12, dirSize, true);
-  end.setUint32(16, offset, true);
-  const all = [...chunks, ...directory, new Uint8Array(end.buffer)];
+  const wide = !!options.zip64End;
+  end.setUint16(8, wide ? 0xffff : parts.length, true);
+  end.setUint16(10, wide ? 0xffff : parts.length, true);
+  end.setUint32(12, wide ? 0xffffffff : dirSize, true);
+  end.setUint32(16, wide ? 0xffffffff : offset, true);
+  return concat([...chunks, ...directory, ...tail, new Uint8Array(end.buffer)]).buffer as ArrayBuffer;
+}
+
+function concat(all: Uint8Array[]): Uint8Array {
   const out = new Uint8Array(all.reduce((n, c) => n + c.length, 0));
   let at = 0;
   for (const c of all) {
     out.set(c, at);
     at += c.length;
   }
-  return out.buffer;
+  return out;
 }
 
 const NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"';
@@ -104,7 +204,7 @@ export const DEFAULT_STYLES =
 /** A workbook whose first sheet is `sheetData` (rows XML), with optional shared strings and options. */
 export function xlsxFromParts(
   sheetData: string,
-  options: { sharedStrings?: string; styles?: string; date1904?: boolean; beforeSheetData?: string; sheet?: string; extra?: Part[]; stored?: boolean } = {},
+  options: { sharedStrings?: string; styles?: string; date1904?: boolean; beforeSheetData?: string; sheet?: string; extra?: Part[]; stored?: boolean; every?: Partial<Part>; zip?: ZipOptions } = {},
 ): ArrayBuffer {
   const sheet = options.sheet ?? `<?xml version="1.0" encoding="UTF-8"?><worksheet ${NS}>${options.beforeSheetData ?? ''}<sheetData>${sheetData}</sheetData></worksheet>`;
   const parts: Part[] = [
@@ -131,7 +231,9 @@ export function xlsxFromParts(
     if (i >= 0) parts[i] = extra;
     else parts.push(extra);
   }
-  return zipParts(options.stored ? parts.map((p) => ({ ...p, stored: true })) : parts);
+  // `every` applies to each member (data descriptors, zip64 fields), `stored` too.
+  const every: Partial<Part> = { ...(options.stored ? { stored: true } : {}), ...options.every };
+  return zipParts(parts.map((p) => ({ ...p, ...every })), options.zip);
 }
 
 function contentTypes(sharedStrings: boolean): string {
