@@ -126,6 +126,30 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
     });
     return opening;
   };
+  /** Removes a panel's rows and bytes and, in the same transaction, adds `then` when given. */
+  const forgetPanelThen = async (panel: string, then: StoredFile | null, what: string): Promise<void> => {
+    try {
+      const db = await open();
+      const tx = db.transaction([FILES, BYTES], 'readwrite');
+      const files = tx.objectStore(FILES);
+      const req = files.openCursor();
+      req.onsuccess = () => {
+        const cursor = req.result;
+        if (!cursor) {
+          if (then) files.add(then);
+          return;
+        }
+        if ((cursor.value as StoredFile).panel === panel) {
+          tx.objectStore(BYTES).delete(cursor.primaryKey);
+          cursor.delete();
+        }
+        cursor.continue();
+      };
+      await done(tx);
+    } catch (e) {
+      warn(what, e);
+    }
+  };
   return {
     async keep(panel, file, sourceName, options = {}) {
       const base = {
@@ -179,51 +203,15 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
         warn('remove a kept file', e);
       }
     },
-    async forgetPanel(panel) {
-      try {
-        const db = await open();
-        const tx = db.transaction([FILES, BYTES], 'readwrite');
-        const req = tx.objectStore(FILES).openCursor();
-        req.onsuccess = () => {
-          const cursor = req.result;
-          if (!cursor) return;
-          if ((cursor.value as StoredFile).panel === panel) {
-            tx.objectStore(BYTES).delete(cursor.primaryKey);
-            cursor.delete();
-          }
-          cursor.continue();
-        };
-        await done(tx);
-      } catch (e) {
-        warn(`remove the kept ${panel} files`, e);
-      }
+    forgetPanel(panel) {
+      return forgetPanelThen(panel, null, `remove the kept ${panel} files`);
     },
-    async keepCleared(panel) {
-      try {
-        const db = await open();
-        const tx = db.transaction([FILES, BYTES], 'readwrite');
-        const files = tx.objectStore(FILES);
-        const req = files.openCursor();
-        req.onsuccess = () => {
-          const cursor = req.result;
-          if (!cursor) {
-            const mark: StoredFile = {
-              panel, name: '', type: '', lastModified: 0, sourceName: '', fileId: null, selected: false,
-              drop: null, removedRows: [], lost: null, cleared: true,
-            };
-            files.add(mark);
-            return;
-          }
-          if ((cursor.value as StoredFile).panel === panel) {
-            tx.objectStore(BYTES).delete(cursor.primaryKey);
-            cursor.delete();
-          }
-          cursor.continue();
-        };
-        await done(tx);
-      } catch (e) {
-        warn(`mark the ${panel} store as cleared`, e);
-      }
+    keepCleared(panel) {
+      const mark: StoredFile = {
+        panel, name: '', type: '', lastModified: 0, sourceName: '', fileId: null, selected: false,
+        drop: null, removedRows: [], lost: null, cleared: true,
+      };
+      return forgetPanelThen(panel, mark, `mark the ${panel} store as cleared`);
     },
     async update(key, patch) {
       try {
