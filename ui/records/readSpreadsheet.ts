@@ -6,6 +6,7 @@ import { read, SSF, utils, type CellObject, type WorkBook, type ParsingOptions }
 import { zeroPaddedText } from './numberFormats';
 import { forcedText } from './delimitedCells';
 import { decodeTextFile } from './textEncoding';
+import type { SheetBatchStream } from './largeFileReader';
 
 export const EXCEL_READ_OPTIONS = {
   // Serials stay numbers with their format (cellNF): the reader's own
@@ -246,4 +247,20 @@ export async function parseExcelFileWithProgress(file: Blob, onProgress?: ReadPr
 export async function readSheetRowsKeepingBlanks(file: Blob): Promise<SheetRow[]> {
   const { readRowsInWorker } = await import('./largeFileReader');
   return readRowsInWorker(await file.arrayBuffer());
+}
+
+/**
+ * The first sheet of a file being read on the worker, as a stream of its
+ * batches (for an import that uses each batch as it comes); the reading's
+ * progress as `parseExcelFileWithProgress` reports it up to the parsing.
+ */
+export async function streamExcelFileWithProgress(file: Blob, onProgress?: ReadProgress): Promise<SheetBatchStream> {
+  const report = (phase: ReadPhase, percent: number) => onProgress?.(phase, percent);
+  const { readFileWithProgress, streamSheetInWorker } = await import('./largeFileReader');
+  report('reading', 0);
+  const bytes = await readFileWithProgress(file, (loaded, total) =>
+    report('reading', total > 0 ? Math.round((loaded / total) * 40) : 0),
+  );
+  report('parsing', 45);
+  return streamSheetInWorker(bytes);
 }
