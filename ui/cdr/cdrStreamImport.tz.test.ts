@@ -216,7 +216,8 @@ describe('later rows that undo what the first rows decided', () => {
         const rows: SheetRow[] = [header];
         for (let i = 0; i < 900; i++) {
           const r = cdrRow(i);
-          rows.push([r[0].slice(0, 10), i < 400 ? '' : r[0].slice(11), r[2], r[3], r[4], r[5]]);
+          const when = String(r[0]);
+          rows.push([when.slice(0, 10), i < 400 ? '' : when.slice(11), r[2], r[3], r[4], r[5]]);
         }
         return { rows };
       },

@@ -101,7 +101,7 @@ const STOPPED = 'The reading was stopped.';
  * so the reader of the stream can use each batch and let it go; batches not
  * yet taken wait in their compact form.
  */
-export function streamSheetInWorker(bytes: ArrayBuffer, options: WorkerOptions = {}): SheetBatchStream {
+export function streamSheetInWorker(bytes: ArrayBuffer | Blob, options: WorkerOptions = {}): SheetBatchStream {
   const queue: SheetStreamItem[] = [];
   let failure: Error | null = null;
   let wake: (() => void) | null = null;
@@ -161,7 +161,7 @@ interface WorkerHandlers {
 }
 
 /** Starts a worker on the bytes and hands its messages on; the returned function stops it. */
-function startSheetWorker(bytes: ArrayBuffer, options: WorkerOptions, on: WorkerHandlers): () => void {
+function startSheetWorker(bytes: ArrayBuffer | Blob, options: WorkerOptions, on: WorkerHandlers): () => void {
   let worker: SheetWorker;
   try {
     worker = (options.createWorker ?? createSheetWorker)();
@@ -205,8 +205,9 @@ function startSheetWorker(bytes: ArrayBuffer, options: WorkerOptions, on: Worker
     fail(new Error(`The file could not be read: the reader stopped unexpectedly${cause ? ` (${cause})` : ''}.`));
   };
   try {
-    // Moved, not copied: nothing reads the bytes here again.
-    worker.postMessage({ buffer: bytes }, [bytes]);
+    // Bytes are moved, not copied: nothing reads them here again. A file is read by the worker itself.
+    if (bytes instanceof ArrayBuffer) worker.postMessage({ buffer: bytes }, [bytes]);
+    else worker.postMessage({ file: bytes });
   } catch (err) {
     fail(err instanceof Error ? err : new Error(String(err)));
   }

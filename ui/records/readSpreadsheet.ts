@@ -251,16 +251,14 @@ export async function readSheetRowsKeepingBlanks(file: Blob): Promise<SheetRow[]
 
 /**
  * The first sheet of a file being read on the worker, as a stream of its
- * batches (for an import that uses each batch as it comes); the reading's
- * progress as `parseExcelFileWithProgress` reports it up to the parsing.
+ * batches (for an import that uses each batch as it comes). The worker reads
+ * the file's bytes itself, so this thread never copies them; the reading's
+ * phases are reported as `parseExcelFileWithProgress` reports them.
  */
 export async function streamExcelFileWithProgress(file: Blob, onProgress?: ReadProgress): Promise<SheetBatchStream> {
-  const report = (phase: ReadPhase, percent: number) => onProgress?.(phase, percent);
-  const { readFileWithProgress, streamSheetInWorker } = await import('./largeFileReader');
-  report('reading', 0);
-  const bytes = await readFileWithProgress(file, (loaded, total) =>
-    report('reading', total > 0 ? Math.round((loaded / total) * 40) : 0),
-  );
-  report('parsing', 45);
-  return streamSheetInWorker(bytes);
+  const { streamSheetInWorker } = await import('./largeFileReader');
+  onProgress?.('reading', 0);
+  const stream = streamSheetInWorker(file);
+  onProgress?.('parsing', 45);
+  return stream;
 }
