@@ -301,6 +301,8 @@ export interface CdrStreamResult {
 }
 
 const SLICE_MS = 8;
+/** Rows of a reader's batch (up to 4,096) taken in one step. */
+const PIECE_ROWS = 512;
 // A turn for the window: a message task is not held back the way a chain of zero timers is.
 const turn: () => Promise<void> =
   typeof MessageChannel !== 'undefined' && typeof window !== 'undefined'
@@ -426,35 +428,39 @@ export async function importCdrStream(
         assembler.setShared(item.shared);
         continue;
       }
-      assembler.addBatch(item.batch);
-      if (!assembler.inOrder()) {
-        if (mapper) {
-          // Rows let go already: the sheet is read again and imported whole.
-          stream.stop();
-          return await whole(await options.readAgain());
+      // A batch is taken in pieces, each made into records before the next, so no step holds the window long.
+      const batchRows = item.batch.rowIndex.length;
+      for (let from = 0; from < batchRows; from += PIECE_ROWS) {
+        assembler.addBatchRows(item.batch, from, Math.min(batchRows, from + PIECE_ROWS));
+        if (!assembler.inOrder()) {
+          if (mapper) {
+            // Rows let go already: the sheet is read again and imported whole.
+            stream.stop();
+            return await whole(await options.readAgain());
+          }
+          continue;
         }
-        continue;
-      }
-      if (!mapper && assembler.heldRows() >= nextTry) {
-        const seen = assembler.seenRange()!;
-        const opening = assembler.peekSheet(seen);
-        const tried = planCdrSheet(opening);
-        if (tried.open) {
-          nextTry = assembler.heldRows() * 2;
-        } else {
-          options.checkRows?.(opening.fullSheet);
-          plan = tried;
-          columns = seen;
-          mapper = new CdrRowMapper(tried, fileId, file.name);
+        if (!mapper && assembler.heldRows() >= nextTry) {
+          const seen = assembler.seenRange()!;
+          const opening = assembler.peekSheet(seen);
+          const tried = planCdrSheet(opening);
+          if (tried.open) {
+            nextTry = assembler.heldRows() * 2;
+          } else {
+            options.checkRows?.(opening.fullSheet);
+            plan = tried;
+            columns = seen;
+            mapper = new CdrRowMapper(tried, fileId, file.name);
+          }
         }
+        if (mapper && columns) {
+          const { rows, rowNumbers } = assembler.takeRows(columns);
+          rowCount += rows.length;
+          await mapper.map(rows, rowNumbers, sliceMs);
+        }
+        await turn();
       }
-      if (mapper && columns) {
-        const { rows, rowNumbers } = assembler.takeRows(columns);
-        rowCount += rows.length;
-        await mapper.map(rows, rowNumbers, sliceMs);
-        options.onShare?.(item.progress);
-      }
-      await turn();
+      if (mapper) options.onShare?.(item.progress);
     }
 
     if (!mapper || !plan || !columns) {

@@ -83,9 +83,14 @@ export class SheetAssembler {
   }
 
   addBatch(b: CellBatch): void {
+    this.addBatchRows(b, 0, b.rowIndex.length);
+  }
+
+  /** Rows [from, to) of a batch; the rows of a batch are added in order, each once. */
+  addBatchRows(b: CellBatch, from: number, to: number): void {
     const { rowIndex, rowCellStart, cellCol, cellKind, cellNumber, text, textOffsets } = b;
     const textAt = (i: number) => text.slice(textOffsets[i], textOffsets[i + 1]);
-    for (let i = 0; i < rowIndex.length; i++) {
+    for (let i = from; i < to; i++) {
       const r = rowIndex[i];
       const row: SheetRow = [];
       const from = rowCellStart[i];
