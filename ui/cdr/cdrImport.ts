@@ -331,8 +331,20 @@ class CdrRowMapper {
   private at = 0;
   dataRows = 0;
 
+  // Where no two columns fill one field, the overwrite rules never apply: each column's text is set as it is.
+  private readonly fill: ((row: SheetRow, rowNumber: number) => CdrRecord) | null;
+
   constructor(private readonly p: CdrSheetPlan, private readonly fileId: string, private readonly fileName: string) {
     this.named = !(p.layout === 'headerless' && !p.fits);
+    const fields = p.plan.map((c) => c.field);
+    const columns = p.plan.map((c) => c.index);
+    this.fill = p.plan.some((c) => c.shared)
+      ? null
+      : (row, rowNumber) => {
+          const record = newRecord() as unknown as Record<string, string>;
+          for (let k = 0; k < fields.length; k++) record[fields[k]] = cellToText(row[columns[k]]);
+          return stampIdentity(record as unknown as CdrRecord, fileId, fileName, rowNumber);
+        };
     // Titles of which two or more are known are never set aside for the canonical order.
     this.positional = p.layout === 'unknown' && p.fits ? { records: [], times: [] } : null;
   }
@@ -353,7 +365,7 @@ class CdrRowMapper {
         this.dataRows++;
         if (split) row = joinSplitRow(raw, split);
         if (this.named) {
-          const record = buildRecord(row, plan, this.fileId, this.fileName, rowNumber);
+          const record = this.fill ? this.fill(row, rowNumber) : buildRecord(row, plan, this.fileId, this.fileName, rowNumber);
           const t = this.timeOf(record);
           if (!Number.isNaN(t)) {
             this.records.push(record);
