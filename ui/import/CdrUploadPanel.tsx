@@ -1,6 +1,6 @@
 // The sidebar's CDR panel: checks, reads and imports dropped CDR workbooks
 // into the CDR store and moves the frame to the CDR grid.
-import { useCallback } from 'react';
+import { useCallback, useEffect } from 'react';
 import { useCDRContext, type CdrFile, type CdrRecord, importCdrStream } from '../cdr';
 import { useLACContext } from '../location';
 import { formatFileSize } from '../records/fileChecks';
@@ -103,6 +103,11 @@ export function CdrUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   );
 
   const entries = useUploadedFileEntries(uploadedFiles);
+  // The reader's module is fetched while the panel is open: fetched at the drop, it waited
+  // seconds behind the kept copy of a large file going to the page's storage.
+  useEffect(() => {
+    void import('../records/largeFileReader').catch(() => {});
+  }, []);
 
   return (
     <div className="upload-panel" data-testid={source.testId}>
