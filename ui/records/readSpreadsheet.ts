@@ -259,6 +259,17 @@ export async function streamExcelFileWithProgress(file: Blob, onProgress?: ReadP
   const { streamSheetInWorker } = await import('./largeFileReader');
   onProgress?.('reading', 0);
   const stream = streamSheetInWorker(file);
-  onProgress?.('parsing', 45);
-  return stream;
+  // The worker reads the file, then the sheet: its first message starts the parsing.
+  let parsing = false;
+  return {
+    next: async () => {
+      const item = await stream.next();
+      if (!parsing) {
+        parsing = true;
+        onProgress?.('parsing', 45);
+      }
+      return item;
+    },
+    stop: () => stream.stop(),
+  };
 }
