@@ -290,8 +290,6 @@ export interface CdrStreamOptions {
   onProgress?: CdrImportProgress;
   /** Longest stretch of record making before the window gets a turn. */
   sliceMs?: number;
-  /** Rows held before the decisions are first tried (tests try them early). */
-  firstTryRows?: number;
 }
 
 export interface CdrStreamResult {
@@ -304,8 +302,10 @@ const SLICE_MS = 8;
 /** Rows of a reader's batch (up to 4,096) taken in one step. */
 const PIECE_ROWS = 512;
 // A turn for the window: a message task is not held back the way a chain of zero timers is.
+// Under Node (tests) a zero timer: a port listening there would keep the process alive.
+const inBrowser = typeof window !== 'undefined' && !(typeof process !== 'undefined' && !!process.versions?.node);
 const turn: () => Promise<void> =
-  typeof MessageChannel !== 'undefined' && typeof window !== 'undefined'
+  typeof MessageChannel !== 'undefined' && inBrowser
     ? (() => {
         const channel = new MessageChannel();
         const waiting: (() => void)[] = [];
@@ -421,7 +421,7 @@ export async function importCdrStream(
   let mapper: CdrRowMapper | null = null;
   let plan: CdrSheetPlan | null = null;
   let columns: SheetRange | null = null;
-  let nextTry = Math.max(1, options.firstTryRows ?? DECISION_ROWS);
+  let nextTry = DECISION_ROWS;
   let rowCount = 0;
   const whole = async (sheet: ParsedSheet): Promise<CdrStreamResult> => {
     options.checkRows?.(sheet.fullSheet);
