@@ -5,12 +5,14 @@ import { processArrayInChunks, yieldToEventLoop } from '../records/batching';
 import { keepRecordColumns, recordColumnSteps, recordTimeReader } from './recordColumns';
 import { looksLikeDataCell, matchCdrHeader, resolveCdrHeader } from './cdrHeaders';
 import { hasCdrLayoutShape } from './cdrShape';
-import { mostRowsHave } from '../records/rowShapes';
+import { mostRowsHave, nonBlankRows } from '../records/rowShapes';
 import { findHeaderRow } from '../records/sheetHeaders';
 import { fillFromRow, isReservedKey, planColumns, type ColumnPlan, type HeaderMatch } from '../records/headerMapping';
-import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
+import { fieldColumnGroups, findSplitDateTime, joinSplitDateTime, joinSplitRow, type SampleWatch, type SplitDateTime } from '../records/splitDateTime';
 import { cellToText, sheetRowNumber, type ParsedSheet, type SheetRow } from '../records/readSpreadsheet';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
+import { SheetAssembler, type SheetRange } from '../records/sheetCells';
+import type { SheetBatchStream, SheetStreamItem } from '../records/largeFileReader';
 
 export const CDR_CHUNK_SIZE = 10_000;
 
@@ -132,12 +134,32 @@ export interface CdrImportInput {
   name: string;
 }
 
-export async function importCdrFile(
-  file: CdrImportInput,
-  sheet: ParsedSheet,
-  defaultSourceName: string,
-  onProgress?: CdrImportProgress,
-): Promise<UploadedDataFile<CdrRecord>> {
+/** The sheet-wide decisions of one CDR import, taken on the sheet's rows (all of them, or enough of the first). */
+interface CdrSheetPlan {
+  layout: Layout;
+  /** The column names (the file's headers). */
+  names: string[];
+  /** The sheet's headers, for a file without column names. */
+  headers: string[];
+  plan: ColumnPlan<string>[];
+  /** The data rows, split times joined, from `fullSheet[rowsStart]` on (only those the plan was made on). */
+  rows: SheetRow[];
+  rowsStart: number;
+  /** The day and time columns of a split record time, joined in every data row. */
+  split: SplitDateTime | null;
+  /** Whether the rows sit where the operator layout puts a CDR's cells (read by position only then). */
+  fits: boolean;
+  /** The rows read again in canonical order when no row gives a valid record: the data rows themselves, or the raw rows from `fullSheet[againStart]` on. */
+  againIsRows: boolean;
+  againStart: number;
+  againRows: () => SheetRow[];
+  /** Columns read in canonical order on that second reading. */
+  width: number;
+  /** Whether more rows of the same sheet could change a decision (a sample the rows did not fill). */
+  open: boolean;
+}
+
+function planCdrSheet(sheet: ParsedSheet): CdrSheetPlan {
   const { headers: H, firstRow, records: R, firstIndex } = sheetStart(sheet);
   const canonicalCount = CANONICAL_CDR_FIELDS.length;
   const n = Math.max(H.length, R.length > 0 ? R[0].length : 0);
@@ -163,36 +185,71 @@ export async function importCdrFile(
     names = CANONICAL_CDR_FIELDS.slice(0, n === 0 ? canonicalCount : Math.min(n, canonicalCount));
   }
 
-  const fileId = crypto.randomUUID();
   // rowIndex is the sheet's own row number, blank rows counted: investigators quote it.
   const rowsStart = layout === 'headerless' ? firstIndex : firstIndex + 1;
   const plan = columnPlan(names);
   // A day column beside a time-of-day column: the record's time is the two together.
-  if (layout !== 'headerless') rows = joinSplitTimes(names, rows, 0, fieldColumnGroups(plan, ['START_DTTIME']));
+  const watch: SampleWatch = { open: false };
+  let split: SplitDateTime | null = null;
+  if (layout !== 'headerless') {
+    const [group] = fieldColumnGroups(plan, ['START_DTTIME']);
+    split = findSplitDateTime(names, rows, 0, group, watch);
+    rows = joinSplitDateTime(rows, 0, split);
+  }
+  // Columns are read by position only when the cells sit where the operator
+  // layout puts a CDR's time, parties and usage type.
+  const fits = mostRowsHave(rows, hasCdrLayoutShape);
+  const againIsRows = H.length === 0 || !firstRow;
+  return {
+    layout,
+    names,
+    headers: H,
+    plan,
+    rows,
+    rowsStart,
+    split,
+    fits,
+    againIsRows,
+    againStart: againIsRows ? rowsStart : firstIndex,
+    againRows: () => (againIsRows ? rows : firstRow ? [firstRow, ...R] : [...R]),
+    width: Math.min(n, canonicalCount),
+    open: watch.open || nonBlankRows(sheet.fullSheet, DECISION_ROWS).length < DECISION_ROWS,
+  };
+}
+
+/**
+ * Non-blank rows the sheet-wide decisions need at most: the header row is
+ * looked for among the first ten, the layout's shape samples sixty below it
+ * (the panel's check of the sheet's kind reads as many).
+ */
+const DECISION_ROWS = 100;
+
+export async function importCdrFile(
+  file: CdrImportInput,
+  sheet: ParsedSheet,
+  defaultSourceName: string,
+  onProgress?: CdrImportProgress,
+): Promise<UploadedDataFile<CdrRecord>> {
+  const { layout, names, headers: H, plan, rows, rowsStart, fits, againRows, againStart, width } = planCdrSheet(sheet);
+  const fileId = crypto.randomUUID();
   const report = (done: number, total: number) => onProgress?.(`Processing ${done}/${total} rows...`, done, total);
 
   // Records are validated chunk by chunk so no pass over the whole sheet blocks the window.
-  // Columns are read by position only when the cells sit where the operator
-  // layout puts a CDR's time, parties and usage type.
-  const layoutFits = (candidates: readonly SheetRow[]) => mostRowsHave(candidates, hasCdrLayoutShape);
   // The times of the kept records, in their order: the store's time column.
   const times: number[] = [];
   const timeOf = recordTimeReader();
-  let records = layout === 'headerless' && !layoutFits(rows) ? [] : await processArrayInChunks(
+  let records = layout === 'headerless' && !fits ? [] : await processArrayInChunks(
     rows,
     (chunk, offset) => validOnly(chunk.map((row, i) => buildRecord(row, plan, fileId, file.name, sheetRowNumber(sheet, rowsStart + offset + i))), times, timeOf),
     CDR_CHUNK_SIZE,
     report,
   );
 
-  const again = H.length === 0 || !firstRow ? rows : [firstRow, ...R];
-  const againStart = again === rows ? rowsStart : firstIndex;
   // Titles of which two or more are known are never set aside for the canonical order.
-  if (records.length === 0 && rows.length > 0 && layout === 'unknown' && layoutFits(rows)) {
+  if (records.length === 0 && rows.length > 0 && layout === 'unknown' && fits) {
     // Nothing valid under the sheet's own titles: read the columns in canonical order instead.
-    const width = Math.min(n, canonicalCount);
     records = await processArrayInChunks(
-      again,
+      againRows(),
       (chunk, offset) => validOnly(chunk.map((row, i) => buildPositionalRecord(row, width, fileId, file.name, sheetRowNumber(sheet, againStart + offset + i))), times, timeOf),
       CDR_CHUNK_SIZE,
       report,
@@ -217,4 +274,232 @@ export async function importCdrFile(
     records,
     headers: names.length > 0 ? names : [...H],
   };
+}
+
+/** What the streamed import needs besides the batches. */
+export interface CdrStreamOptions {
+  /**
+   * Called with the sheet's first rows (every row of a short sheet) before
+   * any record is made; throws to refuse the file (another source's sheet).
+   */
+  checkRows?: (rows: readonly SheetRow[]) => void;
+  /** The whole sheet read again, for the rare sheet whose later rows undo what its first rows decided. */
+  readAgain: () => Promise<ParsedSheet>;
+  /** The share of the sheet read and made into records, 0 to 1, after each batch. */
+  onShare?: (fraction: number) => void;
+  onProgress?: CdrImportProgress;
+  /** Longest stretch of record making before the window gets a turn. */
+  sliceMs?: number;
+}
+
+export interface CdrStreamResult {
+  file: UploadedDataFile<CdrRecord>;
+  /** The sheet's non-blank rows (`fullSheet`), header row included. */
+  rowCount: number;
+}
+
+const SLICE_MS = 8;
+/** Rows of a reader's batch (up to 4,096) taken in one step. */
+const PIECE_ROWS = 512;
+// A turn for the window: a message task is not held back the way a chain of zero timers is.
+// Under Node (tests) a zero timer: a port listening there would keep the process alive.
+const inBrowser = typeof window !== 'undefined' && !(typeof process !== 'undefined' && !!process.versions?.node);
+const turn: () => Promise<void> =
+  typeof MessageChannel !== 'undefined' && inBrowser
+    ? (() => {
+        const channel = new MessageChannel();
+        const waiting: (() => void)[] = [];
+        channel.port1.onmessage = () => waiting.shift()?.();
+        return () =>
+          new Promise<void>((resolve) => {
+            waiting.push(resolve);
+            channel.port2.postMessage(0);
+          });
+      })()
+    : yieldToEventLoop;
+
+/** The records of a sheet's rows under one plan, made as the rows come. */
+class CdrRowMapper {
+  readonly records: CdrRecord[] = [];
+  readonly times: number[] = [];
+  private readonly named: boolean;
+  // The canonical-order reading, kept only while no row gave a valid record by the sheet's titles.
+  private positional: { records: CdrRecord[]; times: number[] } | null;
+  private readonly timeOf = recordTimeReader();
+  private readonly positionalTimeOf = recordTimeReader();
+  /** The position in `fullSheet` of the next row. */
+  private at = 0;
+  dataRows = 0;
+
+  // Where no two columns fill one field, the overwrite rules never apply: each column's text is set as it is.
+  private readonly fill: ((row: SheetRow, rowNumber: number) => CdrRecord) | null;
+
+  constructor(private readonly p: CdrSheetPlan, private readonly fileId: string, private readonly fileName: string) {
+    this.named = !(p.layout === 'headerless' && !p.fits);
+    const fields = p.plan.map((c) => c.field);
+    const columns = p.plan.map((c) => c.index);
+    this.fill = p.plan.some((c) => c.shared)
+      ? null
+      : (row, rowNumber) => {
+          const record = newRecord() as unknown as Record<string, string>;
+          for (let k = 0; k < fields.length; k++) record[fields[k]] = cellToText(row[columns[k]]);
+          return stampIdentity(record as unknown as CdrRecord, fileId, fileName, rowNumber);
+        };
+    // Titles of which two or more are known are never set aside for the canonical order.
+    this.positional = p.layout === 'unknown' && p.fits ? { records: [], times: [] } : null;
+  }
+
+  /** Makes the records of `rows` (the next rows of `fullSheet`), yielding every `sliceMs`. */
+  async map(rows: readonly SheetRow[], rowNumbers: readonly number[], sliceMs: number): Promise<void> {
+    const { plan, split, rowsStart, againStart, againIsRows, width } = this.p;
+    let sliceStart = performance.now();
+    for (let i = 0; i < rows.length; i++, this.at++) {
+      if ((i & 255) === 255 && performance.now() - sliceStart >= sliceMs) {
+        await turn();
+        sliceStart = performance.now();
+      }
+      const raw = rows[i];
+      const rowNumber = rowNumbers[i];
+      let row = raw;
+      if (this.at >= rowsStart) {
+        this.dataRows++;
+        if (split) row = joinSplitRow(raw, split);
+        if (this.named) {
+          const record = this.fill ? this.fill(row, rowNumber) : buildRecord(row, plan, this.fileId, this.fileName, rowNumber);
+          const t = this.timeOf(record);
+          if (!Number.isNaN(t)) {
+            this.records.push(record);
+            this.times.push(t);
+            // One valid record by the titles: the canonical order is never read.
+            this.positional = null;
+          }
+        }
+      }
+      const again = this.positional;
+      if (again && this.at >= againStart) {
+        const record = buildPositionalRecord(againIsRows ? row : raw, width, this.fileId, this.fileName, rowNumber);
+        const t = this.positionalTimeOf(record);
+        if (!Number.isNaN(t)) {
+          again.records.push(record);
+          again.times.push(t);
+        }
+      }
+    }
+  }
+
+  /** The records kept: by the titles, or in canonical order when no row gave one by them. */
+  result(): { records: CdrRecord[]; times: number[] } {
+    if (this.records.length === 0 && this.dataRows > 0 && this.positional) return this.positional;
+    return { records: this.records, times: this.times };
+  }
+}
+
+const sameColumns = (a: SheetRange, b: SheetRange | null) =>
+  !!b && a.firstRow === b.firstRow && a.firstCol === b.firstCol && a.lastCol === b.lastCol;
+
+/**
+ * The CDR import of a sheet being read: the sheet-wide decisions (header
+ * row, split date and time, the layout's shape and the canonical-order
+ * reading) are taken on its first rows, then each batch becomes records as
+ * it arrives and its rows are let go, so the sheet is never held whole.
+ * What later rows could still change is checked to the end: the canonical
+ * reading is kept beside the titled one while the titles give nothing, and
+ * a sheet whose rows come out of order or whose later rows reach past the
+ * columns of the first is read again whole and imported as before. A sheet
+ * whose first rows cannot settle a decision is held whole and imported as
+ * before. The records are always those of `importCdrFile` on the whole sheet.
+ */
+export async function importCdrStream(
+  file: CdrImportInput,
+  stream: SheetBatchStream,
+  defaultSourceName: string,
+  options: CdrStreamOptions,
+): Promise<CdrStreamResult> {
+  const sliceMs = options.sliceMs ?? SLICE_MS;
+  const assembler = new SheetAssembler(false);
+  const fileId = crypto.randomUUID();
+  let mapper: CdrRowMapper | null = null;
+  let plan: CdrSheetPlan | null = null;
+  let columns: SheetRange | null = null;
+  let nextTry = DECISION_ROWS;
+  let rowCount = 0;
+  const whole = async (sheet: ParsedSheet): Promise<CdrStreamResult> => {
+    options.checkRows?.(sheet.fullSheet);
+    options.onProgress?.(`Processing ${sheet.records.length} rows...`, 0, sheet.records.length);
+    return { file: await importCdrFile(file, sheet, defaultSourceName, options.onProgress), rowCount: sheet.fullSheet.length };
+  };
+  try {
+    let end: Extract<SheetStreamItem, { end: true }>;
+    for (;;) {
+      const item = await stream.next();
+      if ('end' in item) {
+        end = item;
+        break;
+      }
+      if ('shared' in item) {
+        assembler.setShared(item.shared);
+        continue;
+      }
+      // A batch is taken in pieces, each made into records before the next, so no step holds the window long.
+      const batchRows = item.batch.rowIndex.length;
+      for (let from = 0; from < batchRows; from += PIECE_ROWS) {
+        assembler.addBatchRows(item.batch, from, Math.min(batchRows, from + PIECE_ROWS));
+        if (!assembler.inOrder()) {
+          if (mapper) {
+            // Rows let go already: the sheet is read again and imported whole.
+            stream.stop();
+            return await whole(await options.readAgain());
+          }
+          continue;
+        }
+        if (!mapper && assembler.heldRows() >= nextTry) {
+          const seen = assembler.seenRange()!;
+          const opening = assembler.peekSheet(seen);
+          const tried = planCdrSheet(opening);
+          if (tried.open) {
+            nextTry = assembler.heldRows() * 2;
+          } else {
+            options.checkRows?.(opening.fullSheet);
+            plan = tried;
+            columns = seen;
+            mapper = new CdrRowMapper(tried, fileId, file.name);
+          }
+        }
+        if (mapper && columns) {
+          const { rows, rowNumbers } = assembler.takeRows(columns);
+          rowCount += rows.length;
+          await mapper.map(rows, rowNumbers, sliceMs);
+        }
+        await turn();
+      }
+      if (mapper) options.onShare?.(item.progress);
+    }
+
+    if (!mapper || !plan || !columns) {
+      // Decided on the whole sheet, as before.
+      return await whole(end.sheet ? await assembler.finishSheet(end.range) : { headers: [], fullSheet: [], records: [] });
+    }
+    if (!end.sheet || !assembler.inOrder() || !sameColumns(columns, end.range)) {
+      // The later rows reach past the columns the first rows had: the rows taken had another shape.
+      return await whole(await options.readAgain());
+    }
+
+    const { records, times } = mapper.result();
+    const n = mapper.dataRows;
+    options.onProgress?.(`Processing ${n}/${n} rows...`, n, n);
+    const steps = recordColumnSteps(records, times);
+    for (let step = steps.next(); ; step = steps.next()) {
+      if (step.done) {
+        keepRecordColumns(records, step.value);
+        break;
+      }
+      await yieldToEventLoop();
+    }
+    return {
+      file: { id: fileId, name: file.name, sourceName: defaultSourceName, records, headers: plan.names.length > 0 ? plan.names : [...plan.headers] },
+      rowCount,
+    };
+  } finally {
+    stream.stop();
+  }
 }

@@ -1,12 +1,12 @@
 // The sidebar's CDR panel: checks, reads and imports dropped CDR workbooks
 // into the CDR store and moves the frame to the CDR grid.
-import { useCallback } from 'react';
-import { useCDRContext, type CdrFile, type CdrRecord, importCdrFile } from '../cdr';
+import { useCallback, useEffect } from 'react';
+import { useCDRContext, type CdrFile, type CdrRecord, importCdrStream } from '../cdr';
 import { useLACContext } from '../location';
 import { formatFileSize } from '../records/fileChecks';
 import { checkDroppedFile } from './dropChecks';
 import { refuseWrongPanel } from './sheetKinds';
-import { parseExcelFileWithProgress, type ReadPhase } from '../records/readSpreadsheet';
+import { parseExcelFileWithProgress, streamExcelFileWithProgress, type ReadPhase } from '../records/readSpreadsheet';
 import type { FileOutcome } from '../records/runSpreadsheetDrop';
 import { useSpreadsheetDrop, useUploadedFileEntries } from './StoreUploadPanel';
 import { SPREADSHEET_ACCEPT, UploadDropZone, UploadedFileList, UploadError, UploadProgressList } from './UploadPanel';
@@ -38,14 +38,19 @@ export async function importCdrUpload(
   await checkDroppedFile(file, CDR_SIZE_LIMIT_MB, CDR_EXTENSIONS);
 
   setMessage(`Reading ${formatFileSize(file.size)}...`);
-  const sheet = await parseExcelFileWithProgress(file, (phase, percent) => setMessage(`${phaseLabel(phase)} ${percent}%`));
-  refuseWrongPanel('cdr', sheet.fullSheet);
-  setMessage(`Processing ${sheet.records.length} rows...`);
-  const imported = await importCdrFile(file, sheet, sourceName, (message) => setMessage(message));
+  const progress = (phase: ReadPhase, percent: number) => setMessage(`${phaseLabel(phase)} ${percent}%`);
+  // The rows become records as the reader hands them on, so the sheet is never held whole.
+  const stream = await streamExcelFileWithProgress(file, progress);
+  const { file: imported, rowCount } = await importCdrStream(file, stream, sourceName, {
+    checkRows: (rows) => refuseWrongPanel('cdr', rows),
+    readAgain: () => parseExcelFileWithProgress(file, progress),
+    onShare: (fraction) => progress('parsing', 45 + Math.round(fraction * 50)),
+    onProgress: (message) => setMessage(message),
+  });
 
   const n = imported.records.length;
   if (n === 0) {
-    return { status: 'warning', message: sheet.fullSheet.length > 0 ? NO_CDR_RECORDS_TEXT : EMPTY_SHEET_TEXT, recordCount: 0 };
+    return { status: 'warning', message: rowCount > 0 ? NO_CDR_RECORDS_TEXT : EMPTY_SHEET_TEXT, recordCount: 0 };
   }
   addFile(imported);
   return { status: 'success', message: `${n} records added.`, recordCount: n };
@@ -98,6 +103,11 @@ export function CdrUploadPanel({ onUploadSuccess }: UploadPanelProps) {
   );
 
   const entries = useUploadedFileEntries(uploadedFiles);
+  // The reader's module is fetched while the panel is open: fetched at the drop, it waited
+  // seconds behind the kept copy of a large file going to the page's storage.
+  useEffect(() => {
+    void import('../records/largeFileReader').catch(() => {});
+  }, []);
 
   return (
     <div className="upload-panel" data-testid={source.testId}>

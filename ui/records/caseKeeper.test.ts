@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { IDBFactory } from 'fake-indexeddb';
 import {
-  caseKeeper, caseSummary, indexedDbCaseKeeper, keeperChanges, keepFailureText, offerLastCase, restorePlan, setCaseKeeperForTests,
-  type KeptFile,
+  caseKeeper, caseSummary, indexedDbCaseKeeper, keepingOnWorker, keeperChanges, keepFailureText, offerLastCase, restorePlan, setCaseKeeperForTests,
+  type CaseKeeper, type KeptFile,
 } from './caseKeeper';
 
 const file = (name: string, text = 'a,b\n1,2\n') => new File([text], name, { type: 'text/csv', lastModified: 1_700_000_000_000 });
@@ -271,5 +271,43 @@ describe('the order of a restore', () => {
     },
   ])('$what', ({ kept: k, steps, superseded }) => {
     expect(shape(restorePlan(k))).toEqual({ steps, superseded });
+  });
+});
+
+describe('copies written by a worker', () => {
+  const kept: string[] = [];
+  const inner = {
+    keep: async (_panel: string, file: File) => {
+      kept.push(`here ${file.name}`);
+      return { ok: true as const, key: 1 };
+    },
+  } as unknown as CaseKeeper;
+  type Reply = (data: unknown) => void;
+  // A worker that answers each request with `answer`, or fails at once.
+  const fakeWorker = (answer: ((request: { id: number; file: File }) => unknown) | 'fails') => () => {
+    const w = {
+      onmessage: null as null | ((e: MessageEvent) => void),
+      onerror: null as null | ((e: ErrorEvent) => void),
+      postMessage(request: { id: number; file: File }) {
+        setTimeout(() => {
+          if (answer === 'fails') w.onerror?.({ preventDefault() {} } as ErrorEvent);
+          else (w.onmessage as Reply | null)?.({ data: { id: request.id, outcome: answer(request) } });
+        }, 0);
+      },
+      terminate() {},
+    };
+    return w as unknown as Worker;
+  };
+
+  it.each([
+    ['the worker writes it', fakeWorker(({ file }) => ({ ok: true, key: file.name.length })), { ok: true, key: 6 }, []],
+    ['the worker fails: written here', fakeWorker('fails'), { ok: true, key: 1 }, ['here a.xlsx']],
+    ['the worker has no storage: written here', fakeWorker(() => ({ ok: false, key: null, error: 'none', noStorage: true })), { ok: true, key: 1 }, ['here a.xlsx']],
+    ['the worker cannot start: written here', () => { throw new Error('no workers'); }, { ok: true, key: 1 }, ['here a.xlsx']],
+  ] as const)('%s', async (_name, start, outcome, here) => {
+    kept.length = 0;
+    const keeper = keepingOnWorker(inner, start as () => Worker);
+    await expect(keeper.keep('cdr', new File(['x'], 'a.xlsx'), 'Case File 1')).resolves.toEqual(outcome);
+    expect(kept).toEqual(here);
   });
 });

@@ -320,9 +320,68 @@ function replacingOffered(inner: CaseKeeper): CaseKeeper {
   };
 }
 
+/**
+ * A keeper whose copies are written by a worker: a large file's bytes read
+ * and serialised into the database on the window's thread held it for up to
+ * a second. Where the worker cannot start or has no storage of its own, the
+ * copy is written here as before.
+ */
+export function keepingOnWorker(inner: CaseKeeper, startWorker: () => Worker): CaseKeeper {
+  let worker: Worker | null | undefined;
+  let next = 0;
+  const waiting = new Map<number, (outcome: KeepOutcome | null) => void>();
+  const started = (): Worker | null => {
+    if (worker !== undefined) return worker;
+    try {
+      worker = startWorker();
+      worker.onmessage = (event: MessageEvent<{ id: number; outcome: KeepOutcome }>) => {
+        const resolve = waiting.get(event.data.id);
+        waiting.delete(event.data.id);
+        resolve?.(event.data.outcome);
+      };
+      worker.onerror = (event) => {
+        event.preventDefault?.();
+        worker?.terminate();
+        worker = null;
+        for (const resolve of waiting.values()) resolve(null);
+        waiting.clear();
+      };
+    } catch {
+      worker = null;
+    }
+    return worker;
+  };
+  return {
+    ...inner,
+    async keep(panel, file, sourceName, options) {
+      const w = started();
+      if (w) {
+        const id = next++;
+        const outcome = await new Promise<KeepOutcome | null>((resolve) => {
+          waiting.set(id, resolve);
+          try {
+            w.postMessage({ id, panel, file, sourceName, options });
+          } catch {
+            waiting.delete(id);
+            resolve(null);
+          }
+        });
+        if (outcome && !(outcome.ok === false && outcome.noStorage)) return outcome;
+      }
+      return inner.keep(panel, file, sourceName, options);
+    },
+  };
+}
+
 /** The window's keeper (one IndexedDB database per profile). */
 export function caseKeeper(): CaseKeeper {
-  shared ??= replacingOffered(indexedDbCaseKeeper());
+  if (shared) return shared;
+  const base = indexedDbCaseKeeper();
+  shared = replacingOffered(
+    typeof Worker !== 'undefined' && typeof indexedDB !== 'undefined'
+      ? keepingOnWorker(base, () => new Worker(new URL('./caseKeepWorker.ts', import.meta.url), { type: 'module' }))
+      : base,
+  );
   return shared;
 }
 

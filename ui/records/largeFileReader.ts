@@ -3,7 +3,7 @@
 // worker that times out or fails refuses the file; the file is read on the
 // interface thread only where no worker can be started at all.
 import type { ParsedSheet, SheetRow } from './readSpreadsheet';
-import { SheetAssembler } from './sheetCells';
+import { SheetAssembler, type CellBatch, type SharedTexts, type SheetRange } from './sheetCells';
 import { readerFailureText } from './readerErrors';
 import { createSheetResponder, type SheetWorkerMessage } from './sheetWorkerBody';
 
@@ -69,6 +69,99 @@ type Finish<T> = (assembler: SheetAssembler, done: { range: ParsedRange; sheet: 
 type ParsedRange = Extract<SheetWorkerMessage, { done: true }>['range'];
 
 function runSheetWorker<T>(bytes: ArrayBuffer, keepBlankRows: boolean, finish: Finish<T>, options: WorkerOptions): Promise<T> {
+  const assembler = new SheetAssembler(keepBlankRows);
+  return new Promise<T>((resolve, reject) => {
+    startSheetWorker(bytes, options, {
+      shared: (shared) => assembler.setShared(shared),
+      batch: (batch) => assembler.addBatch(batch),
+      done: (range, sheet) => void finish(assembler, { range, sheet }).then(resolve, reject),
+      fail: reject,
+    });
+  });
+}
+
+/** What a sheet being read hands on: the shared texts, a batch of rows with the share read so far, or its end. */
+export type SheetStreamItem =
+  | { shared: SharedTexts }
+  | { batch: CellBatch; progress: number }
+  | { end: true; range: SheetRange | null; sheet: boolean };
+
+/** The batches of a sheet as the worker reads them, taken one at a time. */
+export interface SheetBatchStream {
+  /** The next item; rejects with the reader's refusal or failure. */
+  next(): Promise<SheetStreamItem>;
+  /** Ends the reading (the worker is stopped); later calls to next() reject. */
+  stop(): void;
+}
+
+const STOPPED = 'The reading was stopped.';
+
+/**
+ * The first sheet read by a worker, handed on batch by batch as it comes,
+ * so the reader of the stream can use each batch and let it go; batches not
+ * yet taken wait in their compact form.
+ */
+export function streamSheetInWorker(bytes: ArrayBuffer | Blob, options: WorkerOptions = {}): SheetBatchStream {
+  const queue: SheetStreamItem[] = [];
+  let failure: Error | null = null;
+  let wake: (() => void) | null = null;
+  const poke = () => {
+    const w = wake;
+    wake = null;
+    w?.();
+  };
+  const stopWorker = startSheetWorker(bytes, options, {
+    shared: (shared) => {
+      queue.push({ shared });
+      poke();
+    },
+    batch: (batch, progress) => {
+      queue.push({ batch, progress });
+      poke();
+    },
+    done: (range, sheet) => {
+      queue.push({ end: true, range, sheet });
+      poke();
+    },
+    fail: (error) => {
+      failure ??= error;
+      poke();
+    },
+  });
+  let at = 0;
+  return {
+    async next() {
+      for (;;) {
+        if (at < queue.length) {
+          const item = queue[at];
+          // Taken items are let go at once; the array is compacted now and then.
+          (queue as (SheetStreamItem | undefined)[])[at++] = undefined;
+          if (at > 1024) {
+            queue.splice(0, at);
+            at = 0;
+          }
+          return item;
+        }
+        if (failure) throw failure;
+        await new Promise<void>((resolve) => (wake = resolve));
+      }
+    },
+    stop() {
+      failure ??= new Error(STOPPED);
+      stopWorker();
+    },
+  };
+}
+
+interface WorkerHandlers {
+  shared(shared: SharedTexts): void;
+  batch(batch: CellBatch, progress: number): void;
+  done(range: ParsedRange, sheet: boolean): void;
+  fail(error: Error): void;
+}
+
+/** Starts a worker on the bytes and hands its messages on; the returned function stops it. */
+function startSheetWorker(bytes: ArrayBuffer | Blob, options: WorkerOptions, on: WorkerHandlers): () => void {
   let worker: SheetWorker;
   try {
     worker = (options.createWorker ?? createSheetWorker)();
@@ -76,57 +169,49 @@ function runSheetWorker<T>(bytes: ArrayBuffer, keepBlankRows: boolean, finish: F
     worker = inProcessWorker();
   }
   const timeoutMs = options.timeoutMs ?? WORKER_TIMEOUT_MS;
-  const assembler = new SheetAssembler(keepBlankRows);
-
-  return new Promise<T>((resolve, reject) => {
-    let settled = false;
-    const stop = () => {
-      if (settled) return false;
-      settled = true;
-      clearTimeout(timer);
-      worker.onmessage = null;
-      worker.onerror = null;
-      worker.terminate();
-      return true;
-    };
-    const fail = (error: Error) => {
-      if (stop()) reject(error);
-    };
-    const timer = setTimeout(() => fail(new Error(WORKER_TIMEOUT_MESSAGE)), timeoutMs);
-
-    worker.onmessage = (event) => {
-      const data = event.data as Partial<Record<string, unknown>> | null;
-      if (typeof data !== 'object' || data === null) return fail(new Error('Invalid worker response'));
-      if ('batch' in data && data.batch) {
-        assembler.addBatch(data.batch as never);
-        if (typeof data.progress === 'number') options.onProgress?.(data.progress);
-        return;
-      }
-      if ('shared' in data && data.shared) {
-        assembler.setShared(data.shared as never);
-        return;
-      }
-      if ('error' in data) return fail(new Error(readerFailureText(String(data.error))));
-      if (data.done === true && 'range' in data) {
-        if (!stop()) return;
-        finish(assembler, { range: data.range as ParsedRange, sheet: data.sheet !== false }).then(resolve, reject);
-        return;
-      }
-      fail(new Error('Invalid worker response'));
-    };
-    worker.onerror = (event) => {
-      event.preventDefault?.();
-      const cause = event.error instanceof Error ? event.error.message : event.message;
-      fail(new Error(`The file could not be read: the reader stopped unexpectedly${cause ? ` (${cause})` : ''}.`));
-    };
-
-    try {
-      // Moved, not copied: nothing reads the bytes here again.
-      worker.postMessage({ buffer: bytes }, [bytes]);
-    } catch (err) {
-      fail(err instanceof Error ? err : new Error(String(err)));
+  let settled = false;
+  const stop = () => {
+    if (settled) return false;
+    settled = true;
+    clearTimeout(timer);
+    worker.onmessage = null;
+    worker.onerror = null;
+    worker.terminate();
+    return true;
+  };
+  const fail = (error: Error) => {
+    if (stop()) on.fail(error);
+  };
+  const timer = setTimeout(() => fail(new Error(WORKER_TIMEOUT_MESSAGE)), timeoutMs);
+  worker.onmessage = (event) => {
+    const data = event.data as Partial<Record<string, unknown>> | null;
+    if (typeof data !== 'object' || data === null) return fail(new Error('Invalid worker response'));
+    if ('batch' in data && data.batch) {
+      on.batch(data.batch as CellBatch, typeof data.progress === 'number' ? data.progress : 0);
+      if (typeof data.progress === 'number') options.onProgress?.(data.progress);
+      return;
     }
-  });
+    if ('shared' in data && data.shared) return on.shared(data.shared as SharedTexts);
+    if ('error' in data) return fail(new Error(readerFailureText(String(data.error))));
+    if (data.done === true && 'range' in data) {
+      if (stop()) on.done(data.range as ParsedRange, data.sheet !== false);
+      return;
+    }
+    fail(new Error('Invalid worker response'));
+  };
+  worker.onerror = (event) => {
+    event.preventDefault?.();
+    const cause = event.error instanceof Error ? event.error.message : event.message;
+    fail(new Error(`The file could not be read: the reader stopped unexpectedly${cause ? ` (${cause})` : ''}.`));
+  };
+  try {
+    // Bytes are moved, not copied: nothing reads them here again. A file is read by the worker itself.
+    if (bytes instanceof ArrayBuffer) worker.postMessage({ buffer: bytes }, [bytes]);
+    else worker.postMessage({ file: bytes });
+  } catch (err) {
+    fail(err instanceof Error ? err : new Error(String(err)));
+  }
+  return () => void stop();
 }
 
 /** The first sheet as ParsedSheet, read by a worker. */

@@ -6,6 +6,7 @@ import { read, SSF, utils, type CellObject, type WorkBook, type ParsingOptions }
 import { zeroPaddedText } from './numberFormats';
 import { forcedText } from './delimitedCells';
 import { decodeTextFile } from './textEncoding';
+import type { SheetBatchStream } from './largeFileReader';
 
 export const EXCEL_READ_OPTIONS = {
   // Serials stay numbers with their format (cellNF): the reader's own
@@ -246,4 +247,29 @@ export async function parseExcelFileWithProgress(file: Blob, onProgress?: ReadPr
 export async function readSheetRowsKeepingBlanks(file: Blob): Promise<SheetRow[]> {
   const { readRowsInWorker } = await import('./largeFileReader');
   return readRowsInWorker(await file.arrayBuffer());
+}
+
+/**
+ * The first sheet of a file being read on the worker, as a stream of its
+ * batches (for an import that uses each batch as it comes). The worker reads
+ * the file's bytes itself, so this thread never copies them; the reading's
+ * phases are reported as `parseExcelFileWithProgress` reports them.
+ */
+export async function streamExcelFileWithProgress(file: Blob, onProgress?: ReadProgress): Promise<SheetBatchStream> {
+  const { streamSheetInWorker } = await import('./largeFileReader');
+  onProgress?.('reading', 0);
+  const stream = streamSheetInWorker(file);
+  // The worker reads the file, then the sheet: its first message starts the parsing.
+  let parsing = false;
+  return {
+    next: async () => {
+      const item = await stream.next();
+      if (!parsing) {
+        parsing = true;
+        onProgress?.('parsing', 45);
+      }
+      return item;
+    },
+    stop: () => stream.stop(),
+  };
 }

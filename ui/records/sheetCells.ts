@@ -60,6 +60,9 @@ export class SheetAssembler {
   private ordered = true;
   private headerRow = -1;
   private headerTexts: string[] = [];
+  // The last row added (rows taken away still count), and the rows and columns holding cells so far.
+  private lastRow = -1;
+  private seen: SheetRange | null = null;
 
   constructor(private readonly keepBlankRows: boolean) {}
 
@@ -80,11 +83,19 @@ export class SheetAssembler {
   }
 
   addBatch(b: CellBatch): void {
+    this.addBatchRows(b, 0, b.rowIndex.length);
+  }
+
+  /** Rows [from, to) of a batch; the rows of a batch are added in order, each once. */
+  addBatchRows(b: CellBatch, from: number, to: number): void {
     const { rowIndex, rowCellStart, cellCol, cellKind, cellNumber, text, textOffsets } = b;
     const textAt = (i: number) => text.slice(textOffsets[i], textOffsets[i + 1]);
-    for (let i = 0; i < rowIndex.length; i++) {
+    for (let i = from; i < to; i++) {
       const r = rowIndex[i];
       const row: SheetRow = [];
+      const from = rowCellStart[i];
+      const to = rowCellStart[i + 1];
+      if (to > from) this.noteCells(r, cellCol[from], cellCol[to - 1]);
       let blank = true;
       const wantHeader = this.headerRow < 0 || r < this.headerRow;
       const header: string[] = [];
@@ -116,21 +127,81 @@ export class SheetAssembler {
         this.headerTexts = header;
       }
       if (blank && !this.keepBlankRows) continue;
-      if (this.rowIndex.length > 0 && r <= this.rowIndex[this.rowIndex.length - 1]) this.ordered = false;
+      if (this.lastRow >= 0 && r <= this.lastRow) this.ordered = false;
+      this.lastRow = r;
       this.rows.push(row);
       this.rowIndex.push(r);
     }
   }
 
-  /** The sheet as ParsedSheet; rows are finished in chunks with a yield between them. */
-  async finishSheet(range: SheetRange | null): Promise<ParsedSheet> {
-    const first = range ?? { firstRow: 0, lastRow: 0, firstCol: 0, lastCol: 0 };
+  private noteCells(r: number, firstCol: number, lastCol: number): void {
+    const s = this.seen;
+    if (!s) {
+      this.seen = { firstRow: r, lastRow: r, firstCol, lastCol };
+      return;
+    }
+    if (r < s.firstRow) s.firstRow = r;
+    if (r > s.lastRow) s.lastRow = r;
+    if (firstCol < s.firstCol) s.firstCol = firstCol;
+    if (lastCol > s.lastCol) s.lastCol = lastCol;
+  }
+
+  /** The rows and columns that held cells in the batches so far (cells of a row come in column order). */
+  seenRange(): SheetRange | null {
+    return this.seen ? { ...this.seen } : null;
+  }
+
+  /** Whether every row came after the one before it. */
+  inOrder(): boolean {
+    return this.ordered;
+  }
+
+  /** How many rows are held (blank rows left out unless kept). */
+  heldRows(): number {
+    return this.rows.length;
+  }
+
+  /**
+   * The rows held so far as `finishSheet` would shape them within `range`,
+   * without changing or giving up the held rows: the opening of a sheet
+   * still being read, for the decisions taken on its first rows.
+   */
+  peekSheet(range: SheetRange): ParsedSheet {
+    const width = range.lastCol - range.firstCol + 1;
+    const fullSheet = this.rows.map((row) => shapeRow(row.slice(range.firstCol), width));
+    return { headers: this.headersWithin(range), fullSheet, records: fullSheet.slice(1), rowNumbers: this.rowIndex.map((r) => r + 1) };
+  }
+
+  /**
+   * Gives up the rows held so far, shaped within `range`, with their sheet
+   * row numbers (1-based); later batches start a new set. Rows must have come
+   * in order (`inOrder`), as a sheet being read row by row gives them.
+   */
+  takeRows(range: SheetRange): { rows: SheetRow[]; rowNumbers: number[] } {
+    const width = range.lastCol - range.firstCol + 1;
+    const rows = this.rows;
+    for (let i = 0; i < rows.length; i++) rows[i] = shapeRow(range.firstCol > 0 ? rows[i].slice(range.firstCol) : rows[i], width);
+    const rowNumbers = this.rowIndex.map((r) => r + 1);
+    this.rows = [];
+    this.rowIndex = [];
+    return { rows, rowNumbers };
+  }
+
+  private headersWithin(first: SheetRange): string[] {
     const width = first.lastCol - first.firstCol + 1;
     const headers: string[] = [];
     for (let j = 0; j < width; j++) {
       const text = this.headerRow === first.firstRow ? (this.headerTexts[first.firstCol + j] ?? '').trim() : '';
       headers.push(text === '' ? `COL_${j}` : text);
     }
+    return headers;
+  }
+
+  /** The sheet as ParsedSheet; rows are finished in chunks with a yield between them. */
+  async finishSheet(range: SheetRange | null): Promise<ParsedSheet> {
+    const first = range ?? EMPTY_RANGE;
+    const width = first.lastCol - first.firstCol + 1;
+    const headers = this.headersWithin(first);
     const fullSheet = await this.shapeRows(first.firstCol, width);
     return { headers, fullSheet, records: fullSheet.slice(1), rowNumbers: this.rowIndex.map((r) => r + 1) };
   }
@@ -171,6 +242,16 @@ export class SheetAssembler {
     }
     return rows;
   }
+}
+
+/** The range `finishSheet` takes for a sheet without cells. */
+export const EMPTY_RANGE: SheetRange = { firstRow: 0, lastRow: 0, firstCol: 0, lastCol: 0 };
+
+/** A row padded with "" or cut to `width` cells, in place. */
+function shapeRow(row: SheetRow, width: number): SheetRow {
+  while (row.length < width) row.push('');
+  if (row.length > width) row.length = width;
+  return row;
 }
 
 function yieldOnce(): Promise<void> {

@@ -6,7 +6,9 @@ import { LEAVE_TO_GENERAL_READER, NO_SHEET, readWithNativeReader } from './nativ
 import { openWorkbook, usesDate1904 } from './readSpreadsheet';
 
 /**
- * Worker protocol. The interface sends {buffer} (moved, not copied); the
+ * Worker protocol. The interface sends {buffer} (moved, not copied) or
+ * {file}, a dropped file the worker reads itself (the interface thread then
+ * never holds its bytes); the
  * worker answers with the shared texts (once, .xlsx only), the row batches
  * in order and one closing {done}; a refused file is one {error}. Batches
  * are moved too, so a large sheet crosses without a copy and each batch is
@@ -22,7 +24,16 @@ export type SheetPost = (message: SheetWorkerMessage, transfer?: Transferable[])
 
 export function createSheetResponder(post: SheetPost): (data: unknown) => Promise<void> {
   return async (data) => {
-    const buffer = (data as { buffer?: unknown } | null)?.buffer;
+    let buffer = (data as { buffer?: unknown } | null)?.buffer;
+    const file = (data as { file?: unknown } | null)?.file;
+    if (typeof Blob !== 'undefined' && file instanceof Blob) {
+      try {
+        buffer = await file.arrayBuffer();
+      } catch (err) {
+        post({ error: `The file could not be read${err instanceof Error && err.message ? ` (${err.message})` : ''}.` });
+        return;
+      }
+    }
     if (!(buffer instanceof ArrayBuffer)) {
       post({ error: 'Invalid buffer received' });
       return;

@@ -37,8 +37,16 @@ export function timeCellShape(cell: unknown): TimeCellShape {
 
 const SAMPLE_CELLS = 200;
 
+/**
+ * Set by `findSplitDateTime` when its answer rests on a column whose sample
+ * the rows given did not fill: more rows of the same sheet could change it.
+ */
+export interface SampleWatch {
+  open: boolean;
+}
+
 /** Whether the column's non-blank cells below `start` (a sample of them) all have the shape. */
-function columnIs(rows: readonly ArrayLike<unknown>[], start: number, column: number, shape: TimeCellShape): boolean {
+function sampledColumnIs(rows: readonly ArrayLike<unknown>[], start: number, column: number, shape: TimeCellShape, watch?: SampleWatch): boolean {
   let seen = 0;
   for (let r = start; r < rows.length && seen < SAMPLE_CELLS; r++) {
     const s = timeCellShape(rows[r][column]);
@@ -46,6 +54,7 @@ function columnIs(rows: readonly ArrayLike<unknown>[], start: number, column: nu
     if (s !== shape) return false;
     seen++;
   }
+  if (watch && seen < SAMPLE_CELLS) watch.open = true;
   return seen > 0;
 }
 
@@ -119,8 +128,10 @@ export function findSplitDateTime(
   rows: readonly ArrayLike<unknown>[],
   start: number,
   fieldColumns: readonly number[],
+  watch?: SampleWatch,
 ): SplitDateTime | null {
   if (fieldColumns.length === 0) return null;
+  const columnIs = (rs: readonly ArrayLike<unknown>[], from: number, j: number, shape: TimeCellShape) => sampledColumnIs(rs, from, j, shape, watch);
   const width = Math.max(headers.length, rows[start]?.length ?? 0);
   const inField = (j: number) => fieldColumns.includes(j);
   const titled = (j: number, title: RegExp) => title.test(headers[j] ?? '') && !NOT_A_CLOCK.test(headers[j] ?? '');
@@ -147,15 +158,17 @@ export function findSplitDateTime(
 export function joinSplitDateTime<Row extends ArrayLike<unknown>>(rows: readonly Row[], start: number, split: SplitDateTime | null): Row[] {
   if (!split) return rows as Row[];
   const out = rows.slice();
-  for (let r = start; r < out.length; r++) {
-    const row = out[r];
-    const joined = joinDateAndTime(row[split.dayColumn], row[split.timeColumn]);
-    if (joined === null) continue;
-    const copy = Array.from(row) as unknown[];
-    for (const j of split.fieldColumns) copy[j] = joined;
-    out[r] = copy as unknown as Row;
-  }
+  for (let r = start; r < out.length; r++) out[r] = joinSplitRow(out[r], split);
   return out;
+}
+
+/** One row with its split time joined into the time field's columns (a copy), or the row itself when the day or the time is missing. */
+export function joinSplitRow<Row extends ArrayLike<unknown>>(row: Row, split: SplitDateTime): Row {
+  const joined = joinDateAndTime(row[split.dayColumn], row[split.timeColumn]);
+  if (joined === null) return row;
+  const copy = Array.from(row) as unknown[];
+  for (const j of split.fieldColumns) copy[j] = joined;
+  return copy as unknown as Row;
 }
 
 /** Both steps for each time field of a source: the groups are the columns each time field's header resolves to. */

@@ -73,15 +73,46 @@ it('CDR import in the window beside SheetJS and the native scan', async () => {
     await app.waitFor('!window.__old && document.readyState === "complete" && document.querySelector("[data-section=cdr]")');
     await app.exec('document.querySelector("[data-section=cdr] .sidebar-section-head").click();');
     await app.waitFor(`document.querySelector(${JSON.stringify(zoneOf('cdr'))})`, 30_000);
+    // Sent in pieces of 3 MB: one text of the whole file and its decoding held the page's memory
+    // at 1.5 GB for a 61 MB workbook before the drop, and the peak measured that too.
+    const whole = readFileSync(file);
+    await app.exec('window.__benchPieces = [];', []);
+    for (let at = 0; at < whole.length; at += 3 << 20) {
+      await app.exec(
+        `const text = atob(arguments[0]); const piece = new Uint8Array(text.length);
+         for (let i = 0; i < text.length; i++) piece[i] = text.charCodeAt(i);
+         window.__benchPieces.push(piece);`,
+        [whole.subarray(at, Math.min(whole.length, at + (3 << 20))).toString('base64')],
+      );
+    }
     await app.exec(
-      `window.__benchFile = new File([Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0))], arguments[1], { type: arguments[2] });`,
-      [readFileSync(file).toString('base64'), `cdr-${label}.xlsx`, XLSX_TYPE],
+      `window.__benchFile = new File(window.__benchPieces, arguments[0], { type: arguments[1] }); window.__benchPieces = null;`,
+      [`cdr-${label}.xlsx`, XLSX_TYPE],
     );
     // The tower database loads after start; the drop waits for a quiet page.
     await new Promise((r) => setTimeout(r, 3000));
     const before = load();
+    const residentMB = () =>
+      Math.max(0, ...app!.webProcessIds().map((pid) => {
+        try {
+          return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) / 1024;
+        } catch {
+          return 0;
+        }
+      }));
+    const residentBefore = residentMB();
+    // IMPORT_BENCH_TRACE: the web process's resident memory every second from the drop (where the peak falls).
+    const rss: string[] = [];
+    const dropped = performance.now();
+    const sampler = process.env.IMPORT_BENCH_TRACE
+      ? setInterval(() => {
+          rss.push(`${((performance.now() - dropped) / 1000).toFixed(0)} s ${residentMB().toFixed(0)} MB`);
+        }, 1000)
+      : null;
     await app.exec(DROP, [600_000, zoneOf('cdr')]);
     await app.waitFor('window.__benchResult !== null', 660_000);
+    if (sampler) clearInterval(sampler);
+    if (rss.length > 0) console.log(`  resident: ${rss.join(', ')}`);
     const w = await app.exec<{ ms: number; longest: number; status: string; text: string; trace: [number, string][] }>('return window.__benchResult;');
     // The web process's peak resident memory (the page and its workers) over its life.
     const peakMB = Math.max(0, ...app.webProcessIds().map((pid) => {
@@ -98,7 +129,7 @@ it('CDR import in the window beside SheetJS and the native scan', async () => {
     const scan = existsSync(SCAN) ? JSON.parse(execFileSync(SCAN, [file], { encoding: 'utf8' }).trim()) : null;
     console.log(
       `${rows.toLocaleString('en-US')} rows (${(statSync(file).size / 1_048_576).toFixed(1)} MB), load ${before}: window ${(w.ms / 1000).toFixed(2)} s to "${w.text.trim()}", ` +
-        `longest block ${w.longest.toFixed(0)} ms, web process peak ${peakMB.toFixed(0)} MB; SheetJS raw read ${(raw.readMs / 1000).toFixed(2)} s (window / SheetJS ${(w.ms / raw.readMs).toFixed(2)})` +
+        `longest block ${w.longest.toFixed(0)} ms, web process peak ${peakMB.toFixed(0)} MB (${residentBefore.toFixed(0)} MB before the drop); SheetJS raw read ${(raw.readMs / 1000).toFixed(2)} s (window / SheetJS ${(w.ms / raw.readMs).toFixed(2)})` +
         (scan ? `; native scan ${(scan.scanMs / 1000).toFixed(2)} s (window / native ${(w.ms / scan.scanMs).toFixed(1)}x)` : ''),
     );
   }
