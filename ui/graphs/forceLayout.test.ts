@@ -127,7 +127,8 @@ describe('large-graph layout', () => {
   it('posts frames with every node in request order, then the settled positions', () => {
     const g = stars(2, 300);
     const messages: ForceLayoutMessage[] = [];
-    runForceLayout(g, { timeBoundMs: 400, frameMs: 50 }, (m) => messages.push(m));
+    // A bound far beyond the settling time: a process paused by a busy machine must not end the run in its first slice.
+    runForceLayout(g, { timeBoundMs: 10_000, frameMs: 10 }, (m) => messages.push(m));
     const last = messages.pop()!;
     expect(messages.length).toBeGreaterThan(0);
     for (const m of messages) expect('frame' in m && m.frame.length).toBe(g.nodes.length * 2);
