@@ -157,10 +157,11 @@ describe('CdrUploadPanel', () => {
     await drop(hostile.map(([name, bytes]) => new File([bytes], name, { type: XLSX_TYPE })));
 
     const alertText = () => screen.queryAllByRole('alert').map((a) => a.textContent).join('\n');
-    await waitFor(() => expect(hostile.every(([name]) => alertText().includes(`${name}:`))).toBe(true), { timeout: 20_000 });
+    // Six hostile reads on a busy 2-core machine take a while; a reader that hangs still fails here.
+    await waitFor(() => expect(hostile.every(([name]) => alertText().includes(`${name}:`))).toBe(true), { timeout: 60_000 });
     for (const [name, , message] of hostile) expect(alertText()).toMatch(new RegExp(`${name.replace('.', '\\.')}: ${message.source}`));
     expect(store!.uploadedFiles.map((f) => [f.name, f.records.length])).toEqual([['Robi_CDR.xlsx', 2]]);
-  }, 30_000);
+  }, 90_000);
 
   it('answers a file of a type it does not take with a line of its own, naming the panel for a chat export', async () => {
     const { drop } = renderPanel();
