@@ -141,8 +141,17 @@ export function CallNetworkGraph({ src, first = null }: { src: CdrGraphSource; f
     findText, setFindText, findMessage, path, setPath, pathMessage, setPathMessage, advanced, setAdvanced, advancedMessage, setAdvancedMessage,
     savedFilters, onFind, onFindPath, onAdvancedSearch, onSaveFilter,
   } = useCdrGraphSearch(elements, src.customNodeLabels, (ids) => fitTo(ids));
-  const drawnNodes = useMemo(() => new Map(elements.nodes.map((n) => [n.data.id, n.data])), [elements]);
-  const drawnEdges = useMemo(() => new Map(elements.edges.map((e) => [e.data.id, e.data])), [elements]);
+  // Filled by loops: a pair array per element first doubles the work on a large graph.
+  const drawnNodes = useMemo(() => {
+    const out = new Map<string, DrawnElements['nodes'][number]['data']>();
+    for (const n of elements.nodes) out.set(n.data.id, n.data);
+    return out;
+  }, [elements]);
+  const drawnEdges = useMemo(() => {
+    const out = new Map<string, DrawnElements['edges'][number]['data']>();
+    for (const e of elements.edges) out.set(e.data.id, e.data);
+    return out;
+  }, [elements]);
 
   // ---------- the drawing: WebGL or the canvas, with the same pointer events ----------
   const pointerEvents: GraphRendererEvents = {
@@ -347,7 +356,11 @@ export function CallNetworkGraph({ src, first = null }: { src: CdrGraphSource; f
     eles.select();
     if (eles.nonempty()) cy.animate({ fit: { eles, padding: 150 }, duration: 500 });
   };
-  const usageTypes = useMemo(() => [...new Set(src.graphData.edges.map((e) => e.data.usageType))].sort(), [src.graphData]);
+  const usageTypes = useMemo(() => {
+    const seen = new Set<string>();
+    for (const e of src.graphData.edges) seen.add(e.data.usageType);
+    return [...seen].sort();
+  }, [src.graphData]);
 
   const onExport = async (kind: CdrGraphExport) => {
     setExportMenu(false);

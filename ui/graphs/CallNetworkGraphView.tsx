@@ -3,7 +3,7 @@
 // source to the drawn graph. A large case's graph data and first elements
 // are made in slices meanwhile (seconds of work that would otherwise hold
 // the window), with the loading notice on screen.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { AlertPanel } from '../base/AlertPanel';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { runSliced } from '../base/slicedWork';
@@ -14,6 +14,9 @@ import { webglAvailable } from './graphRenderer';
 import { loadSigmaRenderer } from './useWebglRenderer';
 import './graphs.css';
 import { markSpan } from './graphMarks';
+
+// When the view's code arrived (its chunk is fetched and run on the first opening).
+markSpan('viewCode', performance.now());
 
 /** Above this many stored records of the files under analysis the graph is made in slices; below, at once as ever. */
 export const SLICED_GRAPH_RECORDS = 20_000;
@@ -32,7 +35,8 @@ function useGraphInSlices(src: CdrGraphSource): { making: boolean; first: FirstE
   // The styling is read as it stands when the slices start; a later change redraws as any change does.
   const srcNow = useRef(src);
   srcNow.current = src;
-  useEffect(() => {
+  // Started before the page paints the loading notice: a passive effect waited for that paint (a quarter of a second in the window).
+  useLayoutEffect(() => {
     if (!sliced) return;
     const stop = new AbortController();
     const s = srcNow.current;
@@ -64,6 +68,7 @@ function useGraphInSlices(src: CdrGraphSource): { making: boolean; first: FirstE
 }
 
 export function CallNetworkGraphView() {
+  markSpan('viewRender', performance.now());
   // The WebGL code loads while the graph data is built.
   if (webglAvailable()) void loadSigmaRenderer().catch(() => {});
   const src = useCdrGraphSource();

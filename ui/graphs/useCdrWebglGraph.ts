@@ -108,8 +108,11 @@ export function useCdrWebglGraph(o: {
     const layout = (!layoutRan.current && unplaced > 0) || (layoutRan.current && nodes.length !== lastNodeCount.current);
     gl.draw(nodes, edges, at, layout);
     markSpan('draw', spanAt);
-    if (layout) runLayout(s.activeGraphLayout);
-    else if (!layoutRan.current) {
+    if (layout) {
+      spanAt = performance.now();
+      runLayout(s.activeGraphLayout);
+      markSpan('layoutStart', spanAt);
+    } else if (!layoutRan.current) {
       layoutRan.current = true;
       gl.fit();
     }
