@@ -71,7 +71,7 @@ export interface CdrGraphViewState {
 }
 
 /** A slice of the graph data's build: short enough that the window keeps painting. */
-const GRAPH_SLICE_MS = 30;
+const GRAPH_SLICE_MS = 40;
 
 const CdrGraphViewContext = createContext<CdrGraphViewState | null>(null);
 

@@ -81,8 +81,8 @@ export function buildCdrGraphData(
   return runToEnd(cdrGraphDataSteps(filtered, times, filesToAnalyze, customNodeLabels));
 }
 
-/** Records read per step (a few ms each). */
-const GRAPH_STEP = 4096;
+/** Records read per step (a few ms each, also in the window on a busy machine). */
+const GRAPH_STEP = 1024;
 /** Text ids up to this bound key a (caller, callee) pair as one number; beyond it (never in practice) the pair's text does. */
 const PAIR_ID_BOUND = 2 ** 26;
 

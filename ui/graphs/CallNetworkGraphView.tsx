@@ -20,7 +20,7 @@ markSpan('viewCode', performance.now());
 
 /** Above this many stored records of the files under analysis the graph is made in slices; below, at once as ever. */
 export const SLICED_GRAPH_RECORDS = 20_000;
-const ELEMENT_SLICE_MS = 30;
+const ELEMENT_SLICE_MS = 40;
 
 /**
  * Null while a large case's graph is being made; then the first elements
@@ -81,7 +81,9 @@ export function CallNetworkGraphView() {
       </div>
     );
   }
-  if (making) return <LoadingSpinner message="Loading and processing graph data..." />;
+  // A still notice: a turning one would have the window paint between every two slices, which under a
+  // software renderer costs more than the slices themselves.
+  if (making) return <div className="loading-spinner" role="status"><p>Loading and processing graph data...</p></div>;
   const { graphData } = src;
   if (isLoading && graphData.nodes.length === 0) return <LoadingSpinner message="Loading and processing graph data..." />;
   if (graphData.nodes.length === 0) {

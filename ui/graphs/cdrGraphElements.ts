@@ -192,7 +192,7 @@ export function buildCdrElements(graph: CdrGraphData, o: CdrElementOptions): Dra
 }
 
 /** Elements made per step (a few ms each). */
-const ELEMENT_STEP = 2048;
+const ELEMENT_STEP = 512;
 
 /** `buildCdrElements` as steps (the share done), for a large graph's first drawing in slices. */
 export function* cdrElementSteps(graph: CdrGraphData, o: CdrElementOptions): Steps<DrawnElements> {
