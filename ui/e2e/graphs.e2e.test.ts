@@ -291,7 +291,8 @@ describe('link graphs on the sample case', () => {
   // Last: it adds a large file to the case.
   it('builds a large case in slices, lays it out without its links and draws every link once it settles', async () => {
     const { page } = session;
-    await page.click('[data-section="cdr"] .sidebar-section-head');
+    // The CDR panel is open after the first check's drop; run alone, this check opens it.
+    if ((await page.locator(zoneOf('cdr')).count()) === 0) await page.click('[data-section="cdr"] .sidebar-section-head');
     await dropOnPage(page, zoneOf('cdr'), [fileOf('large_case.xlsx', cdrCaseWorkbook(5000))]);
     await page.locator('[data-upload-panel="cdr"] .upload-progress-item[data-status="success"]').last().waitFor({ timeout: 120_000 });
     await page.evaluate(() => localStorage.setItem('kestriumGraphRenderer', 'webgl'));
