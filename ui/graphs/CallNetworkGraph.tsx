@@ -61,9 +61,9 @@ const nodesOf = (els: DrawnElements) => els.nodes.map((n) => n.data);
 const edgesOf = (els: DrawnElements) => els.edges.map((e) => e.data);
 
 export function CallNetworkGraph({ src, first = null }: { src: CdrGraphSource; first?: FirstElements | null }) {
-  // From the render to its effects: the view's own share of a (re)drawing.
-  const renderAt = performance.now();
-  useEffect(() => markSpan('view', renderAt));
+  // From the first render to its effects: the view's own share of the first drawing.
+  const [renderAt] = useState(() => performance.now());
+  useEffect(() => markSpan('view', renderAt), [renderAt]);
   const srcRef = useRef(src);
   srcRef.current = src;
   const wrapper = useRef<HTMLDivElement>(null);

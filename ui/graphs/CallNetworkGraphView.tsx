@@ -68,7 +68,6 @@ function useGraphInSlices(src: CdrGraphSource): { making: boolean; first: FirstE
 }
 
 export function CallNetworkGraphView() {
-  markSpan('viewRender', performance.now());
   // The WebGL code loads while the graph data is built.
   if (webglAvailable()) void loadSigmaRenderer().catch(() => {});
   const src = useCdrGraphSource();
