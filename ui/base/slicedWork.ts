@@ -61,3 +61,68 @@ export function runInSlicesNow<T>(steps: Steps<T>, budgetMs: number): { value: T
     longest = Math.max(longest, performance.now() - start);
   }
 }
+
+/**
+ * A value made by steps on first need: read at once (`get`, which finishes
+ * what slices began), or made in slices ahead of the read (`prepare`). The
+ * steps run once, whoever drives them.
+ */
+export interface SlicedValue<T> {
+  readonly ready: boolean;
+  get(): T;
+  /** Runs steps for up to `budgetMs` on the spot; true once the value is made. */
+  tryNow(budgetMs: number): boolean;
+  /** Makes the value in slices; a cancelled run rejects with an AbortError and leaves the steps where they are. */
+  prepare(options?: SliceOptions): Promise<T>;
+}
+
+export function slicedValue<T>(make: () => Steps<T>): SlicedValue<T> {
+  let steps: Steps<T> | null = null;
+  let made: { value: T } | null = null;
+  let fraction = 0;
+  const step = (): boolean => {
+    if (made) return true;
+    let r: IteratorResult<number, T>;
+    try {
+      r = (steps ??= make()).next();
+    } catch (e) {
+      // A failed run starts afresh when asked again.
+      steps = null;
+      throw e;
+    }
+    if (r.done) {
+      made = { value: r.value };
+      steps = null;
+      return true;
+    }
+    fraction = r.value;
+    return false;
+  };
+  const tryNow = (budgetMs: number) => {
+    const start = performance.now();
+    while (!step()) if (performance.now() - start >= budgetMs) return false;
+    return true;
+  };
+  return {
+    get ready() {
+      return made !== null;
+    },
+    get() {
+      while (!step());
+      return made!.value;
+    },
+    tryNow,
+    async prepare(options = {}) {
+      const budget = options.budgetMs ?? 40;
+      for (;;) {
+        if (options.signal?.aborted) throw new DOMException('cancelled', 'AbortError');
+        const start = performance.now();
+        const done = tryNow(budget);
+        options.onSlice?.(performance.now() - start);
+        if (done) return made!.value;
+        options.onProgress?.(fraction);
+        await turn();
+      }
+    },
+  };
+}

@@ -5,13 +5,23 @@
 // graph views only, never every reader of the CDR records.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type MutableRefObject, type ReactNode } from 'react';
 import type { CdrFile, TimedCdrRecords } from './cdrFilters';
-import { buildCdrGraphData, GRAPH_RECORD_CAP, pairGraphOf, type CdrGraphData } from './cdrGraphData';
+import { cdrGraphDataSteps, GRAPH_RECORD_CAP, pairGraphOf, type CdrGraphData } from './cdrGraphData';
+import { slicedValue, type SliceOptions } from '../base/slicedWork';
 import { createNodePositionWriter, loadNodePositions, type NodePosition } from './nodePositions';
 import { runGraphMetrics, type GraphMetricsAnswer, type GraphMetricsProgress } from '../base/graphMetricsClient';
 
 /** How the investigator has styled the communication graph; all in memory except node positions. */
 export interface CdrGraphViewState {
+  /** Built on first read (at once, or finishing what `prepareGraphData` began). */
   graphData: CdrGraphData;
+  /** Whether `graphData` is built, so a read costs nothing. */
+  graphDataReady: boolean;
+  /**
+   * Builds the graph data in slices that leave the window free (a large
+   * case takes seconds); resolves with it. A cancelled run rejects with an
+   * AbortError and keeps what it built for the next read.
+   */
+  prepareGraphData: (options?: Pick<SliceOptions, 'signal' | 'onProgress'>) => Promise<CdrGraphData>;
   isGraphDataTrimmed: boolean;
   /** The metrics worker's answer for the current graph data; null until asked, and again once the graph changes. */
   graphMetrics: GraphMetricsAnswer | null;
@@ -60,6 +70,9 @@ export interface CdrGraphViewState {
   clearAllNodePositions: () => void;
 }
 
+/** A slice of the graph data's build: short enough that the window keeps painting. */
+const GRAPH_SLICE_MS = 40;
+
 const CdrGraphViewContext = createContext<CdrGraphViewState | null>(null);
 
 export function useCdrGraphView(): CdrGraphViewState {
@@ -84,10 +97,15 @@ export function CdrGraphViewProvider({ filtered, filesToAnalyze, resetRef, child
   resetRef.current = graphView.resetGraphView;
   const { customNodeLabels } = graphView;
   // Built on first read: a view that never draws the graph never pays for it.
-  const graph = useMemo(() => {
-    let built: CdrGraphData | null = null;
-    return () => (built ??= buildCdrGraphData(filtered.records, filtered.times, filesToAnalyze, customNodeLabels).graphData);
-  }, [filtered, filesToAnalyze, customNodeLabels]);
+  const built = useMemo(
+    () => slicedValue(() => cdrGraphDataSteps(filtered.records, filtered.times, filesToAnalyze, customNodeLabels)),
+    [filtered, filesToAnalyze, customNodeLabels],
+  );
+  const graph = useCallback(() => built.get().graphData, [built]);
+  const prepareGraphData = useCallback(
+    async (options: Pick<SliceOptions, 'signal' | 'onProgress'> = {}) => (await built.prepare({ ...options, budgetMs: GRAPH_SLICE_MS })).graphData,
+    [built],
+  );
   edgeEnds.current = (edgeId) => {
     const e = graph().edges.find((x) => x.data.id === edgeId);
     return e ? [e.data.source, e.data.target] : [];
@@ -122,11 +140,15 @@ export function CdrGraphViewProvider({ filtered, filesToAnalyze, resetRef, child
       get graphData() {
         return graph();
       },
+      get graphDataReady() {
+        return built.ready;
+      },
+      prepareGraphData,
       isGraphDataTrimmed,
       graphMetrics,
       requestGraphMetrics,
     }),
-    [graphView.state, graph, isGraphDataTrimmed, graphMetrics, requestGraphMetrics],
+    [graphView.state, graph, built, prepareGraphData, isGraphDataTrimmed, graphMetrics, requestGraphMetrics],
   );
   return <CdrGraphViewContext.Provider value={value}>{children}</CdrGraphViewContext.Provider>;
 }
@@ -134,7 +156,7 @@ export function CdrGraphViewProvider({ filtered, filesToAnalyze, resetRef, child
 /** The end nodes of an edge of the current graph; none when the edge is gone. */
 type EdgeEnds = (edgeId: string) => string[];
 
-type GraphViewMembers = Omit<CdrGraphViewState, 'graphData' | 'isGraphDataTrimmed' | 'graphMetrics' | 'requestGraphMetrics'>;
+type GraphViewMembers = Omit<CdrGraphViewState, 'graphData' | 'graphDataReady' | 'prepareGraphData' | 'isGraphDataTrimmed' | 'graphMetrics' | 'requestGraphMetrics'>;
 
 function setWith<T>(set: Set<T>, add: T[], drop: T[]): Set<T> {
   const next = new Set(set);

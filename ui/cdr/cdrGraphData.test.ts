@@ -2,7 +2,9 @@ import { describe, expect, it, vi } from 'vitest';
 import type { CdrRecord } from './cdrRecord';
 import { filterCdrRecordsTimed, freshCdrFilterState, type CdrFile } from './cdrFilters';
 import { computeCentrality, type GraphMetricsInput } from '../base/graphMetrics';
-import { buildCdrGraphData, GRAPH_RECORD_CAP, hubThreshold, pairGraphOf } from './cdrGraphData';
+import { buildCdrGraphData, cdrGraphDataSteps, GRAPH_RECORD_CAP, hubThreshold, pairGraphOf } from './cdrGraphData';
+import { graphDataByRecords } from './testing/graphDataByRecords';
+import { layoutCase } from '../graphs/testing/layoutCase';
 import { createNodePositionWriter, loadNodePositions, NODE_POSITIONS_KEY, saveNodePositions } from './nodePositions';
 
 let seq = 0;
@@ -83,6 +85,80 @@ describe('graph data', () => {
     expect(g.graphData.edges.map((e) => [e.data.id, e.data.callCount])).toEqual([['A-B-MOC', GRAPH_RECORD_CAP]]);
     // Numbers beyond the cap are still nodes.
     expect(g.graphData.nodes.find((n) => n.data.id === 'LATE')!.data.callCount).toBe(0);
+  });
+
+  // The build reads the record columns, each distinct text once; the record-by-record build is the reference.
+  describe('reads the columns as the records read', () => {
+    const sameAsRecords = (files: CdrFile[], filter = {}, labels = new Map<string, string>()) => {
+      const f = { ...freshCdrFilterState(), selectedFileIds: files.map((x) => x.id), ...filter };
+      const { records, times } = filterCdrRecordsTimed(files, f, () => undefined, 0);
+      const want = graphDataByRecords(records, times, files, labels);
+      expect(buildCdrGraphData(records, times, files, labels)).toStrictEqual(want);
+      // A list the store did not make has its columns read from its records.
+      expect(buildCdrGraphData([...records], times, files, labels)).toStrictEqual(want);
+      return want.graphData;
+    };
+
+    it('on a case-shaped graph of 2,000 numbers in two files, filtered and not', () => {
+      const { edges } = layoutCase(2000);
+      const rows = (part: number) => edges.filter((_, k) => k % 2 === part).flatMap((e, k) => Array.from({ length: 1 + (k % 3) }, (_, r) => ({
+        APARTY: e.source, BPARTY: e.target, START_DTTIME: `2026-03-${String(1 + ((k + r) % 9)).padStart(2, '0')} ${String(k % 24).padStart(2, '0')}:10:00`,
+        CALL_DURATION: String((k * 37 + r) % 900), USAGE_TYPE: ['MOC', 'MTC', 'SMSMO', 'SMSMT', 'VOICE'][(k + r) % 5],
+        LACSTARTA: String(10 + (k % 7)), CISTARTA: String(100 + ((k * 13 + r) % 11)), IMEI: `35${k % 5}`,
+      })));
+      const files = [file('c1', rows(0), 'Case 1'), file('c2', rows(1))];
+      expect(sameAsRecords(files).edges.length).toBeGreaterThan(2000);
+      sameAsRecords(files, { dateFrom: '2026-03-04' }, new Map([['8801711100000', ' Subscriber ']]));
+    });
+
+    it('with padded, dashed, blank and odd values', () => {
+      const files = [
+        file('odd', [
+          // The same number padded and not; its IMEI comes from a record whose A party stands unpadded.
+          { APARTY: ' 017 ', BPARTY: '018', IMEI: '111' },
+          { APARTY: '017', BPARTY: ' 018', IMEI: ' 222 ' },
+          { APARTY: '017', BPARTY: '018', IMEI: 'n/a', USAGE_TYPE: ' MOC' },
+          // Dashed numbers whose edge ids meet ("1-2-3-MOC") share that edge, as they always did.
+          { APARTY: '1-2', BPARTY: '3' },
+          { APARTY: '1', BPARTY: '2-3' },
+          // Blank parties: no edge, and no node for the other party from this record.
+          { APARTY: '019', BPARTY: '   ' },
+          { APARTY: '', BPARTY: '020' },
+          // Usage, duration and cell values as found in the wild.
+          { USAGE_TYPE: 'N/A', CALL_DURATION: '12abc', LACSTARTA: ' 12', CISTARTA: '7' },
+          { USAGE_TYPE: 'MOC ', CALL_DURATION: '', LACSTARTA: '', CISTARTA: '7' },
+          { USAGE_TYPE: 'smsmo', CALL_DURATION: ' 7', LACSTARTA: 12 as unknown as string, CISTARTA: 7 as unknown as string },
+          { USAGE_TYPE: 'MTC', CALL_DURATION: '-5', CISTARTA: undefined as unknown as string },
+          { APARTY: 8801 as unknown as string, BPARTY: 'A', IMEI: '333' },
+          // Invalid records count for nothing.
+          { START_DTTIME: 'not a time', APARTY: '021', BPARTY: '022' },
+          { USAGE_TYPE: ' ', APARTY: '023', BPARTY: '024' },
+        ]),
+        file('other', [{ APARTY: 'B', BPARTY: '017' }, { APARTY: 'A', BPARTY: 'B', USAGE_TYPE: 'SMSMT' }], 'Other'),
+      ];
+      const g = sameAsRecords(files);
+      expect(g.edges.filter((e) => e.data.id === '1-2-3-MOC').map((e) => e.data.callCount)).toEqual([2]);
+      expect(g.nodes.find((n) => n.data.id === '017')!.data.imei).toBe('222');
+    });
+
+    it('in steps that yield as they go', () => {
+      const rows = Array.from({ length: 20_000 }, (_, i) => ({ BPARTY: `B${i % 3000}` }));
+      const files = [file('big', rows)];
+      const { records, times } = filterCdrRecordsTimed(files, { ...freshCdrFilterState(), selectedFileIds: ['big'] }, () => undefined, 0);
+      const steps = cdrGraphDataSteps(records, times, files, new Map());
+      let yields = 0;
+      let last = 0;
+      for (let r = steps.next(); ; r = steps.next()) {
+        if (r.done) {
+          expect(r.value).toStrictEqual(graphDataByRecords(records, times, files, new Map()));
+          break;
+        }
+        expect(r.value).toBeGreaterThanOrEqual(last);
+        last = r.value;
+        yields++;
+      }
+      expect(yields).toBeGreaterThan(5);
+    });
   });
 
   it('is empty without files under analysis', () => {

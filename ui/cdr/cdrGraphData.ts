@@ -2,8 +2,11 @@
 // number, an edge per (caller, callee, usage type). Pure; the store rebuilds
 // it when its inputs change. Drawing and layouts belong to the graph view.
 import type { CdrRecord } from './cdrRecord';
-import { recordValidity, type CdrFile } from './cdrFilters';
+import type { CdrFile } from './cdrFilters';
+import { listColumnsReadySteps, recordColumns } from './recordColumns';
+import { cdrTexts } from './textIds';
 import { isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS } from '../records/usageTypes';
+import { runToEnd, type Steps } from '../base/slicedWork';
 
 export const GRAPH_RECORD_CAP = 50_000;
 
@@ -64,12 +67,37 @@ interface NodeAcc {
   towers: Set<string>;
 }
 
+interface EdgeAcc {
+  data: CdrGraphEdgeData;
+  files: Set<string>;
+}
+
 export function buildCdrGraphData(
   filtered: readonly CdrRecord[],
   times: Float64Array,
   filesToAnalyze: readonly CdrFile[],
   customNodeLabels: ReadonlyMap<string, string>,
 ): CdrGraphResult {
+  return runToEnd(cdrGraphDataSteps(filtered, times, filesToAnalyze, customNodeLabels));
+}
+
+/** Records read per step (a few ms each, also in the window on a busy machine). */
+const GRAPH_STEP = 1024;
+/** Text ids up to this bound key a (caller, callee) pair as one number; beyond it (never in practice) the pair's text does. */
+const PAIR_ID_BOUND = 2 ** 26;
+
+/**
+ * `buildCdrGraphData` as steps (the share done), so the view can build a
+ * large graph in slices. The records are read through their columns (the
+ * parties, usage and duration as the columns hold them), each distinct text
+ * trimmed, classified and keyed once, not once a record.
+ */
+export function* cdrGraphDataSteps(
+  filtered: readonly CdrRecord[],
+  times: Float64Array,
+  filesToAnalyze: readonly CdrFile[],
+  customNodeLabels: ReadonlyMap<string, string>,
+): Steps<CdrGraphResult> {
   const isGraphDataTrimmed = filtered.length > GRAPH_RECORD_CAP;
   const inputCount = Math.min(filtered.length, GRAPH_RECORD_CAP);
   if (filesToAnalyze.length === 0) return { graphData: { nodes: [], edges: [] }, isGraphDataTrimmed };
@@ -94,6 +122,12 @@ export function buildCdrGraphData(
     }
     return n;
   };
+  // Each party text trimmed once, and its node (absent: not met yet; a blank text has none).
+  const texts = cdrTexts.texts;
+  const trimmed: string[] = [];
+  const trimmedOf = (id: number): string => (trimmed[id] ??= texts[id].trim());
+  const byText: NodeAcc[] = [];
+  const nodeOfText = (id: number): NodeAcc => (byText[id] ??= node(trimmedOf(id)));
   const inFile = (n: NodeAcc, f: CdrFile) => {
     if (n.files.has(f.id)) return;
     n.files.add(f.id);
@@ -101,74 +135,109 @@ export function buildCdrGraphData(
     n.data.sourceNames.push(f.sourceName || f.name);
     n.data.rawFileNames.push(f.name);
   };
+  let stored = 0;
+  for (const f of filesToAnalyze) stored += f.records.length;
+  const total = stored + inputCount + 1;
+  let done = 0;
   for (const f of filesToAnalyze) {
-    const valid = recordValidity(f.records);
+    const { valid, aParty, bParty } = recordColumns(f.records);
     for (let i = 0; i < f.records.length; i++) {
+      if ((i & (GRAPH_STEP - 1)) === GRAPH_STEP - 1) yield (done + i) / total;
       if (!valid[i]) continue;
-      const r = f.records[i];
-      const a = text(r.APARTY).trim();
-      const b = text(r.BPARTY).trim();
-      if (a) {
-        const n = node(a);
-        inFile(n, f);
-        n.data.isAPartyNode = true;
-        if (n.data.imei === undefined && r.APARTY === a) {
-          const imei = text(r.IMEI).trim();
-          if (imei !== '' && imei.toLowerCase() !== 'n/a') n.data.imei = imei;
+      if (trimmedOf(aParty[i])) {
+        const na = nodeOfText(aParty[i]);
+        inFile(na, f);
+        na.data.isAPartyNode = true;
+        if (na.data.imei === undefined) {
+          const r = f.records[i];
+          if (r.APARTY === na.data.id) {
+            const imei = text(r.IMEI).trim();
+            if (imei !== '' && imei.toLowerCase() !== 'n/a') na.data.imei = imei;
+          }
         }
       }
-      if (b) inFile(node(b), f);
+      if (trimmedOf(bParty[i])) inFile(nodeOfText(bParty[i]), f);
     }
+    done += f.records.length;
   }
 
-  const edges = new Map<string, { data: CdrGraphEdgeData; files: Set<string> }>();
-  const direction = new Map<string, number>(); // 1 outgoing, -1 incoming, 0 neither
+  const list = yield* listColumnsReadySteps(filtered);
+  const edges = new Map<string, EdgeAcc>();
+  // A (caller, callee) pair's edges by usage text id, keyed by the pair's text ids; the edge's own key is its id text.
+  const pairEdges = new Map<number, Array<{ usage: number; edge: EdgeAcc }>>();
+  const usages: Array<{ text: string; type: string; dir: number } | undefined> = [];
+  const usageOf = (id: number) => {
+    let u = usages[id];
+    if (!u) {
+      const t = texts[id];
+      usages[id] = u = { text: t, type: t || 'N/A', dir: isOutgoingCall(t) || isOutgoingSMS(t) ? 1 : isIncomingCall(t) || isIncomingSMS(t) ? -1 : 0 };
+    }
+    return u;
+  };
+  // The tower of a (LACSTARTA, CISTARTA) pair of values, read as they stand.
+  const towerOf = new Map<unknown, Map<unknown, string>>();
+  const tower = (lacValue: unknown, ciValue: unknown): string => {
+    let cells = towerOf.get(lacValue);
+    if (!cells) towerOf.set(lacValue, (cells = new Map()));
+    let t = cells.get(ciValue);
+    if (t === undefined) {
+      const lac = text(lacValue);
+      const ci = text(ciValue);
+      cells.set(ciValue, (t = lac !== '' && ci !== '' ? `${lac}-${ci}` : ''));
+    }
+    return t;
+  };
+  const seen = (n: NodeAcc, d: number, t: number, towerKey: string) => {
+    n.data.callCount++;
+    n.data.totalDuration += d;
+    if (!Number.isNaN(t)) {
+      if (n.data.firstSeenTimestamp === undefined || t < n.data.firstSeenTimestamp) n.data.firstSeenTimestamp = t;
+      if (n.data.lastSeenTimestamp === undefined || t > n.data.lastSeenTimestamp) n.data.lastSeenTimestamp = t;
+    }
+    if (towerKey) n.towers.add(towerKey);
+  };
   for (let i = 0; i < inputCount; i++) {
+    if ((i & (GRAPH_STEP - 1)) === GRAPH_STEP - 1) yield (done + i) / total;
+    const aId = list.aParty[i];
+    const bId = list.bParty[i];
+    if (!trimmedOf(aId) || !trimmedOf(bId)) continue;
+    const na = nodeOfText(aId);
+    const nb = nodeOfText(bId);
     const r = filtered[i];
-    const a = text(r.APARTY).trim();
-    const b = text(r.BPARTY).trim();
-    if (!a || !b) continue;
-    const d0 = parseInt(text(r.CALL_DURATION), 10);
+    const d0 = list.durations[i];
     const d = Number.isNaN(d0) ? 0 : d0;
     const t = times[i];
-    const u = text(r.USAGE_TYPE);
-    let dir = direction.get(u);
-    if (dir === undefined) {
-      dir = isOutgoingCall(u) || isOutgoingSMS(u) ? 1 : isIncomingCall(u) || isIncomingSMS(u) ? -1 : 0;
-      direction.set(u, dir);
-    }
-    const lac = text(r.LACSTARTA);
-    const ci = text(r.CISTARTA);
-    const tower = lac !== '' && ci !== '' ? `${lac}-${ci}` : '';
-    const na = node(a);
-    const nb = node(b);
-    const seen = (n: NodeAcc) => {
-      n.data.callCount++;
-      n.data.totalDuration += d;
-      if (!Number.isNaN(t)) {
-        if (n.data.firstSeenTimestamp === undefined || t < n.data.firstSeenTimestamp) n.data.firstSeenTimestamp = t;
-        if (n.data.lastSeenTimestamp === undefined || t > n.data.lastSeenTimestamp) n.data.lastSeenTimestamp = t;
-      }
-      if (tower) n.towers.add(tower);
-    };
-    seen(na);
-    if (nb !== na) seen(nb);
-    if (dir === 1) {
+    const uId = list.usageTexts[i];
+    const u = usageOf(uId);
+    const towerKey = tower(r.LACSTARTA, r.CISTARTA);
+    seen(na, d, t, towerKey);
+    if (nb !== na) seen(nb, d, t, towerKey);
+    if (u.dir === 1) {
       na.data.outgoingCalls++;
       nb.data.incomingCalls++;
-    } else if (dir === -1) {
+    } else if (u.dir === -1) {
       na.data.incomingCalls++;
       nb.data.outgoingCalls++;
     }
-    const usageType = u || 'N/A';
-    const id = `${a}-${b}-${usageType}`;
-    let e = edges.get(id);
+    let e: EdgeAcc | undefined;
+    const pairKey = aId < PAIR_ID_BOUND && bId < PAIR_ID_BOUND ? aId * PAIR_ID_BOUND + bId : -1;
+    const kinds = pairKey >= 0 ? pairEdges.get(pairKey) : undefined;
+    if (kinds) for (let k = 0; k < kinds.length; k++) if (kinds[k].usage === uId) e = kinds[k].edge;
     if (!e) {
-      e = {
-        data: { id, source: a, target: b, usageType, callCount: 0, durationSum: 0, label: '', firstCallTimestamp: undefined, lastCallTimestamp: undefined, rawFileNamesForEdge: [] },
-        files: new Set(),
-      };
-      edges.set(id, e);
+      // Keyed by its id text, as it always was: padded or dashed numbers whose texts meet share an edge.
+      const id = `${na.data.id}-${nb.data.id}-${u.type}`;
+      e = edges.get(id);
+      if (!e) {
+        e = {
+          data: { id, source: na.data.id, target: nb.data.id, usageType: u.type, callCount: 0, durationSum: 0, label: '', firstCallTimestamp: undefined, lastCallTimestamp: undefined, rawFileNamesForEdge: [] },
+          files: new Set(),
+        };
+        edges.set(id, e);
+      }
+      if (pairKey >= 0) {
+        if (kinds) kinds.push({ usage: uId, edge: e });
+        else pairEdges.set(pairKey, [{ usage: uId, edge: e }]);
+      }
     }
     e.data.callCount++;
     e.data.durationSum += d;
@@ -182,11 +251,13 @@ export function buildCdrGraphData(
     }
   }
 
+  yield (done + inputCount) / total;
   const fileCount = filesToAnalyze.length;
   const threshold = hubThreshold(inputCount, fileCount);
   const fileLimit = fileCount > 1 ? 1 : 0;
   const outNodes: CdrGraphData['nodes'] = [];
   for (const n of nodes.values()) {
+    if ((outNodes.length & (GRAPH_STEP - 1)) === GRAPH_STEP - 1) yield (done + inputCount) / total;
     const data = n.data;
     data.associatedTowers = [...n.towers];
     data.isHub = data.fileIds.length > fileLimit || data.callCount > threshold;

@@ -150,7 +150,8 @@ function VoipNetwork({ graph }: { graph: VoipGraphData }) {
     const cols = Math.max(1, Math.ceil(Math.sqrt(elements.nodes.length)));
     const at = new Map<string, Position>();
     if (fresh) elements.nodes.forEach((n, i) => at.set(n.id, { x: (i % cols) * 80, y: Math.floor(i / cols) * 80 }));
-    renderer.draw(elements.nodes, elements.edges, at);
+    // A fresh network is laid out at once: a large one waits for it without its links.
+    renderer.draw(elements.nodes, elements.edges, at, fresh);
     setSelectedCount(renderer.selected().length);
     if (fresh) {
       laidOut.current = { graph, renderer };

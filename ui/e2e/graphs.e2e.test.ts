@@ -8,7 +8,8 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
-import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
+import { dropOnPage, fileOf, sampleFile, zoneOf } from './dropFiles';
+import { cdrCaseWorkbook } from '../graphs/testing/benchWorkbooks';
 import { pngStats } from './desktop';
 
 const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
@@ -281,6 +282,36 @@ describe('link graphs on the sample case', () => {
       const png = await download(() => page.getByRole('button', { name: 'PNG' }).click());
       expect(png.name).toBe('lac_graph.png');
       expect(pngStats(png.bytes).distinctColors).toBeGreaterThan(10);
+      expect(session.pageErrors).toEqual([]);
+    } finally {
+      await page.evaluate(() => localStorage.removeItem('kestriumGraphRenderer'));
+    }
+  });
+
+  // Last: it adds a large file to the case.
+  it('builds a large case in slices, lays it out without its links and draws every link once it settles', async () => {
+    const { page } = session;
+    // The CDR panel is open after the first check's drop; run alone, this check opens it.
+    if ((await page.locator(zoneOf('cdr')).count()) === 0) await page.click('[data-section="cdr"] .sidebar-section-head');
+    await dropOnPage(page, zoneOf('cdr'), [fileOf('large_case.xlsx', cdrCaseWorkbook(5000))]);
+    await page.locator('[data-upload-panel="cdr"] .upload-progress-item[data-status="success"]').last().waitFor({ timeout: 120_000 });
+    await page.evaluate(() => localStorage.setItem('kestriumGraphRenderer', 'webgl'));
+    try {
+      await page.click('.ribbon [data-view-id="cdrSameNumberABParty"]');
+      await page.click('.ribbon [data-view-id="graph"]');
+      await page.waitForSelector('[data-testid=cdr-graph][data-renderer=webgl][data-graph-state=idle]', { timeout: 120_000 });
+      const drawn = () => page.evaluate(() => {
+        const sigma = (document.querySelector('[data-testid=graph-canvas]') as HTMLElement & { kestriumSigma?: { getGraph(): { order: number; size: number } } }).kestriumSigma!;
+        return { nodes: sigma.getGraph().order, links: sigma.getGraph().size, counts: document.querySelector('[data-testid=graph-counts]')!.textContent };
+      });
+      const settled = await drawn();
+      const [, nodes, links] = /^(\d+) nodes, (\d+) links$/.exec(settled.counts ?? '')!.map(Number);
+      expect(nodes).toBeGreaterThanOrEqual(5000);
+      expect(settled).toMatchObject({ nodes, links });
+      // Drawn again from elements the view makes itself (links per type and back): the same graph.
+      for (const _ of [0, 1]) await page.getByRole('button', { name: 'Per type' }).click();
+      await expect.poll(async () => (await drawn()).counts).toBe(settled.counts);
+      expect(await drawn()).toEqual(settled);
       expect(session.pageErrors).toEqual([]);
     } finally {
       await page.evaluate(() => localStorage.removeItem('kestriumGraphRenderer'));

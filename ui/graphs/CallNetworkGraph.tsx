@@ -6,17 +6,20 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { formatEpochDateTime } from '../base/dateUtils';
 import {
-  buildCdrElements, clampTimeWindow, GRAPH_PALETTE, nodeMetricsOf, performanceLevelAt, type DrawnElements, type LinkMode, type PerformanceLevel,
+  buildCdrElements, clampTimeWindow, GRAPH_PALETTE, nodeMetricsOf, performanceLevelAt, sameAsFirst, type CdrElementOptions, type DrawnElements,
+  type FirstElements, type LinkMode, type PerformanceLevel,
 } from './cdrGraphElements';
 
 const LINK_MODE_KEY = 'kestriumGraphLinkMode';
-function readLinkMode(): string | null {
+function readLinkModeSetting(): string | null {
   try {
     return localStorage.getItem(LINK_MODE_KEY);
   } catch {
     return null;
   }
 }
+/** The link drawing the view opens with (the investigator's last choice). */
+export const readLinkMode = (): LinkMode => (readLinkModeSetting() === 'type' ? 'type' : 'pair');
 function saveLinkMode(mode: LinkMode) {
   try {
     localStorage.setItem(LINK_MODE_KEY, mode);
@@ -45,6 +48,7 @@ import { useCdrGraphTimeline } from './useCdrGraphTimeline';
 import { cdrMarks, cdrRenderElements } from './cdrRenderElements';
 import { drawGraphPicture } from './graphPicture';
 import './graphs.css';
+import { markSpan } from './graphMarks';
 
 /** A graph this large opens in performance mode, so it is drawn in batches and the window stays responsive. */
 export const AUTO_PERF_ELEMENTS = 5000;
@@ -56,7 +60,10 @@ type Panel = 'path' | 'time' | 'highlight' | 'advanced' | null;
 const nodesOf = (els: DrawnElements) => els.nodes.map((n) => n.data);
 const edgesOf = (els: DrawnElements) => els.edges.map((e) => e.data);
 
-export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
+export function CallNetworkGraph({ src, first = null }: { src: CdrGraphSource; first?: FirstElements | null }) {
+  // From the first render to its effects: the view's own share of the first drawing.
+  const [renderAt] = useState(() => performance.now());
+  useEffect(() => markSpan('view', renderAt), [renderAt]);
   const srcRef = useRef(src);
   srcRef.current = src;
   const wrapper = useRef<HTMLDivElement>(null);
@@ -83,7 +90,7 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
   const [perfMode, setPerfMode] = useState(() => large && renderer !== 'webgl');
   const [perfLevel, setPerfLevel] = useState<PerformanceLevel>('high');
   // One link per pair by default; the setting draws one per usage type (kept for the next visit).
-  const [linkMode, setLinkMode] = useState<LinkMode>(() => (readLinkMode() === 'type' ? 'type' : 'pair'));
+  const [linkMode, setLinkMode] = useState<LinkMode>(readLinkMode);
   const toggleLinkMode = () => setLinkMode((m) => {
     const next: LinkMode = m === 'type' ? 'pair' : 'type';
     saveLinkMode(next);
@@ -104,22 +111,27 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
   const focus = useMemo(() => (focusId ? neighbourhoodOf(focusId, src.graphData.edges.map((e) => e.data)) : null), [focusId, src.graphData]);
   const { communities, centrality, showCommunities, showCentrality, metricsBusy, computeMetrics } = useCdrGraphMetrics(src, showStatus);
   const metrics = useMemo(() => nodeMetricsOf(communities, centrality), [communities, centrality]);
-  const elements = useMemo(
-    () =>
-      buildCdrElements(src.graphData, {
-        hiddenNodeIds: src.hiddenNodeIds,
-        hiddenEdgeIds: src.hiddenEdgeIds,
-        customNodeLabels: src.customNodeLabels,
-        customNodeColors: src.customNodeColors,
-        customNodeBaseIcons: src.customNodeBaseIcons,
-        customEdgeColors: src.customEdgeColors,
-        timeWindow: panel === 'time' || playback.isPlaying ? timeWindow : null,
-        performanceLevel: level,
-        focus,
-        nodeSizes: nodeSizes.current,
-        metrics,
-        linkMode,
-      }),
+  // The first drawing's elements may come made (in slices, by the view); used once, when nothing changed since.
+  const firstRef = useRef(first);
+  const elements = useMemo(() => {
+    const o: CdrElementOptions = {
+      hiddenNodeIds: src.hiddenNodeIds,
+      hiddenEdgeIds: src.hiddenEdgeIds,
+      customNodeLabels: src.customNodeLabels,
+      customNodeColors: src.customNodeColors,
+      customNodeBaseIcons: src.customNodeBaseIcons,
+      customEdgeColors: src.customEdgeColors,
+      timeWindow: panel === 'time' || playback.isPlaying ? timeWindow : null,
+      performanceLevel: level,
+      focus,
+      nodeSizes: nodeSizes.current,
+      metrics,
+      linkMode,
+    };
+    const made = firstRef.current;
+    firstRef.current = null;
+    return made && made.graph === src.graphData && sameAsFirst(made.options, o) ? made.elements : buildCdrElements(src.graphData, o);
+  },
     [src.graphData, src.hiddenNodeIds, src.hiddenEdgeIds, src.customNodeLabels, src.customNodeColors, src.customNodeBaseIcons,
       src.customEdgeColors, timeWindow, panel, playback.isPlaying, level, focus, metrics, linkMode],
   );
@@ -129,8 +141,17 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
     findText, setFindText, findMessage, path, setPath, pathMessage, setPathMessage, advanced, setAdvanced, advancedMessage, setAdvancedMessage,
     savedFilters, onFind, onFindPath, onAdvancedSearch, onSaveFilter,
   } = useCdrGraphSearch(elements, src.customNodeLabels, (ids) => fitTo(ids));
-  const drawnNodes = useMemo(() => new Map(elements.nodes.map((n) => [n.data.id, n.data])), [elements]);
-  const drawnEdges = useMemo(() => new Map(elements.edges.map((e) => [e.data.id, e.data])), [elements]);
+  // Filled by loops: a pair array per element first doubles the work on a large graph.
+  const drawnNodes = useMemo(() => {
+    const out = new Map<string, DrawnElements['nodes'][number]['data']>();
+    for (const n of elements.nodes) out.set(n.data.id, n.data);
+    return out;
+  }, [elements]);
+  const drawnEdges = useMemo(() => {
+    const out = new Map<string, DrawnElements['edges'][number]['data']>();
+    for (const e of elements.edges) out.set(e.data.id, e.data);
+    return out;
+  }, [elements]);
 
   // ---------- the drawing: WebGL or the canvas, with the same pointer events ----------
   const pointerEvents: GraphRendererEvents = {
@@ -335,7 +356,11 @@ export function CallNetworkGraph({ src }: { src: CdrGraphSource }) {
     eles.select();
     if (eles.nonempty()) cy.animate({ fit: { eles, padding: 150 }, duration: 500 });
   };
-  const usageTypes = useMemo(() => [...new Set(src.graphData.edges.map((e) => e.data.usageType))].sort(), [src.graphData]);
+  const usageTypes = useMemo(() => {
+    const seen = new Set<string>();
+    for (const e of src.graphData.edges) seen.add(e.data.usageType);
+    return [...seen].sort();
+  }, [src.graphData]);
 
   const onExport = async (kind: CdrGraphExport) => {
     setExportMenu(false);

@@ -125,7 +125,8 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
     const cols = Math.ceil(Math.sqrt(elements.nodes.length));
     const at = new Map<string, Position>(elements.nodes.map((n, i) => [n.id, { x: (i % cols) * 60, y: Math.floor(i / cols) * 60 }]));
     setBuilding(true);
-    renderer.draw(elements.nodes, elements.edges, at);
+    // The layout starts at once: a large graph waits for it without its links.
+    renderer.draw(elements.nodes, elements.edges, at, true);
     renderer.fit();
     setBuilding(false);
     runLayout();

@@ -4,9 +4,10 @@ import { describe, expect, it } from 'vitest';
 import cytoscape from 'cytoscape';
 import type { CdrGraphData, CdrGraphEdgeData, CdrGraphNodeData } from '../cdr';
 import {
-  buildCdrElements, cdrGraphStyle, edgeWidth, graphTimeRange, clampTimeWindow, nodeDisplayLabel, nodeMetricsOf, pairLinkId, performanceLevelAt,
-  type CdrStyling, type LinkMode,
+  buildCdrElements, cdrElementSteps, cdrGraphStyle, edgeWidth, firstElementOptions, graphTimeRange, clampTimeWindow, nodeDisplayLabel, nodeMetricsOf,
+  pairLinkId, performanceLevelAt, sameAsFirst, type CdrElementOptions, type CdrStyling, type LinkMode,
 } from './cdrGraphElements';
+import { runSliced } from '../base/slicedWork';
 import { CentralityPanel, topValues } from './GraphToolPanels';
 import { cdrMarks } from './cdrRenderElements';
 import { edgeTooltipRows, findDirectedPath, nodeTooltipRows } from './graphTools';
@@ -171,6 +172,33 @@ describe('one link per pair (the default)', () => {
     const sheet = cdrGraphStyle();
     expect(sheet.find((r) => r.selector === 'edge')!.style.label).toBe('');
     expect(sheet.find((r) => r.selector === 'edge:selected')!.style.label).toBe('data(label)');
+  });
+});
+
+describe('the first drawing made ahead', () => {
+  it('gives the elements the view would make, and is used only while the view asks for what it was made with', async () => {
+    const s = { ...none(), hiddenNodeIds: new Set(['C']) };
+    const first = firstElementOptions(s, 'pair');
+    // Made in slices (one step each), they are the elements made at once.
+    expect(await runSliced(cdrElementSteps(graph, first), { budgetMs: 0 })).toStrictEqual(buildCdrElements(graph, first));
+    // What the view asks for as it opens: the store's styling objects, empty sizes and metrics.
+    const opening: CdrElementOptions = { ...s, timeWindow: null, performanceLevel: 'high', focus: null, nodeSizes: new Map(), metrics: new Map(), linkMode: 'pair' };
+    expect(sameAsFirst(first, opening)).toBe(true);
+    const changed: Array<[string, Partial<CdrElementOptions>]> = [
+      ['a node hidden since', { hiddenNodeIds: new Set(['C', 'B']) }],
+      ['another link hidden', { hiddenEdgeIds: new Set(['A-B-MOC']) }],
+      ['a label', { customNodeLabels: new Map([['A', 'Rahim']]) }],
+      ['a node colour', { customNodeColors: new Map([['A', '#22c55e']]) }],
+      ['an icon', { customNodeBaseIcons: new Map([['A', 'police']]) }],
+      ['a link colour', { customEdgeColors: new Map([['A-B-MOC', '#22c55e']]) }],
+      ['a time window', { timeWindow: { start: 1000, end: 2000 } }],
+      ['thinning', { performanceLevel: 'low' }],
+      ['a focus', { focus: new Set(['A']) }],
+      ['a node size', { nodeSizes: new Map([['A', 40]]) }],
+      ['metrics', { metrics: new Map([['A', { communityId: 1 }]]) }],
+      ['links per type', { linkMode: 'type' }],
+    ];
+    for (const [what, change] of changed) expect(sameAsFirst(first, { ...opening, ...change }), what).toBe(false);
   });
 });
 

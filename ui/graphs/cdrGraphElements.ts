@@ -5,6 +5,7 @@
 import { pairLinkId, type CdrGraphData, type CdrGraphEdgeData, type CdrGraphNodeData } from '../cdr';
 import type { CentralityMetrics, GraphCommunity } from '../base/graphMetrics';
 import { nodeIconUrl } from './nodeIcons';
+import { runToEnd, type Steps } from '../base/slicedWork';
 
 export const USAGE_TYPE_COLORS: Record<string, string> = {
   MOC: '#3b82f6',
@@ -187,11 +188,22 @@ function drawnEdge(d: CdrGraphEdgeData): DrawnEdgeData {
 }
 
 export function buildCdrElements(graph: CdrGraphData, o: CdrElementOptions): DrawnElements {
+  return runToEnd(cdrElementSteps(graph, o));
+}
+
+/** Elements made per step (a few ms each). */
+const ELEMENT_STEP = 512;
+
+/** `buildCdrElements` as steps (the share done), for a large graph's first drawing in slices. */
+export function* cdrElementSteps(graph: CdrGraphData, o: CdrElementOptions): Steps<DrawnElements> {
+  const total = graph.nodes.length + 2 * graph.edges.length + 1;
+  let at = 0;
   const level = o.performanceLevel ?? 'high';
   const window = o.timeWindow ?? null;
   const nodes: DrawnElements['nodes'] = [];
   const drawn = new Set<string>();
   for (const { data } of graph.nodes) {
+    if ((++at & (ELEMENT_STEP - 1)) === 0) yield at / total;
     if (!data.id) continue;
     if (o.hiddenNodeIds.has(data.id)) continue;
     if (o.focus && !o.focus.has(data.id)) continue;
@@ -210,6 +222,7 @@ export function buildCdrElements(graph: CdrGraphData, o: CdrElementOptions): Dra
   const edges: DrawnElements['edges'] = [];
   const pairs = new Map<string, DrawnEdgeData>();
   for (const { data } of graph.edges) {
+    if ((++at & (ELEMENT_STEP - 1)) === 0) yield at / total;
     if (!data.source || !data.target) continue;
     if (o.hiddenEdgeIds.has(data.id)) continue;
     if (!drawn.has(data.source) || !drawn.has(data.target)) continue;
@@ -255,6 +268,7 @@ export function buildCdrElements(graph: CdrGraphData, o: CdrElementOptions): Dra
     if (positive(data.lastCallTimestamp) && !(positive(p.lastCallTimestamp) && p.lastCallTimestamp >= data.lastCallTimestamp)) p.lastCallTimestamp = data.lastCallTimestamp;
   }
   for (const p of pairs.values()) {
+    if ((++at & (ELEMENT_STEP - 1)) === 0) yield at / total;
     p.breakdown!.sort((a, b) => b.callCount - a.callCount);
     const types = p.breakdown!.length;
     p.usageType = types === 1 ? p.breakdown![0].usageType : 'Mixed';
@@ -362,4 +376,37 @@ export function cdrGraphStyle(lean = false): Array<{ selector: string; style: Re
   ];
   if (lean) sheet.push({ selector: 'edge', style: { 'curve-style': 'straight', label: '', 'transition-property': 'none' } });
   return sheet;
+}
+
+/** The elements of a view's first drawing, made ahead (in slices), with what they were made from. */
+export interface FirstElements {
+  graph: CdrGraphData;
+  options: CdrElementOptions;
+  elements: DrawnElements;
+}
+
+/** The options of a call network as it opens: the store's styling, the whole time, no focus, sizes or metrics. */
+export function firstElementOptions(styling: CdrStyling, linkMode: LinkMode): CdrElementOptions {
+  return {
+    hiddenNodeIds: styling.hiddenNodeIds,
+    hiddenEdgeIds: styling.hiddenEdgeIds,
+    customNodeLabels: styling.customNodeLabels,
+    customNodeColors: styling.customNodeColors,
+    customNodeBaseIcons: styling.customNodeBaseIcons,
+    customEdgeColors: styling.customEdgeColors,
+    timeWindow: null,
+    performanceLevel: 'high',
+    focus: null,
+    linkMode,
+  };
+}
+
+/** Whether elements made with `first` are what `o` asks for (the same styling objects, nothing the view adds). */
+export function sameAsFirst(first: CdrElementOptions, o: CdrElementOptions): boolean {
+  return (
+    o.hiddenNodeIds === first.hiddenNodeIds && o.hiddenEdgeIds === first.hiddenEdgeIds && o.customNodeLabels === first.customNodeLabels &&
+    o.customNodeColors === first.customNodeColors && o.customNodeBaseIcons === first.customNodeBaseIcons && o.customEdgeColors === first.customEdgeColors &&
+    !o.timeWindow && (o.performanceLevel ?? 'high') === 'high' && !o.focus && (o.nodeSizes?.size ?? 0) === 0 && (o.metrics?.size ?? 0) === 0 &&
+    (o.linkMode ?? 'pair') === (first.linkMode ?? 'pair')
+  );
 }

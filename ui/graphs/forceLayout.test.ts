@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import libraryIterate from 'graphology-layout-forceatlas2/iterate.js';
 import iterate from './forceAtlas2Iterate.js';
 import { createForceLayout, runForceLayout, type ForceLayoutMessage } from './forceLayout';
-import { layoutOnWorker, type LayoutRequest } from './layoutOnWorker';
+import { layoutOnWorker, packGraph, unpackGraph, type LayoutMessage, type LayoutRequest } from './layoutOnWorker';
 import { FORCE_LAYOUT } from './graphLimits';
 import { layoutCase } from './testing/layoutCase';
 
@@ -174,6 +174,25 @@ describe('layout worker requests', () => {
     w.answer({ frame: xy });
     expect(frames).toHaveLength(1);
     expect(w.terminated).toBe(true);
+  });
+
+  it('moves the graph to the worker packed, and reads settled positions back in its order', async () => {
+    const request: LayoutRequest = {
+      nodes: [{ id: 'a', x: 1, y: -2, size: 32 }, { id: 'b "q"\n', x: NaN, y: 0.5, size: 40 }, { id: 'c', x: 3, y: 4, size: 15 }],
+      edges: [{ source: 'a', target: 'b "q"\n' }, { source: 'c', target: 'a' }, { source: 'c', target: 'c' }],
+      options: { name: 'cose' },
+    };
+    const w = new FakeWorker();
+    const job = layoutOnWorker(request, () => w as unknown as Worker);
+    const sent = w.posted[0] as unknown as LayoutMessage;
+    expect('packed' in sent && unpackGraph(sent.packed)).toEqual({ nodes: request.nodes, edges: request.edges });
+    w.answer({ settled: new Float64Array([5, 6, 7, 8, 9, 10]) });
+    await expect(job.done).resolves.toEqual(new Map([['a', { x: 5, y: 6 }], ['b "q"\n', { x: 7, y: 8 }], ['c', { x: 9, y: 10 }]]));
+    // What packing could not tell the same way goes as it stands.
+    const unsized = { ...request, nodes: request.nodes.map(({ id, x, y }) => ({ id, x, y })) };
+    expect(unpackGraph(packGraph(unsized)!)).toEqual({ nodes: unsized.nodes, edges: unsized.edges });
+    expect(packGraph({ ...request, nodes: [...unsized.nodes.slice(0, 1), ...request.nodes.slice(1)] })).toBeNull();
+    expect(packGraph({ ...request, edges: [{ source: 'a', target: 'gone' }] })).toBeNull();
   });
 
   it('keeps cose for a small graph and other layouts at any size', () => {

@@ -5,25 +5,38 @@
 // loads only for its own layouts, so a ForceAtlas2 request starts without
 // parsing it.
 import { FORCE_LAYOUT, runForceLayout } from './forceLayout';
-import type { LayoutRequest, LayoutReply } from './layoutOnWorker';
+import { unpackGraph, type LayoutMessage, type LayoutReply, type LayoutRequest } from './layoutOnWorker';
 
 const scope = self as unknown as {
-  onmessage: ((event: MessageEvent<LayoutRequest>) => void) | null;
+  onmessage: ((event: MessageEvent<LayoutMessage>) => void) | null;
   postMessage: (message: LayoutReply, transfer?: Transferable[]) => void;
 };
 
 scope.onmessage = async (event) => {
   try {
-    const { nodes, edges, options } = event.data;
+    const message = event.data;
+    const packed = 'packed' in message;
+    const request: LayoutRequest = packed ? { options: message.options, box: message.box, ...unpackGraph(message.packed) } : message;
+    const { nodes, edges, options } = request;
     if (options.name === FORCE_LAYOUT) {
       runForceLayout({ nodes, edges }, {
         nodeSize: typeof options.nodeSize === 'number' ? options.nodeSize : undefined,
         timeBoundMs: typeof options.timeBoundMs === 'number' ? options.timeBoundMs : undefined,
-      }, (message, transfer) => scope.postMessage(message, transfer));
+      }, (reply, transfer) => {
+        // The settled positions of a packed request go back packed too, in its order.
+        if (packed && 'positions' in reply) {
+          const settled = new Float64Array(2 * reply.positions.length);
+          reply.positions.forEach(([, x, y], i) => {
+            settled[2 * i] = x;
+            settled[2 * i + 1] = y;
+          });
+          scope.postMessage({ settled }, [settled.buffer]);
+        } else scope.postMessage(reply, transfer);
+      });
       return;
     }
     const { runHeadlessLayout } = await import('./headlessLayout');
-    scope.postMessage({ positions: await runHeadlessLayout(event.data) });
+    scope.postMessage({ positions: await runHeadlessLayout(request) });
   } catch (error) {
     scope.postMessage({ error: error instanceof Error ? error.message : String(error) });
   }

@@ -69,8 +69,13 @@ export interface GraphRendererEvents {
 
 export interface GraphRenderer {
   readonly kind: RendererKind;
-  /** Replaces the drawn elements; a node without a position in `at` stays where it was or goes to the origin. */
-  draw(nodes: readonly RenderNode[], edges: readonly RenderEdge[], at: ReadonlyMap<string, Position>): void;
+  /**
+   * Replaces the drawn elements; a node without a position in `at` stays
+   * where it was or goes to the origin. `moving`: a layout starts at once,
+   * so a large graph is drawn without its links until a place without it,
+   * as during the layout's frames.
+   */
+  draw(nodes: readonly RenderNode[], edges: readonly RenderEdge[], at: ReadonlyMap<string, Position>, moving?: boolean): void;
   /**
    * Moves nodes. `moving`: a frame of a layout still running, more to come;
    * a large graph is then drawn without its links (each frame would redraw

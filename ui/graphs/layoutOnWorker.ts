@@ -14,7 +14,71 @@ export interface LayoutRequest {
   box?: { width: number; height: number };
 }
 
-export type LayoutReply = { positions: Array<[string, number, number]> } | { frame: Float64Array } | { error: string };
+/**
+ * `settled`: the positions of a packed request's nodes (x, y each, in the
+ * request's order), in place of `positions`.
+ */
+export type LayoutReply = { positions: Array<[string, number, number]> } | { frame: Float64Array } | { settled: Float64Array } | { error: string };
+
+/**
+ * A request's graph as one text and typed arrays, moved to the worker
+ * rather than copied: WebKit copies many small objects slowly (20,000 nodes
+ * and their links held the window for a large part of a second).
+ */
+export interface PackedGraph {
+  /** The node ids as a JSON array. */
+  ids: string;
+  /** x, y of each node. */
+  coords: Float64Array;
+  /** Each node's size; null when no node has one. */
+  sizes: Float64Array | null;
+  /** Source and target of each link as node positions. */
+  edges: Uint32Array;
+}
+
+/** What goes to the worker: the request with its graph as it stands or packed. */
+export type LayoutMessage = Omit<LayoutRequest, 'nodes' | 'edges'> & (Pick<LayoutRequest, 'nodes' | 'edges'> | { packed: PackedGraph });
+
+/** The request's graph packed; null when it cannot be told the same way (a link to a missing node, sizes on some nodes only). */
+export function packGraph(request: Pick<LayoutRequest, 'nodes' | 'edges'>): PackedGraph | null {
+  const { nodes, edges } = request;
+  const n = nodes.length;
+  const index = new Map<string, number>();
+  const ids = new Array<string>(n);
+  const coords = new Float64Array(2 * n);
+  const sized = n > 0 && nodes[0].size !== undefined;
+  const sizes = sized ? new Float64Array(n) : null;
+  for (let i = 0; i < n; i++) {
+    const node = nodes[i];
+    if ((node.size !== undefined) !== sized) return null;
+    ids[i] = node.id;
+    if (!index.has(node.id)) index.set(node.id, i);
+    coords[2 * i] = node.x;
+    coords[2 * i + 1] = node.y;
+    if (sizes) sizes[i] = node.size!;
+  }
+  const ends = new Uint32Array(2 * edges.length);
+  for (let k = 0; k < edges.length; k++) {
+    const a = index.get(edges[k].source);
+    const b = index.get(edges[k].target);
+    if (a === undefined || b === undefined) return null;
+    ends[2 * k] = a;
+    ends[2 * k + 1] = b;
+  }
+  return { ids: JSON.stringify(ids), coords, sizes, edges: ends };
+}
+
+export function unpackGraph(packed: PackedGraph): Pick<LayoutRequest, 'nodes' | 'edges'> {
+  const ids = JSON.parse(packed.ids) as string[];
+  const { coords, sizes, edges } = packed;
+  const nodes: LayoutRequest['nodes'] = new Array(ids.length);
+  for (let i = 0; i < ids.length; i++) {
+    nodes[i] = sizes ? { id: ids[i], x: coords[2 * i], y: coords[2 * i + 1], size: sizes[i] } : { id: ids[i], x: coords[2 * i], y: coords[2 * i + 1] };
+  }
+  const links: LayoutRequest['edges'] = new Array(edges.length / 2);
+  for (let k = 0; k < links.length; k++) links[k] = { source: ids[edges[2 * k]], target: ids[edges[2 * k + 1]] };
+  return { nodes, edges: links };
+}
 
 export function createLayoutWorker(): Worker {
   return new Worker(new URL('./graphLayoutWorker.ts', import.meta.url), { type: 'module' });
@@ -54,19 +118,28 @@ export function layoutOnWorker(
     }
     worker.onmessage = (event: MessageEvent<LayoutReply>) => {
       const r = event.data;
+      const inOrder = (xy: Float64Array) => {
+        const at = new Map<string, Position>();
+        request.nodes.forEach((n, i) => at.set(n.id, { x: xy[2 * i], y: xy[2 * i + 1] }));
+        return at;
+      };
       if ('frame' in r) {
         if (!settle || !onFrame) return;
-        const at = new Map<string, Position>();
-        request.nodes.forEach((n, i) => at.set(n.id, { x: r.frame[2 * i], y: r.frame[2 * i + 1] }));
-        onFrame(at);
-      } else if ('error' in r) settle?.(new Error(r.error));
+        onFrame(inOrder(r.frame));
+      } else if ('settled' in r) settle?.(null, inOrder(r.settled));
+      else if ('error' in r) settle?.(new Error(r.error));
       else settle?.(null, new Map(r.positions.map(([id, x, y]) => [id, { x, y }])));
     };
     worker.onerror = (event) => {
       event.preventDefault?.();
       settle?.(new Error(event.message || 'Layout worker failed'));
     };
-    worker.postMessage({ ...request, options: workerOptions(request) });
+    const options = workerOptions(request);
+    const packed = packGraph(request);
+    const message: LayoutMessage = packed
+      ? { options, box: request.box, packed }
+      : { nodes: request.nodes, edges: request.edges, options, box: request.box };
+    worker.postMessage(message, packed ? [packed.coords.buffer, packed.edges.buffer, ...(packed.sizes ? [packed.sizes.buffer] : [])] : []);
   });
   return {
     done,

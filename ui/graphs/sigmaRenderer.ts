@@ -11,6 +11,7 @@ import type { Position } from './graphLayouts';
 import type { GraphMark, GraphPointer, GraphRenderer, GraphRendererEvents, GraphTarget, RenderEdge, RenderNode } from './graphRenderer';
 import { canvasBlob, drawGraphPicture } from './graphPicture';
 import type { LayoutRequest } from './layoutOnWorker';
+import { markSpan } from './graphMarks';
 
 /** Node labels show from this zoom on, edge labels from the second, as on the canvas. */
 const LABEL_ZOOM = 0.7;
@@ -61,7 +62,7 @@ interface EdgeAttributes { size: number; color: string; type: string; label: str
 /** The nodes of `graph` in a graph of their own, sharing their attribute objects. */
 function nodesOf(graph: Graph<NodeAttributes, EdgeAttributes>): Graph<NodeAttributes, EdgeAttributes> {
   const out = new Graph<NodeAttributes, EdgeAttributes>({ multi: true, type: 'directed', allowSelfLoops: true });
-  graph.forEachNode((id, a) => out.addNode(id, a));
+  graph.forEachNode((id, a) => { out.addNode(id, a); });
   return out;
 }
 
@@ -86,6 +87,7 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   let selectedNodes = false;
   let nodes: readonly RenderNode[] = [];
   let edges: readonly RenderEdge[] = [];
+  const sigmaAt = performance.now();
   const sigma = new Sigma(graph, container, {
     nodeProgramClasses: { circle: lazyProgram(NodeCircleProgram), square: lazyProgram(NodePointProgram) },
     edgeProgramClasses: { line: lazyProgram(EdgeRectangleProgram), arrow: lazyProgram(EdgeArrowProgram) },
@@ -121,6 +123,7 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       return Object.assign(a, { size, color, zIndex: mark === 'dimmed' ? 0 : 1 });
     },
   });
+  markSpan('sigmaStart', sigmaAt);
   // The window benchmark starts a bare sigma with the same graph and settings beside this one.
   (container as HTMLElement & { kestriumSigma?: Sigma }).kestriumSigma = sigma;
   const camera = sigma.getCamera();
@@ -296,31 +299,42 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
 
   return {
     kind: 'webgl',
-    draw(nextNodes, nextEdges, at) {
+    draw(nextNodes, nextEdges, at, moving = false) {
+      const drawAt = performance.now();
       const before = positions();
       nodes = nextNodes;
       edges = nextEdges;
-      // Filled before sigma sees it: sigma would otherwise handle every added element on its own.
+      // A large graph a layout moves at once starts without its links (the layout's frames would drop them):
+      // one processing of the nodes alone now, one of the whole graph when it settles.
+      const lean = moving && options.lean === true && nextEdges.length > 0;
+      // Filled before sigma sees them (sigma would otherwise handle every added element on its own), the
+      // nodes' graph with the very attribute objects of the whole one.
       const next = newGraph();
+      const alone = lean ? newGraph() : null;
       for (const n of nextNodes) {
         const p = at.get(n.id) ?? before.get(n.id) ?? { x: 0, y: 0 };
-        next.addNode(n.id, {
+        const a: NodeAttributes = {
           x: p.x, y: -p.y, size: n.size / 2, color: n.color, label: n.label, type: n.shape === 'square' ? 'square' : 'circle', base: n,
-        });
+        };
+        next.addNode(n.id, a);
+        alone?.addNode(n.id, a);
       }
       for (const e of nextEdges) {
         if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : 'line', label: e.label ?? '', base: e });
       }
       graph = next;
-      bare = null;
+      bare = alone;
       hasEdgeLabels = nextEdges.some((e) => e.label);
       if (sigma.getSetting('renderEdgeLabels') !== hasEdgeLabels) sigma.setSetting('renderEdgeLabels', hasEdgeLabels);
       for (const id of [...selection]) if (!graph.hasNode(id) && !graph.hasEdge(id)) selection.delete(id);
       noteSelection();
       hovered = null;
       sigma.setCustomBBox(null);
+      markSpan('rendererGraph', drawAt);
+      const setAt = performance.now();
       // Processes and draws the new graph at once.
-      sigma.setGraph(next);
+      sigma.setGraph(alone ?? next);
+      markSpan('firstProcessing', setAt);
       labelsByZoom();
     },
     place(next, fit, moving = false) {
@@ -337,12 +351,14 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       if (fit) camera.setState({ x: 0.5, y: 0.5, ratio: 1, angle: 0 });
       const lean = moving && options.lean && graph.size > 0;
       const wanted = lean ? (bare ??= nodesOf(graph)) : graph;
+      const placeAt = performance.now();
       if (sigma.getGraph() !== wanted) {
         // The links go for the layout's frames and come back with its end: one processing each way.
         sigma.setCustomBBox(null);
         sigma.setGraph(wanted);
         labelsByZoom();
       } else refit();
+      markSpan(lean ? 'frame' : 'frameWithLinks', placeAt);
       if (!lean) bare = null;
     },
     positions,

@@ -11,6 +11,7 @@ import type { GraphRendererEvents } from './graphRenderer';
 import { layoutOnWorker, type RunningLayout } from './layoutOnWorker';
 import type { CdrGraphSource } from './useCdrGraphSource';
 import { useWebglRenderer } from './useWebglRenderer';
+import { markSpan } from './graphMarks';
 
 export function useCdrWebglGraph(o: {
   container: RefObject<HTMLDivElement | null>;
@@ -94,16 +95,24 @@ export function useCdrWebglGraph(o: {
     const onScreen = gl.positions();
     let unplaced = 0;
     for (const n of elements.nodes) if (!s.nodePositions.has(n.data.id) && !onScreen.has(n.data.id)) unplaced++;
+    let spanAt = performance.now();
     const seed = unplaced > 0 ? radialPositions(elements.nodes.map((n) => n.data), elements.edges.map((e) => e.data)) : null;
     const at = new Map<string, Position>();
     elements.nodes.forEach((n, i) => {
       const id = n.data.id;
       at.set(id, s.nodePositions.get(id) ?? onScreen.get(id) ?? seed?.get(id) ?? { x: (i % 50) * 60, y: Math.floor(i / 50) * 60 });
     });
+    markSpan('seed', spanAt);
+    spanAt = performance.now();
     const { nodes, edges } = cdrRenderElements(elements);
-    gl.draw(nodes, edges, at);
-    if ((!layoutRan.current && unplaced > 0) || (layoutRan.current && nodes.length !== lastNodeCount.current)) runLayout(s.activeGraphLayout);
-    else if (!layoutRan.current) {
+    const layout = (!layoutRan.current && unplaced > 0) || (layoutRan.current && nodes.length !== lastNodeCount.current);
+    gl.draw(nodes, edges, at, layout);
+    markSpan('draw', spanAt);
+    if (layout) {
+      spanAt = performance.now();
+      runLayout(s.activeGraphLayout);
+      markSpan('layoutStart', spanAt);
+    } else if (!layoutRan.current) {
       layoutRan.current = true;
       gl.fit();
     }

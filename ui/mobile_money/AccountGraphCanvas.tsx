@@ -245,7 +245,8 @@ function WebglAccountGraph(props: AccountGraphCanvasProps & { onFail: (message: 
     if (!gl) return;
     const cols = Math.max(1, Math.ceil(Math.sqrt(drawn.nodes.length)));
     const at = new Map<string, Position>(drawn.nodes.map((n, i) => [n.id, { x: (i % cols) * 70, y: Math.floor(i / cols) * 70 }]));
-    gl.draw(drawn.nodes, drawn.edges, at);
+    // The layout starts at once: a large network waits for it without its links.
+    gl.draw(drawn.nodes, drawn.edges, at, true);
     gl.fit();
     relayout(layoutRef.current, settingsRef.current);
   }, [gl, drawn, relayout]);

@@ -70,7 +70,8 @@ const OPEN = `
     }
     if (!Number.isNaN(first) && state === 'idle') {
       clearInterval(watch);
-      requestAnimationFrame(() => requestAnimationFrame(() => done({ ms: first, settled: performance.now() - t0, longest, blocks, sawLayout,
+      const marks = performance.getEntriesByType('measure').filter((m) => m.name.startsWith('graph:') && m.startTime >= t0).map((m) => m.name.slice(6) + '@' + Math.round(m.startTime - t0) + '+' + Math.round(m.duration)).join(' ');
+      requestAnimationFrame(() => requestAnimationFrame(() => done({ marks, ms: first, settled: performance.now() - t0, longest, blocks, sawLayout,
         renderer: v.getAttribute('data-renderer'), counts: document.querySelector('[data-testid=graph-counts]').textContent })));
     } else if (now - t0 > arguments[0]) { clearInterval(watch); done({ ms: first, settled: NaN, longest, blocks, sawLayout, renderer: null, counts: 'not settled' }); }
     else setTimeout(poll, 20);
@@ -175,6 +176,7 @@ it('link chart in the window: first frame and panning, both renderers', async ()
       );
       await new Promise((r) => setTimeout(r, 1500));
       const first = await run<{ ms: number; settled: number; longest: number; blocks: string[]; sawLayout: boolean; renderer: string | null; counts: string }>(OPEN, WAIT_MS);
+      console.log('marks: ' + (first as unknown as { marks: string }).marks);
       if (process.env.GRAPH_BENCH_BLOCKS) console.log(`blocks over 100 ms (start+length, ms from the click): ${first.blocks.join(', ') || 'none'}`);
       if (SHOT) await shoot(`${SHOT}/graph_${nodes}_${renderer}.png`);
       const bare = renderer === 'webgl' ? await run<{ ms: number; nodes?: number; edges?: number; error?: string }>(BARE, 30_000) : null;
