@@ -91,6 +91,8 @@ bool is_json_media_type(const std::string& value) {
 
 constexpr const char* kDeviceIdHeader = "X-Device-Id";
 constexpr const char* kDeviceSecretHeader = "X-Device-Secret";
+// How much of a refused body is still read (and dropped) before the connection closes.
+constexpr std::size_t kDrainAfterRefusal = 64 * 1024;
 
 // A token bucket per key: `per_minute` requests at once, refilled evenly.
 class RateLimiter {
@@ -187,13 +189,25 @@ struct DevService::Impl {
     std::optional<Reply> read_body(const httplib::ContentReader& reader, std::size_t limit, std::string& out) const {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(config.body_timeout_ms);
         bool too_large = false, too_slow = false;
+        std::size_t dropped = 0;
         bool whole = reader([&](const char* data, std::size_t n) {
-            if (out.size() + n > limit) return !(too_large = true);
+            if (too_large || out.size() + n > limit) {
+                // Nothing past the bound is kept. A little more is read and
+                // dropped: a sender still writing its body then reads the
+                // refusal, where closing on unread bytes would reset the
+                // connection under it.
+                too_large = true;
+                dropped += n;
+                return dropped <= kDrainAfterRefusal && std::chrono::steady_clock::now() <= deadline;
+            }
             if (std::chrono::steady_clock::now() > deadline) return !(too_slow = true);
             out.append(data, n);
             return true;
         });
-        if (too_large) return error_reply(413, "Request body too large: at most " + std::to_string(limit) + " bytes");
+        if (too_large) {
+            out.clear();
+            return error_reply(413, "Request body too large: at most " + std::to_string(limit) + " bytes");
+        }
         if (too_slow || !whole) return error_reply(408, "Request body not received in time");
         return std::nullopt;
     }
