@@ -224,6 +224,21 @@ function planCdrSheet(sheet: ParsedSheet): CdrSheetPlan {
  */
 const DECISION_ROWS = 100;
 
+/**
+ * Reads the columns the store's filters test in steps that let the window
+ * paint, so adding the file to the store does not read a million rows at once.
+ */
+async function keepColumnsInSteps(records: CdrRecord[], times: ArrayLike<number>): Promise<void> {
+  const steps = recordColumnSteps(records, times);
+  for (let step = steps.next(); ; step = steps.next()) {
+    if (step.done) {
+      keepRecordColumns(records, step.value);
+      return;
+    }
+    await yieldToEventLoop();
+  }
+}
+
 export async function importCdrFile(
   file: CdrImportInput,
   sheet: ParsedSheet,
@@ -256,16 +271,7 @@ export async function importCdrFile(
     );
   }
 
-  // What the store's filters test, read now in steps that let the window
-  // paint, so adding the file to the store does not read a million rows at once.
-  const steps = recordColumnSteps(records, times);
-  for (let step = steps.next(); ; step = steps.next()) {
-    if (step.done) {
-      keepRecordColumns(records, step.value);
-      break;
-    }
-    await yieldToEventLoop();
-  }
+  await keepColumnsInSteps(records, times);
 
   return {
     id: fileId,
@@ -487,14 +493,7 @@ export async function importCdrStream(
     const { records, times } = mapper.result();
     const n = mapper.dataRows;
     options.onProgress?.(`Processing ${n}/${n} rows...`, n, n);
-    const steps = recordColumnSteps(records, times);
-    for (let step = steps.next(); ; step = steps.next()) {
-      if (step.done) {
-        keepRecordColumns(records, step.value);
-        break;
-      }
-      await yieldToEventLoop();
-    }
+    await keepColumnsInSteps(records, times);
     return {
       file: { id: fileId, name: file.name, sourceName: defaultSourceName, records, headers: plan.names.length > 0 ? plan.names : [...plan.headers] },
       rowCount,
