@@ -67,8 +67,19 @@ const UNREACHED = `
     if (next && !next.disabled) {
       waited = 0;
       pages++;
+      const from = box.scrollLeft;
       next.click();
-      return setTimeout(() => step(-1, 0), 120);
+      // The page's scroll may start well after the click on a busy machine: a
+      // look before it moved would take the old page for the next one.
+      let moving = 0;
+      const started = () => {
+        if (box.scrollLeft === from && moving < 3000) {
+          moving += 100;
+          return setTimeout(started, 100);
+        }
+        step(-1, 0);
+      };
+      return setTimeout(started, 120);
     }
     if (box.scrollLeft < box.scrollWidth - box.clientWidth - 1 && waited < 3000) {
       waited += 200;
