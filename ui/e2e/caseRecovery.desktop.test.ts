@@ -43,18 +43,23 @@ const banner = (app: DesktopSession, kind: string) =>
   app.waitFor(`document.querySelector('[data-case-recovery=${kind}]')`, 60_000)
     .then(() => app.exec<string>(`return document.querySelector('[data-case-recovery=${kind}] .case-recovery-text').textContent;`));
 
+/** Kills the page's web process and waits until the host has served the interface again. */
+async function killPageAndWaitForReload(app: DesktopSession): Promise<void> {
+  const served = () => (app.hostLog().match(/ request kestrium:\/\/app\/index\.html/g) ?? []).length;
+  const before = served();
+  expect(app.crashPage().length).toBeGreaterThan(0);
+  await app.waitForLog(/the page's web process stopped \(it crashed\); loading the interface again/);
+  const until = Date.now() + 30_000;
+  while (served() <= before && Date.now() < until) await new Promise((r) => setTimeout(r, 100));
+  expect(served()).toBeGreaterThan(before);
+}
+
 describe('the window after its page\'s process is killed', () => {
   it('loads the interface again, told that the page had stopped', async () => {
     const app = await startDesktop({ env: { KESTRIUM_TRACE_REQUESTS: '1' } });
     try {
       await app.waitFor(FRAME_READY);
-      const served = () => (app.hostLog().match(/ request kestrium:\/\/app\/index\.html/g) ?? []).length;
-      const before = served();
-      expect(app.crashPage().length).toBeGreaterThan(0);
-      await app.waitForLog(/the page's web process stopped \(it crashed\); loading the interface again/);
-      const until = Date.now() + 30_000;
-      while (served() <= before && Date.now() < until) await new Promise((r) => setTimeout(r, 100));
-      expect(served()).toBeGreaterThan(before);
+      await killPageAndWaitForReload(app);
     } finally {
       await app.close();
     }
@@ -215,13 +220,7 @@ describe('a case with a chat export and a tower list after the page stops', () =
       // A real kill of the page's process. The driver's session ends with the
       // page, so the window that comes back is looked at on the screen, and
       // its kept case read by the next start.
-      const served = () => (app.hostLog().match(/ request kestrium:\/\/app\/index\.html/g) ?? []).length;
-      const before = served();
-      expect(app.crashPage().length).toBeGreaterThan(0);
-      await app.waitForLog(/the page's web process stopped \(it crashed\); loading the interface again/);
-      const back = Date.now() + 30_000;
-      while (served() <= before && Date.now() < back) await new Promise((r) => setTimeout(r, 100));
-      expect(served()).toBeGreaterThan(before);
+      await killPageAndWaitForReload(app);
       // The restore reads the chat and the tower list with the import code, fetched again by the new page.
       const fetched = Date.now() + 60_000;
       const since = () => app.hostLog().slice(app.hostLog().lastIndexOf(' request kestrium://app/index.html'));
