@@ -1,19 +1,14 @@
 // Movement on the map in Chromium, on the sample case: the tower travel of
 // Rahim in the meeting cell's LAC dump, the CDR movement map of Rahim and
 // Jamal with its replay and KML, the tower table and the BTS search by code.
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import type { Download } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DEFAULT_DIST, startBrowser, type BrowserSession } from './browser';
+import { startBrowser, type BrowserSession } from './browser';
 import { dropOnPage, sampleFile, zoneOf } from './dropFiles';
 import { downloadedText } from './downloadedText';
 
-const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
-const samples = join(top, 'samples');
 const shots = process.env.KESTRIUM_E2E_SHOTS;
 const RAHIM = '8801711223344';
 const JAMAL = '8801713667788';
@@ -22,7 +17,6 @@ const LAC_FILE = 'lac/LAC_1200_14845_2026-03-07.xlsx';
 const today = () => new Date().toISOString().slice(0, 10);
 
 let session: BrowserSession;
-let servedDir: string;
 
 async function drop(panel: 'cdr' | 'lac', paths: string[]) {
   const { page } = session;
@@ -32,14 +26,7 @@ async function drop(panel: 'cdr' | 'lac', paths: string[]) {
 }
 
 beforeAll(async () => {
-  if (!existsSync(join(samples, 'README.md')) || !existsSync(join(top, 'tower-database', 'GP-4G-01.json'))) {
-    execFileSync(join(top, 'scripts', 'gen-demo-data'), { stdio: 'ignore' });
-  }
-  servedDir = mkdtempSync(join(tmpdir(), 'kestrium-movement-e2e-'));
-  const dist = process.env.KESTRIUM_E2E_DIST ?? DEFAULT_DIST;
-  for (const entry of readdirSync(dist)) symlinkSync(join(dist, entry), join(servedDir, entry));
-  if (!existsSync(join(dist, 'tower-database'))) symlinkSync(join(top, 'tower-database'), join(servedDir, 'tower-database'));
-  session = await startBrowser({ distDir: servedDir, viewport: { width: 1440, height: 900 }, localStorage: { vantrelWelcomeSeen: 'true' } });
+  session = await startBrowser({ withTowers: true, viewport: { width: 1440, height: 900 }, localStorage: { vantrelWelcomeSeen: 'true' } });
   await session.page.route('**/watchlist.php**', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: '[]' }));
   await drop('cdr', CDR_FILES);
   await drop('lac', [LAC_FILE]);
@@ -47,7 +34,6 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await session?.close();
-  if (servedDir) rmSync(servedDir, { recursive: true, force: true });
 });
 
 async function open(tab: string, viewId: string, testId: string) {
