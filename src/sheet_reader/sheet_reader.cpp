@@ -94,30 +94,13 @@ bool element_content(std::string_view xml, std::string_view name, std::string_vi
   }
 }
 
-// The text of a shared or inline string item (<si>/<is> content): a plain
-// <t>, or the runs' <t> texts joined with phonetic runs left out. `known`
-// is false when the item holds neither.
+// The text of a shared or inline string item (<si>/<is> content): every
+// <t> in it, a plain one and the runs' alike, joined in order, with phonetic
+// runs (<rPh>) left out. An item may open with a plain <t> and go on in
+// runs; the office suite shows all of them.
 void string_item_text(std::string_view x, std::string& out) {
   out.clear();
-  std::string_view lead = x;
-  while (!lead.empty() && is_space(lead.front())) lead.remove_prefix(1);
-  if (starts_with(lead, "<t")) {
-    std::size_t gt = x.find('>');
-    std::string_view rest = x.substr(gt + 1);
-    std::size_t end = rest.find("</t>");
-    unescape_xml(end == std::string_view::npos ? rest : rest.substr(0, end), true, out);
-    return;
-  }
-  // A run: "<r>" or "<r ...>".
-  bool has_run = false;
-  for (std::size_t p = x.find("<r"); p != std::string_view::npos; p = x.find("<r", p + 2)) {
-    if (p + 2 < x.size() && (x[p + 2] == '>' || is_space(x[p + 2]) || x[p + 2] == '/')) {
-      has_run = true;
-      break;
-    }
-  }
-  if (!has_run) return;
-  std::string joined;
+  std::string piece;
   std::size_t pos = 0;
   while (pos < x.size()) {
     std::size_t lt = x.find('<', pos);
@@ -131,18 +114,15 @@ void string_item_text(std::string_view x, std::string& out) {
     if (lt + 2 < x.size() && x[lt + 1] == 't' && (x[lt + 2] == '>' || is_space(x[lt + 2]))) {
       std::size_t gt = x.find('>', lt);
       if (gt == std::string_view::npos) break;
-      std::size_t text_end = x.find('<', gt + 1);
-      if (text_end != std::string_view::npos && starts_with(x.substr(text_end), "</t>")) {
-        joined.append(x.substr(gt + 1, text_end - gt - 1));
-        pos = text_end + 4;
-        continue;
-      }
-      pos = gt + 1;
+      std::size_t text_end = x.find("</t>", gt + 1);
+      if (text_end == std::string_view::npos) text_end = x.size();
+      unescape_xml(x.substr(gt + 1, text_end - gt - 1), true, piece);
+      out += piece;
+      pos = text_end + 4;
       continue;
     }
     pos = lt + 1;
   }
-  unescape_xml(joined, true, out);
 }
 
 // Number formats built into every workbook (the ids a workbook need not list).
@@ -265,10 +245,12 @@ std::string resolve_target(std::string_view target) {
 
 }  // namespace
 
-// What a cell format does to a number: show it as a date, or pad it with
-// zeros (after a literal prefix) to a fixed number of digits.
+// What a cell format does to a number: show it as a date, as an elapsed
+// time, or pad it with zeros (after a literal prefix) to a fixed number of
+// digits.
 struct FormatClass {
   bool date = false;
+  bool elapsed = false;
   std::optional<ZeroPadding> padding;
 };
 
@@ -502,7 +484,9 @@ ReadStatus SheetReader::end_member() {
                                                        : std::string_view();
           if (!code.empty()) {
             c.date = number_format_is_date(code);
-            if (!c.date) c.padding = zero_padding(code);
+            c.elapsed = c.date && number_format_is_elapsed(code);
+            if (c.elapsed) c.date = false;
+            if (!c.date && !c.elapsed) c.padding = zero_padding(code);
           }
           return classes.emplace(id, std::move(c)).first->second;
         };
@@ -572,26 +556,30 @@ void SheetReader::open_row(std::int64_t row) {
   current_row_ = row;
   in_row_ = true;
   row_cells_.clear();
+  row_cell_count_ = 0;
   row_text_bytes_ = 0;
-  if (min_row_ < 0 || row < min_row_) min_row_ = row;
-  if (row > max_row_) max_row_ = row;
 }
 
 ReadStatus SheetReader::add_cell(RowCell cell) {
   if (cell.col >= limits_.max_columns)
     return fail("The workbook is refused: row " + thousands(static_cast<std::uint64_t>(current_row_) + 1) +
                 " has a cell beyond column " + thousands(limits_.max_columns) + ", the format's last column.");
+  // Cells repeating a column replace each other, so a row never needs more
+  // cells than the format has columns; beyond that it is a file that would
+  // grow without end (empty cells count too).
+  if (++row_cell_count_ > limits_.max_columns)
+    return fail("The workbook is refused: row " + thousands(static_cast<std::uint64_t>(current_row_) + 1) +
+                " holds more than " + thousands(limits_.max_columns) + " cells.");
+  // A cell without a value (an empty text included) is left out: a styled
+  // empty cell at the sheet's far corner must not widen the range, nor pad
+  // every row to it.
+  if ((cell.kind == CellKind::Text || cell.kind == CellKind::Error) && cell.text.empty()) cell.kind = CellKind::Blank;
+  if (cell.kind == CellKind::Blank) return ReadStatus::Ok;
   if (cell.kind == CellKind::Text || cell.kind == CellKind::Error) {
     if (utf16_length(cell.text) > limits_.max_cell_chars)
       return fail("The workbook is refused: a cell in row " + thousands(static_cast<std::uint64_t>(current_row_) + 1) +
                   " holds more than " + thousands(limits_.max_cell_chars) + " characters.");
   }
-  // Cells repeating a column replace each other, so a row never needs more
-  // cells than the format has columns; beyond that it is a file that would
-  // grow without end.
-  if (row_cells_.size() >= limits_.max_columns)
-    return fail("The workbook is refused: row " + thousands(static_cast<std::uint64_t>(current_row_) + 1) +
-                " holds more than " + thousands(limits_.max_columns) + " cells.");
   row_text_bytes_ += cell.text.size();
   if (row_text_bytes_ > limits_.max_row_text_bytes)
     return fail("The workbook is refused: row " + thousands(static_cast<std::uint64_t>(current_row_) + 1) +
@@ -604,6 +592,8 @@ ReadStatus SheetReader::add_cell(RowCell cell) {
 ReadStatus SheetReader::close_row() {
   in_row_ = false;
   if (row_cells_.empty()) return ReadStatus::Ok;
+  if (min_row_ < 0 || current_row_ < min_row_) min_row_ = current_row_;
+  if (current_row_ > max_row_) max_row_ = current_row_;
   row_text_bytes_ = 0;
   for (const RowCell& c : row_cells_) row_text_bytes_ += c.text.size();
   // Cells out of column order are put in order; a later cell of a column replaces an earlier one.
@@ -840,6 +830,148 @@ std::int64_t reference_column(std::string_view ref) {
   return col - 1;
 }
 
+// A number in a date format: the date it stands for. Office suites show
+// dates from day 0 to 9999-12-31 and "####" for a date-formatted number
+// outside that span; such a cell is no date and no plain number either (read
+// as one, a date column would take it for milliseconds since 1970), so it
+// reads as the error #VALUE!.
+void set_date(SheetReader::RowCell& cell, double number, bool date1904) {
+  if (!(number >= 0 && number < (date1904 ? kLastSerial1904 : kLastSerial1900))) {
+    cell.kind = CellKind::Error;
+    cell.text = "#VALUE!";
+    return;
+  }
+  double v = number + (date1904 ? 1462 : 0);
+  if (!(v >= 60 && v < 61)) {
+    cell.kind = CellKind::Date;
+    // To the nearest millisecond: a serial written to 15 digits lands a hair
+    // below the second it stands for, and the office suite shows that second.
+    cell.number = std::round((v > 60 ? v : v + 1) * kDayMs) + kExcelEpochMs;
+  } else {
+    cell.kind = CellKind::Number;
+    cell.number = v;
+  }
+}
+
+// A number in an elapsed-time format ([h]:mm:ss): the duration in seconds,
+// to the millisecond, negative ones too (rounded half up, as the interface
+// rounds).
+void set_elapsed(SheetReader::RowCell& cell, double days) {
+  cell.kind = CellKind::Number;
+  cell.number = std::floor(days * kDayMs + 0.5) / 1000;
+}
+
+// Leading digits of `s` from `i` (at most 9); false without any.
+bool iso_digits(std::string_view s, std::size_t& i, std::int64_t& out, std::size_t* count = nullptr) {
+  std::size_t start = i;
+  out = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+    if (i - start >= 9) return false;
+    out = out * 10 + (s[i++] - '0');
+  }
+  if (count) *count = i - start;
+  return i > start;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date, months past 12 and
+// days past the month's end carried over as Date.UTC carries them.
+double days_from_civil(std::int64_t y, std::int64_t m, std::int64_t d) {
+  y += (m - 1) >= 0 ? (m - 1) / 12 : -((12 - m) / 12);
+  m = ((m - 1) % 12 + 12) % 12 + 1;
+  std::int64_t yy = m <= 2 ? y - 1 : y;
+  std::int64_t era = (yy >= 0 ? yy : yy - 399) / 400;
+  std::int64_t yoe = yy - era * 400;
+  std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5;
+  std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return static_cast<double>(era * 146097 + doe - 719468 + (d - 1));
+}
+
+// The milliseconds since 1970 of the sheet's wall clock an ISO 8601 value
+// names, read as the general reader reads it: "hh:mm[:ss][.fff]" is that time
+// on day 0 (1899-12-31, or 1904-01-01 in the 1904 system);
+// "yyyy-mm-dd[Thh:mm[:ss][.fff]]" (T or a blank) the wall clock written;
+// a time ending in "Z" or an offset ("+06:00") is moved to UTC. Two-digit
+// years are of the 1900s. Fractions of a millisecond are dropped.
+std::optional<double> iso_date_ms(std::string_view s, bool date1904) {
+  constexpr double kMaxMs = 8.64e15;
+  std::size_t i = 0;
+  std::int64_t a = 0, b = 0;
+  auto fraction_ms = [&](std::int64_t& ms) {
+    ms = 0;
+    if (i >= s.size() || s[i] != '.') return true;
+    ++i;
+    std::size_t start = i;
+    int taken = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+      if (taken < 3) {
+        ms = ms * 10 + (s[i] - '0');
+        ++taken;
+      }
+      ++i;
+    }
+    if (i == start) return false;
+    for (; taken < 3; ++taken) ms *= 10;
+    return true;
+  };
+  auto clock = [&](std::int64_t h, std::int64_t mi, double& out) {
+    std::int64_t sec = 0, ms = 0;
+    if (i < s.size() && s[i] == ':') {
+      ++i;
+      if (!iso_digits(s, i, sec)) return false;
+    }
+    if (!fraction_ms(ms)) return false;
+    out = ((static_cast<double>(h) * 60 + static_cast<double>(mi)) * 60 + static_cast<double>(sec)) * 1000 +
+          static_cast<double>(ms);
+    return true;
+  };
+  if (!iso_digits(s, i, a)) return std::nullopt;
+  if (i < s.size() && s[i] == ':') {
+    ++i;
+    double t = 0;
+    if (!iso_digits(s, i, b) || !clock(a, b, t) || i != s.size()) return std::nullopt;
+    double base = date1904 ? days_from_civil(1904, 1, 1) : days_from_civil(1899, 12, 31);
+    return base * kDayMs + t;
+  }
+  std::int64_t month = 0, day = 0;
+  if (i >= s.size() || s[i] != '-') return std::nullopt;
+  ++i;
+  if (!iso_digits(s, i, month) || i >= s.size() || s[i] != '-') return std::nullopt;
+  ++i;
+  if (!iso_digits(s, i, day)) return std::nullopt;
+  std::int64_t year = a >= 0 && a <= 99 ? a + 1900 : a;
+  double ms = days_from_civil(year, month, day) * kDayMs;
+  if (i < s.size()) {
+    if (s[i] != 'T' && s[i] != ' ') return std::nullopt;
+    ++i;
+    std::int64_t h = 0, mi = 0;
+    double t = 0;
+    if (!iso_digits(s, i, h) || i >= s.size() || s[i] != ':') return std::nullopt;
+    ++i;
+    if (!iso_digits(s, i, mi) || !clock(h, mi, t)) return std::nullopt;
+    ms += t;
+    if (i < s.size()) {
+      // A zone: only in the strict form (four-digit year, two-digit parts).
+      if (a < 1000 || a > 9999 || month > 12 || day > 31 || h > 24 || mi > 59) return std::nullopt;
+      if (s[i] == 'Z' && i + 1 == s.size()) {
+        ++i;
+      } else if ((s[i] == '+' || s[i] == '-') && s.size() - i == 6 && s[i + 3] == ':') {
+        int sign = s[i] == '+' ? 1 : -1;
+        std::size_t k = i + 1;
+        std::int64_t oh = 0, om = 0;
+        if (!iso_digits(s, k, oh) || k != i + 3) return std::nullopt;
+        ++k;
+        if (!iso_digits(s, k, om) || k != s.size() || oh > 23 || om > 59) return std::nullopt;
+        ms -= sign * (static_cast<double>(oh) * 60 + static_cast<double>(om)) * 60000;
+        i = k;
+      } else {
+        return std::nullopt;
+      }
+    }
+  }
+  if (i != s.size() || !(std::fabs(ms) <= kMaxMs)) return std::nullopt;
+  return ms;
+}
+
 ReadStatus read_cell(SheetReader& r, SheetReader::Parts& p, std::string_view tag, std::string_view content,
                      bool has_content) {
   std::string_view ref, type, style;
@@ -880,26 +1012,11 @@ ReadStatus read_cell(SheetReader& r, SheetReader::Parts& p, std::string_view tag
         return r.add_cell(std::move(cell));
       }
     }
-    if (format != nullptr && format->date) {
-      // Office suites show dates from day 0 to 9999-12-31 and "####" for a
-      // date-formatted number outside that span; such a cell is no date and
-      // no plain number either (read as one, a date column would take it for
-      // milliseconds since 1970), so it reads as the error #VALUE!.
-      if (!(*number >= 0 && *number < (p.date1904 ? kLastSerial1904 : kLastSerial1900))) {
-        cell.kind = CellKind::Error;
-        cell.text = "#VALUE!";
-        return r.add_cell(std::move(cell));
-      }
-      double v = *number + (p.date1904 ? 1462 : 0);
-      if (!(v >= 60 && v < 61)) {
-        cell.kind = CellKind::Date;
-        // To the nearest millisecond: a serial written to 15 digits lands a hair
-        // below the second it stands for, and the office suite shows that second.
-        cell.number = std::round((v > 60 ? v : v + 1) * kDayMs) + kExcelEpochMs;
-      } else {
-        cell.number = v;
-      }
+    if (format != nullptr && format->elapsed) {
+      set_elapsed(cell, *number);
+      return r.add_cell(std::move(cell));
     }
+    if (format != nullptr && format->date) set_date(cell, *number, p.date1904);
     return r.add_cell(std::move(cell));
   }
   if (t == "s") {
@@ -907,6 +1024,8 @@ ReadStatus read_cell(SheetReader& r, SheetReader::Parts& p, std::string_view tag
     std::uint64_t index = 0;
     if (!leading_int(value, index) || index + 1 >= p.shared_offsets.size())
       return r.fail("The workbook is damaged: a cell refers to a shared text that does not exist.");
+    // An empty shared text is an empty cell.
+    if (p.shared_offsets[index + 1] == p.shared_offsets[index]) return r.add_cell(std::move(cell));
     cell.kind = CellKind::SharedText;
     cell.number = static_cast<double>(index);
     return r.add_cell(std::move(cell));
@@ -933,7 +1052,35 @@ ReadStatus read_cell(SheetReader& r, SheetReader::Parts& p, std::string_view tag
     if (has_value) cell.text = value;
     return r.add_cell(std::move(cell));
   }
-  if (t == "d") return r.unsupported("ISO date cells");
+  if (t == "d") {
+    // An ISO 8601 date (the form some writers save dates in) is the date it
+    // names, through its serial as the general reader takes it, so both
+    // readers give one value; in an elapsed-time format it is that duration.
+    // A value that names no date keeps its text.
+    std::optional<double> ms = has_value ? iso_date_ms(value, p.date1904) : std::nullopt;
+    if (!ms) {
+      if (has_value) {
+        cell.kind = CellKind::Text;
+        cell.text = value;
+      }
+      return r.add_cell(std::move(cell));
+    }
+    double serial = (*ms - kExcelEpochMs) / kDayMs;
+    if (p.date1904) {
+      serial -= 1462;
+      if (serial < -1402) serial -= 1;
+    } else if (serial < 60) {
+      serial -= 1;
+    }
+    cell.kind = CellKind::Number;
+    cell.number = serial;
+    std::uint64_t xf = 0;
+    const FormatClass* format =
+        p.have_formats && has_style && parse_index(style, xf) && xf < p.formats.size() ? &p.formats[xf] : nullptr;
+    if (format != nullptr && format->elapsed) set_elapsed(cell, serial);
+    else set_date(cell, serial, p.date1904);
+    return r.add_cell(std::move(cell));
+  }
   // An unknown type keeps its value as text.
   if (has_value) {
     cell.kind = CellKind::Text;
@@ -1039,9 +1186,7 @@ ReadStatus finish_field(SheetReader& r, SheetReader::Parts& p, bool row_end) {
     r.open_row(p.row);
     p.row_has_cells = true;
   }
-  if (s.empty()) {
-    r.note_column(p.col);
-  } else {
+  if (!s.empty()) {
     make_valid_utf8(s);
     ReadStatus st = r.add_cell({p.col, CellKind::Text, 0, s});
     if (st != ReadStatus::Ok) return st;

@@ -70,9 +70,9 @@ class SheetReader {
   const std::string& shared_text() const;
   const std::vector<std::uint32_t>& shared_offsets() const;
 
-  // The rows and columns that hold cells (rows also count when opened
-  // without cells, columns when a cell without value is written); no cells
-  // at all leaves has_range() false.
+  // The rows and columns of the cells that hold a value (empty cells, styled
+  // or not, and empty texts do not count); none at all leaves has_range()
+  // false.
   bool has_range() const { return max_col_ >= 0; }
   std::uint32_t first_row() const { return static_cast<std::uint32_t>(min_row_); }
   std::uint32_t last_row() const { return static_cast<std::uint32_t>(max_row_); }
@@ -119,6 +119,7 @@ class SheetReader {
   std::int64_t current_row_ = -1;
   bool in_row_ = false;
   std::vector<RowCell> row_cells_;
+  std::uint32_t row_cell_count_ = 0;  // every cell of the row, empty ones too
   std::uint64_t row_text_bytes_ = 0;
   CellBatch batch_;
   std::deque<CellBatch> ready_;

@@ -450,4 +450,39 @@ bool number_format_is_date(std::string_view format_utf8) {
   return false;
 }
 
+bool number_format_is_elapsed(std::string_view f) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    char c = f[i];
+    if (c == ';') return false;  // only the first section counts
+    if (c == '"') {
+      std::size_t end = f.find('"', i + 1);
+      if (end == std::string_view::npos) return false;
+      i = end;
+      continue;
+    }
+    if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+      continue;
+    }
+    if (c == '[') {
+      std::size_t end = f.find(']', i + 1);
+      if (end == std::string_view::npos) return false;
+      std::string_view inside = f.substr(i + 1, end - i - 1);
+      char first = inside.empty() ? 0 : lower(inside[0]);
+      if (first == 'h' || first == 'm' || first == 's') {
+        bool same = true;
+        for (char k : inside) same = same && lower(k) == first;
+        if (same) return true;
+      }
+      i = end;  // a colour, a condition or a locale
+      continue;
+    }
+    char l = lower(c);
+    if (l == 'y' || l == 'm' || l == 'd' || l == 'h' || l == 's' || l == 'e' || l == 'g' || l == 'b' || l == 'a')
+      return false;
+  }
+  return false;
+}
+
 }  // namespace kestrium::sheet

@@ -34,4 +34,10 @@ bool find_attribute(std::string_view tag, std::string_view name, std::string_vie
 // True when the number format text shows a date or time.
 bool number_format_is_date(std::string_view format);
 
+// True when the number format's first section shows an elapsed time: its
+// first date or time part is an elapsed-time bracket ([h], [mm], [ss], one
+// letter repeated), as in "[h]:mm:ss" or "[Red][mm]:ss". A bracket after
+// another time part ("HH[M]") does not make a format elapsed.
+bool number_format_is_elapsed(std::string_view format);
+
 }  // namespace kestrium::sheet

@@ -295,8 +295,9 @@ TEST(SheetReader, ReadsEveryCellKindOfTheFirstSheet) {
   EXPECT_EQ(row[5], (Cell{CellKind::Error, "#N/A"}));
   EXPECT_EQ(row[6], (Cell{CellKind::Text, "x & y"}));
   EXPECT_EQ(row[7], (Cell{CellKind::Text, "inline <b>"}));
-  EXPECT_EQ(row[8], (Cell{CellKind::Blank, "0"}));
-  EXPECT_EQ(row[9], (Cell{CellKind::Blank, "0"}));  // a formula never calculated
+  // An empty styled cell and a formula never calculated hold no value: not delivered.
+  EXPECT_EQ(row.count(8), 0u);
+  EXPECT_EQ(row.count(9), 0u);
   EXPECT_EQ(row[10], (Cell{CellKind::Number, "60"}));  // the leap day that never was stays a number
   EXPECT_EQ(row[11], (Cell{CellKind::Number, "1.0000000000000001e+300"}));
   // Cells without references follow each other from column A.
@@ -363,13 +364,115 @@ TEST(SheetReader, QuotedGreaterThanKeepsItsTagAcrossPieces) {
   }
 }
 
+// Styles of the cases below: 1 a date, 2 [h]:mm, 3 [h]:mm:ss (built in), 4 [mm]:ss, 5 [s], 6 HH[M], 7 General.
+const std::string kTimeStyles =
+    "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"[h]:mm\"/><numFmt numFmtId=\"165\" formatCode=\"[mm]:ss\"/>"
+    "<numFmt numFmtId=\"166\" formatCode=\"[s]\"/><numFmt numFmtId=\"167\" formatCode=\"HH[M]\"/></numFmts>"
+    "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"22\"/><xf numFmtId=\"164\"/><xf numFmtId=\"46\"/><xf numFmtId=\"165\"/>"
+    "<xf numFmtId=\"166\"/><xf numFmtId=\"167\"/><xf numFmtId=\"0\"/></cellXfs></styleSheet>";
+
+// ISO date cells (t="d") are read here, each as the date it names, whatever its style.
+TEST(SheetReader, IsoDateCellsAreTheirDates) {
+  struct Case {
+    const char* value;
+    const char* style;
+    Cell want;
+  } cases[] = {
+      {"2024-01-15T10:30:00", "1", {CellKind::Date, format_number(1705314600000.0)}},
+      {"2024-01-15T10:30:00", "0", {CellKind::Date, format_number(1705314600000.0)}},  // unstyled: still the date
+      {"2024-01-15 10:30:05.1239", "1", {CellKind::Date, format_number(1705314605123.0)}},
+      {"2024-01-15", "1", {CellKind::Date, format_number(1705276800000.0)}},
+      {"2024-01-15T10:30:00Z", "1", {CellKind::Date, format_number(1705314600000.0)}},
+      {"2024-01-15T10:30:00+06:00", "1", {CellKind::Date, format_number(1705314600000.0 - 6 * 3600000.0)}},
+      {"10:30", "1", {CellKind::Date, format_number(-2209075200000.0 + 37800000.0)}},  // on day 0, 1899-12-31
+      {"1800-01-01", "1", {CellKind::Error, "#VALUE!"}},  // before the span of dates, as a serial would be
+      {"not a date", "1", {CellKind::Text, "not a date"}},
+      {"1899-12-31T01:30:00", "2", {CellKind::Number, "5400"}},  // an elapsed format: 1.5 hours past day 0
+  };
+  std::string rows;
+  int n = 1;
+  for (const Case& c : cases) {
+    rows += "<row r=\"" + std::to_string(n) + "\"><c r=\"A" + std::to_string(n) + "\" t=\"d\" s=\"" + c.style + "\"><v>" +
+            c.value + "</v></c></row>";
+    ++n;
+  }
+  Result r = read(workbook(sheet_xml(rows), "", {{"xl/styles.xml", kTimeStyles}}));
+  ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(r.rows[static_cast<std::uint32_t>(i)][0], cases[i].want) << cases[i].value;
+}
+
+// A sheet of 5,999 rows whose ISO date cells begin at row 5,000, past the first batch: every row read once, here.
+TEST(SheetReader, IsoDateCellsAfterTheFirstBatch) {
+  for (int first_iso : {2, 4096, 4098, 5000}) {
+    std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>When</t></is></c></row>";
+    for (int i = 2; i <= 5999; ++i) {
+      std::string ref = "A" + std::to_string(i);
+      rows += "<row r=\"" + std::to_string(i) + "\">" +
+              (i >= first_iso ? "<c r=\"" + ref + "\" t=\"d\" s=\"1\"><v>2024-03-01T08:00:00</v></c>"
+                              : "<c r=\"" + ref + "\" s=\"1\"><v>45352.3333333333</v></c>") +
+              "</row>";
+    }
+    Result r = read(workbook(sheet_xml(rows), "", {{"xl/styles.xml", kTimeStyles}}));
+    ASSERT_EQ(r.status, ReadStatus::Ok) << first_iso << ": " << r.message;
+    ASSERT_EQ(r.rows.size(), 5999u) << first_iso;
+    for (std::uint32_t i = 1; i < 5999; ++i) ASSERT_EQ(r.rows[i][0], (Cell{CellKind::Date, format_number(1709280000000.0)})) << first_iso << " row " << i;
+  }
+}
+
+// Elapsed-time formats give durations in seconds, negative ones too; a bracket after another time part is no elapsed marker.
+TEST(SheetReader, ElapsedTimesAreDurations) {
+  Result r = read(workbook(sheet_xml("<row r=\"1\"><c r=\"A1\" s=\"2\"><v>1.5</v></c><c r=\"B1\" s=\"3\"><v>0.00115740740740741</v></c>"
+                                     "<c r=\"C1\" s=\"4\"><v>-0.0208333333333333</v></c><c r=\"D1\" s=\"5\"><v>-1.25</v></c>"
+                                     "<c r=\"E1\" s=\"6\"><v>45292.5</v></c><c r=\"F1\" s=\"3\"><v>3000000</v></c></row>"),
+                           "", {{"xl/styles.xml", kTimeStyles}}));
+  ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
+  auto& row = r.rows[0];
+  EXPECT_EQ(row[0], (Cell{CellKind::Number, "129600"}));
+  EXPECT_EQ(row[1], (Cell{CellKind::Number, "100"}));
+  EXPECT_EQ(row[2], (Cell{CellKind::Number, "-1800"}));
+  EXPECT_EQ(row[3], (Cell{CellKind::Number, "-108000"}));
+  EXPECT_EQ(row[4], (Cell{CellKind::Date, format_number(1704110400000.0)}));  // HH[M]: a time of day
+  EXPECT_EQ(row[5], (Cell{CellKind::Number, "259200000000"}));  // past the span of dates, still a duration
+}
+
+// Every run of a rich text, after a plain <t> too, in shared and inline strings.
+TEST(SheetReader, EveryRunOfARichText) {
+  Result r = read(workbook(sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                                     "<c r=\"C1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">A </t><r><t>B</t></r></is></c></row>"),
+                           "<si><t>ARREST BOOKINGS for </t><r><t>01/30/17</t></r></si>"
+                           "<si><t xml:space=\"preserve\">A </t><r><rPr><b/></rPr><t>B</t></r><r><t>&amp;C</t></r>"
+                           "<rPh sb=\"0\" eb=\"1\"><t>PH</t></rPh></si>"));
+  ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
+  EXPECT_EQ(r.shared, (std::vector<std::string>{"ARREST BOOKINGS for 01/30/17", "A B&C"}));
+  EXPECT_EQ(r.rows[0][2], (Cell{CellKind::Text, "A B"}));
+}
+
+// The range comes from the cells holding a value: a styled empty cell at the format's last cell, empty texts and
+// empty shared texts widen nothing.
+TEST(SheetReader, EmptyCellsDoNotWidenTheRange) {
+  Result r = read(workbook(sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>0</v></c>"
+                                     "<c r=\"C1\" t=\"inlineStr\"><is><t></t></is></c><c r=\"D1\" t=\"str\"><v></v></c></row>"
+                                     "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"XFC2\" s=\"1\"/></row>"
+                                     "<row r=\"1048576\" s=\"1\" customFormat=\"1\"><c r=\"XFD1048576\" s=\"1\"/></row>",
+                                     "<dimension ref=\"A1:XFD1048576\"/>"),
+                           "<si><t></t></si>"));
+  ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
+  ASSERT_TRUE(r.has_range);
+  EXPECT_EQ(r.first_row, 0u);
+  EXPECT_EQ(r.last_row, 1u);
+  EXPECT_EQ(r.first_col, 0u);
+  EXPECT_EQ(r.last_col, 0u);
+  EXPECT_EQ(r.rows.size(), 2u);
+  EXPECT_EQ(r.rows[1].size(), 1u);
+}
+
 TEST(SheetReader, DeclaredRangeIsIgnoredForTheCellsPresent) {
   Result r = read(workbook(sheet_xml("<row r=\"3\"><c r=\"B3\"><v>1</v></c></row><row r=\"5\"></row>",
                                      "<dimension ref=\"A1:XFD1048576\"/>")));
   ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
   EXPECT_TRUE(r.has_range);
   EXPECT_EQ(r.first_row, 2u);
-  EXPECT_EQ(r.last_row, 4u);  // an opened row without cells still counts
+  EXPECT_EQ(r.last_row, 2u);  // an opened row without cells does not count
   EXPECT_EQ(r.first_col, 1u);
   EXPECT_EQ(r.last_col, 1u);
 }
@@ -385,8 +488,6 @@ TEST(SheetReader, EmptyAndSheetlessWorkbooks) {
 
 TEST(SheetReader, FormsLeftToTheGeneralReader) {
   EXPECT_EQ(read(workbook("<x:worksheet xmlns:x=\"m\"><x:sheetData/></x:worksheet>")).status, ReadStatus::Unsupported);
-  EXPECT_EQ(read(workbook(sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"d\"><v>2024-01-01</v></c></row>"))).status,
-            ReadStatus::Unsupported);
   EXPECT_EQ(read(workbook(sheet_xml(""), "", {{"xl/workbook.xml",
                                                 std::string(kWorkbook) + "<!-- http://purl.oclc.org/ooxml/spreadsheetml/main -->"}}))
                 .status,
@@ -561,8 +662,8 @@ TEST(DelimitedText, FieldsQuotesAndLineEnds) {
   EXPECT_EQ(r.rows[1], (Row{{0, "multi\nline"}, {1, "x\"y\""}}));
   EXPECT_EQ(r.rows[2], (Row{{0, "last;1"}}));
   EXPECT_EQ(r.row_index, (std::vector<std::uint32_t>{0, 1, 2}));
-  EXPECT_EQ(r.last_row, 4);  // the blank line and the line of empty fields count
-  EXPECT_EQ(r.last_col, 2);
+  EXPECT_EQ(r.last_row, 2);  // the blank line and the line of empty fields hold no value
+  EXPECT_EQ(r.last_col, 1);
   TextResult tabs = read_text("a\tb\n\"q\"\t", '\t', 1000);
   EXPECT_EQ(tabs.rows[1], (Row{{0, "q"}}));
 }

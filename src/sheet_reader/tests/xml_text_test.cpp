@@ -70,6 +70,19 @@ TEST(XmlText, DateFormats) {
   for (const Case& c : cases) EXPECT_EQ(number_format_is_date(c.format), c.date) << c.format;
 }
 
+TEST(XmlText, ElapsedTimeFormats) {
+  struct Case {
+    const char* format;
+    bool elapsed;
+  } cases[] = {
+      {"[h]:mm", true},        {"[h]:mm:ss", true},  {"[mm]:ss", true},       {"[s]", true},
+      {"[HH]:MM", true},       {"[Red][h]:mm", true}, {"[$-409][mm]:ss.00", true},
+      {"HH[M]", false},        {"h:mm", false},      {"mm:ss", false},        {"dd/mm/yyyy hh:mm", false},
+      {"\"[h]\" 0", false},   {"[Red]0.00", false}, {"[hm]:ss", false},      {"h:mm;[h]:mm", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(number_format_is_elapsed(c.format), c.elapsed) << c.format;
+}
+
 TEST(XmlText, Attributes) {
   std::string_view v;
   ASSERT_TRUE(find_attribute("<c r=\"B2\" s='3' t=\"s\"", "s", v));
