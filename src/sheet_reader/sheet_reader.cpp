@@ -857,8 +857,10 @@ void set_date(SheetReader::RowCell& cell, double number, bool date1904) {
 // to the millisecond, negative ones too (rounded half up, as the interface
 // rounds).
 void set_elapsed(SheetReader::RowCell& cell, double days) {
+  double ms = days * kDayMs, whole = std::floor(ms);
+  if (ms - whole >= 0.5) whole += 1;
   cell.kind = CellKind::Number;
-  cell.number = std::floor(days * kDayMs + 0.5) / 1000;
+  cell.number = whole / 1000;
 }
 
 // Leading digits of `s` from `i` (at most 9); false without any.

@@ -422,7 +422,7 @@ export async function importCdrStream(
   options: CdrStreamOptions,
 ): Promise<CdrStreamResult> {
   const sliceMs = options.sliceMs ?? SLICE_MS;
-  const assembler = new SheetAssembler(false);
+  let assembler = new SheetAssembler(false);
   const fileId = crypto.randomUUID();
   let mapper: CdrRowMapper | null = null;
   let plan: CdrSheetPlan | null = null;
@@ -444,6 +444,16 @@ export async function importCdrStream(
       }
       if ('shared' in item) {
         assembler.setShared(item.shared);
+        continue;
+      }
+      if ('withdraw' in item) {
+        // The rows so far are void and come again from another reading.
+        if (mapper) {
+          stream.stop();
+          return await whole(await options.readAgain());
+        }
+        assembler = new SheetAssembler(false);
+        nextTry = DECISION_ROWS;
         continue;
       }
       // A batch is taken in pieces, each made into records before the next, so no step holds the window long.

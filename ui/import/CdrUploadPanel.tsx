@@ -15,7 +15,7 @@ import type { UploadSource } from './uploadSource';
 
 const CDR_SIZE_LIMIT_MB = 100;
 // Operators send CDRs as CSV as often as as workbooks.
-const CDR_EXTENSIONS = ['.xlsx', '.xls', '.csv'] as const;
+const CDR_EXTENSIONS = ['.xlsx', '.xlsm', '.xls', '.csv'] as const;
 
 export const NO_CDR_RECORDS_TEXT =
   'No CDR records found: no row has a readable time, a party number and a usage type. Nothing was added.';

@@ -64,7 +64,7 @@ const rowsParse = <R extends ImportedRow>(panel: SourceKind, parseRows: (rows: S
     return parseRows(rows, file);
   };
 
-const SPREADSHEET_EXTENSIONS = ['.xlsx', '.xls'] as const;
+const SPREADSHEET_EXTENSIONS = ['.xlsx', '.xlsm', '.xls'] as const;
 const phaseText = (phase: string, percent: number) =>
   `${phase === 'reading' ? 'Reading file...' : phase === 'parsing' ? 'Parsing Excel...' : 'Processing...'} ${percent}%`;
 

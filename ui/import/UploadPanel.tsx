@@ -9,6 +9,8 @@ import './uploadPanel.css';
 
 export const SPREADSHEET_ACCEPT: Accept = {
   'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet': ['.xlsx'],
+  // Macro-enabled workbooks are read like .xlsx; their macros are never run.
+  'application/vnd.ms-excel.sheet.macroEnabled.12': ['.xlsm'],
   'application/vnd.ms-excel': ['.xls'],
 };
 

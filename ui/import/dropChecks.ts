@@ -16,7 +16,7 @@ export async function checkDroppedFile(file: File, sizeLimitMB: number, extensio
   const check = validateFile(file, sizeLimitMB, extensions);
   if (!check.valid) throw new Error(check.error);
   if (file.size === 0) throw new Error(EMPTY_FILE_TEXT);
-  if (ext === '.xlsx' || ext === '.xls') {
+  if (ext === '.xlsx' || ext === '.xlsm' || ext === '.xls') {
     const head = new Uint8Array(await file.slice(0, 8).arrayBuffer().catch(() => new ArrayBuffer(0)));
     // A locked workbook is a compound file whatever its extension; say so before the magic-byte check calls it the wrong format.
     if (head[0] === 0xd0 && head[1] === 0xcf && isPasswordProtectedWorkbook(new Uint8Array(await file.arrayBuffer()))) {

@@ -21,8 +21,8 @@ export const ROKET_HEADERS = ['ID', 'Date', 'Type', 'Amount'];
 export const TOWER_LIST_SIZE_LIMIT_MB = 100;
 export const WHATSAPP_TEXT_SIZE_LIMIT_MB = 50;
 export const WHATSAPP_OTHER_SIZE_LIMIT_MB = 100;
-export const TOWER_LIST_EXTENSIONS = ['.xlsx', '.xls', '.csv'] as const;
-export const WHATSAPP_EXTENSIONS = ['.txt', '.zip', '.xlsx', '.xls'] as const;
+export const TOWER_LIST_EXTENSIONS = ['.xlsx', '.xlsm', '.xls', '.csv'] as const;
+export const WHATSAPP_EXTENSIONS = ['.txt', '.zip', '.xlsx', '.xlsm', '.xls'] as const;
 
 const phaseText = (phase: ReadPhase | string, percent: number) =>
   `${phase === 'reading' ? 'Reading file...' : phase === 'parsing' ? 'Parsing Excel...' : 'Processing...'} ${percent}%`;
@@ -46,7 +46,7 @@ export const NO_CHAT_MESSAGES_TEXT =
 /** The magic-byte check, extended to the chat zone's .zip and .txt files. */
 export async function validateContent(file: File): Promise<FileCheckResult> {
   const ext = getFileExtension(file.name);
-  if (ext === '.xlsx' || ext === '.xls') return validateFileMagicBytes(file, ext);
+  if (ext === '.xlsx' || ext === '.xlsm' || ext === '.xls') return validateFileMagicBytes(file, ext);
   if (ext === '.zip') return validateFileMagicBytes(file, '.xlsx').then((r) => (r.valid ? r : { valid: false, error: 'File content does not match .zip format.' }));
   if (ext === '.txt') {
     let head: Uint8Array;
@@ -95,8 +95,8 @@ export async function importSourceUpload<R extends ImportedRow>(
   return { status: 'success', message: `${records.length} records added.`, added: true };
 }
 
-const SPREADSHEETS = ['.xlsx', '.xls'] as const;
-const SPREADSHEETS_AND_CSV = ['.xlsx', '.xls', '.csv'] as const;
+const SPREADSHEETS = ['.xlsx', '.xlsm', '.xls'] as const;
+const SPREADSHEETS_AND_CSV = ['.xlsx', '.xlsm', '.xls', '.csv'] as const;
 
 export const VOIP_UPLOAD: SpreadsheetUpload<VoipRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS,

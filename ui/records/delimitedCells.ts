@@ -32,10 +32,19 @@ export function delimitedLayout(text: string): { separator: string; skip: number
   return { separator: guessSeparator(text.slice(0, 1024)), skip: 0 };
 }
 
-/** Excel's forced-text field ="00123" as the text inside it; any other field unchanged. */
+/**
+ * Excel's forced-text field ="00123" as the text inside it, only when the
+ * quoted text is the whole field (inner quotes doubled, as Excel writes
+ * them); any other field unchanged: ="Hi" she said "ok" stays as written.
+ */
 export function forcedText(s: string): string {
-  if (s.charCodeAt(0) === 0x3d && s.charCodeAt(1) === 0x22 && s.length >= 3 && s.charCodeAt(s.length - 1) === 0x22) {
-    return s.slice(2, -1).replace(/""/g, '"');
+  if (s.charCodeAt(0) !== 0x3d || s.charCodeAt(1) !== 0x22 || s.length < 3 || s.charCodeAt(s.length - 1) !== 0x22) return s;
+  const inner = s.slice(2, -1);
+  // Every quote inside must be one of a doubled pair; a lone one ends the quoted text early.
+  for (let i = 0; i < inner.length; i++) {
+    if (inner.charCodeAt(i) !== 0x22) continue;
+    if (inner.charCodeAt(i + 1) !== 0x22) return s;
+    i++;
   }
-  return s;
+  return inner.replace(/""/g, '"');
 }

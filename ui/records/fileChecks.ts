@@ -6,7 +6,8 @@ export interface FileCheckResult {
 }
 
 const BYTES_PER_MB = 1_048_576;
-const SPREADSHEET_EXTENSIONS = ['.xlsx', '.xls'];
+// A macro-enabled workbook (.xlsm) is an .xlsx archive with macros besides; they are never run.
+const SPREADSHEET_EXTENSIONS = ['.xlsx', '.xlsm', '.xls'];
 
 /** "." plus the lower-cased text after the last dot ("." plus the whole name when there is none). */
 export function getFileExtension(name: string): string {
@@ -42,9 +43,9 @@ export async function validateFileMagicBytes(file: Blob, extension: string): Pro
   } catch {
     return { valid: false, error: 'Could not read file for validation.' };
   }
-  if (extension === '.xlsx') {
+  if (extension === '.xlsx' || extension === '.xlsm') {
     if (head.length < 2 || head[0] !== 0x50 || head[1] !== 0x4b) {
-      return { valid: false, error: 'File content does not match .xlsx format (expected ZIP).' };
+      return { valid: false, error: `File content does not match ${extension} format (expected ZIP).` };
     }
   } else if (extension === '.xls') {
     const ole = [0xd0, 0xcf, 0x11, 0xe0];

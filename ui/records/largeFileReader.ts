@@ -69,21 +69,27 @@ type Finish<T> = (assembler: SheetAssembler, done: { range: ParsedRange; sheet: 
 type ParsedRange = Extract<SheetWorkerMessage, { done: true }>['range'];
 
 function runSheetWorker<T>(bytes: ArrayBuffer, keepBlankRows: boolean, finish: Finish<T>, options: WorkerOptions): Promise<T> {
-  const assembler = new SheetAssembler(keepBlankRows);
+  let assembler = new SheetAssembler(keepBlankRows);
   return new Promise<T>((resolve, reject) => {
     startSheetWorker(bytes, options, {
       shared: (shared) => assembler.setShared(shared),
       batch: (batch) => assembler.addBatch(batch),
+      withdraw: () => (assembler = new SheetAssembler(keepBlankRows)),
       done: (range, sheet) => void finish(assembler, { range, sheet }).then(resolve, reject),
       fail: reject,
     });
   });
 }
 
-/** What a sheet being read hands on: the shared texts, a batch of rows with the share read so far, or its end. */
+/**
+ * What a sheet being read hands on: the shared texts, a batch of rows with
+ * the share read so far, the withdrawal of every batch and shared text so far
+ * (the rows come again from another reading), or its end.
+ */
 export type SheetStreamItem =
   | { shared: SharedTexts }
   | { batch: CellBatch; progress: number }
+  | { withdraw: true }
   | { end: true; range: SheetRange | null; sheet: boolean };
 
 /** The batches of a sheet as the worker reads them, taken one at a time. */
@@ -117,6 +123,10 @@ export function streamSheetInWorker(bytes: ArrayBuffer | Blob, options: WorkerOp
     },
     batch: (batch, progress) => {
       queue.push({ batch, progress });
+      poke();
+    },
+    withdraw: () => {
+      queue.push({ withdraw: true });
       poke();
     },
     done: (range, sheet) => {
@@ -156,6 +166,7 @@ export function streamSheetInWorker(bytes: ArrayBuffer | Blob, options: WorkerOp
 interface WorkerHandlers {
   shared(shared: SharedTexts): void;
   batch(batch: CellBatch, progress: number): void;
+  withdraw(): void;
   done(range: ParsedRange, sheet: boolean): void;
   fail(error: Error): void;
 }
@@ -192,6 +203,7 @@ function startSheetWorker(bytes: ArrayBuffer | Blob, options: WorkerOptions, on:
       return;
     }
     if ('shared' in data && data.shared) return on.shared(data.shared as SharedTexts);
+    if (data.withdraw === true) return on.withdraw();
     if ('error' in data) return fail(new Error(readerFailureText(String(data.error))));
     if (data.done === true && 'range' in data) {
       if (stop()) on.done(data.range as ParsedRange, data.sheet !== false);

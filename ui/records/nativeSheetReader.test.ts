@@ -134,10 +134,19 @@ describe('the same rows as the general reader', () => {
     expect(sheet.headers).toEqual(['\u{1F980} crab \u{1F600}', '\u{1F4DE} call \u{1F389}']);
   });
 
-  it('legacy .xls, ISO date cells and text that opens like markup go to the general reader with the same result', async () => {
+  it('legacy .xls and text that opens like markup go to the general reader with the same result', async () => {
     await expectSameRows('.xls', sheetBytes(everyKindRows(), 'xls'), false);
-    await expectSameRows('ISO dates', xlsxFromParts('<row r="1"><c r="A1" t="d"><v>2024-01-31T10:00:00</v></c></row>'), false);
     await expectSameRows('leading blank', new TextEncoder().encode(' a,b\n1,2\n').buffer as ArrayBuffer, false);
+  });
+
+  it('reads ISO date cells itself, as the dates the general reader gives for them', async () => {
+    const rows = '<row r="1"><c r="A1" t="d" s="2"><v>2024-01-31T10:00:00</v></c><c r="B1" t="d" s="1"><v>2024-02-29</v></c>' +
+      '<c r="C1" t="d" s="3"><v>2024-01-31T10:00:00.5Z</v></c></row>';
+    const got = await expectSameRows('ISO dates', xlsxFromParts(rows), true);
+    expect(got.fullSheet[0]).toEqual([new Date(Date.UTC(2024, 0, 31, 10)), new Date(Date.UTC(2024, 1, 29)), new Date(Date.UTC(2024, 0, 31, 10, 0, 0, 500))]);
+    // Without a date style too: the date it names (the general reader gives its serial there).
+    const unstyled = await parseExcelInWorker(xlsxFromParts('<row r="1"><c r="A1" t="d"><v>2024-01-31T10:00:00</v></c></row>'));
+    expect(unstyled.fullSheet).toEqual([[new Date(Date.UTC(2024, 0, 31, 10))]]);
   });
 
   it('the sample case workbooks', async () => {

@@ -68,6 +68,12 @@ export const NO_SHEET = 'no-sheet' as const;
 export interface SheetSink {
   shared(texts: SharedTexts): void;
   batch(batch: CellBatch, progress: number): void;
+  /**
+   * The batches sent so far are void: the file goes to the general reader
+   * after all, which delivers every row again. Every row is kept from one
+   * reading only.
+   */
+  withdraw?(): void;
 }
 
 const wasmUrl = new URL('./generated/sheet_reader.wasm', import.meta.url);
@@ -101,6 +107,8 @@ class Reader {
   private readonly x: ReaderExports;
   private scratch = 0;
   private sharedSent = 0;
+  /** Whether a batch went to the sink. */
+  sent = false;
   constructor(instance: WebAssembly.Instance, private readonly sink: SheetSink) {
     this.x = instance.exports as unknown as ReaderExports;
     this.scratch = this.x.sr_alloc(PIECE);
@@ -159,6 +167,7 @@ class Reader {
         textOffsets: new Uint32Array(buffer, x.sr_batch_text_offsets(), texts + 1).slice(),
       };
       x.sr_pop_batch();
+      this.sent = true;
       this.sink.batch(delimited ? delimited(batch) : batch, progress);
     }
   }
@@ -427,6 +436,7 @@ export async function readWithNativeReader(
   // member is checked here as the reader checks the ones it reads.
   const leave = async () => {
     await checkMembers(reader, x, memberBytes, inflater);
+    if (reader.sent) sink.withdraw?.();
     return LEAVE_TO_GENERAL_READER;
   };
   if (!reader.check(x.sr_open_archive(at, bytes.length))) return leave();
@@ -445,25 +455,51 @@ function memberName(x: ReaderExports, i: number): string {
 }
 
 /**
- * Refuses the archive when one of its members (of the methods the general
- * reader unpacks, not encrypted) does not unpack to its listed size and
- * CRC-32, with the reader's own words. A directory the reader could not read
- * lists no members; the general reader judges those archives itself.
+ * What the general reader may unpack of one archive, all its members
+ * together: the WebAssembly reader's own bound. The general reader holds
+ * every member it unpacks at once, listed twice or not.
+ */
+export const GENERAL_READER_UNPACKED_BYTES = 1_610_612_736;
+
+/**
+ * Refuses the archive when its members (of the methods the general reader
+ * unpacks, not encrypted) list more than the general reader may unpack in
+ * all, before anything is unpacked, or when one of them does not unpack to
+ * its listed size and CRC-32, with the reader's own words. Data listed more
+ * than once is unpacked once. A directory the reader could not read lists no
+ * members; the general reader judges those archives itself.
  */
 async function checkMembers(reader: Reader, x: ReaderExports, memberBytes: (i: number) => Uint8Array, inflater: Inflater): Promise<void> {
   const count = x.sr_member_count();
-  for (let i = 0; i < count; i++) {
+  const unpacks = (i: number) => {
     const method = x.sr_member_method(i);
-    if ((method !== 0 && method !== 8) || x.sr_member_encrypted(i)) continue;
+    return (method === 0 || method === 8) && !x.sr_member_encrypted(i);
+  };
+  let listed = 0;
+  for (let i = 0; i < count; i++) if (unpacks(i)) listed += x.sr_member_size(i) >>> 0;
+  if (listed > GENERAL_READER_UNPACKED_BYTES) {
+    throw new SheetRefusal(`The workbook is refused: its parts unpack to more than ${(GENERAL_READER_UNPACKED_BYTES / 1_048_576).toLocaleString('en-US')} MB in all.`);
+  }
+  const unpacked = new Map<string, { out: number; crc: number }>();
+  for (let i = 0; i < count; i++) {
+    if (!unpacks(i)) continue;
+    const method = x.sr_member_method(i);
     const size = x.sr_member_size(i) >>> 0;
-    let out = 0;
-    let crc = 0;
-    await inflatePieces(memberBytes(i), method, (piece) => {
-      out += piece.length;
-      if (out > size) return false;
-      crc = reader.crc(crc, piece);
-      return true;
-    }, inflater);
+    const key = `${x.sr_member_offset(i) >>> 0}:${x.sr_member_compressed(i) >>> 0}:${method}:${size}`;
+    let result = unpacked.get(key);
+    if (!result) {
+      let out = 0;
+      let crc = 0;
+      await inflatePieces(memberBytes(i), method, (piece) => {
+        out += piece.length;
+        if (out > size) return false;
+        crc = reader.crc(crc, piece);
+        return true;
+      }, inflater);
+      result = { out, crc };
+      unpacked.set(key, result);
+    }
+    const { out, crc } = result;
     const name = memberName(x, i);
     if (out > size) throw new SheetRefusal(`The workbook is damaged: its part ${name} unpacks to more than the archive declares.`);
     if (out !== size) throw new SheetRefusal(`The workbook is damaged: its part ${name} does not unpack to the size the archive declares.`);

@@ -47,3 +47,54 @@ export function zeroPaddedText(value: number, format: string): string | null {
   const whole = Math.round(Math.abs(value));
   return (value < 0 && whole !== 0 ? '-' : '') + z.prefix + String(whole).padStart(z.digits, '0');
 }
+
+const elapsedFormats = new Map<string, boolean>();
+
+/**
+ * Whether a number format's first section shows an elapsed time: its first
+ * date or time part is an elapsed-time bracket ([h], [mm], [ss], one letter
+ * repeated), as in "[h]:mm:ss" or "[Red][mm]:ss". A bracket after another
+ * time part ("HH[M]") does not make a format elapsed. The WebAssembly reader
+ * applies the same rule.
+ */
+export function isElapsedFormat(format: string): boolean {
+  let known = elapsedFormats.get(format);
+  if (known === undefined) {
+    known = readElapsed(format);
+    if (elapsedFormats.size < 10_000) elapsedFormats.set(format, known);
+  }
+  return known;
+}
+
+function readElapsed(f: string): boolean {
+  for (let i = 0; i < f.length; i++) {
+    const c = f[i];
+    if (c === ';') return false;
+    if (c === '"') {
+      const end = f.indexOf('"', i + 1);
+      if (end < 0) return false;
+      i = end;
+      continue;
+    }
+    if (c === '\\' || c === '_' || c === '*') {
+      i++;
+      continue;
+    }
+    if (c === '[') {
+      const end = f.indexOf(']', i + 1);
+      if (end < 0) return false;
+      const inside = f.slice(i + 1, end).toLowerCase();
+      const first = inside[0];
+      if ((first === 'h' || first === 'm' || first === 's') && [...inside].every((k) => k === first)) return true;
+      i = end;
+      continue;
+    }
+    if ('ymdhsegba'.includes(c.toLowerCase())) return false;
+  }
+  return false;
+}
+
+/** Days of an elapsed-time cell as seconds, to the millisecond. */
+export function elapsedSeconds(days: number): number {
+  return Math.round(days * 86_400_000) / 1000;
+}

@@ -76,11 +76,12 @@ describe('extractFirstSheet', () => {
     expect(sheet.rowNumbers).toEqual([1, 2, 5]);
   });
 
-  it.each(['xlsx', 'xls'] as BookType[])('gives COL_ headers when the used range starts with a blank row (%s)', (type) => {
+  it.each(['xlsx', 'xls'] as BookType[])('takes the range from the cells holding a value: a leading blank row is outside it (%s)', (type) => {
     const sheet = parseExcelFromBuffer(sheetBytes([[], ['Name', 'Phone'], ['a', '017']], type));
-    expect(sheet.headers).toEqual(['COL_0', 'COL_1']);
+    expect(sheet.headers).toEqual(['Name', 'Phone']);
     expect(sheet.fullSheet[0]).toEqual(['Name', 'Phone']);
     expect(sheet.records).toEqual([['a', '017']]);
+    expect(sheet.rowNumbers).toEqual([2, 3]);
   });
 
   it('reads only the first sheet: an empty first sheet gives COL_0 and no rows', () => {

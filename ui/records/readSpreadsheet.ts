@@ -2,8 +2,8 @@
 // Files are read on the worker by the WebAssembly reader (the general reader
 // below for legacy .xls and the forms it leaves to it); `parseExcelFromBuffer`
 // is the general reader on its own, which the worker's rows equal.
-import { read, SSF, utils, type CellObject, type WorkBook, type ParsingOptions } from '@e965/xlsx';
-import { zeroPaddedText } from './numberFormats';
+import { read, SSF, utils, type CellObject, type WorkBook, type WorkSheet, type ParsingOptions } from '@e965/xlsx';
+import { elapsedSeconds, isElapsedFormat, zeroPaddedText } from './numberFormats';
 import { forcedText } from './delimitedCells';
 import { decodeTextFile } from './textEncoding';
 import type { SheetBatchStream } from './largeFileReader';
@@ -127,7 +127,9 @@ export function generalCellValue(cell: CellObject | undefined, date1904 = false)
   if (!cell || cell.t === 'z') return '';
   const v = cell.v;
   if (cell.t === 'e') return cell.w ?? (typeof v === 'number' ? (ERROR_NAMES[v] ?? '') : '');
+  if (cell.t === 's' && typeof cell.r === 'string' && typeof v === 'string') return sharedCellText(v, cell.r);
   if (cell.t === 'n' && typeof v === 'number' && typeof cell.z === 'string') {
+    if (isElapsedFormat(cell.z) && isDateFormat(cell.z)) return elapsedSeconds(v);
     if (isDateFormat(cell.z)) {
       // Outside the span office suites show as dates ("####" there) it is no date.
       if (!(v >= 0 && v < (date1904 ? LAST_SERIAL_1904 : LAST_SERIAL_1900))) return OUT_OF_RANGE_DATE;
@@ -139,6 +141,66 @@ export function generalCellValue(cell: CellObject | undefined, date1904 = false)
   return v == null ? '' : (v as SheetCell);
 }
 
+const XML_ENTITIES: Readonly<Record<string, string>> = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'" };
+
+/** The text of one <t> element as the workbook wrote it: entities, character references and _xHHHH_ escapes decoded. */
+function unescapeXmlText(raw: string): string {
+  return raw
+    .replace(/&(?:#x([0-9a-fA-F]+)|#([0-9]+)|(amp|lt|gt|quot|apos));/g, (m, hex?: string, dec?: string, name?: string) => {
+      if (name) return XML_ENTITIES[name];
+      const code = hex ? parseInt(hex, 16) : parseInt(dec!, 10);
+      return code <= 0x10ffff ? String.fromCodePoint(code) : m;
+    })
+    .replace(/_x([0-9a-fA-F]{4})_/g, (_, hex: string) => String.fromCharCode(parseInt(hex, 16)))
+    .replace(/\r\n/g, '\n');
+}
+
+const RICH_RUN = /<(?:\w+:)?r[\s>]/;
+const PHONETIC_RUN = /<(?:\w+:)?rPh\b[\s\S]*?<\/(?:\w+:)?rPh>/g;
+const TEXT_ELEMENT = /<(?:\w+:)?t(?:\s[^<>]*)?>([\s\S]*?)<\/(?:\w+:)?t>/g;
+
+/**
+ * A shared text as the office suite shows it. The general reader keeps only
+ * the first <t> of an item that opens with a plain <t> and goes on in runs
+ * ("<t>ARREST BOOKINGS for </t><r><t>01/30/17</t></r>"); the item's own XML
+ * (`r`) gives every run.
+ */
+function sharedCellText(value: string, xml: string): string {
+  if (!RICH_RUN.test(xml) || !/^\s*<(?:\w+:)?t[\s>]/.test(xml)) return value;
+  let text = '';
+  for (const m of xml.replace(PHONETIC_RUN, '').matchAll(TEXT_ELEMENT)) text += unescapeXmlText(m[1]);
+  return text;
+}
+
+/**
+ * The rows and columns of a sheet's cells that hold a value, 0-based and
+ * inclusive; null when none does. The declared range is not used: a styled
+ * empty cell at the sheet's far corner would stretch it to the format's last
+ * cell and every row with it.
+ */
+export function valueRange(sheet: WorkSheet | undefined, date1904 = false): { s: { r: number; c: number }; e: { r: number; c: number } } | null {
+  if (!sheet || !sheet['!ref']) return null;
+  let r0 = Infinity, r1 = -1, c0 = Infinity, c1 = -1;
+  const note = (r: number, c: number, cell: CellObject | undefined) => {
+    if (!cell || generalCellValue(cell, date1904) === '') return;
+    if (r < r0) r0 = r;
+    if (r > r1) r1 = r;
+    if (c < c0) c0 = c;
+    if (c > c1) c1 = c;
+  };
+  const dense = sheet['!data'];
+  if (dense) {
+    dense.forEach((row, r) => row?.forEach((cell, c) => note(r, c, cell)));
+  } else {
+    for (const key of Object.keys(sheet)) {
+      if (key[0] === '!') continue;
+      const at = utils.decode_cell(key);
+      note(at.r, at.c, sheet[key] as CellObject);
+    }
+  }
+  return r1 < 0 ? null : { s: { r: r0, c: c0 }, e: { r: r1, c: c1 } };
+}
+
 export function emptyParsedSheet(): ParsedSheet {
   return { headers: [], fullSheet: [], records: [], rowNumbers: [] };
 }
@@ -148,7 +210,8 @@ export function extractFirstSheet(workbook: WorkBook | null | undefined): Parsed
   const sheet = name === undefined ? undefined : workbook?.Sheets?.[name];
   if (!sheet) return emptyParsedSheet();
 
-  const range = utils.decode_range(sheet['!ref'] ?? 'A1');
+  const date1904 = usesDate1904(workbook);
+  const range = valueRange(sheet, date1904) ?? { s: { r: 0, c: 0 }, e: { r: 0, c: 0 } };
   const width = range.e.c - range.s.c + 1;
   // Workbooks read here are dense; one built elsewhere may still be keyed by address.
   const rowsOfCells = sheet['!data'];
@@ -158,7 +221,6 @@ export function extractFirstSheet(workbook: WorkBook | null | undefined): Parsed
     ? (r: number, j: number) => rowsOfCells[r]?.[range.s.c + j]
     : (r: number, j: number) => sheet[columns[j] + (r + 1)] as CellObject | undefined;
 
-  const date1904 = usesDate1904(workbook);
   const headers: string[] = [];
   for (let j = 0; j < width; j++) {
     const text = cellToText(generalCellValue(cellAt(range.s.r, j), date1904)).trim();

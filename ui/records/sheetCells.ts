@@ -3,7 +3,7 @@
 // copying. The interface thread turns the batches into the rows the imports
 // read (`ParsedSheet`, or every row with blanks kept), batch by batch.
 import { utils, type CellObject, type WorkSheet } from '@e965/xlsx';
-import { cellToText, generalCellValue, type ParsedSheet, type SheetCell, type SheetRow } from './readSpreadsheet';
+import { cellToText, generalCellValue, valueRange, type ParsedSheet, type SheetCell, type SheetRow } from './readSpreadsheet';
 
 /** What a cell holds; the numbering is shared with the reader's WebAssembly core. */
 export const CellKind = {
@@ -93,10 +93,9 @@ export class SheetAssembler {
     for (let i = from; i < to; i++) {
       const r = rowIndex[i];
       const row: SheetRow = [];
-      const from = rowCellStart[i];
-      const to = rowCellStart[i + 1];
-      if (to > from) this.noteCells(r, cellCol[from], cellCol[to - 1]);
       let blank = true;
+      let firstCol = -1;
+      let lastCol = -1;
       const wantHeader = this.headerRow < 0 || r < this.headerRow;
       const header: string[] = [];
       for (let k = rowCellStart[i]; k < rowCellStart[i + 1]; k++) {
@@ -115,14 +114,19 @@ export class SheetAssembler {
           case CellKind.Error: value = textAt(n); break;
           default: value = ''; break;
         }
-        if (value !== '') blank = false;
+        if (value !== '') {
+          blank = false;
+          if (firstCol < 0) firstCol = col;
+          lastCol = col;
+        }
         row.push(value);
         if (wantHeader) {
           while (header.length < col) header.push('');
           header.push(cellToText(value));
         }
       }
-      if (wantHeader) {
+      if (firstCol >= 0) this.noteCells(r, firstCol, lastCol);
+      if (wantHeader && !blank) {
         this.headerRow = r;
         this.headerTexts = header;
       }
@@ -314,15 +318,17 @@ export class BatchBuilder {
 
 /**
  * A sheet opened by the general reader (legacy .xls and the forms the
- * WebAssembly reader leaves to it) as batches, within its declared range.
+ * WebAssembly reader leaves to it) as batches, within the range of its cells
+ * holding a value; cells without one are left out, as the WebAssembly reader
+ * leaves them out.
  */
 export function encodeWorkSheet(
   sheet: WorkSheet | undefined,
   emit: (batch: CellBatch) => void,
   date1904 = false,
 ): SheetRange | null {
-  if (!sheet || !sheet['!ref']) return null;
-  const range = utils.decode_range(sheet['!ref']);
+  const range = valueRange(sheet, date1904);
+  if (!sheet || !range) return null;
   const dense = sheet['!data'];
   const builder = new BatchBuilder(emit);
   for (let r = range.s.r; r <= range.e.r; r++) {
@@ -332,13 +338,13 @@ export function encodeWorkSheet(
     for (let c = range.s.c; c <= range.e.c; c++) {
       const cell: CellObject | undefined = cells ? cells[c] : (sheet[utils.encode_cell({ r, c })] as CellObject | undefined);
       if (!cell) continue;
+      const v = generalCellValue(cell, date1904);
+      if (v === '') continue;
       if (!started) {
         builder.startRow(r);
         started = true;
       }
-      const v = generalCellValue(cell, date1904);
       if (cell.t === 'e') builder.textCell(c, CellKind.Error, v as string);
-      else if (v === '' && (cell.t === 'z' || cell.v == null)) builder.cell(c, CellKind.Blank, 0);
       else if (typeof v === 'string') builder.textCell(c, CellKind.Text, v);
       else if (typeof v === 'number') builder.cell(c, CellKind.Number, v);
       else if (typeof v === 'boolean') builder.cell(c, CellKind.Bool, v ? 1 : 0);

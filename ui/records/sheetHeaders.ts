@@ -5,7 +5,7 @@
 import { utils } from '@e965/xlsx';
 import { parseDate } from '../base/dateUtils';
 import { fillFromRow, planColumns as planMatchedColumns, type ColumnPlan, type HeaderMatch } from './headerMapping';
-import { cellToText, generalCellValue, openWorkbook, usesDate1904, type SheetCell, type SheetRow } from './readSpreadsheet';
+import { cellToText, generalCellValue, openWorkbook, usesDate1904, valueRange, type SheetCell, type SheetRow } from './readSpreadsheet';
 
 /** What a sheet source's parser gives: its records and the header texts. */
 export interface ParseResult<R> {
@@ -203,11 +203,11 @@ export function readRowsKeepingBlanks(bytes: ArrayBuffer | Uint8Array): SheetRow
   const workbook = openWorkbook(bytes);
   const name = workbook.SheetNames[0];
   const sheet = name === undefined ? undefined : workbook.Sheets[name];
-  if (!sheet || !sheet['!ref']) return [];
-  const range = utils.decode_range(sheet['!ref']);
+  const date1904 = usesDate1904(workbook);
+  const range = valueRange(sheet, date1904);
+  if (!sheet || !range) return [];
   const width = range.e.c - range.s.c + 1;
   const dense = sheet['!data'];
-  const date1904 = usesDate1904(workbook);
   const rows: SheetRow[] = [];
   for (let r = 0; r <= range.e.r; r++) {
     const row: SheetRow = new Array(width);

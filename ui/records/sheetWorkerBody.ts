@@ -12,11 +12,14 @@ import { openWorkbook, usesDate1904 } from './readSpreadsheet';
  * worker answers with the shared texts (once, .xlsx only), the row batches
  * in order and one closing {done}; a refused file is one {error}. Batches
  * are moved too, so a large sheet crosses without a copy and each batch is
- * one short task on the interface thread.
+ * one short task on the interface thread. Should the WebAssembly reader
+ * leave the file to the general reader after batches went out, {withdraw}
+ * voids them (with the shared texts) before the general reader's batches.
  */
 export type SheetWorkerMessage =
   | { shared: SharedTexts }
   | { batch: CellBatch; progress: number }
+  | { withdraw: true }
   | { done: true; range: SheetRange | null; sheet: boolean; reader: 'webassembly' | 'general' }
   | { error: string };
 
@@ -43,6 +46,7 @@ export function createSheetResponder(post: SheetPost): (data: unknown) => Promis
       const result = await readWithNativeReader(bytes, {
         shared: (shared) => post({ shared }, [shared.offsets.buffer as ArrayBuffer]),
         batch: (batch, progress) => post({ batch, progress }, batchBuffers(batch)),
+        withdraw: () => post({ withdraw: true }),
       });
       if (result !== LEAVE_TO_GENERAL_READER) {
         post({ done: true, range: result === NO_SHEET ? null : result, sheet: result !== NO_SHEET, reader: 'webassembly' });

@@ -8,8 +8,14 @@ export type TextEncodingName = 'utf-8' | 'utf-16le' | 'utf-16be' | 'windows-1252
 const SNIFF_BYTES = 4096;
 
 /**
- * UTF-16 without a byte-order mark: in the opening, NUL bytes sit in nearly
- * every second place (the high bytes of Latin characters) and nowhere else.
+ * UTF-16 without a byte-order mark, told by the pattern of NUL bytes over
+ * the whole opening: in UTF-16LE text the high bytes of its ASCII letters,
+ * digits and separators are NULs at odd places, while NULs at even places
+ * are few (the low bytes of some other characters: an emoji's second half,
+ * U+0100, U+0A00 ...); UTF-16BE the other way round. One NUL in the other
+ * place must not decide, nor must a sample with few NULs at all. The
+ * decoded opening must then be text: no NUL characters, no controls other
+ * than tab, line feed and carriage return, no broken surrogate pairs.
  */
 function utf16WithoutMark(bytes: Uint8Array): 'utf-16le' | 'utf-16be' | null {
   const n = Math.min(bytes.length, SNIFF_BYTES) & ~1;
@@ -21,9 +27,31 @@ function utf16WithoutMark(bytes: Uint8Array): 'utf-16le' | 'utf-16be' | null {
     if (bytes[i + 1] === 0) oddZero++;
   }
   const pairs = n / 2;
-  if (oddZero >= pairs * 0.6 && evenZero === 0) return 'utf-16le';
-  if (evenZero >= pairs * 0.6 && oddZero === 0) return 'utf-16be';
-  return null;
+  const more = Math.max(evenZero, oddZero);
+  const fewer = Math.min(evenZero, oddZero);
+  // A tenth of the characters at least in ASCII, and the other place at most an eighth as often.
+  if (more < pairs * 0.1 || fewer * 8 > more) return null;
+  const encoding = oddZero > evenZero ? 'utf-16le' : 'utf-16be';
+  return readsAsText(bytes.subarray(0, n), encoding) ? encoding : null;
+}
+
+function readsAsText(sample: Uint8Array, encoding: 'utf-16le' | 'utf-16be'): boolean {
+  const le = encoding === 'utf-16le';
+  const units = sample.length / 2;
+  for (let k = 0; k < units; k++) {
+    const u = le ? sample[2 * k] | (sample[2 * k + 1] << 8) : (sample[2 * k] << 8) | sample[2 * k + 1];
+    if (u < 0x20 && u !== 0x09 && u !== 0x0a && u !== 0x0d) return false;
+    if (u >= 0xd800 && u <= 0xdbff) {
+      // A high surrogate needs its low half, unless the sample ends between the two.
+      if (k + 1 >= units) break;
+      const v = le ? sample[2 * k + 2] | (sample[2 * k + 3] << 8) : (sample[2 * k + 2] << 8) | sample[2 * k + 3];
+      if (v < 0xdc00 || v > 0xdfff) return false;
+      k++;
+    } else if (u >= 0xdc00 && u <= 0xdfff) {
+      return false;
+    }
+  }
+  return true;
 }
 
 function isValidUtf8(bytes: Uint8Array): boolean {
