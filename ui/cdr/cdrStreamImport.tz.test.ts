@@ -13,6 +13,8 @@ import { parseExcelInWorker, streamSheetInWorker, type SheetBatchStream, type Sh
 import { BatchBuilder, CellKind, SheetAssembler, type CellBatch, type SheetRange } from '../records/sheetCells';
 import type { ParsedSheet, SheetRow } from '../records/readSpreadsheet';
 import { sheetBytes } from '../records/testing/workbooks';
+import { xlsxFromParts } from '../records/testing/xlsxParts';
+import { LEAVE_TO_GENERAL_READER, readWithNativeReader } from '../records/nativeSheetReader';
 
 vi.spyOn(console, 'warn').mockImplementation(() => {});
 
@@ -289,4 +291,56 @@ describe('a refused or failed streamed import', () => {
     ).rejects.toThrow('The workbook is damaged: a part of it cannot be unpacked.');
     expect(stream.stopped()).toBe(true);
   });
+});
+
+describe('every row of a sheet is read once', () => {
+  // A CDR sheet of `rows` rows (the title row counted) whose times are serials in a date format before row
+  // `firstIso` and ISO date cells (t="d", as openpyxl's iso_dates writes them) from there on; `prefixedAt`
+  // puts a row in a prefixed element there, a form the WebAssembly reader leaves to the general reader.
+  function isoCdr(rows: number, firstIso: number, prefixedAt = 0): ArrayBuffer {
+    const cell = (ref: string, text: string) => `<c r="${ref}" t="inlineStr"><is><t>${text}</t></is></c>`;
+    // Numbers that do not pack away, so the sheet unpacks in many pieces as a real one does.
+    let seed = 12345;
+    const digits = (n: number) => {
+      let out = '';
+      for (let i = 0; i < n; i++) out += String((seed = (seed * 1103515245 + 12345) % 2147483648) % 10);
+      return out;
+    };
+    let xml = `<row r="1">${cell('A1', 'START_DTTIME')}${cell('B1', 'APARTY')}${cell('C1', 'BPARTY')}${cell('D1', 'CALL_DURATION')}${cell('E1', 'USAGE_TYPE')}</row>`;
+    for (let r = 2; r <= rows; r++) {
+      const minute = r % 60;
+      const when = r >= firstIso
+        ? `<c r="A${r}" t="d" s="2"><v>2024-03-01T08:${String(minute).padStart(2, '0')}:00</v></c>`
+        : `<c r="A${r}" s="2"><v>${45352 + (8 * 60 + minute) / 1440}</v></c>`;
+      const body = `${when}${cell(`B${r}`, '8801711000111')}${cell(`C${r}`, `8801${digits(9)}`)}<c r="D${r}"><v>${r % 300}</v></c>${cell(`E${r}`, 'MOC')}${cell(`F${r}`, digits(40))}`;
+      xml += r === prefixedAt ? `<x:row xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" r="${r}">${body}</x:row>` : `<row r="${r}">${body}</row>`;
+    }
+    return xlsxFromParts(xml);
+  }
+
+  it.each([
+    [100, 2], [4097, 2], [4100, 4098], [5999, 5000], [9000, 8500],
+  ])('%i rows with ISO date cells from row %i: read by the WebAssembly reader, every record once', async (rows, firstIso) => {
+    const bytes = isoCdr(rows, firstIso);
+    expect(await readWithNativeReader(new Uint8Array(bytes.slice(0)), { shared: () => {}, batch: () => {} })).not.toBe(LEAVE_TO_GENERAL_READER);
+    const sheet = await parseExcelInWorker(bytes.slice(0), noWorker);
+    expect(sheet.fullSheet.length).toBe(rows);
+    expect(sheet.fullSheet[rows - 1][0]).toEqual(new Date(Date.UTC(2024, 2, 1, 8, rows % 60)));
+    const expected = await whole(sheet);
+    expect(expected.records.length).toBe(rows - 1);
+    const got = await streamed(streamSheetInWorker(bytes.slice(0), noWorker), () => parseExcelInWorker(bytes.slice(0), noWorker));
+    expect(got.records).toEqual(expected.records);
+    expect(got.readAgain).toBe(0);
+  }, 60_000);
+
+  it.each([[5999, 5000], [5999, 3]])('%i rows left to the general reader at row %i, after batches went out or before: every record once', async (rows, prefixedAt) => {
+    const bytes = isoCdr(rows, rows + 1, prefixedAt);
+    const sheet = await parseExcelInWorker(bytes.slice(0), noWorker);
+    expect(sheet.fullSheet.length).toBe(rows);
+    expect(sheet.rowNumbers).toEqual(Array.from({ length: rows }, (_, i) => i + 1));
+    const expected = await whole(sheet);
+    expect(expected.records.length).toBe(rows - 1);
+    const got = await streamed(streamSheetInWorker(bytes.slice(0), noWorker), () => parseExcelInWorker(bytes.slice(0), noWorker));
+    expect(got.records).toEqual(expected.records);
+  }, 60_000);
 });
