@@ -8,6 +8,8 @@ import { BKASH_UPLOAD, importSourceUpload, NAGAD_UPLOAD } from './otherSourceUpl
 import { importSheetUpload, SMS_SOURCE } from './SheetUploadPanel';
 import { pointDecimal, usesDecimalComma } from '../records/decimalComma';
 import { decodeTextFile, sniffTextEncoding } from '../records/textEncoding';
+import { forcedText } from '../records/delimitedCells';
+import { checkDroppedFile } from './dropChecks';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import type { BkashRecord, NagadRecord } from '../mobile_money';
 
@@ -43,12 +45,14 @@ describe('delimited text through the panels', () => {
     ['UTF-8 with a byte-order mark', utf8('\uFEFF' + SMS_CSV)],
     ['UTF-16 with a byte-order mark, tab-separated', utf16le(SMS_CSV.replace(/,/g, '\t'))],
     ['UTF-16 without a byte-order mark', utf16le(SMS_CSV, false)],
+    ['UTF-16 without a byte-order mark, holding one emoji', utf16le(SMS_CSV.replace('Price', 'Price \u{1F600}'), false)],
     ['Windows-1252', cp1252(SMS_CSV)],
   ])('SMS %s: leading zeros, long identifiers and the text as written', async (_case, bytes) => {
+    await checkDroppedFile(new File([bytes as BlobPart], 'sms.csv'), 50, ['.xlsx', '.xls', '.csv']);
     const file = await addedBy((add) => importSheetUpload(new File([bytes as BlobPart], 'sms.csv'), 'SMS 1', SMS_SOURCE, noop, add as never));
     expect(file.records).toHaveLength(1);
     expect(file.records[0]).toMatchObject({
-      PrimaryUserInRecord: '01711000111', OtherPartyOrServiceInRecord: '8988011234567890123', Content: 'Price €5 – ‘ok’',
+      PrimaryUserInRecord: '01711000111', OtherPartyOrServiceInRecord: '8988011234567890123', Content: expect.stringMatching(/^Price (\u{1F600} )?€5 – ‘ok’$/u),
       Timestamp: new Date(2025, 0, 5, 10).toISOString(), rowIndex: 2,
     });
   });
@@ -106,5 +110,56 @@ describe('text encodings', () => {
     expect(sniffTextEncoding(cp1252('Café €5'))).toBe('windows-1252');
     expect(sniffTextEncoding(Uint8Array.from([0x61, 0, 0, 0, 0x62, 0x63, 0x64, 0]))).toBeNull();
     expect(decodeTextFile(cp1252('Price €5 – ‘ok’ é'))).toBe('Price €5 – ‘ok’ é');
+  });
+
+  // Random lines of mostly ASCII with Bengali, Latin beyond ASCII, emoji and characters whose low byte is 0
+  // (U+0100, U+0A00, U+2000): UTF-16 in either byte order without a mark is told by the pattern of its NULs.
+  it('tells UTF-16 without a byte-order mark by the pattern of NULs over the whole sample', () => {
+    let seed = 7;
+    const next = (n: number) => {
+      seed ^= seed << 13;
+      seed ^= seed >>> 17;
+      seed ^= seed << 5;
+      return (seed >>> 0) % n;
+    };
+    const others = ['\u{1F600}', '\u{1F4DE}', 'ঢাকা', 'é', '\u0100', '\u0A00', '\u2000', '৳'];
+    for (let k = 0; k < 300; k++) {
+      let text = 'Date,Number,Text\r\n';
+      while (text.length < 40 + next(3000)) {
+        text += next(4) === 0 ? others[next(others.length)] : String.fromCharCode(0x20 + next(0x5f));
+        if (next(30) === 0) text += '\r\n';
+      }
+      const le = utf16le(text, false);
+      const be = le.slice();
+      for (let i = 0; i + 1 < be.length; i += 2) [be[i], be[i + 1]] = [le[i + 1], le[i]];
+      expect(sniffTextEncoding(le), text).toBe('utf-16le');
+      expect(sniffTextEncoding(be), text).toBe('utf-16be');
+      expect(decodeTextFile(le)).toBe(text);
+      // The same bytes with stray NULs everywhere are binary.
+      const binary = le.slice();
+      for (let i = 0; i < binary.length; i += 3) binary[i] = 0;
+      expect(sniffTextEncoding(binary)).toBeNull();
+    }
+  });
+});
+
+describe("Excel's forced-text form", () => {
+  it.each<[string, string]>([
+    ['="00123"', '00123'],
+    ['="01711000111"', '01711000111'],
+    ['="a ""quoted"" word"', 'a "quoted" word'],
+    ['=""', ''],
+    ['="Hi" she said "ok"', '="Hi" she said "ok"'],
+    ['="a"b"', '="a"b"'],
+    ['=SUM(A1:A2)', '=SUM(A1:A2)'],
+    ['="x', '="x'],
+  ])('%s reads %j', (field, text) => {
+    expect(forcedText(field)).toBe(text);
+  });
+
+  it('a CSV cell ="Hi" she said "ok" stays as written through a panel', async () => {
+    const csv = 'Timestamp,A Party,B Party,Direction,Message Content\n2025-01-05 10:00:00,="01711000111",01812345000,SMSMO,="Hi" she said "ok"\n';
+    const file = await addedBy((add) => importSheetUpload(new File([csv], 'sms.csv'), 'SMS 1', SMS_SOURCE, noop, add as never));
+    expect(file.records[0]).toMatchObject({ PrimaryUserInRecord: '01711000111', Content: '="Hi" she said "ok"' });
   });
 });

@@ -8,6 +8,8 @@ describe('validateFile', () => {
   it.each([
     ['calls.xlsx', 60 * MB, 100, undefined],
     ['calls.XLS', 1000, 100, undefined],
+    ['macros.xlsm', 1000, 100, undefined],
+    ['macros.XLSM', 1000, 100, undefined],
     ['calls.xlsx', 100 * MB, 100, undefined],
     ['calls.xlsx', 100 * MB + 1, 100, 'File size exceeds 100MB limit. Please use a smaller file.'],
     ['calls.xlsx', 101 * MB, 100, 'File size exceeds 100MB limit. Please use a smaller file.'],
@@ -42,6 +44,8 @@ describe('validateFileMagicBytes', () => {
     ['a real .xls', xls, '.xls', undefined],
     ['a legacy workbook named .xlsx', xls, '.xlsx', ZIP],
     ['a ZIP named .xls', xlsx, '.xls', OLE],
+    ['a macro-enabled workbook (.xlsm)', xlsx, '.xlsm', undefined],
+    ['a legacy workbook named .xlsm', xls, '.xlsm', 'File content does not match .xlsm format (expected ZIP).'],
     ['a one-byte .xlsx', new Blob([new Uint8Array([0x50])]), '.xlsx', ZIP],
     ['a three-byte .xls', new Blob([new Uint8Array([0xd0, 0xcf, 0x11])]), '.xls', OLE],
     ['an empty .xlsx', new Blob([]), '.xlsx', ZIP],

@@ -149,10 +149,76 @@ describe('the same rows as the general reader', () => {
     expect(unstyled.fullSheet).toEqual([[new Date(Date.UTC(2024, 0, 31, 10))]]);
   });
 
+  it('every run of a rich text, after a plain text too, on both paths', async () => {
+    const strings = '<si><t xml:space="preserve">ARREST BOOKINGS for </t><r><t>01/30/17</t></r></si>' +
+      '<si><t xml:space="preserve">A </t><r><rPr><b/></rPr><t>B</t></r><r><t>&amp;C</t></r><rPh sb="0" eb="1"><t>PH</t></rPh></si><si><t>x</t></si>';
+    const got = await expectSameRows('rich runs', xlsxFromParts('<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row><row r="2"><c r="A2" t="s"><v>2</v></c></row>', { sharedStrings: strings }));
+    expect(got.headers).toEqual(['ARREST BOOKINGS for 01/30/17', 'A B&C']);
+  });
+
+  it('elapsed-time formats read as durations in seconds, negative ones too, on both paths; HH[M] stays a time', async () => {
+    const styles = '<styleSheet><numFmts><numFmt numFmtId="164" formatCode="[h]:mm"/><numFmt numFmtId="165" formatCode="[mm]:ss"/>' +
+      '<numFmt numFmtId="166" formatCode="[s]"/><numFmt numFmtId="167" formatCode="HH[M]"/></numFmts>' +
+      '<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="46"/><xf numFmtId="165"/><xf numFmtId="166"/><xf numFmtId="167"/></cellXfs></styleSheet>';
+    const rows = '<row r="1"><c r="A1" t="inlineStr"><is><t>T</t></is></c></row><row r="2"><c r="A2" s="1"><v>1.5</v></c><c r="B2" s="2"><v>0.00115740740740741</v></c>' +
+      '<c r="C2" s="3"><v>-0.0208333333333333</v></c><c r="D2" s="4"><v>-1.25</v></c><c r="E2" s="5"><v>45292.5</v></c><c r="F2" s="2"><v>3000000</v></c></row>';
+    const got = await expectSameRows('elapsed', xlsxFromParts(rows, { styles }));
+    expect(got.records).toEqual([[129600, 100, -1800, -108000, new Date(Date.UTC(2024, 0, 1, 12)), 259200000000]]);
+  });
+
+  it('a styled empty cell at the last cell of the format widens nothing, on both paths', async () => {
+    const rows = Array.from({ length: 10 }, (_, i) => `<row r="${i + 1}"><c r="A${i + 1}" t="inlineStr"><is><t>r${i}</t></is></c><c r="B${i + 1}"><v>${i}</v></c></row>`).join('') +
+      '<row r="1048576" s="1" customFormat="1"><c r="XFD1048576" s="1"/></row>';
+    const got = await expectSameRows('styled corner', xlsxFromParts(rows, { beforeSheetData: '<dimension ref="A1:XFD1048576"/>' }));
+    expect(got.headers).toEqual(['r0', '0']);
+    expect(got.fullSheet.length).toBe(10);
+    expect(await readRowsInWorker(xlsxFromParts(rows))).toHaveLength(10);
+  });
+
   it('the sample case workbooks', async () => {
     for (const rel of sampleWorkbooks()) await expectSameRows(rel, new Uint8Array(readFileSync(join(samples, rel))).buffer as ArrayBuffer);
   }, 60_000);
 });
+
+/** The archive with its directory entry `name` listed `times` more, under other names, all pointing at its one copy of the data. */
+function listedAgain(bytes: Uint8Array, name: string, times: number): Uint8Array {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const end = bytes.length - 22;
+  expect(view.getUint32(end, true)).toBe(0x06054b50);
+  const count = view.getUint16(end + 10, true);
+  const dirSize = view.getUint32(end + 12, true);
+  const dirOffset = view.getUint32(end + 16, true);
+  let at = dirOffset;
+  let entry: Uint8Array | null = null;
+  for (let i = 0; i < count; i++) {
+    const n = view.getUint16(at + 28, true), m = view.getUint16(at + 30, true), k = view.getUint16(at + 32, true);
+    if (new TextDecoder().decode(bytes.subarray(at + 46, at + 46 + n)) === name) entry = bytes.slice(at, at + 46 + n + m + k);
+    at += 46 + n + m + k;
+  }
+  expect(entry).not.toBeNull();
+  const copies: Uint8Array[] = [];
+  for (let t = 0; t < times; t++) {
+    const copy = entry!.slice();
+    // Same length, another name: the last letters of the name become the copy's number.
+    const n = new DataView(copy.buffer).getUint16(28, true);
+    copy.set(new TextEncoder().encode(String(t).padStart(3, '0')), 46 + n - 3);
+    copies.push(copy);
+  }
+  const added = copies.reduce((sum, c) => sum + c.length, 0);
+  const out = new Uint8Array(bytes.length + added);
+  out.set(bytes.subarray(0, dirOffset + dirSize), 0);
+  let put = dirOffset + dirSize;
+  for (const c of copies) {
+    out.set(c, put);
+    put += c.length;
+  }
+  out.set(bytes.subarray(end), put);
+  const outView = new DataView(out.buffer);
+  outView.setUint16(put + 8, count + times, true);
+  outView.setUint16(put + 10, count + times, true);
+  outView.setUint32(put + 12, dirSize + added, true);
+  return out;
+}
 
 async function refusal(bytes: ArrayBuffer): Promise<string> {
   try {
@@ -255,6 +321,19 @@ describe('hostile files', () => {
     expect(sheet.fullSheet).toEqual([['Name', 1]]);
     expect(performance.now() - started).toBeLessThan(5_000);
   });
+
+  it('an archive left to the general reader that lists one 1 GiB member 16 times is refused before anything is unpacked', async () => {
+    const strict = xlsxFromParts('<row r="1"><c r="A1"><v>1</v></c></row>', {
+      extra: [
+        { name: 'xl/workbook.xml', data: '<workbook xmlns="http://purl.oclc.org/ooxml/spreadsheetml/main"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>' },
+        repeatedPart('xl/media/blob.bin', '', 'x'.repeat(1024), 1 << 20, ''),
+      ],
+    });
+    const bytes = listedAgain(new Uint8Array(strict), 'xl/media/blob.bin', 15);
+    expect(bytes.length).toBeLessThan(8 << 20);
+    await expect(readWithNativeReader(bytes, { shared: () => {}, batch: () => {} })).rejects.toThrow('The workbook is refused: its parts unpack to more than 1,536 MB in all.');
+    expect(await refusal(bytes.buffer as ArrayBuffer)).toBe('The workbook is refused: its parts unpack to more than 1,536 MB in all.');
+  }, 60_000);
 
   it('a refusal comes from the reader itself, not from the general reader', async () => {
     await expect(readWithNativeReader(new Uint8Array(good.slice(0, 100)), { shared: () => {}, batch: () => {} })).rejects.toBeInstanceOf(SheetRefusal);

@@ -13,9 +13,10 @@ const SNIFF_BYTES = 4096;
  * digits and separators are NULs at odd places, while NULs at even places
  * are few (the low bytes of some other characters: an emoji's second half,
  * U+0100, U+0A00 ...); UTF-16BE the other way round. One NUL in the other
- * place must not decide, nor must a sample with few NULs at all. The
- * decoded opening must then be text: no NUL characters, no controls other
- * than tab, line feed and carriage return, no broken surrogate pairs.
+ * place must not decide, nor must a sample with few NULs at all: the byte
+ * order is the one with more NULs in the high bytes, and the opening decoded
+ * in it must then be text (no NUL characters, no controls other than tab,
+ * line feed and carriage return, no broken surrogate pairs).
  */
 function utf16WithoutMark(bytes: Uint8Array): 'utf-16le' | 'utf-16be' | null {
   const n = Math.min(bytes.length, SNIFF_BYTES) & ~1;
@@ -29,8 +30,8 @@ function utf16WithoutMark(bytes: Uint8Array): 'utf-16le' | 'utf-16be' | null {
   const pairs = n / 2;
   const more = Math.max(evenZero, oddZero);
   const fewer = Math.min(evenZero, oddZero);
-  // A tenth of the characters at least in ASCII, and the other place at most an eighth as often.
-  if (more < pairs * 0.1 || fewer * 8 > more) return null;
+  // A tenth of the characters at least in ASCII, and fewer NULs in the other place; the decoding decides the rest.
+  if (more < pairs * 0.1 || fewer >= more) return null;
   const encoding = oddZero > evenZero ? 'utf-16le' : 'utf-16be';
   return readsAsText(bytes.subarray(0, n), encoding) ? encoding : null;
 }
