@@ -80,12 +80,14 @@ std::string stored_zip(const std::vector<std::pair<std::string, std::string_view
   for (const auto& [name, data] : members) {
     std::uint32_t offset = static_cast<std::uint32_t>(out.size());
     auto size = static_cast<std::uint32_t>(data.size());
+    // The true checksum, so every input gets past the member check to the scanners.
+    std::uint32_t crc = crc32_update(0, reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
     put32(out, 0x04034b50); put16(out, 20); put16(out, 0); put16(out, 0); put32(out, 0);
-    put32(out, 0); put32(out, size); put32(out, size); put16(out, static_cast<std::uint32_t>(name.size())); put16(out, 0);
+    put32(out, crc); put32(out, size); put32(out, size); put16(out, static_cast<std::uint32_t>(name.size())); put16(out, 0);
     out += name;
     out.append(data);
     put32(dir, 0x02014b50); put16(dir, 20); put16(dir, 20); put16(dir, 0); put16(dir, 0); put32(dir, 0);
-    put32(dir, 0); put32(dir, size); put32(dir, size); put16(dir, static_cast<std::uint32_t>(name.size()));
+    put32(dir, crc); put32(dir, size); put32(dir, size); put16(dir, static_cast<std::uint32_t>(name.size()));
     put16(dir, 0); put16(dir, 0); put16(dir, 0); put16(dir, 0); put32(dir, 0); put32(dir, offset);
     dir += name;
   }
@@ -174,12 +176,27 @@ Reading read_archive(const std::vector<std::uint8_t>& bytes, const std::function
   return out;
 }
 
+// With KESTRIUM_FUZZ_REACH set (scripts/fuzz-sheet-reader runs the seeds so),
+// each archive read prints how far its reading got: the status, the cells
+// delivered and the shared texts, so a run shows the scanners are reached.
+bool report_reach() {
+  static const bool on = std::getenv("KESTRIUM_FUZZ_REACH") != nullptr;
+  return on;
+}
+
 // Reads the archive whole-piece and in random pieces; the two readings must agree.
-void read_archive_twice(const std::uint8_t* data, std::size_t size) {
+void read_archive_twice(const std::uint8_t* data, std::size_t size, const char* mode) {
   std::vector<std::uint8_t> bytes(data, data + size);
   Reading whole = read_archive(bytes, [] { return std::size_t{65536}; });
   Reading pieces = read_archive(bytes, random_pieces(data, size));
   check(whole == pieces);
+  if (report_reach()) {
+    std::size_t cells = 0;
+    for (char c : whole.cells) cells += c == '=';
+    std::fprintf(stderr, "%s reach: status=%s cells=%zu shared=%zu message=%s\n", mode,
+                 whole.status == ReadStatus::Ok ? "ok" : whole.status == ReadStatus::Failed ? "failed" : "unsupported", cells,
+                 whole.shared_offsets.empty() ? std::size_t{0} : whole.shared_offsets.size() - 1, whole.message.c_str());
+  }
 }
 
 Reading read_delimited(const std::uint8_t* data, std::size_t size, const std::function<std::size_t()>& pieces) {
@@ -240,7 +257,7 @@ void read_parts(const std::uint8_t* data, std::size_t size) {
                                 {"xl/styles.xml", part(2, kStyles)},
                                 {"xl/sharedStrings.xml", part(1, "<sst/>")},
                                 {"xl/worksheets/sheet1.xml", part(0, "")}});
-  read_archive_twice(reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size());
+  read_archive_twice(reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size(), "parts");
 }
 
 }  // namespace
@@ -248,7 +265,7 @@ void read_parts(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   switch (data[0] % 3) {
-    case 0: read_archive_twice(data + 1, size - 1); break;
+    case 0: read_archive_twice(data + 1, size - 1, "archive"); break;
     case 1: read_delimited_twice(data + 1, size - 1); break;
     default: read_parts(data + 1, size - 1); break;
   }
