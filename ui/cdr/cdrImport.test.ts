@@ -238,9 +238,10 @@ describe('CDR import: mapping safeguards', () => {
     expect(({} as Record<string, unknown>).polluted).toBeUndefined();
   });
 
-  it('keeps the first record of a header-less sheet whose used range begins with a blank row', async () => {
+  it('keeps the first record of a header-less sheet that begins with a blank row', async () => {
     const sheet = sheetOf([[], ROW_A, ROW_B]);
-    expect(sheet.headers.every((h, j) => h === `COL_${j}`)).toBe(true);
+    // The range starts at the first row holding a value.
+    expect(sheet.rowNumbers).toEqual([2, 3]);
     const file = await importCdrFile({ name: 'x.xlsx' }, sheet, 'C');
     expect(file.records.map((r) => [r.rowIndex, r.BPARTY])).toEqual([[2, '01812345678'], [3, '01912345678']]);
   });

@@ -12,7 +12,8 @@ export const NOT_DELIMITED_TEXT = 'File content does not match .csv format (expe
 /** Throws the text to show when the file must not be read. */
 export async function checkDroppedFile(file: File, sizeLimitMB: number, extensions: readonly string[]): Promise<void> {
   const ext = getFileExtension(file.name);
-  if (!extensions.includes(ext)) throw new Error(await wrongTypeText(file, extensions));
+  // An .xlsm is taken as an .xlsx: the types named are those of the panel's own texts.
+  if (!extensions.includes(ext)) throw new Error(await wrongTypeText(file, extensions.filter((e) => e !== '.xlsm')));
   const check = validateFile(file, sizeLimitMB, extensions);
   if (!check.valid) throw new Error(check.error);
   if (file.size === 0) throw new Error(EMPTY_FILE_TEXT);
