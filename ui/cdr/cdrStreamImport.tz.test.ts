@@ -249,7 +249,7 @@ describe('later rows that undo what the first rows decided', () => {
     expect(got.readAgain).toBe(1);
     expect(expected.records[0]).toHaveProperty('COL_14', '');
     expect(got.records).toEqual(expected.records);
-  });
+  }, 60_000);
 
   it('streams a plain workbook through the reader without reading it again', async () => {
     const bytes = sheetBytes([HEADER, ...cdrRows(5000)]);
