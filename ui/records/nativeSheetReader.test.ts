@@ -175,6 +175,35 @@ describe('the same rows as the general reader', () => {
     expect(await readRowsInWorker(xlsxFromParts(rows))).toHaveLength(10);
   });
 
+  it('a sheet left to the general reader after its first batches went out gives every row once, on every path', async () => {
+    let seed = 99;
+    const digits = (n: number) => {
+      let out = '';
+      for (let i = 0; i < n; i++) {
+        seed ^= seed << 13;
+        seed ^= seed >>> 17;
+        seed ^= seed << 5;
+        out += String((seed >>> 0) % 10);
+      }
+      return out;
+    };
+    let xml = '';
+    for (let r = 1; r <= 6000; r++) {
+      const cells = `<c r="A${r}" t="inlineStr"><is><t>${digits(30)}</t></is></c><c r="C${r}"><v>${r}</v></c>`;
+      // A row in a prefixed element, a form the WebAssembly reader leaves to the general reader.
+      xml += r === 5500 ? `<x:row xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" r="${r}">${cells}</x:row>` : `<row r="${r}">${cells}</row>`;
+    }
+    const bytes = xlsxFromParts(xml);
+    let sent = 0;
+    let withdrawn = 0;
+    const result = await readWithNativeReader(new Uint8Array(bytes.slice(0)), { shared: () => {}, batch: (b) => (sent += b.rowIndex.length), withdraw: () => withdrawn++ });
+    expect(result).toBe(LEAVE_TO_GENERAL_READER);
+    expect(sent).toBeGreaterThan(0);
+    expect(withdrawn).toBe(1);
+    const got = await expectSameRows('left late', bytes, false);
+    expect(got.fullSheet).toHaveLength(6000);
+  }, 60_000);
+
   it('the sample case workbooks', async () => {
     for (const rel of sampleWorkbooks()) await expectSameRows(rel, new Uint8Array(readFileSync(join(samples, rel))).buffer as ArrayBuffer);
   }, 60_000);
