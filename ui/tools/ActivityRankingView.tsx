@@ -10,9 +10,11 @@ import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import { Pager } from '../base/viewKit';
 import { exportFileLabel, useCDRContext, useCdrGraphView, type CdrRecord } from '../cdr';
+import { useCaseEvents } from '../records/useCaseEvents';
 import { CdrScopeSelect } from './CdrScopeSelect';
 import {
   computeActivityStatsSliced, numberActivityDetail, rankingTables, rankingTitle, sortRanking, type NumberActivityStats, type RankingKey,
+  rankingTotals,
 } from './activityRanking';
 import { activityStatsOnWorker } from './columnScanClient';
 import { StatTiles, ToolsSection, ToolsTable, usePaged, type ToolsColumn } from './toolsKit';
@@ -211,8 +213,10 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
   const computing = !computed || computed.from !== records;
   const shown = useMemo(() => (search ? stats.filter((s) => s.number.toLowerCase().includes(search.toLowerCase())) : stats), [stats, search]);
   const tables = useMemo(() => rankingTables(shown), [shown]);
+  const { events } = useCaseEvents('cdr', records);
+  const totals = useMemo(() => (events ? rankingTotals(records, search ? shown : null, events) : null), [events, records, search, shown]);
 
-  if (isLoading || (computing && uploadedFiles.length > 0 && filesToAnalyze.length > 0)) {
+  if (isLoading || ((computing || !totals) && uploadedFiles.length > 0 && filesToAnalyze.length > 0)) {
     return <LoadingSpinner message={`Calculating activity rankings...${progress > 0 ? ` ${Math.floor(progress * 100)}%` : ''}`} />;
   }
   if (error) return <AlertPanel type="error" title="Error" message={error} />;
@@ -230,7 +234,6 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
   const label = exportFileLabel(uploadedFiles, activeFileTabId, filesToAnalyze);
   const name = (kind: string) => `${kind}_activity_${label}_${search ? `filtered_${search}` : ''}.csv`;
   const q = search;
-  const totals = shown.reduce((t, s) => ({ calls: t.calls + s.totalCalls, sms: t.sms + s.totalSMS, dur: t.dur + s.totalCallDuration }), { calls: 0, sms: 0, dur: 0 });
   const withContacts = shown.filter((s) => s.uniqueCallContacts + s.uniqueSmsContacts > 0).length;
   const dist = [
     shown.filter((s) => s.totalCalls > 0 && s.totalSMS === 0).length, shown.filter((s) => s.totalSMS > 0 && s.totalCalls === 0).length,
@@ -252,8 +255,8 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
         {(searchText || search) && <button type="button" className="btn btn-small" onClick={() => { setSearchText(''); setSearch(''); }}>Clear</button>}
       </div>
       {search && shown.length === 0 && <p className="tools-warning">No numbers found containing "{search}". Try a different search term or clear the filter.</p>}
-      <StatTiles items={[['Total Numbers', total], ['Total Calls', totals.calls], ['Total SMS', totals.sms], ['Total Duration', formatDuration(totals.dur)],
-        ['Unique Contacts', withContacts], ['Avg Calls/Number', total ? (totals.calls / total).toFixed(1) : '0']]} />
+      <StatTiles items={[['Total Numbers', total], ['Total Calls', totals?.calls ?? 0], ['Total SMS', totals?.sms ?? 0], ['Total Duration', formatDuration(totals?.callSeconds ?? 0)],
+        ['Unique Contacts', withContacts], ['Avg Calls/Number', total && totals ? (totals.calls / total).toFixed(1) : '0']]} />
       {pie.length > 0 && (
         <ToolsSection title="Activity Distribution">
           <div style={{ height: 220 }}>

@@ -135,14 +135,14 @@ describe('query conditions', () => {
 describe('communication patterns', () => {
   const patternsOf = (c: CdrRecord[], s: SmsRecord[] = []) => runToEnd(communicationPatternSteps(c, s));
 
-  it('joins calls and SMS of both directions into one pair, an SMS-typed CDR counting as a call', () => {
+  it('joins calls and SMS of both directions into one pair, an SMS-typed CDR counting as an SMS', () => {
     const calls = [1, 2, 3].map((i) => cdr({ APARTY: 'A', BPARTY: 'B', CALL_DURATION: String(i * 10), START_DTTIME: `2024-01-0${i} 10:00:00` }));
     const texts = [sms({ Initiator: 'B', Recipient: 'A', Timestamp: '2024-01-04 10:00:00' }), sms({ Initiator: ' B ', Recipient: 'A' })];
     const [p, ...rest] = patternsOf([...calls, cdr({ APARTY: 'C', BPARTY: 'D', USAGE_TYPE: 'SMSMO' }), cdr({ APARTY: 'C', BPARTY: ' ' })], texts);
     expect(p).toMatchObject({ aparty: 'A', bparty: 'B', callCount: 3, smsCount: 2, totalInteractions: 5, totalCallDuration: 60, avgCallDuration: 20 });
     expect(p.lastContact! - p.firstContact!).toBe(3 * 86_400_000);
     expect(p.communicationFrequency).toBe('daily');
-    expect(rest.map((x) => [x.aparty, x.bparty, x.callCount])).toEqual([['C', 'D', 1]]);
+    expect(rest.map((x) => [x.aparty, x.bparty, x.callCount, x.smsCount])).toEqual([['C', 'D', 0, 1]]);
   });
 
   it.each([
