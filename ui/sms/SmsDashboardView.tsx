@@ -24,7 +24,8 @@ export function SmsDashboardView(_props: ViewProps) {
     ['Total SMS', t.totalSMS],
     ['Sent SMS (SMSMO)', t.sentSMS],
     ['Received SMS (SMSMT)', t.receivedSMS],
-    ['Unique Numbers', t.uniqueInitiators + t.uniqueRecipients, `Initiators: ${grouped(t.uniqueInitiators)}, Recipients: ${grouped(t.uniqueRecipients)}`],
+    // Each number once, whether it sent, received or both; the two sides' own counts beneath.
+    ['Unique Numbers', t.uniqueNumbers, `Each number once. Initiators: ${grouped(t.uniqueInitiators)}, Recipients: ${grouped(t.uniqueRecipients)}`],
   ];
   return (
     <div className="sms-view" data-testid="sms-dashboard">
