@@ -29,6 +29,17 @@ function fileOf(dir: string, name: string): File {
 const list = (dir: string) => readdirSync(join(samples, dir)).filter((f) => f.endsWith('.xlsx')).sort();
 
 export async function loadSampleCase(): Promise<SampleCase> {
+  // Without the built WebAssembly reader the general one reads the files, and says so each time.
+  const warn = console.warn;
+  console.warn = () => {};
+  try {
+    return await load();
+  } finally {
+    console.warn = warn;
+  }
+}
+
+async function load(): Promise<SampleCase> {
   if (!existsSync(join(samples, 'README.md'))) execFileSync(join(top, 'scripts', 'gen-demo-data'), { stdio: 'ignore' });
   const out: SampleCase = { cdrFiles: [], cdr: [], lac: [], sms: [], nagad: [], bkash: [] };
   // The CDR files in the order of the walk-through: Rahim's first ("Case File 1").
