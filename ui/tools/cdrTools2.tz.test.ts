@@ -351,6 +351,21 @@ describe('advanced timeline', () => {
   const all = runToEnd(timelineEventSteps(src));
   const types = new Set(['cdr', 'sms', 'ipdr', 'lac'] as const);
 
+  it('puts the LAC/cell records on the timeline, each subscriber\'s presence at its cell', () => {
+    const lac = [
+      { id: 'l1', sourceFileId: 'l', fileName: 'l', rowIndex: 2, MSISDN: 'X', OTHER_PARTY_NUMBER: 'Y', USAGE_TYPE: 'MOC', LAC: '1200', CELL_ID: '14845', DATE_TIME: '2026-03-07 21:57:00', ADDRESS: 'Kumarpara' },
+      { id: 'l2', sourceFileId: 'l', fileName: 'l', rowIndex: 3, MSISDN: 'W', USAGE_TYPE: 'GPRS', LAC: '1200', CELL_ID: '14845', DATE_TIME: '2026-03-07 22:00:00' },
+      { id: 'l3', sourceFileId: 'l', fileName: 'l', rowIndex: 4, MSISDN: '', USAGE_TYPE: 'MOC', DATE_TIME: '2026-03-07 22:00:00' },
+    ];
+    const withLac = runToEnd(timelineEventSteps({ ...src, lac }));
+    const onlyLac = filterTimeline(withLac, { types: new Set(['lac'] as const), parties: new Set(), startDay: '', endDay: '' });
+    expect(onlyLac.map((e) => [e.id, e.title, e.description, e.aparty, e.location])).toEqual([
+      ['lac-l1', 'LAC: MOC', 'X → Y at 1200-14845 (Kumarpara)', 'X', '1200-14845'], ['lac-l2', 'LAC: GPRS', 'W at 1200-14845', 'W', '1200-14845'],
+    ]);
+    expect(withLac).toHaveLength(all.length + 2);
+    expect(timelineParties({ ...src, lac })).toEqual(['W', 'X', 'Y', 'Z']);
+  });
+
   it('merges the sources oldest first with each producer\'s texts', () => {
     expect(all.map((e) => [e.id, e.title, e.description])).toEqual([
       ['cdr-c1', 'CDR: Call', 'X → N/A'], ['sms-' + src.sms[0].id, 'SMS: Outgoing', 'X → Y'], ['cdr-c2', 'CDR: MOC', 'X → B'],

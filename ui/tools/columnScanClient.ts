@@ -408,7 +408,7 @@ export async function patternsOnWorker(
   const columns = await readyListColumns(cdr, signal);
   await textTablesInSlices(signal);
   const copies = await copiesInTurns(columns, ['aParty', 'bParty', 'times', 'durations', 'usageTexts'] as const, signal);
-  const q = { ...patternParams(smsColumns, copies.usageTexts), ...copies, count: columns.times.length } as PatternColumnsRequest;
+  const q = { ...patternParams(smsColumns, copies.usageTexts as Uint32Array), ...copies, count: columns.times.length } as PatternColumnsRequest;
   const t = (await runColumnScan(q, options)) as PatternTable;
   if (signal?.aborted) throw new ColumnScanCancelled();
   return runSliced(patternRowSteps(t), { budgetMs: SLICE_MS, signal });
