@@ -335,3 +335,112 @@ export const bkashTransfer = (r: { trxId?: unknown; sender?: unknown; receiver?:
 export function involves(e: CaseEvent, number: string): boolean {
   return number !== '' && (e.subscriber === number || e.other === number);
 }
+
+/** One relay of calls: each called number calls the next within the allowed gap. */
+export interface CallRelay {
+  /** The numbers in call order, the first caller first. */
+  numbers: string[];
+  /** The calls, one per hop (a call held in both parties' files is one call). */
+  calls: CaseEvent[];
+  start: number;
+  end: number;
+}
+
+export const RELAY_MAX_GAP_MINUTES = 60;
+/** A call recorded in both parties' files may carry times a little apart. */
+const SAME_CALL_MS = 60_000;
+
+interface Call {
+  e: CaseEvent;
+  from: string;
+  to: string;
+}
+
+/** The calls among the events with caller and receiver, oldest first, a call held in both parties' files once. */
+export function distinctCalls(events: Iterable<CaseEvent>): Call[] {
+  const calls: Call[] = [];
+  for (const e of events) {
+    if (e.kind !== 'call' || Number.isNaN(e.time)) continue;
+    const ft = fromTo(e);
+    if (!ft || !ft.from || !ft.to || ft.from === ft.to) continue;
+    calls.push({ e, ...ft });
+  }
+  calls.sort((x, y) => x.e.time - y.e.time);
+  const lastOf = new Map<string, number>();
+  const unique: Call[] = [];
+  for (const c of calls) {
+    const key = `${c.from}|${c.to}`;
+    const last = lastOf.get(key);
+    if (last !== undefined && c.e.time - last <= SAME_CALL_MS) continue;
+    lastOf.set(key, c.e.time);
+    unique.push(c);
+  }
+  return unique;
+}
+
+/**
+ * The relays of calls through one number (any spelling): for every call it
+ * made or took, the calls before it that reached its caller (each the
+ * latest within the gap before the next) and the calls after it that its
+ * receiver made (each the earliest within the gap), no number visited twice.
+ * This is how an order travels: A calls B, B then calls C, C calls D. Relays
+ * of at least `minHops` calls, longest first, each once.
+ */
+export function callRelaysThrough(events: Iterable<CaseEvent>, number: unknown, maxGapMinutes = RELAY_MAX_GAP_MINUTES, minHops = 2): CallRelay[] {
+  const n = caseNumber(number);
+  if (!n) return [];
+  const calls = distinctCalls(events);
+  const gap = maxGapMinutes * 60_000;
+  const byCaller = new Map<string, number[]>();
+  const byReceiver = new Map<string, number[]>();
+  calls.forEach((c, i) => {
+    for (const [m, k] of [[byCaller, c.from], [byReceiver, c.to]] as const) {
+      let list = m.get(k);
+      if (!list) m.set(k, (list = []));
+      list.push(i);
+    }
+  });
+  // Positions are in time order, so the first position after time t is found by halving.
+  const firstAfter = (list: number[], t: number) => {
+    let lo = 0;
+    let hi = list.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (calls[list[mid]].e.time <= t) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  const seen = new Set<string>();
+  const out: CallRelay[] = [];
+  calls.forEach((c, i) => {
+    if (c.from !== n && c.to !== n) return;
+    const chain = [i];
+    const numbers = new Set([c.from, c.to]);
+    for (;;) {
+      const head = calls[chain[0]];
+      const into = byReceiver.get(head.from) ?? [];
+      let k = firstAfter(into, head.e.time - 1) - 1;
+      while (k >= 0 && numbers.has(calls[into[k]].from) && head.e.time - calls[into[k]].e.time <= gap) k--;
+      if (k < 0 || head.e.time - calls[into[k]].e.time > gap) break;
+      chain.unshift(into[k]);
+      numbers.add(calls[into[k]].from);
+    }
+    for (;;) {
+      const tail = calls[chain[chain.length - 1]];
+      const out2 = byCaller.get(tail.to) ?? [];
+      let k = firstAfter(out2, tail.e.time);
+      while (k < out2.length && numbers.has(calls[out2[k]].to) && calls[out2[k]].e.time - tail.e.time <= gap) k++;
+      if (k >= out2.length || calls[out2[k]].e.time - tail.e.time > gap) break;
+      chain.push(out2[k]);
+      numbers.add(calls[out2[k]].to);
+    }
+    if (chain.length < minHops) return;
+    const key = chain.join(',');
+    if (seen.has(key)) return;
+    seen.add(key);
+    const hops = chain.map((j) => calls[j].e);
+    out.push({ numbers: [calls[chain[0]].from, ...chain.map((j) => calls[j].to)], calls: hops, start: hops[0].time, end: hops[hops.length - 1].time });
+  });
+  return out.sort((x, y) => y.calls.length - x.calls.length || x.start - y.start);
+}

@@ -1,16 +1,11 @@
-import { it, vi } from 'vitest';
+import { it } from 'vitest';
 import { loadSampleCase } from './testing/sampleCase';
-import { analyzeCallSmsLinks } from '../location/callLinks';
+import { callRelaysThrough, caseEventsOf } from '../records/caseModel';
 it('probe', async () => {
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
   const s = await loadSampleCase();
-  const nums = new Set<string>();
-  for (const r of s.lac) { if (r.MSISDN) nums.add(r.MSISDN); if (r.OTHER_PARTY_NUMBER) nums.add(r.OTHER_PARTY_NUMBER); }
-  for (const n of nums) {
-    const a = await analyzeCallSmsLinks(s.lac, n);
-    if (a && a.summary.totalIncomingCalls >= 2) {
-      console.log(n, JSON.stringify(a.summary));
-      for (const r of s.lac) if (r.MSISDN === n || r.OTHER_PARTY_NUMBER === n) console.log('  ', r.DATE_TIME, r.MSISDN, r.OTHER_PARTY_NUMBER, r.USAGE_TYPE, r.CALL_DURATION);
-    }
+  for (const n of ['8801911000777', '01711223344']) {
+    const r = callRelaysThrough(caseEventsOf('cdr', s.cdr), n);
+    console.log('RELAYS', n, r.length);
+    for (const x of r.slice(0, 6)) console.log('RELAY', x.numbers.join(' -> '), new Date(x.start).toISOString(), x.calls.map((c) => new Date(c.time).toISOString().slice(11, 16)).join(' '));
   }
 }, 60000);
