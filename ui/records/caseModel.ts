@@ -387,8 +387,11 @@ export function distinctCalls(events: Iterable<CaseEvent>): Call[] {
  * of at least `minHops` calls, longest first, each once.
  */
 export function callRelaysThrough(events: Iterable<CaseEvent>, number: unknown, maxGapMinutes = RELAY_MAX_GAP_MINUTES, minHops = 2): CallRelay[] {
-  const n = caseNumber(number);
-  if (!n) return [];
+  return relayFinder(events, maxGapMinutes)(number, minHops);
+}
+
+/** `callRelaysThrough` for several numbers over one event list: the calls are sorted and indexed once. */
+export function relayFinder(events: Iterable<CaseEvent>, maxGapMinutes = RELAY_MAX_GAP_MINUTES): (number: unknown, minHops?: number) => CallRelay[] {
   const calls = distinctCalls(events);
   const gap = maxGapMinutes * 60_000;
   const byCaller = new Map<string, number[]>();
@@ -411,36 +414,40 @@ export function callRelaysThrough(events: Iterable<CaseEvent>, number: unknown, 
     }
     return lo;
   };
-  const seen = new Set<string>();
-  const out: CallRelay[] = [];
-  calls.forEach((c, i) => {
-    if (c.from !== n && c.to !== n) return;
-    const chain = [i];
-    const numbers = new Set([c.from, c.to]);
-    for (;;) {
-      const head = calls[chain[0]];
-      const into = byReceiver.get(head.from) ?? [];
-      let k = firstAfter(into, head.e.time - 1) - 1;
-      while (k >= 0 && numbers.has(calls[into[k]].from) && head.e.time - calls[into[k]].e.time <= gap) k--;
-      if (k < 0 || head.e.time - calls[into[k]].e.time > gap) break;
-      chain.unshift(into[k]);
-      numbers.add(calls[into[k]].from);
-    }
-    for (;;) {
-      const tail = calls[chain[chain.length - 1]];
-      const out2 = byCaller.get(tail.to) ?? [];
-      let k = firstAfter(out2, tail.e.time);
-      while (k < out2.length && numbers.has(calls[out2[k]].to) && calls[out2[k]].e.time - tail.e.time <= gap) k++;
-      if (k >= out2.length || calls[out2[k]].e.time - tail.e.time > gap) break;
-      chain.push(out2[k]);
-      numbers.add(calls[out2[k]].to);
-    }
-    if (chain.length < minHops) return;
-    const key = chain.join(',');
-    if (seen.has(key)) return;
-    seen.add(key);
-    const hops = chain.map((j) => calls[j].e);
-    out.push({ numbers: [calls[chain[0]].from, ...chain.map((j) => calls[j].to)], calls: hops, start: hops[0].time, end: hops[hops.length - 1].time });
-  });
-  return out.sort((x, y) => y.calls.length - x.calls.length || x.start - y.start);
+  return (number, minHops = 2) => {
+    const n = caseNumber(number);
+    if (!n) return [];
+    const seen = new Set<string>();
+    const out: CallRelay[] = [];
+    calls.forEach((c, i) => {
+      if (c.from !== n && c.to !== n) return;
+      const chain = [i];
+      const numbers = new Set([c.from, c.to]);
+      for (;;) {
+        const head = calls[chain[0]];
+        const into = byReceiver.get(head.from) ?? [];
+        let k = firstAfter(into, head.e.time - 1) - 1;
+        while (k >= 0 && numbers.has(calls[into[k]].from) && head.e.time - calls[into[k]].e.time <= gap) k--;
+        if (k < 0 || head.e.time - calls[into[k]].e.time > gap) break;
+        chain.unshift(into[k]);
+        numbers.add(calls[into[k]].from);
+      }
+      for (;;) {
+        const tail = calls[chain[chain.length - 1]];
+        const out2 = byCaller.get(tail.to) ?? [];
+        let k = firstAfter(out2, tail.e.time);
+        while (k < out2.length && numbers.has(calls[out2[k]].to) && calls[out2[k]].e.time - tail.e.time <= gap) k++;
+        if (k >= out2.length || calls[out2[k]].e.time - tail.e.time > gap) break;
+        chain.push(out2[k]);
+        numbers.add(calls[out2[k]].to);
+      }
+      if (chain.length < minHops) return;
+      const key = chain.join(',');
+      if (seen.has(key)) return;
+      seen.add(key);
+      const hops = chain.map((j) => calls[j].e);
+      out.push({ numbers: [calls[chain[0]].from, ...chain.map((j) => calls[j].to)], calls: hops, start: hops[0].time, end: hops[hops.length - 1].time });
+    });
+    return out.sort((x, y) => y.calls.length - x.calls.length || x.start - y.start);
+  };
 }
