@@ -255,6 +255,10 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
         {(searchText || search) && <button type="button" className="btn btn-small" onClick={() => { setSearchText(''); setSearch(''); }}>Clear</button>}
       </div>
       {search && shown.length === 0 && <p className="tools-warning">No numbers found containing "{search}". Try a different search term or clear the filter.</p>}
+      <p className="small muted">
+        Totals count each call and SMS record once (a call between two listed numbers is one call, not one for each); a number is one number
+        however the files spell it.
+      </p>
       <StatTiles items={[['Total Numbers', total], ['Total Calls', totals?.calls ?? 0], ['Total SMS', totals?.sms ?? 0], ['Total Duration', formatDuration(totals?.callSeconds ?? 0)],
         ['Unique Contacts', withContacts], ['Avg Calls/Number', total && totals ? (totals.calls / total).toFixed(1) : '0']]} />
       {pie.length > 0 && (
