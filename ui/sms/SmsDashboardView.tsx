@@ -25,7 +25,7 @@ export function SmsDashboardView(_props: ViewProps) {
     ['Sent SMS (SMSMO)', t.sentSMS],
     ['Received SMS (SMSMT)', t.receivedSMS],
     // Each number once, whether it sent, received or both; the two sides' own counts beneath.
-    ['Unique Numbers', t.uniqueNumbers, `Each number once. Initiators: ${grouped(t.uniqueInitiators)}, Recipients: ${grouped(t.uniqueRecipients)}`],
+    ['Unique Numbers', t.uniqueNumbers, `Initiators: ${grouped(t.uniqueInitiators)}, Recipients: ${grouped(t.uniqueRecipients)}`],
   ];
   return (
     <div className="sms-view" data-testid="sms-dashboard">
@@ -42,6 +42,7 @@ export function SmsDashboardView(_props: ViewProps) {
           </div>
         ))}
       </div>
+      <p className="sms-sub">Unique Numbers counts each number once, whether it sent, received or both, however the files spell it.</p>
       <div className="card">
         <h3>Daily SMS Volume</h3>
         {days.length === 0 ? <p className="sms-notice">No daily activity data.</p> : <SmsDailyChart days={days} height={300} barSize={20} />}
