@@ -14,7 +14,7 @@ import { useCaseEvents } from '../records/useCaseEvents';
 import { CdrScopeSelect } from './CdrScopeSelect';
 import {
   computeActivityStatsSliced, numberActivityDetail, rankingTables, rankingTitle, sortRanking, type NumberActivityStats, type RankingKey,
-  rankingTotals,
+  rankingTotals, recordSpelling,
 } from './activityRanking';
 import { activityStatsOnWorker } from './columnScanClient';
 import { StatTiles, ToolsSection, ToolsTable, usePaged, type ToolsColumn } from './toolsKit';
@@ -286,8 +286,8 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
         empty={q ? `No SMS activity (min 1 SMS) for numbers containing "${q}".` : 'No SMS activity data to rank (min. 1 SMS required).'} fileName={name('least_sms')} onRow={pick} />
       {open && (
         <DetailDialog stats={open} onClose={() => setOpen(null)}
-          onGraph={() => { setTargetNodeForGraphView(open.number); setActiveView('graph'); setOpen(null); }}
-          onProfile={() => { setTargetNumberForBehavioralProfile(open.number); setActiveView('behavioralMatching'); setOpen(null); }} />
+          onGraph={() => { setTargetNodeForGraphView(recordSpelling(records, open.number)); setActiveView('graph'); setOpen(null); }}
+          onProfile={() => { setTargetNumberForBehavioralProfile(recordSpelling(records, open.number)); setActiveView('behavioralMatching'); setOpen(null); }} />
       )}
     </div>
   );

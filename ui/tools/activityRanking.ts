@@ -348,3 +348,17 @@ export function rankingTotals(
   }
   return t;
 }
+
+/**
+ * The spelling the records hold for a ranked number (the ranking lists
+ * numbers in case form; the link chart and the profile comparison know the
+ * numbers as the files write them). The first record's spelling wins.
+ */
+export function recordSpelling(records: readonly CdrRecord[], number: string): string {
+  for (const r of records) {
+    for (const v of [r.APARTY, r.BPARTY]) {
+      if (caseNumber(v) === number) return String(v).trim();
+    }
+  }
+  return number;
+}

@@ -3,7 +3,7 @@
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { runToEnd } from '../base/slicedWork';
 import { loadSampleCase, type SampleCase } from '../suspects/testing/sampleCase';
-import { computeActivityStats, rankingTotals } from './activityRanking';
+import { computeActivityStats, rankingTotals, recordSpelling } from './activityRanking';
 import { communicationPatternSteps } from './communicationPatterns';
 
 let s: SampleCase;
@@ -22,6 +22,8 @@ describe('the sample case in the activity ranking', () => {
     // A search for one number counts the records that number is on.
     const one = stats.filter((x) => x.number === '01713667788');
     expect(rankingTotals(file, one).calls).toBe(one[0].totalCalls);
+    // The link chart is handed the number as the file writes it.
+    expect(recordSpelling(file, '01713667788')).toBe('8801713667788');
   });
 });
 
