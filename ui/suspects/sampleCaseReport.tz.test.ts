@@ -34,7 +34,10 @@ describe('the sample case report beside the entity profiler', () => {
     const profiled = { cdr: m.cdr?.hits.length, sms: m.sms?.hits.length, nagad: m.nagad?.hits.length, bkash: m.bkash?.hits.length, lac: m.lac?.hits.length };
     expect({ ...facts.records, roket: undefined }).toEqual({ ...profiled, roket: undefined });
     const total = Object.values(facts.records).reduce((a, b) => a + b, 0);
-    expect(runToEnd(entityProfileSteps(number, sources()))?.profile.general.totalRecordsAcrossSources).toBe(total);
+    const general = runToEnd(entityProfileSteps(number, sources()))?.profile.general;
+    expect(general?.totalRecordsAcrossSources).toBe(total);
+    const shown = { CDR: facts.records.cdr, SMS: facts.records.sms, Nagad: facts.records.nagad, bKash: facts.records.bkash, LAC: facts.records.lac };
+    expect(general?.recordsPerSource).toEqual(Object.fromEntries(Object.entries(shown).filter(([, n]) => n > 0)));
   });
 
   it('lists the money chain once per transfer and the planted findings', () => {
