@@ -10,7 +10,6 @@ import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import { Pager } from '../base/viewKit';
 import { exportFileLabel, useCDRContext, useCdrGraphView, type CdrRecord } from '../cdr';
-import { useCaseEvents } from '../records/useCaseEvents';
 import { CdrScopeSelect } from './CdrScopeSelect';
 import {
   computeActivityStatsSliced, numberActivityDetail, rankingTables, rankingTitle, sortRanking, type NumberActivityStats, type RankingKey,
@@ -213,10 +212,9 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
   const computing = !computed || computed.from !== records;
   const shown = useMemo(() => (search ? stats.filter((s) => s.number.toLowerCase().includes(search.toLowerCase())) : stats), [stats, search]);
   const tables = useMemo(() => rankingTables(shown), [shown]);
-  const { events } = useCaseEvents('cdr', records);
-  const totals = useMemo(() => (events ? rankingTotals(records, search ? shown : null, events) : null), [events, records, search, shown]);
+  const totals = useMemo(() => rankingTotals(records, search ? shown : null), [records, search, shown]);
 
-  if (isLoading || ((computing || !totals) && uploadedFiles.length > 0 && filesToAnalyze.length > 0)) {
+  if (isLoading || (computing && uploadedFiles.length > 0 && filesToAnalyze.length > 0)) {
     return <LoadingSpinner message={`Calculating activity rankings...${progress > 0 ? ` ${Math.floor(progress * 100)}%` : ''}`} />;
   }
   if (error) return <AlertPanel type="error" title="Error" message={error} />;
@@ -259,8 +257,8 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
         Totals count each call and SMS record once (a call between two listed numbers is one call, not one for each); a number is one number
         however the files spell it.
       </p>
-      <StatTiles items={[['Total Numbers', total], ['Total Calls', totals?.calls ?? 0], ['Total SMS', totals?.sms ?? 0], ['Total Duration', formatDuration(totals?.callSeconds ?? 0)],
-        ['Unique Contacts', withContacts], ['Avg Calls/Number', total && totals ? (totals.calls / total).toFixed(1) : '0']]} />
+      <StatTiles items={[['Total Numbers', total], ['Total Calls', totals.calls], ['Total SMS', totals.sms], ['Total Duration', formatDuration(totals.callSeconds)],
+        ['Unique Contacts', withContacts], ['Avg Calls/Number', total ? (totals.calls / total).toFixed(1) : '0']]} />
       {pie.length > 0 && (
         <ToolsSection title="Activity Distribution">
           <div style={{ height: 220 }}>

@@ -4,7 +4,7 @@
 import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../cdr';
 import type { CdrFile, CdrRecord } from '../cdr';
 import { parseDate } from '../base/dateUtils';
-import { caseEventsOf, caseNumber, type CaseEvent } from '../records/caseModel';
+import { caseNumber, usageKind } from '../records/caseModel';
 import { FLAG_CALL, FLAG_IN_CALL, FLAG_IN_SMS, FLAG_OUT_CALL, FLAG_OUT_SMS, FLAG_SMS } from './columnScans';
 
 export interface NumberActivityStats {
@@ -332,18 +332,18 @@ export interface RankingTotals {
  * with a listed number on either side counts once. Summing the numbers'
  * own totals would count each record twice, once for each of its parties.
  */
-export function rankingTotals(
-  records: readonly CdrRecord[], listed: readonly NumberActivityStats[] | null, events: readonly CaseEvent[] = caseEventsOf('cdr', records),
-): RankingTotals {
+export function rankingTotals(records: readonly CdrRecord[], listed: readonly NumberActivityStats[] | null): RankingTotals {
+  // Read with the case model's rules (usage kind, number form), record by record: no event objects for a large store.
   const keep = listed ? new Set(listed.map((s) => s.number)) : null;
   const t: RankingTotals = { calls: 0, sms: 0, callSeconds: 0 };
-  for (let i = 0; i < records.length; i++) {
-    const e = events[i];
-    if (e.kind !== 'call' && e.kind !== 'sms') continue;
-    if (keep && !keep.has(e.subscriber) && !keep.has(e.other)) continue;
-    if (e.kind === 'call') {
+  for (const r of records) {
+    const { kind } = usageKind(r.USAGE_TYPE);
+    if (kind !== 'call' && kind !== 'sms') continue;
+    if (keep && !keep.has(caseNumber(r.APARTY)) && !keep.has(caseNumber(r.BPARTY))) continue;
+    if (!caseNumber(r.APARTY) && !caseNumber(r.BPARTY)) continue;
+    if (kind === 'call') {
       t.calls++;
-      t.callSeconds += e.duration;
+      t.callSeconds += durationOf(r) > 0 ? durationOf(r) : 0;
     } else t.sms++;
   }
   return t;
