@@ -11,6 +11,8 @@ import { CdrAnalysisFrame } from './CdrAnalysisFrame';
 import { RankMark, SearchAndExport, StatCards, ViewHeader } from './CdrViewKit';
 import { ChainPlayer, minutesText, secondsText, type PlaybackState } from './chainPlayback';
 import { exportFileLabel, fileSafe } from './exportFileLabel';
+import { callRelaysThrough, caseNumber, type CallRelay } from '../records/caseModel';
+import { useCaseEvents } from '../records/useCaseEvents';
 
 interface Replay {
   chainId: string;
@@ -83,6 +85,44 @@ function PlaybackPanel({ chain, state, player }: { chain: ConversationChain; sta
   );
 }
 
+/** Whether a chain's participant is the searched number: its text holds the search, or it is the same number in another spelling. */
+export function participantMatches(participant: string, search: string): boolean {
+  const term = search.trim().toLowerCase();
+  if (!term) return true;
+  if (participant.toLowerCase().includes(term)) return true;
+  const form = caseNumber(term);
+  return /^01\d{9}$/.test(form) && caseNumber(participant) === form;
+}
+
+const RELAYS_SHOWN = 50;
+
+/** The relays of calls through the searched number (A calls B, B then calls C, ...), which no pair's chain shows. */
+function RelaySection({ search }: { search: string }) {
+  const { globallyFilteredRecords } = useCDRContext();
+  const { events } = useCaseEvents('cdr', globallyFilteredRecords);
+  const relays: CallRelay[] = useMemo(() => (events ? callRelaysThrough(events, search) : []), [events, search]);
+  if (!events) return null;
+  return (
+    <div className="card" data-testid="call-relays">
+      <h3>{`Call relays through ${search.trim()} (${relays.length})`}</h3>
+      <p className="cdrv-muted">
+        {`Calls passed on from number to number: each called number makes the next call within ${CHAIN_MAX_GAP_MINUTES} minutes. A call held in both parties' files counts once.`}
+      </p>
+      {relays.length === 0 ? <p className="cdrv-muted">{`No call relays through "${search.trim()}".`}</p> : (
+        <ol className="cdrv-list">
+          {relays.slice(0, RELAYS_SHOWN).map((r) => (
+            <li key={`${r.start}-${r.numbers.join('>')}`} data-relay={r.numbers.join('>')}>
+              <strong className="cdrv-mono">{r.numbers.join(' → ')}</strong>
+              <div className="cdrv-muted">{r.calls.map((c) => `${formatDateTime(new Date(c.time))} (${c.fileName} row ${c.rowIndex})`).join(' · ')}</div>
+            </li>
+          ))}
+        </ol>
+      )}
+      {relays.length > RELAYS_SHOWN && <p className="cdrv-muted">{`Showing the ${RELAYS_SHOWN} longest of ${relays.length} relays.`}</p>}
+    </div>
+  );
+}
+
 export function ConversationChainsView(_props: ViewProps) {
   const { uploadedFiles, filesToAnalyze, activeFileTabId } = useCDRContext();
   // The store's chains: at once for small lists, their grouping on the analyses' worker for large ones.
@@ -95,7 +135,7 @@ export function ConversationChainsView(_props: ViewProps) {
   const chains = useMemo(() => analysis.value ?? [], [analysis.value]);
   const term = search.trim().toLowerCase();
   const listed = useMemo(
-    () => (term ? chains.filter((c) => c.participants.some((p) => p.toLowerCase().includes(term))) : chains),
+    () => (term ? chains.filter((c) => c.participants.some((p) => participantMatches(p, term))) : chains),
     [chains, term],
   );
 
@@ -165,6 +205,7 @@ export function ConversationChainsView(_props: ViewProps) {
             subtitle={`Found ${chains.length} conversation chains${term ? ` • ${listed.length} matching "${search.trim()}"` : ''}`}
             actions={<SearchAndExport placeholder="Search by participant number..." search={search} onSearch={setSearch} onExport={exportSummary} />}
           />
+          {term && <RelaySection search={search} />}
           {listed.length === 0 ? (
             <div className="card">
               <p>{`Found ${chains.length} conversation chains. Max gap: ${CHAIN_MAX_GAP_MINUTES} mins. Min length: ${CHAIN_MIN_CALLS} calls.`}</p>

@@ -2,6 +2,7 @@
 // time frame, call durations, usage and network distributions, top call
 // initiators and the hourly call profile. Pure; the view refuses to compute
 // above SUMMARY_RECORD_LIMIT records.
+import { distinctNumbers } from '../records/caseModel';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import type { CdrFile } from './cdrFilters';
 import type { CdrRecord } from './cdrRecord';
@@ -41,15 +42,11 @@ export interface CdrSummary {
 
 const text = (v: unknown) => (v === undefined || v === null ? '' : String(v));
 
+/** Distinct numbers on either side, each once however the files spell it (8801711... and 01711... are one). */
 function uniqueNumbersOf(records: readonly CdrRecord[]): number {
-  const seen = new Set<string>();
-  for (const r of records) {
-    const a = text(r.APARTY);
-    const b = text(r.BPARTY);
-    if (a.trim()) seen.add(a);
-    if (b.trim()) seen.add(b);
-  }
-  return seen.size;
+  const all: unknown[] = [];
+  for (const r of records) all.push(r.APARTY, r.BPARTY);
+  return distinctNumbers(all);
 }
 
 export function callDurations(records: readonly CdrRecord[]): CallDurations {

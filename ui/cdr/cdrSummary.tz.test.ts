@@ -32,6 +32,9 @@ describe('CDR summary figures', () => {
     expect(s.hourly[23].count).toBe(1);
     expect(s.hourly.reduce((x, h) => x + h.count, 0)).toBe(2);
     expect(s.uniqueNumbers).toBe(3);
+    // One number in two spellings is one number.
+    const spelled = [rec({ APARTY: '8801711223344', BPARTY: '01713667788' }), rec({ APARTY: '01711223344', BPARTY: '+8801713667788' })];
+    expect(computeCdrSummary(spelled, timesOfFiltered(spelled)).uniqueNumbers).toBe(2);
     expect(s.networkTypes).toEqual([{ name: '4G', count: 2 }, { name: 'Unknown', count: 1 }]);
     expect(s.earliest?.getHours()).toBe(0);
   });

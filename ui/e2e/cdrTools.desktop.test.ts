@@ -18,7 +18,7 @@ describe('activity ranking in the desktop window', () => {
     await app.exec('document.querySelector(".ribbon [data-view-id=activityRanking]").click();');
     await app.waitFor('document.querySelector("[data-testid=rank-most-calls] tbody tr")', 60_000);
     const top3 = await app.exec<string[]>('return [...document.querySelectorAll("[data-testid=rank-most-calls] tbody tr")].slice(0, 3).map((tr) => tr.children[1].textContent);');
-    expect(['8801711223344', '8801819556677']).toContain(top3[0]);
+    expect(['01711223344', '01819556677']).toContain(top3[0]);
     await app.exec('document.querySelector("[data-testid=rank-most-calls] tbody tr").click();');
     await app.waitFor('document.querySelector("[data-testid=ranking-detail]")', 30_000);
     expect(await app.exec<string>('return document.querySelector("[role=dialog] h2").textContent')).toBe(`Detailed Activity: ${top3[0]}`);

@@ -53,7 +53,8 @@ describe('CDR tools on the sample case', () => {
     const most = page.getByTestId('rank-most-calls');
     await most.locator('tbody tr').first().waitFor({ timeout: 30_000 });
     const first = await most.locator('tbody tr').first().locator('td').allTextContents();
-    expect(['8801711223344', '8801713667788', '8801819556677']).toContain(first[1]);
+    // The ranking lists numbers in one spelling, whatever the files write.
+    expect(['01711223344', '01713667788', '01819556677']).toContain(first[1]);
     await shot('cdr-ranking');
     await most.locator('tbody tr').first().click();
     const dialog = page.getByRole('dialog');
@@ -64,8 +65,9 @@ describe('CDR tools on the sample case', () => {
     await shot('cdr-ranking-detail');
     await dialog.getByRole('button', { name: 'View Behavioral Profile' }).click();
     await page.getByTestId('behavioral-matching-view').waitFor();
-    expect(await page.getByTestId('profile-a').inputValue()).toBe(first[1]);
-    const other = first[1] === '8801713667788' ? '8801711223344' : '8801713667788';
+    // The profile comparison is handed the number as the files write it.
+    expect(await page.getByTestId('profile-a').inputValue()).toBe(`88${first[1]}`);
+    const other = first[1] === '01713667788' ? '8801711223344' : '8801713667788';
     await page.getByTestId('profile-b').selectOption(other);
     await page.getByRole('button', { name: 'Compare Profiles' }).click();
     expect(await page.getByTestId('similarity-result').textContent()).toMatch(/\d+\.\d% Similar/);

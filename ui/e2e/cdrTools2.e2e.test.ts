@@ -134,7 +134,7 @@ describe('CDR tools, second set, on the sample case', () => {
     const table = page.getByTestId('pattern-table');
     await table.locator('tbody tr').first().waitFor({ timeout: 30_000 });
     const pairs = await table.locator('tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.querySelectorAll('td')].slice(0, 2).map((td) => td.textContent).join('|')));
-    expect(pairs).toContain('8801711223344|8801713667788');
+    expect(pairs).toContain('01711223344|01713667788');
     expect(await page.getByTestId('pattern-cluster').count()).toBeGreaterThan(0);
     await shot('cdr-patterns');
     const [d] = await Promise.all([page.waitForEvent('download'), page.getByTestId('pattern-analyzer-view').getByRole('button', { name: 'Export' }).click()]);

@@ -112,8 +112,8 @@ describe('LAC analysis views on the sample dump', () => {
     await view.getByRole('button', { name: 'Analyze Links' }).click();
     const jamal = page.locator('[data-testid="link-table"] tbody tr', { hasText: JAMAL });
     await jamal.waitFor();
-    // Rahim's own MOC and Jamal's MTC of the same call: both outgoing for Rahim.
-    expect((await jamal.locator('td').allTextContents()).slice(0, 6)).toEqual([JAMAL, '2', '0', '0', '0', '2']);
+    // Rahim's own MOC and Jamal's MTC of the same call: one outgoing call of Rahim's, in two records.
+    expect((await jamal.locator('td').allTextContents()).slice(0, 6)).toEqual([JAMAL, '1', '0', '0', '0', '2']);
     await shot('lac-call-links');
 
     const stats = await open('lacCallStatistics', 'lac-call-stats-view');

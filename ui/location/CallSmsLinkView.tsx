@@ -126,6 +126,10 @@ export function CallSmsLinkView(_props: ViewProps) {
             <LacStats testId="link-summary" items={[['Total Outgoing Calls:', s.totalOutgoingCalls], ['Total Incoming Calls:', s.totalIncomingCalls],
               ['Total Outgoing SMS:', s.totalOutgoingSMS], ['Total Incoming SMS:', s.totalIncomingSMS], ['Unique Contacts:', s.totalUniqueContacts],
               ['First Seen:', fmtTime(s.firstSeen)], ['Last Seen:', fmtTime(s.lastSeen)]]} />
+            <p className="small muted">
+              Each call and SMS counts once, from the caller's record: a call between two numbers on the cell is in the dump twice
+              (the caller's MOC and the receiver's MTC). Total Interactions counts records.
+            </p>
           </LacSection>
           {sorted.length === 0 ? (
             <p className="lacv-warning">No linked numbers found for MSISDN: {s.msisdn}.</p>

@@ -18,8 +18,14 @@ export function isLacCall(usage: unknown): boolean {
 
 /**
  * The usage type speaks for the record's MSISDN side: MOC is a call it made,
- * MTC one it received, SMSMO an SMS it sent, SMSMT one it received. When the
- * target stands on the other side, every direction turns round.
+ * MTC one it received, SMSMO an SMS it sent, SMSMT one it received. A dump
+ * of one cell holds a call between two subscribers on the cell twice, once
+ * as each one's record, so each call is counted from its caller's record
+ * alone: with the target as MSISDN only MOC and SMSMO count (outgoing);
+ * with the target as the other party MOC and SMSMO count as incoming, and
+ * MTC and SMSMT (the other one received from the target) as outgoing unless
+ * the target's own record of that call is in the dump (`analyzeCallSmsLinks`
+ * drops those).
  */
 export function directionOf(usage: unknown, targetSide: 'msisdn' | 'other'): Direction | null {
   const u = usage == null ? '' : String(usage).toUpperCase();
@@ -29,7 +35,8 @@ export function directionOf(usage: unknown, targetSide: 'msisdn' | 'other'): Dir
         : u.includes('SMSMT') ? 'incomingSMS'
           : null;
   if (!d) return null;
-  return targetSide === 'msisdn' ? d : REVERSED[d];
+  if (targetSide === 'msisdn') return d === 'outgoingCall' || d === 'outgoingSMS' ? d : null;
+  return REVERSED[d];
 }
 
 export interface CallSmsLink {
@@ -85,6 +92,12 @@ export async function analyzeCallSmsLinks(
   };
   const span: { first?: Date; last?: Date } = {};
   const links = new Map<string, CallSmsLink & { first?: Date; last?: Date }>();
+  // The target's own outgoing records (other number, time, call or SMS), and the
+  // other side's records of calls it received from the target: counted at the end
+  // unless the target's own record of the same call is in the dump.
+  const ownOutgoing = new Set<string>();
+  const received: Array<{ link: CallSmsLink; dir: Direction; key: string }> = [];
+  const sameEvent = (other: string, t: number, dir: Direction) => `${other.trim()}|${t}|${dir === 'outgoingCall' || dir === 'incomingCall' ? 'call' : 'sms'}`;
   let found = false;
   for (let i = 0; i < records.length; i++) {
     if ((i & CHECK_MASK) === 0 && slicer.due()) await slicer.pause();
@@ -109,10 +122,19 @@ export async function analyzeCallSmsLinks(
     widen(link, t);
     if (isLacCall(r.USAGE_TYPE)) link.totalCallDuration += durationSeconds(r.CALL_DURATION);
     const dir = directionOf(r.USAGE_TYPE, asMsisdn ? 'msisdn' : 'other');
-    if (dir) {
-      link[LINK_KEY[dir]]++;
-      summary[TOTAL_KEY[dir]]++;
+    if (!dir) continue;
+    if (asMsisdn) ownOutgoing.add(sameEvent(other, t, dir));
+    else if (dir === 'outgoingCall' || dir === 'outgoingSMS') {
+      received.push({ link, dir, key: sameEvent(other, t, dir) });
+      continue;
     }
+    link[LINK_KEY[dir]]++;
+    summary[TOTAL_KEY[dir]]++;
+  }
+  for (const { link, dir, key } of received) {
+    if (ownOutgoing.has(key)) continue;
+    link[LINK_KEY[dir]]++;
+    summary[TOTAL_KEY[dir]]++;
   }
   slicer.finish();
   if (!found) return null;

@@ -56,6 +56,9 @@ describe('report figures', () => {
     expect(stat).toContain('  • MOC: 2 (50.0%)');
     const exec = report('executive', sources({ cdr: cdrSource }));
     expect(exec).toContain('  • Unique Phone Numbers: 3');
+    // One number in two spellings is one number.
+    const spelled = [cdrRow('8801711223344', '01713667788', 10, 'MOC'), cdrRow('01711223344', '+8801713667788', 10, 'MOC')];
+    expect(report('executive', sources({ cdr: { records: spelled, files: [] } }))).toContain('  • Unique Phone Numbers: 2');
     expect(exec).toContain('  • Average Call Duration: 189 seconds');
     expect(exec).toContain('  • Total Call Time: 13 minutes');
   });

@@ -2,6 +2,7 @@
 // investigation, statistical) and the call-duration statistics they print.
 // Pure functions; the dialog supplies "now" and, for the forensic report,
 // the SHA-256 of the detailed CSV it computed.
+import { caseNumber } from '../records/caseModel';
 import type { FrameSources, SourceData } from './frameData';
 
 export type ReportTemplate = 'summary' | 'detailed' | 'executive' | 'forensic' | 'investigation' | 'statistical';
@@ -84,12 +85,14 @@ export function usageTypeCounts(records: readonly object[]): Array<[string, numb
   return [...counts].sort((a, b) => b[1] - a[1]);
 }
 
+/** Distinct numbers among the fields, each once however the files spell it (8801711... and 01711... are one). */
 function distinct(records: readonly object[], fields: readonly string[]): number {
   const set = new Set<string>();
   for (const r of records) {
     for (const f of fields) {
       const v = (r as Record<string, unknown>)[f];
-      if (v !== null && v !== undefined && v !== '') set.add(String(v));
+      if (v === null || v === undefined || v === '') continue;
+      set.add(caseNumber(v) || String(v));
     }
   }
   return set.size;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { formatDateTime } from '../base/dateUtils';
-import { displayValue, highlightParts, prepareSearchIndex, searchSources, searchSourcesGrouped, shownFields, type SearchSource } from './globalSearch';
+import { displayValue, gridSearchText, highlightParts, prepareSearchIndex, searchSources, searchSourcesGrouped, shownFields, type SearchSource } from './globalSearch';
 
 const row = (i: number, fields: Record<string, unknown>) => ({ id: `id-017-${i}`, sourceFileId: 'f017', fileName: 'calls_017.xlsx', rowIndex: i + 2, ...fields });
 const noYield = { yieldFn: async () => {} };
@@ -94,5 +94,25 @@ describe('grouped global search', () => {
     expect(highlightParts('Call 017 now', '017')).toEqual(['Call ', '017', ' now']);
     expect(highlightParts('Call 017 now', 'CALL')).toEqual(['', 'Call', ' 017 now']);
     expect(highlightParts('05/03/2026 20:31', 'T14')).toBeNull();
+  });
+});
+
+describe('a number in any of its spellings', () => {
+  const cdr = [{ APARTY: '8801713667788', BPARTY: '8801911000777' }, { APARTY: '8801713667788', BPARTY: '8801911000778' }];
+  const bkash = [{ sender: '01713667788', receiver: '01911000777', trxId: 'T1' }, { sender: '01713667788', receiver: '01811000909', trxId: 'T2' }];
+  const sms = [{ Initiator: '+8801911000777', Content: 'ok' }, { Initiator: '8801555', Content: 'call 1911000777 now' }, { Initiator: 'x', Content: 'ref 219110007771' }];
+  const sources: SearchSource[] = [{ label: 'CDR', records: cdr }, { label: 'SMS', records: sms }, { label: 'bKash', records: bkash }];
+
+  it.each(['8801911000777', '01911000777', '+880 1911-000777'])('finds the same records for %s', async (query) => {
+    const groups = await searchSourcesGrouped(sources, query);
+    expect(groups?.map((g) => [g.source, g.count, g.hits.map((h) => h.index)])).toEqual([['CDR', 1, [0]], ['SMS', 2, [0, 1]], ['bKash', 1, [0]]]);
+    const hits = await searchSources(sources, query);
+    expect(hits?.map((h) => [h.source, h.index, h.field])).toEqual([['CDR', 0, 'BPARTY'], ['SMS', 0, 'Initiator'], ['SMS', 1, 'Content'], ['bKash', 0, 'receiver']]);
+  });
+
+  it('opens a grid on the spelling its record holds', () => {
+    expect(gridSearchText({ value: '01911000777' }, '8801911000777')).toBe('01911000777');
+    expect(gridSearchText({ value: '8801911000777' }, '8801911000777')).toBe('8801911000777');
+    expect(gridSearchText({ value: 'Karim' }, ' kar ')).toBe('kar');
   });
 });

@@ -4,6 +4,7 @@
 // with indexOf, yielding to the event loop between time slices so the window
 // never freezes, and stops when cancelled.
 import { formatDateTime } from '../base/dateUtils';
+import { caseNumber } from '../records/caseModel';
 
 /** Keys every imported record carries; they are not data and never match. */
 export const HIDDEN_RECORD_KEYS: ReadonlySet<string> = new Set(['id', 'sourceFileId', 'fileName', 'rowIndex']);
@@ -177,6 +178,54 @@ export function normaliseQuery(query: string): string {
   return query.trim().toLowerCase().replace(/[\u0000\u0001]/g, '');
 }
 
+/**
+ * What a search looks for in the search text, and which records it keeps. A
+ * query that is a whole mobile number finds every spelling of it
+ * ("8801911000777", "+8801911000777", "01911000777", "1911000777"): the
+ * search text is scanned for the number's last ten digits and a record is
+ * kept when a field holds the number (no digit right before or after it) or
+ * the query as typed. Any other query is a plain contains, ignoring case.
+ */
+export interface QueryMatcher {
+  needle: string;
+  /** The field that matches, or null when the record is not a match after all. */
+  fieldOf(record: object): [string, string] | null;
+}
+
+export function queryMatcher(query: string): QueryMatcher {
+  const q = normaliseQuery(query);
+  const form = caseNumber(q);
+  if (!/^01\d{9}$/.test(form)) return { needle: q, fieldOf: (record) => matchedField(record, q) };
+  const core = form.slice(1);
+  const spelled = new RegExp(`(?<!\\d)(?:\\+?880|0)?${core}(?!\\d)`);
+  return {
+    needle: core,
+    fieldOf: (record) => {
+      const r = record as Record<string, unknown>;
+      for (const k in r) {
+        if (HIDDEN_RECORD_KEYS.has(k)) continue;
+        const t = valueText(r[k]);
+        if (t !== null && (spelled.test(t) || t.toLowerCase().includes(q))) return [k, t];
+      }
+      return null;
+    },
+  };
+}
+
+/**
+ * The text a grid's own search takes to list a match: the query as typed
+ * when the matched value holds it, else the value's spelling of the number
+ * (a search for "8801911000777" opens the bKash grid on "01911000777").
+ */
+export function gridSearchText(hit: Pick<SearchHit, 'value'>, query: string): string {
+  const q = normaliseQuery(query);
+  if (hit.value.toLowerCase().includes(q)) return query.trim();
+  const form = caseNumber(q);
+  if (!/^01\d{9}$/.test(form)) return query.trim();
+  const found = new RegExp(`(?<!\\d)(?:\\+?880|0)?${form.slice(1)}(?!\\d)`).exec(hit.value);
+  return found ? found[0] : query.trim();
+}
+
 /** Hands the thread back to the page (input, painting) before the next slice. */
 export function yieldToEventLoop(): Promise<void> {
   if (typeof MessageChannel === 'function') {
@@ -208,7 +257,8 @@ const clock = () => (typeof performance !== 'undefined' ? performance.now() : Da
  * fields contain the query, ignoring case. Null when cancelled.
  */
 export async function searchSources(sources: readonly SearchSource[], query: string, options: SearchOptions = {}): Promise<SearchHit[] | null> {
-  const q = normaliseQuery(query);
+  const m = queryMatcher(query);
+  const q = m.needle;
   const limit = options.limit ?? SEARCH_LIMIT;
   const sliceMs = options.sliceMs ?? 8;
   const cancelled = options.isCancelled ?? (() => false);
@@ -235,10 +285,12 @@ export async function searchSources(sources: readonly SearchSource[], query: str
         const i = recordAt(chunk.ends, p);
         const index = c * CHUNK_RECORDS + i;
         const record = records[index];
-        const [field, value] = matchedField(record, q);
+        from = chunk.ends[i];
+        const matched = m.fieldOf(record);
+        if (!matched) continue;
+        const [field, value] = matched;
         hits.push({ source: source.label, index, record, fields: shownFields(record), field, value });
         if (hits.length >= limit) return hits;
-        from = chunk.ends[i];
       }
     }
   }
@@ -252,7 +304,8 @@ export async function searchSources(sources: readonly SearchSource[], query: str
 export async function searchSourcesGrouped(
   sources: readonly SearchSource[], query: string, options: Omit<SearchOptions, 'limit'> & { perSource?: number } = {},
 ): Promise<SearchGroup[] | null> {
-  const q = normaliseQuery(query);
+  const m = queryMatcher(query);
+  const q = m.needle;
   const perSource = options.perSource ?? GROUP_LIMIT;
   const sliceMs = options.sliceMs ?? 8;
   const cancelled = options.isCancelled ?? (() => false);
@@ -278,14 +331,16 @@ export async function searchSourcesGrouped(
         const p = chunk.text.indexOf(q, from);
         if (p < 0) break;
         const i = recordAt(chunk.ends, p);
+        from = chunk.ends[i];
+        const index = c * CHUNK_RECORDS + i;
+        const record = records[index];
+        const matched = m.fieldOf(record);
+        if (!matched) continue;
         group.count++;
         if (group.hits.length < perSource) {
-          const index = c * CHUNK_RECORDS + i;
-          const record = records[index];
-          const [field, value] = matchedField(record, q);
+          const [field, value] = matched;
           group.hits.push({ source: source.label, index, record, fields: shownFields(record), field, value });
         }
-        from = chunk.ends[i];
       }
     }
     if (group.count > 0) groups.push(group);

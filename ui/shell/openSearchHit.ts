@@ -8,7 +8,7 @@ import { useLACContext } from '../location';
 import { useBkashContext, useNagadContext } from '../mobile_money';
 import { useSMSContext } from '../sms';
 import { requestRecordFocus } from '../base/recordFocus';
-import type { SearchHit, SearchSourceLabel } from './globalSearch';
+import { gridSearchText, type SearchHit, type SearchSourceLabel } from './globalSearch';
 
 /** The grid view of each searched source. */
 export const SEARCH_SOURCE_VIEWS: Record<SearchSourceLabel, string> = {
@@ -24,7 +24,7 @@ export function useOpenSearchHit(navigateToView?: (viewId: string) => void) {
   const bkash = useBkashContext();
   return useCallback((hit: SearchHit, query: string) => {
     const fileId = (hit.record as { sourceFileId?: string }).sourceFileId ?? null;
-    const search = <F extends { searchTerm: string }>(f: F): F => ({ ...f, searchTerm: query });
+    const search = <F extends { searchTerm: string }>(f: F): F => ({ ...f, searchTerm: gridSearchText(hit, query) });
     switch (hit.source) {
       case 'CDR': cdr.setActiveFileTabId(fileId); cdr.setFilterState(search); break;
       case 'SMS': sms.setActiveFileTabId(fileId); sms.setSMSFilterState(search); break;

@@ -24,7 +24,8 @@ export function SmsDashboardView(_props: ViewProps) {
     ['Total SMS', t.totalSMS],
     ['Sent SMS (SMSMO)', t.sentSMS],
     ['Received SMS (SMSMT)', t.receivedSMS],
-    ['Unique Numbers', t.uniqueInitiators + t.uniqueRecipients, `Initiators: ${grouped(t.uniqueInitiators)}, Recipients: ${grouped(t.uniqueRecipients)}`],
+    // Each number once, whether it sent, received or both; the two sides' own counts beneath.
+    ['Unique Numbers', t.uniqueNumbers, `Initiators: ${grouped(t.uniqueInitiators)}, Recipients: ${grouped(t.uniqueRecipients)}`],
   ];
   return (
     <div className="sms-view" data-testid="sms-dashboard">
@@ -41,6 +42,7 @@ export function SmsDashboardView(_props: ViewProps) {
           </div>
         ))}
       </div>
+      <p className="sms-sub">Unique Numbers counts each number once, whether it sent, received or both, however the files spell it.</p>
       <div className="card">
         <h3>Daily SMS Volume</h3>
         {days.length === 0 ? <p className="sms-notice">No daily activity data.</p> : <SmsDailyChart days={days} height={300} barSize={20} />}

@@ -1,5 +1,6 @@
 // Daily SMS volume and the dashboard's totals and top lists over the
 // filtered records. Days are local calendar days, as in every other view.
+import { distinctNumbers } from '../records/caseModel';
 import { localDayText } from '../base/dayBounds';
 import { listTimes } from './smsKeys';
 import type { SmsRecord } from './smsRecord';
@@ -48,6 +49,8 @@ export interface SmsDashboardTotals {
   receivedSMS: number;
   uniqueInitiators: number;
   uniqueRecipients: number;
+  /** Distinct numbers on either side in the case's number form: a number that sent and received counts once. */
+  uniqueNumbers: number;
 }
 
 export interface SmsPartyCount {
@@ -87,7 +90,10 @@ export function smsDashboard(records: readonly SmsRecord[]): SmsDashboard {
     }
   }
   return {
-    totals: { totalSMS: records.length, sentSMS, receivedSMS, uniqueInitiators: initiators.size, uniqueRecipients: recipients.size },
+    totals: {
+      totalSMS: records.length, sentSMS, receivedSMS, uniqueInitiators: initiators.size, uniqueRecipients: recipients.size,
+      uniqueNumbers: distinctNumbers([...initiators, ...recipients]),
+    },
     topSenders: top10(senders),
     topRecipients: top10(receivers),
   };

@@ -45,7 +45,7 @@ describe('SMS dashboard', () => {
       sms(local(1, 9), 'MO', 'A', undefined),
       sms(local(1, 9), 'smsmo', 'C', 'A'),
     ]);
-    expect(d.totals).toEqual({ totalSMS: 5, sentSMS: 2, receivedSMS: 1, uniqueInitiators: 3, uniqueRecipients: 4 });
+    expect(d.totals).toEqual({ totalSMS: 5, sentSMS: 2, receivedSMS: 1, uniqueInitiators: 3, uniqueRecipients: 4, uniqueNumbers: 3 });
     expect(d.topSenders).toEqual([{ number: 'A', count: 2 }]);
     expect(d.topRecipients).toEqual([{ number: 'A', count: 1 }]);
   });

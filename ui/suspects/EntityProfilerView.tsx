@@ -55,6 +55,11 @@ function ProfileSummary({ result }: { result: EntityProfileResult }) {
             </span>
           ))}
         </div>
+        {profile.general.recordsPerSource && (
+          <p className="small muted" data-testid="records-per-source">
+            {`Records per source: ${profile.general.dataSources.map((s) => `${s} ${(profile.general.recordsPerSource?.[s] ?? 0).toLocaleString()}`).join(', ')} (the case report counts the same records)`}
+          </p>
+        )}
       </section>
       <div className="profiler-grid">
         {cdr && (

@@ -13,6 +13,7 @@ import type { LacRecord } from '../location';
 import type { InvestigationFile } from '../records/investigationFileTypes';
 import { normalizePhoneNumber } from '../records/phoneNumberMatching';
 import { partyNumberIndexSteps, positionsUnder } from './entityProfile';
+import { bkashTransfer, caseEventSteps, caseNumber, relayFinder, transferKey, type CallRelay, type TransferSide } from '../records/caseModel';
 
 export interface CaseReportInput {
   investigationFile: InvestigationFile;
@@ -97,7 +98,30 @@ export interface CaseReportFacts {
   volume: number;
   /** Oldest first. */
   timeline: { time: Date; source: string; label: string }[];
+  /** Records involving the suspects per source, with a readable time or not (what the entity profiler counts). */
+  records: { cdr: number; sms: number; nagad: number; bkash: number; roket: number; lac: number };
+  /** The suspects' mobile-money transactions, those between two suspects first, each part oldest first; a transfer in both parties' statements once. */
+  transfers: CaseTransfer[];
+  /** Suspect numbers seen in more than one handset in their own CDRs. */
+  handsets: { number: string; imeis: { imei: string; first: Date | null; last: Date | null }[] }[];
+  /** Relays of calls (A calls B, B then calls C, ...) through the suspects' numbers, longest first. */
+  relays: CallRelay[];
 }
+
+export interface CaseTransfer {
+  /** Both accounts are suspects' (money moving inside the group). */
+  betweenSuspects: boolean;
+  time: Date | null;
+  operator: 'Nagad' | 'bKash' | 'Roket';
+  from: string;
+  to: string;
+  amount: number;
+  id: string;
+}
+
+/** Relays of at least this many calls are findings (shorter ones are everyday traffic). */
+const RELAY_FINDING_HOPS = 3;
+const FINDINGS_LISTED = 10;
 
 const STEP = 4096;
 
@@ -114,6 +138,18 @@ export function* caseReportFactSteps(input: CaseReportInput): Steps<CaseReportFa
     if (time) timeline.push({ time, source, label });
   };
 
+  const records = { cdr: 0, sms: 0, nagad: 0, bkash: 0, roket: 0, lac: 0 };
+  const transfers = new Map<string, CaseTransfer>();
+  const transfer = (side: TransferSide, operator: CaseTransfer['operator'], when: unknown) => {
+    const key = `${operator}|${transferKey(side)}`;
+    if (transfers.has(key)) return;
+    transfers.set(key, {
+      betweenSuspects: isSuspect(trimmed(side.from)) && isSuspect(trimmed(side.to)),
+      time: parseDate(when), operator, from: trimmed(side.from), to: trimmed(side.to), amount: amountOf(side.amount), id: trimmed(side.trxId),
+    });
+  };
+  const suspectCdr: CdrRecord[] = [];
+  const imeisOf = new Map<string, Map<string, { first: number; last: number }>>();
   let cdrMatches = 0;
   const numbers = new Set<string>();
   const external = new Map<string, number>();
@@ -129,6 +165,18 @@ export function* caseReportFactSteps(input: CaseReportInput): Steps<CaseReportFa
     const bIn = b !== '' && isSuspect(b);
     if (!aIn && !bIn) continue;
     cdrMatches++;
+    suspectCdr.push(r);
+    const imei = trimmed(r.IMEI);
+    if (aIn && imei) {
+      const n = caseNumber(a);
+      let m = imeisOf.get(n);
+      if (!m) imeisOf.set(n, (m = new Map()));
+      const t = parseDate(r.START_DTTIME)?.getTime() ?? NaN;
+      const span = m.get(imei) ?? { first: NaN, last: NaN };
+      if (!(span.first <= t)) span.first = t;
+      if (!(span.last >= t)) span.last = t;
+      m.set(imei, span);
+    }
     if (a) numbers.add(a);
     if (b) numbers.add(b);
     if (aIn && b && !bIn) external.set(b, (external.get(b) ?? 0) + 1);
@@ -139,7 +187,9 @@ export function* caseReportFactSteps(input: CaseReportInput): Steps<CaseReportFa
   for (const i of positionsUnder(smsIndex, ids)) {
     const r = input.smsRecords[i];
     if (tick()) yield done / total;
-    if (isSuspect(trimmed(r.Initiator)) || isSuspect(trimmed(r.Recipient))) event(r.Timestamp, 'SMS', `SMS ${trimmed(r.Initiator)} -> ${trimmed(r.Recipient)}`);
+    if (!isSuspect(trimmed(r.Initiator)) && !isSuspect(trimmed(r.Recipient))) continue;
+    records.sms++;
+    event(r.Timestamp, 'SMS', `SMS ${trimmed(r.Initiator)} -> ${trimmed(r.Recipient)}`);
   }
   let nagad = 0;
   let volume = 0;
@@ -150,6 +200,8 @@ export function* caseReportFactSteps(input: CaseReportInput): Steps<CaseReportFa
     if (!isSuspect(trimmed(r.STATEMENT_FOR_ACC)) && !isSuspect(trimmed(r.TXN_WITH_ACC))) continue;
     nagad++;
     volume += amountOf(r.TXN_AMT);
+    const debit = String(r.TXN_TYPE_DR_CR ?? '').toUpperCase().startsWith('D');
+    transfer({ trxId: r.TXN_ID, from: debit ? r.STATEMENT_FOR_ACC : r.TXN_WITH_ACC, to: debit ? r.TXN_WITH_ACC : r.STATEMENT_FOR_ACC, amount: r.TXN_AMT, time: r.TXN_DATE_TIME }, 'Nagad', r.TXN_DATE_TIME);
     event(r.TXN_DATE_TIME, 'Nagad', `Nagad ${r.TXN_AMT ?? ''}`);
   }
   let bkash = 0;
@@ -160,6 +212,7 @@ export function* caseReportFactSteps(input: CaseReportInput): Steps<CaseReportFa
     if (!isSuspect(trimmed(r.sender)) && !isSuspect(trimmed(r.receiver))) continue;
     bkash++;
     volume += amountOf(r.transactedAmount);
+    transfer(bkashTransfer(r), 'bKash', r.transactionDate);
     event(r.transactionDate, 'bKash', `bKash ${r.transactedAmount ?? ''}`);
   }
   let roket = 0;
@@ -171,11 +224,45 @@ export function* caseReportFactSteps(input: CaseReportInput): Steps<CaseReportFa
   }
   for (const r of input.lacRecords) {
     if (tick()) yield done / total;
-    if (isSuspect(trimmed(r.MSISDN)) || isSuspect(trimmed(r.IMEI))) event(r.DATE_TIME, 'LAC', `Location LAC ${trimmed(r.LAC)}-${trimmed(r.CELL_ID)}`);
+    if (!isSuspect(trimmed(r.MSISDN)) && !isSuspect(trimmed(r.IMEI))) continue;
+    records.lac++;
+    event(r.DATE_TIME, 'LAC', `Location LAC ${trimmed(r.LAC)}-${trimmed(r.CELL_ID)}`);
   }
+  records.cdr = cdrMatches;
+  records.nagad = nagad;
+  records.bkash = bkash;
+  records.roket = roket;
+  const handsets: CaseReportFacts['handsets'] = [];
+  for (const [number, m] of imeisOf) {
+    if (m.size < 2) continue;
+    const at = (t: number) => (Number.isNaN(t) ? null : new Date(t));
+    const imeis = [...m].map(([imei, span]) => ({ imei, first: at(span.first), last: at(span.last) }));
+    imeis.sort((x, y) => (x.first?.getTime() ?? Infinity) - (y.first?.getTime() ?? Infinity));
+    handsets.push({ number, imeis });
+  }
+  // The relays through every suspect number, each once, longest first.
+  const relaysOf = relayFinder(yield* caseEventSteps('cdr', input.cdrRecords));
+  const relayKeys = new Set<string>();
+  const relays: CallRelay[] = [];
+  const suspectNumbers = new Set<string>();
+  for (const r of suspectCdr) for (const v of [r.APARTY, r.BPARTY]) if (isSuspect(trimmed(v))) suspectNumbers.add(caseNumber(v));
+  for (const n of suspectNumbers) {
+    for (const relay of relaysOf(n, RELAY_FINDING_HOPS)) {
+      const key = relay.calls.map((c) => `${c.recordId}`).join(',');
+      if (relayKeys.has(key)) continue;
+      relayKeys.add(key);
+      relays.push(relay);
+    }
+  }
+  // The relays that pass through most suspects come first, the quickest of those first: an order passed down a group.
+  const inGroup = (rl: CallRelay) => rl.numbers.filter((n) => suspectNumbers.has(n)).length;
+  const group = new Map(relays.map((rl) => [rl, inGroup(rl)]));
+  relays.sort((x, y) => group.get(y)! - group.get(x)! || (x.end - x.start) / x.calls.length - (y.end - y.start) / y.calls.length || x.start - y.start);
   timeline.sort((x, y) => x.time.getTime() - y.time.getTime());
   const topExternal = [...external].map(([number, count]) => ({ number, count })).sort((x, y) => y.count - x.count).slice(0, 10);
-  return { cdrMatches, uniqueNumbers: numbers.size, topExternal, nagad, bkash, roket, volume, timeline };
+  const transferList = [...transfers.values()].sort((x, y) => Number(y.betweenSuspects) - Number(x.betweenSuspects)
+    || (x.time?.getTime() ?? Infinity) - (y.time?.getTime() ?? Infinity));
+  return { cdrMatches, uniqueNumbers: numbers.size, topExternal, nagad, bkash, roket, volume, timeline, records, transfers: transferList, handsets, relays };
 }
 
 // ---------------------------------------------------------------- layout
@@ -279,6 +366,43 @@ export function layoutCaseReport(doc: JsPdf, file: InvestigationFile, facts: Cas
     put(`${formatDateTime(e.time)} [${e.source}] ${cut(e.label, 50)}`, 8);
   }
   if (facts.timeline.length > TIMELINE_LINES) put(`... and ${facts.timeline.length - TIMELINE_LINES} more events`, 8);
+  y += 5;
+
+  check(30);
+  put('Records and Findings', 14, false, 10);
+  const r = facts.records;
+  const all = r.cdr + r.sms + r.nagad + r.bkash + r.roket + r.lac;
+  paragraph(
+    `Records involving the suspects: ${all} (CDR ${r.cdr}, SMS ${r.sms}, Nagad ${r.nagad}, bKash ${r.bkash}, Roket ${r.roket}, LAC ${r.lac}), counted as the Entity Profiler counts them; the timeline above lists the ${facts.timeline.length} of them with a readable time (Roket rows have none there).`,
+    9,
+    TEXT_WIDTH,
+  );
+  y += 3;
+  if (facts.transfers.length > 0) {
+    const inside = facts.transfers.filter((t) => t.betweenSuspects).length;
+    put(`Mobile-money transfers: ${facts.transfers.length}, ${inside} between suspects, listed first (a transfer in both parties' statements counts once)`, 9);
+    for (const t of facts.transfers.slice(0, FINDINGS_LISTED)) {
+      check(15);
+      put(`  ${t.time ? formatDateTime(t.time) : 'N/A'} ${t.operator} ${t.from} -> ${t.to} ${t.amount.toLocaleString('en-US')}${t.id ? ` (${t.id})` : ''}`, 8);
+    }
+    if (facts.transfers.length > FINDINGS_LISTED) put(`  ... and ${facts.transfers.length - FINDINGS_LISTED} more transfers`, 8);
+    y += 3;
+  }
+  for (const h of facts.handsets) {
+    check(20);
+    put(`${h.number} was used in ${h.imeis.length} handsets:`, 9);
+    for (const i of h.imeis) put(`  ${i.imei}: ${i.first ? formatDateTime(i.first) : 'N/A'} to ${i.last ? formatDateTime(i.last) : 'N/A'}`, 8);
+    y += 3;
+  }
+  if (facts.relays.length > 0) {
+    check(20);
+    put(`Call relays through the suspects (${facts.relays.length}; each called number calls the next within 60 minutes; most suspects first):`, 9);
+    for (const rl of facts.relays.slice(0, FINDINGS_LISTED)) {
+      check(15);
+      paragraph(`${formatDateTime(new Date(rl.start))} ${rl.numbers.join(' -> ')}`, 8, TEXT_WIDTH, '  ');
+    }
+    if (facts.relays.length > FINDINGS_LISTED) put(`  ... and ${facts.relays.length - FINDINGS_LISTED} more relays`, 8);
+  }
   y += 5;
 
   check(30);

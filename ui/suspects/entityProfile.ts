@@ -58,7 +58,11 @@ export interface EntityProfile {
   id: string;
   type: EntityType;
   profileGeneratedAt: Date;
-  general: { firstSeen: Date | null; lastSeen: Date | null; dataSources: string[]; totalRecordsAcrossSources: number };
+  general: {
+    firstSeen: Date | null; lastSeen: Date | null; dataSources: string[]; totalRecordsAcrossSources: number;
+    /** Records matched per source (the case report counts its sources the same way). */
+    recordsPerSource?: Record<string, number>;
+  };
   cdrData?: {
     associatedEntities: { id: string; type: EntityType; count: number }[];
     callStats: { outgoing: number; incoming: number; totalDurationSeconds: number; uniqueContacts: number };
@@ -374,6 +378,7 @@ export function* profileOfMatchesSteps(
     if (lastSeen === null || t > lastSeen) lastSeen = t;
   };
   const sourcesWithMatches: string[] = [];
+  const recordsPerSource: Record<string, number> = {};
   let totalRecords = 0;
   const profile: EntityProfile = {
     id,
@@ -384,6 +389,7 @@ export function* profileOfMatchesSteps(
   const found = (name: string, n: number) => {
     if (n === 0) return false;
     sourcesWithMatches.push(name);
+    recordsPerSource[name] = n;
     totalRecords += n;
     return true;
   };
@@ -671,6 +677,7 @@ export function* profileOfMatchesSteps(
     lastSeen: lastSeen === null ? null : new Date(lastSeen),
     dataSources: [...sourcesWithMatches].sort(),
     totalRecordsAcrossSources: totalRecords,
+    recordsPerSource,
   };
   events.sort((x, y) => y.timestamp.getTime() - x.timestamp.getTime());
   return { profile, events };

@@ -13,6 +13,7 @@ import { exportFileLabel, useCDRContext, useCdrGraphView, type CdrRecord } from 
 import { CdrScopeSelect } from './CdrScopeSelect';
 import {
   computeActivityStatsSliced, numberActivityDetail, rankingTables, rankingTitle, sortRanking, type NumberActivityStats, type RankingKey,
+  rankingTotals, recordSpelling,
 } from './activityRanking';
 import { activityStatsOnWorker } from './columnScanClient';
 import { StatTiles, ToolsSection, ToolsTable, usePaged, type ToolsColumn } from './toolsKit';
@@ -211,6 +212,7 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
   const computing = !computed || computed.from !== records;
   const shown = useMemo(() => (search ? stats.filter((s) => s.number.toLowerCase().includes(search.toLowerCase())) : stats), [stats, search]);
   const tables = useMemo(() => rankingTables(shown), [shown]);
+  const totals = useMemo(() => rankingTotals(records, search ? shown : null), [records, search, shown]);
 
   if (isLoading || (computing && uploadedFiles.length > 0 && filesToAnalyze.length > 0)) {
     return <LoadingSpinner message={`Calculating activity rankings...${progress > 0 ? ` ${Math.floor(progress * 100)}%` : ''}`} />;
@@ -230,7 +232,6 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
   const label = exportFileLabel(uploadedFiles, activeFileTabId, filesToAnalyze);
   const name = (kind: string) => `${kind}_activity_${label}_${search ? `filtered_${search}` : ''}.csv`;
   const q = search;
-  const totals = shown.reduce((t, s) => ({ calls: t.calls + s.totalCalls, sms: t.sms + s.totalSMS, dur: t.dur + s.totalCallDuration }), { calls: 0, sms: 0, dur: 0 });
   const withContacts = shown.filter((s) => s.uniqueCallContacts + s.uniqueSmsContacts > 0).length;
   const dist = [
     shown.filter((s) => s.totalCalls > 0 && s.totalSMS === 0).length, shown.filter((s) => s.totalSMS > 0 && s.totalCalls === 0).length,
@@ -252,7 +253,11 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
         {(searchText || search) && <button type="button" className="btn btn-small" onClick={() => { setSearchText(''); setSearch(''); }}>Clear</button>}
       </div>
       {search && shown.length === 0 && <p className="tools-warning">No numbers found containing "{search}". Try a different search term or clear the filter.</p>}
-      <StatTiles items={[['Total Numbers', total], ['Total Calls', totals.calls], ['Total SMS', totals.sms], ['Total Duration', formatDuration(totals.dur)],
+      <p className="small muted">
+        Totals count each call and SMS record once (a call between two listed numbers is one call, not one for each); a number is one number
+        however the files spell it.
+      </p>
+      <StatTiles items={[['Total Numbers', total], ['Total Calls', totals.calls], ['Total SMS', totals.sms], ['Total Duration', formatDuration(totals.callSeconds)],
         ['Unique Contacts', withContacts], ['Avg Calls/Number', total ? (totals.calls / total).toFixed(1) : '0']]} />
       {pie.length > 0 && (
         <ToolsSection title="Activity Distribution">
@@ -279,8 +284,8 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
         empty={q ? `No SMS activity (min 1 SMS) for numbers containing "${q}".` : 'No SMS activity data to rank (min. 1 SMS required).'} fileName={name('least_sms')} onRow={pick} />
       {open && (
         <DetailDialog stats={open} onClose={() => setOpen(null)}
-          onGraph={() => { setTargetNodeForGraphView(open.number); setActiveView('graph'); setOpen(null); }}
-          onProfile={() => { setTargetNumberForBehavioralProfile(open.number); setActiveView('behavioralMatching'); setOpen(null); }} />
+          onGraph={() => { setTargetNodeForGraphView(recordSpelling(records, open.number)); setActiveView('graph'); setOpen(null); }}
+          onProfile={() => { setTargetNumberForBehavioralProfile(recordSpelling(records, open.number)); setActiveView('behavioralMatching'); setOpen(null); }} />
       )}
     </div>
   );

@@ -9,6 +9,7 @@ import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import { runSliced, useCDRContext, useCdrAnalysis, type LocationTimelineEntry, type Steps } from '../cdr';
 import { useIPDRContext } from '../ipdr';
+import { useLACContext } from '../location';
 import { useSMSContext } from '../sms';
 import {
   groupAt, groupOffsets, SHOWN_PER_GROUP, TIMELINE_CHUNK, TIMELINE_CSV_HEADERS, TIMELINE_TYPES, timelineCsvRow,
@@ -83,6 +84,7 @@ export function AdvancedTimelineView(_props: ViewProps) {
   const locationTimelineData = timelineRun.value ?? NO_LOCATIONS;
   const { allSMSRecords } = useSMSContext();
   const { filteredIPDRRecords } = useIPDRContext();
+  const { globallyFilteredLACRecords } = useLACContext();
   const [parties, setParties] = useState<Set<string>>(new Set());
   const [partySearch, setPartySearch] = useState('');
   const [startDay, setStartDay] = useState('');
@@ -94,8 +96,11 @@ export function AdvancedTimelineView(_props: ViewProps) {
   const [viewport, setViewport] = useState(600);
   const box = useRef<HTMLDivElement>(null);
 
-  const sources = useMemo(() => ({ cdr: locationTimelineData, sms: allSMSRecords, ipdr: filteredIPDRRecords }), [locationTimelineData, allSMSRecords, filteredIPDRRecords]);
-  const offThread = typeof Worker !== 'undefined' && sources.cdr.length + sources.sms.length + sources.ipdr.length > TIMELINE_ON_WORKER_ABOVE;
+  const sources = useMemo(
+    () => ({ cdr: locationTimelineData, sms: allSMSRecords, ipdr: filteredIPDRRecords, lac: globallyFilteredLACRecords }),
+    [locationTimelineData, allSMSRecords, filteredIPDRRecords, globallyFilteredLACRecords],
+  );
+  const offThread = typeof Worker !== 'undefined' && sources.cdr.length + sources.sms.length + sources.ipdr.length + sources.lac.length > TIMELINE_ON_WORKER_ABOVE;
   const { value: merged, progress } = useWorkerResult(offThread, () => mergedHere(sources), (o) => mergedTimelineOnWorker(sources, o), 'Timeline merge', [sources]);
   const { value: partiesFound } = useStepsResult(() => timelinePartySteps(sources), [sources]);
   const allParties = partiesFound ?? NO_PARTIES;

@@ -34,11 +34,11 @@ describe('the scope of the activity ranking', () => {
     const select = screen.getByLabelText('Records shown') as HTMLSelectElement;
     expect([...select.options].map((o) => o.textContent)).toEqual(['The whole case (2 files)', 'Case File 1 only', 'Case File 2 only']);
     expect(select.value).toBe('b');
-    expect(screen.queryByText('8801711000111')).toBeNull();
+    expect(screen.queryByText('01711000111')).toBeNull();
 
     fireEvent.change(select, { target: { value: '' } });
     expect(await screen.findByText('Activity Ranking Explorer (Across 2 Files)')).toBeTruthy();
     expect(harness.store.activeFileTabId).toBeNull();
-    expect(screen.getAllByText('8801711000111').length).toBeGreaterThan(0);
+    expect(screen.getAllByText('01711000111').length).toBeGreaterThan(0);
   });
 });

@@ -75,6 +75,10 @@ export function PatternAnalyzerView(_props: ViewProps) {
         <div>
           <h2>Communication Pattern Analyzer</h2>
           <p className="muted">Analyze communication relationships, clusters, and patterns</p>
+          <p className="small muted">
+            A CDR counts as a call or an SMS by its usage type (data sessions are no interaction); the SMS files add their messages. A number is one
+            number however the files spell it (8801711... and 01711...).
+          </p>
         </div>
         <div className="tools-actions">
           <select aria-label="Export format" value={format} onChange={(e) => setFormat(e.target.value as 'csv' | 'json')}>

@@ -4,6 +4,7 @@
 import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../cdr';
 import type { CdrFile, CdrRecord } from '../cdr';
 import { parseDate } from '../base/dateUtils';
+import { caseNumber, usageKind } from '../records/caseModel';
 import { FLAG_CALL, FLAG_IN_CALL, FLAG_IN_SMS, FLAG_OUT_CALL, FLAG_OUT_SMS, FLAG_SMS } from './columnScans';
 
 export interface NumberActivityStats {
@@ -46,7 +47,6 @@ export function durationOf(r: CdrRecord): number {
   return Number.isNaN(d) ? 0 : d;
 }
 
-const trimmed = (v: unknown) => (v === undefined || v === null ? '' : String(v).trim());
 
 export type Direction = 'out' | 'in' | null;
 
@@ -121,8 +121,8 @@ function statsAccumulator() {
     return s;
   };
   const add = (r: CdrRecord) => {
-    const a = trimmed(r.APARTY);
-    const b = trimmed(r.BPARTY);
+    const a = caseNumber(r.APARTY);
+    const b = caseNumber(r.BPARTY);
     if (!a && !b) return;
     const { call, sms } = usageFlags(r);
     if (!call && !sms) {
@@ -210,8 +210,8 @@ export function numberActivityDetail(records: readonly CdrRecord[], stats: Numbe
   const callHours = new Array<number>(24).fill(0);
   const smsHours = new Array<number>(24).fill(0);
   for (const r of records) {
-    const a = trimmed(r.APARTY);
-    const b = trimmed(r.BPARTY);
+    const a = caseNumber(r.APARTY);
+    const b = caseNumber(r.BPARTY);
     if (!a && !b) continue;
     const side = a === n ? 'A' : b === n ? 'B' : null;
     if (!side) continue;
@@ -319,4 +319,46 @@ export function rankingTitle(uploadedFiles: readonly CdrFile[], activeFileTabId:
   const one = tab ?? (activeFileTabId === null && filesToAnalyze.length === 1 ? filesToAnalyze[0] : undefined);
   if (one) return `Activity Ranking Explorer for: ${one.sourceName || one.name}`;
   return filesToAnalyze.length > 1 && activeFileTabId === null ? `Activity Ranking Explorer (Across ${filesToAnalyze.length} Files)` : 'Activity Ranking Explorer';
+}
+
+export interface RankingTotals {
+  calls: number;
+  sms: number;
+  callSeconds: number;
+}
+
+/**
+ * The summary's totals over the listed numbers: every call or SMS record
+ * with a listed number on either side counts once. Summing the numbers'
+ * own totals would count each record twice, once for each of its parties.
+ */
+export function rankingTotals(records: readonly CdrRecord[], listed: readonly NumberActivityStats[] | null): RankingTotals {
+  // Read with the case model's rules (usage kind, number form), record by record: no event objects for a large store.
+  const keep = listed ? new Set(listed.map((s) => s.number)) : null;
+  const t: RankingTotals = { calls: 0, sms: 0, callSeconds: 0 };
+  for (const r of records) {
+    const { kind } = usageKind(r.USAGE_TYPE);
+    if (kind !== 'call' && kind !== 'sms') continue;
+    if (keep && !keep.has(caseNumber(r.APARTY)) && !keep.has(caseNumber(r.BPARTY))) continue;
+    if (!caseNumber(r.APARTY) && !caseNumber(r.BPARTY)) continue;
+    if (kind === 'call') {
+      t.calls++;
+      t.callSeconds += durationOf(r) > 0 ? durationOf(r) : 0;
+    } else t.sms++;
+  }
+  return t;
+}
+
+/**
+ * The spelling the records hold for a ranked number (the ranking lists
+ * numbers in case form; the link chart and the profile comparison know the
+ * numbers as the files write them). The first record's spelling wins.
+ */
+export function recordSpelling(records: readonly CdrRecord[], number: string): string {
+  for (const r of records) {
+    for (const v of [r.APARTY, r.BPARTY]) {
+      if (caseNumber(v) === number) return String(v).trim();
+    }
+  }
+  return number;
 }

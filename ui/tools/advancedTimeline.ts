@@ -1,4 +1,4 @@
-// One time-ordered list of call, SMS and IPDR events, then the filters and
+// One time-ordered list of call, SMS, IPDR and LAC/cell events, then the filters and
 // the grouping by day, by hour or event by event. The merge is a bottom-up
 // merge sort in steps, so a million events never block the window for long
 // (for a large store its order is found on the tools' worker and the events
@@ -8,6 +8,7 @@ import { formatDateTime, parseDate } from '../base/dateUtils';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { runToEnd, type LocationTimelineEntry, type Steps } from '../cdr';
 import type { IpdrRecord } from '../ipdr';
+import type { LacRecord } from '../location';
 import type { SmsRecord } from '../sms';
 import { sortSteps } from './sortSteps';
 
@@ -40,12 +41,19 @@ export interface TimelineSources {
   cdr: readonly LocationTimelineEntry[];
   sms: readonly SmsRecord[];
   ipdr: readonly IpdrRecord[];
+  /** The LAC/cell records: each subscriber's presence (and call or SMS) on a cell. */
+  lac?: readonly LacRecord[];
 }
+
+const NO_LAC: readonly LacRecord[] = [];
+const lacOf = (src: TimelineSources) => src.lac ?? NO_LAC;
+const sizeOf = (src: TimelineSources) => src.cdr.length + src.sms.length + src.ipdr.length + lacOf(src).length;
 
 // Each source's rule: the time of an entry's event (NaN when it makes none) and the event.
 const cdrTime = (e: LocationTimelineEntry) => (e.timestamp instanceof Date ? e.timestamp.getTime() : NaN);
 const smsTime = (r: SmsRecord) => (r.Initiator ? parseDate(r.Timestamp)?.getTime() ?? NaN : NaN);
 const ipdrTime = (r: IpdrRecord) => (r.msisdn ? parseDate(r.startTime)?.getTime() ?? NaN : NaN);
+const lacTime = (r: LacRecord) => (r.MSISDN && r.MSISDN.trim() ? parseDate(r.DATE_TIME)?.getTime() ?? NaN : NaN);
 const cdrEvent = (e: LocationTimelineEntry, t: number): AdvancedTimelineEvent => ({
   id: `cdr-${e.id}`, timestamp: t, type: 'cdr', title: `CDR: ${e.usageType || 'Call'}`, description: `${e.aparty} → ${e.bparty || 'N/A'}`,
   aparty: e.aparty, bparty: e.bparty, location: e.locationId,
@@ -59,17 +67,29 @@ const ipdrEvent = (r: IpdrRecord, t: number): AdvancedTimelineEvent => ({
   description: `${r.msisdn} - ${r.url || r.serverIP || 'N/A'}`, aparty: String(r.msisdn),
 });
 
-/** The event of entry `at` of the sources taken one after another (CDR, SMS, IPDR) at its time `t`. */
+const lacEvent = (r: LacRecord, t: number): AdvancedTimelineEvent => {
+  const cell = r.LAC && r.CELL_ID ? `${r.LAC}-${r.CELL_ID}` : undefined;
+  const other = r.OTHER_PARTY_NUMBER?.trim();
+  return {
+    id: `lac-${r.id}`, timestamp: t, type: 'lac', title: `LAC: ${r.USAGE_TYPE || 'Presence'}`,
+    description: `${r.MSISDN!.trim()}${other ? ` → ${other}` : ''} at ${cell ?? 'N/A'}${r.ADDRESS ? ` (${r.ADDRESS})` : ''}`,
+    aparty: r.MSISDN!.trim(), bparty: other || undefined, location: cell,
+  };
+};
+
+/** The event of entry `at` of the sources taken one after another (CDR, SMS, IPDR, LAC) at its time `t`. */
 function eventAt(src: TimelineSources, at: number, t: number): AdvancedTimelineEvent {
   if (at < src.cdr.length) return cdrEvent(src.cdr[at], t);
   at -= src.cdr.length;
-  return at < src.sms.length ? smsEvent(src.sms[at], t) : ipdrEvent(src.ipdr[at - src.sms.length], t);
+  if (at < src.sms.length) return smsEvent(src.sms[at], t);
+  at -= src.sms.length;
+  return at < src.ipdr.length ? ipdrEvent(src.ipdr[at], t) : lacEvent(lacOf(src)[at - src.ipdr.length], t);
 }
 
 /** Every event of every source (each producer's own rules), oldest first; as steps. */
 export function* timelineEventSteps(src: TimelineSources): Steps<AdvancedTimelineEvent[]> {
   const events: AdvancedTimelineEvent[] = [];
-  const total = (src.cdr.length + src.sms.length + src.ipdr.length) * 2 || 1;
+  const total = sizeOf(src) * 2 || 1;
   let done = 0;
   const tick = () => ++done % TIMELINE_CHUNK === 0;
   for (const e of src.cdr) {
@@ -87,6 +107,11 @@ export function* timelineEventSteps(src: TimelineSources): Steps<AdvancedTimelin
     if (!Number.isNaN(t)) events.push(ipdrEvent(r, t));
     if (tick()) yield done / total;
   }
+  for (const r of lacOf(src)) {
+    const t = lacTime(r);
+    if (!Number.isNaN(t)) events.push(lacEvent(r, t));
+    if (tick()) yield done / total;
+  }
   const half = events.length ? 0.5 : 1;
   return yield* sortStepsByTime(events, (f) => half + f * (1 - half));
 }
@@ -98,7 +123,7 @@ export interface TimelineTimes {
 }
 
 export function* timelineTimeSteps(src: TimelineSources): Steps<TimelineTimes> {
-  const total = src.cdr.length + src.sms.length + src.ipdr.length;
+  const total = sizeOf(src);
   const times = new Float64Array(total);
   const at = new Int32Array(total);
   let n = 0;
@@ -120,6 +145,10 @@ export function* timelineTimeSteps(src: TimelineSources): Steps<TimelineTimes> {
   }
   for (const r of src.ipdr) {
     keep(ipdrTime(r));
+    if (k % TIMELINE_CHUNK === 0) yield k / total;
+  }
+  for (const r of lacOf(src)) {
+    keep(lacTime(r));
     if (k % TIMELINE_CHUNK === 0) yield k / total;
   }
   return { times: times.slice(0, n), at: at.slice(0, n) };
@@ -161,12 +190,14 @@ export function* mergedInOrderSteps(src: TimelineSources, { times, at }: Timelin
   const types = new Uint8Array(n);
   const smsFrom = src.cdr.length;
   const ipdrFrom = smsFrom + src.sms.length;
-  const [cdr, sms, ipdr] = [typeIndex('cdr'), typeIndex('sms'), typeIndex('ipdr')];
+  const lacFrom = ipdrFrom + src.ipdr.length;
+  const lacList = lacOf(src);
+  const [cdr, sms, ipdr, lac] = [typeIndex('cdr'), typeIndex('sms'), typeIndex('ipdr'), typeIndex('lac')];
   for (let k = 0; k < n; k++) {
     const j = order[k];
     sorted[k] = times[j];
     const a = (from[k] = at[j]);
-    types[k] = a < smsFrom ? cdr : a < ipdrFrom ? sms : ipdr;
+    types[k] = a < smsFrom ? cdr : a < ipdrFrom ? sms : a < lacFrom ? ipdr : lac;
     if ((k + 1) % (TIMELINE_CHUNK * 4) === 0) yield (k + 1) / n;
   }
   return {
@@ -176,7 +207,8 @@ export function* mergedInOrderSteps(src: TimelineSources, { times, at }: Timelin
     party: (k) => {
       const a = from[k];
       if (a < smsFrom) return src.cdr[a].aparty;
-      return a < ipdrFrom ? src.sms[a - smsFrom].Initiator! : String(src.ipdr[a - ipdrFrom].msisdn);
+      if (a < ipdrFrom) return src.sms[a - smsFrom].Initiator!;
+      return a < lacFrom ? String(src.ipdr[a - ipdrFrom].msisdn) : lacList[a - lacFrom].MSISDN!.trim();
     },
     event: (k) => eventAt(src, from[k], sorted[k]),
   };
@@ -195,7 +227,7 @@ export function timelineParties(src: TimelineSources): string[] {
 /** `timelineParties` as steps (a million entries are a long read for one turn). */
 export function* timelinePartySteps(src: TimelineSources): Steps<string[]> {
   const seen = new Set<string>();
-  const total = src.cdr.length + src.sms.length + src.ipdr.length || 1;
+  const total = sizeOf(src) || 1;
   let k = 0;
   const tick = () => ++k % (TIMELINE_CHUNK * 4) === 0;
   for (const e of src.cdr) {
@@ -209,6 +241,11 @@ export function* timelinePartySteps(src: TimelineSources): Steps<string[]> {
   }
   for (const r of src.ipdr) {
     if (r.msisdn) seen.add(String(r.msisdn));
+    if (tick()) yield k / total;
+  }
+  for (const r of lacOf(src)) {
+    const m = r.MSISDN?.trim();
+    if (m) seen.add(m);
     if (tick()) yield k / total;
   }
   return [...seen].sort((x, y) => (x < y ? -1 : x > y ? 1 : 0));

@@ -135,14 +135,14 @@ describe('query conditions', () => {
 describe('communication patterns', () => {
   const patternsOf = (c: CdrRecord[], s: SmsRecord[] = []) => runToEnd(communicationPatternSteps(c, s));
 
-  it('joins calls and SMS of both directions into one pair, an SMS-typed CDR counting as a call', () => {
+  it('joins calls and SMS of both directions into one pair, an SMS-typed CDR counting as an SMS', () => {
     const calls = [1, 2, 3].map((i) => cdr({ APARTY: 'A', BPARTY: 'B', CALL_DURATION: String(i * 10), START_DTTIME: `2024-01-0${i} 10:00:00` }));
     const texts = [sms({ Initiator: 'B', Recipient: 'A', Timestamp: '2024-01-04 10:00:00' }), sms({ Initiator: ' B ', Recipient: 'A' })];
     const [p, ...rest] = patternsOf([...calls, cdr({ APARTY: 'C', BPARTY: 'D', USAGE_TYPE: 'SMSMO' }), cdr({ APARTY: 'C', BPARTY: ' ' })], texts);
     expect(p).toMatchObject({ aparty: 'A', bparty: 'B', callCount: 3, smsCount: 2, totalInteractions: 5, totalCallDuration: 60, avgCallDuration: 20 });
     expect(p.lastContact! - p.firstContact!).toBe(3 * 86_400_000);
     expect(p.communicationFrequency).toBe('daily');
-    expect(rest.map((x) => [x.aparty, x.bparty, x.callCount])).toEqual([['C', 'D', 1]]);
+    expect(rest.map((x) => [x.aparty, x.bparty, x.callCount, x.smsCount])).toEqual([['C', 'D', 0, 1]]);
   });
 
   it.each([
@@ -350,6 +350,21 @@ describe('advanced timeline', () => {
   };
   const all = runToEnd(timelineEventSteps(src));
   const types = new Set(['cdr', 'sms', 'ipdr', 'lac'] as const);
+
+  it('puts the LAC/cell records on the timeline, each subscriber\'s presence at its cell', () => {
+    const lac = [
+      { id: 'l1', sourceFileId: 'l', fileName: 'l', rowIndex: 2, MSISDN: 'X', OTHER_PARTY_NUMBER: 'Y', USAGE_TYPE: 'MOC', LAC: '1200', CELL_ID: '14845', DATE_TIME: '2026-03-07 21:57:00', ADDRESS: 'Kumarpara' },
+      { id: 'l2', sourceFileId: 'l', fileName: 'l', rowIndex: 3, MSISDN: 'W', USAGE_TYPE: 'GPRS', LAC: '1200', CELL_ID: '14845', DATE_TIME: '2026-03-07 22:00:00' },
+      { id: 'l3', sourceFileId: 'l', fileName: 'l', rowIndex: 4, MSISDN: '', USAGE_TYPE: 'MOC', DATE_TIME: '2026-03-07 22:00:00' },
+    ];
+    const withLac = runToEnd(timelineEventSteps({ ...src, lac }));
+    const onlyLac = filterTimeline(withLac, { types: new Set(['lac'] as const), parties: new Set(), startDay: '', endDay: '' });
+    expect(onlyLac.map((e) => [e.id, e.title, e.description, e.aparty, e.location])).toEqual([
+      ['lac-l1', 'LAC: MOC', 'X → Y at 1200-14845 (Kumarpara)', 'X', '1200-14845'], ['lac-l2', 'LAC: GPRS', 'W at 1200-14845', 'W', '1200-14845'],
+    ]);
+    expect(withLac).toHaveLength(all.length + 2);
+    expect(timelineParties({ ...src, lac })).toEqual(['W', 'X', 'Y', 'Z']);
+  });
 
   it('merges the sources oldest first with each producer\'s texts', () => {
     expect(all.map((e) => [e.id, e.title, e.description])).toEqual([

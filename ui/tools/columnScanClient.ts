@@ -12,6 +12,7 @@ import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
 import { answerHere, runOnWorker } from '../base/workerAnswer';
 import type { SmsRecord } from '../sms';
 import { keepRankingOrders, usageFlagBits, type NumberActivityStats } from './activityRanking';
+import { caseNumber } from '../records/caseModel';
 import { frequencyOf, strengthOf, type CommunicationPattern } from './communicationPatterns';
 import {
   answerColumnScan, type ActivityColumnsRequest, type ActivityTable, type ColumnScanAnswer, type ColumnScanMessage, type ColumnScanRequest,
@@ -94,6 +95,20 @@ export function trimmedOfTexts(until = Infinity): Uint32Array {
   return trimmedOf;
 }
 
+let caseFormOf = new Uint32Array(0);
+let caseFormFilled = 0;
+
+/** Per text id, the id of its number's case form (`caseNumber`: trimmed, one spelling per Bangladeshi number). */
+export function caseFormOfTexts(until = Infinity): Uint32Array {
+  for (; caseFormFilled < cdrTexts.size; caseFormFilled++) {
+    if ((caseFormFilled & 1023) === 0 && performance.now() > until) break;
+    const id = cdrTexts.id(caseNumber(cdrTexts.texts[caseFormFilled]));
+    caseFormOf = grown(caseFormOf, cdrTexts.size, Uint32Array);
+    caseFormOf[caseFormFilled] = id;
+  }
+  return caseFormOf;
+}
+
 const SLICE_MS = 12;
 const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
@@ -102,10 +117,11 @@ const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
  * texts since the last scan: all of a case's numbers the first time).
  */
 async function textTablesInSlices(signal?: AbortSignal): Promise<void> {
-  while (numberFilled < cdrTexts.size || trimmedFilled < cdrTexts.size) {
+  while (numberFilled < cdrTexts.size || trimmedFilled < cdrTexts.size || caseFormFilled < cdrTexts.size) {
     const until = performance.now() + SLICE_MS;
     numberFormsOfTexts(until);
     trimmedOfTexts(until);
+    caseFormOfTexts(until);
     await turn();
     if (signal?.aborted) throw new ColumnScanCancelled();
   }
@@ -225,7 +241,8 @@ export function activityRequest(columns: ListColumns): ActivityColumnsRequest {
 
 /** The ranking request's tables over the text ids. */
 function activityParams(columns: ListColumns): Pick<ActivityColumnsRequest, 'kind' | 'trimmedOf' | 'flagsOf'> {
-  const trimmed = trimmedOfTexts();
+  // Numbers are ranked in their case form: one row per number, however each file spells it.
+  const trimmed = caseFormOfTexts();
   const size = cdrTexts.size;
   const flagsOf = new Uint8Array(size);
   const set = new Uint8Array(size);
@@ -322,17 +339,30 @@ export function* smsPartyColumnSteps(sms: readonly SmsRecord[]): Steps<SmsPartyC
 
 /** The pattern request over a CDR list's columns and the SMS columns. */
 export function patternRequest(columns: ListColumns, sms: SmsPartyColumns): PatternColumnsRequest {
-  // The id columns first: reading them may add texts, which the trimmed table must cover.
+  // The id columns first: reading them may add texts, which the number-form table must cover.
   const aParty = columns.aParty.slice();
   const bParty = columns.bParty.slice();
-  return { ...patternParams(sms), count: columns.times.length, aParty, bParty, times: columns.times.slice(), durations: columns.durations.slice() };
+  const usageTexts = columns.usageTexts.slice();
+  return {
+    ...patternParams(sms, usageTexts), count: columns.times.length, aParty, bParty, times: columns.times.slice(), durations: columns.durations.slice(), usageTexts,
+  };
 }
 
 /** The pattern request's parts other than the CDR list's columns (the SMS ones are copied: a tenth of the size). */
-function patternParams(sms: SmsPartyColumns): Omit<PatternColumnsRequest, 'count' | 'aParty' | 'bParty' | 'times' | 'durations'> {
+function patternParams(sms: SmsPartyColumns, usageTexts: Uint32Array): Omit<PatternColumnsRequest, 'count' | 'aParty' | 'bParty' | 'times' | 'durations' | 'usageTexts'> {
+  const caseForms = caseFormOfTexts();
+  const size = cdrTexts.size;
+  const flagsOf = new Uint8Array(size);
+  const set = new Uint8Array(size);
+  for (const u of usageTexts) {
+    if (set[u]) continue;
+    set[u] = 1;
+    flagsOf[u] = usageFlagBits(cdrTexts.texts[u]);
+  }
   return {
     kind: 'patterns',
-    trimmedOf: trimmedOfTexts().slice(0, cdrTexts.size),
+    flagsOf,
+    trimmedOf: caseForms.slice(0, size),
     smsCount: sms.times.length,
     smsA: sms.a.slice(),
     smsB: sms.b.slice(),
@@ -377,8 +407,8 @@ export async function patternsOnWorker(
   const smsColumns = await runSliced(smsPartyColumnSteps(sms), { budgetMs: SLICE_MS, signal });
   const columns = await readyListColumns(cdr, signal);
   await textTablesInSlices(signal);
-  const copies = await copiesInTurns(columns, ['aParty', 'bParty', 'times', 'durations'] as const, signal);
-  const q = { ...patternParams(smsColumns), ...copies, count: columns.times.length } as PatternColumnsRequest;
+  const copies = await copiesInTurns(columns, ['aParty', 'bParty', 'times', 'durations', 'usageTexts'] as const, signal);
+  const q = { ...patternParams(smsColumns, copies.usageTexts as Uint32Array), ...copies, count: columns.times.length } as PatternColumnsRequest;
   const t = (await runColumnScan(q, options)) as PatternTable;
   if (signal?.aborted) throw new ColumnScanCancelled();
   return runSliced(patternRowSteps(t), { budgetMs: SLICE_MS, signal });

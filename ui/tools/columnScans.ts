@@ -235,9 +235,12 @@ export interface PatternColumnsRequest {
   bParty: Uint32Array;
   times: Float64Array;
   durations: Float64Array;
-  /** Per text id: the id of its trimmed text (0 for a blank one). */
+  usageTexts: Uint32Array;
+  /** Per text id: FLAG_* bits of it as a usage type (only the usage texts of the list need be set). */
+  flagsOf: Uint8Array;
+  /** Per text id: the id of the number's case form (`caseNumber`; 0 for a blank one). */
   trimmedOf: Uint32Array;
-  /** The SMS: initiator and recipient as trimmed text ids, times (NaN when unreadable). */
+  /** The SMS: initiator and recipient as text ids, times (NaN when unreadable). */
   smsCount: number;
   smsA: Uint32Array;
   smsB: Uint32Array;
@@ -326,19 +329,24 @@ export function* patternColumnSteps(q: PatternColumnsRequest): Generator<number,
   const total = q.count + q.smsCount || 1;
   for (let r = 0; r < q.count; r++) {
     if ((r & (STEP - 1)) === 0 && r > 0) yield (0.8 * r) / total;
+    // Calls and SMS by their usage type; other records are no interaction.
+    const f = q.flagsOf[q.usageTexts[r]];
+    if ((f & (FLAG_CALL | FLAG_SMS)) === 0) continue;
     const a = q.trimmedOf[q.aParty[r]];
     const b = q.trimmedOf[q.bParty[r]];
     if (!a || !b) continue;
     const p = pairOf(a, b);
-    calls[p]++;
-    const d = q.durations[r];
-    dur[p] += Number.isNaN(d) ? 0 : d;
+    if (f & FLAG_CALL) {
+      calls[p]++;
+      const d = q.durations[r];
+      dur[p] += Number.isNaN(d) || d < 0 ? 0 : d;
+    } else smsCounts[p]++;
     touch(p, q.times[r]);
   }
   for (let r = 0; r < q.smsCount; r++) {
     if ((r & (STEP - 1)) === 0 && r > 0) yield (0.8 * (q.count + r)) / total;
-    const a = q.smsA[r];
-    const b = q.smsB[r];
+    const a = q.trimmedOf[q.smsA[r]];
+    const b = q.trimmedOf[q.smsB[r]];
     if (!a || !b) continue;
     const p = pairOf(a, b);
     smsCounts[p]++;

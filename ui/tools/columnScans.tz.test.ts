@@ -8,7 +8,7 @@ import type { IpdrRecord } from '../ipdr';
 import { mergedOf, timelineEventSteps, timelineViewSteps, type TimelineFilter, type TimelineSources } from './advancedTimeline';
 import { dataQualitySteps, KEPT_PER_KIND, qualityReportOf, type DataQualityReport } from './dataQuality';
 import { CDR_SAME_NUMBER_FIELDS } from './cdrSameNumber';
-import { buildTowerIndex, lookupTower, scanSameNumbers, type SameNumberOptions, type TowerRecord } from '../location';
+import { buildTowerIndex, lookupTower, scanSameNumbers, type SameNumberOptions, type LacRecord, type TowerRecord } from '../location';
 import { computeActivityStats, rankingTables } from './activityRanking';
 import {
   activityRequest, activityStatsOf, activityStatsOnWorker, ColumnScanCancelled, dataQualityOnWorker, patternRequest, patternRowSteps, qualityRequest, runColumnScan,
@@ -294,6 +294,10 @@ describe('the timeline merge with its order from the worker', () => {
     ipdr: Array.from({ length: 100 }, (_, i) => ({
       id: `p${i}`, msisdn: i % 10 ? '8801711000001' : '', startTime: when(i + 2) === 'bad' ? '' : when(i + 2), applicationType: i % 2 ? 'WhatsApp' : '', url: i % 3 ? 'x.example' : '', serverIP: '10.0.0.1',
     }) as unknown as IpdrRecord),
+    lac: Array.from({ length: 150 }, (_, i) => ({
+      id: `l${i}`, sourceFileId: 'l', fileName: 'l.xlsx', rowIndex: i + 2, MSISDN: i % 8 ? '8801711000001' : ' ', OTHER_PARTY_NUMBER: i % 2 ? '01911000004' : undefined,
+      USAGE_TYPE: i % 3 ? 'MOC' : undefined, LAC: '1200', CELL_ID: String(i % 4), DATE_TIME: when(i + 3) === 'bad' ? 'not a time' : when(i + 3),
+    }) as LacRecord),
   };
   it('gives the events of the thread merge, in the same order, and the same filtered views', async () => {
     const expected = runToEnd(timelineEventSteps(src));

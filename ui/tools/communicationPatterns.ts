@@ -2,9 +2,9 @@
 // strength and frequency, and the clusters (connected groups) of the
 // relationships. The components are collected with an explicit stack: a
 // recursive search overflows on a chain of 100,000 numbers.
-import { parseDate } from '../base/dateUtils';
 import { runToEnd, type CdrRecord, type Steps } from '../cdr';
 import type { SmsRecord } from '../sms';
+import { caseEventSteps } from '../records/caseModel';
 import { sortSteps } from './sortSteps';
 
 export type RelationshipStrength = 'strong' | 'moderate' | 'weak';
@@ -36,7 +36,6 @@ export interface CommunicationCluster {
 export const PATTERN_CHUNK = 5_000;
 const DAY_MS = 86_400_000;
 
-const trimmed = (v: unknown) => (v === undefined || v === null ? '' : String(v).trim());
 
 export function strengthOf(total: number): RelationshipStrength {
   return total >= 50 ? 'strong' : total >= 10 ? 'moderate' : 'weak';
@@ -50,7 +49,13 @@ export function frequencyOf(total: number, first: number | null, last: number | 
   return rate >= 1 ? 'daily' : rate >= 0.14 ? 'weekly' : rate >= 0.033 ? 'monthly' : 'occasional';
 }
 
-/** The patterns of all calls and SMS, by total interactions descending, as steps of one chunk each. */
+/**
+ * The patterns of all calls and SMS, by total interactions descending, as
+ * steps. The events of the case model say what a record is: a CDR counts as
+ * a call or an SMS by its usage type (other records, data sessions among
+ * them, are no interaction), and both parties are in the case's number form,
+ * so a pair written "8801711..." in the CDRs and "01711..." in the SMS is one.
+ */
 export function* communicationPatternSteps(cdr: readonly CdrRecord[], sms: readonly SmsRecord[]): Steps<CommunicationPattern[]> {
   const pairs = new Map<string, CommunicationPattern>();
   const total = cdr.length + sms.length || 1;
@@ -67,38 +72,29 @@ export function* communicationPatternSteps(cdr: readonly CdrRecord[], sms: reado
     }
     return p;
   };
-  const touch = (p: CommunicationPattern, when: unknown) => {
-    const t = parseDate(when)?.getTime();
-    if (t === undefined) return;
+  const touch = (p: CommunicationPattern, t: number) => {
+    if (Number.isNaN(t)) return;
     if (p.firstContact === null || t < p.firstContact) p.firstContact = t;
     if (p.lastContact === null || t > p.lastContact) p.lastContact = t;
   };
-  for (let i = 0; i < cdr.length; i++) {
-    const r = cdr[i];
-    const a = trimmed(r.APARTY);
-    const b = trimmed(r.BPARTY);
-    if (a && b) {
-      const p = pairOf(a, b);
-      p.callCount++;
+  const cdrEvents = yield* within(caseEventSteps('cdr', cdr), 0, (0.4 * cdr.length) / total);
+  const smsEvents = yield* within(caseEventSteps('sms', sms), (0.4 * cdr.length) / total, 0.4);
+  const all = [cdrEvents, smsEvents];
+  let seen = 0;
+  for (const events of all) {
+    for (let i = 0; i < events.length; i++) {
+      const e = events[i];
+      if ((++seen) % PATTERN_CHUNK === 0) yield 0.4 + (0.4 * seen) / total;
+      if ((e.kind !== 'call' && e.kind !== 'sms') || !e.subscriber || !e.other) continue;
+      const p = pairOf(e.subscriber, e.other);
       p.totalInteractions++;
-      const d = parseInt(trimmed(r.CALL_DURATION), 10);
-      p.totalCallDuration += Number.isNaN(d) ? 0 : d;
-      p.avgCallDuration = p.totalCallDuration / p.callCount;
-      touch(p, r.START_DTTIME);
+      if (e.kind === 'call') {
+        p.callCount++;
+        p.totalCallDuration += e.duration;
+        p.avgCallDuration = p.totalCallDuration / p.callCount;
+      } else p.smsCount++;
+      touch(p, e.time);
     }
-    if ((i + 1) % PATTERN_CHUNK === 0) yield (i + 1) / total;
-  }
-  for (let i = 0; i < sms.length; i++) {
-    const r = sms[i];
-    const a = trimmed(r.Initiator);
-    const b = trimmed(r.Recipient);
-    if (a && b) {
-      const p = pairOf(a, b);
-      p.smsCount++;
-      p.totalInteractions++;
-      touch(p, r.Timestamp);
-    }
-    if ((i + 1) % PATTERN_CHUNK === 0) yield (cdr.length + i + 1) / total;
   }
   const list: CommunicationPattern[] = [];
   for (const p of pairs.values()) {
@@ -220,3 +216,12 @@ export function patternStatistics(list: readonly CommunicationPattern[], cluster
 export const PATTERN_CSV_HEADERS = [
   'A-Party', 'B-Party', 'Call Count', 'SMS Count', 'Total Interactions', 'Avg Call Duration', 'First Contact', 'Last Contact', 'Relationship Strength', 'Frequency',
 ];
+
+/** Runs steps whose progress runs 0..1 as the stretch from..to of a longer run. */
+function* within<T>(steps: Steps<T>, from: number, to: number): Steps<T> {
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
+    yield from + (to - from) * r.value;
+  }
+}

@@ -1,0 +1,67 @@
+import { describe, expect, it } from 'vitest';
+import {
+  callRelaysThrough, caseCounts, caseEventsOf, caseNumber, caseNumberSpellings, distinctNumbers, distinctTransfers, bkashTransfer, smsCaseEvent, type CaseCdrFields,
+} from './caseModel';
+
+describe('one spelling per number', () => {
+  it.each([
+    ['+8801911000777', '01911000777'], ['8801911000777', '01911000777'], [' 01911000777 ', '01911000777'], ['1911000777', '01911000777'],
+    ['+880 1911-000777', '01911000777'], ['09638112233', '09638112233'], ['SYSTEM', 'SYSTEM'], ['12345', '12345'], ['', ''],
+  ])('%s is %s', (raw, form) => expect(caseNumber(raw)).toBe(form));
+
+  it('lists the spellings a record may hold', () => {
+    expect(caseNumberSpellings('8801911000777')).toEqual(['8801911000777', '01911000777', '+8801911000777', '1911000777']);
+    expect(distinctNumbers(['8801911000777', '01911000777', undefined, '', 'X'])).toBe(2);
+  });
+});
+
+const cdr = (a: string, b: string, usage: string, time: string, duration = '60', p: Partial<CaseCdrFields> = {}): CaseCdrFields =>
+  ({ APARTY: a, BPARTY: b, USAGE_TYPE: usage, START_DTTIME: time, CALL_DURATION: duration, fileName: 'f.xlsx', rowIndex: 2, ...p });
+
+describe('the events and their counts', () => {
+  it('counts each record once, by its usage type, pairs in one number form', () => {
+    const records = [
+      cdr('8801711223344', '8801713667788', 'MOC', '2026-03-06 10:00:00', '65'), cdr('8801711223344', '01713667788', 'MTC', '2026-03-06 11:00:00', '35'),
+      cdr('8801711223344', '8801713667788', 'SMSMO', '2026-03-06 12:00:00', '9'), cdr('8801711223344', '', 'GPRS', '2026-03-06 13:00:00', '400'),
+    ];
+    const events = caseEventsOf('cdr', records);
+    expect(events.map((e) => [e.kind, e.direction, e.subscriber, e.other, e.duration])).toEqual([
+      ['call', 'out', '01711223344', '01713667788', 65], ['call', 'in', '01711223344', '01713667788', 35],
+      ['sms', 'out', '01711223344', '01713667788', 0], ['data', null, '01711223344', '', 0],
+    ]);
+    // The same list gives the same events (made once per store change).
+    expect(caseEventsOf('cdr', records)).toBe(events);
+    const c = caseCounts(events);
+    expect([c.events, c.calls, c.sms, c.data, c.callSeconds, c.numbers, c.pairs.size]).toEqual([4, 2, 1, 1, 100, 2, 1]);
+    expect(c.pairs.get('01711223344|01713667788')).toMatchObject({ calls: 2, sms: 1, callSeconds: 100 });
+  });
+
+  it('reads an SMS from its subscriber\'s side', () => {
+    const e = smsCaseEvent({ PrimaryUserInRecord: '8801711223344', OtherPartyOrServiceInRecord: 'bKash', OriginalDirection: 'SMSMT', Timestamp: '2026-03-05T08:02:00.000Z' }, 0);
+    expect([e.kind, e.direction, e.subscriber, e.other]).toEqual(['sms', 'in', '01711223344', 'bKash']);
+  });
+
+  it('counts one transfer for its two statements', () => {
+    const rows = [
+      { trxId: 'BX1', sender: '01819556677', receiver: '01713667788', transactedAmount: 24000, transactionDate: '2026-03-05T08:48:00.000Z' },
+      { trxId: 'bx1', sender: '01819556677', receiver: '01713667788', transactedAmount: 24000, transactionDate: '2026-03-05T08:48:00.000Z' },
+      { sender: '01713667788', receiver: '01911000777', transactedAmount: 23500, transactionDate: '2026-03-05T09:20:00.000Z' },
+      { sender: '8801713667788', receiver: '01911000777', transactedAmount: 23500, transactionDate: '2026-03-05T09:20:00.000Z' },
+    ];
+    expect(distinctTransfers(rows.map(bkashTransfer))).toBe(2);
+  });
+});
+
+describe('call relays through a number', () => {
+  const at = (m: number) => `2026-03-06 10:${String(m).padStart(2, '0')}:00`;
+  it.each([
+    ['a relay of three calls, the middle one held in both files', [
+      cdr('A', 'B', 'MOC', at(2)), cdr('B', 'A', 'MTC', at(2)), cdr('B', 'C', 'MOC', at(9)), cdr('C', 'D', 'MOC', at(17)),
+    ], 'D', [['A', 'B', 'C', 'D']]],
+    ['a received call read from the receiver\'s file', [cdr('B', 'A', 'MTC', at(2)), cdr('B', 'C', 'MOC', at(9))], 'C', [['A', 'B', 'C']]],
+    ['an onward call after the gap', [cdr('A', 'B', 'MOC', '2026-03-06 08:00:00'), cdr('B', 'C', 'MOC', '2026-03-06 09:00:01')], 'C', []],
+    ['no number twice', [cdr('A', 'B', 'MOC', at(2)), cdr('B', 'A', 'MOC', at(5)), cdr('B', 'C', 'MOC', at(9))], 'C', [['A', 'B', 'C']]],
+  ] as const)('%s', (_name, records, through, want) => {
+    expect(callRelaysThrough(caseEventsOf('cdr', records), through).map((r) => r.numbers)).toEqual(want);
+  });
+});
