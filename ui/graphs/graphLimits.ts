@@ -10,3 +10,6 @@ export const FORCE_LAYOUT = 'forceAtlas2';
 
 /** Above this many nodes the force-directed layout runs on a worker, so the window stays responsive. */
 export const WORKER_LAYOUT_NODES = FORCE_LAYOUT_NODES;
+
+/** Above this many nodes (single-link contacts aside) the force-directed layout starts from a coarsened graph. */
+export const MULTILEVEL_NODES = 20_000;
