@@ -10,14 +10,13 @@ import { buildLacGraphData, LAC_LAYOUT, lacRenderElements, type LacGraphData } f
 import { tooltipPosition } from './graphTools';
 import { FloatingBox, GraphTooltip, MenuItem, type MenuPlace, type TooltipRow } from './GraphMenus';
 import { layoutOnWorker } from './layoutOnWorker';
-import { WORKER_LAYOUT_NODES } from './graphLimits';
+import { drawsLean, layoutAnimatesFor, layoutOnWorkerFor } from './graphLimits';
 import { chooseRenderer, rendererSetting, webglAvailable, type GraphPointer, type GraphRendererEvents } from './graphRenderer';
 import { useGraphRenderer } from './useGraphRenderer';
 import type { Position } from './graphLayouts';
 import './graphs.css';
 
 // Above this many elements a graph on the canvas pans on a snapshot.
-const LARGE_ELEMENTS = 5000;
 
 const TYPE_NAMES = { msisdn: 'MSISDN', imei: 'IMEI', tower: 'Tower' } as const;
 
@@ -61,7 +60,7 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
   }, [graph]);
   const size = graph.nodes.length + graph.edges.length;
   const [wanted] = useState(() => chooseRenderer(size, rendererSetting(), webglAvailable()));
-  const [lean] = useState(() => size > LARGE_ELEMENTS);
+  const [lean] = useState(() => drawsLean(size));
 
   const labelOf = (id: string) => {
     const d = byId.get(id);
@@ -102,8 +101,8 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
     if (!renderer) return;
     layoutRef.current?.stop();
     const positions = renderer.positions();
-    if (renderer.layout && positions.size <= WORKER_LAYOUT_NODES) {
-      layoutRef.current = renderer.layout({ ...LAC_LAYOUT }, () => {});
+    if (renderer.layout && !layoutOnWorkerFor(LAC_LAYOUT.name, positions.size, true)) {
+      layoutRef.current = renderer.layout({ ...LAC_LAYOUT, animate: layoutAnimatesFor(positions.size) }, () => {});
       return;
     }
     // The force-directed layout is quadratic: a large graph is laid out off the window's thread.

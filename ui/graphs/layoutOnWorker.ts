@@ -3,7 +3,7 @@
 // graph's force-directed layout is ForceAtlas2, whose frames reach
 // `onFrame` while it settles, so the view draws as it goes.
 import type { Position } from './graphLayouts';
-import { FORCE_LAYOUT, FORCE_LAYOUT_NODES } from './graphLimits';
+import { FORCE_LAYOUT, workerLayoutFor } from './graphLimits';
 
 export interface LayoutRequest {
   /** `size`: the node's drawn diameter in graph units. */
@@ -92,7 +92,7 @@ export interface RunningLayout {
 /** The options the worker gets: a force-directed layout of a large graph becomes ForceAtlas2. */
 export function workerOptions(request: LayoutRequest): Record<string, unknown> {
   const { options } = request;
-  if (options.name !== 'cose' || request.nodes.length <= FORCE_LAYOUT_NODES) return options;
+  if (workerLayoutFor(options.name, request.nodes.length) !== FORCE_LAYOUT) return options;
   return { name: FORCE_LAYOUT, ...(typeof options.nodeSize === 'number' ? { nodeSize: options.nodeSize } : {}) };
 }
 
