@@ -94,7 +94,7 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
   };
   const layoutRef = useRef<{ stop: () => void } | null>(null);
   const teardown = useCallback(() => layoutRef.current?.stop(), []);
-  const { renderer, fallback, error } = useGraphRenderer(container, wanted, events, teardown, lean);
+  const { renderer, fallback, error } = useGraphRenderer(container, wanted, events, teardown, lean, true);
 
   const elements = useMemo(() => lacRenderElements(graph, hiddenNodes, hiddenEdges), [graph, hiddenNodes, hiddenEdges]);
   const runLayout = useCallback(() => {
