@@ -227,9 +227,23 @@ export function coarsen(g: ForceGraph): { parent: Int32Array; coarse: ForceGraph
         bestScore = score;
       }
     }
-    parent[u] = groups;
-    if (best >= 0) parent[best] = groups;
-    groups++;
+    if (best >= 0) {
+      parent[u] = parent[best] = groups++;
+      continue;
+    }
+    // No partner left: it joins the group of the neighbour it is most strongly linked to,
+    // so the many numbers around one tower or hub fold in at once.
+    let join = -1, joinScore = 0;
+    for (let k = start[u]; k < start[u + 1]; k++) {
+      const v = other[k];
+      if (v === u || parent[v] < 0) continue;
+      const score = along[k] / g.mass[v];
+      if (score > joinScore) {
+        join = v;
+        joinScore = score;
+      }
+    }
+    parent[u] = join >= 0 ? parent[join] : groups++;
   }
   for (let u = 0; u < m; u++) {
     if (parent[u] >= 0) continue;
@@ -283,7 +297,8 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
   const degree = new Float64Array(n);
   for (const p of pairs) degree[p]++;
   const rng = seeded(n * 2654435761 + pairs.length);
-  const settingsOf = (m: number): ForceSettings => ({ ...DEFAULT_FORCES, barnesHut: m > 1000, ...options.forces });
+  // A looser Barnes-Hut test for the largest levels: each iteration costs about half, the picture the same at that scale.
+  const settingsOf = (m: number): ForceSettings => ({ ...DEFAULT_FORCES, barnesHut: m > 1000, theta: m > 50_000 ? 1 : DEFAULT_FORCES.theta, ...options.forces });
   const scaling = settingsOf(n).scalingRatio, gravity = settingsOf(n).gravity;
 
   // A node's mass is one more than its weighted degree.
@@ -490,8 +505,10 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
   let settled = n < 2;
   let converged = settled;
   let phaseIterations = 0;
+  let sinceCheck = 0;
   let previous = new Float64Array(0);
   function start(graph: ForceGraph) {
+    sinceCheck = 0;
     active = graph;
     system = new ForceSystem(graph, settingsOf(graph.mass.length));
     previous = new Float64Array(graph.mass.length * 2);
@@ -528,13 +545,22 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
       while (!settled && Date.now() < until) {
         const { x, y } = active;
         const m = x.length;
-        for (let s = 0; s < m; s++) {
-          previous[2 * s] = x[s];
-          previous[2 * s + 1] = y[s];
+        if (sinceCheck === 0) {
+          for (let s = 0; s < m; s++) {
+            previous[2 * s] = x[s];
+            previous[2 * s + 1] = y[s];
+          }
         }
-        // Ten iterations between checks of how far the nodes still move.
-        for (let k = 0; k < 10; k++) system.iterate();
-        iterations += 10;
+        // Ten iterations between checks of how far the nodes still move; the
+        // time is looked at after each one, so a step of a large graph keeps its budget.
+        system.iterate();
+        iterations++;
+        if (Date.now() - began >= bound) {
+          settled = true;
+          break;
+        }
+        if (++sinceCheck < 10) continue;
+        sinceCheck = 0;
         phaseIterations += 10;
         if (polishing) polished += 10;
         let moved = 0;
