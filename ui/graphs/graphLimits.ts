@@ -3,6 +3,8 @@
 // and whether a layout runs on the page or on the layout worker. Every graph
 // view asks here rather than comparing sizes of its own.
 
+import { LARGE_RECORD_LIST } from '../base/workSize';
+
 export type RendererKind = 'canvas' | 'webgl';
 
 /** Above this many elements (nodes and edges) a graph draws through WebGL. */
@@ -25,7 +27,7 @@ export const FORCE_LAYOUT = 'forceAtlas2';
 export const MULTILEVEL_NODES = 20_000;
 
 /** Above this many stored CDR records the call network's graph data and first elements are made in slices. */
-export const SLICED_GRAPH_RECORDS = 20_000;
+export const SLICED_GRAPH_RECORDS = LARGE_RECORD_LIST;
 
 /** The renderer of a graph of `elements` nodes and edges: the investigator's setting, else by size; the canvas without WebGL. */
 export function rendererFor(elements: number, setting: 'canvas' | 'webgl' | 'auto', webglAvailable: boolean): RendererKind {
