@@ -101,8 +101,9 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
     if (!renderer) return;
     layoutRef.current?.stop();
     const positions = renderer.positions();
+    setLayoutState('laying');
     if (renderer.layout && !layoutOnWorkerFor(LAC_LAYOUT.name, positions.size, true)) {
-      layoutRef.current = renderer.layout({ ...LAC_LAYOUT, animate: layoutAnimatesFor(positions.size) }, () => {});
+      layoutRef.current = renderer.layout({ ...LAC_LAYOUT, animate: layoutAnimatesFor(positions.size) }, () => setLayoutState('settled'));
       return;
     }
     // The force-directed layout is quadratic: a large graph is laid out off the window's thread.
@@ -115,9 +116,18 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
     }, undefined, (p) => renderer.place(p, frames++ === 0, true));
     layoutRef.current = { stop: job.cancel };
     // A layout that fails leaves the nodes where its last frame put them, with their links.
-    job.done.then((p) => renderer.place(p, true)).catch((e: Error) => { if (e.message !== 'Layout cancelled') renderer.place(renderer.positions(), false); });
+    job.done.then((p) => {
+      renderer.place(p, true);
+      setLayoutState('settled');
+    }).catch((e: Error) => {
+      if (e.message === 'Layout cancelled') return;
+      renderer.place(renderer.positions(), false);
+      setLayoutState('settled');
+    });
   }, [renderer, elements]);
   const [building, setBuilding] = useState(true);
+  // Whether the layout still moves the nodes (for the checks and benchmarks that wait for it).
+  const [layoutState, setLayoutState] = useState<'laying' | 'settled'>('laying');
   useEffect(() => {
     if (!renderer) return;
     // A first spread on a grid, so a large graph is readable before its layout arrives.
@@ -156,7 +166,7 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
   };
 
   return (
-    <div className="graph-view lac-graph-view" data-testid="lac-graph" data-graph-state={building ? 'building' : 'idle'} data-renderer={renderer?.kind}>
+    <div className="graph-view lac-graph-view" data-testid="lac-graph" data-graph-state={building ? 'building' : 'idle'} data-layout-state={layoutState} data-renderer={renderer?.kind}>
       <div className="graph-header">
         <h2>LAC Network Graph</h2>
         <span className="graph-counts" data-testid="graph-counts">{elements.nodes.length} nodes, {elements.edges.length} links</span>
