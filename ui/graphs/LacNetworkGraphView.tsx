@@ -1,6 +1,7 @@
 // "LAC Network Graph": numbers, handsets and towers of the filtered LAC/cell
 // records with their visits and links, drawn on the canvas or, for a large
 // graph, through WebGL.
+import { markSpan } from './graphMarks';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useLACContext } from '../location';
 import { AlertPanel } from '../base/AlertPanel';
@@ -22,7 +23,12 @@ const TYPE_NAMES = { msisdn: 'MSISDN', imei: 'IMEI', tower: 'Tower' } as const;
 
 export function LacNetworkGraphView() {
   const { uploadedLACFiles, globallyFilteredLACRecords, getTowerInfo, isLoading } = useLACContext();
-  const graph = useMemo(() => buildLacGraphData(globallyFilteredLACRecords, getTowerInfo), [globallyFilteredLACRecords, getTowerInfo]);
+  const graph = useMemo(() => {
+    const at = performance.now();
+    const made = buildLacGraphData(globallyFilteredLACRecords, getTowerInfo);
+    markSpan('graphData', at);
+    return made;
+  }, [globallyFilteredLACRecords, getTowerInfo]);
   if (uploadedLACFiles.length === 0) {
     return (
       <div className="graph-view">
@@ -96,7 +102,12 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
   const teardown = useCallback(() => layoutRef.current?.stop(), []);
   const { renderer, fallback, error } = useGraphRenderer(container, wanted, events, teardown, lean, true);
 
-  const elements = useMemo(() => lacRenderElements(graph, hiddenNodes, hiddenEdges), [graph, hiddenNodes, hiddenEdges]);
+  const elements = useMemo(() => {
+    const at = performance.now();
+    const made = lacRenderElements(graph, hiddenNodes, hiddenEdges);
+    markSpan('elements', at);
+    return made;
+  }, [graph, hiddenNodes, hiddenEdges]);
   const runLayout = useCallback(() => {
     if (!renderer) return;
     layoutRef.current?.stop();

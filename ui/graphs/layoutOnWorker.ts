@@ -2,6 +2,7 @@
 // when the caller cancels (a newer layout replaces a running one). A large
 // graph's force-directed layout is ForceAtlas2, whose frames reach
 // `onFrame` while it settles, so the view draws as it goes.
+import { markSpan } from './graphMarks';
 import type { Position } from './graphLayouts';
 import { FORCE_LAYOUT, workerLayoutFor } from './graphLimits';
 
@@ -125,7 +126,10 @@ export function layoutOnWorker(
       };
       if ('frame' in r) {
         if (!settle || !onFrame) return;
-        onFrame(inOrder(r.frame));
+        const at = performance.now();
+        const positions = inOrder(r.frame);
+        markSpan('framePositions', at);
+        onFrame(positions);
       } else if ('settled' in r) settle?.(null, inOrder(r.settled));
       else if ('error' in r) settle?.(new Error(r.error));
       else settle?.(null, new Map(r.positions.map(([id, x, y]) => [id, { x, y }])));

@@ -56,6 +56,7 @@ const PROBE = () => {
   new PerformanceObserver((list) => {
     for (const e of list.getEntries()) {
       w.__bench.longest = Math.max(w.__bench.longest, e.duration);
+      (w.__bench as { tasks?: PerformanceEntry[] }).tasks = [...((w.__bench as { tasks?: PerformanceEntry[] }).tasks ?? []), e];
       w.__bench.longTotal += e.duration;
     }
   }).observe({ type: 'longtask', buffered: true });
@@ -100,6 +101,7 @@ const resetProbe = () => session.page.evaluate(() => {
   w.__bench.writes = 0;
   w.__bench.longest = 0;
   w.__bench.longTotal = 0;
+  (w.__bench as { tasks?: unknown[] }).tasks = [];
 });
 
 /** Waits until positions were written and no layout runs; the figures of that wait. */
@@ -175,6 +177,7 @@ it('LAC network graph of a tower dump: drawn, settled, longest task, memory', as
   await drop('lac', 'bench_tower_dump.xlsx', towerDumpWorkbook(TOWER_RECORDS));
   await resetProbe();
   const t0 = Date.now();
+  const clickedAt = await page.evaluate(() => performance.now());
   await page.click('.ribbon [data-group-id="lacAdvancedAnalysis"]').catch(() => {});
   await page.click('.ribbon [data-view-id="lacGraphAnalysis"]');
   await page.locator('[data-testid=lac-graph][data-graph-state=idle][data-renderer]').waitFor({ timeout: 300_000 });
@@ -184,5 +187,14 @@ it('LAC network graph of a tower dump: drawn, settled, longest task, memory', as
   await page.locator('[data-testid=lac-graph][data-layout-state=settled]').waitFor({ timeout: 300_000 });
   const settled = Date.now();
   const p = await probe();
+  // Where the page's time went: the renderer's spans and the long tasks over 300 ms, ms from the click.
+  const spans = await page.evaluate((from) => {
+    const at = (e: PerformanceEntry) => `${e.name.replace('graph:', '')}@${Math.round(e.startTime - from)}+${Math.round(e.duration)}`;
+    return {
+      marks: performance.getEntriesByType('measure').filter((e) => e.name.startsWith('graph:') && e.startTime >= from).map(at),
+      blocks: ((window as unknown as { __bench: { tasks?: PerformanceEntry[] } }).__bench.tasks ?? []).filter((e) => e.startTime >= from && e.duration > 300).map((e) => `${Math.round(e.startTime - from)}+${Math.round(e.duration)}`),
+    };
+  }, clickedAt);
+  console.log(`  marks: ${spans.marks.join(' ')}\n  blocks over 300 ms: ${spans.blocks.join(' ')}`);
   console.log(`LAC tower dump of ${TOWER_RECORDS} records, ${counts}: drawn after ${((drawn - t0) / 1000).toFixed(1)} s (goal 10 s), settled after ${((settled - t0) / 1000).toFixed(1)} s (goal 30 s), longest task ${Math.max(atDrawn.longest, p.longest).toFixed(0)} ms (goal 200 ms), heap ${p.heapMB.toFixed(0)} MB (goal under 1,500 MB for the page)`);
 });
