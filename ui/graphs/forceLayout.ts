@@ -604,7 +604,8 @@ export type ForceLayoutMessage = { frame: Float64Array } | { positions: Array<[s
  * milliseconds at 5,000 nodes under a software renderer).
  */
 export function frameInterval(nodes: number): number {
-  return Math.min(1000, 250 + nodes * 0.03);
+  // Above 50,000 nodes each frame costs the page seconds of the renderer's processing: fewer of them.
+  return nodes > 50_000 ? Math.min(5000, nodes * 0.015) : Math.min(1000, 250 + nodes * 0.03);
 }
 
 /**

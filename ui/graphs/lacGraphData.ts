@@ -60,6 +60,15 @@ export function buildLacGraphData(
     e.weight++;
     e.label = `${e.weight} ${kind === 'visit' ? 'visits' : 'links'}`;
   };
+  // A dump's times repeat (many records a second): each distinct text is read once.
+  const times = new Map<string, number | undefined>();
+  const timeOf = (v: unknown): number | undefined => {
+    if (typeof v !== 'string') return parseDate(v)?.getTime();
+    if (times.has(v)) return times.get(v);
+    const t = parseDate(v)?.getTime();
+    times.set(v, t);
+    return t;
+  };
   for (const r of records) {
     const lac = text(r.LAC);
     const cell = text(r.CELL_ID);
@@ -72,7 +81,7 @@ export function buildLacGraphData(
       const address = getTowerInfo(lac, cell)?.address;
       return address ? { address } : {};
     });
-    const t = parseDate(r.DATE_TIME)?.getTime();
+    const t = timeOf(r.DATE_TIME);
     if (t !== undefined && !Number.isNaN(t)) {
       if (tower.firstSeenTimestamp === undefined || t < tower.firstSeenTimestamp) tower.firstSeenTimestamp = t;
       if (tower.lastSeenTimestamp === undefined || t > tower.lastSeenTimestamp) tower.lastSeenTimestamp = t;
