@@ -410,7 +410,7 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
   let level = top;
   let polishing = false;
   let active: ForceGraph = first;
-  let system = new ForceSystem(active, settingsOf(active.mass.length));
+  let system: ForceSystem;
   let polished = 0;
   // Whether the nodes other than the single-link contacts settled before the time bound.
   let coreSettled = false;
