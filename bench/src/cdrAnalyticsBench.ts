@@ -154,6 +154,29 @@ function makeGraph(n: number): GraphMetricsInput {
   return { nodes, edges };
 }
 
+/**
+ * A call graph shaped like an operator case: the subscribers whose records
+ * were loaded (one in 125 numbers), each contact linked to its own
+ * subscriber, three in ten also to the next subscriber and one in ten to a
+ * random one (about 60 % of the numbers single-link), and calls between
+ * some subscribers.
+ */
+function makeCaseGraph(n: number): GraphMetricsInput {
+  const subscribers = Math.max(5, Math.round(n / 125));
+  const nodes = Array.from({ length: n }, (_, i) => ({ data: { id: `n${i}` } }));
+  const edges: GraphMetricsInput['edges'] = [];
+  const link = (a: number, b: number) => edges.push({ data: { source: `n${a}`, target: `n${b}`, callCount: 1 + Math.floor(rand() * 20) } });
+  for (let i = subscribers; i < n; i++) {
+    const home = Math.floor(rand() * subscribers);
+    link(home, i);
+    const r = rand();
+    if (r < 0.3) link((home + 1) % subscribers, i);
+    else if (r < 0.4) link(Math.floor(rand() * subscribers), i);
+  }
+  for (let i = 0; i < subscribers; i++) if (rand() < 0.5) link(i, (i + 3) % subscribers);
+  return { nodes, edges };
+}
+
 console.log('Graph metrics (worker computation, same code as in the graph-metrics worker)');
 for (const n of sharedOnly ? [] : quick ? [2_000, 10_000] : [2_000, 10_000, 30_000]) {
   const g = makeGraph(n);
@@ -202,8 +225,8 @@ async function longestBlock<T>(work: () => Promise<T>): Promise<{ value: T; bloc
 
 const cores = Math.min(16, availableParallelism());
 console.log(`Graph metrics shared among ${cores} workers (one per core; communities, eigenvector and ${64} blocks of sources)`);
-for (const n of quick ? [10_000] : [10_000, 30_000]) {
-  const g = makeGraph(n);
+for (const [shape, n] of (quick ? [['random contacts', 10_000], ['case-shaped', 10_000]] : [['random contacts', 10_000], ['random contacts', 30_000], ['case-shaped', 10_000], ['case-shaped', 30_000]]) as Array<[string, number]>) {
+  const g = shape === 'case-shaped' ? makeCaseGraph(n) : makeGraph(n);
   gc();
   const t0 = performance.now();
   const { value: answer, blockMs } = await longestBlock(() =>
@@ -216,6 +239,6 @@ for (const n of quick ? [10_000] : [10_000, 30_000]) {
     same = JSON.stringify(reference) === JSON.stringify(answer.metrics) ? 'identical to the blocks on one thread' : 'DIFFERENT from the blocks on one thread';
   }
   console.log(
-    `  ${n.toLocaleString('en-US')} nodes: communities + centralities ${ms(t)} (goal at 30,000: 15,000 ms on 8 cores), longest block of this thread ${ms(blockMs)}, ${same}`,
+    `  ${shape}, ${n.toLocaleString('en-US')} nodes, ${g.edges.length.toLocaleString('en-US')} edges: communities + centralities ${ms(t)} (goal at 30,000: 5,000 ms on the machine's cores), longest block of this thread ${ms(blockMs)}, ${same}`,
   );
 }

@@ -71,6 +71,64 @@ describe('centrality', () => {
   });
 });
 
+/** Betweenness and closeness as the method states them: a breadth-first search and Brandes' accumulation from every node. */
+function plainCentrality(ids: string[], edges: Array<[string, string]>) {
+  const n = ids.length;
+  const at = new Map(ids.map((id, i) => [id, i]));
+  const near = Array.from({ length: n }, () => new Set<number>());
+  for (const [a, b] of edges) { near[at.get(a)!].add(at.get(b)!); near[at.get(b)!].add(at.get(a)!); }
+  const betweenness = new Array<number>(n).fill(0), closeness = new Array<number>(n).fill(0);
+  for (let s = 0; s < n; s++) {
+    const dist = new Array<number>(n).fill(-1), paths = new Array<number>(n).fill(0), dep = new Array<number>(n).fill(0);
+    dist[s] = 0; paths[s] = 1;
+    const order = [s];
+    for (let h = 0; h < order.length; h++) {
+      const v = order[h];
+      for (const w of near[v]) {
+        if (dist[w] < 0) { dist[w] = dist[v] + 1; order.push(w); }
+        if (dist[w] === dist[v] + 1) paths[w] += paths[v];
+      }
+    }
+    const reached = order.length - 1;
+    const sum = order.reduce((t, v) => t + dist[v], 0);
+    closeness[s] = reached > 0 && sum > 0 ? reached / sum : 0;
+    for (let k = order.length - 1; k >= 1; k--) {
+      const w = order[k];
+      for (const v of near[w]) if (dist[v] === dist[w] - 1) dep[v] += (paths[v] / paths[w]) * (1 + dep[w]);
+      betweenness[w] += dep[w];
+    }
+  }
+  const norm = (n - 1) * (n - 2);
+  return { betweenness: betweenness.map((b) => (norm > 0 ? b / norm : b)), closeness };
+}
+
+describe('centrality of generated call graphs', () => {
+  // Hubs with many single-link contacts, shared contacts, pairs linked only to each other, self-loops,
+  // isolated numbers and several components: the searches skip the single-link numbers, the answers may not change.
+  it.each([1, 2, 3, 4, 5, 6])('equals the search from every node (seed %i)', (seed) => {
+    let s = seed * 7919;
+    const rand = () => ((s = (s * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
+    const n = 60 + Math.floor(rand() * 140);
+    const ids = Array.from({ length: n }, (_, i) => `n${i}`);
+    const hubs = 2 + Math.floor(rand() * 6);
+    const edges: Array<[string, string]> = [];
+    for (let i = hubs; i < n; i++) {
+      const r = rand();
+      if (r < 0.6) edges.push([ids[Math.floor(rand() * hubs)], ids[i]]);
+      else if (r < 0.8) edges.push([ids[i], ids[hubs + Math.floor(rand() * (n - hubs))]]);
+      else if (r < 0.85) edges.push([ids[i], ids[i]]);
+      else if (r < 0.9 && i + 1 < n) edges.push([ids[i], ids[i + 1]]);
+    }
+    for (let h = 0; h + 1 < hubs; h++) if (rand() < 0.7) edges.push([ids[h], ids[h + 1]]);
+    const ours = computeCentrality(graph(ids, edges));
+    const plain = plainCentrality(ids, edges);
+    ids.forEach((id, i) => {
+      expect(ours.betweenness[id]).toBeCloseTo(plain.betweenness[i], 10);
+      expect(ours.closeness[id]).toBeCloseTo(plain.closeness[i], 12);
+    });
+  });
+});
+
 describe('worker requests', () => {
   const ask = (req: unknown) => {
     const replies: GraphMetricsResponse[] = [];

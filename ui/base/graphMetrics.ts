@@ -190,7 +190,30 @@ export function centralityGraphOf(graph: GraphMetricsInput): CentralityGraph {
 }
 
 /**
+ * The single-link numbers: a node whose only neighbour is another node that
+ * has more than one; `anchorOf[u]` is that neighbour, else -1. Most contacts
+ * of a call graph are such, and no shortest path passes through one, so the
+ * search from one is the search from its neighbour one step further: the
+ * neighbour's search counts for them (see `brandesSearches`).
+ */
+export function singleLinkAnchors(start: Int32Array, list: Int32Array): Int32Array {
+  const n = start.length - 1;
+  const anchorOf = new Int32Array(n).fill(-1);
+  for (let u = 0; u < n; u++) {
+    if (start[u + 1] - start[u] !== 1) continue;
+    const v = list[start[u]];
+    if (v !== u && start[v + 1] - start[v] > 1) anchorOf[u] = v;
+  }
+  return anchorOf;
+}
+
+/**
  * Brandes' searches from the sources `from` (inclusive) to `to` (exclusive):
+ * a single-link source is not searched: from it every shortest path runs
+ * through its neighbour v and on as from v, so each of v's k single-link
+ * neighbours adds v's own dependencies once more to every other node, and
+ * r - 1 to v (r the nodes v reaches); its closeness is filled in at the end
+ * (`fillSingleLinkCloseness`).
  * their dependencies added to `betweenness` in source order (not yet
  * normalised), and each source's closeness written to `closeness[s - from]`.
  */
@@ -208,8 +231,13 @@ function brandesSearches(
   const dependency = new Float64Array(n);
   const order = new Int32Array(n);
   const levelStart: number[] = [];
+  const anchorOf = singleLinkAnchors(start, list);
+  const leaves = new Int32Array(n);
+  for (let u = 0; u < n; u++) if (anchorOf[u] >= 0) leaves[anchorOf[u]]++;
 
   for (let s = from; s < to; s++) {
+    if (anchorOf[s] >= 0) continue;
+    const times = 1 + leaves[s];
     dist.fill(-1);
     paths.fill(0);
     dependency.fill(0);
@@ -252,9 +280,50 @@ function brandesSearches(
           const v = list[j];
           if (dist[v] === dw - 1) dependency[v] += paths[v] * coeff;
         }
-        betweenness[w] += dependency[w];
+        betweenness[w] += times === 1 ? dependency[w] : times * dependency[w];
       }
     }
+    if (times > 1) betweenness[s] += (times - 1) * (reached - 1);
+  }
+}
+
+/**
+ * The closeness of the single-link sources the searches skipped, from their
+ * neighbour's: it reaches the same r nodes (its neighbour in place of
+ * itself), each one step further, so D' = D + r - 1 with D = r / closeness.
+ */
+export function fillSingleLinkCloseness(start: Int32Array, list: Int32Array, closeness: Float64Array): void {
+  const n = start.length - 1;
+  const anchorOf = singleLinkAnchors(start, list);
+  // The nodes each component's members reach (its size less one).
+  const component = new Int32Array(n).fill(-1);
+  const sizes: number[] = [];
+  const queue = new Int32Array(n);
+  for (let s = 0; s < n; s++) {
+    if (component[s] >= 0) continue;
+    const c = sizes.length;
+    component[s] = c;
+    queue[0] = s;
+    let head = 0, tail = 1;
+    while (head < tail) {
+      const v = queue[head++];
+      for (let j = start[v]; j < start[v + 1]; j++) {
+        const w = list[j];
+        if (component[w] < 0) {
+          component[w] = c;
+          queue[tail++] = w;
+        }
+      }
+    }
+    sizes.push(tail);
+  }
+  for (let u = 0; u < n; u++) {
+    const v = anchorOf[u];
+    if (v < 0) continue;
+    const r = sizes[component[v]] - 1;
+    const d = closeness[v] > 0 ? Math.round(r / closeness[v]) : 0;
+    const distances = d + r - 1;
+    closeness[u] = r > 0 && distances > 0 ? r / distances : 0;
   }
 }
 
@@ -295,7 +364,7 @@ export function eigenvectorOf(start: Int32Array, list: Int32Array): Float64Array
   return value;
 }
 
-/** Normalises betweenness and degree in place and names every value by node id. */
+/** Fills the skipped closeness, normalises betweenness and degree in place and names every value by node id. */
 export function finishCentrality(
   g: CentralityGraph,
   betweenness: Float64Array,
@@ -303,6 +372,7 @@ export function finishCentrality(
   eigenvector: Float64Array,
 ): CentralityMetrics {
   const n = g.ids.length;
+  fillSingleLinkCloseness(g.start, g.list, closeness);
   const norm = (n - 1) * (n - 2);
   if (norm > 0) for (let v = 0; v < n; v++) betweenness[v] /= norm;
   const degree = Float64Array.from(g.edgeDegree);

@@ -16,7 +16,7 @@ export type {
 } from './cdrAnalytics';
 export { exportFileLabel } from './exportFileLabel';
 // The derived analyses for a view: at once for small lists, in slices with progress for large ones.
-export { useCdrAnalysis, ANALYSIS_SYNC_LIMIT } from './useCdrAnalysis';
+export { useCdrAnalysis } from './useCdrAnalysis';
 // The graph data, for the link graphs.
 export * from './cdrGraphData';
 // Long loops in slices, for the tools that run over whole stores.

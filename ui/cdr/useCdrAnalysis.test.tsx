@@ -5,7 +5,7 @@ import { act, render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import type { CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
-import { ANALYSIS_SYNC_LIMIT } from './useCdrAnalysis';
+import { LARGE_RECORD_LIST } from '../base/workSize';
 import { TowerActivityView } from './TowerActivityView';
 import { DeviceAnalysisView } from './DeviceAnalysisView';
 import { LocationTimelineView } from './LocationTimelineView';
@@ -41,12 +41,12 @@ const VIEWS = [
 describe('analysis views over large lists', () => {
   it.each(VIEWS)('%s: progress, then the analysis of the newest list', { timeout: 120_000 }, async (_name, View, progress, done, after) => {
     render(<View {...props} />, { wrapper });
-    act(() => harness.store.addFile(cdrFile('big', ANALYSIS_SYNC_LIMIT + 5_000, 7)));
+    act(() => harness.store.addFile(cdrFile('big', LARGE_RECORD_LIST + 5_000, 7)));
     expect(await screen.findByText(progress)).toBeTruthy();
     expect(await screen.findByText(done, { exact: false }, { timeout: 60_000 })).toBeTruthy();
     if (!after) return;
     // A new list replaces the one whose analysis may still run; its own answer shows.
-    act(() => harness.store.addFile(cdrFile('big2', ANALYSIS_SYNC_LIMIT + 5_000, 3)));
+    act(() => harness.store.addFile(cdrFile('big2', LARGE_RECORD_LIST + 5_000, 3)));
     act(() => harness.store.setFilterState((f) => ({ ...f, selectedFileIds: ['big2'] })));
     expect(await screen.findByText(after, { exact: false }, { timeout: 60_000 })).toBeTruthy();
     expect(screen.queryByText(done, { exact: false })).toBeNull();

@@ -5,9 +5,8 @@
 import { useCDRContext } from './CDRContext';
 import type { CdrAnalysisName, CdrDerivedAnalytics } from './cdrAnalytics';
 import { useAnalysisRun } from './useSlicedAnalysis';
+import { LARGE_RECORD_LIST } from '../base/workSize';
 
-/** Up to this many filtered records an analysis is read at once. */
-export const ANALYSIS_SYNC_LIMIT = 20_000;
 
 const READ_AT_ONCE = {};
 const nothing = () => Promise.resolve(null);
@@ -15,7 +14,7 @@ const nothing = () => Promise.resolve(null);
 /** The analysis, null while its sliced run is under way; `progress` from 0 to 1. */
 export function useCdrAnalysis<K extends CdrAnalysisName>(name: K): { value: CdrDerivedAnalytics[K] | null; progress: number } {
   const { cdrAnalytics, globallyFilteredRecords } = useCDRContext();
-  const atOnce = globallyFilteredRecords.length <= ANALYSIS_SYNC_LIMIT;
+  const atOnce = globallyFilteredRecords.length <= LARGE_RECORD_LIST;
   const sliced = useAnalysisRun<CdrDerivedAnalytics[K] | null>(name, atOnce ? READ_AT_ONCE : cdrAnalytics, (o) =>
     atOnce ? nothing() : cdrAnalytics.run(name, o),
   );

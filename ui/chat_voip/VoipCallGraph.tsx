@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { ViewProps } from '../base/viewTypes';
 import {
-  chooseRenderer, layoutOnWorker, rendererSetting, useGraphRenderer, webglAvailable, WORKER_LAYOUT_NODES, type GraphRenderer, type GraphRendererEvents,
+  chooseRenderer, layoutOnWorker, rendererSetting, useGraphRenderer, webglAvailable, drawsLean, layoutAnimatesFor, layoutOnWorkerFor, type GraphRenderer, type GraphRendererEvents,
   type Position,
 } from '../graphs';
 import { useVoIPContext } from './VoIPContext';
@@ -30,7 +30,6 @@ const COSE = {
 };
 
 // Above this many elements the drawing moves without its links and labels while panned.
-const LARGE_ELEMENTS = 5000;
 
 interface Menu {
   x: number;
@@ -70,7 +69,7 @@ function VoipNetwork({ graph }: { graph: VoipGraphData }) {
 
   const size = graph.nodes.length + graph.edges.length;
   const wanted = useMemo(() => chooseRenderer(size, rendererSetting(), webglAvailable()), [size]);
-  const lean = size > LARGE_ELEMENTS;
+  const lean = drawsLean(size);
   const job = useRef<{ stop: () => void } | null>(null);
   const rendererRef = useRef<GraphRenderer | null>(null);
   const countSelected = () => setTimeout(() => setSelectedCount(rendererRef.current?.selected().length ?? 0), 0);
@@ -116,9 +115,9 @@ function VoipNetwork({ graph }: { graph: VoipGraphData }) {
       setLaying(false);
     };
     job.current = mine;
-    if (renderer.layout && positions.size <= WORKER_LAYOUT_NODES) {
+    if (renderer.layout && !layoutOnWorkerFor(COSE.name, positions.size, true)) {
       // The animated layout runs a few iterations per frame, so the window keeps answering while it settles.
-      mine.stop = renderer.layout({ ...COSE }, settled).stop;
+      mine.stop = renderer.layout({ ...COSE, animate: layoutAnimatesFor(positions.size) }, settled).stop;
       return;
     }
     // A large network, or WebGL: the force layout is computed off the window's thread.

@@ -102,9 +102,13 @@ export function buildVoipGraphData(records: readonly VoipRecord[]): VoipGraphDat
     // A call without another party (a missed call's status) draws no link.
     if (r.destinationPhoneNumber === '') continue;
     node(r.destinationPhoneNumber);
-    const id = `${r.sourcePhoneNumber}->${r.destinationPhoneNumber}`;
+    // A link runs from the caller to the called: an incoming call from the other party to the subscriber.
+    const [from, to] = r.direction === 'Incoming'
+      ? [r.destinationPhoneNumber, r.sourcePhoneNumber]
+      : [r.sourcePhoneNumber, r.destinationPhoneNumber];
+    const id = `${from}->${to}`;
     let e = edges.get(id);
-    if (!e) edges.set(id, (e = { data: { id, source: r.sourcePhoneNumber, target: r.destinationPhoneNumber, callCount: 0 } }));
+    if (!e) edges.set(id, (e = { data: { id, source: from, target: to, callCount: 0 } }));
     e.data.callCount++;
   }
   return { nodes: [...nodes.values()], edges: [...edges.values()] };

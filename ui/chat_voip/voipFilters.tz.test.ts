@@ -34,6 +34,20 @@ describe('VoIP derived values', () => {
     expect([s.totalCalls, s.totalDurationMinutes, s.uniqueIPs, s.topSourceNumbers]).toEqual([3, 2, 2, [{ name: 'A', value: 2 }, { name: 'B', value: 1 }]]);
   });
 
+  it('draws each link from the caller to the called, whichever end holds the record', () => {
+    const records = [
+      call('A', 'B'),
+      call('A', 'C', { direction: 'Incoming' }),
+      call('A', 'C', { direction: 'Incoming' }),
+      call('C', 'A'),
+      call('A', 'D', { direction: 'Unknown' }),
+    ];
+    const g = buildVoipGraphData(records);
+    expect(g.edges.map((x) => [x.data.source, x.data.target, x.data.callCount])).toEqual([['A', 'B', 1], ['C', 'A', 3], ['A', 'D', 1]]);
+    expect(g.edges.map((x) => x.data.id)).toEqual(['A->B', 'C->A', 'A->D']);
+    expect(g.nodes.map((x) => [x.data.id, x.data.callCount])).toEqual([['A', 5], ['B', 1], ['C', 3], ['D', 1]]);
+  });
+
   it('keeps a missed call as a status: no destination, no graph node or link, no associated number', () => {
     const records = [call('A', 'B', { ipAddress: '1.1.1.1' }), call('A', '', { direction: 'Unknown', status: 'Missed call', ipAddress: '1.1.1.1' })];
     const g = buildVoipGraphData(records);

@@ -117,8 +117,19 @@ describe('WhatsApp and VoIP views on the sample case', () => {
     await page.evaluate((k) => localStorage.setItem('kestriumGraphRenderer', k), kind);
     try {
       await open('ipNumberAnalysis', 'voipDashboard');
+      // Every state the drawing shows from the moment the view opens.
+      await page.evaluate(() => {
+        const seen: string[] = [];
+        (window as unknown as { graphStates: string[] }).graphStates = seen;
+        new MutationObserver(() => {
+          const state = document.querySelector('[data-testid=voip-graph]')?.getAttribute('data-graph-state');
+          if (state && seen[seen.length - 1] !== state) seen.push(state);
+        }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-graph-state'] });
+      });
       await open('ipNumberAnalysis', 'voipGraph');
       await page.waitForSelector(`[data-testid=voip-graph][data-renderer=${kind}][data-graph-state=idle]`, { timeout: 30_000 });
+      // The sample's few numbers are laid out at once on the canvas: no "Laying out" wait.
+      if (kind === 'canvas') expect(await page.evaluate(() => (window as unknown as { graphStates: string[] }).graphStates)).toEqual(['idle']);
       await page.waitForTimeout(800);
       expect(pngStats(await page.getByTestId('voip-graph').screenshot()).distinctColors).toBeGreaterThan(10);
       // Pointer over the drawing until a number's tool tip shows, then its menu.

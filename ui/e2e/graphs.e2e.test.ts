@@ -256,6 +256,23 @@ describe('link graphs on the sample case', () => {
     expect(await page.getByTestId('graph-counts').textContent()).toMatch(/^\d+ nodes, \d+ links$/);
     await expect.poll(inkedPixels, { timeout: 15_000 }).toBeGreaterThan(2000);
     if (shots) await page.screenshot({ path: join(shots, 'lac-graph.png') });
+    // Labels by zoom: at the zoom that shows the whole graph, labels of the largest nodes show at a readable size on screen.
+    const labels = await page.evaluate(() => {
+      type Node = { hasClass(c: string): boolean; numericStyle(k: string): number; data(k: string): unknown };
+      const cy = (document.querySelector('[data-testid=graph-canvas]') as unknown as { _cyreg: { cy: { zoom(): number; nodes(): Node[] & { toArray(): Node[] } } } })._cyreg.cy;
+      const nodes = cy.nodes().toArray();
+      const shown = nodes.filter((n) => !n.hasClass('unlabelled'));
+      const size = (n: Node) => Number(n.data('size'));
+      return {
+        all: nodes.length,
+        shown: shown.length,
+        smallestScreenFont: Math.min(...shown.map((n) => n.numericStyle('font-size') * cy.zoom())),
+        largestShown: shown.some((n) => size(n) === Math.max(...nodes.map(size))),
+      };
+    });
+    expect(labels.shown).toBeGreaterThan(5);
+    expect(labels.smallestScreenFont).toBeGreaterThanOrEqual(10);
+    expect(labels.largestShown).toBe(true);
     const png = await download(() => page.getByRole('button', { name: 'PNG' }).click());
     expect(png.name).toBe('lac_graph.png');
     // Away while its force layout moves, then back.

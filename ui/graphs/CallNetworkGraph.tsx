@@ -39,6 +39,7 @@ import { ColorPicker, GraphTooltip, IconPicker, LabelEditor, MenuItem, type Menu
 import { CdrElementMenu, type CdrElementMenuState as Menu } from './CdrElementMenu';
 import { AdvancedPanel, CentralityPanel, CommunitiesPanel, HighlightPanel, PathPanel, TimePanel } from './GraphToolPanels';
 import { SnaInsightsPanel } from './SnaInsightsPanel';
+import { LEAN_ELEMENTS } from './graphLimits';
 import { chooseRenderer, rendererSetting, webglAvailable, type GraphPointer, type GraphRendererEvents, type RendererKind } from './graphRenderer';
 import { useCdrWebglGraph } from './useCdrWebglGraph';
 import { useCdrCanvasGraph } from './useCdrCanvasGraph';
@@ -51,7 +52,7 @@ import './graphs.css';
 import { markSpan } from './graphMarks';
 
 /** A graph this large opens in performance mode, so it is drawn in batches and the window stays responsive. */
-export const AUTO_PERF_ELEMENTS = 5000;
+export const AUTO_PERF_ELEMENTS = LEAN_ELEMENTS;
 
 type Tool = { kind: 'edgeColor'; color: string } | { kind: 'icon'; icon: string } | null;
 

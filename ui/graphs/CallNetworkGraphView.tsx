@@ -3,6 +3,7 @@
 // source to the drawn graph. A large case's graph data and first elements
 // are made in slices meanwhile (seconds of work that would otherwise hold
 // the window), with the loading notice on screen.
+import { SLICED_GRAPH_RECORDS } from './graphLimits';
 import { useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { AlertPanel } from '../base/AlertPanel';
 import { LoadingSpinner } from '../base/LoadingSpinner';
@@ -19,7 +20,6 @@ import { markSpan } from './graphMarks';
 markSpan('viewCode', performance.now());
 
 /** Above this many stored records of the files under analysis the graph is made in slices; below, at once as ever. */
-export const SLICED_GRAPH_RECORDS = 20_000;
 const ELEMENT_SLICE_MS = 40;
 
 /**

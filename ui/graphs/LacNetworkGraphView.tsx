@@ -1,6 +1,7 @@
 // "LAC Network Graph": numbers, handsets and towers of the filtered LAC/cell
 // records with their visits and links, drawn on the canvas or, for a large
 // graph, through WebGL.
+import { markSpan } from './graphMarks';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useLACContext } from '../location';
 import { AlertPanel } from '../base/AlertPanel';
@@ -10,20 +11,24 @@ import { buildLacGraphData, LAC_LAYOUT, lacRenderElements, type LacGraphData } f
 import { tooltipPosition } from './graphTools';
 import { FloatingBox, GraphTooltip, MenuItem, type MenuPlace, type TooltipRow } from './GraphMenus';
 import { layoutOnWorker } from './layoutOnWorker';
-import { WORKER_LAYOUT_NODES } from './graphLimits';
+import { drawsLean, layoutAnimatesFor, layoutOnWorkerFor } from './graphLimits';
 import { chooseRenderer, rendererSetting, webglAvailable, type GraphPointer, type GraphRendererEvents } from './graphRenderer';
 import { useGraphRenderer } from './useGraphRenderer';
 import type { Position } from './graphLayouts';
 import './graphs.css';
 
 // Above this many elements a graph on the canvas pans on a snapshot.
-const LARGE_ELEMENTS = 5000;
 
 const TYPE_NAMES = { msisdn: 'MSISDN', imei: 'IMEI', tower: 'Tower' } as const;
 
 export function LacNetworkGraphView() {
   const { uploadedLACFiles, globallyFilteredLACRecords, getTowerInfo, isLoading } = useLACContext();
-  const graph = useMemo(() => buildLacGraphData(globallyFilteredLACRecords, getTowerInfo), [globallyFilteredLACRecords, getTowerInfo]);
+  const graph = useMemo(() => {
+    const at = performance.now();
+    const made = buildLacGraphData(globallyFilteredLACRecords, getTowerInfo);
+    markSpan('graphData', at);
+    return made;
+  }, [globallyFilteredLACRecords, getTowerInfo]);
   if (uploadedLACFiles.length === 0) {
     return (
       <div className="graph-view">
@@ -61,7 +66,7 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
   }, [graph]);
   const size = graph.nodes.length + graph.edges.length;
   const [wanted] = useState(() => chooseRenderer(size, rendererSetting(), webglAvailable()));
-  const [lean] = useState(() => size > LARGE_ELEMENTS);
+  const [lean] = useState(() => drawsLean(size));
 
   const labelOf = (id: string) => {
     const d = byId.get(id);
@@ -95,15 +100,21 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
   };
   const layoutRef = useRef<{ stop: () => void } | null>(null);
   const teardown = useCallback(() => layoutRef.current?.stop(), []);
-  const { renderer, fallback, error } = useGraphRenderer(container, wanted, events, teardown, lean);
+  const { renderer, fallback, error } = useGraphRenderer(container, wanted, events, teardown, lean, true);
 
-  const elements = useMemo(() => lacRenderElements(graph, hiddenNodes, hiddenEdges), [graph, hiddenNodes, hiddenEdges]);
+  const elements = useMemo(() => {
+    const at = performance.now();
+    const made = lacRenderElements(graph, hiddenNodes, hiddenEdges);
+    markSpan('elements', at);
+    return made;
+  }, [graph, hiddenNodes, hiddenEdges]);
   const runLayout = useCallback(() => {
     if (!renderer) return;
     layoutRef.current?.stop();
     const positions = renderer.positions();
-    if (renderer.layout && positions.size <= WORKER_LAYOUT_NODES) {
-      layoutRef.current = renderer.layout({ ...LAC_LAYOUT }, () => {});
+    setLayoutState('laying');
+    if (renderer.layout && !layoutOnWorkerFor(LAC_LAYOUT.name, positions.size, true)) {
+      layoutRef.current = renderer.layout({ ...LAC_LAYOUT, animate: layoutAnimatesFor(positions.size) }, () => setLayoutState('settled'));
       return;
     }
     // The force-directed layout is quadratic: a large graph is laid out off the window's thread.
@@ -116,9 +127,18 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
     }, undefined, (p) => renderer.place(p, frames++ === 0, true));
     layoutRef.current = { stop: job.cancel };
     // A layout that fails leaves the nodes where its last frame put them, with their links.
-    job.done.then((p) => renderer.place(p, true)).catch((e: Error) => { if (e.message !== 'Layout cancelled') renderer.place(renderer.positions(), false); });
+    job.done.then((p) => {
+      renderer.place(p, true);
+      setLayoutState('settled');
+    }).catch((e: Error) => {
+      if (e.message === 'Layout cancelled') return;
+      renderer.place(renderer.positions(), false);
+      setLayoutState('settled');
+    });
   }, [renderer, elements]);
   const [building, setBuilding] = useState(true);
+  // Whether the layout still moves the nodes (for the checks and benchmarks that wait for it).
+  const [layoutState, setLayoutState] = useState<'laying' | 'settled'>('laying');
   useEffect(() => {
     if (!renderer) return;
     // A first spread on a grid, so a large graph is readable before its layout arrives.
@@ -157,7 +177,7 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
   };
 
   return (
-    <div className="graph-view lac-graph-view" data-testid="lac-graph" data-graph-state={building ? 'building' : 'idle'} data-renderer={renderer?.kind}>
+    <div className="graph-view lac-graph-view" data-testid="lac-graph" data-graph-state={building ? 'building' : 'idle'} data-layout-state={layoutState} data-renderer={renderer?.kind}>
       <div className="graph-header">
         <h2>LAC Network Graph</h2>
         <span className="graph-counts" data-testid="graph-counts">{elements.nodes.length} nodes, {elements.edges.length} links</span>

@@ -5,6 +5,7 @@ import type { Position } from './graphLayouts';
 import type { GraphPointer, GraphRenderer, GraphRendererEvents, RenderEdge, RenderNode } from './graphRenderer';
 import { graphPngBlob } from './graphExport';
 import { isLive } from './useCytoscape';
+import { labelFontSize, labelledNodes } from './labelsByZoom';
 
 const SHAPES = { circle: 'ellipse', square: 'rectangle', triangle: 'triangle' } as const;
 
@@ -18,6 +19,7 @@ export function rendererStyle(): StylesheetJson {
         shape: 'data(shape)', 'background-color': 'data(color)', 'border-color': 'data(borderColor)',
       },
     },
+    { selector: 'node.unlabelled', style: { label: '' } },
     { selector: 'node:selected', style: { 'border-width': 4, 'border-color': '#eab308' } },
     { selector: 'node[selectedBorderColor]:selected', style: { 'border-color': 'data(selectedBorderColor)' } },
     { selector: 'edge', style: { width: 'data(width)', 'line-color': 'data(color)', 'curve-style': 'bezier', 'target-arrow-shape': 'none' } },
@@ -34,8 +36,9 @@ export function rendererStyle(): StylesheetJson {
 }
 
 /** Wraps an instance made by useCytoscape (with `rendererStyle`); the view's teardown ends it. */
-export function cytoscapeRenderer(cy: Core, events: GraphRendererEvents | null): GraphRenderer {
+export function cytoscapeRenderer(cy: Core, events: GraphRendererEvents | null, options: { labelsByZoom?: boolean } = {}): GraphRenderer {
   if (events) listen(cy, events);
+  if (options.labelsByZoom) labelByZoom(cy);
   return {
     kind: 'canvas',
     draw(nodes, edges, at) {
@@ -99,6 +102,40 @@ export function cytoscapeRenderer(cy: Core, events: GraphRendererEvents | null):
     png: async (background) => graphPngBlob(cy, 2, background),
     destroy: () => {},
   };
+}
+
+/**
+ * Labels by zoom on the canvas: after every change of view or positions
+ * (once a frame at most), the labels that fit show at one size on screen,
+ * the largest nodes first.
+ */
+function labelByZoom(cy: Core) {
+  let pending = false;
+  const apply = () => {
+    pending = false;
+    if (!isLive(cy)) return;
+    const zoom = cy.zoom();
+    const pan = cy.pan();
+    const nodes = cy.nodes();
+    const candidates = nodes.map((n) => ({ id: n.id(), ...n.position(), size: Number(n.data('size')) || n.width() }));
+    const shown = labelledNodes(candidates, { zoom, x1: -pan.x / zoom, y1: -pan.y / zoom, width: cy.width(), height: cy.height() });
+    const look = { 'font-size': labelFontSize(zoom), 'text-margin-y': 3 / zoom, 'text-outline-width': 1.5 / zoom };
+    cy.batch(() => {
+      nodes.forEach((n) => {
+        const on = shown.has(n.id());
+        if (n.hasClass('unlabelled') === on) n.toggleClass('unlabelled', !on);
+        if (on) n.style(look);
+      });
+    });
+  };
+  const schedule = () => {
+    if (pending) return;
+    pending = true;
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(apply);
+    else setTimeout(apply, 0);
+  };
+  cy.on('zoom pan position add remove resize layoutstop', schedule);
+  schedule();
 }
 
 const MARK_CLASS = { dimmed: 'dimmed', highlighted: 'highlighted', path: 'path-element' } as const;

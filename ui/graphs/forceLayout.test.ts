@@ -1,7 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import libraryIterate from 'graphology-layout-forceatlas2/iterate.js';
-import iterate from './forceAtlas2Iterate.js';
-import { createForceLayout, runForceLayout, type ForceLayoutMessage } from './forceLayout';
+import { coarsen, createForceLayout, runForceLayout, type ForceLayoutMessage } from './forceLayout';
 import { layoutOnWorker, packGraph, unpackGraph, type LayoutMessage, type LayoutRequest } from './layoutOnWorker';
 import { FORCE_LAYOUT } from './graphLimits';
 import { layoutCase } from './testing/layoutCase';
@@ -23,41 +21,103 @@ function stars(hubs: number, leaves: number) {
   return { nodes, edges };
 }
 
-const settings = {
-  linLogMode: false, outboundAttractionDistribution: false, adjustSizes: false, edgeWeightInfluence: 1, scalingRatio: 2,
-  strongGravityMode: true, gravity: 0.05, slowDown: 5, barnesHutOptimize: true, barnesHutTheta: 1.2,
-};
+/**
+ * `groups` communities of `size` numbers, each number linked to `inside`
+ * random numbers of its own community and, with chance `across`, to one of
+ * another; the first number of each community is its hub, linked to a third
+ * of its community.
+ */
+function planted(groups: number, size: number, inside: number, across: number, seed: number) {
+  let s = seed;
+  const rand = () => ((s = (s * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
+  const nodes = Array.from({ length: groups * size }, (_, i) => ({ id: `c${Math.floor(i / size)}n${i % size}`, x: 0, y: 0 }));
+  const community = nodes.map((_, i) => Math.floor(i / size));
+  const edges: Array<{ source: string; target: string }> = [];
+  const link = (a: number, b: number) => { if (a !== b) edges.push({ source: nodes[a].id, target: nodes[b].id }); };
+  for (let c = 0; c < groups; c++) {
+    for (let k = 0; k < size; k++) {
+      const a = c * size + k;
+      for (let j = 0; j < inside; j++) link(a, c * size + Math.floor(rand() * size));
+      if (rand() < across) link(a, ((c + 1 + Math.floor(rand() * (groups - 1))) % groups) * size + Math.floor(rand() * size));
+      if (k > 0 && k % 3 === 0) link(c * size, a);
+    }
+  }
+  return { nodes, edges, community, rand };
+}
 
-describe('ForceAtlas2 iteration with typed Barnes-Hut regions', () => {
+describe('readable pictures of generated graphs with known communities', () => {
+  // The multilevel start (coarsened graphs) must give the same readable picture as the direct one.
   it.each([
-    ['spread nodes', 1],
-    // Nodes a hair apart make deep region trees, which grow the typed regions mid-iteration.
-    ['nodes packed into a few tight clumps', 1e-4],
-  ])('moves every node exactly as the library does: %s', (_, spread) => {
-    const n = 1500, m = 2500;
-    const nodes = new Float32Array(n * 10);
-    const edges = new Float32Array(m * 3);
-    let s = 7;
-    const rand = () => ((s = (s * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
-    for (let i = 0; i < n; i++) {
-      nodes[i * 10] = (i % 5) * 100 + rand() * spread;
-      nodes[i * 10 + 1] = rand() * spread;
-      nodes[i * 10 + 6] = 1;
-      nodes[i * 10 + 7] = 1;
-      nodes[i * 10 + 8] = 1;
+    ['laid out directly', {}],
+    ['from a multilevel start', { multilevelAbove: 300 }],
+  ])('%s: communities apart, hubs apart, each number nearer its contacts than random numbers', (_, extra) => {
+    const groups = 8, size = 150;
+    const g = planted(groups, size, 3, 0.05, 99);
+    const layout = createForceLayout(g, { nodeSize: 32, timeBoundMs: 60_000, ...extra });
+    expect(layout.level > 0).toBe('multilevelAbove' in extra);
+    while (!layout.step(200));
+    const xy = layout.positions();
+    expect(xy.every(Number.isFinite)).toBe(true);
+    const dist = (a: number, b: number) => Math.hypot(xy[2 * a] - xy[2 * b], xy[2 * a + 1] - xy[2 * b + 1]);
+    // Communities: each one's spread (mean distance of its members to its centre) is under half the distance to any other centre.
+    const centres = Array.from({ length: groups }, (_, c) => {
+      let x = 0, y = 0;
+      for (let k = 0; k < size; k++) { x += xy[2 * (c * size + k)]; y += xy[2 * (c * size + k) + 1]; }
+      return [x / size, y / size];
+    });
+    for (let c = 0; c < groups; c++) {
+      let spread = 0;
+      for (let k = 0; k < size; k++) spread += Math.hypot(xy[2 * (c * size + k)] - centres[c][0], xy[2 * (c * size + k) + 1] - centres[c][1]);
+      spread /= size;
+      for (let o = 0; o < groups; o++) if (o !== c) expect(spread).toBeLessThan(Math.hypot(centres[c][0] - centres[o][0], centres[c][1] - centres[o][1]) / 2);
     }
-    for (let e = 0; e < m; e++) {
-      edges[e * 3] = Math.floor(rand() * n) * 10;
-      edges[e * 3 + 1] = Math.floor(rand() * n) * 10;
-      edges[e * 3 + 2] = 1;
+    // Hubs: well apart from each other.
+    for (let a = 0; a < groups; a++) for (let b = a + 1; b < groups; b++) expect(dist(a * size, b * size)).toBeGreaterThan(4 * 32);
+    // Contacts: a number's mean distance to the numbers it is linked to is under its mean distance to random numbers, for nearly every number.
+    const links = new Map<number, number[]>();
+    const at = new Map(g.nodes.map((v, i) => [v.id, i]));
+    for (const e of g.edges) {
+      const a = at.get(e.source)!, b = at.get(e.target)!;
+      (links.get(a) ?? links.set(a, []).get(a)!).push(b);
+      (links.get(b) ?? links.set(b, []).get(b)!).push(a);
     }
-    const ours = nodes.slice();
-    const theirs = nodes.slice();
-    for (let k = 0; k < 15; k++) {
-      iterate(settings, ours, edges);
-      libraryIterate(settings, theirs, edges);
+    let nearer = 0;
+    for (const [i, to] of links) {
+      const own = to.reduce((sum, j) => sum + dist(i, j), 0) / to.length;
+      let random = 0;
+      for (let k = 0; k < 20; k++) random += dist(i, Math.floor(g.rand() * g.nodes.length));
+      if (own < random / 20) nearer++;
     }
-    expect(Array.from(ours)).toEqual(Array.from(theirs));
+    expect(nearer / links.size).toBeGreaterThan(0.95);
+    // The seed's communities are the planted ones, nearly all.
+    const found = layout.communities;
+    let agree = 0;
+    for (let c = 0; c < groups; c++) {
+      const counts = new Map<number, number>();
+      for (let k = 0; k < size; k++) counts.set(found[c * size + k], (counts.get(found[c * size + k]) ?? 0) + 1);
+      agree += Math.max(...counts.values());
+    }
+    expect(agree / g.nodes.length).toBeGreaterThan(0.9);
+  });
+
+  it('coarsens a graph keeping its mass and links: a star becomes one node, pairs join along their heaviest link', () => {
+    // 0 is a star's hub with leaves 1-4; 5-6-7-8 a path whose middle link is the heaviest; 9 alone.
+    const source = Int32Array.of(0, 0, 0, 0, 5, 6, 7, 0);
+    const target = Int32Array.of(1, 2, 3, 4, 6, 7, 8, 5);
+    const weight = Float64Array.of(1, 1, 1, 1, 1, 5, 1, 1);
+    const mass = new Float64Array(10).fill(1);
+    for (let e = 0; e < source.length; e++) { mass[source[e]] += weight[e]; mass[target[e]] += weight[e]; }
+    const { parent, coarse } = coarsen({ x: new Float64Array(10), y: new Float64Array(10), mass, source, target, weight });
+    expect(new Set([0, 1, 2, 3, 4].map((i) => parent[i])).size).toBe(1);
+    expect(parent[6]).toBe(parent[7]);
+    expect(parent[5]).not.toBe(parent[6]);
+    expect(new Set(parent).size).toBe(coarse.mass.length);
+    expect(coarse.mass.reduce((a, b) => a + b, 0)).toBe(mass.reduce((a, b) => a + b, 0));
+    // Links inside a group vanish; the rest keep their summed weight.
+    const kept = coarse.weight.reduce((a, b) => a + b, 0);
+    let crossing = 0;
+    for (let e = 0; e < source.length; e++) if (parent[source[e]] !== parent[target[e]]) crossing += weight[e];
+    expect(kept).toBe(crossing);
   });
 });
 

@@ -1,24 +1,23 @@
-// The force-directed layout of a large graph: ForceAtlas2 with the
-// Barnes-Hut approximation (graphology's implementation), seeded with every
-// community of the graph (Louvain) on a disc of its own, its best-linked
-// numbers first, so the forces only have to settle a picture that is
-// already roughly right. Single-link numbers sit out the forces until the
+// The force-directed layout of a large graph: ForceAtlas2 (forceAtlas2.ts,
+// Barnes-Hut repulsion), seeded with every community of the graph (Louvain)
+// on a disc of its own, its best-linked numbers first, so the forces only
+// have to settle a picture that is already roughly right. The largest graphs
+// start multilevel: coarsened pair by pair down to about a thousand nodes,
+// the coarsest seeded and laid out, then each finer level starts from its
+// groups' places and settles briefly. Single-link numbers sit out the forces until the
 // rest has settled, then join for a few iterations of the whole graph. It
 // runs in steps of a time budget, so a worker can post frames between them;
 // it ends when the nodes stop moving or at a time bound. Pure: no DOM, so it
 // runs on a worker and in a test as it is.
 import Graph from 'graphology';
 import louvain from 'graphology-communities-louvain';
-import iterate from './forceAtlas2Iterate.js';
+import { DEFAULT_FORCES, ForceSystem, type ForceGraph, type ForceSettings } from './forceAtlas2';
+import { MULTILEVEL_NODES } from './graphLimits';
 
 export { FORCE_LAYOUT, FORCE_LAYOUT_NODES } from './graphLimits';
 
-// Entries of graphology's ForceAtlas2 node matrix, per node.
-const PPN = 10;
-const X = 0;
-const Y = 1;
-const MASS = 6;
-const SIZE = 8;
+// A multilevel start coarsens until a level has about this many nodes.
+const COARSEST_NODES = 1000;
 const GOLDEN = Math.PI * (3 - Math.sqrt(5));
 
 export interface ForceLayoutInput {
@@ -32,8 +31,10 @@ export interface ForceLayoutOptions {
   nodeSize?: number;
   /** Milliseconds after which the layout stops wherever it is (default by size, 3 s at 5,000 nodes). */
   timeBoundMs?: number;
-  /** ForceAtlas2 settings over the defaults here. */
-  forces?: Record<string, number | boolean>;
+  /** ForceAtlas2 settings over the defaults (`DEFAULT_FORCES`). */
+  forces?: Partial<ForceSettings>;
+  /** Above this many nodes (single-link contacts aside) the layout starts multilevel. */
+  multilevelAbove?: number;
   /** Settled once the mean drift over ten iterations is under this share of the picture's diagonal. */
   settleDrift?: number;
 }
@@ -46,6 +47,8 @@ export interface ForceLayout {
   /** Community index of every node in input order (the seed's grouping). */
   readonly communities: Int32Array;
   readonly iterations: number;
+  /** The level being laid out: 0 the graph without its single-link contacts, higher coarser, -1 the whole graph. */
+  readonly level: number;
   /** Whether it settled (rather than stopping at its time bound). */
   readonly converged: boolean;
 }
@@ -62,7 +65,7 @@ function seeded(seed: number): () => number {
 }
 
 export function defaultTimeBound(nodes: number): number {
-  return Math.min(10_000, 1000 + nodes * 0.45);
+  return nodes > MULTILEVEL_NODES ? Math.min(20_000, 10_000 + (nodes - MULTILEVEL_NODES) * 0.04) : Math.min(10_000, 1000 + nodes * 0.45);
 }
 
 /** Every node's community and the discs they sit on: the biggest community in the middle, the others around it on a spiral. */
@@ -171,6 +174,106 @@ function medianNearest(xy: Float64Array, n: number): number {
   return nearest[nearest.length >> 1] || cell;
 }
 
+/** A point of the unit disc for node `i`, the same every run (the spread of a group's members around it). */
+function discPoint(i: number): [number, number] {
+  const r = Math.sqrt((Math.imul(i + 1, 2654435761) >>> 0) / 4294967296);
+  return [r * Math.cos(i * GOLDEN), r * Math.sin(i * GOLDEN)];
+}
+
+function forceGraph(m: number, source: Int32Array, target: Int32Array, weight: Float64Array, mass: Float64Array): ForceGraph {
+  return { x: new Float64Array(m), y: new Float64Array(m), mass, source, target, weight };
+}
+
+/**
+ * One coarsening step of the multilevel start: every node is matched with the
+ * neighbour it is most strongly linked to for their masses (each node in one
+ * pair at most), and a node left with a single link joins its neighbour's
+ * group, so a star becomes one node. Masses and link weights add up, so the
+ * coarse graph pushes and pulls as its members would from afar.
+ */
+export function coarsen(g: ForceGraph): { parent: Int32Array; coarse: ForceGraph } {
+  const m = g.mass.length;
+  const links = g.source.length;
+  const degree = new Int32Array(m);
+  for (let e = 0; e < links; e++) {
+    degree[g.source[e]]++;
+    degree[g.target[e]]++;
+  }
+  const start = new Int32Array(m + 1);
+  for (let i = 0; i < m; i++) start[i + 1] = start[i] + degree[i];
+  const fill = start.slice(0, m);
+  const other = new Int32Array(2 * links);
+  const along = new Float64Array(2 * links);
+  for (let e = 0; e < links; e++) {
+    const a = g.source[e], b = g.target[e];
+    other[fill[a]] = b;
+    along[fill[a]++] = g.weight[e];
+    other[fill[b]] = a;
+    along[fill[b]++] = g.weight[e];
+  }
+  const parent = new Int32Array(m).fill(-1);
+  let groups = 0;
+  // The least linked first, so they find a partner before the hubs take one each.
+  const order = Array.from({ length: m }, (_, i) => i).sort((a, b) => degree[a] - degree[b] || a - b);
+  for (const u of order) {
+    if (parent[u] >= 0 || degree[u] === 1) continue;
+    let best = -1, bestScore = 0;
+    for (let k = start[u]; k < start[u + 1]; k++) {
+      const v = other[k];
+      if (v === u || parent[v] >= 0 || degree[v] === 1) continue;
+      const score = along[k] / (g.mass[u] * g.mass[v]);
+      if (score > bestScore) {
+        best = v;
+        bestScore = score;
+      }
+    }
+    if (best >= 0) {
+      parent[u] = parent[best] = groups++;
+      continue;
+    }
+    // No partner left: it joins the group of the neighbour it is most strongly linked to,
+    // so the many numbers around one tower or hub fold in at once.
+    let join = -1, joinScore = 0;
+    for (let k = start[u]; k < start[u + 1]; k++) {
+      const v = other[k];
+      if (v === u || parent[v] < 0) continue;
+      const score = along[k] / g.mass[v];
+      if (score > joinScore) {
+        join = v;
+        joinScore = score;
+      }
+    }
+    parent[u] = join >= 0 ? parent[join] : groups++;
+  }
+  for (let u = 0; u < m; u++) {
+    if (parent[u] >= 0) continue;
+    const v = degree[u] === 1 ? other[start[u]] : -1;
+    if (v >= 0 && parent[v] >= 0) parent[u] = parent[v];
+    else {
+      parent[u] = groups;
+      if (v >= 0) parent[v] = groups;
+      groups++;
+    }
+  }
+  const mass = new Float64Array(groups);
+  for (let u = 0; u < m; u++) mass[parent[u]] += g.mass[u];
+  const joined = new Map<number, number>();
+  for (let e = 0; e < links; e++) {
+    const a = parent[g.source[e]], b = parent[g.target[e]];
+    if (a === b) continue;
+    const key = a < b ? a * groups + b : b * groups + a;
+    joined.set(key, (joined.get(key) ?? 0) + g.weight[e]);
+  }
+  const source = new Int32Array(joined.size), target = new Int32Array(joined.size), weight = new Float64Array(joined.size);
+  let e = 0;
+  for (const [key, w] of joined) {
+    source[e] = Math.floor(key / groups);
+    target[e] = key % groups;
+    weight[e++] = w;
+  }
+  return { parent, coarse: forceGraph(groups, source, target, weight, mass) };
+}
+
 export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutOptions = {}): ForceLayout {
   const n = input.nodes.length;
   const index = new Map<string, number>();
@@ -184,7 +287,7 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
     weights.set(key, (weights.get(key) ?? 0) + 1);
   }
   const pairs = new Int32Array(weights.size * 2);
-  const weight = new Float32Array(weights.size);
+  const weight = new Float64Array(weights.size);
   let w = 0;
   for (const [key, count] of weights) {
     pairs[2 * w] = Math.floor(key / n);
@@ -194,45 +297,22 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
   const degree = new Float64Array(n);
   for (const p of pairs) degree[p]++;
   const rng = seeded(n * 2654435761 + pairs.length);
-  const seed = communitySeed(n, pairs, degree, rng);
-  const settings = {
-    linLogMode: false,
-    outboundAttractionDistribution: false,
-    adjustSizes: false,
-    edgeWeightInfluence: 1,
-    scalingRatio: 2,
-    strongGravityMode: true,
-    gravity: 0.05,
-    slowDown: 1 + Math.log(Math.max(1, n)),
-    barnesHutOptimize: n > 1000,
-    // graphology's test (2 x region size / distance below this) is Gephi's 0.6.
-    barnesHutTheta: 1.2,
-    ...options.forces,
-  };
-  const start = seed.xy;
-  // Under strong gravity the picture settles where gravity on the outermost
-  // nodes meets the repulsion of all the mass inside: radius^2 = scaling x
-  // mass / gravity. The seed starts at that size, so no iteration is spent
-  // growing it (a node moves at most 10 units an iteration).
-  let mass = n;
-  for (const c of weight) mass += 2 * c;
-  let radius = 0;
-  for (let i = 0; i < n; i++) radius = Math.max(radius, Math.hypot(start[2 * i], start[2 * i + 1]));
-  const wanted = Math.sqrt((Number(settings.scalingRatio) * mass) / Number(settings.gravity));
-  const k = radius > 0 ? wanted / radius : 1;
-  for (let i = 0; i < start.length; i++) start[i] *= k;
+  // A looser Barnes-Hut test for the largest levels: each iteration costs about half, the picture the same at that scale.
+  const settingsOf = (m: number): ForceSettings => ({ ...DEFAULT_FORCES, barnesHut: m > 1000, theta: m > 50_000 ? 1 : DEFAULT_FORCES.theta, ...options.forces });
+  const scaling = settingsOf(n).scalingRatio, gravity = settingsOf(n).gravity;
 
+  // A node's mass is one more than its weighted degree.
+  const massOf = new Float64Array(n).fill(1);
+  for (let k = 0; k < pairs.length; k += 2) {
+    massOf[pairs[k]] += weight[k / 2];
+    massOf[pairs[k + 1]] += weight[k / 2];
+  }
   // Numbers with a single link (most contacts of a case) are left out of the
   // forces at first: the rest settle alone (a fraction of the nodes, so each
   // iteration is that much cheaper), each keeping the mass of its own
   // contacts, so it still claims their room. Then the contacts are put beside
   // their number, on the side away from its other links, and a few
   // iterations of the whole graph let them find their places.
-  const massOf = new Float32Array(n).fill(1);
-  for (let k = 0; k < pairs.length; k += 2) {
-    massOf[pairs[k]] += weight[k / 2];
-    massOf[pairs[k + 1]] += weight[k / 2];
-  }
   const anchor = new Int32Array(n).fill(-1);
   for (let k = 0; k < pairs.length; k += 2) {
     const a = pairs[k], b = pairs[k + 1];
@@ -241,38 +321,100 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
   }
   const core: number[] = [];
   for (let i = 0; i < n; i++) if (anchor[i] < 0) core.push(i);
+  const whole = core.length === n;
 
-  // The seed's unit is one node's room; ForceAtlas2 works in its own scale, read back at the end.
-  const matrices = (members: readonly number[], xy: Float64Array) => {
+  /** The graph of the given nodes (original indices) and the links among them. */
+  const graphOf = (members: readonly number[]): ForceGraph => {
     const slot = new Int32Array(n).fill(-1);
     members.forEach((i, s) => { slot[i] = s; });
-    const nodes = new Float32Array(members.length * PPN);
-    members.forEach((i, s) => {
-      nodes[s * PPN + X] = xy[2 * i];
-      nodes[s * PPN + Y] = xy[2 * i + 1];
-      // A node's mass is one more than its weighted degree, as graphology gives it.
-      nodes[s * PPN + MASS] = massOf[i];
-      nodes[s * PPN + 7] = 1;
-      nodes[s * PPN + SIZE] = 1;
-    });
     const kept: number[] = [];
     for (let k = 0; k < pairs.length; k += 2) if (slot[pairs[k]] >= 0 && slot[pairs[k + 1]] >= 0) kept.push(k);
-    const edges = new Float32Array(kept.length * 3);
+    const source = new Int32Array(kept.length), target = new Int32Array(kept.length), wt = new Float64Array(kept.length);
     kept.forEach((k, e) => {
-      edges[3 * e] = slot[pairs[k]] * PPN;
-      edges[3 * e + 1] = slot[pairs[k + 1]] * PPN;
-      edges[3 * e + 2] = weight[k / 2];
+      source[e] = slot[pairs[k]];
+      target[e] = slot[pairs[k + 1]];
+      wt[e] = weight[k / 2];
     });
-    return { members, nodes, edges };
+    const mass = new Float64Array(members.length);
+    members.forEach((i, s) => { mass[s] = massOf[i]; });
+    return forceGraph(members.length, source, target, wt, mass);
   };
-  const whole = core.length === n;
-  let active = matrices(core, start);
+
+  // The levels: the nodes other than the contacts, then (for the largest
+  // graphs) coarser and coarser graphs of their groups, down to a thousand
+  // nodes or so; parents[l] maps a node of level l to its group in level l + 1.
+  const levels: ForceGraph[] = [graphOf(core)];
+  const parents: Int32Array[] = [];
+  if (core.length > (options.multilevelAbove ?? MULTILEVEL_NODES)) {
+    while (levels[levels.length - 1].mass.length > COARSEST_NODES && levels.length < 30) {
+      const { parent, coarse } = coarsen(levels[levels.length - 1]);
+      if (coarse.mass.length > 0.9 * levels[levels.length - 1].mass.length) break;
+      parents.push(parent);
+      levels.push(coarse);
+    }
+  }
+  const top = levels.length - 1;
+  // Each core node's group at every level (level 0 is the node itself).
+  const groupAt = (level: number): Int32Array => {
+    const g = Int32Array.from({ length: core.length }, (_, s) => s);
+    for (let l = 0; l < level; l++) for (let s = 0; s < g.length; s++) g[s] = parents[l][g[s]];
+    return g;
+  };
+
+  // The seed: communities (Louvain) on discs of their own, over the whole
+  // graph, or over the coarsest level of a multilevel start.
+  let communities: Int32Array;
+  const first = levels[top];
+  if (top === 0) {
+    const seed = communitySeed(n, pairs, degree, rng);
+    communities = seed.community;
+    core.forEach((i, s) => {
+      first.x[s] = seed.xy[2 * i];
+      first.y[s] = seed.xy[2 * i + 1];
+    });
+  } else {
+    const m = first.mass.length;
+    const coarsePairs = new Int32Array(first.source.length * 2);
+    const coarseDegree = new Float64Array(m);
+    for (let e = 0; e < first.source.length; e++) {
+      coarsePairs[2 * e] = first.source[e];
+      coarsePairs[2 * e + 1] = first.target[e];
+      coarseDegree[first.source[e]]++;
+      coarseDegree[first.target[e]]++;
+    }
+    const seed = communitySeed(m, coarsePairs, coarseDegree, rng);
+    first.x.set(seed.xy.filter((_, k) => k % 2 === 0));
+    first.y.set(seed.xy.filter((_, k) => k % 2 === 1));
+    communities = new Int32Array(n);
+    const g = groupAt(top);
+    core.forEach((i, s) => { communities[i] = seed.community[g[s]]; });
+    for (let i = 0; i < n; i++) if (anchor[i] >= 0) communities[i] = communities[anchor[i]];
+  }
+  // Under strong gravity the picture settles where gravity on the outermost
+  // nodes meets the repulsion of all the mass inside: radius^2 = scaling x
+  // mass / gravity. The seed starts at that size, so no iteration is spent
+  // growing it (a node moves at most 10 units an iteration).
+  let mass = n;
+  for (const c of weight) mass += 2 * c;
+  let radius = 0;
+  for (let s = 0; s < first.x.length; s++) radius = Math.max(radius, Math.hypot(first.x[s], first.y[s]));
+  const wanted = Math.sqrt((scaling * mass) / gravity);
+  const grow = radius > 0 ? wanted / radius : 1;
+  for (let s = 0; s < first.x.length; s++) {
+    first.x[s] *= grow;
+    first.y[s] *= grow;
+  }
+
   // Iterations of the whole graph once the rest has settled.
   const POLISH = 30;
-  let polishing = whole;
+  let level = top;
+  let polishing = false;
+  let active: ForceGraph = first;
+  let system: ForceSystem;
   let polished = 0;
   // Whether the nodes other than the single-link contacts settled before the time bound.
-  let coreSettled = whole;
+  let coreSettled = false;
+  let groups = level > 0 ? groupAt(level) : null;
 
   // Where each contact goes beside its number: on a disc at the distance
   // where the pull of its one link meets the push of its number, on the side
@@ -298,22 +440,63 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
       let uy = links[a] > 0 ? xy[2 * a + 1] - sy[a] / links[a] : xy[2 * a + 1] - cy;
       const len = Math.hypot(ux, uy);
       if (len > 1e-9) { ux /= len; uy /= len; } else { ux = 1; uy = 0; }
-      const d0 = Math.sqrt(Number(settings.scalingRatio) * massOf[a] * 2);
+      const d0 = Math.sqrt(scaling * massOf[a] * 2);
       const j = placed[a]++;
       const r = 0.8 * d0 * Math.sqrt((j + 0.5) / leafCount[a]);
       xy[2 * i] = xy[2 * a] + ux * d0 + r * Math.cos(j * GOLDEN);
       xy[2 * i + 1] = xy[2 * a + 1] + uy * d0 + r * Math.sin(j * GOLDEN);
     }
   };
-  /** Every node's position in ForceAtlas2's units. */
+  /** Every node's position in the forces' units; on a coarse level each node is spread on its group's disc. */
   const current = () => {
     const xy = new Float64Array(n * 2);
-    active.members.forEach((i, s) => {
-      xy[2 * i] = active.nodes[s * PPN + X];
-      xy[2 * i + 1] = active.nodes[s * PPN + Y];
+    if (polishing) {
+      for (let i = 0; i < n; i++) {
+        xy[2 * i] = active.x[i];
+        xy[2 * i + 1] = active.y[i];
+      }
+      return xy;
+    }
+    core.forEach((i, s) => {
+      if (groups) {
+        const g = groups[s];
+        const [ux, uy] = discPoint(s);
+        const r = 0.5 * Math.sqrt(scaling * active.mass[g]);
+        xy[2 * i] = active.x[g] + r * ux;
+        xy[2 * i + 1] = active.y[g] + r * uy;
+      } else {
+        xy[2 * i] = active.x[s];
+        xy[2 * i + 1] = active.y[s];
+      }
     });
-    if (!polishing) placeLeaves(xy);
+    placeLeaves(xy);
     return xy;
+  };
+  /** From a level to the next finer one: each node starts on its group's disc. */
+  const refine = () => {
+    const coarse = levels[level];
+    const fine = levels[level - 1];
+    const parent = parents[level - 1];
+    for (let s = 0; s < fine.x.length; s++) {
+      const g = parent[s];
+      const [ux, uy] = discPoint(s);
+      const r = 0.5 * Math.sqrt(scaling * coarse.mass[g]);
+      fine.x[s] = coarse.x[g] + r * ux;
+      fine.y[s] = coarse.y[g] + r * uy;
+    }
+    level--;
+    groups = level > 0 ? groupAt(level) : null;
+    start(fine);
+  };
+  const toWhole = () => {
+    const xy = current();
+    const all = graphOf(Array.from({ length: n }, (_, i) => i));
+    for (let i = 0; i < n; i++) {
+      all.x[i] = xy[2 * i];
+      all.y[i] = xy[2 * i + 1];
+    }
+    polishing = true;
+    start(all);
   };
 
   const bound = options.timeBoundMs ?? defaultTimeBound(n);
@@ -322,66 +505,83 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
   let settled = n < 2;
   let converged = settled;
   let phaseIterations = 0;
-  let previous = new Float32Array(active.members.length * 2);
+  let sinceCheck = 0;
+  let previous = new Float64Array(0);
+  function start(graph: ForceGraph) {
+    sinceCheck = 0;
+    active = graph;
+    system = new ForceSystem(graph, settingsOf(graph.mass.length));
+    previous = new Float64Array(graph.mass.length * 2);
+    phaseIterations = 0;
+  }
+  start(first);
 
   const extent = () => {
-    const { nodes } = active;
+    const { x, y } = active;
     let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
-    for (let s = 0; s < active.members.length; s++) {
-      const x = nodes[s * PPN + X], y = nodes[s * PPN + Y];
-      if (x < minX) minX = x;
-      if (x > maxX) maxX = x;
-      if (y < minY) minY = y;
-      if (y > maxY) maxY = y;
+    for (let s = 0; s < x.length; s++) {
+      if (x[s] < minX) minX = x[s];
+      if (x[s] > maxX) maxX = x[s];
+      if (y[s] < minY) minY = y[s];
+      if (y[s] > maxY) maxY = y[s];
     }
     return Math.max(1e-9, Math.hypot(maxX - minX, maxY - minY));
   };
-  const toWhole = () => {
-    active = matrices(Array.from({ length: n }, (_, i) => i), current());
-    polishing = true;
-    previous = new Float32Array(n * 2);
-    phaseIterations = 0;
-  };
 
   return {
-    communities: seed.community,
+    communities,
     get iterations() {
       return iterations;
     },
     get converged() {
       return converged;
     },
+    get level() {
+      return polishing ? -1 : level;
+    },
     step(budgetMs) {
       if (settled) return true;
       const until = Date.now() + budgetMs;
       while (!settled && Date.now() < until) {
-        const { nodes, edges, members } = active;
-        const m = members.length;
-        for (let s = 0; s < m; s++) {
-          previous[2 * s] = nodes[s * PPN + X];
-          previous[2 * s + 1] = nodes[s * PPN + Y];
+        const { x, y } = active;
+        const m = x.length;
+        if (sinceCheck === 0) {
+          for (let s = 0; s < m; s++) {
+            previous[2 * s] = x[s];
+            previous[2 * s + 1] = y[s];
+          }
         }
-        // Ten iterations between checks of how far the nodes still move.
-        for (let k = 0; k < 10; k++) iterate(settings, nodes, edges);
-        iterations += 10;
+        // Ten iterations between checks of how far the nodes still move; the
+        // time is looked at after each one, so a step of a large graph keeps its budget.
+        system.iterate();
+        iterations++;
+        if (Date.now() - began >= bound) {
+          settled = true;
+          break;
+        }
+        if (++sinceCheck < 10) continue;
+        sinceCheck = 0;
         phaseIterations += 10;
         if (polishing) polished += 10;
         let moved = 0;
-        for (let s = 0; s < m; s++) moved += Math.hypot(nodes[s * PPN + X] - previous[2 * s], nodes[s * PPN + Y] - previous[2 * s + 1]);
+        for (let s = 0; s < m; s++) moved += Math.hypot(x[s] - previous[2 * s], y[s] - previous[2 * s + 1]);
         // Settled once the mean drift over ten iterations is under half a
-        // percent of the picture (a few pixels on screen): graphology's
-        // ForceAtlas2 has no global cooling, so nodes never quite stand still.
+        // percent of the picture (a few pixels on screen).
         const still = moved / Math.max(1, m) < extent() * (options.settleDrift ?? 5e-3);
-        const late = Date.now() - began >= bound;
-        if (!polishing) {
-          // The rest settled (or used most of the time): the contacts join.
+        const elapsed = Date.now() - began;
+        if (!polishing && level > 0) {
+          // A coarse level is only a start: a few iterations, or its share of the time.
+          if ((phaseIterations >= 20 && still) || phaseIterations >= (level === top ? 300 : 60) || elapsed >= bound * 0.3) refine();
+        } else if (!polishing) {
           coreSettled = phaseIterations >= 50 && still;
-          if (coreSettled || Date.now() - began >= bound * 0.7) toWhole();
-        } else if (whole ? phaseIterations >= 50 && still : polished >= POLISH) {
+          if (whole) {
+            if (coreSettled) settled = converged = true;
+          } else if (coreSettled || elapsed >= bound * 0.7) toWhole();
+        } else if (polished >= POLISH) {
           settled = true;
-          converged = coreSettled || whole;
+          converged = coreSettled;
         }
-        if (late && !settled) settled = true;
+        if (elapsed >= bound && !settled) settled = true;
       }
       return settled;
     },
@@ -404,7 +604,8 @@ export type ForceLayoutMessage = { frame: Float64Array } | { positions: Array<[s
  * milliseconds at 5,000 nodes under a software renderer).
  */
 export function frameInterval(nodes: number): number {
-  return Math.min(1000, 250 + nodes * 0.03);
+  // Above 50,000 nodes each frame costs the page seconds of the renderer's processing: fewer of them.
+  return nodes > 50_000 ? Math.min(5000, nodes * 0.015) : Math.min(1000, 250 + nodes * 0.03);
 }
 
 /**

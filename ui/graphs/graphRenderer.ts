@@ -7,7 +7,9 @@
 import type { Position } from './graphLayouts';
 import type { LayoutRequest } from './layoutOnWorker';
 
-export type RendererKind = 'canvas' | 'webgl';
+import { rendererFor, type RendererKind } from './graphLimits';
+
+export type { RendererKind };
 
 export type NodeShape = 'circle' | 'square' | 'triangle';
 
@@ -105,8 +107,7 @@ export interface GraphRenderer {
   destroy(): void;
 }
 
-/** Above this many elements (nodes and edges) a graph draws through WebGL. */
-export const RENDER_WEBGL_ELEMENTS = 2000;
+export { RENDER_WEBGL_ELEMENTS } from './graphLimits';
 
 /** The investigator's (or a check's) choice in local storage: "canvas", "webgl" or, absent, by size. */
 export const RENDERER_SETTING_KEY = 'kestriumGraphRenderer';
@@ -120,11 +121,8 @@ export function rendererSetting(): 'canvas' | 'webgl' | 'auto' {
   }
 }
 
-export function chooseRenderer(elements: number, setting: 'canvas' | 'webgl' | 'auto', webglAvailable: boolean): RendererKind {
-  if (!webglAvailable) return 'canvas';
-  if (setting !== 'auto') return setting;
-  return elements > RENDER_WEBGL_ELEMENTS ? 'webgl' : 'canvas';
-}
+/** The renderer by size or setting (the rule lives with the other size rules). */
+export const chooseRenderer = rendererFor;
 
 let webgl: boolean | null = null;
 

@@ -4,7 +4,7 @@ export * from '../base/graphMetricsClient';
 // The drawing pieces other subsystems' graph views build on.
 export { useCytoscape, addInBatches, type CytoscapeHandle } from './useCytoscape';
 export { layoutOnWorker, type LayoutRequest, type RunningLayout } from './layoutOnWorker';
-export { WORKER_LAYOUT_NODES } from './graphLimits';
+export { drawsLean, layoutAnimatesFor, layoutOnWorkerFor, rendererFor, workerLayoutFor } from './graphLimits';
 export { exportGraphPng, exportDate, graphPngBlob } from './graphExport';
 // The one drawing surface of every link graph: Cytoscape's canvas for small graphs, WebGL above the limit.
 export {

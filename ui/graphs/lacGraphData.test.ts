@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import cytoscape from 'cytoscape';
 import type { LacRecord } from '../location';
 import type { TowerRecord } from '../location';
-import { buildLacGraphData, lacEdgeWidth, lacElements, lacNodeSize } from './lacGraphData';
+import { buildLacGraphData, lacEdgeWidth, lacElements, lacNodeSize, lacRenderElements } from './lacGraphData';
 
 let row = 0;
 const rec = (r: Partial<LacRecord>): LacRecord => ({ id: `r${++row}`, sourceFileId: 'f', fileName: 'lac.xlsx', rowIndex: row, ...r }) as LacRecord;
@@ -10,6 +10,27 @@ const tower = { id: 't', lac: '1200', ci: '14845', latitude: 23.8, longitude: 90
 const towers = (lac: unknown, ci: unknown) => (String(lac) === '1200' && String(ci) === '14845' ? tower : undefined);
 
 describe('LAC network graph data', () => {
+  it('draws the elements the graph data gives, with hidden nodes, their links and hidden links left out', () => {
+    let s = 17;
+    const rand = () => ((s = (s * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
+    const records = Array.from({ length: 400 }, () => rec({
+      MSISDN: rand() < 0.1 ? '' : `88017${Math.floor(rand() * 60)}`, IMEI: rand() < 0.2 ? '' : `35${Math.floor(rand() * 50)}`,
+      LAC: '1200', CELL_ID: String(14845 + Math.floor(rand() * 4)),
+    }));
+    const g = buildLacGraphData(records, towers);
+    const hiddenNodes = new Set(g.nodes.filter(() => rand() < 0.1).map((n) => n.data.id));
+    const hiddenEdges = new Set(g.edges.filter(() => rand() < 0.1).map((e) => e.data.id));
+    const looks = { msisdn: ['circle', '#0ea5e9', '#0369a1'], imei: ['square', '#8b5cf6', '#5b21b6'], tower: ['triangle', '#f97316', '#c2410c'] } as const;
+    const want = lacElements(g, hiddenNodes, hiddenEdges);
+    const got = lacRenderElements(g, hiddenNodes, hiddenEdges);
+    expect(got.nodes).toEqual(want.nodes.map(({ data: d }) => ({ id: d.id, label: d.label, size: d.size, shape: looks[d.type][0], color: looks[d.type][1], borderColor: looks[d.type][2] })));
+    expect(got.edges).toEqual(want.edges.map(({ data: d }) => ({
+      id: d.id, source: d.source, target: d.target, width: d.width, color: d.kind === 'link' ? '#8b5cf6' : '#a8a29e', dashed: d.kind === 'link',
+    })));
+    expect(got.nodes.length).toBeLessThan(g.nodes.length);
+    expect(got.edges.length).toBeLessThan(g.edges.length);
+  });
+
   it('counts three sightings into weights of 3 with their labels, widths and node sizes', () => {
     const three = [1, 2, 3].map((i) => rec({ MSISDN: '8801711', IMEI: '3567', LAC: '1200', CELL_ID: '14845', DATE_TIME: `07/03/2026 21:0${i}:00` }));
     const g = buildLacGraphData(three, towers);

@@ -60,6 +60,15 @@ export function buildLacGraphData(
     e.weight++;
     e.label = `${e.weight} ${kind === 'visit' ? 'visits' : 'links'}`;
   };
+  // A dump's times repeat (many records a second): each distinct text is read once.
+  const times = new Map<string, number | undefined>();
+  const timeOf = (v: unknown): number | undefined => {
+    if (typeof v !== 'string') return parseDate(v)?.getTime();
+    if (times.has(v)) return times.get(v);
+    const t = parseDate(v)?.getTime();
+    times.set(v, t);
+    return t;
+  };
   for (const r of records) {
     const lac = text(r.LAC);
     const cell = text(r.CELL_ID);
@@ -72,7 +81,7 @@ export function buildLacGraphData(
       const address = getTowerInfo(lac, cell)?.address;
       return address ? { address } : {};
     });
-    const t = parseDate(r.DATE_TIME)?.getTime();
+    const t = timeOf(r.DATE_TIME);
     if (t !== undefined && !Number.isNaN(t)) {
       if (tower.firstSeenTimestamp === undefined || t < tower.firstSeenTimestamp) tower.firstSeenTimestamp = t;
       if (tower.lastSeenTimestamp === undefined || t > tower.lastSeenTimestamp) tower.lastSeenTimestamp = t;
@@ -117,13 +126,21 @@ const LAC_LOOK = {
 
 /** The drawn elements for the graph renderer: the look of each kind of node and link worked out. */
 export function lacRenderElements(graph: LacGraphData, hiddenNodeIds: ReadonlySet<string>, hiddenEdgeIds: ReadonlySet<string>) {
-  const { nodes, edges } = lacElements(graph, hiddenNodeIds, hiddenEdgeIds);
-  return {
-    nodes: nodes.map(({ data: d }): RenderNode => ({ id: d.id, label: d.label, size: d.size, ...LAC_LOOK[d.type] })),
-    edges: edges.map(({ data: d }): RenderEdge => ({
-      id: d.id, source: d.source, target: d.target, width: d.width, color: d.kind === 'link' ? '#8b5cf6' : '#a8a29e', dashed: d.kind === 'link',
-    })),
-  };
+  // Made field by field in one pass (a tower dump has some 300,000 of each): the same elements as
+  // `lacElements` gives, without its intermediate copies.
+  const nodes: RenderNode[] = [];
+  for (const { data: d } of graph.nodes) {
+    if (hiddenNodeIds.has(d.id)) continue;
+    const look = LAC_LOOK[d.type];
+    nodes.push({ id: d.id, label: d.label, size: lacNodeSize(d.presenceCount), shape: look.shape, color: look.color, borderColor: look.borderColor });
+  }
+  const edges: RenderEdge[] = [];
+  for (const { data: d } of graph.edges) {
+    if (hiddenEdgeIds.has(d.id) || hiddenNodeIds.has(d.source) || hiddenNodeIds.has(d.target)) continue;
+    const link = d.kind === 'link';
+    edges.push({ id: d.id, source: d.source, target: d.target, width: lacEdgeWidth(d.weight), color: link ? '#8b5cf6' : '#a8a29e', dashed: link });
+  }
+  return { nodes, edges };
 }
 
 export const LAC_LAYOUT = {

@@ -2,8 +2,9 @@
 // when the caller cancels (a newer layout replaces a running one). A large
 // graph's force-directed layout is ForceAtlas2, whose frames reach
 // `onFrame` while it settles, so the view draws as it goes.
+import { markSpan } from './graphMarks';
 import type { Position } from './graphLayouts';
-import { FORCE_LAYOUT, FORCE_LAYOUT_NODES } from './graphLimits';
+import { FORCE_LAYOUT, workerLayoutFor } from './graphLimits';
 
 export interface LayoutRequest {
   /** `size`: the node's drawn diameter in graph units. */
@@ -92,7 +93,7 @@ export interface RunningLayout {
 /** The options the worker gets: a force-directed layout of a large graph becomes ForceAtlas2. */
 export function workerOptions(request: LayoutRequest): Record<string, unknown> {
   const { options } = request;
-  if (options.name !== 'cose' || request.nodes.length <= FORCE_LAYOUT_NODES) return options;
+  if (workerLayoutFor(options.name, request.nodes.length) !== FORCE_LAYOUT) return options;
   return { name: FORCE_LAYOUT, ...(typeof options.nodeSize === 'number' ? { nodeSize: options.nodeSize } : {}) };
 }
 
@@ -125,7 +126,10 @@ export function layoutOnWorker(
       };
       if ('frame' in r) {
         if (!settle || !onFrame) return;
-        onFrame(inOrder(r.frame));
+        const at = performance.now();
+        const positions = inOrder(r.frame);
+        markSpan('framePositions', at);
+        onFrame(positions);
       } else if ('settled' in r) settle?.(null, inOrder(r.settled));
       else if ('error' in r) settle?.(new Error(r.error));
       else settle?.(null, new Map(r.positions.map(([id, x, y]) => [id, { x, y }])));

@@ -12,6 +12,7 @@ import type { GraphMark, GraphPointer, GraphRenderer, GraphRendererEvents, Graph
 import { canvasBlob, drawGraphPicture } from './graphPicture';
 import type { LayoutRequest } from './layoutOnWorker';
 import { markSpan } from './graphMarks';
+import { LABEL_SCREEN_PX } from './labelsByZoom';
 
 /** Node labels show from this zoom on, edge labels from the second, as on the canvas. */
 const LABEL_ZOOM = 0.7;
@@ -66,7 +67,7 @@ function nodesOf(graph: Graph<NodeAttributes, EdgeAttributes>): Graph<NodeAttrib
   return out;
 }
 
-export function createSigmaRenderer(container: HTMLElement, events: GraphRendererEvents, options: { lean?: boolean } = {}): GraphRenderer {
+export function createSigmaRenderer(container: HTMLElement, events: GraphRendererEvents, options: { lean?: boolean; labelsByZoom?: boolean } = {}): GraphRenderer {
   const newGraph = () => new Graph<NodeAttributes, EdgeAttributes>({ multi: true, type: 'directed', allowSelfLoops: true });
   let graph = newGraph();
   // While a layout moves a large graph, sigma draws this one: the same nodes
@@ -103,7 +104,7 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     renderLabels: true,
     defaultDrawNodeLabel: (context, data, settings) => nodeLabels && drawDiscNodeLabel(context, data, settings),
     defaultDrawEdgeLabel: (context, data, source, target, settings) => edgeLabels && drawStraightEdgeLabel(context, data, source, target, settings),
-    labelSize: 9,
+    labelSize: options.labelsByZoom ? LABEL_SCREEN_PX : 9,
     labelColor: { color: '#1f2937' },
     edgeLabelSize: 8,
     edgeLabelColor: { color: '#1f2937' },
@@ -226,7 +227,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   }
   const labelsByZoom = () => {
     const z = zoom();
-    nodeLabels = z >= LABEL_ZOOM;
+    // Labels by zoom: sigma's label grid shows the largest node of each cell at every zoom.
+    nodeLabels = options.labelsByZoom || z >= LABEL_ZOOM;
     edgeLabels = hasEdgeLabels && z >= EDGE_LABEL_ZOOM;
   };
   camera.on('updated', () => {

@@ -7,7 +7,7 @@ import { useCallback, useRef, useState, type RefObject } from 'react';
 import type { Core, LayoutOptions, NodeSingular } from 'cytoscape';
 import { layoutOptions, radialPositions, type Position } from './graphLayouts';
 import { layoutOnWorker, type RunningLayout } from './layoutOnWorker';
-import { WORKER_LAYOUT_NODES } from './graphLimits';
+import { layoutOnWorkerFor } from './graphLimits';
 import type { CdrGraphSource } from './useCdrGraphSource';
 import { isLive, positionsOf } from './useCytoscape';
 
@@ -70,7 +70,7 @@ export function useCdrGraphLayout(srcRef: RefObject<CdrGraphSource>) {
       }
       const roots = nodes.filter((n) => Boolean(n.data('isAPartyNode'))).map((n) => n.id());
       const options = layoutOptions(name, srcRef.current.filesToAnalyze.length, roots);
-      if (options.name === 'cose' && nodes.length > WORKER_LAYOUT_NODES) {
+      if (layoutOnWorkerFor(options.name, nodes.length, true)) {
         setBusyLayout(`Laying out ${nodes.length} nodes...`);
         // A large graph's frames are drawn as they come (ForceAtlas2), framed once.
         let framed = false;

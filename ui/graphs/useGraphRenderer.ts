@@ -21,6 +21,8 @@ export function useGraphRenderer(
   teardown?: () => void,
   /** A large graph on the canvas pans and zooms on a snapshot, without its edges. */
   lean = false,
+  /** Labels at one size on screen, as many as fit, the largest nodes first (else by the renderer's zoom rule). */
+  labelsByZoom = false,
 ): GraphRendererHandle {
   const [handle, setHandle] = useState<GraphRendererHandle>({ renderer: null, fallback: null, error: null });
   const eventsRef = useRef(events);
@@ -44,14 +46,14 @@ export function useGraphRenderer(
       const cy: Core = cytoscape({ container: container.current, style: rendererStyle(), wheelSensitivity: 0.3, minZoom: 0.02, maxZoom: 4,
         hideEdgesOnViewport: lean, textureOnViewport: lean });
       end = () => retireCytoscape(cy, () => teardownRef.current?.());
-      setHandle({ renderer: cytoscapeRenderer(cy, relay), fallback, error: null });
+      setHandle({ renderer: cytoscapeRenderer(cy, relay, { labelsByZoom }), fallback, error: null });
     };
     const onWebgl = async () => {
       const { createSigmaRenderer } = await loadSigmaRenderer();
       if (cancelled || !container.current) return;
       let renderer: GraphRenderer;
       try {
-        renderer = createSigmaRenderer(container.current, relay, { lean });
+        renderer = createSigmaRenderer(container.current, relay, { lean, labelsByZoom });
       } catch (e) {
         console.warn('WebGL renderer could not start:', e);
         container.current.replaceChildren();
@@ -71,6 +73,6 @@ export function useGraphRenderer(
       cancelled = true;
       end?.();
     };
-  }, [container, wanted, lean]);
+  }, [container, wanted, lean, labelsByZoom]);
   return handle;
 }

@@ -8,7 +8,7 @@ import { LACProvider, useLACContext, type LacContextValue } from './LACContext';
 import { LacSameNumberView } from './LacSameNumberView';
 import type { LacFile } from './lacRecord';
 import { LAC_SAME_NUMBER_FIELDS, scanSameNumbers } from './sameNumber';
-import { SAME_NUMBER_SYNC_LIMIT } from './SameNumberView';
+import { LARGE_RECORD_LIST } from '../base/workSize';
 import { standInSameNumberWorkers } from './testing/sameNumberWorkers';
 
 beforeAll(() => {
@@ -72,7 +72,7 @@ describe('LAC same-number view', () => {
   });
 
   it('scans a large dump in slices with progress, and a place typed meanwhile gives its own answer', async () => {
-    const n = SAME_NUMBER_SYNC_LIMIT + 5_000;
+    const n = LARGE_RECORD_LIST + 5_000;
     const pool = Array.from({ length: 400 }, (_, i) => `88017${String(11000000 + i * 37)}`);
     const big: LacFile = {
       ...file, id: 'big',
@@ -118,7 +118,7 @@ describe('LAC same-number view on the worker', () => {
     return <LacSameNumberView />;
   }
   const renderStore = () => render(<LACProvider towerLoader={async () => []}><Handle /></LACProvider>);
-  const big = bigFile('big', SAME_NUMBER_SYNC_LIMIT + 5_000);
+  const big = bigFile('big', LARGE_RECORD_LIST + 5_000);
   const inputs = { ...LAC_SAME_NUMBER_FIELDS, dateFrom: '2026-03-01', dateTo: '2026-03-09' };
 
   it('shows progress, then the worker\'s answer, the same as the record scan; a place typed later is scanned on a worker too', async () => {

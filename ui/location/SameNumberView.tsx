@@ -18,6 +18,7 @@ import {
   summaryRows, typeLabel, type CsvTypeWording, type EntrySortKey, type RecordSortKind, type SortState,
 } from './sameNumberViewModel';
 import './sameNumber.css';
+import { LARGE_RECORD_LIST } from '../base/workSize';
 
 export interface SameNumberRecordColumn<R> {
   label: string;
@@ -142,8 +143,6 @@ function DetailDialog<R>({ config, entry, onClose }: { config: SameNumberViewCon
   );
 }
 
-/** Up to this many records the scan runs at once (tens of milliseconds); above it, in slices with progress. */
-export const SAME_NUMBER_SYNC_LIMIT = 20_000;
 
 const NO_ENTRIES: SameNumberABPartyEntry<never>[] = [];
 
@@ -153,7 +152,7 @@ const NO_ENTRIES: SameNumberABPartyEntry<never>[] = [];
  * null and `progress` gives the share done.
  */
 function useSameNumberScan<R>(records: readonly R[], options: SameNumberOptions, offThread?: SameNumberScanner<R>) {
-  const small = records.length <= SAME_NUMBER_SYNC_LIMIT;
+  const small = records.length <= LARGE_RECORD_LIST;
   const now = useMemo(() => (small ? scanSameNumbers(records, options) : null), [small, records, options]);
   const [later, setLater] = useState<{ records: readonly R[]; options: SameNumberOptions; scan: SameNumberScan<R> } | null>(null);
   const [progress, setProgress] = useState(0);

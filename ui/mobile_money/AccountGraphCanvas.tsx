@@ -9,7 +9,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import type { Core, ElementDefinition, LayoutOptions, StylesheetJson } from 'cytoscape';
 import {
-  addInBatches, chooseRenderer, layoutOnWorker, rendererSetting, useCytoscape, useWebglRenderer, webglAvailable, WORKER_LAYOUT_NODES,
+  addInBatches, chooseRenderer, layoutOnWorker, rendererSetting, useCytoscape, useWebglRenderer, webglAvailable, drawsLean, layoutOnWorkerFor,
   type GraphRendererEvents, type Position, type RendererKind, type RunningLayout,
 } from '../graphs';
 import { accountRenderElements, workerLayout, type AccountLook } from './accountGraphRender';
@@ -51,7 +51,7 @@ export interface AccountLayoutJob {
  */
 export function runAccountLayout(cy: Core, layoutId: string, settings: GraphLayoutSettings = {}, done?: () => void): AccountLayoutJob {
   const options = buildGraphLayout(layoutId, settings);
-  if (options.name === 'cose' && cy.nodes().length > WORKER_LAYOUT_NODES) {
+  if (layoutOnWorkerFor(options.name, cy.nodes().length, true)) {
     const { animate: _a, animationDuration: _d, fit: _f, padding: _p, ...rest } = options;
     // A large network's ForceAtlas2 frames are drawn as they come, the first one framed.
     let framed = false;
@@ -87,7 +87,6 @@ export function runAccountLayout(cy: Core, layoutId: string, settings: GraphLayo
 }
 
 // Above this many elements a drawing moves without its links and labels while panned.
-const LEAN_ELEMENTS = 5000;
 
 export function AccountGraphCanvas(props: AccountGraphCanvasProps) {
   const [kind, setKind] = useState<RendererKind>(() => chooseRenderer(props.elements.length, rendererSetting(), webglAvailable()));
@@ -197,7 +196,7 @@ function WebglAccountGraph(props: AccountGraphCanvasProps & { onFail: (message: 
     job.current?.cancel();
     job.current = null;
   }, []);
-  const [lean] = useState(() => elements.length > LEAN_ELEMENTS);
+  const [lean] = useState(() => drawsLean(elements.length));
   const gl = useWebglRenderer(container, true, props.events ?? {}, onFail, lean, stop);
   const drawn = useMemo(() => accountRenderElements(elements, look), [elements, look]);
 

@@ -4,7 +4,8 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useEffect } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { SAME_NUMBER_SYNC_LIMIT, scanSameNumbers, sortEntries, typeLabel } from '../location';
+import { LARGE_RECORD_LIST } from '../base/workSize';
+import { scanSameNumbers, sortEntries, typeLabel } from '../location';
 import { standInSameNumberWorkers } from '../location/testing/sameNumberWorkers';
 import { SMSProvider, useSMSContext, type SmsContextValue } from './SMSContext';
 import { SMS_SAME_NUMBER_FIELDS, SmsSameNumberView } from './SmsSameNumberView';
@@ -97,7 +98,7 @@ describe('SMS same-number view on the worker', () => {
     store = useSMSContext();
     return <SmsSameNumberView currentViewId="smsSameNumberABParty" setActiveView={() => {}} navigateToView={() => {}} />;
   }
-  const big = bigFile('big', SAME_NUMBER_SYNC_LIMIT + 5_000);
+  const big = bigFile('big', LARGE_RECORD_LIST + 5_000);
 
   it('shows progress, then the worker\'s answer, the same as the record scan, and a day typed later', async () => {
     render(<SMSProvider><Handle /></SMSProvider>);

@@ -18,9 +18,8 @@ import {
 import { activityStatsOnWorker } from './columnScanClient';
 import { StatTiles, ToolsSection, ToolsTable, usePaged, type ToolsColumn } from './toolsKit';
 import './tools.css';
+import { LARGE_RECORD_LIST } from '../base/workSize';
 
-/** Above this many records the ranking pass runs on the tools' worker (below, a few slices here are quicker than starting it). */
-export const RANKING_ON_WORKER_ABOVE = 20_000;
 
 const when = (d: Date | null) => (d ? formatDateTime(d) : 'N/A');
 const avgPerCall = (s: NumberActivityStats) => (s.totalCalls ? String(Math.round(s.totalCallDuration / s.totalCalls)) : '0');
@@ -189,7 +188,7 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
     const abort = new AbortController();
     setProgress(0);
     const here = () => computeActivityStatsSliced(records, () => stale);
-    const offThread = typeof Worker !== 'undefined' && records.length > RANKING_ON_WORKER_ABOVE;
+    const offThread = typeof Worker !== 'undefined' && records.length > LARGE_RECORD_LIST;
     const run = offThread
       ? activityStatsOnWorker(records, positions ? { list: globallyFilteredRecords, positions } : undefined, {
         signal: abort.signal,

@@ -21,14 +21,13 @@ import { mergedTimelineOnWorker } from './columnScanClient';
 import { useStepsResult } from './useStepsResult';
 import { useWorkerResult } from './useWorkerResult';
 import './tools.css';
+import { LARGE_RECORD_LIST } from '../base/workSize';
 
 const OVERSCAN_PX = 400;
 const NO_VIEW: TimelineView = { kept: new Int32Array(0), starts: new Int32Array(0), times: new Float64Array(0) };
 const NO_MERGED = mergedOf([]);
 const NO_PARTIES: string[] = [];
 const PARTIES_SHOWN = 300;
-/** Above this many calls, SMS and IPDR records the merge's order is found on the tools' worker. */
-export const TIMELINE_ON_WORKER_ABOVE = 20_000;
 
 interface GroupProps {
   merged: MergedTimeline;
@@ -100,7 +99,7 @@ export function AdvancedTimelineView(_props: ViewProps) {
     () => ({ cdr: locationTimelineData, sms: allSMSRecords, ipdr: filteredIPDRRecords, lac: globallyFilteredLACRecords }),
     [locationTimelineData, allSMSRecords, filteredIPDRRecords, globallyFilteredLACRecords],
   );
-  const offThread = typeof Worker !== 'undefined' && sources.cdr.length + sources.sms.length + sources.ipdr.length + sources.lac.length > TIMELINE_ON_WORKER_ABOVE;
+  const offThread = typeof Worker !== 'undefined' && sources.cdr.length + sources.sms.length + sources.ipdr.length + sources.lac.length > LARGE_RECORD_LIST;
   const { value: merged, progress } = useWorkerResult(offThread, () => mergedHere(sources), (o) => mergedTimelineOnWorker(sources, o), 'Timeline merge', [sources]);
   const { value: partiesFound } = useStepsResult(() => timelinePartySteps(sources), [sources]);
   const allParties = partiesFound ?? NO_PARTIES;

@@ -11,10 +11,9 @@ import {
 import { dataQualityOnWorker } from './columnScanClient';
 import { ProgressLine, StatTile, ToolsNotice, ToolsSection } from './toolsKit';
 import './tools.css';
+import { LARGE_RECORD_LIST } from '../base/workSize';
 
 const SHOWN = 200;
-/** Above this many records the check counts its findings on the tools' worker. */
-export const QUALITY_ON_WORKER_ABOVE = 20_000;
 const scoreClass = (s: number) => (s >= 80 ? 'tools-good' : s >= 60 ? 'tools-fair' : 'tools-poor');
 
 export function DataQualityView(_props: ViewProps) {
@@ -39,7 +38,7 @@ export function DataQualityView(_props: ViewProps) {
     try {
       const { signal } = controller;
       const here = () => runSliced(dataQualitySteps(records), { signal, onProgress: setProgress });
-      const next = typeof Worker !== 'undefined' && records.length > QUALITY_ON_WORKER_ABOVE
+      const next = typeof Worker !== 'undefined' && records.length > LARGE_RECORD_LIST
         ? await dataQualityOnWorker(records, { signal, onProgress: setProgress }).catch((e: unknown) => {
           if (signal.aborted) throw e;
           console.warn('Quality check on the worker failed; checking here:', e);

@@ -16,14 +16,13 @@ import { ProgressLine, StatTile, ToolsSection, ToolsTable, type ToolsColumn } fr
 import { useStepsResult } from './useStepsResult';
 import { useWorkerResult } from './useWorkerResult';
 import './tools.css';
+import { LARGE_RECORD_LIST } from '../base/workSize';
 
 const SHOWN = 100;
 // eslint-disable-next-line require-yield
 function* noClusters(): Generator<number, CommunicationCluster[], void> {
   return [];
 }
-/** Above this many calls and SMS the pairs are counted on the tools' worker. */
-export const PATTERNS_ON_WORKER_ABOVE = 20_000;
 
 /**
  * The patterns of the calls and SMS: in slices here for a small store, on the
@@ -31,7 +30,7 @@ export const PATTERNS_ON_WORKER_ABOVE = 20_000;
  * newer list or a closed view ends the run under way.
  */
 function usePatterns(cdr: readonly CdrRecord[], sms: readonly SmsRecord[]): { value: CommunicationPattern[] | null; progress: number } {
-  const offThread = typeof Worker !== 'undefined' && cdr.length + sms.length > PATTERNS_ON_WORKER_ABOVE;
+  const offThread = typeof Worker !== 'undefined' && cdr.length + sms.length > LARGE_RECORD_LIST;
   return useWorkerResult(offThread, () => communicationPatternSteps(cdr, sms), (o) => patternsOnWorker(cdr, sms, o), 'Pattern analysis', [cdr, sms]);
 }
 

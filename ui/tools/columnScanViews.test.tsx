@@ -7,7 +7,8 @@ import type { JSX } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { CdrFile, CdrRecord } from '../cdr';
 import { cdrStoreHarness, quietStoreTests, viewProps } from '../cdr/testing/storeHarness';
-import { ActivityRankingView, RANKING_ON_WORKER_ABOVE } from './ActivityRankingView';
+import { ActivityRankingView } from './ActivityRankingView';
+import { LARGE_RECORD_LIST } from '../base/workSize';
 import { CdrSameNumberView } from './cdrSameNumber';
 import { PatternAnalyzerView } from './PatternAnalyzerView';
 import { AdvancedTimelineView } from './AdvancedTimelineView';
@@ -78,7 +79,7 @@ const views: ReadonlyArray<readonly [string, () => JSX.Element, string, () => Pr
 describe('CDR tools on the worker', () => {
   it.each(views)('%s: the worker answers and is ended', { timeout: 60_000 }, async (_name, View, shown, start) => {
     render(<View />, { wrapper: harness.wrapper });
-    act(() => harness.store.addFile(bigFile(RANKING_ON_WORKER_ABOVE + 5_000)));
+    act(() => harness.store.addFile(bigFile(LARGE_RECORD_LIST + 5_000)));
     await start();
     expect(await screen.findByTestId(shown, {}, { timeout: 30_000 })).toBeTruthy();
     expect(started.length).toBeGreaterThan(0);
@@ -88,7 +89,7 @@ describe('CDR tools on the worker', () => {
   it.each(views)('%s: a newer list ends the scan under way and starts its own', { timeout: 60_000 }, async (_name, View, _shown, start) => {
     answering = false;
     render(<View />, { wrapper: harness.wrapper });
-    act(() => harness.store.addFile(bigFile(RANKING_ON_WORKER_ABOVE + 5_000)));
+    act(() => harness.store.addFile(bigFile(LARGE_RECORD_LIST + 5_000)));
     await start();
     await vi.waitFor(() => expect(started.length).toBeGreaterThan(0), { timeout: 30_000 });
     const first = started.length;
@@ -102,7 +103,7 @@ describe('CDR tools on the worker', () => {
   it.each(views)('%s: closing the view ends a scan under way', { timeout: 60_000 }, async (_name, View, _shown, start) => {
     answering = false;
     const view = render(<View />, { wrapper: harness.wrapper });
-    act(() => harness.store.addFile(bigFile(RANKING_ON_WORKER_ABOVE + 5_000)));
+    act(() => harness.store.addFile(bigFile(LARGE_RECORD_LIST + 5_000)));
     await start();
     await vi.waitFor(() => expect(started.length).toBeGreaterThan(0), { timeout: 30_000 });
     expect(started.some((w) => !w.terminated)).toBe(true);

@@ -3,7 +3,8 @@
 // analysed in slices: progress first, then the tool over the answer.
 import { act, render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { ANALYSIS_SYNC_LIMIT, type CdrFile, type CdrRecord } from '../cdr';
+import { type CdrFile, type CdrRecord } from '../cdr';
+import { LARGE_RECORD_LIST } from '../base/workSize';
 import { DeviceSwapsView } from './DeviceSwapsView';
 import { BehavioralMatchingView } from './BehavioralMatchingView';
 import { cdrStoreHarness, quietStoreTests, viewProps } from '../cdr/testing/storeHarness';
@@ -34,7 +35,7 @@ describe('tools over a large CDR list', () => {
     ['behavioural matching', BehavioralMatchingView, /Profiling numbers\.\.\. \d+%/, 'Behavioral Profile Comparison'],
   ] as const)('%s: progress, then the tool', { timeout: 120_000 }, async (_name, View, progress, done) => {
     render(<View {...props} />, { wrapper });
-    act(() => harness.store.addFile(bigFile(ANALYSIS_SYNC_LIMIT + 5_000)));
+    act(() => harness.store.addFile(bigFile(LARGE_RECORD_LIST + 5_000)));
     expect(await screen.findByText(progress)).toBeTruthy();
     expect(await screen.findByText(done, { exact: false }, { timeout: 60_000 })).toBeTruthy();
   });

@@ -7,6 +7,8 @@ import { afterAll, beforeAll, it } from 'vitest';
 import { startBrowser, type BrowserSession } from '../../e2e/browser';
 import { cdrWorkbook, pad } from './benchWorkbooks';
 
+/** Records of the tower dump (two cells); 0 leaves that run out. */
+const TOWER_RECORDS = Number(process.env.GRAPH_BENCH_TOWER_RECORDS ?? 194_675);
 const SIZES = (process.env.GRAPH_BENCH_NODES ?? '5000 20000').split(/\s+/).filter(Boolean).map(Number);
 const WAIT_MS = Number(process.env.GRAPH_BENCH_WAIT_S ?? 240) * 1000;
 /** A LAC dump of `nodes` nodes: 45 % numbers, 45 % handsets, 10 % towers. */
@@ -18,6 +20,24 @@ function lacWorkbook(nodes: number): Buffer {
     const p = i % people;
     rows.push([`07/03/2026 ${pad(i % 24)}:${pad(i % 60)}:00`, `8801${String(700000000 + p)}`, '8801911000777', 'MOC', 30,
       String(1200 + (i % 7)), String(10_000 + ((i * 31) % towers)), `35${String(1_000_000_000_000 + p)}`, '']);
+  }
+  const book = utils.book_new();
+  utils.book_append_sheet(book, utils.aoa_to_sheet(rows, { dense: true }), 'LAC');
+  return write(book, { type: 'buffer', bookType: 'xlsx', compression: true }) as Buffer;
+}
+
+/**
+ * A two-cell tower dump: `records` visits, a number for every 1.3 records
+ * (a fifth of them seen at both cells), each with a handset of its own:
+ * about 300,000 nodes at 194,675 records.
+ */
+function towerDumpWorkbook(records: number): Buffer {
+  const rows: unknown[][] = [['Date Time', 'MSISDN', 'Other Party Number', 'Usage Type', 'Duration', 'LAC', 'Cell ID', 'IMEI', 'Address']];
+  const numbers = Math.round(records / 1.3);
+  for (let i = 0; i < records; i++) {
+    const p = i < numbers ? i : (i * 7) % numbers;
+    const cell = i < numbers ? p % 2 : (p + 1) % 2;
+    rows.push([`07/03/2026 ${pad(i % 24)}:${pad(i % 60)}:00`, `8801${String(700000000 + p)}`, '', 'MOC', 30, '1200', String(14845 + cell), `35${String(1_000_000_000_000 + p)}`, '']);
   }
   const book = utils.book_new();
   utils.book_append_sheet(book, utils.aoa_to_sheet(rows, { dense: true }), 'LAC');
@@ -36,6 +56,7 @@ const PROBE = () => {
   new PerformanceObserver((list) => {
     for (const e of list.getEntries()) {
       w.__bench.longest = Math.max(w.__bench.longest, e.duration);
+      (w.__bench as { tasks?: PerformanceEntry[] }).tasks = [...((w.__bench as { tasks?: PerformanceEntry[] }).tasks ?? []), e];
       w.__bench.longTotal += e.duration;
     }
   }).observe({ type: 'longtask', buffered: true });
@@ -80,6 +101,7 @@ const resetProbe = () => session.page.evaluate(() => {
   w.__bench.writes = 0;
   w.__bench.longest = 0;
   w.__bench.longTotal = 0;
+  (w.__bench as { tasks?: unknown[] }).tasks = [];
 });
 
 /** Waits until positions were written and no layout runs; the figures of that wait. */
@@ -146,4 +168,33 @@ it('LAC network graph at 10,000 nodes', async () => {
   await page.waitForTimeout(1000);
   const p = await probe();
   console.log(`LAC ${counts}: drawn after ${((drawn - t0) / 1000).toFixed(1)} s, longest task ${p.longest.toFixed(0)} ms, heap ${p.heapMB.toFixed(0)} MB (layout continues on the worker)`);
+});
+
+it('LAC network graph of a tower dump: drawn, settled, longest task, memory', async () => {
+  if (!TOWER_RECORDS) return;
+  const { page } = session;
+  await page.goto(session.url);
+  await drop('lac', 'bench_tower_dump.xlsx', towerDumpWorkbook(TOWER_RECORDS));
+  await resetProbe();
+  const t0 = Date.now();
+  const clickedAt = await page.evaluate(() => performance.now());
+  await page.click('.ribbon [data-group-id="lacAdvancedAnalysis"]').catch(() => {});
+  await page.click('.ribbon [data-view-id="lacGraphAnalysis"]');
+  await page.locator('[data-testid=lac-graph][data-graph-state=idle][data-renderer]').waitFor({ timeout: 300_000 });
+  const drawn = Date.now();
+  const counts = await page.getByTestId('graph-counts').textContent();
+  const atDrawn = await probe();
+  await page.locator('[data-testid=lac-graph][data-layout-state=settled]').waitFor({ timeout: 300_000 });
+  const settled = Date.now();
+  const p = await probe();
+  // Where the page's time went: the renderer's spans and the long tasks over 300 ms, ms from the click.
+  const spans = await page.evaluate((from) => {
+    const at = (e: PerformanceEntry) => `${e.name.replace('graph:', '')}@${Math.round(e.startTime - from)}+${Math.round(e.duration)}`;
+    return {
+      marks: performance.getEntriesByType('measure').filter((e) => e.name.startsWith('graph:') && e.startTime >= from).map(at),
+      blocks: ((window as unknown as { __bench: { tasks?: PerformanceEntry[] } }).__bench.tasks ?? []).filter((e) => e.startTime >= from && e.duration > 300).map((e) => `${Math.round(e.startTime - from)}+${Math.round(e.duration)}`),
+    };
+  }, clickedAt);
+  console.log(`  marks: ${spans.marks.join(' ')}\n  blocks over 300 ms: ${spans.blocks.join(' ')}`);
+  console.log(`LAC tower dump of ${TOWER_RECORDS} records, ${counts}: drawn after ${((drawn - t0) / 1000).toFixed(1)} s (goal 10 s), settled after ${((settled - t0) / 1000).toFixed(1)} s (goal 30 s), longest task ${Math.max(atDrawn.longest, p.longest).toFixed(0)} ms (goal 200 ms), heap ${p.heapMB.toFixed(0)} MB (goal under 1,500 MB for the page)`);
 });

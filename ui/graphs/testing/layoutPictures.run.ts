@@ -4,7 +4,7 @@
 import { writeFileSync } from 'node:fs';
 import { it } from 'vitest';
 import { createForceLayout } from '../forceLayout';
-import { layoutCase } from './layoutCase';
+import { layoutCase, towerDumpCase } from './layoutCase';
 
 const SIZES = (process.env.LAYOUT_PICTURE_NODES ?? '5000').split(/\s+/).map(Number);
 const OUT = process.env.LAYOUT_PICTURE_DIR;
@@ -12,15 +12,28 @@ const PALETTE = ['#FF6B6B', '#4ECDC4', '#45B7D1', '#FFA07A', '#98D8C8', '#F7DC6F
 
 it('draws the layout', () => {
   for (const n of SIZES) {
-    const g = layoutCase(n);
+    // LAYOUT_SHAPE=tower: the LAC network of a two-cell tower dump of n records.
+    const g = process.env.LAYOUT_SHAPE === 'tower' ? towerDumpCase(n) : layoutCase(n);
     const t0 = performance.now();
     const layout = createForceLayout({ nodes: g.nodes.map((v) => ({ id: v.id, x: 0, y: 0 })), edges: g.edges }, { nodeSize: 32, forces: JSON.parse(process.env.LAYOUT_FORCES ?? '{}'), ...(process.env.LAYOUT_BOUND ? { timeBoundMs: Number(process.env.LAYOUT_BOUND) } : {}) });
     const seeded = performance.now() - t0;
     const frames: Array<[number, Float64Array]> = [[0, layout.positions()]];
-    while (!layout.step(200)) frames.push([layout.iterations, layout.positions()]);
+    let firstFrame = 0;
+    let longestStep = 0;
+    for (;;) {
+      const at = performance.now();
+      const done = layout.step(200);
+      longestStep = Math.max(longestStep, performance.now() - at);
+      if (done) break;
+      // Every frame is made as the worker makes it; kept only for the pictures.
+      const frame = layout.positions();
+      if (OUT) frames.push([layout.iterations, frame]);
+      if (!firstFrame) firstFrame = performance.now() - t0;
+    }
     const total = performance.now() - t0;
     frames.push([layout.iterations, layout.positions()]);
-    console.log(`${n} nodes, ${g.edges.length} edges: seed ${seeded.toFixed(0)} ms, ${layout.converged ? 'settled' : 'stopped at its time bound'} after ${total.toFixed(0)} ms, ${layout.iterations} iterations (${((total - seeded) / Math.max(1, layout.iterations)).toFixed(1)} ms each)`);
+    const heap = process.memoryUsage().rss / 1048576;
+    console.log(`${g.nodes.length} nodes, ${g.edges.length} edges: first frame ${firstFrame.toFixed(0)} ms, longest step ${longestStep.toFixed(0)} ms (200 asked), resident ${heap.toFixed(0)} MB, seed ${seeded.toFixed(0)} ms, ${layout.converged ? 'settled' : 'stopped at its time bound'} after ${total.toFixed(0)} ms, ${layout.iterations} iterations (${((total - seeded) / Math.max(1, layout.iterations)).toFixed(1)} ms each)`);
     if (!OUT) continue;
     const index = new Map(g.nodes.map((v, i) => [v.id, i]));
     for (const [k, [it, xy]] of [frames[0], frames[Math.floor(frames.length / 2)], frames[frames.length - 1]].entries()) {
