@@ -21,3 +21,4 @@ export { useCdrAnalysis, ANALYSIS_SYNC_LIMIT } from './useCdrAnalysis';
 export * from './cdrGraphData';
 // Long loops in slices, for the tools that run over whole stores.
 export { runInSlicesNow, runSliced, runToEnd, type SliceOptions, type Steps } from '../base/slicedWork';
+export * from './cdrDescription';

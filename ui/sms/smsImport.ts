@@ -4,26 +4,18 @@ import { isIncomingSMS, isOutgoingSMS } from '../records/usageTypes';
 import type { SmsRecord } from './smsRecord';
 import { readSheetRowsKeepingBlanks, type SheetRow } from '../records/readSpreadsheet';
 import {
-  type ParseResult, aliasTable, cellText, chooseHeaderRow, keyPrefixes, makeAliasResolver, planColumns, readTimeText, squeezeBasic,
+  type ParseResult, aliasTable, cellText, chooseHeaderRow, keyPrefixes, planColumns, readTimeText,
 } from '../records/sheetHeaders';
+import { describedResolver } from '../records/sourceDescription';
+import { SMS_DESCRIPTION, type SmsField } from './smsDescription';
 import { headerTexts, recordsBelowHeader } from '../records/sheetRecords';
 import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 
-export type SmsField =
-  | 'Timestamp' | 'PrimaryUserInRecord' | 'OtherPartyOrServiceInRecord' | 'OriginalDirection' | 'Content' | 'Initiator'
-  | 'Recipient';
+export type { SmsField } from './smsDescription';
 
-export const SMS_HEADER_ALIASES = aliasTable<SmsField>([
-  ['Timestamp', ['StartTime', 'starttime', 'start time', 'Timestamp', 'timestamp', 'date time', 'datetime', 'date_time', 'event time']],
-  ['PrimaryUserInRecord', ['A Party', 'aparty', 'a party', 'PrimaryUserInRecord', 'primaryuserinrecord', 'Sender', 'sender', 'from']],
-  ['OtherPartyOrServiceInRecord', ['B Party', 'bparty', 'b party', 'OtherPartyOrServiceInRecord', 'Receiver', 'receiver', 'to']],
-  ['OriginalDirection', ['Direction', 'direction', 'OriginalDirection', 'originaldirection', 'Type', 'type', 'sms type']],
-  ['Content', ['Message Content', 'message content', 'messagecontent', 'Content', 'content', 'message', 'text', 'body', 'sms content']],
-  ['Initiator', ['Initiator']],
-  ['Recipient', ['Recipient']],
-]);
+export const SMS_HEADER_ALIASES = aliasTable<SmsField>(SMS_DESCRIPTION.fields.map((f) => [f.field, f.spellings] as const));
 
-const smsResolver = makeAliasResolver(SMS_HEADER_ALIASES, { exactCase: true, squeeze: squeezeBasic });
+const smsResolver = describedResolver(SMS_DESCRIPTION);
 const smsKeys = new Set(smsResolver.keys);
 const smsPrefixes = keyPrefixes(smsResolver.keys);
 
