@@ -88,6 +88,15 @@ describe('titles other programs write', () => {
     expect((record as Record<string, unknown>)['Official Remarks']).toBe('seized handset');
   });
 
+  it('keeps an SMS column the parser does not know under its own title, out of the parties', async () => {
+    const { records } = await parseSmsRows([
+      ['StartTime', 'A Party', 'B Party', 'Direction', 'Message Content', 'Operator'],
+      ['2026-03-07 20:30:12', '01711000001', '01819000202', 'SMSMO', 'hello', 'GP'],
+    ], file);
+    expect(records[0].OtherPartyOrServiceInRecord).toBe('01819000202');
+    expect((records[0] as unknown as Record<string, unknown>).Operator).toBe('GP');
+  });
+
   it('keeps a statement column the parser does not know ("Agent Code") on the record', async () => {
     const bkash = await bkashFromRows(file.name, [
       ['Trx Id', 'Transaction Date', 'Trx Type', 'Sender', 'Receiver', 'Transacted Amount', 'Agent Code'],

@@ -9,6 +9,7 @@ import {
 import { describedResolver } from '../records/sourceDescription';
 import { SMS_DESCRIPTION, type SmsField } from './smsDescription';
 import { headerTexts, recordsBelowHeader } from '../records/sheetRecords';
+import { isReservedKey } from '../records/headerMapping';
 import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 
 export type { SmsField } from './smsDescription';
@@ -63,10 +64,13 @@ export async function parseSmsRows(rows: readonly SheetRow[], file: { name: stri
   }
   const headerRow = chooseHeaderRow(rows, { isKey: (t) => smsKeys.has(t), prefixes: smsPrefixes });
   const headers = headerTexts(rows[headerRow]);
+  // A column the SMS fields do not know is kept under its own title, as the grid shows it.
   const plan = planColumns(
-    headers.map((h) => {
+    headers.map((h, j) => {
       const m = smsResolver.match(h);
-      return m ? { key: m.field as string, fuzzy: !m.exact } : { key: null, fuzzy: false };
+      if (m) return { key: m.field as string, fuzzy: !m.exact };
+      const untitled = cellText(rows[headerRow][j]) === '';
+      return { key: untitled || isReservedKey(h) ? null : h, fuzzy: false };
     }),
   );
   const body = joinSplitTimes(headers, rows, headerRow + 1, fieldColumnGroups(plan, ['Timestamp']));
