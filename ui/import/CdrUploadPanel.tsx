@@ -6,7 +6,7 @@ import { useLACContext } from '../location';
 import { formatFileSize } from '../records/fileChecks';
 import { checkDroppedFile } from './dropChecks';
 import { refuseWrongPanel } from './sheetKinds';
-import { listSheetNames, withLaterSheets, withSheetNotes } from '../records/laterSheets';
+import { sheetNamesOf, withLaterSheets, withSheetNotes } from '../records/laterSheets';
 import { parseExcelFileWithProgress, streamExcelFileWithProgress, type ReadPhase } from '../records/readSpreadsheet';
 import type { FileOutcome } from '../records/runSpreadsheetDrop';
 import { useSpreadsheetDrop, useUploadedFileEntries } from './StoreUploadPanel';
@@ -32,7 +32,7 @@ const phaseLabel = (phase: ReadPhase | string) => PHASE_LABEL[phase] ?? 'Process
  * the sheets that continue the first after it.
  */
 async function readCdrSheets(file: File, sourceName: string, setMessage: (message: string) => void, progress: (phase: ReadPhase, percent: number) => void) {
-  if (listSheetNames(new Uint8Array(await file.arrayBuffer())).length > 1) {
+  if ((await sheetNamesOf(file)).length > 1) {
     const sheet = await parseExcelFileWithProgress(file, progress);
     refuseWrongPanel('cdr', sheet.fullSheet);
     const { rows, rowNumbers, notes } = await withLaterSheets(file, sheet.fullSheet, sheet.rowNumbers);

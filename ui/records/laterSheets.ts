@@ -62,11 +62,26 @@ export function listSheetNames(bytes: Uint8Array): string[] {
   return [];
 }
 
+const isWorkbook = (head: Uint8Array) =>
+  (head[0] === 0x50 && head[1] === 0x4b) || (head[0] === 0xd0 && head[1] === 0xcf && head[2] === 0x11 && head[3] === 0xe0);
+
+/** The bytes of a dropped workbook; null for a text file (one sheet), whose bytes are then never copied. */
+async function workbookBytesOf(file: Blob): Promise<Uint8Array | null> {
+  if (!isWorkbook(new Uint8Array(await file.slice(0, 4).arrayBuffer()))) return null;
+  return new Uint8Array(await file.arrayBuffer());
+}
+
+/** The sheet names of a dropped file ([] for a text file). */
+export async function sheetNamesOf(file: Blob): Promise<string[]> {
+  const bytes = await workbookBytesOf(file);
+  return bytes ? listSheetNames(bytes) : [];
+}
+
 /** The sheets of a dropped file: the names, and the later sheets' rows when there are later sheets. */
 export async function readLaterSheets(file: Blob): Promise<WorkbookSheets> {
-  const bytes = new Uint8Array(await file.arrayBuffer());
-  const names = listSheetNames(bytes);
-  if (names.length < 2) return { names, later: [] };
+  const bytes = await workbookBytesOf(file);
+  const names = bytes ? listSheetNames(bytes) : [];
+  if (!bytes || names.length < 2) return { names, later: [] };
   const workbook = read(bytes, { ...EXCEL_READ_OPTIONS, type: 'array', sheets: names.slice(1) });
   const later = names.slice(1).map((name) => {
     const sheet = extractSheet(workbook, name);
