@@ -5,7 +5,7 @@
 // No React here.
 import { unzipSync } from 'fflate';
 import { read } from '@e965/xlsx';
-import { cellToText, EXCEL_READ_OPTIONS, extractSheet, type SheetRow } from './readSpreadsheet';
+import { cellToText, type SheetRow } from './readSpreadsheet';
 
 export interface LaterSheet {
   name: string;
@@ -82,11 +82,13 @@ export async function readLaterSheets(file: Blob): Promise<WorkbookSheets> {
   const bytes = await workbookBytesOf(file);
   const names = bytes ? listSheetNames(bytes) : [];
   if (!bytes || names.length < 2) return { names, later: [] };
-  const workbook = read(bytes, { ...EXCEL_READ_OPTIONS, type: 'array', sheets: names.slice(1) });
-  const later = names.slice(1).map((name) => {
-    const sheet = extractSheet(workbook, name);
-    return { name, rows: sheet.fullSheet, rowNumbers: sheet.rowNumbers ?? sheet.fullSheet.map((_, i) => i + 1) };
-  });
+  // Each on the worker (the general reader), so the window stays responsive.
+  const { parseLaterSheetInWorker } = await import('./largeFileReader');
+  const later: LaterSheet[] = [];
+  for (const name of names.slice(1)) {
+    const sheet = await parseLaterSheetInWorker(file, name);
+    later.push({ name, rows: sheet.fullSheet, rowNumbers: sheet.rowNumbers ?? sheet.fullSheet.map((_, i) => i + 1) });
+  }
   return { names, later };
 }
 
