@@ -7,6 +7,8 @@ import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { runToEnd } from '../base/slicedWork';
 import type { CdrRecord } from './cdrRecord';
+import { searchFields } from '../records/sourceDescription';
+import { CDR_DESCRIPTION } from './cdrDescription';
 import { columnsAt, hasRecordColumns, keepListColumns, keepRecordColumns, listColumnsOf, recordColumns, withLazyIds, type ListColumns, type ListIdColumns, type RecordColumns } from './recordColumns';
 import { placeRecords, placeRecordsSteps, type TowerLookup } from './towerEnrichment';
 
@@ -173,7 +175,8 @@ export function filesToAnalyzeOf(files: readonly CdrFile[], selectedFileIds: rea
   return files.filter((f) => selected.has(f.id));
 }
 
-const SEARCH_FIELDS = ['APARTY', 'BPARTY', 'ADDRESS', 'IMEI', 'IMSI', 'PROVIDER_NAME'] as const;
+// The fields the search looks into, as the CDR description marks them.
+const SEARCH_FIELDS = searchFields(CDR_DESCRIPTION) as ReadonlyArray<keyof CdrRecord & string>;
 
 function matchesSearch(r: CdrRecord, term: string, caseless: boolean): boolean {
   for (const k of SEARCH_FIELDS) {

@@ -26,7 +26,13 @@ describe('resolveCdrHeader', () => {
     ['Subscriber Address', 'ADDRESS'],
     ['Data Volume', 'DATA_KB'],
     ['Calling Party Number', 'APARTY'],
-    ['Special Info', 'CISTARTA'],
+    // A contained spelling needs 3 characters: "ci" is no part of "Special" or "Official".
+    ['Special Info', null],
+    ['Official Remarks', null],
+    ['Call Date', 'START_DTTIME'],
+    ['A Number', 'APARTY'],
+    ['B Number', 'BPARTY'],
+    ['Cell Site Info', 'CISTARTA'],
     ['Called Party Number', 'BPARTY'],
     ['Remarks', null],
     ['', null],
@@ -40,7 +46,8 @@ describe('resolveCdrHeader', () => {
 
   it('tells exact and alias matches from fuzzy ones', () => {
     expect(matchCdrHeader('Cell ID')).toEqual({ field: 'CISTARTA', exact: true });
-    expect(matchCdrHeader('Special Info')).toEqual({ field: 'CISTARTA', exact: false });
+    expect(matchCdrHeader('Cell Site Info')).toEqual({ field: 'CISTARTA', exact: false });
+    expect(matchCdrHeader('Duration (sec)')).toEqual({ field: 'CALL_DURATION', exact: true });
   });
 });
 

@@ -210,7 +210,7 @@ describe('CDR import: progress in chunks', () => {
 describe('CDR import: mapping safeguards', () => {
   it('never lets a fuzzy-only match replace a field filled by an exact match, nor a later empty cell clear one', async () => {
     const file = await importRows([
-      ['Start Time', 'A Party', 'Cell ID', 'Special Info', 'B Party', 'Called', 'Call Type'],
+      ['Start Time', 'A Party', 'Cell ID', 'Serving Cell Info', 'B Party', 'Called', 'Call Type'],
       ['2024-03-01 10:15:00', '01712345678', '5678', 'VIP', '01812345678', '', 'MOC'],
       ['2024-03-01 10:16:00', '01712345678', '', 'VIP', '01812345678', '01912345678', 'MOC'],
     ]);

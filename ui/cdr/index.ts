@@ -21,3 +21,4 @@ export { useCdrAnalysis } from './useCdrAnalysis';
 export * from './cdrGraphData';
 // Long loops in slices, for the tools that run over whole stores.
 export { runInSlicesNow, runSliced, runToEnd, type SliceOptions, type Steps } from '../base/slicedWork';
+export * from './cdrDescription';

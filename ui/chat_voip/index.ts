@@ -6,3 +6,4 @@ export * from './voipFilters';
 export * from './voipImport';
 export * from './whatsAppRecords';
 export * from './whatsAppImport';
+export * from './voipDescription';

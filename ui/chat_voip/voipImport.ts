@@ -5,42 +5,21 @@ import type { VoipRecord } from './voipRecord';
 import { applyColumns, leadingNumber, planColumns, type HeaderMatch } from '../records/headerMapping';
 import { cellToText, parseExcelFileWithProgress, type ReadProgress } from '../records/readSpreadsheet';
 import { findHeaderRow } from '../records/sheetHeaders';
+import { describedResolver } from '../records/sourceDescription';
+import { VOIP_DESCRIPTION, type VoipHeaderField } from './voipDescription';
 import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 
-export type VoipHeaderField = 'timestamp' | 'sourcePhoneNumber' | 'direction' | 'ipAddress' | 'durationMinutes';
-
-const VOIP_ALIAS_GROUPS: Array<[VoipHeaderField, string[]]> = [
-  ['timestamp', ['date & time', 'date&time', 'datetime', 'date time', 'timestamp', 'start time', 'call time']],
-  ['sourcePhoneNumber', ['phone number', 'phonenumber', 'source', 'caller', 'from']],
-  ['direction', ['direction name', 'directionname', 'direction', 'call direction']],
-  ['ipAddress', ['ip address', 'ipaddress', 'ip']],
-  ['durationMinutes', ['duration (min)', 'duration(min)', 'duration', 'durationminutes', 'call duration', 'length']],
-];
+export type { VoipHeaderField } from './voipDescription';
 
 /** [key, field] in table order. */
-export const VOIP_HEADER_ALIASES: ReadonlyArray<readonly [string, VoipHeaderField]> = VOIP_ALIAS_GROUPS.flatMap(
-  ([field, keys]) => keys.map((k) => [k, field] as const),
+export const VOIP_HEADER_ALIASES: ReadonlyArray<readonly [string, VoipHeaderField]> = VOIP_DESCRIPTION.fields.flatMap(
+  (f) => f.spellings.map((k) => [k, f.field] as const),
 );
 
-const squeezeVoip = (text: string) => text.replace(/[\s._()-]+/g, '');
-const voipLookup = new Map<string, VoipHeaderField>();
-for (const [k, f] of VOIP_HEADER_ALIASES) if (!voipLookup.has(k)) voipLookup.set(k, f);
-// Stable sort: equal lengths keep table order.
-const voipFuzzy = [...VOIP_HEADER_ALIASES]
-  .sort((a, b) => b[0].length - a[0].length)
-  .map(([key, field]) => ({ key, squeezed: squeezeVoip(key), field }));
+const voipResolver = describedResolver(VOIP_DESCRIPTION);
 
 export function matchVoipHeader(header: unknown): HeaderMatch<VoipHeaderField> | null {
-  const text = header == null ? '' : String(header).trim();
-  if (text === '') return null;
-  const a = text.toLowerCase();
-  const s = squeezeVoip(a);
-  const exact = voipLookup.get(a) ?? voipLookup.get(s);
-  if (exact) return { field: exact, exact: true };
-  for (const k of voipFuzzy) {
-    if (a.includes(k.squeezed) || s.includes(k.squeezed)) return { field: k.field, exact: false };
-  }
-  return null;
+  return voipResolver.match(header);
 }
 
 export function resolveVoipHeader(header: unknown): VoipHeaderField | null {

@@ -13,7 +13,9 @@ describe('resolveVoipHeader', () => {
     ['IP-Address', 'ipAddress'],
     ['Duration (min)', 'durationMinutes'],
     ['Call Duration (minutes)', 'durationMinutes'],
-    ['Description', 'ipAddress'],
+    // A contained spelling needs 3 characters: "ip" is no part of "Description".
+    ['Description', null],
+    ['Public IP Address', 'ipAddress'],
     ['Caller ID', 'sourcePhoneNumber'],
     ['', null],
     ['Remarks', null],
@@ -62,7 +64,7 @@ describe('parseVoIPExcelFile', () => {
 
   it('lets neither an empty cell nor a fuzzy column replace an exact one', () => {
     const { records } = buildVoipRecords('f', [
-      ['Phone Number', 'Direction', 'IP', 'Description'],
+      ['Phone Number', 'Direction', 'IP', 'Public IP Address'],
       ['0963', 'Outgoing call to 1 (IMO)', '10.0.0.1', 'note'],
       ['0963', 'Outgoing call to 2 (IMO)', '', 'note'],
     ]);

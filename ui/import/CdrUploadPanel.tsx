@@ -1,11 +1,12 @@
 // The sidebar's CDR panel: checks, reads and imports dropped CDR workbooks
 // into the CDR store and moves the frame to the CDR grid.
 import { useCallback, useEffect } from 'react';
-import { useCDRContext, type CdrFile, type CdrRecord, importCdrStream } from '../cdr';
+import { useCDRContext, type CdrFile, type CdrRecord, importCdrFile, importCdrStream } from '../cdr';
 import { useLACContext } from '../location';
 import { formatFileSize } from '../records/fileChecks';
 import { checkDroppedFile } from './dropChecks';
 import { refuseWrongPanel } from './sheetKinds';
+import { sheetNamesOf, withLaterSheets, withSheetNotes } from '../records/laterSheets';
 import { parseExcelFileWithProgress, streamExcelFileWithProgress, type ReadPhase } from '../records/readSpreadsheet';
 import type { FileOutcome } from '../records/runSpreadsheetDrop';
 import { useSpreadsheetDrop, useUploadedFileEntries } from './StoreUploadPanel';
@@ -25,6 +26,30 @@ const PHASE_LABEL: Record<string, string> = { reading: 'Reading file...', parsin
 const phaseLabel = (phase: ReadPhase | string) => PHASE_LABEL[phase] ?? 'Processing...';
 
 /**
+ * The CDR records of a file. A workbook of one sheet (and every text file)
+ * is streamed: its rows become records as the reader hands them on, so the
+ * sheet is never held whole. A workbook of several sheets is read whole, with
+ * the sheets that continue the first after it.
+ */
+async function readCdrSheets(file: File, sourceName: string, setMessage: (message: string) => void, progress: (phase: ReadPhase, percent: number) => void) {
+  if ((await sheetNamesOf(file)).length > 1) {
+    const sheet = await parseExcelFileWithProgress(file, progress);
+    refuseWrongPanel('cdr', sheet.fullSheet);
+    const { rows, rowNumbers, notes } = await withLaterSheets(file, sheet.fullSheet, sheet.rowNumbers);
+    const whole = { headers: sheet.headers, fullSheet: rows, records: rows.slice(1), rowNumbers };
+    return { file: await importCdrFile(file, whole, sourceName, (message) => setMessage(message)), rowCount: rows.length, notes };
+  }
+  const stream = await streamExcelFileWithProgress(file, progress);
+  const read = await importCdrStream(file, stream, sourceName, {
+    checkRows: (rows) => refuseWrongPanel('cdr', rows),
+    readAgain: () => parseExcelFileWithProgress(file, progress),
+    onShare: (fraction) => progress('parsing', 45 + Math.round(fraction * 50)),
+    onProgress: (message) => setMessage(message),
+  });
+  return { ...read, notes: [] as string[] };
+}
+
+/**
  * Checks, reads and imports one CDR workbook; throws the text to show on
  * failure. A workbook of another source or one without records is refused
  * and the store is left as it was.
@@ -39,21 +64,14 @@ export async function importCdrUpload(
 
   setMessage(`Reading ${formatFileSize(file.size)}...`);
   const progress = (phase: ReadPhase, percent: number) => setMessage(`${phaseLabel(phase)} ${percent}%`);
-  // The rows become records as the reader hands them on, so the sheet is never held whole.
-  const stream = await streamExcelFileWithProgress(file, progress);
-  const { file: imported, rowCount } = await importCdrStream(file, stream, sourceName, {
-    checkRows: (rows) => refuseWrongPanel('cdr', rows),
-    readAgain: () => parseExcelFileWithProgress(file, progress),
-    onShare: (fraction) => progress('parsing', 45 + Math.round(fraction * 50)),
-    onProgress: (message) => setMessage(message),
-  });
+  const { file: imported, rowCount, notes } = await readCdrSheets(file, sourceName, setMessage, progress);
 
   const n = imported.records.length;
   if (n === 0) {
-    return { status: 'warning', message: rowCount > 0 ? NO_CDR_RECORDS_TEXT : EMPTY_SHEET_TEXT, recordCount: 0 };
+    return { status: 'warning', message: withSheetNotes(rowCount > 0 ? NO_CDR_RECORDS_TEXT : EMPTY_SHEET_TEXT, notes), recordCount: 0 };
   }
   addFile(imported);
-  return { status: 'success', message: `${n} records added.`, recordCount: n };
+  return { status: 'success', message: withSheetNotes(`${n} records added.`, notes), recordCount: n };
 }
 
 export const CDR_SOURCE: UploadSource<CdrRecord> = {

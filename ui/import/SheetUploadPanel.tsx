@@ -6,6 +6,7 @@ import { useLACContext, parseLacRows } from '../location';
 import { useSMSContext, parseSmsRows } from '../sms';
 import { parseExcelFileWithProgress, readSheetRowsKeepingBlanks } from '../records/readSpreadsheet';
 import { checkDroppedFile } from './dropChecks';
+import { withLaterSheets, withSheetNotes } from '../records/laterSheets';
 import { refuseWrongPanel, type SourceKind } from './sheetKinds';
 import { formatFileSize, SPREADSHEET_AND_CSV_EXTENSIONS } from '../records/fileChecks';
 import type { FileOutcome } from '../records/runSpreadsheetDrop';
@@ -33,16 +34,16 @@ export async function importSheetUpload<R extends ImportedRow>(
 ): Promise<FileOutcome & { recordCount: number }> {
   await checkDroppedFile(file, source.sizeLimitMB, source.extensions);
   setMessage(`Reading ${formatFileSize(file.size)}...`);
-  const { records, headers } = await source.parse(file, setMessage);
+  const { records, headers, notes } = await source.parse(file, setMessage);
   // Nothing readable: say so instead of adding an empty file.
-  if (records.length === 0) return { status: 'warning', message: EMPTY_FILE_TEXT, recordCount: 0 };
+  if (records.length === 0) return { status: 'warning', message: withSheetNotes(EMPTY_FILE_TEXT, notes), recordCount: 0 };
   const id = crypto.randomUUID();
   for (const r of records) {
     r.id = crypto.randomUUID();
     r.sourceFileId = id;
   }
   addFile({ id, name: file.name, sourceName, records, headers });
-  return { status: 'success', message: `${records.length} records added.`, recordCount: records.length };
+  return { status: 'success', message: withSheetNotes(`${records.length} records added.`, notes), recordCount: records.length };
 }
 
 // Sheet sources count a file as added when it brought records.
@@ -59,9 +60,11 @@ function sheetSource<R extends ImportedRow>(recipe: Omit<SheetSource<R>, 'import
 /** A parse of the sheet's rows as read (blanks kept), after the check that the file is not another panel's. */
 const rowsParse = <R extends ImportedRow>(panel: SourceKind, parseRows: (rows: SheetRow[], file: File) => Promise<ParseResult<R>>) =>
   async (file: File) => {
-    const rows = await readSheetRowsKeepingBlanks(file);
-    refuseWrongPanel(panel, rows);
-    return parseRows(rows, file);
+    const first = await readSheetRowsKeepingBlanks(file);
+    refuseWrongPanel(panel, first);
+    // Sheets that continue the first are read after it; their rows are numbered on from its last.
+    const { rows, notes } = await withLaterSheets(file, first);
+    return { ...(await parseRows(rows, file)), notes };
   };
 
 const SPREADSHEET_EXTENSIONS = ['.xlsx', '.xlsm', '.xls'] as const;
@@ -80,7 +83,8 @@ export const IPDR_SOURCE: SheetSource<import('../ipdr').IpdrRecord> = sheetSourc
   parse: async (file, setMessage) => {
     const sheet = await parseExcelFileWithProgress(file, (phase, percent) => setMessage(phaseText(phase, percent)));
     refuseWrongPanel('ipdr', sheet.fullSheet);
-    return parseIpdrRows(sheet.fullSheet, file, sheet.rowNumbers);
+    const { rows, rowNumbers, notes } = await withLaterSheets(file, sheet.fullSheet, sheet.rowNumbers);
+    return { ...(await parseIpdrRows(rows, file, rowNumbers)), notes };
   },
   target: ['ipdrAnalysis', 'ipdrDataView'],
 });

@@ -9,6 +9,7 @@ import { formatFileSize, getFileExtension, validateFile, validateFileMagicBytes,
 import type { FileOutcome } from '../records/runSpreadsheetDrop';
 import { parseExcelFileWithProgress, type ReadPhase } from '../records/readSpreadsheet';
 import { checkDroppedFile } from './dropChecks';
+import { withLaterSheets, withSheetNotes } from '../records/laterSheets';
 import { refuseWrongPanel, wrongPanelRefusal, type SourceKind } from './sheetKinds';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
 import { bkashFromRows, nagadFromRows, type BkashRecord, type NagadRecord, type RoketRecord } from '../mobile_money';
@@ -37,7 +38,9 @@ async function checkFile(file: File, sizeLimitMB: number, extensions: readonly s
 async function readCheckedRows(file: File, kind: SourceKind, onProgress?: (phase: ReadPhase, percent: number) => void) {
   const sheet = await parseExcelFileWithProgress(file, onProgress);
   refuseWrongPanel(kind, sheet.fullSheet);
-  return sheet;
+  // Sheets that continue the first are read after it.
+  const { rows, rowNumbers, notes } = await withLaterSheets(file, sheet.fullSheet, sheet.rowNumbers);
+  return { fullSheet: rows, rowNumbers, notes };
 }
 
 export const NO_CHAT_MESSAGES_TEXT =
@@ -75,7 +78,7 @@ export type Outcome = FileOutcome & { added: boolean };
 interface SpreadsheetUpload<R extends ImportedRow> {
   sizeLimitMB: number;
   extensions: readonly string[];
-  parse: (file: File, onProgress: (phase: ReadPhase, percent: number) => void) => Promise<{ records: R[]; headers: string[] }>;
+  parse: (file: File, onProgress: (phase: ReadPhase, percent: number) => void) => Promise<{ records: R[]; headers: string[]; notes?: string[] }>;
 }
 
 export async function importSourceUpload<R extends ImportedRow>(
@@ -87,12 +90,12 @@ export async function importSourceUpload<R extends ImportedRow>(
 ): Promise<Outcome> {
   await checkFile(file, source.sizeLimitMB, source.extensions);
   setMessage(`Reading ${formatFileSize(file.size)}...`);
-  const { records, headers } = await source.parse(file, (phase, percent) => setMessage(phaseText(phase, percent)));
+  const { records, headers, notes } = await source.parse(file, (phase, percent) => setMessage(phaseText(phase, percent)));
   // A file that brings no records is refused: the store keeps what it had.
-  if (records.length === 0) return { status: 'warning', message: EMPTY_OR_INVALID_TEXT, added: false };
+  if (records.length === 0) return { status: 'warning', message: withSheetNotes(EMPTY_OR_INVALID_TEXT, notes), added: false };
   const id = crypto.randomUUID();
   addFile({ id, name: file.name, sourceName, records: stamp(records, id), headers });
-  return { status: 'success', message: `${records.length} records added.`, added: true };
+  return { status: 'success', message: withSheetNotes(`${records.length} records added.`, notes), added: true };
 }
 
 const SPREADSHEETS = ['.xlsx', '.xlsm', '.xls'] as const;
@@ -102,21 +105,21 @@ export const VOIP_UPLOAD: SpreadsheetUpload<VoipRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS,
   parse: async (file, onProgress) => {
     const sheet = await readCheckedRows(file, 'voip', onProgress);
-    return buildVoipRecords(file.name, sheet.fullSheet, sheet.rowNumbers);
+    return { ...buildVoipRecords(file.name, sheet.fullSheet, sheet.rowNumbers), notes: sheet.notes };
   },
 };
 export const NAGAD_UPLOAD: SpreadsheetUpload<NagadRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV,
   parse: async (file, onProgress) => {
     const sheet = await readCheckedRows(file, 'nagad', onProgress);
-    return nagadFromRows(file.name, sheet.fullSheet, sheet.rowNumbers);
+    return { ...(await nagadFromRows(file.name, sheet.fullSheet, sheet.rowNumbers)), notes: sheet.notes };
   },
 };
 export const BKASH_UPLOAD: SpreadsheetUpload<BkashRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV,
   parse: async (file, onProgress) => {
     const sheet = await readCheckedRows(file, 'bkash', onProgress);
-    return bkashFromRows(file.name, sheet.fullSheet, sheet.rowNumbers);
+    return { ...(await bkashFromRows(file.name, sheet.fullSheet, sheet.rowNumbers)), notes: sheet.notes };
   },
 };
 

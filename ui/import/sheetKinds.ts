@@ -3,10 +3,16 @@
 // uses, or, for sheets without a header row, the shape of the cells. A panel
 // refuses a file that fits another source better and names the panel to use.
 // No React here: the rules run in tests and on any thread as they are.
-import { hasCdrShape } from '../cdr';
 import { cellToText } from '../records/readSpreadsheet';
 import { mostRowsHave, nonBlankRows, rowTexts, SHAPE_SAMPLE_ROWS } from '../records/rowShapes';
 import { getFileExtension } from '../records/fileChecks';
+import { allSpellings, squeezedTitle, type SourceDescription } from '../records/sourceDescription';
+import { CDR_DESCRIPTION, hasCdrShape } from '../cdr';
+import { LAC_DESCRIPTION } from '../location';
+import { IPDR_DESCRIPTION } from '../ipdr';
+import { SMS_DESCRIPTION } from '../sms';
+import { VOIP_DESCRIPTION } from '../chat_voip';
+import { BKASH_DESCRIPTION, NAGAD_DESCRIPTION } from '../mobile_money';
 
 export type SourceKind = 'cdr' | 'ipdr' | 'lac' | 'sms' | 'voip' | 'nagad' | 'bkash' | 'roket' | 'whatsapp';
 
@@ -35,131 +41,44 @@ export function wrongPanelText(kind: SourceKind): string {
   return `This looks like ${k.looksLike}; drop it on ${k.panel}.`;
 }
 
-/** Lower case without blanks and the punctuation operators sprinkle into titles. */
+/** Lower case (after NFC) without blanks and the punctuation operators sprinkle into titles. */
 export function squeezeTitle(text: string): string {
-  return text.toLowerCase().replace(/[\s._\-()&/:#,]+/g, '');
+  return squeezedTitle(text).replace(/[&/:#,]+/g, '');
 }
 
 interface Signature {
-  /** Field -> squeezed spellings of its column title. */
-  fields: Record<string, readonly string[]>;
+  /** Field -> squeezed spellings of its column title, and what the field weighs. */
+  fields: ReadonlyMap<string, { spellings: ReadonlySet<string>; weight: number }>;
   /** Every group needs at least one of its fields among the titles. */
   required: ReadonlyArray<readonly string[]>;
 }
 
-// Column titles that tell the sources apart. Only exact squeezed titles
-// count: the parsers' own "contained in the title" step is too generous to
-// tell one source from another.
-const SIGNATURES: Partial<Record<SourceKind, Signature>> = {
-  cdr: {
-    fields: {
-      start: ['startdttime', 'starttime', 'startdatetime', 'calltime', 'calldate', 'eventtime'],
-      provider: ['providername', 'provider', 'operator', 'operatorname'],
-      aparty: ['aparty', 'apartynumber', 'anumber', 'caller', 'callerid', 'callingparty', 'callingnumber', 'originating'],
-      bparty: ['bparty', 'bpartynumber', 'bnumber', 'bsub', 'callee', 'called', 'calledparty', 'callednumber', 'terminating', 'destination'],
-      duration: ['callduration', 'duration', 'durationsec', 'actduration'],
-      usage: ['usagetype', 'calltype', 'eventtype', 'servicetype'],
-      network: ['networktype'],
-      mcc: ['mccstarta', 'mcc'],
-      mnc: ['mncstarta', 'mnc'],
-      lac: ['lacstarta', 'lac'],
-      ci: ['cistarta', 'cisstarta', 'cellid', 'ci'],
-      imei: ['imei'],
-      imsi: ['imsi'],
-      address: ['address'],
-    },
-    required: [['aparty'], ['bparty'], ['usage']],
-  },
-  lac: {
-    fields: {
-      datetime: ['datetime', 'datadatetime', 'eventdate', 'timestamp'],
-      msisdn: ['msisdn', 'subscriber', 'subscribernumber'],
-      other: ['otherpartynumber', 'otherparty', 'otherpartyno'],
-      usage: ['usagetype', 'calltype'],
-      duration: ['duration', 'callduration'],
-      lac: ['lac', 'lacid'],
-      cell: ['cellid', 'ci', 'cell'],
-      imei: ['imei'],
-      address: ['address'],
-    },
-    required: [['msisdn'], ['lac'], ['cell']],
-  },
-  ipdr: {
-    fields: {
-      msisdn: ['msisdn'],
-      imsi: ['imsi'],
-      imei: ['imeisv', 'imei'],
-      start: ['starttime'],
-      end: ['endtime'],
-      msip: ['msip', 'privateip', 'sourceip'],
-      msport: ['msport', 'sourceport'],
-      serverip: ['serverip', 'destinationip', 'destip'],
-      serverport: ['serverport', 'destinationport'],
-      publicip: ['publicip', 'natip'],
-      publicport: ['publicport'],
-      uplink: ['uplinktrafficbyte', 'uplinktraffic', 'uplinkbytes', 'uplink'],
-      downlink: ['downlinktrafficbyte', 'downlinktraffic', 'downlinkbytes', 'downlink'],
-      category: ['categorytype', 'category'],
-      application: ['applicationtype', 'application', 'app'],
-      url: ['url', 'domain', 'host'],
-      ecgi: ['ecgi', 'cgi'],
-    },
-    required: [['msip', 'serverip', 'publicip', 'url'], ['uplink', 'downlink', 'serverport', 'url']],
-  },
-  sms: {
-    fields: {
-      time: ['starttime', 'timestamp', 'datetime', 'eventtime'],
-      from: ['aparty', 'sender', 'from', 'primaryuserinrecord'],
-      to: ['bparty', 'receiver', 'to', 'otherpartyorserviceinrecord'],
-      direction: ['direction', 'originaldirection', 'smstype'],
-      content: ['messagecontent', 'message', 'content', 'smscontent', 'smstext', 'text', 'body'],
-    },
-    required: [['content']],
-  },
-  voip: {
-    fields: {
-      time: ['datetime', 'date', 'time', 'calltime'],
-      phone: ['phonenumber', 'ipnumber', 'number'],
-      direction: ['directionname', 'direction'],
-      ip: ['ipaddress', 'ip'],
-      duration: ['durationmin', 'duration', 'durationminutes'],
-    },
-    required: [['ip'], ['phone', 'direction']],
-  },
-  nagad: {
-    fields: {
-      si: ['si', 'sl', 'slno', 'serialno'],
-      time: ['txndatetime', 'transactiondatetime', 'লেনদেনেরসময়'],
-      id: ['txnid', 'transactionid', 'txno', 'লেনদেনআইডি'],
-      type: ['txntype', 'transactiontype'],
-      account: ['statementforacc', 'statementforaccount'],
-      withAccount: ['txnwithacc', 'transactionwithaccount'],
-      channel: ['channel', 'মাধ্যম'],
-      reference: ['reference'],
-      drcr: ['txntypedrcr', 'drcr', 'debitcredit'],
-      amount: ['txnamt', 'transactionamount'],
-      balance: ['availableblcaftertxn', 'availablebalanceaftertxn', 'availablebalance'],
-      status: ['status'],
-    },
-    required: [['id', 'account', 'drcr'], ['time', 'amount']],
-  },
-  bkash: {
-    fields: {
-      sl: ['sl', 'ক্রমিকনং'],
-      id: ['trxid', 'ট্রানজেকশনআইডি'],
-      time: ['transactiondate', 'লেনদেনেরসময়', 'তারিখওসময়'],
-      type: ['trxtype', 'লেনদেনেরবিবরণ'],
-      sender: ['sender', 'প্রেরক'],
-      receiver: ['receiver', 'প্রাপক'],
-      receiverName: ['receivername'],
-      reference: ['reference', 'ref', 'রেফারেন্স'],
-      amount: ['transactedamount', 'টাকারপরিমাণ'],
-      fee: ['fee', 'ফি'],
-      balance: ['balance', 'বর্তমানব্যালেন্স'],
-    },
-    required: [['id', 'amount'], ['time', 'sender', 'receiver']],
-  },
+// Column titles that tell the sources apart, read from each source's
+// description. Only whole titles count: the parsers' own "contained in the
+// title" step is too generous to tell one source from another.
+function signature(desc: SourceDescription): Signature {
+  const fields = new Map<string, { spellings: ReadonlySet<string>; weight: number }>();
+  for (const f of desc.fields) {
+    if (f.weight <= 0) continue;
+    fields.set(f.field, { spellings: new Set(allSpellings(f).map(squeezeTitle).filter((k) => k !== '')), weight: f.weight });
+  }
+  return { fields, required: desc.requires };
+}
+
+/** Each panel's source and its description (the Roket statement has no titles of its own). */
+export const PANEL_DESCRIPTIONS: Partial<Record<SourceKind, SourceDescription>> = {
+  cdr: CDR_DESCRIPTION,
+  lac: LAC_DESCRIPTION,
+  ipdr: IPDR_DESCRIPTION,
+  sms: SMS_DESCRIPTION,
+  voip: VOIP_DESCRIPTION,
+  nagad: NAGAD_DESCRIPTION,
+  bkash: BKASH_DESCRIPTION,
 };
+
+const SIGNATURES: Partial<Record<SourceKind, Signature>> = Object.fromEntries(
+  Object.entries(PANEL_DESCRIPTIONS).map(([kind, desc]) => [kind, signature(desc)]),
+);
 
 /** How many leading non-blank rows are searched for a header row. */
 const HEADER_SEARCH_ROWS = 10;
@@ -175,11 +94,18 @@ export interface SheetFit {
 function headerFit(titles: readonly string[], sig: Signature): number | null {
   const squeezed = new Set(titles.filter((t) => t !== '').map(squeezeTitle));
   const found = new Set<string>();
-  for (const [field, spellings] of Object.entries(sig.fields)) {
-    if (spellings.some((s) => squeezed.has(s))) found.add(field);
+  let weight = 0;
+  for (const [field, f] of sig.fields) {
+    for (const t of squeezed) {
+      if (f.spellings.has(t)) {
+        found.add(field);
+        weight += f.weight;
+        break;
+      }
+    }
   }
   if (!sig.required.every((group) => group.some((f) => found.has(f)))) return null;
-  return found.size;
+  return weight;
 }
 
 /** The kinds whose header row is among the first rows, best fit first. */
@@ -195,27 +121,37 @@ export function headerFits(rows: readonly ArrayLike<unknown>[]): SheetFit[] {
       if (n !== null && n > (best.get(kind)?.matched ?? 0)) best.set(kind, { matched: n, at: r, titles, by: 'header' });
     }
   }
-  // A CDR of one subscriber may title its parties "MSISDN" and "Other Party
-  // Number" as a LAC dump does; a dump holds a few cells and many subscribers,
-  // a CDR one subscriber over many cells. That is read from the rows, so the
-  // fit counts as one by shape.
+  // A CDR of one subscriber may title its parties as a LAC dump does
+  // ("MSISDN", "A Party"); a dump holds a few cells and many subscribers, a
+  // CDR one subscriber over many cells. That is read from the rows: it makes
+  // a CDR of titles only a dump has, and breaks a tie between the two (a dump
+  // titled "A Party" goes to the LAC panel).
   const lac = best.get('lac');
-  if (lac && !best.has('cdr') && oneSubscriberManyCells(rows, lac.at, lac.titles)) {
-    best.set('cdr', { matched: lac.matched + 1, at: lac.at, titles: lac.titles, by: 'shape' });
+  const cdr = best.get('cdr');
+  if (lac && (!cdr || cdr.matched === lac.matched)) {
+    const shape = subscriberShape(rows, lac.at, lac.titles);
+    if (shape === 'one') {
+      // By its rows only: the LAC panel keeps a sheet whose header is its own.
+      if (cdr) Object.assign(cdr, { matched: cdr.matched + 0.5, by: 'shape' });
+      else best.set('cdr', { matched: lac.matched + 1, at: lac.at, titles: lac.titles, by: 'shape' });
+    } else if (shape === 'many' && cdr) {
+      lac.matched += 0.5;
+    }
   }
   return [...best.entries()]
     .map(([kind, b]) => ({ kind, matched: b.matched, by: b.by }))
     .sort((a, b) => b.matched - a.matched);
 }
 
-function columnOf(titles: readonly string[], spellings: readonly string[]): number {
-  return titles.findIndex((t) => spellings.includes(squeezeTitle(t)));
+function columnOf(titles: readonly string[], field: string): number {
+  const spellings = SIGNATURES.lac!.fields.get(field)?.spellings;
+  return spellings ? titles.findIndex((t) => spellings.has(squeezeTitle(t))) : -1;
 }
 
-function oneSubscriberManyCells(rows: readonly ArrayLike<unknown>[], at: number, titles: readonly string[]): boolean {
-  const f = SIGNATURES.lac!.fields;
-  const [m, l, c] = [columnOf(titles, f.msisdn), columnOf(titles, f.lac), columnOf(titles, f.cell)];
-  if (m < 0 || l < 0 || c < 0) return false;
+/** "one": one subscriber over several cells (a CDR); "many": several subscribers (a dump); null: too few rows to tell. */
+function subscriberShape(rows: readonly ArrayLike<unknown>[], at: number, titles: readonly string[]): 'one' | 'many' | null {
+  const [m, l, c] = [columnOf(titles, 'MSISDN'), columnOf(titles, 'LAC'), columnOf(titles, 'CELL_ID')];
+  if (m < 0 || l < 0 || c < 0) return null;
   const subscribers = new Map<string, number>();
   const cells = new Set<string>();
   let n = 0;
@@ -225,9 +161,11 @@ function oneSubscriberManyCells(rows: readonly ArrayLike<unknown>[], at: number,
     subscribers.set(s, (subscribers.get(s) ?? 0) + 1);
     cells.add(`${cellToText(row[l]).trim()}-${cellToText(row[c]).trim()}`);
   }
+  if (n < 3) return null;
   // Every row: a dump in which one subscriber merely dominates is still a dump.
   const top = Math.max(0, ...subscribers.values());
-  return n >= 3 && top === n && cells.size > 1;
+  if (top === n) return cells.size > 1 ? 'one' : null;
+  return 'many';
 }
 
 /** The best fit of a sheet: a header row first, then the CDR shape of a header-less export. */

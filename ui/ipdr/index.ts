@@ -3,3 +3,4 @@ export * from './IPDRContext';
 export * from './ipdrRecord';
 export * from './ipdrFilters';
 export * from './ipdrImport';
+export * from './ipdrDescription';

@@ -1,49 +1,26 @@
 // IPDR sheets of any operator spelling into IpdrRecords. The header row may
 // sit below title lines; columns without a field keep a generated key.
-import { IPDR_NUMERIC_FIELDS, IPDR_TIME_FIELDS, type IpdrRecord } from './ipdrRecord';
+import type { IpdrRecord } from './ipdrRecord';
 import { isReservedKey } from '../records/headerMapping';
 import { parseExcelFileWithProgress, type ParsedSheet, type ReadProgress, type SheetRow } from '../records/readSpreadsheet';
 import {
-  type ParseResult, aliasTable, cellText, chooseHeaderRow, isBlankOrNa, keyPrefixes, makeAliasResolver, planColumns, readLeadingNumber,
-  readTimeText,
+  type ParseResult, aliasTable, cellText, chooseHeaderRow, isBlankOrNa, keyPrefixes, planColumns, readLeadingNumber, readTimeText,
 } from '../records/sheetHeaders';
+import { describedResolver, fieldsOfKind } from '../records/sourceDescription';
+import { IPDR_DESCRIPTION, type IpdrField } from './ipdrDescription';
 import { headerTexts, recordsBelowHeader } from '../records/sheetRecords';
 import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 
-export type IpdrField = Exclude<keyof IpdrRecord & string, 'id' | 'sourceFileId' | 'fileName' | 'rowIndex'>;
+export type { IpdrField } from './ipdrDescription';
 
-export const IPDR_HEADER_ALIASES = aliasTable<IpdrField>([
-  ['publicIP', ['Public IP', 'publicip', 'public ip', 'nat ip']],
-  ['publicPort', ['Public Port', 'publicport', 'public port']],
-  ['natBeginTime', ['NAT Begin Time', 'natbegintime', 'nat begin time']],
-  ['natEndTime', ['NAT End Time', 'natendtime', 'nat end time']],
-  ['startTime', ['Start Time', 'starttime', 'start time', 'session start']],
-  ['endTime', ['End Time', 'endtime', 'end time', 'session end']],
-  ['imsi', ['IMSI', 'imsi']],
-  ['msisdn', ['MSISDN', 'msisdn', 'subscriber']],
-  ['imeisv', ['IMEISV', 'imeisv', 'imei']],
-  ['msIP', ['MS IP', 'msip', 'ms ip', 'mobile ip']],
-  ['msPort', ['MS Port', 'msport', 'ms port']],
-  ['serverIP', ['Server IP', 'serverip', 'server ip', 'destination ip']],
-  ['serverPort', ['Server Port', 'serverport', 'server port']],
-  ['cgi', ['CGI', 'cgi']],
-  ['sai', ['SAI', 'sai']],
-  ['ecgi', ['ECGI', 'ecgi']],
-  ['uplinkTrafficByte', ['Uplink Traffic(Byte)', 'uplink traffic(byte)', 'uplinktrafficbyte', 'uplink', 'upload']],
-  ['downlinkTrafficByte', ['Downlink Traffic(Byte)', 'downlink traffic(byte)', 'downlinktrafficbyte', 'downlink', 'download']],
-  ['categoryType', ['Category Type', 'categorytype', 'category']],
-  ['applicationType', ['Application Type', 'applicationtype', 'application', 'app']],
-  ['url', ['URL', 'url', 'website']],
-]);
+export const IPDR_HEADER_ALIASES = aliasTable<IpdrField>(IPDR_DESCRIPTION.fields.map((f) => [f.field, f.spellings] as const));
 
-const ipdrResolver = makeAliasResolver(IPDR_HEADER_ALIASES, {
-  exactCase: true,
-  squeeze: (lower) => lower.replace(/[\s._()-]+/g, ''),
-});
+const ipdrResolver = describedResolver(IPDR_DESCRIPTION);
 const ipdrKeys = new Set(ipdrResolver.keys);
 const ipdrPrefixes = keyPrefixes(ipdrResolver.keys);
-const NUMERIC = new Set<string>(IPDR_NUMERIC_FIELDS);
-const TIME = new Set<string>(IPDR_TIME_FIELDS);
+const NUMERIC = new Set<string>(fieldsOfKind(IPDR_DESCRIPTION, 'number'));
+const TIME_FIELDS = fieldsOfKind(IPDR_DESCRIPTION, 'time');
+const TIME = new Set<string>(TIME_FIELDS);
 
 function generatedKey(header: string): string {
   const key = header.toLowerCase().replace(/\s+/g, '_').replace(/[^a-z0-9_]/g, '');
@@ -88,7 +65,7 @@ export async function parseIpdrRows(
     }),
   );
   // A row none of whose cells gives a value is no record.
-  const rows = joinSplitTimes(headers, fullSheet, headerRow + 1, fieldColumnGroups(plan, IPDR_TIME_FIELDS));
+  const rows = joinSplitTimes(headers, fullSheet, headerRow + 1, fieldColumnGroups(plan, TIME_FIELDS));
   const records = await recordsBelowHeader<IpdrRecord>(rows, file, {
     headerRow, plan, convert: convertIpdrCell, keep: (_record, filled) => filled, chunkSize: IPDR_CHUNK_SIZE, rowNumbers,
   });

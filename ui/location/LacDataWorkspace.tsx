@@ -11,11 +11,13 @@ import { useLACContext } from './LACContext';
 import type { LacFile, LacFilterState, LacRecord } from './lacRecord';
 import { fileSafe, LacTable, sortByValue, toggleSort, usePage, type Sort } from './lacViewKit';
 import './lacViews.css';
+import { fieldTitle, gridFields } from '../records/sourceDescription';
+import { LAC_DESCRIPTION, type LacField } from './lacDescription';
 
-export const GRID_COLUMNS = ['DATE_TIME', 'MSISDN', 'OTHER_PARTY_NUMBER', 'USAGE_TYPE', 'CALL_DURATION', 'LAC', 'CELL_ID', 'IMEI'] as const;
-type GridColumn = (typeof GRID_COLUMNS)[number];
+export const GRID_COLUMNS = gridFields(LAC_DESCRIPTION);
+type GridColumn = LacField;
 const GRID_PAGE = 20;
-const heading = (c: string) => c.replace(/_/g, ' ');
+const heading = (c: string) => fieldTitle(LAC_DESCRIPTION, c);
 const fileLabel = (f: LacFile) => f.sourceName || f.name;
 
 export function gridCell(r: LacRecord, c: GridColumn): string {

@@ -3,6 +3,7 @@ export * from './LACContext';
 export * from './lacRecord';
 export * from './lacFilter';
 export * from './lacImport';
+export * from './lacDescription';
 export * from '../towers/towerDatabase';
 export * from '../towers/towerIndex';
 export * from '../towers/towerList';

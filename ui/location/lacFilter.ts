@@ -5,6 +5,8 @@ import { parseDate } from '../base/dateUtils';
 import type { TowerIndex } from '../towers/towerIndex';
 import type { LacDateRange, LacFile, LacFilterState, LacRecord } from './lacRecord';
 import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds';
+import { searchFields } from '../records/sourceDescription';
+import { LAC_DESCRIPTION } from './lacDescription';
 
 const isNa = (v: unknown) => typeof v === 'string' && v.trim().toLowerCase() === 'n/a';
 
@@ -65,7 +67,7 @@ export function computeLacDateRange(records: readonly LacRecord[]): LacDateRange
   return { min: localDayText(min), max: localDayText(max) };
 }
 
-const SEARCH_FIELDS = ['MSISDN', 'OTHER_PARTY_NUMBER', 'USAGE_TYPE', 'LAC', 'CELL_ID', 'IMEI', 'ADDRESS'] as const;
+const SEARCH_FIELDS = searchFields(LAC_DESCRIPTION);
 
 export function filterLacRecords(
   files: readonly LacFile[],

@@ -4,29 +4,17 @@ import type { LacRecord } from './lacRecord';
 import { processArrayInChunks } from '../records/batching';
 import { readSheetRowsKeepingBlanks, type SheetRow } from '../records/readSpreadsheet';
 import {
-  type ParseResult, aliasTable, cellText, chooseHeaderRow, fillColumns, isBlankOrNa, makeAliasResolver, planColumns, readLeadingNumber,
-  readTimeText, squeezeBasic,
+  type ParseResult, aliasTable, cellText, chooseHeaderRow, fillColumns, isBlankOrNa, planColumns, readLeadingNumber, readTimeText,
 } from '../records/sheetHeaders';
+import { describedResolver } from '../records/sourceDescription';
+import { LAC_DESCRIPTION, type LacField } from './lacDescription';
 import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 
-export type LacField =
-  | 'DATE_TIME' | 'MSISDN' | 'OTHER_PARTY_NUMBER' | 'USAGE_TYPE' | 'CALL_DURATION' | 'LAC' | 'CELL_ID' | 'IMEI'
-  | 'ADDRESS' | 'DATA_KB';
+export type { LacField } from './lacDescription';
 
-export const LAC_HEADER_ALIASES = aliasTable<LacField>([
-  ['DATE_TIME', ['start', 'start_dttime', 'startdttime', 'date_time', 'datetime', 'date time', 'eventdate', 'event_date', 'event date', 'transdate', 'trans_date', 'trans date', 'timestamp', 'call time', 'calltime']],
-  ['MSISDN', ['msisdn', 'number', 'phone', 'subscriber', 'aparty', 'a_party', 'a party', 'service_number', 'servicenumber', 'service number', 'subno', 'sub_no', 'sub no']],
-  ['OTHER_PARTY_NUMBER', ['other_party_number', 'otherpartynumber', 'bparty', 'b_party', 'b party', 'bsub', 'b_sub', 'b sub', 'callee', 'called']],
-  ['USAGE_TYPE', ['usage_type', 'usagetype', 'usage type', 'call type', 'calltype']],
-  ['CALL_DURATION', ['call_duration', 'callduration', 'call duration', 'duration', 'actduration', 'act_duration', 'act duration']],
-  ['LAC', ['lac', 'lacstarta', 'lac_starta', 'location area', 'locationarea', 'location_area_code', 'enodeb', 'enode b', 'enode_b', 'enb', 'lacid', 'lac_id', 'lac id']],
-  ['CELL_ID', ['cell_id', 'cellid', 'cell id', 'cell', 'cistarta', 'cisstarta', 'ci', 'ci_starta']],
-  ['IMEI', ['imei', 'imei_sv', 'imeinumber', 'imei_number', 'imei number']],
-  ['ADDRESS', ['address', 'location', 'site', 'subscriber_address', 'subscriberaddress', 'subscriber address', 'subscriber_location', 'subscriberlocation', 'subscriber location']],
-  ['DATA_KB', ['data_kb', 'datakb', 'data kb']],
-]);
+export const LAC_HEADER_ALIASES = aliasTable<LacField>(LAC_DESCRIPTION.fields.map((f) => [f.field, f.spellings] as const));
 
-const lacResolver = makeAliasResolver(LAC_HEADER_ALIASES, { exactCase: false, squeeze: squeezeBasic });
+const lacResolver = describedResolver(LAC_DESCRIPTION);
 
 /** The LAC field of a header, or null. */
 export function resolveLacHeader(header: unknown): LacField | null {

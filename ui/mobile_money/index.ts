@@ -14,3 +14,4 @@ export type { AccountGraphHandle } from './accountGraphHandle';
 export * from './amountForms';
 // Column titles of the statement grids (the global search names a matched field by them).
 export { bkashTitle, nagadTitle } from './statementGrid';
+export * from './statementDescriptions';

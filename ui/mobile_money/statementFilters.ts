@@ -4,6 +4,8 @@ import { parseDate } from '../base/dateUtils';
 import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import type { AutoBounds } from '../records/useFileStore';
+import { searchFields } from '../records/sourceDescription';
+import { BKASH_DESCRIPTION } from './statementDescriptions';
 import type { BkashRecord, NagadRecord, RoketRecord, StatementDateRange, StatementFilterState } from './statementRecords';
 
 /** Roket records are read with the Nagad names first, then the other operators' names. */
@@ -55,7 +57,8 @@ function searchAll(record: object, term: string): boolean {
   return false;
 }
 
-const BKASH_SEARCH_FIELDS = ['trxId', 'trxType', 'sender', 'receiver', 'receiverName', 'reference', 'fileName'] as const;
+// The fields the search looks into, as the bKash description marks them, and the file name.
+const BKASH_SEARCH_FIELDS = [...searchFields(BKASH_DESCRIPTION), 'fileName'] as const;
 function searchBkash(r: BkashRecord, term: string): boolean {
   return BKASH_SEARCH_FIELDS.some((k) => r[k] != null && String(r[k]).toLowerCase().includes(term));
 }

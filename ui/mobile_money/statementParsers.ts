@@ -4,12 +4,14 @@
 // or Bengali, and a sheet without a header row is read in the operator layout.
 import { parseDate } from '../base/dateUtils';
 import { processArrayInChunks } from '../records/batching';
-import { applyColumns, leadingNumber, planColumns, type ColumnPlan, type HeaderMatch } from '../records/headerMapping';
+import { applyColumns, isReservedKey, leadingNumber, planColumns, type ColumnPlan, type HeaderMatch } from '../records/headerMapping';
 import { cellToText, parseExcelFileWithProgress, type ReadProgress } from '../records/readSpreadsheet';
 import { isAmountCell, isReadableTimeCell, mostRowsHave } from '../records/rowShapes';
 import type { BkashDirection, BkashRecord, NagadRecord } from './statementRecords';
 import { withPointDecimals } from '../records/decimalComma';
-import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
+import { fieldColumnGroups, findSplitDateTime, joinSplitTimes } from '../records/splitDateTime';
+import { describedResolver } from '../records/sourceDescription';
+import { BKASH_DESCRIPTION, NAGAD_DESCRIPTION, type BkashField, type NagadField } from './statementDescriptions';
 
 export interface StatementParseResult<R> {
   records: R[];
@@ -17,46 +19,14 @@ export interface StatementParseResult<R> {
   identifiedRawHeaders?: string[];
 }
 
-type NagadField = 'si' | 'TXN_DATE_TIME' | 'TXN_ID' | 'TXN_TYPE' | 'STATEMENT_FOR_ACC' | 'TXN_WITH_ACC' | 'CHANNEL' | 'REFERENCE' | 'TXN_TYPE_DR_CR' | 'TXN_AMT' | 'AVAILABLE_BLC_AFTER_TXN' | 'STATUS';
-type BkashField = 'sl' | 'trxId' | 'transactionDate' | 'trxType' | 'sender' | 'receiver' | 'receiverName' | 'reference' | 'transactedAmount' | 'fee' | 'balance';
-
-const NAGAD_ALIAS_GROUPS: Array<[NagadField, string[]]> = [
-  ['si', ['si', 'sl', 'slno', 'serialno', 'serialnumber', 'sl.', 'si.', 's.l', 's l', 'ক্রমিকনং']],
-  ['TXN_DATE_TIME', ['txndatetime', 'transactiondatetime', 'datetime', 'dateandtime', 'date time', 'time', 'date', 'txn date time', 'লেনদেনেরসময়']],
-  ['TXN_ID', ['txnid', 'transactionid', 'trxid', 'txno', 'transactionno', 'txn id', 'txn_id', 'লেনদেনআইডি']],
-  ['TXN_TYPE', ['txntype', 'transactiontype', 'type', 'particulars', 'details', 'description', 'বিবরণ']],
-  ['STATEMENT_FOR_ACC', ['statementforacc', 'statementforaccount', 'accountnumber', 'accno', 'account no', 'statement for acc']],
-  ['TXN_WITH_ACC', ['txnwithacc', 'transactionwithaccount', 'otherpartyaccount', 'tofromaccount', 'toaccount', 'fromaccount', 'txn with acc']],
-  ['CHANNEL', ['channel', 'মাধ্যম']],
-  ['REFERENCE', ['reference', 'remarks', 'narration', 'সূত্র']],
-  ['TXN_TYPE_DR_CR', ['txntypedrcr', 'drcr', 'debitcredit', 'creditdebit', 'transactioncategory', 'category', 'txn type dr cr', 'ডেবিটক্রেডিট']],
-  ['TXN_AMT', ['txnamt', 'transactionamount', 'amount', 'debitamount', 'creditamount', 'txn amt', 'টাকারপরিমাণ']],
-  ['AVAILABLE_BLC_AFTER_TXN', ['availableblcaftertxn', 'availablebalanceaftertxn', 'availablebalance', 'balance', 'closingbalance', 'available blc after txn', 'অবশিষ্টব্যালেন্স']],
-  ['STATUS', ['status', 'transactionstatus', 'অবস্থা']],
-];
-
-const BKASH_ALIAS_GROUPS: Array<[BkashField, string[]]> = [
-  ['sl', ['sl', 'ক্রমিক নং', 'ক্রমিক', 'si']],
-  ['trxId', ['trx id', 'transaction id', 'ট্রানজেকশন আইডি']],
-  ['transactionDate', ['transaction date', 'date time', 'লেনদেনের সময়', 'তারিখ ও সময়']],
-  ['trxType', ['trx type', 'transaction type', 'type', 'particulars', 'লেনদেনের বিবরণ']],
-  ['sender', ['sender', 'প্রেরক']],
-  ['receiver', ['receiver', 'প্রাপক']],
-  ['receiverName', ['receiver name']],
-  ['reference', ['reference', 'ref', 'রেফারেন্স']],
-  ['transactedAmount', ['transacted amount', 'amount', 'টাকার পরিমাণ', 'পরিমাণ']],
-  ['fee', ['fee', 'ফি']],
-  ['balance', ['balance', 'বর্তমান ব্যালেন্স', 'ব্যালেন্স']],
-];
-
 export const nagadCriticalKeys: readonly NagadField[] = ['TXN_ID', 'TXN_DATE_TIME', 'TXN_AMT', 'STATEMENT_FOR_ACC', 'TXN_TYPE_DR_CR', 'TXN_TYPE'];
-export const nagadDefaultHeaders = ['SI.', 'TXN_DATE_TIME', 'TXN ID', 'TXN TYPE', 'STATEMENT_FOR_ACC', 'TXN_WITH_ACC', 'CHANNEL', 'REFERENCE', 'TXN_TYPE_DR_CR', 'TXN_AMT', 'AVAILABLE_BLC_AFTER_TXN', 'STATUS'];
+export const nagadDefaultHeaders = NAGAD_DESCRIPTION.fields.map((f) => f.title);
 export const bkashCriticalKeys: readonly BkashField[] = ['trxId', 'transactionDate', 'sender', 'receiver', 'transactedAmount'];
-export const bkashDefaultHeaders = ['SL', 'Trx Id', 'Transaction Date', 'Trx Type', 'Sender', 'Receiver', 'Receiver Name', 'Reference', 'Transacted Amount', 'Fee', 'Balance'];
+export const bkashDefaultHeaders = BKASH_DESCRIPTION.fields.map((f) => f.title);
 
 /** [spelling, field] in table order. */
-export const nagadHeaderAliases = NAGAD_ALIAS_GROUPS.flatMap(([f, ks]) => ks.map((k) => [k, f] as const));
-export const bkashHeaderAliases = BKASH_ALIAS_GROUPS.flatMap(([f, ks]) => ks.map((k) => [k, f] as const));
+export const nagadHeaderAliases = NAGAD_DESCRIPTION.fields.flatMap((f) => f.spellings.map((k) => [k, f.field] as const));
+export const bkashHeaderAliases = BKASH_DESCRIPTION.fields.flatMap((f) => f.spellings.map((k) => [k, f.field] as const));
 
 interface HeaderMapper<F extends string> {
   match: (header: unknown) => HeaderMatch<F> | null;
@@ -65,39 +35,12 @@ interface HeaderMapper<F extends string> {
 // A fee column must never be read as the amount ("Fee Amount" contains "amount").
 const FEE_WORD = /fee|ফি/;
 
-function headerMapper<F extends string>(
-  aliases: ReadonlyArray<readonly [string, F]>,
-  exactForms: (t: string) => string[],
-  feeField: F | null,
-): HeaderMapper<F> {
-  const lookup = new Map<string, F>();
-  for (const [k, f] of aliases) if (!lookup.has(k)) lookup.set(k, f);
-  const byLength = [...aliases].sort((a, b) => b[0].length - a[0].length);
-  return {
-    match(header) {
-      const t = header == null ? '' : String(header).trim().toLowerCase();
-      if (t === '') return null;
-      for (const form of exactForms(t)) {
-        const f = lookup.get(form);
-        if (f) return { field: f, exact: true };
-      }
-      if (FEE_WORD.test(t)) return feeField ? { field: feeField, exact: false } : null;
-      for (const [k, f] of byLength) if (t.includes(k)) return { field: f, exact: false };
-      return null;
-    },
-  };
-}
-
-const nagadMapper = headerMapper<NagadField>(
-  nagadHeaderAliases,
-  (t) => [t, t.replace(/[\s._-]+/g, ''), t.replace(/[\s._-]+/g, ' '), t.replace(/[\s.-]+/g, '_')],
-  null,
-);
-const bkashMapper = headerMapper<BkashField>(
-  bkashHeaderAliases,
-  (t) => [t, t.replace(/[\s._-]+/g, ''), t.replace(/[\s._-]+/g, ' ')],
-  'fee',
-);
+const nagadMapper: HeaderMapper<NagadField> = describedResolver(NAGAD_DESCRIPTION, {
+  beforeContained: (t) => (FEE_WORD.test(t) ? null : undefined),
+});
+const bkashMapper: HeaderMapper<BkashField> = describedResolver(BKASH_DESCRIPTION, {
+  beforeContained: (t) => (FEE_WORD.test(t) ? { field: 'fee', exact: false } : undefined),
+});
 
 export const mapNagadHeader = (header: unknown): NagadField | null => nagadMapper.match(header)?.field ?? null;
 export const mapBkashHeader = (header: unknown): BkashField | null => bkashMapper.match(header)?.field ?? null;
@@ -307,6 +250,22 @@ const BKASH: ParserConfig<BkashField> = {
   layoutAmountColumn: 8,
 };
 
+/**
+ * The column plan of a statement's header row. A column the statement's
+ * fields do not know is kept on the record under its own title ("Agent
+ * Code"), as the grid shows it; the day or time-of-day half of a split time
+ * goes into the time field instead.
+ */
+function statementPlans<F extends string>(c: ParserConfig<F>, choice: HeaderChoice, rows: readonly ArrayLike<unknown>[]): ColumnPlan<F>[] {
+  const known = choice.headers.map((h) => (h === '' ? null : c.mapper.match(h)));
+  const timeColumns = fieldColumnGroups(planColumns(known), [c.timeField])[0];
+  const split = findSplitDateTime(choice.headers, rows, choice.rowIndex + 1, timeColumns);
+  const partners = split ? [split.dayColumn, split.timeColumn].filter((j) => !split.fieldColumns.includes(j)) : [];
+  return planColumns(
+    choice.headers.map((h, j) => known[j] ?? (h === '' || partners.includes(j) || isReservedKey(h) ? null : { field: h as F, exact: true })),
+  );
+}
+
 const nonBlank = (v: unknown) => v !== undefined && String(v).trim() !== '';
 
 /** Nagad records from the rows of a statement's first sheet. */
@@ -316,7 +275,7 @@ export async function nagadFromRows(
   rowNumbers?: readonly number[],
 ): Promise<StatementParseResult<NagadRecord>> {
   const choice = chooseHeader(rows, NAGAD, fileName);
-  const plans = planColumns(choice.headers.map((h) => (h === '' ? null : NAGAD.mapper.match(h))));
+  const plans = statementPlans(NAGAD, choice, rows);
   const criticalCount = plans.filter((p) => NAGAD.critical.has(p.field)).length;
   const result = { headers: choice.headers, identifiedRawHeaders: choice.headers };
   if (layoutRefused(rows, choice, NAGAD, fileName)) return { records: [], ...result };
@@ -344,7 +303,7 @@ export async function bkashFromRows(
 ): Promise<StatementParseResult<BkashRecord>> {
   const choice = chooseHeader(rows, BKASH, fileName);
   if (layoutRefused(rows, choice, BKASH, fileName)) return { records: [], headers: choice.headers };
-  const plans = planColumns(choice.headers.map((h) => (h === '' ? null : BKASH.mapper.match(h))));
+  const plans = statementPlans(BKASH, choice, rows);
   const records = await buildRecords(rows, fileName, BKASH, choice, plans, (v) => {
     if (typeof v.transactedAmount !== 'number') return null;
     const anyCritical = bkashCriticalKeys.some((k) => (k === 'transactedAmount' ? v.transactedAmount !== 0 : nonBlank(v[k])));

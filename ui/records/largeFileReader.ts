@@ -68,10 +68,10 @@ function inProcessWorker(): SheetWorker {
 type Finish<T> = (assembler: SheetAssembler, done: { range: ParsedRange; sheet: boolean }) => Promise<T>;
 type ParsedRange = Extract<SheetWorkerMessage, { done: true }>['range'];
 
-function runSheetWorker<T>(bytes: ArrayBuffer, keepBlankRows: boolean, finish: Finish<T>, options: WorkerOptions): Promise<T> {
+function runSheetWorker<T>(bytes: ArrayBuffer | Blob, keepBlankRows: boolean, finish: Finish<T>, options: WorkerOptions, sheet?: string): Promise<T> {
   let assembler = new SheetAssembler(keepBlankRows);
   return new Promise<T>((resolve, reject) => {
-    startSheetWorker(bytes, options, {
+    startSheetWorker(bytes, options, sheet, {
       shared: (shared) => assembler.setShared(shared),
       batch: (batch) => assembler.addBatch(batch),
       withdraw: () => (assembler = new SheetAssembler(keepBlankRows)),
@@ -116,7 +116,7 @@ export function streamSheetInWorker(bytes: ArrayBuffer | Blob, options: WorkerOp
     wake = null;
     w?.();
   };
-  const stopWorker = startSheetWorker(bytes, options, {
+  const stopWorker = startSheetWorker(bytes, options, undefined, {
     shared: (shared) => {
       queue.push({ shared });
       poke();
@@ -172,7 +172,7 @@ interface WorkerHandlers {
 }
 
 /** Starts a worker on the bytes and hands its messages on; the returned function stops it. */
-function startSheetWorker(bytes: ArrayBuffer | Blob, options: WorkerOptions, on: WorkerHandlers): () => void {
+function startSheetWorker(bytes: ArrayBuffer | Blob, options: WorkerOptions, sheet: string | undefined, on: WorkerHandlers): () => void {
   let worker: SheetWorker;
   try {
     worker = (options.createWorker ?? createSheetWorker)();
@@ -218,8 +218,9 @@ function startSheetWorker(bytes: ArrayBuffer | Blob, options: WorkerOptions, on:
   };
   try {
     // Bytes are moved, not copied: nothing reads them here again. A file is read by the worker itself.
-    if (bytes instanceof ArrayBuffer) worker.postMessage({ buffer: bytes }, [bytes]);
-    else worker.postMessage({ file: bytes });
+    const named = sheet === undefined ? {} : { sheet };
+    if (bytes instanceof ArrayBuffer) worker.postMessage({ buffer: bytes, ...named }, [bytes]);
+    else worker.postMessage({ file: bytes, ...named });
   } catch (err) {
     fail(err instanceof Error ? err : new Error(String(err)));
   }
@@ -233,6 +234,17 @@ export function parseExcelInWorker(bytes: ArrayBuffer, options: WorkerOptions = 
     false,
     async (assembler, done) => (done.sheet ? assembler.finishSheet(done.range) : { headers: [], fullSheet: [], records: [] }),
     options,
+  );
+}
+
+/** A later sheet of a workbook by its name, read by a worker (the general reader); a dropped file is read by the worker itself. */
+export function parseLaterSheetInWorker(file: ArrayBuffer | Blob, sheet: string, options: WorkerOptions = {}): Promise<ParsedSheet> {
+  return runSheetWorker(
+    file,
+    false,
+    async (assembler, done) => (done.sheet ? assembler.finishSheet(done.range) : { headers: [], fullSheet: [], records: [] }),
+    options,
+    sheet,
   );
 }
 

@@ -207,7 +207,12 @@ export function emptyParsedSheet(): ParsedSheet {
 
 export function extractFirstSheet(workbook: WorkBook | null | undefined): ParsedSheet {
   const name = workbook?.SheetNames?.[0];
-  const sheet = name === undefined ? undefined : workbook?.Sheets?.[name];
+  return name === undefined ? emptyParsedSheet() : extractSheet(workbook, name);
+}
+
+/** One sheet of a workbook by its name, as `extractFirstSheet` reads the first. */
+export function extractSheet(workbook: WorkBook | null | undefined, name: string): ParsedSheet {
+  const sheet = workbook?.Sheets?.[name];
   if (!sheet) return emptyParsedSheet();
 
   const date1904 = usesDate1904(workbook);

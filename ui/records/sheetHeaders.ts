@@ -11,6 +11,8 @@ import { cellToText, generalCellValue, openWorkbook, usesDate1904, valueRange, t
 export interface ParseResult<R> {
   records: R[];
   headers: string[];
+  /** What the reading says about the workbook's other sheets (read as a continuation, or not read). */
+  notes?: string[];
 }
 
 /**

@@ -3,7 +3,8 @@
 // the WebAssembly reader leaves to it; either way the rows leave as batches.
 import { batchBuffers, encodeWorkSheet, type CellBatch, type SharedTexts, type SheetRange } from './sheetCells';
 import { LEAVE_TO_GENERAL_READER, NO_SHEET, readWithNativeReader } from './nativeSheetReader';
-import { openWorkbook, usesDate1904 } from './readSpreadsheet';
+import { read } from '@e965/xlsx';
+import { EXCEL_READ_OPTIONS, openWorkbook, usesDate1904 } from './readSpreadsheet';
 
 /**
  * Worker protocol. The interface sends {buffer} (moved, not copied) or
@@ -15,6 +16,9 @@ import { openWorkbook, usesDate1904 } from './readSpreadsheet';
  * one short task on the interface thread. Should the WebAssembly reader
  * leave the file to the general reader after batches went out, {withdraw}
  * voids them (with the shared texts) before the general reader's batches.
+ * A request may name a later sheet
+ * ({buffer, sheet} or {file, sheet}): the general reader reads that sheet
+ * alone, answered the same way.
  */
 export type SheetWorkerMessage =
   | { shared: SharedTexts }
@@ -41,8 +45,16 @@ export function createSheetResponder(post: SheetPost): (data: unknown) => Promis
       post({ error: 'Invalid buffer received' });
       return;
     }
+    const later = (data as { sheet?: unknown } | null)?.sheet;
     try {
       const bytes = new Uint8Array(buffer);
+      if (typeof later === 'string') {
+        const workbook = read(bytes, { ...EXCEL_READ_OPTIONS, type: 'array', sheets: [later] });
+        const sheet = workbook.Sheets?.[later];
+        const range = encodeWorkSheet(sheet, (batch) => post({ batch, progress: 1 }, batchBuffers(batch)), usesDate1904(workbook));
+        post({ done: true, range, sheet: sheet !== undefined, reader: 'general' });
+        return;
+      }
       const result = await readWithNativeReader(bytes, {
         shared: (shared) => post({ shared }, [shared.offsets.buffer as ArrayBuffer]),
         batch: (batch, progress) => post({ batch, progress }, batchBuffers(batch)),

@@ -3,3 +3,4 @@ export * from './SMSContext';
 export * from './smsRecord';
 export * from './smsFilters';
 export * from './smsImport';
+export * from './smsDescription';

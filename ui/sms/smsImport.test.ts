@@ -8,7 +8,7 @@ vi.spyOn(console, 'warn').mockImplementation(() => {});
 describe('SMS header resolver', () => {
   it.each([
     ['StartTime', 'Timestamp'], ['A Party', 'PrimaryUserInRecord'], ['Sender', 'PrimaryUserInRecord'],
-    ['B Party', 'OtherPartyOrServiceInRecord'], ['Operator', 'OtherPartyOrServiceInRecord'],
+    ['B Party', 'OtherPartyOrServiceInRecord'], ['Operator', null], ['A Party Number', 'PrimaryUserInRecord'], ['Message Text', 'Content'],
     ['SMS Type', 'OriginalDirection'], ['Message Content', 'Content'], ['Text Format', 'Content'],
     ['Initiator', 'Initiator'], ['Recipient', 'Recipient'], ['Zzz', null],
   ])('SMS %j -> %s', (header, field) => expect(resolveSmsHeader(header)).toBe(field));

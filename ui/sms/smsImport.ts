@@ -4,26 +4,19 @@ import { isIncomingSMS, isOutgoingSMS } from '../records/usageTypes';
 import type { SmsRecord } from './smsRecord';
 import { readSheetRowsKeepingBlanks, type SheetRow } from '../records/readSpreadsheet';
 import {
-  type ParseResult, aliasTable, cellText, chooseHeaderRow, keyPrefixes, makeAliasResolver, planColumns, readTimeText, squeezeBasic,
+  type ParseResult, aliasTable, cellText, chooseHeaderRow, keyPrefixes, planColumns, readTimeText,
 } from '../records/sheetHeaders';
+import { describedResolver } from '../records/sourceDescription';
+import { SMS_DESCRIPTION, type SmsField } from './smsDescription';
 import { headerTexts, recordsBelowHeader } from '../records/sheetRecords';
+import { isReservedKey } from '../records/headerMapping';
 import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 
-export type SmsField =
-  | 'Timestamp' | 'PrimaryUserInRecord' | 'OtherPartyOrServiceInRecord' | 'OriginalDirection' | 'Content' | 'Initiator'
-  | 'Recipient';
+export type { SmsField } from './smsDescription';
 
-export const SMS_HEADER_ALIASES = aliasTable<SmsField>([
-  ['Timestamp', ['StartTime', 'starttime', 'start time', 'Timestamp', 'timestamp', 'date time', 'datetime', 'date_time', 'event time']],
-  ['PrimaryUserInRecord', ['A Party', 'aparty', 'a party', 'PrimaryUserInRecord', 'primaryuserinrecord', 'Sender', 'sender', 'from']],
-  ['OtherPartyOrServiceInRecord', ['B Party', 'bparty', 'b party', 'OtherPartyOrServiceInRecord', 'Receiver', 'receiver', 'to']],
-  ['OriginalDirection', ['Direction', 'direction', 'OriginalDirection', 'originaldirection', 'Type', 'type', 'sms type']],
-  ['Content', ['Message Content', 'message content', 'messagecontent', 'Content', 'content', 'message', 'text', 'body', 'sms content']],
-  ['Initiator', ['Initiator']],
-  ['Recipient', ['Recipient']],
-]);
+export const SMS_HEADER_ALIASES = aliasTable<SmsField>(SMS_DESCRIPTION.fields.map((f) => [f.field, f.spellings] as const));
 
-const smsResolver = makeAliasResolver(SMS_HEADER_ALIASES, { exactCase: true, squeeze: squeezeBasic });
+const smsResolver = describedResolver(SMS_DESCRIPTION);
 const smsKeys = new Set(smsResolver.keys);
 const smsPrefixes = keyPrefixes(smsResolver.keys);
 
@@ -71,10 +64,13 @@ export async function parseSmsRows(rows: readonly SheetRow[], file: { name: stri
   }
   const headerRow = chooseHeaderRow(rows, { isKey: (t) => smsKeys.has(t), prefixes: smsPrefixes });
   const headers = headerTexts(rows[headerRow]);
+  // A column the SMS fields do not know is kept under its own title, as the grid shows it.
   const plan = planColumns(
-    headers.map((h) => {
+    headers.map((h, j) => {
       const m = smsResolver.match(h);
-      return m ? { key: m.field as string, fuzzy: !m.exact } : { key: null, fuzzy: false };
+      if (m) return { key: m.field as string, fuzzy: !m.exact };
+      const untitled = cellText(rows[headerRow][j]) === '';
+      return { key: untitled || isReservedKey(h) ? null : h, fuzzy: false };
     }),
   );
   const body = joinSplitTimes(headers, rows, headerRow + 1, fieldColumnGroups(plan, ['Timestamp']));

@@ -9,7 +9,7 @@ import { useLACContext } from '../location';
 import { useSMSContext } from '../sms';
 import {
   csvPartsSteps, EXPORT_FORMATS, EXPORT_HISTORY_KEY, EXPORT_SOURCES, exportBaseName, jsonPartsSteps, plannedFiles, readExportHistory, recordExport,
-  recordRow, unionKeys, type ExportFormatId, type ExportHistoryEntry, type ExportSourceId,
+  excelRecordRow, unionKeys, type ExportFormatId, type ExportHistoryEntry, type ExportSourceId,
 } from './batchExport';
 import { StatTile, ToolsSection } from './toolsKit';
 import './tools.css';
@@ -19,7 +19,7 @@ const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve,
 type Row = Record<string, unknown>;
 
 /** Writes one file of the records; false when nothing was written. */
-async function writeFile(records: readonly Row[], format: ExportFormatId, base: string): Promise<boolean> {
+async function writeFile(records: readonly Row[], source: ExportSourceId, format: ExportFormatId, base: string): Promise<boolean> {
   if (format === 'csv') {
     const parts: BlobPart[] = [];
     await runSliced(csvPartsSteps(records, parts));
@@ -30,7 +30,8 @@ async function writeFile(records: readonly Row[], format: ExportFormatId, base: 
     downloadBlob(new Blob(parts, { type: 'application/json;charset=utf-8;' }), `${base}.json`);
   } else {
     const keys = unionKeys(records);
-    await exportExcel(`${base}.xlsx`, exportRows(records, (r) => recordRow(r, keys)), keys);
+    const row = excelRecordRow(source);
+    await exportExcel(`${base}.xlsx`, exportRows(records, (r) => row(r, keys)), keys);
   }
   return true;
 }
@@ -80,7 +81,7 @@ export function BatchExportView(_props: ViewProps) {
         setProgress({ current: i + 1, total: files.length });
         const records = latest.current[source].records;
         if (records.length === 0) continue;
-        if (await writeFile(records, format, exportBaseName(nameOf(source)))) written++;
+        if (await writeFile(records, source, format, exportBaseName(nameOf(source)))) written++;
         await pause(PAUSE_MS);
       }
       const next = recordExport({ timestamp: new Date().toISOString(), sources: [...sources], formats: [...formats] });

@@ -1,8 +1,12 @@
 // Batch export: record sets written as CSV, Excel or JSON files, each file
 // built from chunks (Blob parts) so that a million rows never become one
 // string, and the history of the last exports in local storage.
-import { buildCSV, fileSafeName, type ExportRow } from '../base/exportUtils';
-import type { Steps } from '../cdr';
+import { buildCSV, exportDateTime, fileSafeName, type ExportRow } from '../base/exportUtils';
+import { fieldsOfKind, type SourceDescription } from '../records/sourceDescription';
+import { CDR_DESCRIPTION, type Steps } from '../cdr';
+import { IPDR_DESCRIPTION } from '../ipdr';
+import { LAC_DESCRIPTION } from '../location';
+import { SMS_DESCRIPTION } from '../sms';
 
 export const EXPORT_CHUNK = 5_000;
 export const EXPORT_HISTORY_KEY = 'exportHistory';
@@ -47,6 +51,20 @@ export function exportCell(v: unknown): unknown {
 }
 
 export const recordRow = (r: Row, keys: readonly string[]): ExportRow => keys.map((k) => exportCell(r[k]));
+
+const DESCRIPTIONS: Record<ExportSourceId, SourceDescription> = { cdr: CDR_DESCRIPTION, sms: SMS_DESCRIPTION, ipdr: IPDR_DESCRIPTION, lac: LAC_DESCRIPTION };
+
+/**
+ * A record's row for the Excel file: the source's time fields as date cells
+ * (whatever file the records came from), every other cell as `recordRow`.
+ */
+export function excelRecordRow(source: ExportSourceId): (r: Row, keys: readonly string[]) => ExportRow {
+  const times = new Set<string>(fieldsOfKind(DESCRIPTIONS[source], 'time'));
+  return (r, keys) => keys.map((k) => {
+    const v = r[k];
+    return times.has(k) && v !== undefined && v !== null && v !== '' ? exportDateTime(v) : exportCell(v);
+  });
+}
 
 /** The CSV of the records as Blob parts, one part per chunk (steps yield between chunks). */
 export function* csvPartsSteps(records: readonly Row[], parts: BlobPart[], keys = unionKeys(records)): Steps<void> {

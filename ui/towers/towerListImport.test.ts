@@ -11,7 +11,9 @@ describe('tower list headers', () => {
     ['Lattitude', 'latitude', true],
     ['Long', 'longitude', true],
     ['Technology', 'technology', true],
-    ['Technology Type', 'latitude', false],
+    // A contained spelling needs 3 characters: "y" is no part of "Technology".
+    ['Technology Type', 'technology', false],
+    ['Tower Lat', 'latitude', false],
     ['Site Address', 'address', true],
     ['Coverage KM', 'radiusKm', true],
     ['Remarks', null, false],

@@ -4,36 +4,17 @@ import type { TowerRecord } from './towerDatabase';
 import { applyColumns, leadingNumber, planColumns, type HeaderMatch } from '../records/headerMapping';
 import { cellToText, parseExcelFileWithProgress, type ParsedSheet } from '../records/readSpreadsheet';
 import { findHeaderRow } from '../records/sheetHeaders';
+import { describedResolver, fieldsOfKind } from '../records/sourceDescription';
+import { TOWER_DESCRIPTION, type TowerField as TowerColumnField } from './towerDescription';
 
-type TowerField = 'lac' | 'ci' | 'latitude' | 'longitude' | 'address' | 'operator' | 'technology' | 'azimuth' | 'beamWidth' | 'radiusKm';
-
-// Order matters: the containment step takes the first key, in this order, found in the header.
-const TOWER_ALIAS_GROUPS: Array<[TowerField, string[]]> = [
-  ['lac', ['lac', 'locationareacode', 'location_area_code', 'locationarea']],
-  ['ci', ['ci', 'cellid', 'cell_id', 'celltowerid', 'cell']],
-  ['latitude', ['latitude', 'lat', 'lattitude', 'y']],
-  ['longitude', ['longitude', 'lon', 'lng', 'long', 'x']],
-  ['address', ['address', 'siteaddress', 'site_address', 'location']],
-  ['operator', ['operator', 'operatorname', 'provider']],
-  ['technology', ['technology', 'tech', 'radio', 'rat']],
-  ['azimuth', ['azimuth', 'azi', 'bearing', 'direction', 'angle']],
-  ['beamWidth', ['beamwidth', 'beam_width', 'beam', 'bw', 'sectorwidth']],
-  ['radiusKm', ['radiuskm', 'radius_km', 'radius', 'range', 'coverage', 'coveragekm', 'coverage_km']],
-];
-
-export const TOWER_HEADER_ALIASES: ReadonlyArray<readonly [string, TowerField]> = TOWER_ALIAS_GROUPS.flatMap(
-  ([field, keys]) => keys.map((k) => [k, field] as const),
+export const TOWER_HEADER_ALIASES: ReadonlyArray<readonly [string, TowerColumnField]> = TOWER_DESCRIPTION.fields.flatMap(
+  (f) => f.spellings.map((k) => [k, f.field] as const),
 );
-const towerLookup = new Map<string, TowerField>(TOWER_HEADER_ALIASES.map(([k, f]) => [k, f]));
-const NUMERIC_FIELDS = new Set<TowerField>(['latitude', 'longitude', 'azimuth', 'beamWidth', 'radiusKm']);
+const NUMERIC_FIELDS = new Set<TowerColumnField>(fieldsOfKind(TOWER_DESCRIPTION, 'number'));
+const towerResolver = describedResolver(TOWER_DESCRIPTION, { containment: 'table' });
 
-export function matchTowerHeader(header: unknown): HeaderMatch<TowerField> | null {
-  const h = String(header ?? '').toLowerCase().replace(/\s+/g, '');
-  if (h === '') return null;
-  const exact = towerLookup.get(h);
-  if (exact) return { field: exact, exact: true };
-  for (const [key, field] of TOWER_HEADER_ALIASES) if (h.includes(key)) return { field, exact: false };
-  return null;
+export function matchTowerHeader(header: unknown): HeaderMatch<TowerColumnField> | null {
+  return towerResolver.match(header);
 }
 
 export interface TowerListParseResult {
@@ -57,7 +38,7 @@ export function dedupeTowers(towers: readonly TowerRecord[]): TowerRecord[] {
   return out;
 }
 
-function readTowerCell(cell: unknown, field: TowerField): string | number | undefined {
+function readTowerCell(cell: unknown, field: TowerColumnField): string | number | undefined {
   const text = cellToText(cell).trim();
   if (text === '') return undefined;
   return NUMERIC_FIELDS.has(field) ? leadingNumber(text) : text;
@@ -89,7 +70,7 @@ export function towersFromSheet(sheet: ParsedSheet): TowerListParseResult {
   const towers: TowerRecord[] = [];
   let totalSkipped = 0;
   for (const row of records) {
-    const v: Partial<Record<TowerField, string | number>> = {};
+    const v: Partial<Record<TowerColumnField, string | number>> = {};
     applyColumns(row, plans, readTowerCell, v);
     const lat = typeof v.latitude === 'number' ? v.latitude : NaN;
     const lon = typeof v.longitude === 'number' ? v.longitude : NaN;

@@ -65,8 +65,7 @@ def cdr_expected(layout, first_row):
             key = "START" if f == "START_DTTIME" else f
             if key in used or f == "START_DTTIME":
                 rec[f] = wall(row["START"]) if f == "START_DTTIME" else str(row[key])
-        if layout == "split":
-            rec["Call Date"] = wall(D(row["START"].year, row["START"].month, row["START"].day))
+        # "Call Date" is a CDR time spelling: the day column goes into START_DTTIME with its time of day.
         rec["rowIndex"] = first_row + i
         records.append(rec)
     return records
