@@ -14,3 +14,5 @@ export type { AccountGraphHandle } from './accountGraphHandle';
 export * from './amountForms';
 // Column titles of the statement grids (the global search names a matched field by them).
 export { bkashTitle, nagadTitle } from './statementGrid';
+// The search term a global-search match or a link set, shown where it narrows figures.
+export { StatementSearchChips, type StatementSource } from './StatementSearchChips';
