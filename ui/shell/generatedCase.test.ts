@@ -8,7 +8,7 @@ import { computeCdrAnalytics, deviceTotals, type CdrDerivedAnalytics } from '../
 import { computeCdrSummary } from '../cdr/cdrSummary';
 import { deletableCount, duplicateScanSteps } from '../cdr/duplicates';
 import { findCrossOperatorAccountsInPool, normalizeMfsTransactions, poolFigures, summariseMfsPool } from '../fraud';
-import { detectSameNumberABParty, normalizeBdNumber } from '../location';
+import { detectSameNumberABParty, LAC_SAME_NUMBER_FIELDS, normalizeBdNumber } from '../location';
 import { smsDashboard } from '../sms/smsDailyActivity';
 import { computeActivityStats } from '../tools/activityRanking';
 import { CDR_SAME_NUMBER_FIELDS } from '../tools/cdrSameNumber';
@@ -86,6 +86,12 @@ describe.each(cases)('generated case, %s', (_, s) => {
     const entries = detectSameNumberABParty(g.cdr.records, { ...CDR_SAME_NUMBER_FIELDS });
     const dual = [...new Set(entries.filter((e) => e.countAsAParty > 0 && e.countAsBParty > 0).map((e) => local(e.number)))].sort();
     expect(dual).toEqual(g.c.truth.bothSides);
+  });
+
+  it('names the numbers the LAC dump shows on both sides, whatever form each row writes', () => {
+    const entries = detectSameNumberABParty(g.c.lac, { ...LAC_SAME_NUMBER_FIELDS });
+    const dual = [...new Set(entries.filter((e) => e.countAsAParty > 0 && e.countAsBParty > 0).map((e) => local(e.number)))].sort();
+    expect(dual).toEqual(g.c.truth.lacBothSides);
   });
 
   it('counts each mobile-money transfer once, in every money figure', () => {

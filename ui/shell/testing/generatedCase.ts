@@ -71,6 +71,8 @@ export interface CaseTruth {
   smsRows: number;
   smsNumbers: number;
   lacRows: number;
+  /** Numbers the LAC dump shows as MSISDN and as other party. */
+  lacBothSides: string[];
   money: { transfers: number; statementRows: number; pairedTransfers: number; totalAmount: number; bkashTransfers: number; nagadTransfers: number };
   /** Per account (local form): distinct transfers it took part in, per operator. */
   moneyPerAccount: Record<string, { bkash: number; nagad: number }>;
@@ -219,11 +221,15 @@ export function generateCase(seed: number): GeneratedCase {
 
   // A LAC dump of one cell: the events of people there, seen from each person on the cell.
   const lac: LacRecord[] = [];
+  const lacAsMsisdn = new Set<string>();
+  const lacAsOther = new Set<string>();
   for (const e of events) {
     for (const side of [e.from, e.to]) {
       const p = person.get(side);
       if (!p || rnd() < 0.5) continue;
       const out = side === e.from;
+      lacAsMsisdn.add(side);
+      lacAsOther.add(out ? e.to : e.from);
       lac.push({
         id: `gen-lac-${lac.length}`, sourceFileId: 'gen-lac', fileName: 'gen-lac.xlsx', rowIndex: lac.length + 2,
         DATE_TIME: stamp(e.at), MSISDN: written(side, rnd()), OTHER_PARTY_NUMBER: written(out ? e.to : e.from, rnd()),
@@ -273,13 +279,16 @@ export function generateCase(seed: number): GeneratedCase {
     }
   }
 
-  return { seed, people, events, transfers, cdrFiles, sms, lac, bkash, nagad, truth: truthOf(people, events, transfers, cdrFiles, sms, lac, bkash, nagad, duplicateRows) };
+  return { seed, people, events, transfers, cdrFiles, sms, lac, bkash, nagad, truth: {
+    ...truthOf(people, events, transfers, cdrFiles, sms, lac, bkash, nagad, duplicateRows),
+    lacBothSides: [...lacAsMsisdn].filter((n) => lacAsOther.has(n)).sort(),
+  } };
 }
 
 function truthOf(
   people: Person[], events: CaseEvent[], transfers: Transfer[], cdrFiles: CdrFile[], sms: SmsRecord[], lac: LacRecord[],
   bkash: BkashRecord[], nagad: NagadRecord[], duplicateRows: number,
-): CaseTruth {
+): Omit<CaseTruth, 'lacBothSides'> {
   const owners = people.filter((p) => p.hasFile);
   const ownerSet = new Set(owners.map((p) => p.number));
   const perOwner: CaseTruth['perOwner'] = {};
