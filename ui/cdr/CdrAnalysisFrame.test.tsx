@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // The frame of the analysis views: the store's no-file notice first, then the
 // selector above the progress, the empty notice or the body, never two at once.
-import { act, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import type { CdrFile } from './cdrFilters';
 import type { CdrRecord } from './cdrRecord';
@@ -44,5 +44,21 @@ describe('CdrAnalysisFrame', () => {
     for (const text of shown) expect(screen.getByText(text, { exact: false })).toBeTruthy();
     for (const text of hidden) expect(screen.queryByText(text, { exact: false })).toBeNull();
     expect(container.querySelector('[data-view="probe"]') !== null).toBe(files || !noFiles);
+  });
+
+  it('shows a search term set from outside as a chip whose x clears it', () => {
+    render(
+      <CdrAnalysisFrame view="probe" loadingText="Counting..." noFiles={{ text: 'Please upload CDR files.' }} analysis={{ value: [1], progress: 1 }}>
+        {(v) => <p>{`body ${v.length}`}</p>}
+      </CdrAnalysisFrame>,
+      { wrapper: harness.wrapper },
+    );
+    act(() => harness.store.addFile(file));
+    expect(screen.queryByText(/^Filtered:/)).toBeNull();
+    act(() => harness.store.setFilterState((f) => ({ ...f, searchTerm: '01811000002' })));
+    expect(screen.getByText('Filtered: 01811000002')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Clear filter 01811000002' }));
+    expect(screen.queryByText(/^Filtered:/)).toBeNull();
+    expect(harness.store.filterState.searchTerm).toBe('');
   });
 });

@@ -7,6 +7,7 @@ import { LoadingSpinner } from '../base/LoadingSpinner';
 import { AnalysisFileSelector } from './AnalysisFileSelector';
 import { useCDRContext } from './CDRContext';
 import { cdrViewState } from './CdrViewKit';
+import { CdrSearchChip } from './CdrSearchChip';
 
 export interface CdrAnalysisFrameProps<T> {
   /** `data-view` of the view. */
@@ -38,6 +39,7 @@ export function CdrAnalysisFrame<T>({ view, loadingText, noFiles, selectorTitle,
   else body = children(value);
   return (
     <div className="cdrv" data-view={view}>
+      <CdrSearchChip />
       {selectorTitle && (
         <AnalysisFileSelector
           files={uploadedFiles}

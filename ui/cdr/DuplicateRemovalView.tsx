@@ -7,7 +7,7 @@ import type { ViewProps } from '../base/viewTypes';
 import { useCDRContext } from './CDRContext';
 import { timesOfFiltered } from './cdrFilters';
 import { Pager, ViewHeader } from './CdrViewKit';
-import { deletableCount, duplicateScanSteps, idsToDelete, type DuplicateGroup } from './duplicates';
+import { deletableCount, DUPLICATE_RULE, duplicateScanSteps, idsToDelete, type DuplicateGroup } from './duplicates';
 import { runSliced } from '../base/slicedWork';
 import { pageSlice, pagesOf } from './tableSort';
 
@@ -82,24 +82,20 @@ export function DuplicateRemovalView(_props: ViewProps) {
     <div className="cdrv" data-view="duplicateRemoval">
       <ViewHeader
         title="Duplicate Data Removal"
-        subtitle="Identify and remove duplicate records where Start Time and Call Duration are exactly the same (2 or more records with identical START_DTTIME and CALL_DURATION)."
+        subtitle={DUPLICATE_RULE.header}
         actions={
           <button type="button" className="btn btn-primary" disabled={scanning || isLoading} onClick={() => void scan()}>
             {scanning ? 'Scanning...' : 'Scan for Duplicates'}
           </button>
         }
       />
-      <p className="cdrv-muted">
-        Records count as duplicates when their A party, B party and usage type are the same as well, so the two sides of one call are never
-        removed.
-      </p>
       {done && <div className="cdrv-success" role="status">Successfully deleted duplicate records. The view has been updated.</div>}
       {scanning && <p role="status">{`Scanning for duplicate records... ${Math.round(progress * 100)}%`}</p>}
       {!scanning && groups && groups.length === 0 && (
         <AlertPanel
           type="info"
           title="No Duplicates Found"
-          message="Based on the criteria (Start Time and Call Duration must be identical), no duplicate records were identified in the current dataset."
+          message={DUPLICATE_RULE.none}
         />
       )}
       {!scanning && groups && groups.length > 0 && (
@@ -119,7 +115,7 @@ export function DuplicateRemovalView(_props: ViewProps) {
                   <div className="cdrv-muted">
                     {`Start Time: ${formatDateTime(g.commonStartTime)}`} · {`Call Duration: ${durationText(g.commonDuration)}`}
                   </div>
-                  <p className="cdrv-muted">{`Found ${g.records.length} record(s) with identical Start Time and Call Duration. Select one record from this group to keep. Others will be deleted.`}</p>
+                  <p className="cdrv-muted">{DUPLICATE_RULE.group(g.records.length)}</p>
                   {g.records.map((r) => (
                     <label key={r.id} className="cdrv-sub" style={{ display: 'flex', gap: '0.5rem', alignItems: 'flex-start' }}>
                       <input type="radio" name={`keep-${g.key}`} checked={keep === r.id} onChange={() => setKept((m) => new Map(m).set(g.key, r.id))} />

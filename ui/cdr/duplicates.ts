@@ -15,6 +15,14 @@ export interface DuplicateGroup {
   commonDuration: string;
 }
 
+/** The rule as the view states it: its header, its empty result and each group. */
+export const DUPLICATE_RULE = {
+  header: 'Identify and remove duplicate records that repeat one event: the same Start Time, Call Duration, A party, B party and usage type '
+    + '(2 or more records with identical START_DTTIME, CALL_DURATION, APARTY, BPARTY and USAGE_TYPE). The two sides of one call are never duplicates.',
+  none: 'Based on the criteria (Start Time, Call Duration, A party, B party and usage type must be identical), no duplicate records were identified in the current dataset.',
+  group: (n: number) => `Found ${n} record(s) with identical Start Time, Call Duration, parties and usage type. Select one record from this group to keep. Others will be deleted.`,
+} as const;
+
 const text = (v: unknown) => (v === undefined || v === null ? '' : String(v));
 const SEP = '\u0001';
 const CHECK_EVERY = 8192;

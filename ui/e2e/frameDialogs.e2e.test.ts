@@ -80,7 +80,7 @@ describe('frame pieces in Chromium', () => {
 
   it('the dashboard follows the loaded files', async () => {
     await page.waitForSelector('h1:text("Dashboard")');
-    expect(await page.textContent('[data-fact="sources"] + dd')).toBe('0 of 6 sources have data');
+    expect(await page.textContent('[data-fact="sources"] + dd')).toBe('0 of 7 sources have data');
     expect(await page.locator('text=No files uploaded yet').count()).toBe(1);
     await page.click('[data-section="cdr"] .sidebar-section-head');
     await drop('cdr', ['cdr/GP_CDR_01711223344.xlsx', 'cdr/Robi_CDR_01819556677.xlsx']);
@@ -90,7 +90,7 @@ describe('frame pieces in Chromium', () => {
     await page.waitForSelector('main[data-content-view="smsDataView"]', { timeout: 30_000 });
     await page.click('[data-tab-id="dashboard"]');
     await page.waitForSelector('h1:text("Dashboard")');
-    expect(await page.textContent('[data-fact="sources"] + dd')).toBe('2 of 6 sources have data');
+    expect(await page.textContent('[data-fact="sources"] + dd')).toBe('2 of 7 sources have data');
     expect(await page.textContent('[data-fact="files"]')).toBe('3');
     // The two CDR workbooks are read side by side: either may finish first.
     expect((await page.locator('.dashboard-recent-name').allTextContents()).sort()).toEqual(['GP_CDR_01711223344.xlsx', 'Robi_CDR_01819556677.xlsx', 'SMS_01711223344.xlsx']);

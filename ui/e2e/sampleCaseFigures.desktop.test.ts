@@ -90,11 +90,13 @@ describe('the sample case in the desktop window', () => {
     const fact = (k: string) => app.exec<string>(`return document.querySelector('[data-fact=${k}]').textContent;`);
     // 3 CDR, IPDR, LAC, SMS, VoIP, Nagad, 2 bKash and the chat.
     expect(await fact('files')).toBe('11');
-    for (const [n, label] of [['2,208', 'CDR Records'], ['300', 'IPDR Records'], ['60', 'LAC Records'], ['93', 'SMS Records'], ['40', 'VoIP Records'], ['58', 'Mobile Finance']]) {
+    for (const [n, label] of [['2,208', 'CDR Records'], ['300', 'IPDR Records'], ['60', 'LAC Records'], ['93', 'SMS Records'], ['40', 'VoIP Records'], ['57', 'Mobile Finance'], ['9', 'WhatsApp Messages']]) {
       expect(text).toContain(`${n}\n${label}`);
     }
-    // The six cards (2,759) and the chat's 9 messages.
+    // The records as loaded: 58 statement rows behind the 57 transfers, and the chat's 9 messages.
+    expect(text).toContain("transfers from 58 statement rows (1 in both parties' statements, counted once)");
     expect(await fact('records')).toBe('2,768');
+    expect(text).toContain('7 of 7 sources have data');
     await shot('dashboard');
   });
 

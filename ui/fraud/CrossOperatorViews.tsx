@@ -8,12 +8,13 @@ import { SortTable, type TableColumn } from '../base/SortTable';
 import { NoticeCard, StatTiles } from '../base/viewKit';
 import type { ViewProps } from '../base/viewTypes';
 import {
-  checkMfsDataQuality, findCrossOperatorAccounts, formatBdNumberDisplay, runMfsQuery, summariseMfsPool,
+  checkMfsDataQuality, findCrossOperatorAccountsInPool, formatBdNumberDisplay, runMfsQuery, summariseMfsPool, transferCountNote,
   type CrossOperatorAccount, type MfsQualityIssue, type MfsQualityReport, type MfsQuery,
 } from './crossOperator';
-import type { MfsProvider, MfsTransaction } from './mfsTransactions';
+import { poolFigures, type MfsProvider, type MfsTransaction } from './mfsTransactions';
 import { FRAUD_TILE } from './FraudBox';
-import { MfsEmptyState, poolViewState } from './MfsEmptyState';
+import { MfsEmptyState, PoolProgress, poolViewState } from './MfsEmptyState';
+import { StatementSearchChips } from '../mobile_money';
 import { useMfsPool } from './useMfsPool';
 import './fraud.css';
 
@@ -45,13 +46,16 @@ const linkageColumns: TableColumn<CrossOperatorAccount>[] = [
 ];
 
 export function CrossOperatorLinkage(_: ViewProps) {
-  const { nagad, bkash, roket, recordCount } = useMfsPool();
+  const poolState = useMfsPool();
+  const { pool, ready, progress, recordCount } = poolState;
   const [min, setMin] = useState(2);
-  const all = useMemo(() => findCrossOperatorAccounts(nagad, bkash, roket), [nagad, bkash, roket]);
+  const figures = useMemo(() => poolFigures(pool), [pool]);
+  const all = useMemo(() => findCrossOperatorAccountsInPool(pool), [pool]);
   const rows = useMemo(() => all.filter((a) => a.operatorCount >= min), [all, min]);
   if (recordCount === 0) {
     return <MfsEmptyState title="ক্রস-অপারেটর লিংকেজ দেখতে নগদ, বিকাশ ও/অথবা রকেট ডেটা আপলোড করুন।" line="কমপক্ষে দুইটি অপারেটরের ডেটা থাকলে একই অ্যাকাউন্ট লিংক করা হবে।" />;
   }
+  if (!ready) return <PoolProgress progress={progress} />;
   const exportCsv = () => downloadCSV(`mfs_cross_operator_linkage_${todayUtc()}.csv`,
     rows.map((a) => [a.displayAccount, a.inNagad ? 'হ্যাঁ' : 'না', a.inBkash ? 'হ্যাঁ' : 'না', a.inRoket ? 'হ্যাঁ' : 'না', a.nagadCount, a.bkashCount, a.roketCount, a.totalTxns, a.operatorCount]),
     ['অ্যাকাউন্ট', 'নগদ', 'বিকাশ', 'রকেট', 'নগদ ট্রানজেকশন', 'বিকাশ ট্রানজেকশন', 'রকেট ট্রানজেকশন', 'মোট ট্রানজেকশন', 'অপারেটর সংখ্যা']);
@@ -60,11 +64,13 @@ export function CrossOperatorLinkage(_: ViewProps) {
       <header className="fraud-header">
         <h2>ক্রস-অপারেটর অ্যাকাউন্ট লিংকেজ</h2>
         <p className="muted">একই অ্যাকাউন্ট নগদ, বিকাশ ও রকেটে থাকলে লিংক করে দেখায়।</p>
+        <StatementSearchChips />
+        <p className="small muted" data-testid="transfer-count-note">{transferCountNote(figures, (n) => grouping.format(n))}</p>
       </header>
       <StatTiles classes={FRAUD_TILE} items={[
-        ['নগদ রেকর্ড', grouping.format(nagad.length)],
-        ['বিকাশ রেকর্ড', grouping.format(bkash.length)],
-        ['রকেট রেকর্ড', grouping.format(roket.length)],
+        ['নগদ ট্রানজেকশন', grouping.format(figures.byProvider.nagad.transfers)],
+        ['বিকাশ ট্রানজেকশন', grouping.format(figures.byProvider.bkash.transfers)],
+        ['রকেট ট্রানজেকশন', grouping.format(figures.byProvider.roket.transfers)],
         ['লিংকড অ্যাকাউন্ট', grouping.format(rows.length)],
       ]} />
       <div className="fraud-controls">
@@ -162,6 +168,7 @@ export function MfsUnifiedDashboard(_: ViewProps) {
   const poolState = useMfsPool();
   const { pool } = poolState;
   const s = useMemo(() => summariseMfsPool(pool), [pool]);
+  const figures = useMemo(() => poolFigures(pool), [pool]);
   const gate = poolViewState(poolState, 'ইউনিফাইড ড্যাশবোর্ড দেখতে নগদ, বিকাশ ও/অথবা রকেট ডেটা আপলোড করুন।');
   if (gate) return gate;
   const day = (d: Date | null) => (d ? formatDateTime(d).split(' ')[0] : 'N/A');
@@ -170,6 +177,8 @@ export function MfsUnifiedDashboard(_: ViewProps) {
       <header className="fraud-header">
         <h2>ইউনিফাইড MFS ড্যাশবোর্ড</h2>
         <p className="muted">নগদ, বিকাশ ও রকেটের সারাংশ একসাথে।</p>
+        <StatementSearchChips />
+        <p className="small muted" data-testid="transfer-count-note">{transferCountNote(figures, bengaliCount)}</p>
       </header>
       <StatTiles classes={FRAUD_TILE} items={[
         ['মোট ট্রানজেকশন', bengaliCount(s.totalTransactions)],
@@ -215,6 +224,7 @@ export function MfsAdvancedQueryBuilder(_: ViewProps) {
     dateFrom, dateTo, minAmount: numberOrNull(minText), maxAmount: numberOrNull(maxText), search, direction, providers,
   }), [dateFrom, dateTo, minText, maxText, search, direction, providers]));
   const results = useMemo(() => runMfsQuery(pool, query), [pool, query]);
+  const figures = useMemo(() => poolFigures(pool), [pool]);
   const gate = poolViewState(poolState, 'কুয়েরি বিল্ডার ব্যবহার করতে নগদ, বিকাশ ও/অথবা রকেট ডেটা আপলোড করুন।');
   if (gate) return gate;
   const toggle = (p: MfsProvider) => setProviders((list) => (list.includes(p) ? list.filter((x) => x !== p) : [...list, p]));
@@ -226,6 +236,8 @@ export function MfsAdvancedQueryBuilder(_: ViewProps) {
       <header className="fraud-header">
         <h2>MFS অ্যাডভান্সড কুয়েরি বিল্ডার</h2>
         <p className="muted">জটিল ফিল্টার দিয়ে MFS ডেটা অনুসন্ধান করুন।</p>
+        <StatementSearchChips />
+        <p className="small muted" data-testid="transfer-count-note">{transferCountNote(figures, bengaliCount)}</p>
       </header>
       <div className="card fraud-section">
         <div className="fraud-controls">

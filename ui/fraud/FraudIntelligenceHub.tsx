@@ -1,13 +1,15 @@
 // The fraud hub: the layered rule and AI run, the account-level detectors and
 // the court-report notes in eight tabs over the pool of all three operators.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { formatDateTime } from '../base/dateUtils';
 import { StatTile } from '../base/viewKit';
 import type { ViewProps } from '../base/viewTypes';
 import { parseAIError } from '../online';
 import { topNetworkNodes, typologyDisplayName } from './fraudDetectors';
 import { fraudAiCall, runHybridFraudAnalysis, type AiCall, type HybridFraudResult } from './hybridRisk';
-import type { RuleSignal } from './mfsTransactions';
+import { poolFigures, type RuleSignal } from './mfsTransactions';
+import { transferCountNote } from './crossOperator';
+import { StatementSearchChips } from '../mobile_money';
 import { indexMfsPool } from './poolIndex';
 import { useFraudDetectors, type FraudDetectorResults } from './useFraudDetectors';
 import { useMfsPool } from './useMfsPool';
@@ -247,6 +249,7 @@ export function FraudIntelligenceHub({ currentViewId, ai = fraudAiCall }: ViewPr
   const [error, setError] = useState<string | null>(null);
   const running = useRef(false);
   const { results, progress } = useFraudDetectors(pool);
+  const figures = useMemo(() => poolFigures(pool), [pool]);
 
   const gate = poolViewState(poolState, 'Fraud Intelligence ব্যবহার করতে ডেটা গ্রিড থেকে ফাইল সিলেক্ট করুন।');
   if (gate) return gate;
@@ -272,8 +275,9 @@ export function FraudIntelligenceHub({ currentViewId, ai = fraudAiCall }: ViewPr
       <header className="fraud-header">
         <h2>MFS Fraud Intelligence Hub</h2>
         <p className="muted">bKash, Nagad, Roket - Rule + AI Hybrid | Network Linkage | Mule | Typology | AML</p>
-        {/* Transfers found in both parties' statements count once. */}
-        <p className="fraud-counts">মোট {pool.length} ট্রানজেকশন, {results ? indexMfsPool(pool).accountCount : '…'} অ্যাকাউন্ট</p>
+        <StatementSearchChips />
+        <p className="fraud-counts">মোট {figures.transfers} ট্রানজেকশন, {results ? indexMfsPool(pool).accountCount : '…'} অ্যাকাউন্ট</p>
+        <p className="small muted" data-testid="transfer-count-note">{transferCountNote(figures, String)}</p>
       </header>
       <nav className="fraud-tabs" role="tablist">
         {HUB_TABS.map((t) => (

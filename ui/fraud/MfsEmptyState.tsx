@@ -1,11 +1,14 @@
 import type { ReactNode } from 'react';
 import { AlertPanel } from '../base/AlertPanel';
+import { StatementSearchChips } from '../mobile_money';
 import type { MfsPoolState } from './useMfsPool';
 
 /** What a fraud view shows while no statement transactions are loaded. */
 export function MfsEmptyState({ title = 'MFS ডেটা আপলোড করুন (bKash, Nagad বা Roket)', line }: { title?: string; line: string }) {
   return (
     <div className="fraud-view" data-testid="fraud-empty">
+      {/* A search that narrowed the statements to nothing shows here too, with its clear button. */}
+      <StatementSearchChips />
       <AlertPanel type="upload" title={title} message={line} />
     </div>
   );

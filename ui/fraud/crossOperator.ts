@@ -4,7 +4,7 @@ import { parseDate } from '../base/dateUtils';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { normalizeBdNumber } from '../location';
 import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money';
-import type { MfsProvider, MfsTransaction } from './mfsTransactions';
+import { poolFigures, type MfsProvider, type MfsTransaction, type PoolFigures } from './mfsTransactions';
 import { isRealCounterparty, isSystemAccount } from './poolIndex';
 
 /** One key per account across operators: the phone number when it is one, else the text without case or blanks. */
@@ -82,6 +82,30 @@ export function findCrossOperatorAccounts(
     if (a.operatorCount >= Math.max(2, minOperators)) out.push(a);
   }
   return out.sort((x, y) => y.operatorCount - x.operatorCount || y.totalTxns - x.totalTxns);
+}
+
+/**
+ * The accounts of several operators over the pool's distinct transfers: a
+ * transfer both parties' statements show counts once for each of its accounts.
+ */
+export function findCrossOperatorAccountsInPool(pool: readonly MfsTransaction[], minOperators = 2): CrossOperatorAccount[] {
+  const nagad: NagadRecord[] = [];
+  const bkash: BkashRecord[] = [];
+  const roket: RoketRecord[] = [];
+  for (const t of pool) {
+    if (t.provider === 'nagad') nagad.push(t.originalRecord as NagadRecord);
+    else if (t.provider === 'bkash') bkash.push(t.originalRecord as BkashRecord);
+    else roket.push(t.originalRecord as RoketRecord);
+  }
+  return findCrossOperatorAccounts(nagad, bkash, roket, minOperators);
+}
+
+/** What the money views' transaction counts count, in their own words (Bengali, digits by `digits`). */
+export function transferCountNote(f: Pick<PoolFigures, 'transfers' | 'statementRows' | 'pairedTransfers'>, digits: (n: number) => string): string {
+  const rule = 'দুই পক্ষের স্টেটমেন্টে থাকা একই লেনদেন একবার গোনা হয়';
+  return f.pairedTransfers > 0
+    ? `${digits(f.statementRows)}টি স্টেটমেন্ট সারি থেকে ${digits(f.transfers)}টি লেনদেন: ${rule} (${digits(f.pairedTransfers)}টি)।`
+    : `${digits(f.transfers)}টি লেনদেন; ${rule}।`;
 }
 
 // ---------------------------------------------------------------- quality check
@@ -181,13 +205,14 @@ export interface MfsPoolSummary {
 
 export function summariseMfsPool(pool: readonly MfsTransaction[]): MfsPoolSummary {
   const accounts = new Set<string>();
-  const byProvider: Record<MfsProvider, number> = { nagad: 0, bkash: 0, roket: 0 };
-  let totalAmount = 0;
+  // The counts are the pool's distinct transfers, as every money view counts them.
+  const figures = poolFigures(pool);
+  const byProvider: Record<MfsProvider, number> = {
+    nagad: figures.byProvider.nagad.transfers, bkash: figures.byProvider.bkash.transfers, roket: figures.byProvider.roket.transfers,
+  };
   let lo = Infinity;
   let hi = -Infinity;
   for (const t of pool) {
-    byProvider[t.provider]++;
-    totalAmount += t.amount;
     if (isRealCounterparty(t.accountPrimary)) accounts.add(t.accountPrimary);
     if (isRealCounterparty(t.accountCounterparty)) accounts.add(t.accountCounterparty);
     if (!t.hasTime) continue;
@@ -196,7 +221,7 @@ export function summariseMfsPool(pool: readonly MfsTransaction[]): MfsPoolSummar
     if (ms > hi) hi = ms;
   }
   return {
-    totalTransactions: pool.length, totalAmount, uniqueAccounts: accounts.size, byProvider,
+    totalTransactions: figures.transfers, totalAmount: figures.totalAmount, uniqueAccounts: accounts.size, byProvider,
     first: lo === Infinity ? null : new Date(lo), last: hi === -Infinity ? null : new Date(hi),
   };
 }

@@ -5,3 +5,5 @@ export * from './hybridRisk';
 export * from './moneyFlowTrace';
 export * from './fraudDetectors';
 export * from './crossOperator';
+// The pool as a hook, for views outside this folder that count transfers (the dashboard).
+export { useMfsPool, useMfsPoolOf, type MfsPoolState } from './useMfsPool';

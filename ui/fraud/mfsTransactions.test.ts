@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money';
-import { summariseMfsPool } from './crossOperator';
+import { findCrossOperatorAccountsInPool, summariseMfsPool } from './crossOperator';
 import { accountLegs, countUntimedTransactions, normalizeMfsTransactions, poolFigures, poolTimeRange, runFraudRules, sourceRecordsOf } from './mfsTransactions';
 import { indexMfsPool } from './poolIndex';
 
@@ -150,8 +150,17 @@ describe('one transfer in both parties\' statements', () => {
     expect(pool[0].counterpartLeg?.originalRecord).toBe(credit);
     expect(sourceRecordsOf(pool[0])).toEqual([debit, credit]);
     expect(accountLegs(pool).map((t) => [t.accountPrimary, t.direction])).toEqual([[A, 'DEBIT'], [B, 'CREDIT'], [B, 'DEBIT']]);
-    expect(poolFigures(pool)).toEqual({ transfers: 2, pairedTransfers: 1, statementRows: 3, accounts: 3, totalAmount: 24_500 });
-    expect(summariseMfsPool(pool)).toMatchObject({ totalTransactions: 2, totalAmount: 24_500 });
+    expect(poolFigures(pool)).toEqual({
+      transfers: 2, pairedTransfers: 1, statementRows: 3, accounts: 3, totalAmount: 24_500,
+      byProvider: { bkash: { transfers: 2, statementRows: 3 }, nagad: { transfers: 0, statementRows: 0 }, roket: { transfers: 0, statementRows: 0 } },
+    });
+    expect(summariseMfsPool(pool)).toMatchObject({ totalTransactions: 2, totalAmount: 24_500, byProvider: { bkash: 2, nagad: 0, roket: 0 } });
+    // The accounts of several operators count the transfer once for each of its parties.
+    const linked = findCrossOperatorAccountsInPool([...pool, ...normalizeMfsTransactions([], [{
+      id: 'n1', sourceFileId: 'nf', fileName: 'n.xlsx', rowIndex: 2, TXN_ID: 'N1', TXN_DATE_TIME: '2026-03-05 16:00:00',
+      STATEMENT_FOR_ACC: A, TXN_WITH_ACC: B, TXN_TYPE_DR_CR: 'DEBIT', TXN_AMT: 100, TXN_TYPE: 'Send Money',
+    }], [])]);
+    expect(linked.map((a) => [a.displayAccount, a.bkashCount, a.nagadCount])).toEqual([[B, 2, 1], [A, 1, 1]]);
     // Each side still sees its own row: B received before it sent.
     expect(indexMfsPool(pool).creditsByPrimary.get(B)?.length).toBe(1);
   });

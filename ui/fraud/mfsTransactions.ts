@@ -340,18 +340,32 @@ export interface PoolFigures {
   accounts: number;
   /** Sum of the distinct transfers' amounts. */
   totalAmount: number;
+  /** The same two counts per operator. */
+  byProvider: Record<MfsProvider, { transfers: number; statementRows: number }>;
 }
 
+/**
+ * The one count of mobile-money transactions every view shows: a transfer
+ * that both parties' statements hold is one transfer (the pool keeps one
+ * entry for it), beside the statement rows behind the transfers.
+ */
 export function poolFigures(pool: readonly MfsTransaction[]): PoolFigures {
   let paired = 0;
   let total = 0;
   const accounts = new Set<string>();
+  const byProvider: PoolFigures['byProvider'] = { nagad: { transfers: 0, statementRows: 0 }, bkash: { transfers: 0, statementRows: 0 }, roket: { transfers: 0, statementRows: 0 } };
   for (const t of pool) {
-    if (t.counterpartLeg) paired++;
+    const p = byProvider[t.provider];
+    p.transfers++;
+    p.statementRows++;
+    if (t.counterpartLeg) {
+      paired++;
+      byProvider[t.counterpartLeg.provider].statementRows++;
+    }
     total += t.amount;
     for (const a of [t.accountPrimary, t.accountCounterparty]) if (a !== '' && a.toUpperCase() !== 'SYSTEM') accounts.add(a);
   }
-  return { transfers: pool.length, pairedTransfers: paired, statementRows: pool.length + paired, accounts: accounts.size, totalAmount: total };
+  return { transfers: pool.length, pairedTransfers: paired, statementRows: pool.length + paired, accounts: accounts.size, totalAmount: total, byProvider };
 }
 
 /** How many transactions of the pool have no readable time (kept, but out of the time-based rules). */

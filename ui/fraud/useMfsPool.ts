@@ -39,10 +39,16 @@ export interface MfsPoolState {
   roket: readonly RoketRecord[];
 }
 
+/** The pool of the three stores' filtered lists: what the fraud views read. */
 export function useMfsPool(): MfsPoolState {
   const { globallyFilteredBkashRecords: bkash } = useBkashContext();
   const { globallyFilteredNagadRecords: nagad } = useNagadContext();
   const { filteredRoketRecords: roket } = useRoketContext();
+  return useMfsPoolOf(bkash, nagad, roket);
+}
+
+/** The pool of any three statement lists (the dashboard counts the transfers of all loaded rows). */
+export function useMfsPoolOf(bkash: readonly BkashRecord[], nagad: readonly NagadRecord[], roket: readonly RoketRecord[]): MfsPoolState {
   const [inputs, setInputs] = useState<Inputs>(() => ({ bkash, nagad, roket }));
   useEffect(() => {
     if (same(inputs, { bkash, nagad, roket })) return;

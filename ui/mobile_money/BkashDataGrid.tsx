@@ -6,6 +6,7 @@ import { BkashFilterControls } from './StatementFilterPanels';
 import { StatementRecordsGrid, type AnyFile } from './StatementRecordsGrid';
 import { bkashField, bkashGridHeaders, bkashGridRank, bkashTitle, gridHeaders, orderColumns } from './statementGrid';
 import { across, BKASH_RECORDS, fileExport, needsSource } from './statementGridMembers';
+import { StatementSearchChips } from './StatementSearchChips';
 
 export function BkashDataGrid() {
   const s = useBkashContext();
@@ -28,6 +29,6 @@ export function BkashDataGrid() {
         loading: 'Applying filters to bKash data...', noSelection: "Please select files in 'Filter by bKash Files' to view data.",
         noMatch: 'No bKash records match the current filters for the selected file(s).', noFiles: 'No bKash statement files uploaded yet.',
       }}
-      filterPanel={<BkashFilterControls />} />
+      filterPanel={<BkashFilterControls />} filterChips={<StatementSearchChips sources={['bkash']} />} />
   );
 }

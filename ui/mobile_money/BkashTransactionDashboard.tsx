@@ -7,6 +7,7 @@ import { BalanceChart, BKASH_COLOURS, ChartCard, DailyChart, datePart, Empty, ex
 import { bkashDashboard, withTooltipDate } from './statementDashboard';
 import { bkashOwnersByFile } from './statementAccounts';
 import './mobileMoney.css';
+import { StatementSearchChips } from './StatementSearchChips';
 
 // Lines of several accounts in colours far apart (the palette's neighbours are all pinks and reds).
 const BALANCE_COLOURS = [0, 5, 4, 2, 6, 3].map((i) => BKASH_COLOURS[i]);
@@ -17,7 +18,14 @@ export function BkashTransactionDashboard() {
   const d = useMemo(() => bkashDashboard(records, owners), [records, owners]);
   if (isLoading && uploadedBkashFiles.length === 0) return message('Loading bKash Dashboard...');
   if (uploadedBkashFiles.length === 0) return message('Please upload bKash statement files to view the transaction dashboard.');
-  if (records.length === 0) return message('No bKash records match the current filters. Please adjust or clear filters.');
+  if (records.length === 0) {
+    return (
+      <div className="mm-view mm-empty">
+        <StatementSearchChips sources={['bkash']} />
+        <p>No bKash records match the current filters. Please adjust or clear filters.</p>
+      </div>
+    );
+  }
   const exp = (key: string, columns: string[], rows: ReadonlyArray<object> | (() => ReadonlyArray<object>)) => () =>
     exportChart('bkash', key, columns, (typeof rows === 'function' ? rows() : rows) as ReadonlyArray<Record<string, unknown>>);
   return (
@@ -25,6 +33,8 @@ export function BkashTransactionDashboard() {
       <div>
         <h2>bKash Transaction Dashboard</h2>
         <p className="mm-sub">Summary and trends from bKash transaction data.</p>
+        <StatementSearchChips sources={['bkash']} />
+        <p className="mm-sub" data-testid="mm-count-note">Total Transactions counts the rows of the selected statements: a transfer between two loaded statements is in both (the MFS overview and fraud views count it once).</p>
       </div>
       <div className="mm-cards">
         <StatCard title="Total Transactions" value={d.totalTransactions.toLocaleString()} accent={BKASH_COLOURS[0]} />

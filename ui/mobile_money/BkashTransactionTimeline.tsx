@@ -5,6 +5,7 @@ import { BkashFilterControls } from './StatementFilterPanels';
 import { StatementRecordsGrid, type AnyFile } from './StatementRecordsGrid';
 import { bkashField, bkashTimelineColumns, bkashTimelineRank, orderColumns, SOURCE_COLUMN, splitCapitals } from './statementGrid';
 import { BKASH_RECORDS } from './statementGridMembers';
+import { StatementSearchChips } from './StatementSearchChips';
 
 export function BkashTransactionTimeline() {
   const s = useBkashContext();
@@ -25,6 +26,6 @@ export function BkashTransactionTimeline() {
         noMatch: 'No bKash transactions match the current filters for the selected file(s).',
         noFiles: "No bKash statement files uploaded yet. Please upload files in the 'bKash Data Grid' tab.",
       }}
-      filterPanel={<BkashFilterControls />} />
+      filterPanel={<BkashFilterControls />} filterChips={<StatementSearchChips sources={['bkash']} />} />
   );
 }

@@ -5,6 +5,7 @@ import { NagadFilterControls } from './StatementFilterPanels';
 import { StatementRecordsGrid, type AnyFile } from './StatementRecordsGrid';
 import { gridHeaders, nagadDefaultHeaders, nagadGridRank, nagadTitle, orderColumns, SOURCE_COLUMN } from './statementGrid';
 import { across, fileExport, NAGAD_RECORDS, needsSource } from './statementGridMembers';
+import { StatementSearchChips } from './StatementSearchChips';
 
 export function NagadDataGrid() {
   const s = useNagadContext();
@@ -24,6 +25,6 @@ export function NagadDataGrid() {
         loading: 'Applying filters to Nagad data...', noSelection: "Please select files in 'Filter by Nagad Files' to view data.",
         noMatch: 'No Nagad records match the current filters for the selected file(s).', noFiles: 'No Nagad statement files uploaded yet.',
       }}
-      filterPanel={<NagadFilterControls />} />
+      filterPanel={<NagadFilterControls />} filterChips={<StatementSearchChips sources={['nagad']} />} />
   );
 }

@@ -6,13 +6,21 @@ import { formatMoney } from './amountForms';
 import { BalanceChart, ChartCard, DailyChart, datePart, Empty, exportChart, message, NAGAD_COLOURS, PieCard, StatCard } from './StatementDashboardParts';
 import { nagadDashboard, withTooltipDate } from './statementDashboard';
 import './mobileMoney.css';
+import { StatementSearchChips } from './StatementSearchChips';
 
 export function NagadTransactionDashboard() {
   const { uploadedNagadFiles, globallyFilteredNagadRecords: records, isLoading } = useNagadContext();
   const d = useMemo(() => nagadDashboard(records), [records]);
   if (isLoading && uploadedNagadFiles.length === 0) return message('Loading Nagad Dashboard...');
   if (uploadedNagadFiles.length === 0) return message('Please upload Nagad statement files to view the transaction dashboard.');
-  if (records.length === 0) return message('No Nagad records match the current filters. Please adjust filters to see the dashboard.');
+  if (records.length === 0) {
+    return (
+      <div className="mm-view mm-empty">
+        <StatementSearchChips sources={['nagad']} />
+        <p>No Nagad records match the current filters. Please adjust filters to see the dashboard.</p>
+      </div>
+    );
+  }
   const exp = (key: string, columns: string[], rows: ReadonlyArray<object> | (() => ReadonlyArray<object>)) => () =>
     exportChart('nagad', key, columns, (typeof rows === 'function' ? rows() : rows) as ReadonlyArray<Record<string, unknown>>);
   return (
@@ -20,6 +28,8 @@ export function NagadTransactionDashboard() {
       <div>
         <h2>Nagad Transaction Dashboard</h2>
         <p className="mm-sub">Summary and trends from Nagad transaction data.</p>
+        <StatementSearchChips sources={['nagad']} />
+        <p className="mm-sub" data-testid="mm-count-note">Total Transactions counts the rows of the selected statements: a transfer between two loaded statements is in both (the MFS overview and fraud views count it once).</p>
       </div>
       <div className="mm-cards">
         <StatCard title="Total Transactions" value={d.totalTransactions.toLocaleString()} accent={NAGAD_COLOURS[0]} />

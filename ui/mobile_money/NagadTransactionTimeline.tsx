@@ -5,6 +5,7 @@ import { NagadFilterControls } from './StatementFilterPanels';
 import { StatementRecordsGrid, type AnyFile } from './StatementRecordsGrid';
 import { exportBaseName, nagadTimelineColumns, nagadTimelineRank, nagadTitle, orderColumns, SOURCE_COLUMN } from './statementGrid';
 import { NAGAD_RECORDS } from './statementGridMembers';
+import { StatementSearchChips } from './StatementSearchChips';
 
 export function NagadTransactionTimeline() {
   const s = useNagadContext();
@@ -25,6 +26,6 @@ export function NagadTransactionTimeline() {
         noMatch: 'No Nagad transactions match the current filters for the selected file(s).',
         noFiles: "No Nagad statement files uploaded yet. Please upload files in the 'Nagad Data Grid' tab.",
       }}
-      filterPanel={<NagadFilterControls />} />
+      filterPanel={<NagadFilterControls />} filterChips={<StatementSearchChips sources={['nagad']} />} />
   );
 }

@@ -6,6 +6,7 @@ import { RoketFilterControls } from './StatementFilterPanels';
 import { StatementRecordsGrid, type AnyFile } from './StatementRecordsGrid';
 import { gridHeaders, orderColumns, roketField, roketGridHeaders, roketGridRank, type SortRules } from './statementGrid';
 import { across, fileExport, needsSource } from './statementGridMembers';
+import { StatementSearchChips } from './StatementSearchChips';
 
 const noRules: SortRules = { timeFields: new Set(), numericFields: new Set(['rowindex', 'rowIndex']) };
 
@@ -30,6 +31,6 @@ export function RoketDataGrid() {
         loading: 'Applying filters to Roket data...', noSelection: "Please select files in 'Filter by Roket Files' to view data.",
         noMatch: 'No Roket records match the current filters for the selected file(s).', noFiles: 'No Roket files uploaded yet.',
       }}
-      filterPanel={<RoketFilterControls />} />
+      filterPanel={<RoketFilterControls />} filterChips={<StatementSearchChips sources={['roket']} />} />
   );
 }

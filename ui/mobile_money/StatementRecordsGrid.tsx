@@ -41,6 +41,8 @@ export interface GridMember {
   exportLabel: string;
   texts: { loading: string; noSelection: string; noMatch: string; noFiles: string };
   filterPanel: ReactNode;
+  /** The store's search term when one is set (shown with the filter panel closed too). */
+  filterChips?: ReactNode;
 }
 
 const CUT = 40;
@@ -162,6 +164,7 @@ export function StatementRecordsGrid(m: GridMember) {
           <button type="button" className="btn btn-small" onClick={() => setShowFilters((s) => !s)}>{showFilters ? 'Hide Filters' : 'Show Filters'}</button>
         </div>
       </div>
+      {m.filterChips}
       {showFilters && m.filterPanel}
       {selectedIds.length === 0 && <p className="mm-warning" role="status">{m.texts.noSelection}</p>}
       {m.rows.length === 0 && selectedIds.length > 0 ? (

@@ -15,3 +15,5 @@ export * from './amountForms';
 // Column titles of the statement grids (the global search names a matched field by them).
 export { bkashTitle, nagadTitle } from './statementGrid';
 export * from './statementDescriptions';
+// The search term a global-search match or a link set, shown where it narrows figures.
+export { StatementSearchChips, type StatementSource } from './StatementSearchChips';

@@ -5,7 +5,9 @@ import { useVoIPContext, useWhatsAppFiles } from '../chat_voip';
 import { useIPDRContext } from '../ipdr';
 import { useLACContext } from '../location';
 import { useBkashContext, useNagadContext, useRoketContext } from '../mobile_money';
+import { poolFigures, useMfsPoolOf } from '../fraud';
 import { useSMSContext } from '../sms';
+import { dashboardFigures } from './dashboardFigures';
 import { BUILD_VERSION } from './appVersion';
 import { getAppVersion, isDesktopApp } from '../base/bridge';
 import { ConnectionBadge, useConnection } from './HeaderBar';
@@ -37,15 +39,19 @@ export function DashboardView({ setActiveView }: Pick<ViewProps, 'setActiveView'
   const roket = useRoketContext();
   const connection = useConnection();
 
+  // Transfers of every loaded statement row, counted as the money views count them.
+  const moneyPool = useMfsPoolOf(bkash.allBkashRecords, nagad.allNagadRecords, roket.allRoketRecords);
+  const money = useMemo(() => poolFigures(moneyPool.pool), [moneyPool.pool]);
+  const moneyRows = nagad.allNagadRecords.length + bkash.allBkashRecords.length + roket.allRoketRecords.length;
+
   const figures = useMemo(() => {
-    const cards: Array<[string, string, string, number]> = [
-      ['CDR Records', 'data', 'phone', cdr.globallyFilteredRecords.length],
-      ['IPDR Records', 'ipdrAnalysis', 'globe', ipdr.allIPDRRecords.length],
-      ['LAC Records', 'lacAnalysis', 'radio', lac.allLACRecords.length],
-      ['SMS Records', 'smsAnalysis', 'message', sms.allSMSRecords.length],
-      ['VoIP Records', 'ipNumberAnalysis', 'network', voip.allVoIPRecords.length],
-      ['Mobile Finance', 'mobileFinanceAnalysis', 'wallet', nagad.allNagadRecords.length + bkash.allBkashRecords.length + roket.allRoketRecords.length],
-    ];
+    const { cards, totalRecords, activeSources, sources } = dashboardFigures({
+      cdr: cdr.globallyFilteredRecords.length, ipdr: ipdr.allIPDRRecords.length, lac: lac.allLACRecords.length, sms: sms.allSMSRecords.length,
+      voip: voip.allVoIPRecords.length, mobileFinanceRows: moneyRows,
+      // While a large pool is still being built, its rows stand in for it.
+      mobileFinanceTransfers: moneyPool.ready ? money.transfers : moneyRows,
+      whatsappMessages: whatsappFiles.reduce((n, f) => n + f.messages.length, 0),
+    });
     const totalFiles = cdr.uploadedFiles.length + ipdr.uploadedIPDRFiles.length + lac.uploadedLACFiles.length + sms.uploadedSMSFiles.length
       + voip.uploadedVoIPFiles.length + nagad.uploadedNagadFiles.length + bkash.uploadedBkashFiles.length + roket.uploadedRoketFiles.length
       + whatsappFiles.length;
@@ -61,16 +67,16 @@ export function DashboardView({ setActiveView }: Pick<ViewProps, 'setActiveView'
     return {
       cards,
       totalFiles,
-      // The chats count among the files above, so their messages count among the records too.
-      totalRecords: cards.reduce((n, c) => n + c[3], 0) + whatsappFiles.reduce((n, f) => n + f.messages.length, 0),
-      activeSources: cards.filter((c) => c[3] > 0).length,
+      totalRecords,
+      activeSources,
+      sources,
       towers: lac.towerDatabase.length,
       recent,
       connection,
     };
   }, [cdr.globallyFilteredRecords, cdr.uploadedFiles, ipdr.allIPDRRecords, ipdr.uploadedIPDRFiles, lac.allLACRecords, lac.uploadedLACFiles,
-    lac.towerDatabase, sms.allSMSRecords, sms.uploadedSMSFiles, voip.allVoIPRecords, voip.uploadedVoIPFiles, nagad.allNagadRecords,
-    nagad.uploadedNagadFiles, bkash.allBkashRecords, bkash.uploadedBkashFiles, roket.allRoketRecords, roket.uploadedRoketFiles, whatsappFiles, connection]);
+    lac.towerDatabase, sms.allSMSRecords, sms.uploadedSMSFiles, voip.allVoIPRecords, voip.uploadedVoIPFiles, nagad.uploadedNagadFiles,
+    bkash.uploadedBkashFiles, roket.uploadedRoketFiles, whatsappFiles, connection, money, moneyPool.ready, moneyRows]);
 
   const desktop = isDesktopApp();
   const [version, setVersion] = useState(BUILD_VERSION);
@@ -94,11 +100,12 @@ export function DashboardView({ setActiveView }: Pick<ViewProps, 'setActiveView'
       </div>
 
       <div className="dashboard-cards">
-        {figures.cards.map(([title, view, icon, count]) => (
+        {figures.cards.map(({ title, view, icon, count, note }) => (
           <button key={view} type="button" className="card dashboard-card" data-card-view={view} onClick={() => setActiveView(view)}>
             <ViewIcon name={icon} size={24} />
             <span className="dashboard-count">{grouped(count)}</span>
             <span>{title}</span>
+            {note && <span className="muted small" data-card-note>{note}</span>}
           </button>
         ))}
       </div>
@@ -108,8 +115,8 @@ export function DashboardView({ setActiveView }: Pick<ViewProps, 'setActiveView'
           <h2><Activity size={18} aria-hidden="true" /> Analytics Overview</h2>
           <dl className="dashboard-facts">
             <div><dt>Total Files</dt><dd data-fact="files">{grouped(figures.totalFiles)}</dd><dd className="muted small">Uploaded files</dd></div>
-            <div><dt>Total Records</dt><dd data-fact="records">{grouped(figures.totalRecords)}</dd><dd className="muted small">All data sources</dd></div>
-            <div><dt>Data Sources Active</dt><dd data-fact="sources">{figures.activeSources}</dd><dd className="muted small">{figures.activeSources} of 6 sources have data</dd></div>
+            <div><dt>Total Records</dt><dd data-fact="records">{grouped(figures.totalRecords)}</dd><dd className="muted small">All data sources (statement rows as loaded)</dd></div>
+            <div><dt>Data Sources Active</dt><dd data-fact="sources">{figures.activeSources}</dd><dd className="muted small">{figures.activeSources} of {figures.sources} sources have data</dd></div>
           </dl>
         </section>
 

@@ -63,7 +63,8 @@ describe('the known case', () => {
     const totals = deviceTotals(devices);
     expect([totals.devices, totals.sims]).toEqual([a.devices.length, a.sims.length]);
     expect(totals.contacts).toBe(new Set(devices.flatMap((d) => d.contactedParties.map((p) => p.partyNumber))).size);
-    expect(totals.simsPerDevice).toBeCloseTo((a.sims.length + 1) / a.devices.length);
+    // The average divides the same distinct SIMs by the handsets.
+    expect(totals.simsPerDevice).toBeCloseTo(a.sims.length / a.devices.length);
     const entities = buildEntityList(analytics.behavioralFingerprints, devices, sims);
     expect(anomalyReadyLine(entities, devices, sims)).toMatch(
       new RegExp(`, ${a.handsetsWithSeveralSims} handsets with several SIMs, ${a.simsInSeveralHandsets} SIM in several handsets$`),

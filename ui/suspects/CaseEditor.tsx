@@ -5,10 +5,13 @@ import { Plus, Trash2, X } from 'lucide-react';
 import './suspects.css';
 import type { CaseStatus, CaseSuspect, CaseTask, InvestigationFile, TaskStatus } from '../records/investigationFileTypes';
 import { normalizeCaseSuspect } from './investigationFiles';
-import { LIST_FIELDS } from './investigationFilesViewModel';
+import { draftKey, LIST_FIELDS, withPendingEntries, type ListDrafts } from './investigationFilesViewModel';
 
-function ListEditor({ label, placeholder, values, onChange }: { label: string; placeholder: string; values: string[]; onChange: (v: string[]) => void }) {
-  const [draft, setDraft] = useState('');
+// The text typed into a list's entry box is kept by the editor, not the box:
+// Save takes an entry that was typed but not confirmed with "Add".
+function ListEditor({ label, placeholder, values, onChange, draft, setDraft }: {
+  label: string; placeholder: string; values: string[]; onChange: (v: string[]) => void; draft: string; setDraft: (t: string) => void;
+}) {
   return (
     <div className="case-edit">
       <span className="small">{label}</span>
@@ -53,6 +56,8 @@ export function CaseEditor({ initial, onSave, onCancel }: { initial: Investigati
   const set = <K extends keyof InvestigationFile>(k: K, v: InvestigationFile[K]) => setF({ ...f, [k]: v });
   const setTask = (i: number, t: Partial<CaseTask>) => set('tasks', f.tasks.map((x, j) => (j === i ? { ...x, ...t } : x)));
   const setSuspect = (i: number, s: Partial<CaseSuspect>) => set('suspects', f.suspects.map((x, j) => (j === i ? { ...x, ...s } : x)));
+  const [drafts, setDrafts] = useState<ListDrafts>({});
+  const setDraft = (suspectId: string, key: keyof CaseSuspect, text: string) => setDrafts((d) => ({ ...d, [draftKey(suspectId, key)]: text }));
   return (
     <div className="case-edit">
       <div className="case-edit-grid">
@@ -132,6 +137,8 @@ export function CaseEditor({ initial, onSave, onCancel }: { initial: Investigati
                   placeholder={lf.placeholder}
                   values={s[lf.key] as string[]}
                   onChange={(v) => setSuspect(i, { [lf.key]: v } as Partial<CaseSuspect>)}
+                  draft={drafts[draftKey(s.id, lf.key)] ?? ''}
+                  setDraft={(t) => setDraft(s.id, lf.key, t)}
                 />
               ))}
             </div>
@@ -160,7 +167,7 @@ export function CaseEditor({ initial, onSave, onCancel }: { initial: Investigati
         </button>
       </section>
       <div className="suspects-actions">
-        <button type="button" className="btn btn-primary" onClick={() => onSave(f)}>
+        <button type="button" className="btn btn-primary" onClick={() => onSave(withPendingEntries(f, drafts))}>
           Save Changes
         </button>
         <button type="button" className="btn" onClick={onCancel}>

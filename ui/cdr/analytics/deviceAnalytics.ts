@@ -27,7 +27,7 @@ export interface DeviceTotals {
   devices: number;
   sims: number;
   contacts: number;
-  /** SIMs per handset, averaged over the handsets. */
+  /** The distinct SIMs over the handsets ("Total SIMs" / "Unique Devices"): a SIM moved between handsets counts once here as well. */
   simsPerDevice: number;
 }
 
@@ -35,14 +35,12 @@ export function deviceTotals(devices: readonly DeviceAnalyticsEntry[]): DeviceTo
   const sims = new Set<string>();
   const contacts = new Set<string>();
   let records = 0;
-  let simUses = 0;
   for (const d of devices) {
     records += d.recordCount;
-    simUses += d.associatedSims.length;
     for (const s of d.associatedSims) sims.add(s.simIdentifier);
     for (const c of d.contactedParties) contacts.add(c.partyNumber);
   }
-  return { records, devices: devices.length, sims: sims.size, contacts: contacts.size, simsPerDevice: devices.length ? simUses / devices.length : 0 };
+  return { records, devices: devices.length, sims: sims.size, contacts: contacts.size, simsPerDevice: devices.length ? sims.size / devices.length : 0 };
 }
 
 /** Per record, the number of its device (IMEI without white space, blank and "n/a" left out), -1 for none; devices numbered in order of first use. */
