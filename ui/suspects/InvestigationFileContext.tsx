@@ -80,7 +80,7 @@ export function InvestigationFileProvider({
       resolveConflict: async (seq, keep) => {
         if (store.resolve) await store.resolve(seq, keep);
       },
-      discardChange: (seq) => pendingWrites.drop(seq),
+      discardChange: (seq) => (store.discard ? store.discard(seq) : pendingWrites.drop(seq)),
     }),
     [files, store, saveStatus],
   );

@@ -99,7 +99,7 @@ export function WatchlistProvider({ children, list }: { children: ReactNode; lis
       resolveConflict: async (seq, keep) => {
         if (store.resolve) await store.resolve(seq, keep);
       },
-      discardChange: (seq) => pendingWrites.drop(seq),
+      discardChange: (seq) => (store.discard ? store.discard(seq) : pendingWrites.drop(seq)),
     }),
     [suspects, index, store, saveStatus],
   );

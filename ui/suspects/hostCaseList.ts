@@ -7,7 +7,7 @@
 // work), on F5 and after every write, with each row's version, so an update
 // names the version it was made from and a colleague's save in between is
 // shown as a conflict instead of being overwritten.
-import { errorText, flushTable, notSavedText, pendingWrites, readOnlyText, type PendingWrite } from './pendingWrites';
+import { errorText, flushTable, notSavedText, pendingWrites as windowQueue, readOnlyText, type PendingQueue, type PendingWrite } from './pendingWrites';
 import type { InvokeFn } from '../base/bridge';
 
 export interface Versioned<T> {
@@ -57,6 +57,7 @@ export interface CaseList<T> {
   applyUpdate(id: string, change: (old: T) => T): Promise<T | null>;
   remove(id: string): Promise<boolean>;
   resolve?(seq: number, keep: 'theirs' | 'mine'): Promise<void>;
+  discard?(seq: number): void;
 }
 
 export class HostCaseList<T extends { id: string; isOwner?: boolean }> implements CaseList<T> {
@@ -69,13 +70,15 @@ export class HostCaseList<T extends { id: string; isOwner?: boolean }> implement
   private running: Promise<void> = Promise.resolve();
   private unsubscribeQueue: (() => void) | null = null;
   private stopped = false;
+  private readonly queue: PendingQueue;
 
   constructor(
     private readonly backend: HostTable<T>,
     private readonly invoke: () => Promise<InvokeFn | null>,
-    private readonly options: { pollMs?: number; beforeFirstRead?: () => Promise<void> } = {},
+    private readonly options: { pollMs?: number; beforeFirstRead?: () => Promise<void>; queue?: PendingQueue } = {},
   ) {
-    this.status = { notice: null, readOnlyReason: null, pending: pendingWrites.of(backend.table) };
+    this.queue = options.queue ?? windowQueue;
+    this.status = { notice: null, readOnlyReason: null, pending: this.queue.of(backend.table) };
   }
 
   getItems = (): T[] => this.items;
@@ -97,7 +100,7 @@ export class HostCaseList<T extends { id: string; isOwner?: boolean }> implement
 
   /** The rows as read, with the waiting changes laid over them. */
   private recompute(): void {
-    const pending = pendingWrites.of(this.backend.table);
+    const pending = this.queue.of(this.backend.table);
     let items = this.rows.map((r) => r.item);
     for (const w of pending) {
       if (w.state && w.state.why !== 'noAnswer') continue;
@@ -123,12 +126,12 @@ export class HostCaseList<T extends { id: string; isOwner?: boolean }> implement
     if (this.started && this.stopped) {
       // Started again after a stop (a remount): live reading resumes.
       this.stopped = false;
-      this.unsubscribeQueue ??= pendingWrites.subscribe(() => this.recompute());
+      this.unsubscribeQueue ??= this.queue.subscribe(() => this.recompute());
       void this.started.then(() => this.keepLive());
     }
     if (!this.started) {
       this.started = (async () => {
-        this.unsubscribeQueue = pendingWrites.subscribe(() => this.recompute());
+        this.unsubscribeQueue = this.queue.subscribe(() => this.recompute());
         this.recompute();
         if (this.options.beforeFirstRead) await this.options.beforeFirstRead().catch(() => undefined);
         await this.sync();
@@ -163,15 +166,21 @@ export class HostCaseList<T extends { id: string; isOwner?: boolean }> implement
     const invoke = await this.invoke();
     if (!invoke) return;
     // The profiler's waiting searches ride on the same retries.
-    if (this.backend.table === 'watchlist' && pendingWrites.of('history').length > 0) {
-      await flushTable('history', async (w) => {
-        await invoke('db_add_entity_profiler_history', { searchId: w.id });
-      }).catch(() => undefined);
+    if (this.backend.table === 'watchlist' && this.queue.of('history').length > 0) {
+      await flushTable(
+        'history',
+        async (w) => {
+          await invoke('db_add_entity_profiler_history', { searchId: w.id });
+        },
+        undefined,
+        this.queue,
+      ).catch(() => undefined);
     }
     const flushed = await flushTable(
       this.backend.table,
       (w) => this.write(invoke, w),
       async (w) => (await this.backend.list(invoke)).find((r) => r.item.id === w.id) ?? null,
+      this.queue,
     );
     if (!flushed.answered) {
       this.recompute();
@@ -195,19 +204,23 @@ export class HostCaseList<T extends { id: string; isOwner?: boolean }> implement
   /** After a write was queued: written now, or thrown with why it waits. */
   private async settle(seq: number): Promise<void> {
     await this.sync();
-    const still = pendingWrites.all().find((w) => w.seq === seq);
+    const still = this.queue.all().find((w) => w.seq === seq);
     if (!still) return;
     throw new NotSavedError(
       still.state?.why === 'conflict'
         ? `Not saved: ${still.state.reason}`
         : still.state?.why === 'refused'
           ? readOnlyText(still.state.reason)
-          : notSavedText(still.state?.reason ?? 'no answer yet'),
+          : notSavedText(
+              still.state?.reason ??
+                this.queue.of(this.backend.table).find((w) => w.state?.why === 'noAnswer')?.state?.reason ??
+                'no answer yet',
+            ),
     );
   }
 
   async add(item: T): Promise<void> {
-    const w = pendingWrites.push({ table: this.backend.table, kind: 'add', id: item.id, item });
+    const w = this.queue.push({ table: this.backend.table, kind: 'add', id: item.id, item });
     await this.settle(w.seq);
   }
 
@@ -218,16 +231,16 @@ export class HostCaseList<T extends { id: string; isOwner?: boolean }> implement
     const merged = change(current);
     const table = this.backend.table;
     // A change that still waits takes the newer content; it keeps the version it was made from.
-    const waiting = pendingWrites
+    const waiting = this.queue
       .of(table)
       .filter((w) => w.id === id && (w.kind === 'add' || w.kind === 'update') && (!w.state || w.state.why === 'noAnswer'))
       .pop();
     let seq: number;
     if (waiting) {
-      pendingWrites.replace(waiting.seq, (w) => ({ ...w, item: merged }) as PendingWrite);
+      this.queue.replace(waiting.seq, (w) => ({ ...w, item: merged }) as PendingWrite);
       seq = waiting.seq;
     } else {
-      seq = pendingWrites.push({ table, kind: 'update', id, item: merged, version: this.stampOf(id)?.version }).seq;
+      seq = this.queue.push({ table, kind: 'update', id, item: merged, version: this.stampOf(id)?.version }).seq;
     }
     await this.settle(seq);
     return merged;
@@ -236,31 +249,31 @@ export class HostCaseList<T extends { id: string; isOwner?: boolean }> implement
   async remove(id: string): Promise<boolean> {
     const table = this.backend.table;
     // An add that never reached the store needs no delete there.
-    const unwritten = pendingWrites.of(table).find((w) => w.id === id && w.kind === 'add');
-    for (const w of pendingWrites.of(table)) if (w.id === id && w.kind !== 'remove') pendingWrites.drop(w.seq);
+    const unwritten = this.queue.of(table).find((w) => w.id === id && w.kind === 'add');
+    for (const w of this.queue.of(table)) if (w.id === id && w.kind !== 'remove') this.queue.drop(w.seq);
     if (unwritten && !this.rows.some((r) => r.item.id === id)) return true;
-    const w = pendingWrites.push({ table, kind: 'remove', id });
+    const w = this.queue.push({ table, kind: 'remove', id });
     await this.settle(w.seq);
     return true;
   }
 
   /** A held conflict: keep the saved version (drop this desk's change) or save this desk's over it, seen. */
   async resolve(seq: number, keep: 'theirs' | 'mine'): Promise<void> {
-    const w = pendingWrites.all().find((p) => p.seq === seq);
+    const w = this.queue.all().find((p) => p.seq === seq);
     if (!w) return;
     if (keep === 'theirs' || w.kind !== 'update') {
-      pendingWrites.drop(seq);
+      this.queue.drop(seq);
       await this.sync();
       return;
     }
     const theirs = w.state?.why === 'conflict' ? (w.state.theirs as Versioned<T> | null) : null;
     const version = theirs?.version ?? this.stampOf(w.id)?.version;
-    pendingWrites.replace(seq, (p) => ({ ...p, version, state: undefined }) as PendingWrite);
+    this.queue.replace(seq, (p) => ({ ...p, version, state: undefined }) as PendingWrite);
     await this.settle(seq);
   }
 
   /** Drops a change the store refused. */
   discard(seq: number): void {
-    pendingWrites.drop(seq);
+    this.queue.drop(seq);
   }
 }

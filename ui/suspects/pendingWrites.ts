@@ -52,73 +52,91 @@ export function errorText(e: unknown): string {
   return 'no reason given';
 }
 
-function readAll(): PendingWrite[] {
-  try {
-    const text = localStorage.getItem(PENDING_WRITES_KEY);
-    if (!text) return [];
-    const parsed: unknown = JSON.parse(text);
-    return Array.isArray(parsed) ? (parsed.filter((w) => w && typeof w === 'object' && typeof w.table === 'string') as PendingWrite[]) : [];
-  } catch {
-    return [];
+export type PendingQueue = ReturnType<typeof createPendingQueue>;
+
+/** A queue kept under one local-storage key (one per window; tests make one per desk). */
+export function createPendingQueue(key = PENDING_WRITES_KEY) {
+  const listeners = new Set<() => void>();
+  // Used only while the storage refuses to keep the queue (full or blocked).
+  let memory: PendingWrite[] | null = null;
+
+  function readAll(): PendingWrite[] {
+    try {
+      const text = localStorage.getItem(key);
+      if (!text) return [];
+      const parsed: unknown = JSON.parse(text);
+      return Array.isArray(parsed)
+        ? (parsed.filter((w) => w && typeof w === 'object' && typeof w.table === 'string') as PendingWrite[])
+        : [];
+    } catch {
+      return [];
+    }
   }
-}
 
-const listeners = new Set<() => void>();
-// Used only while the storage refuses to keep the queue (full or blocked).
-let memory: PendingWrite[] | null = null;
-
-function all(): PendingWrite[] {
-  return memory ?? readAll();
-}
-
-function save(next: PendingWrite[]): void {
-  try {
-    if (next.length === 0) localStorage.removeItem(PENDING_WRITES_KEY);
-    else localStorage.setItem(PENDING_WRITES_KEY, JSON.stringify(next));
-    memory = null;
-  } catch {
-    // A full or blocked storage keeps the queue for this window's life.
-    memory = next;
+  function all(): PendingWrite[] {
+    return memory ?? readAll();
   }
-  for (const l of listeners) l();
-}
 
-export const pendingWrites = {
-  /** The waiting changes of one table, oldest first. */
-  of(table: PendingTable): PendingWrite[] {
-    return all().filter((w) => w.table === table);
-  },
-  all(): PendingWrite[] {
-    return all();
-  },
-  push(write: NewWrite): PendingWrite {
-    const list = all();
-    const seq = list.reduce((m, w) => Math.max(m, w.seq), 0) + 1;
-    const entry = { ...write, seq } as PendingWrite;
-    save([...list, entry]);
-    return entry;
-  },
-  /** Marks one change (a failed retry, a conflict, a refusal). */
-  mark(seq: number, state: PendingState): void {
-    save(all().map((w) => (w.seq === seq ? ({ ...w, state } as PendingWrite) : w)));
-  },
-  /** Replaces one change's content (the merged update of a later edit). */
-  replace(seq: number, change: (w: PendingWrite) => PendingWrite): void {
-    save(all().map((w) => (w.seq === seq ? change(w) : w)));
-  },
-  drop(seq: number): void {
-    save(all().filter((w) => w.seq !== seq));
-  },
-  subscribe(listener: () => void): () => void {
-    listeners.add(listener);
-    return () => listeners.delete(listener);
-  },
-  /** Reads the kept queue again (tests; a new window does the same). */
-  reload(): void {
-    memory = null;
+  function save(next: PendingWrite[]): void {
+    try {
+      if (next.length === 0) localStorage.removeItem(key);
+      else localStorage.setItem(key, JSON.stringify(next));
+      memory = null;
+    } catch {
+      // A full or blocked storage keeps the queue for this window's life.
+      memory = next;
+    }
     for (const l of listeners) l();
-  },
-};
+  }
+
+  const flushing = new Map<PendingTable, Promise<unknown>>();
+
+  return {
+    /** The waiting changes of one table, oldest first. */
+    of(table: PendingTable): PendingWrite[] {
+      return all().filter((w) => w.table === table);
+    },
+    all(): PendingWrite[] {
+      return all();
+    },
+    push(write: NewWrite): PendingWrite {
+      const list = all();
+      const seq = list.reduce((m, w) => Math.max(m, w.seq), 0) + 1;
+      const entry = { ...write, seq } as PendingWrite;
+      save([...list, entry]);
+      return entry;
+    },
+    /** Marks one change (a failed retry, a conflict, a refusal). */
+    mark(seq: number, state: PendingState): void {
+      save(all().map((w) => (w.seq === seq ? ({ ...w, state } as PendingWrite) : w)));
+    },
+    /** Replaces one change's content (the merged update of a later edit). */
+    replace(seq: number, change: (w: PendingWrite) => PendingWrite): void {
+      save(all().map((w) => (w.seq === seq ? change(w) : w)));
+    },
+    drop(seq: number): void {
+      save(all().filter((w) => w.seq !== seq));
+    },
+    subscribe(listener: () => void): () => void {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    /** Chains runs of one table, so two never write the same change twice. */
+    serialized<R>(table: PendingTable, run: () => Promise<R>): Promise<R> {
+      const before = flushing.get(table) ?? Promise.resolve();
+      const result = before.then(run);
+      const tail = result.catch(() => undefined);
+      flushing.set(table, tail);
+      void tail.then(() => {
+        if (flushing.get(table) === tail) flushing.delete(table);
+      });
+      return result;
+    },
+  };
+}
+
+/** This window's queue. */
+export const pendingWrites = createPendingQueue();
 
 /**
  * Writes the waiting changes of a table in order. A change the store
@@ -126,25 +144,19 @@ export const pendingWrites = {
  * (later ones would overtake it). Answers whether the store answered.
  */
 type FlushResult = { answered: boolean; written: number; reason?: string };
-const flushing = new Map<PendingTable, Promise<unknown>>();
 
 export function flushTable(
   table: PendingTable,
   write: (w: PendingWrite) => Promise<void>,
   theirsOf?: (w: PendingWrite) => Promise<unknown | null>,
+  queue: PendingQueue = pendingWrites,
 ): Promise<FlushResult> {
   // One run per table at a time: two runs would write the same change twice.
-  const before = flushing.get(table) ?? Promise.resolve();
-  const run = before.then(() => flushOnce(table, write, theirsOf));
-  const tail = run.catch(() => undefined);
-  flushing.set(table, tail);
-  void tail.then(() => {
-    if (flushing.get(table) === tail) flushing.delete(table);
-  });
-  return run;
+  return queue.serialized(table, () => flushOnce(queue, table, write, theirsOf));
 }
 
 async function flushOnce(
+  pendingWrites: PendingQueue,
   table: PendingTable,
   write: (w: PendingWrite) => Promise<void>,
   theirsOf?: (w: PendingWrite) => Promise<unknown | null>,
