@@ -121,7 +121,7 @@ describe('case lists on the host database', () => {
     const held = loser.files.getStatus().pending;
     expect(held).toHaveLength(1);
     expect(held[0].state).toMatchObject({ why: 'conflict' });
-    expect((held[0].item as InvestigationFile).summary).toBe(loseText);
+    expect(((held[0] as { item?: unknown }).item as InvestigationFile).summary).toBe(loseText);
     expect(((held[0].state as { theirs: { item: InvestigationFile } }).theirs.item).summary).toBe(winText);
     expect(loser.files.getItems()[0].summary).toBe(winText);
     expect(winner.files.getStatus().pending).toEqual([]);
