@@ -75,7 +75,7 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
       return true;
     } catch (e) {
       if (!(e instanceof NotSavedError)) throw e;
-      showFlash(e.message);
+      // The change waits; the panel above the list says why.
       return false;
     }
   };
@@ -114,18 +114,17 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
       window.alert('Error importing JSON file. Please check the format.');
       return;
     }
-    let waiting: string | null = null;
     let n = 0;
     for (const c of cases) {
       try {
         await addFile(c);
         n++;
       } catch (e) {
+        // Kept in the queue and shown above the list.
         if (!(e instanceof NotSavedError)) throw e;
-        waiting = e.message;
       }
     }
-    showFlash(waiting ? `${n} case file(s) imported successfully. ${waiting}` : `${cases.length} case file(s) imported successfully.`);
+    showFlash(`${n} case file(s) imported successfully.`);
   };
 
   const save = async (draft: InvestigationFile) => {
@@ -362,7 +361,6 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
           onConfirm={async () => {
             setConfirm(null);
             let n = 0;
-            let waiting: string | null = null;
             for (const id of ticked) {
               try {
                 if (await deleteFile(id)) {
@@ -370,12 +368,12 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
                   if (selectedId === id) setSelectedId(null);
                 }
               } catch (e) {
+                // Kept in the queue and shown above the list.
                 if (!(e instanceof NotSavedError)) throw e;
-                waiting = e.message;
               }
             }
             setTicked(new Set());
-            showFlash(waiting ? `${n} case file(s) deleted successfully. ${waiting}` : `${n} case file(s) deleted successfully.`);
+            showFlash(`${n} case file(s) deleted successfully.`);
           }}
         />
       )}

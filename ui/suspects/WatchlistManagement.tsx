@@ -174,7 +174,6 @@ export function WatchlistManagement(_props: Partial<ViewProps>) {
 
   const importCsv = async (file: File) => {
     let added = 0;
-    let waiting: NotSavedError | null = null;
     try {
       const parsed = parseWatchlistCsv(await file.text());
       for (const s of parsed) {
@@ -182,11 +181,12 @@ export function WatchlistManagement(_props: Partial<ViewProps>) {
           await store.addSuspect(s);
           added++;
         } catch (e) {
+          // Kept in the queue and shown above the list.
           if (!(e instanceof NotSavedError)) throw e;
-          waiting = e;
         }
       }
-      showFlash(waiting ? `${added} suspect(s) imported successfully. ${waiting.message}` : `${added} suspect(s) imported successfully.`);
+      // Those the store has not taken wait in the panel above the list.
+      showFlash(`${added} suspect(s) imported successfully.`);
     } catch (e) {
       window.alert(e instanceof WatchlistCsvError ? e.message : 'Error importing CSV file. Please check the format.');
     }
@@ -200,7 +200,7 @@ export function WatchlistManagement(_props: Partial<ViewProps>) {
       return true;
     } catch (e) {
       if (!(e instanceof NotSavedError)) throw e;
-      showFlash(e.message);
+      // The change waits; the panel above the list says why.
       return false;
     }
   };
@@ -217,17 +217,16 @@ export function WatchlistManagement(_props: Partial<ViewProps>) {
   const deleteBulk = async () => {
     setConfirm(null);
     let n = 0;
-    let waiting: NotSavedError | null = null;
     for (const id of selected) {
       try {
         if (await store.deleteSuspect(id)) n++;
       } catch (e) {
+        // Kept in the queue and shown above the list.
         if (!(e instanceof NotSavedError)) throw e;
-        waiting = e;
       }
     }
     setSelected(new Set());
-    showFlash(waiting ? `${n} suspect(s) deleted successfully. ${waiting.message}` : `${n} suspect(s) deleted successfully.`);
+    showFlash(`${n} suspect(s) deleted successfully.`);
   };
 
   const actions = (s: WatchlistSuspect) => {

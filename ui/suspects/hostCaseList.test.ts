@@ -147,6 +147,15 @@ describe('case lists on the host database', () => {
     await waitFor(() => expect(two.watch.getItems().map((s) => s.name)).toEqual(['New on desk 3']));
     await one.watch.remove('n');
     await waitFor(() => expect(two.watch.getItems()).toEqual([]));
+    // Reads that find nothing new draw nothing again.
+    const seen = two.watch.getItems();
+    let drawn = 0;
+    const off = two.watch.subscribe(() => drawn++);
+    await two.watch.sync();
+    await two.watch.sync();
+    off();
+    expect(drawn).toBe(0);
+    expect(two.watch.getItems()).toBe(seen);
   });
 
   it('a role without write rights: the entries turn read-only with the reason, the refused change is kept until discarded', async () => {

@@ -98,9 +98,17 @@ export class HostCaseList<T extends { id: string; isOwner?: boolean }> implement
     for (const l of this.listeners) l();
   }
 
+  private shownSignature = '';
+
   /** The rows as read, with the waiting changes laid over them. */
   private recompute(): void {
     const pending = this.queue.of(this.backend.table);
+    // A read that found the same versions changes nothing: the views (and the
+    // grids that mark watched numbers) are not drawn again every few seconds.
+    const signature =
+      JSON.stringify(this.rows.map((r) => [r.item.id, r.version, r.writtenAt])) + JSON.stringify(pending) + (this.readNotice ?? '');
+    if (signature === this.shownSignature) return;
+    this.shownSignature = signature;
     let items = this.rows.map((r) => r.item);
     for (const w of pending) {
       if (w.state && w.state.why !== 'noAnswer') continue;

@@ -6,11 +6,12 @@
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { InvokeFn } from '../../base/bridge';
 
-const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..', '..');
+// A string, not a URL object: under jsdom the page's URL class is not Node's.
+const top = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 
 export function findPipeBinary(): string | null {
   const candidates = [
