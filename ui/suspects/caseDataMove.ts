@@ -121,7 +121,8 @@ export async function moveKeptCaseData(invoke: InvokeFn, part: Part = 'local'): 
   const watch = own(watchSource.map(normalizeWatchlistSuspect));
   const files = own(fileSource.map(normalizeInvestigationFile));
   if (watch.length === 0 && files.length === 0) {
-    mark(part);
+    // Empty local storage costs nothing to look at again; the service is asked once.
+    if (part === 'service') mark(part);
     return { watchlist: 0, caseFiles: 0, migrated: 0 };
   }
   const haveWatch = await listIds(invoke, 'db_get_watchlist', (r) => r.id);
