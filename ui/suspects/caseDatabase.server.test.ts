@@ -94,7 +94,7 @@ describe.skipIf(!binary || !postgresInstalled())('case stores on a real server',
     cluster.pause();
     try {
       const typed = { id: crypto.randomUUID(), name: 'Typed while stopped', msisdns: ['01811000002'], imeis: [], createdAt: '' };
-      await expect(one.watch.add(typed)).rejects.toThrow(/^Not saved: the case database does not answer \(.+\)\. Your change is kept here and will be saved when it answers\.$/);
+      await expect(one.watch.add(typed)).rejects.toThrow(/^Not saved: the case database does not answer \([\s\S]+\)\. Your change is kept here and will be saved when it answers\.$/);
       await expect(one.files.applyUpdate(file.id, (f) => ({ ...f, status: 'Closed' }))).rejects.toThrow('Not saved: the case database does not answer');
       expect(one.watch.getStatus().pending.map((p) => p.id)).toEqual([typed.id]);
       expect(one.watch.getItems().map((s) => s.name)).toContain('Typed while stopped');
@@ -103,7 +103,7 @@ describe.skipIf(!binary || !postgresInstalled())('case stores on a real server',
       g.__KESTRIUM__ = { invoke: one.d.invoke, event: {}, app: {} };
       const history = await import('./entityProfilerHistory');
       await history.recordSearch([], '01711999999');
-      expect(history.historyNotice()).toMatch(/^Not saved: the case database does not answer \(.+\)\. Your search history is kept here/);
+      expect(history.historyNotice()).toMatch(/^Not saved: the case database does not answer \([\s\S]+\)\. Your search history is kept here/);
     } finally {
       cluster.resume();
     }

@@ -4,7 +4,7 @@
 // page makes. The server is a throw-away cluster of scripts/test-postgres,
 // which the test may stop and start again mid-work.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -42,6 +42,8 @@ export interface TestCluster {
 
 export function startCluster(): TestCluster {
   const root = mkdtempSync(join(tmpdir(), 'kestrium-cases-pg-'));
+  // Run as root, the server belongs to the postgres user, who must reach the folder inside.
+  chmodSync(root, 0o755);
   const folder = join(root, 'pg');
   const script = join(top, 'scripts', 'test-postgres');
   const text = execFileSync(script, ['start', folder], { encoding: 'utf8', timeout: 120_000 }).trim();
