@@ -46,7 +46,14 @@ export function startCluster(): TestCluster {
   chmodSync(root, 0o755);
   const folder = join(root, 'pg');
   const script = join(top, 'scripts', 'test-postgres');
-  const text = execFileSync(script, ['start', folder], { encoding: 'utf8', timeout: 120_000 }).trim();
+  let text: string;
+  try {
+    text = execFileSync(script, ['start', folder], { encoding: 'utf8', timeout: 120_000 }).trim();
+  } catch (e) {
+    execFileSync(script, ['stop', folder], { timeout: 60_000 });
+    rmSync(root, { recursive: true, force: true });
+    throw e;
+  }
   const field = (k: string) => new RegExp(`(?:^| )${k}=(\\S+)`).exec(text)?.[1] ?? '';
   return {
     host: field('host'),
