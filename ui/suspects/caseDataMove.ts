@@ -177,10 +177,14 @@ export function moveKeptCaseDataOnce(invoke: InvokeFn): Promise<MoveCounts | nul
   if (!firstMove) {
     firstMove = moveKeptCaseData(invoke, 'local').then(shown, notMoved);
     void firstMove.then(() =>
-      moveKeptCaseData(invoke, 'service').then((counts) => {
-        shown(counts);
-        if (counts && counts.migrated > 0) window.dispatchEvent(new CustomEvent(RELOAD_CASE_STORES_EVENT));
-      }, notMoved),
+      moveKeptCaseData(invoke, 'service').then(
+        (counts) => {
+          shown(counts);
+          if (counts && counts.migrated > 0) window.dispatchEvent(new CustomEvent(RELOAD_CASE_STORES_EVENT));
+        },
+        // Often simply offline; tried again at the next start without a word each time.
+        (e: unknown) => console.warn('The maker\'s service could not be read for the move into the case database:', errorText(e)),
+      ),
     );
   }
   return firstMove;
