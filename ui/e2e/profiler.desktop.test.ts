@@ -13,7 +13,8 @@ const top = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const app = desktopWindow('document.querySelector("[data-section=cdr]")');
 
 beforeAll(async () => {
-  // The case file is kept in local storage (no case-file service in the check).
+  // The case file is put where an earlier version kept it, in local storage;
+  // at start the window moves it into the host's database, which the view reads.
   await app.exec(
     `localStorage.setItem('investigationFiles', arguments[0]); localStorage.setItem('vantrelWelcomeSeen', 'true'); window.__beforeReload = true; location.reload();`,
     [JSON.stringify([sampleCase()])],

@@ -6,8 +6,39 @@ import { createContext, useContext } from 'react';
 import type { NewWatchlistSuspect, WatchlistSuspect } from './watchlistTypes';
 import type { InvestigationFile, NewInvestigationFile } from './investigationFileTypes';
 
-export interface WatchlistContextValue {
+/** The window event that makes the case stores read their store again (F5). */
+export const RELOAD_CASE_STORES_EVENT = 'kestriumReloadCaseStores';
+
+/** One change the store has not taken: waiting for an answer, or held (conflict, refusal). */
+export interface WaitingChange {
+  seq: number;
+  kind: 'add' | 'update' | 'remove' | 'search';
+  id: string;
+  item?: unknown;
+  state?: { why: 'noAnswer' | 'conflict' | 'refused'; reason: string; theirs?: unknown };
+}
+
+/** How the store's writes stand, for the view that made them. */
+export interface CaseSaveStatus {
+  /** Why changes wait ("Not saved: ..."), or null while the store answers. */
+  notice: string | null;
+  /** Why this desk may not change the entries here, or null. */
+  readOnlyReason: string | null;
+  pending: WaitingChange[];
+}
+
+/** What a provider adds for the waiting and held changes. */
+export interface CaseSaveControls {
+  saveStatus?: CaseSaveStatus;
+  /** A held conflict: keep the saved version, or save this desk's version over it. */
+  resolveConflict?(seq: number, keep: 'theirs' | 'mine'): Promise<void>;
+  /** Drops a change the store refused. */
+  discardChange?(seq: number): void;
+}
+
+export interface WatchlistContextValue extends CaseSaveControls {
   suspects: WatchlistSuspect[];
+  /** Rejects (the change then waits in the queue) when the store has not taken it. */
   addSuspect(fields: NewWatchlistSuspect): Promise<WatchlistSuspect>;
   /** False when absent or shared by another device. */
   updateSuspect(id: string, changes: Partial<WatchlistSuspect>): Promise<boolean>;
@@ -24,7 +55,7 @@ export function useWatchlist(): WatchlistContextValue | null {
   return useContext(WatchlistContext);
 }
 
-export interface InvestigationFileContextValue {
+export interface InvestigationFileContextValue extends CaseSaveControls {
   investigationFiles: InvestigationFile[];
   addFile(fields: NewInvestigationFile): Promise<InvestigationFile>;
   updateFile(id: string, changes: Partial<InvestigationFile>): Promise<InvestigationFile | null>;

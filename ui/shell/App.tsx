@@ -20,6 +20,7 @@ import { Sidebar } from './Sidebar';
 import { SupportWidget } from './SupportWidget';
 import { WelcomeTour } from './WelcomeTour';
 import { getAppVersion, isDesktopApp } from '../base/bridge';
+import { RELOAD_CASE_STORES_EVENT } from '../records/watchStores';
 import { DIALOG_CLOSE_ORDER, frameCommandFor, isTypingTarget, type FrameDialog } from './keyboardShortcuts';
 import {
   SIDEBAR_COLLAPSED_KEY, WELCOME_SEEN_KEY, defaultSessionState, readFlag, readSessionState, writeFlag, writeSessionState,
@@ -181,6 +182,8 @@ export function App() {
         break;
       case 'refresh':
         if (window.confirm('Refresh current view data? This will reload the current analysis.')) {
+          // The watchlist and case files are read again from their store.
+          window.dispatchEvent(new CustomEvent(RELOAD_CASE_STORES_EVENT));
           setContentView('data');
           setTimeout(() => setContentView(current), 100);
         }

@@ -6,10 +6,12 @@ import { DataStoreSection } from './DataStoreSection';
 import { moveLine, statusLine } from './dataStore';
 
 const g = globalThis as Record<string, unknown>;
+const host: { event: object; app: object; invoke?: unknown } = { event: {}, app: {} };
 const toasts = () => [...document.querySelectorAll('[role="alert"]')].map((t) => t.textContent ?? '');
 
 afterEach(() => {
   cleanup();
+  localStorage.clear();
   delete g.__KESTRIUM__;
 });
 
@@ -22,42 +24,47 @@ function fakeHost() {
     passwordSaved: false,
     moveFails: true,
   };
-  g.__KESTRIUM__ = {
-    event: {},
-    app: {},
-    invoke: async (cmd: string, args?: Record<string, unknown>) => {
-      calls.push([cmd, args]);
-      switch (cmd) {
-        case 'db_store_status':
-          return state.store === 'server'
-            ? { store: 'server', location: `${state.server.user}@${state.server.host}:${state.server.port}/${state.server.database}`, answers: true, message: null, tls: 'required' }
-            : { store: 'private', location: '/home/desk/.local/share/com.vantrel.kestrium/vantrel_data.db', answers: true, message: null };
-        case 'db_get_store_config':
-          return { store: state.store, ...state.server, passwordSaved: state.passwordSaved };
-        case 'db_set_server_config':
-          if (String(args?.host).includes(',')) throw `Server host must be one name or address: ${String(args?.host)} (${String(args?.password)})`;
-          state.server = { host: String(args?.host), port: String(args?.port), database: String(args?.database), user: String(args?.user), caFile: String(args?.caFile) };
-          if (typeof args?.password === 'string') state.passwordSaved = true;
-          return null;
-        case 'db_set_store':
-          state.store = args?.store === 'server' ? 'server' : 'file';
-          return null;
-        case 'db_move_to_server':
-          if (state.moveFails) {
-            state.moveFails = false;
-            throw 'DB open failed: connection to server at "db.unit.example" failed: Connection refused';
-          }
-          state.store = 'server';
-          return {
-            watchlist: { inFile: 5, copied: 4, alreadyOnServer: 1, onServer: 5 },
-            investigationFiles: { inFile: 3, copied: 3, alreadyOnServer: 0, onServer: 3 },
-            profilerHistory: { inFile: 1, copied: 1, alreadyOnServer: 0, onServer: 1 },
-            file: 'private',
-          };
-        default:
-          throw `command ${cmd} not found`;
+  // One host object for the file: the page's call module keeps the object it first found.
+  g.__KESTRIUM__ = host;
+  host.invoke = async (cmd: string, args?: Record<string, unknown>) => {
+    calls.push([cmd, args]);
+    switch (cmd) {
+      case 'db_store_status':
+        return state.store === 'server'
+          ? { store: 'server', location: `${state.server.user}@${state.server.host}:${state.server.port}/${state.server.database}`, answers: true, message: null, tls: 'required' }
+          : { store: 'private', location: '/home/desk/.local/share/com.vantrel.kestrium/vantrel_data.db', answers: true, message: null };
+      case 'db_get_store_config':
+        return { store: state.store, ...state.server, passwordSaved: state.passwordSaved };
+      case 'db_set_server_config':
+        if (String(args?.host).includes(',')) throw `Server host must be one name or address: ${String(args?.host)} (${String(args?.password)})`;
+        state.server = { host: String(args?.host), port: String(args?.port), database: String(args?.database), user: String(args?.user), caFile: String(args?.caFile) };
+        if (typeof args?.password === 'string') state.passwordSaved = true;
+        return null;
+      case 'db_set_store':
+        state.store = args?.store === 'server' ? 'server' : 'file';
+        return null;
+      case 'db_move_to_server':
+        if (state.moveFails) {
+          state.moveFails = false;
+          throw 'DB open failed: connection to server at "db.unit.example" failed: Connection refused';
+        }
+        state.store = 'server';
+        return {
+          watchlist: { inFile: 5, copied: 4, alreadyOnServer: 1, onServer: 5 },
+          investigationFiles: { inFile: 3, copied: 3, alreadyOnServer: 0, onServer: 3 },
+          profilerHistory: { inFile: 1, copied: 1, alreadyOnServer: 0, onServer: 1 },
+          file: 'private',
+        };
+      case 'db_get_watchlist':
+      case 'db_get_investigation_files':
+        return [];
+      case 'db_migrate_from_local_storage': {
+        const n = (t: unknown) => (typeof t === 'string' && t ? (JSON.parse(t) as unknown[]).length : 0);
+        return { migrated: n(args?.watchlistJson) + n(args?.investigationFilesJson) };
       }
-    },
+      default:
+        throw `command ${cmd} not found`;
+    }
   };
   return { calls, state };
 }
@@ -105,6 +112,37 @@ describe('case database settings', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Use the File' }));
     await waitFor(() => expect(state.store).toBe('file'));
     expect(calls.filter(([c]) => c === 'db_set_server_config')).toHaveLength(2);
+  });
+
+  it('brings what this window kept in local storage into the file before the move, so the move copies and counts it', async () => {
+    const { calls, state } = fakeHost();
+    state.moveFails = false;
+    state.server = { host: 'db.unit.example', port: '5432', database: 'cases', user: 'desk3', caFile: '' };
+    localStorage.setItem('suspectWatchlist', JSON.stringify([
+      { id: 's1', name: 'Kept', msisdns: ['01711111111'], imeis: [], createdAt: '2026-01-01T00:00:00.000Z' },
+      { id: 's2', name: 'Theirs', msisdns: [], imeis: [], createdAt: 'x', isOwner: false },
+    ]));
+    localStorage.setItem('investigationFiles', JSON.stringify([{ id: 'c1', caseName: 'Kept case', createdAt: 'x' }]));
+    render(
+      <ToastProvider>
+        <DataStoreSection isOpen />
+      </ToastProvider>,
+    );
+    await screen.findByRole('status', { name: 'Database in use' });
+    await waitFor(() => expect((screen.getByRole('button', { name: 'Move to the Server' }) as HTMLButtonElement).disabled).toBe(false));
+    fireEvent.click(screen.getByRole('button', { name: 'Move to the Server' }));
+    await screen.findByText(/^Moved into the case database: 1 watchlist entry and 1 case file kept before/);
+    const order = calls.map(([c]) => c);
+    expect(order.indexOf('db_migrate_from_local_storage')).toBeLessThan(order.indexOf('db_move_to_server'));
+    const migrate = calls.find(([c]) => c === 'db_migrate_from_local_storage')![1]!;
+    expect(JSON.parse(String(migrate.watchlistJson)).map((s: { id: string }) => s.id)).toEqual(['s1']);
+    expect(JSON.parse(String(migrate.investigationFilesJson)).map((f: { id: string }) => f.id)).toEqual(['c1']);
+    // Once: a second move does not bring them again.
+    fireEvent.click(screen.getByRole('button', { name: 'Use the File' }));
+    await waitFor(() => expect(state.store).toBe('file'));
+    fireEvent.click(await screen.findByRole('button', { name: 'Move to the Server' }));
+    await waitFor(() => expect(calls.filter(([c]) => c === 'db_move_to_server')).toHaveLength(2));
+    expect(calls.filter(([c]) => c === 'db_migrate_from_local_storage')).toHaveLength(1);
   });
 
   it('says plainly when the store does not answer', () => {

@@ -1,3 +1,6 @@
+import { getInvoke } from '../base/bridge';
+import { RELOAD_CASE_STORES_EVENT } from '../records/watchStores';
+import { moveCountsText, moveKeptCaseData, type MoveCounts } from '../suspects';
 import { useEffect, useState } from 'react';
 import { useToast } from '../base/ToastProvider';
 import {
@@ -72,18 +75,43 @@ export function DataStoreSection({ isOpen }: { isOpen: boolean }) {
       return null;
     });
 
+  // The watchlist and case files read the store in use again.
+  const reloadStores = () => window.dispatchEvent(new CustomEvent(RELOAD_CASE_STORES_EVENT));
+
   const switchTo = (store: 'file' | 'server') =>
     act(async () => {
       const r = await switchStore(store);
+      if (r.ok) reloadStores();
       return r.ok ? null : r.error;
     });
 
   const move = () =>
     act(async () => {
       setMoved(null);
+      // What this window kept outside the database (local storage, this device's rows on the maker's
+      // service) goes into the file first, so the move copies it and counts it.
+      const kept: MoveCounts = { watchlist: 0, caseFiles: 0, migrated: 0 };
+      let serviceNote = '';
+      const reason = (e: unknown) => (typeof e === 'string' ? e : e instanceof Error ? e.message : 'no answer');
+      const invoke = await getInvoke();
+      if (invoke) {
+        try {
+          const local = await moveKeptCaseData(invoke, 'local');
+          if (local) (['watchlist', 'caseFiles', 'migrated'] as const).forEach((k) => (kept[k] += local[k]));
+        } catch (e) {
+          return `The watchlist and case files kept in this window could not be written to the file first (${reason(e)}); nothing was moved.`;
+        }
+        try {
+          const service = await moveKeptCaseData(invoke, 'service');
+          if (service) (['watchlist', 'caseFiles', 'migrated'] as const).forEach((k) => (kept[k] += service[k]));
+        } catch (e) {
+          serviceNote = ` This device's entries on the maker's service could not be read (${reason(e)}); they move at the next start.`;
+        }
+      }
       const r = await moveToServer();
       if (!r.ok) return r.error;
-      setMoved(moveLine(r.value));
+      reloadStores();
+      setMoved((kept.watchlist + kept.caseFiles > 0 ? `${moveCountsText(kept)} ` : '') + moveLine(r.value) + serviceNote);
       return null;
     });
 

@@ -2,7 +2,7 @@
 // source, with per-source summaries and one timeline. The search runs in
 // slices with progress and can be cancelled; with a worker, its index is
 // built there and the search reads it (see profilerIndexClient).
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { Search, X } from 'lucide-react';
 import './suspects.css';
 import type { ViewProps } from '../base/viewTypes';
@@ -10,7 +10,8 @@ import { formatDateTime, formatDuration } from '../base/dateUtils';
 import { runSliced, useCDRContext } from '../cdr';
 import { entityProfileSteps, warmEntityIndexSteps, type EntityProfileResult, type EntitySources } from './entityProfile';
 import { ProfilerIndexSession, profilerWorkerAvailable } from './profilerIndexClient';
-import { clearSearchHistory, loadSearchHistory, recordSearch } from './entityProfilerHistory';
+import { clearSearchHistory, historyNotice, loadSearchHistory, recordSearch } from './entityProfilerHistory';
+import { pendingWrites } from './pendingWrites';
 import { UnifiedActivityTimeline } from './UnifiedActivityTimeline';
 import { useEntitySources } from './useEntitySources';
 import { SuspectsHead } from './SuspectsViewKit';
@@ -127,6 +128,7 @@ export function EntityProfilerView(_props: Partial<ViewProps>) {
   const [error, setError] = useState<string | null>(null);
   const [result, setResult] = useState<EntityProfileResult | null>(null);
   const [history, setHistory] = useState<string[]>([]);
+  const historyWaiting = useSyncExternalStore(pendingWrites.subscribe, historyNotice, historyNotice);
   const run = useRef<AbortController | null>(null);
 
   useEffect(() => {
@@ -238,6 +240,11 @@ export function EntityProfilerView(_props: Partial<ViewProps>) {
         {error && (
           <p className="suspects-form-error" role="alert">
             {error}
+          </p>
+        )}
+        {historyWaiting && (
+          <p className="save-status-notice" role="status" data-testid="history-waiting">
+            {historyWaiting}
           </p>
         )}
         {history.length > 0 && (

@@ -1,7 +1,14 @@
-// The case-file store: kept on the maker's service by device, local storage
-// as the fallback (see syncedList.ts).
-import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
+// The case-file store: inside the desktop host the case database the data
+// configuration names (hostCaseList.ts); in a plain browser the maker's
+// service by device, local storage as the fallback (syncedList.ts).
+import { useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { SyncedList } from './syncedList';
+import { HostCaseList, type CaseList } from './hostCaseList';
+import { caseFileTable } from './hostTables';
+import { moveKeptCaseDataOnce } from './caseDataMove';
+import { useCaseListLife } from './useCaseListLife';
+import { pendingWrites } from './pendingWrites';
+import { getInvoke, isDesktopApp } from '../base/bridge';
 import { completeNewFile, normalizeInvestigationFile } from './investigationFiles';
 import type { InvestigationFile } from '../records/investigationFileTypes';
 import { InvestigationFileContext, type InvestigationFileContextValue } from '../records/watchStores';
@@ -22,6 +29,7 @@ export {
 export function createInvestigationFileList(): SyncedList<InvestigationFile> {
   return new SyncedList<InvestigationFile>({
     localKey: INVESTIGATION_FILES_STORAGE_KEY,
+    table: 'caseFiles',
     normalize: normalizeInvestigationFile,
     getDeviceId,
     fetchRemote: fetchRemoteInvestigationFiles,
@@ -32,18 +40,30 @@ export function createInvestigationFileList(): SyncedList<InvestigationFile> {
   });
 }
 
+/** The case files on the host's database. */
+export function createHostInvestigationFileList(pollMs?: number): HostCaseList<InvestigationFile> {
+  return new HostCaseList(caseFileTable, getInvoke, {
+    pollMs,
+    beforeFirstRead: async () => {
+      const invoke = await getInvoke();
+      if (invoke) await moveKeptCaseDataOnce(invoke);
+    },
+  });
+}
+
 export function InvestigationFileProvider({
   children,
   list,
 }: {
   children: ReactNode;
-  list?: SyncedList<InvestigationFile>;
+  list?: CaseList<InvestigationFile>;
 }) {
-  const [store] = useState(() => list ?? createInvestigationFileList());
-  useEffect(() => {
-    void store.start();
-  }, [store]);
+  const [store] = useState<CaseList<InvestigationFile>>(
+    () => list ?? (isDesktopApp() ? createHostInvestigationFileList() : createInvestigationFileList()),
+  );
+  useCaseListLife(store);
   const files = useSyncExternalStore(store.subscribe, store.getItems, store.getItems);
+  const saveStatus = useSyncExternalStore(store.subscribe, store.getStatus, store.getStatus);
 
   const value = useMemo<InvestigationFileContextValue>(
     () => ({
@@ -56,8 +76,13 @@ export function InvestigationFileProvider({
       updateFile: (id, changes) =>
         store.applyUpdate(id, (old) => ({ ...old, ...changes, id: old.id, updatedAt: new Date().toISOString() })),
       deleteFile: (id) => store.remove(id),
+      saveStatus,
+      resolveConflict: async (seq, keep) => {
+        if (store.resolve) await store.resolve(seq, keep);
+      },
+      discardChange: (seq) => (store.discard ? store.discard(seq) : pendingWrites.drop(seq)),
     }),
-    [files, store],
+    [files, store, saveStatus],
   );
   return <InvestigationFileContext.Provider value={value}>{children}</InvestigationFileContext.Provider>;
 }

@@ -25,9 +25,25 @@ import { SortDirectionButton, SuspectsHead } from './SuspectsViewKit';
 import { CaseEditor } from './CaseEditor';
 import { CaseDetails } from './CaseDetails';
 import { localDate, statusClass } from './investigationFilesViewModel';
+import { NotSavedError } from './hostCaseList';
+import { SaveStatusPanel } from './SaveStatusPanel';
+
+function describeCase(v: unknown): string[] {
+  const f = (v ?? {}) as Partial<InvestigationFile>;
+  return [
+    `Case: ${f.caseName ?? ''}${f.caseNumber ? ` (${f.caseNumber})` : ''}`,
+    `Status: ${f.status ?? ''}`,
+    `Officer: ${f.assignedOfficer || 'N/A'}`,
+    `Summary: ${f.summary || 'N/A'}`,
+    `Suspects: ${(f.suspects ?? []).map((s) => s.name).join(', ') || 'none'}`,
+    `Tasks: ${(f.tasks ?? []).length}`,
+    `Updated: ${f.updatedAt ?? ''}`,
+  ];
+}
 
 export function InvestigationFilesView(_props: Partial<ViewProps>) {
-  const { investigationFiles, addFile, updateFile, deleteFile } = useInvestigationFileContext();
+  const caseStore = useInvestigationFileContext();
+  const { investigationFiles, addFile, updateFile, deleteFile } = caseStore;
   const sources = useEntitySources();
   const [search, setSearch] = useState('');
   const [status, setStatus] = useState<'All' | CaseStatus>('All');
@@ -52,10 +68,23 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
   const selected = investigationFiles.find((f) => f.id === selectedId) ?? null;
   const count = (s: CaseStatus) => investigationFiles.filter((f) => f.status === s).length;
 
+  /** Runs a write; false, with why it waits shown, when the store has not taken it. */
+  const saved = async (write: () => Promise<unknown>): Promise<boolean> => {
+    try {
+      await write();
+      return true;
+    } catch (e) {
+      if (!(e instanceof NotSavedError)) throw e;
+      // The change waits; the panel above the list says why.
+      return false;
+    }
+  };
+
   const newCase = async () => {
     // The store fills the other fields; a new case starts with an empty log.
-    const f = await addFile({ caseName: 'New Case File', tasks: [], activityTimeline: [] });
-    setSelectedId(f.id);
+    let f: InvestigationFile | null = null;
+    if (!(await saved(async () => (f = await addFile({ caseName: 'New Case File', tasks: [], activityTimeline: [] }))))) return;
+    setSelectedId(f!.id);
     setEditing(false);
   };
 
@@ -85,17 +114,26 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
       window.alert('Error importing JSON file. Please check the format.');
       return;
     }
-    for (const c of cases) await addFile(c);
-    showFlash(`${cases.length} case file(s) imported successfully.`);
+    let n = 0;
+    for (const c of cases) {
+      try {
+        await addFile(c);
+        n++;
+      } catch (e) {
+        // Kept in the queue and shown above the list.
+        if (!(e instanceof NotSavedError)) throw e;
+      }
+    }
+    showFlash(`${n} case file(s) imported successfully.`);
   };
 
   const save = async (draft: InvestigationFile) => {
     const now = new Date().toISOString();
     const clean = cleanCaseForSave(draft);
     const activity = { id: crypto.randomUUID(), timestamp: now, action: 'Case updated', ...(clean.assignedOfficer ? { actor: clean.assignedOfficer } : {}) };
-    await updateFile(clean.id, { ...clean, activityTimeline: [...clean.activityTimeline, activity] });
+    const ok = await saved(() => updateFile(clean.id, { ...clean, activityTimeline: [...clean.activityTimeline, activity] }));
     setEditing(false);
-    showFlash(`Case "${clean.caseName}" saved successfully.`);
+    if (ok) showFlash(`Case "${clean.caseName}" saved successfully.`);
   };
 
   const report = async () => {
@@ -125,7 +163,7 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
     }
   };
 
-  const foreignTitle = 'Shared by another device: only its owner can change it';
+  const foreignTitle = caseStore.saveStatus?.readOnlyReason ?? 'Shared by another device: only its owner can change it';
   const owned = (f: InvestigationFile) => f.isOwner !== false;
 
   return (
@@ -152,6 +190,13 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
         }
       />
       <FlashMessage message={flash} />
+      <SaveStatusPanel
+        status={caseStore.saveStatus}
+        describe={describeCase}
+        label={(c) => (c.item as InvestigationFile | undefined)?.caseName ?? investigationFiles.find((x) => x.id === c.id)?.caseName ?? c.id}
+        onResolve={(seq, keep) => void caseStore.resolveConflict?.(seq, keep).catch(() => undefined)}
+        onDiscard={(seq) => caseStore.discardChange?.(seq)}
+      />
       {investigationFiles.length > 0 && (
         <div className="suspects-stats no-print">
           <StatCard label="Total Cases" value={investigationFiles.length} />
@@ -231,7 +276,7 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
                     <span className={statusClass(f.status)}>{f.status}</span>
                     <span className="small">{f.suspects.length} suspect(s)</span>
                     {owned(f) ? (
-                      <ShareSwitch shared={!!f.isShared} onToggle={() => void updateFile(f.id, { isShared: !f.isShared })} />
+                      <ShareSwitch shared={!!f.isShared} onToggle={() => void saved(() => updateFile(f.id, { isShared: !f.isShared }))} />
                     ) : (
                       <span className="badge badge-shared">Shared by others</span>
                     )}
@@ -264,7 +309,7 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
                 {!editing && (
                   <div className="suspects-actions no-print">
                     {owned(selected) && (
-                      <ShareSwitch shared={!!selected.isShared} label={selected.isShared ? 'Shared' : 'Share'} onToggle={() => void updateFile(selected.id, { isShared: !selected.isShared })} />
+                      <ShareSwitch shared={!!selected.isShared} label={selected.isShared ? 'Shared' : 'Share'} onToggle={() => void saved(() => updateFile(selected.id, { isShared: !selected.isShared }))} />
                     )}
                     <button type="button" className="btn btn-small" disabled={!owned(selected)} title={owned(selected) ? undefined : foreignTitle} onClick={() => setEditing(true)}>
                       <Edit size={14} aria-hidden="true" /> Edit
@@ -299,7 +344,8 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
           onConfirm={async () => {
             const f = confirm.file;
             setConfirm(null);
-            if (await deleteFile(f.id)) {
+            let gone = false;
+            if ((await saved(async () => (gone = await deleteFile(f.id)))) && gone) {
               if (selectedId === f.id) setSelectedId(null);
               showFlash(`Case "${f.caseName}" deleted successfully.`);
             }
@@ -316,9 +362,14 @@ export function InvestigationFilesView(_props: Partial<ViewProps>) {
             setConfirm(null);
             let n = 0;
             for (const id of ticked) {
-              if (await deleteFile(id)) {
-                n++;
-                if (selectedId === id) setSelectedId(null);
+              try {
+                if (await deleteFile(id)) {
+                  n++;
+                  if (selectedId === id) setSelectedId(null);
+                }
+              } catch (e) {
+                // Kept in the queue and shown above the list.
+                if (!(e instanceof NotSavedError)) throw e;
               }
             }
             setTicked(new Set());

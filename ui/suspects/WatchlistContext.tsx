@@ -1,7 +1,14 @@
-// The suspect watchlist store: kept on the maker's service by device, local
-// storage as the fallback (see syncedList.ts).
-import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
+// The suspect watchlist store: inside the desktop host the case database the
+// data configuration names (hostCaseList.ts); in a plain browser the maker's
+// service by device, local storage as the fallback (syncedList.ts).
+import { useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { SyncedList } from './syncedList';
+import { HostCaseList, type CaseList } from './hostCaseList';
+import { watchlistTable } from './hostTables';
+import { moveKeptCaseDataOnce } from './caseDataMove';
+import { useCaseListLife } from './useCaseListLife';
+import { pendingWrites } from './pendingWrites';
+import { getInvoke, isDesktopApp } from '../base/bridge';
 import { buildWatchIndex, lookupWatched, normalizeWatchlistSuspect } from './watchlist';
 import type { WatchlistSuspect } from '../records/watchlistTypes';
 import { WatchlistContext, type WatchlistContextValue } from '../records/watchStores';
@@ -20,6 +27,7 @@ export { WatchlistContext, useWatchlist, type WatchlistContextValue } from '../r
 export function createWatchlistList(): SyncedList<WatchlistSuspect> {
   return new SyncedList<WatchlistSuspect>({
     localKey: WATCHLIST_STORAGE_KEY,
+    table: 'watchlist',
     normalize: normalizeWatchlistSuspect,
     getDeviceId,
     fetchRemote: fetchRemoteWatchlist,
@@ -44,12 +52,22 @@ export function createWatchlistList(): SyncedList<WatchlistSuspect> {
   });
 }
 
-export function WatchlistProvider({ children, list }: { children: ReactNode; list?: SyncedList<WatchlistSuspect> }) {
-  const [store] = useState(() => list ?? createWatchlistList());
-  useEffect(() => {
-    void store.start();
-  }, [store]);
+/** The watchlist on the host's database. */
+export function createHostWatchlistList(pollMs?: number): HostCaseList<WatchlistSuspect> {
+  return new HostCaseList(watchlistTable, getInvoke, {
+    pollMs,
+    beforeFirstRead: async () => {
+      const invoke = await getInvoke();
+      if (invoke) await moveKeptCaseDataOnce(invoke);
+    },
+  });
+}
+
+export function WatchlistProvider({ children, list }: { children: ReactNode; list?: CaseList<WatchlistSuspect> }) {
+  const [store] = useState<CaseList<WatchlistSuspect>>(() => list ?? (isDesktopApp() ? createHostWatchlistList() : createWatchlistList()));
+  useCaseListLife(store);
   const suspects = useSyncExternalStore(store.subscribe, store.getItems, store.getItems);
+  const saveStatus = useSyncExternalStore(store.subscribe, store.getStatus, store.getStatus);
   const index = useMemo(() => buildWatchIndex(suspects), [suspects]);
 
   const value = useMemo<WatchlistContextValue>(
@@ -77,8 +95,13 @@ export function WatchlistProvider({ children, list }: { children: ReactNode; lis
       },
       deleteSuspect: (id) => store.remove(id),
       isWatched: (v) => lookupWatched(index, v),
+      saveStatus,
+      resolveConflict: async (seq, keep) => {
+        if (store.resolve) await store.resolve(seq, keep);
+      },
+      discardChange: (seq) => (store.discard ? store.discard(seq) : pendingWrites.drop(seq)),
     }),
-    [suspects, index, store],
+    [suspects, index, store, saveStatus],
   );
   return <WatchlistContext.Provider value={value}>{children}</WatchlistContext.Provider>;
 }

@@ -14,10 +14,23 @@ import { parseWatchlistCsv, WATCHLIST_EXPORT_HEADERS, WatchlistCsvError, watchli
 import { ConfirmDialog, ExportMenu, exportTimestamp, FlashMessage, ShareSwitch, StatCard, useFlash } from '../base/widgets';
 import { FilePickButton } from '../base/FilePickButton';
 import { SortDirectionButton, SuspectsHead } from './SuspectsViewKit';
+import { NotSavedError } from './hostCaseList';
+import { isDesktopApp } from '../base/bridge';
+import { SaveStatusPanel } from './SaveStatusPanel';
 
 type SortKey = 'date' | 'name' | 'msisdns' | 'imeis';
 
 const emptyForm: WatchlistFormInput = { name: '', msisdns: '', imeis: '', notes: '', isShared: false };
+
+function describeSuspect(v: unknown): string[] {
+  const s = (v ?? {}) as Partial<WatchlistSuspect>;
+  return [
+    `Name: ${s.name ?? ''}`,
+    `MSISDN(s): ${(s.msisdns ?? []).join(', ') || 'N/A'}`,
+    `IMEI(s): ${(s.imeis ?? []).join(', ') || 'N/A'}`,
+    `Notes: ${s.notes || 'N/A'}`,
+  ];
+}
 
 function firstTwo(list: string[]): string {
   if (list.length === 0) return 'N/A';
@@ -95,6 +108,13 @@ export function SuspectForm({
 }
 
 function ShareCell({ s, onToggle }: { s: WatchlistSuspect; onToggle: () => void }) {
+  // Inside the host the case database in use decides who sees an entry: the private file, a shared one or the server.
+  if (isDesktopApp())
+    return (
+      <span className="badge" title="Who sees it follows the case database in use (Settings)">
+        In the case database
+      </span>
+    );
   if (s.isOwner === false) return <span className="badge badge-shared">Shared by others</span>;
   return <ShareSwitch shared={!!s.isShared} onToggle={onToggle} />;
 }
@@ -157,34 +177,61 @@ export function WatchlistManagement(_props: Partial<ViewProps>) {
     try {
       const parsed = parseWatchlistCsv(await file.text());
       for (const s of parsed) {
-        await store.addSuspect(s);
-        added++;
+        try {
+          await store.addSuspect(s);
+          added++;
+        } catch (e) {
+          // Kept in the queue and shown above the list.
+          if (!(e instanceof NotSavedError)) throw e;
+        }
       }
+      // Those the store has not taken wait in the panel above the list.
       showFlash(`${added} suspect(s) imported successfully.`);
     } catch (e) {
       window.alert(e instanceof WatchlistCsvError ? e.message : 'Error importing CSV file. Please check the format.');
     }
   };
 
+  /** A write's flash: the success text once the store has it, else why it waits. */
+  const saved = async (write: () => Promise<unknown>, done: string): Promise<boolean> => {
+    try {
+      await write();
+      showFlash(done);
+      return true;
+    } catch (e) {
+      if (!(e instanceof NotSavedError)) throw e;
+      // The change waits; the panel above the list says why.
+      return false;
+    }
+  };
+
   const deleteOne = async (s: WatchlistSuspect) => {
     setConfirm(null);
-    if (await store.deleteSuspect(s.id)) {
+    let gone = false;
+    const ok = await saved(async () => (gone = await store.deleteSuspect(s.id)), `Suspect "${s.name}" deleted successfully.`);
+    if (ok && gone) {
       selected.delete(s.id);
       setSelected(new Set(selected));
-      showFlash(`Suspect "${s.name}" deleted successfully.`);
     }
   };
   const deleteBulk = async () => {
     setConfirm(null);
     let n = 0;
-    for (const id of selected) if (await store.deleteSuspect(id)) n++;
+    for (const id of selected) {
+      try {
+        if (await store.deleteSuspect(id)) n++;
+      } catch (e) {
+        // Kept in the queue and shown above the list.
+        if (!(e instanceof NotSavedError)) throw e;
+      }
+    }
     setSelected(new Set());
     showFlash(`${n} suspect(s) deleted successfully.`);
   };
 
   const actions = (s: WatchlistSuspect) => {
     const foreign = s.isOwner === false;
-    const why = foreign ? 'Shared by another device: only its owner can change it' : undefined;
+    const why = foreign ? store.saveStatus?.readOnlyReason ?? 'Shared by another device: only its owner can change it' : undefined;
     return (
       <span className="row-actions">
         <button type="button" className="icon-button" aria-label="Edit Suspect" title={why ?? 'Edit Suspect'} disabled={foreign} onClick={() => setForm({ editing: s })}>
@@ -196,7 +243,9 @@ export function WatchlistManagement(_props: Partial<ViewProps>) {
       </span>
     );
   };
-  const share = (s: WatchlistSuspect) => <ShareCell s={s} onToggle={() => void store.updateSuspect(s.id, { isShared: !s.isShared })} />;
+  const share = (s: WatchlistSuspect) => (
+    <ShareCell s={s} onToggle={() => void saved(() => store.updateSuspect(s.id, { isShared: !s.isShared }), `Suspect "${s.name}" updated successfully.`)} />
+  );
 
   return (
     <div className="suspects-view" data-view="watchlist">
@@ -220,6 +269,13 @@ export function WatchlistManagement(_props: Partial<ViewProps>) {
         }
       />
       <FlashMessage message={flash} />
+      <SaveStatusPanel
+        status={store.saveStatus}
+        describe={describeSuspect}
+        label={(c) => (c.item as WatchlistSuspect | undefined)?.name ?? suspects.find((x) => x.id === c.id)?.name ?? c.id}
+        onResolve={(seq, keep) => void store.resolveConflict?.(seq, keep).catch(() => undefined)}
+        onDiscard={(seq) => store.discardChange?.(seq)}
+      />
       {form && (
         <SuspectForm
           key={form.editing?.id ?? 'new'}
@@ -240,13 +296,8 @@ export function WatchlistManagement(_props: Partial<ViewProps>) {
             const s = r.suspect as Parameters<typeof store.addSuspect>[0];
             const editing = form.editing;
             setForm(null);
-            if (editing) {
-              await store.updateSuspect(editing.id, s);
-              showFlash(`Suspect "${s.name}" updated successfully.`);
-            } else {
-              await store.addSuspect(s);
-              showFlash(`Suspect "${s.name}" added successfully.`);
-            }
+            if (editing) await saved(() => store.updateSuspect(editing.id, s), `Suspect "${s.name}" updated successfully.`);
+            else await saved(() => store.addSuspect(s), `Suspect "${s.name}" added successfully.`);
           }}
         />
       )}

@@ -80,6 +80,36 @@ describe('search history inside the desktop host', () => {
     expect(localStorage.length).toBe(0);
   });
 
+  it('a search the database did not take waits in the queue, is said so, and is written in order once it answers', async () => {
+    let down = true;
+    const stored: string[] = [];
+    g.__KESTRIUM__ = {
+      event: {},
+      app: {},
+      invoke: vi.fn(async (cmd: string, args?: Record<string, unknown>) => {
+        if (down) throw 'DB open failed: connection to server at "10.20.0.5", port 5432 failed: Connection refused';
+        if (cmd === 'db_add_entity_profiler_history') stored.push(String(args!.searchId));
+        if (cmd === 'db_get_entity_profiler_history') return [...stored].reverse();
+        return null;
+      }),
+    };
+    const h = await fresh();
+    let list = await h.recordSearch([], '01711000001');
+    list = await h.recordSearch(list, '01711000002');
+    expect(list).toEqual(['01711000002', '01711000001']);
+    expect(h.historyNotice()).toBe(
+      'Not saved: the case database does not answer (DB open failed: connection to server at "10.20.0.5", port 5432 failed: Connection refused). ' +
+        'Your search history is kept here and will be saved when it answers. (2 searches waiting)',
+    );
+    // A new window still shows them.
+    expect(await h.loadSearchHistory()).toEqual(['01711000002', '01711000001']);
+    down = false;
+    await h.recordSearch(list, '01711000003');
+    expect(stored).toEqual(['01711000001', '01711000002', '01711000003']);
+    expect(h.historyNotice()).toBeNull();
+    expect(localStorage.getItem('kestriumPendingWrites')).toBeNull();
+  });
+
   it('answers empty or false when the host fails, and the list still moves on', async () => {
     installHost(true);
     const h = await fresh();

@@ -1,7 +1,10 @@
 // The profiler's last searched identifiers: kept by the host's database
-// inside the desktop window, in local storage in a browser. Failures here
-// are never shown: the search works without a history.
+// inside the desktop window, in local storage in a browser. A search the
+// database did not take waits in the pending-write queue with the case
+// stores' changes, is said so in the view, and is written when the database
+// answers again; the search itself never waits for the history.
 import { getInvoke, isDesktopApp } from '../base/bridge';
+import { errorText, flushTable, notSavedText, pendingWrites } from './pendingWrites';
 
 export const HISTORY_STORAGE_KEY = 'entityProfilerSearchHistory';
 export const HISTORY_LIMIT = 10;
@@ -67,14 +70,54 @@ export function clearLocalHistory(): void {
 
 /** Loads the list where this window keeps it. */
 export async function loadSearchHistory(): Promise<string[]> {
-  return isDesktopApp() ? getEntityProfilerHistory() : readLocalHistory();
+  if (!isDesktopApp()) return readLocalHistory();
+  await flushSearchHistory();
+  let stored = await getEntityProfilerHistory();
+  // Searches still waiting are shown first, as they were made.
+  for (const w of pendingWrites.of('history')) stored = withSearch(stored, w.id);
+  return stored;
+}
+
+/** Writes the searches that wait, oldest first; answers whether the database took them all. */
+export async function flushSearchHistory(): Promise<boolean> {
+  if (!isDesktopApp() || pendingWrites.of('history').length === 0) return true;
+  const invoke = await getInvoke().catch(() => null);
+  if (!invoke) return false;
+  const r = await flushTable('history', async (w) => {
+    await invoke('db_add_entity_profiler_history', { searchId: w.id });
+  });
+  return r.answered;
+}
+
+/** Why searches wait, for the profiler view; null when none waits. */
+export function historyNotice(): string | null {
+  const waiting = pendingWrites.of('history').filter((w) => !w.state || w.state.why === 'noAnswer');
+  if (waiting.length === 0) return null;
+  const reason = waiting.find((w) => w.state)?.state?.reason ?? 'no answer yet';
+  return `${notSavedText(reason, 'search history')} (${waiting.length} search${waiting.length === 1 ? '' : 'es'} waiting)`;
 }
 
 /** Records a finished search; the new list stands whatever the host answers. */
 export async function recordSearch(history: readonly string[], id: string): Promise<string[]> {
   const next = withSearch(history, id);
-  if (isDesktopApp()) await addEntityProfilerHistory(id);
-  else writeLocalHistory(next);
+  if (!isDesktopApp()) {
+    writeLocalHistory(next);
+    return next;
+  }
+  // Earlier searches first, so the order in the database stays the order searched.
+  if (await flushSearchHistory()) {
+    try {
+      const invoke = await getInvoke();
+      if (!invoke) throw new Error('The host did not answer');
+      await invoke('db_add_entity_profiler_history', { searchId: id });
+      return next;
+    } catch (e) {
+      const w = pendingWrites.push({ table: 'history', kind: 'search', id });
+      pendingWrites.mark(w.seq, { why: 'noAnswer', reason: errorText(e) });
+      return next;
+    }
+  }
+  pendingWrites.push({ table: 'history', kind: 'search', id });
   return next;
 }
 

@@ -6,3 +6,4 @@ export * from '../records/watchlistTypes';
 export * from '../records/investigationFileTypes';
 export * from '../records/phoneNumberMatching';
 export * from './remoteService';
+export { moveKeptCaseData, moveCountsText, type MoveCounts } from './caseDataMove';

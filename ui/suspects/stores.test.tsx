@@ -29,7 +29,7 @@ function fakeService(initial: Record<string, unknown[]> = {}) {
     return Response.json({ success: true });
   });
   vi.stubGlobal('fetch', fetchFn);
-  return { tables, requests, fail: () => (failing = true) };
+  return { tables, requests, fail: () => (failing = true), recover: () => (failing = false) };
 }
 
 function failingFetch() {
@@ -91,11 +91,54 @@ describe('watchlist store', () => {
     expect(svc.requests.filter((r) => r.method === 'GET')).toHaveLength(2);
     expect(list.getItems().map((s) => s.id)).toEqual(['a', 'b']);
 
-    // A later failure: the change is kept and the store goes local.
+    // A later failure: the change is not acknowledged; it is kept, shown and
+    // waits in the queue, and the store stays on the service.
     svc.fail();
-    await list.add({ id: 'c', name: 'C', msisdns: [], imeis: [], createdAt: 'z' });
-    expect(list.getMode()).toBe('local');
-    expect(stored('suspectWatchlist').map((s: WatchlistSuspect) => s.id)).toEqual(['a', 'b', 'c']);
+    await expect(list.add({ id: 'c', name: 'C', msisdns: [], imeis: [], createdAt: 'z' })).rejects.toThrow(
+      "Not saved: the maker's service does not answer (Failed to fetch). Your change is kept here and will be saved when it answers.",
+    );
+    expect(list.getMode()).toBe('remote');
+    expect(list.getItems().map((s) => s.id)).toEqual(['a', 'b', 'c']);
+    expect(list.getStatus().pending.map((p) => [p.kind, p.id])).toEqual([['add', 'c']]);
+    expect(stored('kestriumPendingWrites').map((p: { id: string }) => p.id)).toEqual(['c']);
+    list.stop();
+  });
+
+  it('after one failure, later adds are not left on this machine: they wait, and reach the service in order once it answers', async () => {
+    const svc = fakeService();
+    const list = createWatchlistList();
+    await list.start();
+    svc.fail();
+    await expect(list.add({ id: 'x', name: 'X', msisdns: ['01711111111'], imeis: [], createdAt: 't1' })).rejects.toThrow('Not saved:');
+    svc.recover();
+    // The service is back: the next add writes the waiting one first, then itself.
+    await list.add({ id: 'y', name: 'Y', msisdns: ['01722222222'], imeis: [], createdAt: 't2' });
+    expect(svc.requests.filter((r) => r.method === 'POST').map((r) => r.body!.id)).toEqual(['x', 'y']);
+    expect(list.getStatus()).toMatchObject({ notice: null, pending: [] });
+    list.stop();
+    // A restart reads the service: both are there.
+    resetDeviceIdCache();
+    const again = createWatchlistList();
+    await again.start();
+    expect(again.getItems().map((s) => s.id)).toEqual(['x', 'y']);
+    again.stop();
+  });
+
+  it('a change left waiting when the window closed is written at the next start and shown meanwhile', async () => {
+    const svc = fakeService();
+    const list = createWatchlistList();
+    await list.start();
+    svc.fail();
+    await expect(list.add({ id: 'w', name: 'Waiting', msisdns: [], imeis: ['356789012345678'], createdAt: 't' })).rejects.toThrow('Not saved:');
+    list.stop();
+    svc.recover();
+    resetDeviceIdCache();
+    const next = createWatchlistList();
+    await next.start();
+    expect(svc.tables['watchlist.php'].map((r) => (r as { id: string }).id)).toEqual(['w']);
+    expect(next.getItems().map((s) => s.id)).toEqual(['w']);
+    expect(localStorage.getItem('kestriumPendingWrites')).toBeNull();
+    next.stop();
   });
 
   it('sends the merged suspect on update and keeps changes made before the mode was known', async () => {

@@ -1,12 +1,17 @@
 // A list kept on the maker's service with local storage as the fallback.
 // At start the store decides once: remote (the service answered) or local
-// (no device identifier, or any failure). Any later service failure moves
-// it to local mode until the window reloads; local mode writes the whole
-// list to its storage key after every change. The service's errors are
-// never shown: the investigator keeps working either way.
+// (no device identifier, or any failure). Local mode writes the whole list
+// to its storage key after every change. Once remote, the store stays
+// remote: a change the service did not take is kept in the pending-write
+// queue (local storage), shown with the reason, tried again every few
+// seconds and at the next start, and the write that failed is not
+// acknowledged (NotSavedError).
 //
 // Changes made while the start-up decision is pending are held and replayed
 // in order once it is made, so nothing entered in the first second is lost.
+
+import { flushTable, notSavedText, pendingWrites, errorText, SERVICE_STORE, type PendingWrite } from './pendingWrites';
+import { NotSavedError, type CaseList, type CaseListStatus } from './hostCaseList';
 
 export type StorageMode = 'pending' | 'remote' | 'local';
 
@@ -22,6 +27,8 @@ export function isForeignEntry(item: { isOwner?: boolean }): boolean {
 
 export interface SyncedListBackend<T extends { id: string; isOwner?: boolean }> {
   localKey: string;
+  /** Which table of the pending-write queue its waiting changes go to. */
+  table: 'watchlist' | 'caseFiles';
   /** Reads one stored or served entry; null drops it. */
   normalize(value: unknown): T | null;
   getDeviceId(): Promise<string | null>;
@@ -38,17 +45,126 @@ type Pending<T> =
   | { kind: 'update'; id: string; change: (old: T) => T; done: () => void }
   | { kind: 'remove'; id: string; done: () => void };
 
-export class SyncedList<T extends { id: string; isOwner?: boolean }> {
+export class SyncedList<T extends { id: string; isOwner?: boolean }> implements CaseList<T> {
   private items: T[] = [];
   private mode: StorageMode = 'pending';
   private listeners = new Set<() => void>();
   private pending: Pending<T>[] = [];
   private started: Promise<void> | null = null;
+  private notice: string | null = null;
+  private status: CaseListStatus = { notice: null, readOnlyReason: null, pending: [] };
+  private retry: ReturnType<typeof setInterval> | null = null;
+  private stopped = false;
 
-  constructor(private readonly backend: SyncedListBackend<T>) {}
+  constructor(
+    private readonly backend: SyncedListBackend<T>,
+    private readonly retryMs = 5000,
+  ) {
+    this.refreshStatus();
+  }
 
   getItems = (): T[] => this.items;
   getMode = (): StorageMode => this.mode;
+  getStatus = (): CaseListStatus => this.status;
+
+  private refreshStatus(): void {
+    this.status = { notice: this.notice, readOnlyReason: null, pending: pendingWrites.of(this.backend.table) };
+  }
+
+  /** Ends the retries (the provider unmounts). */
+  stop(): void {
+    this.stopped = true;
+    if (this.retry) clearInterval(this.retry);
+    this.retry = null;
+  }
+
+  private resumeRetry(): void {
+    this.stopped = false;
+    if (pendingWrites.of(this.backend.table).length > 0 && this.mode === 'remote' && !this.retry && this.retryMs > 0)
+      this.retry = setInterval(() => void this.retryNow(), this.retryMs);
+  }
+
+  private writeRemote(w: PendingWrite): Promise<void> {
+    if (w.kind === 'add') return this.backend.create(w.item as T);
+    if (w.kind === 'update') return this.backend.update(w.item as T);
+    return this.backend.remove(w.id);
+  }
+
+  /** Writes the waiting changes; answers whether the service took them all. */
+  private async flush(): Promise<boolean> {
+    const r = await flushTable(this.backend.table, (w) => this.writeRemote(w));
+    this.notice = r.answered ? null : notSavedText(r.reason ?? 'no answer', 'change', SERVICE_STORE);
+    const waiting = pendingWrites.of(this.backend.table).some((w) => !w.state || w.state.why === 'noAnswer');
+    if (!waiting && this.retry) {
+      clearInterval(this.retry);
+      this.retry = null;
+    }
+    if (waiting && !this.retry && !this.stopped && this.retryMs > 0) {
+      this.retry = setInterval(() => void this.retryNow(), this.retryMs);
+    }
+    this.refreshStatus();
+    return r.answered;
+  }
+
+  /** Tries the waiting changes again (the timer, F5). */
+  async retryNow(): Promise<void> {
+    if (this.mode !== 'remote') return;
+    const hadWaiting = pendingWrites.of(this.backend.table).length > 0;
+    if (!(await this.flush()) || !hadWaiting) return this.emitOnly();
+    try {
+      this.items = this.overlay(this.normalizeAll(await this.backend.fetchRemote()));
+    } catch {
+      // Shown as it is; the next try reads again.
+    }
+    this.emitOnly();
+  }
+
+  /** Reads the service again (F5); waiting changes first. */
+  async sync(): Promise<void> {
+    if (this.mode !== 'remote') return;
+    await this.flush();
+    try {
+      this.items = this.overlay(this.normalizeAll(await this.backend.fetchRemote()));
+    } catch (e) {
+      if (!this.notice) this.notice = `The maker's service does not answer (${errorText(e)}); the list shows what was read last.`;
+      this.refreshStatus();
+    }
+    this.emitOnly();
+  }
+
+  private emitOnly(): void {
+    for (const l of this.listeners) l();
+  }
+
+  /** The service's list with the changes that still wait laid over it. */
+  private overlay(items: T[]): T[] {
+    for (const w of pendingWrites.of(this.backend.table)) {
+      if (w.kind === 'add' || w.kind === 'update') {
+        const item = w.item as T;
+        items = items.some((i) => i.id === w.id) ? items.map((i) => (i.id === w.id ? item : i)) : [...items, item];
+      } else if (w.kind === 'remove') items = items.filter((i) => i.id !== w.id);
+    }
+    return items;
+  }
+
+  /** A remote write: sent, or queued and refused as not saved. */
+  private async sendOrQueue(write: Parameters<typeof pendingWrites.push>[0]): Promise<void> {
+    const entry = pendingWrites.push(write);
+    // Written in order: earlier waiting changes go first, and a later one never overtakes them.
+    await this.flush();
+    const still = pendingWrites.all().find((w) => w.seq === entry.seq);
+    if (!still) return;
+    if (still.state?.why === 'refused') {
+      this.refreshStatus();
+      this.emitOnly();
+      throw new NotSavedError(`Not saved: the maker's service refused the change (${still.state.reason}).`);
+    }
+    if (!this.notice) this.notice = notSavedText(still.state?.reason ?? 'an earlier change still waits', 'change', SERVICE_STORE);
+    if (!this.retry && !this.stopped && this.retryMs > 0) this.retry = setInterval(() => void this.retryNow(), this.retryMs);
+    this.refreshStatus();
+    this.emitOnly();
+    throw new NotSavedError(this.notice);
+  }
 
   subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
@@ -89,13 +205,9 @@ export class SyncedList<T extends { id: string; isOwner?: boolean }> {
     }
   }
 
-  private toLocal(): void {
-    this.mode = 'local';
-    this.saveLocal();
-  }
-
   /** Decides the storage mode once; later calls share the first. */
   start(): Promise<void> {
+    if (this.started && this.stopped) void this.started.then(() => this.resumeRetry());
     if (!this.started) this.started = this.decide();
     return this.started;
   }
@@ -123,7 +235,13 @@ export class SyncedList<T extends { id: string; isOwner?: boolean }> {
           remote = this.normalizeAll(await this.backend.fetchRemote());
         }
       }
-      loaded = remote;
+      this.mode = 'remote';
+      // Changes an earlier window could not send go first.
+      if (pendingWrites.of(this.backend.table).length > 0) {
+        await this.flush();
+        remote = this.normalizeAll(await this.backend.fetchRemote());
+      }
+      loaded = this.overlay(remote);
       mode = 'remote';
     } catch {
       loaded = this.readLocal();
@@ -134,9 +252,13 @@ export class SyncedList<T extends { id: string; isOwner?: boolean }> {
     const queued = this.pending;
     this.pending = [];
     for (const p of queued) {
-      if (p.kind === 'add') await this.add(p.item);
-      else if (p.kind === 'update') await this.applyUpdate(p.id, p.change);
-      else await this.remove(p.id);
+      try {
+        if (p.kind === 'add') await this.add(p.item);
+        else if (p.kind === 'update') await this.applyUpdate(p.id, p.change);
+        else await this.remove(p.id);
+      } catch {
+        // Kept in the pending-write queue and shown there.
+      }
       p.done();
     }
   }
@@ -149,14 +271,8 @@ export class SyncedList<T extends { id: string; isOwner?: boolean }> {
       for (const l of this.listeners) l();
       return new Promise((done) => this.pending.push({ kind: 'add', item, done }));
     }
-    if (this.mode === 'remote') {
-      try {
-        await this.backend.create(item);
-      } catch {
-        this.toLocal();
-      }
-    }
     this.set([...this.items.filter((i) => i.id !== item.id), item]);
+    if (this.mode === 'remote') await this.sendOrQueue({ table: this.backend.table, kind: 'add', id: item.id, item });
   }
 
   /** Replaces an entry by change(old); the merged entry is sent whole in remote mode. Null when refused or absent. */
@@ -173,13 +289,7 @@ export class SyncedList<T extends { id: string; isOwner?: boolean }> {
     if (!old) return null;
     const merged = change(old);
     this.set(this.items.map((i) => (i.id === id ? merged : i)));
-    if (this.mode === 'remote') {
-      try {
-        await this.backend.update(merged);
-      } catch {
-        this.toLocal();
-      }
-    }
+    if (this.mode === 'remote') await this.sendOrQueue({ table: this.backend.table, kind: 'update', id, item: merged });
     return merged;
   }
 
@@ -194,13 +304,7 @@ export class SyncedList<T extends { id: string; isOwner?: boolean }> {
       return true;
     }
     this.set(this.items.filter((i) => i.id !== id));
-    if (this.mode === 'remote') {
-      try {
-        await this.backend.remove(id);
-      } catch {
-        this.toLocal();
-      }
-    }
+    if (this.mode === 'remote') await this.sendOrQueue({ table: this.backend.table, kind: 'remove', id });
     return true;
   }
 }
