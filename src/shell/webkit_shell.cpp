@@ -356,6 +356,20 @@ void Shell::offer_externally(const char* uri) {
 gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer self) {
     auto* shell = static_cast<Shell*>(self);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        // A blob: or data: document for the window itself is a download that
+        // WebKit did not take as one (a name it would not use, say): it is
+        // saved through the queue like any other, and the page stays.
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+        const std::string_view target = uri ? uri : "";
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+            (target.starts_with("blob:") || target.starts_with("data:"))) {
+            webkit_policy_decision_download(decision);
+            return TRUE;
+        }
+        return FALSE;
+    }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         return FALSE;
     }
