@@ -2,6 +2,7 @@
 
 #include "base/json_nesting.h"
 #include "online/http_client.h"
+#include "service/connection_guard.h"
 #include "service/record_store.h"
 
 #include <httplib.h>
@@ -159,6 +160,7 @@ struct DevService::Impl {
     httplib::Server server;
     RateLimiter proxy_limit;
     RateLimiter register_limit;
+    std::unique_ptr<ConnectionGuard> guard;  // from start() on
 
     explicit Impl(ServiceConfig c)
         : config(std::move(c)),
@@ -245,6 +247,7 @@ struct DevService::Impl {
             close_after(res);
             return httplib::Server::HandlerResponse::Handled;
         };
+        if (guard) guard->head_read(req.remote_addr, req.remote_port);
         if (req.has_header("Origin") && !origin_allowed(req.get_header_value("Origin")))
             return refuse(403, "Origin not allowed");
         const bool write = req.method == "POST" || req.method == "PUT" || req.method == "DELETE" || req.method == "PATCH";
@@ -468,7 +471,8 @@ struct DevService::Impl {
                 res.set_content(Json{{"error", online::reason_phrase(res.status)}}.dump(),
                                 "application/json");
         });
-        server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+            if (guard) guard->answered(req.remote_addr, req.remote_port);
             // Method, path and status only: bodies carry prompts and case data.
             std::fprintf(stderr, "service: %s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
         });
@@ -495,6 +499,8 @@ bool DevService::start(std::string& error) {
         error = "cannot listen on " + c.host + ":" + std::to_string(c.port);
         return false;
     }
+    impl_->guard = std::make_unique<ConnectionGuard>(
+        port_, ConnectionLimits{c.head_timeout_ms, c.pending_per_address, std::min(200L, std::max(20L, c.head_timeout_ms / 5))});
     thread_ = std::thread([this] { impl_->server.listen_after_bind(); });
     return true;
 }
@@ -509,6 +515,7 @@ void DevService::stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     impl_->server.stop();
     wait();
+    impl_->guard.reset();
 }
 
 std::string DevService::origin() const { return "http://" + impl_->config.host + ":" + std::to_string(port_); }

@@ -46,6 +46,11 @@ struct ServiceConfig {
     long read_timeout_ms = 5'000;
     long idle_timeout_s = 2;
     long body_timeout_ms = 30'000;
+    // A request head (its line and every header) must arrive whole within
+    // this time, and one address may keep at most this many connections
+    // waiting for theirs: slow senders cannot take every worker.
+    long head_timeout_ms = 10'000;
+    int pending_per_address = 16;
     // Worker threads; 0: four per core, at least 16 (the library's own
     // default is one per core, at least 8, which eight idle connections fill).
     unsigned worker_threads = 0;

@@ -15,6 +15,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -725,6 +726,81 @@ TEST_F(DevServiceTest, SlowAndStalledSendersTimeOut) {
     ::close(fd);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 408")) << answer;
     EXPECT_LT(ms, 3000);
+}
+
+// Connections that send their request head a byte at a time (each byte well
+// inside the read time-out) from one address, more of them than the service
+// has workers: another address is still answered, once by the bound on one
+// address's waiting connections, once by the deadline for a whole head.
+TEST_F(DevServiceTest, SlowHeadSendersTakeOnlyTheirOwnShare) {
+    struct Case {
+        const char* what;
+        long head_timeout_ms;
+        int pending_per_address;
+    } cases[] = {
+        {"bound per address", 120'000, 2},
+        {"deadline for the head", 1'500, 1000},
+    };
+    for (const auto& c : cases) {
+        ServiceConfig config;
+        config.worker_threads = 4;
+        config.read_timeout_ms = 3'000;
+        config.head_timeout_ms = c.head_timeout_ms;
+        config.pending_per_address = c.pending_per_address;
+        start(config);
+        const int port = service_->port();
+        auto connect_from = [&](const char* from) {
+            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in src{};
+            src.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &src.sin_addr);
+            ::bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(static_cast<uint16_t>(port));
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << c.what;
+            return fd;
+        };
+        // Eight slow senders (twice the workers), for at most 20 s.
+        std::atomic<bool> done{false};
+        std::vector<std::thread> senders;
+        std::atomic<int> cut{0};
+        for (int i = 0; i < 8; ++i) {
+            senders.emplace_back([&] {
+                int fd = connect_from("127.0.0.1");
+                const std::string head = "GET /api/announcements.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                for (std::size_t k = 0; !done && std::chrono::steady_clock::now() < until; ++k) {
+                    char ch = k < head.size() ? head[k] : 'x';
+                    if (::send(fd, &ch, 1, MSG_NOSIGNAL) != 1) {
+                        ++cut;
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                }
+                ::close(fd);
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // every worker taken
+        // A normal request from another loopback address.
+        int fd = connect_from("127.0.0.2");
+        const std::string request = "GET /api/announcements.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        timeval tv{15, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        char buf[256];
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        std::string answer = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+        ::close(fd);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << c.what << ": " << answer;
+        // The senders learn of their end at their next bytes.
+        for (int i = 0; i < 50 && cut.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        done = true;
+        for (auto& t : senders) t.join();
+        EXPECT_GT(cut.load(), 0) << c.what;
+        service_.reset();
+    }
 }
 
 }  // namespace
