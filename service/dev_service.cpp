@@ -159,13 +159,17 @@ struct DevService::Impl {
     RecordStore store;
     httplib::Server server;
     RateLimiter proxy_limit;
+    RateLimiter proxy_address_limit;
     RateLimiter register_limit;
     std::unique_ptr<ConnectionGuard> guard;  // from start() on
 
     explicit Impl(ServiceConfig c)
         : config(std::move(c)),
-          store(config.database, config.device_quota_bytes),
+          store(config.database, config.device_quota_bytes,
+                RegistrationLimits{config.registrations_per_address_per_day, config.address_quota_bytes,
+                                   config.unused_device_expiry_s}),
           proxy_limit(config.proxy_per_minute),
+          proxy_address_limit(config.proxy_per_address_per_minute),
           register_limit(config.registrations_per_minute) {}
 
     // The largest body `path` takes; 0 for routes without one.
@@ -296,7 +300,7 @@ struct DevService::Impl {
         if (id == body.end() || !id->is_string() || id->get_ref<const std::string&>().empty() ||
             id->get_ref<const std::string&>().size() > 256)
             return send(res, error_reply(400, "Missing device_id: expected a text of 1 to 256 bytes"));
-        send(res, store.register_device(id->get<std::string>()));
+        send(res, store.register_device(id->get<std::string>(), req.remote_addr));
     }
 
     void check_update(const httplib::Request& req, httplib::Response& res) const {
@@ -335,6 +339,14 @@ struct DevService::Impl {
             close_after(res);
             return send(res, error_reply(429, "Rate limit exceeded: at most " + std::to_string(config.proxy_per_minute) +
                                                   " AI requests a minute per device; try again in " +
+                                                  std::to_string(retry) + " s"));
+        }
+        if (!proxy_address_limit.take(req.remote_addr, retry)) {
+            res.set_header("Retry-After", std::to_string(retry));
+            close_after(res);
+            return send(res, error_reply(429, "Rate limit exceeded: at most " +
+                                                  std::to_string(config.proxy_per_address_per_minute) +
+                                                  " AI requests a minute from one address; try again in " +
                                                   std::to_string(retry) + " s"));
         }
         std::string request_text;

@@ -39,6 +39,13 @@ struct ServiceConfig {
     // caller address per minute.
     int proxy_per_minute = 30;
     int registrations_per_minute = 20;
+    // Registrations are free, so one address is bounded too: registrations
+    // a day, AI answers a minute and what its devices keep together; a
+    // registration never used is removed after a day.
+    int registrations_per_address_per_day = 50;
+    int proxy_per_address_per_minute = 60;
+    std::uint64_t address_quota_bytes = 128ull * 1024 * 1024;
+    long unused_device_expiry_s = 24 * 3600;
 
     // Connections: the longest wait for the next bytes of a request (or for
     // room to write the answer), the longest a kept-alive connection may sit
