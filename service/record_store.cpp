@@ -61,6 +61,10 @@ long long unix_now() {
 
 const char* kNotOwner = "Not allowed: this entry belongs to another device";
 
+// Another device's private entry answers as a missing one does: the answer
+// must not tell which identifiers others use.
+Reply not_found() { return error_reply(404, "Not found"); }
+
 // One prepared statement; values are always bound, never spliced into SQL.
 class Statement {
 public:
@@ -308,6 +312,13 @@ std::optional<Reply> RecordStore::over_quota(const Caller& caller, const char* t
 
 RecordStore::~RecordStore() { sqlite3_close(db_); }
 
+bool RecordStore::shared(const char* table, const std::string& id) {
+    std::string sql = std::string("SELECT is_shared FROM ") + table + " WHERE id = ?1";
+    Statement st(db_, sql.c_str());
+    st.text(1, id);
+    return st.step() == SQLITE_ROW && st.column_int(0) != 0;
+}
+
 std::optional<std::string> RecordStore::owner_of(const char* table, const std::string& id) {
     std::string sql = std::string("SELECT COALESCE(owner, '') FROM ") + table + " WHERE id = ?1";
     Statement st(db_, sql.c_str());
@@ -321,8 +332,8 @@ Reply RecordStore::remove(const char* table, const Caller& caller, const Json& b
     if (auto bad = identity(body, id)) return *bad;
     std::lock_guard lock(mutex_);
     auto owner = owner_of(table, id);
-    if (!owner) return error_reply(404, "Not found");
-    if (*owner != caller.owner) return error_reply(403, kNotOwner);
+    if (!owner) return not_found();
+    if (*owner != caller.owner) return shared(table, id) ? error_reply(403, kNotOwner) : not_found();
     std::string sql = std::string("DELETE FROM ") + table + " WHERE id = ?1 AND owner = ?2";
     Statement st(db_, sql.c_str());
     st.text(1, id).text(2, caller.owner);
@@ -398,8 +409,8 @@ Reply RecordStore::update_watchlist(const Caller& caller, const Json& body) {
     if (auto bad = check_watchlist_fields(body)) return *bad;
     std::lock_guard lock(mutex_);
     auto owner = owner_of("watchlist", id);
-    if (!owner) return error_reply(404, "Not found");
-    if (*owner != caller.owner) return error_reply(403, kNotOwner);
+    if (!owner) return not_found();
+    if (*owner != caller.owner) return shared("watchlist", id) ? error_reply(403, kNotOwner) : not_found();
     // Counted as if every member were replaced: an upper bound, cheap to take.
     if (auto full = over_quota(caller, "watchlist", id, watchlist_bytes(body))) return *full;
     // Members that are absent keep their stored value.
@@ -478,8 +489,8 @@ Reply RecordStore::update_investigation_file(const Caller& caller, const Json& b
         return error_reply(400, "Invalid isShared: expected true or false");
     std::lock_guard lock(mutex_);
     auto owner = owner_of("investigation_files", id);
-    if (!owner) return error_reply(404, "Not found");
-    if (*owner != caller.owner) return error_reply(403, kNotOwner);
+    if (!owner) return not_found();
+    if (*owner != caller.owner) return shared("investigation_files", id) ? error_reply(403, kNotOwner) : not_found();
     Statement st(db_,
                  "UPDATE investigation_files SET data = COALESCE(?3, data), is_shared = COALESCE(?4, is_shared), "
                  "updated_at = ?5 WHERE id = ?1 AND owner = ?2");

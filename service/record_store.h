@@ -78,6 +78,7 @@ private:
     // Who owns row `id` of `table`: nullopt when no such row; an empty text
     // for a row no registration has claimed.
     std::optional<std::string> owner_of(const char* table, const std::string& id);
+    bool shared(const char* table, const std::string& id);
     Reply remove(const char* table, const Caller& caller, const Json& body);
     // Bytes `owner` keeps, leaving out row `id` of `table` (the one being replaced).
     std::uint64_t stored_bytes(const std::string& owner, const char* table, const std::string& id);

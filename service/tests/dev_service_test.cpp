@@ -300,18 +300,27 @@ TEST_F(DevServiceTest, WatchlistRowsBelongToTheirDevice) {
     EXPECT_EQ(own[0]["isShared"], false);
 
     // Another device may neither change, take over nor delete the row.
+    // A private entry of another device answers as a missing one does, so
+    // the answer tells no one which identifiers others use.
     struct Foreign {
         const char* method;
         Json body;
+        int status;
     } foreign[] = {
-        {"PUT", {{"id", "s1"}, {"name", "Hijacked"}, {"device_id", "B"}}},
-        {"POST", {{"id", "s1"}, {"name", "Hijacked"}, {"device_id", "B"}}},
-        {"DELETE", {{"id", "s1"}, {"device_id", "B"}}},
+        {"PUT", {{"id", "s1"}, {"name", "Hijacked"}, {"device_id", "B"}}, 404},
+        {"POST", {{"id", "s1"}, {"name", "Hijacked"}, {"device_id", "B"}}, 403},
+        {"DELETE", {{"id", "s1"}, {"device_id", "B"}}, 404},
     };
     for (const auto& f : foreign) {
         HttpResponse r = send(f.method, "/api/watchlist.php", f.body);
-        EXPECT_EQ(r.status, 403) << f.method;
+        EXPECT_EQ(r.status, f.status) << f.method;
         EXPECT_TRUE(json(r)["error"].is_string());
+    }
+    for (const char* method : {"PUT", "DELETE"}) {
+        HttpResponse mine = send(method, "/api/watchlist.php", Json{{"id", "s1"}, {"name", "X"}, {"device_id", "B"}});
+        HttpResponse none = send(method, "/api/watchlist.php", Json{{"id", "no-such"}, {"name", "X"}, {"device_id", "B"}});
+        EXPECT_EQ(mine.status, none.status) << method;
+        EXPECT_EQ(mine.body, none.body) << method;
     }
 
     // Sharing makes it readable, still not writable, by others.
@@ -367,8 +376,9 @@ TEST_F(DevServiceTest, InvestigationFilesBelongToTheirDevice) {
 
     Json changed = file;
     changed["name"] = "Hijacked";
-    EXPECT_EQ(send("PUT", "/api/investigation-files.php", Json{{"id", "f1"}, {"data", changed}, {"device_id", "B"}}).status, 403);
-    EXPECT_EQ(send("DELETE", "/api/investigation-files.php", Json{{"id", "f1"}, {"device_id", "B"}}).status, 403);
+    // Private: answered as if there were no such file.
+    EXPECT_EQ(send("PUT", "/api/investigation-files.php", Json{{"id", "f1"}, {"data", changed}, {"device_id", "B"}}).status, 404);
+    EXPECT_EQ(send("DELETE", "/api/investigation-files.php", Json{{"id", "f1"}, {"device_id", "B"}}).status, 404);
 
     // isShared left out of an update keeps the stored flag.
     changed["name"] = "Case 12 (renamed)";
@@ -526,10 +536,10 @@ TEST_F(DevServiceTest, KnowingAnotherDevicesIdentifierGivesNoAccess) {
     EXPECT_EQ(json(send("GET", "/api/investigation-files.php", nullptr, b)), Json::array());
     EXPECT_EQ(json(send("GET", "/api/watchlist.php", nullptr, b)), Json::array());
     const Json overwrite = {{"id", "f1"}, {"data", {{"title", "overwritten by B"}}}, {"device_id", "A"}};
-    EXPECT_EQ(send("PUT", "/api/investigation-files.php", overwrite, b).status, 403);
+    EXPECT_EQ(send("PUT", "/api/investigation-files.php", overwrite, b).status, 404);
     EXPECT_EQ(send("POST", "/api/investigation-files.php", overwrite, b).status, 403);
-    EXPECT_EQ(send("DELETE", "/api/investigation-files.php", Json{{"id", "f1"}}, b).status, 403);
-    EXPECT_EQ(send("DELETE", "/api/watchlist.php", Json{{"id", "s1"}}, b).status, 403);
+    EXPECT_EQ(send("DELETE", "/api/investigation-files.php", Json{{"id", "f1"}}, b).status, 404);
+    EXPECT_EQ(send("DELETE", "/api/watchlist.php", Json{{"id", "s1"}}, b).status, 404);
 
     // Without a registration's secret nothing is read or written, whatever identifier is named.
     struct Case {
