@@ -99,7 +99,8 @@ constexpr Statements kSql{
     .delete_case_file = "DELETE FROM investigation_files WHERE id = $1",
     .stamp_case_file = "SELECT version::text, written_by, written_at FROM investigation_files WHERE id = $1",
 
-    .list_history = "SELECT search_id FROM entity_profiler_history ORDER BY created_at COLLATE \"C\" DESC LIMIT 10",
+    .list_history = "SELECT search_id FROM entity_profiler_history WHERE octet_length(search_id) <= 1024 "
+                    "ORDER BY created_at COLLATE \"C\" DESC LIMIT 10",
     .add_history = "INSERT INTO entity_profiler_history (search_id, created_at, written_by, written_at) "
                    "VALUES ($1, $2, $3, $2)",
     .clear_history = "DELETE FROM entity_profiler_history",

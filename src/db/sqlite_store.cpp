@@ -88,7 +88,10 @@ constexpr Statements kSql{
     .delete_case_file = "DELETE FROM investigation_files WHERE id = ?1",
     .stamp_case_file = "SELECT CAST(version AS TEXT), written_by, written_at FROM investigation_files WHERE id = ?1",
 
-    .list_history = "SELECT search_id FROM entity_profiler_history ORDER BY created_at DESC LIMIT 10",
+    // A row longer than a search the commands take (written by hand or by
+    // another program) is left out, as the other lists bound their texts.
+    .list_history = "SELECT search_id FROM entity_profiler_history WHERE length(search_id) <= 1024 "
+                    "ORDER BY created_at DESC LIMIT 10",
     .add_history = "INSERT INTO entity_profiler_history (search_id, created_at, written_by, written_at) "
                    "VALUES (?1, ?2, ?3, ?2)",
     .clear_history = "DELETE FROM entity_profiler_history",

@@ -405,8 +405,10 @@ std::optional<std::string> package_url_fault(const std::string& url, const std::
     if (!package) return std::string("Invalid update URL.");
     // A signature makes a foreign package harmless, but the download itself
     // would still tell any host of this machine's address and version.
-    if (package->host != service->host)
-        return "Invalid update URL: packages come only from " + service->host + ".";
+    // Another port of the same host is another server: any user of that
+    // machine may listen on one.
+    if (package->host != service->host || package->port != service->port)
+        return "Invalid update URL: packages come only from " + service->host + ":" + service->port + ".";
     if (package->scheme != "https" && !is_loopback_host(package->host))
         return std::string("Invalid update URL: packages come only over https.");
     return std::nullopt;

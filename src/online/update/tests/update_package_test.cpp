@@ -128,16 +128,19 @@ TEST_F(InstallTest, PackagesComeOnlyFromTheServiceHost) {
         std::string service;
         std::string error;  // empty: fetched
     } cases[] = {
-        {"http://localhost:" + port + "/pkg.zip", "http://127.0.0.1:1/api", "Invalid update URL: packages come only from 127.0.0.1."},
+        {"http://localhost:" + port + "/pkg.zip", "http://127.0.0.1:1/api", "Invalid update URL: packages come only from 127.0.0.1:1."},
         {"http://127.0.0.1@10.0.0.1/pkg.zip", "http://127.0.0.1/api", "Invalid update URL."},
         {"http://10.0.0.1/pkg.zip", "http://10.0.0.1/api", "Invalid update URL: packages come only over https."},
         {"https://evil.example/pkg.zip", "https://kestrium.vantrel.com/api",
-         "Invalid update URL: packages come only from kestrium.vantrel.com."},
+         "Invalid update URL: packages come only from kestrium.vantrel.com:443."},
         {"https://kestrium.vantrel.com.evil.example/pkg.zip", "https://kestrium.vantrel.com/api",
-         "Invalid update URL: packages come only from kestrium.vantrel.com."},
+         "Invalid update URL: packages come only from kestrium.vantrel.com:443."},
         {server.url("/pkg.zip"), "", "Invalid update URL: no update service is configured."},
-        // Another port of the same loopback host is the same host.
-        {server.url("/pkg.zip"), "http://127.0.0.1:1/api", ""},
+        // Another port of the same host is another server (any user there may listen on one).
+        {server.url("/pkg.zip"), "http://127.0.0.1:1/api", "Invalid update URL: packages come only from 127.0.0.1:1."},
+        {"https://kestrium.vantrel.com:8443/pkg.zip", "https://kestrium.vantrel.com/api",
+         "Invalid update URL: packages come only from kestrium.vantrel.com:443."},
+        {server.url("/pkg.zip"), server.url("/api"), ""},
     };
     for (const auto& c : cases) {
         InstallOptions o = options();
@@ -158,7 +161,7 @@ TEST_F(InstallTest, RedirectsLeaveTheServiceHostNever) {
     server.redirect("/here.zip", "/pkg.zip");
     server.answer("/pkg.zip", {200, as_string(zip)});
     EXPECT_EQ(error_of(install_update_package(server.url("/moved.zip"), sign(key, zip), options())),
-              "Download failed: Invalid update URL: packages come only from 127.0.0.1.");
+              "Download failed: Invalid update URL: packages come only from 127.0.0.1:" + std::to_string(server.port()) + ".");
     EXPECT_TRUE(elsewhere.requests().empty());
     EXPECT_TRUE(error_of(install_update_package(server.url("/here.zip"), sign(key, zip), options())).starts_with("started "));
 }
