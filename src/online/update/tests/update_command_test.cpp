@@ -18,7 +18,7 @@ constexpr const char* kKey = "0123456789abcdefghij";
 class UpdateCommandTest : public ::testing::Test {
 protected:
     ScratchDir tmp;
-    LoopbackServer server;
+    LoopbackServer& server = process_server();
     fs::path marker = tmp.path() / "marker.txt";
     std::mutex mutex;
     std::vector<int> exits;

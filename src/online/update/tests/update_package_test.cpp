@@ -169,8 +169,10 @@ TEST_F(InstallTest, RedirectsLeaveTheServiceHostNever) {
 TEST_F(InstallTest, DownloadFailureNamesTheCause) {
     LoopbackServer* gone = new LoopbackServer();
     std::string url = gone->url("/pkg.zip");
+    InstallOptions o = options();
+    o.service_url = gone->url("/api");
     delete gone;  // nothing listens there any more
-    std::string text = error_of(install_update_package(url, "sig", options()));
+    std::string text = error_of(install_update_package(url, "sig", o));
     EXPECT_TRUE(text.starts_with("Download failed: ")) << text;
     EXPECT_GT(text.size(), std::string("Download failed: ").size());
 }
