@@ -2,6 +2,7 @@
 
 #include "base/json_nesting.h"
 #include "online/http_client.h"
+#include "service/connection_guard.h"
 #include "service/record_store.h"
 
 #include <httplib.h>
@@ -158,12 +159,17 @@ struct DevService::Impl {
     RecordStore store;
     httplib::Server server;
     RateLimiter proxy_limit;
+    RateLimiter proxy_address_limit;
     RateLimiter register_limit;
+    std::unique_ptr<ConnectionGuard> guard;  // from start() on
 
     explicit Impl(ServiceConfig c)
         : config(std::move(c)),
-          store(config.database, config.device_quota_bytes),
+          store(config.database, config.device_quota_bytes,
+                RegistrationLimits{config.registrations_per_address_per_day, config.address_quota_bytes,
+                                   config.unused_device_expiry_s}),
           proxy_limit(config.proxy_per_minute),
+          proxy_address_limit(config.proxy_per_address_per_minute),
           register_limit(config.registrations_per_minute) {}
 
     // The largest body `path` takes; 0 for routes without one.
@@ -245,6 +251,7 @@ struct DevService::Impl {
             close_after(res);
             return httplib::Server::HandlerResponse::Handled;
         };
+        if (guard) guard->head_read(req.remote_addr, req.remote_port);
         if (req.has_header("Origin") && !origin_allowed(req.get_header_value("Origin")))
             return refuse(403, "Origin not allowed");
         const bool write = req.method == "POST" || req.method == "PUT" || req.method == "DELETE" || req.method == "PATCH";
@@ -293,7 +300,7 @@ struct DevService::Impl {
         if (id == body.end() || !id->is_string() || id->get_ref<const std::string&>().empty() ||
             id->get_ref<const std::string&>().size() > 256)
             return send(res, error_reply(400, "Missing device_id: expected a text of 1 to 256 bytes"));
-        send(res, store.register_device(id->get<std::string>()));
+        send(res, store.register_device(id->get<std::string>(), req.remote_addr));
     }
 
     void check_update(const httplib::Request& req, httplib::Response& res) const {
@@ -332,6 +339,14 @@ struct DevService::Impl {
             close_after(res);
             return send(res, error_reply(429, "Rate limit exceeded: at most " + std::to_string(config.proxy_per_minute) +
                                                   " AI requests a minute per device; try again in " +
+                                                  std::to_string(retry) + " s"));
+        }
+        if (!proxy_address_limit.take(req.remote_addr, retry)) {
+            res.set_header("Retry-After", std::to_string(retry));
+            close_after(res);
+            return send(res, error_reply(429, "Rate limit exceeded: at most " +
+                                                  std::to_string(config.proxy_per_address_per_minute) +
+                                                  " AI requests a minute from one address; try again in " +
                                                   std::to_string(retry) + " s"));
         }
         std::string request_text;
@@ -468,7 +483,8 @@ struct DevService::Impl {
                 res.set_content(Json{{"error", online::reason_phrase(res.status)}}.dump(),
                                 "application/json");
         });
-        server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+            if (guard) guard->answered(req.remote_addr, req.remote_port);
             // Method, path and status only: bodies carry prompts and case data.
             std::fprintf(stderr, "service: %s %s -> %d\n", req.method.c_str(), req.path.c_str(), res.status);
         });
@@ -495,6 +511,8 @@ bool DevService::start(std::string& error) {
         error = "cannot listen on " + c.host + ":" + std::to_string(c.port);
         return false;
     }
+    impl_->guard = std::make_unique<ConnectionGuard>(
+        port_, ConnectionLimits{c.head_timeout_ms, c.pending_per_address, std::min(200L, std::max(20L, c.head_timeout_ms / 5))});
     thread_ = std::thread([this] { impl_->server.listen_after_bind(); });
     return true;
 }
@@ -509,6 +527,7 @@ void DevService::stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     impl_->server.stop();
     wait();
+    impl_->guard.reset();
 }
 
 std::string DevService::origin() const { return "http://" + impl_->config.host + ":" + std::to_string(port_); }

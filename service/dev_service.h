@@ -39,6 +39,13 @@ struct ServiceConfig {
     // caller address per minute.
     int proxy_per_minute = 30;
     int registrations_per_minute = 20;
+    // Registrations are free, so one address is bounded too: registrations
+    // a day, AI answers a minute and what its devices keep together; a
+    // registration never used is removed after a day.
+    int registrations_per_address_per_day = 50;
+    int proxy_per_address_per_minute = 60;
+    std::uint64_t address_quota_bytes = 128ull * 1024 * 1024;
+    long unused_device_expiry_s = 24 * 3600;
 
     // Connections: the longest wait for the next bytes of a request (or for
     // room to write the answer), the longest a kept-alive connection may sit
@@ -46,6 +53,11 @@ struct ServiceConfig {
     long read_timeout_ms = 5'000;
     long idle_timeout_s = 2;
     long body_timeout_ms = 30'000;
+    // A request head (its line and every header) must arrive whole within
+    // this time, and one address may keep at most this many connections
+    // waiting for theirs: slow senders cannot take every worker.
+    long head_timeout_ms = 10'000;
+    int pending_per_address = 16;
     // Worker threads; 0: four per core, at least 16 (the library's own
     // default is one per core, at least 8, which eight idle connections fill).
     unsigned worker_threads = 0;

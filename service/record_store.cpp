@@ -47,9 +47,23 @@ CREATE TABLE IF NOT EXISTS devices (
 constexpr const char* kOwnerColumns[] = {
     "ALTER TABLE watchlist ADD COLUMN owner TEXT",
     "ALTER TABLE investigation_files ADD COLUMN owner TEXT",
+    // Where a registration came from (its address's share) and when it was
+    // last used (registrations never used expire). Times in Unix seconds.
+    "ALTER TABLE devices ADD COLUMN address TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE devices ADD COLUMN created_s INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE devices ADD COLUMN used_s INTEGER",
+    "CREATE INDEX IF NOT EXISTS devices_address ON devices (address, created_s)",
 };
 
+long long unix_now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 const char* kNotOwner = "Not allowed: this entry belongs to another device";
+
+// Another device's private entry answers as a missing one does: the answer
+// must not tell which identifiers others use.
+Reply not_found() { return error_reply(404, "Not found"); }
 
 // One prepared statement; values are always bound, never spliced into SQL.
 class Statement {
@@ -169,7 +183,8 @@ std::string notes_of(const Json& body) {
 
 Reply error_reply(int status, const std::string& message) { return Reply{status, Json{{"error", message}}}; }
 
-RecordStore::RecordStore(const std::filesystem::path& database, std::uint64_t quota_bytes) : quota_bytes_(quota_bytes) {
+RecordStore::RecordStore(const std::filesystem::path& database, std::uint64_t quota_bytes, RegistrationLimits limits)
+    : quota_bytes_(quota_bytes), limits_(limits) {
     std::string path = database.empty() ? std::string(":memory:") : database.string();
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -188,6 +203,10 @@ RecordStore::RecordStore(const std::filesystem::path& database, std::uint64_t qu
         return;
     }
     for (const char* sql : kOwnerColumns) sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);  // fails when present
+    // Registrations made before the times were kept count from now.
+    Statement dated(db_, "UPDATE devices SET created_s = ?1 WHERE created_s = 0");
+    dated.integer(1, unix_now());
+    dated.step();
     Statement check(db_, "SELECT w.owner, f.owner FROM watchlist w, investigation_files f LIMIT 0");
     if (!check.ok()) {
         open_error_ = std::string("schema error: ") + sqlite3_errmsg(db_);
@@ -196,14 +215,31 @@ RecordStore::RecordStore(const std::filesystem::path& database, std::uint64_t qu
     }
 }
 
-Reply RecordStore::register_device(const std::string& device_id) {
+void RecordStore::expire_unused() {
+    Statement st(db_, "DELETE FROM devices WHERE used_s IS NULL AND created_s < ?1 "
+                      "AND NOT EXISTS (SELECT 1 FROM watchlist WHERE watchlist.owner = devices.owner) "
+                      "AND NOT EXISTS (SELECT 1 FROM investigation_files f WHERE f.owner = devices.owner)");
+    st.integer(1, unix_now() - limits_.unused_expiry_s);
+    st.step();
+}
+
+Reply RecordStore::register_device(const std::string& device_id, const std::string& address) {
     if (device_id.empty()) return error_reply(400, "Missing device_id");
     auto secret = new_secret();
     if (!secret) return error_reply(500, "No random bytes available");
     const std::string owner = owner_of_secret(*secret);
     std::lock_guard lock(mutex_);
-    Statement st(db_, "INSERT INTO devices (owner, device_id, created_at) VALUES (?1, ?2, ?3)");
-    st.text(1, owner).text(2, device_id).text(3, now_iso());
+    expire_unused();
+    const long long now = unix_now();
+    if (limits_.per_address_per_day > 0) {
+        Statement count(db_, "SELECT count(*) FROM devices WHERE address = ?1 AND created_s > ?2");
+        count.text(1, address).integer(2, now - 24 * 3600);
+        if (count.step() == SQLITE_ROW && count.column_int(0) >= limits_.per_address_per_day)
+            return error_reply(429, "Too many registrations from this address today: at most " +
+                                        std::to_string(limits_.per_address_per_day) + " a day");
+    }
+    Statement st(db_, "INSERT INTO devices (owner, device_id, created_at, address, created_s) VALUES (?1, ?2, ?3, ?4, ?5)");
+    st.text(1, owner).text(2, device_id).text(3, now_iso()).text(4, address).integer(5, now);
     if (st.step() != SQLITE_DONE) return db_error(db_);
     Json body = Json::object();
     body["device_id"] = device_id;
@@ -215,12 +251,18 @@ std::optional<Caller> RecordStore::authenticate(const std::string& device_id, co
     if (secret.empty()) return std::nullopt;
     const std::string owner = owner_of_secret(secret);
     std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT device_id FROM devices WHERE owner = ?1");
+    Statement st(db_, "SELECT device_id, address, COALESCE(used_s, 0) FROM devices WHERE owner = ?1");
     st.text(1, owner);
     if (st.step() != SQLITE_ROW) return std::nullopt;
     std::string registered = st.column_text(0);
     if (!device_id.empty() && device_id != registered) return std::nullopt;
-    return Caller{owner, registered};
+    const long long now = unix_now();
+    if (now - st.column_int(2) > 60) {  // used: kept past the expiry of unused registrations
+        Statement used(db_, "UPDATE devices SET used_s = ?2 WHERE owner = ?1");
+        used.text(1, owner).integer(2, now);
+        used.step();
+    }
+    return Caller{owner, registered, st.column_text(1)};
 }
 
 std::uint64_t RecordStore::stored_bytes(const std::string& owner, const char* table, const std::string& id) {
@@ -243,14 +285,39 @@ std::uint64_t RecordStore::stored_bytes(const std::string& owner, const char* ta
     return total;
 }
 
+std::uint64_t RecordStore::address_bytes(const std::string& address, const std::string& owner, const char* table,
+                                         const std::string& id) {
+    std::uint64_t total = 0;
+    Statement owners(db_, "SELECT owner FROM devices WHERE address = ?1");
+    owners.text(1, address);
+    while (owners.step() == SQLITE_ROW) {
+        const std::string other = owners.column_text(0);
+        total += stored_bytes(other, table, other == owner ? id : std::string());
+    }
+    return total;
+}
+
 std::optional<Reply> RecordStore::over_quota(const Caller& caller, const char* table, const std::string& id,
                                              std::uint64_t adding) {
-    if (stored_bytes(caller.owner, table, id) + adding <= quota_bytes_) return std::nullopt;
-    return error_reply(413, "Storage quota exceeded: this device may keep " + std::to_string(quota_bytes_) +
-                                " bytes of case files and watchlist entries");
+    if (stored_bytes(caller.owner, table, id) + adding > quota_bytes_)
+        return error_reply(413, "Storage quota exceeded: this device may keep " + std::to_string(quota_bytes_) +
+                                    " bytes of case files and watchlist entries");
+    // Registrations cost nothing: what all of one address's keep is bounded too.
+    if (address_bytes(caller.address, caller.owner, table, id) + adding > limits_.address_quota_bytes)
+        return error_reply(413, "Storage quota exceeded: the devices of this address may keep " +
+                                    std::to_string(limits_.address_quota_bytes) +
+                                    " bytes of case files and watchlist entries together");
+    return std::nullopt;
 }
 
 RecordStore::~RecordStore() { sqlite3_close(db_); }
+
+bool RecordStore::shared(const char* table, const std::string& id) {
+    std::string sql = std::string("SELECT is_shared FROM ") + table + " WHERE id = ?1";
+    Statement st(db_, sql.c_str());
+    st.text(1, id);
+    return st.step() == SQLITE_ROW && st.column_int(0) != 0;
+}
 
 std::optional<std::string> RecordStore::owner_of(const char* table, const std::string& id) {
     std::string sql = std::string("SELECT COALESCE(owner, '') FROM ") + table + " WHERE id = ?1";
@@ -265,8 +332,8 @@ Reply RecordStore::remove(const char* table, const Caller& caller, const Json& b
     if (auto bad = identity(body, id)) return *bad;
     std::lock_guard lock(mutex_);
     auto owner = owner_of(table, id);
-    if (!owner) return error_reply(404, "Not found");
-    if (*owner != caller.owner) return error_reply(403, kNotOwner);
+    if (!owner) return not_found();
+    if (*owner != caller.owner) return shared(table, id) ? error_reply(403, kNotOwner) : not_found();
     std::string sql = std::string("DELETE FROM ") + table + " WHERE id = ?1 AND owner = ?2";
     Statement st(db_, sql.c_str());
     st.text(1, id).text(2, caller.owner);
@@ -342,8 +409,8 @@ Reply RecordStore::update_watchlist(const Caller& caller, const Json& body) {
     if (auto bad = check_watchlist_fields(body)) return *bad;
     std::lock_guard lock(mutex_);
     auto owner = owner_of("watchlist", id);
-    if (!owner) return error_reply(404, "Not found");
-    if (*owner != caller.owner) return error_reply(403, kNotOwner);
+    if (!owner) return not_found();
+    if (*owner != caller.owner) return shared("watchlist", id) ? error_reply(403, kNotOwner) : not_found();
     // Counted as if every member were replaced: an upper bound, cheap to take.
     if (auto full = over_quota(caller, "watchlist", id, watchlist_bytes(body))) return *full;
     // Members that are absent keep their stored value.
@@ -422,8 +489,8 @@ Reply RecordStore::update_investigation_file(const Caller& caller, const Json& b
         return error_reply(400, "Invalid isShared: expected true or false");
     std::lock_guard lock(mutex_);
     auto owner = owner_of("investigation_files", id);
-    if (!owner) return error_reply(404, "Not found");
-    if (*owner != caller.owner) return error_reply(403, kNotOwner);
+    if (!owner) return not_found();
+    if (*owner != caller.owner) return shared("investigation_files", id) ? error_reply(403, kNotOwner) : not_found();
     Statement st(db_,
                  "UPDATE investigation_files SET data = COALESCE(?3, data), is_shared = COALESCE(?4, is_shared), "
                  "updated_at = ?5 WHERE id = ?1 AND owner = ?2");

@@ -15,6 +15,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -299,18 +300,27 @@ TEST_F(DevServiceTest, WatchlistRowsBelongToTheirDevice) {
     EXPECT_EQ(own[0]["isShared"], false);
 
     // Another device may neither change, take over nor delete the row.
+    // A private entry of another device answers as a missing one does, so
+    // the answer tells no one which identifiers others use.
     struct Foreign {
         const char* method;
         Json body;
+        int status;
     } foreign[] = {
-        {"PUT", {{"id", "s1"}, {"name", "Hijacked"}, {"device_id", "B"}}},
-        {"POST", {{"id", "s1"}, {"name", "Hijacked"}, {"device_id", "B"}}},
-        {"DELETE", {{"id", "s1"}, {"device_id", "B"}}},
+        {"PUT", {{"id", "s1"}, {"name", "Hijacked"}, {"device_id", "B"}}, 404},
+        {"POST", {{"id", "s1"}, {"name", "Hijacked"}, {"device_id", "B"}}, 403},
+        {"DELETE", {{"id", "s1"}, {"device_id", "B"}}, 404},
     };
     for (const auto& f : foreign) {
         HttpResponse r = send(f.method, "/api/watchlist.php", f.body);
-        EXPECT_EQ(r.status, 403) << f.method;
+        EXPECT_EQ(r.status, f.status) << f.method;
         EXPECT_TRUE(json(r)["error"].is_string());
+    }
+    for (const char* method : {"PUT", "DELETE"}) {
+        HttpResponse mine = send(method, "/api/watchlist.php", Json{{"id", "s1"}, {"name", "X"}, {"device_id", "B"}});
+        HttpResponse none = send(method, "/api/watchlist.php", Json{{"id", "no-such"}, {"name", "X"}, {"device_id", "B"}});
+        EXPECT_EQ(mine.status, none.status) << method;
+        EXPECT_EQ(mine.body, none.body) << method;
     }
 
     // Sharing makes it readable, still not writable, by others.
@@ -366,8 +376,9 @@ TEST_F(DevServiceTest, InvestigationFilesBelongToTheirDevice) {
 
     Json changed = file;
     changed["name"] = "Hijacked";
-    EXPECT_EQ(send("PUT", "/api/investigation-files.php", Json{{"id", "f1"}, {"data", changed}, {"device_id", "B"}}).status, 403);
-    EXPECT_EQ(send("DELETE", "/api/investigation-files.php", Json{{"id", "f1"}, {"device_id", "B"}}).status, 403);
+    // Private: answered as if there were no such file.
+    EXPECT_EQ(send("PUT", "/api/investigation-files.php", Json{{"id", "f1"}, {"data", changed}, {"device_id", "B"}}).status, 404);
+    EXPECT_EQ(send("DELETE", "/api/investigation-files.php", Json{{"id", "f1"}, {"device_id", "B"}}).status, 404);
 
     // isShared left out of an update keeps the stored flag.
     changed["name"] = "Case 12 (renamed)";
@@ -525,10 +536,10 @@ TEST_F(DevServiceTest, KnowingAnotherDevicesIdentifierGivesNoAccess) {
     EXPECT_EQ(json(send("GET", "/api/investigation-files.php", nullptr, b)), Json::array());
     EXPECT_EQ(json(send("GET", "/api/watchlist.php", nullptr, b)), Json::array());
     const Json overwrite = {{"id", "f1"}, {"data", {{"title", "overwritten by B"}}}, {"device_id", "A"}};
-    EXPECT_EQ(send("PUT", "/api/investigation-files.php", overwrite, b).status, 403);
+    EXPECT_EQ(send("PUT", "/api/investigation-files.php", overwrite, b).status, 404);
     EXPECT_EQ(send("POST", "/api/investigation-files.php", overwrite, b).status, 403);
-    EXPECT_EQ(send("DELETE", "/api/investigation-files.php", Json{{"id", "f1"}}, b).status, 403);
-    EXPECT_EQ(send("DELETE", "/api/watchlist.php", Json{{"id", "s1"}}, b).status, 403);
+    EXPECT_EQ(send("DELETE", "/api/investigation-files.php", Json{{"id", "f1"}}, b).status, 404);
+    EXPECT_EQ(send("DELETE", "/api/watchlist.php", Json{{"id", "s1"}}, b).status, 404);
 
     // Without a registration's secret nothing is read or written, whatever identifier is named.
     struct Case {
@@ -725,6 +736,182 @@ TEST_F(DevServiceTest, SlowAndStalledSendersTimeOut) {
     ::close(fd);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 408")) << answer;
     EXPECT_LT(ms, 3000);
+}
+
+// One request from the loopback address `from`, answered whole (the
+// service closes the connection after it): status and body.
+std::pair<int, std::string> request_from(int port, const char* from, const std::string& method, const std::string& path,
+                                         const std::string& body, const std::vector<std::string>& headers = {}) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in src{};
+    src.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &src.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return {0, "connect failed"};
+    }
+    std::string text = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                       "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    for (const auto& h : headers) text += h + "\r\n";
+    text += "\r\n" + body;
+    ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string reply;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    if (!reply.starts_with("HTTP/1.1 ")) return {0, reply};
+    auto split = reply.find("\r\n\r\n");
+    return {std::stoi(reply.substr(9, 3)), split == std::string::npos ? std::string() : reply.substr(split + 4)};
+}
+
+// Registrations are free, so what they bring is bounded per address too:
+// registrations a day, AI answers a minute, storage of all its devices; and
+// a registration never used goes.
+TEST_F(DevServiceTest, RegistrationFloodsAreBoundedPerAddress) {
+    testing::FakeHttpServer provider;
+    provider.reply(200, R"({"candidates":[{"content":{"parts":[{"text":"ok"}]}}]})");
+    ServiceConfig config;
+    config.registrations_per_minute = 1000;
+    config.registrations_per_address_per_day = 4;
+    config.proxy_per_minute = 100;
+    config.proxy_per_address_per_minute = 5;
+    config.device_quota_bytes = 2000;
+    config.address_quota_bytes = 3000;
+    config.unused_device_expiry_s = 1;
+    config.provider_base = provider.origin();
+    config.provider_key = "AIzaServerSideKey123";
+    start(config);
+    const int port = service_->port();
+    auto register_from = [&](const char* from, const std::string& device) {
+        return request_from(port, from, "POST", "/api/register-device.php", Json{{"device_id", device}}.dump());
+    };
+    auto headers_of = [&](const std::string& device, const std::pair<int, std::string>& reg) {
+        return std::vector<std::string>{"X-Device-Id: " + device,
+                                        "X-Device-Secret: " + Json::parse(reg.second, nullptr, false).value("device_secret", std::string())};
+    };
+
+    // A flood from one address: four a day, then refused; another address is not.
+    std::vector<std::pair<int, std::string>> flood;
+    for (int i = 0; i < 4; ++i) {
+        flood.push_back(register_from("127.0.0.5", "F" + std::to_string(i)));
+        EXPECT_EQ(flood.back().first, 200) << i;
+    }
+    auto refused = register_from("127.0.0.5", "F9");
+    EXPECT_EQ(refused.first, 429);
+    EXPECT_NE(refused.second.find("Too many registrations from this address today"), std::string::npos) << refused.second;
+    EXPECT_EQ(register_from("127.0.0.6", "G").first, 200);
+
+    // AI answers: five a minute from the address, whichever of its devices asks.
+    const std::string prompt = Json{{"contents", "hi"}}.dump();
+    int answered = 0, limited = 0;
+    for (int i = 0; i < 8; ++i) {
+        auto r = request_from(port, "127.0.0.5", "POST", "/api/gemini-proxy.php", prompt,
+                              headers_of("F" + std::to_string(i % 4), flood[i % 4]));
+        if (r.first == 200) ++answered;
+        if (r.first == 429 && r.second.find("from one address") != std::string::npos) ++limited;
+    }
+    EXPECT_EQ(answered, 5);
+    EXPECT_EQ(limited, 3);
+
+    // Storage: each device within its own quota, all of the address's within theirs.
+    auto file_of = [](const std::string& id) { return Json{{"id", id}, {"data", {{"notes", std::string(1200, 'n')}}}}.dump(); };
+    EXPECT_EQ(request_from(port, "127.0.0.5", "POST", "/api/investigation-files.php", file_of("a"), headers_of("F0", flood[0])).first, 200);
+    EXPECT_EQ(request_from(port, "127.0.0.5", "POST", "/api/investigation-files.php", file_of("b"), headers_of("F1", flood[1])).first, 200);
+    auto full = request_from(port, "127.0.0.5", "POST", "/api/investigation-files.php", file_of("c"), headers_of("F2", flood[2]));
+    EXPECT_EQ(full.first, 413);
+    EXPECT_NE(full.second.find("the devices of this address"), std::string::npos) << full.second;
+
+    // A registration never used expires (at the next registration after its time).
+    auto unused = register_from("127.0.0.7", "U");
+    auto used = register_from("127.0.0.7", "V");
+    EXPECT_EQ(request_from(port, "127.0.0.7", "GET", "/api/watchlist.php", "", headers_of("V", used)).first, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(register_from("127.0.0.8", "W").first, 200);
+    EXPECT_EQ(request_from(port, "127.0.0.7", "GET", "/api/watchlist.php", "", headers_of("U", unused)).first, 401);
+    EXPECT_EQ(request_from(port, "127.0.0.7", "GET", "/api/watchlist.php", "", headers_of("V", used)).first, 200);
+}
+
+// Connections that send their request head a byte at a time (each byte well
+// inside the read time-out) from one address, more of them than the service
+// has workers: another address is still answered, once by the bound on one
+// address's waiting connections, once by the deadline for a whole head.
+TEST_F(DevServiceTest, SlowHeadSendersTakeOnlyTheirOwnShare) {
+    struct Case {
+        const char* what;
+        long head_timeout_ms;
+        int pending_per_address;
+    } cases[] = {
+        {"bound per address", 120'000, 2},
+        {"deadline for the head", 1'500, 1000},
+    };
+    for (const auto& c : cases) {
+        ServiceConfig config;
+        config.worker_threads = 4;
+        config.read_timeout_ms = 3'000;
+        config.head_timeout_ms = c.head_timeout_ms;
+        config.pending_per_address = c.pending_per_address;
+        start(config);
+        const int port = service_->port();
+        auto connect_from = [&](const char* from) {
+            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in src{};
+            src.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &src.sin_addr);
+            ::bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(static_cast<uint16_t>(port));
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << c.what;
+            return fd;
+        };
+        // Eight slow senders (twice the workers), for at most 20 s.
+        std::atomic<bool> done{false};
+        std::vector<std::thread> senders;
+        std::atomic<int> cut{0};
+        for (int i = 0; i < 8; ++i) {
+            senders.emplace_back([&] {
+                int fd = connect_from("127.0.0.1");
+                const std::string head = "GET /api/announcements.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                for (std::size_t k = 0; !done && std::chrono::steady_clock::now() < until; ++k) {
+                    char ch = k < head.size() ? head[k] : 'x';
+                    if (::send(fd, &ch, 1, MSG_NOSIGNAL) != 1) {
+                        ++cut;
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                }
+                ::close(fd);
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // every worker taken
+        // A normal request from another loopback address.
+        int fd = connect_from("127.0.0.2");
+        const std::string request = "GET /api/announcements.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        timeval tv{15, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        char buf[256];
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        std::string answer = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+        ::close(fd);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << c.what << ": " << answer;
+        // The senders learn of their end at their next bytes.
+        for (int i = 0; i < 50 && cut.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        done = true;
+        for (auto& t : senders) t.join();
+        EXPECT_GT(cut.load(), 0) << c.what;
+        service_.reset();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "db/app_data_dir.h"
 
+#include "base/private_files.h"
 #include "base/settings.h"
 
 #include <cstdio>
@@ -73,10 +74,10 @@ AppDataDirResult find_app_data_dir() noexcept {
         std::error_code ec;
         auto st = std::filesystem::symlink_status(dir, ec);
         if (ec && ec != std::errc::no_such_file_or_directory) return fail(kCreateFailed);
-        if (!std::filesystem::exists(st)) {
-            std::filesystem::create_directories(dir, ec);
-            if (ec) return fail(kCreateFailed);
-        }
+        // The folder holds the case database, the key files and the web
+        // view's storage: the user's alone, also when an older build made it.
+        if (!std::filesystem::exists(st) || std::filesystem::is_directory(st))
+            if (make_private_folder(dir)) return fail(kCreateFailed);
         return AppDataDirResult{std::move(dir), {}};
     } catch (...) {
         return fail(kGetFailed);

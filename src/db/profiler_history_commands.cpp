@@ -16,6 +16,8 @@ Outcome db_get_entity_profiler_history(const Args&, const HostServices&) {
                                     std::string error;
                                     auto text = row.text(0, false, error);
                                     if (!text) return error;
+                                    // Characters counted by the engine; the bound is in bytes.
+                                    if ((*text)->size() > limits::kSearchId) return std::nullopt;
                                     searches.push_back(**text);
                                     return std::nullopt;
                                 });

@@ -4,6 +4,9 @@
 #include "db/server_store.h"
 
 #include <libpq-fe.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <mutex>
@@ -30,6 +33,31 @@ const std::vector<std::vector<const char*>> kMigrations = {
         "(created_at COLLATE \"C\")",
         "CREATE INDEX IF NOT EXISTS watchlist_created ON watchlist (created_at COLLATE \"C\")",
         "CREATE INDEX IF NOT EXISTS investigation_files_updated ON investigation_files (updated_at COLLATE \"C\")",
+    },
+    {
+        // Who wrote a row and when is the server's word, not the client's:
+        // the login role of the connection and the time of its transaction,
+        // as the host writes its own time stamps (UTC, a fraction only when
+        // there is one, "+00:00"). Every update raises the version by one,
+        // whatever the statement set, so no desk can write in another's name
+        // or keep a version that others have read as stale.
+        "CREATE OR REPLACE FUNCTION kestrium_utc_stamp(t timestamptz) RETURNS text LANGUAGE sql STABLE AS $$ "
+        "SELECT to_char(t AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS') || CASE "
+        "WHEN extract(microseconds FROM t)::bigint % 1000000 = 0 THEN '' "
+        "WHEN extract(microseconds FROM t)::bigint % 1000 = 0 THEN to_char(t AT TIME ZONE 'UTC', '.MS') "
+        "ELSE to_char(t AT TIME ZONE 'UTC', '.US') END || '+00:00' $$",
+        "CREATE OR REPLACE FUNCTION kestrium_stamp_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "NEW.written_by := session_user::text; "
+        "NEW.written_at := kestrium_utc_stamp(now()); "
+        "IF TG_OP = 'UPDATE' AND TG_TABLE_NAME <> 'entity_profiler_history' THEN NEW.version := OLD.version + 1; "
+        "ELSIF TG_OP = 'INSERT' AND TG_TABLE_NAME <> 'entity_profiler_history' THEN NEW.version := 1; END IF; "
+        "RETURN NEW; END $$",
+        "CREATE TRIGGER kestrium_stamp BEFORE INSERT OR UPDATE ON watchlist FOR EACH ROW "
+        "EXECUTE FUNCTION kestrium_stamp_row()",
+        "CREATE TRIGGER kestrium_stamp BEFORE INSERT OR UPDATE ON investigation_files FOR EACH ROW "
+        "EXECUTE FUNCTION kestrium_stamp_row()",
+        "CREATE TRIGGER kestrium_stamp BEFORE INSERT OR UPDATE ON entity_profiler_history FOR EACH ROW "
+        "EXECUTE FUNCTION kestrium_stamp_row()",
     },
 };
 
@@ -71,7 +99,8 @@ constexpr Statements kSql{
     .delete_case_file = "DELETE FROM investigation_files WHERE id = $1",
     .stamp_case_file = "SELECT version::text, written_by, written_at FROM investigation_files WHERE id = $1",
 
-    .list_history = "SELECT search_id FROM entity_profiler_history ORDER BY created_at COLLATE \"C\" DESC LIMIT 10",
+    .list_history = "SELECT search_id FROM entity_profiler_history WHERE octet_length(search_id) <= 1024 "
+                    "ORDER BY created_at COLLATE \"C\" DESC LIMIT 10",
     .add_history = "INSERT INTO entity_profiler_history (search_id, created_at, written_by, written_at) "
                    "VALUES ($1, $2, $3, $2)",
     .clear_history = "DELETE FROM entity_profiler_history",
@@ -323,18 +352,53 @@ std::vector<std::pair<std::string, std::string>> server_connection_settings(cons
         {"client_encoding", "UTF8"},
         // Mirrors the file store's busy timeout: a row locked for longer fails the statement.
         {"options", "-c lock_timeout=5000"},
+    };
+    const bool socket_folder = !config.host.empty() && config.host.front() == '/';
+    if (!loopback) {
         // Off the machine the password and every row travel only over TLS,
         // to a server whose certificate names the configured host.
-        {"sslmode", loopback ? "prefer" : "verify-full"},
-    };
-    if (!loopback)
+        settings.emplace_back("sslmode", "verify-full");
         settings.emplace_back("sslrootcert", config.ca_file.empty() ? "/etc/ssl/certs/ca-certificates.crt" : config.ca_file);
+    } else if (password && !socket_folder) {
+        // Anyone on this machine may listen on a free loopback port. The
+        // password is used only in a SCRAM exchange bound to the TLS channel,
+        // so a listener that asks for it in clear (or as MD5) gets nothing.
+        settings.emplace_back("sslmode", "require");
+        settings.emplace_back("channel_binding", "require");
+    } else if (password) {
+        // A socket folder: the server must run as the folder's owner.
+        settings.emplace_back("requirepeer", socket_folder_owner(config.host).value_or(""));
+    } else {
+        settings.emplace_back("sslmode", "prefer");
+    }
     if (password) settings.emplace_back("password", *password);
     return settings;
 }
 
+std::optional<std::string> socket_folder_owner(const std::string& folder) {
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    // A folder where others may make files lets anyone put a socket in it.
+    if (st.st_mode & S_IWOTH) return std::nullopt;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(static_cast<std::size_t>(size > 0 ? size : 16384));
+    passwd pw{}, *found = nullptr;
+    if (::getpwuid_r(st.st_uid, &pw, buf.data(), buf.size(), &found) != 0 || !found) return std::nullopt;
+    return std::string(found->pw_name);
+}
+
+std::optional<std::string> password_channel_fault(const ServerConfig& config) {
+    if (config.host.empty() || config.host.front() != '/') return std::nullopt;
+    if (!socket_folder_owner(config.host))
+        return "the socket folder " + config.host +
+               " is missing or writable by every user, so the password is not sent to it";
+    return std::nullopt;
+}
+
 OpenResult open_server(const ServerConfig& config, const std::optional<std::string>& password) {
     if (auto bad = check_server_config(config)) return OpenResult{nullptr, "DB open failed: " + *bad};
+    if (password)
+        if (auto unsafe = password_channel_fault(config)) return OpenResult{nullptr, "DB open failed: " + *unsafe};
     const auto settings = server_connection_settings(config, password);
     std::string key;
     for (const auto& [name, value] : settings) key += name + '\x1f' + value + '\x1e';

@@ -2,9 +2,12 @@
 // migrations and its statement texts are all here.
 #include "db/database.h"
 
+#include "base/private_files.h"
 #include "db/utf8_text.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <system_error>
@@ -85,7 +88,10 @@ constexpr Statements kSql{
     .delete_case_file = "DELETE FROM investigation_files WHERE id = ?1",
     .stamp_case_file = "SELECT CAST(version AS TEXT), written_by, written_at FROM investigation_files WHERE id = ?1",
 
-    .list_history = "SELECT search_id FROM entity_profiler_history ORDER BY created_at DESC LIMIT 10",
+    // A row longer than a search the commands take (written by hand or by
+    // another program) is left out, as the other lists bound their texts.
+    .list_history = "SELECT search_id FROM entity_profiler_history WHERE length(search_id) <= 1024 "
+                    "ORDER BY created_at DESC LIMIT 10",
     .add_history = "INSERT INTO entity_profiler_history (search_id, created_at, written_by, written_at) "
                    "VALUES (?1, ?2, ?3, ?2)",
     .clear_history = "DELETE FROM entity_profiler_history",
@@ -273,6 +279,14 @@ OpenResult open_database(const std::string& path, StoreKind kind) {
     // The path goes to the engine as an encoded URI, so no text in it ("?",
     // "#", "%", a "file:" prefix) can add open parameters such as mode or vfs.
     const std::string uri = sqlite_file_uri(file);
+    if (kind == StoreKind::PrivateFile) {
+        // The user's own case data: readable by them alone, also a file an
+        // older build left at 0644. The engine gives its journal the
+        // database file's mode.
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) ::close(fd);
+        make_private_file(file);
+    }
     sqlite3* raw = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(uri.c_str(), &raw, flags, nullptr);

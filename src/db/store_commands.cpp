@@ -112,12 +112,18 @@ Outcome db_set_server_config(const Args& args, const HostServices&) {
         c.user = trim_white_space(args.text("user"));
         c.ca_file = trim_white_space(args.optional_text("caFile").value_or(""));
         if (auto bad = check_server_config(c)) return Outcome::failure(*bad);
+        // A password was given for one server and one login: another host,
+        // port, database or user never gets it unless it is entered again.
+        const ServerConfig& was = loaded.config;
+        const bool other_login =
+            c.host != was.host || c.port != was.port || c.database != was.database || c.user != was.user;
         // The password goes to the key store first: a configuration that
         // names a server never waits on a password that was not kept.
-        if (auto password = args.optional_text("password")) {
+        auto password = args.optional_text("password");
+        if (password || other_login) {
             auto store = server_password_store();
-            if (!store) return Outcome::failure("No key store is available for the server password");
-            auto err = password->empty() ? store->clear() : store->save(*password);
+            if (!store && password) return Outcome::failure("No key store is available for the server password");
+            auto err = !store ? std::nullopt : !password || password->empty() ? store->clear() : store->save(*password);
             if (err) return Outcome::failure("Saving the server password failed: " + *err);
         }
         if (auto err = save_server_config(loaded.file, c)) return Outcome::failure(*err);

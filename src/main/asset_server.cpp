@@ -170,7 +170,10 @@ std::string content_security_policy() {
         "default-src 'self'; base-uri 'self'; object-src 'none'; form-action 'self'; "
         // No 'unsafe-eval': the workbook reader and the face models compile
         // WebAssembly, which needs only 'wasm-unsafe-eval'.
-        "script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval' {fonts_css} {maps_api}; "
+        // Scripts come from the application alone: no page loads one from
+        // another host (the fonts host serves style sheets, and maps are
+        // tiles and links, not the maps script).
+        "script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval'; "
         "style-src 'self' 'unsafe-inline' {fonts_css}; "
         "img-src 'self' data: blob: {maps_api} {google_api} {google_static} {maps_static} {service} {tiles} {cdn}; "
         "font-src 'self' data: {font_files}; "

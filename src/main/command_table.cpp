@@ -57,7 +57,8 @@ constexpr ArgSpec kSearchId[] = {{"searchId", ArgKind::Text}};
 constexpr ArgSpec kMigration[] = {{"watchlistJson", ArgKind::Text}, {"investigationFilesJson", ArgKind::Text}};
 constexpr ArgSpec kGeminiParams[] = {{"params", ArgKind::Custom, false, &online::check_invoke_gemini_params}};
 constexpr ArgSpec kKey[] = {{"key", ArgKind::Text}};
-constexpr ArgSpec kUpdate[] = {{"updateUrl", ArgKind::Text}, {"signature", ArgKind::Text}};
+constexpr ArgSpec kUpdate[] = {
+    {"updateUrl", ArgKind::Text}, {"signature", ArgKind::Text}, {"version", ArgKind::Text, /*optional=*/true}};
 
 const std::array<CommandSpec, 29> kTable = {{
     {"get_app_version", none(), get_app_version, /*runs_inline=*/true},

@@ -37,6 +37,8 @@ struct SecretSlot {
 inline constexpr SecretSlot kProviderKeySlot{"gemini-api-key", kKeyFileName, "Kestrium AI provider key"};
 inline constexpr SecretSlot kServiceSecretSlot{"service-device-secret", ".service-secret",
                                                "Kestrium device secret for the maker's service"};
+inline constexpr SecretSlot kDbPasswordSlot{"db-server-password", ".db-password",
+                                            "Kestrium case database server password"};
 
 // A store of named secrets of the desktop session (the Secret Service).
 class SecretBackend {

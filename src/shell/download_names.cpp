@@ -69,8 +69,36 @@ bool external_link_allowed(std::string_view uri) {
     if (colon == std::string_view::npos) return false;
     std::string scheme(uri.substr(0, colon));
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (scheme == "https" || scheme == "http") return uri.substr(colon + 1, 2) == "//";
-    return scheme == "mailto" || scheme == "tel";
+    if (scheme == "https" || scheme == "http") {
+        if (uri.substr(colon + 1, 2) != "//") return false;
+        // "https://service@evil.example/" shows a trusted name before the
+        // host it goes to: no user part is handed to the browser.
+        std::string_view rest = uri.substr(colon + 3);
+        std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+        return authority.find('@') == std::string_view::npos && authority.find('\\') == std::string_view::npos;
+    }
+    // A mail address, with at most a subject and a text (the support card's
+    // own link): other parameters could attach files or add recipients.
+    if (scheme == "mailto") {
+        std::string_view rest = uri.substr(colon + 1);
+        auto q = rest.find('?');
+        if (rest.substr(0, q).find('&') != std::string_view::npos) return false;
+        if (q == std::string_view::npos) return true;
+        rest.remove_prefix(q + 1);
+        bool subject = false, body = false;
+        while (true) {
+            auto amp = rest.find('&');
+            std::string_view pair = rest.substr(0, amp);
+            std::string name(pair.substr(0, pair.find('=')));
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            bool& seen = name == "subject" ? subject : body;
+            if ((name != "subject" && name != "body") || seen) return false;
+            seen = true;
+            if (amp == std::string_view::npos) return true;
+            rest.remove_prefix(amp + 1);
+        }
+    }
+    return scheme == "tel";
 }
 
 }  // namespace kestrium::shell

@@ -20,7 +20,9 @@ std::string sanitized_download_name(std::string_view suggested);
 std::optional<std::filesystem::path> reserve_download_path(const std::filesystem::path& folder, std::string_view name);
 
 // mailto:, tel:, http: and https: links may be handed to the desktop (once the
-// user has confirmed); nothing else.
+// user has confirmed); nothing else. An http(s) address with a user part
+// ("https://name@host/") and a mailto: with parameters other than one
+// subject and one body are refused.
 bool external_link_allowed(std::string_view uri);
 
 }  // namespace kestrium::shell

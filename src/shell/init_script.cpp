@@ -137,10 +137,25 @@ constexpr std::string_view kPageTemplate = R"JS((() => {
   listen(@DOWNLOAD_EVENT@, (e) => {
     if (current && e.payload && typeof e.payload.uri === 'string' && sameUri(e.payload.uri, current.href)) finish(e.payload);
   });
+  // The name is made file-safe before it is queued, as the host would save
+  // it: its last path part, no control characters (a line break made WebKit
+  // load the file as the window's document), no leading dots or blanks, and
+  // a bounded length that keeps a short extension.
+  function safeName(name) {
+    let n = String(name == null ? '' : name);
+    n = n.slice(Math.max(n.lastIndexOf('/'), n.lastIndexOf('\\')) + 1);
+    n = n.replace(/[\u0000-\u001f\u007f]/g, '').replace(/^[. ]+/, '').replace(/ +$/, '');
+    if (n.length > 150) {
+      const dot = n.lastIndexOf('.');
+      const ext = dot > 0 && n.length - dot <= 16 ? n.slice(dot) : '';
+      n = Array.from(n.slice(0, n.length - ext.length)).slice(0, 150 - ext.length).join('') + ext;
+    }
+    return n || 'download';
+  }
   function queueDownload(href, name) {
     return new Promise((settle) => {
       held.set(href, (held.get(href) || 0) + 1);
-      downloads.push({ href, name: String(name || 'download'), settle });
+      downloads.push({ href, name: safeName(name), settle });
       sendNext();
     });
   }

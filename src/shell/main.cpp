@@ -1,6 +1,7 @@
 // Start-up of the host: invoke key, dispatcher, compiled context, window,
 // event loop. See webkit_shell.cpp for the window itself.
 #include "shell/webkit_shell.h"
+#include "base/core_dumps.h"
 #include "base/z85.h"
 
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    // Before any secret is read: a core of this process would hold them.
+    if (!kestrium::disable_core_dumps()) std::fputs("kestrium: could not turn core dumps off\n", stderr);
     kestrium::shell::ShellOptions options;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;

@@ -2,6 +2,7 @@
 #include "shell/settings_backend.h"
 
 #include "base/json_nesting.h"
+#include "base/private_files.h"
 #include "base/settings.h"
 #include "base/task_pool.h"
 #include "main/asset_server.h"
@@ -355,6 +356,20 @@ void Shell::offer_externally(const char* uri) {
 gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer self) {
     auto* shell = static_cast<Shell*>(self);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        // A blob: or data: document for the window itself is a download that
+        // WebKit did not take as one (a name it would not use, say): it is
+        // saved through the queue like any other, and the page stays.
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+        const std::string_view target = uri ? uri : "";
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+            (target.starts_with("blob:") || target.starts_with("data:"))) {
+            webkit_policy_decision_download(decision);
+            return TRUE;
+        }
+        return FALSE;
+    }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         return FALSE;
     }
@@ -516,8 +531,15 @@ void Shell::build_context() {
     const Settings& s = settings();
     // The web view's profile (local storage, caches) lives per user, keyed by
     // the identifier, so the interface's saved state survives restarts.
-    std::string data = (std::filesystem::path(g_get_user_data_dir()) / s.identifier / "webview").string();
-    std::string cache = (std::filesystem::path(g_get_user_cache_dir()) / s.identifier / "webview").string();
+    const auto profile = std::filesystem::path(g_get_user_data_dir()) / s.identifier;
+    const auto cache_root = std::filesystem::path(g_get_user_cache_dir()) / s.identifier;
+    // Its storage holds kept copies of the evidence: folders 0700 and files
+    // 0600, also what an older build left at the usual 0755 and 0644.
+    for (const auto& folder : {profile, cache_root})
+        if (auto err = make_private_tree(folder))
+            std::fprintf(stderr, "kestrium: could not make %s private: %s\n", folder.c_str(), err->c_str());
+    std::string data = (profile / "webview").string();
+    std::string cache = (cache_root / "webview").string();
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(manager);

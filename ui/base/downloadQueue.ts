@@ -34,16 +34,30 @@ function clickDownload(url: string, fileName: string): void {
 }
 
 /**
+ * A download name as it may reach the queue: its last path part, without
+ * control characters (a line break in a name made the window load the file
+ * as its page), leading dots or blanks; "download" when nothing is left.
+ */
+export function downloadFileName(name: string): string {
+  let n = String(name ?? '');
+  n = n.slice(Math.max(n.lastIndexOf('/'), n.lastIndexOf('\\')) + 1);
+  // eslint-disable-next-line no-control-regex
+  n = n.replace(/[\u0000-\u001f\u007f]/g, '').replace(/^[. ]+/, '').replace(/ +$/, '');
+  return n || 'download';
+}
+
+/**
  * Saves a data or object URL under `fileName`. The host keeps the URL alive
  * until its turn has come, so the caller may revoke it at once.
  */
 export function saveDownload(url: string, fileName: string): void {
+  const name = downloadFileName(fileName);
   const host = hostApi() as (DownloadingHost & object) | undefined;
   if (host && typeof host.download === 'function') {
-    void host.download(url, fileName);
+    void host.download(url, name);
     return;
   }
-  clickDownload(url, fileName);
+  clickDownload(url, name);
 }
 
 /** The line the window shows for a download the host answered. */

@@ -60,6 +60,38 @@ describe('the case across a reload', () => {
     await panel.getByText('Uploaded Files: (1)').waitFor({ timeout: 30_000 });
     expect(await panel.locator('.upload-source-name').textContent()).toBe('Suspect A');
   });
+
+  it('offers a restore the page did not finish instead of running it again', async () => {
+    // The mark a restore leaves while it reads a file, as a page that stopped there left it.
+    const keys = await page.evaluate(() => new Promise<number[]>((done) => {
+      const req = indexedDB.open('kestriumCase');
+      req.onsuccess = () => {
+        const all = req.result.transaction('files').objectStore('files').getAll();
+        all.onsuccess = () => {
+          req.result.close();
+          done(all.result.map((r) => r.key as number));
+        };
+      };
+    }));
+    const longName = 'GP_CDR_' + '0'.repeat(10_000) + '.xlsx';
+    await page.evaluate(([k, name]) => localStorage.setItem('kestrium_restoreInProgress', JSON.stringify({ keys: k, name })),
+      [keys, longName] as const);
+    await page.reload();
+    const banner = page.locator('[data-case-recovery="interrupted"]');
+    await banner.waitFor({ timeout: 30_000 });
+    const text = (await banner.locator('.case-recovery-text').textContent()) ?? '';
+    expect(text.startsWith('Restoring your case stopped while it was reading GP_CDR_000')).toBe(true);
+    expect(text.endsWith('000.xlsx.')).toBe(true);
+    expect(text.length).toBeLessThan(200);
+    // Nothing was imported unasked.
+    await openSection('cdr');
+    expect(await page.locator('[data-upload-panel="cdr"]').getByText('Uploaded Files: (1)').count()).toBe(0);
+    await banner.getByRole('button', { name: 'Restore all again' }).click();
+    const restored = page.locator('[data-case-recovery="restored"] .case-recovery-text');
+    await restored.waitFor({ timeout: 30_000 });
+    expect(await restored.textContent()).toBe('The view was reloaded. Your case was restored: 1 CDR file.');
+    expect(await page.evaluate(() => localStorage.getItem('kestrium_restoreInProgress'))).toBeNull();
+  });
 });
 
 const openSection = async (key: string) => {

@@ -98,6 +98,33 @@ describe('desktop host', () => {
     expect(files).toEqual(want);
   });
 
+  it('saves a download whose name holds a line break without leaving the page, and the next one too', async () => {
+    await app.exec('window.__kestriumStayed = "yes"');
+    await app.exec(
+      `for (const name of ['line\\nbreak.csv', 'after-break.csv']) {
+         const a = document.createElement('a');
+         a.href = URL.createObjectURL(new Blob(['id,name\\n1,x\\n'], { type: 'text/csv' }));
+         a.download = name;
+         document.body.appendChild(a);
+         a.click();
+         a.remove();
+       }`);
+    const want = ['after-break.csv', 'linebreak.csv'];
+    const until = Date.now() + 20_000;
+    let files: string[] = [];
+    while (Date.now() < until) {
+      try {
+        files = readdirSync(app.dirs.downloads).filter((f) => want.includes(f)).sort();
+        if (files.length === want.length) break;
+      } catch {
+        // folder not there yet
+      }
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    expect(files).toEqual(want);
+    expect(await app.exec('return window.__kestriumStayed')).toBe('yes');
+  });
+
   it('gives frames of other origins no host object', async () => {
     await app.exec(`const f = document.createElement('iframe');
       f.setAttribute('sandbox', 'allow-scripts');

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ANNOUNCEMENTS_REFRESH_MS, AnnouncementsBanner } from './AnnouncementsBanner';
+import { ANNOUNCEMENTS_REFRESH_MS, AnnouncementsBanner, openAnnouncementLink } from './AnnouncementsBanner';
 
 // The banner runs in a plain browser here: it fetches the service directly.
 let answer: () => Response;
@@ -78,6 +78,19 @@ describe('AnnouncementsBanner', () => {
     await settle();
     expect(open).toHaveBeenCalledTimes(1);
     expect(open).toHaveBeenCalledWith('https://maker.example/news', '_blank', 'noopener,noreferrer');
+  });
+
+  it('opens no address with a user part and no mail address with parameters', async () => {
+    const open = vi.spyOn(window, 'open').mockImplementation(() => null);
+    open.mockClear();
+    for (const url of ['https://service@evil.example/', 'http://a:b@evil.example/x', 'mailto:a@b.example?attach=/etc/passwd',
+      'javascript:alert(1)', 'file:///etc/passwd']) {
+      await openAnnouncementLink(url);
+    }
+    expect(open).not.toHaveBeenCalled();
+    await openAnnouncementLink('mailto:news@maker.example');
+    await openAnnouncementLink('https://maker.example/a@b');
+    expect(open.mock.calls.map((c) => c[0])).toEqual(['mailto:news@maker.example', 'https://maker.example/a@b']);
   });
 
   it('keeps dismissed items hidden through reloads and reloads on its timer', async () => {

@@ -34,8 +34,11 @@ function keepDismissed(ids: ReadonlyArray<Announcement['id']>): void {
 // Announcement links come from a server: only web and mail addresses are opened.
 function isOpenableUrl(url: string): boolean {
   try {
-    const { protocol } = new URL(url);
-    return protocol === 'https:' || protocol === 'http:' || protocol === 'mailto:';
+    const { protocol, username, password, search } = new URL(url);
+    // A user part shows a trusted name before the real host; mail parameters could attach files.
+    if (username || password) return false;
+    if (protocol === 'mailto:') return search === '';
+    return protocol === 'https:' || protocol === 'http:';
   } catch {
     return false;
   }

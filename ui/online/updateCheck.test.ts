@@ -210,6 +210,13 @@ describe('downloadAndInstallUpdate', () => {
     await expect(downloadAndInstallUpdate('https://x/p.zip', '')).rejects.toBe('Invalid package signature: the package has no signature.');
     expect(invoke).toHaveBeenCalledWith('download_and_install_update', { updateUrl: 'https://x/p.zip', signature: '' });
   });
+
+  it('names the offered version, so the host can hold the package to it', async () => {
+    insideHost();
+    invoke.mockResolvedValue(null);
+    await downloadAndInstallUpdate('https://x/p.zip', 'sig', '2.0.0');
+    expect(invoke).toHaveBeenCalledWith('download_and_install_update', { updateUrl: 'https://x/p.zip', signature: 'sig', version: '2.0.0' });
+  });
 });
 
 describe('installUpdate', () => {

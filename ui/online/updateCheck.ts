@@ -132,11 +132,13 @@ export async function installUpdate(): Promise<void> {
 }
 
 /**
- * Hands a package URL to the host's installer. On success the host ends the
- * process instead of answering; a failure rejects with the host's text.
+ * Hands a package URL to the host's installer, with the version the update
+ * answer offered (the host installs the package only when it is signed as
+ * that version). On success the host ends the process instead of
+ * answering; a failure rejects with the host's text.
  */
-export async function downloadAndInstallUpdate(url: string, signature: string): Promise<unknown> {
+export async function downloadAndInstallUpdate(url: string, signature: string, version?: string): Promise<unknown> {
   const invoke = isDesktopApp() ? await getInvoke() : null;
   if (!invoke) throw new Error('The desktop host is not available.');
-  return invoke('download_and_install_update', { updateUrl: url, signature });
+  return invoke('download_and_install_update', version ? { updateUrl: url, signature, version } : { updateUrl: url, signature });
 }

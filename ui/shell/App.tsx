@@ -321,7 +321,7 @@ export function App() {
       if (!service) throw new Error('');
       if (offer.url) {
         showToast('Updating... Please wait.', 'info');
-        await service.downloadAndInstallUpdate(offer.url, offer.signature ?? '');
+        await service.downloadAndInstallUpdate(offer.url, offer.signature ?? '', offer.version);
         showToast('Installing update... App will restart.', 'success');
       } else {
         await service.installUpdate();

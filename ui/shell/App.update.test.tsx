@@ -72,7 +72,7 @@ describe('update offer', () => {
     expect(service.checkForUpdates).toHaveBeenCalledTimes(1);
     fireEvent.click(screen.getByRole('button', { name: /Update v2\.0\.0/ }));
     await flush();
-    expect(service.downloadAndInstallUpdate).toHaveBeenCalledWith('https://x/u.zip', 'sig');
+    expect(service.downloadAndInstallUpdate).toHaveBeenCalledWith('https://x/u.zip', 'sig', '2.0.0');
     const toasts = screen.getAllByRole('alert').map((a) => a.textContent);
     expect(toasts).toEqual(['Updating... Please wait.', 'Installing update... App will restart.']);
     fireEvent.click(screen.getByRole('button', { name: 'User Menu' }));

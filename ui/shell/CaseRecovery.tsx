@@ -67,6 +67,57 @@ export function restoredText(
   return lead + body + fails + said;
 }
 
+/** A name in a notice: at most `max` characters, the middle cut out, the extension kept. */
+export function shortName(name: string, max = 80): string {
+  const chars = Array.from(name);
+  if (chars.length <= max) return name;
+  const dot = name.lastIndexOf('.');
+  const ext = dot > 0 && name.length - dot <= 12 ? Array.from(name.slice(dot)) : [];
+  const keep = max - 1 - ext.length;
+  const head = Math.ceil(keep * 0.7);
+  const tail = keep - head;
+  const stem = chars.slice(0, chars.length - ext.length);
+  return [...stem.slice(0, head), '…', ...stem.slice(stem.length - tail), ...ext].join('');
+}
+
+/**
+ * The file a restore was reading, kept in the page's storage until the
+ * restore ends: found at the next start, it means the page stopped during
+ * that restore, which is then offered instead of being run again.
+ */
+export const RESTORE_MARK_KEY = 'kestrium_restoreInProgress';
+export interface RestoreMark {
+  keys: number[];
+  name: string;
+}
+export function markRestoring(mark: RestoreMark | null): void {
+  try {
+    if (mark) localStorage.setItem(RESTORE_MARK_KEY, JSON.stringify(mark));
+    else localStorage.removeItem(RESTORE_MARK_KEY);
+  } catch {
+    // Storage refused: a crash during this restore starts it again.
+  }
+}
+export function interruptedRestore(): RestoreMark | null {
+  try {
+    const v = JSON.parse(localStorage.getItem(RESTORE_MARK_KEY) ?? 'null') as Partial<RestoreMark> | null;
+    if (!v || !Array.isArray(v.keys) || typeof v.name !== 'string') return null;
+    return { keys: v.keys.filter((k): k is number => typeof k === 'number'), name: v.name };
+  } catch {
+    return null;
+  }
+}
+
+/** The banner's line when the last restore did not end. */
+export function interruptedText(name: string): string {
+  return `Restoring your case stopped while it was reading ${shortName(name)}.`;
+}
+
+/** Said after a restore the user stopped. */
+export function stoppedText(left: number): string {
+  return left === 0 ? 'The restore was stopped.' : `The restore was stopped: ${left} ${left === 1 ? 'file was' : 'files were'} left out.`;
+}
+
 interface PanelAdapter {
   panel: string;
   /** Absent while the store is settling (a tower list whose index is still being built). */
@@ -147,6 +198,7 @@ function usePanelAdapters(): PanelAdapter[] {
 type Banner =
   | { kind: 'none' }
   | { kind: 'offer'; files: KeptFile[] }
+  | { kind: 'interrupted'; files: KeptFile[]; reason: StartReason; mark: RestoreMark }
   | { kind: 'restoring'; done: number; total: number; name: string; message: string }
   | { kind: 'restored'; text: string; failed: boolean };
 
@@ -176,11 +228,14 @@ export function CaseRecovery() {
   const clearTowersRef = useRef(clearTowerDatabase);
   clearTowersRef.current = clearTowerDatabase;
   const [banner, setBanner] = useState<Banner>({ kind: 'none' });
+  // Set by the banner's Stop button: the restore ends before its next file.
+  const stopRef = useRef(false);
   // The keeper follows the stores only once any restore is over.
   const [following, setFollowing] = useState(false);
 
   const restore = useCallback(async (reason: StartReason, kept: KeptFile[]) => {
     offerLastCase(null);
+    stopRef.current = false;
     const keeper = caseKeeper();
     const restored: KeptFile[] = [];
     const failed: string[] = [];
@@ -193,12 +248,30 @@ export function CaseRecovery() {
     const total = steps.reduce((n, st) => n + (st.kind === 'drop' ? st.files.length : st.kind === 'cleared' ? 0 : 1), 0);
     const notes: string[] = [];
     let done = 0;
-    const progress = (name: string, message: string) => setBanner({ kind: 'restoring', done, total, name, message });
+    const progress = (name: string, message: string) =>
+      setBanner({ kind: 'restoring', done, total, name: shortName(name), message });
     const fail = async (k: KeptFile, line: string) => {
       failed.push(line);
       await keeper.forget(k.key);
     };
+    let left = 0;
+    let stopped = false;
     for (const step of steps) {
+      if (stopRef.current) {
+        // Stopped: what is not restored yet is left out of the case.
+        stopped = true;
+        const rest = step.kind === 'drop' ? step.files : [step.file];
+        for (const k of rest) {
+          if (step.kind === 'cleared') continue;
+          await keeper.forget(k.key);
+          left++;
+        }
+        continue;
+      }
+      if (step.kind === 'file' || step.kind === 'drop') {
+        const files = step.kind === 'drop' ? step.files : [step.file];
+        markRestoring({ keys: files.map((k) => k.key), name: files.map((k) => k.name).join(', ') });
+      }
       if (step.kind === 'cleared') {
         // The user had emptied the tower database: the built-in towers stay out.
         if (step.panel === TOWER_LIST_PANEL) {
@@ -208,7 +281,7 @@ export function CaseRecovery() {
         continue;
       }
       if (step.kind === 'lost') {
-        await fail(step.file, `${step.file.name} (${step.file.lost})`);
+        await fail(step.file, `${shortName(step.file.name)} (${step.file.lost})`);
         done++;
         continue;
       }
@@ -236,7 +309,7 @@ export function CaseRecovery() {
           restored.push(k);
         } catch (e) {
           const why = whyText(e);
-          await fail(k, why ? `${k.name} (${why})` : k.name);
+          await fail(k, why ? `${shortName(k.name)} (${why})` : shortName(k.name));
         }
         done++;
         continue;
@@ -282,14 +355,18 @@ export function CaseRecovery() {
       }
       for (const k of step.files) {
         if (ok.has(k)) restored.push(k);
-        else await fail(k, lineAbout(lines, k.name));
+        else await fail(k, shortName(lineAbout(lines, k.name), 200));
         done++;
       }
     }
     // The selection for analysis as it was (an empty one means every file).
     const cdrSelected = restored.filter((k) => k.panel === 'cdr' && k.selected).map((k) => newIds.get(k.key)).filter((x): x is string => !!x);
     if (cdrSelected.length > 0) adapterOf('cdr')?.select?.(cdrSelected);
-    setBanner({ kind: 'restored', text: restoredText(reason, restored, failed, notes), failed: failed.length > 0 });
+    markRestoring(null);
+    const text = restoredText(reason, restored, failed, notes);
+    setBanner({
+      kind: 'restored', text: stopped ? `${text ? `${text} ` : ''}${stoppedText(left)}` : text, failed: failed.length > 0 || stopped,
+    });
     setFollowing(true);
   }, []);
 
@@ -299,7 +376,15 @@ export function CaseRecovery() {
     if (startedThisDocument) return;
     startedThisDocument = true;
     const reason = startReason();
+    const mark = interruptedRestore();
     void caseKeeper().list().then(async (kept) => {
+      if (mark && kept.length > 0) {
+        // The page stopped during the last restore: running it again could
+        // stop it again, without end. The user decides.
+        setBanner({ kind: 'interrupted', files: kept, reason, mark });
+        return;
+      }
+      markRestoring(null);
       // A mark alone (the tower database cleared, no file loaded) is a case
       // only across a crash or a reload; a new start begins with the built-in towers.
       if (kept.length === 0 || (reason === 'start' && kept.every((k) => k.cleared))) {
@@ -355,9 +440,17 @@ export function CaseRecovery() {
       }).catch((e) => console.error('Could not load the built-in towers again:', e));
     }
     void caseKeeper().clear();
+    markRestoring(null);
     setBanner({ kind: 'none' });
     setFollowing(true);
   }, []);
+
+  /** The interrupted restore once more, or without the file it was reading. */
+  const restoreAgain = useCallback(async (reason: StartReason, kept: KeptFile[], leaveOut: readonly number[]) => {
+    const keeper = caseKeeper();
+    for (const key of leaveOut) await keeper.forget(key);
+    await restore(reason, kept.filter((k) => !leaveOut.includes(k.key)));
+  }, [restore]);
 
   if (banner.kind === 'none') return null;
   return (
@@ -371,12 +464,28 @@ export function CaseRecovery() {
           <button type="button" className="btn btn-small" onClick={clearAll}>Clear all</button>
         </>
       )}
+      {banner.kind === 'interrupted' && (
+        <>
+          <span className="case-recovery-text">{interruptedText(banner.mark.name)}</span>
+          <button type="button" className="btn btn-small btn-primary"
+            onClick={() => void restoreAgain(banner.reason, banner.files, banner.mark.keys)}>
+            Restore without {shortName(banner.mark.name, 40)}
+          </button>
+          <button type="button" className="btn btn-small" onClick={() => void restoreAgain(banner.reason, banner.files, [])}>
+            Restore all again
+          </button>
+          <button type="button" className="btn btn-small" onClick={clearAll}>Clear all</button>
+        </>
+      )}
       {banner.kind === 'restoring' && (
         <>
           <span className="case-recovery-text">
             Restoring your case: file {banner.done + 1} of {banner.total} ({banner.name}) - {banner.message}
           </span>
           <progress max={banner.total} value={banner.done} />
+          <button type="button" className="btn btn-small" data-restore-stop onClick={() => { stopRef.current = true; }}>
+            Stop
+          </button>
         </>
       )}
       {banner.kind === 'restored' && (

@@ -4,7 +4,7 @@
 export interface UpdateService {
   checkForUpdates(): Promise<{ shouldUpdate: boolean; manifest?: unknown } | null>;
   installUpdate(): Promise<void>;
-  downloadAndInstallUpdate(url: string, signature: string): Promise<unknown>;
+  downloadAndInstallUpdate(url: string, signature: string, version?: string): Promise<unknown>;
 }
 
 const modules = import.meta.glob<Partial<UpdateService>>('../online/updateCheck.ts');

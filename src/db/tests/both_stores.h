@@ -10,6 +10,7 @@
 
 #include <libpq-fe.h>
 
+#include <mutex>
 #include <random>
 
 namespace kestrium::db::testing {
@@ -20,15 +21,28 @@ inline std::string engine_name(const ::testing::TestParamInfo<Engine>& info) {
     return info.param == Engine::File ? "File" : "Server";
 }
 
+// The key store's part for the server password, in memory.
 class MemoryPassword final : public ServerPasswordStore {
 public:
-    explicit MemoryPassword(std::optional<std::string> p) : password_(std::move(p)) {}
-    std::optional<std::string> load() const override { return password_; }
-    std::optional<std::string> save(std::string_view) const override { return "read-only in tests"; }
-    std::optional<std::string> clear() const override { return "read-only in tests"; }
+    explicit MemoryPassword(std::optional<std::string> p = std::nullopt) : password_(std::move(p)) {}
+    std::optional<std::string> load() const override {
+        std::lock_guard lock(mutex_);
+        return password_;
+    }
+    std::optional<std::string> save(std::string_view p) const override {
+        std::lock_guard lock(mutex_);
+        password_ = std::string(p);
+        return std::nullopt;
+    }
+    std::optional<std::string> clear() const override {
+        std::lock_guard lock(mutex_);
+        password_.reset();
+        return std::nullopt;
+    }
 
 private:
-    std::optional<std::string> password_;
+    mutable std::mutex mutex_;
+    mutable std::optional<std::string> password_;
 };
 
 // The test server's settings, read from KESTRIUM_TEST_POSTGRES.
@@ -112,9 +126,9 @@ protected:
     }
 
     void use_server(const std::string& db, std::optional<std::string> password = std::nullopt) {
-        set_server_password_store(std::make_shared<MemoryPassword>(password ? password : server.password));
+        set_server_password_store(std::make_shared<MemoryPassword>());
         auto r = call("db_set_server_config", {{"host", server.host}, {"port", server.port}, {"database", db},
-                                               {"user", server.user}});
+                                               {"user", server.user}, {"password", password.value_or(server.password)}});
         ASSERT_TRUE(r.ok) << r.error();
         r = call("db_set_store", {{"store", "server"}});
         ASSERT_TRUE(r.ok) << r.error();

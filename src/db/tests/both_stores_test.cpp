@@ -142,6 +142,8 @@ TEST_P(Commands, MigrationWritesTheUsableElementsAndCountsThem) {
 // Rows carry who wrote them and when; an update that names the version it
 // read does not overwrite a newer one.
 TEST_P(Commands, AStaleVersionIsAConflictNamingTheLastWriter) {
+    // The server names its login role; the file store the desk's user and machine.
+    const std::string writer = on_server() ? server.user : writer_name();
     ASSERT_TRUE(add_file("c1", R"({"caseName": "First"})").ok);
     ASSERT_TRUE(call("db_add_watchlist", watchlist_args("w1")).ok);
     auto files = call("db_get_investigation_files", {{"withVersions", true}});
@@ -150,7 +152,7 @@ TEST_P(Commands, AStaleVersionIsAConflictNamingTheLastWriter) {
     const Json& stamped = files.value[0];
     EXPECT_EQ(stamped["id"], "c1");
     EXPECT_EQ(stamped["version"], 1);
-    EXPECT_EQ(stamped["writtenBy"], writer_name());
+    EXPECT_EQ(stamped["writtenBy"], writer);
     EXPECT_TRUE(std::regex_match(stamped["writtenAt"].get<std::string>(), kTimestamp));
     EXPECT_EQ(stamped["document"], Json::parse(R"({"caseName": "First"})"));
     // Without the flag the list is as it always was.
@@ -162,7 +164,7 @@ TEST_P(Commands, AStaleVersionIsAConflictNamingTheLastWriter) {
     auto stamp = call("db_get_investigation_files", {{"withVersions", true}}).value[0];
     EXPECT_EQ(stamp["version"], 2);
     auto second = call("db_update_investigation_file", {{"id", "c1"}, {"dataJson", R"({"caseName": "B's"})"}, {"version", "1"}});
-    EXPECT_EQ(second.error(), "Update investigation file failed: changed by " + writer_name() + " at " +
+    EXPECT_EQ(second.error(), "Update investigation file failed: changed by " + writer + " at " +
                                   stamp["writtenAt"].get<std::string>() + "; reload it");
     EXPECT_EQ(call("db_get_investigation_files").value[0]["caseName"], "A's");
     // Reloaded, B names version 2 and saves.
@@ -172,13 +174,13 @@ TEST_P(Commands, AStaleVersionIsAConflictNamingTheLastWriter) {
     auto rows = call("db_get_watchlist", {{"withVersions", true}}).value;
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["version"], 1);
-    EXPECT_EQ(rows[0]["writtenBy"], writer_name());
+    EXPECT_EQ(rows[0]["writtenBy"], writer);
     Json update = watchlist_args("w1", "Renamed");
     update["version"] = 1;
     ASSERT_TRUE(call("db_update_watchlist", update).ok);
     update["name"] = "Lost";
     auto conflict = call("db_update_watchlist", update);
-    EXPECT_EQ(conflict.error().rfind("Update watchlist failed: changed by " + writer_name() + " at ", 0), 0u)
+    EXPECT_EQ(conflict.error().rfind("Update watchlist failed: changed by " + writer + " at ", 0), 0u)
         << conflict.error();
     EXPECT_EQ(call("db_get_watchlist").value[0]["name"], "Renamed");
     // A version for a row that is gone changes nothing, as every update of a missing id.

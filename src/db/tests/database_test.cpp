@@ -7,7 +7,10 @@
 #include <regex>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
 
 namespace kestrium::db::testing {
 namespace {
@@ -20,6 +23,36 @@ std::vector<std::string> tables(const fs::path& db) {
 }
 
 const std::vector<std::string> kTables = {"entity_profiler_history", "investigation_files", "watchlist"};
+
+mode_t mode_of(const fs::path& p) {
+    struct stat st{};
+    ::lstat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// The private database and its folder are the user's alone: a new one, and
+// one an older build left at 0755 / 0644 on a shared machine. A shared
+// database keeps the mode its administrator gave it.
+TEST_F(Database, ThePrivateDatabaseAndItsFolderAreTheUsersAlone) {
+    ASSERT_TRUE(call("db_add_entity_profiler_history", {{"searchId", "017"}}).ok);
+    const fs::path db = app_dir() / "vantrel_data.db";
+    EXPECT_EQ(mode_of(app_dir()), 0700u);
+    EXPECT_EQ(mode_of(db), 0600u);
+    ::chmod(app_dir().c_str(), 0755);
+    ::chmod(db.c_str(), 0644);
+    ASSERT_TRUE(call("db_get_entity_profiler_history").ok);
+    EXPECT_EQ(mode_of(app_dir()), 0700u);
+    EXPECT_EQ(mode_of(db), 0600u);
+
+    const fs::path shared = root / "share" / "unit.db";
+    fs::create_directories(shared.parent_path());
+    { std::ofstream(shared) << ""; }
+    ::chmod(shared.c_str(), 0664);
+    ASSERT_TRUE(call("db_set_shared_db_path", {{"path", shared.string()}}).ok);
+    ASSERT_TRUE(call("db_set_visibility", {{"visibility", "shared"}}).ok);
+    ASSERT_TRUE(call("db_add_entity_profiler_history", {{"searchId", "018"}}).ok);
+    EXPECT_EQ(mode_of(shared), 0664u);
+}
 
 TEST(Timestamp, FractionOnlyWhenNeededWithTheFewestExactDigits) {
     const auto base = sys_days{2026y / December / 15} + 8h + 5min + 9s;

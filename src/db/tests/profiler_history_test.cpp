@@ -29,6 +29,22 @@ TEST_F(ProfilerHistory, StoresTheIdentifierAsReceived) {
     EXPECT_EQ(call("db_get_entity_profiler_history").value, Json({"\u09e6\u09e7\u09e8", "  +880 1711  ", ""}));
 }
 
+// A row written into the file by another program, longer than any search the
+// commands take, is left out of the list; the ten others are answered.
+TEST_F(ProfilerHistory, ARowPastTheSearchBoundIsLeftOut) {
+    ASSERT_TRUE(call("db_add_entity_profiler_history", {{"searchId", "017"}}).ok);
+    query(private_db(), "INSERT INTO entity_profiler_history (search_id, created_at) VALUES "
+                        "(zeroblob(0) || printf('%.*c', 5000000, 'x'), '9999-01-01T00:00:00+00:00')");
+    query(private_db(), "INSERT INTO entity_profiler_history (search_id, created_at) VALUES "
+                        "(printf('%.*c', 1024, 'y'), '9998-01-01T00:00:00+00:00')");
+    // Within 1,024 characters but past 1,024 bytes.
+    query(private_db(), "INSERT INTO entity_profiler_history (search_id, created_at) VALUES "
+                        "(replace(printf('%.*c', 1000, 'z'), 'z', '০'), '9997-01-01T00:00:00+00:00')");
+    auto r = call("db_get_entity_profiler_history");
+    ASSERT_TRUE(r.ok) << r.error();
+    EXPECT_EQ(r.value, Json({std::string(1024, 'y'), "017"}));
+}
+
 TEST_F(ProfilerHistory, ClearEmptiesAndRowNumbersKeepIncreasing) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(call("db_add_entity_profiler_history", {{"searchId", "x"}}).ok);
     auto r = call("db_clear_entity_profiler_history");

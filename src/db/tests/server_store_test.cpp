@@ -4,7 +4,17 @@
 
 #include "db/server_config.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <map>
+#include <regex>
+#include <thread>
 
 namespace kestrium::db::testing {
 namespace {
@@ -57,6 +67,140 @@ TEST(ServerConfig, TlsWithTheHostsNameCheckedUnlessLoopback) {
     auto local = settings(config);
     EXPECT_EQ(local["sslmode"], "prefer");
     EXPECT_EQ(local.count("sslrootcert"), 0u);
+    EXPECT_EQ(local.count("channel_binding"), 0u);
+}
+
+// Any user of the machine may listen on a free loopback port: a password
+// goes there only inside SCRAM bound to TLS, never in clear or as MD5.
+TEST(ServerConfig, APasswordGoesToALoopbackServerOnlyThroughScramOverTls) {
+    ServerConfig config;
+    config.host = "127.0.0.1";
+    config.database = "cases";
+    config.user = "desk";
+    std::map<std::string, std::string> m;
+    for (const auto& [k, v] : server_connection_settings(config, std::string("secret"))) m[k] = v;
+    EXPECT_EQ(m["sslmode"], "require");
+    EXPECT_EQ(m["channel_binding"], "require");
+    config.host = "db.unit.example";
+    m.clear();
+    for (const auto& [k, v] : server_connection_settings(config, std::string("secret"))) m[k] = v;
+    EXPECT_EQ(m["sslmode"], "verify-full");
+}
+
+// A listener on the configured port while the server is down, asking for the
+// password in clear: it never sees it.
+TEST(ServerConfig, AFakeLoopbackServerAskingForAClearPasswordGetsNone) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    const std::string port = std::to_string(ntohs(addr.sin_port));
+
+    std::string received;
+    std::thread fake([&] {
+        // Up to two connections (with and without TLS asked), 10 s at most.
+        for (int n = 0; n < 2; ++n) {
+            pollfd p{listener, POLLIN, 0};
+            if (::poll(&p, 1, 10000) != 1) return;
+            int c = ::accept(listener, nullptr, nullptr);
+            if (c < 0) return;
+            timeval tv{2, 0};
+            ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            char buf[4096];
+            for (int step = 0; step < 4; ++step) {
+                ssize_t got = ::recv(c, buf, sizeof buf, 0);
+                if (got <= 0) break;
+                received.append(buf, static_cast<std::size_t>(got));
+                if (got == 8 && static_cast<unsigned char>(buf[4]) == 0x04 && static_cast<unsigned char>(buf[5]) == 0xd2) {
+                    ::send(c, "N", 1, MSG_NOSIGNAL);  // TLS asked for: "not here"
+                    continue;
+                }
+                // Any start-up message: ask for the password in clear.
+                const unsigned char clear_text[] = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
+                ::send(c, clear_text, sizeof clear_text, MSG_NOSIGNAL);
+            }
+            ::close(c);
+        }
+    });
+    ServerConfig config;
+    config.host = "127.0.0.1";
+    config.port = port;
+    config.database = "cases";
+    config.user = "desk";
+    auto opened = open_server(config, std::string("clear-text-would-leak-this"));
+    ::shutdown(listener, SHUT_RDWR);
+    ::close(listener);
+    fake.join();
+    EXPECT_EQ(opened.connection, nullptr);
+    EXPECT_EQ(opened.error.rfind("DB open failed: ", 0), 0u) << opened.error;
+    EXPECT_EQ(received.find("clear-text-would-leak-this"), std::string::npos);
+}
+
+// A socket folder every user may write to could hold anyone's socket; in
+// one of our own the server must run as its owner.
+TEST(ServerConfig, APasswordGoesToASocketFolderOnlyWhenOthersCannotWriteIt) {
+    char pattern[] = "/tmp/kestrium-socket-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    ServerConfig config;
+    config.host = folder;
+    config.database = "cases";
+    config.user = "desk";
+    EXPECT_EQ(password_channel_fault(config), std::nullopt);
+    std::map<std::string, std::string> m;
+    for (const auto& [k, v] : server_connection_settings(config, std::string("secret"))) m[k] = v;
+    const passwd* me = ::getpwuid(::getuid());
+    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(m["requirepeer"], me->pw_name);
+    ::chmod(folder.c_str(), 01777);
+    EXPECT_TRUE(password_channel_fault(config).has_value());
+    auto opened = open_server(config, std::string("secret"));
+    EXPECT_EQ(opened.error.rfind("DB open failed: the socket folder ", 0), 0u) << opened.error;
+    config.host = folder + "/missing";
+    EXPECT_TRUE(password_channel_fault(config).has_value());
+    ::rmdir(folder.c_str());
+}
+
+// A saved password belongs to one login: changing the host, port, database
+// or user forgets it unless a password comes with the change.
+TEST(ServerConfig, TheSavedPasswordIsForgottenWhenTheLoginChanges) {
+    fs::path root;
+    make_temp_home(root);
+    auto store = std::make_shared<MemoryPassword>();
+    set_server_password_store(store);
+    const Json base = {{"host", "127.0.0.1"}, {"port", "5432"}, {"database", "cases"}, {"user", "desk"}};
+    auto with = [&](const char* key, const char* value) {
+        Json j = base;
+        j[key] = value;
+        return j;
+    };
+    const std::pair<const char*, const char*> changes[] = {
+        {"host", "127.0.0.2"}, {"port", "5433"}, {"database", "other"}, {"user", "desk2"}};
+    for (const auto& [key, value] : changes) {
+        Json first = base;
+        first["password"] = "s3cret";
+        ASSERT_TRUE(call("db_set_server_config", first).ok);
+        ASSERT_TRUE(call("db_set_server_config", base).ok);  // the same login: kept
+        EXPECT_EQ(store->load(), "s3cret") << key;
+        ASSERT_TRUE(call("db_set_server_config", with(key, value)).ok);
+        EXPECT_EQ(store->load(), std::nullopt) << key;
+        EXPECT_EQ(call("db_get_store_config").value["passwordSaved"], false) << key;
+        // A change that brings its own password keeps that one.
+        Json changed = with(key, value);
+        changed["password"] = "n3w";
+        ASSERT_TRUE(call("db_set_server_config", base).ok);
+        ASSERT_TRUE(call("db_set_server_config", changed).ok);
+        EXPECT_EQ(store->load(), "n3w") << key;
+        ASSERT_TRUE(call("db_set_server_config", base).ok);
+    }
+    set_server_password_store(nullptr);
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
 
 TEST_P(ServerStore, ThePasswordLivesInTheKeyStoreNeverInTheConfiguration) {
@@ -189,9 +333,8 @@ TEST_P(ServerStore, ADeskRoleThatMayNotChangeTheSchemaWorksOnceTheOwnerMadeIt) {
                                "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + role;
     EXPECT_TRUE(TestServer::run_in(server.admin + " dbname=" + database, grants, error)) << error;
     close_idle_server_connections();
-    set_server_password_store(std::make_shared<MemoryPassword>("desk-pass"));
     ASSERT_TRUE(call("db_set_server_config", {{"host", server.host}, {"port", server.port}, {"database", database},
-                                              {"user", role}}).ok);
+                                              {"user", role}, {"password", "desk-pass"}}).ok);
     auto r = call("db_add_entity_profiler_history", {{"searchId", "017"}});
     EXPECT_TRUE(r.ok) << r.error();
     EXPECT_EQ(call("db_get_watchlist").value.size(), 1u);
@@ -204,6 +347,61 @@ TEST_P(ServerStore, ADeskRoleThatMayNotChangeTheSchemaWorksOnceTheOwnerMadeIt) {
     EXPECT_EQ(r.error().rfind("Schema init failed: permission denied", 0), 0u) << r.error();
     close_idle_server_connections();
     EXPECT_TRUE(server.admin_run("DROP DATABASE " + database + " WITH (FORCE)", error)) << error;
+    EXPECT_TRUE(server.admin_run("DROP ROLE " + role, error)) << error;
+}
+
+// A second desk's role, with the grants a unit gives its desks, writes
+// straight to desk 1's case file claiming desk 1's name and the old version:
+// the server records the second role and raises the version, so desk 1's
+// next versioned save is told of the change.
+TEST_P(ServerStore, TheServerStampsTheWriterTheTimeAndTheVersion) {
+    if (!on_server()) GTEST_SKIP() << "server only";
+    ASSERT_TRUE(call("db_add_investigation_file", {{"id", "c1"}, {"dataJson", R"({"caseName":"Desk 1"})"}}).ok);
+    auto first = call("db_get_investigation_files", {{"withVersions", true}}).value.at(0);
+    EXPECT_EQ(first["writtenBy"], server.user);
+    EXPECT_EQ(first["version"], 1);
+    const std::string role = database + "_desk2";
+    std::string error;
+    ASSERT_TRUE(server.admin_run("CREATE ROLE " + role + " LOGIN PASSWORD 'desk2-pass'", error)) << error;
+    ASSERT_TRUE(TestServer::run_in(server.admin + " dbname=" + database,
+                                   "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + role, error))
+        << error;
+    const std::string as_desk2 = "host=" + server.host + " port=" + server.port + " dbname=" + database + " user=" +
+                                 role + " password=desk2-pass";
+    const std::string forged_at = "2020-01-01T00:00:00+00:00";
+    ASSERT_TRUE(TestServer::run_in(as_desk2,
+                                   "UPDATE investigation_files SET data_json = '{\"caseName\":\"Desk 2\"}', "
+                                   "written_by = '" + server.user + "', written_at = '" + forged_at +
+                                       "', version = version WHERE id = 'c1'",
+                                   error))
+        << error;
+    ASSERT_TRUE(TestServer::run_in(as_desk2,
+                                   "INSERT INTO watchlist (id, name, msisdns, imeis, created_at, version, written_by, "
+                                   "written_at) VALUES ('w2', 'N', '[]', '[]', 'x', 7, '" + server.user + "', '" +
+                                       forged_at + "')",
+                                   error))
+        << error;
+    close_idle_server_connections();
+    auto after = call("db_get_investigation_files", {{"withVersions", true}}).value.at(0);
+    EXPECT_EQ(after["writtenBy"], role);
+    EXPECT_NE(after["writtenAt"], forged_at);
+    EXPECT_TRUE(std::regex_match(after["writtenAt"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6})?\+00:00)")))
+        << after["writtenAt"];
+    EXPECT_EQ(after["version"], 2);
+    auto row = call("db_get_watchlist", {{"withVersions", true}}).value.at(0);
+    EXPECT_EQ(row["writtenBy"], role);
+    EXPECT_EQ(row["version"], 1);
+    auto stale = call("db_update_investigation_file", {{"id", "c1"}, {"dataJson", R"({"caseName":"Desk 1 again"})"}, {"version", 1}});
+    EXPECT_EQ(stale.error().rfind("Update investigation file failed: changed by " + role + " at ", 0), 0u) << stale.error();
+    // The host's own updates are stamped the same way.
+    ASSERT_TRUE(call("db_update_investigation_file", {{"id", "c1"}, {"dataJson", R"({"caseName":"Desk 1"})"}, {"version", 2}}).ok);
+    auto mine = call("db_get_investigation_files", {{"withVersions", true}}).value.at(0);
+    EXPECT_EQ(mine["writtenBy"], server.user);
+    EXPECT_EQ(mine["version"], 3);
+    close_idle_server_connections();
+    EXPECT_TRUE(server.admin_run("DROP DATABASE " + database + " WITH (FORCE)", error)) << error;
+    database.clear();
     EXPECT_TRUE(server.admin_run("DROP ROLE " + role, error)) << error;
 }
 

@@ -128,8 +128,9 @@ TEST(AssetServer, EveryHtmlAnswerHasFreshNoncesInBodyAndHeader) {
 
 TEST(ContentSecurityPolicy, DirectivesInOrderWithHostsFromSettings) {
     const std::string p = content_security_policy();
+    // Scripts from the application only: no remote host in script-src.
     EXPECT_EQ(p.rfind("default-src 'self'; base-uri 'self'; object-src 'none'; form-action 'self'; script-src 'self' "
-                      "'unsafe-inline' 'wasm-unsafe-eval' https://fonts.googleapis.com https://maps.googleapis.com; ", 0), 0u)
+                      "'unsafe-inline' 'wasm-unsafe-eval'; style-src ", 0), 0u)
         << p;
     std::vector<std::string> order = {"script-src", "style-src", "img-src", "font-src", "connect-src", "frame-src"};
     std::size_t at = 0;

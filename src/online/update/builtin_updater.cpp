@@ -50,9 +50,13 @@ std::mutex pending_mutex;
 std::optional<UpdateManifest> pending_update;
 
 // Packages come from the service that announced them.
-InstallOptions install_options(const UpdaterConfig& config) {
+// The package must be signed as the version the answer offered, and that
+// must be newer than this program.
+InstallOptions install_options(const UpdaterConfig& config, const UpdateManifest& offered) {
     InstallOptions o = config.install;
     if (o.service_url.empty()) o.service_url = config.service_base_url;
+    o.running_version = config.current_version;
+    o.offered_version = offered.version;
     return o;
 }
 
@@ -76,6 +80,7 @@ UpdaterConfig updater_config_from_settings() {
     c.arch = kBuildArch;
     c.install.public_key = s.update_public_key;
     c.install.service_url = c.service_base_url;
+    c.install.running_version = s.version;
     return c;
 }
 
@@ -154,7 +159,7 @@ void run_startup_update_check(const HostServices& host, const UpdaterConfig& con
     }
     if (!host.ask_yes_no) return;
     if (!host.ask_yes_no(update_dialog_title(config), update_dialog_text(config, check.manifest))) return;
-    std::string error = install_and_exit(check.manifest.url, check.manifest.signature, host, install_options(config));
+    std::string error = install_and_exit(check.manifest.url, check.manifest.signature, host, install_options(config, check.manifest));
     if (!error.empty()) emit_status(host, "ERROR", &error);
 }
 
@@ -193,7 +198,7 @@ void run_page_update_install(const HostServices& host, const UpdaterConfig& conf
         emit_status(host, "ERROR", &text);
         return;
     }
-    std::string error = install_and_exit(update->url, update->signature, host, install_options(config));
+    std::string error = install_and_exit(update->url, update->signature, host, install_options(config, *update));
     if (!error.empty()) emit_status(host, "ERROR", &error);
 }
 

@@ -44,9 +44,9 @@ void global_init_once() {
 std::optional<UrlOrigin> url_origin(const std::string& url) {
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
     if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
-    auto part = [&](CURLUPart which) -> std::optional<std::string> {
+    auto part = [&](CURLUPart which, unsigned flags = 0) -> std::optional<std::string> {
         char* value = nullptr;
-        if (curl_url_get(u.get(), which, &value, 0) != CURLUE_OK || value == nullptr) return std::nullopt;
+        if (curl_url_get(u.get(), which, &value, flags) != CURLUE_OK || value == nullptr) return std::nullopt;
         std::string out = value;
         curl_free(value);
         return out;
@@ -61,7 +61,9 @@ std::optional<UrlOrigin> url_origin(const std::string& url) {
         std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
         return v;
     };
-    UrlOrigin o{lower(*scheme), lower(*host)};
+    auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!port) return std::nullopt;
+    UrlOrigin o{lower(*scheme), lower(*host), *port};
     if (o.scheme != "http" && o.scheme != "https") return std::nullopt;
     while (!o.host.empty() && o.host.back() == '.') o.host.pop_back();  // "host." is "host"
     return o;

@@ -40,6 +40,7 @@ struct HttpError {
 struct UrlOrigin {
     std::string scheme;
     std::string host;
+    std::string port;  // the scheme's default port when none is written
 };
 std::optional<UrlOrigin> url_origin(const std::string& url);
 bool is_loopback_host(const std::string& host);

@@ -118,14 +118,20 @@ std::optional<Signature> parse_signature(std::string_view text) {
 
 std::optional<std::string> verify_minisign(std::span<const unsigned char> data, std::string_view signature,
                                            std::string_view public_key) {
-    if (sodium_init() < 0) return "the signature library could not be started";
-    if (trim(public_key).empty()) return "no update public key is configured";
+    return verify_minisign_with_comment(data, signature, public_key).fault;
+}
+
+VerifiedSignature verify_minisign_with_comment(std::span<const unsigned char> data, std::string_view signature,
+                                               std::string_view public_key) {
+    auto fail = [](const char* why) { return VerifiedSignature{std::string(why), {}}; };
+    if (sodium_init() < 0) return fail("the signature library could not be started");
+    if (trim(public_key).empty()) return fail("no update public key is configured");
     auto pk = parse_public_key(public_key);
-    if (!pk) return "the update public key is malformed";
-    if (trim(signature).empty()) return "the package has no signature";
+    if (!pk) return fail("the update public key is malformed");
+    if (trim(signature).empty()) return fail("the package has no signature");
     auto sig = parse_signature(signature);
-    if (!sig) return "the signature is malformed";
-    if (sig->key_id != pk->id) return "the signature was not made with the update key";
+    if (!sig) return fail("the signature is malformed");
+    if (sig->key_id != pk->id) return fail("the signature was not made with the update key");
 
     int rc;
     if (sig->prehashed) {
@@ -135,15 +141,15 @@ std::optional<std::string> verify_minisign(std::span<const unsigned char> data, 
     } else {
         rc = crypto_sign_verify_detached(sig->sig.data(), data.data(), data.size(), pk->key.data());
     }
-    if (rc != 0) return "the signature does not match the package";
+    if (rc != 0) return fail("the signature does not match the package");
 
     // The trusted comment is covered by its own signature over (signature || comment).
     std::vector<unsigned char> signed_comment(sig->sig.begin(), sig->sig.end());
     signed_comment.insert(signed_comment.end(), sig->trusted_comment.begin(), sig->trusted_comment.end());
     if (crypto_sign_verify_detached(sig->global_sig.data(), signed_comment.data(), signed_comment.size(),
                                     pk->key.data()) != 0)
-        return "the signature's trusted comment was altered";
-    return std::nullopt;
+        return fail("the signature's trusted comment was altered");
+    return VerifiedSignature{std::nullopt, sig->trusted_comment};
 }
 
 }  // namespace kestrium::update

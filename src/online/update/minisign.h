@@ -20,4 +20,13 @@ std::optional<std::string> verify_minisign(std::span<const unsigned char> data,
                                            std::string_view signature,
                                            std::string_view public_key);
 
+// As verify_minisign; on success also the trusted comment, which the
+// signer vouched for together with the data.
+struct VerifiedSignature {
+    std::optional<std::string> fault;  // nullopt: valid
+    std::string trusted_comment;       // valid only
+};
+VerifiedSignature verify_minisign_with_comment(std::span<const unsigned char> data, std::string_view signature,
+                                               std::string_view public_key);
+
 }  // namespace kestrium::update

@@ -1,6 +1,7 @@
 #include "online/update/update_package.h"
 
 #include "online/update/minisign.h"
+#include "online/update/semver.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -301,9 +303,13 @@ std::vector<fs::path> rank_installers(const std::vector<fs::path>& candidates) {
 std::variant<InstallerStarted, std::string> install_downloaded_package(std::span<const unsigned char> package,
                                                                        const std::string& signature,
                                                                        const InstallOptions& options) {
-    // Nothing is written or started before the package is proven to be ours.
-    if (auto why = verify_minisign(package, signature, options.public_key))
-        return "Invalid package signature: " + *why + ".";
+    // Nothing is written or started before the package is proven to be ours,
+    // and to be the newer release it was offered as: a signed old release
+    // would otherwise bring back what a later one mended.
+    auto verified = verify_minisign_with_comment(package, signature, options.public_key);
+    if (verified.fault) return "Invalid package signature: " + *verified.fault + ".";
+    if (auto why = signed_version_fault(verified.trusted_comment, options))
+        return "Refused update package: " + *why + ".";
 
     auto made = make_update_work_dir(options.temp_dir);
     if (auto* why = std::get_if<std::string>(&made)) return "Save failed: " + *why;
@@ -356,6 +362,42 @@ std::variant<InstallerStarted, std::string> install_downloaded_package(std::span
     return started;
 }
 
+std::optional<std::string> version_named_by(const std::string& trusted_comment) {
+    std::optional<std::string> named;
+    std::size_t i = 0;
+    while (i < trusted_comment.size()) {
+        auto b = trusted_comment.find_first_not_of(" \t", i);
+        if (b == std::string::npos) break;
+        auto e = trusted_comment.find_first_of(" \t", b);
+        std::string word = trusted_comment.substr(b, e == std::string::npos ? std::string::npos : e - b);
+        i = e == std::string::npos ? trusted_comment.size() : e;
+        if (word.starts_with("version:")) word.erase(0, 8);
+        if (word.empty() || !(std::isdigit(static_cast<unsigned char>(word[0])) ||
+                              ((word[0] == 'v' || word[0] == 'V') && word.size() > 1)))
+            continue;
+        if (!parse_semver(word)) continue;
+        if (named) return std::nullopt;  // two versions: which one was signed for?
+        named = word;
+    }
+    return named;
+}
+
+std::optional<std::string> signed_version_fault(const std::string& trusted_comment, const InstallOptions& options) {
+    auto running = parse_semver(options.running_version);
+    if (!running) return std::string("the running version is not known");
+    auto named = version_named_by(trusted_comment);
+    if (!named) return std::string("its signature names no single version");
+    auto signed_version = parse_semver(*named);
+    if (!options.offered_version.empty()) {
+        auto offered = parse_semver(options.offered_version);
+        if (!offered || compare_semver(*offered, *signed_version) != 0)
+            return "it is signed as " + *named + ", not as the offered " + options.offered_version;
+    }
+    if (compare_semver(*signed_version, *running) <= 0)
+        return "it is signed as " + *named + ", not newer than the running " + options.running_version;
+    return std::nullopt;
+}
+
 std::optional<std::string> package_url_fault(const std::string& url, const std::string& service_url) {
     auto service = url_origin(service_url);
     if (!service) return std::string("Invalid update URL: no update service is configured.");
@@ -363,8 +405,10 @@ std::optional<std::string> package_url_fault(const std::string& url, const std::
     if (!package) return std::string("Invalid update URL.");
     // A signature makes a foreign package harmless, but the download itself
     // would still tell any host of this machine's address and version.
-    if (package->host != service->host)
-        return "Invalid update URL: packages come only from " + service->host + ".";
+    // Another port of the same host is another server: any user of that
+    // machine may listen on one.
+    if (package->host != service->host || package->port != service->port)
+        return "Invalid update URL: packages come only from " + service->host + ":" + service->port + ".";
     if (package->scheme != "https" && !is_loopback_host(package->host))
         return std::string("Invalid update URL: packages come only over https.");
     return std::nullopt;

@@ -24,7 +24,22 @@ struct InstallOptions {
     // over https (http only where that host is loopback, as in tests).
     // Empty: no package is fetched.
     std::string service_url;
+    // The version of this program: a package is installed only when the
+    // version its signed trusted comment names is newer.
+    std::string running_version;
+    // The version the update answer offered, which the signed comment must
+    // name; empty where the caller has no answer (any newer version then).
+    std::string offered_version;
 };
+
+// The version a signed trusted comment names: its one blank-separated word
+// that is a version, bare ("kestrium 2.0.0") or as "version:2.0.0". nullopt
+// when it names none or more than one.
+std::optional<std::string> version_named_by(const std::string& trusted_comment);
+
+// Why a package whose signed comment is `trusted_comment` must not replace
+// the running version, or nullopt.
+std::optional<std::string> signed_version_fault(const std::string& trusted_comment, const InstallOptions& options);
 
 // Why `url` is no package address of the service at `service_url`, or nullopt.
 std::optional<std::string> package_url_fault(const std::string& url, const std::string& service_url);

@@ -55,11 +55,16 @@ TEST(DownloadNames, NeverOverwritesAndCountsUp) {
 
 TEST(ExternalLinks, OnlyMailTelephoneAndHttp) {
     for (const char* ok : {"mailto:a@b.test", "tel:+8801700000000", "https://example.com/x", "HTTPS://EXAMPLE.COM",
-                           "http://example.com"}) {
+                           "http://example.com", "https://example.com/people/a@b", "https://example.com/?who=a@b",
+                           "mailto:help@vantrel.example?subject=Help&body=Line%0Atwo"}) {
         EXPECT_TRUE(external_link_allowed(ok)) << ok;
     }
     for (const char* no : {"http:example.com", "file:///etc/passwd", "javascript:alert(1)", "kestrium://app/x",
-                           "data:text/html,x", "https:relative", "ftp://x", "", "mailto"}) {
+                           "data:text/html,x", "https:relative", "ftp://x", "", "mailto",
+                           "https://service@evil.example/", "http://user:pass@evil.example/x",
+                           "https://evil.example\\@kestrium.vantrel.com/", "mailto:a@b.example?attach=/etc/passwd",
+                           "mailto:a@b.example&body=x", "mailto:a@b.example?subject=x&attachment=y",
+                           "mailto:a@b.example?subject=x&subject=y", "mailto:a@b.example?cc=c@d.example"}) {
         EXPECT_FALSE(external_link_allowed(no)) << no;
     }
 }

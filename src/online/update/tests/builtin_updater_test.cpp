@@ -59,18 +59,21 @@ protected:
         c.install.public_key = key.public_key;
         c.install.temp_dir = tmp.path();
         c.install.service_url = c.service_base_url;
+        c.install.running_version = c.current_version;
         return c;
     }
 
     // The service offers `version`, with a signed marker package behind it.
-    void offer(const std::string& version, const std::string& notes = "Fixes") {
+    // The package is signed as `signed_as` (default: the offered version).
+    void offer(const std::string& version, const std::string& notes = "Fixes", std::string signed_as = "") {
+        if (signed_as.empty()) signed_as = version;
         Bytes zip = make_zip({marker_installer("Kestrium-setup.exe", marker)});
         server.answer("/pkg.zip", {200, std::string(zip.begin(), zip.end())});
         Json manifest = {{"version", version},
                          {"notes", notes},
                          {"pub_date", "2026-12-01T00:00:00Z"},
                          {"url", server.url("/pkg.zip")},
-                         {"signature", sign(key, zip)}};
+                         {"signature", sign(key, zip, true, "kestrium " + signed_as)}};
         server.answer("/api/check-update.php", {200, manifest.dump(), "application/json"});
     }
 };
@@ -124,6 +127,23 @@ TEST_F(BuiltinUpdaterTest, StartupCheckReportsAnInstallFailureToThePage) {
     EXPECT_EQ(rec.events[0].first, kUpdateStatusEvent);
     EXPECT_EQ(rec.events[0].second["status"], "ERROR");
     EXPECT_TRUE(rec.events[0].second["error"].get<std::string>().starts_with("Invalid package signature: "));
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+// A signed older release offered under a newer number is not installed,
+// from the start-up box or from the page's install request.
+TEST_F(BuiltinUpdaterTest, AnOldReleaseOfferedAsNewIsRefused) {
+    offer("9.9.9", "Fixes", "0.9.0");
+    rec.answer = true;
+    run_startup_update_check(host, config());
+    run_page_update_check(host, config());
+    rec.events.clear();
+    run_page_update_install(host, config());
+    EXPECT_TRUE(rec.exits.empty());
+    ASSERT_EQ(rec.events.size(), 1u);
+    EXPECT_EQ(rec.events[0].second["status"], "ERROR");
+    EXPECT_EQ(rec.events[0].second["error"],
+              "Refused update package: it is signed as 0.9.0, not as the offered 9.9.9.");
     EXPECT_FALSE(fs::exists(marker));
 }
 

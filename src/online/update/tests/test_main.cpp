@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace kestrium::update::testing {
 
@@ -13,12 +14,18 @@ const KeyPair& process_key() {
     return key;
 }
 
+LoopbackServer& process_server() {
+    static LoopbackServer* server = new LoopbackServer();  // answers to the end of the process
+    return *server;
+}
+
 }  // namespace kestrium::update::testing
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // The packages of these tests are served on loopback ports.
-    setenv("KESTRIUM_SERVICE_URL", "http://127.0.0.1:1", 1);
+    const std::string service = kestrium::update::testing::process_server().url("");
+    setenv("KESTRIUM_SERVICE_URL", service.c_str(), 1);
     setenv("KESTRIUM_UPDATE_PUBKEY", kestrium::update::testing::process_key().public_key.c_str(), 1);
     return RUN_ALL_TESTS();
 }

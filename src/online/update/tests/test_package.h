@@ -47,8 +47,9 @@ struct KeyPair {
 KeyPair make_key_pair();
 
 // base64 of a minisign signature file over `data`; prehashed = the BLAKE2b form.
+// The default trusted comment names the release 2.0.0, as the maker signs it.
 std::string sign(const KeyPair& key, const Bytes& data, bool prehashed = true,
-                 const std::string& trusted_comment = "timestamp:1700000000\tfile:update.zip");
+                 const std::string& trusted_comment = "timestamp:1700000000\tfile:update.zip\tversion:2.0.0");
 
 Bytes to_bytes(const std::string& s);
 std::string base64(const std::string& s);

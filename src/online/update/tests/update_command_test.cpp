@@ -18,7 +18,7 @@ constexpr const char* kKey = "0123456789abcdefghij";
 class UpdateCommandTest : public ::testing::Test {
 protected:
     ScratchDir tmp;
-    LoopbackServer server;
+    LoopbackServer& server = process_server();
     fs::path marker = tmp.path() / "marker.txt";
     std::mutex mutex;
     std::vector<int> exits;
@@ -89,6 +89,12 @@ TEST_F(UpdateCommandTest, FailuresAnswerTheErrorText) {
         {{{"updateUrl", server.url("/releases/kestrium-2.0.0.zip")}, {"signature", ""}}, "Invalid package signature: "},
         {{{"updateUrl", server.url("/releases/kestrium-2.0.0.zip")}, {"signature", sign(stranger, zip)}},
          "Invalid package signature: "},
+        // Signed as 2.0.0 (the default comment), offered by the page as 9.9.9.
+        {{{"updateUrl", server.url("/releases/kestrium-2.0.0.zip")}, {"signature", sign(process_key(), zip)}, {"version", "9.9.9"}},
+         "Refused update package: it is signed as 2.0.0, not as the offered 9.9.9."},
+        {{{"updateUrl", server.url("/releases/kestrium-2.0.0.zip")},
+          {"signature", sign(process_key(), zip, true, "kestrium 0.9.0")}},
+         "Refused update package: it is signed as 0.9.0, not newer than the running 1.0.2."},
         {{{"updateUrl", "ftp://127.0.0.1/x.zip"}, {"signature", "s"}}, "Invalid update URL."},
         {{{"updateUrl", server.url("/x.zip")}},
          "invalid args `signature` for command `download_and_install_update`: "

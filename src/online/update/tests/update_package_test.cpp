@@ -33,6 +33,7 @@ protected:
         o.public_key = key.public_key;
         o.temp_dir = tmp.path();
         o.service_url = server.url("/api");
+        o.running_version = "1.0.2";
         return o;
     }
     // This attempt's private working folders (vantrel_update.XXXXXX) under the scratch temp folder.
@@ -127,16 +128,19 @@ TEST_F(InstallTest, PackagesComeOnlyFromTheServiceHost) {
         std::string service;
         std::string error;  // empty: fetched
     } cases[] = {
-        {"http://localhost:" + port + "/pkg.zip", "http://127.0.0.1:1/api", "Invalid update URL: packages come only from 127.0.0.1."},
+        {"http://localhost:" + port + "/pkg.zip", "http://127.0.0.1:1/api", "Invalid update URL: packages come only from 127.0.0.1:1."},
         {"http://127.0.0.1@10.0.0.1/pkg.zip", "http://127.0.0.1/api", "Invalid update URL."},
         {"http://10.0.0.1/pkg.zip", "http://10.0.0.1/api", "Invalid update URL: packages come only over https."},
         {"https://evil.example/pkg.zip", "https://kestrium.vantrel.com/api",
-         "Invalid update URL: packages come only from kestrium.vantrel.com."},
+         "Invalid update URL: packages come only from kestrium.vantrel.com:443."},
         {"https://kestrium.vantrel.com.evil.example/pkg.zip", "https://kestrium.vantrel.com/api",
-         "Invalid update URL: packages come only from kestrium.vantrel.com."},
+         "Invalid update URL: packages come only from kestrium.vantrel.com:443."},
         {server.url("/pkg.zip"), "", "Invalid update URL: no update service is configured."},
-        // Another port of the same loopback host is the same host.
-        {server.url("/pkg.zip"), "http://127.0.0.1:1/api", ""},
+        // Another port of the same host is another server (any user there may listen on one).
+        {server.url("/pkg.zip"), "http://127.0.0.1:1/api", "Invalid update URL: packages come only from 127.0.0.1:1."},
+        {"https://kestrium.vantrel.com:8443/pkg.zip", "https://kestrium.vantrel.com/api",
+         "Invalid update URL: packages come only from kestrium.vantrel.com:443."},
+        {server.url("/pkg.zip"), server.url("/api"), ""},
     };
     for (const auto& c : cases) {
         InstallOptions o = options();
@@ -157,7 +161,7 @@ TEST_F(InstallTest, RedirectsLeaveTheServiceHostNever) {
     server.redirect("/here.zip", "/pkg.zip");
     server.answer("/pkg.zip", {200, as_string(zip)});
     EXPECT_EQ(error_of(install_update_package(server.url("/moved.zip"), sign(key, zip), options())),
-              "Download failed: Invalid update URL: packages come only from 127.0.0.1.");
+              "Download failed: Invalid update URL: packages come only from 127.0.0.1:" + std::to_string(server.port()) + ".");
     EXPECT_TRUE(elsewhere.requests().empty());
     EXPECT_TRUE(error_of(install_update_package(server.url("/here.zip"), sign(key, zip), options())).starts_with("started "));
 }
@@ -165,8 +169,10 @@ TEST_F(InstallTest, RedirectsLeaveTheServiceHostNever) {
 TEST_F(InstallTest, DownloadFailureNamesTheCause) {
     LoopbackServer* gone = new LoopbackServer();
     std::string url = gone->url("/pkg.zip");
+    InstallOptions o = options();
+    o.service_url = gone->url("/api");
     delete gone;  // nothing listens there any more
-    std::string text = error_of(install_update_package(url, "sig", options()));
+    std::string text = error_of(install_update_package(url, "sig", o));
     EXPECT_TRUE(text.starts_with("Download failed: ")) << text;
     EXPECT_GT(text.size(), std::string("Download failed: ").size());
 }
@@ -192,6 +198,62 @@ TEST_F(InstallTest, SignatureFailuresStopBeforeAnythingIsWritten) {
         EXPECT_EQ(text.find("Invalid zip"), std::string::npos) << c.what;
         EXPECT_TRUE(work_dirs().empty()) << c.what;
         EXPECT_FALSE(fs::exists(marker)) << c.what;
+    }
+}
+
+TEST(SignedVersion, TheTrustedCommentNamesOneVersion) {
+    struct Case {
+        const char* comment;
+        std::optional<std::string> named;
+    } cases[] = {
+        {"kestrium 2.0.0", "2.0.0"},
+        {"timestamp:1700000000\tfile:update.zip\tversion:2.1.0-rc.1", "2.1.0-rc.1"},
+        {"Kestrium v3.0.0 release", "v3.0.0"},
+        {"timestamp:1700000000\tfile:kestrium-2.0.0.zip", std::nullopt},
+        {"kestrium 2.0.0 replaces 1.0.2", std::nullopt},
+        {"", std::nullopt},
+        {"version:", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(version_named_by(c.comment), c.named) << c.comment;
+}
+
+// A validly signed package is installed only as the newer release it was
+// offered as: an old release (or one signed for no version) is refused
+// before anything is written.
+TEST_F(InstallTest, OnlyTheOfferedNewerSignedVersionIsInstalled) {
+    Bytes zip = make_zip({marker_installer("setup.exe", marker)});
+    server.answer("/pkg.zip", {200, as_string(zip)});
+    struct Case {
+        const char* what;
+        std::string comment, offered, running;
+        bool installs;
+    } cases[] = {
+        {"old release offered as new", "kestrium 0.9.0", "9.9.9", "1.0.2", false},
+        {"the running release again", "kestrium 1.0.2", "1.0.2", "1.0.2", false},
+        {"another newer release than offered", "kestrium 2.0.0", "9.9.9", "1.0.2", false},
+        {"no version in the comment", "timestamp:1700000000\tfile:update.zip", "9.9.9", "1.0.2", false},
+        {"older, nothing offered", "kestrium 1.0.1", "", "1.0.2", false},
+        {"running version unknown", "kestrium 2.0.0", "", "", false},
+        {"pre-release of the running version", "kestrium 1.0.2-rc.1", "", "1.0.2", false},
+        {"the offered newer release", "kestrium 9.9.9", "9.9.9", "1.0.2", true},
+        {"newer, nothing offered", "version:2.0.0", "", "1.0.2", true},
+    };
+    for (const auto& c : cases) {
+        InstallOptions o = options();
+        o.offered_version = c.offered;
+        o.running_version = c.running;
+        std::string text = error_of(install_update_package(server.url("/pkg.zip"), sign(key, zip, true, c.comment), o));
+        if (c.installs) {
+            EXPECT_TRUE(text.starts_with("started ")) << c.what << ": " << text;
+            EXPECT_TRUE(wait_for_file(marker)) << c.what;
+            std::error_code ec;
+            fs::remove(marker, ec);
+            for (const auto& d : work_dirs()) fs::remove_all(d, ec);
+        } else {
+            EXPECT_TRUE(text.starts_with("Refused update package: ")) << c.what << ": " << text;
+            EXPECT_TRUE(work_dirs().empty()) << c.what;
+            EXPECT_FALSE(fs::exists(marker)) << c.what;
+        }
     }
 }
 
