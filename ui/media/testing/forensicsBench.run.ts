@@ -69,15 +69,11 @@ it('image forensics benchmark', async () => {
       document.body.append(input);
     });
     await page.setInputFiles('#bench-file', big);
+    const [bare, pair] = await page.evaluate(bareHashing, '/assets/' + readdirSync(join('dist', 'assets')).find((f) => f.startsWith('evidenceHashWorker')));
     const floor = toolsMs(big);
     lines.push(`  md5sum + sha256sum of the same file: ${floor.toFixed(0)} ms` +
-      (hashing ? ` (hashing in the view ${(Number(/: (\d+) ms/.exec(hashing)?.[1]) / floor).toFixed(1)}x that)` : ''));
-    for (let round = 1; round <= 3; round++) {
-      const [bare, pair] = await page.evaluate(bareHashing, '/assets/' + readdirSync(join('dist', 'assets')).find((f) => f.startsWith('evidenceHashWorker')));
-      const tools = toolsMs(big);
-      lines.push(`  round ${round}, load ${load()}: the bare hashing worker alone ${bare.toFixed(0)} ms (${(bare / tools).toFixed(1)}x md5sum + sha256sum ${tools.toFixed(0)} ms), ` +
-        `with its MD5 worker ${pair.toFixed(0)} ms (${(pair / tools).toFixed(1)}x)`);
-    }
+      (hashing ? ` (hashing in the view ${(Number(/: (\d+) ms/.exec(hashing)?.[1]) / floor).toFixed(1)}x that)` : '') +
+      `; the bare hashing worker alone ${bare.toFixed(0)} ms (${(bare / floor).toFixed(1)}x), with its MD5 worker ${pair.toFixed(0)} ms (${(pair / floor).toFixed(1)}x)`);
     await steps('intake of a 4000 x 3000 HEIC (decoded on the worker, normalised)', () => page.setInputFiles('[data-testid="ifx-file-input"]', join(work, 'photo.heic')));
     await steps('intake of a 4000 x 3000 JPEG', () => page.setInputFiles('[data-testid="ifx-file-input"]', join(work, 'photo.jpg')));
     await page.click('button[role="tab"]:text("Advanced Analysis")');
