@@ -69,11 +69,24 @@ it('image forensics benchmark', async () => {
       document.body.append(input);
     });
     await page.setInputFiles('#bench-file', big);
-    const [bare, pair] = await page.evaluate(bareHashing, '/assets/' + readdirSync(join('dist', 'assets')).find((f) => f.startsWith('evidenceHashWorker')));
+    const bare = await page.evaluate(
+      (url) =>
+        new Promise<number>((resolve) => {
+          const t = performance.now();
+          const w = new Worker(url, { type: 'module' });
+          w.onmessage = (e: MessageEvent) => {
+            if ('progress' in e.data) return;
+            resolve(performance.now() - t);
+            w.terminate();
+          };
+          w.postMessage({ file: document.querySelector<HTMLInputElement>('#bench-file')!.files![0] });
+        }),
+      '/assets/' + readdirSync(join('dist', 'assets')).find((f) => f.startsWith('evidenceHashWorker')),
+    );
     const floor = toolsMs(big);
     lines.push(`  md5sum + sha256sum of the same file: ${floor.toFixed(0)} ms` +
       (hashing ? ` (hashing in the view ${(Number(/: (\d+) ms/.exec(hashing)?.[1]) / floor).toFixed(1)}x that)` : '') +
-      `; the bare hashing worker alone ${bare.toFixed(0)} ms (${(bare / floor).toFixed(1)}x), with its MD5 worker ${pair.toFixed(0)} ms (${(pair / floor).toFixed(1)}x)`);
+      `; the bare hashing worker ${bare.toFixed(0)} ms (${(bare / floor).toFixed(1)}x)`);
     await steps('intake of a 4000 x 3000 HEIC (decoded on the worker, normalised)', () => page.setInputFiles('[data-testid="ifx-file-input"]', join(work, 'photo.heic')));
     await steps('intake of a 4000 x 3000 JPEG', () => page.setInputFiles('[data-testid="ifx-file-input"]', join(work, 'photo.jpg')));
     await page.click('button[role="tab"]:text("Advanced Analysis")');
@@ -97,41 +110,6 @@ it('image forensics benchmark', async () => {
     console.log(lines.join('\n'));
   }
 });
-
-/**
- * Run in the page (no function declared inside, so its text runs there as
- * written): the times of the bare hashing worker at `url` over the picked
- * file (or the window's photo) alone, both digests on it, and with its MD5
- * worker as the view runs them, each from the start of its workers to the
- * digests; it throws when the two disagree.
- */
-async function bareHashing(url: string): Promise<[number, number]> {
-  const file = document.querySelector<HTMLInputElement>('#bench-file')?.files?.[0] ?? (window as unknown as { __photo: File }).__photo;
-  const out: [number, string][] = [];
-  for (const withMd5 of [false, true]) {
-    out.push(await new Promise<[number, string]>((resolve, reject) => {
-      const t = performance.now();
-      const w = new Worker(url, { type: 'module' });
-      const m = withMd5 ? new Worker(url, { type: 'module' }) : null;
-      w.onmessage = (e: MessageEvent) => {
-        if ('progress' in e.data) return;
-        w.terminate();
-        m?.terminate();
-        if ('error' in e.data) reject(new Error(e.data.error));
-        else resolve([performance.now() - t, e.data.md5 + e.data.sha256]);
-      };
-      if (!m) {
-        w.postMessage({ file });
-        return;
-      }
-      const channel = new MessageChannel();
-      m.postMessage({ serveMd5: channel.port2 }, [channel.port2]);
-      w.postMessage({ file, md5: channel.port1 }, [channel.port1]);
-    }));
-  }
-  if (out[0][1] !== out[1][1]) throw new Error('the two hashings disagree');
-  return [out[0][0], out[1][0]];
-}
 
 // The same photo dropped on the intake in the desktop window (a File made in
 // the page first, as a drop hands one over), three times: the view's hashing
@@ -175,13 +153,16 @@ it('evidence hashing in the desktop window', async () => {
       const hashing = at('Extracting EXIF') - steps[0][1];
       const rest = steps[steps.length - 1][1] - at('Extracting EXIF');
       await app.exec(`window.__bare = null;
-        (${bareHashing.toString()})(arguments[0]).then((times) => { window.__bare = times; });`, [worker]);
+        const t = performance.now();
+        const w = new Worker(arguments[0], { type: 'module' });
+        w.onmessage = (e) => { if (!('progress' in e.data)) { window.__bare = performance.now() - t; w.terminate(); } };
+        w.postMessage({ file: window.__photo });`, [worker]);
       await app.waitFor('window.__bare !== null', 120_000);
-      const [bare, pair] = await app.exec<[number, number]>('return window.__bare;');
+      const bare = await app.exec<number>('return window.__bare;');
       const floor = toolsMs(big);
       lines.push(`desktop window, round ${round}, load ${before}: drop to the hashes shown ${hashing.toFixed(0)} ms ` +
-        `(${(hashing / floor).toFixed(1)}x md5sum + sha256sum ${floor.toFixed(0)} ms); the bare hashing worker alone ${bare.toFixed(0)} ms ` +
-        `(${(bare / floor).toFixed(1)}x), with its MD5 worker ${pair.toFixed(0)} ms (${(pair / floor).toFixed(1)}x); EXIF and normalising after it ${rest.toFixed(0)} ms`);
+        `(${(hashing / floor).toFixed(1)}x md5sum + sha256sum ${floor.toFixed(0)} ms); the bare hashing worker ${bare.toFixed(0)} ms ` +
+        `(${(bare / floor).toFixed(1)}x); EXIF and normalising after it ${rest.toFixed(0)} ms`);
     }
   } finally {
     await app?.close().catch(() => undefined);
