@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 import { computeFileDigests, computeFileMd5, computeFileSha256, evidenceDownloadName, extractImageMetadata, INVALID_FILE, isHeic, resolveEvidenceFile } from './evidenceIntake';
 import { exifAnalysisOf } from './forensicsAnalyses';
-import { digestBlob, FILE_CHANGED, md5OverPort, READ_PIECE, READS_AHEAD, serveMd5 } from './evidenceDigests';
+import { digestBlob, FILE_CHANGED, READ_PIECE, READS_AHEAD } from './evidenceDigests';
 import { hashOnWorker } from './evidenceHashing';
 
 const dir = mkdtempSync(join(tmpdir(), 'kestrium-forensics-'));
@@ -48,47 +48,11 @@ describe('digests', () => {
     ['pieces of one byte', 7, 1],
   ])('match md5sum and sha256sum: %s', async (_, size, piece) => {
     const bytes = bytesOf(size);
-    const tools = sums(bytes);
-    for (const where of ['here', 'md5 at the end of a port']) {
-      const seen: number[] = [];
-      const channel = where === 'here' ? null : new MessageChannel();
-      if (channel) serveMd5(channel.port2);
-      try {
-        const digests = await digestBlob(new File([bytes], 'bytes.bin'), (done) => seen.push(done), piece, undefined, channel ? md5OverPort(channel.port1, 2) : undefined);
-        expect({ where, ...digests }).toEqual({ where, ...tools });
-      } finally {
-        channel?.port1.close();
-        channel?.port2.close();
-      }
-      expect(seen.at(-1)).toBe(size);
-      expect(seen).toEqual([...seen].sort((a, b) => a - b));
-    }
-  });
-
-  it('hold few pieces at the MD5 across a port, and fail when it fails', async () => {
-    const { port1, port2 } = new MessageChannel();
-    const pieces: number[] = [];
-    let digested = 0;
-    let held = 0;
-    // A slow MD5 end that tells how many pieces it holds at each arrival.
-    port2.onmessage = (e: MessageEvent) => {
-      if ('end' in e.data) return port2.postMessage({ error: 'no memory' });
-      pieces.push(e.data.piece.length);
-      held = Math.max(held, pieces.length - digested);
-      setTimeout(() => port2.postMessage({ taken: ++digested }), 5);
-    };
-    try {
-      const file = new File([bytesOf(10 * 1000 + 1)], 'photo.png');
-      const md5 = md5OverPort(port1, 2);
-      const seen: number[] = [];
-      await expect(digestBlob(file, (d) => seen.push(d), 1000, 3, md5)).rejects.toThrow('no memory');
-      expect(pieces).toEqual([...Array(10).fill(1000), 1]);
-      expect(held).toBeLessThanOrEqual(2);
-      expect(seen.at(-1)).toBe(file.size);
-    } finally {
-      port1.close();
-      port2.close();
-    }
+    const seen: number[] = [];
+    const digests = await digestBlob(new File([bytes], 'bytes.bin'), (done) => seen.push(done), piece);
+    expect(digests).toEqual(sums(bytes));
+    expect(seen.at(-1)).toBe(size);
+    expect(seen).toEqual([...seen].sort((a, b) => a - b));
   });
 
   it('read each byte once, a piece at a time, a few pieces ahead of the digests', async () => {
@@ -172,39 +136,6 @@ describe('hashing on a worker', () => {
     const expected = await digestBlob(file);
     await expect(hashOnWorker(file, undefined, () => w as unknown as Worker)).resolves.toEqual(expected);
     expect(w.terminated).toBe(true);
-  });
-
-  it('gives the MD5 worker one end of a channel and the reader the other, and ends both', async () => {
-    const md5 = new FakeWorker(() => undefined);
-    const reader = new FakeWorker((me) => me.say({ md5: 'c'.repeat(32), sha256: 'd'.repeat(64) }));
-    const digests = await hashOnWorker(file, undefined, () => reader as unknown as Worker, () => md5 as unknown as Worker);
-    expect(digests).toEqual({ md5: 'c'.repeat(32), sha256: 'd'.repeat(64) });
-    const [served] = md5.posted as [{ serveMd5: MessagePort }];
-    const [asked] = reader.posted as [{ file: Blob; md5: MessagePort }];
-    expect(served.serveMd5).toBeInstanceOf(MessagePort);
-    expect(asked.file).toBe(file);
-    expect(asked.md5).toBeInstanceOf(MessagePort);
-    expect(asked.md5).not.toBe(served.serveMd5);
-    expect([reader.terminated, md5.terminated]).toEqual([true, true]);
-    served.serveMd5.close();
-    asked.md5.close();
-  });
-
-  it.each([
-    ['the MD5 worker fails', (md5: FakeWorker) => md5.onerror?.({ message: 'boom', preventDefault() {} } as ErrorEvent), () => undefined],
-    ['the reader reports the MD5 worker\'s error', () => undefined, (reader: FakeWorker) => reader.say({ error: 'no memory' })],
-  ])('hashes on the calling thread when %s, once, ending both workers', async (_, md5Replies, readerReplies) => {
-    const md5 = new FakeWorker(md5Replies);
-    const reader = new FakeWorker((me) => {
-      readerReplies(me);
-      // A late answer after the fall-back changes nothing.
-      queueMicrotask(() => me.say({ md5: 'e'.repeat(32), sha256: 'f'.repeat(64) }));
-    });
-    const progress: number[] = [];
-    await expect(hashOnWorker(file, (d) => progress.push(d), () => reader as unknown as Worker, () => md5 as unknown as Worker)).resolves.toEqual(await digestBlob(file));
-    expect(progress).toEqual([file.size]);
-    expect([reader.terminated, md5.terminated]).toEqual([true, true]);
-    for (const w of [md5, reader]) for (const m of w.posted as Record<string, unknown>[]) for (const v of Object.values(m)) if (v instanceof MessagePort) v.close();
   });
 });
 
