@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 import { computeFileDigests, computeFileMd5, computeFileSha256, evidenceDownloadName, extractImageMetadata, INVALID_FILE, isHeic, resolveEvidenceFile } from './evidenceIntake';
 import { exifAnalysisOf } from './forensicsAnalyses';
-import { digestBlob, FILE_CHANGED } from './evidenceDigests';
+import { digestBlob, FILE_CHANGED, READ_PIECE, READS_AHEAD } from './evidenceDigests';
 import { hashOnWorker } from './evidenceHashing';
 
 const dir = mkdtempSync(join(tmpdir(), 'kestrium-forensics-'));
@@ -39,6 +39,13 @@ describe('digests', () => {
     ['a file of one piece', 1_000_003, undefined],
     ['a file of several pieces, the last one short', 9 * 1024 * 1024 + 17, undefined],
     ['pieces of an odd size, more than are read ahead', 3 * 1024 * 1024 + 5, 100_003],
+    ['one byte', 1, undefined],
+    ['one byte short of a piece', READ_PIECE - 1, undefined],
+    ['exactly one piece', READ_PIECE, undefined],
+    ['one byte past a piece', READ_PIECE + 1, undefined],
+    ['exactly the pieces read ahead', READ_PIECE * READS_AHEAD, undefined],
+    ['one piece past those read ahead', READ_PIECE * (READS_AHEAD + 1), undefined],
+    ['pieces of one byte', 7, 1],
   ])('match md5sum and sha256sum: %s', async (_, size, piece) => {
     const bytes = bytesOf(size);
     const seen: number[] = [];
