@@ -13,6 +13,7 @@ import { canvasBlob, drawGraphPicture } from './graphPicture';
 import type { LayoutRequest } from './layoutOnWorker';
 import { markSpan } from './graphMarks';
 import { LABEL_SCREEN_PX } from './labelsByZoom';
+import { frameWriter, sigmaFrameSink, type FrameWriter } from './frameWriter';
 
 /** Node labels show from this zoom on, edge labels from the second, as on the canvas. */
 const LABEL_ZOOM = 0.7;
@@ -88,6 +89,11 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   let selectedNodes = false;
   let nodes: readonly RenderNode[] = [];
   let edges: readonly RenderEdge[] = [];
+  // While a layout frame is written in slices: where the drawing shows a node, given its position (the
+  // frame fitted into the box of the drawing's last processing, which partial redraws keep).
+  let shown: ((p: Position) => Position) | null = null;
+  let writer: FrameWriter | null = null;
+  let order: string[] | null = null;
   const sigmaAt = performance.now();
   const sigma = new Sigma(graph, container, {
     nodeProgramClasses: { circle: lazyProgram(NodeCircleProgram), square: lazyProgram(NodePointProgram) },
@@ -112,6 +118,11 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     minCameraRatio: 0.01,
     maxCameraRatio: 60,
     nodeReducer: (id, a) => {
+      if (shown) {
+        const q = shown(a as unknown as Position);
+        a.x = q.x;
+        a.y = q.y;
+      }
       const mark = marks?.get(id);
       const color = selection.has(id) ? (a.base.selectedColor ?? SELECTED) : mark ? NODE_MARK[mark] ?? a.color : a.color;
       // Sigma hands over its own copy of the attributes.
@@ -294,6 +305,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   };
   // New elements or a layout frame afresh (a drag held the framing): one processing and a frame.
   const refit = () => {
+    writer?.stop();
+    shown = null;
     sigma.setCustomBBox(null);
     sigma.refresh();
     labelsByZoom();
@@ -303,6 +316,9 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     kind: 'webgl',
     draw(nextNodes, nextEdges, at, moving = false) {
       const drawAt = performance.now();
+      writer?.stop();
+      shown = null;
+      order = null;
       const before = positions();
       nodes = nextNodes;
       edges = nextEdges;
@@ -341,8 +357,21 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     },
     place(next, fit, moving = false) {
       if (killed) return;
-      // Written in place, without the graph's update event: sigma would reprocess
+      // Positions are written in place, without the graph's update event: sigma would reprocess
       // every node on the event and again in the refresh below.
+      if (fit) camera.setState({ x: 0.5, y: 0.5, ratio: 1, angle: 0 });
+      const lean = moving && options.lean && graph.size > 0;
+      const wanted = lean ? (bare ??= nodesOf(graph)) : graph;
+      const placeAt = performance.now();
+      if (lean && sigma.getGraph() === wanted) {
+        // A frame of a graph already drawn without its links: written in slices into sigma's buffers,
+        // each slice's nodes rewritten alone, one paint per animation frame; no reprocessing of the graph.
+        writer ??= frameWriter(sigmaFrameSink(sigma, (id) => (graph.hasNode(id) ? graph.getNodeAttributes(id) : undefined), () => (order ??= graph.nodes()), (f) => { shown = f; }));
+        void writer.write(next).then((done) => { if (done) markSpan('frame', placeAt); });
+        markSpan('frameStart', placeAt);
+        return;
+      }
+      // Written at once: write them into the graph now, as the attributes are read by the processing.
       graph.forEachNode((id, a) => {
         const p = next.get(id);
         if (p) {
@@ -350,12 +379,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
           a.y = -p.y;
         }
       });
-      if (fit) camera.setState({ x: 0.5, y: 0.5, ratio: 1, angle: 0 });
-      const lean = moving && options.lean && graph.size > 0;
-      const wanted = lean ? (bare ??= nodesOf(graph)) : graph;
-      const placeAt = performance.now();
       if (sigma.getGraph() !== wanted) {
         // The links go for the layout's frames and come back with its end: one processing each way.
+        writer?.stop();
+        shown = null;
         sigma.setCustomBBox(null);
         sigma.setGraph(wanted);
         labelsByZoom();
@@ -408,9 +435,11 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     destroy: () => {
       resizes?.disconnect();
       clearTimeout(settle);
+      writer?.stop();
       killed = true;
       delete (container as HTMLElement & { kestriumSigma?: Sigma }).kestriumSigma;
       sigma.kill();
     },
   };
 }
+
