@@ -12,11 +12,14 @@ import type { GraphMark, GraphPointer, GraphRenderer, GraphRendererEvents, Graph
 import { canvasBlob, drawGraphPicture } from './graphPicture';
 import type { LayoutRequest } from './layoutOnWorker';
 import { markSpan } from './graphMarks';
+import { runToEnd, type Steps } from '../base/slicedWork';
 import { LABEL_SCREEN_PX } from './labelsByZoom';
 import { frameWriter, sigmaFrameSink, type FrameWriter } from './frameWriter';
 
 /** Node labels show from this zoom on, edge labels from the second, as on the canvas. */
 const LABEL_ZOOM = 0.7;
+/** Elements added to the renderer's graph between two looks at the clock. */
+const DRAW_STEP = 1_024;
 const EDGE_LABEL_ZOOM = 0.8;
 const SELECTED = '#eab308';
 const FIT_PADDING = 50;
@@ -312,16 +315,12 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     labelsByZoom();
   };
 
-  return {
-    kind: 'webgl',
-    draw(nextNodes, nextEdges, at, moving = false) {
+  function* drawSteps(nextNodes: readonly RenderNode[], nextEdges: readonly RenderEdge[], at: ReadonlyMap<string, Position>, moving = false): Steps<void> {
       const drawAt = performance.now();
       writer?.stop();
       shown = null;
       order = null;
       const before = positions();
-      nodes = nextNodes;
-      edges = nextEdges;
       // A large graph a layout moves at once starts without its links (the layout's frames would drop them):
       // one processing of the nodes alone now, one of the whole graph when it settles.
       const lean = moving && options.lean === true && nextEdges.length > 0;
@@ -329,7 +328,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       // nodes' graph with the very attribute objects of the whole one.
       const next = newGraph();
       const alone = lean ? newGraph() : null;
+      const total = nextNodes.length + nextEdges.length;
+      let done = 0;
       for (const n of nextNodes) {
+        if (++done % DRAW_STEP === 0) yield done / total;
         const p = at.get(n.id) ?? before.get(n.id) ?? { x: 0, y: 0 };
         const a: NodeAttributes = {
           x: p.x, y: -p.y, size: n.size / 2, color: n.color, label: n.label, type: n.shape === 'square' ? 'square' : 'circle', base: n,
@@ -338,8 +340,13 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
         alone?.addNode(n.id, a);
       }
       for (const e of nextEdges) {
+        if (++done % DRAW_STEP === 0) yield done / total;
         if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : 'line', label: e.label ?? '', base: e });
       }
+      // Nothing of the drawing changes before the graphs are full: steps left unfinished leave it as it was.
+      if (killed) return;
+      nodes = nextNodes;
+      edges = nextEdges;
       graph = next;
       bare = alone;
       hasEdgeLabels = nextEdges.some((e) => e.label);
@@ -348,13 +355,21 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       noteSelection();
       hovered = null;
       sigma.setCustomBBox(null);
+      // From the first step to the last (in slices, the page's turns between them included).
       markSpan('rendererGraph', drawAt);
       const setAt = performance.now();
       // Processes and draws the new graph at once.
       sigma.setGraph(alone ?? next);
       markSpan('firstProcessing', setAt);
       labelsByZoom();
+  }
+
+  return {
+    kind: 'webgl',
+    draw(nextNodes, nextEdges, at, moving = false) {
+      runToEnd(drawSteps(nextNodes, nextEdges, at, moving));
     },
+    drawSteps,
     place(next, fit, moving = false) {
       if (killed) return;
       // Positions are written in place, without the graph's update event: sigma would reprocess
