@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { runToEnd } from '../base/slicedWork';
 import { fitInto, frameSteps, frameWriter, sigmaFrameSink, type PartialSigma } from './frameWriter';
 import type { Position } from './graphLayouts';
@@ -16,14 +16,30 @@ function world(n: number, seed: number) {
 /** A stand-in for sigma that records every refresh it is asked for. */
 function fakeSigma(box = { x: [0, 100] as [number, number], y: [-50, 50] as [number, number] }) {
   const refreshes: Array<Parameters<PartialSigma['refresh']>[0]> = [];
-  const sigma: PartialSigma = { getBBox: () => box, getCustomBBox: () => null, refresh: (o) => { refreshes.push(o); } };
-  return { sigma, refreshes };
+  // As sigma: a refresh with `schedule` asks for a paint unless one is pending; `paints` counts those asked.
+  const state = { paints: 0, pendingAtRefresh: [] as boolean[] };
+  const sigma: PartialSigma & { renderFrame: number | null } = {
+    renderFrame: null,
+    getBBox: () => box,
+    getCustomBBox: () => null,
+    refresh(o) {
+      refreshes.push(o);
+      state.pendingAtRefresh.push(this.renderFrame !== null);
+      this.scheduleRender();
+    },
+    scheduleRender() {
+      if (this.renderFrame) return;
+      state.paints++;
+      this.renderFrame = 1;
+    },
+  };
+  return { sigma, refreshes, state };
 }
 
 describe('layout frames written into the drawing', () => {
   it.each([[1], [2_047], [2_048], [5_000], [20_001]])('every node of a %i-node frame reaches the drawing once, by partial redraws only', (n) => {
     const { ids, frame, attrs } = world(n, n);
-    const { sigma, refreshes } = fakeSigma();
+    const { sigma, refreshes, state } = fakeSigma();
     let shown: ((p: Position) => Position) | null = null;
     // A node the drawing does not hold is left out; a drawn node the frame lacks keeps its place.
     frame.set('ghost', { x: 1, y: 1 });
@@ -36,6 +52,9 @@ describe('layout frames written into the drawing', () => {
     expect(attrs.get(ids[0])).toEqual({ x: 0, y: 0 });
     for (const id of ids.slice(1)) expect(attrs.get(id)).toEqual({ x: frame.get(id)!.x, y: -frame.get(id)!.y });
     expect(shown).not.toBeNull();
+    // One paint for the whole frame, asked after its last node: none between its slices.
+    expect(state.pendingAtRefresh.every(Boolean)).toBe(true);
+    expect(state.paints).toBe(1);
   });
 
   it('fits a frame into the box of the last processing: extent centred, proportions kept, inside the box', () => {
@@ -58,7 +77,12 @@ describe('layout frames written into the drawing', () => {
     expect(one({ x: 4, y: 4 })).toEqual({ x: 1, y: 1 });
   });
 
+  afterEach(() => { vi.unstubAllGlobals(); });
+
   it('yields to the page between slices, and a newer frame drops what is left of an older one', async () => {
+    // A paint pending when a frame begins is withdrawn (its slices' paints come at its end).
+    const withdrawn: number[] = [];
+    vi.stubGlobal('cancelAnimationFrame', (id: number) => { withdrawn.push(id); });
     const { ids, frame, attrs } = world(30_000, 7);
     const later = world(30_000, 8).frame;
     const { sigma, refreshes } = fakeSigma();
@@ -70,11 +94,13 @@ describe('layout frames written into the drawing', () => {
     const second = writer.write(later);
     expect(await first).toBe(false);
     expect(await second).toBe(true);
+    expect(withdrawn).toEqual([]);
     for (const id of ids) expect(attrs.get(id)).toEqual({ x: later.get(id)!.x, y: -later.get(id)!.y });
     // Stopped: nothing more is written.
     const third = writer.write(frame);
     writer.stop();
     expect(await third).toBe(false);
+    expect(withdrawn).toEqual([1]);
     expect(attrs.get(ids[ids.length - 1])).toEqual({ x: later.get(ids[ids.length - 1])!.x, y: -later.get(ids[ids.length - 1])!.y });
   });
 });

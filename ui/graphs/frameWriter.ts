@@ -1,7 +1,8 @@
 // A layout frame written into a drawing that is already processed, in slices:
 // each slice writes the positions of a share of the nodes and has only those
 // redrawn (their buffer entries rewritten, nothing else reprocessed), and the
-// drawing paints once per animation frame whatever slices wrote by then. A
+// drawing paints once the whole frame is written (a paint of a large graph
+// under a software renderer costs more than the writing). A
 // newer frame drops what is left of an older one, so frames never queue up.
 import { runSliced, type Steps } from '../base/slicedWork';
 import type { Position } from './graphLayouts';
@@ -14,8 +15,10 @@ export interface FrameSink {
   begin(extent: Extent): void;
   /** Writes one node's new position; false when it is not drawn. */
   write(id: string, p: Position): boolean;
-  /** Rewrites the given nodes in the drawing's buffers and asks for a paint. */
+  /** Rewrites the given nodes in the drawing's buffers, without a paint. */
   redraw(ids: string[]): void;
+  /** Called once every node is written: one paint of the whole frame. */
+  end(): void;
 }
 
 export interface Extent { minX: number; maxX: number; minY: number; maxY: number }
@@ -56,6 +59,7 @@ export function* frameSteps(sink: FrameSink, frame: ReadonlyMap<string, Position
     if (written.length > 0) sink.redraw(written);
     yield end / ids.length;
   }
+  sink.end();
 }
 
 export function frameWriter(sink: FrameSink, budgetMs = 10): FrameWriter {
@@ -102,13 +106,18 @@ export interface PartialSigma {
   getBBox(): { x: [number, number]; y: [number, number] };
   getCustomBBox(): { x: [number, number]; y: [number, number] } | null;
   refresh(opts: { partialGraph: { nodes: string[] }; skipIndexation: true; schedule: true }): unknown;
+  scheduleRender(): unknown;
 }
+
+/** Sigma's pending paint (its own field): while it is set, sigma asks for no other. */
+type PaintHeld = { renderFrame?: number | null };
+const HELD = -1;
 
 /**
  * A frame's sink into sigma: positions go into the nodes' attributes (y up),
  * and each slice's nodes are rewritten in the programs' buffers without
- * indexation (`skipIndexation`), the paint left to the next animation frame
- * (`schedule`). Sigma keeps the normalisation of its last processing on such a
+ * indexation (`skipIndexation`); sigma's paint is held (its pending-paint
+ * field set, so `schedule` asks for none) until the frame's end, then asked once. Sigma keeps the normalisation of its last processing on such a
  * refresh, so the frame is fitted into that box (`setShown`, for the node reducer).
  */
 export function sigmaFrameSink(
@@ -120,6 +129,10 @@ export function sigmaFrameSink(
   return {
     ids,
     begin(extent) {
+      // Paints wait for the frame's end: sigma's refreshes ask for none while one is pending.
+      const held = sigma as unknown as PaintHeld;
+      if (held.renderFrame && held.renderFrame !== HELD) cancelAnimationFrame(held.renderFrame);
+      held.renderFrame = HELD;
       const b = sigma.getCustomBBox() ?? sigma.getBBox();
       // Sigma's y points up: the frame's extent is flipped as the attributes are.
       setShown(fitInto({ minX: extent.minX, maxX: extent.maxX, minY: -extent.maxY, maxY: -extent.minY }, { minX: b.x[0], maxX: b.x[1], minY: b.y[0], maxY: b.y[1] }));
@@ -133,6 +146,11 @@ export function sigmaFrameSink(
     },
     redraw(nodes) {
       sigma.refresh({ partialGraph: { nodes }, skipIndexation: true, schedule: true });
+    },
+    end() {
+      const held = sigma as unknown as PaintHeld;
+      if (held.renderFrame === HELD) held.renderFrame = null;
+      sigma.scheduleRender();
     },
   };
 }

@@ -139,6 +139,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     },
   });
   markSpan('sigmaStart', sigmaAt);
+  // Each paint of the drawing, for the benchmarks.
+  let paintAt = 0;
+  sigma.on('beforeRender', () => { paintAt = performance.now(); });
+  sigma.on('afterRender', () => { if (performance.now() - paintAt > 50) markSpan('paint', paintAt); });
   // The window benchmark starts a bare sigma with the same graph and settings beside this one.
   (container as HTMLElement & { kestriumSigma?: Sigma }).kestriumSigma = sigma;
   const camera = sigma.getCamera();
