@@ -139,6 +139,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     },
   });
   markSpan('sigmaStart', sigmaAt);
+  // A whole processing normalises the nodes' own positions anew: a frame's fitting no longer applies.
+  sigma.on('beforeProcess', () => { shown = null; });
   // Each paint of the drawing, for the benchmarks.
   let paintAt = 0;
   sigma.on('beforeRender', () => { paintAt = performance.now(); });
