@@ -7,7 +7,10 @@ import { useLACContext } from '../location';
 import { AlertPanel } from '../base/AlertPanel';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { downloadBlob } from '../base/exportUtils';
-import { buildLacGraphData, LAC_LAYOUT, lacRenderElements, type LacGraphData } from './lacGraphData';
+import { buildLacGraphData, LAC_LAYOUT, lacElementSteps, lacGraphDataSteps, lacRenderElements, type LacGraphData } from './lacGraphData';
+import { runSliced } from '../base/slicedWork';
+import { isLargeRecordList } from '../base/workSize';
+import type { RenderEdge, RenderNode } from './graphRenderer';
 import { tooltipPosition } from './graphTools';
 import { FloatingBox, GraphTooltip, MenuItem, type MenuPlace, type TooltipRow } from './GraphMenus';
 import { layoutOnWorker } from './layoutOnWorker';
@@ -23,12 +26,35 @@ const TYPE_NAMES = { msisdn: 'MSISDN', imei: 'IMEI', tower: 'Tower' } as const;
 
 export function LacNetworkGraphView() {
   const { uploadedLACFiles, globallyFilteredLACRecords, getTowerInfo, isLoading } = useLACContext();
-  const graph = useMemo(() => {
+  // A large dump's graph data and first elements are made in slices, the page free meanwhile; a smaller one at once.
+  const large = isLargeRecordList(globallyFilteredLACRecords.length);
+  const atOnce = useMemo(() => {
+    if (large) return null;
     const at = performance.now();
     const made = buildLacGraphData(globallyFilteredLACRecords, getTowerInfo);
     markSpan('graphData', at);
     return made;
-  }, [globallyFilteredLACRecords, getTowerInfo]);
+  }, [globallyFilteredLACRecords, getTowerInfo, large]);
+  const [sliced, setSliced] = useState<SlicedGraph | null>(null);
+  useEffect(() => {
+    if (!large) return;
+    const stop = new AbortController();
+    const records = globallyFilteredLACRecords;
+    void (async () => {
+      const at = performance.now();
+      const graph = await runSliced(lacGraphDataSteps(records, getTowerInfo), { budgetMs: SLICE_MS, signal: stop.signal });
+      markSpan('graphData', at);
+      const elementsAt = performance.now();
+      const first = await runSliced(lacElementSteps(graph, new Set(), new Set()), { budgetMs: SLICE_MS, signal: stop.signal });
+      markSpan('elements', elementsAt);
+      setSliced({ records, getTowerInfo, graph, first });
+    })().catch((e: Error) => {
+      if (e.name !== 'AbortError') throw e;
+    });
+    return () => stop.abort();
+  }, [globallyFilteredLACRecords, getTowerInfo, large]);
+  const made = sliced && sliced.records === globallyFilteredLACRecords && sliced.getTowerInfo === getTowerInfo ? sliced : null;
+  const graph = large ? made?.graph ?? null : atOnce;
   if (uploadedLACFiles.length === 0) {
     return (
       <div className="graph-view">
@@ -36,6 +62,8 @@ export function LacNetworkGraphView() {
       </div>
     );
   }
+  // A still notice: a turning one would have the window paint between every two slices.
+  if (graph === null) return <div className="loading-spinner" role="status"><p>Loading and processing graph data...</p></div>;
   if (isLoading && graph.nodes.length === 0) return <LoadingSpinner message="Loading graph data..." />;
   if (graph.nodes.length === 0) {
     return (
@@ -45,12 +73,23 @@ export function LacNetworkGraphView() {
       </div>
     );
   }
-  return <LacNetworkGraph graph={graph} />;
+  return <LacNetworkGraph graph={graph} first={made?.first ?? null} />;
+}
+
+/** Graph data of large dumps is made in slices of about this many ms. */
+const SLICE_MS = 10;
+
+interface SlicedGraph {
+  records: unknown;
+  getTowerInfo: unknown;
+  graph: LacGraphData;
+  /** The elements with nothing hidden, made in slices with the graph. */
+  first: { nodes: RenderNode[]; edges: RenderEdge[] };
 }
 
 type Menu = { at: MenuPlace; id: string; kind: 'node' | 'edge' };
 
-function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
+function LacNetworkGraph({ graph, first }: { graph: LacGraphData; first: SlicedGraph['first'] | null }) {
   const container = useRef<HTMLDivElement>(null);
   // Hidden elements last while the view is open.
   const [hiddenNodes, setHiddenNodes] = useState<Set<string>>(() => new Set());
@@ -103,11 +142,12 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
   const { renderer, fallback, error } = useGraphRenderer(container, wanted, events, teardown, lean, true);
 
   const elements = useMemo(() => {
+    if (first && hiddenNodes.size === 0 && hiddenEdges.size === 0) return first;
     const at = performance.now();
     const made = lacRenderElements(graph, hiddenNodes, hiddenEdges);
     markSpan('elements', at);
     return made;
-  }, [graph, hiddenNodes, hiddenEdges]);
+  }, [graph, first, hiddenNodes, hiddenEdges]);
   const runLayout = useCallback(() => {
     if (!renderer) return;
     layoutRef.current?.stop();
@@ -145,11 +185,23 @@ function LacNetworkGraph({ graph }: { graph: LacGraphData }) {
     const cols = Math.ceil(Math.sqrt(elements.nodes.length));
     const at = new Map<string, Position>(elements.nodes.map((n, i) => [n.id, { x: (i % cols) * 60, y: Math.floor(i / cols) * 60 }]));
     setBuilding(true);
+    const drawn = () => {
+      renderer.fit();
+      setBuilding(false);
+      runLayout();
+    };
     // The layout starts at once: a large graph waits for it without its links.
-    renderer.draw(elements.nodes, elements.edges, at, true);
-    renderer.fit();
-    setBuilding(false);
-    runLayout();
+    if (!lean || !renderer.drawSteps) {
+      renderer.draw(elements.nodes, elements.edges, at, true);
+      drawn();
+      return;
+    }
+    // A large graph's drawing is filled in slices, the page free meanwhile; the renderer starts on it once.
+    const stop = new AbortController();
+    runSliced(renderer.drawSteps(elements.nodes, elements.edges, at, true), { budgetMs: SLICE_MS, signal: stop.signal }).then(drawn, (e: Error) => {
+      if (e.name !== 'AbortError') throw e;
+    });
+    return () => stop.abort();
     // Only new elements start a layout, not a new layout function.
   }, [renderer, elements]);
   useEffect(() => () => layoutRef.current?.stop(), []);

@@ -4,6 +4,7 @@
 // canvas draws small graphs; above RENDER_WEBGL_ELEMENTS sigma's WebGL does,
 // since the canvas cannot keep up there (a 5,000-node chart took 5 s to a
 // first frame and 0.6 s a frame while panning).
+import type { Steps } from '../base/slicedWork';
 import type { Position } from './graphLayouts';
 import type { LayoutRequest } from './layoutOnWorker';
 
@@ -78,6 +79,11 @@ export interface GraphRenderer {
    * as during the layout's frames.
    */
   draw(nodes: readonly RenderNode[], edges: readonly RenderEdge[], at: ReadonlyMap<string, Position>, moving?: boolean): void;
+  /**
+   * The same drawing as steps, for a large graph: the renderer's own graph is
+   * filled a share at a time (run them in slices), and the last step draws.
+   */
+  drawSteps?(nodes: readonly RenderNode[], edges: readonly RenderEdge[], at: ReadonlyMap<string, Position>, moving?: boolean): Steps<void>;
   /**
    * Moves nodes. `moving`: a frame of a layout still running, more to come;
    * a large graph is then drawn without its links (each frame would redraw

@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import cytoscape from 'cytoscape';
 import type { LacRecord } from '../location';
 import type { TowerRecord } from '../location';
-import { buildLacGraphData, lacEdgeWidth, lacElements, lacNodeSize, lacRenderElements } from './lacGraphData';
+import { buildLacGraphData, lacEdgeWidth, lacElementSteps, lacElements, lacGraphDataSteps, lacNodeSize, lacRenderElements } from './lacGraphData';
+import { runSliced } from '../base/slicedWork';
 
 let row = 0;
 const rec = (r: Partial<LacRecord>): LacRecord => ({ id: `r${++row}`, sourceFileId: 'f', fileName: 'lac.xlsx', rowIndex: row, ...r }) as LacRecord;
@@ -29,6 +30,30 @@ describe('LAC network graph data', () => {
     })));
     expect(got.nodes.length).toBeLessThan(g.nodes.length);
     expect(got.edges.length).toBeLessThan(g.edges.length);
+  });
+
+  it('makes the same graph and elements in slices as at once, every record counted once', async () => {
+    let s = 5;
+    const rand = () => ((s = (s * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
+    // Not a multiple of the steps' size, with records a step's edge falls on.
+    for (const n of [1, 1_023, 1_024, 1_025, 7_777]) {
+      const records = Array.from({ length: n }, () => rec({
+        MSISDN: rand() < 0.1 ? '' : `88017${Math.floor(rand() * 900)}`, IMEI: rand() < 0.2 ? '' : `35${Math.floor(rand() * 700)}`,
+        LAC: rand() < 0.05 ? '' : '1200', CELL_ID: String(14845 + Math.floor(rand() * 4)), DATE_TIME: `07/03/2026 21:${String(Math.floor(rand() * 60)).padStart(2, '0')}:00`,
+      }));
+      const atOnce = buildLacGraphData(records, towers);
+      // Two builds at once, a step each slice: neither leaks into the other.
+      const [a, b] = await Promise.all([
+        runSliced(lacGraphDataSteps(records, towers), { budgetMs: 0 }),
+        runSliced(lacGraphDataSteps(records.slice(0, n >> 1), towers), { budgetMs: 0 }),
+      ]);
+      expect(a).toEqual(atOnce);
+      expect(b).toEqual(buildLacGraphData(records.slice(0, n >> 1), towers));
+      const visits = records.filter((r) => r.LAC && r.CELL_ID && r.MSISDN).length;
+      expect(a.edges.filter((e) => e.data.kind === 'visit').reduce((t, e) => t + e.data.weight, 0)).toBe(visits);
+      const hidden = new Set(atOnce.nodes.filter(() => rand() < 0.05).map((x) => x.data.id));
+      expect(await runSliced(lacElementSteps(atOnce, hidden, new Set()), { budgetMs: 0 })).toEqual(lacRenderElements(atOnce, hidden, new Set()));
+    }
   });
 
   it('counts three sightings into weights of 3 with their labels, widths and node sizes', () => {

@@ -6,6 +6,10 @@ import type { LacRecord } from '../location';
 import type { TowerRecord } from '../towers/towerDatabase';
 import { parseDate } from '../base/dateUtils';
 import type { RenderEdge, RenderNode } from './graphRenderer';
+import { runToEnd, type Steps } from '../base/slicedWork';
+
+/** Records or elements a step handles before a slice looks at the clock. */
+const STEP = 1_024;
 
 export type LacNodeType = 'msisdn' | 'imei' | 'tower';
 
@@ -39,6 +43,14 @@ export function buildLacGraphData(
   records: readonly LacRecord[],
   getTowerInfo: (lac: unknown, ci: unknown) => TowerRecord | undefined,
 ): LacGraphData {
+  return runToEnd(lacGraphDataSteps(records, getTowerInfo));
+}
+
+/** The graph data as steps (a share of the records each), for a large dump made in slices. */
+export function* lacGraphDataSteps(
+  records: readonly LacRecord[],
+  getTowerInfo: (lac: unknown, ci: unknown) => TowerRecord | undefined,
+): Steps<LacGraphData> {
   const numbers = new Map<string, LacGraphNodeData>();
   const handsets = new Map<string, LacGraphNodeData>();
   const towers = new Map<string, LacGraphNodeData>();
@@ -69,7 +81,9 @@ export function buildLacGraphData(
     times.set(v, t);
     return t;
   };
-  for (const r of records) {
+  for (let i = 0; i < records.length; i++) {
+    if (i % STEP === STEP - 1) yield i / records.length;
+    const r = records[i];
     const lac = text(r.LAC);
     const cell = text(r.CELL_ID);
     const msisdn = text(r.MSISDN);
@@ -126,16 +140,27 @@ const LAC_LOOK = {
 
 /** The drawn elements for the graph renderer: the look of each kind of node and link worked out. */
 export function lacRenderElements(graph: LacGraphData, hiddenNodeIds: ReadonlySet<string>, hiddenEdgeIds: ReadonlySet<string>) {
+  return runToEnd(lacElementSteps(graph, hiddenNodeIds, hiddenEdgeIds));
+}
+
+/** The drawn elements as steps (a share of the nodes or links each). */
+export function* lacElementSteps(
+  graph: LacGraphData, hiddenNodeIds: ReadonlySet<string>, hiddenEdgeIds: ReadonlySet<string>,
+): Steps<{ nodes: RenderNode[]; edges: RenderEdge[] }> {
+  const total = graph.nodes.length + graph.edges.length;
+  let done = 0;
   // Made field by field in one pass (a tower dump has some 300,000 of each): the same elements as
   // `lacElements` gives, without its intermediate copies.
   const nodes: RenderNode[] = [];
   for (const { data: d } of graph.nodes) {
+    if (++done % STEP === 0) yield done / total;
     if (hiddenNodeIds.has(d.id)) continue;
     const look = LAC_LOOK[d.type];
     nodes.push({ id: d.id, label: d.label, size: lacNodeSize(d.presenceCount), shape: look.shape, color: look.color, borderColor: look.borderColor });
   }
   const edges: RenderEdge[] = [];
   for (const { data: d } of graph.edges) {
+    if (++done % STEP === 0) yield done / total;
     if (hiddenEdgeIds.has(d.id) || hiddenNodeIds.has(d.source) || hiddenNodeIds.has(d.target)) continue;
     const link = d.kind === 'link';
     edges.push({ id: d.id, source: d.source, target: d.target, width: lacEdgeWidth(d.weight), color: link ? '#8b5cf6' : '#a8a29e', dashed: link });

@@ -12,10 +12,14 @@ import type { GraphMark, GraphPointer, GraphRenderer, GraphRendererEvents, Graph
 import { canvasBlob, drawGraphPicture } from './graphPicture';
 import type { LayoutRequest } from './layoutOnWorker';
 import { markSpan } from './graphMarks';
+import { runToEnd, type Steps } from '../base/slicedWork';
 import { LABEL_SCREEN_PX } from './labelsByZoom';
+import { frameWriter, sigmaFrameSink, type FrameWriter } from './frameWriter';
 
 /** Node labels show from this zoom on, edge labels from the second, as on the canvas. */
 const LABEL_ZOOM = 0.7;
+/** Elements added to the renderer's graph between two looks at the clock. */
+const DRAW_STEP = 1_024;
 const EDGE_LABEL_ZOOM = 0.8;
 const SELECTED = '#eab308';
 const FIT_PADDING = 50;
@@ -88,6 +92,11 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   let selectedNodes = false;
   let nodes: readonly RenderNode[] = [];
   let edges: readonly RenderEdge[] = [];
+  // While a layout frame is written in slices: where the drawing shows a node, given its position (the
+  // frame fitted into the box of the drawing's last processing, which partial redraws keep).
+  let shown: ((p: Position) => Position) | null = null;
+  let writer: FrameWriter | null = null;
+  let order: string[] | null = null;
   const sigmaAt = performance.now();
   const sigma = new Sigma(graph, container, {
     nodeProgramClasses: { circle: lazyProgram(NodeCircleProgram), square: lazyProgram(NodePointProgram) },
@@ -112,6 +121,11 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     minCameraRatio: 0.01,
     maxCameraRatio: 60,
     nodeReducer: (id, a) => {
+      if (shown) {
+        const q = shown(a as unknown as Position);
+        a.x = q.x;
+        a.y = q.y;
+      }
       const mark = marks?.get(id);
       const color = selection.has(id) ? (a.base.selectedColor ?? SELECTED) : mark ? NODE_MARK[mark] ?? a.color : a.color;
       // Sigma hands over its own copy of the attributes.
@@ -125,6 +139,12 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     },
   });
   markSpan('sigmaStart', sigmaAt);
+  // A whole processing normalises the nodes' own positions anew: a frame's fitting no longer applies.
+  sigma.on('beforeProcess', () => { shown = null; });
+  // Each paint of the drawing, for the benchmarks.
+  let paintAt = 0;
+  sigma.on('beforeRender', () => { paintAt = performance.now(); });
+  sigma.on('afterRender', () => { if (performance.now() - paintAt > 50) markSpan('paint', paintAt); });
   // The window benchmark starts a bare sigma with the same graph and settings beside this one.
   (container as HTMLElement & { kestriumSigma?: Sigma }).kestriumSigma = sigma;
   const camera = sigma.getCamera();
@@ -294,18 +314,19 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   };
   // New elements or a layout frame afresh (a drag held the framing): one processing and a frame.
   const refit = () => {
+    writer?.stop();
+    shown = null;
     sigma.setCustomBBox(null);
     sigma.refresh();
     labelsByZoom();
   };
 
-  return {
-    kind: 'webgl',
-    draw(nextNodes, nextEdges, at, moving = false) {
+  function* drawSteps(nextNodes: readonly RenderNode[], nextEdges: readonly RenderEdge[], at: ReadonlyMap<string, Position>, moving = false): Steps<void> {
       const drawAt = performance.now();
+      writer?.stop();
+      shown = null;
+      order = null;
       const before = positions();
-      nodes = nextNodes;
-      edges = nextEdges;
       // A large graph a layout moves at once starts without its links (the layout's frames would drop them):
       // one processing of the nodes alone now, one of the whole graph when it settles.
       const lean = moving && options.lean === true && nextEdges.length > 0;
@@ -313,7 +334,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       // nodes' graph with the very attribute objects of the whole one.
       const next = newGraph();
       const alone = lean ? newGraph() : null;
+      const total = nextNodes.length + nextEdges.length;
+      let done = 0;
       for (const n of nextNodes) {
+        if (++done % DRAW_STEP === 0) yield done / total;
         const p = at.get(n.id) ?? before.get(n.id) ?? { x: 0, y: 0 };
         const a: NodeAttributes = {
           x: p.x, y: -p.y, size: n.size / 2, color: n.color, label: n.label, type: n.shape === 'square' ? 'square' : 'circle', base: n,
@@ -322,8 +346,13 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
         alone?.addNode(n.id, a);
       }
       for (const e of nextEdges) {
+        if (++done % DRAW_STEP === 0) yield done / total;
         if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : 'line', label: e.label ?? '', base: e });
       }
+      // Nothing of the drawing changes before the graphs are full: steps left unfinished leave it as it was.
+      if (killed) return;
+      nodes = nextNodes;
+      edges = nextEdges;
       graph = next;
       bare = alone;
       hasEdgeLabels = nextEdges.some((e) => e.label);
@@ -332,17 +361,38 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       noteSelection();
       hovered = null;
       sigma.setCustomBBox(null);
+      // From the first step to the last (in slices, the page's turns between them included).
       markSpan('rendererGraph', drawAt);
       const setAt = performance.now();
       // Processes and draws the new graph at once.
       sigma.setGraph(alone ?? next);
       markSpan('firstProcessing', setAt);
       labelsByZoom();
+  }
+
+  return {
+    kind: 'webgl',
+    draw(nextNodes, nextEdges, at, moving = false) {
+      runToEnd(drawSteps(nextNodes, nextEdges, at, moving));
     },
+    drawSteps,
     place(next, fit, moving = false) {
       if (killed) return;
-      // Written in place, without the graph's update event: sigma would reprocess
+      // Positions are written in place, without the graph's update event: sigma would reprocess
       // every node on the event and again in the refresh below.
+      if (fit) camera.setState({ x: 0.5, y: 0.5, ratio: 1, angle: 0 });
+      const lean = moving && options.lean && graph.size > 0;
+      const wanted = lean ? (bare ??= nodesOf(graph)) : graph;
+      const placeAt = performance.now();
+      if (lean && sigma.getGraph() === wanted) {
+        // A frame of a graph already drawn without its links: written in slices into sigma's buffers,
+        // each slice's nodes rewritten alone, one paint per animation frame; no reprocessing of the graph.
+        writer ??= frameWriter(sigmaFrameSink(sigma, (id) => (graph.hasNode(id) ? graph.getNodeAttributes(id) : undefined), () => (order ??= graph.nodes()), (f) => { shown = f; }));
+        void writer.write(next).then((done) => { if (done) markSpan('frame', placeAt); });
+        markSpan('frameStart', placeAt);
+        return;
+      }
+      // Written at once: write them into the graph now, as the attributes are read by the processing.
       graph.forEachNode((id, a) => {
         const p = next.get(id);
         if (p) {
@@ -350,12 +400,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
           a.y = -p.y;
         }
       });
-      if (fit) camera.setState({ x: 0.5, y: 0.5, ratio: 1, angle: 0 });
-      const lean = moving && options.lean && graph.size > 0;
-      const wanted = lean ? (bare ??= nodesOf(graph)) : graph;
-      const placeAt = performance.now();
       if (sigma.getGraph() !== wanted) {
         // The links go for the layout's frames and come back with its end: one processing each way.
+        writer?.stop();
+        shown = null;
         sigma.setCustomBBox(null);
         sigma.setGraph(wanted);
         labelsByZoom();
@@ -408,9 +456,11 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     destroy: () => {
       resizes?.disconnect();
       clearTimeout(settle);
+      writer?.stop();
       killed = true;
       delete (container as HTMLElement & { kestriumSigma?: Sigma }).kestriumSigma;
       sigma.kill();
     },
   };
 }
+
