@@ -17,6 +17,8 @@ export interface DropBinding {
   /** Files already in the store; default source names continue from it. */
   fileCount: number;
   sourceNamePrefix: string;
+  /** Files are named after their file names (see runSpreadsheetDrop). */
+  namedByFile?: boolean;
   setIsLoading: (loading: boolean) => void;
   setError: (error: string | null) => void;
 }
@@ -83,7 +85,7 @@ export function keptWhileImported(panel: string | undefined, processFile: Proces
 }
 
 /** The progress list of the panel's latest drop and the call that runs a drop. */
-export function useSpreadsheetDrop({ panel, fileCount, sourceNamePrefix, setIsLoading, setError }: DropBinding) {
+export function useSpreadsheetDrop({ panel, fileCount, sourceNamePrefix, namedByFile, setIsLoading, setError }: DropBinding) {
   const [progress, setProgress] = useState<UploadProgressItem[]>([]);
   const count = useRef(0);
   count.current = fileCount;
@@ -95,6 +97,7 @@ export function useSpreadsheetDrop({ panel, fileCount, sourceNamePrefix, setIsLo
       void runSpreadsheetDrop(files, {
         existingCount: count.current,
         sourceNamePrefix,
+        namedByFile,
         setIsLoading,
         setError,
         showProgress: setProgress,
@@ -105,7 +108,7 @@ export function useSpreadsheetDrop({ panel, fileCount, sourceNamePrefix, setIsLo
         onNotAdded: (lines) => dispatchToast(notAddedToast(lines), 'error', 8000),
       });
     },
-    [panel, setError, setIsLoading, sourceNamePrefix, updateProgress],
+    [panel, setError, setIsLoading, sourceNamePrefix, namedByFile, updateProgress],
   );
   return { progress, runDrop };
 }
@@ -149,6 +152,7 @@ export function StoreUploadPanel<R extends ImportedRow>({ panel, source, store, 
     panel,
     fileCount: store.files.length,
     sourceNamePrefix: source.sourceNamePrefix,
+    namedByFile: source.namedByFile,
     setIsLoading,
     setError,
   });
