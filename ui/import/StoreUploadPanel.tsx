@@ -8,7 +8,7 @@ import { dispatchToast } from '../base/dispatchToast';
 import { runSpreadsheetDrop, type FileOutcome, type UploadProgressItem, type UploadStatus } from '../records/runSpreadsheetDrop';
 import { UploadDropZone, UploadedFileList, UploadError, UploadProgressList, type UploadedFileEntry } from './UploadPanel';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
-import type { ImportFile, UploadSource } from './uploadSource';
+import type { UploadSource } from './uploadSource';
 import { caseKeeper, type KeepOptions } from '../records/caseKeeper';
 
 export interface DropBinding {
@@ -126,9 +126,6 @@ export function useUploadedFileEntries(files: readonly UploadedDataFile<unknown>
   );
 }
 
-/** The panel's own part of a source: its texts, naming and target. */
-export type PanelSource = Pick<UploadSource<ImportedRow>, 'testId' | 'heading' | 'accept' | 'draggingText' | 'idleText' | 'sourceNamePrefix' | 'target'>;
-
 export interface PanelStore<R extends ImportedRow> {
   files: UploadedDataFile<R>[];
   add: (file: UploadedDataFile<R>) => void;
@@ -138,8 +135,6 @@ export interface PanelStore<R extends ImportedRow> {
   setError: (e: string | null) => void;
   setIsLoading: (b: boolean) => void;
 }
-
-export type ProcessFile<R extends ImportedRow> = ImportFile<R>;
 
 export function StoreUploadPanel<R extends ImportedRow>({ panel, source, store, onUploadSuccess }: {
   panel?: string;
