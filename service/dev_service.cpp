@@ -489,7 +489,7 @@ bool DevService::start(std::string& error) {
     // One service per port: the library's default (SO_REUSEPORT) would let a
     // second service bind the same port and split the requests with the
     // first. SO_REUSEADDR alone only lets a restart take the port at once.
-    impl_->server.set_socket_options([](httplib::socket_t sock) {
+    impl_->server.set_socket_options([](int sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
