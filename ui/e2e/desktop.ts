@@ -152,6 +152,9 @@ function freePort(): Promise<number> {
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
+/** How long one script may wait for the page; above every test's own bound (vitest.desktop.config.ts). */
+const SCRIPT_TIMEOUT_MS = 600_000;
+
 async function request(base: string, method: string, path: string, body?: unknown): Promise<any> {
   const res = await fetch(base + path, {
     method,
@@ -256,6 +259,11 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
     });
     const id: string = session.sessionId;
     const s = (path: string) => `/session/${id}${path}`;
+    // A script waits its turn on the page's one thread, behind the work the
+    // page is doing. The driver's own bound (30 s) fails a script that a
+    // loaded machine merely starts late; each test's own bound is the limit
+    // that counts, so the driver's is set above it.
+    await request(base, 'POST', s('/timeouts'), { script: SCRIPT_TIMEOUT_MS });
 
     const app: DesktopSession = {
       dirs,
