@@ -1,7 +1,7 @@
 /**
  * Desktop checks: drive the real `kestrium` window through WebKitWebDriver.
  *
- * Needs an X display (tests run under `xvfb-run -a`), WebKitWebDriver (Debian
+ * Needs an X display (ctest runs each check under `scripts/with-xvfb`, on a display Xvfb finds free), WebKitWebDriver (Debian
  * `webkit2gtk-driver`) and a built host. Start one session per test file:
  *
  *   import { startDesktop, pngStats } from './desktop';
@@ -183,7 +183,7 @@ function withoutSessionBus(env: NodeJS.ProcessEnv): NodeJS.ProcessEnv {
 export async function startDesktop(options: DesktopOptions = {}): Promise<DesktopSession> {
   const executable = options.executable ?? defaultExecutable();
   if (!existsSync(executable)) throw new Error(`no host executable at ${executable} (build it first)`);
-  if (!process.env.DISPLAY) throw new Error('no X display: run under xvfb-run -a');
+  if (!process.env.DISPLAY) throw new Error('no X display: run under scripts/with-xvfb');
   const timeout = options.startTimeoutMs ?? 60_000;
 
   const keep = options.root !== undefined;
