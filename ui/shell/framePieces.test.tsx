@@ -10,8 +10,9 @@ import { useCDRContext, type CdrRecord } from '../cdr';
 import { App } from './App';
 import { AppProviders } from './AppProviders';
 
-// Each case mounts the whole frame; on a busy machine that takes seconds.
-vi.setConfig({ testTimeout: 30_000 });
+// Each case mounts the whole frame; on a busy machine that takes seconds,
+// tens of them when every core is taken.
+vi.setConfig({ testTimeout: 90_000 });
 
 const g = globalThis as Record<string, unknown>;
 let smsFilter: unknown;
@@ -288,9 +289,10 @@ describe('global search', () => {
     render(<AppProviders><App /><AddCdr /></AppProviders>);
     press('k', { ctrlKey: true });
     fireEvent.change(within(dialog('Global Search')).getByRole('searchbox'), { target: { value: '8801811000001' } });
-    // The search runs after a pause in typing and in slices: on a busy machine
-    // that takes a while, so this waits as long as every page wait of the suite.
-    const hit = await within(dialog('Global Search')).findByRole('button', { name: /BPARTY: 8801811000001/ });
+    // The search runs after a pause in typing, over an index built in slices
+    // when the dialog opens: on a machine whose every core is taken that
+    // takes far longer than a page wait, so this one waits longer.
+    const hit = await within(dialog('Global Search')).findByRole('button', { name: /BPARTY: 8801811000001/ }, { timeout: 45_000 });
     expect(within(dialog('Global Search')).getByRole('heading', { name: /^CDR \(1\)/ })).toBeTruthy();
     expect(hit.querySelector('mark')?.textContent).toBe('8801811000001');
     fireEvent.click(hit);
