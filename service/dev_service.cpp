@@ -6,6 +6,7 @@
 #include "service/record_store.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -501,6 +502,13 @@ bool DevService::start(std::string& error) {
         return false;
     }
     impl_->routes();
+    // One service per port: the library's default (SO_REUSEPORT) would let a
+    // second service bind the same port and split the requests with the
+    // first. SO_REUSEADDR alone only lets a restart take the port at once.
+    impl_->server.set_socket_options([](int sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     const auto& c = impl_->config;
     if (c.port == 0) {
         port_ = impl_->server.bind_to_any_port(c.host);

@@ -1,6 +1,7 @@
 import { configDefaults, defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { regionBordersPlugin } from './maps/regionBorders';
+import { versionDefine } from './productVersion';
 
 // Unit tests sit beside the code. Files that depend on the local time zone
 // end in `.tz.test.ts(x)`; scripts/test runs them under a second zone too.
@@ -8,6 +9,7 @@ import { regionBordersPlugin } from './maps/regionBorders';
 // flows, which have configurations of their own.
 export default defineConfig({
   plugins: [react(), regionBordersPlugin()],
+  define: versionDefine(),
   test: {
     include: ['*/**/*.test.{ts,tsx}'],
     exclude: [...configDefaults.exclude, 'e2e/**'],

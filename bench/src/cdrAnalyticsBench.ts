@@ -3,7 +3,7 @@
 import { filterCdrRecordsTimed, freshCdrFilterState, type CdrFile, type CdrFilterState } from '../../ui/cdr/cdrFilters';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { allCdrAnalyticsSteps, CDR_ANALYSIS_NAMES, createCdrAnalytics, type AnalyticsInput } from '../../ui/cdr/cdrAnalytics';
-import * as reference from '../../ui/cdr/analytics/reference';
+import * as reference from '../../ui/cdr/testing/analyticsReference';
 import { buildCdrGraphData } from '../../ui/cdr/cdrGraphData';
 import { computeCentrality, computeCentralityInBlocks, detectCommunities, type GraphMetricsInput } from '../../ui/base/graphMetrics';
 import { runGraphMetrics } from '../../ui/base/graphMetricsClient';

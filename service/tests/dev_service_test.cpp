@@ -142,6 +142,23 @@ TEST_F(DevServiceTest, CheckUpdateFromTheReleaseFeed) {
     EXPECT_TRUE(json(broken)["error"].is_string());
 }
 
+TEST_F(DevServiceTest, ASecondServiceOnThePortIsRefusedAndTheFirstKeepsEveryRequest) {
+    start();
+    ServiceConfig second_config;
+    second_config.port = service_->port();
+    second_config.announcements = file("second.json", R"([{"id":"second"}])");
+    DevService second(second_config);
+    std::string error;
+    EXPECT_FALSE(second.start(error));
+    EXPECT_NE(error.find("cannot listen on 127.0.0.1:" + std::to_string(service_->port())), std::string::npos) << error;
+    // Every request reaches the first service (it has no announcements).
+    for (int i = 0; i < 20; ++i) {
+        HttpResponse r = raw_send("GET", "/api/announcements.php", "", {});
+        ASSERT_EQ(r.status, 200);
+        EXPECT_EQ(json(r), Json::array());
+    }
+}
+
 TEST_F(DevServiceTest, AnnouncementsFromTheFile) {
     start();
     HttpResponse none = send("GET", "/api/announcements.php");

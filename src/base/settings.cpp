@@ -37,7 +37,7 @@ std::string from_env(const char* name, const char* fallback) {
 Settings load() {
     Settings s;
     s.product_name = "Kestrium";
-    s.version = "1.0.2";
+    s.version = KESTRIUM_VERSION;
     s.identifier = "com.vantrel.kestrium";
     s.authors = from_env("KESTRIUM_AUTHORS", KESTRIUM_DEFAULT_AUTHORS);
     s.service_base_url = from_env("KESTRIUM_SERVICE_URL", KESTRIUM_DEFAULT_SERVICE_URL);

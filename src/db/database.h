@@ -82,6 +82,9 @@ class Connection {
 public:
     virtual ~Connection() = default;
     virtual StoreKind kind() const = 0;
+    // How the rows travel: "encrypted (TLSv1.3)" or "not encrypted" for a
+    // server, empty for a file on this machine.
+    virtual std::string transport() const { return {}; }
     virtual const Statements& sql() const = 0;
 
     // A statement without rows. nullopt on success, otherwise the engine's

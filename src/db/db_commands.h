@@ -39,6 +39,7 @@ Outcome db_migrate_from_local_storage(const Args& args, const HostServices& host
 Outcome db_get_store_config(const Args& args, const HostServices& host);
 Outcome db_set_server_config(const Args& args, const HostServices& host);  // host, port, database, user, password?, caFile?
 Outcome db_set_store(const Args& args, const HostServices& host);          // store: "file" or "server"
+Outcome db_check_server(const Args& args, const HostServices& host);       // whether edited server settings answer, unsaved
 Outcome db_store_status(const Args& args, const HostServices& host);       // which store, and whether it answers
 Outcome db_move_to_server(const Args& args, const HostServices& host);     // copies the file's rows, then uses the server
 

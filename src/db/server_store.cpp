@@ -235,6 +235,11 @@ public:
 
     StoreKind kind() const override { return StoreKind::Server; }
     const Statements& sql() const override { return kSql; }
+    std::string transport() const override {
+        if (!PQsslInUse(conn_)) return "not encrypted";
+        const char* protocol = PQsslAttribute(conn_, "protocol");
+        return protocol ? std::string("encrypted (") + protocol + ")" : "encrypted";
+    }
 
     Result run(std::string_view sql, const std::vector<Param>& params) {
         std::vector<const char*> values;

@@ -73,7 +73,68 @@ struct TableCopy {
     long long source = 0, copied = 0, before = 0, after = 0;
 };
 
+// What a server's configuration says about its certificate authority file:
+// on this machine the connection takes TLS when the server offers it, without
+// checking a certificate, so a file given there is not read.
+std::string ca_file_note(const ServerConfig& c) {
+    if (c.ca_file.empty() || !is_loopback_host(c.host)) return {};
+    return "The certificate authority file is not used for a server on this machine (" + c.host +
+           "): the connection is not checked against it.";
+}
+
+// Whether the server of `c` answers with `password`, how the rows travel, and
+// what it says about its certificate authority file.
+Json server_answer(const ServerConfig& c, const std::optional<std::string>& password) {
+    Json answer = Json::object();
+    answer["store"] = "server";
+    answer["location"] = describe_server(c);
+    std::string error;
+    std::string transport;
+    if (auto bad = check_server_config(c)) {
+        error = *bad;
+    } else {
+        auto open = open_server(c, password);
+        error = open.error;
+        if (open.ok()) {
+            count_of(*open.connection, open.connection->sql().count_history, error);
+            transport = open.connection->transport();
+        }
+    }
+    answer["answers"] = error.empty();
+    answer["message"] = error.empty() ? Json(nullptr) : Json(error);
+    answer["tls"] = !transport.empty() ? transport
+                    : is_loopback_host(c.host) ? "not required (loopback)"
+                                               : "required";
+    if (auto note = ca_file_note(c); !note.empty()) answer["note"] = note;
+    return answer;
+}
+
 }  // namespace
+
+Outcome db_check_server(const Args& args, const HostServices&) {
+    return guarded([&] {
+        if (auto big = oversized_argument(args, {{"host", limits::kServerName},
+                                                 {"port", limits::kWord},
+                                                 {"database", limits::kServerName},
+                                                 {"user", limits::kServerName},
+                                                 {"password", limits::kPassword},
+                                                 {"caFile", limits::kPath}}))
+            return Outcome::failure(*big);
+        auto loaded = load_config();
+        if (!loaded.error.empty()) return Outcome::failure(loaded.error);
+        ServerConfig c = loaded.config;
+        c.host = trim_white_space(args.text("host"));
+        c.port = trim_white_space(args.text("port"));
+        c.database = trim_white_space(args.text("database"));
+        c.user = trim_white_space(args.text("user"));
+        c.ca_file = trim_white_space(args.optional_text("caFile").value_or(""));
+        // Nothing is saved: a password typed here is used for this check only;
+        // without one the saved password is tried.
+        auto password = args.optional_text("password");
+        if (!password || password->empty()) password = saved_password();
+        return Outcome::success(server_answer(c, password));
+    });
+}
 
 Outcome db_get_store_config(const Args&, const HostServices&) {
     return guarded([&] {
@@ -166,7 +227,13 @@ Outcome db_store_status(const Args&, const HostServices&) {
         answer["location"] = location;
         answer["answers"] = error.empty();
         answer["message"] = error.empty() ? Json(nullptr) : Json(error);
-        if (server) answer["tls"] = is_loopback_host(loaded.config.host) ? "not required (loopback)" : "required";
+        if (server) {
+            std::string transport = open.ok() ? open.connection->transport() : std::string();
+            answer["tls"] = !transport.empty() ? transport
+                            : is_loopback_host(loaded.config.host) ? "not required (loopback)"
+                                                                   : "required";
+            if (auto note = ca_file_note(loaded.config); !note.empty()) answer["note"] = note;
+        }
         return Outcome::success(std::move(answer));
     });
 }

@@ -60,7 +60,7 @@ constexpr ArgSpec kKey[] = {{"key", ArgKind::Text}};
 constexpr ArgSpec kUpdate[] = {
     {"updateUrl", ArgKind::Text}, {"signature", ArgKind::Text}, {"version", ArgKind::Text, /*optional=*/true}};
 
-const std::array<CommandSpec, 29> kTable = {{
+const std::array<CommandSpec, 30> kTable = {{
     {"get_app_version", none(), get_app_version, /*runs_inline=*/true},
     {"get_hardware_fingerprint", none(), get_hardware_fingerprint},
     {"db_get_visibility_config", none(), db::db_get_visibility_config},
@@ -82,6 +82,7 @@ const std::array<CommandSpec, 29> kTable = {{
     {"db_set_server_config", kServerConfig, db::db_set_server_config},
     {"db_set_store", kStore, db::db_set_store},
     {"db_store_status", none(), db::db_store_status},
+    {"db_check_server", kServerConfig, db::db_check_server},
     {"db_move_to_server", none(), db::db_move_to_server},
     {"invoke_gemini", kGeminiParams, online::invoke_gemini},
     {"get_gemini_key_status", none(), online::get_gemini_key_status},

@@ -518,7 +518,9 @@ void Shell::on_download_started(WebKitWebContext*, WebKitDownload* download, gpo
 void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, settings().product_name.c_str());
-    webkit_application_info_set_version(info, 1, 0, 2);
+    unsigned major = 0, minor = 0, micro = 0;
+    std::sscanf(settings().version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+    webkit_application_info_set_version(info, major, minor, micro);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {

@@ -21,8 +21,3 @@ export function FrameModal({ title, onClose, children, footer, wide }: {
     </div>
   );
 }
-
-/** Body of a dialog whose feature is not part of this build yet. */
-export function NotInThisBuild() {
-  return <p className="muted">This feature is not available in this build yet.</p>;
-}

@@ -135,8 +135,3 @@ export function StatCard({ label, value }: { label: string; value: number }) {
     </div>
   );
 }
-
-/** Reads a picked file as text. */
-export function readFileText(file: File): Promise<string> {
-  return file.text();
-}

@@ -1,7 +1,7 @@
 // What the VoIP views compute: grid sort and CSV rows, call-graph element
 // styles, and the AI provider identification (prompt, batching, answer check).
 import { formatDateTime, parseDate } from '../base/dateUtils';
-import { allRows, exportRows, type ExportRows } from '../base/exportUtils';
+import { exportRows, type ExportRows } from '../base/exportUtils';
 import { DEFAULT_AI_MODEL, executeAICallWithRetry, generateAIContent, parseAIError, unwrapJsonFence, type AIRequest, type AIResponse } from '../online';
 import type { ElementDefinition } from 'cytoscape';
 import type { RenderEdge, RenderNode } from '../graphs';
@@ -45,10 +45,6 @@ export function sortVoipRecords(records: readonly VoipRecord[], sort: VoipSort):
 }
 
 export const VOIP_CSV_HEADERS = ['Timestamp', 'Source Number', 'Destination Number', 'Direction', 'Call Type', 'IP Address', 'Duration (min)', 'Source File'];
-
-export function voipCsvRows(records: readonly VoipRecord[]): string[][] {
-  return allRows(voipExportRows(records)) as string[][];
-}
 
 /** The VoIP grid's CSV rows, made as the export reads them. */
 export function voipExportRows(records: readonly VoipRecord[]): ExportRows {

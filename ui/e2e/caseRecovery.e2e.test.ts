@@ -182,7 +182,7 @@ describe('a new case instead of the offered one', () => {
     await dropOnPage(page, zoneOf('cdr'), [sampleFile('cdr/GP_CDR_01711223344.xlsx')]);
     await toastSeen("A new case was started: the last case's kept copies were removed.");
     await offer.waitFor({ state: 'detached' });
-    await expect.poll(keptNames, { timeout: 20_000 }).toEqual(['cdr:Case File 1']);
+    await expect.poll(keptNames, { timeout: 20_000 }).toEqual(['cdr:GP_CDR_01711223344']);
     await page.reload();
     const banner = page.locator('[data-case-recovery="restored"] .case-recovery-text');
     await banner.waitFor({ timeout: 30_000 });
@@ -227,7 +227,7 @@ describe('a tower database the user cleared', () => {
     p.once('dialog', (d) => void d.accept());
     await p.getByRole('button', { name: 'Clear Database' }).click();
     await expect.poll(towerCount, { timeout: 10_000 }).toBe('0');
-    await expect.poll(kept, { timeout: 10_000 }).toEqual(['cdr:Case File 1', 'towers:cleared']);
+    await expect.poll(kept, { timeout: 10_000 }).toEqual(['cdr:GP_CDR_01711223344', 'towers:cleared']);
 
     await p.reload();
     const banner = p.locator('[data-case-recovery="restored"] .case-recovery-text');
@@ -242,6 +242,6 @@ describe('a tower database the user cleared', () => {
     // Well past the automatic load's start and twice the first load's time: it stays out.
     await p.waitForTimeout(Math.max(3_000, 2 * loadTook));
     expect(await towerCount()).toBe('0');
-    expect(await kept()).toEqual(['cdr:Case File 1', 'towers:cleared']);
+    expect(await kept()).toEqual(['cdr:GP_CDR_01711223344', 'towers:cleared']);
   }, 180_000);
 });

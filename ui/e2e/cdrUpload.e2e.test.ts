@@ -50,7 +50,7 @@ describe('CDR upload panel in the browser', () => {
 
     await page.locator('main[data-content-view="data"]').waitFor();
     expect(await panel.locator('.upload-source-name').allTextContents()).toEqual(
-      expect.arrayContaining(['Case File 1', 'Case File 2', 'Case File 3']),
+      expect.arrayContaining(['GP_CDR_01711223344', 'GP_CDR_01713667788_noheader', 'Robi_CDR_01819556677']),
     );
     await page.screenshot({ path: join(tmpdir(), 'kestrium-cdr-panel.png') });
   });

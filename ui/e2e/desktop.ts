@@ -1,7 +1,7 @@
 /**
  * Desktop checks: drive the real `kestrium` window through WebKitWebDriver.
  *
- * Needs an X display (tests run under `xvfb-run -a`), WebKitWebDriver (Debian
+ * Needs an X display (ctest runs each check under `scripts/with-xvfb`, on a display Xvfb finds free), WebKitWebDriver (Debian
  * `webkit2gtk-driver`) and a built host. Start one session per test file:
  *
  *   import { startDesktop, pngStats } from './desktop';
@@ -152,6 +152,9 @@ function freePort(): Promise<number> {
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
+/** How long one script may wait for the page; above every test's own bound (vitest.desktop.config.ts). */
+const SCRIPT_TIMEOUT_MS = 600_000;
+
 async function request(base: string, method: string, path: string, body?: unknown): Promise<any> {
   const res = await fetch(base + path, {
     method,
@@ -180,7 +183,7 @@ function withoutSessionBus(env: NodeJS.ProcessEnv): NodeJS.ProcessEnv {
 export async function startDesktop(options: DesktopOptions = {}): Promise<DesktopSession> {
   const executable = options.executable ?? defaultExecutable();
   if (!existsSync(executable)) throw new Error(`no host executable at ${executable} (build it first)`);
-  if (!process.env.DISPLAY) throw new Error('no X display: run under xvfb-run -a');
+  if (!process.env.DISPLAY) throw new Error('no X display: run under scripts/with-xvfb');
   const timeout = options.startTimeoutMs ?? 60_000;
 
   const keep = options.root !== undefined;
@@ -256,6 +259,11 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
     });
     const id: string = session.sessionId;
     const s = (path: string) => `/session/${id}${path}`;
+    // A script waits its turn on the page's one thread, behind the work the
+    // page is doing. The driver's own bound (30 s) fails a script that a
+    // loaded machine merely starts late; each test's own bound is the limit
+    // that counts, so the driver's is set above it.
+    await request(base, 'POST', s('/timeouts'), { script: SCRIPT_TIMEOUT_MS });
 
     const app: DesktopSession = {
       dirs,

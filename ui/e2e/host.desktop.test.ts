@@ -6,6 +6,10 @@ import { join } from 'node:path';
 import { rmSync } from 'node:fs';
 import { desktopWindow, startDesktop, pngStats } from './desktop';
 import { downloadedText } from './downloadedText';
+import { productVersion } from '../productVersion';
+
+// The version the host reports: the project's own, from its one home.
+const version = productVersion();
 
 const app = desktopWindow('window.__KESTRIUM__');
 
@@ -28,14 +32,14 @@ describe('desktop host', () => {
   });
 
   it('answers commands through the real call channel', async () => {
-    expect(await invoke('get_app_version')).toEqual({ ok: '1.0.2' });
+    expect(await invoke('get_app_version')).toEqual({ ok: version });
     const fp = await invoke('get_hardware_fingerprint');
     expect(fp).toEqual({ ok: expect.stringMatching(/^[0-9a-f]{64}$/) });
     expect(await invoke('get_hardware_fingerprint')).toEqual(fp);
     expect(await invoke('GET_APP_VERSION')).toEqual({ err: 'command GET_APP_VERSION not found' });
     expect(await app.execAsync(
       `const done = arguments[arguments.length - 1];
-       window.__KESTRIUM__.app.getVersion().then(done);`)).toBe('1.0.2');
+       window.__KESTRIUM__.app.getVersion().then(done);`)).toBe(version);
     expect(await app.execAsync(
       `const done = arguments[arguments.length - 1];
        window.__KESTRIUM__.shell.open('https://example.com').then(() => done('opened'), done);`)).toBe(
@@ -52,8 +56,8 @@ describe('desktop host', () => {
       .toBe('undefined');
     // Members the page adds cannot pose as the key.
     expect(await invoke('get_app_version', { __invokeKey: 'AAAAAAAAAAAAAAAAAAAA', __frameOrigin: 'https://x.test' }))
-      .toEqual({ ok: '1.0.2' });
-    expect(await invoke('get_app_version', { extra: { nested: [1, 2] } })).toEqual({ ok: '1.0.2' });
+      .toEqual({ ok: version });
+    expect(await invoke('get_app_version', { extra: { nested: [1, 2] } })).toEqual({ ok: version });
   });
 
   it('delivers page events to listeners and stops after unlisten', async () => {
@@ -139,7 +143,7 @@ describe('desktop host', () => {
       await app.switchToFrame(null);
       await app.exec('document.getElementById("foreign").remove();');
     }
-    expect(await invoke('get_app_version')).toEqual({ ok: '1.0.2' });
+    expect(await invoke('get_app_version')).toEqual({ ok: version });
   });
 });
 

@@ -6,6 +6,10 @@ import { describe, expect, it } from 'vitest';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { desktopWindow } from './desktop';
+import { productVersion } from '../productVersion';
+
+// The version the host reports: the project's own, from its one home.
+const version = productVersion();
 
 const app = desktopWindow('window.__KESTRIUM__ && document.querySelector(".app-frame")');
 
@@ -101,7 +105,7 @@ describe('the window stays on the application origin', () => {
       await app.exec('document.getElementById("foreign-frame").remove();');
     }
     expect(await app.execAsync(`const done = arguments[arguments.length - 1];
-      window.__KESTRIUM__.invoke('get_app_version').then(done, done);`)).toBe('1.0.2');
+      window.__KESTRIUM__.invoke('get_app_version').then(done, done);`)).toBe(version);
   });
 });
 

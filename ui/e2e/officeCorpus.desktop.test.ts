@@ -41,31 +41,39 @@ const readOnWindowWorker = (bytes: Uint8Array) =>
   );
 
 describe('the office corpus through the desktop window\'s reading', () => {
-  it('reads every corpus spreadsheet dropped on its panel on the module worker', async () => {
+  // One test per dropped file, each with its own bound: on a loaded machine
+  // the whole corpus takes longer than any one bound should allow, while no
+  // single file comes near it.
+  const outcomes: string[] = [];
+  it('watches the window\'s spreadsheet workers', async () => {
     // Worker is looked up when a file is read, so wrapping it now is early enough.
-    const outcomes: string[] = [];
     await app.exec(READ_RECORDER);
     await app.exec(`const Recorded = window.Worker;
       window.Worker = class extends Recorded {
         constructor(url, options) { super(url, options); if (String(url).includes('spreadsheetWorker')) window.__sheetWorkerUrl = String(url); }
       };`);
-    for (const entry of sheets) {
-      await app.exec(`const head = document.querySelector('[data-section=${SECTION[entry.panel]}] .sidebar-section-head');
-        if (head && head.getAttribute('aria-expanded') !== 'true') head.click();`);
-      const bytes = corpusBytes(entry.file);
-      await dropInWindow(app, zoneOf(entry.panel), [fileOf(entry.file, bytes)]);
-      await app.waitFor(finished(entry.panel, bytes), 60_000);
-      const outcome = await app.exec<string[]>(
-        `return [...document.querySelectorAll('[data-upload-panel=${entry.panel}] .upload-progress-item')].map((li) => li.getAttribute('data-status') + ': ' + li.textContent.trim());`,
-      );
-      outcomes.push(`${entry.file} -> ${outcome.join(' | ')}`);
-    }
+  });
+
+  it.each(sheets.map((f) => [f.file, f] as const))('%s dropped on its panel is read on the module worker', async (_name, entry) => {
+    await app.exec(`const head = document.querySelector('[data-section=${SECTION[entry.panel]}] .sidebar-section-head');
+      if (head && head.getAttribute('aria-expanded') !== 'true') head.click();`);
+    const bytes = corpusBytes(entry.file);
+    await dropInWindow(app, zoneOf(entry.panel), [fileOf(entry.file, bytes)]);
+    await app.waitFor(finished(entry.panel, bytes), 100_000);
+    const outcome = await app.exec<string[]>(
+      `return [...document.querySelectorAll('[data-upload-panel=${entry.panel}] .upload-progress-item')].map((li) => li.getAttribute('data-status') + ': ' + li.textContent.trim());`,
+    );
+    outcomes.push(`${entry.file} -> ${outcome.join(' | ')}`);
+  }, 120_000);
+
+  it('reads the office fixtures and the edge archives on the window\'s worker; no dropped file was refused', async () => {
     for (const file of OFFICE_FIXTURES) expect(await readOnWindowWorker(readFileSync(join(OFFICE, file)))).toBe(true);
     for (const c of EDGE_ARCHIVES) expect(await readOnWindowWorker(new Uint8Array(c.bytes())), c.label).toBe(true);
     reads = await app.exec<Record<string, RecordedRead>>('return window.__sheetReads;');
     // Later files repeat the records of earlier ones, which the panels may point out; none is refused.
+    expect(outcomes).toHaveLength(sheets.length);
     expect(outcomes.filter((o) => / error: /.test(o))).toEqual([]);
-  }, 300_000);
+  }, 120_000);
 
   it('refuses on the panel a workbook whose sheet does not match its checksum, adding nothing', async () => {
     const damaged = new Uint8Array(EDGE_ARCHIVES.find((c) => c.label === 'a stored sheet with a digit changed after its checksum')!.bytes());

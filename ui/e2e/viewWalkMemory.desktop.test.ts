@@ -99,7 +99,32 @@ async function open(id: string, click: string): Promise<{ ms: number; failed: bo
 }
 
 describe('memory over a walk through every view', () => {
-  it('opens every view, and closed views hold nothing', async () => {
+  // Three steps of one walk in one window, each with its own bound: the walk
+  // slows with the machine's load, and no step should be cut short by the
+  // time the steps before it took.
+  let loaded = 0;
+  let loadedParts = '';
+  let walked = 0;
+  const visited: string[] = [];
+  const ribbonTab = new Map<string, string>();
+  const failed: string[] = [];
+  let slowest = ['', 0] as [string, number];
+  // Growth of the resident size while each view was open, to name the views behind a failure.
+  const growth: Array<[string, number]> = [];
+  let last = 0;
+  let peak = 0;
+  const visit = async (id: string, click: string) => {
+    const r = await open(id, click);
+    visited.push(id);
+    if (r.failed) failed.push(id);
+    if (r.ms > slowest[1]) slowest = [id, r.ms];
+    const now = webProcessMb(app.dirs.data);
+    growth.push([id, now - last]);
+    last = now;
+    peak = Math.max(peak, now);
+  };
+
+  it('loads the sample case', async () => {
     await app.exec('[...document.querySelectorAll("button")].find((b) => b.textContent === "Skip tour")?.click();');
     await app.exec('for (const k of ["cdr", "ipdr", "lac", "sms", "voip", "mfs", "whatsapp"]) document.querySelector("[data-section=" + k + "] .sidebar-section-head").click();');
     await app.waitFor('Number(document.querySelector("[data-testid=tower-status]")?.dataset.towerCount) > 0', 60_000);
@@ -115,28 +140,15 @@ describe('memory over a walk through every view', () => {
     }
     await open('dashboard', 'document.querySelector("[data-tab-id=dashboard]").click();');
     await sleep(3000);
-    const loaded = await settledMb(app.dirs.data);
-    const loadedParts = breakdown(app.dirs.data);
+    loaded = await settledMb(app.dirs.data);
+    loadedParts = breakdown(app.dirs.data);
+    last = loaded;
+    peak = loaded;
     expect(loaded).toBeGreaterThan(0);
+  }, 300_000);
 
-    const visited: string[] = [];
-    const ribbonTab = new Map<string, string>();
-    const failed: string[] = [];
-    let slowest = ['', 0] as [string, number];
-    // Growth of the resident size while each view was open, to name the views behind a failure.
-    const growth: Array<[string, number]> = [];
-    let last = loaded;
-    let peak = loaded;
-    const visit = async (id: string, click: string) => {
-      const r = await open(id, click);
-      visited.push(id);
-      if (r.failed) failed.push(id);
-      if (r.ms > slowest[1]) slowest = [id, r.ms];
-      const now = webProcessMb(app.dirs.data);
-      growth.push([id, now - last]);
-      last = now;
-      peak = Math.max(peak, now);
-    };
+  it('opens every view', async () => {
+    expect(loaded, 'the case was loaded').toBeGreaterThan(0);
     const tabs = await app.exec<string[]>('return [...document.querySelectorAll("[data-tab-id]")].map((b) => b.dataset.tabId);');
     for (const tab of tabs) {
       if (tab === 'dashboard') continue;
@@ -162,11 +174,16 @@ describe('memory over a walk through every view', () => {
     // Memory given back shows in the resident size once the collector and
     // the allocator's scavenger have run: allow them a few seconds.
     await sleep(5000);
-    const walked = await settledMb(app.dirs.data);
+    walked = await settledMb(app.dirs.data);
     const top = growth.sort((a, b) => b[1] - a[1]).slice(0, 12).map(([id, mb]) => `${id} +${mb.toFixed(0)}`);
     console.log(`web process: ${loaded.toFixed(0)} MB after loading (${loadedParts}), ${walked.toFixed(0)} MB after ${visited.length} views` +
       ` (${breakdown(app.dirs.data)}; ${(walked / loaded).toFixed(2)}x; peak ${peak.toFixed(0)} MB); slowest ${slowest[0]} ${slowest[1]} ms; most growth: ${top.join(', ')}`);
 
+    expect(failed).toEqual([]);
+  }, 600_000);
+
+  it('closed views hold nothing: the views that grew it most, opened twice more, add nothing', async () => {
+    expect(walked, 'the walk was made').toBeGreaterThan(0);
     // The views that grew it most, opened twice more each. The collector's
     // timing moves the resident size by some tens of MB either way; a view
     // that kept what it made would add its share on every opening.
@@ -190,5 +207,5 @@ describe('memory over a walk through every view', () => {
     expect(heavy.length).toBeGreaterThan(3);
     expect(failed).toEqual([]);
     expect(again).toBeLessThanOrEqual(walked * 1.25);
-  }, 600_000);
+  }, 300_000);
 });

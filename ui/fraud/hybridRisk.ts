@@ -186,11 +186,6 @@ export async function reviewWithAi(pool: readonly MfsTransaction[], signals: rea
   }
 }
 
-/** The AI's patterns, or an empty list when the step fails. */
-export async function detectAiFraudPatterns(pool: readonly MfsTransaction[], signals: readonly RuleSignal[], ai: AiCall): Promise<AiFraudPattern[]> {
-  return (await reviewWithAi(pool, signals, ai)).patterns;
-}
-
 const BANDS: { min: number; severity: HybridFraudResult['combinedSeverity']; action: string }[] = [
   { min: 80, severity: 'Critical', action: 'Urgent: Freeze account(s), escalate to investigation team, gather evidence bundle.' },
   { min: 60, severity: 'High', action: 'High priority: Deep-dive analysis, cross-check with CDR/LAC, prepare case file.' },

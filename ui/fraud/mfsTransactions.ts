@@ -290,15 +290,6 @@ export function* pairTransfersInSteps(legs: readonly MfsTransaction[], chunk = 5
   return taken.size === 0 ? legs.slice() : legs.filter((t) => !taken.has(t));
 }
 
-/** The pairing at once (see `pairTransfersInSteps`). */
-export function pairTransfers(legs: readonly MfsTransaction[]): MfsTransaction[] {
-  const steps = pairTransfersInSteps(legs, Infinity);
-  for (;;) {
-    const r = steps.next();
-    if (r.done) return r.value;
-  }
-}
-
 const legsCache = new WeakMap<readonly MfsTransaction[], MfsTransaction[]>();
 
 /**

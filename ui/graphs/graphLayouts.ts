@@ -11,8 +11,6 @@ export const GRAPH_LAYOUTS = [
   ['random', 'Random'],
 ] as const;
 
-export type GraphLayoutName = (typeof GRAPH_LAYOUTS)[number][0];
-
 export const RADIAL_SPACING = 420;
 export const RADIAL_RING = 180;
 export const RADIAL_REST: Position = { x: 630, y: 0 };

@@ -72,15 +72,15 @@ describe('CdrUploadPanel', () => {
     expect(store!.isLoading).toBe(false);
 
     // Only the file with records is in the store; the one without records and the broken one are not.
-    expect(store!.uploadedFiles.map((f) => [f.name, f.sourceName, f.records.length])).toEqual([['Robi_CDR.xlsx', 'Case File 1', 3]]);
+    expect(store!.uploadedFiles.map((f) => [f.name, f.sourceName, f.records.length])).toEqual([['Robi_CDR.xlsx', 'Robi_CDR', 3]]);
     expect(screen.getByText('Uploaded Files: (1)')).toBeTruthy();
     expect(screen.getByText('Original: Robi_CDR.xlsx')).toBeTruthy();
     expect(screen.getByText('Records: 3')).toBeTruthy();
 
-    // The next drop continues the numbering after the failed file's number was taken.
+    // Each file is named after its own file name.
     await drop([workbookFile('second.xlsx', [HEADER, row(9)])]);
     await waitFor(() => expect(store!.uploadedFiles).toHaveLength(2));
-    expect(store!.uploadedFiles[1].sourceName).toBe('Case File 2');
+    expect(store!.uploadedFiles[1].sourceName).toBe('second');
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
@@ -114,7 +114,7 @@ describe('CdrUploadPanel', () => {
     await drop([workbookFile('a.xlsx', [HEADER, row(1)]), workbookFile('b.xlsx', [HEADER, row(2), row(3)])]);
     await waitFor(() => expect(store!.uploadedFiles).toHaveLength(2));
 
-    fireEvent.click(screen.getByText('Case File 1'));
+    fireEvent.click(screen.getByText('a'));
     const input = screen.getByPlaceholderText('Enter source name');
     fireEvent.change(input, { target: { value: '  Karim (Robi)  ' } });
     fireEvent.keyDown(input, { key: 'Enter' });
@@ -128,7 +128,7 @@ describe('CdrUploadPanel', () => {
     fireEvent.click(screen.getAllByTitle('Edit source name')[1]);
     fireEvent.change(screen.getByPlaceholderText('Enter source name'), { target: { value: 'ignored' } });
     fireEvent.keyDown(screen.getByPlaceholderText('Enter source name'), { key: 'Escape' });
-    expect(store!.uploadedFiles[1].sourceName).toBe('Case File 2');
+    expect(store!.uploadedFiles[1].sourceName).toBe('b');
 
     const second = screen.getByText('Original: b.xlsx').closest('li')!;
     fireEvent.click(within(second as HTMLElement).getByTitle('Remove file'));

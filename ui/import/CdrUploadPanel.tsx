@@ -80,7 +80,10 @@ export const CDR_SOURCE: UploadSource<CdrRecord> = {
   accept: { ...SPREADSHEET_ACCEPT, 'text/csv': ['.csv'] },
   draggingText: 'Drop the files here ...',
   idleText: "Drag 'n' drop Excel or CSV files here, or click to select (.xlsx, .xls, .csv)",
-  sourceNamePrefix: 'Case File ',
+  // Named as the investigator knows them (a file name, else "File 3"), never
+  // "Case File", the name of Investigation Files' cases.
+  sourceNamePrefix: 'File ',
+  namedByFile: true,
   target: ['data', 'data'],
   sizeLimitMB: CDR_SIZE_LIMIT_MB,
   extensions: CDR_EXTENSIONS,
@@ -98,6 +101,7 @@ export function CdrUploadPanel({ onUploadSuccess }: UploadPanelProps) {
     panel: 'cdr',
     fileCount: uploadedFiles.length,
     sourceNamePrefix: source.sourceNamePrefix,
+    namedByFile: source.namedByFile,
     setIsLoading,
     setError,
   });

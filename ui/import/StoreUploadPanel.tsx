@@ -8,7 +8,7 @@ import { dispatchToast } from '../base/dispatchToast';
 import { runSpreadsheetDrop, type FileOutcome, type UploadProgressItem, type UploadStatus } from '../records/runSpreadsheetDrop';
 import { UploadDropZone, UploadedFileList, UploadError, UploadProgressList, type UploadedFileEntry } from './UploadPanel';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
-import type { ImportFile, UploadSource } from './uploadSource';
+import type { UploadSource } from './uploadSource';
 import { caseKeeper, type KeepOptions } from '../records/caseKeeper';
 
 export interface DropBinding {
@@ -17,6 +17,8 @@ export interface DropBinding {
   /** Files already in the store; default source names continue from it. */
   fileCount: number;
   sourceNamePrefix: string;
+  /** Files are named after their file names (see runSpreadsheetDrop). */
+  namedByFile?: boolean;
   setIsLoading: (loading: boolean) => void;
   setError: (error: string | null) => void;
 }
@@ -83,7 +85,7 @@ export function keptWhileImported(panel: string | undefined, processFile: Proces
 }
 
 /** The progress list of the panel's latest drop and the call that runs a drop. */
-export function useSpreadsheetDrop({ panel, fileCount, sourceNamePrefix, setIsLoading, setError }: DropBinding) {
+export function useSpreadsheetDrop({ panel, fileCount, sourceNamePrefix, namedByFile, setIsLoading, setError }: DropBinding) {
   const [progress, setProgress] = useState<UploadProgressItem[]>([]);
   const count = useRef(0);
   count.current = fileCount;
@@ -95,6 +97,7 @@ export function useSpreadsheetDrop({ panel, fileCount, sourceNamePrefix, setIsLo
       void runSpreadsheetDrop(files, {
         existingCount: count.current,
         sourceNamePrefix,
+        namedByFile,
         setIsLoading,
         setError,
         showProgress: setProgress,
@@ -105,7 +108,7 @@ export function useSpreadsheetDrop({ panel, fileCount, sourceNamePrefix, setIsLo
         onNotAdded: (lines) => dispatchToast(notAddedToast(lines), 'error', 8000),
       });
     },
-    [panel, setError, setIsLoading, sourceNamePrefix, updateProgress],
+    [panel, setError, setIsLoading, sourceNamePrefix, namedByFile, updateProgress],
   );
   return { progress, runDrop };
 }
@@ -123,9 +126,6 @@ export function useUploadedFileEntries(files: readonly UploadedDataFile<unknown>
   );
 }
 
-/** The panel's own part of a source: its texts, naming and target. */
-export type PanelSource = Pick<UploadSource<ImportedRow>, 'testId' | 'heading' | 'accept' | 'draggingText' | 'idleText' | 'sourceNamePrefix' | 'target'>;
-
 export interface PanelStore<R extends ImportedRow> {
   files: UploadedDataFile<R>[];
   add: (file: UploadedDataFile<R>) => void;
@@ -135,8 +135,6 @@ export interface PanelStore<R extends ImportedRow> {
   setError: (e: string | null) => void;
   setIsLoading: (b: boolean) => void;
 }
-
-export type ProcessFile<R extends ImportedRow> = ImportFile<R>;
 
 export function StoreUploadPanel<R extends ImportedRow>({ panel, source, store, onUploadSuccess }: {
   panel?: string;
@@ -149,6 +147,7 @@ export function StoreUploadPanel<R extends ImportedRow>({ panel, source, store, 
     panel,
     fileCount: store.files.length,
     sourceNamePrefix: source.sourceNamePrefix,
+    namedByFile: source.namedByFile,
     setIsLoading,
     setError,
   });

@@ -26,6 +26,8 @@ export interface UploadSource<R extends ImportedRow> {
   idleText: string;
   /** Default source names are this plus a number that continues the store's files. */
   sourceNamePrefix: string;
+  /** Files are named after their file names; the prefix and number only when a name gives nothing. */
+  namedByFile?: boolean;
   /** The main tab and view the frame opens once a drop added a file. */
   target: [string, string];
   sizeLimitMB: number;

@@ -11,7 +11,7 @@ import { useLACContext } from './LACContext';
 import { useSlicedValue, utcDate } from './lacViewKit';
 import {
   ANIMATION_STEP_MS, buildMovementData, currentMarkerRadius, CURRENT_MARKER_COLOR, cachedTimelineIndex, dataFileName, markerColor,
-  MAX_MARKERS, movementDocumentName, movementEmptyText, movementKmlContent, thinMarkers, USAGE_COLORS, type MovementPoint,
+  MAX_MARKERS, movementDocumentName, movementEmptyText, movementKmlContent, thinMarkers, timelineDayRange, USAGE_COLORS, type MovementPoint,
 } from './movementMap';
 import { Dot, MovementPanels } from './movementViewKit';
 
@@ -48,6 +48,9 @@ export function CdrMovementMapView(_props: ViewProps) {
 
   const indexCache = useRef({});
   const aparties = useMemo(() => [...new Set(locationTimelineData.map((e) => e.aparty))].sort(), [locationTimelineData]);
+  // Without a bound of the investigator's the fields show the records' own
+  // days (an empty date field would show today, which no record may touch).
+  const dayRange = useMemo(() => timelineDayRange(locationTimelineData), [locationTimelineData]);
   const { value: data, running } = useSlicedValue(
     async (slicer) => {
       if (numbers.length === 0) return { tracks: [], events: [], unmapped: 0 };
@@ -151,11 +154,17 @@ export function CdrMovementMapView(_props: ViewProps) {
           </label>
           <label>
             Start Date:
-            <input type="date" value={startDate} onChange={(e) => setStartDate(e.target.value)} data-testid="movement-from" />
+            <input
+              type="date" value={startDate || dayRange?.first || ''} min={dayRange?.first} max={dayRange?.last}
+              onChange={(e) => setStartDate(e.target.value)} data-testid="movement-from"
+            />
           </label>
           <label>
             End Date:
-            <input type="date" value={endDate} onChange={(e) => setEndDate(e.target.value)} data-testid="movement-to" />
+            <input
+              type="date" value={endDate || dayRange?.last || ''} min={dayRange?.first} max={dayRange?.last}
+              onChange={(e) => setEndDate(e.target.value)} data-testid="movement-to"
+            />
           </label>
           {colorToggle}
         </div>

@@ -1,6 +1,5 @@
 // Derived lists of the LAC/cell store: tower enrichment, the filter and the
 // date range. Pure functions; the provider memoises them.
-import { flattenFileRecords } from '../records/fileStoreState';
 import { parseDate } from '../base/dateUtils';
 import type { TowerIndex } from '../towers/towerIndex';
 import type { LacDateRange, LacFile, LacFilterState, LacRecord } from './lacRecord';
@@ -47,11 +46,6 @@ function eventTime(record: LacRecord): number {
     timeCache.set(record, t);
   }
   return t;
-}
-
-/** Records of all files, in file order then row order. */
-export function flattenLacRecords(files: readonly LacFile[]): LacRecord[] {
-  return flattenFileRecords(files);
 }
 
 export function computeLacDateRange(records: readonly LacRecord[]): LacDateRange | null {

@@ -2,7 +2,7 @@
 // The rules themselves are shared (sameNumberViewModel).
 import type { LacRecord } from './lacRecord';
 import { LAC_SAME_NUMBER_FIELDS, type SameNumberABPartyEntry } from './sameNumber';
-import { pdfTableRows, placeExports, sideOf, sortRecordsBy, summaryRows, type RecordSortKind, type SortState } from './sameNumberViewModel';
+import { placeExports, sideOf, sortRecordsBy, summaryRows, type RecordSortKind, type SortState } from './sameNumberViewModel';
 
 export {
   barLabel, barLabelWidth, ENTRIES_PER_PAGE, nextSort, pageCount, RECORDS_PER_PAGE, sortEntries, typeLabel, type EntrySortKey, type SortState,
@@ -29,8 +29,6 @@ export function roleOf(record: LacRecord, entry: LacEntry): 'A-Party' | 'B-Party
 export const LAC_EXPORT_WORDS = { report: 'LAC-Cell', reportFile: 'lac', csvPrefix: '' };
 const LAC_EXPORTS = placeExports<LacRecord>({ ...LAC_EXPORT_WORDS, fields: LAC_SAME_NUMBER_FIELDS });
 
-export const SUMMARY_CSV_NAME = LAC_EXPORTS.summaryCsvName;
-export const SUMMARY_CSV_HEADERS = LAC_EXPORTS.summaryCsvHeaders;
 export const LAC_CSV_TYPE_WORDING = LAC_EXPORTS.csvTypeWording;
 
 export function summaryCsvRows(entries: readonly LacEntry[]): unknown[][] {
@@ -39,12 +37,8 @@ export function summaryCsvRows(entries: readonly LacEntry[]): unknown[][] {
 
 export const pdfFileName = LAC_EXPORTS.pdfFileName;
 export const pdfTitle = LAC_EXPORTS.pdfTitle;
-export const PDF_HEADERS = LAC_EXPORTS.pdfHeaders;
-
-export const pdfRows = (entries: readonly LacEntry[]): unknown[][] => pdfTableRows(entries);
 
 export const recordsCsvName = LAC_EXPORTS.recordsCsvName;
-export const RECORDS_CSV_HEADERS = LAC_EXPORTS.recordsCsvHeaders;
 export const recordsCsvRow = LAC_EXPORTS.recordsCsvRow;
 
 export function recordsCsvRows(records: readonly LacRecord[], entry: LacEntry): unknown[][] {

@@ -2,7 +2,7 @@
 // store's location timeline, placed through the tower database where an event
 // has no coordinates, one coloured path per number and at most 150 markers.
 // No React, so it runs as it is in tests and the benchmark.
-import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
+import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds';
 import { fileSafeName } from '../base/exportUtils';
 import type { KmlPath } from '../maps';
 import type { TowerLookupFn } from './towerTravel';
@@ -113,6 +113,23 @@ export function placeEvent(e: MovementEvent, lookup: TowerLookupFn): { lat: numb
   const tower = parts.length >= 2 ? lookup(parts[0], parts[1]) : undefined;
   if (!tower) return null;
   return usable(tower.latitude) && usable(tower.longitude) ? { lat: tower.latitude, lng: tower.longitude, drawn: true } : { lat: 0, lng: 0, drawn: false };
+}
+
+/**
+ * The first and last local days of the timeline's events (yyyy-mm-dd), what
+ * the date fields show while the investigator has set no bound; null without
+ * a dated event.
+ */
+export function timelineDayRange(timeline: readonly Pick<MovementEvent, 'timestamp'>[]): { first: string; last: string } | null {
+  let min = Infinity;
+  let max = -Infinity;
+  for (const e of timeline) {
+    const t = e.timestamp?.getTime?.();
+    if (t === undefined || !Number.isFinite(t)) continue;
+    if (t < min) min = t;
+    if (t > max) max = t;
+  }
+  return min === Infinity ? null : { first: localDayText(min), last: localDayText(max) };
 }
 
 export interface MovementQuery {

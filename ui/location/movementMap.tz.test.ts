@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  buildMovementData, cutToBytes, movementEmptyText, dataFileName, indexTimeline, markerColor, thinMarkers, type MovementEvent,
+  buildMovementData, cutToBytes, movementEmptyText, dataFileName, indexTimeline, markerColor, thinMarkers, timelineDayRange, type MovementEvent,
 } from './movementMap';
 import type { TowerRecord } from '../towers/towerDatabase';
 
@@ -72,4 +72,18 @@ describe('movementEmptyText', () => {
     [false, 1, 3, 'নির্বাচিত নম্বর ও তারিখের জন্য কোন পয়েন্ট নেই। Tower Database চেক করুন।'],
     [true, 1, 3, 'Analyzing...'],
   ])('running %s, %i numbers, %i CDR files: %s', (running, numbers, files, text) => expect(movementEmptyText(running, numbers, files)).toBe(text));
+});
+
+describe('the date fields without a bound', () => {
+  it('show the first and last local days of the records, whatever their order; nothing dated gives none', async () => {
+    const timeline = [ev('A', 20, 23, 50), ev('B', 5, 0, 10), ev('A', 12, 12, 0), ev('C', 9, 9, 0, { timestamp: new Date(NaN) })];
+    expect(timelineDayRange(timeline)).toEqual({ first: '2026-03-05', last: '2026-03-20' });
+    expect(timelineDayRange([])).toBeNull();
+    expect(timelineDayRange([ev('C', 9, 9, 0, { timestamp: new Date(NaN) })])).toBeNull();
+    // Those days as bounds keep every event: showing them changes nothing.
+    const all = await build(timeline.slice(0, 3), ['A', 'B']);
+    const bounded = await build(timeline.slice(0, 3), ['A', 'B'], '2026-03-05', '2026-03-20');
+    expect(bounded.events.map((p) => p.event.id)).toEqual(all.events.map((p) => p.event.id));
+    expect(all.events).toHaveLength(3);
+  });
 });

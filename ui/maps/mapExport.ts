@@ -104,12 +104,3 @@ export async function exportMapPdf(fileName: string, scale: MapExportScale, sour
     }
   });
 }
-
-/** A PNG data URL of the map as drawn (tests and previews); null when the screenshot fails. */
-export function mapPngDataUrl(map: L.Map, scale: MapExportScale): string | null {
-  try {
-    return captureMap(map, scale).toDataURL('image/png');
-  } catch {
-    return null;
-  }
-}

@@ -1,5 +1,5 @@
 // Records of the three mobile-money statements and the statement stores' filter.
-import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
+import type { ImportedRow } from '../records/uploadedDataFile';
 
 export interface NagadRecord extends ImportedRow {
   si?: string;
@@ -38,10 +38,6 @@ export interface BkashRecord extends ImportedRow {
 export interface RoketRecord extends ImportedRow {
   [key: string]: unknown;
 }
-
-export type NagadFile = UploadedDataFile<NagadRecord>;
-export type BkashFile = UploadedDataFile<BkashRecord>;
-export type RoketFile = UploadedDataFile<RoketRecord>;
 
 export interface StatementFilterState {
   searchTerm: string;

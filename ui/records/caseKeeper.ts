@@ -13,7 +13,7 @@ export interface KeptFile {
   name: string;
   type: string;
   lastModified: number;
-  /** The label the user sees (default "Case File 3", or the user's rename). */
+  /** The label the user sees (the panel's default, such as the file's own name, or the user's rename). */
   sourceName: string;
   /** The store file this copy became; null until its import has added it. */
   fileId: string | null;

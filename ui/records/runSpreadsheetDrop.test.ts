@@ -53,6 +53,24 @@ describe('runSpreadsheetDrop', () => {
     ]);
   });
 
+  it('named by file: each file takes its own name without the extension, "File N" only where the name gives nothing', async () => {
+    const names: string[] = [];
+    const h = harness(async (file, sourceName) => {
+      names.push(`${file.name}=${sourceName}`);
+      return { status: 'success', message: '1 records added.' };
+    }, 2);
+    h.options.sourceNamePrefix = 'File ';
+    h.options.namedByFile = true;
+    await runSpreadsheetDrop(
+      [fileNamed('Rahim GP calls.xlsx'), fileNamed('.xlsx'), fileNamed('cdr.2026-03.csv'), fileNamed('   .xls'), fileNamed('dump')],
+      h.options,
+    );
+    expect(names.sort()).toEqual([
+      '   .xls=File 6', '.xlsx=.xlsx', 'Rahim GP calls.xlsx=Rahim GP calls', 'cdr.2026-03.csv=cdr.2026-03', 'dump=dump',
+    ].sort());
+    expect(names.some((n) => n.includes('Case File'))).toBe(false);
+  });
+
   it('adds files to the store in drop order, whichever is read first, a failed one holding no one up', async () => {
     const store: string[] = [];
     // Read times: the first file is slowest, the last quickest.

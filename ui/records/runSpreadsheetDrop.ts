@@ -21,8 +21,13 @@ export interface FileOutcome {
 export interface SpreadsheetDropOptions {
   /** Number of files already in the store; default names continue from it. */
   existingCount: number;
-  /** Default source name prefix, for example "Case File ". */
+  /** Default source name prefix, for example "IPDR Source ". */
   sourceNamePrefix: string;
+  /**
+   * Name each file after its file name (without the extension); the prefix
+   * and number only name a file whose name gives nothing.
+   */
+  namedByFile?: boolean;
   setIsLoading: (loading: boolean) => void;
   setError: (error: string | null) => void;
   /** The progress list of this drop, replacing the previous one. */
@@ -49,12 +54,19 @@ function failureText(err: unknown): string {
   return '';
 }
 
+/** A file's name without folder and extension, as a label ("" when nothing is left). */
+export function fileLabelOf(fileName: string): string {
+  const base = fileName.replace(/^.*[\\/]/, '');
+  const dot = base.lastIndexOf('.');
+  return (dot > 0 ? base.slice(0, dot) : base).trim();
+}
+
 export async function runSpreadsheetDrop(files: readonly File[], o: SpreadsheetDropOptions): Promise<void> {
   if (files.length === 0) return;
   // Names are fixed at drop time, so a failed file still takes its number.
   const items = files.map((file, i) => ({
     file,
-    sourceName: `${o.sourceNamePrefix}${o.existingCount + i + 1}`,
+    sourceName: (o.namedByFile && fileLabelOf(file.name)) || `${o.sourceNamePrefix}${o.existingCount + i + 1}`,
     tempId: crypto.randomUUID(),
   }));
   o.setIsLoading(true);

@@ -3,7 +3,7 @@ import { AnnouncementsBanner } from '../online/AnnouncementsBanner';
 import { AppFooter } from './AppFooter';
 import { BookmarkManagerDialog } from './BookmarkManagerDialog';
 import { CLEAR_FILTERS_EVENT, ClearFiltersListener } from './ClearFiltersListener';
-import { CaseRecovery } from './CaseRecovery';
+import { CaseRecovery, startReason } from './CaseRecovery';
 import { ContentArea } from './ContentArea';
 import { DownloadNotices } from './DownloadNotices';
 import { ExportDialog } from './ExportDialog';
@@ -73,7 +73,9 @@ export function App() {
     return {
       session: s ? readSessionState(s) : defaultSessionState(),
       collapsed: s ? readFlag(s, SIDEBAR_COLLAPSED_KEY) : false,
-      welcome: s ? s.getItem(WELCOME_SEEN_KEY) === null : false,
+      // The tour greets a first start; a window brought back after a crash or
+      // a reload is work in progress (its case is being restored), not a start.
+      welcome: s ? s.getItem(WELCOME_SEEN_KEY) === null && startReason() === 'start' : false,
     };
   });
   const [mainTab, setMainTab] = useState(initial.session.mainTab);

@@ -150,6 +150,7 @@ describe('case database settings', () => {
       'Server u@h:5432/d: does not answer (DB open failed: timeout expired)',
     );
     expect(statusLine({ store: 'shared', location: '/srv/team.db', answers: true, message: null })).toBe('Shared file /srv/team.db: answers');
+    expect(statusLine({ store: 'server', location: 'u@h:5432/d', answers: true, message: null, tls: 'not encrypted' })).toBe('Server u@h:5432/d: answers, not encrypted');
     const none = { inFile: 0, copied: 0, alreadyOnServer: 0, onServer: 0 };
     expect(moveLine({ watchlist: { ...none, copied: 1 }, investigationFiles: none, profilerHistory: { ...none, copied: 12000 }, file: 'shared' })).toBe(
       'Moved to the server: 1 watchlist entry copied, 0 case files copied, 12,000 searches copied. The shared file is kept; remove it when it is no longer needed.',

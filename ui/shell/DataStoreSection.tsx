@@ -4,6 +4,7 @@ import { moveCountsText, moveKeptCaseData, type MoveCounts } from '../suspects';
 import { useEffect, useState } from 'react';
 import { useToast } from '../base/ToastProvider';
 import {
+  checkServer,
   getStoreConfig,
   getStoreStatus,
   moveLine,
@@ -30,6 +31,7 @@ export function DataStoreSection({ isOpen }: { isOpen: boolean }) {
   const [password, setPassword] = useState('');
   const [busy, setBusy] = useState(false);
   const [moved, setMoved] = useState<string | null>(null);
+  const [checked, setChecked] = useState<string | null>(null);
 
   // The fields are read from the host only when the dialog opens, so a
   // refused save leaves what the user typed in place.
@@ -51,6 +53,7 @@ export function DataStoreSection({ isOpen }: { isOpen: boolean }) {
   useEffect(() => {
     if (!isOpen) return;
     setMoved(null);
+    setChecked(null);
     setPassword('');
     void refresh(true);
   }, [isOpen]);
@@ -77,6 +80,18 @@ export function DataStoreSection({ isOpen }: { isOpen: boolean }) {
 
   // The watchlist and case files read the store in use again.
   const reloadStores = () => window.dispatchEvent(new CustomEvent(RELOAD_CASE_STORES_EVENT));
+
+  // Check looks at the store in use and, when the fields name a server, tries
+  // those settings as they stand: a server can be tried before it is saved
+  // or switched to.
+  const check = () =>
+    act(async () => {
+      setChecked(null);
+      if (server.host.trim() === '') return null;
+      const r = await checkServer(server, password);
+      setChecked(r.ok ? `Settings above: ${statusLine(r.value)}${r.value.note ? `. ${r.value.note}` : ''}` : `Settings above: ${r.error}`);
+      return null;
+    });
 
   const switchTo = (store: 'file' | 'server') =>
     act(async () => {
@@ -141,10 +156,11 @@ export function DataStoreSection({ isOpen }: { isOpen: boolean }) {
         <div className="settings-store-status small" role="status" aria-label="Database in use">
           {status ? statusLine(status) : statusError ? `Unknown: ${statusError}` : 'Checking...'}
         </div>
+        {status?.note && <div className="settings-store-status small muted">{status.note}</div>}
         <div className="settings-store-fields">
           {field('host', 'Host', 'db.unit.example')}
           {field('port', 'Port', '5432')}
-          {field('database', 'Database', 'kestrium')}
+          {field('database', 'Database', 'name, for example kestrium')}
           {field('user', 'User')}
         </div>
         <label className="settings-field">
@@ -158,10 +174,11 @@ export function DataStoreSection({ isOpen }: { isOpen: boolean }) {
           />
         </label>
         {field('caFile', 'Certificate authority file (optional)', '/etc/ssl/certs/unit-ca.pem')}
+        {checked !== null && <div className="settings-store-status small" role="status" aria-label="Check of the settings above">{checked}</div>}
         {moved !== null && <div className="settings-store-status small" role="status">{moved}</div>}
         <div className="settings-inline settings-store-actions">
           <button type="button" className="btn btn-small" disabled={busy} onClick={() => void saveServer()}>Save Server</button>
-          <button type="button" className="btn btn-small" disabled={busy} onClick={() => void refresh()}>Check</button>
+          <button type="button" className="btn btn-small" disabled={busy} onClick={() => void check()}>Check</button>
           {onServer ? (
             <button type="button" className="btn btn-small" disabled={busy} onClick={() => void switchTo('file')}>Use the File</button>
           ) : (

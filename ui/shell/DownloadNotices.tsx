@@ -1,4 +1,4 @@
-// Where each export went: "Saved case_file_3.xlsx in Downloads" with a button
+// Where each export went: "Saved gp_cdr_01711223344.xlsx in Downloads" with a button
 // that shows the folder, or the name of a download that failed. Only inside
 // the desktop host, which says where it saved each file.
 import { useEffect, useRef, useState } from 'react';

@@ -1,7 +1,8 @@
 import { FrameModal } from '../base/FrameModal';
+import { SHARE_SHORTCUT } from './keyboardShortcuts';
 
 const GROUPS: Array<[string, Array<[string, string]>]> = [
-  ['File Operations', [['Ctrl+O', 'Open / Upload File'], ['Ctrl+E', 'Export Data'], ['Ctrl+S', 'Share Current View'], ['Ctrl+R', 'Generate Report'], ['Ctrl+P', 'Print']]],
+  ['File Operations', [['Ctrl+O', 'Open / Upload File'], ['Ctrl+E', 'Export Data'], [SHARE_SHORTCUT, 'Share Current View'], ['Ctrl+R', 'Generate Report'], ['Ctrl+P', 'Print']]],
   ['Navigation', [['Ctrl+K', 'Open Search'], ['Ctrl+F', 'Search in Results'], ['Ctrl+/', 'Show Keyboard Shortcuts'], ['Ctrl+1-9', 'Switch to Tab 1-9'], ['Alt+←', 'Previous Tab'], ['Alt+→', 'Next Tab'], ['Esc', 'Close Modals/Dialogs']]],
   ['Analysis & Tools', [['F5', 'Refresh Analysis'], ['Ctrl+A', 'Entity Profiler (Analytics)'], ['Ctrl+,', 'Open Settings']]],
   ['Help & Support', [['F1', 'Open Help'], ['Ctrl+H', 'Show Shortcuts']]],

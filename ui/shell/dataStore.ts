@@ -9,7 +9,10 @@ export interface StoreStatus {
   location: string;
   answers: boolean;
   message: string | null;
+  /** How the rows travel to a server: "encrypted (TLSv1.3)", "not encrypted", or what is required before a connection. */
   tls?: string;
+  /** What the host has to say about the settings, such as a certificate authority file it does not use. */
+  note?: string;
 }
 
 export interface ServerSettings {
@@ -60,21 +63,48 @@ async function run<T>(cmd: string, args?: Record<string, unknown>): Promise<Host
 
 const text = (v: unknown) => (typeof v === 'string' ? v : '');
 
-export async function getStoreStatus(): Promise<HostResult<StoreStatus>> {
-  const r = await run<Partial<StoreStatus> | null>('db_store_status');
-  if (!r.ok) return r;
-  const v = r.value ?? {};
+function storeStatusOf(v: Partial<StoreStatus>): StoreStatus {
   const store = v.store === 'server' || v.store === 'shared' ? v.store : 'private';
   return {
-    ok: true,
-    value: {
-      store,
-      location: text(v.location),
-      answers: v.answers === true,
-      message: typeof v.message === 'string' ? v.message : null,
-      ...(typeof v.tls === 'string' ? { tls: v.tls } : {}),
-    },
+    store,
+    location: text(v.location),
+    answers: v.answers === true,
+    message: typeof v.message === 'string' ? v.message : null,
+    ...(typeof v.tls === 'string' ? { tls: v.tls } : {}),
+    ...(typeof v.note === 'string' && v.note ? { note: v.note } : {}),
   };
+}
+
+export async function getStoreStatus(): Promise<HostResult<StoreStatus>> {
+  const r = await run<Partial<StoreStatus> | null>('db_store_status');
+  return r.ok ? { ok: true, value: storeStatusOf(r.value ?? {}) } : r;
+}
+
+function serverArgs(s: ServerSettings, password: string): Record<string, unknown> {
+  const args: Record<string, unknown> = {
+    host: s.host.trim(),
+    port: s.port.trim(),
+    database: s.database.trim(),
+    user: s.user.trim(),
+    caFile: s.caFile.trim(),
+  };
+  if (password !== '') args.password = password;
+  return args;
+}
+
+// A host text could quote the password back; it is never shown.
+const withoutPassword = <T>(r: HostResult<T>, password: string): HostResult<T> =>
+  r.ok || password === '' ? r : { ok: false, error: r.error.split(password).join('***') };
+
+/**
+ * Whether a server answers with the settings as edited (nothing is saved);
+ * an empty password tries the saved one.
+ */
+export async function checkServer(s: ServerSettings, password: string): Promise<HostResult<StoreStatus>> {
+  const r = withoutPassword(await run<Partial<StoreStatus> | null>('db_check_server', serverArgs(s, password)), password);
+  if (!r.ok) return r;
+  const value = storeStatusOf({ ...(r.value ?? {}), store: 'server' });
+  return { ok: true, value: password && value.message ? { ...value, message: value.message.split(password).join('***') } : value };
 }
 
 export async function getStoreConfig(): Promise<HostResult<StoreConfig>> {
@@ -97,17 +127,7 @@ export async function getStoreConfig(): Promise<HostResult<StoreConfig>> {
 
 /** Saves the server's settings; a password left empty keeps the saved one. */
 export async function setServerSettings(s: ServerSettings, password: string): Promise<HostResult<null>> {
-  const args: Record<string, unknown> = {
-    host: s.host.trim(),
-    port: s.port.trim(),
-    database: s.database.trim(),
-    user: s.user.trim(),
-    caFile: s.caFile.trim(),
-  };
-  if (password !== '') args.password = password;
-  const r = await run<null>('db_set_server_config', args);
-  // A host text could quote the password back; it is never shown.
-  return r.ok || password === '' ? r : { ok: false, error: r.error.split(password).join('***') };
+  return withoutPassword(await run<null>('db_set_server_config', serverArgs(s, password)), password);
 }
 
 /** Sets the shared file's location; the host's reason when it refuses it. */
@@ -127,7 +147,10 @@ export async function moveToServer(): Promise<HostResult<MoveResult>> {
 export function statusLine(s: StoreStatus): string {
   const name = s.store === 'server' ? 'Server' : s.store === 'shared' ? 'Shared file' : 'Private file';
   const where = s.location ? ` ${s.location}` : '';
-  return s.answers ? `${name}${where}: answers` : `${name}${where}: does not answer (${s.message ?? 'no reason given'})`;
+  if (!s.answers) return `${name}${where}: does not answer (${s.message ?? 'no reason given'})`;
+  // For a server that answered, how its rows travel.
+  const travel = s.store === 'server' && s.tls && /^(not )?encrypted\b/.test(s.tls) ? `, ${s.tls}` : '';
+  return `${name}${where}: answers${travel}`;
 }
 
 const plural = (n: number, one: string, many: string) => `${n.toLocaleString('en-US')} ${n === 1 ? one : many}`;

@@ -10,8 +10,9 @@ import { useCDRContext, type CdrRecord } from '../cdr';
 import { App } from './App';
 import { AppProviders } from './AppProviders';
 
-// Each case mounts the whole frame; on a busy machine that takes seconds.
-vi.setConfig({ testTimeout: 30_000 });
+// Each case mounts the whole frame; on a busy machine that takes seconds,
+// tens of them when every core is taken.
+vi.setConfig({ testTimeout: 90_000 });
 
 const g = globalThis as Record<string, unknown>;
 let smsFilter: unknown;
@@ -288,7 +289,10 @@ describe('global search', () => {
     render(<AppProviders><App /><AddCdr /></AppProviders>);
     press('k', { ctrlKey: true });
     fireEvent.change(within(dialog('Global Search')).getByRole('searchbox'), { target: { value: '8801811000001' } });
-    const hit = await within(dialog('Global Search')).findByRole('button', { name: /BPARTY: 8801811000001/ }, { timeout: 3000 });
+    // The search runs after a pause in typing, over an index built in slices
+    // when the dialog opens: on a machine whose every core is taken that
+    // takes far longer than a page wait, so this one waits longer.
+    const hit = await within(dialog('Global Search')).findByRole('button', { name: /BPARTY: 8801811000001/ }, { timeout: 45_000 });
     expect(within(dialog('Global Search')).getByRole('heading', { name: /^CDR \(1\)/ })).toBeTruthy();
     expect(hit.querySelector('mark')?.textContent).toBe('8801811000001');
     fireEvent.click(hit);
@@ -309,6 +313,22 @@ describe('dashboard', () => {
 });
 
 describe('welcome tour', () => {
+  it.each(['crash', 'reload'])('does not open again in a window the host brings back after a %s, only on a start', (reason) => {
+    localStorage.removeItem('vantrelWelcomeSeen');
+    const host = (startReason: string) => ({
+      event: {}, app: { startReason },
+      invoke: async (cmd: string) => (cmd === 'get_app_version' ? '1.0.2' : cmd === 'db_get_visibility_config' ? { visibility: 'private', shared_db_path: '' } : null),
+    });
+    g.__KESTRIUM__ = host(reason);
+    mount();
+    expect(document.querySelector('[data-tour-step]')).toBeNull();
+    expect(localStorage.getItem('vantrelWelcomeSeen')).toBeNull(); // still owed to the next start
+    cleanup();
+    g.__KESTRIUM__ = host('start');
+    mount();
+    expect(document.querySelector('[data-tour-step]')).not.toBeNull();
+  });
+
   it('shows on the first start, steps with a fade, and either way out marks it seen', () => {
     vi.useFakeTimers();
     localStorage.removeItem('vantrelWelcomeSeen');

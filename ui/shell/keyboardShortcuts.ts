@@ -16,6 +16,13 @@ export interface KeyLike {
   shiftKey?: boolean;
 }
 
+/**
+ * Share's key, written once: the frame's key map, the keyboard help and the
+ * quick-actions palette all take it from here.
+ */
+export const SHARE_KEY = 's';
+export const SHARE_SHORTCUT = `Ctrl+${SHARE_KEY.toUpperCase()}`;
+
 // Ctrl or Command for these; Ctrl only for the rest.
 const WITH_META: Record<string, FrameCommand> = {
   k: { kind: 'openDialog', dialog: 'search' },
@@ -31,7 +38,7 @@ const CTRL_ONLY: Record<string, FrameCommand> = {
   r: { kind: 'quickAction', action: 'report' },
   p: { kind: 'quickAction', action: 'print' },
   o: { kind: 'quickAction', action: 'upload' },
-  s: { kind: 'quickAction', action: 'share' },
+  [SHARE_KEY]: { kind: 'quickAction', action: 'share' },
 };
 
 /** The command of a key event, or null when the frame does not handle it. */

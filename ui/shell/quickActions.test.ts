@@ -19,7 +19,7 @@ describe('quick actions', () => {
       ['investigationFiles', '', 'management', 'investigationFiles'],
       ['export', 'Ctrl+E', 'export', ''],
       ['report', 'Ctrl+R', 'export', ''],
-      ['share', 'Ctrl+Shift+S', 'export', ''],
+      ['share', 'Ctrl+S', 'export', ''],
       ['print', 'Ctrl+P', 'export', ''],
       ['fullscreen', 'F11', 'tools', ''],
       ['theme', 'Ctrl+Shift+T', 'tools', ''],

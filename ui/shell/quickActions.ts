@@ -2,6 +2,8 @@
 // order, the recent list and the key that runs each. The actions themselves
 // are carried out by the frame (handleQuickAction).
 
+import { SHARE_SHORTCUT } from './keyboardShortcuts';
+
 export type QuickActionCategory = 'data' | 'analysis' | 'management' | 'export' | 'tools';
 
 export interface QuickAction {
@@ -29,7 +31,7 @@ export const QUICK_ACTIONS: readonly QuickAction[] = [
   { id: 'investigationFiles', icon: 'briefcase', label: 'Investigation Files', description: 'Manage case files', color: '#14b8a6', category: 'management', viewId: 'investigationFiles' },
   { id: 'export', icon: 'download', label: 'Export Results', description: 'Download analysis reports', color: '#22c55e', shortcut: 'Ctrl+E', category: 'export' },
   { id: 'report', icon: 'file', label: 'Generate Report', description: 'Create detailed reports', color: '#2563eb', shortcut: 'Ctrl+R', category: 'export' },
-  { id: 'share', icon: 'share', label: 'Share Results', description: 'Export and share findings', color: '#06b6d4', shortcut: 'Ctrl+Shift+S', category: 'export' },
+  { id: 'share', icon: 'share', label: 'Share Results', description: 'Export and share findings', color: '#06b6d4', shortcut: SHARE_SHORTCUT, category: 'export' },
   { id: 'print', icon: 'printer', label: 'Print Report', description: 'Print formatted reports', color: '#64748b', shortcut: 'Ctrl+P', category: 'export' },
   { id: 'fullscreen', icon: 'maximize', label: 'Fullscreen Mode', description: 'Toggle fullscreen view', color: '#475569', shortcut: 'F11', category: 'tools' },
   { id: 'theme', icon: 'theme', label: 'Toggle Theme', description: 'Switch dark/light mode', color: '#a855f7', shortcut: 'Ctrl+Shift+T', category: 'tools' },

@@ -1,5 +1,4 @@
 // The saved view position: restored at start only when auto-save is on.
-import type { UploadPanelId } from '../base/viewTypes';
 
 export type OpenUploadsKey = 'cdr' | 'ipdr' | 'lac' | 'sms' | 'voip' | 'mfs' | 'whatsapp';
 export type OpenUploads = Record<OpenUploadsKey, boolean>;
@@ -24,12 +23,6 @@ export function closedUploads(): OpenUploads {
 export function defaultSessionState(): SessionState {
   return { mainTab: 'dashboard', contentView: 'dashboard', openUploads: closedUploads() };
 }
-
-/** Sidebar section of each upload panel. */
-export const panelSection: Record<UploadPanelId, OpenUploadsKey> = {
-  cdr: 'cdr', ipdr: 'ipdr', lac: 'lac', sms: 'sms', voip: 'voip',
-  nagad: 'mfs', bkash: 'mfs', roket: 'mfs', whatsapp: 'whatsapp',
-};
 
 function autoSaveOn(storage: Storage): boolean {
   try {

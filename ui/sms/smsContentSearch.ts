@@ -20,11 +20,6 @@ export function searchSmsContentPositions(records: readonly SmsRecord[], keyword
   return Uint32Array.from(hits);
 }
 
-/** Records whose content contains the keyword, in list order. */
-export function searchSmsContent(records: readonly SmsRecord[], keyword: string): SmsRecord[] {
-  return Array.from(searchSmsContentPositions(records, keyword), (i) => records[i]);
-}
-
 const lower = (v: string | undefined) => (v ?? '').toLowerCase();
 
 /** The hits of a search sorted by the clicked column; times are read from the list's kept keys. */

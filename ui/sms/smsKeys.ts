@@ -52,9 +52,6 @@ export function listLowerContents(records: readonly SmsRecord[]): string[] {
 /** dd/mm/yyyy HH:MM:SS of the message time, "N/A" without one. */
 export const smsTimeText = (r: SmsRecord) => (r.Timestamp ? formatDateTime(r.Timestamp) : 'N/A');
 
-/** Plain code-unit order of two texts. */
-export const codeUnitOrder = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
-
 /** Today's UTC date as yyyy-mm-dd, for export file names. */
 export const utcDateStamp = (now: Date = new Date()) => now.toISOString().slice(0, 10);
 

@@ -251,6 +251,40 @@ TEST_P(ServerStore, AServerThatDoesNotAnswerFailsTheCommandAndTheStatusSaysSo) {
     EXPECT_EQ(call("db_set_store", {{"store", "cloud"}}).error(), "Store must be 'file' or 'server'");
 }
 
+TEST_P(ServerStore, CheckTriesEditedSettingsWithoutSavingThemAndSaysHowTheRowsTravel) {
+    if (!on_server()) GTEST_SKIP() << "server only";
+    ASSERT_TRUE(call("db_set_store", {{"store", "file"}}).ok);
+    ASSERT_TRUE(call("db_set_server_config", {{"host", "127.0.0.1"}, {"port", "1"}, {"database", database},
+                                              {"user", server.user}, {"password", ""}}).ok);
+    const Json saved = call("db_get_store_config").value;
+    // The settings being edited, before they are saved or switched to.
+    auto good = call("db_check_server", {{"host", server.host}, {"port", server.port}, {"database", database},
+                                         {"user", server.user}, {"password", server.password}});
+    ASSERT_TRUE(good.ok) << good.error();
+    EXPECT_EQ(good.value["answers"], true) << good.value.dump();
+    EXPECT_EQ(good.value["location"], server.user + "@" + server.host + ":" + server.port + "/" + database);
+    const std::string tls = good.value["tls"];
+    EXPECT_TRUE(tls == "not encrypted" || tls.rfind("encrypted (TLS", 0) == 0) << tls;
+    EXPECT_FALSE(good.value.contains("note"));
+    EXPECT_EQ(call("db_get_store_config").value, saved);
+    EXPECT_EQ(call("db_store_status").value["store"], "private");
+
+    auto bad = call("db_check_server", {{"host", server.host}, {"port", "1"}, {"database", database}, {"user", server.user}});
+    ASSERT_TRUE(bad.ok);
+    EXPECT_EQ(bad.value["answers"], false);
+    EXPECT_EQ(bad.value["message"].get<std::string>().rfind("DB open failed: ", 0), 0u) << bad.value.dump();
+    EXPECT_EQ(call("db_check_server", {{"host", "a,b"}, {"port", "5432"}, {"database", "d"}, {"user", "u"}}).value["message"],
+              "Server host must be one name or address: a,b");
+
+    // A certificate authority file for a server on this machine is not read, and that is said.
+    auto with_ca = call("db_check_server", {{"host", "127.0.0.1"}, {"port", server.port}, {"database", database},
+                                            {"user", server.user}, {"password", server.password}, {"caFile", "/etc/unit-ca.pem"}});
+    ASSERT_TRUE(with_ca.ok);
+    EXPECT_EQ(with_ca.value["note"],
+              "The certificate authority file is not used for a server on this machine (127.0.0.1): the connection is not checked against it.");
+    EXPECT_EQ(call("db_get_store_config").value, saved);
+}
+
 // The server keeps no NUL in a text; the client library would cut the text
 // there, so such a write is refused whole and nothing is stored.
 TEST_P(ServerStore, ATextWithANulIsRefusedWholeOnTheServer) {

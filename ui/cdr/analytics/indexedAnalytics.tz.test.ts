@@ -7,7 +7,7 @@ import type { CdrFilterState } from '../cdrFilters';
 import { runSliced, runToEnd } from '../../base/slicedWork';
 import { createCdrAnalytics, CDR_ANALYSIS_NAMES, computeCdrAnalytics } from '../cdrAnalytics';
 import { comparable, inputOf, rand } from '../testing/analyticsCase';
-import * as reference from './reference';
+import * as reference from '../testing/analyticsReference';
 import { localTimeSteps, timeOrderSteps } from './shared';
 
 const CASES: Array<[string, Partial<CdrFilterState>, boolean, string[]?]> = [

@@ -4,9 +4,9 @@
 import type { CdrRecord } from '../../cdrRecord';
 import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../../../records/usageTypes';
 import { runToEnd, type Steps } from '../../../base/slicedWork';
-import { STEP, text, isNa, round2, pad2, HOUR_NAMES, WEEKDAY_NAMES, emptyHours, durationOf, widen, toDate, dayText, byText, cleanImei } from '../shared';
+import { STEP, text, isNa, round2, pad2, HOUR_NAMES, WEEKDAY_NAMES, emptyHours, durationOf, widen, toDate, dayText, byText, cleanImei } from '../../analytics/shared';
 export { STEP, text, isNa, round2, pad2, HOUR_NAMES, WEEKDAY_NAMES, emptyHours, durationOf, widen, toDate, dayText, byText, cleanImei };
-import type { HourBucket } from '../shared';
+import type { HourBucket } from '../../analytics/shared';
 export type { HourBucket };
 
 export interface UsageFlags {

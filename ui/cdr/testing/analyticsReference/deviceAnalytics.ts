@@ -1,6 +1,6 @@
 // Devices: per IMEI, the SIMs it carried, whom it contacted, when, and its SIM changes.
 import { text, emptyHours, durationOf, widen, toDate, dayText, cleanImei, type Prepared, type HourBucket } from './shared';
-import type { SimChangeEvent, DeviceAnalyticsEntry } from '../deviceAnalytics';
+import type { SimChangeEvent, DeviceAnalyticsEntry } from '../../analytics/deviceAnalytics';
 export type { SimChangeEvent, DeviceAnalyticsEntry };
 
 export function computeDevices(p: Prepared): DeviceAnalyticsEntry[] {

@@ -1,6 +1,7 @@
 // The straightforward forms of the CDR store's derived analyses, as they
 // were before the indexed passes: record by record through maps of texts.
-// Tests compare the store's analyses with these; nothing else imports them.
+// Tests and the analytics benchmark compare the store's analyses with
+// these; the product never imports them.
 import type { CdrRecord } from '../../cdrRecord';
 import type { CdrFile } from '../../cdrFilters';
 import type { TowerLookup } from '../../towerEnrichment';

@@ -4,7 +4,7 @@ import type { CdrRecord } from '../../cdrRecord';
 import { recordValidity, type CdrFile } from '../../cdrFilters';
 import { runToEnd, type Steps } from '../../../base/slicedWork';
 import { text, byText, STEP } from './shared';
-import type { InterCdrLinkFile, CommonNumberDetail, InterCdrLink } from '../interCdrLinks';
+import type { InterCdrLinkFile, CommonNumberDetail, InterCdrLink } from '../../analytics/interCdrLinks';
 export type { InterCdrLinkFile, CommonNumberDetail, InterCdrLink };
 
 interface FileCounts {

@@ -3,9 +3,9 @@
 import type { CdrRecord } from '../../cdrRecord';
 import { runToEnd, type Steps } from '../../../base/slicedWork';
 import { text, round2, durationOf, STEP, timeOrderSteps, type Prepared } from './shared';
-import { CHAIN_MAX_GAP_MINUTES, CHAIN_MIN_CALLS } from '../conversationChains';
+import { CHAIN_MAX_GAP_MINUTES, CHAIN_MIN_CALLS } from '../../analytics/conversationChains';
 export { CHAIN_MAX_GAP_MINUTES, CHAIN_MIN_CALLS };
-import type { ChainCall, ConversationChain } from '../conversationChains';
+import type { ChainCall, ConversationChain } from '../../analytics/conversationChains';
 export type { ChainCall, ConversationChain };
 
 const uuid = (): string =>

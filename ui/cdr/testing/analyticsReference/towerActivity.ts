@@ -1,7 +1,7 @@
 // Tower activity: records, parties, hours and first and last use per cell.
 import type { CdrRecord } from '../../cdrRecord';
 import { text, isNa, emptyHours, durationOf, widen, toDate, type Prepared, type HourBucket } from './shared';
-import type { CellTowerActivity } from '../towerActivity';
+import type { CellTowerActivity } from '../../analytics/towerActivity';
 export type { CellTowerActivity };
 
 export function computeTowerActivity(p: Prepared): CellTowerActivity[] {

@@ -1,9 +1,9 @@
 // Behavioural fingerprints: per number, when and how it communicates.
 import type { CdrRecord } from '../../cdrRecord';
 import { text, isNa, round2, WEEKDAY_NAMES, durationOf, usageFlagsReader, HOUR_NAMES, type UsageFlags, type Prepared } from './shared';
-import { directionality, dominantTimeSlot } from '../behavioralFingerprints';
+import { directionality, dominantTimeSlot } from '../../analytics/behavioralFingerprints';
 export { directionality, dominantTimeSlot };
-import type { Directionality, BehavioralFingerprint } from '../behavioralFingerprints';
+import type { Directionality, BehavioralFingerprint } from '../../analytics/behavioralFingerprints';
 export type { Directionality, BehavioralFingerprint };
 
 export function computeFingerprints(p: Prepared): BehavioralFingerprint[] {

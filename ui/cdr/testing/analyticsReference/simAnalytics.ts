@@ -1,7 +1,7 @@
 // SIMs: per IMSI (or A party when there is none), the devices it sat in and its IMEI changes.
 import type { CdrRecord } from '../../cdrRecord';
 import { text, widen, toDate, cleanImei, type Prepared } from './shared';
-import type { ImeiChangeEvent, SimCardAnalyticsEntry } from '../simAnalytics';
+import type { ImeiChangeEvent, SimCardAnalyticsEntry } from '../../analytics/simAnalytics';
 export type { ImeiChangeEvent, SimCardAnalyticsEntry };
 
 export function computeSims(p: Prepared): SimCardAnalyticsEntry[] {

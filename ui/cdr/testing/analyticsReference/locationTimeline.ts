@@ -2,7 +2,7 @@
 import type { CdrRecord } from '../../cdrRecord';
 import { enrichCdrRecordFromTowerDb, type TowerLookup } from '../../towerEnrichment';
 import { text, round2, byText, type Prepared } from './shared';
-import type { LocationTimelineEntry } from '../locationTimeline';
+import type { LocationTimelineEntry } from '../../analytics/locationTimeline';
 export type { LocationTimelineEntry };
 
 const hasFix = (r: CdrRecord) =>
