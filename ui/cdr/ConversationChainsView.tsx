@@ -205,6 +205,7 @@ export function ConversationChainsView(_props: ViewProps) {
             subtitle={`Found ${chains.length} conversation chains${term ? ` • ${listed.length} matching "${search.trim()}"` : ''}`}
             actions={<SearchAndExport placeholder="Search by participant number..." search={search} onSearch={setSearch} onExport={exportSummary} />}
           />
+          <p className="cdrv-muted">A pair is its two numbers however the files spell them; a call or SMS held in both parties&apos; files is one event of a chain.</p>
           {term && <RelaySection search={search} />}
           {listed.length === 0 ? (
             <div className="card">

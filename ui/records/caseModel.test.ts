@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  callRelaysThrough, caseCounts, caseEventsOf, caseNumber, caseNumberSpellings, distinctNumbers, distinctTransfers, bkashTransfer, smsCaseEvent, type CaseCdrFields,
+  callRelaysThrough, caseCounts, caseEventsOf, distinctCalls, eventCopies, caseNumber, caseNumberSpellings, distinctNumbers, distinctTransfers, bkashTransfer, smsCaseEvent, type CaseCdrFields,
 } from './caseModel';
 
 describe('one spelling per number', () => {
@@ -49,6 +49,30 @@ describe('the events and their counts', () => {
       { sender: '8801713667788', receiver: '01911000777', transactedAmount: 23500, transactionDate: '2026-03-05T09:20:00.000Z' },
     ];
     expect(distinctTransfers(rows.map(bkashTransfer))).toBe(2);
+  });
+});
+
+describe('one call or SMS held in two rows', () => {
+  // Each case: the rows (subscriber, other, usage, time, duration) and which of them are later copies.
+  const cases: Array<[string, Array<[string, string, string, string, string]>, number[]]> = [
+    ['the receiver\'s record 12 s later, another spelling', [['8801711223344', '01713667788', 'MOC', '2026-03-06 10:00:00', '65'], ['01713667788', '+8801711223344', 'MTC', '2026-03-06 10:00:12', '65']], [0, 1]],
+    ['the receiver\'s record 2 minutes later: two calls', [['01711223344', '01713667788', 'MOC', '2026-03-06 10:00:00', '65'], ['01713667788', '01711223344', 'MTC', '2026-03-06 10:02:00', '65']], [0, 0]],
+    ['one side, a second apart, other durations: two calls', [['01711223344', '01755000808', 'MTC', '2026-03-10 19:05:05', '19'], ['01711223344', '01755000808', 'MTC', '2026-03-10 19:05:06', '75']], [0, 0]],
+    ['one side, one time, one duration: a row delivered twice', [['01711223344', '01755000808', 'MTC', '2026-03-10 19:05:05', '19'], ['8801711223344', '01755000808', 'MTC', '2026-03-10 19:05:05', '19']], [0, 1]],
+    ['two SMS of one side within the minute', [['01711223344', '01914000505', 'SMSMO', '2026-03-01 07:50:09', '0'], ['01711223344', '01914000505', 'SMSMO', '2026-03-01 07:50:49', '0']], [0, 0]],
+    ['an SMS in both files', [['01711223344', '01914000505', 'SMSMO', '2026-03-01 07:50:09', '0'], ['01914000505', '01711223344', 'SMSMT', '2026-03-01 07:50:10', '0']], [0, 1]],
+    ['the same parties the other way round: two calls', [['01711223344', '01713667788', 'MOC', '2026-03-06 10:00:00', '65'], ['01713667788', '01711223344', 'MOC', '2026-03-06 10:00:20', '65']], [0, 0]],
+    ['a call and an SMS at one time', [['01711223344', '01713667788', 'MOC', '2026-03-06 10:00:00', '65'], ['01713667788', '01711223344', 'SMSMT', '2026-03-06 10:00:00', '0']], [0, 0]],
+    ['no direction, no time: never a copy', [['01711223344', '01713667788', 'GPRS', '2026-03-06 10:00:00', '0'], ['01711223344', '01713667788', 'GPRS', '2026-03-06 10:00:00', '0'], ['01711223344', '01713667788', 'MOC', 'soon', '5'], ['01711223344', '01713667788', 'MOC', 'soon', '5']], [0, 0, 0, 0]],
+  ];
+  it.each(cases)('%s', (_, rows, want) => {
+    const events = caseEventsOf('cdr', rows.map(([a, b, u, t, d]) => cdr(a, b, u, t, d)));
+    expect([...eventCopies(events)]).toEqual(want);
+  });
+
+  it('counts the copy nowhere in the calls once', () => {
+    const events = caseEventsOf('cdr', [cdr('01711223344', '01713667788', 'MOC', '2026-03-06 10:00:00', '65'), cdr('01713667788', '01711223344', 'MTC', '2026-03-06 10:00:30', '65')]);
+    expect(distinctCalls(events)).toHaveLength(1);
   });
 });
 

@@ -356,26 +356,89 @@ interface Call {
   to: string;
 }
 
+/** What tells one call or SMS from another, per position of a list. */
+export interface EventSides {
+  /** 1 call, 2 SMS; 0 is never a copy. */
+  kind: (i: number) => number;
+  /** Caller and receiver (sender and recipient) in case form; "" or -1 when not known. */
+  from: (i: number) => string | number;
+  to: (i: number) => string | number;
+  /** Whose record it is: the file owner's number (the A party), in the same terms as `from` and `to`. */
+  subscriber: (i: number) => string | number;
+  time: (i: number) => number;
+  duration: (i: number) => number;
+}
+
+/**
+ * The later copies of one call or SMS. The other party's file holds the same
+ * event seen from its side: same kind, caller and receiver, the other party
+ * as subscriber, its time up to a minute apart (two operators' clocks). A
+ * row delivered twice is the same side at the same time with the same
+ * duration. Two rows of one side a few seconds apart with other durations
+ * are two events. Positions without a readable time or a direction stay.
+ */
+export function laterCopies(n: number, s: EventSides): Uint8Array {
+  const copy = new Uint8Array(n);
+  const at: number[] = [];
+  for (let i = 0; i < n; i++) {
+    if (s.kind(i) === 0 || Number.isNaN(s.time(i))) continue;
+    const f = s.from(i);
+    const t = s.to(i);
+    if (f === '' || t === '' || f === t || f === -1 || t === -1) continue;
+    at.push(i);
+  }
+  at.sort((x, y) => s.time(x) - s.time(y) || x - y);
+  // Per event and side ("o" the caller's record, "i" the receiver's): the last kept time and its duration.
+  const kept = new Map<string, { time: number; duration: number }>();
+  for (const i of at) {
+    const base = `${s.kind(i)}|${s.from(i)}|${s.to(i)}`;
+    const side = s.subscriber(i) === s.to(i) ? 'i' : 'o';
+    const time = s.time(i);
+    const duration = s.duration(i);
+    const other = kept.get(`${base}|${side === 'o' ? 'i' : 'o'}`);
+    const same = kept.get(`${base}|${side}`);
+    if ((other && time - other.time <= SAME_CALL_MS) || (same && same.time === time && same.duration === duration)) {
+      copy[i] = 1;
+      continue;
+    }
+    kept.set(`${base}|${side}`, { time, duration });
+  }
+  return copy;
+}
+
+function laterCopiesOfEvents(events: readonly CaseEvent[]): Uint8Array {
+  const ends = events.map((e) => fromTo(e));
+  return laterCopies(events.length, {
+    kind: (i) => (events[i].kind === 'call' ? 1 : events[i].kind === 'sms' ? 2 : 0),
+    from: (i) => ends[i]?.from ?? '', to: (i) => ends[i]?.to ?? '', subscriber: (i) => events[i].subscriber,
+    time: (i) => events[i].time, duration: (i) => events[i].duration,
+  });
+}
+
+const copiesKept = new WeakMap<readonly CaseEvent[], Uint8Array>();
+
+/** `laterCopies` of an event list (kept for the list): a call or SMS in both parties' files counts once. */
+export function eventCopies(events: readonly CaseEvent[]): Uint8Array {
+  let c = copiesKept.get(events);
+  if (c) return c;
+  c = laterCopiesOfEvents(events);
+  copiesKept.set(events, c);
+  return c;
+}
+
 /** The calls among the events with caller and receiver, oldest first, a call held in both parties' files once. */
 export function distinctCalls(events: Iterable<CaseEvent>): Call[] {
+  const list = Array.isArray(events) ? (events as readonly CaseEvent[]) : [...events];
+  const copy = laterCopiesOfEvents(list);
   const calls: Call[] = [];
-  for (const e of events) {
-    if (e.kind !== 'call' || Number.isNaN(e.time)) continue;
+  list.forEach((e, i) => {
+    if (e.kind !== 'call' || Number.isNaN(e.time) || copy[i]) return;
     const ft = fromTo(e);
-    if (!ft || !ft.from || !ft.to || ft.from === ft.to) continue;
+    if (!ft || !ft.from || !ft.to || ft.from === ft.to) return;
     calls.push({ e, ...ft });
-  }
+  });
   calls.sort((x, y) => x.e.time - y.e.time);
-  const lastOf = new Map<string, number>();
-  const unique: Call[] = [];
-  for (const c of calls) {
-    const key = `${c.from}|${c.to}`;
-    const last = lastOf.get(key);
-    if (last !== undefined && c.e.time - last <= SAME_CALL_MS) continue;
-    lastOf.set(key, c.e.time);
-    unique.push(c);
-  }
-  return unique;
+  return calls;
 }
 
 /**

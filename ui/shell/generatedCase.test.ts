@@ -126,13 +126,14 @@ describe.each(cases)('generated case, %s', (_, s) => {
     expect([f.activeSources, f.totalRecords]).toEqual([holding, t.cdrRows + t.lacRows + t.smsRows + t.money.statementRows]);
   });
 
-  // Views that count each side of a call, or each written form of a number,
-  // apart; they are to read the shared case model. Enabled once it lands.
-  it.skip('CDR Summary: distinct numbers across number forms (counts 01..., 8801... and +8801... apart)', () => {
+  // Views that count calls, SMS and numbers: a call or SMS held in both
+  // parties' files (or a row delivered twice) is one event, a number one
+  // whatever form a file writes it in.
+  it('CDR Summary: distinct numbers across number forms (01..., 8801... and +8801... one number)', () => {
     expect(computeCdrSummary(g.cdr.records, g.cdr.times).uniqueNumbers).toBe(g.c.truth.cdrNumbers);
   });
 
-  it.skip('Activity Ranking: each owner\'s calls, SMS and seconds once (counts both files\' rows of one call)', () => {
+  it('Activity Ranking: each owner\'s calls, SMS and seconds, a call in both files once', () => {
     const stats = computeActivityStats(g.cdr.records);
     const byNumber = new Map<string, { calls: number; sms: number; seconds: number }>();
     for (const x of stats) {
@@ -143,7 +144,7 @@ describe.each(cases)('generated case, %s', (_, s) => {
     for (const [n, want] of Object.entries(g.c.truth.perOwner)) expect([n, byNumber.get(n)]).toEqual([n, want]);
   });
 
-  it.skip('Pattern Analyzer: calls and SMS per pair once (counts SMS as calls and both sides of a call)', () => {
+  it('Pattern Analyzer: calls and SMS per pair by usage type, a call in both files once', () => {
     const patterns = runToEnd(communicationPatternSteps(g.cdr.records, []));
     const got: Record<string, { calls: number; sms: number }> = {};
     for (const p of patterns) {
@@ -155,13 +156,13 @@ describe.each(cases)('generated case, %s', (_, s) => {
     expect(got).toEqual(g.c.truth.perPair);
   });
 
-  it.skip('SMS dashboard: distinct numbers of the sheet (adds initiators and recipients, forms apart)', () => {
+  it('SMS dashboard: distinct numbers of the sheet, initiators and recipients together, forms joined', () => {
     const d = smsDashboard(g.c.sms);
     expect(d.totals.totalSMS).toBe(g.c.truth.smsRows);
-    expect(d.totals.uniqueInitiators + d.totals.uniqueRecipients).toBe(g.c.truth.smsNumbers);
+    expect(d.totals.uniqueNumbers).toBe(g.c.truth.smsNumbers);
   });
 
-  it.skip('Conversation Chains: one chain per run of a pair\'s events (both files\' rows of one call make a chain)', () => {
+  it('Conversation Chains: one chain per run of a pair\'s events, a call in both files one event', () => {
     expect(g.analytics.conversationChainAnalytics.map((ch) => ch.calls.length).sort((a, b) => a - b)).toEqual(g.c.truth.chainLengths);
   });
 });

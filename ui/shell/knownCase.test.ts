@@ -13,6 +13,7 @@ import { ipProfile, ipRecords } from '../ipdr/ipdrProfiles';
 import { buildTowerIndex, detectSameNumberABParty, enrichLacRecord, LAC_SAME_NUMBER_FIELDS, lookupTower } from '../location';
 import { findCoLocationEvents } from '../location/coLocation';
 import { anomalyReadyLine, buildEntityList } from '../tools/anomalyReview';
+import { callRelaysThrough, caseEventsOf } from '../records/caseModel';
 import { CDR_SAME_NUMBER_FIELDS } from '../tools/cdrSameNumber';
 import { buildKnownCase, MEET, type KnownCase } from './testing/knownCase';
 import { loadKnownCase, type LoadedKnownCase } from './testing/loadKnownCase';
@@ -81,6 +82,9 @@ describe('the known case', () => {
       .map((ch) => ({ participants: [...ch.participants].sort(), start: ch.startTime, records: ch.calls.length }))
       .sort((a, b) => a.start.getTime() - b.start.getTime());
     expect(found).toEqual(c.answers.cdr.chainConversations);
+    // The relay: P1 calls P2, P2 then P3, P3 then P4, each call once though two files hold it.
+    const relays = callRelaysThrough(caseEventsOf('cdr', cdr.records), c.answers.cdr.relay[1]);
+    expect(relays.map((r) => [r.numbers, r.calls.length])).toEqual([[c.answers.cdr.relay, 3]]);
     // Every call of the chain is in the caller's file as an outgoing call.
     for (const k of c.answers.cdr.chain) {
       expect(cdr.records.some((r) => r.APARTY === k.caller && r.BPARTY === k.receiver && r.USAGE_TYPE === 'MOC'

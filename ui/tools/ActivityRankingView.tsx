@@ -253,8 +253,8 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
       </div>
       {search && shown.length === 0 && <p className="tools-warning">No numbers found containing "{search}". Try a different search term or clear the filter.</p>}
       <p className="small muted">
-        Totals count each call and SMS record once (a call between two listed numbers is one call, not one for each); a number is one number
-        however the files spell it.
+        Every figure counts each call and SMS once: a call between two listed numbers is one call, not one for each, and a call held in both
+        parties' files (or a row delivered twice) is one call; a number is one number however the files spell it.
       </p>
       <StatTiles items={[['Total Numbers', total], ['Total Calls', totals.calls], ['Total SMS', totals.sms], ['Total Duration', formatDuration(totals.callSeconds)],
         ['Unique Contacts', withContacts], ['Avg Calls/Number', total ? (totals.calls / total).toFixed(1) : '0']]} />

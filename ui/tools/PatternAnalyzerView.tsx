@@ -76,7 +76,7 @@ export function PatternAnalyzerView(_props: ViewProps) {
           <p className="muted">Analyze communication relationships, clusters, and patterns</p>
           <p className="small muted">
             A CDR counts as a call or an SMS by its usage type (data sessions are no interaction); the SMS files add their messages. A number is one
-            number however the files spell it (8801711... and 01711...).
+            number however the files spell it (8801711... and 01711...), and a call or SMS held in both parties' CDR files is counted once.
           </p>
         </div>
         <div className="tools-actions">

@@ -1,10 +1,13 @@
 // Activity ranking: one pass over the filtered CDRs builds every number's call
 // and SMS statistics; the detail of one number adds its directions, top
-// contacts and hourly pattern.
+// contacts and hourly pattern. A call or SMS held in both parties' files (or
+// a row delivered twice) is one event: its later copy (`eventCopies` of the
+// case model) counts nowhere here.
 import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../cdr';
 import type { CdrFile, CdrRecord } from '../cdr';
 import { parseDate } from '../base/dateUtils';
-import { caseNumber, usageKind } from '../records/caseModel';
+import { runSliced } from '../base/slicedWork';
+import { caseEventSteps, caseEventsOf, caseNumber, eventCopies, usageKind } from '../records/caseModel';
 import { FLAG_CALL, FLAG_IN_CALL, FLAG_IN_SMS, FLAG_OUT_CALL, FLAG_OUT_SMS, FLAG_SMS } from './columnScans';
 
 export interface NumberActivityStats {
@@ -166,15 +169,24 @@ function statsAccumulator() {
   return { add, result };
 }
 
+/** The later copies of the list's calls and SMS (the other party's rows of one event), per position. */
+export function recordCopies(records: readonly CdrRecord[]): Uint8Array {
+  return eventCopies(caseEventsOf('cdr', records));
+}
+
 export function computeActivityStats(records: readonly CdrRecord[]): NumberActivityStats[] {
   const acc = statsAccumulator();
-  for (const r of records) acc.add(r);
+  const copy = recordCopies(records);
+  for (let i = 0; i < records.length; i++) if (!copy[i]) acc.add(records[i]);
   return acc.result();
 }
 
 /** The same pass in slices of about 12 ms, so the window keeps painting; `cancelled` stops it early. */
 export async function computeActivityStatsSliced(records: readonly CdrRecord[], cancelled: () => boolean = () => false): Promise<NumberActivityStats[] | null> {
   const acc = statsAccumulator();
+  await runSliced(caseEventSteps('cdr', records), { budgetMs: 12 });
+  if (cancelled()) return null;
+  const copy = recordCopies(records);
   let sliceStart = performance.now();
   for (let i = 0; i < records.length; i++) {
     if ((i & 1023) === 0 && performance.now() - sliceStart > 12) {
@@ -182,7 +194,7 @@ export async function computeActivityStatsSliced(records: readonly CdrRecord[], 
       if (cancelled()) return null;
       sliceStart = performance.now();
     }
-    acc.add(records[i]);
+    if (!copy[i]) acc.add(records[i]);
   }
   return acc.result();
 }
@@ -209,7 +221,10 @@ export function numberActivityDetail(records: readonly CdrRecord[], stats: Numbe
   const inSms = new Map<string, number>();
   const callHours = new Array<number>(24).fill(0);
   const smsHours = new Array<number>(24).fill(0);
-  for (const r of records) {
+  const copy = recordCopies(records);
+  for (let i = 0; i < records.length; i++) {
+    if (copy[i]) continue;
+    const r = records[i];
     const a = caseNumber(r.APARTY);
     const b = caseNumber(r.BPARTY);
     if (!a && !b) continue;
@@ -328,15 +343,19 @@ export interface RankingTotals {
 }
 
 /**
- * The summary's totals over the listed numbers: every call or SMS record
- * with a listed number on either side counts once. Summing the numbers'
+ * The summary's totals over the listed numbers: every call or SMS with a
+ * listed number on either side counts once (its rows in both parties' files
+ * as one). Summing the numbers'
  * own totals would count each record twice, once for each of its parties.
  */
 export function rankingTotals(records: readonly CdrRecord[], listed: readonly NumberActivityStats[] | null): RankingTotals {
   // Read with the case model's rules (usage kind, number form), record by record: no event objects for a large store.
   const keep = listed ? new Set(listed.map((s) => s.number)) : null;
   const t: RankingTotals = { calls: 0, sms: 0, callSeconds: 0 };
-  for (const r of records) {
+  const copy = recordCopies(records);
+  for (let i = 0; i < records.length; i++) {
+    if (copy[i]) continue;
+    const r = records[i];
     const { kind } = usageKind(r.USAGE_TYPE);
     if (kind !== 'call' && kind !== 'sms') continue;
     if (keep && !keep.has(caseNumber(r.APARTY)) && !keep.has(caseNumber(r.BPARTY))) continue;

@@ -161,7 +161,8 @@ describe('communication patterns', () => {
   });
 
   it('grades strength and filters by minimum', () => {
-    const many = (n: number, b: string) => Array.from({ length: n }, () => cdr({ APARTY: 'X', BPARTY: b }));
+    // Calls a minute apart: each its own call (rows at one time with one duration are one row delivered twice).
+    const many = (n: number, b: string) => Array.from({ length: n }, (_, i) => cdr({ APARTY: 'X', BPARTY: b, START_DTTIME: `2024-01-05 ${String(10 + Math.floor(i / 60)).padStart(2, '0')}:${String(i % 60).padStart(2, '0')}:00` }));
     const list = patternsOf([...many(50, 'S'), ...many(10, 'M'), ...many(9, 'W')]);
     expect(list.map((p) => p.relationshipStrength)).toEqual(['strong', 'moderate', 'weak']);
     expect(filterPatterns(list, { minInteractions: 10, strength: 'all', frequency: 'all' })).toHaveLength(2);

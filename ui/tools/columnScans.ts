@@ -10,6 +10,7 @@
 
 import { sameNumberColumnSteps as columnSameNumberSteps, type SameNumberColumnTable } from '../base/sameNumberColumns';
 import { answerSteps } from '../base/workerAnswer';
+import { laterCopies } from '../records/caseModel';
 import {
   DUPLICATE, INCONSISTENT, INVALID_APARTY, INVALID_BPARTY, INVALID_DATE, INVALID_DURATION, LONG_CALL_SECONDS, MISSING_APARTY, MISSING_BPARTY,
   MISSING_DURATION, MISSING_PROVIDER, MISSING_START, MISSING_USAGE, OUTLIER, QualityTally, type QualityCounts,
@@ -66,6 +67,41 @@ export const FLAG_OUT_CALL = 4;
 export const FLAG_IN_CALL = 8;
 export const FLAG_OUT_SMS = 16;
 export const FLAG_IN_SMS = 32;
+
+/** The list columns that tell one call or SMS from another (both requests below carry them). */
+interface EventColumns {
+  count: number;
+  aParty: Uint32Array;
+  bParty: Uint32Array;
+  times: Float64Array;
+  durations: Float64Array;
+  usageTexts: Uint32Array;
+  trimmedOf: Uint32Array;
+  flagsOf: Uint8Array;
+}
+
+/**
+ * The later copies of the list's calls and SMS over its columns: the rule of
+ * the case model's `eventCopies` (the other party's record of the same kind, caller and
+ * receiver within a minute, or a row repeated), so the worker and the thread drop the same rows.
+ */
+export function columnCopies(q: EventColumns): Uint8Array {
+  const flags = (r: number) => q.flagsOf[q.usageTexts[r]];
+  const kind = (r: number) => ((flags(r) & FLAG_CALL) !== 0 ? 1 : (flags(r) & FLAG_SMS) !== 0 ? 2 : 0);
+  const dir = (r: number) => {
+    const f = flags(r);
+    const call = (f & FLAG_CALL) !== 0;
+    if (call ? f & FLAG_OUT_CALL : f & FLAG_OUT_SMS) return 1;
+    return (call ? f & FLAG_IN_CALL : f & FLAG_IN_SMS) ? -1 : 0;
+  };
+  const party = (id: number) => (id === 0 ? -1 : id);
+  const a = (r: number) => party(q.trimmedOf[q.aParty[r]]);
+  const b = (r: number) => party(q.trimmedOf[q.bParty[r]]);
+  return laterCopies(q.count, {
+    kind, from: (r) => (dir(r) > 0 ? a(r) : dir(r) < 0 ? b(r) : -1), to: (r) => (dir(r) > 0 ? b(r) : dir(r) < 0 ? a(r) : -1), subscriber: a,
+    time: (r) => q.times[r], duration: (r) => (kind(r) === 1 && q.durations[r] > 0 ? Math.trunc(q.durations[r]) : 0),
+  });
+}
 
 export interface ActivityColumnsRequest {
   kind: 'activity';
@@ -125,6 +161,7 @@ export function* activityColumnSteps(q: ActivityColumnsRequest): Generator<numbe
   let smsKeys: Float64Array = new Float64Array(16);
   let callN = 0;
   let smsN = 0;
+  const copy = columnCopies(q);
   const entry = (n: number): number => {
     let s = slotOf[n];
     if (s < 0) {
@@ -143,6 +180,7 @@ export function* activityColumnSteps(q: ActivityColumnsRequest): Generator<numbe
   };
   for (let r = 0; r < q.count; r++) {
     if ((r & (STEP - 1)) === 0 && r > 0) yield (0.8 * r) / q.count;
+    if (copy[r]) continue;
     const a = trimmedOf[q.aParty[r]];
     const b = trimmedOf[q.bParty[r]];
     if (a === 0 && b === 0) continue;
@@ -327,8 +365,10 @@ export function* patternColumnSteps(q: PatternColumnsRequest): Generator<number,
     if (!(t <= lastT[p])) lastT[p] = t;
   };
   const total = q.count + q.smsCount || 1;
+  const copy = columnCopies(q);
   for (let r = 0; r < q.count; r++) {
     if ((r & (STEP - 1)) === 0 && r > 0) yield (0.8 * r) / total;
+    if (copy[r]) continue;
     // Calls and SMS by their usage type; other records are no interaction.
     const f = q.flagsOf[q.usageTexts[r]];
     if ((f & (FLAG_CALL | FLAG_SMS)) === 0) continue;

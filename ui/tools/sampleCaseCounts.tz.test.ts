@@ -31,7 +31,12 @@ describe('the sample case in the pattern analyzer', () => {
   it('counts the calls and SMS of Rahim and Jamal by usage type, the SMS file joined in one number form', () => {
     const patterns = runToEnd(communicationPatternSteps(s.cdr, s.sms));
     const pair = patterns.filter((p) => p.aparty === '01711223344' && p.bparty === '01713667788');
-    expect(pair.map((p) => [p.callCount, p.smsCount])).toEqual([[88, 26]]);
+    // 88 CDR rows of calls, one of them (7 March 21:57:36, 74 s) in both Rahim's and Jamal's files: 87 calls.
+    expect(pair.map((p) => [p.callCount, p.smsCount])).toEqual([[87, 26]]);
+    const both = (r: (typeof s.cdr)[number]) => String(r.START_DTTIME).replace(/\D/g, '') === '20260307215736';
+    expect(s.cdr.filter(both).map((r) => [r.fileName, r.USAGE_TYPE, r.CALL_DURATION])).toEqual([
+      ['GP_CDR_01711223344.xlsx', 'MOC', '74'], ['GP_CDR_01713667788_noheader.xlsx', 'MTC', '74'],
+    ]);
     // No pair is listed twice under two spellings of its numbers.
     expect(patterns.some((p) => p.aparty.startsWith('880') || p.bparty.startsWith('880'))).toBe(false);
   });

@@ -1,8 +1,13 @@
 // Conversation chains: calls that follow one another between linked parties
-// within the allowed gap, as sliced steps.
+// within the allowed gap, as sliced steps. A pair is its two numbers in the
+// case's number form (a file writing "8801711..." and one writing "01711..."
+// name one party), and a call or SMS held in both parties' files (or a row
+// delivered twice) is one event of the chain: its later copy takes no part.
 import type { CdrRecord } from '../cdrRecord';
 import type { Steps } from '../../base/slicedWork';
 import { text, round2, STEP, groupBy, within, indexedOf, type Indexed } from './shared';
+import { caseNumber, laterCopies } from '../../records/caseModel';
+import { USAGE_CALL, USAGE_INCOMING_CALL, USAGE_INCOMING_SMS, USAGE_OUTGOING_CALL, USAGE_OUTGOING_SMS, USAGE_SMS } from '../recordColumns';
 
 export interface ChainCall {
   id: string;
@@ -58,8 +63,40 @@ export function* chainTableSteps(ix: Indexed): Steps<ChainTable> {
   const aT = yield* within(ix.trimmedColumn('APARTY'), 0, 0.15);
   const bT = yield* within(ix.trimmedColumn('BPARTY'), 0.15, 0.3);
   const byTime = yield* within(ix.byTime(), 0.3, 0.6);
+  const usage = yield* within(ix.usageClasses(), 0.6, 0.6);
   const { list: strings } = texts;
   const n = ix.n;
+  // Each text's number in case form, as a small id of its own (0 for a blank one).
+  const formIds = new Map<string, number>([['', 0]]);
+  const formOf = new Int32Array(texts.size).fill(-1);
+  const form = (id: number) => {
+    let f = formOf[id];
+    if (f < 0) {
+      const c = caseNumber(strings[id]);
+      f = formIds.get(c) ?? formIds.size;
+      formIds.set(c, f);
+      formOf[id] = f;
+    }
+    return f;
+  };
+  const aF = new Int32Array(n);
+  const bF = new Int32Array(n);
+  for (let i = 0; i < n; i++) {
+    aF[i] = form(aT[i]);
+    bF[i] = form(bT[i]);
+  }
+  const dir = (i: number) => {
+    const u = usage[i];
+    if (u & USAGE_CALL) return u & USAGE_OUTGOING_CALL ? 1 : u & USAGE_INCOMING_CALL ? -1 : 0;
+    if (u & USAGE_SMS) return u & USAGE_OUTGOING_SMS ? 1 : u & USAGE_INCOMING_SMS ? -1 : 0;
+    return 0;
+  };
+  const durations = yield* within(ix.durations(), 0.6, 0.6);
+  const copy = laterCopies(n, {
+    kind: (i) => (usage[i] & USAGE_CALL ? 1 : usage[i] & USAGE_SMS ? 2 : 0),
+    from: (i) => (dir(i) > 0 ? aF[i] || -1 : dir(i) < 0 ? bF[i] || -1 : -1), to: (i) => (dir(i) > 0 ? bF[i] || -1 : dir(i) < 0 ? aF[i] || -1 : -1),
+    subscriber: (i) => aF[i] || -1, time: (i) => times[i], duration: (i) => (usage[i] & USAGE_CALL && durations[i] > 0 ? durations[i] : 0),
+  });
   // The unordered pair of parties of each record with a time and both parties, numbered.
   const byLo: Array<Map<number, number> | undefined> = new Array(texts.size);
   const key = new Int32Array(n);
@@ -69,9 +106,9 @@ export function* chainTableSteps(ix: Indexed): Steps<ChainTable> {
   let lastPair = -1;
   for (let i = 0; i < n; i++) {
     if ((i & (STEP - 1)) === 0 && i > 0) yield 0.6 + (0.1 * i) / n;
-    const a = aT[i];
-    const b = bT[i];
-    if (Number.isNaN(times[i]) || strings[a] === '' || strings[b] === '') {
+    const a = aF[i];
+    const b = bF[i];
+    if (Number.isNaN(times[i]) || a === 0 || b === 0 || copy[i]) {
       key[i] = -1;
       continue;
     }

@@ -117,11 +117,14 @@ export interface KnownAnswers {
     /** The call chain: caller, receiver and start of each call, in order. */
     chain: Array<{ caller: string; receiver: string; at: Date }>;
     /**
-     * The chain as the conversation-chain view sees it: each call of two
-     * loaded subscribers is one conversation of two records (both sides);
-     * the last call reaches a number without a CDR, one record, no conversation.
+     * The chain as the conversation-chain view sees it: none. Each call is
+     * one call, held in the caller's and the receiver's files alike, and no
+     * pair talks twice within the hour; the relay through P2 and P3 is what
+     * the view shows on a search (`relay`).
      */
     chainConversations: Array<{ participants: string[]; start: Date; records: number }>;
+    /** The relay of the chain's calls, numbers in case form in call order. */
+    relay: string[];
     /** The tower ids of the trip, in the trip day's afternoon. */
     trip: { number: string; day: string; towerIds: string[] };
     /** Numbers on both sides at the meeting cell (CDR use of the same-number view). */
@@ -345,7 +348,8 @@ export function buildKnownCase(scale = 1): KnownCase {
       simsInSeveralHandsets: 1,
       movedSim: { imsi: P1.imsi, handsets: [...P1.imeis], changedAt: at(firstInSecond.day, firstInSecond.minutes) },
       chain: chain.map((c) => ({ caller: c.from.msisdn, receiver: c.to.msisdn, at: at(CHAIN_DAY, c.minutes) })),
-      chainConversations: chain.filter((c) => c.to !== P4).map((c) => ({ participants: [c.from.msisdn, c.to.msisdn].sort(), start: at(CHAIN_DAY, c.minutes), records: 2 })),
+      chainConversations: [],
+      relay: chain.map((c) => c.from.local).concat(P4.local),
       trip: { number: P1.msisdn, day: `2026-03-${pad2(TRIP_DAY)}`, towerIds: tripTowers.sort() },
       sameNumberAtMeetCell: [P1.msisdn, P3.msisdn],
     },

@@ -1,9 +1,11 @@
 // Conversation chains: calls that follow one another between linked parties
-// within the allowed gap, as sliced steps.
+// within the allowed gap, as sliced steps. Pairs in the case's number form; a
+// call or SMS held in both parties' files is one event (the case model's copies).
 import type { CdrRecord } from '../../cdrRecord';
 import { runToEnd, type Steps } from '../../../base/slicedWork';
 import { text, round2, durationOf, STEP, timeOrderSteps, type Prepared } from './shared';
 import { CHAIN_MAX_GAP_MINUTES, CHAIN_MIN_CALLS } from '../../analytics/conversationChains';
+import { caseEventsOf, caseNumber, eventCopies } from '../../../records/caseModel';
 export { CHAIN_MAX_GAP_MINUTES, CHAIN_MIN_CALLS };
 import type { ChainCall, ConversationChain } from '../../analytics/conversationChains';
 export type { ChainCall, ConversationChain };
@@ -30,12 +32,13 @@ function* chainSteps(records: readonly CdrRecord[], times: Float64Array, byTime:
   const pairs = new Map<string, Map<string, number[]>>();
   const pairOf = new Array<number[] | undefined>(records.length);
   const posInPair = new Int32Array(records.length);
+  const copy = eventCopies(caseEventsOf('cdr', records));
   for (let j = 0; j < byTime.length; j++) {
     if ((j & (STEP - 1)) === 0) yield (0.5 * j) / (n || 1);
     const i = byTime[j];
-    if (Number.isNaN(times[i])) continue;
-    const a = text(records[i].APARTY).trim();
-    const b = text(records[i].BPARTY).trim();
+    if (Number.isNaN(times[i]) || copy[i]) continue;
+    const a = caseNumber(records[i].APARTY);
+    const b = caseNumber(records[i].BPARTY);
     if (!a || !b) continue;
     const lo = a < b ? a : b;
     const hi = a < b ? b : a;
