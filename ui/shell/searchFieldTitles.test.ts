@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { searchFieldTitle } from './searchFieldTitles';
+import { SMS_DESCRIPTION } from '../sms';
 
 describe('search field titles', () => {
   it.each([
@@ -7,6 +8,11 @@ describe('search field titles', () => {
     ['SMS', 'PrimaryUserInRecord', 'A Party'],
     ['SMS', 'Content', 'Message Content'],
     ['SMS', 'Timestamp', 'StartTime'],
+    ['SMS', 'TEXT FORMAT', 'TEXT FORMAT'],
+    ['IPDR', 'uplinkTrafficByte', 'Uplink Traffic(Byte)'],
+    ['IPDR', 'handset_model', 'handset_model'],
+    ['LAC', 'CELL_ID', 'CELL ID'],
+    ['LAC', 'Colour', 'Colour'],
     ['bKash', 'trxId', 'Trx ID'],
     ['bKash', 'sl', 'SL'],
     ['bKash', 'sender', 'Sender'],
@@ -16,5 +22,11 @@ describe('search field titles', () => {
     ['CDR', 'BPARTY', 'BPARTY'],
   ] as const)('%s %s reads "%s"', (source, key, title) => {
     expect(searchFieldTitle(source, key)).toBe(title);
+  });
+});
+
+describe('search field titles and the grids', () => {
+  it('names every SMS field as the SMS description titles its grid column', () => {
+    for (const f of SMS_DESCRIPTION.fields) expect(searchFieldTitle('SMS', f.field)).toBe(f.title);
   });
 });
