@@ -12,17 +12,17 @@ export type VoipField = VoipHeaderField | 'destinationPhoneNumber' | 'callType';
 const field = (
   name: VoipField, kind: FieldKind, title: string, spellings: string[], opts: { titles?: string[]; search?: boolean } = {},
 ): FieldDescription<VoipField> => ({
-  field: name, kind, spellings, titles: opts.titles, title, grid: true, search: opts.search ?? false, weight: spellings.length > 0 ? 1 : 0,
+  field: name, kind, spellings, titles: opts.titles, title, grid: true, search: opts.search ?? true, weight: spellings.length > 0 ? 1 : 0,
 });
 
 export const VOIP_DESCRIPTION: SourceDescription<VoipField> = {
   fields: [
     field('timestamp', 'time', 'Timestamp', ['date & time', 'date&time', 'datetime', 'date time', 'timestamp', 'start time', 'call time'], { titles: ['date', 'time'] }),
-    field('sourcePhoneNumber', 'identifier', 'Source Number', ['phone number', 'phonenumber', 'source', 'caller', 'from'], { titles: ['ip number', 'number', 'source number'], search: true }),
-    field('destinationPhoneNumber', 'identifier', 'Destination Number', [], { search: true }),
-    field('direction', 'text', 'Direction', ['direction name', 'directionname', 'direction', 'call direction'], { search: true }),
-    field('callType', 'text', 'Call Type', [], { search: true }),
-    field('ipAddress', 'identifier', 'IP Address', ['ip address', 'ipaddress', 'ip'], { search: true }),
+    field('sourcePhoneNumber', 'identifier', 'Source Number', ['phone number', 'phonenumber', 'source', 'caller', 'from'], { titles: ['ip number', 'number', 'source number'] }),
+    field('destinationPhoneNumber', 'identifier', 'Destination Number', []),
+    field('direction', 'text', 'Direction', ['direction name', 'directionname', 'direction', 'call direction']),
+    field('callType', 'text', 'Call Type', []),
+    field('ipAddress', 'identifier', 'IP Address', ['ip address', 'ipaddress', 'ip']),
     field('durationMinutes', 'duration', 'Duration (min)', ['duration (min)', 'duration(min)', 'duration', 'durationminutes', 'call duration', 'length']),
   ],
   requires: [['ipAddress'], ['sourcePhoneNumber', 'direction']],

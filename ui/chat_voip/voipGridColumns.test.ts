@@ -5,6 +5,7 @@ import { fieldTitle, gridFields } from '../records/sourceDescription';
 import { VOIP_DESCRIPTION } from './voipDescription';
 import { voipCallColumns } from './voipCallColumns';
 import { buildVoipRecords } from './voipImport';
+import { filterVoipRecords } from './voipFilters';
 import { IP_PROFILE_CSV_HEADERS, ipProfileCsvRows, VOIP_CSV_HEADERS, voipCsvRows } from './voipViewsModel';
 
 const titles = gridFields(VOIP_DESCRIPTION).map((f) => fieldTitle(VOIP_DESCRIPTION, f));
@@ -29,8 +30,23 @@ describe('VoIP grid columns from the description', () => {
     const [first, missed] = voipCsvRows(records).map(byTitle);
     expect(first).toMatchObject({ 'Source Number': '8801711000001', 'Destination Number': '8801811000002', Direction: 'Outgoing', 'Call Type': 'IMO', 'IP Address': '10.0.0.1', 'Duration (min)': '2.50' });
     expect(missed).toMatchObject({ 'Destination Number': '', Direction: 'Missed call', 'Call Type': 'Unknown', 'Duration (min)': '0.00' });
-    const cells = voipCallColumns(true).map((c) => c.cell(records[0]));
+    const cells = voipCallColumns(true).map((c) => c.cell(records[0], 0));
     expect(cells).toEqual(voipCsvRows(records)[0].slice(0, titles.length));
     expect(ipProfileCsvRows(records)[0]).toEqual(cells.filter((_, i) => titles[i] !== 'IP Address'));
   });
+});
+
+describe('VoIP search over the description', () => {
+  const { records } = buildVoipRecords('calls.xlsx', [
+    ['Date & Time', 'Phone Number', 'Direction Name', 'IP Address', 'Duration (min)'],
+    ['2024-03-05 10:00:00', '8801711000001', 'Outgoing call to 8801811000002 (IMO)', '10.0.0.1', '2.5'],
+    ['2024-03-05 11:00:00', '8801711000003', 'Missed call', '10.0.0.2', '4'],
+  ]);
+  const search = (searchTerm: string) => filterVoipRecords([{ id: 'f', name: 'calls.xlsx', sourceName: 'calls', headers: [], records }], { searchTerm, selectedFileIds: [] }).length;
+
+  it.each([
+    ['8801811000002', 1], ['imo', 1], ['10.0.0.2', 1], ['missed', 1], ['outgoing', 1], ['calls.xlsx', 2],
+    // The row number and the id are the record's own keys, not data.
+    ['calls.xlsx-', 0],
+  ] as const)('"%s" finds %i calls', (term, n) => expect(search(term)).toBe(n));
 });
