@@ -25,6 +25,8 @@ export interface FieldDescription<F extends string = string> {
   kind: FieldKind;
   /** The column title of the grid. */
   title: string;
+  /** The operator's own title when it differs from the grid's (the header a sheet without one is read under). */
+  header?: string;
   /** Whether the source's grid shows the field. */
   grid: boolean;
   /** Whether the global search looks into the field. */
@@ -154,6 +156,11 @@ export function searchFields<F extends string>(desc: SourceDescription<F>): F[] 
 /** The grid title of a field; the field itself when the description does not hold it. */
 export function fieldTitle<F extends string>(desc: SourceDescription<F>, field: string): string {
   return desc.fields.find((f) => f.field === field)?.title ?? field;
+}
+
+/** The operator's own header row of a source: each field's header, else its grid title. */
+export function operatorHeaders(desc: SourceDescription): string[] {
+  return desc.fields.map((f) => f.header ?? f.title);
 }
 
 /** Every spelling of a field, the whole-title ones included. */

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { searchFieldTitle } from './searchFieldTitles';
 import { SMS_DESCRIPTION } from '../sms';
+import { BKASH_DESCRIPTION, bkashDefaultHeaders } from '../mobile_money';
 
 describe('search field titles', () => {
   it.each([
@@ -28,5 +29,10 @@ describe('search field titles', () => {
 describe('search field titles and the grids', () => {
   it('names every SMS field as the SMS description titles its grid column', () => {
     for (const f of SMS_DESCRIPTION.fields) expect(searchFieldTitle('SMS', f.field)).toBe(f.title);
+  });
+
+  it('names every bKash field by its description title, and keeps the operator header row apart', () => {
+    for (const f of BKASH_DESCRIPTION.fields) expect(searchFieldTitle('bKash', f.field)).toBe(f.title);
+    expect(bkashDefaultHeaders).toEqual(['SL', 'Trx Id', 'Transaction Date', 'Trx Type', 'Sender', 'Receiver', 'Receiver Name', 'Reference', 'Transacted Amount', 'Fee', 'Balance']);
   });
 });
