@@ -3,6 +3,21 @@
 import { parseDate } from '../base/dateUtils';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import type { VoipFile, VoipFilterState, VoipRecord } from './voipRecord';
+import { searchFields } from '../records/sourceDescription';
+import { VOIP_DESCRIPTION } from './voipDescription';
+
+// The search reads the description's search fields, the status words shown
+// under Direction and the file name; never the record's own keys, so a short
+// digit query does not hit every call through its id or row number.
+const SEARCHED: ReadonlyArray<keyof VoipRecord> = [...searchFields(VOIP_DESCRIPTION), 'status', 'fileName'];
+
+/** Whether a call holds the lower-cased search text in a searched value. */
+export function voipMatches(r: VoipRecord, term: string): boolean {
+  return SEARCHED.some((k) => {
+    const v = r[k];
+    return v != null && String(v).toLowerCase().includes(term);
+  });
+}
 
 export const minutesOf = (r: VoipRecord): number => (typeof r.durationMinutes === 'number' && Number.isFinite(r.durationMinutes) ? r.durationMinutes : 0);
 
@@ -15,7 +30,7 @@ export function filterVoipRecords(files: readonly VoipFile[], f: VoipFilterState
   for (const file of files) {
     if (sel.length > 0 && !sel.includes(file.id)) continue;
     for (const r of file.records) {
-      if (term && !Object.values(r).some((v) => v != null && String(v).toLowerCase().includes(term))) continue;
+      if (term && !voipMatches(r, term)) continue;
       if (!Number.isNaN(from) || !Number.isNaN(to)) {
         const ms = r.timestamp ? parseDate(r.timestamp)?.getTime() : undefined;
         if (ms !== undefined && !Number.isNaN(ms)) {

@@ -1,11 +1,14 @@
 // What the VoIP views compute: grid sort and CSV rows, call-graph element
 // styles, and the AI provider identification (prompt, batching, answer check).
-import { formatDateTime, parseDate } from '../base/dateUtils';
+import { parseDate } from '../base/dateUtils';
 import { exportRows, type ExportRows } from '../base/exportUtils';
 import { DEFAULT_AI_MODEL, executeAICallWithRetry, generateAIContent, parseAIError, unwrapJsonFence, type AIRequest, type AIResponse } from '../online';
 import type { ElementDefinition } from 'cytoscape';
 import type { RenderEdge, RenderNode } from '../graphs';
-import { directionText, minutesOf, type VoipGraphData } from './voipFilters';
+import { minutesOf, type VoipGraphData } from './voipFilters';
+import { VOIP_GRID_FIELDS, voipCellText } from './voipCallColumns';
+import { fieldTitle } from '../records/sourceDescription';
+import { VOIP_DESCRIPTION } from './voipDescription';
 import type { VoipRecord } from './voipRecord';
 
 export type VoipSortKey = 'timestamp' | 'sourcePhoneNumber' | 'destinationPhoneNumber' | 'direction' | 'callType' | 'ipAddress' | 'durationMinutes';
@@ -44,26 +47,20 @@ export function sortVoipRecords(records: readonly VoipRecord[], sort: VoipSort):
   return idx.map((i) => records[i]);
 }
 
-export const VOIP_CSV_HEADERS = ['Timestamp', 'Source Number', 'Destination Number', 'Direction', 'Call Type', 'IP Address', 'Duration (min)', 'Source File'];
+/** The grid's export heads: its column titles, then the source file. */
+export const VOIP_CSV_HEADERS = [...VOIP_GRID_FIELDS.map((f) => fieldTitle(VOIP_DESCRIPTION, f)), 'Source File'];
 
 /** The VoIP grid's CSV rows, made as the export reads them. */
 export function voipExportRows(records: readonly VoipRecord[]): ExportRows {
-  return exportRows(records, (r) => [
-    formatDateTime(r.timestamp),
-    r.sourcePhoneNumber,
-    r.destinationPhoneNumber,
-    directionText(r),
-    r.callType,
-    r.ipAddress ?? '',
-    minutesOf(r).toFixed(2),
-    r.fileName,
-  ]);
+  return exportRows(records, (r) => [...VOIP_GRID_FIELDS.map((f) => voipCellText(r, f)), r.fileName]);
 }
 
-export const IP_PROFILE_CSV_HEADERS = ['Timestamp', 'Source Number', 'Destination Number', 'Direction', 'Call Type', 'Duration (min)'];
+// An IP profile's export: the grid's columns but the IP, which is the profile's own.
+const PROFILE_FIELDS = VOIP_GRID_FIELDS.filter((f) => f !== 'ipAddress');
+export const IP_PROFILE_CSV_HEADERS = PROFILE_FIELDS.map((f) => fieldTitle(VOIP_DESCRIPTION, f));
 
 export function ipProfileCsvRows(records: readonly VoipRecord[]): string[][] {
-  return records.map((r) => [formatDateTime(r.timestamp), r.sourcePhoneNumber, r.destinationPhoneNumber, directionText(r), r.callType, minutesOf(r).toFixed(2)]);
+  return records.map((r) => PROFILE_FIELDS.map((f) => voipCellText(r, f)));
 }
 
 const clamp = (x: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, x));

@@ -36,4 +36,9 @@ export const IPDR_DESCRIPTION: SourceDescription<IpdrField> = {
     field('url', 'text', ['URL', 'url', 'website'], { titles: ['domain', 'host'], search: true }),
   ],
   requires: [['msIP', 'serverIP', 'publicIP', 'url'], ['uplinkTrafficByte', 'downlinkTrafficByte', 'serverPort', 'url']],
+  // The grid leads with the session's ends and times, then the subscriber, the volume and what was used.
+  gridOrder: [
+    'publicIP', 'publicPort', 'serverIP', 'serverPort', 'startTime', 'endTime', 'natBeginTime', 'natEndTime', 'msisdn', 'imsi', 'imeisv',
+    'uplinkTrafficByte', 'downlinkTrafficByte', 'applicationType', 'categoryType', 'url',
+  ],
 };

@@ -1,7 +1,7 @@
 // What every IPDR view reads from a record the same way: event and end time,
 // data volume, megabytes, the byte formatter, the host name of a URL and the
 // texts of the tables' cells.
-import { resolveIpdrHeader } from './ipdrImport';
+import { ipdrRecordKey } from './ipdrImport';
 import { formatEpochDateTime, parseDate } from '../base/dateUtils';
 import type { IpdrRecord } from './ipdrRecord';
 
@@ -91,18 +91,8 @@ export function extractHostname(url: unknown): string | undefined {
 /** As extractHostname, but the input unchanged whenever the URL parse fails (AI summary). */
 export const extractHostnameBasic = (url: unknown) => hostnameOf(url, false);
 
-/** Standard IPDR column headers to record fields, for display (exact, case-sensitive). */
-export const IPDR_COLUMN_FIELD_MAP: Readonly<Record<string, string>> = {
-  'Public IP': 'publicIP', 'Public Port': 'publicPort', 'NAT Begin Time': 'natBeginTime', 'NAT End Time': 'natEndTime',
-  'Start Time': 'startTime', 'End Time': 'endTime', IMSI: 'imsi', MSISDN: 'msisdn', IMEISV: 'imeisv', 'MS IP': 'msIP',
-  'MS Port': 'msPort', 'Server IP': 'serverIP', 'Server Port': 'serverPort', CGI: 'cgi', SAI: 'sai', ECGI: 'ecgi',
-  'Uplink Traffic(Byte)': 'uplinkTrafficByte', 'Downlink Traffic(Byte)': 'downlinkTrafficByte', 'Category Type': 'categoryType',
-  'Application Type': 'applicationType', URL: 'url',
-  'uplink traffic(byte)': 'uplinkTrafficByte', 'downlink traffic(byte)': 'downlinkTrafficByte',
-};
-
-/** The field a column header shows: the display table, else the import's own header resolution. */
-export const ipdrColumnField = (header: string) => IPDR_COLUMN_FIELD_MAP[header] ?? resolveIpdrHeader(header);
+/** The record key a column shows: the key the import kept the column's values under. */
+export const ipdrColumnField = (header: string) => ipdrRecordKey(header);
 
 /**
  * The subscriber a record belongs to: its MSISDN, else its IMSI (trimmed;

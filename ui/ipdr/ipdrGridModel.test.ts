@@ -2,6 +2,9 @@ import { describe, expect, it } from 'vitest';
 import { gridCsv, ipdrGridColumns, nextGridSort, sortIpdrRows } from './ipdrGridModel';
 import { userProfile, deviceProfile } from './ipdrProfiles';
 import type { IpdrFile, IpdrRecord } from './ipdrRecord';
+import { parseIpdrRows } from './ipdrImport';
+import { IPDR_DESCRIPTION } from './ipdrDescription';
+import { allSpellings, fieldTitle, gridOrder } from '../records/sourceDescription';
 
 let n = 0;
 const rec = (over: Partial<IpdrRecord>): IpdrRecord => ({ id: `r${n++}`, sourceFileId: 'f', fileName: 'f.xlsx', rowIndex: n, ...over });
@@ -9,7 +12,21 @@ const rec = (over: Partial<IpdrRecord>): IpdrRecord => ({ id: `r${n++}`, sourceF
 describe('IPDR grid', () => {
   it('puts the preferred fields first and the rest in locale order', () => {
     const file = { id: 'f', name: 'f', sourceName: 'f', records: [], headers: ['URL', 'zone', 'session start', 'Public IP', 'Zebra', 'MSISDN'] } as IpdrFile;
-    expect(ipdrGridColumns([file])).toEqual(['Public IP', 'session start', 'MSISDN', 'URL', 'Zebra', 'zone']);
+    expect(ipdrGridColumns([file])).toEqual(['Public IP', 'Start Time', 'MSISDN', 'URL', 'Zebra', 'zone']);
+  });
+
+  it('shows each field once under its description title, in the description order, and reads what the import kept', async () => {
+    const spelled = IPDR_DESCRIPTION.fields.map((f) => allSpellings(f).at(-1)!);
+    const { records, headers } = await parseIpdrRows([[...spelled, 'Handset Model', 'id'], [...spelled.map((_, i) => `${i + 1}`), 'X1', 'own id']], { name: 'i.xlsx' });
+    const other = { id: 'g', name: 'g', sourceName: 'g', records: [], headers: IPDR_DESCRIPTION.fields.map((f) => f.title) } as IpdrFile;
+    const columns = ipdrGridColumns([{ id: 'f', name: 'f', sourceName: 'f', records, headers } as IpdrFile, other]);
+    const order = gridOrder(IPDR_DESCRIPTION);
+    const rest = IPDR_DESCRIPTION.fields.map((f) => f.field).filter((f) => !order.includes(f));
+    expect(columns.slice(0, order.length)).toEqual(order.map((f) => fieldTitle(IPDR_DESCRIPTION, f)));
+    expect(new Set(columns.slice(order.length))).toEqual(new Set([...rest.map((f) => fieldTitle(IPDR_DESCRIPTION, f)), 'Handset Model', 'id']));
+    const { table } = gridCsv(records, columns);
+    const row = Object.fromEntries(columns.map((c, i) => [c, table[0][i]]));
+    expect(row).toMatchObject({ 'Handset Model': 'X1', id: 'own id', 'Public IP': '1', URL: String(spelled.length) });
   });
 
   it('sorts bytes as numbers, times by parsed value and texts lower-cased, keeping equal rows in order', () => {

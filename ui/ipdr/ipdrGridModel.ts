@@ -3,17 +3,17 @@ import { formatDateTime, parseDate } from '../base/dateUtils';
 import { allRows, exportRows, type ExportRows } from '../base/exportUtils';
 import { allPositions, codeUnitRanks, orderByNumbers } from '../base/numericOrder';
 import { formatBytes, ipdrColumnField } from './ipdrFormat';
-import { IPDR_BYTE_FIELDS, IPDR_TIME_FIELDS, type IpdrFile, type IpdrRecord } from './ipdrRecord';
+import { IPDR_BYTE_FIELDS, type IpdrFile, type IpdrRecord } from './ipdrRecord';
+import { fieldTitle, fieldsOfKind, gridOrder } from '../records/sourceDescription';
+import { IPDR_DESCRIPTION } from './ipdrDescription';
 
 export const IPDR_PAGE_SIZE_OPTIONS = [10, 20, 50, 100, 200];
-const PREFERRED = [
-  'publicIP', 'publicPort', 'serverIP', 'serverPort', 'startTime', 'endTime', 'natBeginTime', 'natEndTime', 'msisdn', 'imsi', 'imeisv',
-  'uplinkTrafficByte', 'downlinkTrafficByte', 'applicationType', 'categoryType', 'url',
-];
-const RANK = new Map(PREFERRED.map((f, i) => [f, i]));
-const TIME = new Set<string>(IPDR_TIME_FIELDS);
+// The leading columns, the kinds of the cells and the titles are the IPDR description's.
+const RANK = new Map<string, number>(gridOrder(IPDR_DESCRIPTION).map((f, i) => [f, i]));
+const KNOWN = new Set<string>(IPDR_DESCRIPTION.fields.map((f) => f.field));
+const TIME = new Set<string>(fieldsOfKind(IPDR_DESCRIPTION, 'time'));
 const BYTES = new Set<string>(IPDR_BYTE_FIELDS);
-const NUMBER = new Set<string>([...IPDR_BYTE_FIELDS, 'publicPort', 'msPort', 'serverPort']);
+const NUMBER = new Set<string>(fieldsOfKind(IPDR_DESCRIPTION, 'number'));
 const collator = new Intl.Collator();
 
 /** The files whose headers make the columns: the active file, else the selected, else all. */
@@ -25,14 +25,24 @@ export function columnFiles(files: readonly IpdrFile[], selectedIds: readonly st
   return selected.length > 0 ? selected : [...files];
 }
 
-/** Header texts in display order: preferred fields first, the rest in locale order. */
+/**
+ * The column texts in display order: one column per record key, a field
+ * under its description title (whatever spelling the files used), any other
+ * column under the first header text that gave it; the description's leading
+ * fields first, in its order, the rest in locale order.
+ */
 export function ipdrGridColumns(files: readonly IpdrFile[]): string[] {
-  const seen = new Set<string>();
-  for (const f of files) for (const h of f.headers) seen.add(h);
-  const all = [...seen];
-  const ranked = all.filter((h) => RANK.has(ipdrColumnField(h))).sort((a, b) => RANK.get(ipdrColumnField(a))! - RANK.get(ipdrColumnField(b))!);
-  const rest = all.filter((h) => !RANK.has(ipdrColumnField(h))).sort((a, b) => collator.compare(a, b));
-  return [...ranked, ...rest];
+  const byKey = new Map<string, string>();
+  for (const f of files) {
+    for (const h of f.headers) {
+      const key = ipdrColumnField(h);
+      if (!byKey.has(key)) byKey.set(key, KNOWN.has(key) ? fieldTitle(IPDR_DESCRIPTION, key) : h);
+    }
+  }
+  const keys = [...byKey.keys()];
+  const ranked = keys.filter((k) => RANK.has(k)).sort((a, b) => RANK.get(a)! - RANK.get(b)!);
+  const rest = keys.filter((k) => !RANK.has(k)).sort((a, b) => collator.compare(byKey.get(a)!, byKey.get(b)!));
+  return [...ranked, ...rest].map((k) => byKey.get(k)!);
 }
 
 export function ipdrCellText(r: IpdrRecord, field: string): string {

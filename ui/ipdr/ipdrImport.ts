@@ -34,6 +34,14 @@ export function resolveIpdrHeader(header: unknown): string {
   return ipdrResolver.match(text)?.field ?? generatedKey(text);
 }
 
+/** The record key the import keeps a column's values under: its field, else its generated key (set apart from the record's own keys). */
+export function ipdrRecordKey(header: unknown): string {
+  const m = ipdrResolver.match(header);
+  if (m) return m.field;
+  const key = resolveIpdrHeader(header);
+  return isReservedKey(key) ? `${key}_column` : key;
+}
+
 export const IPDR_CHUNK_SIZE = 10_000;
 
 function convertIpdrCell(cell: unknown, key: string): unknown {
@@ -57,12 +65,7 @@ export async function parseIpdrRows(
   const headerRow = chooseHeaderRow(fullSheet, { isKey: (t) => ipdrKeys.has(t), prefixes: ipdrPrefixes });
   const headers = headerTexts(fullSheet[headerRow]);
   const plan = planColumns(
-    headers.map((h) => {
-      const m = ipdrResolver.match(h);
-      if (m) return { key: m.field as string, fuzzy: !m.exact };
-      const key = resolveIpdrHeader(h);
-      return { key: isReservedKey(key) ? `${key}_column` : key, fuzzy: false };
-    }),
+    headers.map((h) => ({ key: ipdrRecordKey(h), fuzzy: !(ipdrResolver.match(h)?.exact ?? true) })),
   );
   // A row none of whose cells gives a value is no record.
   const rows = joinSplitTimes(headers, fullSheet, headerRow + 1, fieldColumnGroups(plan, TIME_FIELDS));

@@ -42,7 +42,7 @@ export interface LacContextValue extends TowerListValue {
   setIsLoading: (loading: boolean) => void;
   error: string | null;
   setError: (error: string | null) => void;
-  getUniqueLACValues: (field: keyof LacRecord | string) => string[];
+  getUniqueLACValues: (field: string) => string[];
 }
 
 const LACContext = createContext<LacContextValue | null>(null);

@@ -6,7 +6,8 @@ import { cleanup, fireEvent, render, screen, within } from '@testing-library/rea
 import { useEffect } from 'react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { LACProvider, useLACContext } from './LACContext';
-import { gridExportName, LacDataWorkspace, sortGrid } from './LacDataWorkspace';
+import { gridCell, gridExportName, lacGridColumns, LacDataWorkspace, sortGrid } from './LacDataWorkspace';
+import { parseLacRows } from './lacImport';
 import type { LacFile, LacRecord } from './lacRecord';
 
 beforeAll(() => {
@@ -56,5 +57,34 @@ describe('LAC data workspace', { timeout: 20_000 }, () => {
     expect(sortGrid(rows, { key: 'DATE_TIME', dir: 'desc' }).map((r) => r.CALL_DURATION)).toEqual([10, 9]);
     expect(gridExportName(files[0])).toBe('case__1__dhaka_');
     expect(gridExportName(undefined)).toBe('lac_data_export');
+  });
+});
+
+describe('LAC grid and the columns a dump adds', { timeout: 20_000 }, () => {
+  const sheet = [
+    ['Date Time', 'A Party', 'B Party', 'Usage Type', 'Call Duration', 'LAC', 'CI', 'IMEI', 'Sector Name', 'latitude'],
+    ['2026-03-07 21:05:00', '8801711223344', '8801713667788', 'MOC', '40', '1200', '14845', '356938035643809', 'North-2', '23.81'],
+  ];
+
+  it('keeps a column the LAC fields do not know under its own title and shows it there', async () => {
+    const { records, headers } = await parseLacRows(sheet, { name: 'dump.xlsx' });
+    expect(records[0]).toMatchObject({ 'Sector Name': 'North-2', latitude_column: '23.81', LAC: '1200', CELL_ID: '14845' });
+    const file: LacFile = { id: 'd', name: 'dump.xlsx', sourceName: 'Dump', headers, records: records.map((r) => ({ ...r, sourceFileId: 'd' })) };
+    const columns = lacGridColumns(file);
+    expect(columns.slice(-2)).toEqual(['Sector Name', 'latitude_column']);
+    expect(gridCell(file.records[0], 'Sector Name')).toBe('North-2');
+
+    function One() {
+      const { addLACFile, uploadedLACFiles } = useLACContext();
+      useEffect(() => {
+        if (uploadedLACFiles.length === 0) addLACFile(file);
+      }, [addLACFile, uploadedLACFiles.length]);
+      return <LacDataWorkspace currentViewId="lacDataView" setActiveView={() => {}} navigateToView={() => {}} />;
+    }
+    render(<LACProvider towerLoader={async () => []}><One /></LACProvider>);
+    const grid = await screen.findByTestId('lac-grid');
+    const heads = within(grid).getAllByRole('columnheader').map((h) => h.textContent ?? '');
+    expect(heads.some((h) => h.includes('Sector Name'))).toBe(true);
+    expect(within(grid).getByText('North-2')).toBeTruthy();
   });
 });

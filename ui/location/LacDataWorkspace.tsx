@@ -13,11 +13,27 @@ import { fileSafe, LacTable, sortByValue, toggleSort, usePage, type Sort } from 
 import './lacViews.css';
 import { fieldTitle, gridFields } from '../records/sourceDescription';
 import { LAC_DESCRIPTION, type LacField } from './lacDescription';
+import { lacColumnKey, resolveLacHeader } from './lacImport';
 
-export const GRID_COLUMNS = gridFields(LAC_DESCRIPTION);
-type GridColumn = LacField;
+export const GRID_COLUMNS: readonly string[] = gridFields(LAC_DESCRIPTION);
+/** A grid column: a LAC field, or the key of a column the import kept under its own title. */
+type GridColumn = LacField | string;
 const GRID_PAGE = 20;
 const heading = (c: string) => fieldTitle(LAC_DESCRIPTION, c);
+
+/**
+ * The grid's columns for a file: the fields the description shows, then the
+ * file's columns the LAC fields do not know, under their own titles, in
+ * title order (as the CDR grid shows them).
+ */
+export function lacGridColumns(file: Pick<LacFile, 'headers'> | undefined): string[] {
+  const own = new Set<string>();
+  for (const h of file?.headers ?? []) {
+    const title = String(h);
+    if (title.trim() !== '' && resolveLacHeader(title) === null) own.add(lacColumnKey(title));
+  }
+  return [...GRID_COLUMNS, ...[...own].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0))];
+}
 const fileLabel = (f: LacFile) => f.sourceName || f.name;
 
 export function gridCell(r: LacRecord, c: GridColumn): string {
@@ -112,8 +128,9 @@ function ExportMenu({ rows, file }: { rows: LacRecord[]; file: LacFile | undefin
     return () => document.removeEventListener('mousedown', away);
   }, [open]);
   const name = gridExportName(file);
-  const table = () => exportRows(rows, (r) => GRID_COLUMNS.map((c) => gridExportCell(r, c)));
-  const headers = GRID_COLUMNS.map(heading);
+  const columns = lacGridColumns(file);
+  const table = () => exportRows(rows, (r) => columns.map((c) => gridExportCell(r, c)));
+  const headers = columns.map(heading);
   const pick = (run: () => void | Promise<void>) => {
     setOpen(false);
     void run();
@@ -140,6 +157,7 @@ function RecordGrid({ file }: { file: LacFile | undefined }) {
     [globallyFilteredLACRecords, file],
   );
   const sorted = useMemo(() => sortGrid(rows, sort), [rows, sort]);
+  const columns = useMemo(() => lacGridColumns(file), [file]);
   const pg = usePage(GRID_PAGE, sorted.length, `${file?.id}|${sort.key}|${sort.dir}|${rows.length}`);
   if (!file) return null;
   if (rows.length === 0) {
@@ -157,7 +175,7 @@ function RecordGrid({ file }: { file: LacFile | undefined }) {
       </div>
       {/* One page of records: no pager at all while they fit on one. */}
       <LacTable rows={sorted} page={pg} total={pg.pages > 1 ? sorted.length : undefined} unit="records" rowKey={(r) => r.id} sort={sort}
-        onSort={(c) => setSort((s) => toggleSort(s, c, 'asc'))} columns={GRID_COLUMNS.map((c) => ({ id: c, label: heading(c), sortKey: c, cell: (r: LacRecord) => gridCell(r, c) }))} />
+        onSort={(c) => setSort((s) => toggleSort(s, c, 'asc'))} columns={columns.map((c) => ({ id: c, label: heading(c), sortKey: c, cell: (r: LacRecord) => gridCell(r, c) }))} />
     </section>
   );
 }

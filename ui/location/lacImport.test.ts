@@ -28,7 +28,7 @@ describe('parseLACExcelFile', () => {
     const { records, headers } = await parseLACExcelFile(file);
     expect(headers).toEqual(['Date Time', 'MSISDN', 'Other Party Number', 'Usage Type', 'Duration', 'LAC', 'Cell ID', 'Colour']);
     expect(records.map((r) => r.rowIndex)).toEqual([2, 5]);
-    expect(records[0]).toMatchObject({ MSISDN: '8801711223344', OTHER_PARTY_NUMBER: '8801713667788', CALL_DURATION: 1200, LAC: '1200', CELL_ID: '14845', EXTRA_7: 'red' });
+    expect(records[0]).toMatchObject({ MSISDN: '8801711223344', OTHER_PARTY_NUMBER: '8801713667788', CALL_DURATION: 1200, LAC: '1200', CELL_ID: '14845', Colour: 'red' });
     expect(records[0].DATE_TIME).toBe(new Date(2026, 2, 7, 21, 5).toISOString());
     expect('LAC' in records[1]).toBe(false);
   });

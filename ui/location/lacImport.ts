@@ -9,6 +9,7 @@ import {
 import { describedResolver } from '../records/sourceDescription';
 import { LAC_DESCRIPTION, type LacField } from './lacDescription';
 import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
+import { isReservedKey } from '../records/headerMapping';
 
 export type { LacField } from './lacDescription';
 
@@ -22,6 +23,14 @@ export function resolveLacHeader(header: unknown): LacField | null {
 }
 
 export const LAC_CHUNK_SIZE = 10_000;
+
+// Keys the record sets itself (tower enrichment): a column of that title is kept beside them.
+const ENRICHED_KEYS = new Set(['latitude', 'longitude', 'derivedLocationSource']);
+
+/** The key a column the LAC fields do not know is kept under: its own title, unless the record uses that key itself. */
+export function lacColumnKey(header: string): string {
+  return isReservedKey(header) || ENRICHED_KEYS.has(header) ? `${header}_column` : header;
+}
 
 function convertLacCell(cell: unknown, key: string): unknown {
   const text = cellText(cell);
@@ -38,10 +47,11 @@ export async function parseLacRows(rows: readonly SheetRow[], file: { name: stri
   }
   const headerRow = chooseHeaderRow(rows, { isKey: (t) => resolveLacHeader(t) !== null });
   const headers = rows[headerRow].map((c, j) => cellText(c) || `COL_${j}`);
+  // A column the LAC fields do not know is kept under its own title, as the grid shows it.
   const plan = planColumns(
-    headers.map((h, j) => {
+    headers.map((h) => {
       const m = lacResolver.match(h);
-      return m ? { key: m.field as string, fuzzy: !m.exact } : { key: `EXTRA_${j}`, fuzzy: false };
+      return m ? { key: m.field as string, fuzzy: !m.exact } : { key: lacColumnKey(h), fuzzy: false };
     }),
   );
   const body = joinSplitTimes(headers, rows, headerRow + 1, fieldColumnGroups(plan, ['DATE_TIME'])).slice(headerRow + 1);

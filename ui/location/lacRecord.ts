@@ -19,8 +19,8 @@ export interface LacRecord extends ImportedRow {
   longitude?: number;
   /** "towerDB" when tower enrichment filled the address or a coordinate. */
   derivedLocationSource?: string;
-  /** Further columns, keyed EXTRA_<0-based column>. */
-  [extra: `EXTRA_${number}`]: string | undefined;
+  /** Columns the LAC fields do not know, under their own titles. */
+  [column: string]: string | number | undefined;
 }
 
 export type LacFile = UploadedDataFile<LacRecord>;

@@ -1,7 +1,7 @@
 // The three mobile-money statements: their fields, the operators' English and
 // Bengali spellings (table order matters for the containment step), kinds,
-// grid titles and search use. The grid titles of Nagad and bKash are the
-// operators' own header row, used when a statement has none.
+// grid titles and search use. The operators' own header row (the grid titles,
+// but where a field says otherwise) is used when a statement has none.
 import type { FieldDescription, FieldKind, SourceDescription } from '../records/sourceDescription';
 
 export type NagadField = 'si' | 'TXN_DATE_TIME' | 'TXN_ID' | 'TXN_TYPE' | 'STATEMENT_FOR_ACC' | 'TXN_WITH_ACC' | 'CHANNEL' | 'REFERENCE' | 'TXN_TYPE_DR_CR' | 'TXN_AMT' | 'AVAILABLE_BLC_AFTER_TXN' | 'STATUS';
@@ -9,8 +9,8 @@ export type BkashField = 'sl' | 'trxId' | 'transactionDate' | 'trxType' | 'sende
 export type RoketField = 'TXN_DATE_TIME' | 'TXN_ID' | 'TXN_TYPE' | 'TXN_WITH_ACC' | 'TXN_AMT' | 'AVAILABLE_BLC_AFTER_TXN' | 'STATUS';
 
 function fieldMaker<F extends string>() {
-  return (name: F, kind: FieldKind, title: string, spellings: string[], opts: { search?: boolean; weight?: number } = {}): FieldDescription<F> => ({
-    field: name, kind, spellings, title, grid: true, search: opts.search ?? true, weight: opts.weight ?? 1,
+  return (name: F, kind: FieldKind, title: string, spellings: string[], opts: { header?: string; search?: boolean; weight?: number } = {}): FieldDescription<F> => ({
+    field: name, kind, spellings, title, header: opts.header, grid: true, search: opts.search ?? true, weight: opts.weight ?? 1,
   });
 }
 
@@ -37,7 +37,7 @@ const bkash = fieldMaker<BkashField>();
 export const BKASH_DESCRIPTION: SourceDescription<BkashField> = {
   fields: [
     bkash('sl', 'number', 'SL', ['sl', 'ক্রমিক নং', 'ক্রমিক', 'si'], { search: false }),
-    bkash('trxId', 'identifier', 'Trx Id', ['trx id', 'transaction id', 'ট্রানজেকশন আইডি']),
+    bkash('trxId', 'identifier', 'Trx ID', ['trx id', 'transaction id', 'ট্রানজেকশন আইডি'], { header: 'Trx Id' }),
     bkash('transactionDate', 'time', 'Transaction Date', ['transaction date', 'date time', 'লেনদেনের সময়', 'তারিখ ও সময়'], { search: false }),
     bkash('trxType', 'text', 'Trx Type', ['trx type', 'transaction type', 'type', 'particulars', 'লেনদেনের বিবরণ']),
     bkash('sender', 'identifier', 'Sender', ['sender', 'প্রেরক']),

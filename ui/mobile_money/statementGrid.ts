@@ -3,6 +3,7 @@
 import { formatDateTime, parseDate } from '../base/dateUtils';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { bkashDefaultHeaders, mapBkashHeader, mapNagadHeader, nagadDefaultHeaders } from './statementParsers';
+import { BKASH_DESCRIPTION } from './statementDescriptions';
 
 export const SOURCE_COLUMN = 'Source File Name';
 export const PAGE_SIZE = 20;
@@ -87,11 +88,12 @@ export function nagadTitle(column: string): string {
   return column.replace(/_/g, ' ').replace(/\b(txn|acc|blc|si)\b/gi, (w) => w.toUpperCase());
 }
 
-const BKASH_TITLES: Record<string, string> = {
-  sl: 'SL', trxId: 'Trx ID', transactionDate: 'Transaction Date', trxType: 'Trx Type', sender: 'Sender', receiver: 'Receiver',
-  receiverName: 'Receiver Name', reference: 'Reference', transactedAmount: 'Transacted Amount', fee: 'Fee', balance: 'Balance',
-  transactionDirection: 'Direction', fileName: 'Source File',
-};
+// The grid titles of the statement's fields are the bKash description's; the
+// direction the parser derives and the file name are the grid's own columns.
+const BKASH_TITLES = new Map<string, string>([
+  ...BKASH_DESCRIPTION.fields.map((f) => [f.field, f.title] as const),
+  ['transactionDirection', 'Direction'], ['fileName', 'Source File'],
+]);
 
 /** Split at capitals, first letter in capitals. */
 export function splitCapitals(text: string): string {
@@ -101,7 +103,7 @@ export function splitCapitals(text: string): string {
 
 export function bkashTitle(column: string): string {
   if (column === SOURCE_COLUMN) return SOURCE_COLUMN;
-  return BKASH_TITLES[bkashField(column)] ?? splitCapitals(column);
+  return BKASH_TITLES.get(bkashField(column)) ?? splitCapitals(column);
 }
 
 /** A number from a cell after removing "৳", "," and "tk"; null when it is none. */

@@ -10,7 +10,7 @@ import { isAmountCell, isReadableTimeCell, mostRowsHave } from '../records/rowSh
 import type { BkashDirection, BkashRecord, NagadRecord } from './statementRecords';
 import { withPointDecimals } from '../records/decimalComma';
 import { fieldColumnGroups, findSplitDateTime, joinSplitTimes } from '../records/splitDateTime';
-import { describedResolver } from '../records/sourceDescription';
+import { describedResolver, operatorHeaders } from '../records/sourceDescription';
 import { BKASH_DESCRIPTION, NAGAD_DESCRIPTION, type BkashField, type NagadField } from './statementDescriptions';
 
 export interface StatementParseResult<R> {
@@ -20,9 +20,9 @@ export interface StatementParseResult<R> {
 }
 
 export const nagadCriticalKeys: readonly NagadField[] = ['TXN_ID', 'TXN_DATE_TIME', 'TXN_AMT', 'STATEMENT_FOR_ACC', 'TXN_TYPE_DR_CR', 'TXN_TYPE'];
-export const nagadDefaultHeaders = NAGAD_DESCRIPTION.fields.map((f) => f.title);
+export const nagadDefaultHeaders = operatorHeaders(NAGAD_DESCRIPTION);
 export const bkashCriticalKeys: readonly BkashField[] = ['trxId', 'transactionDate', 'sender', 'receiver', 'transactedAmount'];
-export const bkashDefaultHeaders = BKASH_DESCRIPTION.fields.map((f) => f.title);
+export const bkashDefaultHeaders = operatorHeaders(BKASH_DESCRIPTION);
 
 /** [spelling, field] in table order. */
 export const nagadHeaderAliases = NAGAD_DESCRIPTION.fields.flatMap((f) => f.spellings.map((k) => [k, f.field] as const));

@@ -16,9 +16,17 @@ export interface FieldDescription<F extends string = string> {
   spellings: readonly string[];
   /** Spellings matched only as the whole title: too common a phrase to be looked for inside other titles. */
   titles?: readonly string[];
+  /**
+   * Whole titles that hold a spelling of this field yet name something else
+   * ("Text Format" is a message's encoding, not its text): they name no field
+   * of the source, so the column is kept under its own title.
+   */
+  notTitles?: readonly string[];
   kind: FieldKind;
   /** The column title of the grid. */
   title: string;
+  /** The operator's own title when it differs from the grid's (the header a sheet without one is read under). */
+  header?: string;
   /** Whether the source's grid shows the field. */
   grid: boolean;
   /** Whether the global search looks into the field. */
@@ -32,6 +40,8 @@ export interface SourceDescription<F extends string = string> {
   fields: readonly FieldDescription<F>[];
   /** The file-kind check takes a header row only when each group has one of its fields among the titles. */
   requires: ReadonlyArray<readonly F[]>;
+  /** The grid's leading columns in this order, when it is not the table order of the grid fields. */
+  gridOrder?: readonly F[];
 }
 
 /** A fuzzy (containment) match needs a spelling at least this long, squeezed: "ci" is no part of "Official". */
@@ -87,7 +97,12 @@ export function describedResolver<F extends string>(desc: SourceDescription<F>, 
   };
   const keys: string[] = [];
   const contained: Array<{ key: string; field: F }> = [];
+  const unclaimed = new Set<string>();
   for (const f of desc.fields) {
+    for (const s of f.notTitles ?? []) {
+      unclaimed.add(foldHeader(s));
+      unclaimed.add(squeezeFolded(foldHeader(s)));
+    }
     for (const s of f.spellings) {
       keys.push(s);
       const folded = foldHeader(s);
@@ -109,6 +124,7 @@ export function describedResolver<F extends string>(desc: SourceDescription<F>, 
     const s = squeezeFolded(a);
     const direct = options.fixed?.get(a) ?? lookup.get(a) ?? lookup.get(s);
     if (direct !== undefined) return { field: direct, exact: true };
+    if (unclaimed.has(a) || unclaimed.has(s)) return null;
     const before = options.beforeContained?.(a);
     if (before !== undefined) return before;
     for (const k of contained) if (a.includes(k.key) || s.includes(k.key)) return { field: k.field, exact: false };
@@ -127,6 +143,11 @@ export function gridFields<F extends string>(desc: SourceDescription<F>): F[] {
   return desc.fields.filter((f) => f.grid).map((f) => f.field);
 }
 
+/** The grid's leading columns, in the grid's order. */
+export function gridOrder<F extends string>(desc: SourceDescription<F>): F[] {
+  return desc.gridOrder ? [...desc.gridOrder] : gridFields(desc);
+}
+
 /** The fields the global search looks into, table order. */
 export function searchFields<F extends string>(desc: SourceDescription<F>): F[] {
   return desc.fields.filter((f) => f.search).map((f) => f.field);
@@ -135,6 +156,11 @@ export function searchFields<F extends string>(desc: SourceDescription<F>): F[] 
 /** The grid title of a field; the field itself when the description does not hold it. */
 export function fieldTitle<F extends string>(desc: SourceDescription<F>, field: string): string {
   return desc.fields.find((f) => f.field === field)?.title ?? field;
+}
+
+/** The operator's own header row of a source: each field's header, else its grid title. */
+export function operatorHeaders(desc: SourceDescription): string[] {
+  return desc.fields.map((f) => f.header ?? f.title);
 }
 
 /** Every spelling of a field, the whole-title ones included. */

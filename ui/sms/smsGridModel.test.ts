@@ -3,6 +3,8 @@ import {
   nextSmsGridSort, smsColumnHeading, smsColumnKey, smsExportFileName, smsExportTable, smsGridColumns, smsTitleLine, sortSmsRows,
 } from './smsGridModel';
 import type { SmsFile, SmsRecord } from './smsRecord';
+import { parseSmsRows } from './smsImport';
+import { SMS_DESCRIPTION } from './smsDescription';
 
 const file = (id: string, headers: string[], records: SmsRecord[] = []): SmsFile => ({ id, name: `${id}.xlsx`, sourceName: id, headers, records });
 let n = 0;
@@ -24,6 +26,9 @@ describe('SMS grid columns', () => {
     ['fileName', 'File Name', 'fileName'],
     ['Sender', ' Sender', 'PrimaryUserInRecord'],
     ['U T C OFFSET', ' U  T  C  O F F S E T', 'U T C OFFSET'],
+    ['TEXT FORMAT', ' T E X T  F O R M A T', 'TEXT FORMAT'],
+    ['Message Text', ' Message  Text', 'Content'],
+    ['SMS Type', ' S M S  Type', 'OriginalDirection'],
     ['Cell Zone', ' Cell  Zone', 'Cell Zone'],
   ])('%j: heading %j, record key %j', (header, heading, key) => {
     expect(smsColumnHeading(header)).toBe(heading);
@@ -61,5 +66,23 @@ describe('SMS grid sorting and export', () => {
     expect(smsTitleLine(3, 'Rahim', true, 2)).toBe('SMS Records for Rahim (3)');
     expect(smsTitleLine(3, '', true, 2)).toBe('SMS Records for Selected File (3)');
     expect(smsTitleLine(7, undefined, false, 0)).toBe('SMS Records (7) (Across all files)');
+  });
+});
+
+describe('SMS grid over an imported sheet', () => {
+  it('shows each column what the import kept from it: the fields under their titles, other columns under their own', async () => {
+    const headers = ['Date Time', 'A Party Number', 'B Party Number', 'SMS Type', 'Message Text', 'TEXT FORMAT', 'U T C OFFSET'];
+    const { records, headers: kept } = await parseSmsRows([headers, ['2026-03-05 10:00:00', '017', '018', 'SMSMO', 'hello', 'UCS2', '+06:00']], { name: 'sms.xlsx' });
+    const columns = smsGridColumns([file('a', kept, records)], []);
+    const row = smsExportTable(records, columns)[0];
+    const shown = Object.fromEntries(columns.map((c, i) => [c, row[i]]));
+    expect(shown).toMatchObject({ 'Message Text': 'hello', 'TEXT FORMAT': 'UCS2', 'U T C OFFSET': '+06:00', 'A Party Number': '017', 'SMS Type': 'SMSMO' });
+  });
+
+  it('gives every title of the description the field it names, and the titles it disowns their own column', () => {
+    for (const f of SMS_DESCRIPTION.fields) {
+      for (const t of [f.title, ...f.spellings, ...(f.titles ?? [])]) expect(smsColumnKey(t), t).toBe(f.field);
+      for (const t of f.notTitles ?? []) expect(smsColumnKey(t), t).toBe(t);
+    }
   });
 });

@@ -7,20 +7,6 @@ import type { SmsFile, SmsRecord } from './smsRecord';
 
 export const SMS_PAGE_SIZE = 20;
 
-/** Header text to record key, exact and case-sensitive. */
-export const smsDisplayColumnAliases: Readonly<Record<string, string>> = {
-  StartTime: 'Timestamp', 'START TIME': 'Timestamp', Timestamp: 'Timestamp',
-  'A Party': 'PrimaryUserInRecord', 'A PARTY': 'PrimaryUserInRecord', PrimaryUserInRecord: 'PrimaryUserInRecord',
-  'B Party': 'OtherPartyOrServiceInRecord', 'B PARTY': 'OtherPartyOrServiceInRecord', OtherPartyOrServiceInRecord: 'OtherPartyOrServiceInRecord',
-  Direction: 'OriginalDirection', DIRECTION: 'OriginalDirection', OriginalDirection: 'OriginalDirection',
-  'Message Content': 'Content', 'MESSAGE CONTENT': 'Content', Content: 'Content',
-  'File Name': 'fileName', 'FILE NAME': 'fileName', fileName: 'fileName',
-  Initiator: 'Initiator',
-  Recipient: 'Recipient',
-  'TEXT FORMAT': 'TEXT FORMAT',
-  'U T C OFFSET': 'U T C OFFSET',
-};
-
 export const DEFAULT_SMS_COLUMNS = ['StartTime', 'A Party', 'B Party', 'Direction', 'Message Content', 'TEXT FORMAT', 'U T C OFFSET', 'fileName'];
 const DEFAULT_RANK = new Map(DEFAULT_SMS_COLUMNS.map((c, i) => [c.toLowerCase(), i]));
 
@@ -72,9 +58,13 @@ export function smsColumnHeading(header: string): string {
   return spaced.charAt(0).toUpperCase() + spaced.slice(1);
 }
 
-/** The record key whose value a column shows. */
+/**
+ * The record key whose value a column shows: the SMS field its title names
+ * (by the import's own resolver, so a column shows what the import stored
+ * from it), else the title itself, under which the import kept the column.
+ */
 export function smsColumnKey(header: string): string {
-  return smsDisplayColumnAliases[header] ?? resolveSmsHeader(header) ?? header;
+  return resolveSmsHeader(header) ?? header;
 }
 
 export interface SmsGridSort {

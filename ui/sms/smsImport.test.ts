@@ -9,7 +9,7 @@ describe('SMS header resolver', () => {
   it.each([
     ['StartTime', 'Timestamp'], ['A Party', 'PrimaryUserInRecord'], ['Sender', 'PrimaryUserInRecord'],
     ['B Party', 'OtherPartyOrServiceInRecord'], ['Operator', null], ['A Party Number', 'PrimaryUserInRecord'], ['Message Text', 'Content'],
-    ['SMS Type', 'OriginalDirection'], ['Message Content', 'Content'], ['Text Format', 'Content'],
+    ['SMS Type', 'OriginalDirection'], ['Message Content', 'Content'], ['Text Format', null], ['TEXT FORMAT', null], ['Text-Format', null], ['Text', 'Content'],
     ['Initiator', 'Initiator'], ['Recipient', 'Recipient'], ['Zzz', null],
   ])('SMS %j -> %s', (header, field) => expect(resolveSmsHeader(header)).toBe(field));
 });
@@ -43,6 +43,15 @@ describe('parseSMSExcelFile', () => {
     ]);
     const { records } = await parseSMSExcelFile(file);
     expect(records[0].Content).toBe('hello');
+  });
+
+  it('keeps a "Text Format" column under its own title: the encoding, never the message', async () => {
+    const file = workbookFile([
+      ['Sender', 'Receiver', 'TEXT FORMAT', 'Body'],
+      ['017', '018', 'UCS2', 'hello'],
+    ]);
+    const { records } = await parseSMSExcelFile(file);
+    expect(records[0]).toMatchObject({ Content: 'hello', 'TEXT FORMAT': 'UCS2' });
   });
 
   it('refuses nothing but yields no records for a sheet without SMS columns', async () => {
