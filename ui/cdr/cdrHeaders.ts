@@ -11,11 +11,6 @@ export const CDR_HEADER_ALIASES: ReadonlyArray<readonly [string, CdrHeaderTarget
   (f) => f.spellings.map((s) => [s, f.field] as const),
 );
 
-/** Removes blanks and the separators operators put into titles. */
-export function squeezeHeader(text: string): string {
-  return squeezeFolded(text);
-}
-
 const resolver = describedResolver(CDR_DESCRIPTION, {
   fixed: new Map<string, CdrHeaderTarget>(CANONICAL_CDR_FIELDS.map((f) => [f.toLowerCase(), f])),
 });

@@ -11,11 +11,6 @@ import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 
 export type { VoipHeaderField } from './voipDescription';
 
-/** [key, field] in table order. */
-export const VOIP_HEADER_ALIASES: ReadonlyArray<readonly [string, VoipHeaderField]> = VOIP_DESCRIPTION.fields.flatMap(
-  (f) => f.spellings.map((k) => [k, f.field as VoipHeaderField] as const),
-);
-
 const voipResolver = describedResolver(VOIP_DESCRIPTION);
 
 // Only the fields with spellings are ever matched: the others come from the direction column.

@@ -55,11 +55,6 @@ export function workerLayoutFor(layoutName: unknown, nodes: number): unknown {
   return layoutName === 'cose' && nodes > FORCE_LAYOUT_NODES ? FORCE_LAYOUT : layoutName;
 }
 
-/** Whether the force layout of `coreNodes` nodes (single-link contacts aside) starts multilevel. */
-export function startsMultilevel(coreNodes: number): boolean {
-  return coreNodes > MULTILEVEL_NODES;
-}
-
 /**
  * At or below this many nodes a layout run in the renderer is computed at
  * once rather than animated, so the first frame shows the graph laid out

@@ -13,8 +13,6 @@ import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 
 export type { IpdrField } from './ipdrDescription';
 
-export const IPDR_HEADER_ALIASES = aliasTable<IpdrField>(IPDR_DESCRIPTION.fields.map((f) => [f.field, f.spellings] as const));
-
 const ipdrResolver = describedResolver(IPDR_DESCRIPTION);
 const ipdrKeys = new Set(ipdrResolver.keys);
 const ipdrPrefixes = keyPrefixes(ipdrResolver.keys);

@@ -42,6 +42,4 @@ export interface IpdrFilterState {
 
 export const initialIpdrFilterState = (): IpdrFilterState => ({ searchTerm: '', selectedFileIds: [] });
 
-export const IPDR_TIME_FIELDS = ['natBeginTime', 'natEndTime', 'startTime', 'endTime'] as const;
 export const IPDR_BYTE_FIELDS = ['uplinkTrafficByte', 'downlinkTrafficByte'] as const;
-export const IPDR_NUMERIC_FIELDS = ['publicPort', 'msPort', 'serverPort', ...IPDR_BYTE_FIELDS] as const;

@@ -13,8 +13,6 @@ import { isReservedKey } from '../records/headerMapping';
 
 export type { LacField } from './lacDescription';
 
-export const LAC_HEADER_ALIASES = aliasTable<LacField>(LAC_DESCRIPTION.fields.map((f) => [f.field, f.spellings] as const));
-
 const lacResolver = describedResolver(LAC_DESCRIPTION);
 
 /** The LAC field of a header, or null. */

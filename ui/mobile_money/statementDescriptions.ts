@@ -1,4 +1,4 @@
-// The three mobile-money statements: their fields, the operators' English and
+// The mobile-money statements read here (Nagad, bKash): their fields, the operators' English and
 // Bengali spellings (table order matters for the containment step), kinds,
 // grid titles and search use. The operators' own header row (the grid titles,
 // but where a field says otherwise) is used when a statement has none.
@@ -6,7 +6,6 @@ import type { FieldDescription, FieldKind, SourceDescription } from '../records/
 
 export type NagadField = 'si' | 'TXN_DATE_TIME' | 'TXN_ID' | 'TXN_TYPE' | 'STATEMENT_FOR_ACC' | 'TXN_WITH_ACC' | 'CHANNEL' | 'REFERENCE' | 'TXN_TYPE_DR_CR' | 'TXN_AMT' | 'AVAILABLE_BLC_AFTER_TXN' | 'STATUS';
 export type BkashField = 'sl' | 'trxId' | 'transactionDate' | 'trxType' | 'sender' | 'receiver' | 'receiverName' | 'reference' | 'transactedAmount' | 'fee' | 'balance';
-export type RoketField = 'TXN_DATE_TIME' | 'TXN_ID' | 'TXN_TYPE' | 'TXN_WITH_ACC' | 'TXN_AMT' | 'AVAILABLE_BLC_AFTER_TXN' | 'STATUS';
 
 function fieldMaker<F extends string>() {
   return (name: F, kind: FieldKind, title: string, spellings: string[], opts: { header?: string; search?: boolean; weight?: number } = {}): FieldDescription<F> => ({
@@ -49,20 +48,4 @@ export const BKASH_DESCRIPTION: SourceDescription<BkashField> = {
     bkash('balance', 'amount', 'Balance', ['balance', 'বর্তমান ব্যালেন্স', 'ব্যালেন্স'], { search: false }),
   ],
   requires: [['trxId', 'transactedAmount'], ['transactionDate', 'sender', 'receiver']],
-};
-
-// No Roket statement reader exists: the description gives the grid its
-// columns; its titles say nothing a Nagad statement's do not.
-const roket = fieldMaker<RoketField>();
-export const ROKET_DESCRIPTION: SourceDescription<RoketField> = {
-  fields: [
-    roket('TXN_DATE_TIME', 'time', 'TXN_DATE_TIME', ['txn_date_time'], { weight: 0 }),
-    roket('TXN_ID', 'identifier', 'TXN_ID', ['txn_id'], { weight: 0 }),
-    roket('TXN_TYPE', 'text', 'TXN_TYPE', ['txn_type'], { weight: 0 }),
-    roket('TXN_WITH_ACC', 'identifier', 'TXN_WITH_ACC', ['txn_with_acc'], { weight: 0 }),
-    roket('TXN_AMT', 'amount', 'TXN_AMT', ['txn_amt'], { weight: 0 }),
-    roket('AVAILABLE_BLC_AFTER_TXN', 'amount', 'AVAILABLE_BLC_AFTER_TXN', ['available_blc_after_txn'], { weight: 0 }),
-    roket('STATUS', 'text', 'STATUS', ['status'], { weight: 0 }),
-  ],
-  requires: [],
 };

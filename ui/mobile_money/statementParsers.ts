@@ -24,10 +24,6 @@ export const nagadDefaultHeaders = operatorHeaders(NAGAD_DESCRIPTION);
 export const bkashCriticalKeys: readonly BkashField[] = ['trxId', 'transactionDate', 'sender', 'receiver', 'transactedAmount'];
 export const bkashDefaultHeaders = operatorHeaders(BKASH_DESCRIPTION);
 
-/** [spelling, field] in table order. */
-export const nagadHeaderAliases = NAGAD_DESCRIPTION.fields.flatMap((f) => f.spellings.map((k) => [k, f.field] as const));
-export const bkashHeaderAliases = BKASH_DESCRIPTION.fields.flatMap((f) => f.spellings.map((k) => [k, f.field] as const));
-
 interface HeaderMapper<F extends string> {
   match: (header: unknown) => HeaderMatch<F> | null;
 }

@@ -103,12 +103,6 @@ export function caseNumber(value: unknown): string {
   return form;
 }
 
-/** Whether two spellings name one number in the case's form. */
-export function sameCaseNumber(a: unknown, b: unknown): boolean {
-  const x = caseNumber(a);
-  return x !== '' && x === caseNumber(b);
-}
-
 /** The spellings a record may hold for a number typed in any form (for text searches). */
 export function caseNumberSpellings(value: unknown): string[] {
   const t = text(value);

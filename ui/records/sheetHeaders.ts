@@ -54,45 +54,6 @@ export function aliasTable<F extends string>(groups: ReadonlyArray<readonly [F, 
   return groups.flatMap(([field, keys]) => keys.map((k) => [k, field] as const));
 }
 
-export interface AliasResolver<F extends string> {
-  match: (header: unknown) => HeaderMatch<F> | null;
-  /** The alias keys, table order. */
-  keys: readonly string[];
-}
-
-/**
- * Builds the resolver of one alias table: the header itself (when the table
- * has exact-case keys), its lower-cased form, its squeezed form, then the
- * longest key contained in either.
- */
-export function makeAliasResolver<F extends string>(
-  table: AliasTable<F>,
-  options: { exactCase: boolean; squeeze: (lower: string) => string },
-): AliasResolver<F> {
-  // Maps, not plain objects: a header such as "constructor" must find nothing.
-  const lookup = new Map<string, F>();
-  for (const [key, field] of table) if (!lookup.has(key)) lookup.set(key, field);
-  // Array.prototype.sort is stable: equal lengths keep table order.
-  const fuzzy = [...table]
-    .sort((x, y) => y[0].length - x[0].length)
-    .map(([key, field]) => ({ key: options.squeeze(key.toLowerCase()), field }))
-    .filter((k) => k.key !== '');
-  const match = (header: unknown): HeaderMatch<F> | null => {
-    const text = header == null ? '' : cellToText(header).trim();
-    if (text === '') return null;
-    const a = text.toLowerCase();
-    const s = options.squeeze(a);
-    const direct = (options.exactCase ? lookup.get(text) : undefined) ?? lookup.get(a) ?? lookup.get(s);
-    if (direct) return { field: direct, exact: true };
-    for (const k of fuzzy) if (a.includes(k.key) || s.includes(k.key)) return { field: k.field, exact: false };
-    return null;
-  };
-  return { match, keys: table.map(([k]) => k) };
-}
-
-/** Removes runs of blanks, ".", "_" and "-". */
-export const squeezeBasic = (lower: string): string => lower.replace(/[\s._-]+/g, '');
-
 const isNumericText = (text: string): boolean => text !== '' && !Number.isNaN(Number(text));
 
 export interface HeaderRowScoring {

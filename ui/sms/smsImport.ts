@@ -14,8 +14,6 @@ import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
 
 export type { SmsField } from './smsDescription';
 
-export const SMS_HEADER_ALIASES = aliasTable<SmsField>(SMS_DESCRIPTION.fields.map((f) => [f.field, f.spellings] as const));
-
 const smsResolver = describedResolver(SMS_DESCRIPTION);
 const smsKeys = new Set(smsResolver.keys);
 const smsPrefixes = keyPrefixes(smsResolver.keys);

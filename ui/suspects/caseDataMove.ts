@@ -190,7 +190,3 @@ export function moveKeptCaseDataOnce(invoke: InvokeFn): Promise<MoveCounts | nul
   return firstMove;
 }
 
-/** Tests: the next store start moves again. */
-export function resetFirstMove(): void {
-  firstMove = null;
-}

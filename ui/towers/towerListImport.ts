@@ -7,9 +7,6 @@ import { findHeaderRow } from '../records/sheetHeaders';
 import { describedResolver, fieldsOfKind } from '../records/sourceDescription';
 import { TOWER_DESCRIPTION, type TowerField as TowerColumnField } from './towerDescription';
 
-export const TOWER_HEADER_ALIASES: ReadonlyArray<readonly [string, TowerColumnField]> = TOWER_DESCRIPTION.fields.flatMap(
-  (f) => f.spellings.map((k) => [k, f.field] as const),
-);
 const NUMERIC_FIELDS = new Set<TowerColumnField>(fieldsOfKind(TOWER_DESCRIPTION, 'number'));
 const towerResolver = describedResolver(TOWER_DESCRIPTION, { containment: 'table' });
 
