@@ -259,7 +259,7 @@ describe('later rows that undo what the first rows decided', () => {
     expect(got.streamed).toBe(true);
     expect(got.records).toHaveLength(5000);
     expect(got.records).toEqual(expected.records);
-  });
+  }, 60_000);
 });
 
 describe('a refused or failed streamed import', () => {

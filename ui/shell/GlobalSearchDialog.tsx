@@ -47,11 +47,16 @@ export function GlobalSearchDialog({ isOpen, onClose, navigateToView }: {
   const run = useRef(0);
   const prep = useRef(0);
 
-  // Opening starts afresh, and builds the search text while the user types.
+  // Opening starts afresh; what the user typed stays when a store changes meanwhile.
   useEffect(() => {
     if (!isOpen) return;
     setQuery('');
     setHits(null);
+  }, [isOpen]);
+
+  // Builds the search text while the user types, again when the records change.
+  useEffect(() => {
+    if (!isOpen) return;
     const token = ++prep.current;
     void prepareSearchIndex(sources, { isCancelled: () => prep.current !== token });
     return () => {

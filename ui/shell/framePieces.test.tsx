@@ -268,20 +268,26 @@ describe('support hint', () => {
 });
 
 let cdrSearch = '';
-function AddCdr() {
-  const cdr = useCDRContext();
-  cdrSearch = cdr.filterState.searchTerm;
-  useEffect(() => {
-    cdr.addFile({
+const cdrFile = () => ({
       id: 'c1', name: 'calls.xlsx', sourceName: 'Case File 1', headers: [],
       records: [0, 1, 2].map((i) => ({
         id: `r${i}`, sourceFileId: 'c1', fileName: 'calls.xlsx', rowIndex: i + 2, START_DTTIME: `2026-03-05 10:0${i}:00`, PROVIDER_NAME: 'GP',
         APARTY: '8801711223344', BPARTY: `880181100000${i}`, CALL_DURATION: '60', USAGE_TYPE: 'MOC', NETWORK_TYPE: '2G',
         MCCSTARTA: '470', MNCSTARTA: '01', LACSTARTA: '1200', CISTARTA: '1', IMEI: '111', IMSI: '470', ADDRESS: '',
       }) as CdrRecord),
-    });
+});
+function AddCdr() {
+  const cdr = useCDRContext();
+  cdrSearch = cdr.filterState.searchTerm;
+  useEffect(() => {
+    cdr.addFile(cdrFile());
   }, []); // once, at mount
   return null;
+}
+// Adds the file when its button is pressed, as an import ending while the search is open.
+function AddCdrOnClick() {
+  const cdr = useCDRContext();
+  return <button type="button" onClick={() => cdr.addFile(cdrFile())}>add the calls</button>;
 }
 
 describe('global search', () => {
@@ -301,6 +307,17 @@ describe('global search', () => {
     expect(cdrSearch).toBe('8801811000001');
     // The record itself is marked in the grid.
     await waitFor(() => expect(document.querySelector('tr[aria-current="true"]')?.getAttribute('data-record-id')).toBe('r1'));
+  });
+
+  it('keeps what was typed when records arrive while it is open, and finds them', async () => {
+    render(<AppProviders><App /><AddCdrOnClick /></AppProviders>);
+    press('k', { ctrlKey: true });
+    const box = within(dialog('Global Search')).getByRole('searchbox') as HTMLInputElement;
+    fireEvent.change(box, { target: { value: '8801811000002' } });
+    await within(dialog('Global Search')).findByText('No results found', {}, { timeout: 10_000 });
+    fireEvent.click(screen.getByText('add the calls'));
+    expect(box.value).toBe('8801811000002');
+    await within(dialog('Global Search')).findByRole('button', { name: /BPARTY: 8801811000002/ }, { timeout: 10_000 });
   });
 });
 

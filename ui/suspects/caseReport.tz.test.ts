@@ -36,6 +36,19 @@ function layout(i: CaseReportInput) {
 const texts = (lines: ReportLine[]) => lines.map((l) => l.text);
 
 describe('case report contents', () => {
+  it('keeps the end line on the page of the conclusion, however long the suspects list runs', () => {
+    for (let n = 1; n <= 120; n++) {
+      const note = 'Seen at the haat with a second handset. '.repeat(1 + (n % 7));
+      const suspects = Array.from({ length: 1 + (n % 17) }, (_, i) => suspect(`Suspect ${i + 1}`, { msisdns: [`0171100${String(i).padStart(4, '0')}`], notes: (i + n) % 3 ? note : '' }));
+      const { lines, pages } = layout(input(caseFile({ suspects })));
+      const end = lines.find((l) => l.text === '--- End of Case Report ---')!;
+      const conclusion = lines.find((l) => l.text === 'Conclusion')!;
+      expect([n, end.page]).toEqual([n, pages]);
+      expect([n, conclusion.page]).toEqual([n, end.page]);
+      expect(end.y).toBeLessThanOrEqual(297 - 20);
+    }
+  });
+
   it('prints a case without suspects with empty sections and no volume line', () => {
     const { lines, pages } = layout(input(caseFile(), { cdrRecords: [cdr('8801711223344', '8801819556677')] }));
     const t = texts(lines);
