@@ -508,3 +508,57 @@ export function relayFinder(events: Iterable<CaseEvent>, maxGapMinutes = RELAY_M
     return out.sort((x, y) => y.calls.length - x.calls.length || x.start - y.start);
   };
 }
+
+/** One party's calls and SMS seen from its side, each once (see `partyFigures`). */
+export interface PartyFigures {
+  /** Events of the party (records, a copy counted too). */
+  events: number;
+  callsOut: number;
+  callsIn: number;
+  callSeconds: number;
+  smsOut: number;
+  smsIn: number;
+  /** Per counterpart in case form, in first-seen order: calls and their seconds. */
+  callContacts: Map<string, { calls: number; seconds: number }>;
+  /** Per counterpart in case form, in first-seen order: SMS. */
+  smsContacts: Map<string, number>;
+}
+
+/**
+ * What one party's events come to, seen from the party: a call or SMS held
+ * in both parties' files (or a row delivered twice) counts once. `isParty`
+ * tells the party's numbers (case form); an event whose subscriber is the
+ * party reads as its usage type says (without a direction the subscriber is
+ * taken as the caller), one where the party is the other number the other
+ * way round. Events of neither are left out. Pass the party's events alone
+ * or a whole list: the copies of a party's call are the party's too.
+ */
+export function partyFigures(events: readonly CaseEvent[], isParty: (number: string) => boolean): PartyFigures {
+  const f: PartyFigures = { events: 0, callsOut: 0, callsIn: 0, callSeconds: 0, smsOut: 0, smsIn: 0, callContacts: new Map(), smsContacts: new Map() };
+  const copy = laterCopiesOfEvents(events);
+  for (let i = 0; i < events.length; i++) {
+    const e = events[i];
+    const own = isParty(e.subscriber);
+    if (!own && !isParty(e.other)) continue;
+    f.events++;
+    if (copy[i] || (e.kind !== 'call' && e.kind !== 'sms')) continue;
+    const out = own === (e.direction !== 'in');
+    const counterpart = own ? e.other || e.subscriber : e.subscriber;
+    if (e.kind === 'call') {
+      if (out) f.callsOut++;
+      else f.callsIn++;
+      f.callSeconds += e.duration;
+      if (counterpart) {
+        const c = f.callContacts.get(counterpart) ?? { calls: 0, seconds: 0 };
+        c.calls++;
+        c.seconds += e.duration;
+        f.callContacts.set(counterpart, c);
+      }
+    } else {
+      if (out) f.smsOut++;
+      else f.smsIn++;
+      if (counterpart) f.smsContacts.set(counterpart, (f.smsContacts.get(counterpart) ?? 0) + 1);
+    }
+  }
+  return f;
+}
