@@ -420,6 +420,25 @@ export function eventCopies(events: readonly CaseEvent[]): Uint8Array {
   return c;
 }
 
+/**
+ * `eventCopies` over several lists read as one (the CDR and the SMS sheet: an
+ * SMS in both is one SMS, the earlier list's record kept): per list, the
+ * flags of its later copies.
+ */
+export function eventCopiesAcross(lists: readonly (readonly CaseEvent[])[]): Uint8Array[] {
+  // One list with events among them reads the copies kept for it.
+  const filled = lists.filter((l) => l.length > 0);
+  const copy = filled.length === 1 ? eventCopies(filled[0]) : laterCopiesOfEvents(lists.flat());
+  const out: Uint8Array[] = [];
+  let from = 0;
+  for (const l of lists) {
+    if (filled.length === 1) out.push(l.length > 0 ? copy : new Uint8Array(0));
+    else out.push(copy.subarray(from, from + l.length));
+    from += l.length;
+  }
+  return out;
+}
+
 /** The calls among the events with caller and receiver, oldest first, a call held in both parties' files once. */
 export function distinctCalls(events: Iterable<CaseEvent>): Call[] {
   const list = Array.isArray(events) ? (events as readonly CaseEvent[]) : [...events];
