@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  callRelaysThrough, caseCounts, caseEventsOf, distinctCalls, eventCopies, caseNumber, caseNumberSpellings, distinctNumbers, distinctTransfers, bkashTransfer, smsCaseEvent, type CaseCdrFields,
+  callRelaysThrough, caseCounts, caseEventsOf, distinctCalls, eventCopies, caseNumber, caseNumberSpellings, distinctNumbers, distinctTransfers, bkashTransfer, smsCaseEvent, partyFigures, eventCopiesAcross, type CaseCdrFields,
 } from './caseModel';
 
 describe('one spelling per number', () => {
@@ -87,5 +87,32 @@ describe('call relays through a number', () => {
     ['no number twice', [cdr('A', 'B', 'MOC', at(2)), cdr('B', 'A', 'MOC', at(5)), cdr('B', 'C', 'MOC', at(9))], 'C', [['A', 'B', 'C']]],
   ] as const)('%s', (_name, records, through, want) => {
     expect(callRelaysThrough(caseEventsOf('cdr', records), through).map((r) => r.numbers)).toEqual(want);
+  });
+});
+
+describe('one party\'s figures', () => {
+  const events = caseEventsOf('cdr', [
+    // A calls B: in A's file and in B's file (a copy); B calls A; an SMS from C to A in C's file; a call without a usage direction.
+    cdr('8801711000001', '01711000002', 'MOC', '2024-01-05 10:00:00', '30'),
+    cdr('01711000002', '+8801711000001', 'MTC', '2024-01-05 10:00:20', '30'),
+    cdr('01711000002', '01711000001', 'MOC', '2024-01-05 11:00:00', '15'),
+    cdr('01711000003', '01711000001', 'SMSMO', '2024-01-05 12:00:00', '0'),
+    cdr('01711000001', '01711000004', 'VOICE CALL', '2024-01-05 13:00:00', '5'),
+    cdr('01711000002', '01711000003', 'MOC', '2024-01-05 14:00:00', '9'),
+  ]);
+  it.each([
+    ['A', '01711000001', { events: 5, callsOut: 2, callsIn: 1, callSeconds: 50, smsOut: 0, smsIn: 1 }, [['01711000002', 2], ['01711000004', 1]]],
+    ['B', '01711000002', { events: 4, callsOut: 2, callsIn: 1, callSeconds: 54, smsOut: 0, smsIn: 0 }, [['01711000001', 2], ['01711000003', 1]]],
+  ])('%s: each call once, seen from its side', (_n, number, want, contacts) => {
+    const f = partyFigures(events, (n) => n === number);
+    expect({ events: f.events, callsOut: f.callsOut, callsIn: f.callsIn, callSeconds: f.callSeconds, smsOut: f.smsOut, smsIn: f.smsIn }).toEqual(want);
+    expect([...f.callContacts].map(([n, c]) => [n, c.calls])).toEqual(contacts);
+  });
+
+  it('reads an SMS in a CDR and in the SMS sheet as one', () => {
+    const fromCdr = caseEventsOf('cdr', [cdr('01711000001', '01711000002', 'SMSMO', '2024-01-05 10:00:00', '0')]);
+    const fromSheet = caseEventsOf('sms', [{ Timestamp: '2024-01-05 10:00:00', PrimaryUserInRecord: '8801711000001', OtherPartyOrServiceInRecord: '01711000002', OriginalDirection: 'SMSMO' }]);
+    expect(eventCopiesAcross([fromCdr, fromSheet]).map((c) => [...c])).toEqual([[0], [1]]);
+    expect(eventCopiesAcross([fromCdr, []]).map((c) => [...c])).toEqual([[0], []]);
   });
 });

@@ -420,6 +420,25 @@ export function eventCopies(events: readonly CaseEvent[]): Uint8Array {
   return c;
 }
 
+/**
+ * `eventCopies` over several lists read as one (the CDR and the SMS sheet: an
+ * SMS in both is one SMS, the earlier list's record kept): per list, the
+ * flags of its later copies.
+ */
+export function eventCopiesAcross(lists: readonly (readonly CaseEvent[])[]): Uint8Array[] {
+  // One list with events among them reads the copies kept for it.
+  const filled = lists.filter((l) => l.length > 0);
+  const copy = filled.length === 1 ? eventCopies(filled[0]) : laterCopiesOfEvents(lists.flat());
+  const out: Uint8Array[] = [];
+  let from = 0;
+  for (const l of lists) {
+    if (filled.length === 1) out.push(l.length > 0 ? copy : new Uint8Array(0));
+    else out.push(copy.subarray(from, from + l.length));
+    from += l.length;
+  }
+  return out;
+}
+
 /** The calls among the events with caller and receiver, oldest first, a call held in both parties' files once. */
 export function distinctCalls(events: Iterable<CaseEvent>): Call[] {
   const list = Array.isArray(events) ? (events as readonly CaseEvent[]) : [...events];
@@ -507,4 +526,58 @@ export function relayFinder(events: Iterable<CaseEvent>, maxGapMinutes = RELAY_M
     });
     return out.sort((x, y) => y.calls.length - x.calls.length || x.start - y.start);
   };
+}
+
+/** One party's calls and SMS seen from its side, each once (see `partyFigures`). */
+export interface PartyFigures {
+  /** Events of the party (records, a copy counted too). */
+  events: number;
+  callsOut: number;
+  callsIn: number;
+  callSeconds: number;
+  smsOut: number;
+  smsIn: number;
+  /** Per counterpart in case form, in first-seen order: calls and their seconds. */
+  callContacts: Map<string, { calls: number; seconds: number }>;
+  /** Per counterpart in case form, in first-seen order: SMS. */
+  smsContacts: Map<string, number>;
+}
+
+/**
+ * What one party's events come to, seen from the party: a call or SMS held
+ * in both parties' files (or a row delivered twice) counts once. `isParty`
+ * tells the party's numbers (case form); an event whose subscriber is the
+ * party reads as its usage type says (without a direction the subscriber is
+ * taken as the caller), one where the party is the other number the other
+ * way round. Events of neither are left out. Pass the party's events alone
+ * or a whole list: the copies of a party's call are the party's too.
+ */
+export function partyFigures(events: readonly CaseEvent[], isParty: (number: string) => boolean): PartyFigures {
+  const f: PartyFigures = { events: 0, callsOut: 0, callsIn: 0, callSeconds: 0, smsOut: 0, smsIn: 0, callContacts: new Map(), smsContacts: new Map() };
+  const copy = laterCopiesOfEvents(events);
+  for (let i = 0; i < events.length; i++) {
+    const e = events[i];
+    const own = isParty(e.subscriber);
+    if (!own && !isParty(e.other)) continue;
+    f.events++;
+    if (copy[i] || (e.kind !== 'call' && e.kind !== 'sms')) continue;
+    const out = own === (e.direction !== 'in');
+    const counterpart = own ? e.other || e.subscriber : e.subscriber;
+    if (e.kind === 'call') {
+      if (out) f.callsOut++;
+      else f.callsIn++;
+      f.callSeconds += e.duration;
+      if (counterpart) {
+        const c = f.callContacts.get(counterpart) ?? { calls: 0, seconds: 0 };
+        c.calls++;
+        c.seconds += e.duration;
+        f.callContacts.set(counterpart, c);
+      }
+    } else {
+      if (out) f.smsOut++;
+      else f.smsIn++;
+      if (counterpart) f.smsContacts.set(counterpart, (f.smsContacts.get(counterpart) ?? 0) + 1);
+    }
+  }
+  return f;
 }

@@ -13,6 +13,7 @@ import { smsDashboard } from '../sms/smsDailyActivity';
 import { computeActivityStats } from '../tools/activityRanking';
 import { CDR_SAME_NUMBER_FIELDS } from '../tools/cdrSameNumber';
 import { communicationPatternSteps } from '../tools/communicationPatterns';
+import { entityProfileSteps } from '../suspects/entityProfile';
 import { dashboardFigures } from './dashboardFigures';
 import { generateCase, type GeneratedCase } from './testing/generatedCase';
 
@@ -154,6 +155,32 @@ describe.each(cases)('generated case, %s', (_, s) => {
       o.sms += p.smsCount;
     }
     expect(got).toEqual(g.c.truth.perPair);
+  });
+
+  it('Pattern Analyzer with the SMS sheet: an SMS in a CDR file and in the sheet counts once', () => {
+    const patterns = runToEnd(communicationPatternSteps(g.cdr.records, g.c.sms));
+    const got: Record<string, { calls: number; sms: number }> = {};
+    for (const p of patterns) {
+      const [a, b] = [local(p.aparty), local(p.bparty)].sort();
+      const o = (got[`${a}|${b}`] ??= { calls: 0, sms: 0 });
+      o.calls += p.callCount;
+      o.sms += p.smsCount;
+    }
+    expect(got).toEqual(g.c.truth.perPair);
+  });
+
+  it('Entity Profiler: each owner\'s calls, SMS and seconds in the CDRs, a call in both files once, in any spelling', () => {
+    const sources = { cdr: g.cdr.records, sms: g.c.sms, nagad: g.c.nagad, bkash: g.c.bkash, roket: [], lac: g.c.lac, ipdr: [], voip: [] };
+    for (const [n, want] of Object.entries(g.c.truth.perOwner)) {
+      const out = g.c.truth.perOwnerOutgoing[n];
+      for (const query of [n, `+880${n.slice(1)}`]) {
+        const c = runToEnd(entityProfileSteps(query, sources))?.profile.cdrData;
+        const calls = c ? c.callStats.outgoing + c.callStats.incoming : 0;
+        const sms = c ? c.smsStatsCDR.outgoing + c.smsStatsCDR.incoming : 0;
+        expect([query, { calls, sms, seconds: c?.callStats.totalDurationSeconds ?? 0 }]).toEqual([query, want]);
+        expect([query, c?.callStats.outgoing ?? 0, c?.smsStatsCDR.outgoing ?? 0, c?.callStats.uniqueContacts ?? 0]).toEqual([query, out.calls, out.sms, out.callContacts]);
+      }
+    }
   });
 
   it('SMS dashboard: distinct numbers of the sheet, initiators and recipients together, forms joined', () => {

@@ -72,6 +72,7 @@ function ProfileSummary({ result }: { result: EntityProfileResult }) {
               <Figure label="Total Call Duration" value={formatDuration(cdr.callStats.totalDurationSeconds)} />
               <Figure label="Unique Call Contacts" value={cdr.callStats.uniqueContacts} />
             </dl>
+            <p className="small muted">Each call and SMS counts once: a call held in both parties' files is one call (as in the case report).</p>
             <div className="case-details-head">
               <strong className="small">Top Call Contacts:</strong>
               <input type="search" className="profiler-input-small" placeholder="Filter..." aria-label="Filter call contacts" value={contactFilter} onChange={(e) => setContactFilter(e.target.value)} />

@@ -4,7 +4,7 @@
 // (every line checks the room left on its page), then drawn; Bengali text
 // goes through the canvas drawer so that it is shaped.
 import type { jsPDF as JsPdf } from 'jspdf';
-import { formatDateTime, parseDate } from '../base/dateUtils';
+import { formatDateTime, formatDuration, parseDate } from '../base/dateUtils';
 import { canvasTextDrawer, downloadBlob, ensureBengaliFont, hasBengali, pdfText, pdfTextWidth, wrapPdfText } from '../base/exportUtils';
 import { runSliced, type CdrRecord, type Steps } from '../cdr';
 import type { SmsRecord } from '../sms';
@@ -13,7 +13,7 @@ import type { LacRecord } from '../location';
 import type { InvestigationFile } from '../records/investigationFileTypes';
 import { normalizePhoneNumber } from '../records/phoneNumberMatching';
 import { partyNumberIndexSteps, positionsUnder } from './entityProfile';
-import { bkashTransfer, caseEventSteps, caseNumber, relayFinder, transferKey, type CallRelay, type TransferSide } from '../records/caseModel';
+import { bkashTransfer, caseEventSteps, caseNumber, cdrCaseEvent, partyFigures, relayFinder, transferKey, type CallRelay, type PartyFigures, type TransferSide } from '../records/caseModel';
 
 export interface CaseReportInput {
   investigationFile: InvestigationFile;
@@ -106,6 +106,12 @@ export interface CaseReportFacts {
   handsets: { number: string; imeis: { imei: string; first: Date | null; last: Date | null }[] }[];
   /** Relays of calls (A calls B, B then calls C, ...) through the suspects' numbers, longest first. */
   relays: CallRelay[];
+  /**
+   * Per suspect identifier found in the CDRs (national form, in case order):
+   * its CDR records and its calls and SMS there, each once, as the entity
+   * profiler counts them for that number (the case model's `partyFigures`).
+   */
+  perNumber: { id: string; number: string; cdrRecords: number; figures: PartyFigures }[];
 }
 
 export interface CaseTransfer {
@@ -182,6 +188,17 @@ export function* caseReportFactSteps(input: CaseReportInput): Steps<CaseReportFa
     if (aIn && b && !bIn) external.set(b, (external.get(b) ?? 0) + 1);
     if (bIn && a && !aIn) external.set(a, (external.get(a) ?? 0) + 1);
     event(r.START_DTTIME, 'CDR', `Call/SMS ${a} <-> ${b}`);
+  }
+  // Each suspect number's calls and SMS, from its own records (what the profiler reads for it).
+  const perNumber: CaseReportFacts['perNumber'] = [];
+  for (const id of ids) {
+    const at = positionsUnder(cdrIndex, [id]);
+    if (at.length === 0) continue;
+    const events = at.map((i) => cdrCaseEvent(input.cdrRecords[i], i));
+    const figures = partyFigures(events, (n) => normalizePhoneNumber(n) === id);
+    const number = events[0].subscriber && normalizePhoneNumber(events[0].subscriber) === id ? events[0].subscriber : events[0].other;
+    perNumber.push({ id, number, cdrRecords: figures.events, figures });
+    yield done / total;
   }
   const smsIndex = yield* partyNumberIndexSteps('sms', input.smsRecords);
   for (const i of positionsUnder(smsIndex, ids)) {
@@ -262,7 +279,7 @@ export function* caseReportFactSteps(input: CaseReportInput): Steps<CaseReportFa
   const topExternal = [...external].map(([number, count]) => ({ number, count })).sort((x, y) => y.count - x.count).slice(0, 10);
   const transferList = [...transfers.values()].sort((x, y) => Number(y.betweenSuspects) - Number(x.betweenSuspects)
     || (x.time?.getTime() ?? Infinity) - (y.time?.getTime() ?? Infinity));
-  return { cdrMatches, uniqueNumbers: numbers.size, topExternal, nagad, bkash, roket, volume, timeline, records, transfers: transferList, handsets, relays };
+  return { cdrMatches, uniqueNumbers: numbers.size, topExternal, nagad, bkash, roket, volume, timeline, records, transfers: transferList, handsets, relays, perNumber };
 }
 
 // ---------------------------------------------------------------- layout
@@ -378,6 +395,16 @@ export function layoutCaseReport(doc: JsPdf, file: InvestigationFile, facts: Cas
     TEXT_WIDTH,
   );
   y += 3;
+  if (facts.perNumber.length > 0) {
+    check(20);
+    put('Calls and SMS of each suspect number in the CDRs (a call in both parties\' files counts once, as in the Entity Profiler):', 9);
+    for (const p of facts.perNumber) {
+      check(15);
+      const f = p.figures;
+      put(`  ${p.number}: ${f.callsOut + f.callsIn} calls (${f.callsOut} outgoing, ${f.callsIn} incoming, ${formatDuration(f.callSeconds)}), ${f.smsOut + f.smsIn} SMS (${f.smsOut} sent, ${f.smsIn} received), ${p.cdrRecords} records`, 8);
+    }
+    y += 3;
+  }
   if (facts.transfers.length > 0) {
     const inside = facts.transfers.filter((t) => t.betweenSuspects).length;
     put(`Mobile-money transfers: ${facts.transfers.length}, ${inside} between suspects, listed first (a transfer in both parties' statements counts once)`, 9);

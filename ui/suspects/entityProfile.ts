@@ -4,7 +4,8 @@
 // the query with each distinct number of a store, never with every record.
 // Written as steps (see runSliced) so a million records never block the window.
 import { parseDate } from '../base/dateUtils';
-import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage, type CdrRecord, type Steps } from '../cdr';
+import type { CdrRecord, Steps } from '../cdr';
+import { cdrCaseEvent, partyFigures, type CaseEvent } from '../records/caseModel';
 import type { SmsRecord } from '../sms';
 import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money';
 import type { LacRecord } from '../location';
@@ -403,42 +404,25 @@ export function* profileOfMatchesSteps(
     const { keys, hits } = matchOf('cdr');
     if (found('CDR', hits.length)) {
       const associated = new Set<string>();
-      const calls = { outgoing: 0, incoming: 0, totalDurationSeconds: 0 };
-      const sms = { outgoing: 0, incoming: 0 };
-      const callContacts = new Counter((number) => ({ number, count: 0, duration: 0 }));
-      const smsContacts = new Counter((number) => ({ number, count: 0 }));
       const towers = new Counter((towerId) => ({ towerId, count: 0, address: '' }));
+      // The figures are the case model's: each call and SMS once, seen from the
+      // searched number (a handset's records are its subscriber's).
+      const matched: CaseEvent[] = new Array(hits.length);
+      const spelling = new Map<string, string>();
       for (let h = 0; h < hits.length; h++) {
         const r = list[hits[h]];
+        const e = cdrCaseEvent(r, hits[h]);
+        matched[h] = e;
         const a = text(r.APARTY);
         const b = text(r.BPARTY);
         const other = imei ? a : text(r.IMEI);
         if (other) associated.add(other);
-        // The usage type gives the direction from the A party's side (an
-        // operator's export lists its subscriber as A party, with MTC for a
-        // call received); without one the A party is taken as the caller. A
-        // CDR's handset is its A party's.
         const subjectIsA = imei || keys.has(phoneOf(a));
-        const aOutgoing = isOutgoingCall(r) || isOutgoingSMS(r) || !(isIncomingCall(r) || isIncomingSMS(r));
-        const outgoing = subjectIsA === aOutgoing;
+        const outgoing = subjectIsA === (e.direction !== 'in');
         const counterpart = subjectIsA ? b || a : a;
-        const call = isCallUsage(r);
-        if (call) {
-          const d = parseInt(text(r.CALL_DURATION), 10);
-          const seconds = Number.isFinite(d) ? d : 0;
-          calls.totalDurationSeconds += seconds;
-          if (outgoing) calls.outgoing++;
-          else calls.incoming++;
-          if (counterpart) {
-            const c = callContacts.get(counterpart);
-            c.count++;
-            c.duration += seconds;
-          }
-        } else if (isSMSUsage(r)) {
-          if (outgoing) sms.outgoing++;
-          else sms.incoming++;
-          if (counterpart) smsContacts.get(counterpart).count++;
-        }
+        const form = subjectIsA ? e.other || e.subscriber : e.subscriber;
+        if (form && !spelling.has(form)) spelling.set(form, counterpart);
+        const call = e.kind === 'call';
         const lac = text(r.LACSTARTA);
         const ci = text(r.CISTARTA);
         if (lac || ci) {
@@ -458,12 +442,16 @@ export function* profileOfMatchesSteps(
         }
         if ((h & (STEP - 1)) === STEP - 1) yield step(h);
       }
+      const f = partyFigures(matched, imei ? () => true : (n) => keys.has(phoneOf(n)));
+      recordsPerSource.CDR = f.events;
+      const shown = (n: string) => spelling.get(n) ?? n;
+      const top = <T extends { count: number }>(list: T[]) => list.sort((x, y) => y.count - x.count).slice(0, 5);
       profile.cdrData = {
         associatedEntities: [...associated].map((e) => ({ id: e, type: imei ? 'MSISDN' : 'IMEI', count: 0 })),
-        callStats: { ...calls, uniqueContacts: callContacts.map.size },
-        smsStatsCDR: { ...sms, uniqueContacts: smsContacts.map.size },
-        topCallContactsCDR: callContacts.top(5),
-        topSmsContactsCDR: smsContacts.top(5),
+        callStats: { outgoing: f.callsOut, incoming: f.callsIn, totalDurationSeconds: f.callSeconds, uniqueContacts: f.callContacts.size },
+        smsStatsCDR: { outgoing: f.smsOut, incoming: f.smsIn, uniqueContacts: f.smsContacts.size },
+        topCallContactsCDR: top([...f.callContacts].map(([n, c]) => ({ number: shown(n), count: c.calls, duration: c.seconds }))),
+        topSmsContactsCDR: top([...f.smsContacts].map(([n, count]) => ({ number: shown(n), count }))),
         topTowersCDR: towers.top(5),
       };
     }

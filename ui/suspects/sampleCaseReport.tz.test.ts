@@ -8,6 +8,7 @@ import { caseReportFactSteps, layoutCaseReport, type CaseReportFacts, type CaseR
 import { entityProfileSteps, profileMatchSteps, type EntitySources } from './entityProfile';
 import { normalizeCaseSuspect } from './investigationFiles';
 import { loadSampleCase, type SampleCase } from './testing/sampleCase';
+import { caseCounts, caseEventsOf, eventCopies, involves } from '../records/caseModel';
 
 let s: SampleCase;
 beforeAll(async () => {
@@ -63,5 +64,35 @@ describe('the sample case report beside the entity profiler', () => {
     expect(text).toMatch(/01711223344 was used in 2 handsets/);
     expect(text).toMatch(/01711223344 -> 01819556677 -> 01713667788 -> 01911000777/);
     expect(text).toMatch(/Records involving the suspects: \d+ \(CDR \d+, SMS \d+, Nagad \d+, bKash \d+, Roket 0, LAC \d+\)/);
+  });
+
+  it('gives every suspect number the same calls, SMS and records in the profiler, the report and the case model', () => {
+    const numbers = ['8801711223344', '8801819556677', '8801713667788', '01911000777'];
+    const facts = factsOf(numbers.map((n, i) => suspect(`S${i}`, { msisdns: [n] })));
+    const cdrEvents = caseEventsOf('cdr', s.cdr);
+    const copies = eventCopies(cdrEvents);
+    const smsEvents = caseEventsOf('sms', s.sms);
+    const lacEvents = caseEventsOf('lac', s.lac);
+    for (const n of numbers) {
+      const form = n.startsWith('880') ? n.slice(2) : n;
+      const model = caseCounts(cdrEvents, (e) => involves(e, form) && !copies[e.at]);
+      const profile = runToEnd(entityProfileSteps(n, sources()))!.profile;
+      const reported = facts.perNumber.find((p) => p.number === form)!;
+      const r = reported.figures;
+      const c = profile.cdrData!;
+      const figures = (calls: number, sms: number, seconds: number, records: number) => ({ calls, sms, seconds, records });
+      const want = figures(model.calls, model.sms, model.callSeconds, cdrEvents.filter((e) => involves(e, form)).length);
+      expect([n, figures(c.callStats.outgoing + c.callStats.incoming, c.smsStatsCDR.outgoing + c.smsStatsCDR.incoming, c.callStats.totalDurationSeconds, profile.general.recordsPerSource!.CDR)])
+        .toEqual([n, want]);
+      expect([n, figures(r.callsOut + r.callsIn, r.smsOut + r.smsIn, r.callSeconds, reported.cdrRecords)]).toEqual([n, want]);
+      expect([n, c.callStats.outgoing, c.smsStatsCDR.outgoing]).toEqual([n, r.callsOut, r.smsOut]);
+      expect(c.callStats.uniqueContacts).toBe(r.callContacts.size);
+      // The other record sources: the events of the number.
+      const per = profile.general.recordsPerSource!;
+      expect([n, per.SMS ?? 0, per.LAC ?? 0]).toEqual([n, smsEvents.filter((e) => involves(e, form)).length, lacEvents.filter((e) => e.subscriber === form).length]);
+    }
+    // Rahim's call of 7 March 21:57:36 to Jamal is in both their files: one call of each.
+    const both = cdrEvents.filter((e) => e.kind === 'call' && involves(e, '01711223344') && involves(e, '01713667788'));
+    expect(both.length - both.filter((e) => copies[e.at]).length).toBe(facts.perNumber.find((p) => p.number === '01711223344')!.figures.callContacts.get('01713667788')!.calls);
   });
 });

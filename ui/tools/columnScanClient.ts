@@ -12,7 +12,7 @@ import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
 import { answerHere, runOnWorker } from '../base/workerAnswer';
 import type { SmsRecord } from '../sms';
 import { keepRankingOrders, usageFlagBits, type NumberActivityStats } from './activityRanking';
-import { caseNumber } from '../records/caseModel';
+import { caseNumber, fromTo, smsCaseEvent } from '../records/caseModel';
 import { frequencyOf, strengthOf, type CommunicationPattern } from './communicationPatterns';
 import {
   answerColumnScan, type ActivityColumnsRequest, type ActivityTable, type ColumnScanAnswer, type ColumnScanMessage, type ColumnScanRequest,
@@ -313,6 +313,10 @@ export interface SmsPartyColumns {
   a: Uint32Array;
   b: Uint32Array;
   times: Float64Array;
+  /** Sender, recipient and the sheet's user in case form as text ids (0 where the row names no direction). */
+  from: Uint32Array;
+  to: Uint32Array;
+  owner: Uint32Array;
 }
 const smsColumnsCache = new WeakMap<readonly SmsRecord[], SmsPartyColumns>();
 
@@ -324,15 +328,26 @@ export function* smsPartyColumnSteps(sms: readonly SmsRecord[]): Steps<SmsPartyC
   const a = new Uint32Array(n);
   const b = new Uint32Array(n);
   const times = new Float64Array(n);
+  const from = new Uint32Array(n);
+  const to = new Uint32Array(n);
+  const owner = new Uint32Array(n);
   const trim = (v: unknown) => (v === undefined || v === null ? '' : String(v).trim());
   for (let i = 0; i < n; i++) {
     const r = sms[i];
     a[i] = cdrTexts.id(trim(r.Initiator));
     b[i] = cdrTexts.id(trim(r.Recipient));
     times[i] = parseDate(r.Timestamp)?.getTime() ?? NaN;
+    // The case model's reading of the row, for the copies of an SMS the CDRs hold too.
+    const e = smsCaseEvent(r, i);
+    const ends = fromTo(e);
+    if (ends) {
+      from[i] = cdrTexts.id(ends.from);
+      to[i] = cdrTexts.id(ends.to);
+      owner[i] = cdrTexts.id(e.subscriber);
+    }
     if ((i + 1) % 5000 === 0) yield (i + 1) / n;
   }
-  const out = { a, b, times };
+  const out = { a, b, times, from, to, owner };
   smsColumnsCache.set(sms, out);
   return out;
 }
@@ -367,6 +382,9 @@ function patternParams(sms: SmsPartyColumns, usageTexts: Uint32Array): Omit<Patt
     smsA: sms.a.slice(),
     smsB: sms.b.slice(),
     smsTimes: sms.times.slice(),
+    smsFrom: sms.from.slice(),
+    smsTo: sms.to.slice(),
+    smsOwner: sms.owner.slice(),
   };
 }
 

@@ -85,7 +85,7 @@ interface EventColumns {
  * the case model's `eventCopies` (the other party's record of the same kind, caller and
  * receiver within a minute, or a row repeated), so the worker and the thread drop the same rows.
  */
-export function columnCopies(q: EventColumns): Uint8Array {
+export function columnCopies(q: EventColumns, sheet?: SheetSmsColumns): Uint8Array {
   const flags = (r: number) => q.flagsOf[q.usageTexts[r]];
   const kind = (r: number) => ((flags(r) & FLAG_CALL) !== 0 ? 1 : (flags(r) & FLAG_SMS) !== 0 ? 2 : 0);
   const dir = (r: number) => {
@@ -97,10 +97,30 @@ export function columnCopies(q: EventColumns): Uint8Array {
   const party = (id: number) => (id === 0 ? -1 : id);
   const a = (r: number) => party(q.trimmedOf[q.aParty[r]]);
   const b = (r: number) => party(q.trimmedOf[q.bParty[r]]);
-  return laterCopies(q.count, {
-    kind, from: (r) => (dir(r) > 0 ? a(r) : dir(r) < 0 ? b(r) : -1), to: (r) => (dir(r) > 0 ? b(r) : dir(r) < 0 ? a(r) : -1), subscriber: a,
-    time: (r) => q.times[r], duration: (r) => (kind(r) === 1 && q.durations[r] > 0 ? Math.trunc(q.durations[r]) : 0),
+  const from = (r: number) => (dir(r) > 0 ? a(r) : dir(r) < 0 ? b(r) : -1);
+  const to = (r: number) => (dir(r) > 0 ? b(r) : dir(r) < 0 ? a(r) : -1);
+  const duration = (r: number) => (kind(r) === 1 && q.durations[r] > 0 ? Math.trunc(q.durations[r]) : 0);
+  if (!sheet || sheet.smsCount === 0) return laterCopies(q.count, { kind, from, to, subscriber: a, time: (r) => q.times[r], duration });
+  // The SMS sheet's rows follow the list's: an SMS in both is the list's record.
+  const n = q.count;
+  const s = (r: number, id: Uint32Array) => party(q.trimmedOf[id[r - n]]);
+  return laterCopies(n + sheet.smsCount, {
+    kind: (r) => (r < n ? kind(r) : sheet.smsFrom[r - n] ? 2 : 0),
+    from: (r) => (r < n ? from(r) : s(r, sheet.smsFrom)),
+    to: (r) => (r < n ? to(r) : s(r, sheet.smsTo)),
+    subscriber: (r) => (r < n ? a(r) : s(r, sheet.smsOwner)),
+    time: (r) => (r < n ? q.times[r] : sheet.smsTimes[r - n]),
+    duration: (r) => (r < n ? duration(r) : 0),
   });
+}
+
+/** The SMS sheet's columns that tell one SMS from another. */
+interface SheetSmsColumns {
+  smsCount: number;
+  smsTimes: Float64Array;
+  smsFrom: Uint32Array;
+  smsTo: Uint32Array;
+  smsOwner: Uint32Array;
 }
 
 export interface ActivityColumnsRequest {
@@ -283,6 +303,10 @@ export interface PatternColumnsRequest {
   smsA: Uint32Array;
   smsB: Uint32Array;
   smsTimes: Float64Array;
+  /** The SMS's sender, recipient and sheet user in case form as text ids (0 where the row names no direction). */
+  smsFrom: Uint32Array;
+  smsTo: Uint32Array;
+  smsOwner: Uint32Array;
 }
 
 export interface PatternTable {
@@ -365,7 +389,8 @@ export function* patternColumnSteps(q: PatternColumnsRequest): Generator<number,
     if (!(t <= lastT[p])) lastT[p] = t;
   };
   const total = q.count + q.smsCount || 1;
-  const copy = columnCopies(q);
+  // Copies across the CDR list and the SMS sheet: an SMS in both counts once.
+  const copy = columnCopies(q, q);
   for (let r = 0; r < q.count; r++) {
     if ((r & (STEP - 1)) === 0 && r > 0) yield (0.8 * r) / total;
     if (copy[r]) continue;
@@ -385,6 +410,7 @@ export function* patternColumnSteps(q: PatternColumnsRequest): Generator<number,
   }
   for (let r = 0; r < q.smsCount; r++) {
     if ((r & (STEP - 1)) === 0 && r > 0) yield (0.8 * (q.count + r)) / total;
+    if (copy[q.count + r]) continue;
     const a = q.trimmedOf[q.smsA[r]];
     const b = q.trimmedOf[q.smsB[r]];
     if (!a || !b) continue;

@@ -110,6 +110,30 @@ describe('communication patterns over the list columns', () => {
     expect(runToEnd(patternRowSteps(table))).toEqual(expected);
   });
 
+  it('count an SMS held in a CDR and in the SMS sheet once, on the worker as on the thread', () => {
+    const at = (m: number) => `2024-01-05 10:${String(m).padStart(2, '0')}:00`;
+    const sheet = (from: string, to: string, m: number, dir: string): SmsRecord => ({
+      id: `s${seq++}`, sourceFileId: 's', fileName: 's.xlsx', rowIndex: 2, Content: 'x', Initiator: from, Recipient: to, Timestamp: at(m),
+      OriginalDirection: dir, PrimaryUserInRecord: dir === 'SMSMO' ? from : to, OtherPartyOrServiceInRecord: dir === 'SMSMO' ? to : from,
+    });
+    const records = [
+      // A's SMS to B in A's CDR, in B's CDR 20 seconds later, and in A's SMS sheet.
+      cdr({ APARTY: '8801711000001', BPARTY: '01711000002', USAGE_TYPE: 'SMSMO', CALL_DURATION: '0', START_DTTIME: at(1) }),
+      cdr({ APARTY: '01711000002', BPARTY: '+8801711000001', USAGE_TYPE: 'SMSMT', CALL_DURATION: '0', START_DTTIME: '2024-01-05 10:01:20' }),
+      cdr({ APARTY: '01711000001', BPARTY: '01711000002', START_DTTIME: at(3) }),
+    ];
+    const texts = [
+      sheet('01711000001', '01711000002', 1, 'SMSMO'),
+      // B's answer only the sheet holds, and a row without a direction.
+      sheet('01711000002', '01711000001', 2, 'SMSMT'),
+      { ...sheet('01711000001', '01711000002', 1, ''), OriginalDirection: undefined },
+    ];
+    const expected = runToEnd(communicationPatternSteps(records, texts));
+    expect(expected.map((p) => [p.aparty, p.bparty, p.callCount, p.smsCount])).toEqual([['01711000001', '01711000002', 1, 3]]);
+    const table = runColumnScanHere(patternRequest(listColumnsOf(records), runToEnd(smsPartyColumnSteps(texts)))) as PatternTable;
+    expect(runToEnd(patternRowSteps(table))).toEqual(expected);
+  });
+
   it('equal the record pass over thousands of pairs (the pair table grows)', () => {
     const records = Array.from({ length: 5000 }, (_, i) => cdr({
       APARTY: `0171${String(i % 7).padStart(7, '0')}`, BPARTY: `0181${String((i * 31) % 2900).padStart(7, '0')}`, CALL_DURATION: String(i % 90),

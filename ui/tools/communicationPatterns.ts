@@ -4,7 +4,7 @@
 // recursive search overflows on a chain of 100,000 numbers.
 import { runToEnd, type CdrRecord, type Steps } from '../cdr';
 import type { SmsRecord } from '../sms';
-import { caseEventSteps, eventCopies } from '../records/caseModel';
+import { caseEventSteps, eventCopiesAcross } from '../records/caseModel';
 import { sortSteps } from './sortSteps';
 
 export type RelationshipStrength = 'strong' | 'moderate' | 'weak';
@@ -56,7 +56,8 @@ export function frequencyOf(total: number, first: number | null, last: number | 
  * them, are no interaction), and both parties are in the case's number form,
  * so a pair written "8801711..." in the CDRs and "01711..." in the SMS is one.
  * A call or SMS held in both parties' CDR files (or a row delivered twice)
- * counts once.
+ * counts once, and so does an SMS held in a CDR and in the SMS sheet (the
+ * CDR's record counted).
  */
 export function* communicationPatternSteps(cdr: readonly CdrRecord[], sms: readonly SmsRecord[]): Steps<CommunicationPattern[]> {
   const pairs = new Map<string, CommunicationPattern>();
@@ -81,13 +82,14 @@ export function* communicationPatternSteps(cdr: readonly CdrRecord[], sms: reado
   };
   const cdrEvents = yield* within(caseEventSteps('cdr', cdr), 0, (0.4 * cdr.length) / total);
   const smsEvents = yield* within(caseEventSteps('sms', sms), (0.4 * cdr.length) / total, 0.4);
-  const all: Array<[readonly typeof cdrEvents[number][], Uint8Array | null]> = [[cdrEvents, eventCopies(cdrEvents)], [smsEvents, null]];
+  const [cdrCopies, smsCopies] = eventCopiesAcross([cdrEvents, smsEvents]);
+  const all: Array<[readonly typeof cdrEvents[number][], Uint8Array]> = [[cdrEvents, cdrCopies], [smsEvents, smsCopies]];
   let seen = 0;
   for (const [events, copy] of all) {
     for (let i = 0; i < events.length; i++) {
       const e = events[i];
       if ((++seen) % PATTERN_CHUNK === 0) yield 0.4 + (0.4 * seen) / total;
-      if (copy?.[i]) continue;
+      if (copy[i]) continue;
       if ((e.kind !== 'call' && e.kind !== 'sms') || !e.subscriber || !e.other) continue;
       const p = pairOf(e.subscriber, e.other);
       p.totalInteractions++;

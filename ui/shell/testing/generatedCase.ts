@@ -55,6 +55,8 @@ export interface CaseTruth {
   cdrRows: number;
   /** Per file owner: distinct calls and SMS the owner took part in, and the calls' seconds. */
   perOwner: Record<string, { calls: number; sms: number; seconds: number }>;
+  /** Per file owner: of those, the calls made and the SMS sent, and the distinct numbers called or called by. */
+  perOwnerOutgoing: Record<string, { calls: number; sms: number; callContacts: number }>;
   /** Per unordered pair "a|b" (a < b): distinct calls and SMS between them. */
   perPair: Record<string, { calls: number; sms: number }>;
   /** Distinct people and outsiders on either side of the CDR rows. */
@@ -293,6 +295,12 @@ function truthOf(
   const ownerSet = new Set(owners.map((p) => p.number));
   const perOwner: CaseTruth['perOwner'] = {};
   for (const p of owners) perOwner[p.number] = { calls: 0, sms: 0, seconds: 0 };
+  const outgoing: CaseTruth['perOwnerOutgoing'] = {};
+  const callContacts = new Map<string, Set<string>>();
+  for (const p of owners) {
+    outgoing[p.number] = { calls: 0, sms: 0, callContacts: 0 };
+    callContacts.set(p.number, new Set());
+  }
   const perPair: CaseTruth['perPair'] = {};
   const cdrNumbers = new Set<string>();
   const byPair = new Map<string, number[]>();
@@ -307,7 +315,9 @@ function truthOf(
       if (e.kind === 'call') {
         o.calls++;
         o.seconds += e.seconds;
+        callContacts.get(n)!.add(n === e.from ? e.to : e.from);
       } else o.sms++;
+      if (n === e.from) outgoing[n][e.kind === 'call' ? 'calls' : 'sms']++;
     }
     const key = pairKey(e.from, e.to);
     const pair = (perPair[key] ??= { calls: 0, sms: 0 });
@@ -356,6 +366,7 @@ function truthOf(
   return {
     cdrRows: cdrFiles.reduce((n, f) => n + f.records.length, 0),
     perOwner, perPair, cdrNumbers: cdrNumbers.size,
+    perOwnerOutgoing: Object.fromEntries(Object.entries(outgoing).map(([n, o]) => [n, { ...o, callContacts: callContacts.get(n)!.size }])),
     handsets: [...handsetsOf.values()].reduce((n, set) => n + set.size, 0),
     sims: handsetsOf.size,
     simsInSeveralHandsets: [...handsetsOf.values()].filter((set) => set.size > 1).length,
