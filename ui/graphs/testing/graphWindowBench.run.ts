@@ -4,6 +4,7 @@
 // layout runs), the time from opening the graph view to its first drawn
 // frame, and the gaps between frames while the graph is dragged across the
 // window for a few seconds, on the canvas and through WebGL.
+import { readFileSync } from 'node:fs';
 import { afterAll, it } from 'vitest';
 import { startDesktop, type DesktopSession } from '../../e2e/desktop';
 import { dropInWindow, fileOf, zoneOf } from '../../e2e/dropFiles';
@@ -143,6 +144,17 @@ async function run<T>(script: string, arg: number): Promise<T> {
   return app!.exec<T>('return window.__benchResult;');
 }
 
+/** The largest figure `field` (VmRSS now, VmHWM the peak over its life) among the window's web processes, in MB. */
+function webProcessMB(field: 'VmRSS' | 'VmHWM'): number {
+  return Math.max(0, ...app!.webProcessIds().map((pid) => {
+    try {
+      return Number(new RegExp(`${field}:\\s+(\\d+)`).exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) / 1024;
+    } catch {
+      return 0;
+    }
+  }));
+}
+
 const stats = (gaps: number[]) => {
   const s = [...gaps].sort((a, b) => a - b);
   const q = (p: number) => s[Math.min(s.length - 1, Math.floor(p * s.length))] ?? NaN;
@@ -175,7 +187,10 @@ it('link chart in the window: first frame and panning, both renderers', async ()
         [renderer],
       );
       await new Promise((r) => setTimeout(r, 1500));
+      const residentBefore = webProcessMB('VmRSS');
       const first = await run<{ ms: number; settled: number; longest: number; blocks: string[]; sawLayout: boolean; renderer: string | null; counts: string }>(OPEN, WAIT_MS);
+      // Read before the bare page adds a second renderer: the page and its workers, import included.
+      const peak = webProcessMB('VmHWM');
       console.log('marks: ' + (first as unknown as { marks: string }).marks);
       if (process.env.GRAPH_BENCH_BLOCKS) console.log(`blocks over 100 ms (start+length, ms from the click): ${first.blocks.join(', ') || 'none'}`);
       if (SHOT) await shoot(`${SHOT}/graph_${nodes}_${renderer}.png`);
@@ -185,7 +200,8 @@ it('link chart in the window: first frame and panning, both renderers', async ()
       const s = stats(gaps);
       console.log(
         `${nodes} nodes, ${renderer} (drawn by ${first.renderer}; ${first.counts}): first frame ${(first.ms / 1000).toFixed(2)} s, ` +
-          `settled ${(first.settled / 1000).toFixed(2)} s${first.sawLayout ? ' (a layout ran)' : ''}, longest block ${first.longest.toFixed(0)} ms; ` +
+          `settled ${(first.settled / 1000).toFixed(2)} s${first.sawLayout ? ' (a layout ran)' : ''}, longest block ${first.longest.toFixed(0)} ms, ` +
+          `web process peak ${peak.toFixed(0)} MB (${residentBefore.toFixed(0)} MB before the click); ` +
           (bare ? `bare sigma page (same graph, positions, settings) ${bare.error ?? `${(bare.ms / 1000).toFixed(2)} s, first frame ${(first.ms / bare.ms).toFixed(2)}x`}; ` : '') +
           `panning ${s.fps.toFixed(1)} frames/s over ${s.frames} frames, gaps median ${s.median.toFixed(0)} ms, 90th ${s.p90.toFixed(0)} ms, worst ${s.worst.toFixed(0)} ms`,
       );
