@@ -221,7 +221,8 @@ TEST_P(Commands, TheStatusNamesTheStoreAndAnswers) {
     EXPECT_TRUE(status.value["message"].is_null());
     if (on_server()) {
         EXPECT_EQ(status.value["location"], server.user + "@" + server.host + ":" + server.port + "/" + database);
-        EXPECT_EQ(status.value["tls"], "not required (loopback)");
+        // The test server speaks TLS, which a loopback login with a password requires.
+        EXPECT_EQ(status.value["tls"].get<std::string>().rfind("encrypted (TLS", 0), 0u) << status.value["tls"];
     } else {
         EXPECT_EQ(status.value["location"], private_db().string());
     }
