@@ -694,6 +694,7 @@ TEST_F(DevServiceTest, IdleConnectionsDelayNoOne) {
     ServiceConfig config;
     config.read_timeout_ms = 60'000;
     config.idle_timeout_s = 60;
+    config.head_timeout_ms = 60'000;
     start(config);
     std::vector<int> idle;
     for (int i = 0; i < 12; ++i) {
