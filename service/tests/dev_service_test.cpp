@@ -688,7 +688,14 @@ long ms_until_closed(int port, const std::string& request, int limit_ms, std::st
 
 TEST_F(DevServiceTest, IdleConnectionsDelayNoOne) {
     EXPECT_GT(service_worker_threads(ServiceConfig{}), 8u);
-    start();
+    // Idle connections are held for a minute here: a request queued behind
+    // them would wait that long, far beyond the bound below, which only
+    // allows for a loaded machine.
+    ServiceConfig config;
+    config.read_timeout_ms = 60'000;
+    config.idle_timeout_s = 60;
+    config.head_timeout_ms = 60'000;
+    start(config);
     std::vector<int> idle;
     for (int i = 0; i < 12; ++i) {
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -704,7 +711,7 @@ TEST_F(DevServiceTest, IdleConnectionsDelayNoOne) {
     HttpResponse r = send("GET", "/api/announcements.php");
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(r.status, 200);
-    EXPECT_LT(ms, 1000) << "a request waited behind idle connections";
+    EXPECT_LT(ms, 20'000) << "a request waited behind idle connections";
     for (int fd : idle) ::close(fd);
 }
 

@@ -286,6 +286,10 @@ struct SheetReader::Parts {
   std::size_t tag_unit = kNone, tag_at = 0;
   char tag_quote = 0;
   std::size_t close_unit = kNone, close_at = 0;
+  // Bytes the searches for the ends of units have gone over, in all members:
+  // about the bytes fed, however the pieces fall, as long as no unit is
+  // searched again.
+  std::uint64_t searched = 0;
 
   void reset_scan() {
     buf.clear();
@@ -320,6 +324,7 @@ SheetReader::~SheetReader() = default;
 bool SheetReader::has_sheet() const { return parts_->has_sheet; }
 const std::string& SheetReader::shared_text() const { return parts_->shared_text; }
 const std::vector<std::uint32_t>& SheetReader::shared_offsets() const { return parts_->shared_offsets; }
+std::uint64_t SheetReader::searched_bytes() const { return parts_->searched; }
 
 ReadStatus SheetReader::fail(std::string message) {
   if (!failed_) message_ = std::move(message);
@@ -691,7 +696,9 @@ namespace {
 std::size_t resumable_tag_end(SheetReader::Parts& p, std::size_t lt) {
   bool resumed = p.tag_unit == lt;
   char quote = resumed ? p.tag_quote : 0;
-  std::size_t gt = tag_end(p.buf, resumed ? p.tag_at : lt + 1, quote);
+  std::size_t from = resumed ? p.tag_at : lt + 1;
+  std::size_t gt = tag_end(p.buf, from, quote);
+  p.searched += (gt == std::string::npos ? p.buf.size() : gt + 1) - std::min(from, p.buf.size());
   if (gt == std::string::npos) {
     p.tag_unit = lt;
     p.tag_at = p.buf.size();
@@ -704,6 +711,7 @@ std::size_t resumable_tag_end(SheetReader::Parts& p, std::size_t lt) {
 std::size_t resumable_find(SheetReader::Parts& p, std::size_t unit, std::string_view needle, std::size_t from) {
   if (p.close_unit == unit) from = std::max(from, p.close_at);
   std::size_t at = p.buf.find(needle, from);
+  p.searched += (at == std::string::npos ? p.buf.size() : at + needle.size()) - std::min(from, p.buf.size());
   if (at == std::string::npos) {
     p.close_unit = unit;
     p.close_at = std::max(from, p.buf.size() >= needle.size() ? p.buf.size() - needle.size() + 1 : 0);

@@ -84,6 +84,11 @@ class SheetReader {
 
   const std::string& message() const { return message_; }
   std::uint64_t inflated_bytes() const { return inflated_total_; }
+  // Bytes the scan of the shared texts and the sheet went over looking for
+  // the ends of tags, cells and comments: a measure of its work, which stays
+  // near inflated_bytes() because a unit cut between pieces is searched on
+  // from where the last piece ended, not again from its start.
+  std::uint64_t searched_bytes() const;
 
   // Internal parts, public for the scanners in the implementation file.
   struct Parts;

@@ -18,12 +18,14 @@ describe('published face models on the CPU backend', () => {
     allowFetch(models.url);
     service = new FaceRecognitionService({ runtime: nodeFaceRuntime(), sources: [{ url: models.url, local: true }] });
     await service.loadModels();
-  }, 60_000);
+  }, 300_000);
 
   afterAll(async () => {
     await models?.close();
   });
 
+  // A fixed number of passes of the models on the CPU, some 90 s on a loaded
+  // machine: the time-outs only guard against a hang.
   it('detects one face in a crop of a sample photo with a 128-value descriptor that matches it in the whole photo', async () => {
     const photo = join(FIXTURES_DIR, 'sample1.jpg');
     const whole = await service.detectFaces(await toTensor(decodePhoto(photo, ['-resize', '960x'])));
@@ -49,5 +51,5 @@ describe('published face models on the CPU backend', () => {
     for (const other of whole.faces.filter((x) => x !== target)) {
       expect(calculateSimilarity(f.descriptor, other.descriptor)).toBeLessThan(own);
     }
-  }, 120_000);
+  }, 600_000);
 });

@@ -249,6 +249,12 @@ function listedAgain(bytes: Uint8Array, name: string, times: number): Uint8Array
   return out;
 }
 
+/** Milliseconds of CPU (user and system) this process has spent since `from`. */
+function cpuMsSince(from: NodeJS.CpuUsage): number {
+  const { user, system } = process.cpuUsage(from);
+  return (user + system) / 1000;
+}
+
 async function refusal(bytes: ArrayBuffer): Promise<string> {
   try {
     await parseExcelInWorker(bytes);
@@ -329,18 +335,23 @@ describe('hostile files', () => {
     ['a 10 MB line of delimited text', () => new TextEncoder().encode('a,' + 'z'.repeat(10 << 20) + '\n').buffer as ArrayBuffer, /more than 32,767 characters/],
   ];
 
-  it.each(cases)('%s: its text or a clear refusal, within seconds', async (_label, make, outcome) => {
+  // The bound is on the CPU time this test file's process spends (it runs
+  // alone in its fork, the reading in it), which a loaded machine
+  // does not stretch as it stretches the wall clock; a reader that unpacked
+  // what it should refuse, or searched again what it searched, spends minutes.
+  // The test's own time-out is only a guard against a hang.
+  it.each(cases)('%s: its text or a clear refusal, within seconds of work', async (_label, make, outcome) => {
     const bytes = make();
     const rss = process.memoryUsage().rss;
-    const started = performance.now();
+    const started = process.cpuUsage();
     if (outcome instanceof RegExp) expect(await refusal(bytes)).toMatch(outcome);
     else await outcome(bytes);
-    expect(performance.now() - started).toBeLessThan(10_000);
+    expect(cpuMsSince(started)).toBeLessThan(10_000);
     expect(process.memoryUsage().rss - rss).toBeLessThan(1 << 30);
-  }, 30_000);
+  }, 120_000);
 
   it('a sheet declaring the range A1:XFD1048576 is read quickly as the cells it holds', async () => {
-    const started = performance.now();
+    const started = process.cpuUsage();
     const sheet = await parseExcelInWorker(
       xlsxFromParts('<row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c><c r="B1"><v>1</v></c></row>', {
         beforeSheetData: '<dimension ref="A1:XFD1048576"/>',
@@ -348,8 +359,8 @@ describe('hostile files', () => {
     );
     expect(sheet.headers).toEqual(['Name', '1']);
     expect(sheet.fullSheet).toEqual([['Name', 1]]);
-    expect(performance.now() - started).toBeLessThan(5_000);
-  });
+    expect(cpuMsSince(started)).toBeLessThan(5_000);
+  }, 60_000);
 
   it('an archive left to the general reader that lists one 1 GiB member 16 times is refused before anything is unpacked', async () => {
     const strict = xlsxFromParts('<row r="1"><c r="A1"><v>1</v></c></row>', {

@@ -1,9 +1,10 @@
 #include "sheet_reader/sheet_reader.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 #include <zlib.h>
 
-#include <chrono>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -205,7 +206,17 @@ struct Result {
   std::vector<std::string> shared;
   bool has_range = false;
   std::uint32_t first_row = 0, last_row = 0, first_col = 0, last_col = 0;
+  std::uint64_t inflated = 0;  // bytes the reader took in before it ended
+  std::uint64_t searched = 0;  // bytes its scan went over for the ends of units
 };
+
+// CPU seconds this thread has used: the reader's own work, which a loaded
+// machine does not stretch as it stretches the wall clock.
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 std::string format_number(double v) {
   char buf[64];
@@ -250,6 +261,8 @@ Result read(const Bytes& bytes, std::size_t piece = 65536, Limits limits = {}) {
     }
   }, piece);
   r.message = reader.message();
+  r.inflated = reader.inflated_bytes();
+  r.searched = reader.searched_bytes();
   r.shared = split_block(reader.shared_text(), reader.shared_offsets());
   r.has_range = reader.has_range();
   if (r.has_range) {
@@ -529,9 +542,10 @@ TEST(SheetReader, HostileWorkbooksAreRefusedClearly) {
       {"sheet cut inside its rows", workbook("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>"), {}, "ends in the middle"},
   };
   for (const Case& c : cases) {
-    auto start = std::chrono::steady_clock::now();
+    // This thread's CPU time: what the reader spent, however loaded the machine.
+    double start = thread_cpu_seconds();
     Result r = read(c.bytes, 65536, c.limits);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = thread_cpu_seconds() - start;
     EXPECT_EQ(r.status, ReadStatus::Failed) << c.what;
     EXPECT_NE(r.message.find(c.message_part), std::string::npos) << c.what << ": " << r.message;
     EXPECT_LT(seconds, 5.0) << c.what;
@@ -773,6 +787,16 @@ TEST(SheetReader, InvalidUtf8IsReplacedWhereItStands) {
 
 // Malformed structure has one defined reading or one clear refusal, quickly and in bounded memory.
 TEST(SheetReader, MalformedAndEndlessSheetsEndQuickly) {
+  // Each case ends with its outcome, after no more than the bytes it needs
+  // (`max_inflated`: an endless row or a sheet declared too large is given up
+  // long before it is unpacked) and in work linear in what was read (the
+  // bytes searched for the ends of units, counted by the reader). A scan
+  // that searched a part again from each unfinished tag, or a unit again from
+  // its start on each piece, takes minutes of CPU here; the linear scans take
+  // well under a second. The bound is on this thread's CPU time, which a
+  // loaded machine does not stretch; the figures are printed for reference.
+  constexpr double kMaxCpuSeconds = 10.0;
+  constexpr std::uint64_t kWhole = ~std::uint64_t{0};
   std::string many_tags;
   for (int i = 0; i < 200000; ++i) many_tags += "<Relationship ";
   std::string many_formats;
@@ -785,36 +809,46 @@ TEST(SheetReader, MalformedAndEndlessSheetsEndQuickly) {
     Bytes bytes;
     ReadStatus status;
     const char* message_part;
+    std::uint64_t max_inflated;
   } cases[] = {
-      {"cell outside a row", workbook("<worksheet><sheetData><c><v>1</v></c></row></sheetData></worksheet>"), ReadStatus::Failed, "outside any row"},
-      {"many unfinished relationship tags", workbook(sheet_xml(""), "", {{"xl/_rels/workbook.xml.rels", "<Relationships>" + many_tags + "/></Relationships>"}}), ReadStatus::Unsupported, "first sheet not found"},
+      {"cell outside a row", workbook("<worksheet><sheetData><c><v>1</v></c></row></sheetData></worksheet>"), ReadStatus::Failed, "outside any row", kWhole},
+      {"many unfinished relationship tags", workbook(sheet_xml(""), "", {{"xl/_rels/workbook.xml.rels", "<Relationships>" + many_tags + "/></Relationships>"}}), ReadStatus::Unsupported, "first sheet not found", kWhole},
       {"many formats and cell formats", workbook(sheet_xml("<row r=\"1\"><c r=\"A1\" s=\"5\"><v>1</v></c></row>"), "",
-                                                  {{"xl/styles.xml", "<styleSheet><numFmts>" + many_formats + "</numFmts><cellXfs>" + many_xfs + "</cellXfs></styleSheet>"}}), ReadStatus::Ok, ""},
-      {"endless row", repeated_sheet_workbook("<worksheet><sheetData><row r=\"1\">", "<c r=\"A\"/>", 100'000'000, "</row></sheetData></worksheet>"), ReadStatus::Failed, "holds more than 16,384 cells"},
-      {"2 GB sheet declared honestly", repeated_sheet_workbook("<worksheet><sheetData>", "<row/>", 360'000'000, "</sheetData></worksheet>"), ReadStatus::Failed, "unpacks to more than 1,536 MB"},
-      {"2 GB sheet declared in zip64 fields", repeated_sheet_workbook("<worksheet><sheetData>", "<row/>", 360'000'000, "</sheetData></worksheet>", true), ReadStatus::Failed, "unpacks to more than 1,536 MB"},
+                                                  {{"xl/styles.xml", "<styleSheet><numFmts>" + many_formats + "</numFmts><cellXfs>" + many_xfs + "</cellXfs></styleSheet>"}}), ReadStatus::Ok, "", kWhole},
+      // 16,384 cells of 10 bytes, and at most one piece beyond: not the 1 GB of the row.
+      {"endless row", repeated_sheet_workbook("<worksheet><sheetData><row r=\"1\">", "<c r=\"A\"/>", 100'000'000, "</row></sheetData></worksheet>"), ReadStatus::Failed, "holds more than 16,384 cells", 1 << 20},
+      // Refused from the archive's directory: only the small parts before the sheet are unpacked.
+      {"2 GB sheet declared honestly", repeated_sheet_workbook("<worksheet><sheetData>", "<row/>", 360'000'000, "</sheetData></worksheet>"), ReadStatus::Failed, "unpacks to more than 1,536 MB", 64 << 10},
+      {"2 GB sheet declared in zip64 fields", repeated_sheet_workbook("<worksheet><sheetData>", "<row/>", 360'000'000, "</sheetData></worksheet>", true), ReadStatus::Failed, "unpacks to more than 1,536 MB", 64 << 10},
   };
   for (const Case& c : cases) {
-    auto start = std::chrono::steady_clock::now();
+    double start = thread_cpu_seconds();
     Result r = read(c.bytes);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = thread_cpu_seconds() - start;
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.message;
     EXPECT_NE(r.message.find(c.message_part), std::string::npos) << c.what << ": " << r.message;
-    EXPECT_LT(seconds, 5.0) << c.what;
-    std::printf("%s: %.2f s\n", c.what, seconds);
+    EXPECT_LE(r.inflated, c.max_inflated) << c.what;
+    EXPECT_LE(r.searched, 2 * r.inflated) << c.what;
+    EXPECT_LT(seconds, kMaxCpuSeconds) << c.what;
+    std::printf("%s: %.2f s of CPU, %llu bytes unpacked, %llu searched\n", c.what, seconds,
+                static_cast<unsigned long long>(r.inflated), static_cast<unsigned long long>(r.searched));
   }
-  // Units just under the 4 MB bound, arriving in 4 KB pieces: each is searched once, not once a piece.
+  // Units just under the 4 MB bound, arriving in 4 KB pieces: each is searched once, not once a piece
+  // (searched again from its start on each piece, a unit costs some 2 GB of searching, 500 GB in all).
+  // The reader's count of the bytes it searched shows it whatever the machine's load.
   {
     std::string big = std::string(4'000'000, ' ');
     Bytes bytes = repeated_sheet_workbook("<worksheet><sheetData>", "<row><c><v>1</v>" + big + "</c></row><!--" + big + "-->", 120,
                                           "</sheetData></worksheet>");
-    auto start = std::chrono::steady_clock::now();
+    double start = thread_cpu_seconds();
     Result r = read(bytes, 4096);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = thread_cpu_seconds() - start;
     ASSERT_EQ(r.status, ReadStatus::Ok) << r.message;
     EXPECT_EQ(r.rows.size(), 120u);
-    EXPECT_LT(seconds, 5.0);
-    std::printf("large units in small pieces: %.2f s\n", seconds);
+    EXPECT_LE(r.searched, 2 * r.inflated);
+    EXPECT_LT(seconds, kMaxCpuSeconds);
+    std::printf("large units in small pieces: %.2f s of CPU, %llu bytes unpacked, %llu searched\n", seconds,
+                static_cast<unsigned long long>(r.inflated), static_cast<unsigned long long>(r.searched));
   }
   // A row opened inside another ends it; its cells stay.
   Result nested = read(workbook(sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>")));
