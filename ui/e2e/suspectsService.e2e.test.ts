@@ -52,8 +52,9 @@ describe('service client and development service together', () => {
     asDevice('device-B');
     expect(await fetchRemoteWatchlist()).toEqual([]);
     const refused = 'Not allowed: this entry belongs to another device';
-    await expect(updateRemoteWatchlistSuspect('w1', { name: 'Hijacked' })).rejects.toThrow(refused);
-    await expect(deleteRemoteWatchlistSuspect('w1')).rejects.toThrow(refused);
+    // Another device's private entry answers as a missing one: the answer tells nobody which ids are taken.
+    await expect(updateRemoteWatchlistSuspect('w1', { name: 'Hijacked' })).rejects.toThrow('Not found');
+    await expect(deleteRemoteWatchlistSuspect('w1')).rejects.toThrow('Not found');
     await expect(createRemoteWatchlistSuspect({ ...suspect, name: 'Taken over' })).rejects.toThrow(refused);
 
     asDevice('device-A');
@@ -89,7 +90,7 @@ describe('service client and development service together', () => {
     expect(seen.some((f) => f.id === file.id)).toBe(false);
     await expect(
       updateRemoteInvestigationFile(file.id, { ...file, caseName: 'overwritten by B' }),
-    ).rejects.toThrow('Not allowed: this entry belongs to another device');
+    ).rejects.toThrow('Not found');
     await expect(createRemoteInvestigationFile(file.id, { ...file, caseName: 'overwritten by B' })).rejects.toThrow(
       'Not allowed',
     );
