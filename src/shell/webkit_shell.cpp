@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
+constexpr guint kStartingScreenMs = 20000;
 constexpr const char* kScheme = "kestrium";
 
 // Every host-to-page message goes through the main loop: WebKit and GTK are
@@ -121,6 +122,10 @@ private:
     static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    // The window's own "Starting…" screen over the web view, drawn with the
+    // window's first frame and removed once the page has drawn its own.
+    GtkWidget* starting_screen();
+    void remove_starting_screen();
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
 
     void open_externally(const char* uri);
@@ -139,6 +144,7 @@ private:
     WebKitUserContentManager* content_ = nullptr;
     // What the next document's init script says about why it was loaded.
     std::string start_reason_ = "start";
+    GtkWidget* starting_ = nullptr;
 };
 
 HostServices Shell::make_services() {
@@ -231,6 +237,10 @@ void Shell::on_event_message(WebKitUserContentManager*, WebKitJavascriptResult* 
         return;
     }
     const std::string event = message["event"].get<std::string>();
+    if (event == "page-painted") {
+        shell->remove_starting_screen();
+        return;
+    }
     Json payload = message.value("payload", Json());
     if (event == kShowDownloadsEvent) {
         shell->show_download_folder();
@@ -414,6 +424,47 @@ void Shell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer
     }
     // The document now loading has its script; later ones are reloads.
     if (shell->start_reason_ != "reload") shell->install_scripts("reload");
+}
+
+GtkWidget* Shell::starting_screen() {
+    // The colours and words of the served page's own start screen, so the
+    // hand-over to it does not show.
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css,
+                                    "#starting-name { font-size: 28px; font-weight: 700; color: #1f2937; }"
+                                    "#starting-status { color: #4b5563; }",
+                                    -1, nullptr);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+    gtk_widget_set_halign(box, GTK_ALIGN_FILL);
+    gtk_widget_set_valign(box, GTK_ALIGN_FILL);
+    GtkWidget* name = gtk_label_new(settings().product_name.c_str());
+    GtkWidget* status = gtk_label_new("Starting…");
+    gtk_widget_set_name(name, "starting-name");
+    gtk_widget_set_name(status, "starting-status");
+    for (GtkWidget* label : {name, status}) {
+        gtk_style_context_add_provider(gtk_widget_get_style_context(label), GTK_STYLE_PROVIDER(css),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    g_object_unref(css);
+    gtk_widget_set_valign(name, GTK_ALIGN_END);
+    gtk_widget_set_vexpand(name, TRUE);
+    gtk_widget_set_valign(status, GTK_ALIGN_START);
+    gtk_widget_set_vexpand(status, TRUE);
+    gtk_box_pack_start(GTK_BOX(box), name, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(box), status, TRUE, TRUE, 0);
+    g_signal_connect(box, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) -> gboolean {
+                         cairo_set_source_rgb(cr, 0xf9 / 255.0, 0xfa / 255.0, 0xfb / 255.0);
+                         cairo_paint(cr);
+                         return FALSE;
+                     }),
+                     nullptr);
+    return box;
+}
+
+void Shell::remove_starting_screen() {
+    if (!starting_) return;
+    gtk_widget_destroy(starting_);
+    starting_ = nullptr;
 }
 
 void Shell::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
@@ -630,15 +681,25 @@ bool Shell::build(std::string& failure) {
     gtk_window_set_role(GTK_WINDOW(window_), "main");
     gtk_window_set_title(GTK_WINDOW(window_), settings().product_name.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), kWidth, kHeight);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view_));
+    starting_ = starting_screen();
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), starting_);
+    gtk_container_add(GTK_CONTAINER(window_), overlay);
     g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                          static_cast<Shell*>(self)->view_ = nullptr;
+                         static_cast<Shell*>(self)->starting_ = nullptr;
                          gtk_main_quit();
                      }),
                      this);
     webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + "/index.html").c_str());
     gtk_widget_show_all(window_);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
+    // Should the page never finish loading, its own state shows after a while.
+    g_timeout_add(kStartingScreenMs, +[](gpointer self) -> gboolean {
+        static_cast<Shell*>(self)->remove_starting_screen();
+        return G_SOURCE_REMOVE;
+    }, this);
     return true;
 }
 
