@@ -25,6 +25,29 @@ Loaded load_config() {
     return Loaded{where.path, load_server_config(where.path), {}};
 }
 
+// The dialog's server fields in place of the saved ones; an oversized field
+// is refused before anything is read.
+std::optional<std::string> apply_server_fields(const Args& args, ServerConfig& c) {
+    if (auto big = oversized_argument(args, {{"host", limits::kServerName},
+                                             {"port", limits::kWord},
+                                             {"database", limits::kServerName},
+                                             {"user", limits::kServerName},
+                                             {"password", limits::kPassword},
+                                             {"caFile", limits::kPath}}))
+        return *big;
+    c.host = trim_white_space(args.text("host"));
+    c.port = trim_white_space(args.text("port"));
+    c.database = trim_white_space(args.text("database"));
+    c.user = trim_white_space(args.text("user"));
+    c.ca_file = trim_white_space(args.optional_text("caFile").value_or(""));
+    return std::nullopt;
+}
+
+// A saved password belongs to one host, port, database and user.
+bool same_login(const ServerConfig& a, const ServerConfig& b) {
+    return a.host == b.host && a.port == b.port && a.database == b.database && a.user == b.user;
+}
+
 std::optional<std::string> saved_password() {
     auto store = server_password_store();
     return store ? store->load() : std::nullopt;
@@ -113,25 +136,14 @@ Json server_answer(const ServerConfig& c, const std::optional<std::string>& pass
 
 Outcome db_check_server(const Args& args, const HostServices&) {
     return guarded([&] {
-        if (auto big = oversized_argument(args, {{"host", limits::kServerName},
-                                                 {"port", limits::kWord},
-                                                 {"database", limits::kServerName},
-                                                 {"user", limits::kServerName},
-                                                 {"password", limits::kPassword},
-                                                 {"caFile", limits::kPath}}))
-            return Outcome::failure(*big);
         auto loaded = load_config();
         if (!loaded.error.empty()) return Outcome::failure(loaded.error);
         ServerConfig c = loaded.config;
-        c.host = trim_white_space(args.text("host"));
-        c.port = trim_white_space(args.text("port"));
-        c.database = trim_white_space(args.text("database"));
-        c.user = trim_white_space(args.text("user"));
-        c.ca_file = trim_white_space(args.optional_text("caFile").value_or(""));
+        if (auto bad = apply_server_fields(args, c)) return Outcome::failure(*bad);
         // Nothing is saved: a password typed here is used for this check only;
-        // without one the saved password is tried.
+        // without one the saved password is tried, and only on its own login.
         auto password = args.optional_text("password");
-        if (!password || password->empty()) password = saved_password();
+        if ((!password || password->empty()) && same_login(c, loaded.config)) password = saved_password();
         return Outcome::success(server_answer(c, password));
     });
 }
@@ -157,27 +169,14 @@ Outcome db_get_store_config(const Args&, const HostServices&) {
 
 Outcome db_set_server_config(const Args& args, const HostServices&) {
     return guarded([&] {
-        if (auto big = oversized_argument(args, {{"host", limits::kServerName},
-                                                 {"port", limits::kWord},
-                                                 {"database", limits::kServerName},
-                                                 {"user", limits::kServerName},
-                                                 {"password", limits::kPassword},
-                                                 {"caFile", limits::kPath}}))
-            return Outcome::failure(*big);
         auto loaded = load_config();
         if (!loaded.error.empty()) return Outcome::failure(loaded.error);
         ServerConfig c = loaded.config;
-        c.host = trim_white_space(args.text("host"));
-        c.port = trim_white_space(args.text("port"));
-        c.database = trim_white_space(args.text("database"));
-        c.user = trim_white_space(args.text("user"));
-        c.ca_file = trim_white_space(args.optional_text("caFile").value_or(""));
+        if (auto bad = apply_server_fields(args, c)) return Outcome::failure(*bad);
         if (auto bad = check_server_config(c)) return Outcome::failure(*bad);
         // A password was given for one server and one login: another host,
         // port, database or user never gets it unless it is entered again.
-        const ServerConfig& was = loaded.config;
-        const bool other_login =
-            c.host != was.host || c.port != was.port || c.database != was.database || c.user != was.user;
+        const bool other_login = !same_login(c, loaded.config);
         // The password goes to the key store first: a configuration that
         // names a server never waits on a password that was not kept.
         auto password = args.optional_text("password");

@@ -285,6 +285,21 @@ TEST_P(ServerStore, CheckTriesEditedSettingsWithoutSavingThemAndSaysHowTheRowsTr
     EXPECT_EQ(call("db_get_store_config").value, saved);
 }
 
+// A saved password is tried only on the login it was saved for: a check of
+// another database or user without a password typed sends none.
+TEST_P(ServerStore, CheckUsesTheSavedPasswordOnlyOnItsOwnLogin) {
+    if (!on_server()) GTEST_SKIP() << "server only";
+    ASSERT_TRUE(call("db_set_server_config", {{"host", server.host}, {"port", server.port}, {"database", database},
+                                              {"user", server.user}, {"password", server.password}}).ok);
+    auto own = call("db_check_server", {{"host", server.host}, {"port", server.port}, {"database", database}, {"user", server.user}});
+    ASSERT_TRUE(own.ok) << own.error();
+    EXPECT_EQ(own.value["answers"], true) << own.value.dump();
+    ASSERT_NE(database, "postgres");
+    auto other = call("db_check_server", {{"host", server.host}, {"port", server.port}, {"database", "postgres"}, {"user", server.user}});
+    ASSERT_TRUE(other.ok) << other.error();
+    EXPECT_EQ(other.value["answers"], false) << other.value.dump();
+}
+
 // The server keeps no NUL in a text; the client library would cut the text
 // there, so such a write is refused whole and nothing is stored.
 TEST_P(ServerStore, ATextWithANulIsRefusedWholeOnTheServer) {
