@@ -255,3 +255,14 @@ describe('CDR import: mapping safeguards', () => {
     expect(file.records[0]).toMatchObject({ USAGE_TYPE: 'MOC', APARTY: '01712345678', rowIndex: 3 });
   });
 });
+
+describe('CDR import: a headerless sheet whose last columns hold nothing', () => {
+  it('still has every canonical column, so the grid shows the tower addresses placed in them', async () => {
+    // The operator layout with its ADDRESS column empty in every row: the
+    // reader reads the sheet only as wide as its values (13 columns).
+    const rows = [ROW_A.slice(0, 13), ROW_B.slice(0, 13)];
+    const file = await importRows(rows, 'noheader.xlsx');
+    expect(file.headers).toEqual([...CANONICAL_CDR_FIELDS]);
+    expect(file.records.map((r) => [r.APARTY, r.CISTARTA])).toEqual([['01712345678', '5678'], ['01712345678', '5679']]);
+  });
+});

@@ -169,7 +169,10 @@ function planCdrSheet(sheet: ParsedSheet): CdrSheetPlan {
   let names: string[];
   let rows: SheetRow[];
   if (layout === 'headerless') {
-    names = CANONICAL_CDR_FIELDS.slice(0, Math.min(n, canonicalCount));
+    // A headerless sheet is in the canonical order. Its last columns may hold
+    // no value at all (an operator's empty ADDRESS), and the reader reads a
+    // sheet only as wide as its values: they are still the canonical columns.
+    names = [...CANONICAL_CDR_FIELDS];
     rows = firstRow ? [firstRow, ...R] : [...R];
   } else if (layout === 'unknown' && n === canonicalCount && R.length > 0 && R[0].length === canonicalCount) {
     // Fourteen titles of which fewer than two are known: the operator's own
