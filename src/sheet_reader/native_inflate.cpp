@@ -50,13 +50,17 @@ ReadStatus read_xlsx_natively(SheetReader& reader, const std::vector<std::uint8_
         const std::size_t asked = piece_size();
         z.avail_out = static_cast<uInt>(asked);
         rc = inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) {
-          inflateEnd(&z);
-          return reader.fail("The workbook is damaged: its part " + e.name + " cannot be unpacked.");
-        }
+        // What unpacked before any damage is read first, so the verdict is
+        // the same whatever the piece sizes: the bytes before the damage may
+        // already have settled it.
         std::size_t produced = asked - z.avail_out;
         if (produced > 0) status = reader.feed(out.data(), produced);
         drain(reader, on_batch);
+        if (rc != Z_OK && rc != Z_STREAM_END) {
+          inflateEnd(&z);
+          if (status != ReadStatus::Ok) return status;
+          return reader.fail("The workbook is damaged: its part " + e.name + " cannot be unpacked.");
+        }
       }
       inflateEnd(&z);
     }
