@@ -651,12 +651,20 @@ ReadStatus SheetReader::feed(const std::uint8_t* data, std::size_t size) {
   Parts& p = *parts_;
   if (p.phase == Phase::Delimited) return scan_delimited(*this, p, data, size);
   if (next_member_ < 0) return fail("The reader was used out of order.");
+  const std::uint64_t declared = member(next_member_).uncompressed_size;
+  if (member_fed_ + size > declared) {
+    // What fits the declared size is read first, so the verdict does not
+    // depend on where the pieces end: those bytes may already have settled it.
+    const std::size_t fits = member_fed_ < declared ? static_cast<std::size_t>(declared - member_fed_) : 0;
+    if (fits > 0 && size > fits) {
+      if (ReadStatus s = feed(data, fits); s != ReadStatus::Ok) return s;
+    }
+    return fail("The workbook is damaged: its part " + member(next_member_).name +
+                " unpacks to more than the archive declares.");
+  }
   member_fed_ += size;
   inflated_total_ += size;
   member_crc_ = crc32_update(member_crc_, data, size);
-  if (member_fed_ > member(next_member_).uncompressed_size)
-    return fail("The workbook is damaged: its part " + member(next_member_).name +
-                " unpacks to more than the archive declares.");
   if (inflated_total_ > limits_.max_inflated_bytes)
     return fail("The workbook is refused: it unpacks to more than " + thousands(limits_.max_inflated_bytes / 1048576) +
                 " MB of sheet data.");
