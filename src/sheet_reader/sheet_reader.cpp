@@ -656,7 +656,7 @@ ReadStatus SheetReader::feed(const std::uint8_t* data, std::size_t size) {
     // What fits the declared size is read first, so the verdict does not
     // depend on where the pieces end: those bytes may already have settled it.
     const std::size_t fits = member_fed_ < declared ? static_cast<std::size_t>(declared - member_fed_) : 0;
-    if (fits > 0 && size > fits) {
+    if (fits > 0) {
       if (ReadStatus s = feed(data, fits); s != ReadStatus::Ok) return s;
     }
     return fail("The workbook is damaged: its part " + member(next_member_).name +
