@@ -6,14 +6,16 @@ import { productVersion } from '../productVersion';
 import { BUILD_VERSION } from './appVersion';
 
 describe('the product version', () => {
-  it('the page shows the version of the project line, and npm\'s own files agree with it', () => {
+  it('the page shows the version of the project line, and npm\'s own files carry none of their own', () => {
     const version = productVersion();
     expect(version).toMatch(/^\d+\.\d+\.\d+$/);
     expect(BUILD_VERSION).toBe(version);
-    // npm wants a version of its own in these two; they follow the project line.
+    // The interface is a private package, so npm needs no version in these
+    // two; one written there would be a second home for the product's.
     const pkg = JSON.parse(readFileSync(join(__dirname, '..', 'package.json'), 'utf8'));
     const lock = JSON.parse(readFileSync(join(__dirname, '..', 'package-lock.json'), 'utf8'));
-    expect([pkg.version, lock.version, lock.packages[''].version]).toEqual([version, version, version]);
+    expect(pkg.private).toBe(true);
+    expect([pkg.version, lock.version, lock.packages[''].version]).toEqual([undefined, undefined, undefined]);
   });
 
   it('is read from the project line only, and a CMakeLists without one is an error', () => {
