@@ -8,7 +8,7 @@ import { loadTowerDatabaseInBackground, type IndexedTowers } from '../towers/tow
 import { buildTowerIndex, buildTowerIndexSliced, lookupTower, type TowerIndex } from '../towers/towerIndex';
 import { TowerListContext, type TowerListValue } from '../towers/TowerListContext';
 import type { TowerList } from '../towers/towerList';
-import { computeLacDateRange, filterLacRecords } from './lacFilter';
+import { computeLacFilesDateRange, filterLacRecords } from './lacFilter';
 import {
   initialLacFilterState,
   type LacDateRange,
@@ -56,7 +56,8 @@ export function useLACContext(): LacContextValue {
 const freshFilter = (): LacFilterState => ({ ...initialLacFilterState, selectedFileIds: [] });
 
 const lacDates = {
-  range: (_files: readonly LacFile[], records: readonly LacRecord[]) => computeLacDateRange(records),
+  // From each file's time column: no record is read again.
+  range: (files: readonly LacFile[]) => computeLacFilesDateRange(files),
   // A new date range fills whichever bound the filter lacks; bounds once set stay.
   fill: (filter: LacFilterState, auto: AutoBounds, range: LacDateRange | null) => {
     if (!range || (filter.dateFrom && filter.dateTo)) return { filter, auto };

@@ -3,7 +3,8 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { FileTabs } from '../base/FileTabs';
 import { AlertPanel } from '../base/AlertPanel';
-import { formatDateTime, parseDate } from '../base/dateUtils';
+import { formatDateTime } from '../base/dateUtils';
+import { recordTime } from './lacTime';
 import { downloadCSV, exportDateTime, exportExcel, exportPDF, exportRows } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
@@ -53,7 +54,11 @@ export function sortGrid(rows: readonly LacRecord[], sort: Sort<GridColumn>): La
   const c = sort.key;
   return sortByValue(rows, (r) => {
     const v = r[c];
-    if (c === 'DATE_TIME') return parseDate(v)?.getTime() ?? 0;
+    if (c === 'DATE_TIME') {
+      // Read as the store reads it (the same instant as the shared date parser gives).
+      const t = v === undefined || v === null || v === '' ? NaN : recordTime(v);
+      return Number.isNaN(t) ? 0 : t;
+    }
     if (v === undefined || v === null || v === '') return undefined;
     return typeof v === 'number' ? v : String(v).toLowerCase();
   }, sort.dir);

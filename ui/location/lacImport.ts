@@ -1,6 +1,8 @@
 // LAC/cell dumps of any operator spelling into LacRecords. Blank rows are
 // read and fall out because they name neither a LAC nor a cell.
 import type { LacRecord } from './lacRecord';
+import { keepLacTimes } from './lacFilter';
+import { recordTime } from './lacTime';
 import { processArrayInChunks } from '../records/batching';
 import { readSheetRowsKeepingBlanks, type SheetRow } from '../records/readSpreadsheet';
 import {
@@ -89,6 +91,9 @@ export function planLacSheet(rows: readonly SheetRow[], watch?: SampleWatch): La
  */
 export class LacRowMapper {
   readonly records: LacRecord[] = [];
+  /** The event time of each record (epoch ms, NaN when unreadable), read once per distinct time text. */
+  private timeColumn = new Float64Array(1024);
+  private readonly instants = new Map<string, number>();
   private readonly texts = new Map<string, string>();
   private readonly times = new Map<string, string>();
   private readonly dateTimes = new Map<number, string>();
@@ -171,8 +176,34 @@ export class LacRowMapper {
       }
       record.fileName = this.fileName;
       record.rowIndex = rowIndex;
+      this.noteTime(record.DATE_TIME as string | undefined);
       this.records.push(record as unknown as LacRecord);
     }
+  }
+
+  private noteTime(text: string | undefined): void {
+    let t = NaN;
+    if (text) {
+      const known = this.instants.get(text);
+      if (known !== undefined) t = known;
+      else {
+        t = recordTime(text);
+        if (this.instants.size < MAX_DISTINCT) this.instants.set(text, t);
+      }
+    }
+    const n = this.records.length;
+    if (n >= this.timeColumn.length) {
+      const grown = new Float64Array(this.timeColumn.length * 2);
+      grown.set(this.timeColumn);
+      this.timeColumn = grown;
+    }
+    this.timeColumn[n] = t;
+  }
+
+  /** The records made, their time column kept with them for the store. */
+  finish(): LacRecord[] {
+    keepLacTimes(this.records, this.timeColumn.slice(0, this.records.length));
+    return this.records;
   }
 }
 
@@ -206,7 +237,7 @@ export async function parseLacRows(rows: readonly SheetRow[], file: { name: stri
     },
     LAC_CHUNK_SIZE,
   );
-  const { records } = mapper;
+  const records = mapper.finish();
   if (records.length === 0 && rows.length > p.headerRow + 1) noRecordKept(rows[p.headerRow + 1]);
   return { records, headers: p.headers };
 }
@@ -265,8 +296,9 @@ export async function importLacStream(
   if (!outcome.streamed) return whole(outcome.sheet ? rowsFromSheetStart(outcome.sheet) : await options.readAgain());
   const m = mapper as LacRowMapper | null;
   if (!m) throw new Error('The LAC sheet was taken without a plan.');
-  if (m.records.length === 0 && sample !== undefined) noRecordKept(sample);
-  return { records: m.records, headers: outcome.plan.headers, rowCount: outcome.rows };
+  const records = m.finish();
+  if (records.length === 0 && sample !== undefined) noRecordKept(sample);
+  return { records, headers: outcome.plan.headers, rowCount: outcome.rows };
 }
 
 /** Reads the first sheet (blank rows kept) and parses it; rejects when the file cannot be read. */
