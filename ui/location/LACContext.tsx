@@ -8,7 +8,7 @@ import { loadTowerDatabaseInBackground, type IndexedTowers } from '../towers/tow
 import { buildTowerIndex, buildTowerIndexSliced, lookupTower, type TowerIndex } from '../towers/towerIndex';
 import { TowerListContext, type TowerListValue } from '../towers/TowerListContext';
 import type { TowerList } from '../towers/towerList';
-import { computeLacFilesDateRange, filterLacRecords } from './lacFilter';
+import { computeLacFilesDateRange, filterLacRecords, noteLacTowerIndex } from './lacFilter';
 import {
   initialLacFilterState,
   type LacDateRange,
@@ -214,6 +214,8 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
     return () => clearTimeout(timer);
   }, [towerDatabase.length, autoLoadAttempted, hold, installTowers]);
 
+  // A file being imported is placed ahead on the towers the filter uses.
+  noteLacTowerIndex(towerIndex);
   // Placement on the tower list is part of the filter, so the filter follows the list.
   const filterFiles = useCallback(
     (files: readonly LacFile[], filter: LacFilterState) => filterLacRecords(files, filter, towerIndex),

@@ -111,15 +111,24 @@ const placedFiles = new WeakMap<TowerIndex, WeakMap<readonly LacRecord[], readon
 /** Each record of a file placed on its tower (`enrichLacRecord`), in the file's order. */
 export function placedLacRecords(records: readonly LacRecord[], index: TowerIndex): readonly LacRecord[] {
   if (index.size === 0) return records;
+  const known = placedFiles.get(index)?.get(records);
+  if (known) return known;
+  const steps = placingSteps(records, index);
+  for (let step = steps.next(); ; step = steps.next()) if (step.done) return step.value;
+}
+
+/** Records placed between two yields of `placingSteps`. */
+const PLACING_STEP = 8192;
+
+function* placingSteps(records: readonly LacRecord[], index: TowerIndex): Generator<void, readonly LacRecord[]> {
   let perIndex = placedFiles.get(index);
   if (!perIndex) placedFiles.set(index, (perIndex = new WeakMap()));
-  let placed = perIndex.get(records);
-  if (placed) return placed;
   const out: LacRecord[] = new Array(records.length);
   // The tower of each LAC and cell pair, looked up once.
   const towers = new Map<string, TowerRecord | undefined>();
   let any = false;
   for (let i = 0; i < records.length; i++) {
+    if (i % PLACING_STEP === PLACING_STEP - 1) yield;
     const r = records[i];
     let e = r;
     if (r.LAC && r.CELL_ID) {
@@ -136,9 +145,26 @@ export function placedLacRecords(records: readonly LacRecord[], index: TowerInde
     if (e !== r) any = true;
     out[i] = e;
   }
-  placed = any ? out : records;
+  const placed = any ? out : records;
   perIndex.set(records, placed);
   return placed;
+}
+
+// The tower index the store filters with now: a new file is placed on it
+// ahead, in steps, so that adding the file does not copy every record at once.
+let currentIndex: TowerIndex | null = null;
+
+/** Called by the store whenever its tower index changes. */
+export function noteLacTowerIndex(index: TowerIndex): void {
+  currentIndex = index;
+}
+
+/** Places a new file's records on the store's towers ahead of its filter, yielding between steps. */
+export async function placeLacRecordsAhead(records: readonly LacRecord[], turn: () => Promise<void>): Promise<void> {
+  const index = currentIndex;
+  if (!index || index.size === 0 || placedFiles.get(index)?.has(records)) return;
+  const steps = placingSteps(records, index);
+  for (let step = steps.next(); !step.done; step = steps.next()) await turn();
 }
 
 const SEARCH_FIELDS = searchFields(LAC_DESCRIPTION);

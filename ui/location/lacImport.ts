@@ -1,7 +1,7 @@
 // LAC/cell dumps of any operator spelling into LacRecords. Blank rows are
 // read and fall out because they name neither a LAC nor a cell.
 import type { LacRecord } from './lacRecord';
-import { keepLacTimes } from './lacFilter';
+import { keepLacTimes, placeLacRecordsAhead } from './lacFilter';
 import { recordTime } from './lacTime';
 import { processArrayInChunks } from '../records/batching';
 import { readSheetRowsKeepingBlanks, type SheetRow } from '../records/readSpreadsheet';
@@ -15,7 +15,7 @@ import {
 } from '../records/splitDateTime';
 import type { ColumnPlan } from '../records/headerMapping';
 import type { SheetBatchStream } from '../records/largeFileReader';
-import { readSheetStream, rowsFromSheetStart } from '../records/streamedSheet';
+import { readSheetStream, rowsFromSheetStart, windowTurn } from '../records/streamedSheet';
 import { isReservedKey } from '../records/headerMapping';
 
 export type { LacField } from './lacDescription';
@@ -272,7 +272,9 @@ export async function importLacStream(
   let sample: SheetRow | undefined;
   const whole = async (rows: SheetRow[]) => {
     options.checkRows?.(rows);
-    return { ...(await parseLacRows(rows, file, options.fileId)), rowCount: rows.length };
+    const read = await parseLacRows(rows, file, options.fileId);
+    await placeLacRecordsAhead(read.records, windowTurn);
+    return { ...read, rowCount: rows.length };
   };
   const outcome = await readSheetStream<LacSheetPlan>(stream, {
     firstTry: LAC_DECISION_ROWS,
@@ -298,6 +300,7 @@ export async function importLacStream(
   if (!m) throw new Error('The LAC sheet was taken without a plan.');
   const records = m.finish();
   if (records.length === 0 && sample !== undefined) noRecordKept(sample);
+  await placeLacRecordsAhead(records, windowTurn);
   return { records, headers: outcome.plan.headers, rowCount: outcome.rows };
 }
 
