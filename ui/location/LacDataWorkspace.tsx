@@ -52,12 +52,19 @@ export function gridExportCell(r: LacRecord, c: GridColumn): unknown {
 /** Times by their reading (unreadable as 0), numbers as numbers, texts case-blind; missing values last. */
 export function sortGrid(rows: readonly LacRecord[], sort: Sort<GridColumn>): LacRecord[] {
   const c = sort.key;
+  // A dump repeats its times on many rows: each distinct text is read once.
+  const instants = new Map<unknown, number>();
   return sortByValue(rows, (r) => {
     const v = r[c];
     if (c === 'DATE_TIME') {
-      // Read as the store reads it (the same instant as the shared date parser gives).
-      const t = v === undefined || v === null || v === '' ? NaN : recordTime(v);
-      return Number.isNaN(t) ? 0 : t;
+      let t = instants.get(v);
+      if (t === undefined) {
+        // Read as the store reads it (the same instant as the shared date parser gives).
+        t = v === undefined || v === null || v === '' ? NaN : recordTime(v);
+        if (Number.isNaN(t)) t = 0;
+        instants.set(v, t);
+      }
+      return t;
     }
     if (v === undefined || v === null || v === '') return undefined;
     return typeof v === 'number' ? v : String(v).toLowerCase();
