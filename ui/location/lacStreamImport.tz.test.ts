@@ -2,8 +2,8 @@
 // give exactly the records of the import of the whole sheet: on generated
 // dumps (title lines, operator spellings in any column order, a split day and
 // time, blank lines, "n/a" cells, rows without a place, any batch size), and
-// when later rows undo what the opening decided. A wrong kind of sheet and a
-// broken workbook are refused with nothing added.
+// when later rows undo what the opening decided (the panel's own checks:
+// ui/import/lacUpload.test.ts).
 import { describe, expect, it, vi } from 'vitest';
 import { importLacStream, parseLacRows } from './lacImport';
 import type { LacRecord } from './lacRecord';
@@ -12,9 +12,6 @@ import { recordTime } from './lacTime';
 import type { SheetBatchStream, SheetStreamItem } from '../records/largeFileReader';
 import type { SheetRow } from '../records/readSpreadsheet';
 import { batchesOf, itemStream } from '../records/testing/sheetStreams';
-import { workbookFile } from '../records/testing/workbooks';
-import { LAC_SOURCE } from '../import/SheetUploadPanel';
-import type { UploadedDataFile } from '../records/uploadedDataFile';
 
 vi.spyOn(console, 'warn').mockImplementation(() => {});
 
@@ -180,44 +177,5 @@ describe('the streamed LAC import', () => {
     })).rejects.toThrow('CDR panel');
     expect(seen).toHaveLength(1);
     expect(seen[0]).toBeLessThan(rows.length);
-  });
-});
-
-describe('the LAC panel on a dropped dump', () => {
-  const drop = async (file: File) => {
-    const added: UploadedDataFile<LacRecord>[] = [];
-    const outcome = await LAC_SOURCE.importFile(file, 'LAC Source 1', () => {}, (f) => added.push(f));
-    return { outcome, added };
-  };
-
-  it('adds a streamed dump with the records of the whole-sheet import', async () => {
-    const rows = dump(11, 1500).rows;
-    const { outcome, added } = await drop(workbookFile(rows, 'dump.xlsx'));
-    const want = await parseLacRows(wholeRows(rows), { name: 'dump.xlsx' });
-    expect(outcome).toMatchObject({ status: 'success', message: `${want.records.length} records added.`, added: true });
-    expect(added).toHaveLength(1);
-    const strip = (rs: readonly LacRecord[]) => rs.map(({ id: _i, sourceFileId: _s, DATE_TIME: _d, ...rest }) => rest);
-    // The workbook keeps times as date cells only where they were dates; the rest is compared as read.
-    expect(strip(added[0].records)).toEqual(strip(want.records));
-    expect(added[0].records.every((r) => r.sourceFileId === added[0].id)).toBe(true);
-  });
-
-  it.each([
-    ['a CDR of one subscriber', workbookFile([
-      ['Start Time', 'A Party', 'B Party', 'Call Duration', 'Usage Type', 'LAC', 'Cell ID', 'IMEI', 'IMSI'],
-      ...Array.from({ length: 400 }, (_, i) => [`2026-03-0${1 + (i % 9)} 10:${String(i % 60).padStart(2, '0')}:00`, '8801711223344', `88018${String(i).padStart(8, '0')}`, 30, 'MOC', '1201', String(10001 + (i % 7)), '356938035643809', '470010123456789']),
-    ], 'cdr.xlsx'), /CDR panel/],
-    ['a broken workbook', new File([new Uint8Array([0x50, 0x4b, 3, 4, 1, 2, 3, 4, 5, 6, 7, 8])], 'broken.xlsx'), /./],
-  ])('refuses %s with its error and adds nothing', async (_, file, reason) => {
-    const added: unknown[] = [];
-    await expect(LAC_SOURCE.importFile(file, 'LAC Source 1', () => {}, (f) => added.push(f))).rejects.toThrow(reason);
-    expect(added).toEqual([]);
-  });
-
-  it('says a sheet without a place is empty and adds nothing', async () => {
-    const rows = [['Date Time', 'MSISDN', 'Usage Type', 'IMEI'], ...Array.from({ length: 300 }, (_, i) => ['2026-03-07 21:00:00', `8801711${String(i).padStart(6, '0')}`, 'MOC', '35'])];
-    const { outcome, added } = await drop(workbookFile(rows, 'noplace.xlsx'));
-    expect(outcome).toMatchObject({ status: 'warning', message: 'File appears empty or invalid format.', added: false });
-    expect(added).toEqual([]);
   });
 });
