@@ -39,7 +39,8 @@ export function lacColumnKey(header: string): string {
 
 function convertLacCell(cell: unknown, key: string): unknown {
   const text = cellText(cell);
-  if (isBlankOrNa(text)) return undefined;
+  // Only a text of three characters can be "n/a": no lower-cased copy of every cell.
+  if (text === '' || (text.length === 3 && isBlankOrNa(text))) return undefined;
   if (key === 'CALL_DURATION') return readLeadingNumber(typeof cell === 'number' ? cell : text);
   if (key === 'DATE_TIME') return readTimeText(text);
   return text;
