@@ -11,6 +11,7 @@ await bundleForNode({
     sheetWorkerNode: path.join(here, 'src/sheetWorkerNode.ts'),
     sheetWorkerPreviousNode: path.join(here, 'src/sheetWorkerPreviousNode.ts'),
     cdrImportBrowser: path.join(here, 'src/cdrImportBrowser.ts'),
+    lacDumpBench: path.join(here, 'src/lacDumpBench.ts'),
   },
   // The browser driver stays a package of the interface, loaded from there.
   rollupOptions: { external: (id) => id.includes('playwright-core') },

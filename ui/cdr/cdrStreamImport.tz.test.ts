@@ -10,7 +10,8 @@ import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { importCdrFile, importCdrStream, type CdrStreamOptions } from './cdrImport';
 import type { CdrRecord } from './cdrRecord';
 import { parseExcelInWorker, streamSheetInWorker, type SheetBatchStream, type SheetStreamItem } from '../records/largeFileReader';
-import { BatchBuilder, CellKind, SheetAssembler, type CellBatch, type SheetRange } from '../records/sheetCells';
+import { SheetAssembler } from '../records/sheetCells';
+import { batchesOf, itemStream } from '../records/testing/sheetStreams';
 import type { ParsedSheet, SheetRow } from '../records/readSpreadsheet';
 import { sheetBytes } from '../records/testing/workbooks';
 import { xlsxFromParts } from '../records/testing/xlsxParts';
@@ -46,48 +47,6 @@ const comparable = (records: readonly CdrRecord[]) =>
     const { id: _id, sourceFileId: _file, ...rest } = r as CdrRecord & Record<string, unknown>;
     return rest;
   });
-
-/** A stream over items made ahead; `failAt` rejects there with the reader's text. */
-function itemStream(items: readonly SheetStreamItem[], failAt = -1): SheetBatchStream & { stopped: () => boolean } {
-  let at = 0;
-  let stopped = false;
-  return {
-    async next() {
-      if (stopped) throw new Error('stopped');
-      if (at === failAt) throw new Error('The workbook is damaged: a part of it cannot be unpacked.');
-      return items[at++];
-    },
-    stop: () => void (stopped = true),
-    stopped: () => stopped,
-  };
-}
-
-/** Batches of `rows` as the reader gives them (every cell present, "" as a blank cell), sheet rows from `rowNumbers`. */
-function batchesOf(rows: readonly SheetRow[], rowNumbers: readonly number[], batchRows: number): { items: SheetStreamItem[]; range: SheetRange } {
-  const items: SheetStreamItem[] = [];
-  let progressRows = 0;
-  const builder = new BatchBuilder((batch: CellBatch) => {
-    progressRows += batch.rowIndex.length;
-    items.push({ batch, progress: progressRows / rows.length });
-  }, batchRows);
-  let lastCol = 0;
-  rows.forEach((row, i) => {
-    builder.startRow(rowNumbers[i] - 1);
-    row.forEach((v, c) => {
-      lastCol = Math.max(lastCol, c);
-      if (v === '') builder.cell(c, CellKind.Blank, 0);
-      else if (typeof v === 'string') builder.textCell(c, CellKind.Text, v);
-      else if (typeof v === 'number') builder.cell(c, CellKind.Number, v);
-      else if (typeof v === 'boolean') builder.cell(c, CellKind.Bool, v ? 1 : 0);
-      else builder.cell(c, CellKind.Date, v.getTime());
-    });
-    builder.endRow();
-  });
-  builder.flush();
-  const range = { firstRow: Math.min(...rowNumbers) - 1, lastRow: Math.max(...rowNumbers) - 1, firstCol: 0, lastCol };
-  items.push({ end: true, range, sheet: true });
-  return { items, range };
-}
 
 /** The sheet the whole-sheet reading assembles from the same items. */
 async function assembled(items: readonly SheetStreamItem[]): Promise<ParsedSheet> {

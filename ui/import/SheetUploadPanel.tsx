@@ -11,6 +11,7 @@ import { refuseWrongPanel, type SourceKind } from './sheetKinds';
 import { formatFileSize, SPREADSHEET_AND_CSV_EXTENSIONS } from '../records/fileChecks';
 import type { FileOutcome } from '../records/runSpreadsheetDrop';
 import { storeUploadPanel } from './StoreUploadPanel';
+import { importLacUpload, LAC_EXTENSIONS, LAC_SIZE_LIMIT_MB } from './lacUpload';
 import type { UploadSource } from './uploadSource';
 import { SPREADSHEET_ACCEPT } from './UploadPanel';
 import type { ParseResult } from '../records/sheetHeaders';
@@ -89,18 +90,19 @@ export const IPDR_SOURCE: SheetSource<import('../ipdr').IpdrRecord> = sheetSourc
   target: ['ipdrAnalysis', 'ipdrDataView'],
 });
 
-export const LAC_SOURCE: SheetSource<import('../location').LacRecord> = sheetSource({
+// The LAC panel streams its dumps (lacUpload.ts); `parse` is the same reading of a whole sheet.
+export const LAC_SOURCE: SheetSource<import('../location').LacRecord> = { ...sheetSource({
   testId: 'lac-upload-panel',
   heading: 'Upload LAC & Cell Data Files',
   accept: SPREADSHEET_ACCEPT,
-  extensions: SPREADSHEET_EXTENSIONS,
-  sizeLimitMB: 50,
+  extensions: LAC_EXTENSIONS,
+  sizeLimitMB: LAC_SIZE_LIMIT_MB,
   sourceNamePrefix: 'LAC Source ',
   draggingText: 'Drop LAC/Cell data files here ...',
   idleText: "Drag 'n' drop LAC/Cell Excel files here, or click to select (.xlsx, .xls)",
   parse: rowsParse('lac', parseLacRows),
   target: ['lacAnalysis', 'lacDataView'],
-});
+}), importFile: importLacUpload };
 
 export const SMS_SOURCE: SheetSource<import('../sms').SmsRecord> = sheetSource({
   testId: 'sms-upload-panel',

@@ -8,7 +8,7 @@ import { loadTowerDatabaseInBackground, type IndexedTowers } from '../towers/tow
 import { buildTowerIndex, buildTowerIndexSliced, lookupTower, type TowerIndex } from '../towers/towerIndex';
 import { TowerListContext, type TowerListValue } from '../towers/TowerListContext';
 import type { TowerList } from '../towers/towerList';
-import { computeLacDateRange, filterLacRecords } from './lacFilter';
+import { computeLacFilesDateRange, filterLacRecords, noteLacTowerIndex } from './lacFilter';
 import {
   initialLacFilterState,
   type LacDateRange,
@@ -56,7 +56,8 @@ export function useLACContext(): LacContextValue {
 const freshFilter = (): LacFilterState => ({ ...initialLacFilterState, selectedFileIds: [] });
 
 const lacDates = {
-  range: (_files: readonly LacFile[], records: readonly LacRecord[]) => computeLacDateRange(records),
+  // From each file's time column: no record is read again.
+  range: (files: readonly LacFile[]) => computeLacFilesDateRange(files),
   // A new date range fills whichever bound the filter lacks; bounds once set stay.
   fill: (filter: LacFilterState, auto: AutoBounds, range: LacDateRange | null) => {
     if (!range || (filter.dateFrom && filter.dateTo)) return { filter, auto };
@@ -213,6 +214,8 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
     return () => clearTimeout(timer);
   }, [towerDatabase.length, autoLoadAttempted, hold, installTowers]);
 
+  // A file being imported is placed ahead on the towers the filter uses.
+  noteLacTowerIndex(towerIndex);
   // Placement on the tower list is part of the filter, so the filter follows the list.
   const filterFiles = useCallback(
     (files: readonly LacFile[], filter: LacFilterState) => filterLacRecords(files, filter, towerIndex),

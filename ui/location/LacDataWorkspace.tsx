@@ -3,7 +3,8 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { FileTabs } from '../base/FileTabs';
 import { AlertPanel } from '../base/AlertPanel';
-import { formatDateTime, parseDate } from '../base/dateUtils';
+import { formatDateTime } from '../base/dateUtils';
+import { recordTime } from './lacTime';
 import { downloadCSV, exportDateTime, exportExcel, exportPDF, exportRows } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
@@ -51,9 +52,20 @@ export function gridExportCell(r: LacRecord, c: GridColumn): unknown {
 /** Times by their reading (unreadable as 0), numbers as numbers, texts case-blind; missing values last. */
 export function sortGrid(rows: readonly LacRecord[], sort: Sort<GridColumn>): LacRecord[] {
   const c = sort.key;
+  // A dump repeats its times on many rows: each distinct text is read once.
+  const instants = new Map<unknown, number>();
   return sortByValue(rows, (r) => {
     const v = r[c];
-    if (c === 'DATE_TIME') return parseDate(v)?.getTime() ?? 0;
+    if (c === 'DATE_TIME') {
+      let t = instants.get(v);
+      if (t === undefined) {
+        // Read as the store reads it (the same instant as the shared date parser gives).
+        t = v === undefined || v === null || v === '' ? NaN : recordTime(v);
+        if (Number.isNaN(t)) t = 0;
+        instants.set(v, t);
+      }
+      return t;
+    }
     if (v === undefined || v === null || v === '') return undefined;
     return typeof v === 'number' ? v : String(v).toLowerCase();
   }, sort.dir);

@@ -1,7 +1,8 @@
 // Derived lists of the LAC/cell store: tower enrichment, the filter and the
 // date range. Pure functions; the provider memoises them.
-import { parseDate } from '../base/dateUtils';
+import { recordTime } from './lacTime';
 import type { TowerIndex } from '../towers/towerIndex';
+import type { TowerRecord } from '../towers/towerDatabase';
 import type { LacDateRange, LacFile, LacFilterState, LacRecord } from './lacRecord';
 import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds';
 import { searchFields } from '../records/sourceDescription';
@@ -15,7 +16,11 @@ const isNa = (v: unknown) => typeof v === 'string' && v.trim().toLowerCase() ===
  */
 export function enrichLacRecord(record: LacRecord, index: TowerIndex): LacRecord {
   if (index.size === 0 || !record.LAC || !record.CELL_ID) return record;
-  const tower = index.getExact(String(record.LAC), String(record.CELL_ID));
+  return placedOn(record, index.getExact(String(record.LAC), String(record.CELL_ID)));
+}
+
+/** The copy of the record placed on the tower found for it, or the record itself. */
+function placedOn(record: LacRecord, tower: TowerRecord | undefined): LacRecord {
   if (!tower) return record;
   let changed = false;
   const out: LacRecord = { ...record };
@@ -41,11 +46,35 @@ const timeCache = new WeakMap<LacRecord, number>();
 function eventTime(record: LacRecord): number {
   let t = timeCache.get(record);
   if (t === undefined) {
-    const d = record.DATE_TIME ? parseDate(record.DATE_TIME) : null;
-    t = d ? d.getTime() : NaN;
+    t = record.DATE_TIME ? recordTime(record.DATE_TIME) : NaN;
     timeCache.set(record, t);
   }
   return t;
+}
+
+// A file's event times as one column beside its records (NaN where unreadable),
+// kept by the import or read once on first use.
+const fileTimes = new WeakMap<readonly LacRecord[], Float64Array>();
+
+/** Keeps the event times of a file's records (the import has read them already). */
+export function keepLacTimes(records: readonly LacRecord[], times: Float64Array): void {
+  if (times.length === records.length) fileTimes.set(records, times);
+}
+
+/** The event time of each of a file's records, epoch ms (NaN when unreadable). */
+export function lacTimesOf(records: readonly LacRecord[]): Float64Array {
+  let times = fileTimes.get(records);
+  if (!times) {
+    times = new Float64Array(records.length);
+    for (let i = 0; i < records.length; i++) times[i] = eventTime(records[i]);
+    fileTimes.set(records, times);
+  }
+  return times;
+}
+
+function rangeOfTimes(min: number, max: number): LacDateRange | null {
+  if (min === Infinity) return null;
+  return { min: localDayText(min), max: localDayText(max) };
 }
 
 export function computeLacDateRange(records: readonly LacRecord[]): LacDateRange | null {
@@ -57,8 +86,85 @@ export function computeLacDateRange(records: readonly LacRecord[]): LacDateRange
     if (t < min) min = t;
     if (t > max) max = t;
   }
-  if (min === Infinity) return null;
-  return { min: localDayText(min), max: localDayText(max) };
+  return rangeOfTimes(min, max);
+}
+
+/** The date range of every record of the files, from their time columns. */
+export function computeLacFilesDateRange(files: readonly LacFile[]): LacDateRange | null {
+  let min = Infinity;
+  let max = -Infinity;
+  for (const f of files) {
+    const times = lacTimesOf(f.records);
+    for (let i = 0; i < times.length; i++) {
+      const t = times[i];
+      if (t < min) min = t;
+      if (t > max) max = t;
+    }
+  }
+  return rangeOfTimes(min, max);
+}
+
+// The placed copies of a file's records, per tower index: a change of the
+// filter reuses them, and a dump repeats few cells, so each is looked up once.
+const placedFiles = new WeakMap<TowerIndex, WeakMap<readonly LacRecord[], readonly LacRecord[]>>();
+
+/** Each record of a file placed on its tower (`enrichLacRecord`), in the file's order. */
+export function placedLacRecords(records: readonly LacRecord[], index: TowerIndex): readonly LacRecord[] {
+  if (index.size === 0) return records;
+  const known = placedFiles.get(index)?.get(records);
+  if (known) return known;
+  const steps = placingSteps(records, index);
+  for (let step = steps.next(); ; step = steps.next()) if (step.done) return step.value;
+}
+
+/** Records placed between two yields of `placingSteps`. */
+const PLACING_STEP = 8192;
+
+function* placingSteps(records: readonly LacRecord[], index: TowerIndex): Generator<void, readonly LacRecord[]> {
+  let perIndex = placedFiles.get(index);
+  if (!perIndex) placedFiles.set(index, (perIndex = new WeakMap()));
+  const out: LacRecord[] = new Array(records.length);
+  // The tower of each LAC and cell pair, looked up once.
+  const towers = new Map<string, TowerRecord | undefined>();
+  let any = false;
+  for (let i = 0; i < records.length; i++) {
+    if (i % PLACING_STEP === PLACING_STEP - 1) yield;
+    const r = records[i];
+    let e = r;
+    if (r.LAC && r.CELL_ID) {
+      const lac = String(r.LAC);
+      const cell = String(r.CELL_ID);
+      const key = `${lac}\u0000${cell}`;
+      let tower = towers.get(key);
+      if (tower === undefined && !towers.has(key)) {
+        tower = index.getExact(lac, cell);
+        if (towers.size < 1_000_000) towers.set(key, tower);
+      }
+      e = placedOn(r, tower);
+    }
+    if (e !== r) any = true;
+    out[i] = e;
+  }
+  const placed = any ? out : records;
+  perIndex.set(records, placed);
+  return placed;
+}
+
+// The tower index the store filters with now: a new file is placed on it
+// ahead, in steps, so that adding the file does not copy every record at once.
+let currentIndex: TowerIndex | null = null;
+
+/** Called by the store whenever its tower index changes. */
+export function noteLacTowerIndex(index: TowerIndex): void {
+  currentIndex = index;
+}
+
+/** Places a new file's records on the store's towers ahead of its filter, yielding between steps. */
+export async function placeLacRecordsAhead(records: readonly LacRecord[], turn: () => Promise<void>): Promise<void> {
+  const index = currentIndex;
+  if (!index || index.size === 0 || placedFiles.get(index)?.has(records)) return;
+  const steps = placingSteps(records, index);
+  for (let step = steps.next(); !step.done; step = steps.next()) await turn();
 }
 
 const SEARCH_FIELDS = searchFields(LAC_DESCRIPTION);
@@ -74,13 +180,16 @@ export function filterLacRecords(
   const from = filter.dateFrom ? startOfLocalDay(filter.dateFrom) : NaN;
   const to = filter.dateTo ? endOfLocalDay(filter.dateTo) : NaN;
   const usage = filter.usageTypes && filter.usageTypes.length > 0 ? new Set(filter.usageTypes) : null;
+  const dated = !Number.isNaN(from) || !Number.isNaN(to);
   const out: LacRecord[] = [];
   for (const file of source) {
-    for (const raw of file.records) {
-      const r = enrichLacRecord(raw, index);
+    const placed = placedLacRecords(file.records, index);
+    const times = dated ? lacTimesOf(file.records) : null;
+    for (let i = 0; i < placed.length; i++) {
+      const r = placed[i];
       if (term && !SEARCH_FIELDS.some((k) => r[k] !== undefined && String(r[k]).toLowerCase().includes(term))) continue;
-      if (!Number.isNaN(from) || !Number.isNaN(to)) {
-        const t = eventTime(raw);
+      if (times) {
+        const t = times[i];
         if (!Number.isNaN(t) && (t < from || t > to)) continue;
       }
       if (usage && r.USAGE_TYPE !== undefined && !usage.has(r.USAGE_TYPE)) continue;

@@ -1,14 +1,21 @@
 // LAC/cell dumps of any operator spelling into LacRecords. Blank rows are
 // read and fall out because they name neither a LAC nor a cell.
 import type { LacRecord } from './lacRecord';
+import { keepLacTimes, placeLacRecordsAhead } from './lacFilter';
+import { recordTime } from './lacTime';
 import { processArrayInChunks } from '../records/batching';
 import { readSheetRowsKeepingBlanks, type SheetRow } from '../records/readSpreadsheet';
 import {
-  type ParseResult, aliasTable, cellText, chooseHeaderRow, fillColumns, isBlankOrNa, planColumns, readLeadingNumber, readTimeText,
+  type ParseResult, cellText, chooseHeaderRow, fillColumns, isBlankOrNa, planColumns, readLeadingNumber, readTimeText,
 } from '../records/sheetHeaders';
 import { describedResolver } from '../records/sourceDescription';
 import { LAC_DESCRIPTION, type LacField } from './lacDescription';
-import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
+import {
+  fieldColumnGroups, findSplitDateTime, joinSplitDateTime, joinSplitRow, type SampleWatch, type SplitDateTime,
+} from '../records/splitDateTime';
+import type { ColumnPlan } from '../records/headerMapping';
+import type { SheetBatchStream } from '../records/largeFileReader';
+import { readSheetStream, rowsFromSheetStart, windowTurn } from '../records/streamedSheet';
 import { isReservedKey } from '../records/headerMapping';
 
 export type { LacField } from './lacDescription';
@@ -32,17 +39,32 @@ export function lacColumnKey(header: string): string {
 
 function convertLacCell(cell: unknown, key: string): unknown {
   const text = cellText(cell);
-  if (isBlankOrNa(text)) return undefined;
+  // Only a text of three characters can be "n/a": no lower-cased copy of every cell.
+  if (text === '' || (text.length === 3 && isBlankOrNa(text))) return undefined;
   if (key === 'CALL_DURATION') return readLeadingNumber(typeof cell === 'number' ? cell : text);
   if (key === 'DATE_TIME') return readTimeText(text);
   return text;
 }
 
-export async function parseLacRows(rows: readonly SheetRow[], file: { name: string }): Promise<ParseResult<LacRecord>> {
-  if (rows.length === 0) {
-    console.warn('LAC sheet has no rows; no records.');
-    return { records: [], headers: ['DATE_TIME', 'MSISDN', 'LAC', 'CELL_ID'] };
-  }
+/** The sheet-wide decisions of one LAC import, taken on the rows from the sheet's first (blank rows kept). */
+export interface LacSheetPlan {
+  /** Position of the header row among the rows. */
+  headerRow: number;
+  headers: string[];
+  plan: ColumnPlan<string>[];
+  /** Day and time-of-day columns read as one time, joined in every data row (in this order). */
+  splits: SplitDateTime[];
+}
+
+/** Rows whose place fields decide a plan: the header search, the file-kind check and the split sample read at most so many. */
+export const LAC_DECISION_ROWS = 256;
+
+/**
+ * The plan of a sheet from its rows (all of them, or its opening). `watch`
+ * is set open when more rows could change a decision (a sample the rows did
+ * not fill).
+ */
+export function planLacSheet(rows: readonly SheetRow[], watch?: SampleWatch): LacSheetPlan {
   const headerRow = chooseHeaderRow(rows, { isKey: (t) => resolveLacHeader(t) !== null });
   const headers = rows[headerRow].map((c, j) => cellText(c) || `COL_${j}`);
   // A column the LAC fields do not know is kept under its own title, as the grid shows it.
@@ -52,30 +74,235 @@ export async function parseLacRows(rows: readonly SheetRow[], file: { name: stri
       return m ? { key: m.field as string, fuzzy: !m.exact } : { key: lacColumnKey(h), fuzzy: false };
     }),
   );
-  const body = joinSplitTimes(headers, rows, headerRow + 1, fieldColumnGroups(plan, ['DATE_TIME'])).slice(headerRow + 1);
-  const records = await processArrayInChunks(
-    body,
-    (chunk, offset) => {
-      const out: LacRecord[] = [];
-      for (let i = 0; i < chunk.length; i++) {
-        const record: Record<string, unknown> = {};
-        fillColumns(record, chunk[i], plan, convertLacCell);
-        if (!record.LAC && !record.CELL_ID) continue;
-        const rowIndex = headerRow + 1 + offset + i + 1;
-        record.id = `${file.name}-${rowIndex}`;
-        record.sourceFileId = file.name;
-        record.fileName = file.name;
-        record.rowIndex = rowIndex;
-        out.push(record as unknown as LacRecord);
+  const splits: SplitDateTime[] = [];
+  let joined = rows as SheetRow[];
+  for (const group of fieldColumnGroups(plan, ['DATE_TIME'])) {
+    const split = findSplitDateTime(headers, joined, headerRow + 1, group, watch);
+    if (!split) continue;
+    splits.push(split);
+    joined = joinSplitDateTime(joined, headerRow + 1, split);
+  }
+  return { headerRow, headers, plan, splits };
+}
+
+/**
+ * The records of a LAC sheet's rows under one plan, made as the rows come.
+ * Texts are kept once per distinct value (a dump repeats its cells, numbers
+ * and times on many rows), and a time cell is read once per distinct value.
+ */
+export class LacRowMapper {
+  readonly records: LacRecord[] = [];
+  /** The event time of each record (epoch ms, NaN when unreadable), read once per distinct time text. */
+  private timeColumn = new Float64Array(1024);
+  private readonly instants = new Map<string, number>();
+  private readonly texts = new Map<string, string>();
+  private readonly times = new Map<string, string>();
+  private readonly dateTimes = new Map<number, string>();
+  private readonly fields: string[];
+  private readonly columns: number[];
+  private readonly simple: boolean;
+  /**
+   * `identity` names each record: by default "<file name>-<row>" with the
+   * file's name as its source (the panel gives both anew); a caller that knows
+   * the file's id gives the final ones here.
+   */
+  constructor(
+    private readonly p: LacSheetPlan,
+    private readonly fileName: string,
+    private readonly identity?: { fileId: string; newId: () => string },
+  ) {
+    this.fields = p.plan.map((c) => c.field);
+    this.columns = p.plan.map((c) => c.index);
+    // Where no two columns fill one field, the overwrite rules never apply.
+    this.simple = !p.plan.some((c) => c.shared);
+  }
+
+  private text(value: string): string {
+    const known = this.texts.get(value);
+    if (known !== undefined) return known;
+    this.texts.set(value, value);
+    return value;
+  }
+
+  private convert = (cell: unknown, key: string): unknown => {
+    if (key === 'DATE_TIME') {
+      if (cell instanceof Date) {
+        const ms = cell.getTime();
+        let t = this.dateTimes.get(ms);
+        if (t === undefined) {
+          t = convertLacCell(cell, key) as string | undefined;
+          if (t === undefined) return undefined;
+          if (this.dateTimes.size < MAX_DISTINCT) this.dateTimes.set(ms, t);
+        }
+        return t;
       }
-      return out;
+      const text = cellText(cell);
+      let t = this.times.get(text);
+      if (t === undefined) {
+        t = convertLacCell(cell, key) as string | undefined;
+        if (t === undefined) return undefined;
+        if (this.times.size < MAX_DISTINCT) this.times.set(text, t);
+      }
+      return t;
+    }
+    const value = convertLacCell(cell, key);
+    return typeof value === 'string' && this.texts.size < MAX_DISTINCT ? this.text(value) : value;
+  };
+
+  /** Makes the records of `rows` (position `at` is the row's place among the rows from the sheet's first). */
+  map(rows: readonly SheetRow[], positions: ArrayLike<number>): void {
+    const { headerRow, plan, splits } = this.p;
+    for (let i = 0; i < rows.length; i++) {
+      const at = positions[i];
+      if (at <= headerRow) continue;
+      let row = rows[i];
+      for (const split of splits) row = joinSplitRow(row, split);
+      const record: Record<string, unknown> = {};
+      if (this.simple) {
+        for (let k = 0; k < this.fields.length; k++) {
+          const value = this.convert(row[this.columns[k]], this.fields[k]);
+          if (value !== undefined) record[this.fields[k]] = value;
+        }
+      } else {
+        fillColumns(record, row, plan, this.convert);
+      }
+      if (!record.LAC && !record.CELL_ID) continue;
+      const rowIndex = at + 1;
+      if (this.identity) {
+        record.id = this.identity.newId();
+        record.sourceFileId = this.identity.fileId;
+      } else {
+        record.id = `${this.fileName}-${rowIndex}`;
+        record.sourceFileId = this.fileName;
+      }
+      record.fileName = this.fileName;
+      record.rowIndex = rowIndex;
+      this.noteTime(record.DATE_TIME as string | undefined);
+      this.records.push(record as unknown as LacRecord);
+    }
+  }
+
+  private noteTime(text: string | undefined): void {
+    let t = NaN;
+    if (text) {
+      const known = this.instants.get(text);
+      if (known !== undefined) t = known;
+      else {
+        t = recordTime(text);
+        if (this.instants.size < MAX_DISTINCT) this.instants.set(text, t);
+      }
+    }
+    const n = this.records.length;
+    if (n >= this.timeColumn.length) {
+      const grown = new Float64Array(this.timeColumn.length * 2);
+      grown.set(this.timeColumn);
+      this.timeColumn = grown;
+    }
+    this.timeColumn[n] = t;
+  }
+
+  /** The records made, their time column kept with them for the store. */
+  finish(): LacRecord[] {
+    keepLacTimes(this.records, this.timeColumn.slice(0, this.records.length));
+    return this.records;
+  }
+}
+
+/** Distinct values kept per table; past it (a sheet of unique texts) values are kept as they come. */
+const MAX_DISTINCT = 2_000_000;
+
+const FALLBACK_HEADERS = ['DATE_TIME', 'MSISDN', 'LAC', 'CELL_ID'];
+
+function noRecordKept(sample: unknown): void {
+  console.warn('No LAC record kept: no row names a LAC or a cell. First row after the header:', sample);
+}
+
+/**
+ * The records of a sheet's rows (from its first, blank rows kept). With
+ * `fileId` the records get fresh UUIDs and it as their source; else the
+ * provisional "<file name>-<row>" names the panel replaces.
+ */
+export async function parseLacRows(rows: readonly SheetRow[], file: { name: string }, fileId?: string): Promise<ParseResult<LacRecord>> {
+  if (rows.length === 0) {
+    console.warn('LAC sheet has no rows; no records.');
+    return { records: [], headers: [...FALLBACK_HEADERS] };
+  }
+  const p = planLacSheet(rows);
+  const mapper = new LacRowMapper(p, file.name, fileId ? { fileId, newId: () => crypto.randomUUID() } : undefined);
+  await processArrayInChunks(
+    rows.slice(p.headerRow + 1),
+    (chunk, offset) => {
+      const from = p.headerRow + 1 + offset;
+      mapper.map(chunk, chunk.map((_, i) => from + i));
+      return [];
     },
     LAC_CHUNK_SIZE,
   );
-  if (records.length === 0 && body.length > 0) {
-    console.warn('No LAC record kept: no row names a LAC or a cell. First row after the header:', body[0]);
-  }
-  return { records, headers };
+  const records = mapper.finish();
+  if (records.length === 0 && rows.length > p.headerRow + 1) noRecordKept(rows[p.headerRow + 1]);
+  return { records, headers: p.headers };
+}
+
+export interface LacStreamOptions {
+  /** Called with the sheet's opening rows (from its first, blank rows kept) before any record is made; throws to refuse the file. */
+  checkRows?: (rows: readonly SheetRow[]) => void;
+  /** Every row of the sheet read again whole (blank rows kept), for the rare sheet whose later rows undo what its first rows decided. */
+  readAgain: () => Promise<SheetRow[]>;
+  /** The share of the sheet read and made into records, 0 to 1, after each batch. */
+  onShare?: (fraction: number) => void;
+  /** The file's id: records get fresh UUIDs and it as their source, instead of the provisional names. */
+  fileId?: string;
+}
+
+/**
+ * The LAC import of a sheet being read: the header row, the column plan and
+ * a split date and time are decided on the sheet's opening, the file-kind
+ * check runs on it, then each batch becomes records as it arrives and its rows
+ * are let go. A sheet whose opening cannot settle a decision, whose rows come
+ * out of order, whose reading is withdrawn after rows were used or whose later
+ * rows reach past the opening's columns is imported whole as before; the
+ * records are always those of `parseLacRows` on the whole sheet.
+ */
+export async function importLacStream(
+  file: { name: string },
+  stream: SheetBatchStream,
+  options: LacStreamOptions,
+): Promise<ParseResult<LacRecord> & { rowCount: number }> {
+  const identity = options.fileId ? { fileId: options.fileId, newId: () => crypto.randomUUID() } : undefined;
+  let mapper: LacRowMapper | null = null;
+  let sample: SheetRow | undefined;
+  const whole = async (rows: SheetRow[]) => {
+    options.checkRows?.(rows);
+    const read = await parseLacRows(rows, file, options.fileId);
+    await placeLacRecordsAhead(read.records, windowTurn);
+    return { ...read, rowCount: rows.length };
+  };
+  const outcome = await readSheetStream<LacSheetPlan>(stream, {
+    firstTry: LAC_DECISION_ROWS,
+    decide: (opening) => {
+      const rows = rowsFromSheetStart(opening);
+      const watch: SampleWatch = { open: false };
+      const p = planLacSheet(rows, watch);
+      if (watch.open) return null;
+      options.checkRows?.(rows);
+      mapper = new LacRowMapper(p, file.name, identity);
+      return p;
+    },
+    take: async (p, rows, rowNumbers) => {
+      if (sample === undefined) sample = rows.find((_, i) => rowNumbers[i] - 1 > p.headerRow);
+      const positions = new Uint32Array(rowNumbers.length);
+      for (let i = 0; i < rowNumbers.length; i++) positions[i] = rowNumbers[i] - 1;
+      mapper!.map(rows, positions);
+    },
+    onShare: options.onShare,
+  });
+  if (!outcome.streamed) return whole(outcome.sheet ? rowsFromSheetStart(outcome.sheet) : await options.readAgain());
+  const m = mapper as LacRowMapper | null;
+  if (!m) throw new Error('The LAC sheet was taken without a plan.');
+  const records = m.finish();
+  if (records.length === 0 && sample !== undefined) noRecordKept(sample);
+  await placeLacRecordsAhead(records, windowTurn);
+  return { records, headers: outcome.plan.headers, rowCount: outcome.rows };
 }
 
 /** Reads the first sheet (blank rows kept) and parses it; rejects when the file cannot be read. */

@@ -40,20 +40,55 @@ export function toggleSort<K extends string>(s: Sort<K>, key: K, first: SortDir)
 
 export type SortValue = number | string | undefined;
 
-/** Sorts by one value; entries without a value go last in either direction. */
+const isMissing = (x: SortValue) => x === undefined || (typeof x === 'number' && Number.isNaN(x));
+
+/**
+ * Sorts by one value; entries without a value go last in either direction,
+ * and entries of equal value keep their order. Each entry's value is read
+ * once and only the distinct values are compared, then the entries are
+ * placed by their value's rank, so a list of hundreds of thousands of rows
+ * over a few thousand times sorts in a few passes.
+ */
 export function sortByValue<T>(items: readonly T[], value: (x: T) => SortValue, dir: SortDir): T[] {
   const sign = dir === 'asc' ? 1 : -1;
-  return [...items].sort((a, b) => {
-    const x = value(a);
-    const y = value(b);
-    const xm = x === undefined || (typeof x === 'number' && Number.isNaN(x));
-    const ym = y === undefined || (typeof y === 'number' && Number.isNaN(y));
-    if (xm || ym) return xm === ym ? 0 : xm ? 1 : -1;
+  const n = items.length;
+  const keys: SortValue[] = new Array(n);
+  const rank = new Map<SortValue, number>();
+  const distinct: SortValue[] = [];
+  for (let i = 0; i < n; i++) {
+    const k = value(items[i]);
+    keys[i] = k;
+    if (!isMissing(k) && !rank.has(k)) {
+      rank.set(k, 0);
+      distinct.push(k);
+    }
+  }
+  distinct.sort((x, y) => {
     if (typeof x === 'number' && typeof y === 'number') return sign * (x - y);
     const xs = String(x);
     const ys = String(y);
     return sign * (xs < ys ? -1 : xs > ys ? 1 : 0);
   });
+  // Values the comparison calls equal (0 and -0, 5 and "5") share a rank.
+  const equal = (x: SortValue, y: SortValue) => (typeof x === 'number' && typeof y === 'number' ? x - y === 0 : String(x) === String(y));
+  let r = -1;
+  for (let j = 0; j < distinct.length; j++) {
+    if (j === 0 || !equal(distinct[j], distinct[j - 1])) r++;
+    rank.set(distinct[j], r);
+  }
+  const missingRank = r + 1;
+  const ranks = new Uint32Array(n);
+  const counts = new Uint32Array(missingRank + 2);
+  for (let i = 0; i < n; i++) {
+    const k = keys[i];
+    const at = isMissing(k) ? missingRank : rank.get(k)!;
+    ranks[i] = at;
+    counts[at + 1]++;
+  }
+  for (let j = 1; j < counts.length; j++) counts[j] += counts[j - 1];
+  const out: T[] = new Array(n);
+  for (let i = 0; i < n; i++) out[counts[ranks[i]]++] = items[i];
+  return out;
 }
 
 export const pagesOf = (n: number, size: number) => Math.max(1, Math.ceil(n / size));

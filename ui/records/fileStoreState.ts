@@ -51,7 +51,6 @@ export function uniqueFieldValues(records: readonly object[], field: string): st
 }
 
 export function flattenFileRecords<R>(files: readonly UploadedDataFile<R>[]): R[] {
-  const out: R[] = [];
-  for (const f of files) for (const r of f.records) out.push(r);
-  return out;
+  // One copy of each list in a block (not a push per record): a dump holds hundreds of thousands.
+  return ([] as R[]).concat(...files.map((f) => f.records));
 }

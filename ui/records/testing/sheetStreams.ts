@@ -1,0 +1,48 @@
+// Sheets as the reader's stream hands them on, made ahead for the tests of
+// the streamed imports.
+import type { SheetBatchStream, SheetStreamItem } from '../largeFileReader';
+import { BatchBuilder, CellKind, type CellBatch, type SheetRange } from '../sheetCells';
+import type { SheetRow } from '../readSpreadsheet';
+
+/** A stream over items made ahead; `failAt` rejects there with the reader's text. */
+export function itemStream(items: readonly SheetStreamItem[], failAt = -1): SheetBatchStream & { stopped: () => boolean } {
+  let at = 0;
+  let stopped = false;
+  return {
+    async next() {
+      if (stopped) throw new Error('stopped');
+      if (at === failAt) throw new Error('The workbook is damaged: a part of it cannot be unpacked.');
+      return items[at++];
+    },
+    stop: () => void (stopped = true),
+    stopped: () => stopped,
+  };
+}
+
+/** Batches of `rows` as the reader gives them (every cell present, "" as a blank cell), sheet rows from `rowNumbers`. */
+export function batchesOf(rows: readonly SheetRow[], rowNumbers: readonly number[], batchRows: number): { items: SheetStreamItem[]; range: SheetRange } {
+  const items: SheetStreamItem[] = [];
+  let progressRows = 0;
+  const builder = new BatchBuilder((batch: CellBatch) => {
+    progressRows += batch.rowIndex.length;
+    items.push({ batch, progress: progressRows / rows.length });
+  }, batchRows);
+  let lastCol = 0;
+  rows.forEach((row, i) => {
+    builder.startRow(rowNumbers[i] - 1);
+    row.forEach((v, c) => {
+      lastCol = Math.max(lastCol, c);
+      if (v === '') builder.cell(c, CellKind.Blank, 0);
+      else if (typeof v === 'string') builder.textCell(c, CellKind.Text, v);
+      else if (typeof v === 'number') builder.cell(c, CellKind.Number, v);
+      else if (typeof v === 'boolean') builder.cell(c, CellKind.Bool, v ? 1 : 0);
+      else builder.cell(c, CellKind.Date, v.getTime());
+    });
+    builder.endRow();
+  });
+  builder.flush();
+  const range = { firstRow: Math.min(...rowNumbers) - 1, lastRow: Math.max(...rowNumbers) - 1, firstCol: 0, lastCol };
+  items.push({ end: true, range, sheet: true });
+  return { items, range };
+}
+

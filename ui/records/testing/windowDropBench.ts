@@ -1,0 +1,130 @@
+// A file dropped on one upload panel of the desktop window, measured (for the
+// import benchmarks, never the test suite): the file is made a File in the
+// page first, then dropped, timed from the drop to the panel's final line
+// with the longest block of the page's thread meanwhile (the longest late
+// tick of a 10 ms timer) and the web process's memory.
+import { readFileSync } from 'node:fs';
+import { startDesktop, type DesktopSession } from '../../e2e/desktop';
+import { zoneOf } from '../../e2e/dropFiles';
+
+export interface WindowDrop {
+  ms: number;
+  longest: number;
+  status: string;
+  text: string;
+  trace: [number, string][];
+  /** Peak resident memory of the web process (page and workers) over its life, MB. */
+  peakMB: number;
+  /** Resident memory just before the drop, MB. */
+  residentBeforeMB: number;
+  /** Load average as the drop began. */
+  load: string;
+}
+
+export const loadAverage = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+
+// Drops the File made ahead and resolves with the time to the panel's final line and the longest block.
+const DROP = `
+  window.__benchResult = null;
+  const done = (v) => { window.__benchResult = v; };
+  const panel = arguments[2];
+  const zone = document.querySelector(arguments[1]);
+  const dt = new DataTransfer();
+  dt.items.add(window.__benchFile);
+  let longest = 0, tick = performance.now();
+  // IMPORT_BENCH_TRACE: every progress text and every block over 50 ms, at its time since the drop.
+  const trace = [];
+  const watch = setInterval(() => {
+    const now = performance.now();
+    if (now - tick - 10 > 50) trace.push([Math.round(tick - t0), 'block ' + Math.round(now - tick - 10) + ' ms']);
+    longest = Math.max(longest, now - tick - 10); tick = now;
+  }, 10);
+  let lastText = '';
+  const seen = new MutationObserver(() => {
+    const el = document.querySelector('[data-upload-panel=' + panel + '] .upload-progress-item .upload-message');
+    const text = el ? el.textContent.trim() : '';
+    if (text && text !== lastText) { lastText = text; trace.push([Math.round(performance.now() - t0), text]); }
+  });
+  seen.observe(document, { subtree: true, childList: true, characterData: true });
+  const t0 = performance.now();
+  for (const t of ['dragenter', 'drop']) zone.dispatchEvent(new DragEvent(t, { bubbles: true, cancelable: true, dataTransfer: dt }));
+  const poll = () => {
+    const line = document.querySelector('[data-upload-panel=' + panel + '] .upload-progress-item[data-status]');
+    const status = line && line.getAttribute('data-status');
+    if (status === 'success' || status === 'error' || status === 'warning') {
+      clearInterval(watch);
+      seen.disconnect();
+      done({ ms: performance.now() - t0, longest, status, text: line.textContent, trace });
+    } else if (performance.now() - t0 > arguments[0]) { clearInterval(watch); done({ ms: NaN, longest, status, text: 'timed out', trace }); }
+    else setTimeout(poll, 20);
+  };
+  poll();`;
+
+function memoryOf(app: DesktopSession, field: 'VmRSS' | 'VmHWM'): number {
+  return Math.max(0, ...app.webProcessIds().map((pid) => {
+    try {
+      return Number(new RegExp(`${field}:\\s+(\\d+)`).exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) / 1024;
+    } catch {
+      return 0;
+    }
+  }));
+}
+
+/**
+ * Starts a window, opens the sidebar section, hands the file to the page and
+ * drops it on the panel; the window is closed before this returns.
+ */
+export async function dropFileInWindow(opts: {
+  section: string;
+  panel: string;
+  path: string;
+  name: string;
+  type: string;
+  timeoutMs?: number;
+}): Promise<WindowDrop> {
+  const app = await startDesktop();
+  try {
+    await app.waitFor(`document.readyState === "complete" && document.querySelector("[data-section=${opts.section}]")`);
+    await app.exec(`localStorage.setItem('vantrelWelcomeSeen', 'true'); window.__old = true; location.reload();`, []);
+    await new Promise((r) => setTimeout(r, 500));
+    await app.waitFor(`!window.__old && document.readyState === "complete" && document.querySelector("[data-section=${opts.section}]")`);
+    await app.exec(`document.querySelector("[data-section=${opts.section}] .sidebar-section-head").click();`);
+    await app.waitFor(`document.querySelector(${JSON.stringify(zoneOf(opts.panel))})`, 30_000);
+    // Sent in pieces of 3 MB: one text of the whole file and its decoding held the page's memory
+    // at 1.5 GB for a 61 MB workbook before the drop, and the peak measured that too.
+    const whole = readFileSync(opts.path);
+    await app.exec('window.__benchPieces = [];', []);
+    for (let at = 0; at < whole.length; at += 3 << 20) {
+      await app.exec(
+        `const text = atob(arguments[0]); const piece = new Uint8Array(text.length);
+         for (let i = 0; i < text.length; i++) piece[i] = text.charCodeAt(i);
+         window.__benchPieces.push(piece);`,
+        [whole.subarray(at, Math.min(whole.length, at + (3 << 20))).toString('base64')],
+      );
+    }
+    await app.exec(
+      `window.__benchFile = new File(window.__benchPieces, arguments[0], { type: arguments[1] }); window.__benchPieces = null;`,
+      [opts.name, opts.type],
+    );
+    // The tower database loads after start; the drop waits for a quiet page.
+    await new Promise((r) => setTimeout(r, 3000));
+    const load = loadAverage();
+    const residentBeforeMB = memoryOf(app, 'VmRSS');
+    // IMPORT_BENCH_TRACE: the web process's resident memory every second from the drop (where the peak falls).
+    const rss: string[] = [];
+    const dropped = performance.now();
+    const sampler = process.env.IMPORT_BENCH_TRACE
+      ? setInterval(() => rss.push(`${((performance.now() - dropped) / 1000).toFixed(0)} s ${memoryOf(app, 'VmRSS').toFixed(0)} MB`), 1000)
+      : null;
+    const timeoutMs = opts.timeoutMs ?? 600_000;
+    await app.exec(DROP, [timeoutMs, zoneOf(opts.panel), opts.panel]);
+    await app.waitFor('window.__benchResult !== null', timeoutMs + 60_000);
+    if (sampler) clearInterval(sampler);
+    if (rss.length > 0) console.log(`  resident: ${rss.join(', ')}`);
+    const w = await app.exec<Omit<WindowDrop, 'peakMB' | 'residentBeforeMB' | 'load'>>('return window.__benchResult;');
+    if (process.env.IMPORT_BENCH_TRACE) for (const [at, what] of w.trace) console.log(`  ${String(at).padStart(7)} ms  ${what}`);
+    return { ...w, peakMB: memoryOf(app, 'VmHWM'), residentBeforeMB, load };
+  } finally {
+    await app.close().catch(() => {});
+  }
+}
