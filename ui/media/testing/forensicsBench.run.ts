@@ -115,6 +115,54 @@ it('image forensics benchmark', async () => {
 // the page first, as a drop hands one over), three times: the view's hashing
 // step (drop to the hashes shown), the bare hashing worker over the same File
 // (the platform's read and the digests, nothing else), md5sum + sha256sum.
+// Then, in the same round, the photo picked in the window's file chooser,
+// which the host hashes natively: from the pick to the hashes shown, and the
+// host's own read and digests (its log line).
+/** The top-level X window titled exactly `title`, once it is there. */
+async function xWindow(title: string, waitMs = 60_000): Promise<string> {
+  const until = Date.now() + waitMs;
+  for (;;) {
+    try {
+      const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' }).trim().split('\n')[0];
+      if (id) return id;
+    } catch {
+      // none yet
+    }
+    if (Date.now() > until) throw new Error(`no window titled ${title}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/**
+ * Picks `file` in the window's file chooser (typed into its location field)
+ * and times the view's hashing step from the input's change to "Extracting
+ * EXIF", with the host's own time from its log.
+ */
+async function pickedInChooser(app: DesktopSession, file: string): Promise<{ shown: number; host: number }> {
+  const logged = app.hostLog().length;
+  await app.exec(`window.__steps = [];
+    let last = '';
+    window.__watch = new MutationObserver(() => {
+      const t = document.querySelector('.ifx-busy span')?.textContent ?? '';
+      if (t !== last) window.__steps.push([(last = t), performance.now()]);
+    });
+    window.__watch.observe(document.body, { subtree: true, childList: true, characterData: true });
+    window.__t0 = null;
+    document.querySelector('[data-testid="ifx-file-input"]').addEventListener('change', () => { window.__t0 = performance.now(); }, { once: true });`);
+  await app.click('.ifx-drop');
+  const chooser = await xWindow('Open');
+  execFileSync('xdotool', ['windowfocus', '--sync', chooser, 'key', 'ctrl+l']);
+  execFileSync('xdotool', ['type', '--delay', '20', file]);
+  execFileSync('xdotool', ['key', 'Return']);
+  await app.waitFor('window.__t0 !== null && window.__steps.length > 0 && !document.querySelector(".ifx-busy")', 600_000);
+  const steps = await app.exec<[string, number][]>('window.__watch.disconnect(); return [["pick", window.__t0], ...window.__steps];');
+  const shown = (steps.find(([t]) => t.startsWith('Extracting EXIF'))?.[1] ?? NaN) - steps[0][1];
+  const line = /hashed an offered file of \d+ bytes in (\d+) ms/;
+  for (let i = 0; i < 100 && !line.test(app.hostLog().slice(logged)); i++) await new Promise((r) => setTimeout(r, 100));
+  const host = Number(line.exec(app.hostLog().slice(logged))?.[1] ?? NaN);
+  return { shown, host };
+}
+
 it('evidence hashing in the desktop window', async () => {
   if (!process.env.DISPLAY) return console.log('desktop window: no X display (run under xvfb-run)');
   const lines: string[] = [];
@@ -163,6 +211,11 @@ it('evidence hashing in the desktop window', async () => {
       lines.push(`desktop window, round ${round}, load ${before}: drop to the hashes shown ${hashing.toFixed(0)} ms ` +
         `(${(hashing / floor).toFixed(1)}x md5sum + sha256sum ${floor.toFixed(0)} ms); the bare hashing worker ${bare.toFixed(0)} ms ` +
         `(${(bare / floor).toFixed(1)}x); EXIF and normalising after it ${rest.toFixed(0)} ms`);
+      const picked = await pickedInChooser(app, big);
+      const floor2 = toolsMs(big);
+      lines.push(`  picked in the window's chooser, hashed by the host, load ${load()}: pick to the hashes shown ${picked.shown.toFixed(0)} ms ` +
+        `(${(picked.shown / floor2).toFixed(1)}x md5sum + sha256sum ${floor2.toFixed(0)} ms); the host's read and digests ${picked.host} ms ` +
+        `(${(picked.host / floor2).toFixed(1)}x)`);
     }
   } finally {
     await app?.close().catch(() => undefined);
