@@ -72,8 +72,6 @@ export interface DesktopSession {
    */
   waitForPaint(timeoutMs?: number): Promise<void>;
   navigate(url: string): Promise<void>;
-  /** Clicks the first element matching the CSS `selector` as the user would (WebDriver's element click). */
-  click(selector: string): Promise<void>;
   /** The document title as WebDriver sees it. */
   title(): Promise<string>;
   /** Titles of the top-level X windows (the GTK window title). */
@@ -303,11 +301,6 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
         }
       },
       navigate: (url) => request(base, 'POST', s('/url'), { url }),
-      async click(selector) {
-        const found = await request(base, 'POST', s('/element'), { using: 'css selector', value: selector });
-        const element = found['element-6066-11e4-a52e-4f735466cecf'] ?? Object.values(found)[0];
-        await request(base, 'POST', s(`/element/${element}/click`), {});
-      },
       title: () => request(base, 'GET', s('/title')),
       windowTitles() {
         try {

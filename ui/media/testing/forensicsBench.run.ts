@@ -5,9 +5,10 @@ import { afterAll, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { startBrowser } from '../../e2e/browser';
 import { startDesktop, type DesktopSession } from '../../e2e/desktop';
+import { canDropFromDesktop, dropFromDesktop } from '../../e2e/dropFromDesktop';
 
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 /** The system's own tools over the same bytes (read from the page cache): the floor for the hashing step. */
@@ -115,52 +116,30 @@ it('image forensics benchmark', async () => {
 // the page first, as a drop hands one over), three times: the view's hashing
 // step (drop to the hashes shown), the bare hashing worker over the same File
 // (the platform's read and the digests, nothing else), md5sum + sha256sum.
-// Then, in the same round, the photo picked in the window's file chooser,
-// which the host hashes natively: from the pick to the hashes shown, and the
-// host's own read and digests (its log line).
-/** The top-level X window titled exactly `title`, once it is there. */
-async function xWindow(title: string, waitMs = 60_000): Promise<string> {
-  const until = Date.now() + waitMs;
-  for (;;) {
-    try {
-      const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' }).trim().split('\n')[0];
-      if (id) return id;
-    } catch {
-      // none yet
-    }
-    if (Date.now() > until) throw new Error(`no window titled ${title}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
+// Then, in the same round, the photo dropped on the window from outside it,
+// which the host hashes natively when the page asks (hostHashing).
 /**
- * Picks `file` in the window's file chooser (typed into its location field)
- * and times the view's hashing step from the input's change to "Extracting
- * EXIF", with the host's own time from its log.
+ * Drops `file` on the window's intake from outside it (the host notes its
+ * path), then times the page's call for its digests, which the host answers
+ * natively: the call from the page to its answer, and the host's own read
+ * and digests (its log line). WebKit hands the page no File for this drop,
+ * so the page asks with the name, size and time a File of it would hold.
  */
-async function pickedInChooser(app: DesktopSession, file: string): Promise<{ shown: number; host: number }> {
+async function hostHashing(app: DesktopSession, file: string): Promise<{ call: number; host: number }> {
+  await dropFromDesktop(app, '.ifx-drop', [file]);
   const logged = app.hostLog().length;
-  await app.exec(`window.__steps = [];
-    let last = '';
-    window.__watch = new MutationObserver(() => {
-      const t = document.querySelector('.ifx-busy span')?.textContent ?? '';
-      if (t !== last) window.__steps.push([(last = t), performance.now()]);
-    });
-    window.__watch.observe(document.body, { subtree: true, childList: true, characterData: true });
-    window.__t0 = null;
-    document.querySelector('[data-testid="ifx-file-input"]').addEventListener('change', () => { window.__t0 = performance.now(); }, { once: true });`);
-  await app.click('.ifx-drop');
-  const chooser = await xWindow('Open');
-  execFileSync('xdotool', ['windowfocus', '--sync', chooser, 'key', 'ctrl+l']);
-  execFileSync('xdotool', ['type', '--delay', '20', file]);
-  execFileSync('xdotool', ['key', 'Return']);
-  await app.waitFor('window.__t0 !== null && window.__steps.length > 0 && !document.querySelector(".ifx-busy")', 600_000);
-  const steps = await app.exec<[string, number][]>('window.__watch.disconnect(); return [["pick", window.__t0], ...window.__steps];');
-  const shown = (steps.find(([t]) => t.startsWith('Extracting EXIF'))?.[1] ?? NaN) - steps[0][1];
+  const facts = statSync(file);
+  const call = await app.execAsync<number | string>(
+    `const done = arguments[arguments.length - 1];
+     const t = performance.now();
+     window.__KESTRIUM__.invoke('hash_offered_file', { name: arguments[0], size: arguments[1], lastModified: arguments[2] })
+       .then((r) => done(r && r.sha256 ? performance.now() - t : 'not hashed by the host'), (e) => done('error: ' + e));`,
+    [basename(file), facts.size, Math.floor(facts.mtimeMs)],
+  );
+  if (typeof call !== 'number') throw new Error(`the host did not hash the dropped file: ${call}`);
   const line = /hashed an offered file of \d+ bytes in (\d+) ms/;
   for (let i = 0; i < 100 && !line.test(app.hostLog().slice(logged)); i++) await new Promise((r) => setTimeout(r, 100));
-  const host = Number(line.exec(app.hostLog().slice(logged))?.[1] ?? NaN);
-  return { shown, host };
+  return { call, host: Number(line.exec(app.hostLog().slice(logged))?.[1] ?? NaN) };
 }
 
 it('evidence hashing in the desktop window', async () => {
@@ -211,11 +190,13 @@ it('evidence hashing in the desktop window', async () => {
       lines.push(`desktop window, round ${round}, load ${before}: drop to the hashes shown ${hashing.toFixed(0)} ms ` +
         `(${(hashing / floor).toFixed(1)}x md5sum + sha256sum ${floor.toFixed(0)} ms); the bare hashing worker ${bare.toFixed(0)} ms ` +
         `(${(bare / floor).toFixed(1)}x); EXIF and normalising after it ${rest.toFixed(0)} ms`);
-      const picked = await pickedInChooser(app, big);
-      const floor2 = toolsMs(big);
-      lines.push(`  picked in the window's chooser, hashed by the host, load ${load()}: pick to the hashes shown ${picked.shown.toFixed(0)} ms ` +
-        `(${(picked.shown / floor2).toFixed(1)}x md5sum + sha256sum ${floor2.toFixed(0)} ms); the host's read and digests ${picked.host} ms ` +
-        `(${(picked.host / floor2).toFixed(1)}x)`);
+      if (canDropFromDesktop()) {
+        const byHost = await hostHashing(app, big);
+        const floor2 = toolsMs(big);
+        lines.push(`  dropped from outside the window, hashed by the host, load ${load()}: the page's call to the digests ${byHost.call.toFixed(0)} ms ` +
+          `(${(byHost.call / floor2).toFixed(1)}x md5sum + sha256sum ${floor2.toFixed(0)} ms); the host's read and digests ${byHost.host} ms ` +
+          `(${(byHost.host / floor2).toFixed(1)}x)`);
+      }
     }
   } finally {
     await app?.close().catch(() => undefined);
