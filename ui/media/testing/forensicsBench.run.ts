@@ -116,8 +116,9 @@ it('image forensics benchmark', async () => {
 // the page first, as a drop hands one over), three times: the view's hashing
 // step (drop to the hashes shown), the bare hashing worker over the same File
 // (the platform's read and the digests, nothing else), md5sum + sha256sum.
-// Then, in the same round, the photo dropped on the window from outside it,
-// which the host hashes natively when the page asks (hostHashing).
+// Then, three times, the photo dropped on the window from outside it, which
+// the host hashes natively when the page asks (hostHashing), with md5sum +
+// sha256sum right after it.
 /**
  * Drops `file` on the window's intake from outside it (the host notes its
  * path), then times the page's call for its digests, which the host answers
@@ -190,13 +191,16 @@ it('evidence hashing in the desktop window', async () => {
       lines.push(`desktop window, round ${round}, load ${before}: drop to the hashes shown ${hashing.toFixed(0)} ms ` +
         `(${(hashing / floor).toFixed(1)}x md5sum + sha256sum ${floor.toFixed(0)} ms); the bare hashing worker ${bare.toFixed(0)} ms ` +
         `(${(bare / floor).toFixed(1)}x); EXIF and normalising after it ${rest.toFixed(0)} ms`);
-      if (canDropFromDesktop()) {
-        const byHost = await hostHashing(app, big);
-        const floor2 = toolsMs(big);
-        lines.push(`  dropped from outside the window, hashed by the host, load ${load()}: the page's call to the digests ${byHost.call.toFixed(0)} ms ` +
-          `(${(byHost.call / floor2).toFixed(1)}x md5sum + sha256sum ${floor2.toFixed(0)} ms); the host's read and digests ${byHost.host} ms ` +
-          `(${(byHost.host / floor2).toFixed(1)}x)`);
-      }
+    }
+    // After the view's rounds, so its drops meet no drop of this kind between them.
+    for (let round = 1; round <= 3 && canDropFromDesktop(); round++) {
+      await new Promise((r) => setTimeout(r, 2000));
+      const before = load();
+      const byHost = await hostHashing(app, big);
+      const floor = toolsMs(big);
+      lines.push(`desktop window, dropped from outside it and hashed by the host, round ${round}, load ${before}: the page's call to the digests ` +
+        `${byHost.call.toFixed(0)} ms (${(byHost.call / floor).toFixed(1)}x md5sum + sha256sum ${floor.toFixed(0)} ms); ` +
+        `the host's read and digests ${byHost.host} ms (${(byHost.host / floor).toFixed(1)}x)`);
     }
   } finally {
     await app?.close().catch(() => undefined);
