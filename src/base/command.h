@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace kestrium {
+
+class OfferedFiles;  // main/offered_files.h
 
 using Json = nlohmann::ordered_json;
 
@@ -93,6 +96,9 @@ struct HostServices {
     // Ask the user a yes/no question in a native box modal to the window;
     // blocks the calling worker until answered. Never call it on the main thread.
     std::function<bool(const std::string& title, const std::string& text)> ask_yes_no;
+    // The files the user dropped on the window or picked in its file chooser
+    // (none where the host has no window).
+    std::shared_ptr<OfferedFiles> offered_files;
 };
 
 using Handler = Outcome (*)(const Args& args, const HostServices& host);

@@ -6,6 +6,7 @@
 
 #include "main/app_commands.h"
 #include "main/db_password_link.h"
+#include "main/offered_files.h"
 #include "db/db_commands.h"
 #include "online/online_commands.h"
 #include "online/service_device.h"
@@ -60,7 +61,13 @@ constexpr ArgSpec kKey[] = {{"key", ArgKind::Text}};
 constexpr ArgSpec kUpdate[] = {
     {"updateUrl", ArgKind::Text}, {"signature", ArgKind::Text}, {"version", ArgKind::Text, /*optional=*/true}};
 
-const std::array<CommandSpec, 30> kTable = {{
+constexpr ArgSpec kOfferedFile[] = {
+    {"name", ArgKind::Text},
+    {"size", ArgKind::Custom, false, &check_size_argument},
+    {"lastModified", ArgKind::Custom, false, &check_modified_argument},
+};
+
+const std::array<CommandSpec, 31> kTable = {{
     {"get_app_version", none(), get_app_version, /*runs_inline=*/true},
     {"get_hardware_fingerprint", none(), get_hardware_fingerprint},
     {"db_get_visibility_config", none(), db::db_get_visibility_config},
@@ -91,6 +98,7 @@ const std::array<CommandSpec, 30> kTable = {{
     {"get_announcements", none(), online::get_announcements},
     {"service_request", online::kServiceRequestArgs, online::service_request},
     {"download_and_install_update", kUpdate, update::download_and_install_update},
+    {"hash_offered_file", kOfferedFile, hash_offered_file},
 }};
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "main/asset_server.h"
 #include "main/dispatcher.h"
 #include "main/host_events.h"
+#include "main/offered_files.h"
 #include "shell/download_names.h"
+#include "shell/file_offers.h"
 #include "shell/init_script.h"
 #include "shell/navigation_rules.h"
 
@@ -152,6 +154,7 @@ HostServices Shell::make_services() {
     services.emit_event = [this](const std::string& event, const Json& payload) { send_event(event, payload); };
     services.exit_process = [](int status) { end_process(status); };
     services.ask_yes_no = [this](const std::string& title, const std::string& text) { return ask_yes_no(title, text); };
+    services.offered_files = std::make_shared<OfferedFiles>();
     return services;
 }
 
@@ -686,6 +689,7 @@ bool Shell::build(std::string& failure) {
     starting_ = starting_screen();
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), starting_);
     gtk_container_add(GTK_CONTAINER(window_), overlay);
+    watch_file_offers(view_, GTK_WINDOW(window_), services_.offered_files);
     g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                          static_cast<Shell*>(self)->view_ = nullptr;
                          static_cast<Shell*>(self)->starting_ = nullptr;

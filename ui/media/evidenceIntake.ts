@@ -4,6 +4,7 @@ import { fileSafeName } from '../base/exportUtils';
 import { cameraFacingOf } from './forensicsAnalyses';
 import { digestBlob, type DigestProgress, type EvidenceDigests } from './evidenceDigests';
 import { hashOnWorker } from './evidenceHashing';
+import { hostDigestsOf } from './evidenceHostDigests';
 import type { EvidenceImage, ImageMetadata } from './forensicsTypes';
 
 export const INVALID_FILE = 'Invalid file object - must be a File or Blob';
@@ -37,9 +38,18 @@ export function jpegNameFor(name: string): string {
   return name.replace(/\.(heic|heif)$/i, '.jpg');
 }
 
-/** MD5 and SHA-256 of the picked bytes from one read, on a worker, with progress (bytes done of total). */
+/**
+ * MD5 and SHA-256 of the picked bytes from one read, with progress (bytes
+ * done of total): by the desktop host where it holds the file the user
+ * handed to the window, else on a worker.
+ */
 export async function computeFileDigests(file: Blob, onProgress?: DigestProgress): Promise<EvidenceDigests> {
   assertBlob(file);
+  const byHost = await hostDigestsOf(file);
+  if (byHost) {
+    onProgress?.(file.size, file.size);
+    return byHost;
+  }
   return hashOnWorker(file, onProgress);
 }
 

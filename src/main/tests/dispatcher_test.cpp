@@ -140,7 +140,7 @@ TEST(Dispatcher, OptionalKeysAbsentOrNullDecodeAsNone) {
 TEST(Dispatcher, RealTableAnswersVersionInlineAndHidesUnbuiltCommands) {
     std::vector<std::function<void()>> queued;
     Dispatcher d(kKey, command_table(), [&](std::function<void()> f) { queued.push_back(std::move(f)); }, {});
-    EXPECT_EQ(command_table().size(), 30u);  // 23 of the page, the service's requests, 6 of the case-database settings
+    EXPECT_EQ(command_table().size(), 31u);  // 23 of the page, the service's requests, 6 of the case-database settings, the hashing of offered files
 
     Replies r;
     EXPECT_EQ(d.dispatch(call("get_app_version"), r.sink()).disposition, Disposition::Answered);

@@ -13,6 +13,8 @@ export const CALL_TIMEOUTS_MS: Readonly<Record<string, number>> = {
   invoke_gemini: 200_000,
   // The package download may take up to 10 minutes.
   download_and_install_update: 660_000,
+  // The host reads and hashes a dropped evidence file of any size.
+  hash_offered_file: 600_000,
 };
 
 export function callTimeoutMs(cmd: string): number {

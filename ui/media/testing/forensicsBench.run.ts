@@ -5,9 +5,10 @@ import { afterAll, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { startBrowser } from '../../e2e/browser';
 import { startDesktop, type DesktopSession } from '../../e2e/desktop';
+import { canDropFromDesktop, dropFromDesktop } from '../../e2e/dropFromDesktop';
 
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 /** The system's own tools over the same bytes (read from the page cache): the floor for the hashing step. */
@@ -115,6 +116,33 @@ it('image forensics benchmark', async () => {
 // the page first, as a drop hands one over), three times: the view's hashing
 // step (drop to the hashes shown), the bare hashing worker over the same File
 // (the platform's read and the digests, nothing else), md5sum + sha256sum.
+// Then, three times, the photo dropped on the window from outside it, which
+// the host hashes natively when the page asks (hostHashing), with md5sum +
+// sha256sum right after it.
+/**
+ * Drops `file` on the window's intake from outside it (the host notes its
+ * path), then times the page's call for its digests, which the host answers
+ * natively: the call from the page to its answer, and the host's own read
+ * and digests (its log line). WebKit hands the page no File for this drop,
+ * so the page asks with the name, size and time a File of it would hold.
+ */
+async function hostHashing(app: DesktopSession, file: string): Promise<{ call: number; host: number }> {
+  await dropFromDesktop(app, '.ifx-drop', [file]);
+  const logged = app.hostLog().length;
+  const facts = statSync(file);
+  const call = await app.execAsync<number | string>(
+    `const done = arguments[arguments.length - 1];
+     const t = performance.now();
+     window.__KESTRIUM__.invoke('hash_offered_file', { name: arguments[0], size: arguments[1], lastModified: arguments[2] })
+       .then((r) => done(r && r.sha256 ? performance.now() - t : 'not hashed by the host'), (e) => done('error: ' + e));`,
+    [basename(file), facts.size, Math.floor(facts.mtimeMs)],
+  );
+  if (typeof call !== 'number') throw new Error(`the host did not hash the dropped file: ${call}`);
+  const line = /hashed an offered file of \d+ bytes in (\d+) ms/;
+  for (let i = 0; i < 100 && !line.test(app.hostLog().slice(logged)); i++) await new Promise((r) => setTimeout(r, 100));
+  return { call, host: Number(line.exec(app.hostLog().slice(logged))?.[1] ?? NaN) };
+}
+
 it('evidence hashing in the desktop window', async () => {
   if (!process.env.DISPLAY) return console.log('desktop window: no X display (run under xvfb-run)');
   const lines: string[] = [];
@@ -163,6 +191,16 @@ it('evidence hashing in the desktop window', async () => {
       lines.push(`desktop window, round ${round}, load ${before}: drop to the hashes shown ${hashing.toFixed(0)} ms ` +
         `(${(hashing / floor).toFixed(1)}x md5sum + sha256sum ${floor.toFixed(0)} ms); the bare hashing worker ${bare.toFixed(0)} ms ` +
         `(${(bare / floor).toFixed(1)}x); EXIF and normalising after it ${rest.toFixed(0)} ms`);
+    }
+    // After the view's rounds, so its drops meet no drop of this kind between them.
+    for (let round = 1; round <= 3 && canDropFromDesktop(); round++) {
+      await new Promise((r) => setTimeout(r, 2000));
+      const before = load();
+      const byHost = await hostHashing(app, big);
+      const floor = toolsMs(big);
+      lines.push(`desktop window, dropped from outside it and hashed by the host, round ${round}, load ${before}: the page's call to the digests ` +
+        `${byHost.call.toFixed(0)} ms (${(byHost.call / floor).toFixed(1)}x md5sum + sha256sum ${floor.toFixed(0)} ms); ` +
+        `the host's read and digests ${byHost.host} ms (${(byHost.host / floor).toFixed(1)}x)`);
     }
   } finally {
     await app?.close().catch(() => undefined);
