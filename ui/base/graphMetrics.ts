@@ -194,7 +194,7 @@ export function centralityGraphOf(graph: GraphMetricsInput): CentralityGraph {
  * has more than one; `anchorOf[u]` is that neighbour, else -1. Most contacts
  * of a call graph are such, and no shortest path passes through one, so the
  * search from one is the search from its neighbour one step further: the
- * neighbour's search counts for them (see `brandesSearches`).
+ * neighbour's search counts for them (see `searchPlanOf`).
  */
 export function singleLinkAnchors(start: Int32Array, list: Int32Array): Int32Array {
   const n = start.length - 1;
@@ -208,82 +208,168 @@ export function singleLinkAnchors(start: Int32Array, list: Int32Array): Int32Arr
 }
 
 /**
- * Brandes' searches from the sources `from` (inclusive) to `to` (exclusive):
- * a single-link source is not searched: from it every shortest path runs
- * through its neighbour v and on as from v, so each of v's k single-link
- * neighbours adds v's own dependencies once more to every other node, and
- * r - 1 to v (r the nodes v reaches); its closeness is filled in at the end
- * (`fillSingleLinkCloseness`).
- * their dependencies added to `betweenness` in source order (not yet
- * normalised), and each source's closeness written to `closeness[s - from]`.
+ * Which searches the centralities need, and what each one stands for.
+ * Two numbers with the same neighbours (and no self-link) are never on a
+ * shortest path from the other, and every other node is as far from one as
+ * from the other by as many shortest paths: the search from one of them
+ * gives every other node the dependencies the search from each of them
+ * would. A single-link number's search is its neighbour's one step further
+ * (`singleLinkAnchors`). So one search per class of numbers with the same
+ * neighbours (a contact shared by the same two subscribers, say) stands for
+ * the class and for the single-link numbers of its members; a number
+ * without neighbours needs no search.
+ */
+export interface SearchPlan {
+  /** The searched sources (the first member of each class), ascending. */
+  sources: Int32Array;
+  /** For each source: the searches it stands for (its members and their single-link numbers). */
+  times: Float64Array;
+  /** The members of source k: `members[memberStart[k]]` to `members[memberStart[k + 1] - 1]`, the source first. */
+  memberStart: Int32Array;
+  members: Int32Array;
+  /** Each node's single-link numbers. */
+  leaves: Int32Array;
+}
+
+export function searchPlanOf(start: Int32Array, list: Int32Array): SearchPlan {
+  const n = start.length - 1;
+  const anchorOf = singleLinkAnchors(start, list);
+  const leaves = new Int32Array(n);
+  for (let u = 0; u < n; u++) if (anchorOf[u] >= 0) leaves[anchorOf[u]]++;
+  // Each row sorted, so equal neighbour sets compare entry by entry.
+  const sorted = list.slice();
+  for (let v = 0; v < n; v++) sorted.subarray(start[v], start[v + 1]).sort();
+  const classOf = new Int32Array(n).fill(-1);
+  const firstOfHash = new Map<number, number[]>();
+  const sameRow = (a: number, b: number): boolean => {
+    const la = start[a + 1] - start[a];
+    if (la !== start[b + 1] - start[b]) return false;
+    for (let i = 0; i < la; i++) if (sorted[start[a] + i] !== sorted[start[b] + i]) return false;
+    return true;
+  };
+  const count: number[] = [];
+  const sourceList: number[] = [];
+  for (let v = 0; v < n; v++) {
+    if (anchorOf[v] >= 0 || start[v + 1] === start[v]) continue;
+    let selfLink = false;
+    let h = 0x811c9dc5;
+    for (let j = start[v]; j < start[v + 1]; j++) {
+      if (sorted[j] === v) selfLink = true;
+      h = Math.imul(h ^ sorted[j], 0x01000193);
+    }
+    if (!selfLink) {
+      const firsts = firstOfHash.get(h);
+      const same = firsts?.find((f) => sameRow(f, v));
+      if (same !== undefined) {
+        classOf[v] = classOf[same];
+        count[classOf[v]]++;
+        continue;
+      }
+      if (firsts) firsts.push(v);
+      else firstOfHash.set(h, [v]);
+    }
+    classOf[v] = sourceList.length;
+    count.push(1);
+    sourceList.push(v);
+  }
+  const k = sourceList.length;
+  const memberStart = new Int32Array(k + 1);
+  for (let c = 0; c < k; c++) memberStart[c + 1] = memberStart[c] + count[c];
+  const members = new Int32Array(memberStart[k]);
+  const fill = memberStart.slice(0, k);
+  const times = new Float64Array(k);
+  for (let v = 0; v < n; v++) {
+    const c = classOf[v];
+    if (c < 0) continue;
+    members[fill[c]++] = v;
+    times[c] += 1 + leaves[v];
+  }
+  return { sources: Int32Array.from(sourceList), times, memberStart, members, leaves };
+}
+
+/**
+ * Brandes' searches from the planned sources `from` (inclusive) to `to`
+ * (exclusive, positions in `plan.sources`): their dependencies, each times
+ * the searches its source stands for, added to `betweenness` in source
+ * order (not yet normalised), and each source's closeness written to
+ * `closeness[k - from]`. A single-link number's search gives its neighbour
+ * r - 1 (r the nodes the neighbour reaches) on top of the neighbour's own.
+ * Typed arrays made once and reset after each search (only the nodes it
+ * reached); the shortest-path steps are kept in the order found, so the
+ * dependencies are summed walking them backwards, farthest first.
  */
 function brandesSearches(
   start: Int32Array,
   list: Int32Array,
+  plan: SearchPlan,
   from: number,
   to: number,
   betweenness: Float64Array,
   closeness: Float64Array,
 ): void {
   const n = start.length - 1;
-  const dist = new Int32Array(n);
+  const dist = new Int32Array(n).fill(-1);
   const paths = new Float64Array(n);
   const dependency = new Float64Array(n);
   const order = new Int32Array(n);
-  const levelStart: number[] = [];
-  const anchorOf = singleLinkAnchors(start, list);
-  const leaves = new Int32Array(n);
-  for (let u = 0; u < n; u++) if (anchorOf[u] >= 0) leaves[anchorOf[u]]++;
+  // The steps v -> w of shortest paths, in the order the search found them.
+  const stepFrom = new Int32Array(list.length);
+  const stepTo = new Int32Array(list.length);
+  const { sources, times: timesOf, memberStart, members, leaves } = plan;
 
-  for (let s = from; s < to; s++) {
-    if (anchorOf[s] >= 0) continue;
-    const times = 1 + leaves[s];
-    dist.fill(-1);
-    paths.fill(0);
-    dependency.fill(0);
+  for (let k = from; k < to; k++) {
+    const s = sources[k];
+    const times = timesOf[k];
     dist[s] = 0;
     paths[s] = 1;
     order[0] = s;
     let head = 0;
     let tail = 1;
-    levelStart.length = 0;
-    let level = -1;
+    let steps = 0;
     let distanceSum = 0;
     while (head < tail) {
-      const v = order[head];
-      if (dist[v] !== level) {
-        level = dist[v];
-        levelStart.push(head);
-      }
-      head++;
+      const v = order[head++];
       const dv = dist[v];
-      for (let j = start[v]; j < start[v + 1]; j++) {
+      const next = dv + 1;
+      const pv = paths[v];
+      for (let j = start[v], end = start[v + 1]; j < end; j++) {
         const w = list[j];
-        if (dist[w] < 0) {
-          dist[w] = dv + 1;
-          distanceSum += dv + 1;
+        let dw = dist[w];
+        if (dw < 0) {
+          dist[w] = dw = next;
+          distanceSum += next;
           order[tail++] = w;
         }
-        if (dist[w] === dv + 1) paths[w] += paths[v];
+        if (dw === next) {
+          paths[w] += pv;
+          stepFrom[steps] = v;
+          stepTo[steps++] = w;
+        }
       }
     }
     const reached = tail - 1;
-    closeness[s - from] = reached > 0 && distanceSum > 0 ? reached / distanceSum : 0;
-    // Farthest level first; inside a level, the order reached.
-    levelStart.push(tail);
-    for (let l = levelStart.length - 2; l >= 1; l--) {
-      for (let i = levelStart[l]; i < levelStart[l + 1]; i++) {
-        const w = order[i];
-        const dw = dist[w];
-        const coeff = (1 + dependency[w]) / paths[w];
-        for (let j = start[w]; j < start[w + 1]; j++) {
-          const v = list[j];
-          if (dist[v] === dw - 1) dependency[v] += paths[v] * coeff;
-        }
-        betweenness[w] += times === 1 ? dependency[w] : times * dependency[w];
-      }
+    closeness[k - from] = reached > 0 && distanceSum > 0 ? reached / distanceSum : 0;
+    // A step's far end has all its own steps later in the list: its dependency is whole when its step comes.
+    for (let i = steps - 1; i >= 0; i--) {
+      const v = stepFrom[i];
+      const w = stepTo[i];
+      dependency[v] += paths[v] * ((1 + dependency[w]) / paths[w]);
     }
-    if (times > 1) betweenness[s] += (times - 1) * (reached - 1);
+    if (times === 1) {
+      for (let i = 1; i < tail; i++) betweenness[order[i]] += dependency[order[i]];
+    } else {
+      for (let i = 1; i < tail; i++) betweenness[order[i]] += times * dependency[order[i]];
+    }
+    for (let m = memberStart[k]; m < memberStart[k + 1]; m++) {
+      const u = members[m];
+      if (leaves[u] > 0) betweenness[u] += leaves[u] * (reached - 1);
+    }
+    for (let i = 0; i < tail; i++) {
+      const v = order[i];
+      dist[v] = -1;
+      paths[v] = 0;
+      dependency[v] = 0;
+    }
   }
 }
 
@@ -327,7 +413,7 @@ export function fillSingleLinkCloseness(start: Int32Array, list: Int32Array, clo
   }
 }
 
-/** One block of sources: its own betweenness sums (from zero) and its sources' closeness. */
+/** One block of planned sources: its own betweenness sums (from zero) and its sources' closeness. */
 export interface BrandesPart {
   from: number;
   to: number;
@@ -335,10 +421,10 @@ export interface BrandesPart {
   closeness: Float64Array;
 }
 
-export function brandesPart(start: Int32Array, list: Int32Array, from: number, to: number): BrandesPart {
+export function brandesPart(start: Int32Array, list: Int32Array, plan: SearchPlan, from: number, to: number): BrandesPart {
   const betweenness = new Float64Array(start.length - 1);
   const closeness = new Float64Array(Math.max(0, to - from));
-  brandesSearches(start, list, from, to, betweenness, closeness);
+  brandesSearches(start, list, plan, from, to, betweenness, closeness);
   return { from, to, betweenness, closeness };
 }
 
@@ -364,14 +450,24 @@ export function eigenvectorOf(start: Int32Array, list: Int32Array): Float64Array
   return value;
 }
 
-/** Fills the skipped closeness, normalises betweenness and degree in place and names every value by node id. */
+/**
+ * Gives every member of a searched class its source's closeness and the
+ * single-link numbers theirs, normalises betweenness and degree in place
+ * and names every value by node id. `sourceCloseness[k]` is the closeness
+ * of `plan.sources[k]`.
+ */
 export function finishCentrality(
   g: CentralityGraph,
+  plan: SearchPlan,
   betweenness: Float64Array,
-  closeness: Float64Array,
+  sourceCloseness: Float64Array,
   eigenvector: Float64Array,
 ): CentralityMetrics {
   const n = g.ids.length;
+  const closeness = new Float64Array(n);
+  for (let k = 0; k < plan.sources.length; k++) {
+    for (let m = plan.memberStart[k]; m < plan.memberStart[k + 1]; m++) closeness[plan.members[m]] = sourceCloseness[k];
+  }
   fillSingleLinkCloseness(g.start, g.list, closeness);
   const norm = (n - 1) * (n - 2);
   if (norm > 0) for (let v = 0; v < n; v++) betweenness[v] /= norm;
@@ -391,10 +487,11 @@ export function finishCentrality(
 export function computeCentrality(graph: GraphMetricsInput): CentralityMetrics {
   const g = centralityGraphOf(graph);
   const n = g.ids.length;
+  const plan = searchPlanOf(g.start, g.list);
   const betweenness = new Float64Array(n);
-  const closeness = new Float64Array(n);
-  brandesSearches(g.start, g.list, 0, n, betweenness, closeness);
-  return finishCentrality(g, betweenness, closeness, eigenvectorOf(g.start, g.list));
+  const closeness = new Float64Array(plan.sources.length);
+  brandesSearches(g.start, g.list, plan, 0, plan.sources.length, betweenness, closeness);
+  return finishCentrality(g, plan, betweenness, closeness, eigenvectorOf(g.start, g.list));
 }
 
 /**
@@ -446,15 +543,16 @@ export function sourceBlocks(n: number, blocks = CENTRALITY_BLOCKS): Array<[numb
   return out;
 }
 
-/** Adds block sums into `total` in block order; `pending` holds blocks that came early. */
+/** Adds block sums in block order; `pending` holds blocks that came early. */
 export class BlockSum {
   private readonly pending = new Map<number, BrandesPart>();
   private nextFrom = 0;
   readonly betweenness: Float64Array;
+  /** By position in the plan's sources. */
   readonly closeness: Float64Array;
-  constructor(n: number) {
+  constructor(n: number, sources: number) {
     this.betweenness = new Float64Array(n);
-    this.closeness = new Float64Array(n);
+    this.closeness = new Float64Array(sources);
   }
   add(part: BrandesPart): void {
     this.pending.set(part.from, part);
@@ -474,9 +572,10 @@ export class BlockSum {
 /** The centralities as the shared searches compute them, all blocks on this thread (the reference of the split). */
 export function computeCentralityInBlocks(graph: GraphMetricsInput, blocks = CENTRALITY_BLOCKS): CentralityMetrics {
   const g = centralityGraphOf(graph);
-  const sum = new BlockSum(g.ids.length);
-  for (const [from, to] of sourceBlocks(g.ids.length, blocks)) sum.add(brandesPart(g.start, g.list, from, to));
-  return finishCentrality(g, sum.betweenness, sum.closeness, eigenvectorOf(g.start, g.list));
+  const plan = searchPlanOf(g.start, g.list);
+  const sum = new BlockSum(g.ids.length, plan.sources.length);
+  for (const [from, to] of sourceBlocks(plan.sources.length, blocks)) sum.add(brandesPart(g.start, g.list, plan, from, to));
+  return finishCentrality(g, plan, sum.betweenness, sum.closeness, eigenvectorOf(g.start, g.list));
 }
 
 export interface GraphMetricsRequest {
@@ -484,35 +583,70 @@ export interface GraphMetricsRequest {
   graphData: GraphMetricsInput;
 }
 
+/** The neighbour rows and the search plan of a shared computation, as they cross between threads. */
+export interface SharedRows {
+  start: Int32Array;
+  list: Int32Array;
+  sources: Int32Array;
+  times: Float64Array;
+  memberStart: Int32Array;
+  members: Int32Array;
+  leaves: Int32Array;
+}
+
 /**
- * The requests of a split computation: one block of Brandes' searches, or
- * the eigenvector, over the compact neighbour rows (no node ids cross).
+ * The requests of a split computation: "prepare" reads the graph (rows and
+ * plan, communities, eigenvector); "brandes" searches one block of the
+ * planned sources. A worker's first "brandes" carries the rows, which it
+ * keeps for the later ones of the same computation (they carry none).
  */
 export type CentralityPartRequest =
   | { type: 'prepare'; graph: CompactGraph }
-  | { type: 'brandes'; start: Int32Array; list: Int32Array; from: number; to: number };
+  | { type: 'brandes'; rows?: SharedRows; from: number; to: number };
 
 export type GraphMetricsResponse =
   | { type: 'communities'; communities: GraphCommunity[] }
   | { type: 'centrality'; metrics: CentralityMetrics }
-  | { type: 'rows'; start: Int32Array; list: Int32Array; edgeDegree: Float64Array }
+  | { type: 'rows'; rows: SharedRows; edgeDegree: Float64Array }
   | { type: 'brandes'; part: BrandesPart }
   | { type: 'eigenvector'; eigenvector: Float64Array }
   | { error: string };
 
-function isRows(start: unknown, list: unknown): start is Int32Array {
-  return start instanceof Int32Array && list instanceof Int32Array && start.length >= 1;
+/** What one worker keeps between the requests of a shared computation: the rows it was given. */
+export interface GraphMetricsMemory {
+  rows?: SharedRows;
 }
+
+function validRows(r: unknown): r is SharedRows {
+  if (!r || typeof r !== 'object') return false;
+  const x = r as Partial<SharedRows>;
+  if (!(x.start instanceof Int32Array) || !(x.list instanceof Int32Array) || !(x.sources instanceof Int32Array) ||
+    !(x.times instanceof Float64Array) || !(x.memberStart instanceof Int32Array) || !(x.members instanceof Int32Array) ||
+    !(x.leaves instanceof Int32Array)) return false;
+  const n = x.start.length - 1;
+  const k = x.sources.length;
+  if (n < 0 || x.start[0] !== 0 || x.start[n] !== x.list.length || x.leaves.length !== n) return false;
+  if (x.times.length !== k || x.memberStart.length !== k + 1 || x.memberStart[k] !== x.members.length) return false;
+  for (let v = 0; v < n; v++) if (x.start[v + 1] < x.start[v]) return false;
+  for (let j = 0; j < x.list.length; j++) if (x.list[j] < 0 || x.list[j] >= n) return false;
+  for (let i = 0; i < k; i++) if (x.sources[i] < 0 || x.sources[i] >= n || x.memberStart[i + 1] < x.memberStart[i]) return false;
+  for (let i = 0; i < x.members.length; i++) if (x.members[i] < 0 || x.members[i] >= n) return false;
+  return true;
+}
+
+const failureText = (error: unknown) => (error instanceof Error && error.message ? error.message : 'Unknown computation error');
 
 /**
  * Answers one request through `reply` (twice for "both": communities first),
  * with the buffers that may be moved rather than copied. Never throws.
  * "prepare" (the first step of a shared computation) answers three times:
- * the neighbour rows, the communities, then the eigenvector.
+ * the neighbour rows with the search plan, the communities, then the
+ * eigenvector. `memory` is the worker's own, kept from request to request.
  */
 export function answerGraphMetricsRequest(
   request: unknown,
   reply: (r: GraphMetricsResponse, transfer?: ArrayBuffer[]) => void,
+  memory: GraphMetricsMemory = {},
 ): void {
   const part = request as Partial<CentralityPartRequest> | null | undefined;
   if (part?.type === 'prepare') {
@@ -524,31 +658,40 @@ export function answerGraphMetricsRequest(
     }
     try {
       const graph = graphOfCompact(c as CompactGraph);
-      const rows = centralityGraphOf(graph);
-      reply({ type: 'rows', start: rows.start, list: rows.list, edgeDegree: rows.edgeDegree });
+      const g = centralityGraphOf(graph);
+      const plan = searchPlanOf(g.start, g.list);
+      reply({ type: 'rows', rows: { start: g.start, list: g.list, ...plan }, edgeDegree: g.edgeDegree });
       reply({ type: 'communities', communities: detectCommunities(graph) });
-      const eigenvector = eigenvectorOf(rows.start, rows.list);
+      const eigenvector = eigenvectorOf(g.start, g.list);
       reply({ type: 'eigenvector', eigenvector }, [eigenvector.buffer as ArrayBuffer]);
     } catch (error) {
-      reply({ error: error instanceof Error && error.message ? error.message : 'Unknown computation error' });
+      reply({ error: failureText(error) });
     }
     return;
   }
   if (part?.type === 'brandes') {
-    const { start, list } = part as { start: unknown; list: unknown };
-    if (!isRows(start, list)) {
+    const given = (part as { rows?: unknown }).rows;
+    if (given !== undefined) {
+      if (!validRows(given)) {
+        reply({ error: 'Invalid graph data' });
+        return;
+      }
+      memory.rows = given;
+    }
+    const rows = memory.rows;
+    if (!rows) {
       reply({ error: 'Invalid graph data' });
       return;
     }
     try {
-      const n = start.length - 1;
+      const k = rows.sources.length;
       const range = part as { from?: unknown; to?: unknown };
-      const from = Math.max(0, Math.min(n, Math.floor(Number(range.from)) || 0));
-      const to = Math.max(from, Math.min(n, Math.floor(Number(range.to)) || 0));
-      const p = brandesPart(start, list as Int32Array, from, to);
+      const from = Math.max(0, Math.min(k, Math.floor(Number(range.from)) || 0));
+      const to = Math.max(from, Math.min(k, Math.floor(Number(range.to)) || 0));
+      const p = brandesPart(rows.start, rows.list, rows, from, to);
       reply({ type: 'brandes', part: p }, [p.betweenness.buffer as ArrayBuffer, p.closeness.buffer as ArrayBuffer]);
     } catch (error) {
-      reply({ error: error instanceof Error && error.message ? error.message : 'Unknown computation error' });
+      reply({ error: failureText(error) });
     }
     return;
   }
@@ -567,7 +710,6 @@ export function answerGraphMetricsRequest(
       reply({ type: 'centrality', metrics: computeCentrality(graph) });
     }
   } catch (error) {
-    const message = error instanceof Error && error.message ? error.message : 'Unknown computation error';
-    reply({ error: message });
+    reply({ error: failureText(error) });
   }
 }

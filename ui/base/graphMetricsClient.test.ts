@@ -1,15 +1,25 @@
 import { describe, expect, it } from 'vitest';
-import { answerGraphMetricsRequest, computeCentrality, computeCentralityInBlocks, detectCommunities, type GraphMetricsInput } from './graphMetrics';
+import {
+  answerGraphMetricsRequest,
+  computeCentrality,
+  computeCentralityInBlocks,
+  detectCommunities,
+  type GraphMetricsInput,
+  type GraphMetricsMemory,
+} from './graphMetrics';
 import { GraphMetricsCancelled, runGraphMetrics } from './graphMetricsClient';
 
-/** Answers like the module worker, one message at a time, and records whether it was ended. */
+/** Answers like the module worker (its own memory), one message at a time, and records whether it was ended and what it was sent. */
 function fakeWorker(answer: typeof answerGraphMetricsRequest = answerGraphMetricsRequest) {
+  const memory: GraphMetricsMemory = {};
   const w = {
     terminated: false,
+    received: [] as unknown[],
     onmessage: null as ((e: MessageEvent) => void) | null,
     onerror: null as ((e: ErrorEvent) => void) | null,
     postMessage(data: unknown) {
-      setTimeout(() => answer(structuredClone(data) as never, (r) => w.onmessage?.({ data: r } as MessageEvent)));
+      w.received.push(data);
+      setTimeout(() => answer(structuredClone(data) as never, (r) => w.onmessage?.({ data: r } as MessageEvent), memory));
     },
     terminate() {
       w.terminated = true;
@@ -134,8 +144,8 @@ describe('centralities shared among workers', () => {
 
     const started: ReturnType<typeof fakeWorker>[] = [];
     let blocks = 0;
-    const flaky: typeof answerGraphMetricsRequest = (req, reply) =>
-      (req as { type: string }).type === 'brandes' && ++blocks === 5 ? reply({ error: 'out of memory' }) : answerGraphMetricsRequest(req, reply);
+    const flaky: typeof answerGraphMetricsRequest = (req, reply, memory) =>
+      (req as { type: string }).type === 'brandes' && ++blocks === 5 ? reply({ error: 'out of memory' }) : answerGraphMetricsRequest(req, reply, memory);
     await expect(
       runGraphMetrics(g, () => {
         const w = fakeWorker(flaky);

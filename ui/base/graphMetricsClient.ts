@@ -1,12 +1,15 @@
 // Starts the graph-metrics module worker; Vite bundles it as its own chunk.
 import {
   BlockSum,
+  CENTRALITY_BLOCKS,
   compactGraphOf,
   finishCentrality,
   sourceBlocks,
   type CentralityGraph,
   type CentralityMetrics,
   type CentralityPartRequest,
+  type SearchPlan,
+  type SharedRows,
   type GraphCommunity,
   type GraphMetricsInput,
   type GraphMetricsResponse,
@@ -100,8 +103,6 @@ function runShared(
   return new Promise((resolve, reject) => {
     const compact = compactGraphOf(graph as GraphMetricsInput);
     const n = compact.ids.length;
-    const blocks = sourceBlocks(n);
-    const count = Math.max(1, Math.min(wanted, blocks.length));
     const pool: Worker[] = [];
     let settled = false;
     let detach = () => {};
@@ -115,27 +116,36 @@ function runShared(
       stop();
       reject(e instanceof Error ? e : new Error(String(e)));
     };
-    const sum = new BlockSum(n);
+    // The planned sources are known once the first worker has read the graph.
+    let sum: BlockSum | null = null;
+    let blocks: Array<[number, number]> = [];
     let rows: CentralityGraph | null = null;
+    let plan: SearchPlan | null = null;
+    let shared: SharedRows | null = null;
+    const given = new Set<Worker>();
     let communities: GraphCommunity[] | null = null;
     let eigenvector: Float64Array | null = null;
     let nextBlock = 0;
     let blocksDone = 0;
+    // Workers beyond the blocks would only wait; so would more than one per block.
+    const count = Math.max(1, Math.min(wanted, CENTRALITY_BLOCKS));
     // The first worker reads the graph (rows, communities, eigenvector:
     // about a block's worth of work each); then every worker takes blocks.
-    const units = blocks.length + 3;
+    const units = () => blocks.length + 3;
     const report = () =>
-      onProgress?.((blocksDone + (rows ? 1 : 0) + (communities ? 1 : 0) + (eigenvector ? 1 : 0)) / units, count);
+      onProgress?.((blocksDone + (rows ? 1 : 0) + (communities ? 1 : 0) + (eigenvector ? 1 : 0)) / units(), count);
     const finishIfDone = () => {
-      if (settled || !rows || !communities || !eigenvector || !sum.complete) return;
+      if (settled || !rows || !plan || !sum || !communities || !eigenvector || !sum.complete) return;
       settled = true;
       stop();
-      resolve({ communities, metrics: finishCentrality(rows, sum.betweenness, sum.closeness, eigenvector) });
+      resolve({ communities, metrics: finishCentrality(rows, plan, sum.betweenness, sum.closeness, eigenvector) });
     };
     const postBlock = (w: Worker) => {
-      if (!rows || nextBlock >= blocks.length) return;
+      if (!shared || nextBlock >= blocks.length) return;
       const [from, to] = blocks[nextBlock++];
-      const request: CentralityPartRequest = { type: 'brandes', start: rows.start, list: rows.list, from, to };
+      // The rows cross to each worker once, with its first block.
+      const request: CentralityPartRequest = given.has(w) ? { type: 'brandes', from, to } : { type: 'brandes', rows: shared, from, to };
+      given.add(w);
       w.postMessage(request);
     };
     for (let i = 0; i < count; i++) {
@@ -152,11 +162,15 @@ function runShared(
         const r = event.data;
         if ('error' in r) return fail(new Error(r.error));
         if (r.type === 'rows') {
-          rows = { ids: compact.ids, start: r.start, list: r.list, edgeDegree: r.edgeDegree };
+          shared = r.rows;
+          rows = { ids: compact.ids, start: r.rows.start, list: r.rows.list, edgeDegree: r.edgeDegree };
+          plan = r.rows;
+          blocks = sourceBlocks(plan.sources.length);
+          sum = new BlockSum(n, plan.sources.length);
           // Two blocks queued per worker, so none waits for its next one while this thread is busy.
           for (let k = 0; k < 2; k++) for (const other of pool) postBlock(other);
         } else if (r.type === 'brandes') {
-          sum.add(r.part);
+          sum?.add(r.part);
           blocksDone++;
           postBlock(w);
         } else if (r.type === 'communities') communities = r.communities;
