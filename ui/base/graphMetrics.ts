@@ -220,7 +220,17 @@ export function singleLinkAnchors(start: Int32Array, list: Int32Array): Int32Arr
  * without neighbours needs no search.
  */
 export interface SearchPlan {
-  /** The searched sources (the first member of each class), ascending. */
+  /**
+   * The neighbour rows with the nodes numbered in breadth-first order from
+   * the busiest numbers, so that a search's neighbours lie near each other
+   * in memory; each row keeps its order, so every sum runs as it would on
+   * the rows as given. All node numbers of the plan are these.
+   */
+  start: Int32Array;
+  list: Int32Array;
+  /** The node (as given) of each of the plan's numbers. */
+  label: Int32Array;
+  /** The searched sources (the first member of each class), in the order of the nodes as given. */
   sources: Int32Array;
   /** For each source: the searches it stands for (its members and their single-link numbers). */
   times: Float64Array;
@@ -284,7 +294,58 @@ export function searchPlanOf(start: Int32Array, list: Int32Array): SearchPlan {
     members[fill[c]++] = v;
     times[c] += 1 + leaves[v];
   }
-  return { sources: Int32Array.from(sourceList), times, memberStart, members, leaves };
+  const label = breadthFirstOrder(start, list);
+  const number = new Int32Array(n);
+  for (let i = 0; i < n; i++) number[label[i]] = i;
+  const rowStart = new Int32Array(n + 1);
+  const row = new Int32Array(list.length);
+  const rowLeaves = new Int32Array(n);
+  for (let i = 0; i < n; i++) {
+    const v = label[i];
+    const len = start[v + 1] - start[v];
+    rowStart[i + 1] = rowStart[i] + len;
+    for (let j = 0; j < len; j++) row[rowStart[i] + j] = number[list[start[v] + j]];
+    rowLeaves[i] = leaves[v];
+  }
+  const renumber = (a: ArrayLike<number>) => Int32Array.from(a, (v) => number[v]);
+  return {
+    start: rowStart,
+    list: row,
+    label,
+    sources: renumber(sourceList),
+    times,
+    memberStart,
+    members: renumber(members),
+    leaves: rowLeaves,
+  };
+}
+
+/** The nodes in breadth-first order, each new search from the busiest node not yet reached. */
+function breadthFirstOrder(start: Int32Array, list: Int32Array): Int32Array {
+  const n = start.length - 1;
+  const byDegree = Array.from({ length: n }, (_, v) => v).sort(
+    (a, b) => start[b + 1] - start[b] - (start[a + 1] - start[a]) || a - b,
+  );
+  const order = new Int32Array(n);
+  const seen = new Uint8Array(n);
+  let tail = 0;
+  for (const r of byDegree) {
+    if (seen[r]) continue;
+    seen[r] = 1;
+    let head = tail;
+    order[tail++] = r;
+    while (head < tail) {
+      const v = order[head++];
+      for (let j = start[v]; j < start[v + 1]; j++) {
+        const w = list[j];
+        if (!seen[w]) {
+          seen[w] = 1;
+          order[tail++] = w;
+        }
+      }
+    }
+  }
+  return order;
 }
 
 /**
@@ -295,27 +356,28 @@ export function searchPlanOf(start: Int32Array, list: Int32Array): SearchPlan {
  * `closeness[k - from]`. A single-link number's search gives its neighbour
  * r - 1 (r the nodes the neighbour reaches) on top of the neighbour's own.
  * Typed arrays made once and reset after each search (only the nodes it
- * reached); the shortest-path steps are kept in the order found, so the
- * dependencies are summed walking them backwards, farthest first.
+ * reached). The search keeps, for each node it takes from the queue, the
+ * steps of shortest paths that leave it; walking the queue backwards, a
+ * node's dependency is then the sum over its steps, each far end already
+ * whole: (1 + dependency) / paths of the far end, times its own paths.
  */
 function brandesSearches(
-  start: Int32Array,
-  list: Int32Array,
   plan: SearchPlan,
   from: number,
   to: number,
   betweenness: Float64Array,
   closeness: Float64Array,
 ): void {
-  const n = start.length - 1;
+  const n = plan.start.length - 1;
   const dist = new Int32Array(n).fill(-1);
   const paths = new Float64Array(n);
-  const dependency = new Float64Array(n);
+  // (1 + dependency) / paths of each node, once its dependency is whole.
+  const share = new Float64Array(n);
   const order = new Int32Array(n);
-  // The steps v -> w of shortest paths, in the order the search found them.
-  const stepFrom = new Int32Array(list.length);
-  const stepTo = new Int32Array(list.length);
-  const { sources, times: timesOf, memberStart, members, leaves } = plan;
+  // The far ends of the steps of shortest paths; those of order[i] end at stepEnd[i].
+  const stepTo = new Int32Array(plan.list.length);
+  const stepEnd = new Int32Array(n);
+  const { start, list, sources, times: timesOf, memberStart, members, leaves } = plan;
 
   for (let k = from; k < to; k++) {
     const s = sources[k];
@@ -328,9 +390,8 @@ function brandesSearches(
     let steps = 0;
     let distanceSum = 0;
     while (head < tail) {
-      const v = order[head++];
-      const dv = dist[v];
-      const next = dv + 1;
+      const v = order[head];
+      const next = dist[v] + 1;
       const pv = paths[v];
       for (let j = start[v], end = start[v + 1]; j < end; j++) {
         const w = list[j];
@@ -342,33 +403,29 @@ function brandesSearches(
         }
         if (dw === next) {
           paths[w] += pv;
-          stepFrom[steps] = v;
           stepTo[steps++] = w;
         }
       }
+      stepEnd[head++] = steps;
     }
     const reached = tail - 1;
     closeness[k - from] = reached > 0 && distanceSum > 0 ? reached / distanceSum : 0;
-    // A step's far end has all its own steps later in the list: its dependency is whole when its step comes.
-    for (let i = steps - 1; i >= 0; i--) {
-      const v = stepFrom[i];
-      const w = stepTo[i];
-      dependency[v] += paths[v] * ((1 + dependency[w]) / paths[w]);
+    for (let i = tail - 1; i >= 1; i--) {
+      const v = order[i];
+      let sum = 0;
+      for (let j = stepEnd[i - 1], end = stepEnd[i]; j < end; j++) sum += share[stepTo[j]];
+      const pv = paths[v];
+      const dependency = pv * sum;
+      betweenness[v] += times === 1 ? dependency : times * dependency;
+      share[v] = (1 + dependency) / pv;
+      dist[v] = -1;
+      paths[v] = 0;
     }
-    if (times === 1) {
-      for (let i = 1; i < tail; i++) betweenness[order[i]] += dependency[order[i]];
-    } else {
-      for (let i = 1; i < tail; i++) betweenness[order[i]] += times * dependency[order[i]];
-    }
+    dist[s] = -1;
+    paths[s] = 0;
     for (let m = memberStart[k]; m < memberStart[k + 1]; m++) {
       const u = members[m];
       if (leaves[u] > 0) betweenness[u] += leaves[u] * (reached - 1);
-    }
-    for (let i = 0; i < tail; i++) {
-      const v = order[i];
-      dist[v] = -1;
-      paths[v] = 0;
-      dependency[v] = 0;
     }
   }
 }
@@ -421,10 +478,11 @@ export interface BrandesPart {
   closeness: Float64Array;
 }
 
-export function brandesPart(start: Int32Array, list: Int32Array, plan: SearchPlan, from: number, to: number): BrandesPart {
-  const betweenness = new Float64Array(start.length - 1);
+/** `betweenness` is by the plan's node numbers. */
+export function brandesPart(plan: SearchPlan, from: number, to: number): BrandesPart {
+  const betweenness = new Float64Array(plan.start.length - 1);
   const closeness = new Float64Array(Math.max(0, to - from));
-  brandesSearches(start, list, plan, from, to, betweenness, closeness);
+  brandesSearches(plan, from, to, betweenness, closeness);
   return { from, to, betweenness, closeness };
 }
 
@@ -452,23 +510,30 @@ export function eigenvectorOf(start: Int32Array, list: Int32Array): Float64Array
 
 /**
  * Gives every member of a searched class its source's closeness and the
- * single-link numbers theirs, normalises betweenness and degree in place
- * and names every value by node id. `sourceCloseness[k]` is the closeness
- * of `plan.sources[k]`.
+ * single-link numbers theirs, normalises betweenness and degree and names
+ * every value by node id. `planBetweenness` is by the plan's node numbers;
+ * `sourceCloseness[k]` is the closeness of `plan.sources[k]`.
  */
 export function finishCentrality(
   g: CentralityGraph,
   plan: SearchPlan,
-  betweenness: Float64Array,
+  planBetweenness: Float64Array,
   sourceCloseness: Float64Array,
   eigenvector: Float64Array,
 ): CentralityMetrics {
   const n = g.ids.length;
-  const closeness = new Float64Array(n);
+  const { label } = plan;
+  const planCloseness = new Float64Array(n);
   for (let k = 0; k < plan.sources.length; k++) {
-    for (let m = plan.memberStart[k]; m < plan.memberStart[k + 1]; m++) closeness[plan.members[m]] = sourceCloseness[k];
+    for (let m = plan.memberStart[k]; m < plan.memberStart[k + 1]; m++) planCloseness[plan.members[m]] = sourceCloseness[k];
   }
-  fillSingleLinkCloseness(g.start, g.list, closeness);
+  fillSingleLinkCloseness(plan.start, plan.list, planCloseness);
+  const betweenness = new Float64Array(n);
+  const closeness = new Float64Array(n);
+  for (let i = 0; i < n; i++) {
+    betweenness[label[i]] = planBetweenness[i];
+    closeness[label[i]] = planCloseness[i];
+  }
   const norm = (n - 1) * (n - 2);
   if (norm > 0) for (let v = 0; v < n; v++) betweenness[v] /= norm;
   const degree = Float64Array.from(g.edgeDegree);
@@ -490,7 +555,7 @@ export function computeCentrality(graph: GraphMetricsInput): CentralityMetrics {
   const plan = searchPlanOf(g.start, g.list);
   const betweenness = new Float64Array(n);
   const closeness = new Float64Array(plan.sources.length);
-  brandesSearches(g.start, g.list, plan, 0, plan.sources.length, betweenness, closeness);
+  brandesSearches(plan, 0, plan.sources.length, betweenness, closeness);
   return finishCentrality(g, plan, betweenness, closeness, eigenvectorOf(g.start, g.list));
 }
 
@@ -574,7 +639,7 @@ export function computeCentralityInBlocks(graph: GraphMetricsInput, blocks = CEN
   const g = centralityGraphOf(graph);
   const plan = searchPlanOf(g.start, g.list);
   const sum = new BlockSum(g.ids.length, plan.sources.length);
-  for (const [from, to] of sourceBlocks(plan.sources.length, blocks)) sum.add(brandesPart(g.start, g.list, plan, from, to));
+  for (const [from, to] of sourceBlocks(plan.sources.length, blocks)) sum.add(brandesPart(plan, from, to));
   return finishCentrality(g, plan, sum.betweenness, sum.closeness, eigenvectorOf(g.start, g.list));
 }
 
@@ -583,16 +648,8 @@ export interface GraphMetricsRequest {
   graphData: GraphMetricsInput;
 }
 
-/** The neighbour rows and the search plan of a shared computation, as they cross between threads. */
-export interface SharedRows {
-  start: Int32Array;
-  list: Int32Array;
-  sources: Int32Array;
-  times: Float64Array;
-  memberStart: Int32Array;
-  members: Int32Array;
-  leaves: Int32Array;
-}
+/** The search plan of a shared computation, as it crosses between threads. */
+export type SharedRows = SearchPlan;
 
 /**
  * The requests of a split computation: "prepare" reads the graph (rows and
@@ -620,12 +677,12 @@ export interface GraphMetricsMemory {
 function validRows(r: unknown): r is SharedRows {
   if (!r || typeof r !== 'object') return false;
   const x = r as Partial<SharedRows>;
-  if (!(x.start instanceof Int32Array) || !(x.list instanceof Int32Array) || !(x.sources instanceof Int32Array) ||
+  if (!(x.start instanceof Int32Array) || !(x.list instanceof Int32Array) || !(x.label instanceof Int32Array) || !(x.sources instanceof Int32Array) ||
     !(x.times instanceof Float64Array) || !(x.memberStart instanceof Int32Array) || !(x.members instanceof Int32Array) ||
     !(x.leaves instanceof Int32Array)) return false;
   const n = x.start.length - 1;
   const k = x.sources.length;
-  if (n < 0 || x.start[0] !== 0 || x.start[n] !== x.list.length || x.leaves.length !== n) return false;
+  if (n < 0 || x.start[0] !== 0 || x.start[n] !== x.list.length || x.leaves.length !== n || x.label.length !== n) return false;
   if (x.times.length !== k || x.memberStart.length !== k + 1 || x.memberStart[k] !== x.members.length) return false;
   for (let v = 0; v < n; v++) if (x.start[v + 1] < x.start[v]) return false;
   for (let j = 0; j < x.list.length; j++) if (x.list[j] < 0 || x.list[j] >= n) return false;
@@ -660,7 +717,7 @@ export function answerGraphMetricsRequest(
       const graph = graphOfCompact(c as CompactGraph);
       const g = centralityGraphOf(graph);
       const plan = searchPlanOf(g.start, g.list);
-      reply({ type: 'rows', rows: { start: g.start, list: g.list, ...plan }, edgeDegree: g.edgeDegree });
+      reply({ type: 'rows', rows: plan, edgeDegree: g.edgeDegree });
       reply({ type: 'communities', communities: detectCommunities(graph) });
       const eigenvector = eigenvectorOf(g.start, g.list);
       reply({ type: 'eigenvector', eigenvector }, [eigenvector.buffer as ArrayBuffer]);
@@ -688,7 +745,7 @@ export function answerGraphMetricsRequest(
       const range = part as { from?: unknown; to?: unknown };
       const from = Math.max(0, Math.min(k, Math.floor(Number(range.from)) || 0));
       const to = Math.max(from, Math.min(k, Math.floor(Number(range.to)) || 0));
-      const p = brandesPart(rows.start, rows.list, rows, from, to);
+      const p = brandesPart(rows, from, to);
       reply({ type: 'brandes', part: p }, [p.betweenness.buffer as ArrayBuffer, p.closeness.buffer as ArrayBuffer]);
     } catch (error) {
       reply({ error: failureText(error) });

@@ -163,6 +163,7 @@ function runShared(
         if ('error' in r) return fail(new Error(r.error));
         if (r.type === 'rows') {
           shared = r.rows;
+          // What the finish reads of the graph: the ids and the degrees.
           rows = { ids: compact.ids, start: r.rows.start, list: r.rows.list, edgeDegree: r.edgeDegree };
           plan = r.rows;
           blocks = sourceBlocks(plan.sources.length);
