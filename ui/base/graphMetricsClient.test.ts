@@ -125,6 +125,12 @@ describe('centralities shared among workers', () => {
     expect(three.metrics.closeness).toEqual(single.closeness);
     expect(three.metrics.degree).toEqual(single.degree);
     expect(three.metrics.eigenvector).toEqual(single.eigenvector);
+    // The rows cross to each worker once, with its first block.
+    for (const w of started) {
+      const blocks = w.received.filter((m) => (m as { type: string }).type === 'brandes') as Array<{ rows?: unknown }>;
+      expect(blocks.length).toBeGreaterThan(0);
+      expect(blocks.map((b) => b.rows !== undefined)).toEqual(blocks.map((_, i) => i === 0));
+    }
     // Progress climbs to the whole, three workers share it, and every worker is ended.
     expect(started).toHaveLength(3);
     expect(started.every((w) => w.terminated)).toBe(true);
