@@ -87,7 +87,12 @@ function neighbourLists(g: IndexedGraph): { start: Int32Array; list: Int32Array 
   return { start, list };
 }
 
-/** Greedy local moves: each node joins the neighbouring community of highest positive gain. */
+/**
+ * Greedy local moves: each node joins the neighbouring community of highest
+ * positive gain. The weighted neighbours sit in compressed rows in the
+ * order they first appear; a community's members are kept as the list of
+ * joins, a join standing while its node has not moved since.
+ */
 export function detectCommunities(graph: GraphMetricsInput): GraphCommunity[] {
   const g = indexGraph(graph);
   const n = g.ids.length;
@@ -100,42 +105,69 @@ export function detectCommunities(graph: GraphMetricsInput): GraphCommunity[] {
     adj[s].set(t, (adj[s].get(t) ?? 0) + w);
     adj[t].set(s, (adj[t].get(s) ?? 0) + w);
   }
+  const rowStart = new Int32Array(n + 1);
+  for (let v = 0; v < n; v++) rowStart[v + 1] = rowStart[v] + adj[v].size;
+  const near = new Int32Array(rowStart[n]);
+  const nearWeight = new Float64Array(rowStart[n]);
   const degree = new Float64Array(n);
-  for (let v = 0; v < n; v++) for (const w of adj[v].values()) degree[v] += w;
+  for (let v = 0; v < n; v++) {
+    let j = rowStart[v];
+    for (const [w, x] of adj[v]) {
+      near[j] = w;
+      nearWeight[j++] = x;
+      degree[v] += x;
+    }
+    adj[v].clear();
+  }
 
   const community = new Int32Array(n);
-  const members: Array<number[]> = [];
+  // Each node's latest join; a community's list of joins holds [node, join] pairs.
+  const joinOf = new Int32Array(n);
+  const joins: number[][] = [];
+  const size = new Int32Array(n);
   for (let v = 0; v < n; v++) {
     community[v] = v;
-    members.push([v]);
+    joins.push([v, 0]);
+    size[v] = 1;
   }
   const twoE = 2 * g.edgeEntries;
+  // Weight from the node in hand to each candidate community, and the candidates in order.
+  const toCommunity = new Float64Array(n);
+  const candidates = new Int32Array(n);
+  const isCandidate = new Uint8Array(n);
 
   for (let pass = 0; pass < MAX_PASSES; pass++) {
     let moved = false;
     for (let a = 0; a < n; a++) {
       const own = community[a];
-      const toCommunity = new Map<number, number>();
-      for (const [v, w] of adj[a]) {
-        const c = community[v];
+      let count = 0;
+      for (let j = rowStart[a]; j < rowStart[a + 1]; j++) {
+        const c = community[near[j]];
         if (c === own) continue;
-        toCommunity.set(c, (toCommunity.get(c) ?? 0) + w);
+        if (!isCandidate[c]) {
+          isCandidate[c] = 1;
+          toCommunity[c] = 0;
+          candidates[count++] = c;
+        }
+        toCommunity[c] += nearWeight[j];
       }
-      if (toCommunity.size === 0) continue;
+      if (count === 0) continue;
       const penalty = twoE > 0 ? (degree[a] * degree[a]) / twoE : Infinity;
       let best = -1;
       let bestGain = -Infinity;
-      for (const [c, w] of toCommunity) {
-        const gain = w - penalty;
+      for (let i = 0; i < count; i++) {
+        const c = candidates[i];
+        isCandidate[c] = 0;
+        const gain = toCommunity[c] - penalty;
         if (gain > bestGain) {
           bestGain = gain;
           best = c;
         }
       }
       if (best >= 0 && bestGain > 0) {
-        const old = members[own];
-        old.splice(old.indexOf(a), 1);
-        members[best].push(a);
+        size[own]--;
+        size[best]++;
+        joins[best].push(a, ++joinOf[a]);
         community[a] = best;
         moved = true;
       }
@@ -146,8 +178,13 @@ export function detectCommunities(graph: GraphMetricsInput): GraphCommunity[] {
   const out: GraphCommunity[] = [];
   let colour = 0;
   for (let c = 0; c < n; c++) {
-    const list = members[c];
-    if (list.length === 0) continue;
+    if (size[c] === 0) continue;
+    const list: number[] = [];
+    const pairs = joins[c];
+    for (let i = 0; i < pairs.length; i += 2) {
+      const v = pairs[i];
+      if (community[v] === c && joinOf[v] === pairs[i + 1]) list.push(v);
+    }
     // The founder leads its community even when it left and came back.
     const at = list.indexOf(c);
     const ordered = at > 0 ? [c, ...list.slice(0, at), ...list.slice(at + 1)] : list;
