@@ -226,6 +226,57 @@ describe('centrality of generated graphs against the search from every node', ()
   });
 });
 
+/** Greedy local moves as the method states them: maps for the adjacency, arrays of members. */
+function plainCommunities(ids: string[], edges: Array<[string, string, number]>) {
+  const at = new Map(ids.map((id, i) => [id, i]));
+  const adj = ids.map(() => new Map<number, number>());
+  for (const [a, b, w] of edges) {
+    const s = at.get(a)!, t = at.get(b)!;
+    adj[s].set(t, (adj[s].get(t) ?? 0) + w);
+    adj[t].set(s, (adj[t].get(s) ?? 0) + w);
+  }
+  const k = adj.map((m) => [...m.values()].reduce((x, y) => x + y, 0));
+  const community = ids.map((_, i) => i);
+  const members = ids.map((_, i) => [i]);
+  for (let pass = 0; pass < 10; pass++) {
+    let moved = false;
+    for (let a = 0; a < ids.length; a++) {
+      const to = new Map<number, number>();
+      for (const [v, w] of adj[a]) if (community[v] !== community[a]) to.set(community[v], (to.get(community[v]) ?? 0) + w);
+      let best = -1, bestGain = -Infinity;
+      for (const [c, w] of to) {
+        const gain = w - (k[a] * k[a]) / (2 * edges.length);
+        if (gain > bestGain) { bestGain = gain; best = c; }
+      }
+      if (best >= 0 && bestGain > 0) {
+        members[community[a]].splice(members[community[a]].indexOf(a), 1);
+        members[best].push(a);
+        community[a] = best;
+        moved = true;
+      }
+    }
+    if (!moved) break;
+  }
+  return members
+    .map((m, c) => ({ c, m }))
+    .filter(({ m }) => m.length > 0)
+    .map(({ c, m }) => [c, ...m.filter((v) => v !== c)].filter((v) => m.includes(v)).map((v) => ids[v]));
+}
+
+describe('communities of generated graphs against the plain method', () => {
+  describe.each(shapes)('%s', (_name, make) => {
+    it.each([1, 2, 3])('seed %i', (seed) => {
+      const { ids, edges } = make(seed);
+      const rand = generator(seed + 100);
+      const weighted = edges.map(([a, b]) => [a, b, 1 + Math.floor(rand() * 9)] as [string, string, number]);
+      const ours = detectCommunities(graph(ids, weighted));
+      const plain = plainCommunities(ids, weighted);
+      expect(ours.map((c) => c.nodes).sort()).toEqual(plain.sort());
+      expect(ours.map((c) => c.size)).toEqual([...ours.map((c) => c.size)].sort((x, y) => y - x));
+    });
+  });
+});
+
 describe('worker requests', () => {
   const ask = (req: unknown) => {
     const replies: GraphMetricsResponse[] = [];
