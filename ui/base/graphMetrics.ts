@@ -34,7 +34,14 @@ function edgeWeight(callCount: unknown): number {
   return Number.isFinite(w) && w !== 0 ? w : 1;
 }
 
-interface IndexedGraph {
+/**
+ * A graph reduced to what the metrics read, in arrays that cross to a
+ * worker far faster than the graph library's element objects: the distinct
+ * node ids in request order, the ends (positions in `ids`) and weight of
+ * every edge entry whose ends are both nodes, and the number of edge
+ * entries of the request.
+ */
+export interface CompactGraph {
   ids: string[];
   /** Edge endpoints as node positions; edges naming an unknown node are left out. */
   src: Int32Array;
@@ -43,7 +50,7 @@ interface IndexedGraph {
   edgeEntries: number;
 }
 
-function indexGraph(g: GraphMetricsInput): IndexedGraph {
+export function compactGraphOf(g: GraphMetricsInput): CompactGraph {
   const ids: string[] = [];
   const pos = new Map<string, number>();
   for (const n of g.nodes) {
@@ -66,11 +73,12 @@ function indexGraph(g: GraphMetricsInput): IndexedGraph {
     weight[k] = edgeWeight(e.data.callCount);
     k++;
   }
-  return { ids, src: src.subarray(0, k), dst: dst.subarray(0, k), weight: weight.subarray(0, k), edgeEntries: m };
+  const whole = k === m;
+  return { ids, src: whole ? src : src.slice(0, k), dst: whole ? dst : dst.slice(0, k), weight: whole ? weight : weight.slice(0, k), edgeEntries: m };
 }
 
 /** Distinct neighbours of each node (compressed rows), in the order they first appear. */
-function neighbourLists(g: IndexedGraph): { start: Int32Array; list: Int32Array } {
+function neighbourLists(g: CompactGraph): { start: Int32Array; list: Int32Array } {
   const n = g.ids.length;
   const sets: Array<Set<number>> = Array.from({ length: n }, () => new Set<number>());
   for (let i = 0; i < g.src.length; i++) {
@@ -94,7 +102,10 @@ function neighbourLists(g: IndexedGraph): { start: Int32Array; list: Int32Array 
  * joins, a join standing while its node has not moved since.
  */
 export function detectCommunities(graph: GraphMetricsInput): GraphCommunity[] {
-  const g = indexGraph(graph);
+  return communitiesOf(compactGraphOf(graph));
+}
+
+function communitiesOf(g: CompactGraph): GraphCommunity[] {
   const n = g.ids.length;
   // Weighted adjacency in order of first appearance; a self-loop lands twice on its own entry.
   const adj: Array<Map<number, number>> = Array.from({ length: n }, () => new Map<number, number>());
@@ -216,7 +227,10 @@ export interface CentralityGraph {
 }
 
 export function centralityGraphOf(graph: GraphMetricsInput): CentralityGraph {
-  const g = indexGraph(graph);
+  return centralityRowsOf(compactGraphOf(graph));
+}
+
+function centralityRowsOf(g: CompactGraph): CentralityGraph {
   const { start, list } = neighbourLists(g);
   const edgeDegree = new Float64Array(g.ids.length);
   for (let i = 0; i < g.src.length; i++) {
@@ -596,39 +610,16 @@ export function computeCentrality(graph: GraphMetricsInput): CentralityMetrics {
   return finishCentrality(g, plan, betweenness, closeness, eigenvectorOf(g.start, g.list));
 }
 
-/**
- * A graph reduced to what the metrics read, in arrays that cross to a worker
- * far faster than the graph library's element objects: node ids in request
- * order, every edge entry's ends and its weight.
- */
-export interface CompactGraph {
-  ids: string[];
-  sources: string[];
-  targets: string[];
-  weights: Float64Array;
-}
-
-export function compactGraphOf(graph: GraphMetricsInput): CompactGraph {
-  const ids = graph.nodes.map((n) => String(n?.data?.id));
-  const m = graph.edges.length;
-  const sources = new Array<string>(m);
-  const targets = new Array<string>(m);
-  const weights = new Float64Array(m);
-  for (let i = 0; i < m; i++) {
-    const d = graph.edges[i]?.data;
-    sources[i] = String(d?.source);
-    targets[i] = String(d?.target);
-    weights[i] = edgeWeight(d?.callCount);
-  }
-  return { ids, sources, targets, weights };
-}
-
-/** The element shape back from the compact form; every metric reads it as it read the original. */
-export function graphOfCompact(c: CompactGraph): GraphMetricsInput {
-  return {
-    nodes: c.ids.map((id) => ({ data: { id } })),
-    edges: c.sources.map((source, i) => ({ data: { source, target: c.targets[i], callCount: c.weights[i] } })),
-  };
+function validCompact(c: unknown): c is CompactGraph {
+  if (!c || typeof c !== 'object') return false;
+  const x = c as Partial<CompactGraph>;
+  if (!Array.isArray(x.ids) || !(x.src instanceof Int32Array) || !(x.dst instanceof Int32Array) || !(x.weight instanceof Float64Array)) return false;
+  const n = x.ids.length;
+  const m = x.src.length;
+  if (x.dst.length !== m || x.weight.length !== m || typeof x.edgeEntries !== 'number' || !(x.edgeEntries >= m)) return false;
+  if (!x.ids.every((id) => typeof id === 'string')) return false;
+  for (let i = 0; i < m; i++) if (x.src[i] < 0 || x.src[i] >= n || x.dst[i] < 0 || x.dst[i] >= n) return false;
+  return true;
 }
 
 /**
@@ -744,18 +735,16 @@ export function answerGraphMetricsRequest(
 ): void {
   const part = request as Partial<CentralityPartRequest> | null | undefined;
   if (part?.type === 'prepare') {
-    const c = (part as { graph?: Partial<CompactGraph> }).graph;
-    if (!c || !Array.isArray(c.ids) || !Array.isArray(c.sources) || !Array.isArray(c.targets) ||
-      !(c.weights instanceof Float64Array) || c.weights.length !== c.sources.length || c.targets.length !== c.sources.length) {
+    const c = (part as { graph?: unknown }).graph;
+    if (!validCompact(c)) {
       reply({ error: 'Invalid graph data' });
       return;
     }
     try {
-      const graph = graphOfCompact(c as CompactGraph);
-      const g = centralityGraphOf(graph);
+      const g = centralityRowsOf(c);
       const plan = searchPlanOf(g.start, g.list);
       reply({ type: 'rows', rows: plan, edgeDegree: g.edgeDegree });
-      reply({ type: 'communities', communities: detectCommunities(graph) });
+      reply({ type: 'communities', communities: communitiesOf(c) });
       const eigenvector = eigenvectorOf(g.start, g.list);
       reply({ type: 'eigenvector', eigenvector }, [eigenvector.buffer as ArrayBuffer]);
     } catch (error) {

@@ -186,7 +186,8 @@ function runShared(
     }
     detach = onAbort(signal, fail);
     const prepare: CentralityPartRequest = { type: 'prepare', graph: compact };
-    pool[0].postMessage(prepare);
+    // The edge arrays move to the first worker; only the ids are copied.
+    pool[0].postMessage(prepare, [compact.src.buffer, compact.dst.buffer, compact.weight.buffer]);
     report();
   });
 }
