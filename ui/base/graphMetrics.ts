@@ -211,7 +211,7 @@ function communitiesOf(g: CompactGraph): GraphCommunity[] {
   return out;
 }
 
-function toRecord(ids: string[], values: ArrayLike<number>): Record<string, number> {
+export function valuesById(ids: string[], values: ArrayLike<number>): Record<string, number> {
   const out: Record<string, number> = {};
   for (let i = 0; i < ids.length; i++) out[ids[i]] = values[i];
   return out;
@@ -561,17 +561,17 @@ export function eigenvectorOf(start: Int32Array, list: Int32Array): Float64Array
 
 /**
  * Gives every member of a searched class its source's closeness and the
- * single-link numbers theirs, normalises betweenness and degree and names
- * every value by node id. `planBetweenness` is by the plan's node numbers;
- * `sourceCloseness[k]` is the closeness of `plan.sources[k]`.
+ * single-link numbers theirs and normalises betweenness and degree, each
+ * metric by node position. `planBetweenness` is by the plan's node
+ * numbers; `sourceCloseness[k]` is the closeness of `plan.sources[k]`.
  */
-export function finishCentrality(
+export function centralityValues(
   g: CentralityGraph,
   plan: SearchPlan,
   planBetweenness: Float64Array,
   sourceCloseness: Float64Array,
   eigenvector: Float64Array,
-): CentralityMetrics {
+): Record<keyof CentralityMetrics, Float64Array> {
   const n = g.ids.length;
   const { label } = plan;
   const planCloseness = new Float64Array(n);
@@ -591,12 +591,23 @@ export function finishCentrality(
   let maxDegree = 0;
   for (let v = 0; v < n; v++) if (degree[v] > maxDegree) maxDegree = degree[v];
   if (maxDegree > 0) for (let v = 0; v < n; v++) degree[v] /= maxDegree;
-  return {
-    betweenness: toRecord(g.ids, betweenness),
-    closeness: toRecord(g.ids, closeness),
-    eigenvector: toRecord(g.ids, eigenvector),
-    degree: toRecord(g.ids, degree),
-  };
+  return { betweenness, closeness, eigenvector, degree };
+}
+
+export const CENTRALITY_KEYS = ['betweenness', 'closeness', 'eigenvector', 'degree'] as const;
+
+/** `centralityValues` with every value named by node id. */
+export function finishCentrality(
+  g: CentralityGraph,
+  plan: SearchPlan,
+  planBetweenness: Float64Array,
+  sourceCloseness: Float64Array,
+  eigenvector: Float64Array,
+): CentralityMetrics {
+  const values = centralityValues(g, plan, planBetweenness, sourceCloseness, eigenvector);
+  const out = {} as CentralityMetrics;
+  for (const key of CENTRALITY_KEYS) out[key] = valuesById(g.ids, values[key]);
+  return out;
 }
 
 /** Betweenness, closeness, eigenvector and degree over unweighted, undirected shortest paths. */

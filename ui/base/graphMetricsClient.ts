@@ -2,8 +2,10 @@
 import {
   BlockSum,
   CENTRALITY_BLOCKS,
+  CENTRALITY_KEYS,
+  centralityValues,
   compactGraphOf,
-  finishCentrality,
+  valuesById,
   sourceBlocks,
   type CentralityGraph,
   type CentralityMetrics,
@@ -138,7 +140,20 @@ function runShared(
       if (settled || !rows || !plan || !sum || !communities || !eigenvector || !sum.complete) return;
       settled = true;
       stop();
-      resolve({ communities, metrics: finishCentrality(rows, plan, sum.betweenness, sum.closeness, eigenvector) });
+      // Each metric named by node id in a task of its own: at 30,000 nodes
+      // all four at once would hold this thread for well over 100 ms.
+      const values = centralityValues(rows, plan, sum.betweenness, sum.closeness, eigenvector);
+      const ids = rows.ids;
+      const found = communities;
+      const metrics = {} as CentralityMetrics;
+      const nameNext = (k: number) => {
+        if (signal?.aborted) return reject(new GraphMetricsCancelled());
+        if (k === CENTRALITY_KEYS.length) return resolve({ communities: found, metrics });
+        const key = CENTRALITY_KEYS[k];
+        metrics[key] = valuesById(ids, values[key]);
+        setTimeout(() => nameNext(k + 1), 0);
+      };
+      setTimeout(() => nameNext(0), 0);
     };
     const postBlock = (w: Worker) => {
       if (!shared || nextBlock >= blocks.length) return;
