@@ -51,10 +51,18 @@ export interface CompactGraph {
 }
 
 export function compactGraphOf(g: GraphMetricsInput): CompactGraph {
+  const steps = compactGraphSteps(g);
+  for (let r = steps.next(); ; r = steps.next()) if (r.done) return r.value;
+}
+
+/** `compactGraphOf` in steps: yields after every few thousand nodes or edges, so a caller can share its thread. */
+export function* compactGraphSteps(g: GraphMetricsInput, every = 4096): Generator<void, CompactGraph, void> {
   const ids: string[] = [];
   const pos = new Map<string, number>();
+  let done = 0;
   for (const n of g.nodes) {
     const id = String(n?.data?.id);
+    if (++done % every === 0) yield;
     if (pos.has(id)) continue;
     pos.set(id, ids.length);
     ids.push(id);
@@ -65,6 +73,7 @@ export function compactGraphOf(g: GraphMetricsInput): CompactGraph {
   const weight = new Float64Array(m);
   let k = 0;
   for (const e of g.edges) {
+    if (++done % every === 0) yield;
     const s = pos.get(String(e?.data?.source));
     const t = pos.get(String(e?.data?.target));
     if (s === undefined || t === undefined) continue;

@@ -4,8 +4,9 @@ import {
   CENTRALITY_BLOCKS,
   CENTRALITY_KEYS,
   centralityValues,
-  compactGraphOf,
+  compactGraphSteps,
   valuesById,
+  type CompactGraph,
   sourceBlocks,
   type CentralityGraph,
   type CentralityMetrics,
@@ -64,7 +65,10 @@ function onAbort(signal: AbortSignal | undefined, fail: (e: Error) => void): () 
   return () => signal.removeEventListener('abort', abort);
 }
 
-/** About 5 s of searches on one worker of this machine (30,000 call-graph nodes take some 75 s). */
+/** The longest the graph is read on the calling thread before it gives way to other tasks. */
+const SLICE_MS = 8;
+
+/** At most a second or two of searches on one worker of this machine; above it the searches are shared. */
 export const SPLIT_CENTRALITY_ABOVE = 3e8;
 
 function defaultWorkers(): number {
@@ -103,8 +107,8 @@ function runShared(
   signal?: AbortSignal,
 ): Promise<GraphMetricsAnswer> {
   return new Promise((resolve, reject) => {
-    const compact = compactGraphOf(graph as GraphMetricsInput);
-    const n = compact.ids.length;
+    // Read in slices of a few milliseconds below, while the workers start.
+    let compact: CompactGraph | null = null;
     const pool: Worker[] = [];
     let settled = false;
     let detach = () => {};
@@ -179,10 +183,10 @@ function runShared(
         if (r.type === 'rows') {
           shared = r.rows;
           // What the finish reads of the graph: the ids and the degrees.
-          rows = { ids: compact.ids, start: r.rows.start, list: r.rows.list, edgeDegree: r.edgeDegree };
+          rows = { ids: compact!.ids, start: r.rows.start, list: r.rows.list, edgeDegree: r.edgeDegree };
           plan = r.rows;
           blocks = sourceBlocks(plan.sources.length);
-          sum = new BlockSum(n, plan.sources.length);
+          sum = new BlockSum(rows.ids.length, plan.sources.length);
           // Two blocks queued per worker, so none waits for its next one while this thread is busy.
           for (let k = 0; k < 2; k++) for (const other of pool) postBlock(other);
         } else if (r.type === 'brandes') {
@@ -200,10 +204,31 @@ function runShared(
       };
     }
     detach = onAbort(signal, fail);
-    const prepare: CentralityPartRequest = { type: 'prepare', graph: compact };
-    // The edge arrays move to the first worker; only the ids are copied.
-    pool[0].postMessage(prepare, [compact.src.buffer, compact.dst.buffer, compact.weight.buffer]);
     report();
+    const steps = compactGraphSteps(graph as GraphMetricsInput);
+    const slice = () => {
+      if (settled) return;
+      try {
+        const until = performance.now() + SLICE_MS;
+        for (let r = steps.next(); ; r = steps.next()) {
+          if (r.done) {
+            compact = r.value;
+            break;
+          }
+          if (performance.now() >= until) {
+            setTimeout(slice, 0);
+            return;
+          }
+        }
+      } catch (e) {
+        fail(e);
+        return;
+      }
+      const prepare: CentralityPartRequest = { type: 'prepare', graph: compact };
+      // The edge arrays move to the first worker; only the ids are copied.
+      pool[0].postMessage(prepare, [compact.src.buffer, compact.dst.buffer, compact.weight.buffer]);
+    };
+    slice();
   });
 }
 
