@@ -455,13 +455,14 @@ function brandesSearches(
       const pv = paths[v];
       for (let j = start[v], end = start[v + 1]; j < end; j++) {
         const w = list[j];
-        let dw = dist[w];
+        const dw = dist[w];
         if (dw < 0) {
-          dist[w] = dw = next;
+          dist[w] = next;
           distanceSum += next;
           order[tail++] = w;
-        }
-        if (dw === next) {
+          paths[w] = pv;
+          stepTo[steps++] = w;
+        } else if (dw === next) {
           paths[w] += pv;
           stepTo[steps++] = w;
         }
