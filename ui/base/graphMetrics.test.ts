@@ -192,6 +192,20 @@ const shapes: Array<[string, (seed: number) => { ids: string[]; edges: Edges }]>
     for (let i = 0; i < a; i++) for (let j = a; j < a + b; j++) edges.push([ids[i], ids[j]]);
     return { ids, edges };
   }],
+  ['numbers with the same neighbours, each with single-link numbers of its own', (seed) => {
+    const rand = generator(seed);
+    const k = 2 + Math.floor(rand() * 5);
+    const ids = names(2 + k + 3 * k + 2);
+    const edges: Edges = [];
+    let next = 2 + k;
+    for (let i = 2; i < 2 + k; i++) {
+      edges.push([ids[0], ids[i]], [ids[i], ids[1]]);
+      const leaves = Math.floor(rand() * 4);
+      for (let l = 0; l < leaves; l++) edges.push([ids[i], ids[next++]]);
+    }
+    edges.push([ids[0], ids[next]], [ids[next], ids[next + 1]]);
+    return { ids, edges };
+  }],
   ['a single number, alone or linked to itself', (seed) => ({ ids: ['n0'], edges: seed % 2 ? [['n0', 'n0']] : [] })],
   ['two numbers', (seed) => ({ ids: ['n0', 'n1'], edges: seed % 2 ? [['n0', 'n1'], ['n1', 'n0']] : [['n0', 'n1']] })],
 ];
