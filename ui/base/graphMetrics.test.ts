@@ -192,7 +192,7 @@ const shapes: Array<[string, (seed: number) => { ids: string[]; edges: Edges }]>
     for (let i = 0; i < a; i++) for (let j = a; j < a + b; j++) edges.push([ids[i], ids[j]]);
     return { ids, edges };
   }],
-  ['numbers with the same neighbours, each with single-link numbers of its own', (seed) => {
+  ['numbers with the same two neighbours, some of them with single-link numbers too', (seed) => {
     const rand = generator(seed);
     const k = 2 + Math.floor(rand() * 5);
     const ids = names(2 + k + 3 * k + 2);

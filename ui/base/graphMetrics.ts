@@ -437,7 +437,7 @@ function brandesSearches(
   // The far ends of the steps of shortest paths; those of order[i] end at stepEnd[i].
   const stepTo = new Int32Array(plan.list.length);
   const stepEnd = new Int32Array(n);
-  const { start, list, sources, times: timesOf, memberStart, members, leaves } = plan;
+  const { start, list, sources, times: timesOf, leaves } = plan;
 
   for (let k = from; k < to; k++) {
     const s = sources[k];
@@ -484,10 +484,8 @@ function brandesSearches(
     }
     dist[s] = -1;
     paths[s] = 0;
-    for (let m = memberStart[k]; m < memberStart[k + 1]; m++) {
-      const u = members[m];
-      if (leaves[u] > 0) betweenness[u] += leaves[u] * (reached - 1);
-    }
+    // A number with single-link numbers is alone in its class: they are among its neighbours and no other's.
+    if (leaves[s] > 0) betweenness[s] += leaves[s] * (reached - 1);
   }
 }
 
