@@ -89,19 +89,33 @@ export function* compactGraphSteps(g: GraphMetricsInput, every = 4096): Generato
 /** Distinct neighbours of each node (compressed rows), in the order they first appear. */
 function neighbourLists(g: CompactGraph): { start: Int32Array; list: Int32Array } {
   const n = g.ids.length;
-  const sets: Array<Set<number>> = Array.from({ length: n }, () => new Set<number>());
-  for (let i = 0; i < g.src.length; i++) {
-    sets[g.src[i]].add(g.dst[i]);
-    sets[g.dst[i]].add(g.src[i]);
+  const m = g.src.length;
+  // Every edge entry in each end's row, in edge order; then each row keeps the first of each neighbour.
+  const rowStart = new Int32Array(n + 1);
+  for (let i = 0; i < m; i++) {
+    rowStart[g.src[i] + 1]++;
+    rowStart[g.dst[i] + 1]++;
   }
+  for (let v = 0; v < n; v++) rowStart[v + 1] += rowStart[v];
+  const fill = rowStart.slice(0, n);
+  const all = new Int32Array(2 * m);
+  for (let i = 0; i < m; i++) {
+    all[fill[g.src[i]]++] = g.dst[i];
+    all[fill[g.dst[i]]++] = g.src[i];
+  }
+  const seenBy = new Int32Array(n).fill(-1);
   const start = new Int32Array(n + 1);
-  for (let v = 0; v < n; v++) start[v + 1] = start[v] + sets[v].size;
-  const list = new Int32Array(start[n]);
+  let k = 0;
   for (let v = 0; v < n; v++) {
-    let j = start[v];
-    for (const w of sets[v]) list[j++] = w;
+    for (let j = rowStart[v]; j < rowStart[v + 1]; j++) {
+      const w = all[j];
+      if (seenBy[w] === v) continue;
+      seenBy[w] = v;
+      all[k++] = w;
+    }
+    start[v + 1] = k;
   }
-  return { start, list };
+  return { start, list: all.slice(0, k) };
 }
 
 /**
