@@ -660,7 +660,7 @@ function validCompact(c: unknown): c is CompactGraph {
  * fixed number of blocks whatever the number of workers, so the block sums,
  * added in block order, come out the same on one worker or on eight.
  */
-export const CENTRALITY_BLOCKS = 64;
+export const CENTRALITY_BLOCKS = 128;
 
 export function sourceBlocks(n: number, blocks = CENTRALITY_BLOCKS): Array<[number, number]> {
   const size = Math.max(1, Math.ceil(n / blocks));
