@@ -5,7 +5,7 @@ import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { allCdrAnalyticsSteps, CDR_ANALYSIS_NAMES, createCdrAnalytics, type AnalyticsInput } from '../../ui/cdr/cdrAnalytics';
 import * as reference from '../../ui/cdr/testing/analyticsReference';
 import { buildCdrGraphData } from '../../ui/cdr/cdrGraphData';
-import { CENTRALITY_BLOCKS, centralityGraphOf, detectCommunities, searchPlanOf, type GraphMetricsInput } from '../../ui/base/graphMetrics';
+import { brandesPart, CENTRALITY_BLOCKS, centralityGraphOf, detectCommunities, searchPlanOf, type GraphMetricsInput } from '../../ui/base/graphMetrics';
 import { runGraphMetrics } from '../../ui/base/graphMetricsClient';
 import { Worker as NodeWorker } from 'node:worker_threads';
 import { availableParallelism, loadavg } from 'node:os';
@@ -230,8 +230,14 @@ for (const shape of ['case-shaped', 'random contacts'] as const) {
     const t0 = performance.now();
     const communities = detectCommunities(g);
     const tc = performance.now() - t0;
+    // CPU time of a sample of searches on this thread: the machine's load stretches wall times, far less this.
+    const sample = Math.min(plan.sources.length, 300);
+    const cpu0 = process.cpuUsage();
+    brandesPart(plan, 0, sample);
+    const cpu = process.cpuUsage(cpu0);
+    const perSearch = (cpu.user + cpu.system) / 1000 / Math.max(1, sample);
     console.log(
-      `  ${shape}, ${n.toLocaleString('en-US')} nodes, ${g.edges.length.toLocaleString('en-US')} edges, ${plan.sources.length.toLocaleString('en-US')} searches (load ${load()}); communities alone ${ms(tc)}:`,
+      `  ${shape}, ${n.toLocaleString('en-US')} nodes, ${g.edges.length.toLocaleString('en-US')} edges, ${plan.sources.length.toLocaleString('en-US')} searches (load ${load()}); communities alone ${ms(tc)}; ${perSearch.toFixed(2)} ms of CPU a search (${sample} on this thread: all of them ${ms(perSearch * plan.sources.length)}, shared by ${cores} ${ms((perSearch * plan.sources.length) / cores)}):`,
     );
     const answers = [];
     for (const workers of [1, cores]) {
