@@ -5,7 +5,6 @@ import {
   CENTRALITY_KEYS,
   centralityValues,
   compactGraphSteps,
-  valuesById,
   type CompactGraph,
   sourceBlocks,
   type CentralityGraph,
@@ -144,20 +143,32 @@ function runShared(
       if (settled || !rows || !plan || !sum || !communities || !eigenvector || !sum.complete) return;
       settled = true;
       stop();
-      // Each metric named by node id in a task of its own: at 30,000 nodes
-      // all four at once would hold this thread for well over 100 ms.
+      // The values named by node id a few thousand per task: at 30,000
+      // nodes all four metrics at once would hold this thread for well over 100 ms.
       const values = centralityValues(rows, plan, sum.betweenness, sum.closeness, eigenvector);
       const ids = rows.ids;
       const found = communities;
       const metrics = {} as CentralityMetrics;
-      const nameNext = (k: number) => {
+      for (const key of CENTRALITY_KEYS) metrics[key] = {};
+      let key = 0;
+      let at = 0;
+      const nameNext = () => {
         if (signal?.aborted) return reject(new GraphMetricsCancelled());
-        if (k === CENTRALITY_KEYS.length) return resolve({ communities: found, metrics });
-        const key = CENTRALITY_KEYS[k];
-        metrics[key] = valuesById(ids, values[key]);
-        setTimeout(() => nameNext(k + 1), 0);
+        const until = performance.now() + SLICE_MS;
+        for (; key < CENTRALITY_KEYS.length; key++, at = 0) {
+          const named = metrics[CENTRALITY_KEYS[key]];
+          const v = values[CENTRALITY_KEYS[key]];
+          for (; at < ids.length; at++) {
+            if ((at & 1023) === 0 && performance.now() >= until) {
+              setTimeout(nameNext, 0);
+              return;
+            }
+            named[ids[at]] = v[at];
+          }
+        }
+        resolve({ communities: found, metrics });
       };
-      setTimeout(() => nameNext(0), 0);
+      setTimeout(nameNext, 0);
     };
     const postBlock = (w: Worker) => {
       if (!shared || nextBlock >= blocks.length) return;
