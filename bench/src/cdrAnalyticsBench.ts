@@ -5,13 +5,13 @@ import type { CdrRecord } from '../../ui/cdr/cdrRecord';
 import { allCdrAnalyticsSteps, CDR_ANALYSIS_NAMES, createCdrAnalytics, type AnalyticsInput } from '../../ui/cdr/cdrAnalytics';
 import * as reference from '../../ui/cdr/testing/analyticsReference';
 import { buildCdrGraphData } from '../../ui/cdr/cdrGraphData';
-import { computeCentrality, computeCentralityInBlocks, detectCommunities, type GraphMetricsInput } from '../../ui/base/graphMetrics';
+import { brandesPart, CENTRALITY_BLOCKS, centralityGraphOf, detectCommunities, searchPlanOf, type GraphMetricsInput } from '../../ui/base/graphMetrics';
 import { runGraphMetrics } from '../../ui/base/graphMetricsClient';
 import { Worker as NodeWorker } from 'node:worker_threads';
-import { availableParallelism } from 'node:os';
+import { availableParallelism, loadavg } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { gc, lcg } from './benchKit';
+import { gc, lcg, mulberry32 } from './benchKit';
 import { makeAnalyticsFiles } from './syntheticCase';
 
 const quick = process.argv.includes('--quick');
@@ -141,8 +141,14 @@ if (!graphsOnly && totals.length === 2) {
 }
 if (analyticsOnly) process.exit(0);
 
+// The graphs draw from a generator without a pattern between successive
+// draws: the linear sequence above ties each draw to the one before, which
+// gave most "random" contacts the same two neighbours.
+const graphRand = mulberry32(20261217);
+
 /** A call graph: a few heavy hubs and many numbers with one or two contacts, 2 edges per node on average. */
 function makeGraph(n: number): GraphMetricsInput {
+  const rand = graphRand;
   const nodes = Array.from({ length: n }, (_, i) => ({ data: { id: `n${i}` } }));
   const edges: GraphMetricsInput['edges'] = [];
   const hubs = Math.max(10, Math.floor(n / 200));
@@ -162,6 +168,7 @@ function makeGraph(n: number): GraphMetricsInput {
  * some subscribers.
  */
 function makeCaseGraph(n: number): GraphMetricsInput {
+  const rand = graphRand;
   const subscribers = Math.max(5, Math.round(n / 125));
   const nodes = Array.from({ length: n }, (_, i) => ({ data: { id: `n${i}` } }));
   const edges: GraphMetricsInput['edges'] = [];
@@ -175,21 +182,6 @@ function makeCaseGraph(n: number): GraphMetricsInput {
   }
   for (let i = 0; i < subscribers; i++) if (rand() < 0.5) link(i, (i + 3) % subscribers);
   return { nodes, edges };
-}
-
-console.log('Graph metrics (worker computation, same code as in the graph-metrics worker)');
-for (const n of sharedOnly ? [] : quick ? [2_000, 10_000] : [2_000, 10_000, 30_000]) {
-  const g = makeGraph(n);
-  gc();
-  const t0 = performance.now();
-  const communities = detectCommunities(g);
-  const tc = performance.now() - t0;
-  const t1 = performance.now();
-  computeCentrality(g);
-  const tm = performance.now() - t1;
-  console.log(
-    `  ${n.toLocaleString('en-US')} nodes, ${g.edges.length.toLocaleString('en-US')} edges: communities ${ms(tc)} (${communities.length} found), centrality ${ms(tm)}, together ${ms(tc + tm)}`,
-  );
 }
 
 /** The graph-metrics worker body on a Node worker thread, dressed as the browser Worker the client starts. */
@@ -224,21 +216,41 @@ async function longestBlock<T>(work: () => Promise<T>): Promise<{ value: T; bloc
 }
 
 const cores = Math.min(16, availableParallelism());
-console.log(`Graph metrics shared among ${cores} workers (one per core; communities, eigenvector and ${64} blocks of sources)`);
-for (const [shape, n] of (quick ? [['random contacts', 10_000], ['case-shaped', 10_000]] : [['random contacts', 10_000], ['random contacts', 30_000], ['case-shaped', 10_000], ['case-shaped', 30_000]]) as Array<[string, number]>) {
-  const g = shape === 'case-shaped' ? makeCaseGraph(n) : makeGraph(n);
-  gc();
-  const t0 = performance.now();
-  const { value: answer, blockMs } = await longestBlock(() =>
-    runGraphMetrics(g, nodeMetricsWorker, { workers: cores, splitAbove: 0, onProgress: () => {} }),
-  );
-  const t = performance.now() - t0;
-  let same = 'not compared';
-  if (n <= 10_000) {
-    const reference = computeCentralityInBlocks(g);
-    same = JSON.stringify(reference) === JSON.stringify(answer.metrics) ? 'identical to the blocks on one thread' : 'DIFFERENT from the blocks on one thread';
+const load = () => loadavg().map((x) => x.toFixed(1)).join(' ');
+console.log(
+  `Graph metrics through the client as the graph view runs them (communities, eigenvector and ${CENTRALITY_BLOCKS} blocks of searches on workers), on 1 worker and on ${cores} (one per core); goal: 30,000 nodes within 5,000 ms on the machine's cores`,
+);
+const graphSizes = quick ? [10_000] : [10_000, 30_000];
+for (const shape of ['case-shaped', 'random contacts'] as const) {
+  for (const n of graphSizes) {
+    const g = shape === 'case-shaped' ? makeCaseGraph(n) : makeGraph(n);
+    const rows = centralityGraphOf(g);
+    const plan = searchPlanOf(rows.start, rows.list);
+    gc();
+    const t0 = performance.now();
+    const communities = detectCommunities(g);
+    const tc = performance.now() - t0;
+    // CPU time of a sample of searches on this thread: the machine's load stretches wall times, far less this.
+    const sample = Math.min(plan.sources.length, 300);
+    const cpu0 = process.cpuUsage();
+    brandesPart(plan, 0, sample);
+    const cpu = process.cpuUsage(cpu0);
+    const perSearch = (cpu.user + cpu.system) / 1000 / Math.max(1, sample);
+    console.log(
+      `  ${shape}, ${n.toLocaleString('en-US')} nodes, ${g.edges.length.toLocaleString('en-US')} edges, ${plan.sources.length.toLocaleString('en-US')} searches (load ${load()}); communities alone ${ms(tc)}; ${perSearch.toFixed(2)} ms of CPU a search (${sample} on this thread: all of them ${ms(perSearch * plan.sources.length)}, shared by ${cores} ${ms((perSearch * plan.sources.length) / cores)}):`,
+    );
+    const answers = [];
+    for (const workers of [1, cores]) {
+      gc();
+      const t1 = performance.now();
+      const { value: answer, blockMs } = await longestBlock(() =>
+        runGraphMetrics(g, nodeMetricsWorker, { workers, splitAbove: 0, onProgress: () => {} }),
+      );
+      const t = performance.now() - t1;
+      answers.push({ t, answer });
+      console.log(`    ${workers} worker${workers > 1 ? 's' : ''}: communities + centralities ${ms(t)}, longest block of this thread ${ms(blockMs)}`);
+    }
+    const same = JSON.stringify(answers[0].answer.metrics) === JSON.stringify(answers[1].answer.metrics);
+    console.log(`    ${(answers[0].t / answers[1].t).toFixed(1)}x on ${cores} workers; answers ${same ? 'identical' : 'DIFFERENT'} on 1 and on ${cores}`);
   }
-  console.log(
-    `  ${shape}, ${n.toLocaleString('en-US')} nodes, ${g.edges.length.toLocaleString('en-US')} edges: communities + centralities ${ms(t)} (goal at 30,000: 5,000 ms on the machine's cores), longest block of this thread ${ms(blockMs)}, ${same}`,
-  );
 }

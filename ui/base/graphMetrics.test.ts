@@ -2,6 +2,9 @@ import { describe, expect, it } from 'vitest';
 import {
   answerGraphMetricsRequest,
   computeCentrality,
+  computeCentralityInBlocks,
+  searchPlanOf,
+  centralityGraphOf,
   detectCommunities,
   type GraphMetricsInput,
   type GraphMetricsResponse,
@@ -125,6 +128,165 @@ describe('centrality of generated call graphs', () => {
     ids.forEach((id, i) => {
       expect(ours.betweenness[id]).toBeCloseTo(plain.betweenness[i], 10);
       expect(ours.closeness[id]).toBeCloseTo(plain.closeness[i], 12);
+    });
+  });
+});
+
+/** Mulberry32: a generator with no pattern between successive draws. */
+function generator(seed: number) {
+  let a = seed | 0;
+  return () => {
+    a = (a + 0x6d2b79f5) | 0;
+    let t = Math.imul(a ^ (a >>> 15), 1 | a);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+type Edges = Array<[string, string]>;
+const names = (n: number) => Array.from({ length: n }, (_, i) => `n${i}`);
+
+/** Graphs as the call graph has them: each a maker of ids and edge entries from a seed. */
+const shapes: Array<[string, (seed: number) => { ids: string[]; edges: Edges }]> = [
+  ['case-shaped: subscribers, contacts of one or two of them, duplicate entries, a few self-links', (seed) => {
+    const rand = generator(seed);
+    const n = 80 + Math.floor(rand() * 200);
+    const subs = 3 + Math.floor(rand() * 6);
+    const ids = names(n);
+    const edges: Edges = [];
+    for (let i = subs; i < n; i++) {
+      const home = Math.floor(rand() * subs);
+      edges.push([ids[home], ids[i]]);
+      const r = rand();
+      if (r < 0.4) edges.push([ids[(home + 1) % subs], ids[i]]);
+      else if (r < 0.5) edges.push([ids[i], ids[Math.floor(rand() * subs)]]);
+      if (rand() < 0.1) edges.push([ids[i], ids[home]]);
+      if (rand() < 0.03) edges.push([ids[i], ids[i]]);
+    }
+    for (let h = 0; h < subs; h++) if (rand() < 0.6) edges.push([ids[h], ids[(h + 2) % subs]]);
+    return { ids, edges };
+  }],
+  ['random contacts', (seed) => {
+    const rand = generator(seed);
+    const n = 50 + Math.floor(rand() * 150);
+    const ids = names(n);
+    const edges: Edges = [];
+    for (let k = 0; k < n * 1.5; k++) edges.push([ids[Math.floor(rand() * n)], ids[Math.floor(rand() * n)]]);
+    return { ids, edges };
+  }],
+  ['disconnected parts: a star, a path, twins on a square, isolated numbers', (seed) => {
+    const rand = generator(seed);
+    const ids = names(40 + Math.floor(rand() * 10));
+    const edges: Edges = [];
+    for (let i = 1; i < 10; i++) edges.push([ids[0], ids[i]]);
+    for (let i = 10; i < 20; i++) edges.push([ids[i], ids[i + 1]]);
+    edges.push([ids[21], ids[22]], [ids[22], ids[23]], [ids[23], ids[24]], [ids[24], ids[21]]);
+    // Several numbers that all call the same three.
+    for (let i = 25; i < 32; i++) for (const t of [33, 34, 35]) edges.push([ids[i], ids[t]]);
+    return { ids, edges };
+  }],
+  ['complete bipartite: both sides numbers with the same neighbours', (seed) => {
+    const a = 2 + (seed % 4), b = 3 + (seed % 5);
+    const ids = names(a + b);
+    const edges: Edges = [];
+    for (let i = 0; i < a; i++) for (let j = a; j < a + b; j++) edges.push([ids[i], ids[j]]);
+    return { ids, edges };
+  }],
+  ['numbers with the same two neighbours, some of them with single-link numbers too', (seed) => {
+    const rand = generator(seed);
+    const k = 2 + Math.floor(rand() * 5);
+    const ids = names(2 + k + 3 * k + 2);
+    const edges: Edges = [];
+    let next = 2 + k;
+    for (let i = 2; i < 2 + k; i++) {
+      edges.push([ids[0], ids[i]], [ids[i], ids[1]]);
+      const leaves = Math.floor(rand() * 4);
+      for (let l = 0; l < leaves; l++) edges.push([ids[i], ids[next++]]);
+    }
+    edges.push([ids[0], ids[next]], [ids[next], ids[next + 1]]);
+    return { ids, edges };
+  }],
+  ['a single number, alone or linked to itself', (seed) => ({ ids: ['n0'], edges: seed % 2 ? [['n0', 'n0']] : [] })],
+  ['two numbers', (seed) => ({ ids: ['n0', 'n1'], edges: seed % 2 ? [['n0', 'n1'], ['n1', 'n0']] : [['n0', 'n1']] })],
+];
+
+describe('centrality of generated graphs against the search from every node', () => {
+  const close = (ours: number, plain: number) => expect(Math.abs(ours - plain)).toBeLessThanOrEqual(1e-12 * Math.max(1, Math.abs(plain)));
+  describe.each(shapes)('%s', (_name, make) => {
+    it.each([1, 2, 3, 4])('seed %i: in one run and in blocks', (seed) => {
+      const { ids, edges } = make(seed);
+      const g = graph(ids, edges);
+      const plain = plainCentrality(ids, edges);
+      for (const ours of [computeCentrality(g), computeCentralityInBlocks(g, 7)]) {
+        ids.forEach((id, i) => {
+          close(ours.betweenness[id], plain.betweenness[i]);
+          close(ours.closeness[id], plain.closeness[i]);
+        });
+      }
+    });
+  });
+
+  it('searches once for numbers with the same neighbours, never for single-link or isolated ones', () => {
+    // Hubs a and b; c, d, e call both; f calls a alone; g is alone; h calls itself and both hubs.
+    const g = centralityGraphOf(graph(['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'], [
+      ['a', 'c'], ['b', 'c'], ['a', 'd'], ['b', 'd'], ['e', 'a'], ['e', 'b'], ['a', 'f'], ['h', 'h'], ['h', 'a'], ['h', 'b'],
+    ]));
+    const plan = searchPlanOf(g.start, g.list);
+    const of = (k: number) => Array.from(plan.members.subarray(plan.memberStart[k], plan.memberStart[k + 1]), (v) => plan.label[v]);
+    expect(Array.from(plan.sources, (v) => plan.label[v])).toEqual([0, 1, 2, 7]);
+    expect(Array.from(plan.sources, (_, k) => of(k))).toEqual([[0], [1], [2, 3, 4], [7]]);
+    // a stands for itself and f; c for c, d and e.
+    expect(Array.from(plan.times)).toEqual([2, 1, 3, 1]);
+  });
+});
+
+/** Greedy local moves as the method states them: maps for the adjacency, arrays of members. */
+function plainCommunities(ids: string[], edges: Array<[string, string, number]>) {
+  const at = new Map(ids.map((id, i) => [id, i]));
+  const adj = ids.map(() => new Map<number, number>());
+  for (const [a, b, w] of edges) {
+    const s = at.get(a)!, t = at.get(b)!;
+    adj[s].set(t, (adj[s].get(t) ?? 0) + w);
+    adj[t].set(s, (adj[t].get(s) ?? 0) + w);
+  }
+  const k = adj.map((m) => [...m.values()].reduce((x, y) => x + y, 0));
+  const community = ids.map((_, i) => i);
+  const members = ids.map((_, i) => [i]);
+  for (let pass = 0; pass < 10; pass++) {
+    let moved = false;
+    for (let a = 0; a < ids.length; a++) {
+      const to = new Map<number, number>();
+      for (const [v, w] of adj[a]) if (community[v] !== community[a]) to.set(community[v], (to.get(community[v]) ?? 0) + w);
+      let best = -1, bestGain = -Infinity;
+      for (const [c, w] of to) {
+        const gain = w - (k[a] * k[a]) / (2 * edges.length);
+        if (gain > bestGain) { bestGain = gain; best = c; }
+      }
+      if (best >= 0 && bestGain > 0) {
+        members[community[a]].splice(members[community[a]].indexOf(a), 1);
+        members[best].push(a);
+        community[a] = best;
+        moved = true;
+      }
+    }
+    if (!moved) break;
+  }
+  return members
+    .map((m, c) => ({ c, m }))
+    .filter(({ m }) => m.length > 0)
+    .map(({ c, m }) => [c, ...m.filter((v) => v !== c)].filter((v) => m.includes(v)).map((v) => ids[v]));
+}
+
+describe('communities of generated graphs against the plain method', () => {
+  describe.each(shapes)('%s', (_name, make) => {
+    it.each([1, 2, 3])('seed %i', (seed) => {
+      const { ids, edges } = make(seed);
+      const rand = generator(seed + 100);
+      const weighted = edges.map(([a, b]) => [a, b, 1 + Math.floor(rand() * 9)] as [string, string, number]);
+      const ours = detectCommunities(graph(ids, weighted));
+      const plain = plainCommunities(ids, weighted);
+      expect(ours.map((c) => c.nodes).sort()).toEqual(plain.sort());
+      expect(ours.map((c) => c.size)).toEqual([...ours.map((c) => c.size)].sort((x, y) => y - x));
     });
   });
 });

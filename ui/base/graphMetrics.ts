@@ -34,7 +34,14 @@ function edgeWeight(callCount: unknown): number {
   return Number.isFinite(w) && w !== 0 ? w : 1;
 }
 
-interface IndexedGraph {
+/**
+ * A graph reduced to what the metrics read, in arrays that cross to a
+ * worker far faster than the graph library's element objects: the distinct
+ * node ids in request order, the ends (positions in `ids`) and weight of
+ * every edge entry whose ends are both nodes, and the number of edge
+ * entries of the request.
+ */
+export interface CompactGraph {
   ids: string[];
   /** Edge endpoints as node positions; edges naming an unknown node are left out. */
   src: Int32Array;
@@ -43,11 +50,19 @@ interface IndexedGraph {
   edgeEntries: number;
 }
 
-function indexGraph(g: GraphMetricsInput): IndexedGraph {
+export function compactGraphOf(g: GraphMetricsInput): CompactGraph {
+  const steps = compactGraphSteps(g);
+  for (let r = steps.next(); ; r = steps.next()) if (r.done) return r.value;
+}
+
+/** `compactGraphOf` in steps: yields after every few thousand nodes or edges, so a caller can share its thread. */
+export function* compactGraphSteps(g: GraphMetricsInput, every = 4096): Generator<void, CompactGraph, void> {
   const ids: string[] = [];
   const pos = new Map<string, number>();
+  let done = 0;
   for (const n of g.nodes) {
     const id = String(n?.data?.id);
+    if (++done % every === 0) yield;
     if (pos.has(id)) continue;
     pos.set(id, ids.length);
     ids.push(id);
@@ -58,6 +73,7 @@ function indexGraph(g: GraphMetricsInput): IndexedGraph {
   const weight = new Float64Array(m);
   let k = 0;
   for (const e of g.edges) {
+    if (++done % every === 0) yield;
     const s = pos.get(String(e?.data?.source));
     const t = pos.get(String(e?.data?.target));
     if (s === undefined || t === undefined) continue;
@@ -66,30 +82,53 @@ function indexGraph(g: GraphMetricsInput): IndexedGraph {
     weight[k] = edgeWeight(e.data.callCount);
     k++;
   }
-  return { ids, src: src.subarray(0, k), dst: dst.subarray(0, k), weight: weight.subarray(0, k), edgeEntries: m };
+  const whole = k === m;
+  return { ids, src: whole ? src : src.slice(0, k), dst: whole ? dst : dst.slice(0, k), weight: whole ? weight : weight.slice(0, k), edgeEntries: m };
 }
 
 /** Distinct neighbours of each node (compressed rows), in the order they first appear. */
-function neighbourLists(g: IndexedGraph): { start: Int32Array; list: Int32Array } {
+function neighbourLists(g: CompactGraph): { start: Int32Array; list: Int32Array } {
   const n = g.ids.length;
-  const sets: Array<Set<number>> = Array.from({ length: n }, () => new Set<number>());
-  for (let i = 0; i < g.src.length; i++) {
-    sets[g.src[i]].add(g.dst[i]);
-    sets[g.dst[i]].add(g.src[i]);
+  const m = g.src.length;
+  // Every edge entry in each end's row, in edge order; then each row keeps the first of each neighbour.
+  const rowStart = new Int32Array(n + 1);
+  for (let i = 0; i < m; i++) {
+    rowStart[g.src[i] + 1]++;
+    rowStart[g.dst[i] + 1]++;
   }
+  for (let v = 0; v < n; v++) rowStart[v + 1] += rowStart[v];
+  const fill = rowStart.slice(0, n);
+  const all = new Int32Array(2 * m);
+  for (let i = 0; i < m; i++) {
+    all[fill[g.src[i]]++] = g.dst[i];
+    all[fill[g.dst[i]]++] = g.src[i];
+  }
+  const seenBy = new Int32Array(n).fill(-1);
   const start = new Int32Array(n + 1);
-  for (let v = 0; v < n; v++) start[v + 1] = start[v] + sets[v].size;
-  const list = new Int32Array(start[n]);
+  let k = 0;
   for (let v = 0; v < n; v++) {
-    let j = start[v];
-    for (const w of sets[v]) list[j++] = w;
+    for (let j = rowStart[v]; j < rowStart[v + 1]; j++) {
+      const w = all[j];
+      if (seenBy[w] === v) continue;
+      seenBy[w] = v;
+      all[k++] = w;
+    }
+    start[v + 1] = k;
   }
-  return { start, list };
+  return { start, list: all.slice(0, k) };
 }
 
-/** Greedy local moves: each node joins the neighbouring community of highest positive gain. */
+/**
+ * Greedy local moves: each node joins the neighbouring community of highest
+ * positive gain. The weighted neighbours sit in compressed rows in the
+ * order they first appear; a community's members are kept as the list of
+ * joins, a join standing while its node has not moved since.
+ */
 export function detectCommunities(graph: GraphMetricsInput): GraphCommunity[] {
-  const g = indexGraph(graph);
+  return communitiesOf(compactGraphOf(graph));
+}
+
+function communitiesOf(g: CompactGraph): GraphCommunity[] {
   const n = g.ids.length;
   // Weighted adjacency in order of first appearance; a self-loop lands twice on its own entry.
   const adj: Array<Map<number, number>> = Array.from({ length: n }, () => new Map<number, number>());
@@ -100,42 +139,69 @@ export function detectCommunities(graph: GraphMetricsInput): GraphCommunity[] {
     adj[s].set(t, (adj[s].get(t) ?? 0) + w);
     adj[t].set(s, (adj[t].get(s) ?? 0) + w);
   }
+  const rowStart = new Int32Array(n + 1);
+  for (let v = 0; v < n; v++) rowStart[v + 1] = rowStart[v] + adj[v].size;
+  const near = new Int32Array(rowStart[n]);
+  const nearWeight = new Float64Array(rowStart[n]);
   const degree = new Float64Array(n);
-  for (let v = 0; v < n; v++) for (const w of adj[v].values()) degree[v] += w;
+  for (let v = 0; v < n; v++) {
+    let j = rowStart[v];
+    for (const [w, x] of adj[v]) {
+      near[j] = w;
+      nearWeight[j++] = x;
+      degree[v] += x;
+    }
+    adj[v].clear();
+  }
 
   const community = new Int32Array(n);
-  const members: Array<number[]> = [];
+  // Each node's latest join; a community's list of joins holds [node, join] pairs.
+  const joinOf = new Int32Array(n);
+  const joins: number[][] = [];
+  const size = new Int32Array(n);
   for (let v = 0; v < n; v++) {
     community[v] = v;
-    members.push([v]);
+    joins.push([v, 0]);
+    size[v] = 1;
   }
   const twoE = 2 * g.edgeEntries;
+  // Weight from the node in hand to each candidate community, and the candidates in order.
+  const toCommunity = new Float64Array(n);
+  const candidates = new Int32Array(n);
+  const isCandidate = new Uint8Array(n);
 
   for (let pass = 0; pass < MAX_PASSES; pass++) {
     let moved = false;
     for (let a = 0; a < n; a++) {
       const own = community[a];
-      const toCommunity = new Map<number, number>();
-      for (const [v, w] of adj[a]) {
-        const c = community[v];
+      let count = 0;
+      for (let j = rowStart[a]; j < rowStart[a + 1]; j++) {
+        const c = community[near[j]];
         if (c === own) continue;
-        toCommunity.set(c, (toCommunity.get(c) ?? 0) + w);
+        if (!isCandidate[c]) {
+          isCandidate[c] = 1;
+          toCommunity[c] = 0;
+          candidates[count++] = c;
+        }
+        toCommunity[c] += nearWeight[j];
       }
-      if (toCommunity.size === 0) continue;
+      if (count === 0) continue;
       const penalty = twoE > 0 ? (degree[a] * degree[a]) / twoE : Infinity;
       let best = -1;
       let bestGain = -Infinity;
-      for (const [c, w] of toCommunity) {
-        const gain = w - penalty;
+      for (let i = 0; i < count; i++) {
+        const c = candidates[i];
+        isCandidate[c] = 0;
+        const gain = toCommunity[c] - penalty;
         if (gain > bestGain) {
           bestGain = gain;
           best = c;
         }
       }
       if (best >= 0 && bestGain > 0) {
-        const old = members[own];
-        old.splice(old.indexOf(a), 1);
-        members[best].push(a);
+        size[own]--;
+        size[best]++;
+        joins[best].push(a, ++joinOf[a]);
         community[a] = best;
         moved = true;
       }
@@ -146,8 +212,13 @@ export function detectCommunities(graph: GraphMetricsInput): GraphCommunity[] {
   const out: GraphCommunity[] = [];
   let colour = 0;
   for (let c = 0; c < n; c++) {
-    const list = members[c];
-    if (list.length === 0) continue;
+    if (size[c] === 0) continue;
+    const list: number[] = [];
+    const pairs = joins[c];
+    for (let i = 0; i < pairs.length; i += 2) {
+      const v = pairs[i];
+      if (community[v] === c && joinOf[v] === pairs[i + 1]) list.push(v);
+    }
     // The founder leads its community even when it left and came back.
     const at = list.indexOf(c);
     const ordered = at > 0 ? [c, ...list.slice(0, at), ...list.slice(at + 1)] : list;
@@ -163,7 +234,7 @@ export function detectCommunities(graph: GraphMetricsInput): GraphCommunity[] {
   return out;
 }
 
-function toRecord(ids: string[], values: ArrayLike<number>): Record<string, number> {
+export function valuesById(ids: string[], values: ArrayLike<number>): Record<string, number> {
   const out: Record<string, number> = {};
   for (let i = 0; i < ids.length; i++) out[ids[i]] = values[i];
   return out;
@@ -179,7 +250,10 @@ export interface CentralityGraph {
 }
 
 export function centralityGraphOf(graph: GraphMetricsInput): CentralityGraph {
-  const g = indexGraph(graph);
+  return centralityRowsOf(compactGraphOf(graph));
+}
+
+function centralityRowsOf(g: CompactGraph): CentralityGraph {
   const { start, list } = neighbourLists(g);
   const edgeDegree = new Float64Array(g.ids.length);
   for (let i = 0; i < g.src.length; i++) {
@@ -194,7 +268,7 @@ export function centralityGraphOf(graph: GraphMetricsInput): CentralityGraph {
  * has more than one; `anchorOf[u]` is that neighbour, else -1. Most contacts
  * of a call graph are such, and no shortest path passes through one, so the
  * search from one is the search from its neighbour one step further: the
- * neighbour's search counts for them (see `brandesSearches`).
+ * neighbour's search counts for them (see `searchPlanOf`).
  */
 export function singleLinkAnchors(start: Int32Array, list: Int32Array): Int32Array {
   const n = start.length - 1;
@@ -208,82 +282,224 @@ export function singleLinkAnchors(start: Int32Array, list: Int32Array): Int32Arr
 }
 
 /**
- * Brandes' searches from the sources `from` (inclusive) to `to` (exclusive):
- * a single-link source is not searched: from it every shortest path runs
- * through its neighbour v and on as from v, so each of v's k single-link
- * neighbours adds v's own dependencies once more to every other node, and
- * r - 1 to v (r the nodes v reaches); its closeness is filled in at the end
- * (`fillSingleLinkCloseness`).
- * their dependencies added to `betweenness` in source order (not yet
- * normalised), and each source's closeness written to `closeness[s - from]`.
+ * Which searches the centralities need, and what each one stands for.
+ * Two numbers with the same neighbours (and no self-link) are never on a
+ * shortest path from the other, and every other node is as far from one as
+ * from the other by as many shortest paths: the search from one of them
+ * gives every other node the dependencies the search from each of them
+ * would. A single-link number's search is its neighbour's one step further
+ * (`singleLinkAnchors`). So one search per class of numbers with the same
+ * neighbours (a contact shared by the same two subscribers, say) stands for
+ * the class and for the single-link numbers of its members; a number
+ * without neighbours needs no search.
+ */
+export interface SearchPlan {
+  /**
+   * The neighbour rows with the nodes numbered in breadth-first order from
+   * the busiest numbers, so that a search's neighbours lie near each other
+   * in memory; each row keeps its order, so every sum runs as it would on
+   * the rows as given. All node numbers of the plan are these.
+   */
+  start: Int32Array;
+  list: Int32Array;
+  /** The node (as given) of each of the plan's numbers. */
+  label: Int32Array;
+  /** The searched sources (the first member of each class), in the order of the nodes as given. */
+  sources: Int32Array;
+  /** For each source: the searches it stands for (its members and their single-link numbers). */
+  times: Float64Array;
+  /** The members of source k: `members[memberStart[k]]` to `members[memberStart[k + 1] - 1]`, the source first. */
+  memberStart: Int32Array;
+  members: Int32Array;
+  /** Each node's single-link numbers. */
+  leaves: Int32Array;
+}
+
+export function searchPlanOf(start: Int32Array, list: Int32Array): SearchPlan {
+  const n = start.length - 1;
+  const anchorOf = singleLinkAnchors(start, list);
+  const leaves = new Int32Array(n);
+  for (let u = 0; u < n; u++) if (anchorOf[u] >= 0) leaves[anchorOf[u]]++;
+  // Each row sorted, so equal neighbour sets compare entry by entry.
+  const sorted = list.slice();
+  for (let v = 0; v < n; v++) sorted.subarray(start[v], start[v + 1]).sort();
+  const classOf = new Int32Array(n).fill(-1);
+  const firstOfHash = new Map<number, number[]>();
+  const sameRow = (a: number, b: number): boolean => {
+    const la = start[a + 1] - start[a];
+    if (la !== start[b + 1] - start[b]) return false;
+    for (let i = 0; i < la; i++) if (sorted[start[a] + i] !== sorted[start[b] + i]) return false;
+    return true;
+  };
+  const count: number[] = [];
+  const sourceList: number[] = [];
+  for (let v = 0; v < n; v++) {
+    if (anchorOf[v] >= 0 || start[v + 1] === start[v]) continue;
+    let selfLink = false;
+    let h = 0x811c9dc5;
+    for (let j = start[v]; j < start[v + 1]; j++) {
+      if (sorted[j] === v) selfLink = true;
+      h = Math.imul(h ^ sorted[j], 0x01000193);
+    }
+    if (!selfLink) {
+      const firsts = firstOfHash.get(h);
+      const same = firsts?.find((f) => sameRow(f, v));
+      if (same !== undefined) {
+        classOf[v] = classOf[same];
+        count[classOf[v]]++;
+        continue;
+      }
+      if (firsts) firsts.push(v);
+      else firstOfHash.set(h, [v]);
+    }
+    classOf[v] = sourceList.length;
+    count.push(1);
+    sourceList.push(v);
+  }
+  const k = sourceList.length;
+  const memberStart = new Int32Array(k + 1);
+  for (let c = 0; c < k; c++) memberStart[c + 1] = memberStart[c] + count[c];
+  const members = new Int32Array(memberStart[k]);
+  const fill = memberStart.slice(0, k);
+  const times = new Float64Array(k);
+  for (let v = 0; v < n; v++) {
+    const c = classOf[v];
+    if (c < 0) continue;
+    members[fill[c]++] = v;
+    times[c] += 1 + leaves[v];
+  }
+  const label = breadthFirstOrder(start, list);
+  const number = new Int32Array(n);
+  for (let i = 0; i < n; i++) number[label[i]] = i;
+  const rowStart = new Int32Array(n + 1);
+  const row = new Int32Array(list.length);
+  const rowLeaves = new Int32Array(n);
+  for (let i = 0; i < n; i++) {
+    const v = label[i];
+    const len = start[v + 1] - start[v];
+    rowStart[i + 1] = rowStart[i] + len;
+    for (let j = 0; j < len; j++) row[rowStart[i] + j] = number[list[start[v] + j]];
+    rowLeaves[i] = leaves[v];
+  }
+  const renumber = (a: ArrayLike<number>) => Int32Array.from(a, (v) => number[v]);
+  return {
+    start: rowStart,
+    list: row,
+    label,
+    sources: renumber(sourceList),
+    times,
+    memberStart,
+    members: renumber(members),
+    leaves: rowLeaves,
+  };
+}
+
+/** The nodes in breadth-first order, each new search from the busiest node not yet reached. */
+function breadthFirstOrder(start: Int32Array, list: Int32Array): Int32Array {
+  const n = start.length - 1;
+  const byDegree = Array.from({ length: n }, (_, v) => v).sort(
+    (a, b) => start[b + 1] - start[b] - (start[a + 1] - start[a]) || a - b,
+  );
+  const order = new Int32Array(n);
+  const seen = new Uint8Array(n);
+  let tail = 0;
+  for (const r of byDegree) {
+    if (seen[r]) continue;
+    seen[r] = 1;
+    let head = tail;
+    order[tail++] = r;
+    while (head < tail) {
+      const v = order[head++];
+      for (let j = start[v]; j < start[v + 1]; j++) {
+        const w = list[j];
+        if (!seen[w]) {
+          seen[w] = 1;
+          order[tail++] = w;
+        }
+      }
+    }
+  }
+  return order;
+}
+
+/**
+ * Brandes' searches from the planned sources `from` (inclusive) to `to`
+ * (exclusive, positions in `plan.sources`): their dependencies, each times
+ * the searches its source stands for, added to `betweenness` in source
+ * order (not yet normalised), and each source's closeness written to
+ * `closeness[k - from]`. A single-link number's search gives its neighbour
+ * r - 1 (r the nodes the neighbour reaches) on top of the neighbour's own.
+ * Typed arrays made once and reset after each search (only the nodes it
+ * reached). The search keeps, for each node it takes from the queue, the
+ * steps of shortest paths that leave it; walking the queue backwards, a
+ * node's dependency is then the sum over its steps, each far end already
+ * whole: (1 + dependency) / paths of the far end, times its own paths.
  */
 function brandesSearches(
-  start: Int32Array,
-  list: Int32Array,
+  plan: SearchPlan,
   from: number,
   to: number,
   betweenness: Float64Array,
   closeness: Float64Array,
 ): void {
-  const n = start.length - 1;
-  const dist = new Int32Array(n);
+  const n = plan.start.length - 1;
+  const dist = new Int32Array(n).fill(-1);
   const paths = new Float64Array(n);
-  const dependency = new Float64Array(n);
+  // (1 + dependency) / paths of each node, once its dependency is whole.
+  const share = new Float64Array(n);
   const order = new Int32Array(n);
-  const levelStart: number[] = [];
-  const anchorOf = singleLinkAnchors(start, list);
-  const leaves = new Int32Array(n);
-  for (let u = 0; u < n; u++) if (anchorOf[u] >= 0) leaves[anchorOf[u]]++;
+  // The far ends of the steps of shortest paths; those of order[i] end at stepEnd[i].
+  const stepTo = new Int32Array(plan.list.length);
+  const stepEnd = new Int32Array(n);
+  const { start, list, sources, times: timesOf, leaves } = plan;
 
-  for (let s = from; s < to; s++) {
-    if (anchorOf[s] >= 0) continue;
-    const times = 1 + leaves[s];
-    dist.fill(-1);
-    paths.fill(0);
-    dependency.fill(0);
+  for (let k = from; k < to; k++) {
+    const s = sources[k];
+    const times = timesOf[k];
     dist[s] = 0;
     paths[s] = 1;
     order[0] = s;
     let head = 0;
     let tail = 1;
-    levelStart.length = 0;
-    let level = -1;
+    let steps = 0;
     let distanceSum = 0;
     while (head < tail) {
       const v = order[head];
-      if (dist[v] !== level) {
-        level = dist[v];
-        levelStart.push(head);
-      }
-      head++;
-      const dv = dist[v];
-      for (let j = start[v]; j < start[v + 1]; j++) {
+      const next = dist[v] + 1;
+      const pv = paths[v];
+      for (let j = start[v], end = start[v + 1]; j < end; j++) {
         const w = list[j];
-        if (dist[w] < 0) {
-          dist[w] = dv + 1;
-          distanceSum += dv + 1;
+        const dw = dist[w];
+        if (dw < 0) {
+          dist[w] = next;
+          distanceSum += next;
           order[tail++] = w;
+          paths[w] = pv;
+          stepTo[steps++] = w;
+        } else if (dw === next) {
+          paths[w] += pv;
+          stepTo[steps++] = w;
         }
-        if (dist[w] === dv + 1) paths[w] += paths[v];
       }
+      stepEnd[head++] = steps;
     }
     const reached = tail - 1;
-    closeness[s - from] = reached > 0 && distanceSum > 0 ? reached / distanceSum : 0;
-    // Farthest level first; inside a level, the order reached.
-    levelStart.push(tail);
-    for (let l = levelStart.length - 2; l >= 1; l--) {
-      for (let i = levelStart[l]; i < levelStart[l + 1]; i++) {
-        const w = order[i];
-        const dw = dist[w];
-        const coeff = (1 + dependency[w]) / paths[w];
-        for (let j = start[w]; j < start[w + 1]; j++) {
-          const v = list[j];
-          if (dist[v] === dw - 1) dependency[v] += paths[v] * coeff;
-        }
-        betweenness[w] += times === 1 ? dependency[w] : times * dependency[w];
-      }
+    closeness[k - from] = reached > 0 && distanceSum > 0 ? reached / distanceSum : 0;
+    for (let i = tail - 1; i >= 1; i--) {
+      const v = order[i];
+      let sum = 0;
+      for (let j = stepEnd[i - 1], end = stepEnd[i]; j < end; j++) sum += share[stepTo[j]];
+      const pv = paths[v];
+      const dependency = pv * sum;
+      betweenness[v] += times === 1 ? dependency : times * dependency;
+      share[v] = (1 + dependency) / pv;
+      dist[v] = -1;
+      paths[v] = 0;
     }
-    if (times > 1) betweenness[s] += (times - 1) * (reached - 1);
+    dist[s] = -1;
+    paths[s] = 0;
+    // A number with single-link numbers is alone in its class: they are among its neighbours and no other's.
+    if (leaves[s] > 0) betweenness[s] += leaves[s] * (reached - 1);
   }
 }
 
@@ -327,7 +543,7 @@ export function fillSingleLinkCloseness(start: Int32Array, list: Int32Array, clo
   }
 }
 
-/** One block of sources: its own betweenness sums (from zero) and its sources' closeness. */
+/** One block of planned sources: its own betweenness sums (from zero) and its sources' closeness. */
 export interface BrandesPart {
   from: number;
   to: number;
@@ -335,10 +551,11 @@ export interface BrandesPart {
   closeness: Float64Array;
 }
 
-export function brandesPart(start: Int32Array, list: Int32Array, from: number, to: number): BrandesPart {
-  const betweenness = new Float64Array(start.length - 1);
+/** `betweenness` is by the plan's node numbers. */
+export function brandesPart(plan: SearchPlan, from: number, to: number): BrandesPart {
+  const betweenness = new Float64Array(plan.start.length - 1);
   const closeness = new Float64Array(Math.max(0, to - from));
-  brandesSearches(start, list, from, to, betweenness, closeness);
+  brandesSearches(plan, from, to, betweenness, closeness);
   return { from, to, betweenness, closeness };
 }
 
@@ -364,72 +581,78 @@ export function eigenvectorOf(start: Int32Array, list: Int32Array): Float64Array
   return value;
 }
 
-/** Fills the skipped closeness, normalises betweenness and degree in place and names every value by node id. */
-export function finishCentrality(
+/**
+ * Gives every member of a searched class its source's closeness and the
+ * single-link numbers theirs and normalises betweenness and degree, each
+ * metric by node position. `planBetweenness` is by the plan's node
+ * numbers; `sourceCloseness[k]` is the closeness of `plan.sources[k]`.
+ */
+export function centralityValues(
   g: CentralityGraph,
-  betweenness: Float64Array,
-  closeness: Float64Array,
+  plan: SearchPlan,
+  planBetweenness: Float64Array,
+  sourceCloseness: Float64Array,
   eigenvector: Float64Array,
-): CentralityMetrics {
+): Record<keyof CentralityMetrics, Float64Array> {
   const n = g.ids.length;
-  fillSingleLinkCloseness(g.start, g.list, closeness);
+  const { label } = plan;
+  const planCloseness = new Float64Array(n);
+  for (let k = 0; k < plan.sources.length; k++) {
+    for (let m = plan.memberStart[k]; m < plan.memberStart[k + 1]; m++) planCloseness[plan.members[m]] = sourceCloseness[k];
+  }
+  fillSingleLinkCloseness(plan.start, plan.list, planCloseness);
+  const betweenness = new Float64Array(n);
+  const closeness = new Float64Array(n);
+  for (let i = 0; i < n; i++) {
+    betweenness[label[i]] = planBetweenness[i];
+    closeness[label[i]] = planCloseness[i];
+  }
   const norm = (n - 1) * (n - 2);
   if (norm > 0) for (let v = 0; v < n; v++) betweenness[v] /= norm;
   const degree = Float64Array.from(g.edgeDegree);
   let maxDegree = 0;
   for (let v = 0; v < n; v++) if (degree[v] > maxDegree) maxDegree = degree[v];
   if (maxDegree > 0) for (let v = 0; v < n; v++) degree[v] /= maxDegree;
-  return {
-    betweenness: toRecord(g.ids, betweenness),
-    closeness: toRecord(g.ids, closeness),
-    eigenvector: toRecord(g.ids, eigenvector),
-    degree: toRecord(g.ids, degree),
-  };
+  return { betweenness, closeness, eigenvector, degree };
+}
+
+export const CENTRALITY_KEYS = ['betweenness', 'closeness', 'eigenvector', 'degree'] as const;
+
+/** `centralityValues` with every value named by node id. */
+export function finishCentrality(
+  g: CentralityGraph,
+  plan: SearchPlan,
+  planBetweenness: Float64Array,
+  sourceCloseness: Float64Array,
+  eigenvector: Float64Array,
+): CentralityMetrics {
+  const values = centralityValues(g, plan, planBetweenness, sourceCloseness, eigenvector);
+  const out = {} as CentralityMetrics;
+  for (const key of CENTRALITY_KEYS) out[key] = valuesById(g.ids, values[key]);
+  return out;
 }
 
 /** Betweenness, closeness, eigenvector and degree over unweighted, undirected shortest paths. */
 export function computeCentrality(graph: GraphMetricsInput): CentralityMetrics {
   const g = centralityGraphOf(graph);
   const n = g.ids.length;
+  const plan = searchPlanOf(g.start, g.list);
   const betweenness = new Float64Array(n);
-  const closeness = new Float64Array(n);
-  brandesSearches(g.start, g.list, 0, n, betweenness, closeness);
-  return finishCentrality(g, betweenness, closeness, eigenvectorOf(g.start, g.list));
+  const closeness = new Float64Array(plan.sources.length);
+  brandesSearches(plan, 0, plan.sources.length, betweenness, closeness);
+  return finishCentrality(g, plan, betweenness, closeness, eigenvectorOf(g.start, g.list));
 }
 
-/**
- * A graph reduced to what the metrics read, in arrays that cross to a worker
- * far faster than the graph library's element objects: node ids in request
- * order, every edge entry's ends and its weight.
- */
-export interface CompactGraph {
-  ids: string[];
-  sources: string[];
-  targets: string[];
-  weights: Float64Array;
-}
-
-export function compactGraphOf(graph: GraphMetricsInput): CompactGraph {
-  const ids = graph.nodes.map((n) => String(n?.data?.id));
-  const m = graph.edges.length;
-  const sources = new Array<string>(m);
-  const targets = new Array<string>(m);
-  const weights = new Float64Array(m);
-  for (let i = 0; i < m; i++) {
-    const d = graph.edges[i]?.data;
-    sources[i] = String(d?.source);
-    targets[i] = String(d?.target);
-    weights[i] = edgeWeight(d?.callCount);
-  }
-  return { ids, sources, targets, weights };
-}
-
-/** The element shape back from the compact form; every metric reads it as it read the original. */
-export function graphOfCompact(c: CompactGraph): GraphMetricsInput {
-  return {
-    nodes: c.ids.map((id) => ({ data: { id } })),
-    edges: c.sources.map((source, i) => ({ data: { source, target: c.targets[i], callCount: c.weights[i] } })),
-  };
+function validCompact(c: unknown): c is CompactGraph {
+  if (!c || typeof c !== 'object') return false;
+  const x = c as Partial<CompactGraph>;
+  if (!Array.isArray(x.ids) || !(x.src instanceof Int32Array) || !(x.dst instanceof Int32Array) || !(x.weight instanceof Float64Array)) return false;
+  const n = x.ids.length;
+  const m = x.src.length;
+  if (x.dst.length !== m || x.weight.length !== m || typeof x.edgeEntries !== 'number' || !(x.edgeEntries >= m)) return false;
+  if (!x.ids.every((id) => typeof id === 'string')) return false;
+  for (let i = 0; i < m; i++) if (x.src[i] < 0 || x.src[i] >= n || x.dst[i] < 0 || x.dst[i] >= n) return false;
+  return true;
 }
 
 /**
@@ -437,7 +660,7 @@ export function graphOfCompact(c: CompactGraph): GraphMetricsInput {
  * fixed number of blocks whatever the number of workers, so the block sums,
  * added in block order, come out the same on one worker or on eight.
  */
-export const CENTRALITY_BLOCKS = 64;
+export const CENTRALITY_BLOCKS = 128;
 
 export function sourceBlocks(n: number, blocks = CENTRALITY_BLOCKS): Array<[number, number]> {
   const size = Math.max(1, Math.ceil(n / blocks));
@@ -446,15 +669,16 @@ export function sourceBlocks(n: number, blocks = CENTRALITY_BLOCKS): Array<[numb
   return out;
 }
 
-/** Adds block sums into `total` in block order; `pending` holds blocks that came early. */
+/** Adds block sums in block order; `pending` holds blocks that came early. */
 export class BlockSum {
   private readonly pending = new Map<number, BrandesPart>();
   private nextFrom = 0;
   readonly betweenness: Float64Array;
+  /** By position in the plan's sources. */
   readonly closeness: Float64Array;
-  constructor(n: number) {
+  constructor(n: number, sources: number) {
     this.betweenness = new Float64Array(n);
-    this.closeness = new Float64Array(n);
+    this.closeness = new Float64Array(sources);
   }
   add(part: BrandesPart): void {
     this.pending.set(part.from, part);
@@ -474,9 +698,10 @@ export class BlockSum {
 /** The centralities as the shared searches compute them, all blocks on this thread (the reference of the split). */
 export function computeCentralityInBlocks(graph: GraphMetricsInput, blocks = CENTRALITY_BLOCKS): CentralityMetrics {
   const g = centralityGraphOf(graph);
-  const sum = new BlockSum(g.ids.length);
-  for (const [from, to] of sourceBlocks(g.ids.length, blocks)) sum.add(brandesPart(g.start, g.list, from, to));
-  return finishCentrality(g, sum.betweenness, sum.closeness, eigenvectorOf(g.start, g.list));
+  const plan = searchPlanOf(g.start, g.list);
+  const sum = new BlockSum(g.ids.length, plan.sources.length);
+  for (const [from, to] of sourceBlocks(plan.sources.length, blocks)) sum.add(brandesPart(plan, from, to));
+  return finishCentrality(g, plan, sum.betweenness, sum.closeness, eigenvectorOf(g.start, g.list));
 }
 
 export interface GraphMetricsRequest {
@@ -484,71 +709,105 @@ export interface GraphMetricsRequest {
   graphData: GraphMetricsInput;
 }
 
+/** The search plan of a shared computation, as it crosses between threads. */
+export type SharedRows = SearchPlan;
+
 /**
- * The requests of a split computation: one block of Brandes' searches, or
- * the eigenvector, over the compact neighbour rows (no node ids cross).
+ * The requests of a split computation: "prepare" reads the graph (rows and
+ * plan, communities, eigenvector); "brandes" searches one block of the
+ * planned sources. A worker's first "brandes" carries the rows, which it
+ * keeps for the later ones of the same computation (they carry none).
  */
 export type CentralityPartRequest =
   | { type: 'prepare'; graph: CompactGraph }
-  | { type: 'brandes'; start: Int32Array; list: Int32Array; from: number; to: number };
+  | { type: 'brandes'; rows?: SharedRows; from: number; to: number };
 
 export type GraphMetricsResponse =
   | { type: 'communities'; communities: GraphCommunity[] }
   | { type: 'centrality'; metrics: CentralityMetrics }
-  | { type: 'rows'; start: Int32Array; list: Int32Array; edgeDegree: Float64Array }
+  | { type: 'rows'; rows: SharedRows; edgeDegree: Float64Array }
   | { type: 'brandes'; part: BrandesPart }
   | { type: 'eigenvector'; eigenvector: Float64Array }
   | { error: string };
 
-function isRows(start: unknown, list: unknown): start is Int32Array {
-  return start instanceof Int32Array && list instanceof Int32Array && start.length >= 1;
+/** What one worker keeps between the requests of a shared computation: the rows it was given. */
+export interface GraphMetricsMemory {
+  rows?: SharedRows;
 }
+
+function validRows(r: unknown): r is SharedRows {
+  if (!r || typeof r !== 'object') return false;
+  const x = r as Partial<SharedRows>;
+  if (!(x.start instanceof Int32Array) || !(x.list instanceof Int32Array) || !(x.label instanceof Int32Array) || !(x.sources instanceof Int32Array) ||
+    !(x.times instanceof Float64Array) || !(x.memberStart instanceof Int32Array) || !(x.members instanceof Int32Array) ||
+    !(x.leaves instanceof Int32Array)) return false;
+  const n = x.start.length - 1;
+  const k = x.sources.length;
+  if (n < 0 || x.start[0] !== 0 || x.start[n] !== x.list.length || x.leaves.length !== n || x.label.length !== n) return false;
+  if (x.times.length !== k || x.memberStart.length !== k + 1 || x.memberStart[k] !== x.members.length) return false;
+  for (let v = 0; v < n; v++) if (x.start[v + 1] < x.start[v]) return false;
+  for (let j = 0; j < x.list.length; j++) if (x.list[j] < 0 || x.list[j] >= n) return false;
+  for (let i = 0; i < k; i++) if (x.sources[i] < 0 || x.sources[i] >= n || x.memberStart[i + 1] < x.memberStart[i]) return false;
+  for (let i = 0; i < x.members.length; i++) if (x.members[i] < 0 || x.members[i] >= n) return false;
+  return true;
+}
+
+const failureText = (error: unknown) => (error instanceof Error && error.message ? error.message : 'Unknown computation error');
 
 /**
  * Answers one request through `reply` (twice for "both": communities first),
  * with the buffers that may be moved rather than copied. Never throws.
  * "prepare" (the first step of a shared computation) answers three times:
- * the neighbour rows, the communities, then the eigenvector.
+ * the neighbour rows with the search plan, the communities, then the
+ * eigenvector. `memory` is the worker's own, kept from request to request.
  */
 export function answerGraphMetricsRequest(
   request: unknown,
   reply: (r: GraphMetricsResponse, transfer?: ArrayBuffer[]) => void,
+  memory: GraphMetricsMemory = {},
 ): void {
   const part = request as Partial<CentralityPartRequest> | null | undefined;
   if (part?.type === 'prepare') {
-    const c = (part as { graph?: Partial<CompactGraph> }).graph;
-    if (!c || !Array.isArray(c.ids) || !Array.isArray(c.sources) || !Array.isArray(c.targets) ||
-      !(c.weights instanceof Float64Array) || c.weights.length !== c.sources.length || c.targets.length !== c.sources.length) {
+    const c = (part as { graph?: unknown }).graph;
+    if (!validCompact(c)) {
       reply({ error: 'Invalid graph data' });
       return;
     }
     try {
-      const graph = graphOfCompact(c as CompactGraph);
-      const rows = centralityGraphOf(graph);
-      reply({ type: 'rows', start: rows.start, list: rows.list, edgeDegree: rows.edgeDegree });
-      reply({ type: 'communities', communities: detectCommunities(graph) });
-      const eigenvector = eigenvectorOf(rows.start, rows.list);
+      const g = centralityRowsOf(c);
+      const plan = searchPlanOf(g.start, g.list);
+      reply({ type: 'rows', rows: plan, edgeDegree: g.edgeDegree });
+      reply({ type: 'communities', communities: communitiesOf(c) });
+      const eigenvector = eigenvectorOf(g.start, g.list);
       reply({ type: 'eigenvector', eigenvector }, [eigenvector.buffer as ArrayBuffer]);
     } catch (error) {
-      reply({ error: error instanceof Error && error.message ? error.message : 'Unknown computation error' });
+      reply({ error: failureText(error) });
     }
     return;
   }
   if (part?.type === 'brandes') {
-    const { start, list } = part as { start: unknown; list: unknown };
-    if (!isRows(start, list)) {
+    const given = (part as { rows?: unknown }).rows;
+    if (given !== undefined) {
+      if (!validRows(given)) {
+        reply({ error: 'Invalid graph data' });
+        return;
+      }
+      memory.rows = given;
+    }
+    const rows = memory.rows;
+    if (!rows) {
       reply({ error: 'Invalid graph data' });
       return;
     }
     try {
-      const n = start.length - 1;
+      const k = rows.sources.length;
       const range = part as { from?: unknown; to?: unknown };
-      const from = Math.max(0, Math.min(n, Math.floor(Number(range.from)) || 0));
-      const to = Math.max(from, Math.min(n, Math.floor(Number(range.to)) || 0));
-      const p = brandesPart(start, list as Int32Array, from, to);
+      const from = Math.max(0, Math.min(k, Math.floor(Number(range.from)) || 0));
+      const to = Math.max(from, Math.min(k, Math.floor(Number(range.to)) || 0));
+      const p = brandesPart(rows, from, to);
       reply({ type: 'brandes', part: p }, [p.betweenness.buffer as ArrayBuffer, p.closeness.buffer as ArrayBuffer]);
     } catch (error) {
-      reply({ error: error instanceof Error && error.message ? error.message : 'Unknown computation error' });
+      reply({ error: failureText(error) });
     }
     return;
   }
@@ -567,7 +826,6 @@ export function answerGraphMetricsRequest(
       reply({ type: 'centrality', metrics: computeCentrality(graph) });
     }
   } catch (error) {
-    const message = error instanceof Error && error.message ? error.message : 'Unknown computation error';
-    reply({ error: message });
+    reply({ error: failureText(error) });
   }
 }

@@ -1,15 +1,25 @@
 import { describe, expect, it } from 'vitest';
-import { answerGraphMetricsRequest, computeCentrality, computeCentralityInBlocks, detectCommunities, type GraphMetricsInput } from './graphMetrics';
+import {
+  answerGraphMetricsRequest,
+  computeCentrality,
+  computeCentralityInBlocks,
+  detectCommunities,
+  type GraphMetricsInput,
+  type GraphMetricsMemory,
+} from './graphMetrics';
 import { GraphMetricsCancelled, runGraphMetrics } from './graphMetricsClient';
 
-/** Answers like the module worker, one message at a time, and records whether it was ended. */
+/** Answers like the module worker (its own memory), one message at a time, and records whether it was ended and what it was sent. */
 function fakeWorker(answer: typeof answerGraphMetricsRequest = answerGraphMetricsRequest) {
+  const memory: GraphMetricsMemory = {};
   const w = {
     terminated: false,
+    received: [] as unknown[],
     onmessage: null as ((e: MessageEvent) => void) | null,
     onerror: null as ((e: ErrorEvent) => void) | null,
     postMessage(data: unknown) {
-      setTimeout(() => answer(structuredClone(data) as never, (r) => w.onmessage?.({ data: r } as MessageEvent)));
+      w.received.push(data);
+      setTimeout(() => answer(structuredClone(data) as never, (r) => w.onmessage?.({ data: r } as MessageEvent), memory));
     },
     terminate() {
       w.terminated = true;
@@ -115,12 +125,29 @@ describe('centralities shared among workers', () => {
     expect(three.metrics.closeness).toEqual(single.closeness);
     expect(three.metrics.degree).toEqual(single.degree);
     expect(three.metrics.eigenvector).toEqual(single.eigenvector);
+    // The rows cross to each worker once, with its first block.
+    for (const w of started) {
+      const blocks = w.received.filter((m) => (m as { type: string }).type === 'brandes') as Array<{ rows?: unknown }>;
+      expect(blocks.length).toBeGreaterThan(0);
+      expect(blocks.map((b) => b.rows !== undefined)).toEqual(blocks.map((_, i) => i === 0));
+    }
     // Progress climbs to the whole, three workers share it, and every worker is ended.
     expect(started).toHaveLength(3);
     expect(started.every((w) => w.terminated)).toBe(true);
     expect(log.every(([, n]) => n === 3)).toBe(true);
     expect(log.map(([d]) => d)).toEqual([...log.map(([d]) => d)].sort((a, b) => a - b));
     expect(log.at(-1)![0]).toBe(1);
+  });
+
+  it('names each value by its own node when a node id repeats', async () => {
+    // The repeated entry counts once, as on one worker; every later node keeps its own values.
+    const repeated = { nodes: [g.nodes[0], g.nodes[1], g.nodes[0], ...g.nodes.slice(2)], edges: g.edges };
+    const answer = await runGraphMetrics(repeated, () => fakeWorker() as unknown as Worker, { workers: 3, splitAbove: 0 });
+    const single = computeCentrality(repeated);
+    for (const key of ['betweenness', 'closeness', 'degree'] as const) {
+      expect(Object.keys(answer.metrics[key])).toEqual(Object.keys(single[key]));
+      for (const id of Object.keys(single[key])) expect(answer.metrics[key][id]).toBeCloseTo(single[key][id], 12);
+    }
   });
 
   it('stays on one worker below the threshold, and one failing block ends every worker', async () => {
@@ -134,8 +161,8 @@ describe('centralities shared among workers', () => {
 
     const started: ReturnType<typeof fakeWorker>[] = [];
     let blocks = 0;
-    const flaky: typeof answerGraphMetricsRequest = (req, reply) =>
-      (req as { type: string }).type === 'brandes' && ++blocks === 5 ? reply({ error: 'out of memory' }) : answerGraphMetricsRequest(req, reply);
+    const flaky: typeof answerGraphMetricsRequest = (req, reply, memory) =>
+      (req as { type: string }).type === 'brandes' && ++blocks === 5 ? reply({ error: 'out of memory' }) : answerGraphMetricsRequest(req, reply, memory);
     await expect(
       runGraphMetrics(g, () => {
         const w = fakeWorker(flaky);
@@ -150,8 +177,19 @@ describe('centralities shared among workers', () => {
   it('answers shared-computation requests with bad parts with "Invalid graph data"', () => {
     const got: unknown[] = [];
     answerGraphMetricsRequest({ type: 'brandes', start: [0, 1], list: new Int32Array(0), from: 0, to: 1 }, (r) => got.push(r));
-    answerGraphMetricsRequest({ type: 'prepare', graph: { ids: ['a'], sources: ['a'], targets: [], weights: new Float64Array(1) } }, (r) => got.push(r));
-    answerGraphMetricsRequest({ type: 'prepare' }, (r) => got.push(r));
-    expect(got).toEqual(Array(3).fill({ error: 'Invalid graph data' }));
+    const ends = (...v: number[]) => Int32Array.from(v);
+    for (const graph of [
+      undefined,
+      { ids: ['a'], sources: ['a'], targets: [], weights: new Float64Array(1) },
+      { ids: ['a', 'b'], src: ends(0), dst: ends(), weight: new Float64Array(1), edgeEntries: 1 },
+      { ids: ['a', 'b'], src: ends(0), dst: ends(2), weight: new Float64Array(1), edgeEntries: 1 },
+      { ids: ['a', 'b'], src: ends(0), dst: ends(1), weight: new Float64Array(1), edgeEntries: 0 },
+      { ids: ['a', 7], src: ends(0), dst: ends(1), weight: new Float64Array(1), edgeEntries: 1 },
+    ]) answerGraphMetricsRequest({ type: 'prepare', graph }, (r) => got.push(r));
+    // Rows whose plan names a node that is not there.
+    const rows = { start: ends(0, 1, 2), list: ends(1, 0), label: ends(0, 1), sources: ends(0, 5), times: new Float64Array(2),
+      memberStart: ends(0, 1, 2), members: ends(0, 1), leaves: ends(0, 0) };
+    answerGraphMetricsRequest({ type: 'brandes', rows, from: 0, to: 2 }, (r) => got.push(r));
+    expect(got).toEqual(Array(8).fill({ error: 'Invalid graph data' }));
   });
 });

@@ -1,12 +1,17 @@
 // Starts the graph-metrics module worker; Vite bundles it as its own chunk.
 import {
   BlockSum,
-  compactGraphOf,
-  finishCentrality,
+  CENTRALITY_BLOCKS,
+  CENTRALITY_KEYS,
+  centralityValues,
+  compactGraphSteps,
+  type CompactGraph,
   sourceBlocks,
   type CentralityGraph,
   type CentralityMetrics,
   type CentralityPartRequest,
+  type SearchPlan,
+  type SharedRows,
   type GraphCommunity,
   type GraphMetricsInput,
   type GraphMetricsResponse,
@@ -59,7 +64,10 @@ function onAbort(signal: AbortSignal | undefined, fail: (e: Error) => void): () 
   return () => signal.removeEventListener('abort', abort);
 }
 
-/** About 5 s of searches on one worker of this machine (30,000 call-graph nodes take some 75 s). */
+/** The longest the graph is read on the calling thread before it gives way to other tasks. */
+const SLICE_MS = 8;
+
+/** At most a second or two of searches on one worker of this machine; above it the searches are shared. */
 export const SPLIT_CENTRALITY_ABOVE = 3e8;
 
 function defaultWorkers(): number {
@@ -98,10 +106,8 @@ function runShared(
   signal?: AbortSignal,
 ): Promise<GraphMetricsAnswer> {
   return new Promise((resolve, reject) => {
-    const compact = compactGraphOf(graph as GraphMetricsInput);
-    const n = compact.ids.length;
-    const blocks = sourceBlocks(n);
-    const count = Math.max(1, Math.min(wanted, blocks.length));
+    // Read in slices of a few milliseconds below, while the workers start.
+    let compact: CompactGraph | null = null;
     const pool: Worker[] = [];
     let settled = false;
     let detach = () => {};
@@ -115,27 +121,61 @@ function runShared(
       stop();
       reject(e instanceof Error ? e : new Error(String(e)));
     };
-    const sum = new BlockSum(n);
+    // The planned sources are known once the first worker has read the graph.
+    let sum: BlockSum | null = null;
+    let blocks: Array<[number, number]> = [];
     let rows: CentralityGraph | null = null;
+    let plan: SearchPlan | null = null;
+    let shared: SharedRows | null = null;
+    const given = new Set<Worker>();
     let communities: GraphCommunity[] | null = null;
     let eigenvector: Float64Array | null = null;
     let nextBlock = 0;
     let blocksDone = 0;
+    // Workers beyond the blocks would only wait; so would more than one per block.
+    const count = Math.max(1, Math.min(wanted, CENTRALITY_BLOCKS));
     // The first worker reads the graph (rows, communities, eigenvector:
     // about a block's worth of work each); then every worker takes blocks.
-    const units = blocks.length + 3;
+    const units = () => blocks.length + 3;
     const report = () =>
-      onProgress?.((blocksDone + (rows ? 1 : 0) + (communities ? 1 : 0) + (eigenvector ? 1 : 0)) / units, count);
+      onProgress?.((blocksDone + (rows ? 1 : 0) + (communities ? 1 : 0) + (eigenvector ? 1 : 0)) / units(), count);
     const finishIfDone = () => {
-      if (settled || !rows || !communities || !eigenvector || !sum.complete) return;
+      if (settled || !rows || !plan || !sum || !communities || !eigenvector || !sum.complete) return;
       settled = true;
       stop();
-      resolve({ communities, metrics: finishCentrality(rows, sum.betweenness, sum.closeness, eigenvector) });
+      // The values named by node id a few thousand per task: at 30,000
+      // nodes all four metrics at once would hold this thread for well over 100 ms.
+      const values = centralityValues(rows, plan, sum.betweenness, sum.closeness, eigenvector);
+      const ids = rows.ids;
+      const found = communities;
+      const metrics = {} as CentralityMetrics;
+      for (const key of CENTRALITY_KEYS) metrics[key] = {};
+      let key = 0;
+      let at = 0;
+      const nameNext = () => {
+        if (signal?.aborted) return reject(new GraphMetricsCancelled());
+        const until = performance.now() + SLICE_MS;
+        for (; key < CENTRALITY_KEYS.length; key++, at = 0) {
+          const named = metrics[CENTRALITY_KEYS[key]];
+          const v = values[CENTRALITY_KEYS[key]];
+          for (; at < ids.length; at++) {
+            if ((at & 1023) === 0 && performance.now() >= until) {
+              setTimeout(nameNext, 0);
+              return;
+            }
+            named[ids[at]] = v[at];
+          }
+        }
+        resolve({ communities: found, metrics });
+      };
+      setTimeout(nameNext, 0);
     };
     const postBlock = (w: Worker) => {
-      if (!rows || nextBlock >= blocks.length) return;
+      if (!shared || nextBlock >= blocks.length) return;
       const [from, to] = blocks[nextBlock++];
-      const request: CentralityPartRequest = { type: 'brandes', start: rows.start, list: rows.list, from, to };
+      // The rows cross to each worker once, with its first block.
+      const request: CentralityPartRequest = given.has(w) ? { type: 'brandes', from, to } : { type: 'brandes', rows: shared, from, to };
+      given.add(w);
       w.postMessage(request);
     };
     for (let i = 0; i < count; i++) {
@@ -152,11 +192,16 @@ function runShared(
         const r = event.data;
         if ('error' in r) return fail(new Error(r.error));
         if (r.type === 'rows') {
-          rows = { ids: compact.ids, start: r.start, list: r.list, edgeDegree: r.edgeDegree };
+          shared = r.rows;
+          // What the finish reads of the graph: the ids and the degrees.
+          rows = { ids: compact!.ids, start: r.rows.start, list: r.rows.list, edgeDegree: r.edgeDegree };
+          plan = r.rows;
+          blocks = sourceBlocks(plan.sources.length);
+          sum = new BlockSum(rows.ids.length, plan.sources.length);
           // Two blocks queued per worker, so none waits for its next one while this thread is busy.
           for (let k = 0; k < 2; k++) for (const other of pool) postBlock(other);
         } else if (r.type === 'brandes') {
-          sum.add(r.part);
+          sum?.add(r.part);
           blocksDone++;
           postBlock(w);
         } else if (r.type === 'communities') communities = r.communities;
@@ -170,9 +215,31 @@ function runShared(
       };
     }
     detach = onAbort(signal, fail);
-    const prepare: CentralityPartRequest = { type: 'prepare', graph: compact };
-    pool[0].postMessage(prepare);
     report();
+    const steps = compactGraphSteps(graph as GraphMetricsInput);
+    const slice = () => {
+      if (settled) return;
+      try {
+        const until = performance.now() + SLICE_MS;
+        for (let r = steps.next(); ; r = steps.next()) {
+          if (r.done) {
+            compact = r.value;
+            break;
+          }
+          if (performance.now() >= until) {
+            setTimeout(slice, 0);
+            return;
+          }
+        }
+      } catch (e) {
+        fail(e);
+        return;
+      }
+      const prepare: CentralityPartRequest = { type: 'prepare', graph: compact };
+      // The edge arrays move to the first worker; only the ids are copied.
+      pool[0].postMessage(prepare, [compact.src.buffer, compact.dst.buffer, compact.weight.buffer]);
+    };
+    slice();
   });
 }
 

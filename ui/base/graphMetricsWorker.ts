@@ -1,13 +1,16 @@
-// Module worker of the graph metrics. It keeps nothing between requests:
-// each message carries the whole graph (or the compact rows of one block of
-// a shared computation) and gets its reply (two for "both").
-import { answerGraphMetricsRequest, type GraphMetricsResponse } from './graphMetrics';
+// Module worker of the graph metrics. Each request carries the whole graph
+// and gets its reply (two for "both"); of a shared computation, only the
+// first block carries the neighbour rows, which the worker keeps for the
+// blocks after it (the worker ends with the computation).
+import { answerGraphMetricsRequest, type GraphMetricsMemory, type GraphMetricsResponse } from './graphMetrics';
 
 const scope = self as unknown as {
   onmessage: ((event: MessageEvent) => void) | null;
   postMessage: (message: GraphMetricsResponse, transfer?: Transferable[]) => void;
 };
 
+const memory: GraphMetricsMemory = {};
+
 scope.onmessage = (event: MessageEvent) => {
-  answerGraphMetricsRequest(event.data, (reply, transfer) => scope.postMessage(reply, transfer ?? []));
+  answerGraphMetricsRequest(event.data, (reply, transfer) => scope.postMessage(reply, transfer ?? []), memory);
 };
