@@ -13,7 +13,8 @@ import { isLargeRecordList } from '../base/workSize';
 import type { RenderEdge, RenderNode } from './graphRenderer';
 import { tooltipPosition } from './graphTools';
 import { FloatingBox, GraphTooltip, MenuItem, type MenuPlace, type TooltipRow } from './GraphMenus';
-import { layoutOnWorker } from './layoutOnWorker';
+import { layoutOnWorker, type LayoutRequest } from './layoutOnWorker';
+import { heldUntilDrawn } from './heldUntilDrawn';
 import { drawsLean, layoutAnimatesFor, layoutOnWorkerFor } from './graphLimits';
 import { chooseRenderer, rendererSetting, webglAvailable, type GraphPointer, type GraphRendererEvents } from './graphRenderer';
 import { useGraphRenderer } from './useGraphRenderer';
@@ -148,6 +149,26 @@ function LacNetworkGraph({ graph, first }: { graph: LacGraphData; first: SlicedG
     markSpan('elements', at);
     return made;
   }, [graph, first, hiddenNodes, hiddenEdges]);
+  // A layout on the worker; its frames and result reach the drawing through `show`, which a large graph's
+  // first layout holds until the drawing is filled (the latest frame kept).
+  const workerLayout = useCallback((request: LayoutRequest, show: (put: () => void) => void) => {
+    if (!renderer) return;
+    // A large graph's ForceAtlas2 frames are drawn as they come, the first one framed.
+    let frames = 0;
+    const job = layoutOnWorker(request, undefined, (p) => show(() => renderer.place(p, frames++ === 0, true)));
+    layoutRef.current = { stop: job.cancel };
+    // A layout that fails leaves the nodes where its last frame put them, with their links.
+    job.done.then((p) => show(() => {
+      renderer.place(p, true);
+      setLayoutState('settled');
+    })).catch((e: Error) => {
+      if (e.message === 'Layout cancelled') return;
+      show(() => {
+        renderer.place(renderer.positions(), false);
+        setLayoutState('settled');
+      });
+    });
+  }, [renderer]);
   const runLayout = useCallback(() => {
     if (!renderer) return;
     layoutRef.current?.stop();
@@ -158,24 +179,12 @@ function LacNetworkGraph({ graph, first }: { graph: LacGraphData; first: SlicedG
       return;
     }
     // The force-directed layout is quadratic: a large graph is laid out off the window's thread.
-    // A large graph's ForceAtlas2 frames are drawn as they come, the first one framed.
-    let frames = 0;
-    const job = layoutOnWorker({
+    workerLayout({
       ...renderer.layoutInput(),
       edges: elements.edges.map((e) => ({ source: e.source, target: e.target })),
       options: { ...LAC_LAYOUT, randomize: true },
-    }, undefined, (p) => renderer.place(p, frames++ === 0, true));
-    layoutRef.current = { stop: job.cancel };
-    // A layout that fails leaves the nodes where its last frame put them, with their links.
-    job.done.then((p) => {
-      renderer.place(p, true);
-      setLayoutState('settled');
-    }).catch((e: Error) => {
-      if (e.message === 'Layout cancelled') return;
-      renderer.place(renderer.positions(), false);
-      setLayoutState('settled');
-    });
-  }, [renderer, elements]);
+    }, (put) => put());
+  }, [renderer, elements, workerLayout]);
   const [building, setBuilding] = useState(true);
   // Whether the layout still moves the nodes (for the checks and benchmarks that wait for it).
   const [layoutState, setLayoutState] = useState<'laying' | 'settled'>('laying');
@@ -185,23 +194,39 @@ function LacNetworkGraph({ graph, first }: { graph: LacGraphData; first: SlicedG
     const cols = Math.ceil(Math.sqrt(elements.nodes.length));
     const at = new Map<string, Position>(elements.nodes.map((n, i) => [n.id, { x: (i % cols) * 60, y: Math.floor(i / cols) * 60 }]));
     setBuilding(true);
-    const drawn = () => {
-      renderer.fit();
-      setBuilding(false);
-      runLayout();
-    };
     // The layout starts at once: a large graph waits for it without its links.
     if (!lean || !renderer.drawSteps) {
       renderer.draw(elements.nodes, elements.edges, at, true);
-      drawn();
+      renderer.fit();
+      setBuilding(false);
+      runLayout();
       return;
     }
     // A large graph's drawing is filled in slices, the page free meanwhile; the renderer starts on it once.
+    // Its layout needs only the elements, so the worker starts now, beside the drawing: what it sends before
+    // the drawing is filled waits (the latest frame alone), then goes in.
     const stop = new AbortController();
-    runSliced(renderer.drawSteps(elements.nodes, elements.edges, at, true), { budgetMs: SLICE_MS, signal: stop.signal }).then(drawn, (e: Error) => {
+    const held = heldUntilDrawn();
+    layoutRef.current?.stop();
+    setLayoutState('laying');
+    const box = container.current;
+    workerLayout({
+      nodes: elements.nodes.map((n) => ({ id: n.id, x: at.get(n.id)!.x, y: at.get(n.id)!.y, size: n.size })),
+      box: { width: box?.clientWidth ?? 0, height: box?.clientHeight ?? 0 },
+      edges: elements.edges.map((e) => ({ source: e.source, target: e.target })),
+      options: { ...LAC_LAYOUT, randomize: true },
+    }, held.put);
+    runSliced(renderer.drawSteps(elements.nodes, elements.edges, at, true), { budgetMs: SLICE_MS, signal: stop.signal }).then(() => {
+      renderer.fit();
+      setBuilding(false);
+      held.drawn();
+    }, (e: Error) => {
       if (e.name !== 'AbortError') throw e;
     });
-    return () => stop.abort();
+    return () => {
+      stop.abort();
+      layoutRef.current?.stop();
+    };
     // Only new elements start a layout, not a new layout function.
   }, [renderer, elements]);
   useEffect(() => () => layoutRef.current?.stop(), []);

@@ -4,7 +4,7 @@
 import Graph from 'graphology';
 import Sigma from 'sigma';
 import {
-  drawDiscNodeLabel, drawStraightEdgeLabel, EdgeArrowProgram, EdgeRectangleProgram, NodeCircleProgram, NodePointProgram,
+  drawDiscNodeLabel, drawStraightEdgeLabel, EdgeArrowProgram, EdgeLineProgram, EdgeRectangleProgram, NodeCircleProgram, NodePointProgram,
   type EdgeProgramType, type NodeProgramType,
 } from 'sigma/rendering';
 import type { Position } from './graphLayouts';
@@ -15,6 +15,7 @@ import { markSpan } from './graphMarks';
 import { runToEnd, type Steps } from '../base/slicedWork';
 import { LABEL_SCREEN_PX } from './labelsByZoom';
 import { frameWriter, sigmaFrameSink, type FrameWriter } from './frameWriter';
+import { drawsHairlines } from './graphLimits';
 
 /** Node labels show from this zoom on, edge labels from the second, as on the canvas. */
 const LABEL_ZOOM = 0.7;
@@ -99,8 +100,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   let order: string[] | null = null;
   const sigmaAt = performance.now();
   const sigma = new Sigma(graph, container, {
-    nodeProgramClasses: { circle: lazyProgram(NodeCircleProgram), square: lazyProgram(NodePointProgram) },
-    edgeProgramClasses: { line: lazyProgram(EdgeRectangleProgram), arrow: lazyProgram(EdgeArrowProgram) },
+    nodeProgramClasses: { circle: lazyProgram(NodeCircleProgram), square: lazyProgram(NodePointProgram), dot: lazyProgram(NodePointProgram) },
+    edgeProgramClasses: { line: lazyProgram(EdgeRectangleProgram), arrow: lazyProgram(EdgeArrowProgram), hairline: lazyProgram(EdgeLineProgram) },
     // A large graph moves without its links and labels, as on the canvas, and gets them back when it rests.
     hideEdgesOnMove: options.lean,
     hideLabelsOnMove: options.lean,
@@ -335,19 +336,22 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       const next = newGraph();
       const alone = lean ? newGraph() : null;
       const total = nextNodes.length + nextEdges.length;
+      // The largest drawings: every node one point (one vertex, not three) and every link a hairline.
+      const huge = drawsHairlines(total);
+      const line = huge ? 'hairline' : 'line';
       let done = 0;
       for (const n of nextNodes) {
         if (++done % DRAW_STEP === 0) yield done / total;
         const p = at.get(n.id) ?? before.get(n.id) ?? { x: 0, y: 0 };
         const a: NodeAttributes = {
-          x: p.x, y: -p.y, size: n.size / 2, color: n.color, label: n.label, type: n.shape === 'square' ? 'square' : 'circle', base: n,
+          x: p.x, y: -p.y, size: n.size / 2, color: n.color, label: n.label, type: huge ? 'dot' : n.shape === 'square' ? 'square' : 'circle', base: n,
         };
         next.addNode(n.id, a);
         alone?.addNode(n.id, a);
       }
       for (const e of nextEdges) {
         if (++done % DRAW_STEP === 0) yield done / total;
-        if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : 'line', label: e.label ?? '', base: e });
+        if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : line, label: e.label ?? '', base: e });
       }
       // Nothing of the drawing changes before the graphs are full: steps left unfinished leave it as it was.
       if (killed) return;
