@@ -158,14 +158,13 @@ function LacNetworkGraph({ graph, first }: { graph: LacGraphData; first: SlicedG
     const job = layoutOnWorker(request, undefined, (p) => show(() => renderer.place(p, frames++ === 0, true)));
     layoutRef.current = { stop: job.cancel };
     // A layout that fails leaves the nodes where its last frame put them, with their links.
+    // The largest drawings get their links back in slices: settled once they are drawn.
     job.done.then((p) => show(() => {
-      renderer.place(p, true);
-      setLayoutState('settled');
+      void Promise.resolve(renderer.place(p, true)).then(() => setLayoutState('settled'));
     })).catch((e: Error) => {
       if (e.message === 'Layout cancelled') return;
       show(() => {
-        renderer.place(renderer.positions(), false);
-        setLayoutState('settled');
+        void Promise.resolve(renderer.place(renderer.positions(), false)).then(() => setLayoutState('settled'));
       });
     });
   }, [renderer]);

@@ -12,9 +12,9 @@ import type { GraphMark, GraphPointer, GraphRenderer, GraphRendererEvents, Graph
 import { canvasBlob, drawGraphPicture } from './graphPicture';
 import type { LayoutRequest } from './layoutOnWorker';
 import { markSpan } from './graphMarks';
-import { runToEnd, type Steps } from '../base/slicedWork';
+import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
 import { LABEL_SCREEN_PX } from './labelsByZoom';
-import { frameWriter, sigmaFrameSink, type FrameWriter } from './frameWriter';
+import { frameWriter, holdPaint, releasePaint, sigmaFrameSink, type FrameWriter } from './frameWriter';
 import { drawsHairlines } from './graphLimits';
 
 /** Node labels show from this zoom on, edge labels from the second, as on the canvas. */
@@ -98,6 +98,17 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   let shown: ((p: Position) => Position) | null = null;
   let writer: FrameWriter | null = null;
   let order: string[] | null = null;
+  // The largest drawings move without links in the very graph sigma draws, and get them at the layout's end,
+  // added in slices with sigma's paint held: sigma handles each added link on its own, so the one processing
+  // left at the end no longer reads every node and link into its caches first. These are the links not yet added.
+  let pendingEdges: readonly RenderEdge[] | null = null;
+  let linking: AbortController | null = null;
+  const stopLinking = () => {
+    if (!linking) return;
+    linking.abort();
+    linking = null;
+    releasePaint(sigma);
+  };
   const sigmaAt = performance.now();
   const sigma = new Sigma(graph, container, {
     nodeProgramClasses: { circle: lazyProgram(NodeCircleProgram), square: lazyProgram(NodePointProgram), dot: lazyProgram(NodePointProgram) },
@@ -325,19 +336,22 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   function* drawSteps(nextNodes: readonly RenderNode[], nextEdges: readonly RenderEdge[], at: ReadonlyMap<string, Position>, moving = false): Steps<void> {
       const drawAt = performance.now();
       writer?.stop();
+      stopLinking();
       shown = null;
       order = null;
       const before = positions();
       // A large graph a layout moves at once starts without its links (the layout's frames would drop them):
       // one processing of the nodes alone now, one of the whole graph when it settles.
       const lean = moving && options.lean === true && nextEdges.length > 0;
+      // The largest drawings: every node one point (one vertex, not three) and every link a hairline; a layout's
+      // drawing of them has its links added only at the layout's end.
+      const huge = drawsHairlines(nextNodes.length + nextEdges.length);
+      const deferred = lean && huge;
       // Filled before sigma sees them (sigma would otherwise handle every added element on its own), the
       // nodes' graph with the very attribute objects of the whole one.
       const next = newGraph();
-      const alone = lean ? newGraph() : null;
+      const alone = lean && !deferred ? newGraph() : null;
       const total = nextNodes.length + nextEdges.length;
-      // The largest drawings: every node one point (one vertex, not three) and every link a hairline.
-      const huge = drawsHairlines(total);
       const line = huge ? 'hairline' : 'line';
       let done = 0;
       for (const n of nextNodes) {
@@ -349,7 +363,7 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
         next.addNode(n.id, a);
         alone?.addNode(n.id, a);
       }
-      for (const e of nextEdges) {
+      for (const e of deferred ? [] : nextEdges) {
         if (++done % DRAW_STEP === 0) yield done / total;
         if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : line, label: e.label ?? '', base: e });
       }
@@ -358,7 +372,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       nodes = nextNodes;
       edges = nextEdges;
       graph = next;
-      bare = alone;
+      bare = deferred ? next : alone;
+      pendingEdges = deferred ? nextEdges : null;
       hasEdgeLabels = nextEdges.some((e) => e.label);
       if (sigma.getSetting('renderEdgeLabels') !== hasEdgeLabels) sigma.setSetting('renderEdgeLabels', hasEdgeLabels);
       for (const id of [...selection]) if (!graph.hasNode(id) && !graph.hasEdge(id)) selection.delete(id);
@@ -374,6 +389,50 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       labelsByZoom();
   }
 
+  /** The layout's end of a drawing whose links wait: positions written, the links added in slices, one processing. */
+  function placeWithLinks(next: ReadonlyMap<string, Position>, placeAt: number): Promise<void> {
+    writer?.stop();
+    stopLinking();
+    graph.forEachNode((id, a) => {
+      const p = next.get(id);
+      if (p) {
+        a.x = p.x;
+        a.y = -p.y;
+      }
+    });
+    const links = pendingEdges ?? [];
+    const into = graph;
+    const own = new AbortController();
+    linking = own;
+    holdPaint(sigma);
+    function* steps(): Steps<void> {
+      const line = drawsHairlines(into.order + links.length) ? 'hairline' : 'line';
+      for (let k = 0; k < links.length; k++) {
+        if (k % DRAW_STEP === DRAW_STEP - 1) yield k / links.length;
+        const e = links[k];
+        if (into.hasNode(e.source) && into.hasNode(e.target) && !into.hasEdge(e.id)) {
+          into.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : line, label: e.label ?? '', base: e });
+        }
+      }
+    }
+    return runSliced(steps(), { budgetMs: 10, signal: own.signal }).then(() => {
+      if (linking !== own || killed) return;
+      linking = null;
+      pendingEdges = null;
+      bare = null;
+      shown = null;
+      sigma.setCustomBBox(null);
+      releasePaint(sigma);
+      // One processing of the whole graph (sigma's caches of every element are filled) and its paint, at once:
+      // a partial refresh of nothing reindexes (the links added asked for it) without reading any element again.
+      sigma.refresh({ partialGraph: { nodes: [] } });
+      labelsByZoom();
+      markSpan('frameWithLinks', placeAt);
+    }, (e: Error) => {
+      if (e.name !== 'AbortError') throw e;
+    });
+  }
+
   return {
     kind: 'webgl',
     draw(nextNodes, nextEdges, at, moving = false) {
@@ -385,9 +444,12 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       // Positions are written in place, without the graph's update event: sigma would reprocess
       // every node on the event and again in the refresh below.
       if (fit) camera.setState({ x: 0.5, y: 0.5, ratio: 1, angle: 0 });
-      const lean = moving && options.lean && graph.size > 0;
+      const lean = moving && options.lean && (graph.size > 0 || pendingEdges !== null);
       const wanted = lean ? (bare ??= nodesOf(graph)) : graph;
       const placeAt = performance.now();
+      if (!moving && pendingEdges) return placeWithLinks(next, placeAt);
+      // A layout started anew while the links of the last one go in: its frames take the drawing as it stands.
+      stopLinking();
       if (lean && sigma.getGraph() === wanted) {
         // A frame of a graph already drawn without its links: written in slices into sigma's buffers,
         // each slice's nodes rewritten alone, one paint per animation frame; no reprocessing of the graph.
@@ -461,6 +523,7 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       resizes?.disconnect();
       clearTimeout(settle);
       writer?.stop();
+      linking?.abort();
       killed = true;
       delete (container as HTMLElement & { kestriumSigma?: Sigma }).kestriumSigma;
       sigma.kill();
