@@ -232,5 +232,11 @@ it('LAC network graph of a tower dump: drawn, settled, longest task, memory', as
     };
   }, clickedAt);
   console.log(`  marks: ${spans.marks.join(' ')}\n  blocks over 300 ms: ${spans.blocks.join(' ')}`);
+  // Every number, handset, tower and link is drawn once settled.
+  const drawnGraph = await page.evaluate(() => {
+    const sigma = (document.querySelector('[data-testid=graph-canvas]') as HTMLElement & { kestriumSigma?: { getGraph(): { order: number; size: number } } }).kestriumSigma;
+    return sigma ? `${sigma.getGraph().order} nodes, ${sigma.getGraph().size} links` : 'no WebGL renderer';
+  });
+  if (drawnGraph !== counts) throw new Error(`drawn: ${drawnGraph}; the view counts ${counts}`);
   console.log(`LAC tower dump of ${TOWER_RECORDS} records, ${counts}: drawn after ${((drawn - t0) / 1000).toFixed(1)} s (goal 10 s), settled after ${((settled - t0) / 1000).toFixed(1)} s (goal 30 s), longest task ${Math.max(atDrawn.longest, p.longest).toFixed(0)} ms (goal 200 ms), heap ${p.heapMB.toFixed(0)} MB (goal under 1,500 MB for the page)`);
 });
