@@ -15,7 +15,7 @@ import { tooltipPosition } from './graphTools';
 import { FloatingBox, GraphTooltip, MenuItem, type MenuPlace, type TooltipRow } from './GraphMenus';
 import { layoutOnWorker, type LayoutRequest } from './layoutOnWorker';
 import { heldUntilDrawn } from './heldUntilDrawn';
-import { drawsLean, layoutAnimatesFor, layoutOnWorkerFor } from './graphLimits';
+import { drawsLean, layoutAnimatesFor, layoutBesideDrawingFor, layoutOnWorkerFor } from './graphLimits';
 import { chooseRenderer, rendererSetting, webglAvailable, type GraphPointer, type GraphRendererEvents } from './graphRenderer';
 import { useGraphRenderer } from './useGraphRenderer';
 import type { Position } from './graphLayouts';
@@ -202,9 +202,19 @@ function LacNetworkGraph({ graph, first }: { graph: LacGraphData; first: SlicedG
       return;
     }
     // A large graph's drawing is filled in slices, the page free meanwhile; the renderer starts on it once.
-    // Its layout needs only the elements, so the worker starts now, beside the drawing: what it sends before
-    // the drawing is filled waits (the latest frame alone), then goes in.
     const stop = new AbortController();
+    if (!layoutBesideDrawingFor(elements.nodes.length)) {
+      runSliced(renderer.drawSteps(elements.nodes, elements.edges, at, true), { budgetMs: SLICE_MS, signal: stop.signal }).then(() => {
+        renderer.fit();
+        setBuilding(false);
+        runLayout();
+      }, (e: Error) => {
+        if (e.name !== 'AbortError') throw e;
+      });
+      return () => stop.abort();
+    }
+    // The largest graph's layout needs only the elements, so the worker starts now, beside the drawing: what it
+    // sends before the drawing is filled waits (the latest frame alone), then goes in.
     const held = heldUntilDrawn();
     layoutRef.current?.stop();
     setLayoutState('laying');

@@ -46,6 +46,15 @@ export const MULTILEVEL_NODES = 20_000;
  */
 export const HUGE_LAYOUT_NODES = 100_000;
 
+/**
+ * Whether a graph's layout starts beside the filling of its drawing rather
+ * after it: for the largest, whose layout takes many seconds; a smaller one's
+ * request would only hold up its first drawing.
+ */
+export function layoutBesideDrawingFor(nodes: number): boolean {
+  return nodes > HUGE_LAYOUT_NODES;
+}
+
 /** Above this many stored CDR records the call network's graph data and first elements are made in slices. */
 export const SLICED_GRAPH_RECORDS = LARGE_RECORD_LIST;
 
