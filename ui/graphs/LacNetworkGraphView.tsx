@@ -13,7 +13,7 @@ import { isLargeRecordList } from '../base/workSize';
 import type { RenderEdge, RenderNode } from './graphRenderer';
 import { tooltipPosition } from './graphTools';
 import { FloatingBox, GraphTooltip, MenuItem, type MenuPlace, type TooltipRow } from './GraphMenus';
-import { layoutOnWorker, type LayoutRequest } from './layoutOnWorker';
+import { layoutOnWorker, packGraphSteps, type LayoutRequest, type PackedGraph } from './layoutOnWorker';
 import { heldUntilDrawn } from './heldUntilDrawn';
 import { drawsLean, layoutAnimatesFor, layoutBesideDrawingFor, layoutOnWorkerFor } from './graphLimits';
 import { chooseRenderer, rendererSetting, webglAvailable, type GraphPointer, type GraphRendererEvents } from './graphRenderer';
@@ -151,11 +151,11 @@ function LacNetworkGraph({ graph, first }: { graph: LacGraphData; first: SlicedG
   }, [graph, first, hiddenNodes, hiddenEdges]);
   // A layout on the worker; its frames and result reach the drawing through `show`, which a large graph's
   // first layout holds until the drawing is filled (the latest frame kept).
-  const workerLayout = useCallback((request: LayoutRequest, show: (put: () => void) => void) => {
+  const workerLayout = useCallback((request: LayoutRequest, show: (put: () => void) => void, packed?: PackedGraph | null) => {
     if (!renderer) return;
     // A large graph's ForceAtlas2 frames are drawn as they come, the first one framed.
     let frames = 0;
-    const job = layoutOnWorker(request, undefined, (p) => show(() => renderer.place(p, frames++ === 0, true)));
+    const job = layoutOnWorker(request, undefined, (p) => show(() => renderer.place(p, frames++ === 0, true)), packed);
     layoutRef.current = { stop: job.cancel };
     // A layout that fails leaves the nodes where its last frame put them, with their links.
     // The largest drawings get their links back in slices: settled once they are drawn.
@@ -219,12 +219,16 @@ function LacNetworkGraph({ graph, first }: { graph: LacGraphData; first: SlicedG
     layoutRef.current?.stop();
     setLayoutState('laying');
     const box = container.current;
-    workerLayout({
-      nodes: elements.nodes.map((n) => ({ id: n.id, x: at.get(n.id)!.x, y: at.get(n.id)!.y, size: n.size })),
+    const request: LayoutRequest = {
+      nodes: elements.nodes.map((n, i) => ({ id: n.id, x: (i % cols) * 60, y: Math.floor(i / cols) * 60, size: n.size })),
       box: { width: box?.clientWidth ?? 0, height: box?.clientHeight ?? 0 },
-      edges: elements.edges.map((e) => ({ source: e.source, target: e.target })),
+      edges: elements.edges,
       options: { ...LAC_LAYOUT, randomize: true },
-    }, held.put);
+    };
+    // Packed in slices too, beside the drawing's.
+    runSliced(packGraphSteps(request), { budgetMs: SLICE_MS, signal: stop.signal }).then((packed) => workerLayout(request, held.put, packed), (e: Error) => {
+      if (e.name !== 'AbortError') throw e;
+    });
     runSliced(renderer.drawSteps(elements.nodes, elements.edges, at, true), { budgetMs: SLICE_MS, signal: stop.signal }).then(() => {
       renderer.fit();
       setBuilding(false);

@@ -103,7 +103,13 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   // left at the end no longer reads every node and link into its caches first. These are the links not yet added.
   let pendingEdges: readonly RenderEdge[] | null = null;
   let linking: AbortController | null = null;
+  // Whether such a drawing's nodes are being added to the graph sigma draws, its paint held.
+  let filling = false;
   const stopLinking = () => {
+    if (filling) {
+      filling = false;
+      releasePaint(sigma);
+    }
     if (!linking) return;
     linking.abort();
     linking = null;
@@ -348,9 +354,17 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       const huge = drawsHairlines(nextNodes.length + nextEdges.length);
       const deferred = lean && huge;
       // Filled before sigma sees them (sigma would otherwise handle every added element on its own), the
-      // nodes' graph with the very attribute objects of the whole one.
+      // nodes' graph with the very attribute objects of the whole one. The largest are filled while sigma
+      // draws them, its paint held: sigma reads each added node into its caches on its own, a slice at a
+      // time, and the one processing at the end no longer reads every node first (the drawing is empty meanwhile).
       const next = newGraph();
       const alone = lean && !deferred ? newGraph() : null;
+      if (deferred) {
+        // Held after the switch: sigma's paint, which the switch runs at once, drops a pending one.
+        sigma.setGraph(next);
+        holdPaint(sigma);
+        filling = true;
+      }
       const total = nextNodes.length + nextEdges.length;
       const line = huge ? 'hairline' : 'line';
       let done = 0;
@@ -367,7 +381,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
         if (++done % DRAW_STEP === 0) yield done / total;
         if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : line, label: e.label ?? '', base: e });
       }
-      // Nothing of the drawing changes before the graphs are full: steps left unfinished leave it as it was.
+      // Nothing of the drawing changes before the graphs are full (but for the largest): steps left unfinished
+      // leave it as it was.
       if (killed) return;
       nodes = nextNodes;
       edges = nextEdges;
@@ -383,8 +398,13 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       // From the first step to the last (in slices, the page's turns between them included).
       markSpan('rendererGraph', drawAt);
       const setAt = performance.now();
-      // Processes and draws the new graph at once.
-      sigma.setGraph(alone ?? next);
+      // Processes and draws the new graph at once; the largest, already sigma's, by a partial refresh of
+      // nothing (it reindexes, as the added nodes asked, without reading any node again).
+      if (deferred) {
+        filling = false;
+        releasePaint(sigma);
+        sigma.refresh({ partialGraph: { nodes: [] } });
+      } else sigma.setGraph(alone ?? next);
       markSpan('firstProcessing', setAt);
       labelsByZoom();
   }
