@@ -34,6 +34,8 @@ function heaviest(profile: CpuProfile, count = 20): string {
 const TOWER_RECORDS = Number(process.env.GRAPH_BENCH_TOWER_RECORDS ?? 194_675);
 const SIZES = (process.env.GRAPH_BENCH_NODES ?? '5000 20000').split(/\s+/).filter(Boolean).map(Number);
 const WAIT_MS = Number(process.env.GRAPH_BENCH_WAIT_S ?? 240) * 1000;
+/** GRAPH_BENCH_SHOT=<folder>: a screenshot of the tower dump's graph once settled. */
+const SHOT = process.env.GRAPH_BENCH_SHOT;
 /** GRAPH_BENCH_PROFILE=<file>: a CPU profile of the page from the tower dump's click to its settled layout, with its heaviest functions printed. */
 const PROFILE = process.env.GRAPH_BENCH_PROFILE;
 /** A LAC dump of `nodes` nodes: 45 % numbers, 45 % handsets, 10 % towers. */
@@ -238,5 +240,6 @@ it('LAC network graph of a tower dump: drawn, settled, longest task, memory', as
     return sigma ? `${sigma.getGraph().order} nodes, ${sigma.getGraph().size} links` : 'no WebGL renderer';
   });
   if (drawnGraph !== counts) throw new Error(`drawn: ${drawnGraph}; the view counts ${counts}`);
+  if (SHOT) await page.screenshot({ path: `${SHOT}/lac_tower_dump.png` });
   console.log(`LAC tower dump of ${TOWER_RECORDS} records, ${counts}: drawn after ${((drawn - t0) / 1000).toFixed(1)} s (goal 10 s), settled after ${((settled - t0) / 1000).toFixed(1)} s (goal 30 s), longest task ${Math.max(atDrawn.longest, p.longest).toFixed(0)} ms (goal 200 ms), heap ${p.heapMB.toFixed(0)} MB (goal under 1,500 MB for the page)`);
 });
