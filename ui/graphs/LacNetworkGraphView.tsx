@@ -13,8 +13,9 @@ import { isLargeRecordList } from '../base/workSize';
 import type { RenderEdge, RenderNode } from './graphRenderer';
 import { tooltipPosition } from './graphTools';
 import { FloatingBox, GraphTooltip, MenuItem, type MenuPlace, type TooltipRow } from './GraphMenus';
-import { layoutOnWorker } from './layoutOnWorker';
-import { drawsLean, layoutAnimatesFor, layoutOnWorkerFor } from './graphLimits';
+import { layoutOnWorker, packGraphSteps, type LayoutRequest, type PackedGraph } from './layoutOnWorker';
+import { heldUntilDrawn } from './heldUntilDrawn';
+import { drawsLean, layoutAnimatesFor, layoutBesideDrawingFor, layoutOnWorkerFor } from './graphLimits';
 import { chooseRenderer, rendererSetting, webglAvailable, type GraphPointer, type GraphRendererEvents } from './graphRenderer';
 import { useGraphRenderer } from './useGraphRenderer';
 import type { Position } from './graphLayouts';
@@ -148,6 +149,25 @@ function LacNetworkGraph({ graph, first }: { graph: LacGraphData; first: SlicedG
     markSpan('elements', at);
     return made;
   }, [graph, first, hiddenNodes, hiddenEdges]);
+  // A layout on the worker; its frames and result reach the drawing through `show`, which a large graph's
+  // first layout holds until the drawing is filled (the latest frame kept).
+  const workerLayout = useCallback((request: LayoutRequest, show: (put: () => void) => void, packed?: PackedGraph | null) => {
+    if (!renderer) return;
+    // A large graph's ForceAtlas2 frames are drawn as they come, the first one framed.
+    let frames = 0;
+    const job = layoutOnWorker(request, undefined, (p) => show(() => renderer.place(p, frames++ === 0, true)), packed);
+    layoutRef.current = { stop: job.cancel };
+    // A layout that fails leaves the nodes where its last frame put them, with their links.
+    // The largest drawings get their links back in slices: settled once they are drawn.
+    job.done.then((p) => show(() => {
+      void Promise.resolve(renderer.place(p, true)).then(() => setLayoutState('settled'));
+    })).catch((e: Error) => {
+      if (e.message === 'Layout cancelled') return;
+      show(() => {
+        void Promise.resolve(renderer.place(renderer.positions(), false)).then(() => setLayoutState('settled'));
+      });
+    });
+  }, [renderer]);
   const runLayout = useCallback(() => {
     if (!renderer) return;
     layoutRef.current?.stop();
@@ -158,24 +178,12 @@ function LacNetworkGraph({ graph, first }: { graph: LacGraphData; first: SlicedG
       return;
     }
     // The force-directed layout is quadratic: a large graph is laid out off the window's thread.
-    // A large graph's ForceAtlas2 frames are drawn as they come, the first one framed.
-    let frames = 0;
-    const job = layoutOnWorker({
+    workerLayout({
       ...renderer.layoutInput(),
       edges: elements.edges.map((e) => ({ source: e.source, target: e.target })),
       options: { ...LAC_LAYOUT, randomize: true },
-    }, undefined, (p) => renderer.place(p, frames++ === 0, true));
-    layoutRef.current = { stop: job.cancel };
-    // A layout that fails leaves the nodes where its last frame put them, with their links.
-    job.done.then((p) => {
-      renderer.place(p, true);
-      setLayoutState('settled');
-    }).catch((e: Error) => {
-      if (e.message === 'Layout cancelled') return;
-      renderer.place(renderer.positions(), false);
-      setLayoutState('settled');
-    });
-  }, [renderer, elements]);
+    }, (put) => put());
+  }, [renderer, elements, workerLayout]);
   const [building, setBuilding] = useState(true);
   // Whether the layout still moves the nodes (for the checks and benchmarks that wait for it).
   const [layoutState, setLayoutState] = useState<'laying' | 'settled'>('laying');
@@ -185,23 +193,53 @@ function LacNetworkGraph({ graph, first }: { graph: LacGraphData; first: SlicedG
     const cols = Math.ceil(Math.sqrt(elements.nodes.length));
     const at = new Map<string, Position>(elements.nodes.map((n, i) => [n.id, { x: (i % cols) * 60, y: Math.floor(i / cols) * 60 }]));
     setBuilding(true);
-    const drawn = () => {
-      renderer.fit();
-      setBuilding(false);
-      runLayout();
-    };
     // The layout starts at once: a large graph waits for it without its links.
     if (!lean || !renderer.drawSteps) {
       renderer.draw(elements.nodes, elements.edges, at, true);
-      drawn();
+      renderer.fit();
+      setBuilding(false);
+      runLayout();
       return;
     }
     // A large graph's drawing is filled in slices, the page free meanwhile; the renderer starts on it once.
     const stop = new AbortController();
-    runSliced(renderer.drawSteps(elements.nodes, elements.edges, at, true), { budgetMs: SLICE_MS, signal: stop.signal }).then(drawn, (e: Error) => {
+    if (!layoutBesideDrawingFor(elements.nodes.length)) {
+      runSliced(renderer.drawSteps(elements.nodes, elements.edges, at, true), { budgetMs: SLICE_MS, signal: stop.signal }).then(() => {
+        renderer.fit();
+        setBuilding(false);
+        runLayout();
+      }, (e: Error) => {
+        if (e.name !== 'AbortError') throw e;
+      });
+      return () => stop.abort();
+    }
+    // The largest graph's layout needs only the elements, so the worker starts now, beside the drawing: what it
+    // sends before the drawing is filled waits (the latest frame alone), then goes in.
+    const held = heldUntilDrawn();
+    layoutRef.current?.stop();
+    setLayoutState('laying');
+    const box = container.current;
+    const request: LayoutRequest = {
+      nodes: elements.nodes.map((n, i) => ({ id: n.id, x: (i % cols) * 60, y: Math.floor(i / cols) * 60, size: n.size })),
+      box: { width: box?.clientWidth ?? 0, height: box?.clientHeight ?? 0 },
+      edges: elements.edges,
+      options: { ...LAC_LAYOUT, randomize: true },
+    };
+    // Packed in slices too, beside the drawing's.
+    runSliced(packGraphSteps(request), { budgetMs: SLICE_MS, signal: stop.signal }).then((packed) => workerLayout(request, held.put, packed), (e: Error) => {
       if (e.name !== 'AbortError') throw e;
     });
-    return () => stop.abort();
+    runSliced(renderer.drawSteps(elements.nodes, elements.edges, at, true), { budgetMs: SLICE_MS, signal: stop.signal }).then(() => {
+      renderer.fit();
+      setBuilding(false);
+      held.drawn();
+    }, (e: Error) => {
+      if (e.name !== 'AbortError') throw e;
+    });
+    return () => {
+      stop.abort();
+      layoutRef.current?.stop();
+    };
     // Only new elements start a layout, not a new layout function.
   }, [renderer, elements]);
   useEffect(() => () => layoutRef.current?.stop(), []);

@@ -12,7 +12,7 @@
 import Graph from 'graphology';
 import louvain from 'graphology-communities-louvain';
 import { DEFAULT_FORCES, ForceSystem, type ForceGraph, type ForceSettings } from './forceAtlas2';
-import { MULTILEVEL_NODES } from './graphLimits';
+import { HUGE_LAYOUT_NODES, MULTILEVEL_NODES } from './graphLimits';
 
 export { FORCE_LAYOUT, FORCE_LAYOUT_NODES } from './graphLimits';
 
@@ -65,6 +65,7 @@ function seeded(seed: number): () => number {
 }
 
 export function defaultTimeBound(nodes: number): number {
+  if (nodes > HUGE_LAYOUT_NODES) return 12_000;
   return nodes > MULTILEVEL_NODES ? Math.min(20_000, 10_000 + (nodes - MULTILEVEL_NODES) * 0.04) : Math.min(10_000, 1000 + nodes * 0.45);
 }
 
@@ -604,7 +605,9 @@ export type ForceLayoutMessage = { frame: Float64Array } | { positions: Array<[s
  * milliseconds at 5,000 nodes under a software renderer).
  */
 export function frameInterval(nodes: number): number {
-  // Above 50,000 nodes each frame costs the page seconds of the renderer's processing: fewer of them.
+  // Above 50,000 nodes each frame costs the page seconds of the renderer's processing: fewer of them,
+  // and one alone, midway, for the largest.
+  if (nodes > HUGE_LAYOUT_NODES) return defaultTimeBound(nodes) / 2;
   return nodes > 50_000 ? Math.min(5000, nodes * 0.015) : Math.min(1000, 250 + nodes * 0.03);
 }
 

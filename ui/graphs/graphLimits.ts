@@ -14,6 +14,18 @@ export const RENDER_WEBGL_ELEMENTS = 2000;
 export const LEAN_ELEMENTS = 5000;
 
 /**
+ * Above this many elements a WebGL drawing draws its links as hairlines (one
+ * pixel, no thickness): a tower dump's hundreds of thousands of links drawn
+ * as bands cost the software renderer tens of seconds of filling at once.
+ */
+export const HAIRLINE_ELEMENTS = 200_000;
+
+/** Whether a WebGL drawing of `elements` nodes and edges draws its links as hairlines. */
+export function drawsHairlines(elements: number): boolean {
+  return elements > HAIRLINE_ELEMENTS;
+}
+
+/**
  * Above this many nodes the force-directed layout is ForceAtlas2 on a worker,
  * not the library's cose, whose cost grows with the square of the nodes: cose
  * settles a graph of this size in a second or two, 5,000 nodes in minutes.
@@ -25,6 +37,23 @@ export const FORCE_LAYOUT = 'forceAtlas2';
 
 /** Above this many nodes (single-link contacts aside) the force-directed layout starts from a coarsened graph. */
 export const MULTILEVEL_NODES = 20_000;
+
+/**
+ * Above this many nodes (a tower dump's graph) the force-directed layout has
+ * a shorter time bound and sends one frame midway: each frame costs the
+ * window seconds of the renderer's work, and the picture is wanted settled
+ * within half a minute of opening.
+ */
+export const HUGE_LAYOUT_NODES = 100_000;
+
+/**
+ * Whether a graph's layout starts beside the filling of its drawing rather
+ * after it: for the largest, whose layout takes many seconds; a smaller one's
+ * request would only hold up its first drawing.
+ */
+export function layoutBesideDrawingFor(nodes: number): boolean {
+  return nodes > HUGE_LAYOUT_NODES;
+}
 
 /** Above this many stored CDR records the call network's graph data and first elements are made in slices. */
 export const SLICED_GRAPH_RECORDS = LARGE_RECORD_LIST;

@@ -87,9 +87,10 @@ export interface GraphRenderer {
   /**
    * Moves nodes. `moving`: a frame of a layout still running, more to come;
    * a large graph is then drawn without its links (each frame would redraw
-   * every link) until a place without it.
+   * every link) until a place without it. A place that puts the links back
+   * in slices (the largest drawings) answers once they are drawn.
    */
-  place(positions: ReadonlyMap<string, Position>, fit: boolean, moving?: boolean): void;
+  place(positions: ReadonlyMap<string, Position>, fit: boolean, moving?: boolean): void | Promise<void>;
   positions(): Map<string, Position>;
   /** The nodes as drawn (position and diameter) and the drawing's size: what a layout on the worker needs to spread them as the canvas would. */
   layoutInput(): Required<Pick<LayoutRequest, 'nodes' | 'box'>>;

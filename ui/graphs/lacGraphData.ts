@@ -54,23 +54,29 @@ export function* lacGraphDataSteps(
   const numbers = new Map<string, LacGraphNodeData>();
   const handsets = new Map<string, LacGraphNodeData>();
   const towers = new Map<string, LacGraphNodeData>();
-  const edges = new Map<string, LacGraphEdgeData>();
-  const count = (group: Map<string, LacGraphNodeData>, type: LacNodeType, label: string, extra?: () => Partial<LacGraphNodeData>) => {
-    const id = `${type}:${label}`;
-    let n = group.get(id);
+  const count = (group: Map<string, LacGraphNodeData>, type: LacNodeType, label: string) => {
+    let n = group.get(label);
     if (!n) {
-      n = { id, label, type, presenceCount: 0, ...extra?.() };
-      group.set(id, n);
+      n = { id: `${type}:${label}`, label, type, presenceCount: 0 };
+      group.set(label, n);
     }
     n.presenceCount++;
     return n;
   };
-  const add = (kind: 'visit' | 'link', source: string, target: string) => {
-    const id = `${kind}:${source}->${target}`;
-    let e = edges.get(id);
-    if (!e) edges.set(id, (e = { id, source, target, kind, weight: 0, label: '' }));
+  // Each number's edges by their other end: a record's edge is found without making its id, which is
+  // made once, with the edge; edges listed in order of first appearance, their labels written at the end.
+  const edges: LacGraphEdgeData[] = [];
+  const edgesOf = new Map<LacGraphNodeData, Map<LacGraphNodeData, LacGraphEdgeData>>();
+  const add = (kind: 'visit' | 'link', source: LacGraphNodeData, target: LacGraphNodeData) => {
+    let mine = edgesOf.get(source);
+    if (!mine) edgesOf.set(source, (mine = new Map()));
+    let e = mine.get(target);
+    if (!e) {
+      e = { id: `${kind}:${source.id}->${target.id}`, source: source.id, target: target.id, kind, weight: 0, label: '' };
+      mine.set(target, e);
+      edges.push(e);
+    }
     e.weight++;
-    e.label = `${e.weight} ${kind === 'visit' ? 'visits' : 'links'}`;
   };
   // A dump's times repeat (many records a second): each distinct text is read once.
   const times = new Map<string, number | undefined>();
@@ -91,22 +97,25 @@ export function* lacGraphDataSteps(
     if (!lac || !cell || (!msisdn && !imei)) continue;
     const number = msisdn ? count(numbers, 'msisdn', msisdn) : null;
     const handset = imei ? count(handsets, 'imei', imei) : null;
-    const tower = count(towers, 'tower', `${lac}-${cell}`, () => {
+    const tower = count(towers, 'tower', `${lac}-${cell}`);
+    // The tower's address as the tower database knows it when the tower is first met.
+    if (tower.presenceCount === 1) {
       const address = getTowerInfo(lac, cell)?.address;
-      return address ? { address } : {};
-    });
+      if (address) tower.address = address;
+    }
     const t = timeOf(r.DATE_TIME);
     if (t !== undefined && !Number.isNaN(t)) {
       if (tower.firstSeenTimestamp === undefined || t < tower.firstSeenTimestamp) tower.firstSeenTimestamp = t;
       if (tower.lastSeenTimestamp === undefined || t > tower.lastSeenTimestamp) tower.lastSeenTimestamp = t;
     }
     if (number) {
-      add('visit', number.id, tower.id);
-      if (handset) add('link', number.id, handset.id);
+      add('visit', number, tower);
+      if (handset) add('link', number, handset);
     }
   }
+  for (const e of edges) e.label = `${e.weight} ${e.kind === 'visit' ? 'visits' : 'links'}`;
   const nodes = [...numbers.values(), ...handsets.values(), ...towers.values()].map((data) => ({ data }));
-  return { nodes, edges: [...edges.values()].map((data) => ({ data })) };
+  return { nodes, edges: edges.map((data) => ({ data })) };
 }
 
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));

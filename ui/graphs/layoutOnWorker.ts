@@ -5,6 +5,7 @@
 import { markSpan } from './graphMarks';
 import type { Position } from './graphLayouts';
 import { FORCE_LAYOUT, workerLayoutFor } from './graphLimits';
+import { runToEnd, type Steps } from '../base/slicedWork';
 
 export interface LayoutRequest {
   /** `size`: the node's drawn diameter in graph units. */
@@ -42,6 +43,14 @@ export type LayoutMessage = Omit<LayoutRequest, 'nodes' | 'edges'> & (Pick<Layou
 
 /** The request's graph packed; null when it cannot be told the same way (a link to a missing node, sizes on some nodes only). */
 export function packGraph(request: Pick<LayoutRequest, 'nodes' | 'edges'>): PackedGraph | null {
+  return runToEnd(packGraphSteps(request));
+}
+
+/** Nodes or links packed before a slice looks at the clock. */
+const PACK_STEP = 4_096;
+
+/** `packGraph` as steps, for the largest graphs packed in slices. */
+export function* packGraphSteps(request: Pick<LayoutRequest, 'nodes' | 'edges'>): Steps<PackedGraph | null> {
   const { nodes, edges } = request;
   const n = nodes.length;
   const index = new Map<string, number>();
@@ -50,6 +59,7 @@ export function packGraph(request: Pick<LayoutRequest, 'nodes' | 'edges'>): Pack
   const sized = n > 0 && nodes[0].size !== undefined;
   const sizes = sized ? new Float64Array(n) : null;
   for (let i = 0; i < n; i++) {
+    if (i % PACK_STEP === PACK_STEP - 1) yield i / (n + edges.length);
     const node = nodes[i];
     if ((node.size !== undefined) !== sized) return null;
     ids[i] = node.id;
@@ -60,6 +70,7 @@ export function packGraph(request: Pick<LayoutRequest, 'nodes' | 'edges'>): Pack
   }
   const ends = new Uint32Array(2 * edges.length);
   for (let k = 0; k < edges.length; k++) {
+    if (k % PACK_STEP === PACK_STEP - 1) yield (n + k) / (n + edges.length);
     const a = index.get(edges[k].source);
     const b = index.get(edges[k].target);
     if (a === undefined || b === undefined) return null;
@@ -97,10 +108,15 @@ export function workerOptions(request: LayoutRequest): Record<string, unknown> {
   return { name: FORCE_LAYOUT, ...(typeof options.nodeSize === 'number' ? { nodeSize: options.nodeSize } : {}) };
 }
 
+/**
+ * `packed`: the request's graph already packed (`packGraphSteps`, in
+ * slices), or null to send it as it stands; packed here when absent.
+ */
 export function layoutOnWorker(
   request: LayoutRequest,
   start: () => Worker = createLayoutWorker,
   onFrame?: (positions: Map<string, Position>) => void,
+  packedAhead?: PackedGraph | null,
 ): RunningLayout {
   let worker: Worker | null = null;
   let settle: ((error: Error | null, positions?: Map<string, Position>) => void) | null = null;
@@ -139,7 +155,7 @@ export function layoutOnWorker(
       settle?.(new Error(event.message || 'Layout worker failed'));
     };
     const options = workerOptions(request);
-    const packed = packGraph(request);
+    const packed = packedAhead === undefined ? packGraph(request) : packedAhead;
     const message: LayoutMessage = packed
       ? { options, box: request.box, packed }
       : { nodes: request.nodes, edges: request.edges, options, box: request.box };

@@ -4,7 +4,7 @@
 import Graph from 'graphology';
 import Sigma from 'sigma';
 import {
-  drawDiscNodeLabel, drawStraightEdgeLabel, EdgeArrowProgram, EdgeRectangleProgram, NodeCircleProgram, NodePointProgram,
+  drawDiscNodeLabel, drawStraightEdgeLabel, EdgeArrowProgram, EdgeLineProgram, EdgeRectangleProgram, NodeCircleProgram, NodePointProgram,
   type EdgeProgramType, type NodeProgramType,
 } from 'sigma/rendering';
 import type { Position } from './graphLayouts';
@@ -12,9 +12,10 @@ import type { GraphMark, GraphPointer, GraphRenderer, GraphRendererEvents, Graph
 import { canvasBlob, drawGraphPicture } from './graphPicture';
 import type { LayoutRequest } from './layoutOnWorker';
 import { markSpan } from './graphMarks';
-import { runToEnd, type Steps } from '../base/slicedWork';
+import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
 import { LABEL_SCREEN_PX } from './labelsByZoom';
-import { frameWriter, sigmaFrameSink, type FrameWriter } from './frameWriter';
+import { frameWriter, holdPaint, releasePaint, sigmaFrameSink, type FrameWriter } from './frameWriter';
+import { drawsHairlines } from './graphLimits';
 
 /** Node labels show from this zoom on, edge labels from the second, as on the canvas. */
 const LABEL_ZOOM = 0.7;
@@ -97,10 +98,27 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   let shown: ((p: Position) => Position) | null = null;
   let writer: FrameWriter | null = null;
   let order: string[] | null = null;
+  // The largest drawings move without links in the very graph sigma draws, and get them at the layout's end,
+  // added in slices with sigma's paint held: sigma handles each added link on its own, so the one processing
+  // left at the end no longer reads every node and link into its caches first. These are the links not yet added.
+  let pendingEdges: readonly RenderEdge[] | null = null;
+  let linking: AbortController | null = null;
+  // Whether such a drawing's nodes are being added to the graph sigma draws, its paint held.
+  let filling = false;
+  const stopLinking = () => {
+    if (filling) {
+      filling = false;
+      releasePaint(sigma);
+    }
+    if (!linking) return;
+    linking.abort();
+    linking = null;
+    releasePaint(sigma);
+  };
   const sigmaAt = performance.now();
   const sigma = new Sigma(graph, container, {
-    nodeProgramClasses: { circle: lazyProgram(NodeCircleProgram), square: lazyProgram(NodePointProgram) },
-    edgeProgramClasses: { line: lazyProgram(EdgeRectangleProgram), arrow: lazyProgram(EdgeArrowProgram) },
+    nodeProgramClasses: { circle: lazyProgram(NodeCircleProgram), square: lazyProgram(NodePointProgram), dot: lazyProgram(NodePointProgram) },
+    edgeProgramClasses: { line: lazyProgram(EdgeRectangleProgram), arrow: lazyProgram(EdgeArrowProgram), hairline: lazyProgram(EdgeLineProgram) },
     // A large graph moves without its links and labels, as on the canvas, and gets them back when it rests.
     hideEdgesOnMove: options.lean,
     hideLabelsOnMove: options.lean,
@@ -324,37 +342,53 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   function* drawSteps(nextNodes: readonly RenderNode[], nextEdges: readonly RenderEdge[], at: ReadonlyMap<string, Position>, moving = false): Steps<void> {
       const drawAt = performance.now();
       writer?.stop();
+      stopLinking();
       shown = null;
       order = null;
       const before = positions();
       // A large graph a layout moves at once starts without its links (the layout's frames would drop them):
       // one processing of the nodes alone now, one of the whole graph when it settles.
       const lean = moving && options.lean === true && nextEdges.length > 0;
+      // The largest drawings: every node one point (one vertex, not three) and every link a hairline; a layout's
+      // drawing of them has its links added only at the layout's end.
+      const huge = drawsHairlines(nextNodes.length + nextEdges.length);
+      const deferred = lean && huge;
       // Filled before sigma sees them (sigma would otherwise handle every added element on its own), the
-      // nodes' graph with the very attribute objects of the whole one.
+      // nodes' graph with the very attribute objects of the whole one. The largest are filled while sigma
+      // draws them, its paint held: sigma reads each added node into its caches on its own, a slice at a
+      // time, and the one processing at the end no longer reads every node first (the drawing is empty meanwhile).
       const next = newGraph();
-      const alone = lean ? newGraph() : null;
+      const alone = lean && !deferred ? newGraph() : null;
+      if (deferred) {
+        // Held after the switch: sigma's paint, which the switch runs at once, drops a pending one.
+        sigma.setGraph(next);
+        holdPaint(sigma);
+        filling = true;
+      }
       const total = nextNodes.length + nextEdges.length;
+      const line = huge ? 'hairline' : 'line';
       let done = 0;
       for (const n of nextNodes) {
         if (++done % DRAW_STEP === 0) yield done / total;
         const p = at.get(n.id) ?? before.get(n.id) ?? { x: 0, y: 0 };
         const a: NodeAttributes = {
-          x: p.x, y: -p.y, size: n.size / 2, color: n.color, label: n.label, type: n.shape === 'square' ? 'square' : 'circle', base: n,
+          x: p.x, y: -p.y, size: n.size / 2, color: n.color, label: n.label, type: huge ? 'dot' : n.shape === 'square' ? 'square' : 'circle', base: n,
         };
         next.addNode(n.id, a);
         alone?.addNode(n.id, a);
       }
-      for (const e of nextEdges) {
+      for (const e of deferred ? [] : nextEdges) {
         if (++done % DRAW_STEP === 0) yield done / total;
-        if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : 'line', label: e.label ?? '', base: e });
+        if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : line, label: e.label ?? '', base: e });
       }
-      // Nothing of the drawing changes before the graphs are full: steps left unfinished leave it as it was.
+      // Nothing of the drawing changes before the graphs are full (but for the largest): steps left unfinished
+      // leave it as it was.
       if (killed) return;
       nodes = nextNodes;
       edges = nextEdges;
       graph = next;
-      bare = alone;
+      bare = deferred ? next : alone;
+      pendingEdges = deferred ? nextEdges : null;
       hasEdgeLabels = nextEdges.some((e) => e.label);
       if (sigma.getSetting('renderEdgeLabels') !== hasEdgeLabels) sigma.setSetting('renderEdgeLabels', hasEdgeLabels);
       for (const id of [...selection]) if (!graph.hasNode(id) && !graph.hasEdge(id)) selection.delete(id);
@@ -364,10 +398,59 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       // From the first step to the last (in slices, the page's turns between them included).
       markSpan('rendererGraph', drawAt);
       const setAt = performance.now();
-      // Processes and draws the new graph at once.
-      sigma.setGraph(alone ?? next);
+      // Processes and draws the new graph at once; the largest, already sigma's, by a partial refresh of
+      // nothing (it reindexes, as the added nodes asked, without reading any node again).
+      if (deferred) {
+        filling = false;
+        releasePaint(sigma);
+        sigma.refresh({ partialGraph: { nodes: [] } });
+      } else sigma.setGraph(alone ?? next);
       markSpan('firstProcessing', setAt);
       labelsByZoom();
+  }
+
+  /** The layout's end of a drawing whose links wait: positions written, the links added in slices, one processing. */
+  function placeWithLinks(next: ReadonlyMap<string, Position>, placeAt: number): Promise<void> {
+    writer?.stop();
+    stopLinking();
+    graph.forEachNode((id, a) => {
+      const p = next.get(id);
+      if (p) {
+        a.x = p.x;
+        a.y = -p.y;
+      }
+    });
+    const links = pendingEdges ?? [];
+    const into = graph;
+    const own = new AbortController();
+    linking = own;
+    holdPaint(sigma);
+    function* steps(): Steps<void> {
+      const line = drawsHairlines(into.order + links.length) ? 'hairline' : 'line';
+      for (let k = 0; k < links.length; k++) {
+        if (k % DRAW_STEP === DRAW_STEP - 1) yield k / links.length;
+        const e = links[k];
+        if (into.hasNode(e.source) && into.hasNode(e.target) && !into.hasEdge(e.id)) {
+          into.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : line, label: e.label ?? '', base: e });
+        }
+      }
+    }
+    return runSliced(steps(), { budgetMs: 10, signal: own.signal }).then(() => {
+      if (linking !== own || killed) return;
+      linking = null;
+      pendingEdges = null;
+      bare = null;
+      shown = null;
+      sigma.setCustomBBox(null);
+      releasePaint(sigma);
+      // One processing of the whole graph (sigma's caches of every element are filled) and its paint, at once:
+      // a partial refresh of nothing reindexes (the links added asked for it) without reading any element again.
+      sigma.refresh({ partialGraph: { nodes: [] } });
+      labelsByZoom();
+      markSpan('frameWithLinks', placeAt);
+    }, (e: Error) => {
+      if (e.name !== 'AbortError') throw e;
+    });
   }
 
   return {
@@ -381,9 +464,12 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       // Positions are written in place, without the graph's update event: sigma would reprocess
       // every node on the event and again in the refresh below.
       if (fit) camera.setState({ x: 0.5, y: 0.5, ratio: 1, angle: 0 });
-      const lean = moving && options.lean && graph.size > 0;
+      const lean = moving && options.lean && (graph.size > 0 || pendingEdges !== null);
       const wanted = lean ? (bare ??= nodesOf(graph)) : graph;
       const placeAt = performance.now();
+      if (!moving && pendingEdges) return placeWithLinks(next, placeAt);
+      // A layout started anew while the links of the last one go in: its frames take the drawing as it stands.
+      stopLinking();
       if (lean && sigma.getGraph() === wanted) {
         // A frame of a graph already drawn without its links: written in slices into sigma's buffers,
         // each slice's nodes rewritten alone, one paint per animation frame; no reprocessing of the graph.
@@ -457,6 +543,7 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       resizes?.disconnect();
       clearTimeout(settle);
       writer?.stop();
+      linking?.abort();
       killed = true;
       delete (container as HTMLElement & { kestriumSigma?: Sigma }).kestriumSigma;
       sigma.kill();

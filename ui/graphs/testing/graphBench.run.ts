@@ -6,11 +6,38 @@ import { utils, write } from '@e965/xlsx';
 import { afterAll, beforeAll, it } from 'vitest';
 import { startBrowser, type BrowserSession } from '../../e2e/browser';
 import { cdrWorkbook, pad } from './benchWorkbooks';
+import { writeFileSync } from 'node:fs';
 
-/** Records of the tower dump (two cells); 0 leaves that run out. */
+interface CpuProfile { nodes: Array<{ id: number; callFrame: { functionName: string; url: string; lineNumber: number }; children?: number[] }>; samples: number[]; timeDeltas: number[] }
+/** Where a CPU profile spent its time: the heaviest functions by their own time, each with its callers, in ms. */
+function heaviest(profile: CpuProfile, count = 20): string {
+  const frame = new Map(profile.nodes.map((n) => [n.id, n.callFrame]));
+  const parent = new Map<number, number>();
+  for (const n of profile.nodes) for (const c of n.children ?? []) parent.set(c, n.id);
+  const name = (id: number) => {
+    const f = frame.get(id);
+    return f ? `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber + 1}` : '?';
+  };
+  const stack = (id: number) => {
+    const out = [name(id)];
+    for (let p = parent.get(id), k = 0; p !== undefined && k < 5; p = parent.get(p), k++) out.push(name(p));
+    return out.join(' < ');
+  };
+  const self = new Map<string, number>();
+  profile.samples.forEach((id, i) => {
+    const key = stack(id);
+    self.set(key, (self.get(key) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
+  });
+  return [...self].sort((a, b) => b[1] - a[1]).slice(0, count).map(([k, v]) => `\n    ${v.toFixed(0)} ms ${k}`).join('');
+}
+
 const TOWER_RECORDS = Number(process.env.GRAPH_BENCH_TOWER_RECORDS ?? 194_675);
 const SIZES = (process.env.GRAPH_BENCH_NODES ?? '5000 20000').split(/\s+/).filter(Boolean).map(Number);
 const WAIT_MS = Number(process.env.GRAPH_BENCH_WAIT_S ?? 240) * 1000;
+/** GRAPH_BENCH_SHOT=<folder>: a screenshot of the tower dump's graph once settled. */
+const SHOT = process.env.GRAPH_BENCH_SHOT;
+/** GRAPH_BENCH_PROFILE=<file>: a CPU profile of the page from the tower dump's click to its settled layout, with its heaviest functions printed. */
+const PROFILE = process.env.GRAPH_BENCH_PROFILE;
 /** A LAC dump of `nodes` nodes: 45 % numbers, 45 % handsets, 10 % towers. */
 function lacWorkbook(nodes: number): Buffer {
   const rows: unknown[][] = [['Date Time', 'MSISDN', 'Other Party Number', 'Usage Type', 'Duration', 'LAC', 'Cell ID', 'IMEI', 'Address']];
@@ -176,6 +203,12 @@ it('LAC network graph of a tower dump: drawn, settled, longest task, memory', as
   await page.goto(session.url);
   await drop('lac', 'bench_tower_dump.xlsx', towerDumpWorkbook(TOWER_RECORDS));
   await resetProbe();
+  const cdp = PROFILE ? await session.context.newCDPSession(page) : null;
+  if (cdp) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 1000 });
+    await cdp.send('Profiler.start');
+  }
   const t0 = Date.now();
   const clickedAt = await page.evaluate(() => performance.now());
   await page.click('.ribbon [data-group-id="lacAdvancedAnalysis"]').catch(() => {});
@@ -187,6 +220,11 @@ it('LAC network graph of a tower dump: drawn, settled, longest task, memory', as
   await page.locator('[data-testid=lac-graph][data-layout-state=settled]').waitFor({ timeout: 300_000 });
   const settled = Date.now();
   const p = await probe();
+  if (cdp && PROFILE) {
+    const { profile } = await cdp.send('Profiler.stop');
+    writeFileSync(PROFILE, JSON.stringify(profile));
+    console.log(`  heaviest functions (self time): ${heaviest(profile as unknown as CpuProfile)}`);
+  }
   // Where the page's time went: the renderer's spans and the long tasks over 300 ms, ms from the click.
   const spans = await page.evaluate((from) => {
     const at = (e: PerformanceEntry) => `${e.name.replace('graph:', '')}@${Math.round(e.startTime - from)}+${Math.round(e.duration)}`;
@@ -196,5 +234,12 @@ it('LAC network graph of a tower dump: drawn, settled, longest task, memory', as
     };
   }, clickedAt);
   console.log(`  marks: ${spans.marks.join(' ')}\n  blocks over 300 ms: ${spans.blocks.join(' ')}`);
+  // Every number, handset, tower and link is drawn once settled.
+  const drawnGraph = await page.evaluate(() => {
+    const sigma = (document.querySelector('[data-testid=graph-canvas]') as HTMLElement & { kestriumSigma?: { getGraph(): { order: number; size: number } } }).kestriumSigma;
+    return sigma ? `${sigma.getGraph().order} nodes, ${sigma.getGraph().size} links` : 'no WebGL renderer';
+  });
+  if (drawnGraph !== counts) throw new Error(`drawn: ${drawnGraph}; the view counts ${counts}`);
+  if (SHOT) await page.screenshot({ path: `${SHOT}/lac_tower_dump.png` });
   console.log(`LAC tower dump of ${TOWER_RECORDS} records, ${counts}: drawn after ${((drawn - t0) / 1000).toFixed(1)} s (goal 10 s), settled after ${((settled - t0) / 1000).toFixed(1)} s (goal 30 s), longest task ${Math.max(atDrawn.longest, p.longest).toFixed(0)} ms (goal 200 ms), heap ${p.heapMB.toFixed(0)} MB (goal under 1,500 MB for the page)`);
 });
