@@ -77,18 +77,6 @@ function rangeOfTimes(min: number, max: number): LacDateRange | null {
   return { min: localDayText(min), max: localDayText(max) };
 }
 
-export function computeLacDateRange(records: readonly LacRecord[]): LacDateRange | null {
-  let min = Infinity;
-  let max = -Infinity;
-  for (const r of records) {
-    const t = eventTime(r);
-    if (Number.isNaN(t)) continue;
-    if (t < min) min = t;
-    if (t > max) max = t;
-  }
-  return rangeOfTimes(min, max);
-}
-
 /** The date range of every record of the files, from their time columns. */
 export function computeLacFilesDateRange(files: readonly LacFile[]): LacDateRange | null {
   let min = Infinity;
