@@ -28,18 +28,36 @@ const DIMMED = '#e2e8f0';
 const NODE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highlighted: '#FF6347', path: '#fcd34d' };
 const EDGE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highlighted: '#FF6347', path: '#f59e0b' };
 
+/** A program of the drawing made ahead of its first use (its shaders compiled), with the canvas it draws on. */
+interface WarmableProgram { canvas: unknown; type: string; warm(): void }
+
 /**
  * A program that compiles its shaders only once elements of its type are
  * drawn: sigma makes every program it knows when it starts (a dozen, each a
  * slow compile under a software renderer) while a chart uses two or three.
+ * Each one made is listed in `made`, so its compiling can also be done ahead
+ * of the paint that needs it, in a turn of the page of its own (`warm`).
  */
-function lazyProgram<T extends NodeProgramType | EdgeProgramType>(Program: T): T {
+function lazyProgram<T extends NodeProgramType | EdgeProgramType>(Program: T, type: string, made: WarmableProgram[]): T {
   type Made = InstanceType<T> & { reallocate(capacity: number): void; process(...args: unknown[]): void; render(params: unknown): void; kill(): void };
-  class Lazy {
+  class Lazy implements WarmableProgram {
     private made: Made | null = null;
-    constructor(private readonly args: ConstructorParameters<T>) {}
+    readonly type = type;
+    constructor(private readonly args: ConstructorParameters<T>) {
+      made.push(this);
+    }
+    get canvas(): unknown {
+      return (this.args[0] as { canvas?: unknown } | undefined)?.canvas;
+    }
     private program(): Made {
-      return (this.made ??= new (Program as unknown as new (...a: unknown[]) => Made)(...this.args));
+      if (this.made) return this.made;
+      const at = performance.now();
+      this.made = new (Program as unknown as new (...a: unknown[]) => Made)(...this.args);
+      markSpan('program', at);
+      return this.made;
+    }
+    warm() {
+      this.program();
     }
     get drawLabel() { return (this.made as { drawLabel?: unknown } | null)?.drawLabel; }
     get drawHover() { return (this.made as { drawHover?: unknown } | null)?.drawHover; }
@@ -98,9 +116,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   let writer: FrameWriter | null = null;
   let order: string[] | null = null;
   const sigmaAt = performance.now();
+  const programs: WarmableProgram[] = [];
   const sigma = new Sigma(graph, container, {
-    nodeProgramClasses: { circle: lazyProgram(NodeCircleProgram), square: lazyProgram(NodePointProgram) },
-    edgeProgramClasses: { line: lazyProgram(EdgeRectangleProgram), arrow: lazyProgram(EdgeArrowProgram) },
+    nodeProgramClasses: { circle: lazyProgram(NodeCircleProgram, 'circle', programs), square: lazyProgram(NodePointProgram, 'square', programs) },
+    edgeProgramClasses: { line: lazyProgram(EdgeRectangleProgram, 'line', programs), arrow: lazyProgram(EdgeArrowProgram, 'arrow', programs) },
     // A large graph moves without its links and labels, as on the canvas, and gets them back when it rests.
     hideEdgesOnMove: options.lean,
     hideLabelsOnMove: options.lean,
@@ -140,7 +159,9 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   });
   markSpan('sigmaStart', sigmaAt);
   // A whole processing normalises the nodes' own positions anew: a frame's fitting no longer applies.
-  sigma.on('beforeProcess', () => { shown = null; });
+  let processAt = 0;
+  sigma.on('beforeProcess', () => { shown = null; processAt = performance.now(); });
+  sigma.on('afterProcess', () => { if (performance.now() - processAt > 20) markSpan('process', processAt); });
   // Each paint of the drawing, for the benchmarks.
   let paintAt = 0;
   sigma.on('beforeRender', () => { paintAt = performance.now(); });
@@ -336,6 +357,7 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       const alone = lean ? newGraph() : null;
       const total = nextNodes.length + nextEdges.length;
       let done = 0;
+      const types = new Set<string>();
       for (const n of nextNodes) {
         if (++done % DRAW_STEP === 0) yield done / total;
         const p = at.get(n.id) ?? before.get(n.id) ?? { x: 0, y: 0 };
@@ -344,11 +366,24 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
         };
         next.addNode(n.id, a);
         alone?.addNode(n.id, a);
+        types.add(a.type);
       }
       for (const e of nextEdges) {
         if (++done % DRAW_STEP === 0) yield done / total;
-        if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : 'line', label: e.label ?? '', base: e });
+        if (!next.hasNode(e.source) || !next.hasNode(e.target)) continue;
+        const type = e.arrow ? 'arrow' : 'line';
+        next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type, label: e.label ?? '', base: e });
+        types.add(type);
       }
+      // The programs the drawing will use (the links' ones too, drawn when a layout ends) compiled ahead,
+      // each in a step of its own: compiling them in the paint below made it one long block.
+      for (const p of programs) {
+        if (!types.has(p.type) || (p.canvas !== canvases.nodes && p.canvas !== canvases.edges)) continue;
+        yield done / total;
+        if (killed) return;
+        p.warm();
+      }
+      yield 1;
       // Nothing of the drawing changes before the graphs are full: steps left unfinished leave it as it was.
       if (killed) return;
       nodes = nextNodes;

@@ -12,6 +12,10 @@ import { layoutOnWorker, type RunningLayout } from './layoutOnWorker';
 import type { CdrGraphSource } from './useCdrGraphSource';
 import { useWebglRenderer } from './useWebglRenderer';
 import { markSpan } from './graphMarks';
+import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
+
+/** Longest stretch of a large graph's rebuild before the page gets a turn. */
+const SLICE_MS = 10;
 
 export function useCdrWebglGraph(o: {
   container: RefObject<HTMLDivElement | null>;
@@ -87,38 +91,57 @@ export function useCdrWebglGraph(o: {
   }, [gl, srcRef]);
 
   // Remembered positions: stored ones first, then those on screen; the rest start on a radial seed.
+  // A large graph is rebuilt in ~10 ms slices (the page free meanwhile), and sigma is given it once at the end.
   const [rebuilt, setRebuilt] = useState(0);
   const lastNodeCount = useRef(-1);
   useEffect(() => {
     if (!gl || isLoading) return;
     const s = srcRef.current;
-    const onScreen = gl.positions();
-    let unplaced = 0;
-    for (const n of elements.nodes) if (!s.nodePositions.has(n.data.id) && !onScreen.has(n.data.id)) unplaced++;
-    let spanAt = performance.now();
-    const seed = unplaced > 0 ? radialPositions(elements.nodes.map((n) => n.data), elements.edges.map((e) => e.data)) : null;
-    const at = new Map<string, Position>();
-    elements.nodes.forEach((n, i) => {
-      const id = n.data.id;
-      at.set(id, s.nodePositions.get(id) ?? onScreen.get(id) ?? seed?.get(id) ?? { x: (i % 50) * 60, y: Math.floor(i / 50) * 60 });
-    });
-    markSpan('seed', spanAt);
-    spanAt = performance.now();
-    const { nodes, edges } = cdrRenderElements(elements);
-    const layout = (!layoutRan.current && unplaced > 0) || (layoutRan.current && nodes.length !== lastNodeCount.current);
-    gl.draw(nodes, edges, at, layout);
-    markSpan('draw', spanAt);
-    if (layout) {
+    let layout = false;
+    function* rebuild(): Steps<void> {
+      const onScreen = gl!.positions();
+      let unplaced = 0;
+      for (const n of elements.nodes) if (!s.nodePositions.has(n.data.id) && !onScreen.has(n.data.id)) unplaced++;
+      let spanAt = performance.now();
+      const seed = unplaced > 0 ? radialPositions(elements.nodes.map((n) => n.data), elements.edges.map((e) => e.data)) : null;
+      const at = new Map<string, Position>();
+      elements.nodes.forEach((n, i) => {
+        const id = n.data.id;
+        at.set(id, s.nodePositions.get(id) ?? onScreen.get(id) ?? seed?.get(id) ?? { x: (i % 50) * 60, y: Math.floor(i / 50) * 60 });
+      });
+      markSpan('seed', spanAt);
+      yield 0;
       spanAt = performance.now();
-      runLayout(s.activeGraphLayout);
-      markSpan('layoutStart', spanAt);
-    } else if (!layoutRan.current) {
-      layoutRan.current = true;
-      gl.fit();
+      const { nodes, edges } = cdrRenderElements(elements);
+      layout = (!layoutRan.current && unplaced > 0) || (layoutRan.current && nodes.length !== lastNodeCount.current);
+      yield 0;
+      if (gl!.drawSteps) yield* gl!.drawSteps(nodes, edges, at, layout);
+      else gl!.draw(nodes, edges, at, layout);
+      markSpan('draw', spanAt);
+      lastNodeCount.current = nodes.length;
     }
-    lastNodeCount.current = nodes.length;
-    setRebuilt((r) => r + 1);
-  }, [gl, elements, isLoading, runLayout, srcRef]);
+    const finish = () => {
+      if (layout) {
+        const spanAt = performance.now();
+        runLayout(srcRef.current.activeGraphLayout);
+        markSpan('layoutStart', spanAt);
+      } else if (!layoutRan.current) {
+        layoutRan.current = true;
+        gl.fit();
+      }
+      setRebuilt((r) => r + 1);
+    };
+    if (!o.lean) {
+      runToEnd(rebuild());
+      finish();
+      return;
+    }
+    const stop = new AbortController();
+    runSliced(rebuild(), { budgetMs: SLICE_MS, signal: stop.signal }).then(finish, (e: Error) => {
+      if (e.name !== 'AbortError') throw e;
+    });
+    return () => stop.abort();
+  }, [gl, elements, isLoading, runLayout, srcRef, o.lean]);
 
   return { gl, runLayout, busyLayout, rebuilt };
 }
