@@ -113,6 +113,19 @@ export interface PartialSigma {
 type PaintHeld = { renderFrame?: number | null };
 const HELD = -1;
 
+/** Holds sigma's scheduled paints (a direct render still paints, and ends the hold). */
+export function holdPaint(sigma: unknown): void {
+  const held = sigma as PaintHeld;
+  if (held.renderFrame && held.renderFrame !== HELD) cancelAnimationFrame(held.renderFrame);
+  held.renderFrame = HELD;
+}
+
+/** Ends a hold, so the next scheduled paint is asked for. */
+export function releasePaint(sigma: unknown): void {
+  const held = sigma as PaintHeld;
+  if (held.renderFrame === HELD) held.renderFrame = null;
+}
+
 /**
  * A frame's sink into sigma: positions go into the nodes' attributes (y up),
  * and each slice's nodes are rewritten in the programs' buffers without
@@ -130,9 +143,7 @@ export function sigmaFrameSink(
     ids,
     begin(extent) {
       // Paints wait for the frame's end: sigma's refreshes ask for none while one is pending.
-      const held = sigma as unknown as PaintHeld;
-      if (held.renderFrame && held.renderFrame !== HELD) cancelAnimationFrame(held.renderFrame);
-      held.renderFrame = HELD;
+      holdPaint(sigma);
       const b = sigma.getCustomBBox() ?? sigma.getBBox();
       // Sigma's y points up: the frame's extent is flipped as the attributes are.
       setShown(fitInto({ minX: extent.minX, maxX: extent.maxX, minY: -extent.maxY, maxY: -extent.minY }, { minX: b.x[0], maxX: b.x[1], minY: b.y[0], maxY: b.y[1] }));
@@ -148,8 +159,7 @@ export function sigmaFrameSink(
       sigma.refresh({ partialGraph: { nodes }, skipIndexation: true, schedule: true });
     },
     end() {
-      const held = sigma as unknown as PaintHeld;
-      if (held.renderFrame === HELD) held.renderFrame = null;
+      releasePaint(sigma);
       sigma.scheduleRender();
     },
   };

@@ -14,12 +14,14 @@ import type { LayoutRequest } from './layoutOnWorker';
 import { markSpan } from './graphMarks';
 import { runToEnd, type Steps } from '../base/slicedWork';
 import { LABEL_SCREEN_PX } from './labelsByZoom';
-import { frameWriter, sigmaFrameSink, type FrameWriter } from './frameWriter';
+import { frameWriter, holdPaint, releasePaint, sigmaFrameSink, type FrameWriter } from './frameWriter';
 
 /** Node labels show from this zoom on, edge labels from the second, as on the canvas. */
 const LABEL_ZOOM = 0.7;
 /** Elements added to the renderer's graph between two looks at the clock. */
 const DRAW_STEP = 1_024;
+/** Elements sigma indexes between two looks at the clock (each costs it more than adding one to a graph). */
+const INSTALL_STEP = 256;
 const EDGE_LABEL_ZOOM = 0.8;
 const SELECTED = '#eab308';
 const FIT_PADDING = 50;
@@ -290,6 +292,11 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   };
   // Only the elements whose look changed are written again (no reprocessing of the whole graph).
   const restyle = (ids: Iterable<string>) => {
+    // While a new graph is indexed in steps, its elements are restyled once it is drawn.
+    if (installing) {
+      for (const id of ids) pendingRestyle.add(id);
+      return;
+    }
     const changed = { nodes: [] as string[], edges: [] as string[] };
     const drawn = sigma.getGraph();
     for (const id of new Set(ids)) {
@@ -342,6 +349,61 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     labelsByZoom();
   };
 
+  // Sigma's own indexing of a new graph (what its refresh does when given one), in steps: every node's and
+  // link's display data made a share at a time, with sigma's paints held; the last step processes and
+  // paints the whole graph once. Until then the drawing shows what it showed. (Sigma's internals, as its
+  // refresh uses them: `clearNodeIndices`, `addNode`, `addEdge`, `needToProcess`.)
+  let installing = false;
+  const pendingRestyle = new Set<string>();
+  function* installSteps(next: Graph<NodeAttributes, EdgeAttributes>): Steps<void> {
+    const inner = sigma as unknown as {
+      refresh?: unknown; clearNodeIndices(): void; clearEdgeIndices(): void; addNode(key: string): void; addEdge(key: string): void; needToProcess: boolean;
+    };
+    installing = true;
+    try {
+      holdPaint(sigma);
+      inner.refresh = () => sigma;
+      try {
+        sigma.setGraph(next);
+      } finally {
+        delete inner.refresh;
+      }
+      inner.clearEdgeIndices();
+      inner.clearNodeIndices();
+      const ids = next.nodes();
+      const links = next.edges();
+      const total = ids.length + links.length;
+      for (let i = 0; i < ids.length; i++) {
+        if (i % INSTALL_STEP === INSTALL_STEP - 1) {
+          yield i / total;
+          if (killed || sigma.getGraph() !== next) return;
+          holdPaint(sigma);
+        }
+        inner.addNode(ids[i]);
+      }
+      for (let i = 0; i < links.length; i++) {
+        if (i % INSTALL_STEP === INSTALL_STEP - 1) {
+          yield (ids.length + i) / total;
+          if (killed || sigma.getGraph() !== next) return;
+          holdPaint(sigma);
+        }
+        inner.addEdge(links[i]);
+      }
+      inner.needToProcess = true;
+    } finally {
+      installing = false;
+      releasePaint(sigma);
+    }
+    const paintAt = performance.now();
+    (sigma as unknown as { render(): void }).render();
+    markSpan('install', paintAt);
+    if (pendingRestyle.size > 0) {
+      const ids = [...pendingRestyle];
+      pendingRestyle.clear();
+      restyle(ids);
+    }
+  }
+
   function* drawSteps(nextNodes: readonly RenderNode[], nextEdges: readonly RenderEdge[], at: ReadonlyMap<string, Position>, moving = false): Steps<void> {
       const drawAt = performance.now();
       writer?.stop();
@@ -384,7 +446,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
         p.warm();
       }
       yield 1;
-      // Nothing of the drawing changes before the graphs are full: steps left unfinished leave it as it was.
+      // Nothing of the drawing changes before the graphs are full: steps left unfinished leave it as it was
+      // (until sigma's indexing below begins).
       if (killed) return;
       nodes = nextNodes;
       edges = nextEdges;
@@ -399,8 +462,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       // From the first step to the last (in slices, the page's turns between them included).
       markSpan('rendererGraph', drawAt);
       const setAt = performance.now();
-      // Processes and draws the new graph at once.
-      sigma.setGraph(alone ?? next);
+      // Sigma indexes the new graph in steps, then processes and draws it once.
+      yield* installSteps(alone ?? next);
       markSpan('firstProcessing', setAt);
       labelsByZoom();
   }
@@ -445,6 +508,31 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       } else refit();
       markSpan(lean ? 'frame' : 'frameWithLinks', placeAt);
       if (!lean) bare = null;
+    },
+    *placeSteps(next, fit) {
+      // Only a large graph drawn without its links gets them back in steps; anything else is placed at once.
+      if (killed || !options.lean || graph.size === 0 || sigma.getGraph() === graph) {
+        this.place(next, fit);
+        return;
+      }
+      const placeAt = performance.now();
+      writer?.stop();
+      shown = null;
+      if (fit) camera.setState({ x: 0.5, y: 0.5, ratio: 1, angle: 0 });
+      graph.forEachNode((id, a) => {
+        const p = next.get(id);
+        if (p) {
+          a.x = p.x;
+          a.y = -p.y;
+        }
+      });
+      sigma.setCustomBBox(null);
+      yield 0;
+      yield* installSteps(graph);
+      if (sigma.getGraph() !== graph) return;
+      bare = null;
+      labelsByZoom();
+      markSpan('frameWithLinks', placeAt);
     },
     positions,
     layoutInput() {

@@ -28,13 +28,17 @@ export function useCdrWebglGraph(o: {
   /** A large graph: it moves without its links and labels. */
   lean: boolean;
 }) {
-  const { container, enabled, elements, srcRef, isLoading } = o;
+  const { container, enabled, elements, srcRef, isLoading, lean } = o;
   const job = useRef<RunningLayout | null>(null);
+  // A large graph's links coming back in slices at a layout's end.
+  const settling = useRef<AbortController | null>(null);
   const stopJob = useCallback(() => {
     job.current?.cancel();
     job.current = null;
+    settling.current?.abort();
+    settling.current = null;
   }, []);
-  const gl = useWebglRenderer(container, enabled, o.events, o.onFail, o.lean, stopJob);
+  const gl = useWebglRenderer(container, enabled, o.events, o.onFail, lean, stopJob);
 
   const elementsRef = useRef(elements);
   elementsRef.current = elements;
@@ -44,6 +48,8 @@ export function useCdrWebglGraph(o: {
     if (!gl) return;
     job.current?.cancel();
     job.current = null;
+    settling.current?.abort();
+    settling.current = null;
     setBusyLayout(null);
     const els = elementsRef.current;
     if (els.nodes.length === 0) return;
@@ -75,8 +81,22 @@ export function useCdrWebglGraph(o: {
       .then((positions) => {
         if (job.current !== running) return;
         job.current = null;
-        setBusyLayout(null);
-        settle(positions);
+        if (!lean || !gl.placeSteps) {
+          setBusyLayout(null);
+          settle(positions);
+          return;
+        }
+        // The layout is busy until its links are drawn again.
+        const stop = new AbortController();
+        settling.current = stop;
+        return runSliced(gl.placeSteps(positions, true), { budgetMs: SLICE_MS, signal: stop.signal }).then(() => {
+          if (settling.current !== stop) return;
+          settling.current = null;
+          setBusyLayout(null);
+          srcRef.current.setNodePositions(gl.positions());
+        }, (e: Error) => {
+          if (e.name !== 'AbortError') throw e;
+        });
       })
       .catch((e: Error) => {
         if (e.message === 'Layout cancelled') return;
@@ -88,7 +108,7 @@ export function useCdrWebglGraph(o: {
           gl.place(gl.positions(), false);
         }
       });
-  }, [gl, srcRef]);
+  }, [gl, srcRef, lean]);
 
   // Remembered positions: stored ones first, then those on screen; the rest start on a radial seed.
   // A large graph is rebuilt in ~10 ms slices (the page free meanwhile), and sigma is given it once at the end.
@@ -131,7 +151,7 @@ export function useCdrWebglGraph(o: {
       }
       setRebuilt((r) => r + 1);
     };
-    if (!o.lean) {
+    if (!lean) {
       runToEnd(rebuild());
       finish();
       return;
@@ -141,7 +161,7 @@ export function useCdrWebglGraph(o: {
       if (e.name !== 'AbortError') throw e;
     });
     return () => stop.abort();
-  }, [gl, elements, isLoading, runLayout, srcRef, o.lean]);
+  }, [gl, elements, isLoading, runLayout, srcRef, lean]);
 
   return { gl, runLayout, busyLayout, rebuilt };
 }
