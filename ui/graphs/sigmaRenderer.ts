@@ -2,7 +2,8 @@
 // Sizes are in graph units as on the canvas back end, so they scale with the
 // zoom; sigma's y axis points up, so y is flipped on the way in and out.
 import Graph from 'graphology';
-import Sigma from 'sigma';
+import Sigma, { Camera } from 'sigma';
+import { createNormalizationFunction, graphExtent, matrixFromCamera, zIndexOrdering } from 'sigma/utils';
 import {
   drawDiscNodeLabel, drawStraightEdgeLabel, EdgeArrowProgram, EdgeRectangleProgram, NodeCircleProgram, NodePointProgram,
   type EdgeProgramType, type NodeProgramType,
@@ -22,6 +23,8 @@ const LABEL_ZOOM = 0.7;
 const DRAW_STEP = 1_024;
 /** Elements sigma indexes between two looks at the clock (each costs it more than adding one to a graph). */
 const INSTALL_STEP = 256;
+/** Elements of sigma's processing between two looks at the clock. */
+const PROCESS_STEP = 1_024;
 const EDGE_LABEL_ZOOM = 0.8;
 const SELECTED = '#eab308';
 const FIT_PADDING = 50;
@@ -349,6 +352,108 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     labelsByZoom();
   };
 
+  // Sigma's processing of its graph (its `process`: the nodes' framing, the label grid, every node and link
+  // written into its programs' buffers), as steps of the same work in the same order, so that a large
+  // graph's processing is not one long block. Sigma's paints are held meanwhile (`installSteps`).
+  function* processSteps(): Steps<void> {
+    type Data = { x: number; y: number; size: number; label?: unknown; hidden?: boolean; type: string; zIndex: number };
+    type Program = { reallocate(capacity: number): void };
+    const inner = sigma as unknown as {
+      graph: Graph; settings: { autoRescale: boolean; labelGridCellSize: number; zIndex: boolean }; customBBox: unknown; nodeExtent: { x: [number, number]; y: [number, number] };
+      normalizationFunction: ReturnType<typeof createNormalizationFunction>; labelGrid: { resizeAndClear(d: unknown, cell: number): void; add(key: string, size: number, p: Position): void; organize(): void };
+      nodeDataCache: Record<string, Data>; edgeDataCache: Record<string, Data>; nodePrograms: Record<string, Program>; edgePrograms: Record<string, Program>;
+      nodeZExtent: [number, number]; edgeZExtent: [number, number];
+      addNodeToProgram(node: string, fingerprint: number, position: number): void; addEdgeToProgram(edge: string, fingerprint: number, position: number): void;
+      itemIDsIndex: Record<number, { type: 'node' | 'edge'; id: string }>; nodeIndices: Record<string, number>; edgeIndices: Record<string, number>; needToProcess: boolean;
+      emit(event: string): void;
+    };
+    inner.emit('beforeProcess');
+    const drawn = inner.graph;
+    // A paint meanwhile (a direct one ends the hold) processes the whole graph itself.
+    inner.needToProcess = true;
+    const settings = inner.settings;
+    const dimensions = sigma.getDimensions();
+    inner.nodeExtent = graphExtent(drawn);
+    if (!settings.autoRescale) {
+      const { x, y } = inner.nodeExtent;
+      inner.nodeExtent = {
+        x: [(x[0] + x[1]) / 2 - dimensions.width / 2, (x[0] + x[1]) / 2 + dimensions.width / 2],
+        y: [(y[0] + y[1]) / 2 - dimensions.height / 2, (y[0] + y[1]) / 2 + dimensions.height / 2],
+      };
+    }
+    inner.normalizationFunction = createNormalizationFunction((inner.customBBox as typeof inner.nodeExtent | null) || inner.nodeExtent);
+    const nullCameraMatrix = matrixFromCamera(new Camera().getState(), dimensions, sigma.getGraphDimensions(), sigma.getStagePadding());
+    inner.labelGrid.resizeAndClear(dimensions, settings.labelGridCellSize);
+    const perProgram: Record<string, number> = {};
+    const nodeIndices: Record<string, number> = {};
+    const edgeIndices: Record<string, number> = {};
+    const itemIDsIndex: Record<number, { type: 'node' | 'edge'; id: string }> = {};
+    let id = 1;
+    let ids = drawn.nodes();
+    const total = 2 * ids.length + drawn.size;
+    let done = 0;
+    const tick = () => ++done % PROCESS_STEP === 0;
+    // After each turn of the page: still this graph, and its paints still held.
+    const current = () => {
+      if (killed || inner.graph !== drawn) return false;
+      holdPaint(sigma);
+      return true;
+    };
+    for (const node of ids) {
+      if (tick()) {
+        yield done / total;
+        if (!current()) return;
+      }
+      const data = inner.nodeDataCache[node];
+      const a = drawn.getNodeAttributes(node) as { x: number; y: number };
+      data.x = a.x;
+      data.y = a.y;
+      inner.normalizationFunction.applyTo(data);
+      if (typeof data.label === 'string' && !data.hidden) inner.labelGrid.add(node, data.size, sigma.framedGraphToViewport(data, { matrix: nullCameraMatrix }));
+      perProgram[data.type] = (perProgram[data.type] || 0) + 1;
+    }
+    inner.labelGrid.organize();
+    for (const type of Object.keys(inner.nodePrograms)) {
+      inner.nodePrograms[type].reallocate(perProgram[type] || 0);
+      perProgram[type] = 0;
+    }
+    if (settings.zIndex && inner.nodeZExtent[0] !== inner.nodeZExtent[1]) ids = zIndexOrdering(inner.nodeZExtent, (n: string) => inner.nodeDataCache[n].zIndex, ids);
+    for (const node of ids) {
+      if (tick()) {
+        yield done / total;
+        if (!current()) return;
+      }
+      nodeIndices[node] = id;
+      itemIDsIndex[id] = { type: 'node', id: node };
+      inner.addNodeToProgram(node, id++, perProgram[inner.nodeDataCache[node].type]++);
+    }
+    let links = drawn.edges();
+    const perEdgeProgram: Record<string, number> = {};
+    for (const edge of links) {
+      const type = inner.edgeDataCache[edge].type;
+      perEdgeProgram[type] = (perEdgeProgram[type] || 0) + 1;
+    }
+    if (settings.zIndex && inner.edgeZExtent[0] !== inner.edgeZExtent[1]) links = zIndexOrdering(inner.edgeZExtent, (e: string) => inner.edgeDataCache[e].zIndex, links);
+    for (const type of Object.keys(inner.edgePrograms)) {
+      inner.edgePrograms[type].reallocate(perEdgeProgram[type] || 0);
+      perEdgeProgram[type] = 0;
+    }
+    for (const edge of links) {
+      if (tick()) {
+        yield done / total;
+        if (!current()) return;
+      }
+      edgeIndices[edge] = id;
+      itemIDsIndex[id] = { type: 'edge', id: edge };
+      inner.addEdgeToProgram(edge, id++, perEdgeProgram[inner.edgeDataCache[edge].type]++);
+    }
+    inner.itemIDsIndex = itemIDsIndex;
+    inner.nodeIndices = nodeIndices;
+    inner.edgeIndices = edgeIndices;
+    inner.needToProcess = false;
+    inner.emit('afterProcess');
+  }
+
   // Sigma's own indexing of a new graph (what its refresh does when given one), in steps: every node's and
   // link's display data made a share at a time, with sigma's paints held; the last step processes and
   // paints the whole graph once. Until then the drawing shows what it showed. (Sigma's internals, as its
@@ -389,11 +494,14 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
         }
         inner.addEdge(links[i]);
       }
-      inner.needToProcess = true;
+      const processAt = performance.now();
+      yield* processSteps();
+      markSpan('slicedProcess', processAt);
     } finally {
       installing = false;
       releasePaint(sigma);
     }
+    if (killed || sigma.getGraph() !== next) return;
     const paintAt = performance.now();
     (sigma as unknown as { render(): void }).render();
     markSpan('install', paintAt);

@@ -6,7 +6,7 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import type { DrawnElements } from './cdrGraphElements';
 import { cdrRenderElements } from './cdrRenderElements';
-import { layoutOptions, radialPositions, type Position } from './graphLayouts';
+import { layoutOptions, radialPositions, radialPositionSteps, type Position } from './graphLayouts';
 import type { GraphRendererEvents } from './graphRenderer';
 import { layoutOnWorker, type RunningLayout } from './layoutOnWorker';
 import type { CdrGraphSource } from './useCdrGraphSource';
@@ -123,7 +123,7 @@ export function useCdrWebglGraph(o: {
       let unplaced = 0;
       for (const n of elements.nodes) if (!s.nodePositions.has(n.data.id) && !onScreen.has(n.data.id)) unplaced++;
       let spanAt = performance.now();
-      const seed = unplaced > 0 ? radialPositions(elements.nodes.map((n) => n.data), elements.edges.map((e) => e.data)) : null;
+      const seed = unplaced > 0 ? yield* radialPositionSteps(elements.nodes.map((n) => n.data), elements.edges.map((e) => e.data)) : null;
       const at = new Map<string, Position>();
       elements.nodes.forEach((n, i) => {
         const id = n.data.id;
