@@ -113,6 +113,8 @@ export function useCdrWebglGraph(o: {
   // Remembered positions: stored ones first, then those on screen; the rest start on a radial seed.
   // A large graph is rebuilt in ~10 ms slices (the page free meanwhile), and sigma is given it once at the end.
   const [rebuilt, setRebuilt] = useState(0);
+  // The elements last drawn: a large graph's rebuild runs in slices, and the drawing shows the ones before until it ends.
+  const [drawnFor, setDrawnFor] = useState<DrawnElements | null>(null);
   const lastNodeCount = useRef(-1);
   useEffect(() => {
     if (!gl || isLoading) return;
@@ -150,6 +152,7 @@ export function useCdrWebglGraph(o: {
         gl.fit();
       }
       setRebuilt((r) => r + 1);
+      setDrawnFor(elements);
     };
     if (!lean) {
       runToEnd(rebuild());
@@ -163,5 +166,5 @@ export function useCdrWebglGraph(o: {
     return () => stop.abort();
   }, [gl, elements, isLoading, runLayout, srcRef, lean]);
 
-  return { gl, runLayout, busyLayout, rebuilt };
+  return { gl, runLayout, busyLayout, rebuilt, rebuilding: gl !== null && drawnFor !== elements };
 }
