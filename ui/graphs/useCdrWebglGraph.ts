@@ -141,6 +141,8 @@ export function useCdrWebglGraph(o: {
       else gl!.draw(nodes, edges, at, layout);
       markSpan('draw', spanAt);
       lastNodeCount.current = nodes.length;
+      // The layout starts in a turn after the paint's.
+      yield 1;
     }
     const finish = () => {
       if (layout) {
