@@ -12,7 +12,7 @@ import { layoutOnWorker, type RunningLayout } from './layoutOnWorker';
 import type { CdrGraphSource } from './useCdrGraphSource';
 import { useWebglRenderer } from './useWebglRenderer';
 import { markSpan } from './graphMarks';
-import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
+import { messageTurn, runSliced, runToEnd, type Steps } from '../base/slicedWork';
 
 /** Longest stretch of a large graph's rebuild before the page gets a turn. */
 const SLICE_MS = 10;
@@ -89,7 +89,7 @@ export function useCdrWebglGraph(o: {
         // The layout is busy until its links are drawn again.
         const stop = new AbortController();
         settling.current = stop;
-        return runSliced(gl.placeSteps(positions, true), { budgetMs: SLICE_MS, signal: stop.signal }).then(() => {
+        return runSliced(gl.placeSteps(positions, true), { budgetMs: SLICE_MS, signal: stop.signal, turn: messageTurn }).then(() => {
           if (settling.current !== stop) return;
           settling.current = null;
           setBusyLayout(null);
@@ -162,7 +162,7 @@ export function useCdrWebglGraph(o: {
       return;
     }
     const stop = new AbortController();
-    runSliced(rebuild(), { budgetMs: SLICE_MS, signal: stop.signal }).then(finish, (e: Error) => {
+    runSliced(rebuild(), { budgetMs: SLICE_MS, signal: stop.signal, turn: messageTurn }).then(finish, (e: Error) => {
       if (e.name !== 'AbortError') throw e;
     });
     return () => stop.abort();
