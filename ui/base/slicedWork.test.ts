@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { slicedValue, type Steps } from './slicedWork';
+import { messageTurn, runSliced, runToEnd, slicedValue, type Steps } from './slicedWork';
 
 /** Steps that count to `n`, one a step, noting every step taken. */
 function counting(n: number, taken: number[], failAt = -1): () => Steps<number> {
@@ -51,5 +51,28 @@ describe('a value made by steps', () => {
     fail = false;
     expect(v.get()).toBe(10);
     expect(taken).toEqual([0, 1, 2, 0, 1, 2, 3, 4]);
+  });
+});
+
+describe('slices with the turn given', () => {
+  it('gives the page its turn between slices through a message, and a value made so is the one made at once', async () => {
+    function* count(n: number): Steps<number> {
+      let sum = 0;
+      for (let i = 0; i < n; i++) {
+        sum += i;
+        yield i / n;
+      }
+      return sum;
+    }
+    // A timer set before the run fires before it ends: the slices left the event loop its turns.
+    let timerRan = false;
+    setTimeout(() => { timerRan = true; }, 0);
+    const slices: number[] = [];
+    const value = await runSliced(count(2_000), { budgetMs: 0, turn: messageTurn, onSlice: (ms) => slices.push(ms) });
+    expect(value).toBe(runToEnd(count(2_000)));
+    expect(slices.length).toBeGreaterThan(1);
+    expect(timerRan).toBe(true);
+    const made = slicedValue(() => count(500));
+    expect(await made.prepare({ budgetMs: 0, turn: messageTurn })).toBe(runToEnd(count(500)));
   });
 });

@@ -20,9 +20,28 @@ export interface SliceOptions {
   signal?: AbortSignal;
   /** Called with the length of every slice (benchmarks). */
   onSlice?: (ms: number) => void;
+  /** How the event loop gets its turn between slices (a zero timer unless told). */
+  turn?: () => Promise<void>;
 }
 
-const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+const timerTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * A turn through a message to the page itself: unlike a zero timer, not held
+ * to the engines' 4 ms floor for timers set from timers, which short slices
+ * would otherwise pay on every turn. The channel closes once it delivered.
+ */
+export function messageTurn(): Promise<void> {
+  if (typeof MessageChannel === 'undefined') return timerTurn();
+  return new Promise<void>((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(0);
+  });
+}
 
 export async function runSliced<T>(steps: Steps<T>, options: SliceOptions = {}): Promise<T> {
   const budget = options.budgetMs ?? 40;
@@ -40,7 +59,7 @@ export async function runSliced<T>(steps: Steps<T>, options: SliceOptions = {}):
     }
     options.onSlice?.(performance.now() - start);
     options.onProgress?.(fraction);
-    await turn();
+    await (options.turn ?? timerTurn)();
     if (options.signal?.aborted) throw new DOMException('cancelled', 'AbortError');
   }
 }
@@ -121,7 +140,7 @@ export function slicedValue<T>(make: () => Steps<T>): SlicedValue<T> {
         options.onSlice?.(performance.now() - start);
         if (done) return made!.value;
         options.onProgress?.(fraction);
-        await turn();
+        await (options.turn ?? timerTurn)();
       }
     },
   };

@@ -328,7 +328,30 @@ describe('link graphs on the sample case', () => {
       // Drawn again from elements the view makes itself (links per type and back): the same graph.
       for (const _ of [0, 1]) await page.getByRole('button', { name: 'Per type' }).click();
       await expect.poll(async () => (await drawn()).counts).toBe(settled.counts);
+      // A large graph is drawn again in slices: the view says so until it is.
+      await page.waitForSelector('[data-testid=cdr-graph][data-graph-state=idle]', { timeout: 120_000 });
       expect(await drawn()).toEqual(settled);
+      // Sigma was given the graph again in slices (its indexing and processing done a share at a time):
+      // what it holds is what its own processing of the same graph writes.
+      const written = () => page.evaluate(() => {
+        type Program = { made?: Program | null; array?: Float32Array; programs?: Program[] };
+        const sigma = (document.querySelector('[data-testid=graph-canvas]') as HTMLElement & { kestriumSigma?: unknown }).kestriumSigma as {
+          nodeIndices: object; edgeIndices: object; nodeProgramIndex: object; edgeProgramIndex: object; nodePrograms: Record<string, Program>; edgePrograms: Record<string, Program>;
+          labelGrid: { cells: object }; normalizationFunction: { ratio: number };
+        };
+        const buffers = (p: Program | null | undefined): number[][] => (!p ? [] : p.made !== undefined ? buffers(p.made) : [...(p.array ? [Array.from(p.array)] : []), ...(p.programs ?? []).flatMap(buffers)]);
+        return JSON.stringify({
+          indices: [sigma.nodeIndices, sigma.edgeIndices, sigma.nodeProgramIndex, sigma.edgeProgramIndex],
+          buffers: [...Object.values(sigma.nodePrograms), ...Object.values(sigma.edgePrograms)].map(buffers),
+          labels: sigma.labelGrid.cells,
+          ratio: sigma.normalizationFunction.ratio,
+        });
+      });
+      const sliced = await written();
+      await page.evaluate(() => ((document.querySelector('[data-testid=graph-canvas]') as HTMLElement & { kestriumSigma?: { refresh(): void } }).kestriumSigma!).refresh());
+      const whole = await written();
+      expect(sliced.length).toBeGreaterThan(100_000);
+      expect(sliced === whole).toBe(true);
       expect(session.pageErrors).toEqual([]);
     } finally {
       await page.evaluate(() => localStorage.removeItem('kestriumGraphRenderer'));

@@ -165,7 +165,7 @@ export function CallNetworkGraph({ src, first = null }: { src: CdrGraphSource; f
     },
     moved: (p) => glRef.current && srcRef.current.setNodePositions([...p]), // the canvas stores its own
   };
-  const { gl, runLayout: runGlLayout, busyLayout: glBusyLayout, rebuilt: glRebuilt } = useCdrWebglGraph({
+  const { gl, runLayout: runGlLayout, busyLayout: glBusyLayout, rebuilt: glRebuilt, rebuilding: glRebuilding } = useCdrWebglGraph({
     container: glContainer, enabled: renderer === 'webgl', elements, srcRef, isLoading: src.isLoading, events: pointerEvents,
     onFail: (message) => { setFallback(message); setRenderer('canvas'); },
     lean: large,
@@ -424,7 +424,7 @@ export function CallNetworkGraph({ src, first = null }: { src: CdrGraphSource; f
 
   return (
     <div className={`graph-view cdr-graph-view${fullscreen ? ' graph-fullscreen' : ''}`} ref={wrapper} data-testid="cdr-graph"
-      data-graph-state={(gl ? glRebuilt === 0 : building) ? 'building' : (gl ? glBusyLayout : busyLayout) ? 'layout' : 'idle'} data-renderer={renderer}>
+      data-graph-state={(gl ? glRebuilt === 0 || glRebuilding : building) ? 'building' : (gl ? glBusyLayout : busyLayout) ? 'layout' : 'idle'} data-renderer={renderer}>
       <div className="graph-header">
         <h2>Call Network Graph</h2>
         <span className="graph-counts" data-testid="graph-counts">

@@ -146,8 +146,10 @@ function medianNearest(xy: Float64Array, n: number): number {
     minY = Math.min(minY, xy[2 * i + 1]); maxY = Math.max(maxY, xy[2 * i + 1]);
   }
   const cell = Math.max(1e-9, Math.sqrt(((maxX - minX) * (maxY - minY)) / n) || 1);
-  const grid = new Map<string, number[]>();
-  const key = (cx: number, cy: number) => `${cx},${cy}`;
+  // Cells keyed by number (a text key per look-up made this the layout's costliest step after the forces).
+  const rows = Math.floor((maxY - minY) / cell) + 11;
+  const grid = new Map<number, number[]>();
+  const key = (cx: number, cy: number) => (cx + 5) * rows + cy + 5;
   for (let i = 0; i < n; i++) {
     const k = key(Math.floor((xy[2 * i] - minX) / cell), Math.floor((xy[2 * i + 1] - minY) / cell));
     const l = grid.get(k);

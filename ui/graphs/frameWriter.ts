@@ -114,14 +114,14 @@ type PaintHeld = { renderFrame?: number | null };
 const HELD = -1;
 
 /** Holds sigma's paints: its refreshes and camera moves ask for none until `releasePaint`. */
-export function holdPaint(sigma: object): void {
+export function holdPaint(sigma: unknown): void {
   const held = sigma as PaintHeld;
   if (held.renderFrame && held.renderFrame !== HELD) cancelAnimationFrame(held.renderFrame);
   held.renderFrame = HELD;
 }
 
 /** Ends a hold of `holdPaint` (a paint is then asked for by the caller). */
-export function releasePaint(sigma: object): void {
+export function releasePaint(sigma: unknown): void {
   const held = sigma as PaintHeld;
   if (held.renderFrame === HELD) held.renderFrame = null;
 }

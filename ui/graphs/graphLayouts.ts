@@ -1,6 +1,7 @@
 // Layouts of the communication graph: the options handed to the graph library
 // for its own layouts, and the radial layout (A-party nodes on a grid, each
 // with the numbers it reaches on a ring around it), computed here.
+import { runToEnd, type Steps } from '../base/slicedWork';
 
 export const GRAPH_LAYOUTS = [
   ['radial', 'Radial (A-Party কেন্দ্রিক)'],
@@ -82,8 +83,21 @@ export function radialPositions(
   nodes: ReadonlyArray<{ id: string; isAPartyNode?: boolean }>,
   edges: ReadonlyArray<{ source: string; target: string }>,
 ): Map<string, Position> | null {
+  return runToEnd(radialPositionSteps(nodes, edges));
+}
+
+/** Elements handled between two looks at the clock when the radial positions are made in slices. */
+const RADIAL_STEP = 2_048;
+
+/** The radial positions as steps (a large graph's are made in slices). */
+export function* radialPositionSteps(
+  nodes: ReadonlyArray<{ id: string; isAPartyNode?: boolean }>,
+  edges: ReadonlyArray<{ source: string; target: string }>,
+): Steps<Map<string, Position> | null> {
   const aParties = nodes.filter((n) => n.isAPartyNode).map((n) => n.id);
   if (aParties.length === 0) return null;
+  const total = 2 * edges.length + 3 * nodes.length;
+  let done = 0;
   const isA = new Set(aParties);
   const neighbours = new Map<string, string[]>();
   const link = (a: string, b: string) => {
@@ -92,12 +106,14 @@ export function radialPositions(
     l.push(b);
   };
   for (const e of edges) {
+    if (++done % RADIAL_STEP === 0) yield done / total;
     link(e.source, e.target);
     link(e.target, e.source);
   }
   const out = new Map<string, Position>();
   const claimed = new Set<string>();
-  aParties.forEach((a, i) => {
+  for (let i = 0; i < aParties.length; i++) {
+    const a = aParties[i];
     const centre = gridSpot(i, aParties.length);
     out.set(a, centre);
     // Breadth-first through non-A-party numbers only.
@@ -106,6 +122,7 @@ export function radialPositions(
     while (frontier.length > 0) {
       const next: string[] = [];
       for (const id of frontier) {
+        if (++done % RADIAL_STEP === 0) yield Math.min(1, done / total);
         for (const n of neighbours.get(id) ?? []) {
           if (isA.has(n) || claimed.has(n)) continue;
           claimed.add(n);
@@ -115,12 +132,16 @@ export function radialPositions(
       }
       frontier = next;
     }
-    group.forEach((id, k) => {
+    for (let k = 0; k < group.length; k++) {
+      if (++done % RADIAL_STEP === 0) yield Math.min(1, done / total);
       const angle = (2 * Math.PI * k) / group.length;
-      out.set(id, { x: centre.x + RADIAL_RING * Math.cos(angle), y: centre.y + RADIAL_RING * Math.sin(angle) });
-    });
-  });
-  for (const n of nodes) if (!out.has(n.id)) out.set(n.id, { ...RADIAL_REST });
+      out.set(group[k], { x: centre.x + RADIAL_RING * Math.cos(angle), y: centre.y + RADIAL_RING * Math.sin(angle) });
+    }
+  }
+  for (const n of nodes) {
+    if (++done % RADIAL_STEP === 0) yield Math.min(1, done / total);
+    if (!out.has(n.id)) out.set(n.id, { ...RADIAL_REST });
+  }
   return out;
 }
 

@@ -91,6 +91,12 @@ export interface GraphRenderer {
    * in slices (the largest drawings) answers once they are drawn.
    */
   place(positions: ReadonlyMap<string, Position>, fit: boolean, moving?: boolean): void | Promise<void>;
+  /**
+   * The place that ends a layout of a large graph (`place(positions, fit)`)
+   * as steps: the positions are written at once, the links come back a share
+   * at a time (run them in slices), and the last step draws.
+   */
+  placeSteps?(positions: ReadonlyMap<string, Position>, fit: boolean): Steps<void>;
   positions(): Map<string, Position>;
   /** The nodes as drawn (position and diameter) and the drawing's size: what a layout on the worker needs to spread them as the canvas would. */
   layoutInput(): Required<Pick<LayoutRequest, 'nodes' | 'box'>>;

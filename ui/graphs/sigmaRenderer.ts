@@ -2,7 +2,8 @@
 // Sizes are in graph units as on the canvas back end, so they scale with the
 // zoom; sigma's y axis points up, so y is flipped on the way in and out.
 import Graph from 'graphology';
-import Sigma from 'sigma';
+import Sigma, { Camera } from 'sigma';
+import { createNormalizationFunction, graphExtent, matrixFromCamera, zIndexOrdering } from 'sigma/utils';
 import {
   drawDiscNodeLabel, drawStraightEdgeLabel, EdgeArrowProgram, EdgeLineProgram, EdgeRectangleProgram, NodeCircleProgram, NodePointProgram,
   type EdgeProgramType, type NodeProgramType,
@@ -21,6 +22,10 @@ import { drawsHairlines } from './graphLimits';
 const LABEL_ZOOM = 0.7;
 /** Elements added to the renderer's graph between two looks at the clock. */
 const DRAW_STEP = 1_024;
+/** Elements sigma indexes between two looks at the clock (each costs it more than adding one to a graph). */
+const INSTALL_STEP = 256;
+/** Elements of sigma's processing between two looks at the clock. */
+const PROCESS_STEP = 1_024;
 const EDGE_LABEL_ZOOM = 0.8;
 const SELECTED = '#eab308';
 const FIT_PADDING = 50;
@@ -29,18 +34,36 @@ const DIMMED = '#e2e8f0';
 const NODE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highlighted: '#FF6347', path: '#fcd34d' };
 const EDGE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highlighted: '#FF6347', path: '#f59e0b' };
 
+/** A program of the drawing made ahead of its first use (its shaders compiled), with the canvas it draws on. */
+interface WarmableProgram { canvas: unknown; type: string; warm(): void }
+
 /**
  * A program that compiles its shaders only once elements of its type are
  * drawn: sigma makes every program it knows when it starts (a dozen, each a
  * slow compile under a software renderer) while a chart uses two or three.
+ * Each one made is listed in `made`, so its compiling can also be done ahead
+ * of the paint that needs it, in a turn of the page of its own (`warm`).
  */
-function lazyProgram<T extends NodeProgramType | EdgeProgramType>(Program: T): T {
+function lazyProgram<T extends NodeProgramType | EdgeProgramType>(Program: T, type: string, made: WarmableProgram[]): T {
   type Made = InstanceType<T> & { reallocate(capacity: number): void; process(...args: unknown[]): void; render(params: unknown): void; kill(): void };
-  class Lazy {
+  class Lazy implements WarmableProgram {
     private made: Made | null = null;
-    constructor(private readonly args: ConstructorParameters<T>) {}
+    readonly type = type;
+    constructor(private readonly args: ConstructorParameters<T>) {
+      made.push(this);
+    }
+    get canvas(): unknown {
+      return (this.args[0] as { canvas?: unknown } | undefined)?.canvas;
+    }
     private program(): Made {
-      return (this.made ??= new (Program as unknown as new (...a: unknown[]) => Made)(...this.args));
+      if (this.made) return this.made;
+      const at = performance.now();
+      this.made = new (Program as unknown as new (...a: unknown[]) => Made)(...this.args);
+      markSpan('program', at);
+      return this.made;
+    }
+    warm() {
+      this.program();
     }
     get drawLabel() { return (this.made as { drawLabel?: unknown } | null)?.drawLabel; }
     get drawHover() { return (this.made as { drawHover?: unknown } | null)?.drawHover; }
@@ -116,9 +139,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     releasePaint(sigma);
   };
   const sigmaAt = performance.now();
+  const programs: WarmableProgram[] = [];
   const sigma = new Sigma(graph, container, {
-    nodeProgramClasses: { circle: lazyProgram(NodeCircleProgram), square: lazyProgram(NodePointProgram), dot: lazyProgram(NodePointProgram) },
-    edgeProgramClasses: { line: lazyProgram(EdgeRectangleProgram), arrow: lazyProgram(EdgeArrowProgram), hairline: lazyProgram(EdgeLineProgram) },
+    nodeProgramClasses: { circle: lazyProgram(NodeCircleProgram, 'circle', programs), square: lazyProgram(NodePointProgram, 'square', programs), dot: lazyProgram(NodePointProgram, 'dot', programs) },
+    edgeProgramClasses: { line: lazyProgram(EdgeRectangleProgram, 'line', programs), arrow: lazyProgram(EdgeArrowProgram, 'arrow', programs), hairline: lazyProgram(EdgeLineProgram, 'hairline', programs) },
     // A large graph moves without its links and labels, as on the canvas, and gets them back when it rests.
     hideEdgesOnMove: options.lean,
     hideLabelsOnMove: options.lean,
@@ -158,7 +182,9 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   });
   markSpan('sigmaStart', sigmaAt);
   // A whole processing normalises the nodes' own positions anew: a frame's fitting no longer applies.
-  sigma.on('beforeProcess', () => { shown = null; });
+  let processAt = 0;
+  sigma.on('beforeProcess', () => { shown = null; processAt = performance.now(); });
+  sigma.on('afterProcess', () => { if (performance.now() - processAt > 20) markSpan('process', processAt); });
   // Each paint of the drawing, for the benchmarks.
   let paintAt = 0;
   sigma.on('beforeRender', () => { paintAt = performance.now(); });
@@ -287,6 +313,11 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   };
   // Only the elements whose look changed are written again (no reprocessing of the whole graph).
   const restyle = (ids: Iterable<string>) => {
+    // While a new graph is indexed in steps, its elements are restyled once it is drawn.
+    if (installing) {
+      for (const id of ids) pendingRestyle.add(id);
+      return;
+    }
     const changed = { nodes: [] as string[], edges: [] as string[] };
     const drawn = sigma.getGraph();
     for (const id of new Set(ids)) {
@@ -339,6 +370,166 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
     labelsByZoom();
   };
 
+  // Sigma's processing of its graph (its `process`: the nodes' framing, the label grid, every node and link
+  // written into its programs' buffers), as steps of the same work in the same order, so that a large
+  // graph's processing is not one long block. Sigma's paints are held meanwhile (`installSteps`).
+  function* processSteps(): Steps<void> {
+    type Data = { x: number; y: number; size: number; label?: unknown; hidden?: boolean; type: string; zIndex: number };
+    type Program = { reallocate(capacity: number): void };
+    const inner = sigma as unknown as {
+      graph: Graph; settings: { autoRescale: boolean; labelGridCellSize: number; zIndex: boolean }; customBBox: unknown; nodeExtent: { x: [number, number]; y: [number, number] };
+      normalizationFunction: ReturnType<typeof createNormalizationFunction>; labelGrid: { resizeAndClear(d: unknown, cell: number): void; add(key: string, size: number, p: Position): void; organize(): void };
+      nodeDataCache: Record<string, Data>; edgeDataCache: Record<string, Data>; nodePrograms: Record<string, Program>; edgePrograms: Record<string, Program>;
+      nodeZExtent: [number, number]; edgeZExtent: [number, number];
+      addNodeToProgram(node: string, fingerprint: number, position: number): void; addEdgeToProgram(edge: string, fingerprint: number, position: number): void;
+      itemIDsIndex: Record<number, { type: 'node' | 'edge'; id: string }>; nodeIndices: Record<string, number>; edgeIndices: Record<string, number>; needToProcess: boolean;
+      emit(event: string): void;
+    };
+    inner.emit('beforeProcess');
+    const drawn = inner.graph;
+    // A paint meanwhile (a direct one ends the hold) processes the whole graph itself.
+    inner.needToProcess = true;
+    const settings = inner.settings;
+    const dimensions = sigma.getDimensions();
+    inner.nodeExtent = graphExtent(drawn);
+    if (!settings.autoRescale) {
+      const { x, y } = inner.nodeExtent;
+      inner.nodeExtent = {
+        x: [(x[0] + x[1]) / 2 - dimensions.width / 2, (x[0] + x[1]) / 2 + dimensions.width / 2],
+        y: [(y[0] + y[1]) / 2 - dimensions.height / 2, (y[0] + y[1]) / 2 + dimensions.height / 2],
+      };
+    }
+    inner.normalizationFunction = createNormalizationFunction((inner.customBBox as typeof inner.nodeExtent | null) || inner.nodeExtent);
+    const nullCameraMatrix = matrixFromCamera(new Camera().getState(), dimensions, sigma.getGraphDimensions(), sigma.getStagePadding());
+    inner.labelGrid.resizeAndClear(dimensions, settings.labelGridCellSize);
+    const perProgram: Record<string, number> = {};
+    const nodeIndices: Record<string, number> = {};
+    const edgeIndices: Record<string, number> = {};
+    const itemIDsIndex: Record<number, { type: 'node' | 'edge'; id: string }> = {};
+    let id = 1;
+    let ids = drawn.nodes();
+    const total = 2 * ids.length + drawn.size;
+    let done = 0;
+    const tick = () => ++done % PROCESS_STEP === 0;
+    // After each turn of the page: still this graph, and its paints still held.
+    const current = () => {
+      if (killed || inner.graph !== drawn) return false;
+      holdPaint(sigma);
+      return true;
+    };
+    for (const node of ids) {
+      if (tick()) {
+        yield done / total;
+        if (!current()) return;
+      }
+      const data = inner.nodeDataCache[node];
+      const a = drawn.getNodeAttributes(node) as { x: number; y: number };
+      data.x = a.x;
+      data.y = a.y;
+      inner.normalizationFunction.applyTo(data);
+      if (typeof data.label === 'string' && !data.hidden) inner.labelGrid.add(node, data.size, sigma.framedGraphToViewport(data, { matrix: nullCameraMatrix }));
+      perProgram[data.type] = (perProgram[data.type] || 0) + 1;
+    }
+    inner.labelGrid.organize();
+    for (const type of Object.keys(inner.nodePrograms)) {
+      inner.nodePrograms[type].reallocate(perProgram[type] || 0);
+      perProgram[type] = 0;
+    }
+    if (settings.zIndex && inner.nodeZExtent[0] !== inner.nodeZExtent[1]) ids = zIndexOrdering(inner.nodeZExtent, (n: string) => inner.nodeDataCache[n].zIndex, ids);
+    for (const node of ids) {
+      if (tick()) {
+        yield done / total;
+        if (!current()) return;
+      }
+      nodeIndices[node] = id;
+      itemIDsIndex[id] = { type: 'node', id: node };
+      inner.addNodeToProgram(node, id++, perProgram[inner.nodeDataCache[node].type]++);
+    }
+    let links = drawn.edges();
+    const perEdgeProgram: Record<string, number> = {};
+    for (const edge of links) {
+      const type = inner.edgeDataCache[edge].type;
+      perEdgeProgram[type] = (perEdgeProgram[type] || 0) + 1;
+    }
+    if (settings.zIndex && inner.edgeZExtent[0] !== inner.edgeZExtent[1]) links = zIndexOrdering(inner.edgeZExtent, (e: string) => inner.edgeDataCache[e].zIndex, links);
+    for (const type of Object.keys(inner.edgePrograms)) {
+      inner.edgePrograms[type].reallocate(perEdgeProgram[type] || 0);
+      perEdgeProgram[type] = 0;
+    }
+    for (const edge of links) {
+      if (tick()) {
+        yield done / total;
+        if (!current()) return;
+      }
+      edgeIndices[edge] = id;
+      itemIDsIndex[id] = { type: 'edge', id: edge };
+      inner.addEdgeToProgram(edge, id++, perEdgeProgram[inner.edgeDataCache[edge].type]++);
+    }
+    inner.itemIDsIndex = itemIDsIndex;
+    inner.nodeIndices = nodeIndices;
+    inner.edgeIndices = edgeIndices;
+    inner.needToProcess = false;
+    inner.emit('afterProcess');
+  }
+
+  // Sigma's own indexing of a new graph (what its refresh does when given one), in steps: every node's and
+  // link's display data made a share at a time, with sigma's paints held; the last step processes and
+  // paints the whole graph once. Until then the drawing shows what it showed. (Sigma's internals, as its
+  // refresh uses them: `clearNodeIndices`, `addNode`, `addEdge`, `needToProcess`.)
+  let installing = false;
+  const pendingRestyle = new Set<string>();
+  function* installSteps(next: Graph<NodeAttributes, EdgeAttributes>): Steps<void> {
+    const inner = sigma as unknown as {
+      refresh?: unknown; clearNodeIndices(): void; clearEdgeIndices(): void; addNode(key: string): void; addEdge(key: string): void; needToProcess: boolean;
+    };
+    installing = true;
+    try {
+      holdPaint(sigma);
+      inner.refresh = () => sigma;
+      try {
+        sigma.setGraph(next);
+      } finally {
+        delete inner.refresh;
+      }
+      inner.clearEdgeIndices();
+      inner.clearNodeIndices();
+      const ids = next.nodes();
+      const links = next.edges();
+      const total = ids.length + links.length;
+      for (let i = 0; i < ids.length; i++) {
+        if (i % INSTALL_STEP === INSTALL_STEP - 1) {
+          yield i / total;
+          if (killed || sigma.getGraph() !== next) return;
+          holdPaint(sigma);
+        }
+        inner.addNode(ids[i]);
+      }
+      for (let i = 0; i < links.length; i++) {
+        if (i % INSTALL_STEP === INSTALL_STEP - 1) {
+          yield (ids.length + i) / total;
+          if (killed || sigma.getGraph() !== next) return;
+          holdPaint(sigma);
+        }
+        inner.addEdge(links[i]);
+      }
+      const processAt = performance.now();
+      yield* processSteps();
+      markSpan('slicedProcess', processAt);
+    } finally {
+      installing = false;
+      releasePaint(sigma);
+    }
+    if (killed || sigma.getGraph() !== next) return;
+    const paintAt = performance.now();
+    (sigma as unknown as { render(): void }).render();
+    markSpan('install', paintAt);
+    if (pendingRestyle.size > 0) {
+      const ids = [...pendingRestyle];
+      pendingRestyle.clear();
+      restyle(ids);
+    }
+  }
+
   function* drawSteps(nextNodes: readonly RenderNode[], nextEdges: readonly RenderEdge[], at: ReadonlyMap<string, Position>, moving = false): Steps<void> {
       const drawAt = performance.now();
       writer?.stop();
@@ -368,6 +559,7 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       const total = nextNodes.length + nextEdges.length;
       const line = huge ? 'hairline' : 'line';
       let done = 0;
+      const types = new Set<string>();
       for (const n of nextNodes) {
         if (++done % DRAW_STEP === 0) yield done / total;
         const p = at.get(n.id) ?? before.get(n.id) ?? { x: 0, y: 0 };
@@ -376,13 +568,28 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
         };
         next.addNode(n.id, a);
         alone?.addNode(n.id, a);
+        types.add(a.type);
       }
       for (const e of deferred ? [] : nextEdges) {
         if (++done % DRAW_STEP === 0) yield done / total;
-        if (next.hasNode(e.source) && next.hasNode(e.target)) next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : line, label: e.label ?? '', base: e });
+        if (!next.hasNode(e.source) || !next.hasNode(e.target)) continue;
+        const type = e.arrow ? 'arrow' : line;
+        next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type, label: e.label ?? '', base: e });
+        types.add(type);
       }
-      // Nothing of the drawing changes before the graphs are full (but for the largest): steps left unfinished
-      // leave it as it was.
+      // The largest drawings' links are added only at the layout's end; their program is compiled ahead too.
+      if (deferred) types.add(line);
+      // The programs the drawing will use (the links' ones too, drawn when a layout ends) compiled ahead,
+      // each in a step of its own: compiling them in the paint below made it one long block.
+      for (const p of programs) {
+        if (!types.has(p.type) || (p.canvas !== canvases.nodes && p.canvas !== canvases.edges)) continue;
+        yield done / total;
+        if (killed) return;
+        p.warm();
+      }
+      yield 1;
+      // Nothing of the drawing changes before the graphs are full (but for the largest, filled as sigma's own):
+      // steps left unfinished leave it as it was (until sigma's indexing below begins).
       if (killed) return;
       nodes = nextNodes;
       edges = nextEdges;
@@ -398,13 +605,13 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       // From the first step to the last (in slices, the page's turns between them included).
       markSpan('rendererGraph', drawAt);
       const setAt = performance.now();
-      // Processes and draws the new graph at once; the largest, already sigma's, by a partial refresh of
-      // nothing (it reindexes, as the added nodes asked, without reading any node again).
+      // The largest, already sigma's, by a partial refresh of nothing (it reindexes, as the added nodes asked,
+      // without reading any node again); any other is indexed by sigma in steps, then processed and drawn once.
       if (deferred) {
         filling = false;
         releasePaint(sigma);
         sigma.refresh({ partialGraph: { nodes: [] } });
-      } else sigma.setGraph(alone ?? next);
+      } else yield* installSteps(alone ?? next);
       markSpan('firstProcessing', setAt);
       labelsByZoom();
   }
@@ -496,6 +703,31 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       } else refit();
       markSpan(lean ? 'frame' : 'frameWithLinks', placeAt);
       if (!lean) bare = null;
+    },
+    *placeSteps(next, fit) {
+      // Only a large graph drawn without its links gets them back in steps; anything else is placed at once.
+      if (killed || !options.lean || graph.size === 0 || sigma.getGraph() === graph) {
+        this.place(next, fit);
+        return;
+      }
+      const placeAt = performance.now();
+      writer?.stop();
+      shown = null;
+      if (fit) camera.setState({ x: 0.5, y: 0.5, ratio: 1, angle: 0 });
+      graph.forEachNode((id, a) => {
+        const p = next.get(id);
+        if (p) {
+          a.x = p.x;
+          a.y = -p.y;
+        }
+      });
+      sigma.setCustomBBox(null);
+      yield 0;
+      yield* installSteps(graph);
+      if (sigma.getGraph() !== graph) return;
+      bare = null;
+      labelsByZoom();
+      markSpan('frameWithLinks', placeAt);
     },
     positions,
     layoutInput() {

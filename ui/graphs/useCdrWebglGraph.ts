@@ -6,12 +6,16 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import type { DrawnElements } from './cdrGraphElements';
 import { cdrRenderElements } from './cdrRenderElements';
-import { layoutOptions, radialPositions, type Position } from './graphLayouts';
+import { layoutOptions, radialPositions, radialPositionSteps, type Position } from './graphLayouts';
 import type { GraphRendererEvents } from './graphRenderer';
 import { layoutOnWorker, type RunningLayout } from './layoutOnWorker';
 import type { CdrGraphSource } from './useCdrGraphSource';
 import { useWebglRenderer } from './useWebglRenderer';
 import { markSpan } from './graphMarks';
+import { messageTurn, runSliced, runToEnd, type Steps } from '../base/slicedWork';
+
+/** Longest stretch of a large graph's rebuild before the page gets a turn. */
+const SLICE_MS = 10;
 
 export function useCdrWebglGraph(o: {
   container: RefObject<HTMLDivElement | null>;
@@ -24,13 +28,17 @@ export function useCdrWebglGraph(o: {
   /** A large graph: it moves without its links and labels. */
   lean: boolean;
 }) {
-  const { container, enabled, elements, srcRef, isLoading } = o;
+  const { container, enabled, elements, srcRef, isLoading, lean } = o;
   const job = useRef<RunningLayout | null>(null);
+  // A large graph's links coming back in slices at a layout's end.
+  const settling = useRef<AbortController | null>(null);
   const stopJob = useCallback(() => {
     job.current?.cancel();
     job.current = null;
+    settling.current?.abort();
+    settling.current = null;
   }, []);
-  const gl = useWebglRenderer(container, enabled, o.events, o.onFail, o.lean, stopJob);
+  const gl = useWebglRenderer(container, enabled, o.events, o.onFail, lean, stopJob);
 
   const elementsRef = useRef(elements);
   elementsRef.current = elements;
@@ -40,6 +48,8 @@ export function useCdrWebglGraph(o: {
     if (!gl) return;
     job.current?.cancel();
     job.current = null;
+    settling.current?.abort();
+    settling.current = null;
     setBusyLayout(null);
     const els = elementsRef.current;
     if (els.nodes.length === 0) return;
@@ -71,8 +81,22 @@ export function useCdrWebglGraph(o: {
       .then((positions) => {
         if (job.current !== running) return;
         job.current = null;
-        setBusyLayout(null);
-        settle(positions);
+        if (!lean || !gl.placeSteps) {
+          setBusyLayout(null);
+          settle(positions);
+          return;
+        }
+        // The layout is busy until its links are drawn again.
+        const stop = new AbortController();
+        settling.current = stop;
+        return runSliced(gl.placeSteps(positions, true), { budgetMs: SLICE_MS, signal: stop.signal, turn: messageTurn }).then(() => {
+          if (settling.current !== stop) return;
+          settling.current = null;
+          setBusyLayout(null);
+          srcRef.current.setNodePositions(gl.positions());
+        }, (e: Error) => {
+          if (e.name !== 'AbortError') throw e;
+        });
       })
       .catch((e: Error) => {
         if (e.message === 'Layout cancelled') return;
@@ -84,41 +108,65 @@ export function useCdrWebglGraph(o: {
           gl.place(gl.positions(), false);
         }
       });
-  }, [gl, srcRef]);
+  }, [gl, srcRef, lean]);
 
   // Remembered positions: stored ones first, then those on screen; the rest start on a radial seed.
+  // A large graph is rebuilt in ~10 ms slices (the page free meanwhile), and sigma is given it once at the end.
   const [rebuilt, setRebuilt] = useState(0);
+  // The elements last drawn: a large graph's rebuild runs in slices, and the drawing shows the ones before until it ends.
+  const [drawnFor, setDrawnFor] = useState<DrawnElements | null>(null);
   const lastNodeCount = useRef(-1);
   useEffect(() => {
     if (!gl || isLoading) return;
     const s = srcRef.current;
-    const onScreen = gl.positions();
-    let unplaced = 0;
-    for (const n of elements.nodes) if (!s.nodePositions.has(n.data.id) && !onScreen.has(n.data.id)) unplaced++;
-    let spanAt = performance.now();
-    const seed = unplaced > 0 ? radialPositions(elements.nodes.map((n) => n.data), elements.edges.map((e) => e.data)) : null;
-    const at = new Map<string, Position>();
-    elements.nodes.forEach((n, i) => {
-      const id = n.data.id;
-      at.set(id, s.nodePositions.get(id) ?? onScreen.get(id) ?? seed?.get(id) ?? { x: (i % 50) * 60, y: Math.floor(i / 50) * 60 });
-    });
-    markSpan('seed', spanAt);
-    spanAt = performance.now();
-    const { nodes, edges } = cdrRenderElements(elements);
-    const layout = (!layoutRan.current && unplaced > 0) || (layoutRan.current && nodes.length !== lastNodeCount.current);
-    gl.draw(nodes, edges, at, layout);
-    markSpan('draw', spanAt);
-    if (layout) {
+    let layout = false;
+    function* rebuild(): Steps<void> {
+      const onScreen = gl!.positions();
+      let unplaced = 0;
+      for (const n of elements.nodes) if (!s.nodePositions.has(n.data.id) && !onScreen.has(n.data.id)) unplaced++;
+      let spanAt = performance.now();
+      const seed = unplaced > 0 ? yield* radialPositionSteps(elements.nodes.map((n) => n.data), elements.edges.map((e) => e.data)) : null;
+      const at = new Map<string, Position>();
+      elements.nodes.forEach((n, i) => {
+        const id = n.data.id;
+        at.set(id, s.nodePositions.get(id) ?? onScreen.get(id) ?? seed?.get(id) ?? { x: (i % 50) * 60, y: Math.floor(i / 50) * 60 });
+      });
+      markSpan('seed', spanAt);
+      yield 0;
       spanAt = performance.now();
-      runLayout(s.activeGraphLayout);
-      markSpan('layoutStart', spanAt);
-    } else if (!layoutRan.current) {
-      layoutRan.current = true;
-      gl.fit();
+      const { nodes, edges } = cdrRenderElements(elements);
+      layout = (!layoutRan.current && unplaced > 0) || (layoutRan.current && nodes.length !== lastNodeCount.current);
+      yield 0;
+      if (gl!.drawSteps) yield* gl!.drawSteps(nodes, edges, at, layout);
+      else gl!.draw(nodes, edges, at, layout);
+      markSpan('draw', spanAt);
+      lastNodeCount.current = nodes.length;
+      // The layout starts in a turn after the paint's.
+      yield 1;
     }
-    lastNodeCount.current = nodes.length;
-    setRebuilt((r) => r + 1);
-  }, [gl, elements, isLoading, runLayout, srcRef]);
+    const finish = () => {
+      if (layout) {
+        const spanAt = performance.now();
+        runLayout(srcRef.current.activeGraphLayout);
+        markSpan('layoutStart', spanAt);
+      } else if (!layoutRan.current) {
+        layoutRan.current = true;
+        gl.fit();
+      }
+      setRebuilt((r) => r + 1);
+      setDrawnFor(elements);
+    };
+    if (!lean) {
+      runToEnd(rebuild());
+      finish();
+      return;
+    }
+    const stop = new AbortController();
+    runSliced(rebuild(), { budgetMs: SLICE_MS, signal: stop.signal, turn: messageTurn }).then(finish, (e: Error) => {
+      if (e.name !== 'AbortError') throw e;
+    });
+    return () => stop.abort();
+  }, [gl, elements, isLoading, runLayout, srcRef, lean]);
 
-  return { gl, runLayout, busyLayout, rebuilt };
+  return { gl, runLayout, busyLayout, rebuilt, rebuilding: gl !== null && drawnFor !== elements };
 }
