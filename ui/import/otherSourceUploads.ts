@@ -1,7 +1,7 @@
 // What the VoIP, statement, tower-list and WhatsApp panels do with a dropped
 // file, without React: checks, reading, stamping and the final line of the
 // progress list. Each throws the text to show when a file fails.
-import { buildVoipRecords, dateOrderNote, readWhatsAppChat, type WhatsAppFile, type VoipRecord } from '../chat_voip';
+import { buildVoipRecords, voipReading, dateOrderNote, readWhatsAppChat, type WhatsAppFile, type VoipRecord } from '../chat_voip';
 import { decodeTextFile } from '../records/textEncoding';
 import { bindKeptCopies, type StoreFileView } from '../records/caseKeeper';
 import { dedupeTowers, parseTowerListFile, type TowerRecord } from '../location';
@@ -12,6 +12,7 @@ import { checkDroppedFile } from './dropChecks';
 import { withLaterSheets, withSheetNotes } from '../records/laterSheets';
 import { refuseWrongPanel, wrongPanelRefusal, type SourceKind } from './sheetKinds';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
+import { readStreamedUpload, type StreamedUpload } from './streamedUploads';
 import { bkashFromRows, nagadFromRows, type BkashRecord, type NagadRecord, type RoketRecord } from '../mobile_money';
 
 export const EMPTY_OR_INVALID_TEXT = 'File appears empty or invalid format.';
@@ -101,12 +102,21 @@ export async function importSourceUpload<R extends ImportedRow>(
 const SPREADSHEETS = ['.xlsx', '.xlsm', '.xls'] as const;
 const SPREADSHEETS_AND_CSV = ['.xlsx', '.xlsm', '.xls', '.csv'] as const;
 
+/** The VoIP panel's import of a file at once (the sheet whole, then the sheets continuing it). */
+async function voipAtOnce(file: File, onProgress?: (phase: ReadPhase, percent: number) => void) {
+  const sheet = await readCheckedRows(file, 'voip', onProgress);
+  return { ...buildVoipRecords(file.name, sheet.fullSheet, sheet.rowNumbers), notes: sheet.notes };
+}
+
+export const VOIP_STREAMED: StreamedUpload<VoipRecord> = {
+  panel: 'voip',
+  reading: (file, rows) => voipReading(file.name, rows),
+  atOnce: (file) => voipAtOnce(file),
+};
+
 export const VOIP_UPLOAD: SpreadsheetUpload<VoipRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS,
-  parse: async (file, onProgress) => {
-    const sheet = await readCheckedRows(file, 'voip', onProgress);
-    return { ...buildVoipRecords(file.name, sheet.fullSheet, sheet.rowNumbers), notes: sheet.notes };
-  },
+  parse: (file, onProgress) => readStreamedUpload(file, VOIP_STREAMED, onProgress),
 };
 export const NAGAD_UPLOAD: SpreadsheetUpload<NagadRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV,
