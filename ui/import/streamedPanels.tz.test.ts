@@ -217,7 +217,7 @@ describe('rows out of order', () => {
     // The at-once reading keeps blank rows: the assembler that keeps them, as the worker's reading does.
     const keeping = new SheetAssembler(true);
     for (const item of items) if ('batch' in item) keeping.addBatch(item.batch);
-    const atOnce = await parseSmsRows(await keeping.finishRowsWithBlanks((items[items.length - 1] as { range: never }).range), { name: 'sms.xlsx' });
+    const atOnce = await parseSmsRows(await keeping.finishRowsWithBlanks((items[items.length - 1] as Extract<SheetStreamItem, { end: true }>).range), { name: 'sms.xlsx' });
     const file = new File([], 'sms.xlsx');
     const got = await importSheetStream(streamOf(items), {
       file, check: () => {}, reading: (r) => smsReading(r, file), atOnce: async () => atOnce, laterRowsNumberedOn: true,

@@ -84,8 +84,11 @@ export interface SheetStreamResult<R> extends ParseResult<R> {
  * not yet filled asks for twice as many.
  */
 const DECISION_ROWS = 100;
-/** Rows of a reader's batch (up to 4,096) made into records in one step. */
+/** Rows of a reader's batch (up to 4,096) made into records in one step, at most; fewer while steps run long. */
 const PIECE_ROWS = 512;
+const MIN_PIECE_ROWS = 32;
+/** A step longer than this halves the rows of the next; one shorter than a quarter of it doubles them. */
+const STEP_MS = 16;
 /** Leading rows kept for telling which later sheets continue the first. */
 const LEADING_ROWS = 20;
 
@@ -121,6 +124,7 @@ export async function importSheetStream<R>(stream: SheetBatchStream, source: She
   let columns: SheetRange | null = null;
   let leading: SheetRow[] = [];
   let nextTry = DECISION_ROWS;
+  let pieceRows = PIECE_ROWS;
   try {
     let end: Extract<SheetStreamItem, { end: true }>;
     for (;;) {
@@ -143,8 +147,10 @@ export async function importSheetStream<R>(stream: SheetBatchStream, source: She
         continue;
       }
       const batchRows = item.batch.rowIndex.length;
-      for (let from = 0; from < batchRows; from += PIECE_ROWS) {
-        assembler.addBatchRows(item.batch, from, Math.min(batchRows, from + PIECE_ROWS));
+      for (let from = 0, to = 0; from < batchRows; from = to) {
+        const stepStart = performance.now();
+        to = Math.min(batchRows, from + pieceRows);
+        assembler.addBatchRows(item.batch, from, to);
         if (!assembler.inOrder()) {
           // Rows let go already cannot be put back in order.
           if (reading) return await atOnce();
@@ -167,6 +173,9 @@ export async function importSheetStream<R>(stream: SheetBatchStream, source: She
           const { rows, rowNumbers } = assembler.takeRows(columns);
           reading.take(rows, rowNumbers);
         }
+        const stepMs = performance.now() - stepStart;
+        if (stepMs > STEP_MS) pieceRows = Math.max(MIN_PIECE_ROWS, pieceRows >> 1);
+        else if (stepMs < STEP_MS / 4) pieceRows = Math.min(PIECE_ROWS, pieceRows * 2);
         await windowTurn();
       }
       if (reading) source.onShare?.(item.progress);
