@@ -13,7 +13,7 @@ import { withLaterSheets, withSheetNotes } from '../records/laterSheets';
 import { refuseWrongPanel, wrongPanelRefusal, type SourceKind } from './sheetKinds';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
 import { readStreamedUpload, type StreamedUpload } from './streamedUploads';
-import { bkashFromRows, nagadFromRows, type BkashRecord, type NagadRecord, type RoketRecord } from '../mobile_money';
+import { bkashFromRows, bkashReading, nagadFromRows, nagadReading, type BkashRecord, type NagadRecord, type RoketRecord } from '../mobile_money';
 
 export const EMPTY_OR_INVALID_TEXT = 'File appears empty or invalid format.';
 export const NO_TOWERS_TEXT = 'No valid tower data extracted. Check file format and headers (LAC, CI, Latitude, Longitude).';
@@ -118,19 +118,34 @@ export const VOIP_UPLOAD: SpreadsheetUpload<VoipRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS,
   parse: (file, onProgress) => readStreamedUpload(file, VOIP_STREAMED, onProgress),
 };
+/** The statement panels' imports of a file at once (the sheet whole, then the sheets continuing it). */
+async function nagadAtOnce(file: File, onProgress?: (phase: ReadPhase, percent: number) => void) {
+  const sheet = await readCheckedRows(file, 'nagad', onProgress);
+  return { ...(await nagadFromRows(file.name, sheet.fullSheet, sheet.rowNumbers)), notes: sheet.notes };
+}
+async function bkashAtOnce(file: File, onProgress?: (phase: ReadPhase, percent: number) => void) {
+  const sheet = await readCheckedRows(file, 'bkash', onProgress);
+  return { ...(await bkashFromRows(file.name, sheet.fullSheet, sheet.rowNumbers)), notes: sheet.notes };
+}
+
+export const NAGAD_STREAMED: StreamedUpload<NagadRecord> = {
+  panel: 'nagad',
+  reading: (file, rows) => nagadReading(file.name, rows),
+  atOnce: (file) => nagadAtOnce(file),
+};
+export const BKASH_STREAMED: StreamedUpload<BkashRecord> = {
+  panel: 'bkash',
+  reading: (file, rows) => bkashReading(file.name, rows),
+  atOnce: (file) => bkashAtOnce(file),
+};
+
 export const NAGAD_UPLOAD: SpreadsheetUpload<NagadRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV,
-  parse: async (file, onProgress) => {
-    const sheet = await readCheckedRows(file, 'nagad', onProgress);
-    return { ...(await nagadFromRows(file.name, sheet.fullSheet, sheet.rowNumbers)), notes: sheet.notes };
-  },
+  parse: (file, onProgress) => readStreamedUpload(file, NAGAD_STREAMED, onProgress),
 };
 export const BKASH_UPLOAD: SpreadsheetUpload<BkashRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV,
-  parse: async (file, onProgress) => {
-    const sheet = await readCheckedRows(file, 'bkash', onProgress);
-    return { ...(await bkashFromRows(file.name, sheet.fullSheet, sheet.rowNumbers)), notes: sheet.notes };
-  },
+  parse: (file, onProgress) => readStreamedUpload(file, BKASH_STREAMED, onProgress),
 };
 
 /** The Roket panel's checks (it reads no records). */

@@ -29,6 +29,12 @@ export interface SheetReading<R> {
   take(rows: readonly SheetRow[], rowNumbers: readonly number[]): void;
   /** The records made so far, in row order. */
   readonly records: R[];
+  /**
+   * Whether the records made stand, once every row was handed on; false
+   * when a decision only the whole sheet could take (a column's decimal
+   * separator) went against the reading they were made with.
+   */
+  settled?(): boolean;
 }
 
 /** Rows taken in one step of an import at once; the window paints between steps. */
@@ -202,6 +208,7 @@ export async function importSheetStream<R>(stream: SheetBatchStream, source: She
       const numbers = source.laterRowsNumberedOn ? more.rows.map((_, i) => base + i + 1) : more.rowNumbers;
       await readAllRows(reading, more.rows, numbers, PIECE_ROWS, windowTurn);
     }
+    if (reading.settled && !reading.settled()) return await atOnce();
     return { records: reading.records, headers: reading.headers, notes: more.notes, how: 'streamed' };
   } finally {
     stream.stop();
