@@ -1,4 +1,4 @@
-// The IPDR, SMS and VoIP panels make their records as the reader's batches
+// The IPDR, SMS, VoIP, Nagad and bKash panels make their records as the reader's batches
 // arrive; what they add must be exactly what the import of the whole file at
 // once gives, field by field, row numbers and notes included: on generated
 // sheets of every shape the parsers know (titles above the header, blank
@@ -16,18 +16,23 @@ import { BatchBuilder, CellKind, SheetAssembler, type CellBatch } from '../recor
 import { parseSmsRows, smsReading } from '../sms';
 import { readStreamedUpload, type StreamedUpload } from './streamedUploads';
 import { importSheetUpload, IPDR_SOURCE, IPDR_STREAMED, SMS_SOURCE, SMS_STREAMED } from './SheetUploadPanel';
-import { importSourceUpload, VOIP_STREAMED, VOIP_UPLOAD } from './otherSourceUploads';
+import { BKASH_STREAMED, BKASH_UPLOAD, importSourceUpload, NAGAD_STREAMED, NAGAD_UPLOAD, VOIP_STREAMED, VOIP_UPLOAD } from './otherSourceUploads';
 
 vi.spyOn(console, 'warn').mockImplementation(() => {});
 vi.spyOn(console, 'error').mockImplementation(() => {});
 
-type Kind = 'ipdr' | 'sms' | 'voip';
+type Kind = 'ipdr' | 'sms' | 'voip' | 'nagad' | 'bkash';
 const UPLOADS: Record<Kind, StreamedUpload<object>> = {
   ipdr: IPDR_STREAMED as StreamedUpload<object>,
   sms: SMS_STREAMED as StreamedUpload<object>,
   voip: VOIP_STREAMED as StreamedUpload<object>,
+  nagad: NAGAD_STREAMED as StreamedUpload<object>,
+  bkash: BKASH_STREAMED as StreamedUpload<object>,
 };
-const KINDS: Kind[] = ['ipdr', 'sms', 'voip'];
+const KINDS: Kind[] = ['ipdr', 'sms', 'voip', 'nagad', 'bkash'];
+const STATEMENTS = new Set<Kind>(['nagad', 'bkash']);
+/** The header of the time-of-day half of a split time, by kind. */
+const TIME_OF_DAY: Record<Kind, RegExp> = { ipdr: /^start time$/i, sms: /^starttime$/i, voip: /^start time$/i, nagad: /^time$/i, bkash: /^time$/i };
 
 /** Deterministic random numbers from a seed: a failing seed is a fixed case. */
 function randomFrom(seed: number) {
@@ -49,7 +54,18 @@ interface Shape {
   titles: number;
   split: boolean;
   blanks: number;
+  /** Statements: amounts written with decimal commas ("1.500,50"). */
+  comma?: boolean;
+  /** Statements: no header row, the cells in the operator layout. */
+  headerless?: boolean;
 }
+
+const amountText = (rng: Random, comma: boolean) => {
+  const whole = 10 + rng.int(20_000);
+  const cents = pad2(rng.int(100));
+  if (comma) return whole >= 1000 ? `${Math.floor(whole / 1000)}.${String(whole % 1000).padStart(3, '0')},${cents}` : `${whole},${cents}`;
+  return rng.chance(0.5) ? whole + rng.int(100) / 100 : `${whole.toLocaleString('en-US')}.${cents}`;
+};
 
 /** A sheet of the kind: title lines, the header row, then `n` data rows with blanks, gaps and "n/a" cells as the shape asks. */
 function sheetOf(kind: Kind, n: number, rng: Random, shape: Shape): SheetRow[] {
@@ -77,6 +93,31 @@ function sheetOf(kind: Kind, n: number, rng: Random, shape: Shape): SheetRow[] {
         rng.chance(0.2) ? '' : `www.site${rng.int(50)}.com`, rng.chance(0.5) ? 'X1' : '',
       ]);
     }
+  } else if (kind === 'nagad') {
+    if (!shape.headerless) {
+      rows.push(['SI.', ...(shape.split ? ['Date', 'Time'] : ['TXN_DATE_TIME']), 'TXN ID', 'TXN TYPE', 'STATEMENT_FOR_ACC', 'TXN_WITH_ACC', 'CHANNEL', 'REFERENCE', 'TXN_TYPE_DR_CR', 'TXN_AMT', 'AVAILABLE_BLC_AFTER_TXN', 'STATUS']);
+    }
+    for (let i = 0; i < n; i++) {
+      if (rng.chance(shape.blanks)) rows.push(blank(13));
+      const when = shape.split && !shape.headerless ? [day(i), clock(i)] : [`${day(i)} ${clock(i)}`];
+      rows.push([
+        i + 1, ...when, rng.chance(0.05) ? '' : `TXN${100000 + i}`, ['Send Money', 'Cash Out', 'Cash In', 'Payment'][rng.int(4)], '01711223344',
+        rng.chance(0.1) ? 'SYSTEM' : phone(rng), 'App', rng.chance(0.3) ? '' : `ref ${i}`, ['CREDIT', 'DR', 'transfer', 'Cr.'][rng.int(4)],
+        amountText(rng, !!shape.comma), amountText(rng, !!shape.comma), 'Success',
+      ]);
+    }
+  } else if (kind === 'bkash') {
+    if (!shape.headerless) {
+      rows.push(['SL', 'Trx Id', 'Transaction Date', ...(shape.split ? ['Time'] : []), 'Trx Type', 'Sender', 'Receiver', 'Receiver Name', 'Reference', 'Transacted Amount', 'Fee', 'Balance']);
+    }
+    for (let i = 0; i < n; i++) {
+      if (rng.chance(shape.blanks)) rows.push(blank(12));
+      const when = shape.split && !shape.headerless ? [day(i), clock(i)] : [`${day(i)} ${clock(i)}`];
+      rows.push([
+        i + 1, `BK${rng.int(1e9)}`, ...when, ['Send Money', 'Cash Out', 'Cash In', 'Payment Received', 'Airtime Topup'][rng.int(5)], '01819556677', phone(rng),
+        rng.chance(0.5) ? 'Shop' : '', rng.chance(0.3) ? '' : `ref ${i}`, rng.chance(0.03) ? 'n/a' : amountText(rng, !!shape.comma), rng.int(20), amountText(rng, !!shape.comma),
+      ]);
+    }
   } else {
     rows.push(shape.split ? ['Call Date', 'Start Time', 'Phone Number', 'Direction Name', 'IP Address', 'Duration (min)']
       : ['Date & Time', 'Phone Number', 'Direction Name', 'IP Address', 'Duration (min)']);
@@ -100,8 +141,11 @@ async function bothWays(kind: Kind, file: File): Promise<{ streamed: SheetStream
   return { streamed, atOnce: { records: whole.records, headers: whole.headers, notes: whole.notes ?? [] } };
 }
 
+/** Statement records carry an id with a random part (the panel gives every record a fresh one): the rest is compared. */
+const withoutIds = (records: readonly object[]) => records.map((r) => ({ ...r, id: String((r as { id: string }).id).replace(/-[a-z0-9]{5}$/, '') }));
+
 function expectSame(got: SheetStreamResult<object>, expected: { records: object[]; headers: string[]; notes: string[] }) {
-  expect(got.records).toEqual(expected.records);
+  expect(withoutIds(got.records)).toEqual(withoutIds(expected.records));
   expect(got.headers).toEqual(expected.headers);
   expect(got.notes).toEqual(expected.notes);
 }
@@ -155,13 +199,50 @@ describe('records made as the batches arrive equal those of the file read at onc
 
   it.each(KINDS)('%s: a time sample the first rows do not fill (a time-of-day column blank at first) is decided on more rows', async (kind) => {
     const rows = sheetOf(kind, 1500, randomFrom(17), { titles: 0, split: true, blanks: 0 });
-    const timeAt = rows[0].findIndex((h) => /start ?time/i.test(String(h)));
+    const timeAt = rows[0].findIndex((h) => TIME_OF_DAY[kind].test(String(h)));
+    expect(timeAt).toBeGreaterThanOrEqual(0);
     for (let r = 1; r < 700; r++) rows[r][timeAt] = '';
     const { streamed, atOnce } = await bothWays(kind, fileOf(sheetBytes(rows)));
     expect(streamed.how).toBe('streamed');
     expectSame(streamed, atOnce);
     // The times below the blank stretch are the two columns joined.
     expect(JSON.stringify(streamed.records.slice(-3))).toMatch(/2024-03-\d\dT/);
+  }, 60_000);
+});
+
+describe('statements: decisions only the whole sheet can take', () => {
+  it.each(['nagad', 'bkash'] as const)('%s: amounts with decimal commas are known only at the end: the file is imported at once, the amounts read whole', async (kind) => {
+    const rows = sheetOf(kind, 800, randomFrom(41), { titles: 0, split: false, blanks: 0, comma: true });
+    const { streamed, atOnce } = await bothWays(kind, fileOf(sheetBytes(rows)));
+    expect(streamed.how).toBe('at once');
+    expectSame(streamed, atOnce);
+    const amount = kind === 'nagad' ? 'TXN_AMT' : 'transactedAmount';
+    expect(streamed.records.some((r) => !Number.isInteger((r as Record<string, number>)[amount]))).toBe(true);
+  }, 60_000);
+
+  it.each(['nagad', 'bkash'] as const)('%s: a comma in the first rows\' amounts only, the later ones written with points: streamed', async (kind) => {
+    const rows = sheetOf(kind, 800, randomFrom(43), { titles: 0, split: false, blanks: 0 });
+    // "1,500" fits both readings; a later "2.5" keeps the point.
+    for (let r = 1; r < 50; r++) rows[r] = rows[r].map((v, j) => (String(rows[0][j]).match(/amt|amount/i) ? '1,500' : v));
+    const { streamed, atOnce } = await bothWays(kind, fileOf(sheetBytes(rows)));
+    expect(streamed.how).toBe('streamed');
+    expectSame(streamed, atOnce);
+  }, 60_000);
+
+  it.each(['nagad', 'bkash'] as const)('%s: a statement without a header row, read in the operator layout', async (kind) => {
+    const rows = sheetOf(kind, 900, randomFrom(47), { titles: 0, split: false, blanks: 0.02, headerless: true });
+    const { streamed, atOnce } = await bothWays(kind, fileOf(sheetBytes(rows)));
+    expect(atOnce.records.length).toBeGreaterThan(400);
+    expectSame(streamed, atOnce);
+  }, 60_000);
+
+  it('nagad: a serial title far down a sheet without a header row moves the header there, as at once', async () => {
+    const rows = sheetOf('nagad', 900, randomFrom(53), { titles: 0, split: false, blanks: 0, headerless: true });
+    rows.splice(700, 0, ['SI.', 'when', 'what']);
+    const { streamed, atOnce } = await bothWays('nagad', fileOf(sheetBytes(rows)));
+    expect(atOnce.records.length).toBeGreaterThan(100);
+    expect(atOnce.records.length).toBeLessThan(300);
+    expectSame(streamed, atOnce);
   }, 60_000);
 });
 
@@ -237,6 +318,8 @@ describe('bad input leaves the store as it was', () => {
     ipdr: (f, add) => importSheetUpload(f, 'IPDR Source 1', IPDR_SOURCE as never, () => {}, add as never),
     sms: (f, add) => importSheetUpload(f, 'SMS Data 1', SMS_SOURCE as never, () => {}, add as never),
     voip: (f, add) => importSourceUpload(f, 'VoIP Source 1', VOIP_UPLOAD, () => {}, add as never),
+    nagad: (f, add) => importSourceUpload(f, 'Nagad Statement 1', NAGAD_UPLOAD, () => {}, add as never),
+    bkash: (f, add) => importSourceUpload(f, 'bKash Statement 1', BKASH_UPLOAD, () => {}, add as never),
   };
   const damaged = () => {
     const bytes = new Uint8Array(sheetBytes(sheetOf('sms', 2000, randomFrom(31), { titles: 0, split: false, blanks: 0 })));
@@ -261,6 +344,8 @@ describe('bad input leaves the store as it was', () => {
     ipdr: (row) => row.map(() => 'N/A'),
     sms: (row, header) => row.map((v, j) => (header[j] === 'Message Content' ? '' : v)),
     voip: (row, header) => row.map((v, j) => (header[j] === 'Phone Number' ? '' : v)),
+    nagad: (row, header) => row.map((v, j) => (header[j] === 'TXN ID' ? '' : v)),
+    bkash: (row, header) => row.map((v, j) => (header[j] === 'Transacted Amount' ? '' : v)),
   };
   it.each(KINDS)('%s panel: a file whose rows make no record adds nothing and says so', async (kind) => {
     const [header, ...body] = sheetOf(kind, 300, randomFrom(37), { titles: 0, split: false, blanks: 0 });
