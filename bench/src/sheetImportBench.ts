@@ -32,7 +32,10 @@ function nodeSheetWorker(): SheetWorker {
     postMessage: (message, transfer) => thread.postMessage(message, (transfer ?? []) as ArrayBuffer[]),
     terminate: () => void thread.terminate(),
   };
-  thread.on('message', (data) => adapter.onmessage?.({ data } as MessageEvent));
+  thread.on('message', (data) => {
+    if (process.env.BENCH_TOP_GAPS && data && typeof data === 'object' && 'shared' in data) console.error('shared texts at', Math.round(performance.now()), (data as { shared: { text: string } }).shared.text.length, 'chars');
+    adapter.onmessage?.({ data } as MessageEvent);
+  });
   thread.on('error', (error) => adapter.onerror?.({ error, message: error.message } as ErrorEvent));
   return adapter;
 }
@@ -132,8 +135,8 @@ if (mode === 'generate-ipdr') {
       refuseWrongPanel('sms', rows);
       return (await parseSmsRows(rows, file)).records.length;
     }
-    // A Blob as the panel hands the dropped file on: the worker reads it itself.
-    const stream = streamSheetInWorker(new Blob([bytes]), { createWorker });
+    // The bytes moved to the worker as the reading before had them (the panel hands the dropped file itself, never copied).
+    const stream = streamSheetInWorker(bytes, { createWorker });
     const result = await importSheetStream(stream, {
       file: Object.assign(new Blob([]), file),
       check: (rows) => refuseWrongPanel(kind, rows),
@@ -144,7 +147,9 @@ if (mode === 'generate-ipdr') {
           take: (r: never, n: never) => {
             const s0 = performance.now();
             made.take(r, n);
-            longestTake = Math.max(longestTake, performance.now() - s0);
+            const took = performance.now() - s0;
+            longestTake = Math.max(longestTake, took);
+            if (process.env.BENCH_TOP_GAPS && took > 50) console.error('long take', Math.round(s0), Math.round(took), (r as unknown[]).length);
           },
           get records() { return made.records; },
         });
@@ -154,7 +159,16 @@ if (mode === 'generate-ipdr') {
     });
     return result.records.length;
   };
+  let gapLast = performance.now();
+  const gapTimer = process.env.BENCH_TOP_GAPS
+    ? setInterval(() => {
+        const now = performance.now();
+        if (now - gapLast > 100) console.error('gap', Math.round(gapLast), Math.round(now - gapLast));
+        gapLast = now;
+      }, 1)
+    : null;
   const w = await watched(run);
+  if (gapTimer) clearInterval(gapTimer);
   console.log(JSON.stringify({
     importMs: Math.round(w.total), cpuMs: Math.round(w.cpu), longestBlockMs: Math.round(w.longestBlock), longestGcMs: Math.round(w.longestGc),
     longestTakeMs: Math.round(longestTake), records: w.value, peakMB: peakMB(),

@@ -99,10 +99,14 @@ const STEP_MS = 16;
 const LEADING_ROWS = 20;
 
 // A turn for the window: a message task is not held back the way a chain of zero timers is.
-// Under Node (tests) a zero timer: a port listening there would keep the process alive.
+// Under Node (tests, benchmarks) an immediate: a port listening there would keep the process
+// alive, and a zero timer waits a millisecond at least.
 const inBrowser = typeof window !== 'undefined' && !(typeof process !== 'undefined' && !!process.versions?.node);
+const nodeImmediate = (globalThis as { setImmediate?: (f: () => void) => unknown }).setImmediate;
 export const windowTurn: () => Promise<void> =
-  typeof MessageChannel !== 'undefined' && inBrowser
+  !inBrowser && nodeImmediate
+    ? () => new Promise<void>((resolve) => void nodeImmediate(resolve))
+    : typeof MessageChannel !== 'undefined' && inBrowser
     ? (() => {
         const channel = new MessageChannel();
         const waiting: (() => void)[] = [];
