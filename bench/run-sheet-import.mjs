@@ -8,6 +8,8 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const out = path.join(here, 'out');
 const script = path.join(out, 'sheet-import-build/sheetImportBench.mjs');
+const browserScript = path.join(out, 'cdr-import-build/cdrImportBrowser.mjs');
+const uiDist = path.join(out, 'cdr-ui-dist');
 const rows = Number(process.env.ROWS ?? 500_000);
 mkdirSync(out, { recursive: true });
 
@@ -50,6 +52,12 @@ for (const kind of process.env.DETECT_ONLY ? [] : ['ipdr', 'sms']) {
   console.log(`${name} panel, ${rows.toLocaleString('en-US')} rows, ${mb} MB .xlsx, native reader ${scan ? `${scan.scanMs} ms` : 'not built'}`);
   for (const [how, r] of [['before: whole sheet, then records', before], ['now: records as batches arrive', now]]) {
     console.log(`  ${how.padEnd(34)} ${r.importMs} ms${scan ? ` (${(r.importMs / scan.scanMs).toFixed(1)}x native)` : ''}, longest block ${r.longestBlockMs} ms (collector ${r.longestGcMs} ms), peak RSS ${r.peakMB} MB, ${r.records.toLocaleString('en-US')} records`);
+  }
+  // The same file dropped on the panel in headless Chromium (the interface of this tree).
+  if (existsSync('/usr/bin/chromium') && existsSync(uiDist) && existsSync(browserScript)) {
+    const text = execFileSync(process.execPath, [browserScript, file, String(rows), uiDist, kind], { encoding: 'utf8' });
+    const b = JSON.parse(text.trim().split('\n').pop());
+    console.log(`  ${'now, Chromium, drop to "added"'.padEnd(34)} ${b.importMs} ms${scan ? ` (${(b.importMs / scan.scanMs).toFixed(1)}x native)` : ''}, longest main-thread task ${b.longestTaskMs} ms (${b.longTasks} over 50 ms; 4 ms timer gap ${b.longestGapMs} ms), peak RSS of the browser ${b.peakMB} MB (page ${b.pagePeakMB} MB)`);
   }
 }
 if (only === 'panels') process.exit(0);

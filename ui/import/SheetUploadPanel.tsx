@@ -16,7 +16,7 @@ import { SPREADSHEET_ACCEPT } from './UploadPanel';
 import type { ParseResult } from '../records/sheetHeaders';
 import type { SheetRow } from '../records/readSpreadsheet';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
-import { readStreamedUpload, type StreamedUpload } from './streamedUploads';
+import { giveFileIds, readStreamedUpload, type StreamedUpload } from './streamedUploads';
 
 export const EMPTY_FILE_TEXT = 'File appears empty or invalid format.';
 
@@ -39,10 +39,7 @@ export async function importSheetUpload<R extends ImportedRow>(
   // Nothing readable: say so instead of adding an empty file.
   if (records.length === 0) return { status: 'warning', message: withSheetNotes(EMPTY_FILE_TEXT, notes), recordCount: 0 };
   const id = crypto.randomUUID();
-  for (const r of records) {
-    r.id = crypto.randomUUID();
-    r.sourceFileId = id;
-  }
+  await giveFileIds(records, id);
   addFile({ id, name: file.name, sourceName, records, headers });
   return { status: 'success', message: withSheetNotes(`${records.length} records added.`, notes), recordCount: records.length };
 }

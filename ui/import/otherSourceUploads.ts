@@ -12,7 +12,7 @@ import { checkDroppedFile } from './dropChecks';
 import { withLaterSheets, withSheetNotes } from '../records/laterSheets';
 import { refuseWrongPanel, wrongPanelRefusal, type SourceKind } from './sheetKinds';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
-import { readStreamedUpload, type StreamedUpload } from './streamedUploads';
+import { giveFileIds, readStreamedUpload, type StreamedUpload } from './streamedUploads';
 import { bkashFromRows, bkashReading, nagadFromRows, nagadReading, type BkashRecord, type NagadRecord, type RoketRecord } from '../mobile_money';
 
 export const EMPTY_OR_INVALID_TEXT = 'File appears empty or invalid format.';
@@ -65,15 +65,6 @@ export async function validateContent(file: File): Promise<FileCheckResult> {
   return { valid: true };
 }
 
-/** Gives every record a fresh id and the new file's id. */
-function stamp<R extends ImportedRow>(records: R[], fileId: string): R[] {
-  for (const r of records) {
-    r.id = crypto.randomUUID();
-    r.sourceFileId = fileId;
-  }
-  return records;
-}
-
 export type Outcome = FileOutcome & { added: boolean };
 
 interface SpreadsheetUpload<R extends ImportedRow> {
@@ -95,7 +86,7 @@ export async function importSourceUpload<R extends ImportedRow>(
   // A file that brings no records is refused: the store keeps what it had.
   if (records.length === 0) return { status: 'warning', message: withSheetNotes(EMPTY_OR_INVALID_TEXT, notes), added: false };
   const id = crypto.randomUUID();
-  addFile({ id, name: file.name, sourceName, records: stamp(records, id), headers });
+  addFile({ id, name: file.name, sourceName, records: await giveFileIds(records, id), headers });
   return { status: 'success', message: withSheetNotes(`${records.length} records added.`, notes), added: true };
 }
 

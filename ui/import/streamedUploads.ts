@@ -2,7 +2,8 @@
 // from the reader's worker, records made batch by batch, refused when its
 // first rows are another source's. No React here.
 import { streamExcelFileWithProgress, type ReadPhase, type SheetRow } from '../records/readSpreadsheet';
-import { importSheetStream, type SheetReading, type SheetStreamResult } from '../records/streamedSheet';
+import { importSheetStream, windowTurn, type SheetReading, type SheetStreamResult } from '../records/streamedSheet';
+import type { ImportedRow } from '../records/uploadedDataFile';
 import type { ParseResult } from '../records/sheetHeaders';
 import { refuseWrongPanel, type SourceKind } from './sheetKinds';
 
@@ -32,4 +33,25 @@ export async function readStreamedUpload<R>(
   });
   onProgress?.('done', 100);
   return result;
+}
+
+/** Records stamped in one step; the window paints between steps. */
+const STAMP_STEP = 4_000;
+
+/**
+ * Gives every record a fresh id and the new file's id, in steps with a turn
+ * for the window between them: half a million ids made at once held the
+ * window for a second.
+ */
+export async function giveFileIds<R extends ImportedRow>(records: R[], fileId: string): Promise<R[]> {
+  for (let from = 0; from < records.length; from += STAMP_STEP) {
+    if (from > 0) await windowTurn();
+    const to = Math.min(records.length, from + STAMP_STEP);
+    for (let i = from; i < to; i++) {
+      const r = records[i];
+      r.id = crypto.randomUUID();
+      r.sourceFileId = fileId;
+    }
+  }
+  return records;
 }
