@@ -3,7 +3,7 @@
 // built interface (ui/dist) and reports how long the import took
 // and the longest main-thread task meanwhile (Long Tasks API, cross-checked by
 // the largest gap between ticks of a 4 ms interval).
-import { readdirSync, readFileSync } from 'node:fs';
+import { copyFileSync, linkSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { startBrowser } from '../../ui/e2e/browser';
 
@@ -81,14 +81,24 @@ try {
   await page.goto(session.url);
   await page.click(`[data-section="${panel}"] .sidebar-section-head`);
   await page.locator(`[data-upload-panel="${panel}"] .upload-dropzone`).waitFor();
+  // The file is served beside the interface and fetched by the page: a file of 100 MB does not cross as an argument.
+  const served = path.join(distDir ?? '', 'bench-drop');
+  mkdirSync(served, { recursive: true });
+  const servedFile = path.join(served, path.basename(file));
+  rmSync(servedFile, { force: true });
+  try {
+    linkSync(file, servedFile);
+  } catch {
+    copyFileSync(file, servedFile);
+  }
   const transfer = await page.evaluateHandle(
-    ([base64, name]) => {
+    async ([url, name]) => {
       const dt = new DataTransfer();
-      const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const data = await (await fetch(url)).blob();
       dt.items.add(new File([data], name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
       return dt;
     },
-    [readFileSync(file).toString('base64'), path.basename(file)] as const,
+    [`bench-drop/${encodeURIComponent(path.basename(file))}`, path.basename(file)] as const,
   );
   await page.evaluate(() => ((window as unknown as { __importMonitor: { running: boolean } }).__importMonitor.running = true));
   const peak = { total: 0, largest: 0 };
