@@ -53,11 +53,18 @@ for (const kind of process.env.DETECT_ONLY ? [] : ['ipdr', 'sms']) {
   for (const [how, r] of [['before: whole sheet, then records', before], ['now: records as batches arrive', now]]) {
     console.log(`  ${how.padEnd(34)} ${r.importMs} ms${scan ? ` (${(r.importMs / scan.scanMs).toFixed(1)}x native)` : ''}, longest block ${r.longestBlockMs} ms (collector ${r.longestGcMs} ms), peak RSS ${r.peakMB} MB, ${r.records.toLocaleString('en-US')} records`);
   }
-  // The same file dropped on the panel in headless Chromium (the interface of this tree).
+  // The file dropped on the panel in headless Chromium (the interface of this tree); a file past the
+  // panel's size limit (IPDR 100 MB, SMS 50 MB) is cut to the rows that fit.
   if (existsSync('/usr/bin/chromium') && existsSync(uiDist) && existsSync(browserScript)) {
-    const text = execFileSync(process.execPath, [browserScript, file, String(rows), uiDist, kind], { encoding: 'utf8' });
+    const limit = (kind === 'ipdr' ? 100 : 50) * 1_048_576;
+    const windowRows = statSync(file).size <= limit ? rows : Math.floor((rows * limit * 0.9) / statSync(file).size / 10_000) * 10_000;
+    const windowFile = windowRows === rows ? file : path.join(out, `${kind}-${windowRows / 1000}k.xlsx`);
+    if (!existsSync(windowFile)) run(`generate-${kind}`, String(windowRows), windowFile);
+    const windowScan = windowFile === file ? scan : nativeScan(windowFile);
+    const text = execFileSync(process.execPath, [browserScript, windowFile, String(windowRows), uiDist, kind], { encoding: 'utf8' });
     const b = JSON.parse(text.trim().split('\n').pop());
-    console.log(`  ${'now, Chromium, drop to "added"'.padEnd(34)} ${b.importMs} ms${scan ? ` (${(b.importMs / scan.scanMs).toFixed(1)}x native)` : ''}, longest main-thread task ${b.longestTaskMs} ms (${b.longTasks} over 50 ms; 4 ms timer gap ${b.longestGapMs} ms), peak RSS of the browser ${b.peakMB} MB (page ${b.pagePeakMB} MB)`);
+    const what = `now, Chromium, ${windowRows.toLocaleString('en-US')} rows`;
+    console.log(`  ${what.padEnd(34)} ${b.importMs} ms drop to "added"${windowScan ? ` (${(b.importMs / windowScan.scanMs).toFixed(1)}x native ${windowScan.scanMs} ms)` : ''}, longest main-thread task ${b.longestTaskMs} ms (${b.longTasks} over 50 ms; 4 ms timer gap ${b.longestGapMs} ms), peak RSS of the browser ${b.peakMB} MB (page ${b.pagePeakMB} MB)`);
   }
 }
 if (only === 'panels') process.exit(0);
