@@ -8,6 +8,8 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const out = path.join(here, 'out');
 const script = path.join(out, 'sheet-import-build/sheetImportBench.mjs');
+const browserScript = path.join(out, 'cdr-import-build/cdrImportBrowser.mjs');
+const uiDist = path.join(out, 'cdr-ui-dist');
 const rows = Number(process.env.ROWS ?? 500_000);
 mkdirSync(out, { recursive: true });
 
@@ -19,10 +21,16 @@ function run(...args) {
   return JSON.parse(text.trim().split('\n').pop());
 }
 
+// The native build of the same reader core, for the floor figure.
+const scanTool = path.join(here, '..', process.env.KESTRIUM_BUILD_DIR ?? 'build', 'src/sheet_reader/sheet_scan');
+const nativeScan = (file) => (existsSync(scanTool) ? JSON.parse(execFileSync(scanTool, [file], { encoding: 'utf8' }).trim()) : null);
+// SHEET_BENCH_ONLY=panels: only the IPDR and SMS panels' readings.
+const only = process.env.SHEET_BENCH_ONLY ?? '';
+
 const label = rows >= 1_000_000 ? `${rows / 1_000_000}M` : `${rows / 1000}k`;
 console.log(`Sheet import benchmark: Node ${process.version}, ${os.cpus().length} CPUs, load ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
 // DETECT_ONLY=1: only the same-number figures.
-for (const kind of process.env.DETECT_ONLY ? [] : ['ipdr', 'lac']) {
+for (const kind of process.env.DETECT_ONLY || only === 'panels' ? [] : ['ipdr', 'lac']) {
   const file = path.join(out, `${kind}-${label}.xlsx`);
   if (!existsSync(file)) run(`generate-${kind}`, String(rows), file);
   const mb = (statSync(file).size / 1_048_576).toFixed(1);
@@ -31,6 +39,35 @@ for (const kind of process.env.DETECT_ONLY ? [] : ['ipdr', 'lac']) {
     console.log(`${kind.toUpperCase().padEnd(5)} ${rows.toLocaleString('en-US')} rows, ${mb} MB .xlsx, ${label.padEnd(27)}: import ${r.importMs} ms (sheet read ${r.readMs} ms + records ${r.mapMs} ms; CPU ${r.cpuMs} ms), ${r.records.toLocaleString('en-US')} records, peak RSS ${r.peakMB} MB`);
   }
 }
+// The IPDR and SMS panels: the sheet whole from the worker then its records (before), against the
+// records made as the batches arrive (now); the longest block is this thread's, the page's in the window.
+for (const kind of process.env.DETECT_ONLY ? [] : ['ipdr', 'sms']) {
+  const file = path.join(out, `${kind}-${label}.xlsx`);
+  if (!existsSync(file)) run(`generate-${kind}`, String(rows), file);
+  const mb = (statSync(file).size / 1_048_576).toFixed(1);
+  const scan = nativeScan(file);
+  const before = run(`panel-${kind}-atonce`, file);
+  const now = run(`panel-${kind}-stream`, file);
+  const name = kind.toUpperCase().padEnd(4);
+  console.log(`${name} panel, ${rows.toLocaleString('en-US')} rows, ${mb} MB .xlsx, native reader ${scan ? `${scan.scanMs} ms` : 'not built'}`);
+  for (const [how, r] of [['before: whole sheet, then records', before], ['now: records as batches arrive', now]]) {
+    console.log(`  ${how.padEnd(34)} ${r.importMs} ms${scan ? ` (${(r.importMs / scan.scanMs).toFixed(1)}x native)` : ''}, longest block ${r.longestBlockMs} ms (collector ${r.longestGcMs} ms), peak RSS ${r.peakMB} MB, ${r.records.toLocaleString('en-US')} records`);
+  }
+  // The file dropped on the panel in headless Chromium (the interface of this tree); a file past the
+  // panel's size limit (IPDR 100 MB, SMS 50 MB) is cut to the rows that fit.
+  if (existsSync('/usr/bin/chromium') && existsSync(uiDist) && existsSync(browserScript)) {
+    const limit = (kind === 'ipdr' ? 100 : 50) * 1_048_576;
+    const windowRows = statSync(file).size <= limit ? rows : Math.floor((rows * limit * 0.9) / statSync(file).size / 10_000) * 10_000;
+    const windowFile = windowRows === rows ? file : path.join(out, `${kind}-${windowRows / 1000}k.xlsx`);
+    if (!existsSync(windowFile)) run(`generate-${kind}`, String(windowRows), windowFile);
+    const windowScan = windowFile === file ? scan : nativeScan(windowFile);
+    const text = execFileSync(process.execPath, [browserScript, windowFile, String(windowRows), uiDist, kind], { encoding: 'utf8' });
+    const b = JSON.parse(text.trim().split('\n').pop());
+    const what = `now, Chromium, ${windowRows.toLocaleString('en-US')} rows`;
+    console.log(`  ${what.padEnd(34)} ${b.importMs} ms drop to "added"${windowScan ? ` (${(b.importMs / windowScan.scanMs).toFixed(1)}x native ${windowScan.scanMs} ms)` : ''}, longest main-thread task ${b.longestTaskMs} ms (${b.longTasks} over 50 ms; 4 ms timer gap ${b.longestGapMs} ms), peak RSS of the browser ${b.peakMB} MB (page ${b.pagePeakMB} MB)`);
+  }
+}
+if (only === 'panels') process.exit(0);
 const small = run('detect', '100000');
 const large = run('detect', '1000000');
 for (const [n, r] of [['100,000', small], ['1,000,000', large]]) {

@@ -1,8 +1,9 @@
 // The worker path in headless Chromium: drops a benchmark workbook on the CDR
-// panel of the built interface (ui/dist) and reports how long the import took
+// panel (or the panel named after the other arguments: ipdr, sms) of the
+// built interface (ui/dist) and reports how long the import took
 // and the longest main-thread task meanwhile (Long Tasks API, cross-checked by
 // the largest gap between ticks of a 4 ms interval).
-import { readdirSync, readFileSync } from 'node:fs';
+import { copyFileSync, linkSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { startBrowser } from '../../ui/e2e/browser';
 
@@ -14,7 +15,9 @@ interface Monitor {
   messages: Array<[number, string]>;
 }
 
-const [file, rowsText, distDir] = process.argv.slice(2);
+const [file, rowsText, distDir, panelArg] = process.argv.slice(2);
+// The sidebar section and the panel the file is dropped on.
+const panel = panelArg ?? 'cdr';
 
 /**
  * Resident memory of this process's descendants (the browser and its page,
@@ -62,7 +65,7 @@ const MONITOR = `(() => {
   }).observe({ type: 'longtask', buffered: false });
   // The panel's progress line, to tell which step a long task belongs to.
   new MutationObserver(() => {
-    const el = document.querySelector('[data-upload-panel="cdr"] .upload-progress-item .upload-message');
+    const el = document.querySelector('[data-upload-panel="' + (window.__importPanel || 'cdr') + '"] .upload-progress-item .upload-message');
     const text = el ? el.textContent : '';
     if (m.running && text && (m.messages.length === 0 || m.messages[m.messages.length - 1][1] !== text)) m.messages.push([Math.round(performance.now()), text]);
   }).observe(document, { subtree: true, childList: true, characterData: true });
@@ -73,18 +76,29 @@ const MONITOR = `(() => {
 const session = await startBrowser({ distDir, open: false, localStorage: { vantrelWelcomeSeen: 'true' } });
 try {
   const { page } = session;
+  await session.context.addInitScript(`window.__importPanel = ${JSON.stringify(panel)};`);
   await session.context.addInitScript(MONITOR);
   await page.goto(session.url);
-  await page.click('[data-section="cdr"] .sidebar-section-head');
-  await page.locator('[data-upload-panel="cdr"] .upload-dropzone').waitFor();
+  await page.click(`[data-section="${panel}"] .sidebar-section-head`);
+  await page.locator(`[data-upload-panel="${panel}"] .upload-dropzone`).waitFor();
+  // The file is served beside the interface and fetched by the page: a file of 100 MB does not cross as an argument.
+  const served = path.join(distDir ?? '', 'bench-drop');
+  mkdirSync(served, { recursive: true });
+  const servedFile = path.join(served, path.basename(file));
+  rmSync(servedFile, { force: true });
+  try {
+    linkSync(file, servedFile);
+  } catch {
+    copyFileSync(file, servedFile);
+  }
   const transfer = await page.evaluateHandle(
-    ([base64, name]) => {
+    async ([url, name]) => {
       const dt = new DataTransfer();
-      const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const data = await (await fetch(url)).blob();
       dt.items.add(new File([data], name, { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
       return dt;
     },
-    [readFileSync(file).toString('base64'), path.basename(file)] as const,
+    [`bench-drop/${encodeURIComponent(path.basename(file))}`, path.basename(file)] as const,
   );
   await page.evaluate(() => ((window as unknown as { __importMonitor: { running: boolean } }).__importMonitor.running = true));
   const peak = { total: 0, largest: 0 };
@@ -96,8 +110,8 @@ try {
   sample();
   const sampler = setInterval(sample, 250);
   const t0 = Date.now();
-  await page.dispatchEvent('[data-upload-panel="cdr"] .upload-dropzone', 'dragenter', { dataTransfer: transfer });
-  await page.dispatchEvent('[data-upload-panel="cdr"] .upload-dropzone', 'drop', { dataTransfer: transfer });
+  await page.dispatchEvent(`[data-upload-panel="${panel}"] .upload-dropzone`, 'dragenter', { dataTransfer: transfer });
+  await page.dispatchEvent(`[data-upload-panel="${panel}"] .upload-dropzone`, 'drop', { dataTransfer: transfer });
   // rows 0: a file the panel refuses; the time runs to its line in the panel.
   if (rows > 0) await page.getByText(`${rows} records added.`).waitFor({ timeout: 1_800_000 });
   else await page.getByRole('alert').filter({ hasText: path.basename(file) }).first().waitFor({ timeout: 600_000 });
@@ -112,6 +126,7 @@ try {
     const step = /^Processing \d+\/\d+ rows/.test(line) ? 'map/validate chunks' : /records added/.test(line) ? 'after import (store)' : line.replace(/\d+%$/, '').trim();
     bySteps[step] = Math.max(bySteps[step] ?? 0, duration);
   }
+  if (process.env.BENCH_TOP_GAPS) console.error(JSON.stringify({ tasks: m.tasks.filter(([, d]) => d > 100), messages: m.messages.filter((_, i) => i % 20 === 0 || i > m.messages.length - 5) }));
   console.log(JSON.stringify({ importMs, peakMB: Math.round(peak.total / 1_048_576), pagePeakMB: Math.round(peak.largest / 1_048_576), longestTaskMs: Math.round(m.longest), longTasks: m.longTasks, longestGapMs: Math.round(m.longestGap), longestTaskByStepMs: bySteps }));
 } catch (err) {
   console.error(session.errors.join('\n'));

@@ -1,14 +1,22 @@
 // One measurement of the IPDR / LAC sheet import or of the same-number
 // detection per process, so peak memory belongs to that measurement alone.
 // Prints one JSON line. Modes:
-//   generate-ipdr <rows> <file> | generate-lac <rows> <file>
+//   generate-ipdr <rows> <file> | generate-lac <rows> <file> | generate-sms <rows> <file>
 //   ipdr <file> | lac <file> | detect <records>
+//   panel-ipdr-atonce | panel-ipdr-stream | panel-sms-atonce | panel-sms-stream <file>: the panel's
+//   reading before (the sheet whole from the worker, then the records) and now (records made as the
+//   batches arrive), with the longest block of this thread (the page's) and the peak memory
 import { writeFileSync, readFileSync } from 'node:fs';
 import { utils, write } from '@e965/xlsx';
 import { parseIpdrRows } from '../../ui/ipdr/ipdrImport';
 import { parseLacRows } from '../../ui/location/lacImport';
 import { parseExcelFromBuffer, type SheetRow } from '../../ui/records/readSpreadsheet';
-import { parseExcelInWorker, readRowsInWorker, type SheetWorker } from '../../ui/records/largeFileReader';
+import { parseExcelInWorker, readRowsInWorker, streamSheetInWorker, type SheetWorker } from '../../ui/records/largeFileReader';
+import { ipdrReading } from '../../ui/ipdr/ipdrImport';
+import { parseSmsRows, smsReading } from '../../ui/sms/smsImport';
+import { importSheetStream } from '../../ui/records/streamedSheet';
+import { refuseWrongPanel } from '../../ui/import/sheetKinds';
+import { watched } from './benchKit';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Worker } from 'node:worker_threads';
@@ -24,7 +32,10 @@ function nodeSheetWorker(): SheetWorker {
     postMessage: (message, transfer) => thread.postMessage(message, (transfer ?? []) as ArrayBuffer[]),
     terminate: () => void thread.terminate(),
   };
-  thread.on('message', (data) => adapter.onmessage?.({ data } as MessageEvent));
+  thread.on('message', (data) => {
+    if (process.env.BENCH_TOP_GAPS && data && typeof data === 'object' && 'shared' in data) console.error('shared texts at', Math.round(performance.now()), (data as { shared: { text: string } }).shared.text.length, 'chars');
+    adapter.onmessage?.({ data } as MessageEvent);
+  });
   thread.on('error', (error) => adapter.onerror?.({ error, message: error.message } as ErrorEvent));
   return adapter;
 }
@@ -62,6 +73,17 @@ function generateIpdr(n: number, file: string) {
   writeBook(file, rows);
 }
 
+function generateSms(n: number, file: string) {
+  const rows: unknown[][] = [['SMS Records of 8801711223344'],
+    ['StartTime', 'A Party', 'B Party', 'Direction', 'Message Content', 'Text Format']];
+  const services = ['bKash', 'Nagad', 'GP', '16216'];
+  for (let i = 0; i < n; i++) {
+    const other = i % 5 === 0 ? services[rand(4)] : number();
+    rows.push([stamp(i), '8801711223344', other, i % 2 ? 'SMSMO' : 'SMSMT', `Message ${i}: your code is ${rand(1_000_000)}`, i % 3 ? 'UCS2' : 'GSM7']);
+  }
+  writeBook(file, rows);
+}
+
 function generateLac(n: number, file: string) {
   const rows: unknown[][] = [['Date Time', 'MSISDN', 'Other Party Number', 'Usage Type', 'Duration', 'LAC', 'Cell ID', 'IMEI', 'Address']];
   for (let i = 0; i < n; i++) {
@@ -92,6 +114,65 @@ const t0 = performance.now();
 if (mode === 'generate-ipdr') {
   generateIpdr(Number(a), b);
   console.log(JSON.stringify({ ms: Math.round(performance.now() - t0) }));
+} else if (mode === 'generate-sms') {
+  generateSms(Number(a), b);
+  console.log(JSON.stringify({ ms: Math.round(performance.now() - t0) }));
+} else if (mode.startsWith('panel-')) {
+  const buffer = readFileSync(a);
+  const bytes = buffer.buffer.slice(buffer.byteOffset, buffer.byteOffset + buffer.byteLength) as ArrayBuffer;
+  const file = { name: 'bench.xlsx' };
+  const createWorker = nodeSheetWorker;
+  const kind = mode.includes('sms') ? 'sms' : 'ipdr';
+  let longestTake = 0;
+  const run = async (): Promise<number> => {
+    if (mode === 'panel-ipdr-atonce') {
+      const sheet = await parseExcelInWorker(bytes, { createWorker });
+      refuseWrongPanel('ipdr', sheet.fullSheet);
+      return (await parseIpdrRows(sheet.fullSheet, file, sheet.rowNumbers)).records.length;
+    }
+    if (mode === 'panel-sms-atonce') {
+      const rows = await readRowsInWorker(bytes, { createWorker });
+      refuseWrongPanel('sms', rows);
+      return (await parseSmsRows(rows, file)).records.length;
+    }
+    // The bytes moved to the worker as the reading before had them (the panel hands the dropped file itself, never copied).
+    const stream = streamSheetInWorker(bytes, { createWorker });
+    const result = await importSheetStream(stream, {
+      file: Object.assign(new Blob([]), file),
+      check: (rows) => refuseWrongPanel(kind, rows),
+      reading: (rows) => {
+        const made = kind === 'sms' ? smsReading(rows, file) : ipdrReading(rows, file);
+        // The longest step of record making, apart from the rest of the thread's work.
+        return Object.assign(Object.create(made), {
+          take: (r: never, n: never) => {
+            const s0 = performance.now();
+            made.take(r, n);
+            const took = performance.now() - s0;
+            longestTake = Math.max(longestTake, took);
+            if (process.env.BENCH_TOP_GAPS && took > 50) console.error('long take', Math.round(s0), Math.round(took), (r as unknown[]).length);
+          },
+          get records() { return made.records; },
+        });
+      },
+      atOnce: () => Promise.reject(new Error('read at once')),
+      laterRowsNumberedOn: kind === 'sms',
+    });
+    return result.records.length;
+  };
+  let gapLast = performance.now();
+  const gapTimer = process.env.BENCH_TOP_GAPS
+    ? setInterval(() => {
+        const now = performance.now();
+        if (now - gapLast > 100) console.error('gap', Math.round(gapLast), Math.round(now - gapLast));
+        gapLast = now;
+      }, 1)
+    : null;
+  const w = await watched(run);
+  if (gapTimer) clearInterval(gapTimer);
+  console.log(JSON.stringify({
+    importMs: Math.round(w.total), cpuMs: Math.round(w.cpu), longestBlockMs: Math.round(w.longestBlock), longestGcMs: Math.round(w.longestGc),
+    longestTakeMs: Math.round(longestTake), records: w.value, peakMB: peakMB(),
+  }));
 } else if (mode === 'generate-lac') {
   generateLac(Number(a), b);
   console.log(JSON.stringify({ ms: Math.round(performance.now() - t0) }));

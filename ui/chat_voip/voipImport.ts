@@ -3,11 +3,12 @@
 import { parseDate } from '../base/dateUtils';
 import type { VoipRecord } from './voipRecord';
 import { applyColumns, leadingNumber, planColumns, type HeaderMatch } from '../records/headerMapping';
-import { cellToText, parseExcelFileWithProgress, type ReadProgress } from '../records/readSpreadsheet';
+import { cellToText, parseExcelFileWithProgress, type ReadProgress, type SheetRow } from '../records/readSpreadsheet';
 import { findHeaderRow } from '../records/sheetHeaders';
 import { describedResolver } from '../records/sourceDescription';
 import { VOIP_DESCRIPTION, type VoipHeaderField } from './voipDescription';
-import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
+import { fieldColumnGroups, findSplitTimes, joinSplitRows, type SampleWatch } from '../records/splitDateTime';
+import type { SheetReading } from '../records/streamedSheet';
 
 export type { VoipHeaderField } from './voipDescription';
 
@@ -74,34 +75,56 @@ function namesVoipColumns(row: ArrayLike<unknown>): boolean {
   return fields.has('sourcePhoneNumber') && fields.has('direction');
 }
 
-/** The rows of a read sheet (the titles first, or under a title among the first rows) as VoIP records. */
-export function buildVoipRecords(fileName: string, rows: readonly ArrayLike<unknown>[], rowNumbers?: readonly number[]): VoipParseResult {
+/**
+ * The VoIP reading of a sheet whose first rows (or all rows) are `rows` (the
+ * titles first, or under a title among the first rows); a sheet without rows
+ * is refused.
+ */
+export function voipReading(fileName: string, rows: readonly ArrayLike<unknown>[]): SheetReading<VoipRecord> {
   if (rows.length === 0) throw new Error('File appears to be empty.');
   const at = findHeaderRow(rows, namesVoipColumns);
   const headers = Array.from(rows[at], (c) => cellToText(c).trim());
   const plans = planColumns(headers.map(matchVoipHeader));
-  rows = joinSplitTimes(headers, rows, at + 1, fieldColumnGroups(plans, ['timestamp']));
+  const watch: SampleWatch = { open: false };
+  const splits = findSplitTimes(headers, rows, at + 1, fieldColumnGroups(plans, ['timestamp']), watch);
   const records: VoipRecord[] = [];
-  for (let y = at; y < rows.length - 1; y++) {
-    const values: Partial<Record<VoipHeaderField, VoipCellValue>> = {};
-    applyColumns(rows[y + 1], plans, readVoipCell, values);
-    const record: VoipRecord = {
-      id: `${fileName}-${y}`,
-      sourceFileId: fileName,
-      fileName,
-      rowIndex: rowNumbers?.[y + 1] ?? y + 2,
-      sourcePhoneNumber: values.sourcePhoneNumber == null ? '' : String(values.sourcePhoneNumber),
-      destinationPhoneNumber: '',
-      direction: 'Unknown',
-      callType: 'Unknown',
-    };
-    if (values.timestamp !== undefined) record.timestamp = String(values.timestamp);
-    if (values.ipAddress !== undefined) record.ipAddress = String(values.ipAddress);
-    if (values.durationMinutes !== undefined) record.durationMinutes = values.durationMinutes as number;
-    if (values.direction !== undefined) Object.assign(record, parseVoipDirection(String(values.direction)));
-    if (record.sourcePhoneNumber !== '' && (record.destinationPhoneNumber !== '' || record.status !== undefined)) records.push(record);
-  }
-  return { records, headers };
+  let position = 0;
+  return {
+    headers,
+    open: watch.open,
+    records,
+    take(taken, rowNumbers) {
+      for (let i = 0; i < taken.length; i++, position++) {
+        if (position <= at) continue;
+        const y = position - 1;
+        const row = splits.length > 0 ? joinSplitRows(taken[i], splits) : taken[i];
+        const values: Partial<Record<VoipHeaderField, VoipCellValue>> = {};
+        applyColumns(row, plans, readVoipCell, values);
+        const record: VoipRecord = {
+          id: `${fileName}-${y}`,
+          sourceFileId: fileName,
+          fileName,
+          rowIndex: rowNumbers[i],
+          sourcePhoneNumber: values.sourcePhoneNumber == null ? '' : String(values.sourcePhoneNumber),
+          destinationPhoneNumber: '',
+          direction: 'Unknown',
+          callType: 'Unknown',
+        };
+        if (values.timestamp !== undefined) record.timestamp = String(values.timestamp);
+        if (values.ipAddress !== undefined) record.ipAddress = String(values.ipAddress);
+        if (values.durationMinutes !== undefined) record.durationMinutes = values.durationMinutes as number;
+        if (values.direction !== undefined) Object.assign(record, parseVoipDirection(String(values.direction)));
+        if (record.sourcePhoneNumber !== '' && (record.destinationPhoneNumber !== '' || record.status !== undefined)) records.push(record);
+      }
+    },
+  };
+}
+
+/** The rows of a read sheet (the titles first, or under a title among the first rows) as VoIP records. */
+export function buildVoipRecords(fileName: string, rows: readonly ArrayLike<unknown>[], rowNumbers?: readonly number[]): VoipParseResult {
+  const reading = voipReading(fileName, rows);
+  reading.take(rows as readonly SheetRow[], rows.map((_, i) => rowNumbers?.[i] ?? i + 1));
+  return { records: reading.records, headers: reading.headers };
 }
 
 export async function parseVoIPExcelFile(file: File, onProgress?: ReadProgress): Promise<VoipParseResult> {

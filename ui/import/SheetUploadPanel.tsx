@@ -1,9 +1,9 @@
 // Upload panels of the IPDR, LAC/cell and SMS sources: one drop runs the
 // shared drop steps with the source's parser and store. A file that yields
 // no records is refused and leaves its store unchanged.
-import { useIPDRContext, parseIpdrRows } from '../ipdr';
+import { useIPDRContext, ipdrReading, parseIpdrRows, type IpdrRecord } from '../ipdr';
 import { useLACContext, parseLacRows } from '../location';
-import { useSMSContext, parseSmsRows } from '../sms';
+import { useSMSContext, parseSmsRows, smsReading, type SmsRecord } from '../sms';
 import { parseExcelFileWithProgress, readSheetRowsKeepingBlanks } from '../records/readSpreadsheet';
 import { checkDroppedFile } from './dropChecks';
 import { withLaterSheets, withSheetNotes } from '../records/laterSheets';
@@ -17,6 +17,7 @@ import { SPREADSHEET_ACCEPT } from './UploadPanel';
 import type { ParseResult } from '../records/sheetHeaders';
 import type { SheetRow } from '../records/readSpreadsheet';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
+import { giveFileIds, readStreamedUpload, type StreamedUpload } from './streamedUploads';
 
 export const EMPTY_FILE_TEXT = 'File appears empty or invalid format.';
 
@@ -39,10 +40,7 @@ export async function importSheetUpload<R extends ImportedRow>(
   // Nothing readable: say so instead of adding an empty file.
   if (records.length === 0) return { status: 'warning', message: withSheetNotes(EMPTY_FILE_TEXT, notes), recordCount: 0 };
   const id = crypto.randomUUID();
-  for (const r of records) {
-    r.id = crypto.randomUUID();
-    r.sourceFileId = id;
-  }
+  await giveFileIds(records, id);
   addFile({ id, name: file.name, sourceName, records, headers });
   return { status: 'success', message: withSheetNotes(`${records.length} records added.`, notes), recordCount: records.length };
 }
@@ -72,7 +70,32 @@ const SPREADSHEET_EXTENSIONS = ['.xlsx', '.xlsm', '.xls'] as const;
 const phaseText = (phase: string, percent: number) =>
   `${phase === 'reading' ? 'Reading file...' : phase === 'parsing' ? 'Parsing Excel...' : 'Processing...'} ${percent}%`;
 
-export const IPDR_SOURCE: SheetSource<import('../ipdr').IpdrRecord> = sheetSource({
+/** The IPDR panel's import of a file at once (the sheet whole, then the sheets continuing it). */
+async function ipdrAtOnce(file: File, setMessage: (m: string) => void = () => {}): Promise<ParseResult<IpdrRecord>> {
+  const sheet = await parseExcelFileWithProgress(file, (phase, percent) => setMessage(phaseText(phase, percent)));
+  refuseWrongPanel('ipdr', sheet.fullSheet);
+  const { rows, rowNumbers, notes } = await withLaterSheets(file, sheet.fullSheet, sheet.rowNumbers);
+  return { ...(await parseIpdrRows(rows, file, rowNumbers)), notes };
+}
+
+/** The SMS panel's import of a file at once (every row of the first sheet, blanks kept, then the sheets continuing it). */
+export const smsAtOnce: (file: File) => Promise<ParseResult<SmsRecord>> = rowsParse('sms', parseSmsRows);
+
+export const IPDR_STREAMED: StreamedUpload<IpdrRecord> = {
+  panel: 'ipdr',
+  reading: (file, rows) => ipdrReading(rows, file),
+  atOnce: (file) => ipdrAtOnce(file),
+};
+
+// The first sheet's rows are numbered by their place in it, blank rows counted; the sheets continuing it on from there.
+export const SMS_STREAMED: StreamedUpload<SmsRecord> = {
+  panel: 'sms',
+  reading: (file, rows) => smsReading(rows, file),
+  atOnce: smsAtOnce,
+  laterRowsNumberedOn: true,
+};
+
+export const IPDR_SOURCE: SheetSource<IpdrRecord> = sheetSource({
   testId: 'ipdr-upload-panel',
   heading: 'Upload IPDR Files',
   accept: SPREADSHEET_ACCEPT,
@@ -81,12 +104,7 @@ export const IPDR_SOURCE: SheetSource<import('../ipdr').IpdrRecord> = sheetSourc
   sourceNamePrefix: 'IPDR Source ',
   draggingText: 'Drop IPDR files here ...',
   idleText: "Drag 'n' drop IPDR Excel files here, or click to select (.xlsx, .xls)",
-  parse: async (file, setMessage) => {
-    const sheet = await parseExcelFileWithProgress(file, (phase, percent) => setMessage(phaseText(phase, percent)));
-    refuseWrongPanel('ipdr', sheet.fullSheet);
-    const { rows, rowNumbers, notes } = await withLaterSheets(file, sheet.fullSheet, sheet.rowNumbers);
-    return { ...(await parseIpdrRows(rows, file, rowNumbers)), notes };
-  },
+  parse: (file, setMessage) => readStreamedUpload(file, IPDR_STREAMED, (phase, percent) => setMessage(phaseText(phase, percent))),
   target: ['ipdrAnalysis', 'ipdrDataView'],
 });
 
@@ -104,7 +122,7 @@ export const LAC_SOURCE: SheetSource<import('../location').LacRecord> = { ...she
   target: ['lacAnalysis', 'lacDataView'],
 }), importFile: importLacUpload };
 
-export const SMS_SOURCE: SheetSource<import('../sms').SmsRecord> = sheetSource({
+export const SMS_SOURCE: SheetSource<SmsRecord> = sheetSource({
   testId: 'sms-upload-panel',
   heading: 'Upload SMS Data Files',
   accept: { ...SPREADSHEET_ACCEPT, 'text/csv': ['.csv'] },
@@ -113,7 +131,7 @@ export const SMS_SOURCE: SheetSource<import('../sms').SmsRecord> = sheetSource({
   sourceNamePrefix: 'SMS Data ',
   draggingText: 'Drop SMS files here ...',
   idleText: "Drag 'n' drop SMS Excel/CSV files here, or click to select",
-  parse: rowsParse('sms', parseSmsRows),
+  parse: (file, setMessage) => readStreamedUpload(file, SMS_STREAMED, (phase, percent) => setMessage(phaseText(phase, percent))),
   target: ['smsAnalysis', 'smsDataView'],
 });
 

@@ -1,7 +1,7 @@
 // What the VoIP, statement, tower-list and WhatsApp panels do with a dropped
 // file, without React: checks, reading, stamping and the final line of the
 // progress list. Each throws the text to show when a file fails.
-import { buildVoipRecords, dateOrderNote, readWhatsAppChat, type WhatsAppFile, type VoipRecord } from '../chat_voip';
+import { buildVoipRecords, voipReading, dateOrderNote, readWhatsAppChat, type WhatsAppFile, type VoipRecord } from '../chat_voip';
 import { decodeTextFile } from '../records/textEncoding';
 import { bindKeptCopies, type StoreFileView } from '../records/caseKeeper';
 import { dedupeTowers, parseTowerListFile, type TowerRecord } from '../location';
@@ -12,7 +12,8 @@ import { checkDroppedFile } from './dropChecks';
 import { withLaterSheets, withSheetNotes } from '../records/laterSheets';
 import { refuseWrongPanel, wrongPanelRefusal, type SourceKind } from './sheetKinds';
 import type { ImportedRow, UploadedDataFile } from '../records/uploadedDataFile';
-import { bkashFromRows, nagadFromRows, type BkashRecord, type NagadRecord, type RoketRecord } from '../mobile_money';
+import { giveFileIds, readStreamedUpload, type StreamedUpload } from './streamedUploads';
+import { bkashFromRows, bkashReading, nagadFromRows, nagadReading, type BkashRecord, type NagadRecord, type RoketRecord } from '../mobile_money';
 
 export const EMPTY_OR_INVALID_TEXT = 'File appears empty or invalid format.';
 export const NO_TOWERS_TEXT = 'No valid tower data extracted. Check file format and headers (LAC, CI, Latitude, Longitude).';
@@ -64,15 +65,6 @@ export async function validateContent(file: File): Promise<FileCheckResult> {
   return { valid: true };
 }
 
-/** Gives every record a fresh id and the new file's id. */
-function stamp<R extends ImportedRow>(records: R[], fileId: string): R[] {
-  for (const r of records) {
-    r.id = crypto.randomUUID();
-    r.sourceFileId = fileId;
-  }
-  return records;
-}
-
 export type Outcome = FileOutcome & { added: boolean };
 
 interface SpreadsheetUpload<R extends ImportedRow> {
@@ -94,33 +86,57 @@ export async function importSourceUpload<R extends ImportedRow>(
   // A file that brings no records is refused: the store keeps what it had.
   if (records.length === 0) return { status: 'warning', message: withSheetNotes(EMPTY_OR_INVALID_TEXT, notes), added: false };
   const id = crypto.randomUUID();
-  addFile({ id, name: file.name, sourceName, records: stamp(records, id), headers });
+  addFile({ id, name: file.name, sourceName, records: await giveFileIds(records, id), headers });
   return { status: 'success', message: withSheetNotes(`${records.length} records added.`, notes), added: true };
 }
 
 const SPREADSHEETS = ['.xlsx', '.xlsm', '.xls'] as const;
 const SPREADSHEETS_AND_CSV = ['.xlsx', '.xlsm', '.xls', '.csv'] as const;
 
+/** The VoIP panel's import of a file at once (the sheet whole, then the sheets continuing it). */
+async function voipAtOnce(file: File, onProgress?: (phase: ReadPhase, percent: number) => void) {
+  const sheet = await readCheckedRows(file, 'voip', onProgress);
+  return { ...buildVoipRecords(file.name, sheet.fullSheet, sheet.rowNumbers), notes: sheet.notes };
+}
+
+export const VOIP_STREAMED: StreamedUpload<VoipRecord> = {
+  panel: 'voip',
+  reading: (file, rows) => voipReading(file.name, rows),
+  atOnce: (file) => voipAtOnce(file),
+};
+
 export const VOIP_UPLOAD: SpreadsheetUpload<VoipRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS,
-  parse: async (file, onProgress) => {
-    const sheet = await readCheckedRows(file, 'voip', onProgress);
-    return { ...buildVoipRecords(file.name, sheet.fullSheet, sheet.rowNumbers), notes: sheet.notes };
-  },
+  parse: (file, onProgress) => readStreamedUpload(file, VOIP_STREAMED, onProgress),
 };
+/** The statement panels' imports of a file at once (the sheet whole, then the sheets continuing it). */
+async function nagadAtOnce(file: File, onProgress?: (phase: ReadPhase, percent: number) => void) {
+  const sheet = await readCheckedRows(file, 'nagad', onProgress);
+  return { ...(await nagadFromRows(file.name, sheet.fullSheet, sheet.rowNumbers)), notes: sheet.notes };
+}
+async function bkashAtOnce(file: File, onProgress?: (phase: ReadPhase, percent: number) => void) {
+  const sheet = await readCheckedRows(file, 'bkash', onProgress);
+  return { ...(await bkashFromRows(file.name, sheet.fullSheet, sheet.rowNumbers)), notes: sheet.notes };
+}
+
+export const NAGAD_STREAMED: StreamedUpload<NagadRecord> = {
+  panel: 'nagad',
+  reading: (file, rows) => nagadReading(file.name, rows),
+  atOnce: (file) => nagadAtOnce(file),
+};
+export const BKASH_STREAMED: StreamedUpload<BkashRecord> = {
+  panel: 'bkash',
+  reading: (file, rows) => bkashReading(file.name, rows),
+  atOnce: (file) => bkashAtOnce(file),
+};
+
 export const NAGAD_UPLOAD: SpreadsheetUpload<NagadRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV,
-  parse: async (file, onProgress) => {
-    const sheet = await readCheckedRows(file, 'nagad', onProgress);
-    return { ...(await nagadFromRows(file.name, sheet.fullSheet, sheet.rowNumbers)), notes: sheet.notes };
-  },
+  parse: (file, onProgress) => readStreamedUpload(file, NAGAD_STREAMED, onProgress),
 };
 export const BKASH_UPLOAD: SpreadsheetUpload<BkashRecord> = {
   sizeLimitMB: 50, extensions: SPREADSHEETS_AND_CSV,
-  parse: async (file, onProgress) => {
-    const sheet = await readCheckedRows(file, 'bkash', onProgress);
-    return { ...(await bkashFromRows(file.name, sheet.fullSheet, sheet.rowNumbers)), notes: sheet.notes };
-  },
+  parse: (file, onProgress) => readStreamedUpload(file, BKASH_STREAMED, onProgress),
 };
 
 /** The Roket panel's checks (it reads no records). */

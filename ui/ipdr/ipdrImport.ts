@@ -8,8 +8,9 @@ import {
 } from '../records/sheetHeaders';
 import { describedResolver, fieldsOfKind } from '../records/sourceDescription';
 import { IPDR_DESCRIPTION, type IpdrField } from './ipdrDescription';
-import { headerTexts, recordsBelowHeader } from '../records/sheetRecords';
-import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
+import { belowHeaderReading, emptyReading, headerTexts } from '../records/sheetRecords';
+import { readAllRows, type SheetReading } from '../records/streamedSheet';
+import { fieldColumnGroups, findSplitTimes, type SampleWatch } from '../records/splitDateTime';
 
 export type { IpdrField } from './ipdrDescription';
 
@@ -50,27 +51,34 @@ function convertIpdrCell(cell: unknown, key: string): unknown {
   return text;
 }
 
-/** Records of a sheet's rows, the header row chosen among the first rows. */
-export async function parseIpdrRows(
-  fullSheet: readonly SheetRow[],
-  file: { name: string },
-  rowNumbers?: readonly number[],
-): Promise<ParseResult<IpdrRecord>> {
+/** The IPDR reading of a sheet whose first rows (or all rows) are `fullSheet`: the header row chosen among the first rows. */
+export function ipdrReading(fullSheet: readonly SheetRow[], file: { name: string }): SheetReading<IpdrRecord> {
   if (fullSheet.length === 0) {
     console.warn('IPDR sheet has no rows; no records.');
-    return { records: [], headers: [...ipdrResolver.keys] };
+    return emptyReading([...ipdrResolver.keys]);
   }
   const headerRow = chooseHeaderRow(fullSheet, { isKey: (t) => ipdrKeys.has(t), prefixes: ipdrPrefixes });
   const headers = headerTexts(fullSheet[headerRow]);
   const plan = planColumns(
     headers.map((h) => ({ key: ipdrRecordKey(h), fuzzy: !(ipdrResolver.match(h)?.exact ?? true) })),
   );
+  const watch: SampleWatch = { open: false };
+  const splits = findSplitTimes(headers, fullSheet, headerRow + 1, fieldColumnGroups(plan, TIME_FIELDS), watch);
   // A row none of whose cells gives a value is no record.
-  const rows = joinSplitTimes(headers, fullSheet, headerRow + 1, fieldColumnGroups(plan, TIME_FIELDS));
-  const records = await recordsBelowHeader<IpdrRecord>(rows, file, {
-    headerRow, plan, convert: convertIpdrCell, keep: (_record, filled) => filled, chunkSize: IPDR_CHUNK_SIZE, rowNumbers,
+  return belowHeaderReading<IpdrRecord>(file, headers, {
+    headerRow, plan, convert: convertIpdrCell, keep: (_record, filled) => filled, splits, open: watch.open,
   });
-  return { records, headers };
+}
+
+/** Records of a sheet's rows, the header row chosen among the first rows. */
+export async function parseIpdrRows(
+  fullSheet: readonly SheetRow[],
+  file: { name: string },
+  rowNumbers?: readonly number[],
+): Promise<ParseResult<IpdrRecord>> {
+  const reading = ipdrReading(fullSheet, file);
+  await readAllRows(reading, fullSheet, rowNumbers, IPDR_CHUNK_SIZE);
+  return { records: reading.records, headers: reading.headers };
 }
 
 export async function parseIpdrFile(file: File, onProgress?: ReadProgress): Promise<ParseResult<IpdrRecord>> {

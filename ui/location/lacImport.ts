@@ -15,7 +15,8 @@ import {
 } from '../records/splitDateTime';
 import type { ColumnPlan } from '../records/headerMapping';
 import type { SheetBatchStream } from '../records/largeFileReader';
-import { readSheetStream, rowsFromSheetStart, windowTurn } from '../records/streamedSheet';
+import { readSheetStream, rowsFromSheetStart } from '../records/streamedFirstSheet';
+import { windowTurn } from '../records/streamedSheet';
 import { isReservedKey } from '../records/headerMapping';
 
 export type { LacField } from './lacDescription';

@@ -3,13 +3,14 @@
 // the header row is found by scoring the first rows, headers may be English
 // or Bengali, and a sheet without a header row is read in the operator layout.
 import { parseDate } from '../base/dateUtils';
-import { processArrayInChunks } from '../records/batching';
 import { applyColumns, isReservedKey, leadingNumber, planColumns, type ColumnPlan, type HeaderMatch } from '../records/headerMapping';
-import { cellToText, parseExcelFileWithProgress, type ReadProgress } from '../records/readSpreadsheet';
-import { isAmountCell, isReadableTimeCell, mostRowsHave } from '../records/rowShapes';
+import { cellToText, parseExcelFileWithProgress, type ReadProgress, type SheetRow } from '../records/readSpreadsheet';
+import { isAmountCell, isReadableTimeCell, mostRowsHave, nonBlankRows, SHAPE_SAMPLE_ROWS } from '../records/rowShapes';
 import type { BkashDirection, BkashRecord, NagadRecord } from './statementRecords';
-import { withPointDecimals } from '../records/decimalComma';
-import { fieldColumnGroups, findSplitDateTime, joinSplitTimes } from '../records/splitDateTime';
+import { commaDecimalColumns, DecimalCommaWatch, rowWithPointDecimals, withPointDecimals } from '../records/decimalComma';
+import { fieldColumnGroups, findSplitDateTime, findSplitTimes, joinSplitRows, type SampleWatch } from '../records/splitDateTime';
+import { emptyReading } from '../records/sheetRecords';
+import { readAllRows, type SheetReading } from '../records/streamedSheet';
 import { describedResolver, operatorHeaders } from '../records/sourceDescription';
 import { BKASH_DESCRIPTION, NAGAD_DESCRIPTION, type BkashField, type NagadField } from './statementDescriptions';
 
@@ -102,6 +103,8 @@ interface HeaderChoice {
   headers: string[];
   score: number;
   accepted: boolean;
+  /** The operator layout's header row was looked for down every row given and not found. */
+  serialMissing?: boolean;
 }
 
 function scoreRows<F extends string>(rows: readonly ArrayLike<unknown>[], c: ParserConfig<F>): { index: number; score: number } {
@@ -142,11 +145,13 @@ function chooseHeader<F extends string>(rows: readonly ArrayLike<unknown>[], c: 
   }
   console.warn(`${c.label}: no header row found in ${fileName} (best score ${best.score}); reading the operator layout.`);
   let rowIndex = 0;
+  let serialMissing = false;
   if (c.defaultBonus) {
     const found = rows.findIndex((row) => Array.from(row).some((v) => SERIAL_CELL.test(cellToText(v).trim().toLowerCase())));
     rowIndex = found >= 0 ? found : 0;
+    serialMissing = found < 0;
   }
-  return { rowIndex, headers: [...c.defaults], score: best.score, accepted: false };
+  return { rowIndex, headers: [...c.defaults], score: best.score, accepted: false, serialMissing };
 }
 
 function readStatementCell<F extends string>(c: ParserConfig<F>, cell: unknown, field: F): string | number | undefined {
@@ -178,44 +183,102 @@ function randomTag(): string {
   return Math.random().toString(36).slice(2, 7).padEnd(5, '0');
 }
 
-async function buildRecords<F extends string, R>(
+/**
+ * Whether more rows could move the header choice of a statement without a
+ * header row: the operator layout's serial cell is looked for down the whole
+ * sheet, and its shape sampled on the rows below the header.
+ */
+function choiceOpen(rows: readonly ArrayLike<unknown>[], choice: HeaderChoice): boolean {
+  if (choice.accepted) return false;
+  return !!choice.serialMissing || nonBlankRows(rows.slice(choice.rowIndex + 1), SHAPE_SAMPLE_ROWS).length < SHAPE_SAMPLE_ROWS;
+}
+
+interface StatementReadingOptions<F extends string, R> {
+  finish: (values: Partial<Record<F, string | number>>) => R | null;
+  /** Fewer than two of the statement's key columns: no records (Nagad). */
+  needsTwoKeys?: boolean;
+  /**
+   * The rows given are the whole sheet: each amount column's decimal
+   * separator is decided on them. Otherwise the rows are the sheet's first
+   * and the separators are watched as the rows come (`settled`).
+   */
+  whole: boolean;
+}
+
+const isBlankRow = (row: ArrayLike<unknown>) => Array.from(row).every(isBlankCell);
+
+/**
+ * A statement's reading of a sheet whose first rows (or all rows) are
+ * `rows`: the header row, the column plan and the split time decided on
+ * them, then the records of the rows handed on.
+ */
+function statementReading<F extends string, R>(
   rows: readonly ArrayLike<unknown>[],
   fileName: string,
   c: ParserConfig<F>,
-  choice: HeaderChoice,
-  plans: ColumnPlan<F>[],
-  finish: (values: Partial<Record<F, string | number>>) => R | null,
-  rowNumbers?: readonly number[],
-): Promise<R[]> {
+  o: StatementReadingOptions<F, R>,
+): SheetReading<R> & { choice: HeaderChoice } {
+  const choice = chooseHeader(rows, c, fileName);
+  const watch: SampleWatch = { open: choiceOpen(rows, choice) };
+  const none = () => ({ ...emptyReading<R>(choice.headers), open: watch.open, choice });
+  if (layoutRefused(rows, choice, c, fileName)) return none();
+  const plans = statementPlans(c, choice, rows, watch);
+  if (o.needsTwoKeys) {
+    const criticalCount = plans.filter((p) => c.critical.has(p.field)).length;
+    if (criticalCount < 2) {
+      console.error(`${c.label}: ${fileName} has ${criticalCount} key columns (${plans.map((p) => p.field).join(', ')}); no records read.`);
+      return none();
+    }
+  }
   const start = choice.rowIndex + 1;
   const read = (cell: unknown, field: F) => readStatementCell(c, cell, field);
   // Per file and column: amounts written with decimal commas, and a day column beside a time-of-day column.
-  const amountColumns = plans.filter((p) => c.amountFields.has(p.field)).map((p) => p.index);
-  const body = joinSplitTimes(choice.headers, withPointDecimals(rows, start, amountColumns), start, fieldColumnGroups(plans, [c.timeField]));
-  return processArrayInChunks(
-    body.slice(start),
-    (chunk, offset) => {
-      const out: R[] = [];
-      for (let i = 0; i < chunk.length; i++) {
-        const row = chunk[i];
-        if (Array.from(row).every(isBlankCell)) continue;
-        const r = start + offset + i;
+  const amountColumns = [...new Set(plans.filter((p) => c.amountFields.has(p.field)).map((p) => p.index))];
+  const commaColumns = o.whole ? commaDecimalColumns(rows, start, amountColumns) : [];
+  const separators = o.whole ? [] : amountColumns.map((j) => [j, new DecimalCommaWatch()] as const);
+  const fixed = commaColumns.length > 0 ? withPointDecimals(rows, start, commaColumns) : rows;
+  const splits = findSplitTimes(choice.headers, fixed, start, fieldColumnGroups(plans, [c.timeField]), watch);
+  const records: R[] = [];
+  let position = 0;
+  return {
+    choice,
+    headers: choice.headers,
+    open: watch.open,
+    records,
+    take(taken, rowNumbers) {
+      for (let i = 0; i < taken.length; i++) {
+        const r = position++;
+        if (r < start) continue;
+        let row: ArrayLike<unknown> = taken[i];
+        for (const [j, w] of separators) {
+          const cell = row[j];
+          if (typeof cell === 'string') w.add(cell);
+        }
+        if (commaColumns.length > 0) row = rowWithPointDecimals(row, commaColumns);
+        if (splits.length > 0) row = joinSplitRows(row, splits);
+        if (isBlankRow(row)) continue;
         const values = {} as Partial<Record<F, string | number>>;
         applyColumns(row, plans, read, values);
-        const record = finish(values);
+        const record = o.finish(values);
         if (!record) continue;
         Object.assign(record as object, {
           id: `${fileName}-${r}-${randomTag()}`,
           sourceFileId: fileName,
           fileName,
-          rowIndex: rowNumbers?.[r] ?? r + 1,
+          rowIndex: rowNumbers[i],
         });
-        out.push(record);
+        records.push(record);
       }
-      return out;
     },
-    ROW_CHUNK,
-  );
+    // Amounts read with the point stand unless a column turned out to use the decimal comma.
+    settled: () => !separators.some(([, w]) => w.verdict()),
+  };
+}
+
+/** The records of all `rows` through a reading made on them, in chunks. */
+async function readWhole<R>(reading: SheetReading<R>, rows: readonly ArrayLike<unknown>[], rowNumbers?: readonly number[]): Promise<R[]> {
+  await readAllRows(reading, rows as readonly SheetRow[], rowNumbers, ROW_CHUNK);
+  return reading.records;
 }
 
 const NAGAD: ParserConfig<NagadField> = {
@@ -252,10 +315,10 @@ const BKASH: ParserConfig<BkashField> = {
  * Code"), as the grid shows it; the day or time-of-day half of a split time
  * goes into the time field instead.
  */
-function statementPlans<F extends string>(c: ParserConfig<F>, choice: HeaderChoice, rows: readonly ArrayLike<unknown>[]): ColumnPlan<F>[] {
+function statementPlans<F extends string>(c: ParserConfig<F>, choice: HeaderChoice, rows: readonly ArrayLike<unknown>[], watch?: SampleWatch): ColumnPlan<F>[] {
   const known = choice.headers.map((h) => (h === '' ? null : c.mapper.match(h)));
   const timeColumns = fieldColumnGroups(planColumns(known), [c.timeField])[0];
-  const split = findSplitDateTime(choice.headers, rows, choice.rowIndex + 1, timeColumns);
+  const split = findSplitDateTime(choice.headers, rows, choice.rowIndex + 1, timeColumns, watch);
   const partners = split ? [split.dayColumn, split.timeColumn].filter((j) => !split.fieldColumns.includes(j)) : [];
   return planColumns(
     choice.headers.map((h, j) => known[j] ?? (h === '' || partners.includes(j) || isReservedKey(h) ? null : { field: h as F, exact: true })),
@@ -264,26 +327,46 @@ function statementPlans<F extends string>(c: ParserConfig<F>, choice: HeaderChoi
 
 const nonBlank = (v: unknown) => v !== undefined && String(v).trim() !== '';
 
+const NAGAD_READING = {
+  needsTwoKeys: true,
+  finish: (v: Partial<Record<NagadField, string | number>>) => {
+    if (!nonBlank(v.TXN_ID)) return null;
+    if (!nonBlank(v.TXN_DATE_TIME) && typeof v.TXN_AMT !== 'number') return null;
+    return v as unknown as NagadRecord;
+  },
+};
+
+const BKASH_READING = {
+  finish: (v: Partial<Record<BkashField, string | number>>) => {
+    if (typeof v.transactedAmount !== 'number') return null;
+    const anyCritical = bkashCriticalKeys.some((k) => (k === 'transactedAmount' ? v.transactedAmount !== 0 : nonBlank(v[k])));
+    if (!anyCritical) return null;
+    const record = v as unknown as BkashRecord;
+    if (record.trxType !== undefined) record.transactionDirection = bkashDirectionFromType(String(record.trxType));
+    return record;
+  },
+};
+
+/** The Nagad reading of a statement sheet whose first rows are `rows`, for records made as the rows arrive. */
+export function nagadReading(fileName: string, rows: readonly ArrayLike<unknown>[]): SheetReading<NagadRecord> {
+  return statementReading(rows, fileName, NAGAD, { ...NAGAD_READING, whole: false });
+}
+
+/** The bKash reading of a statement sheet whose first rows are `rows`, for records made as the rows arrive. */
+export function bkashReading(fileName: string, rows: readonly ArrayLike<unknown>[]): SheetReading<BkashRecord> {
+  return statementReading(rows, fileName, BKASH, { ...BKASH_READING, whole: false });
+}
+
 /** Nagad records from the rows of a statement's first sheet. */
 export async function nagadFromRows(
   fileName: string,
   rows: readonly ArrayLike<unknown>[],
   rowNumbers?: readonly number[],
 ): Promise<StatementParseResult<NagadRecord>> {
-  const choice = chooseHeader(rows, NAGAD, fileName);
-  const plans = statementPlans(NAGAD, choice, rows);
-  const criticalCount = plans.filter((p) => NAGAD.critical.has(p.field)).length;
-  const result = { headers: choice.headers, identifiedRawHeaders: choice.headers };
-  if (layoutRefused(rows, choice, NAGAD, fileName)) return { records: [], ...result };
-  if (criticalCount < 2) {
-    console.error(`Nagad: ${fileName} has ${criticalCount} key columns (${plans.map((p) => p.field).join(', ')}); no records read.`);
-    return { records: [], ...result };
-  }
-  const records = await buildRecords(rows, fileName, NAGAD, choice, plans, (v) => {
-    if (!nonBlank(v.TXN_ID)) return null;
-    if (!nonBlank(v.TXN_DATE_TIME) && typeof v.TXN_AMT !== 'number') return null;
-    return v as unknown as NagadRecord;
-  }, rowNumbers);
+  const reading = statementReading(rows, fileName, NAGAD, { ...NAGAD_READING, whole: true });
+  const records = await readWhole(reading, rows, rowNumbers);
+  const result = { headers: reading.headers, identifiedRawHeaders: reading.headers };
+  const { choice } = reading;
   const dataRows = rows.length - choice.rowIndex - 1;
   if (records.length === 0 && dataRows > 0) {
     console.warn(`Nagad: none of ${dataRows} rows of ${fileName} is a transaction (score ${choice.score}, header row ${choice.rowIndex}, headers ${choice.headers.join(', ')}).`);
@@ -297,18 +380,8 @@ export async function bkashFromRows(
   rows: readonly ArrayLike<unknown>[],
   rowNumbers?: readonly number[],
 ): Promise<StatementParseResult<BkashRecord>> {
-  const choice = chooseHeader(rows, BKASH, fileName);
-  if (layoutRefused(rows, choice, BKASH, fileName)) return { records: [], headers: choice.headers };
-  const plans = statementPlans(BKASH, choice, rows);
-  const records = await buildRecords(rows, fileName, BKASH, choice, plans, (v) => {
-    if (typeof v.transactedAmount !== 'number') return null;
-    const anyCritical = bkashCriticalKeys.some((k) => (k === 'transactedAmount' ? v.transactedAmount !== 0 : nonBlank(v[k])));
-    if (!anyCritical) return null;
-    const record = v as unknown as BkashRecord;
-    if (record.trxType !== undefined) record.transactionDirection = bkashDirectionFromType(String(record.trxType));
-    return record;
-  }, rowNumbers);
-  return { records, headers: choice.headers };
+  const reading = statementReading(rows, fileName, BKASH, { ...BKASH_READING, whole: true });
+  return { records: await readWhole(reading, rows, rowNumbers), headers: reading.headers };
 }
 
 export async function parseNagadExcelFile(file: File, onProgress?: ReadProgress): Promise<StatementParseResult<NagadRecord>> {

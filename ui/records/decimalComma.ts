@@ -19,15 +19,33 @@ const POINT_DECIMAL = /^[+-]?(?:\d{1,3}(?:,\d{3})+|\d+)(?:\.\d+)?$/;
  * keep the point as the decimal separator.
  */
 export function usesDecimalComma(texts: Iterable<string>): boolean {
-  let decisive = false;
-  for (const raw of texts) {
+  const watch = new DecimalCommaWatch();
+  for (const raw of texts) if (!watch.add(raw)) return false;
+  return watch.verdict();
+}
+
+/**
+ * `usesDecimalComma` over texts handed on one at a time, for a column read
+ * as its rows arrive: the verdict on the texts so far.
+ */
+export class DecimalCommaWatch {
+  private fits = true;
+  private decisive = false;
+
+  /** Takes the next text; false once a text rules the comma out (no later text can bring it back). */
+  add(raw: string): boolean {
+    if (!this.fits) return false;
     const t = bareAmount(raw);
     // Blanks, "n/a" and dashes say nothing about the separator.
-    if (!/\d/.test(t)) continue;
-    if (!COMMA_DECIMAL.test(t)) return false;
-    if (!POINT_DECIMAL.test(t)) decisive = true;
+    if (!/\d/.test(t)) return true;
+    if (!COMMA_DECIMAL.test(t)) return (this.fits = false);
+    if (!POINT_DECIMAL.test(t)) this.decisive = true;
+    return true;
   }
-  return decisive;
+
+  verdict(): boolean {
+    return this.fits && this.decisive;
+  }
 }
 
 /** A comma-decimal amount text in point-decimal form ("1.500,50" gives "1500.50"); other texts unchanged. */
@@ -43,7 +61,16 @@ export function pointDecimal(text: string): string {
  * whole. Number cells stay as they are; rows are copied, never changed.
  */
 export function withPointDecimals<Row extends ArrayLike<unknown>>(rows: readonly Row[], start: number, columns: readonly number[]): Row[] {
-  const commaColumns = [...new Set(columns)].filter((j) => {
+  const commaColumns = commaDecimalColumns(rows, start, columns);
+  if (commaColumns.length === 0) return rows as Row[];
+  const out = rows.slice();
+  for (let r = start; r < out.length; r++) out[r] = rowWithPointDecimals(out[r], commaColumns);
+  return out;
+}
+
+/** The columns of `columns` whose amount texts (from `start` on) use the decimal comma. */
+export function commaDecimalColumns(rows: readonly ArrayLike<unknown>[], start: number, columns: readonly number[]): number[] {
+  return [...new Set(columns)].filter((j) => {
     const texts: string[] = [];
     for (let r = start; r < rows.length; r++) {
       const cell = rows[r][j];
@@ -51,12 +78,11 @@ export function withPointDecimals<Row extends ArrayLike<unknown>>(rows: readonly
     }
     return usesDecimalComma(texts);
   });
-  if (commaColumns.length === 0) return rows as Row[];
-  const out = rows.slice();
-  for (let r = start; r < out.length; r++) {
-    const copy = Array.from(out[r]) as unknown[];
-    for (const j of commaColumns) if (typeof copy[j] === 'string') copy[j] = pointDecimal(copy[j] as string);
-    out[r] = copy as unknown as Row;
-  }
-  return out;
+}
+
+/** One row with the amount texts of `commaColumns` in point-decimal form (a copy). */
+export function rowWithPointDecimals<Row extends ArrayLike<unknown>>(row: Row, commaColumns: readonly number[]): Row {
+  const copy = Array.from(row) as unknown[];
+  for (const j of commaColumns) if (typeof copy[j] === 'string') copy[j] = pointDecimal(copy[j] as string);
+  return copy as unknown as Row;
 }

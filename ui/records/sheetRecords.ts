@@ -6,6 +6,8 @@ import { processArrayInChunks } from './batching';
 import type { ColumnPlan } from './headerMapping';
 import type { SheetCell, SheetRow } from './readSpreadsheet';
 import { cellText, fillColumns } from './sheetHeaders';
+import { joinSplitRows, type SplitDateTime } from './splitDateTime';
+import type { SheetReading } from './streamedSheet';
 
 /** The texts of a header row; an empty head is named by its column ("UNKNOWN_HEADER_3"). */
 export function headerTexts(row: SheetRow): string[] {
@@ -56,4 +58,47 @@ export function recordsBelowHeader<R>(rows: readonly SheetRow[], file: { name: s
     },
     chunkSize,
   );
+}
+
+/** What a reading of the rows below the header row decided on the sheet's first rows. */
+export interface BelowHeaderPlan extends Omit<SheetBodyReading, 'chunkSize' | 'rowNumbers'> {
+  /** The split times joined into their fields in every row. */
+  splits: readonly SplitDateTime[];
+  /** Whether more rows could change a decision (see `SheetReading.open`). */
+  open: boolean;
+}
+
+/**
+ * The reading of a sheet under a header row, row by row as the rows come:
+ * the records `recordsBelowHeader` makes of the same rows (with the split
+ * times joined), named by each row's number in the sheet.
+ */
+export function belowHeaderReading<R>(file: { name: string }, headers: string[], p: BelowHeaderPlan): SheetReading<R> {
+  const records: R[] = [];
+  const { headerRow, plan, convert, keep, splits } = p;
+  let at = 0;
+  return {
+    headers,
+    open: p.open,
+    records,
+    take(rows, rowNumbers) {
+      for (let i = 0; i < rows.length; i++, at++) {
+        if (at <= headerRow) continue;
+        const row = splits.length > 0 ? joinSplitRows(rows[i], splits) : rows[i];
+        const record: Record<string, unknown> = {};
+        if (!keep(record, fillColumns(record, row, plan, convert))) continue;
+        const rowIndex = rowNumbers[i];
+        record.id = `${file.name}-${rowIndex}`;
+        record.sourceFileId = file.name;
+        record.fileName = file.name;
+        record.rowIndex = rowIndex;
+        records.push(record as R);
+      }
+    },
+  };
+}
+
+/** A reading of a sheet that yields no records, with the headers to show for it. */
+export function emptyReading<R>(headers: string[]): SheetReading<R> {
+  return { headers, open: false, records: [], take() {} };
 }

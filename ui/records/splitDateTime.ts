@@ -187,3 +187,35 @@ export function joinSplitTimes<Row extends ArrayLike<unknown>>(
 export function fieldColumnGroups(plan: readonly { index: number; field: string }[], fields: readonly string[]): number[][] {
   return fields.map((f) => plan.filter((p) => p.field === f).map((p) => p.index));
 }
+
+/**
+ * The split times of a source's time fields, found one field after another
+ * as `joinSplitTimes` finds them (each on the rows with the earlier fields'
+ * times joined), for an import that joins them row by row as rows arrive.
+ * `watch` is set when a sample the rows did not fill decided one of them.
+ */
+export function findSplitTimes(
+  headers: readonly string[],
+  rows: readonly ArrayLike<unknown>[],
+  start: number,
+  fieldGroups: readonly (readonly number[])[],
+  watch?: SampleWatch,
+): SplitDateTime[] {
+  const splits: SplitDateTime[] = [];
+  let out = rows;
+  fieldGroups.forEach((group, k) => {
+    const split = findSplitDateTime(headers, out, start, group, watch);
+    if (!split) return;
+    splits.push(split);
+    // The next field's columns are sampled on the rows with this time joined.
+    if (k < fieldGroups.length - 1) out = joinSplitDateTime(out, start, split);
+  });
+  return splits;
+}
+
+/** One row with every split time of `splits` joined, in their order (a copy when any was joined). */
+export function joinSplitRows<Row extends ArrayLike<unknown>>(row: Row, splits: readonly SplitDateTime[]): Row {
+  let out = row;
+  for (const split of splits) out = joinSplitRow(out, split);
+  return out;
+}

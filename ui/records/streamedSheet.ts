@@ -1,48 +1,112 @@
-// The first sheet of a file taken batch by batch as the reader's worker sends
-// it, for an import that makes its records as the rows come: the sheet-wide
-// decisions are taken on the sheet's opening, the rows are handed on in order
-// and let go, and what later rows could still undo is checked to the end (rows
-// out of order, a withdrawal after rows were used, later rows reaching past
-// the opening's columns). Where the stream cannot stand, the caller is told to
-// import the sheet whole. No React here.
-import type { ParsedSheet, SheetRow } from './readSpreadsheet';
-import type { SheetBatchStream } from './largeFileReader';
+// A sheet source's import made as the reader's batches arrive, for the
+// sources that choose a header row and plan their columns on the first rows
+// (IPDR, SMS, VoIP). The sheet-wide decisions are taken on the sheet's first
+// rows, then each batch becomes records and its rows are let go, so the sheet
+// is never held whole and no step holds the window long. What later rows
+// could still change is checked to the end: a reading withdrawn by the worker
+// (the file went to the general reader after all) is started again on that
+// reader's rows; rows out of order, or later rows reaching past the columns
+// of the first, make the file be imported again at once. Sheets after the
+// first that continue it are read after it, under the same plan. The records
+// are always those of the source's import of the whole file at once.
+// No React here.
+import type { SheetBatchStream, SheetStreamItem } from './largeFileReader';
 import { SheetAssembler, type SheetRange } from './sheetCells';
 import { yieldToEventLoop } from './batching';
+import type { SheetRow } from './readSpreadsheet';
+import type { ParseResult } from './sheetHeaders';
+import { continueFirstSheet, readLaterSheets } from './laterSheets';
 
-export interface StreamedSheetReading<P> {
+/**
+ * One source's reading of one sheet: the decisions taken on the rows it was
+ * made from, and the records of the sheet's rows handed to it in order.
+ */
+export interface SheetReading<R> {
+  readonly headers: string[];
+  /** Whether rows not yet seen could still change a decision (a sample the rows did not fill). */
+  readonly open: boolean;
+  /** Makes the records of the next rows of the sheet (from its first row on), each with its 1-based row number. */
+  take(rows: readonly SheetRow[], rowNumbers: readonly number[]): void;
+  /** The records made so far, in row order. */
+  readonly records: R[];
   /**
-   * The plan of the sheet from its opening (the rows so far, shaped within
-   * the columns seen so far, with their sheet row numbers), or null while
-   * more rows could still change a decision. May throw to refuse the file.
+   * Whether the records made stand, once every row was handed on; false
+   * when a decision only the whole sheet could take (a column's decimal
+   * separator) went against the reading they were made with.
    */
-  decide(opening: ParsedSheet, columns: SheetRange): P | null;
-  /** The next rows in sheet order (the opening's first), with their 1-based sheet row numbers. */
-  take(plan: P, rows: SheetRow[], rowNumbers: number[]): Promise<void>;
-  /** The share of the sheet read, 0 to 1, after each batch once a plan stands. */
-  onShare?: (fraction: number) => void;
-  /** Non-blank rows held before the first try of `decide`; it is tried again at twice as many. */
-  firstTry?: number;
+  settled?(): boolean;
+}
+
+/** Rows taken in one step of an import at once; the window paints between steps. */
+export const READING_CHUNK_ROWS = 10_000;
+
+/** Hands all `rows` to the reading in chunks with a turn for the window between them. */
+export async function readAllRows<R>(
+  reading: SheetReading<R>,
+  rows: readonly SheetRow[],
+  rowNumbers?: readonly number[],
+  chunkRows = READING_CHUNK_ROWS,
+  pause: () => Promise<void> = yieldToEventLoop,
+): Promise<void> {
+  for (let from = 0; from < rows.length; from += chunkRows) {
+    if (from > 0) await pause();
+    const to = Math.min(rows.length, from + chunkRows);
+    const numbers: number[] = new Array(to - from);
+    for (let i = from; i < to; i++) numbers[i - from] = rowNumbers?.[i] ?? i + 1;
+    reading.take(rows.slice(from, to), numbers);
+  }
+}
+
+/** What a streamed import of one source needs besides the batches. */
+export interface SheetStreamSource<R> {
+  /** The dropped file: its name for the notes, its later sheets. */
+  file: Blob & { name: string };
+  /** Refuses the sheet by its first rows (every row of a short sheet); throws the text to show. */
+  check(rows: readonly SheetRow[]): void;
+  /** The source's reading of a sheet whose first rows (or all rows) are `rows`, blank rows left out. */
+  reading(rows: readonly SheetRow[], rowNumbers: readonly number[]): SheetReading<R>;
+  /** The file imported at once, for a sheet whose later rows undo what its first rows decided. */
+  atOnce(): Promise<ParseResult<R>>;
+  /**
+   * Whether the rows of the sheets continuing the first are numbered on from
+   * the first sheet's last row (by their position after it), as a source
+   * that reads the first sheet with its blank rows numbers them; otherwise
+   * each keeps its number in its own sheet.
+   */
+  laterRowsNumberedOn?: boolean;
+  /** The share of the sheet read and made into records, 0 to 1, after each batch. */
+  onShare?(fraction: number): void;
+}
+
+export interface SheetStreamResult<R> extends ParseResult<R> {
+  notes: string[];
+  /** "streamed": records made batch by batch; "at once": the file was imported again whole. */
+  how: 'streamed' | 'at once';
 }
 
 /**
- * How a stream ended: every row taken under the plan (`rows`: how many), or
- * the sheet to import whole: `sheet` when no plan stood by its end (the rows
- * were held), null when it must be read again (rows were let go).
+ * Non-blank rows the decisions need at least: the header row among the first
+ * ten, the panel's check of the sheet's kind sixty below it; a time sample
+ * not yet filled asks for twice as many.
  */
-export type StreamedSheetOutcome<P> =
-  | { streamed: true; plan: P; rows: number }
-  | { streamed: false; sheet: ParsedSheet | null };
-
-/** Rows of a reader's batch (up to 4,096) taken in one step. */
+const DECISION_ROWS = 100;
+/** Rows of a reader's batch (up to 4,096) made into records in one step, at most; fewer while steps run long. */
 const PIECE_ROWS = 512;
+const MIN_PIECE_ROWS = 32;
+/** A step longer than this halves the rows of the next; one shorter than a quarter of it doubles them. */
+const STEP_MS = 16;
+/** Leading rows kept for telling which later sheets continue the first. */
+const LEADING_ROWS = 20;
 
 // A turn for the window: a message task is not held back the way a chain of zero timers is.
-// Under Node (tests) a zero timer: a port listening there would keep the process alive.
+// Under Node (tests, benchmarks) an immediate: a port listening there would keep the process
+// alive, and a zero timer waits a millisecond at least.
 const inBrowser = typeof window !== 'undefined' && !(typeof process !== 'undefined' && !!process.versions?.node);
-/** Gives the window a turn between two steps of record making. */
+const nodeImmediate = (globalThis as { setImmediate?: (f: () => void) => unknown }).setImmediate;
 export const windowTurn: () => Promise<void> =
-  typeof MessageChannel !== 'undefined' && inBrowser
+  !inBrowser && nodeImmediate
+    ? () => new Promise<void>((resolve) => void nodeImmediate(resolve))
+    : typeof MessageChannel !== 'undefined' && inBrowser
     ? (() => {
         const channel = new MessageChannel();
         const waiting: (() => void)[] = [];
@@ -55,87 +119,103 @@ export const windowTurn: () => Promise<void> =
       })()
     : yieldToEventLoop;
 
-const sameColumns = (a: SheetRange, b: SheetRange | null) =>
+/** Whether a sheet's range keeps the columns (and first row) of the rows a reading was planned on. */
+export const sameColumns = (a: SheetRange, b: SheetRange | null) =>
   !!b && a.firstRow === b.firstRow && a.firstCol === b.firstCol && a.lastCol === b.lastCol;
 
-/** Reads the stream to its end under the reading; the stream is stopped in every case. */
-export async function readSheetStream<P>(stream: SheetBatchStream, reading: StreamedSheetReading<P>): Promise<StreamedSheetOutcome<P>> {
-  const firstTry = reading.firstTry ?? 100;
+/** The source's records of a sheet being read, made as its batches arrive (see the top of this file). */
+export async function importSheetStream<R>(stream: SheetBatchStream, source: SheetStreamSource<R>): Promise<SheetStreamResult<R>> {
+  const atOnce = async (): Promise<SheetStreamResult<R>> => {
+    stream.stop();
+    const whole = await source.atOnce();
+    return { ...whole, notes: whole.notes ?? [], how: 'at once' };
+  };
   let assembler = new SheetAssembler(false);
-  let plan: P | null = null;
+  let reading: SheetReading<R> | null = null;
   let columns: SheetRange | null = null;
-  let nextTry = firstTry;
-  let taken = 0;
-  const again = { streamed: false, sheet: null } as const;
+  let leading: SheetRow[] = [];
+  let nextTry = DECISION_ROWS;
+  let pieceRows = PIECE_ROWS;
   try {
+    let end: Extract<SheetStreamItem, { end: true }>;
     for (;;) {
       const item = await stream.next();
       if ('end' in item) {
-        if (plan === null || columns === null) {
-          return { streamed: false, sheet: item.sheet ? await assembler.finishSheet(item.range) : { headers: [], fullSheet: [], records: [], rowNumbers: [] } };
-        }
-        // Later rows reaching past the opening's columns: the rows taken had another shape.
-        if (!item.sheet || !assembler.inOrder() || !sameColumns(columns, item.range)) return again;
-        return { streamed: true, plan, rows: taken };
+        end = item;
+        break;
       }
       if ('shared' in item) {
         assembler.setShared(item.shared);
         continue;
       }
       if ('withdraw' in item) {
-        // The rows so far are void and come again from another reading.
-        if (plan !== null) return again;
+        // The rows so far are void: the general reader's rows follow, and the sheet is decided again on them.
         assembler = new SheetAssembler(false);
-        nextTry = firstTry;
+        reading = null;
+        columns = null;
+        leading = [];
+        nextTry = DECISION_ROWS;
         continue;
       }
-      // A batch is taken in pieces, each made into records before the next, so no step holds the window long.
       const batchRows = item.batch.rowIndex.length;
-      for (let from = 0; from < batchRows; from += PIECE_ROWS) {
-        assembler.addBatchRows(item.batch, from, Math.min(batchRows, from + PIECE_ROWS));
+      for (let from = 0, to = 0; from < batchRows; from = to) {
+        const stepStart = performance.now();
+        to = Math.min(batchRows, from + pieceRows);
+        assembler.addBatchRows(item.batch, from, to);
         if (!assembler.inOrder()) {
-          if (plan !== null) return again;
+          // Rows let go already cannot be put back in order.
+          if (reading) return await atOnce();
           continue;
         }
-        if (plan === null && assembler.heldRows() >= nextTry) {
+        if (!reading && assembler.heldRows() >= nextTry) {
           const seen = assembler.seenRange()!;
-          const tried = reading.decide(assembler.peekSheet(seen), seen);
-          if (tried === null) {
+          const opening = assembler.peekSheet(seen);
+          source.check(opening.fullSheet);
+          const tried = source.reading(opening.fullSheet, opening.rowNumbers!);
+          if (tried.open) {
             nextTry = assembler.heldRows() * 2;
           } else {
-            plan = tried;
+            reading = tried;
             columns = seen;
+            leading = opening.fullSheet.slice(0, LEADING_ROWS);
           }
         }
-        if (plan !== null && columns !== null) {
+        if (reading && columns) {
           const { rows, rowNumbers } = assembler.takeRows(columns);
-          taken += rows.length;
-          await reading.take(plan, rows, rowNumbers);
+          reading.take(rows, rowNumbers);
         }
+        const stepMs = performance.now() - stepStart;
+        if (stepMs > STEP_MS) pieceRows = Math.max(MIN_PIECE_ROWS, pieceRows >> 1);
+        else if (stepMs < STEP_MS / 4) pieceRows = Math.min(PIECE_ROWS, pieceRows * 2);
         await windowTurn();
       }
-      if (plan !== null) reading.onShare?.(item.progress);
+      if (reading) source.onShare?.(item.progress);
     }
+
+    if (!reading) {
+      // A short sheet, or one whose samples its first rows did not fill: decided on all its rows.
+      if (!assembler.inOrder()) return await atOnce();
+      const sheet = end.sheet ? await assembler.finishSheet(end.range) : { fullSheet: [] as SheetRow[], rowNumbers: [] as number[] };
+      source.check(sheet.fullSheet);
+      reading = source.reading(sheet.fullSheet, sheet.rowNumbers ?? []);
+      await readAllRows(reading, sheet.fullSheet, sheet.rowNumbers, PIECE_ROWS, windowTurn);
+      leading = sheet.fullSheet.slice(0, LEADING_ROWS);
+    } else if (!end.sheet || !assembler.inOrder() || !sameColumns(columns!, end.range)) {
+      // The later rows reach past the columns the first rows had: the rows taken had another shape.
+      return await atOnce();
+    }
+    stream.stop();
+
+    // Sheets under the first sheet's header row continue it.
+    const more = continueFirstSheet(source.file.name, leading, await readLaterSheets(source.file));
+    if (more.rows.length > 0) {
+      const base = end.range ? end.range.lastRow + 1 : 0;
+      const numbers = source.laterRowsNumberedOn ? more.rows.map((_, i) => base + i + 1) : more.rowNumbers;
+      await readAllRows(reading, more.rows, numbers, PIECE_ROWS, windowTurn);
+    }
+    if (reading.settled && !reading.settled()) return await atOnce();
+    return { records: reading.records, headers: reading.headers, notes: more.notes, how: 'streamed' };
   } finally {
     stream.stop();
   }
-}
-
-/**
- * Every row from the sheet's first on, blank rows kept ("" cells), as wide
- * as the sheet: the rows of a ParsedSheet put back at their sheet row
- * numbers, as the imports that count rows from the sheet's first read them.
- */
-export function rowsFromSheetStart(sheet: ParsedSheet, width = sheet.headers.length): SheetRow[] {
-  const numbers = sheet.rowNumbers ?? sheet.fullSheet.map((_, i) => i + 1);
-  const last = numbers.length > 0 ? numbers[numbers.length - 1] : 0;
-  const out: SheetRow[] = new Array(last);
-  let k = 0;
-  for (let r = 0; r < last; r++) {
-    // A row written twice keeps its last form.
-    while (k + 1 < numbers.length && numbers[k + 1] === r + 1) k++;
-    if (k < numbers.length && numbers[k] === r + 1) out[r] = sheet.fullSheet[k++];
-    else out[r] = new Array<SheetRow[number]>(width).fill('');
-  }
-  return out;
 }

@@ -8,9 +8,10 @@ import {
 } from '../records/sheetHeaders';
 import { describedResolver } from '../records/sourceDescription';
 import { SMS_DESCRIPTION, type SmsField } from './smsDescription';
-import { headerTexts, recordsBelowHeader } from '../records/sheetRecords';
+import { belowHeaderReading, emptyReading, headerTexts } from '../records/sheetRecords';
+import { readAllRows, type SheetReading } from '../records/streamedSheet';
 import { isReservedKey } from '../records/headerMapping';
-import { fieldColumnGroups, joinSplitTimes } from '../records/splitDateTime';
+import { fieldColumnGroups, findSplitTimes, type SampleWatch } from '../records/splitDateTime';
 
 export type { SmsField } from './smsDescription';
 
@@ -55,10 +56,14 @@ function keepSms(record: Record<string, unknown>): boolean {
   return ['PrimaryUserInRecord', 'OtherPartyOrServiceInRecord', 'Initiator', 'Recipient'].some((k) => nonEmpty(record[k]));
 }
 
-export async function parseSmsRows(rows: readonly SheetRow[], file: { name: string }): Promise<ParseResult<SmsRecord>> {
+/**
+ * The SMS reading of a sheet whose first rows (or all rows) are `rows`: the
+ * header row and the column plan, then the records of the rows handed on.
+ */
+export function smsReading(rows: readonly SheetRow[], file: { name: string }): SheetReading<SmsRecord> {
   if (rows.length === 0) {
     console.warn('SMS sheet has no rows; no records.');
-    return { records: [], headers: [...smsResolver.keys] };
+    return emptyReading([...smsResolver.keys]);
   }
   const headerRow = chooseHeaderRow(rows, { isKey: (t) => smsKeys.has(t), prefixes: smsPrefixes });
   const headers = headerTexts(rows[headerRow]);
@@ -71,9 +76,16 @@ export async function parseSmsRows(rows: readonly SheetRow[], file: { name: stri
       return { key: untitled || isReservedKey(h) ? null : h, fuzzy: false };
     }),
   );
-  const body = joinSplitTimes(headers, rows, headerRow + 1, fieldColumnGroups(plan, ['Timestamp']));
-  const records = await recordsBelowHeader<SmsRecord>(body, file, { headerRow, plan, convert: convertSmsCell, keep: keepSms, chunkSize: SMS_CHUNK_SIZE });
-  return { records, headers };
+  const watch: SampleWatch = { open: false };
+  const splits = findSplitTimes(headers, rows, headerRow + 1, fieldColumnGroups(plan, ['Timestamp']), watch);
+  return belowHeaderReading<SmsRecord>(file, headers, { headerRow, plan, convert: convertSmsCell, keep: keepSms, splits, open: watch.open });
+}
+
+/** The records of a sheet's rows; `rowNumbers` gives each row's number in the sheet, else its position counts. */
+export async function parseSmsRows(rows: readonly SheetRow[], file: { name: string }, rowNumbers?: readonly number[]): Promise<ParseResult<SmsRecord>> {
+  const reading = smsReading(rows, file);
+  await readAllRows(reading, rows, rowNumbers, SMS_CHUNK_SIZE);
+  return { records: reading.records, headers: reading.headers };
 }
 
 /** Reads the first sheet (blank rows kept) and parses it; rejects when the file cannot be read. */
