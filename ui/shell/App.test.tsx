@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mockFetch } from '../base/testing/fetchGuard';
 import { towerFilesAnswer } from '../towers/testing/towerFiles';
 import { App } from './App';
@@ -37,6 +37,13 @@ afterEach(() => {
 });
 
 describe('frame navigation', () => {
+  // The dashboard is a lazy chunk: its first load transforms a large module graph, which on a busy
+  // machine takes longer than any wait for a render should. It is loaded here, so the wait below is
+  // only the render's.
+  beforeAll(async () => {
+    await import('./DashboardView');
+  }, 600_000);
+
   it('starts on the dashboard without a ribbon and marks the current tab', async () => {
     mount();
     expect(content().dataset.contentView).toBe('dashboard');
@@ -44,7 +51,7 @@ describe('frame navigation', () => {
     expect(screen.queryByRole('toolbar', { name: 'Views' })).toBeNull();
     expect(tab('Dashboard').getAttribute('aria-current')).toBe('page');
     expect(screen.getAllByRole('button', { name: /./ }).length).toBeGreaterThan(8);
-  }, 15_000); // the first mount of a file loads the lazy dashboard chunk
+  }, 15_000);
 
   it('a tab opens its first view and its ribbon; a ribbon button opens its view', () => {
     mount();
