@@ -161,3 +161,30 @@ describe('frequent presence, links and travel on the columns', () => {
     }
   }, 60_000);
 });
+
+describe('the sample case on the columns', () => {
+  it('gives every LAC analysis the figures of the record-by-record definitions', async () => {
+    const { loadSampleCase } = await import('../suspects/testing/sampleCase');
+    const { lac } = await loadSampleCase();
+    expect(lac.length).toBeGreaterThan(0);
+    for (const options of [{ windowSeconds: 300, minCluster: 2 }, { windowSeconds: 3600, minCluster: 3 }]) {
+      const table = await findCoLocationOnWorker(lac, options, towerAddress);
+      expect(table.count).toBeGreaterThan(0);
+      expect(table.all().map(plain)).toEqual((await findCoLocationEvents(lac, options, undefined, towerAddress)).map(plain));
+    }
+    const numbers = distinctMsisdns(lac);
+    expect(await distinctMsisdnsOnWorker(lac)).toEqual(numbers);
+    const fmt = (d: Date) => formatDateTime(d);
+    const lookup = () => undefined;
+    for (const target of numbers.slice(0, 25)) {
+      expect(await analyzeCallSmsLinksOnWorker(lac, target)).toEqual(await analyzeCallSmsLinks(lac, target));
+      const query = { msisdn: target, startDate: '', endDate: '' };
+      expect(await trackTowerMovementOnWorker(lac, query, lookup, fmt)).toEqual(await trackTowerMovement(lac, query, lookup, fmt));
+    }
+    const [first] = lac;
+    const o = { lac: String(first.LAC), cellId: String(first.CELL_ID), dateFrom: '2026-01-01', dateTo: '2026-12-31', minCount: 1 };
+    const visitors = await findFrequentVisitors(lac, o);
+    expect(visitors.length).toBeGreaterThan(0);
+    expect(await findFrequentVisitorsOnWorker(lac, o)).toEqual(visitors);
+  }, 120_000);
+});
