@@ -135,10 +135,34 @@ const blankChecker = (table: TextTable) => {
   };
 };
 
-/** Positions sorted by a key, equal keys in position order (the stable sort the views use). */
-function stableOrder(positions: number[], key: ArrayLike<number>, desc: boolean): Uint32Array {
-  positions.sort(desc ? (a, b) => key[b] - key[a] || a - b : (a, b) => key[a] - key[b] || a - b);
-  return Uint32Array.from(positions);
+/** Positions (ascending) sorted by a key, equal keys in position order (the stable sort the views use). */
+function stableOrder(positions: ArrayLike<number>, key: ArrayLike<number>, desc: boolean): Uint32Array {
+  const n = positions.length;
+  let lo = Infinity;
+  let hi = -Infinity;
+  let whole = true;
+  for (let k = 0; k < n; k++) {
+    const v = key[positions[k]];
+    if (v < lo) lo = v;
+    if (v > hi) hi = v;
+    if (!Number.isInteger(v)) whole = false;
+  }
+  if (n > 1 && whole && (hi - lo + 1) * n < Number.MAX_SAFE_INTEGER) {
+    // Whole keys (times in ms, counts, ranks): the key and the rank of the
+    // position make one exact number, sorted natively.
+    const packed = new Float64Array(n);
+    for (let k = 0; k < n; k++) packed[k] = (desc ? hi - key[positions[k]] : key[positions[k]] - lo) * n + k;
+    packed.sort();
+    const out = new Uint32Array(n);
+    for (let k = 0; k < n; k++) {
+      const p = packed[k];
+      out[k] = positions[p - Math.floor(p / n) * n];
+    }
+    return out;
+  }
+  const list = Array.from(positions);
+  list.sort(desc ? (a, b) => key[b] - key[a] || a - b : (a, b) => key[a] - key[b] || a - b);
+  return Uint32Array.from(list);
 }
 
 /**
@@ -191,7 +215,7 @@ export function* coLocationSteps(q: CoLocationRequest): Steps<CoLocationTable> {
     const lo = groupStart[g];
     const hi = groupStart[g + 1];
     if (hi - lo < minCluster) continue;
-    order.set(stableOrder(Array.from(order.subarray(lo, hi)), times, false), lo);
+    order.set(stableOrder(order.subarray(lo, hi), times, false), lo);
   }
   yield 0.2;
 
@@ -208,12 +232,17 @@ export function* coLocationSteps(q: CoLocationRequest): Steps<CoLocationTable> {
     return (t ^ (t >>> 14)) >>> 0;
   };
   const counts = new Int32Array(table.count);
-  const evTower: number[] = [];
-  const evLo: number[] = [];
-  const evHi: number[] = [];
-  const evNumbers: number[] = [];
-  const evTime: number[] = [];
-  const evBucket: number[] = [];
+  // At most one event per kept record.
+  const room = order.length;
+  const evTower = new Int32Array(room);
+  const evLo = new Uint32Array(room);
+  const evHi = new Uint32Array(room);
+  const evNumbers = new Uint32Array(room);
+  const evTime = new Float64Array(room);
+  const evBucket = new Float64Array(room);
+  const evH1 = new Uint32Array(room);
+  const evH2 = new Uint32Array(room);
+  let events = 0;
   const total = order.length || 1;
   let done = 0;
   for (let g = 0; g < groups; g++) {
@@ -221,7 +250,11 @@ export function* coLocationSteps(q: CoLocationRequest): Steps<CoLocationTable> {
     const hi = groupStart[g + 1];
     if (hi - lo < minCluster) continue;
     const base = times[order[lo]];
-    const seen = new Map<number, number[]>();
+    // The cell's events by bucket, size and set sums: open addressing over a table twice the records' size.
+    let slots = 1024;
+    while (slots < 2 * (hi - lo)) slots *= 2;
+    const seen = new Int32Array(slots).fill(-1);
+    const mask = slots - 1;
     let size = 0;
     let h1 = 0;
     let h2 = 0;
@@ -268,42 +301,40 @@ export function* coLocationSteps(q: CoLocationRequest): Steps<CoLocationTable> {
       if (membership === lastMembership && bucket === lastBucket) continue;
       lastMembership = membership;
       lastBucket = bucket;
-      const key = ((h1 ^ Math.imul(bucket | 0, 0x27d4eb2d) ^ Math.imul(size, 0x165667b1)) >>> 0) * 2_097_152 + (h2 & 0x1fffff);
-      const earlier = seen.get(key);
-      if (earlier) {
-        let same = false;
-        for (const e of earlier) {
-          if (evBucket[e] !== bucket || evNumbers[e] !== size) continue;
-          let all = true;
-          for (let k = evLo[e]; k < evHi[e] && all; k++) if (counts[msisdn[order[k]]] === 0) all = false;
-          if (all) {
-            same = true;
-            break;
-          }
+      let slot = (h1 ^ Math.imul(bucket | 0, 0x27d4eb2d) ^ Math.imul(size, 0x165667b1) ^ Math.imul(h2, 0x9e3779b1)) & mask;
+      let same = false;
+      for (let e = seen[slot]; e >= 0; slot = (slot + 1) & mask, e = seen[slot]) {
+        if (evH1[e] !== h1 || evH2[e] !== h2 || evBucket[e] !== bucket || evNumbers[e] !== size) continue;
+        let all = true;
+        for (let k = evLo[e]; k < evHi[e] && all; k++) if (counts[msisdn[order[k]]] === 0) all = false;
+        if (all) {
+          same = true;
+          break;
         }
-        if (same) continue;
       }
-      const e = evTower.length;
-      evTower.push(groupTower[g]);
-      evLo.push(i);
-      evHi.push(end);
-      evNumbers.push(size);
-      evTime.push(new Date(base + offsetSum / (end - i)).getTime());
-      evBucket.push(bucket);
-      if (earlier) earlier.push(e);
-      else seen.set(key, [e]);
+      if (same) continue;
+      const e = events++;
+      seen[slot] = e;
+      evTower[e] = groupTower[g];
+      evLo[e] = i;
+      evHi[e] = end;
+      evNumbers[e] = size;
+      // The instant a Date of the mean names (whole ms, as new Date(mean).getTime()).
+      evTime[e] = Math.trunc(base + offsetSum / (end - i)) + 0;
+      evBucket[e] = bucket;
+      evH1[e] = h1;
+      evH2[e] = h2;
     }
     for (let k = lo; k < hi; k++) counts[msisdn[order[k]]] = 0;
     done += hi - lo;
   }
-  const events = evTower.length;
-  const eventTime = Float64Array.from(evTime);
-  const positions = new Array<number>(events);
+  const eventTime = evTime.slice(0, events);
+  const positions = new Uint32Array(events);
   for (let e = 0; e < events; e++) positions[e] = e;
   const byTimeDesc = stableOrder(positions, eventTime, true);
   return {
-    events, eventTower: Int32Array.from(evTower), eventLo: Uint32Array.from(evLo), eventHi: Uint32Array.from(evHi),
-    eventNumbers: Uint32Array.from(evNumbers), eventTime, order, byTimeDesc,
+    events, eventTower: evTower.slice(0, events), eventLo: evLo.slice(0, events), eventHi: evHi.slice(0, events),
+    eventNumbers: evNumbers.slice(0, events), eventTime, order, byTimeDesc,
   };
 }
 
@@ -456,7 +487,7 @@ export function* numberSteps(q: NumbersRequest): Steps<{ ids: Int32Array }> {
 
 /** Positions of a key column in the order of a stable sort. */
 export function* orderSteps(q: OrderRequest): Steps<{ order: Uint32Array }> {
-  const positions = new Array<number>(q.keys.length);
+  const positions = new Uint32Array(q.keys.length);
   for (let i = 0; i < positions.length; i++) positions[i] = i;
   yield 0.1;
   return { order: stableOrder(positions, q.keys, q.desc) };

@@ -126,6 +126,13 @@ describe('co-location on the columns', () => {
         expect([...order]).toEqual(ids(sortByValue(events, value(key), dir)));
       }
     }
+    // Keys too far apart to pack with their positions, or not whole, take the compared sort: the same order.
+    for (const keys of [[3, 1e300, 3, -2, 1e300, 0], [0.5, 0.25, 0.5, 2, 0.25], [5, 5, 5], [9e15, 1, 9e15, 1]]) {
+      for (const desc of [false, true]) {
+        const want = keys.map((_, i) => i).sort((a, b) => (desc ? keys[b] - keys[a] : keys[a] - keys[b]) || a - b);
+        expect([...(await sortOrderOnWorker(Float64Array.from(keys), desc))]).toEqual(want);
+      }
+    }
   }, 30_000);
 
   it('refuses a minimum cluster below 2 and reads each list\'s columns once', async () => {

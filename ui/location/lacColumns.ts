@@ -54,37 +54,48 @@ export function* lacColumnSteps(records: readonly LacRecord[]): Steps<LacColumns
     return k;
   };
   const times = new Float64Array(n);
-  const cols = {} as Record<LacTextColumn, Int32Array>;
-  for (const c of LAC_TEXT_COLUMNS) cols[c] = new Int32Array(n);
   const tower = new Int32Array(n);
   // Neighbouring records often carry the very same value (one cell, one
   // subscriber, one usage type): each field remembers its last value and id.
   const none = Symbol('none');
-  const last: unknown[] = LAC_TEXT_COLUMNS.map(() => none);
-  const lastId = new Int32Array(LAC_TEXT_COLUMNS.length);
+  const reader = () => {
+    let last: unknown = none;
+    let lastId = -1;
+    return (v: unknown) => {
+      if (v !== last) {
+        last = v;
+        const t = textOf(v);
+        lastId = t === undefined ? -1 : id(t);
+      }
+      return lastId;
+    };
+  };
+  const msisdn = new Int32Array(n);
+  const other = new Int32Array(n);
+  const usage = new Int32Array(n);
+  const lac = new Int32Array(n);
+  const cell = new Int32Array(n);
+  const imei = new Int32Array(n);
+  const readMsisdn = reader();
+  const readOther = reader();
+  const readUsage = reader();
+  const readLac = reader();
+  const readCell = reader();
+  const readImei = reader();
   const towers = new Map<number, number>();
   let lastPair = -1;
   let lastTower = -1;
-  const width = LAC_TEXT_COLUMNS.length;
-  const lacAt = LAC_TEXT_COLUMNS.indexOf('LAC');
-  const cellAt = LAC_TEXT_COLUMNS.indexOf('CELL_ID');
   for (let from = 0; from < n; from += STEP) {
     const to = Math.min(n, from + STEP);
     for (let i = from; i < to; i++) {
-      const r = records[i] as Record<string, unknown>;
+      const r = records[i];
       times[i] = recordTime(r.DATE_TIME);
-      for (let c = 0; c < width; c++) {
-        const name = LAC_TEXT_COLUMNS[c];
-        const v = r[name];
-        if (v !== last[c]) {
-          last[c] = v;
-          const t = textOf(v);
-          lastId[c] = t === undefined ? -1 : id(t);
-        }
-        cols[name][i] = lastId[c];
-      }
-      const l = lastId[lacAt];
-      const ce = lastId[cellAt];
+      msisdn[i] = readMsisdn(r.MSISDN);
+      other[i] = readOther(r.OTHER_PARTY_NUMBER);
+      usage[i] = readUsage(r.USAGE_TYPE);
+      const l = (lac[i] = readLac(r.LAC));
+      const ce = (cell[i] = readCell(r.CELL_ID));
+      imei[i] = readImei(r.IMEI);
       // The group key of the co-location search: both parts present and non-empty, as stored.
       if (l < 0 || ce < 0 || texts[l] === '' || texts[ce] === '') tower[i] = -1;
       else {
@@ -103,6 +114,7 @@ export function* lacColumnSteps(records: readonly LacRecord[]): Steps<LacColumns
     }
     yield to / n;
   }
+  const cols = { MSISDN: msisdn, OTHER_PARTY_NUMBER: other, USAGE_TYPE: usage, LAC: lac, CELL_ID: cell, IMEI: imei };
   const textStarts = new Uint32Array(texts.length + 1);
   let at = 0;
   for (let k = 0; k < texts.length; k++) {

@@ -14,6 +14,9 @@ import { NUMBER_LIST_LIMIT } from './lacViewKit';
 import { SameTimeSameTowerView } from './SameTimeSameTowerView';
 import { localIso } from './testing/lacRecords';
 import { TowerTravelView } from './TowerTravelView';
+import type { ViewProps } from '../base/viewTypes';
+
+const props = { currentViewId: 'lacAnalysis', setActiveView: () => {}, navigateToView: () => {} } as unknown as ViewProps;
 
 vi.mock('../maps', async (load) => ({ ...(await load<typeof import('../maps')>()), TowerReloadBanner: () => null }));
 vi.mock('./movementViewKit', () => ({ MovementPanels: ({ heading }: { heading: string }) => <h3>{heading}</h3> }));
@@ -71,7 +74,7 @@ const towerCells = (table: HTMLElement) => within(table).getAllByRole('row').sli
 
 describe('co-location on the worker', () => {
   it('lists the events latest first, orders them by a header click and opens one', async () => {
-    renderView(meetings, <SameTimeSameTowerView />);
+    renderView(meetings, <SameTimeSameTowerView {...props} />);
     fireEvent.click(await screen.findByRole('button', { name: 'Find Co-Location Events' }));
     expect(await screen.findByText('Found Co-Location Events (2)')).toBeTruthy();
     const table = screen.getByTestId('coloc-table');
@@ -87,7 +90,7 @@ describe('co-location on the worker', () => {
 
   it('says the search failed, and why, when the worker fails', async () => {
     vi.stubGlobal('Worker', FailingWorker);
-    renderView(meetings, <SameTimeSameTowerView />);
+    renderView(meetings, <SameTimeSameTowerView {...props} />);
     fireEvent.click(await screen.findByRole('button', { name: 'Find Co-Location Events' }));
     const alert = await screen.findByRole('alert');
     expect(alert.textContent).toContain('An error occurred during co-location analysis.');
@@ -97,7 +100,7 @@ describe('co-location on the worker', () => {
 
   it('reports a failed frequent-presence search with its cause', async () => {
     vi.stubGlobal('Worker', FailingWorker);
-    renderView(meetings, <FrequentPresenceView />);
+    renderView(meetings, <FrequentPresenceView {...props} />);
     fireEvent.click(await screen.findByText('Enter Custom'));
     fireEvent.change(screen.getByTestId('freq-place-custom-lac'), { target: { value: '1200' } });
     fireEvent.change(screen.getByTestId('freq-place-custom-cell'), { target: { value: '14845' } });
@@ -116,7 +119,7 @@ describe('number choosers', () => {
     rec(k, { MSISDN: number(k), OTHER_PARTY_NUMBER: number((k + 1) % many), USAGE_TYPE: 'MOC', DATE_TIME: localIso(2026, 3, 7, 9, k % 60) })));
 
   it('lists the first numbers of a long list and narrows it by the typed text; the links of a chosen number', async () => {
-    renderView(crowd, <CallSmsLinkView />);
+    renderView(crowd, <CallSmsLinkView {...props} />);
     const filter = await screen.findByTestId('link-msisdn-filter');
     const list = screen.getByTestId('link-msisdn') as HTMLSelectElement;
     expect(list.options.length).toBe(NUMBER_LIST_LIMIT + 1);
@@ -130,7 +133,7 @@ describe('number choosers', () => {
   });
 
   it('gives the tower travel view the same list, the data span of the chosen number and its stops', async () => {
-    renderView(crowd, <TowerTravelView />);
+    renderView(crowd, <TowerTravelView {...props} />);
     const list = (await screen.findByTestId('travel-msisdn')) as HTMLSelectElement;
     await vi.waitFor(() => expect(list.options.length).toBe(NUMBER_LIST_LIMIT + 1));
     act(() => { fireEvent.change(screen.getByTestId('travel-msisdn-filter'), { target: { value: '17000000' } }); });
