@@ -58,8 +58,8 @@ const ratio = (a: number, b: number) => `  cpu growth x${(b / a).toFixed(2)} for
 
 const fmtMs = (ms: number) => `${ms.toFixed(0).padStart(6)} ms`;
 
-function line(label: string, w: { total: number; cpu: number; longestBlock: number; peakHeap: number }, what: string) {
-  console.log(`${label.padEnd(74)} wall ${fmtMs(w.total)}  page cpu+worker ${fmtMs(w.cpu)}  longest page block ${w.longestBlock.toFixed(0).padStart(4)} ms  heap ${(w.peakHeap / 2 ** 20).toFixed(0)} MB  ${what}`);
+function line(label: string, w: { total: number; cpu: number; longestBlock: number; longestGc: number; peakHeap: number }, what: string) {
+  console.log(`${label.padEnd(70)} wall ${fmtMs(w.total)}  cpu ${fmtMs(w.cpu)}  longest page block ${w.longestBlock.toFixed(0).padStart(4)} ms (collector ${w.longestGc.toFixed(0).padStart(3)} ms)  heap ${(w.peakHeap / 2 ** 20).toFixed(0)} MB  ${what}`);
 }
 
 /** A tower dump of a busy area: `numbers` subscribers over `cells` cells of one LAC in two hours. */

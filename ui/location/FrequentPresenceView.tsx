@@ -7,7 +7,7 @@ import { checkFrequentPresence, type FrequentVisitor } from './coLocation';
 import { findFrequentVisitorsOnWorker } from './lacAnalysisOnWorker';
 import { useLACContext } from './LACContext';
 import {
-  chosenPlace, emptyPlace, fmtTime, guardedExport, LacSection, LacTable, PlaceChooser, sortByValue, toggleSort, useDataDates, useLacGate,
+  chosenPlace, emptyPlace, fmtTime, guardedExport, LacSection, LacTable, PlaceChooser, sortByValue, toggleSort, useDataDates, usePreparedColumns, useLacGate,
   usePage, usePlaceLists, useWorkerSearch, utcDate, fileSafe, RunProgress, SearchMessage, type LacColumn, type PlaceValue, type Sort,
 } from './lacViewKit';
 
@@ -38,6 +38,7 @@ export function FrequentPresenceView(_props: ViewProps) {
   const gate = useLacGate();
   const { allLACRecords, lacDateRange, isLoading } = useLACContext();
   const dates = useDataDates(lacDateRange);
+  usePreparedColumns(allLACRecords);
   const [place, setPlace] = useState<PlaceValue>(emptyPlace);
   const [minText, setMinText] = useState('3');
   const [used, setUsed] = useState({ lac: '', cell: '' });

@@ -13,7 +13,7 @@ import { useLACContext } from './LACContext';
 import type { LacRecord } from './lacRecord';
 import { recordTime } from './lacTime';
 import {
-  fmtTime, guardedExport, LacDialog, LacGrid, LacSection, LacTable, Pager, RunProgress, SearchMessage, sortByValue, toggleSort, useDataDates,
+  fmtTime, guardedExport, LacDialog, LacGrid, LacSection, LacTable, Pager, RunProgress, SearchMessage, sortByValue, toggleSort, useDataDates, usePreparedColumns,
   useLacGate, usePage, useWorkerRun, useWorkerSearch, utcDate, type Sort,
 } from './lacViewKit';
 
@@ -49,6 +49,7 @@ export function SameTimeSameTowerView(_props: ViewProps) {
   const gate = useLacGate();
   const { allLACRecords, lacDateRange, isLoading, getTowerInfo } = useLACContext();
   const dates = useDataDates(lacDateRange);
+  usePreparedColumns(allLACRecords);
   const [windowText, setWindowText] = useState('300');
   const [clusterText, setClusterText] = useState('2');
   const [sort, setSort] = useState<Sort<EventKey>>(FIRST_SORT);

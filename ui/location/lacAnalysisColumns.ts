@@ -10,7 +10,8 @@ import { textTable, type TextTable } from './lacColumns';
 import { normalizeBdNumber } from './sameNumber';
 
 interface Texts {
-  joinedTexts: string;
+  /** The distinct-text table as code units and each text's start (`lacColumns`). */
+  textCodes: Uint16Array;
   textStarts: Uint32Array;
 }
 
@@ -175,7 +176,7 @@ function stableOrder(positions: ArrayLike<number>, key: ArrayLike<number>, desc:
  */
 export function* coLocationSteps(q: CoLocationRequest): Steps<CoLocationTable> {
   const { count: n, times, msisdn, tower, from, to, byDate, windowMs, minCluster } = q;
-  const table = textTable(q.joinedTexts, q.textStarts);
+  const table = textTable(q.textCodes, q.textStarts);
   const blank = blankChecker(table);
   // Groups in order of first appearance, counting a group's kept records.
   const groupOf = new Map<number, number>();
@@ -341,7 +342,7 @@ export function* coLocationSteps(q: CoLocationRequest): Steps<CoLocationTable> {
 /** Per trimmed number at one cell in whole local days: count, first and last time, days and IMEIs. */
 export function* frequentSteps(q: FrequentRequest): Steps<FrequentTable> {
   const { count: n, times, msisdn, lac, cell, imei, lacId, cellId, from, to } = q;
-  const table = textTable(q.joinedTexts, q.textStarts);
+  const table = textTable(q.textCodes, q.textStarts);
   const trimmedOf = new Map<number, string>();
   const trimmed = (id: number) => {
     let t = trimmedOf.get(id);
@@ -423,7 +424,7 @@ export function* linkSteps(q: LinkRequest): Steps<{ positions: Uint32Array }> {
  */
 export function* travelSteps(q: TravelRequest): Steps<TravelTable> {
   const { count: n, times, msisdn, lac, cell, from, to } = q;
-  const table = textTable(q.joinedTexts, q.textStarts);
+  const table = textTable(q.textCodes, q.textStarts);
   const blank = blankChecker(table);
   const key = normalizeBdNumber(q.chosen);
   const raw = q.chosen.trim();
@@ -467,7 +468,7 @@ export function* travelSteps(q: TravelRequest): Steps<TravelTable> {
 
 /** The distinct non-blank MSISDN texts, sorted by character code, as text ids. */
 export function* numberSteps(q: NumbersRequest): Steps<{ ids: Int32Array }> {
-  const table = textTable(q.joinedTexts, q.textStarts);
+  const table = textTable(q.textCodes, q.textStarts);
   const blank = blankChecker(table);
   const used = new Uint8Array(table.count);
   for (let lo = 0; lo < q.count; lo += STEP * 4) {

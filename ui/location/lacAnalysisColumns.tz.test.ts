@@ -45,7 +45,7 @@ function dump(seed: number, size: number): Dump {
   const subscribers = Array.from({ length: 40 }, (_, k) => `017${String(11_000_000 + k * 7919).padStart(8, '0')}`);
   // Spellings of one number: stored as written, with the country code, padded; and odd ones.
   const spell = (n: string) => pick([n, `88${n}`, ` ${n} `, n, n, n]);
-  const odd = [undefined, '', '  ', '12345', 'n-a'];
+  const odd = [undefined, '', '  ', '12345', 'n-a', 'অজানা ০১৭', '\u{1F4F1} 01711000000', '\u00a001711000007\u00a0'];
   const cells = ['14845', '14846', '14847', ' 14845'];
   const at = (ms: number) => (rand() < 0.03 ? 'soon' : new Date(ms).toISOString());
   const records: LacRecord[] = [];

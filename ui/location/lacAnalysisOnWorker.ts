@@ -51,14 +51,14 @@ export async function runLacAnalysis<A extends LacAnalysisAnswer>(q: LacAnalysis
   });
 }
 
-type ColumnName = 'times' | 'MSISDN' | 'OTHER_PARTY_NUMBER' | 'LAC' | 'CELL_ID' | 'IMEI' | 'tower' | 'textStarts';
+type ColumnName = 'times' | 'MSISDN' | 'OTHER_PARTY_NUMBER' | 'LAC' | 'CELL_ID' | 'IMEI' | 'tower' | 'textCodes' | 'textStarts';
 
 /** The columns of the list (read in slices on its first analysis) and copies of the named ones, one per turn. */
 async function columnsFor(records: readonly LacRecord[], names: readonly ColumnName[], o: LacWorkerOptions, share: number) {
   const kept = lacColumnsOf(records);
   const fresh = !kept.ready;
   const columns = await kept.prepare({ budgetMs: SLICE_MS, signal: o.signal, onProgress: (p) => o.onProgress?.(share * p) });
-  const copies = {} as Record<ColumnName, Float64Array | Int32Array | Uint32Array>;
+  const copies = {} as Record<ColumnName, Float64Array | Int32Array | Uint32Array | Uint16Array>;
   for (const name of names) {
     copies[name] = columns[name].slice();
     await turn();
@@ -69,7 +69,8 @@ async function columnsFor(records: readonly LacRecord[], names: readonly ColumnN
   return { columns, copies, worker };
 }
 
-const texts = (c: LacColumns, copies: { textStarts: unknown }) => ({ joinedTexts: c.joinedTexts, textStarts: copies.textStarts as Uint32Array });
+const texts = (copies: Record<ColumnName, unknown>) => ({ textCodes: copies.textCodes as Uint16Array, textStarts: copies.textStarts as Uint32Array });
+const TEXTS: ColumnName[] = ['textCodes', 'textStarts'];
 
 export type CoLocationSortKey = 'towerId' | 'approximateTime' | 'involvedMsisdns' | 'recordCount';
 
@@ -139,11 +140,18 @@ export class CoLocationEvents {
     else if (key === 'involvedMsisdns') keys.set(t.eventNumbers);
     else if (key === 'recordCount') for (let e = 0; e < t.events; e++) keys[e] = t.eventHi[e] - t.eventLo[e];
     else {
-      const ids = [...new Set(t.eventTower)];
+      // The events of a cell come one after another: one look-up per run.
+      const distinct = new Set<number>();
+      for (let e = 0; e < t.events; e++) if (e === 0 || t.eventTower[e] !== t.eventTower[e - 1]) distinct.add(t.eventTower[e]);
+      const ids = [...distinct];
       const text = (id: number) => this.columns.texts[id];
       ids.sort((a, b) => (text(a) < text(b) ? -1 : text(a) > text(b) ? 1 : 0));
       const rank = new Map(ids.map((id, k) => [id, k]));
-      for (let e = 0; e < t.events; e++) keys[e] = rank.get(t.eventTower[e])!;
+      let k = 0;
+      for (let e = 0; e < t.events; e++) {
+        if (e === 0 || t.eventTower[e] !== t.eventTower[e - 1]) k = rank.get(t.eventTower[e])!;
+        keys[e] = k;
+      }
     }
     return keys;
   }
@@ -158,10 +166,10 @@ export async function findCoLocationOnWorker(
 ): Promise<CoLocationEvents> {
   if (!(options.minCluster >= 2)) throw new Error(MIN_CLUSTER_MESSAGE);
   const range = dayRange(options.dateFrom, options.dateTo);
-  const { columns, copies, worker } = await columnsFor(records, ['times', 'MSISDN', 'tower', 'textStarts'], o, 0.4);
+  const { columns, copies, worker } = await columnsFor(records, ['times', 'MSISDN', 'tower', ...TEXTS], o, 0.4);
   const table = await runLacAnalysis<CoLocationTable>({
     kind: 'coLocation', count: columns.count, times: copies.times as Float64Array, msisdn: copies.MSISDN as Int32Array,
-    tower: copies.tower as Int32Array, ...texts(columns, copies), from: range.from, to: range.to, byDate: range.active,
+    tower: copies.tower as Int32Array, ...texts(copies), from: range.from, to: range.to, byDate: range.active,
     windowMs: Math.max(1, options.windowSeconds) * 1000, minCluster: options.minCluster,
   }, worker);
   return new CoLocationEvents(records, columns, table, towerAddress);
@@ -179,10 +187,10 @@ export async function findFrequentVisitorsOnWorker(
   q: FrequentPresenceOptions,
   o: LacWorkerOptions = {},
 ): Promise<FrequentVisitor[]> {
-  const { columns, copies, worker } = await columnsFor(records, ['times', 'MSISDN', 'LAC', 'CELL_ID', 'IMEI', 'textStarts'], o, 0.4);
+  const { columns, copies, worker } = await columnsFor(records, ['times', 'MSISDN', 'LAC', 'CELL_ID', 'IMEI', ...TEXTS], o, 0.4);
   const t = await runLacAnalysis<FrequentTable>({
     kind: 'frequent', count: columns.count, times: copies.times as Float64Array, msisdn: copies.MSISDN as Int32Array,
-    lac: copies.LAC as Int32Array, cell: copies.CELL_ID as Int32Array, imei: copies.IMEI as Int32Array, ...texts(columns, copies),
+    lac: copies.LAC as Int32Array, cell: copies.CELL_ID as Int32Array, imei: copies.IMEI as Int32Array, ...texts(copies),
     lacId: columns.idOf(q.lac), cellId: columns.idOf(q.cellId), from: startOfLocalDay(q.dateFrom), to: endOfLocalDay(q.dateTo), minCount: q.minCount,
   }, worker);
   const text = (id: number) => columns.texts[id];
@@ -232,10 +240,10 @@ export async function analyzeCallSmsLinksOnWorker(
 }
 
 async function travelTable(records: readonly LacRecord[], chosen: string, from: number, to: number, spanOnly: boolean, o: LacWorkerOptions) {
-  const { columns, copies, worker } = await columnsFor(records, ['times', 'MSISDN', 'LAC', 'CELL_ID', 'textStarts'], o, 0.6);
+  const { columns, copies, worker } = await columnsFor(records, ['times', 'MSISDN', 'LAC', 'CELL_ID', ...TEXTS], o, 0.6);
   const table = await runLacAnalysis<TravelTable>({
     kind: 'travel', count: columns.count, times: copies.times as Float64Array, msisdn: copies.MSISDN as Int32Array,
-    lac: copies.LAC as Int32Array, cell: copies.CELL_ID as Int32Array, ...texts(columns, copies), chosen, from, to, spanOnly,
+    lac: copies.LAC as Int32Array, cell: copies.CELL_ID as Int32Array, ...texts(copies), chosen, from, to, spanOnly,
   }, worker);
   return { table, times: columns.times };
 }
@@ -268,9 +276,9 @@ export async function trackTowerMovementOnWorker(
 
 /** The distinct non-blank MSISDN texts of the list, sorted by character code (the number choosers), on the worker. */
 export async function distinctMsisdnsOnWorker(records: readonly LacRecord[], o: LacWorkerOptions = {}): Promise<string[]> {
-  const { columns, copies, worker } = await columnsFor(records, ['MSISDN', 'textStarts'], o, 0.7);
+  const { columns, copies, worker } = await columnsFor(records, ['MSISDN', ...TEXTS], o, 0.7);
   const { ids } = await runLacAnalysis<{ ids: Int32Array }>({
-    kind: 'numbers', count: columns.count, msisdn: copies.MSISDN as Int32Array, ...texts(columns, copies),
+    kind: 'numbers', count: columns.count, msisdn: copies.MSISDN as Int32Array, ...texts(copies),
   }, worker);
   return Array.from(ids, (id) => columns.texts[id]);
 }

@@ -27,8 +27,12 @@ export interface LacColumns {
   readonly tower: Int32Array;
   /** The distinct texts, by id. */
   readonly texts: readonly string[];
-  /** The same texts as one string and the start of each (`textStarts[id]` to `textStarts[id + 1]`), for a worker. */
-  readonly joinedTexts: string;
+  /**
+   * The same texts as UTF-16 code units one after another, text id from
+   * `textStarts[id]` to `textStarts[id + 1]`: what a worker gets (a string
+   * would be copied on the page thread when posted, arrays are transferred).
+   */
+  readonly textCodes: Uint16Array;
   readonly textStarts: Uint32Array;
   /** The id of a text, or -1 when no record holds it. */
   idOf(text: string): number;
@@ -43,13 +47,33 @@ const textOf = (v: unknown): string | undefined => (v === undefined || v === nul
 export function* lacColumnSteps(records: readonly LacRecord[]): Steps<LacColumns> {
   const n = records.length;
   const texts: string[] = [];
-  const ids = new Map<string, number>();
+  // The ids by text, in maps sharded by the last two characters: a single
+  // map of hundreds of thousands of texts rehashes them all at once as it
+  // grows, a long stop of the page.
+  const shards: Map<string, number>[] = Array.from({ length: 64 }, () => new Map());
+  const shardOf = (t: string) => {
+    const l = t.length;
+    return shards[l === 0 ? 0 : ((t.charCodeAt(l - 1) * 7 + (l > 1 ? t.charCodeAt(l - 2) : 0) * 3 + l) & 63)];
+  };
+  let codes = new Uint16Array(1 << 16);
+  let used = 0;
+  const starts: number[] = [0];
   const id = (t: string) => {
-    let k = ids.get(t);
+    const shard = shardOf(t);
+    let k = shard.get(t);
     if (k === undefined) {
       k = texts.length;
-      ids.set(t, k);
+      shard.set(t, k);
       texts.push(t);
+      if (used + t.length > codes.length) {
+        let size = codes.length * 2;
+        while (size < used + t.length) size *= 2;
+        const grown = new Uint16Array(size);
+        grown.set(codes.subarray(0, used));
+        codes = grown;
+      }
+      for (let c = 0; c < t.length; c++) codes[used++] = t.charCodeAt(c);
+      starts.push(used);
     }
     return k;
   };
@@ -115,16 +139,9 @@ export function* lacColumnSteps(records: readonly LacRecord[]): Steps<LacColumns
     yield to / n;
   }
   const cols = { MSISDN: msisdn, OTHER_PARTY_NUMBER: other, USAGE_TYPE: usage, LAC: lac, CELL_ID: cell, IMEI: imei };
-  const textStarts = new Uint32Array(texts.length + 1);
-  let at = 0;
-  for (let k = 0; k < texts.length; k++) {
-    textStarts[k] = at;
-    at += texts[k].length;
-  }
-  textStarts[texts.length] = at;
   return {
-    count: n, times, ...cols, tower, texts, joinedTexts: texts.join(''), textStarts,
-    idOf: (t: string) => ids.get(t) ?? -1,
+    count: n, times, ...cols, tower, texts, textCodes: codes.subarray(0, used), textStarts: Uint32Array.from(starts),
+    idOf: (t: string) => shardOf(t).get(t) ?? -1,
   };
 }
 
@@ -140,12 +157,21 @@ export function lacColumnsOf(records: readonly LacRecord[]): SlicedValue<LacColu
   return v;
 }
 
-/** The texts of a worker's copy: read one id at a time from the joined string. */
+/** The texts of a worker's copy: read one id at a time from the code units. */
 export interface TextTable {
   readonly count: number;
   text(id: number): string;
 }
 
-export function textTable(joined: string, starts: Uint32Array): TextTable {
-  return { count: starts.length - 1, text: (id) => joined.slice(starts[id], starts[id + 1]) };
+export function textTable(codes: Uint16Array, starts: Uint32Array): TextTable {
+  return {
+    count: starts.length - 1,
+    text(id) {
+      let out = '';
+      for (let at = starts[id], end = starts[id + 1]; at < end; at += 4096) {
+        out += String.fromCharCode.apply(null, codes.subarray(at, Math.min(end, at + 4096)) as unknown as number[]);
+      }
+      return out;
+    },
+  };
 }

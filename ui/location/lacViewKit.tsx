@@ -12,6 +12,7 @@ import { SectionCard } from '../base/SectionCard';
 import { SortTable, type SortTableProps, type TableColumn } from '../base/SortTable';
 import { NoticeCard, Pager as KitPager, StatTile, viewState } from '../base/viewKit';
 import { useLACContext } from './LACContext';
+import { lacColumnsOf } from './lacColumns';
 import type { LacDateRange, LacRecord } from './lacRecord';
 import { CancelledRun, createTimeSlicer, type TimeSlicer } from './timeSlicer';
 import './lacViews.css';
@@ -403,6 +404,20 @@ export function RunFailure({ message, reason }: { message: string; reason: strin
       {reason && <p className="small">{reason}</p>}
     </div>
   );
+}
+
+/**
+ * Reads the record columns of the store's list in slices as soon as a
+ * worker view opens, so its first search finds them made. Leaving the view
+ * stops the reading where it is; the next view or search goes on from there.
+ */
+export function usePreparedColumns(records: readonly LacRecord[]) {
+  useEffect(() => {
+    if (records.length === 0) return;
+    const controller = new AbortController();
+    lacColumnsOf(records).prepare({ budgetMs: 12, signal: controller.signal }).catch(() => {});
+    return () => controller.abort();
+  }, [records]);
 }
 
 /** Numbers a chooser lists at once; a longer list is narrowed by a filter box. */
