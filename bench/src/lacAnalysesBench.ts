@@ -11,7 +11,6 @@ import {
   analyzeCallSmsLinksOnWorker, distinctMsisdnsOnWorker, findCoLocationOnWorker, findFrequentVisitorsOnWorker, sortOrderOnWorker,
   trackTowerMovementOnWorker, dataSpanOnWorker,
 } from '../../ui/location/lacAnalysisOnWorker';
-import { lacColumnsOf } from '../../ui/location/lacColumns';
 import { gc, mulberry32, watched } from './benchKit';
 import { nodeWorker } from './nodeWorker';
 
@@ -83,6 +82,9 @@ function towerDump(n: number, numbers: number, cells: number): LacRecord[] {
 /** The tower-dump rows: the search and the first openings of the number views, with the page's longest block beside. */
 async function towerDumpRows() {
   const o = { start };
+  // The timer's longest gap while the page does nothing: what the machine's load alone adds to every block below.
+  const idle = await watched(() => new Promise((resolve) => setTimeout(resolve, 2000)));
+  line('idle page for 2 s (the load\'s own share of a block)', idle, '');
   for (const [n, numbers] of [[88_294, 22_000], [600_000, 150_000]] as const) {
     const records = towerDump(n, numbers, 4);
     const label = `${n.toLocaleString('en')} rows, ${numbers.toLocaleString('en')} numbers, 4 cells, 2 h`;
@@ -99,8 +101,8 @@ async function towerDumpRows() {
     line('  call/SMS links: Analyze Links', links, `${links.value?.links.length ?? 0} links`);
     const freq = await watched(() => findFrequentVisitorsOnWorker(records, { lac: '1200', cellId: '14845', dateFrom: '2026-03-01', dateTo: '2026-03-31', minCount: 3 }, o));
     line('  frequent presence at one cell, minimum 3', freq, `${freq.value.length} numbers`);
-    // Co-location on fresh columns (a list never analysed), as the first search after a drop.
-    const fresh = JSON.parse(JSON.stringify(records)) as LacRecord[];
+    // Co-location on fresh columns (a new list of the same records, never analysed), as the first search after a drop.
+    const fresh = records.slice();
     const coloc = await watched(async () => {
       const table = await findCoLocationOnWorker(fresh, { windowSeconds: 300, minCluster: 2 }, undefined, o);
       // The first page the view shows.
@@ -112,7 +114,6 @@ async function towerDumpRows() {
     line('  co-location Find again (columns kept)', again, `${again.value.count} events`);
     const order = await watched(() => sortOrderOnWorker(again.value.sortKeys('recordCount'), true, o));
     line('  co-location: a header click (order by # records)', order, `${order.value.length} events`);
-    lacColumnsOf(fresh);
     // Today's search on the page thread, in slices, over the same dump.
     const slicer = createTimeSlicer();
     const page = await watched(() => findCoLocationEvents(records, { windowSeconds: 300, minCluster: 2 }, slicer));
