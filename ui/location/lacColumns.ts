@@ -39,7 +39,7 @@ export interface LacColumns {
 }
 
 /** Records read per step. */
-const STEP = 4096;
+const STEP = 2048;
 
 const textOf = (v: unknown): string | undefined => (v === undefined || v === null ? undefined : typeof v === 'string' ? v : String(v));
 
