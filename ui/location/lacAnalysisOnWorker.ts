@@ -14,7 +14,7 @@ import {
 import {
   lacAnalysisSteps, type CoLocationTable, type FrequentTable, type LacAnalysisAnswer, type LacAnalysisRequest, type TravelTable,
 } from './lacAnalysisColumns';
-import { lacColumnsOf, type LacColumns } from './lacColumns';
+import { lacColumnsOf, lacFieldOf, type LacColumns, type LacExtraField } from './lacColumns';
 import type { LacRecord } from './lacRecord';
 import { noTrackMessage, stopsOf, type DataSpan, type TowerLookupFn, type TravelQuery, type TravelResult } from './towerTravel';
 
@@ -51,26 +51,45 @@ export async function runLacAnalysis<A extends LacAnalysisAnswer>(q: LacAnalysis
   });
 }
 
-type ColumnName = 'times' | 'MSISDN' | 'OTHER_PARTY_NUMBER' | 'LAC' | 'CELL_ID' | 'IMEI' | 'tower' | 'textCodes' | 'textStarts';
+type ColumnName = 'times' | 'MSISDN' | 'LAC' | 'CELL_ID' | 'tower' | LacExtraField;
+const isExtra = (n: ColumnName): n is LacExtraField => n === 'OTHER_PARTY_NUMBER' || n === 'IMEI';
+type Copies = Record<ColumnName, Float64Array | Int32Array> & { textCodes: Uint16Array; textStarts: Uint32Array };
 
-/** The columns of the list (read in slices on its first analysis) and copies of the named ones, one per turn. */
+/**
+ * The columns of the list (read in slices on its first analysis, further
+ * fields on the first analysis that reads them) and copies of the named
+ * ones and of the text table, one per turn.
+ */
 async function columnsFor(records: readonly LacRecord[], names: readonly ColumnName[], o: LacWorkerOptions, share: number) {
-  const kept = lacColumnsOf(records);
-  const fresh = !kept.ready;
-  const columns = await kept.prepare({ budgetMs: SLICE_MS, signal: o.signal, onProgress: (p) => o.onProgress?.(share * p) });
-  const copies = {} as Record<ColumnName, Float64Array | Int32Array | Uint32Array | Uint16Array>;
+  const base = lacColumnsOf(records);
+  const extraNames = names.filter(isExtra);
+  const extras = extraNames.map((f) => lacFieldOf(records, f));
+  const pending = [base, ...extras].filter((v) => !v.ready).length;
+  let done = 0;
+  const slices = { budgetMs: SLICE_MS, signal: o.signal, onProgress: (p: number) => o.onProgress?.((share * (done + p)) / Math.max(1, pending)) };
+  const fresh = !base.ready;
+  const columns = await base.prepare(slices);
+  if (fresh) done++;
+  const fields: Partial<Record<LacExtraField, Int32Array>> = {};
+  for (let k = 0; k < extras.length; k++) {
+    const was = extras[k].ready;
+    fields[extraNames[k]] = await extras[k].prepare(slices);
+    if (!was) done++;
+  }
+  const copies = {} as Copies;
   for (const name of names) {
-    copies[name] = columns[name].slice();
+    const column = isExtra(name) ? fields[name]! : columns[name];
+    copies[name] = column.slice();
     await turn();
     if (o.signal?.aborted) throw cancelled();
   }
-  const base = fresh ? share : 0;
-  const worker: LacWorkerOptions = { ...o, onProgress: (p) => o.onProgress?.(base + (1 - base) * p) };
+  Object.assign(copies, columns.table.copies());
+  const left = pending > 0 ? share : 0;
+  const worker: LacWorkerOptions = { ...o, onProgress: (p) => o.onProgress?.(left + (1 - left) * p) };
   return { columns, copies, worker };
 }
 
-const texts = (copies: Record<ColumnName, unknown>) => ({ textCodes: copies.textCodes as Uint16Array, textStarts: copies.textStarts as Uint32Array });
-const TEXTS: ColumnName[] = ['textCodes', 'textStarts'];
+const texts = (copies: Copies) => ({ textCodes: copies.textCodes, textStarts: copies.textStarts });
 
 export type CoLocationSortKey = 'towerId' | 'approximateTime' | 'involvedMsisdns' | 'recordCount';
 
@@ -100,7 +119,7 @@ export class CoLocationEvents {
     let address: string | undefined;
     const towerAddress = this.towerAddress;
     ev = {
-      towerId: this.columns.texts[t.eventTower[e]],
+      towerId: this.columns.table.texts[t.eventTower[e]],
       get address() {
         return (address ??= eventAddress(records[t.order[lo]], towerAddress));
       },
@@ -144,7 +163,7 @@ export class CoLocationEvents {
       const distinct = new Set<number>();
       for (let e = 0; e < t.events; e++) if (e === 0 || t.eventTower[e] !== t.eventTower[e - 1]) distinct.add(t.eventTower[e]);
       const ids = [...distinct];
-      const text = (id: number) => this.columns.texts[id];
+      const text = (id: number) => this.columns.table.texts[id];
       ids.sort((a, b) => (text(a) < text(b) ? -1 : text(a) > text(b) ? 1 : 0));
       const rank = new Map(ids.map((id, k) => [id, k]));
       let k = 0;
@@ -166,7 +185,7 @@ export async function findCoLocationOnWorker(
 ): Promise<CoLocationEvents> {
   if (!(options.minCluster >= 2)) throw new Error(MIN_CLUSTER_MESSAGE);
   const range = dayRange(options.dateFrom, options.dateTo);
-  const { columns, copies, worker } = await columnsFor(records, ['times', 'MSISDN', 'tower', ...TEXTS], o, 0.4);
+  const { columns, copies, worker } = await columnsFor(records, ['times', 'MSISDN', 'tower'], o, 0.4);
   const table = await runLacAnalysis<CoLocationTable>({
     kind: 'coLocation', count: columns.count, times: copies.times as Float64Array, msisdn: copies.MSISDN as Int32Array,
     tower: copies.tower as Int32Array, ...texts(copies), from: range.from, to: range.to, byDate: range.active,
@@ -187,13 +206,13 @@ export async function findFrequentVisitorsOnWorker(
   q: FrequentPresenceOptions,
   o: LacWorkerOptions = {},
 ): Promise<FrequentVisitor[]> {
-  const { columns, copies, worker } = await columnsFor(records, ['times', 'MSISDN', 'LAC', 'CELL_ID', 'IMEI', ...TEXTS], o, 0.4);
+  const { columns, copies, worker } = await columnsFor(records, ['times', 'MSISDN', 'LAC', 'CELL_ID', 'IMEI'], o, 0.4);
   const t = await runLacAnalysis<FrequentTable>({
     kind: 'frequent', count: columns.count, times: copies.times as Float64Array, msisdn: copies.MSISDN as Int32Array,
     lac: copies.LAC as Int32Array, cell: copies.CELL_ID as Int32Array, imei: copies.IMEI as Int32Array, ...texts(copies),
-    lacId: columns.idOf(q.lac), cellId: columns.idOf(q.cellId), from: startOfLocalDay(q.dateFrom), to: endOfLocalDay(q.dateTo), minCount: q.minCount,
+    lacId: columns.table.idOf(q.lac), cellId: columns.table.idOf(q.cellId), from: startOfLocalDay(q.dateFrom), to: endOfLocalDay(q.dateTo), minCount: q.minCount,
   }, worker);
-  const text = (id: number) => columns.texts[id];
+  const text = (id: number) => columns.table.texts[id];
   const out: FrequentVisitor[] = new Array(t.visitors);
   for (let v = 0; v < t.visitors; v++) {
     let days: string[] | undefined;
@@ -233,14 +252,14 @@ export async function analyzeCallSmsLinksOnWorker(
   const { columns, copies, worker } = await columnsFor(records, ['MSISDN', 'OTHER_PARTY_NUMBER'], o, 0.6);
   const { positions } = await runLacAnalysis<{ positions: Uint32Array }>({
     kind: 'links', count: columns.count, msisdn: copies.MSISDN as Int32Array, other: copies.OTHER_PARTY_NUMBER as Int32Array,
-    targetId: columns.idOf(target),
+    targetId: columns.table.idOf(target),
   }, worker);
   if (o.signal?.aborted) throw cancelled();
   return analyzeCallSmsLinks(Array.from(positions, (p) => records[p]), target);
 }
 
 async function travelTable(records: readonly LacRecord[], chosen: string, from: number, to: number, spanOnly: boolean, o: LacWorkerOptions) {
-  const { columns, copies, worker } = await columnsFor(records, ['times', 'MSISDN', 'LAC', 'CELL_ID', ...TEXTS], o, 0.6);
+  const { columns, copies, worker } = await columnsFor(records, ['times', 'MSISDN', 'LAC', 'CELL_ID'], o, 0.6);
   const table = await runLacAnalysis<TravelTable>({
     kind: 'travel', count: columns.count, times: copies.times as Float64Array, msisdn: copies.MSISDN as Int32Array,
     lac: copies.LAC as Int32Array, cell: copies.CELL_ID as Int32Array, ...texts(copies), chosen, from, to, spanOnly,
@@ -276,9 +295,9 @@ export async function trackTowerMovementOnWorker(
 
 /** The distinct non-blank MSISDN texts of the list, sorted by character code (the number choosers), on the worker. */
 export async function distinctMsisdnsOnWorker(records: readonly LacRecord[], o: LacWorkerOptions = {}): Promise<string[]> {
-  const { columns, copies, worker } = await columnsFor(records, ['MSISDN', ...TEXTS], o, 0.7);
+  const { columns, copies, worker } = await columnsFor(records, ['MSISDN'], o, 0.7);
   const { ids } = await runLacAnalysis<{ ids: Int32Array }>({
     kind: 'numbers', count: columns.count, msisdn: copies.MSISDN as Int32Array, ...texts(copies),
   }, worker);
-  return Array.from(ids, (id) => columns.texts[id]);
+  return Array.from(ids, (id) => columns.table.texts[id]);
 }
