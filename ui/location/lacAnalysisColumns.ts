@@ -343,19 +343,19 @@ export function* coLocationSteps(q: CoLocationRequest): Steps<CoLocationTable> {
 export function* frequentSteps(q: FrequentRequest): Steps<FrequentTable> {
   const { count: n, times, msisdn, lac, cell, imei, lacId, cellId, from, to } = q;
   const table = textTable(q.textCodes, q.textStarts);
-  const trimmedOf = new Map<number, string>();
-  const trimmed = (id: number) => {
-    let t = trimmedOf.get(id);
-    if (t === undefined) trimmedOf.set(id, (t = id < 0 ? '' : table.text(id).trim()));
-    return t;
-  };
+  // Each distinct raw text is trimmed once: numbers to their visitor, IMEIs to one id per trimmed form.
+  const visitorOf = new Int32Array(table.count).fill(-2); // -2 unknown, -1 blank
+  const imeiOf = new Int32Array(table.count).fill(-2);
+  const imeiForms = new Map<string, number>();
   const byNumber = new Map<string, number>();
+  // Dumps repeat their times: each distinct instant's local day is written once.
+  const dayOf = new Map<number, string>();
   const firstId: number[] = [];
   const presence: number[] = [];
   const first: number[] = [];
   const last: number[] = [];
   const days: Set<string>[] = [];
-  const imeis: Map<string, number>[] = [];
+  const imeis: Set<number>[] = [];
   if (lacId >= 0 && cellId >= 0) {
     for (let lo = 0; lo < n; lo += STEP) {
       const hi = Math.min(n, lo + STEP);
@@ -363,25 +363,48 @@ export function* frequentSteps(q: FrequentRequest): Steps<FrequentTable> {
         if (lac[i] !== lacId || cell[i] !== cellId) continue;
         const t = times[i];
         if (!(t >= from && t <= to)) continue;
-        const number = trimmed(msisdn[i]);
-        if (!number) continue;
-        let v = byNumber.get(number);
-        if (v === undefined) {
-          v = firstId.length;
-          byNumber.set(number, v);
-          firstId.push(msisdn[i]);
-          presence.push(0);
-          first.push(t);
-          last.push(t);
-          days.push(new Set());
-          imeis.push(new Map());
+        const raw = msisdn[i];
+        if (raw < 0) continue;
+        let v = visitorOf[raw];
+        if (v === -2) {
+          const number = table.text(raw).trim();
+          if (!number) v = -1;
+          else {
+            const known = byNumber.get(number);
+            if (known !== undefined) v = known;
+            else {
+              v = firstId.length;
+              byNumber.set(number, v);
+              firstId.push(raw);
+              presence.push(0);
+              first.push(t);
+              last.push(t);
+              days.push(new Set());
+              imeis.push(new Set());
+            }
+          }
+          visitorOf[raw] = v;
         }
+        if (v < 0) continue;
         presence[v]++;
         if (t < first[v]) first[v] = t;
         if (t > last[v]) last[v] = t;
-        days[v].add(localDayText(t));
-        const handset = trimmed(imei[i]);
-        if (handset && !imeis[v].has(handset)) imeis[v].set(handset, imei[i]);
+        let day = dayOf.get(t);
+        if (day === undefined) dayOf.set(t, (day = localDayText(t)));
+        days[v].add(day);
+        const rawImei = imei[i];
+        if (rawImei < 0) continue;
+        let form = imeiOf[rawImei];
+        if (form === -2) {
+          const handset = table.text(rawImei).trim();
+          if (!handset) form = -1;
+          else {
+            form = imeiForms.get(handset) ?? rawImei;
+            imeiForms.set(handset, form);
+          }
+          imeiOf[rawImei] = form;
+        }
+        if (form >= 0) imeis[v].add(form);
       }
       yield 0.9 * (hi / n);
     }
