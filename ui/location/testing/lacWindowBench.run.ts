@@ -7,7 +7,9 @@
 import { describe, it } from 'vitest';
 import * as XLSX from '@e965/xlsx';
 import { DEFAULT_DIST, startBrowser } from '../../e2e/browser';
-import { dropOnPage, fileOf, zoneOf } from '../../e2e/dropFiles';
+import { rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { zoneOf } from '../../e2e/dropFiles';
 
 const rows = Number(process.env.LAC_WINDOW_ROWS ?? 600_000);
 const numbers = Math.round(rows / 4);
@@ -34,7 +36,11 @@ function dumpWorkbook(): Uint8Array {
 
 describe('LAC tower dump in Chromium', () => {
   it('finds the co-location events and opens the number views', async () => {
-    const session = await startBrowser({ distDir: process.env.KESTRIUM_E2E_DIST ?? DEFAULT_DIST, viewport: { width: 1400, height: 1000 }, localStorage: { vantrelWelcomeSeen: 'true' } });
+    // The workbook is served beside the interface and fetched by the page: tens of MB are too much for one protocol message.
+    const dist = process.env.KESTRIUM_E2E_DIST ?? DEFAULT_DIST;
+    const served = join(dist, 'bench-tower-dump.xlsx');
+    writeFileSync(served, dumpWorkbook());
+    const session = await startBrowser({ distDir: dist, viewport: { width: 1400, height: 1000 }, localStorage: { vantrelWelcomeSeen: 'true' } });
     const { page } = session;
     try {
       await page.evaluate(() => {
@@ -49,9 +55,16 @@ describe('LAC tower dump in Chromium', () => {
         return v;
       }, reset);
       await page.click('[data-section="lac"] .sidebar-section-head');
-      const bytes = dumpWorkbook();
+      const zone = zoneOf('lac');
+      await page.waitForSelector(zone, { state: 'attached', timeout: 30_000 });
       const t0 = Date.now();
-      await dropOnPage(page, zoneOf('lac'), [fileOf('tower_dump.xlsx', bytes)]);
+      await page.evaluate(async (selector) => {
+        const blob = await (await fetch('/bench-tower-dump.xlsx')).blob();
+        const dt = new DataTransfer();
+        dt.items.add(new File([blob], 'tower_dump.xlsx', { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }));
+        const target = document.querySelector(selector)!;
+        for (const t of ['dragenter', 'drop']) target.dispatchEvent(new DragEvent(t, { bubbles: true, cancelable: true, dataTransfer: dt }));
+      }, zone);
       await page.waitForSelector('main[data-content-view="lacDataView"]', { timeout: Number(process.env.LAC_WINDOW_WAIT_MS ?? 600_000) });
       await page.getByTestId('lac-grid').waitFor({ timeout: Number(process.env.LAC_WINDOW_WAIT_MS ?? 600_000) });
       console.log(`${rows.toLocaleString('en')} rows dropped to the grid: ${((Date.now() - t0) / 1000).toFixed(1)} s, longest task ${(await longest(true)).toFixed(0)} ms (the import, not this work's)`);
@@ -75,6 +88,7 @@ describe('LAC tower dump in Chromium', () => {
       console.log(`Call/SMS Link first opening: ${((Date.now() - t2) / 1000).toFixed(2)} s to the number list, longest task ${(await longest(true)).toFixed(0)} ms`);
     } finally {
       await session.close();
+      rmSync(served, { force: true });
     }
   });
 });
