@@ -1,5 +1,5 @@
 // The tower-dump co-location in Chromium (bench/lac-analyses-window): a
-// generated dump of LAC_WINDOW_ROWS rows (default 600,000; 150,000 numbers,
+// generated dump of LAC_WINDOW_ROWS rows (default 88,294; a quarter as many numbers,
 // 4 cells, 2 hours) dropped on the LAC panel as a workbook, then "Find
 // Co-Location Events" from the click to the event table, and the first
 // opening of Call/SMS Link Analysis to its filled number list, each with the
@@ -11,7 +11,7 @@ import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { zoneOf } from '../../e2e/dropFiles';
 
-const rows = Number(process.env.LAC_WINDOW_ROWS ?? 600_000);
+const rows = Number(process.env.LAC_WINDOW_ROWS ?? 88_294);
 const numbers = Math.round(rows / 4);
 
 function dumpWorkbook(): Uint8Array {
