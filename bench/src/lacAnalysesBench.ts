@@ -7,7 +7,14 @@ import { parseDate } from '../../ui/base/dateUtils';
 import type { LacRecord } from '../../ui/location/lacRecord';
 import { recordTime } from '../../ui/location/lacTime';
 import { createTimeSlicer, type TimeSlicer } from '../../ui/location/timeSlicer';
-import { gc, mulberry32 } from './benchKit';
+import {
+  analyzeCallSmsLinksOnWorker, distinctMsisdnsOnWorker, findCoLocationOnWorker, findFrequentVisitorsOnWorker, sortOrderOnWorker,
+  trackTowerMovementOnWorker, dataSpanOnWorker,
+} from '../../ui/location/lacAnalysisOnWorker';
+import { gc, mulberry32, watched } from './benchKit';
+import { nodeWorker } from './nodeWorker';
+
+const start = () => nodeWorker('lacAnalysisWorkerNode.mjs');
 
 const rand = mulberry32(20260307);
 const USAGE = ['MOC', 'MTC', 'SMSMO', 'SMSMT', 'GPRS'];
@@ -48,8 +55,78 @@ async function measure<T>(label: string, run: (s: TimeSlicer) => Promise<T>, des
 
 const ratio = (a: number, b: number) => `  cpu growth x${(b / a).toFixed(2)} for x2 records`;
 
+const fmtMs = (ms: number) => `${ms.toFixed(0).padStart(6)} ms`;
+
+function line(label: string, w: { total: number; cpu: number; longestBlock: number; longestGc: number; peakHeap: number }, what: string) {
+  console.log(`${label.padEnd(70)} wall ${fmtMs(w.total)}  cpu ${fmtMs(w.cpu)}  longest page block ${w.longestBlock.toFixed(0).padStart(4)} ms (collector ${w.longestGc.toFixed(0).padStart(3)} ms)  heap ${(w.peakHeap / 2 ** 20).toFixed(0)} MB  ${what}`);
+}
+
+/** A tower dump of a busy area: `numbers` subscribers over `cells` cells of one LAC in two hours. */
+function towerDump(n: number, numbers: number, cells: number): LacRecord[] {
+  const rand2 = mulberry32(600_000 + n);
+  const out: LacRecord[] = [];
+  for (let i = 0; i < n; i++) {
+    const usage = USAGE[Math.floor(rand2() * USAGE.length)];
+    out.push({
+      id: `t${i}`, sourceFileId: 'f', fileName: 'tower_dump.xlsx', rowIndex: i + 2,
+      DATE_TIME: new Date(START + Math.floor(rand2() * 7_200) * 1000).toISOString(),
+      MSISDN: `88017${String(10_000_000 + Math.floor(rand2() * numbers)).padStart(8, '0')}`,
+      OTHER_PARTY_NUMBER: `88018${String(10_000_000 + Math.floor(rand2() * numbers)).padStart(8, '0')}`, USAGE_TYPE: usage,
+      CALL_DURATION: usage.startsWith('SMS') ? 0 : Math.floor(rand2() * 600), LAC: '1200', CELL_ID: String(14845 + Math.floor(rand2() * cells)),
+      IMEI: `35${String(100_000_000_000 + Math.floor(rand2() * numbers))}`,
+    } as LacRecord);
+  }
+  return JSON.parse(JSON.stringify(out)) as LacRecord[];
+}
+
+/** The tower-dump rows: the search and the first openings of the number views, with the page's longest block beside. */
+async function towerDumpRows() {
+  const o = { start };
+  // The timer's longest gap while the page does nothing: what the machine's load alone adds to every block below.
+  const idle = await watched(() => new Promise((resolve) => setTimeout(resolve, 2000)));
+  line('idle page for 2 s (the load\'s own share of a block)', idle, '');
+  for (const [n, numbers] of [[88_294, 22_000], [600_000, 150_000]] as const) {
+    const records = towerDump(n, numbers, 4);
+    const label = `${n.toLocaleString('en')} rows, ${numbers.toLocaleString('en')} numbers, 4 cells, 2 h`;
+    console.log(`\ntower dump: ${label}`);
+    // A view's first opening: the columns are read (sliced), then the number list on the worker.
+    const list = await watched(() => distinctMsisdnsOnWorker(records, o));
+    line('  first opening (Call/SMS Link, Tower Travel): columns + number list', list, `${list.value.length} numbers`);
+    const target = list.value[Math.floor(list.value.length / 2)];
+    const span = await watched(() => dataSpanOnWorker(records, target, o));
+    line('  tower travel: data span of a chosen number', span, `${span.value?.count ?? 0} records`);
+    const travel = await watched(() => trackTowerMovementOnWorker(records, { msisdn: target, startDate: '', endDate: '' }, () => undefined, (d) => d.toISOString(), o));
+    line('  tower travel: Track Movement', travel, 'stops' in travel.value ? `${travel.value.stops.length} stops` : travel.value.error);
+    const links = await watched(() => analyzeCallSmsLinksOnWorker(records, target, o));
+    line('  call/SMS links: Analyze Links', links, `${links.value?.links.length ?? 0} links`);
+    const freq = await watched(() => findFrequentVisitorsOnWorker(records, { lac: '1200', cellId: '14845', dateFrom: '2026-03-01', dateTo: '2026-03-31', minCount: 3 }, o));
+    line('  frequent presence at one cell, minimum 3', freq, `${freq.value.length} numbers`);
+    // Co-location on fresh columns (a new list of the same records, never analysed), as the first search after a drop.
+    const fresh = records.slice();
+    const coloc = await watched(async () => {
+      const table = await findCoLocationOnWorker(fresh, { windowSeconds: 300, minCluster: 2 }, undefined, o);
+      // The first page the view shows.
+      for (const e of table.table.byTimeDesc.subarray(0, 15)) void table.event(e).involvedMsisdns;
+      return table;
+    });
+    line('  co-location Find (window 300 s, cluster 2), columns read first', coloc, `${coloc.value.count} events`);
+    const again = await watched(() => findCoLocationOnWorker(fresh, { windowSeconds: 300, minCluster: 2 }, undefined, o));
+    line('  co-location Find again (columns kept)', again, `${again.value.count} events`);
+    const order = await watched(() => sortOrderOnWorker(again.value.sortKeys('recordCount'), true, o));
+    line('  co-location: a header click (order by # records)', order, `${order.value.length} events`);
+    // Today's search on the page thread, in slices, over the same dump.
+    const slicer = createTimeSlicer();
+    const page = await watched(() => findCoLocationEvents(records, { windowSeconds: 300, minCluster: 2 }, slicer));
+    line('  co-location on the page thread, in slices (before)', { ...page, longestBlock: Math.max(page.longestBlock, slicer.finish()) }, `${page.value.length} events`);
+  }
+}
+
 async function main() {
   console.log('LAC analyses (synthetic dumps; times include reading the record times)\n');
+  if (process.argv.includes('--tower-dump')) {
+    await towerDumpRows();
+    return;
+  }
   {
     const records = dump(200_000, { numbers: 40_000, cells: 200, spanMs: 30 * 86_400_000, imei: () => '' });
     const t0 = performance.now();
@@ -96,6 +173,8 @@ async function main() {
     }
     console.log(ratio(times[0], times[1]));
   }
+  await towerDumpRows();
 }
 
 await main();
+process.exit(0);

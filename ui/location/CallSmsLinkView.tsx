@@ -3,14 +3,14 @@
 import { useCallback, useMemo, useState } from 'react';
 import { formatDateTime, formatDuration, parseDate } from '../base/dateUtils';
 import { downloadCSV, exportRows } from '../base/exportUtils';
-import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
-import { analyzeCallSmsLinks, type CallSmsLink, type LinkAnalysis } from './callLinks';
+import type { CallSmsLink, LinkAnalysis } from './callLinks';
+import { analyzeCallSmsLinksOnWorker, distinctMsisdnsOnWorker } from './lacAnalysisOnWorker';
 import { useLACContext } from './LACContext';
 import type { LacRecord } from './lacRecord';
 import {
-  fileSafe, fmtTime, LacDialog, LacSection, ModeChoice, LacStats, LacTable, sortByValue, toggleSort, useLacGate, usePage, useSlicedRun,
-  type LacColumn, type PlaceMode, type Sort,
+  failureReason, fileSafe, fmtTime, LacDialog, LacSection, ModeChoice, LacStats, LacTable, NumberChooser, RunFailure, RunProgress, sortByValue,
+  toggleSort, useDataNumbers, useLacGate, usePage, useWorkerRun, type LacColumn, type PlaceMode, type Sort,
 } from './lacViewKit';
 import { durationSeconds } from './timeSlicer';
 
@@ -62,14 +62,11 @@ export function CallSmsLinkView(_props: ViewProps) {
   const [typed, setTyped] = useState('');
   const [result, setResult] = useState<LinkAnalysis | null>(null);
   const [message, setMessage] = useState('');
+  const [reason, setReason] = useState('');
   const [sort, setSort] = useState<Sort<LinkKey>>({ key: 'totalInteractions', dir: 'desc' });
   const [open, setOpen] = useState<CallSmsLink | null>(null);
-  const { run, running } = useSlicedRun<LinkAnalysis | null>();
-  const numbers = useMemo(() => {
-    const seen = new Set<string>();
-    for (const r of allLACRecords) if (r.MSISDN && r.MSISDN.trim()) seen.add(r.MSISDN);
-    return [...seen].sort();
-  }, [allLACRecords]);
+  const { run, running, progress } = useWorkerRun<LinkAnalysis | null>();
+  const { numbers, progress: numbersProgress, failure: numbersFailure } = useDataNumbers(allLACRecords, distinctMsisdnsOnWorker);
   const target = mode === 'data' ? picked : typed.trim();
   const sorted = useMemo(() => (result ? sortByValue(result.links, (l) => linkValue(l, sort.key), sort.dir) : []), [result, sort]);
   const pg = usePage(10, sorted.length, sorted);
@@ -77,15 +74,17 @@ export function CallSmsLinkView(_props: ViewProps) {
   const analyze = useCallback(async () => {
     setResult(null);
     setMessage('');
+    setReason('');
     if (!target) {
       setMessage('MSISDN is required.');
       return;
     }
-    const r = await run((slicer) => analyzeCallSmsLinks(allLACRecords, target, slicer));
+    const r = await run((control) => analyzeCallSmsLinksOnWorker(allLACRecords, target, control));
     if (!r) return;
     if ('error' in r) {
       console.error('Link analysis failed:', r.error);
       setMessage('An error occurred during analysis.');
+      setReason(failureReason(r.error));
     } else if (!r.value) setMessage(`No records found involving MSISDN: ${target}`);
     else setResult(r.value);
   }, [allLACRecords, run, target]);
@@ -104,12 +103,10 @@ export function CallSmsLinkView(_props: ViewProps) {
         <ModeChoice mode={mode} onMode={(m) => { setMode(m); if (m === 'data') setTyped(''); else setPicked(''); }} />
         <div className="lacv-fields" style={{ marginTop: '0.5rem' }}>
           {mode === 'data' ? (
-            numbers.length === 0 ? <span className="muted">No MSISDNs found in the loaded data.</span> : (
+            numbers !== null && numbers.length === 0 ? <span className="muted">{numbersFailure || 'No MSISDNs found in the loaded data.'}</span> : (
               <label>MSISDN
-                <select value={picked} onChange={(e) => setPicked(e.target.value)} data-testid="link-msisdn">
-                  <option value="">-- Select MSISDN --</option>
-                  {numbers.map((n) => <option key={n} value={n}>{n}</option>)}
-                </select>
+                <NumberChooser numbers={numbers} value={picked} onChange={setPicked} prompt="-- Select MSISDN --" testId="link-msisdn"
+                  loadingProgress={numbersProgress} />
               </label>
             )
           ) : (
@@ -118,8 +115,8 @@ export function CallSmsLinkView(_props: ViewProps) {
           <button type="button" className="btn btn-primary" disabled={running || isLoading || !target} onClick={() => void analyze()}>Analyze Links</button>
         </div>
       </div>
-      {message && <p className="lacv-warning" role="status">{message}</p>}
-      {running && <LoadingSpinner message="Analyzing links..." />}
+      {message && (reason ? <RunFailure message={message} reason={reason} /> : <p className="lacv-warning" role="status">{message}</p>)}
+      {running && <RunProgress text="Analyzing links..." progress={progress} testId="link-progress" />}
       {s && (
         <>
           <LacSection title={`Summary for MSISDN: ${s.msisdn}`}>

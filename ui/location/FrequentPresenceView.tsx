@@ -2,13 +2,13 @@
 // LAC record (all files, unfiltered) when its button is pressed.
 import { useMemo, useState } from 'react';
 import { downloadCSV, exportPDF } from '../base/exportUtils';
-import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
-import { checkFrequentPresence, findFrequentVisitors, type FrequentVisitor } from './coLocation';
+import { checkFrequentPresence, type FrequentVisitor } from './coLocation';
+import { findFrequentVisitorsOnWorker } from './lacAnalysisOnWorker';
 import { useLACContext } from './LACContext';
 import {
-  chosenPlace, emptyPlace, fmtTime, guardedExport, LacSection, LacTable, PlaceChooser, sortByValue, toggleSort, useDataDates, useLacGate,
-  usePage, useLacSearch, usePlaceLists, utcDate, fileSafe, type LacColumn, type PlaceValue, type Sort,
+  chosenPlace, emptyPlace, fmtTime, guardedExport, LacSection, LacTable, PlaceChooser, sortByValue, toggleSort, useDataDates, usePreparedColumns, useLacGate,
+  usePage, usePlaceLists, useWorkerSearch, utcDate, fileSafe, RunProgress, SearchMessage, type LacColumn, type PlaceValue, type Sort,
 } from './lacViewKit';
 
 type VisitorKey = 'msisdn' | 'presenceCount' | 'firstSeenInTower' | 'lastSeenInTower' | 'uniqueDatesOfPresence' | 'associatedIMEIs';
@@ -38,13 +38,14 @@ export function FrequentPresenceView(_props: ViewProps) {
   const gate = useLacGate();
   const { allLACRecords, lacDateRange, isLoading } = useLACContext();
   const dates = useDataDates(lacDateRange);
+  usePreparedColumns(allLACRecords);
   const [place, setPlace] = useState<PlaceValue>(emptyPlace);
   const [minText, setMinText] = useState('3');
   const [used, setUsed] = useState({ lac: '', cell: '' });
   const [sort, setSort] = useState<Sort<VisitorKey>>({ key: 'presenceCount', dir: 'desc' });
-  const { result: visitors, message, running, search: runSearch } = useLacSearch<FrequentVisitor[]>({
+  const { result: visitors, message, reason, running, progress, search: runSearch } = useWorkerSearch<FrequentVisitor[]>({
     log: 'Frequent presence search failed:', failed: 'An error occurred during the search. Please check your inputs.', none: 'No numbers found matching the criteria.',
-  });
+  }, (v) => v.length === 0);
   const { lacs, cellsOf } = usePlaceLists();
   const sorted = useMemo(() => (visitors ? sortByValue(visitors, visitorValue(sort.key), sort.dir) : []), [visitors, sort]);
   const pg = usePage(10, sorted.length, sorted);
@@ -53,7 +54,7 @@ export function FrequentPresenceView(_props: ViewProps) {
     const { lac, cell } = chosenPlace(place);
     const options = { lac, cellId: cell, dateFrom: dates.from, dateTo: dates.to, minCount: Number(minText) };
     // Custom entries name the file as typed.
-    return runSearch(checkFrequentPresence(options), (slicer) => findFrequentVisitors(allLACRecords, options, slicer),
+    return runSearch(checkFrequentPresence(options), (control) => findFrequentVisitorsOnWorker(allLACRecords, options, control),
       () => setUsed(place.mode === 'custom' ? { lac: place.customLac, cell: place.customCell } : { lac, cell }));
   };
 
@@ -83,8 +84,8 @@ export function FrequentPresenceView(_props: ViewProps) {
             exportPDF(`frequent_presence_${utcDate()}.pdf`, csvRows(), ['নম্বর', 'উপস্থিতি', 'প্রথম দেখা', 'শেষ দেখা', 'তারিখগুলো', 'IMEI সংখ্যা', 'IMEI তালিকা'], 'Frequent Presence Report'))}>PDF</button>
         </div>
       </div>
-      {message && <p className="lacv-warning" role="status">{message}</p>}
-      {running && !visitors && <LoadingSpinner message="Analyzing records..." />}
+      <SearchMessage message={message} reason={reason} />
+      {running && !visitors && <RunProgress text="Analyzing records..." progress={progress} testId="freq-progress" />}
       {sorted.length > 0 && (
         <LacSection title={`Frequent Visitors (${sorted.length} numbers)`}>
           <LacTable testId="freq-table" rows={sorted} page={pg} rowKey={(v) => v.msisdn} sort={sort} onSort={onSort} columns={VISITOR_COLUMNS} />

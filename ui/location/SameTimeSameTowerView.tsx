@@ -1,31 +1,35 @@
 // "Same Time Same Tower": numbers seen at one tower within a time window;
-// it reads every LAC record (all files, unfiltered) when its button is pressed.
-import { useMemo, useState } from 'react';
-import { formatDateTime, parseDate } from '../base/dateUtils';
+// it reads every LAC record (all files, unfiltered) when its button is
+// pressed, on the analysis worker. A busy dump gives hundreds of thousands
+// of events: they stay a table, ordered on the worker, and only the rows of
+// the page shown become event objects.
+import { useEffect, useMemo, useState } from 'react';
+import { formatDateTime } from '../base/dateUtils';
 import { downloadCSV, exportPDF } from '../base/exportUtils';
-import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
-import { findCoLocationEvents, MIN_CLUSTER_MESSAGE, type CoLocationEvent } from './coLocation';
+import { MIN_CLUSTER_MESSAGE, type CoLocationEvent } from './coLocation';
+import { findCoLocationOnWorker, sortOrderOnWorker, type CoLocationEvents, type CoLocationSortKey } from './lacAnalysisOnWorker';
 import { useLACContext } from './LACContext';
 import type { LacRecord } from './lacRecord';
+import { recordTime } from './lacTime';
 import {
-  fmtTime, guardedExport, LacDialog, LacSection, LacTable, sortByValue, toggleSort, useDataDates, useLacGate, usePage, useLacSearch, utcDate,
-  type Sort,
+  fmtTime, guardedExport, LacDialog, LacGrid, LacSection, LacTable, Pager, RunProgress, SearchMessage, sortByValue, toggleSort, useDataDates, usePreparedColumns,
+  useLacGate, usePage, useWorkerRun, useWorkerSearch, utcDate, type Sort,
 } from './lacViewKit';
 
-type EventKey = 'towerId' | 'approximateTime' | 'involvedMsisdns' | 'recordCount';
-const eventValue = (k: EventKey) => (e: CoLocationEvent) =>
-  k === 'towerId' ? e.towerId : k === 'approximateTime' ? e.approximateTime.getTime() : k === 'involvedMsisdns' ? e.msisdnCount : e.recordCount;
+type EventKey = CoLocationSortKey;
+const FIRST_SORT: Sort<EventKey> = { key: 'approximateTime', dir: 'desc' };
 
 const numbersPreview = (list: readonly string[]) => `${list.length} (${list.slice(0, 3).join(', ')}${list.length > 3 ? ', ...' : ''})`;
 
 function EventRecords({ event, onClose }: { event: CoLocationEvent; onClose: () => void }) {
   type K = 'MSISDN' | 'DATE_TIME' | 'USAGE_TYPE' | 'IMEI';
   const [sort, setSort] = useState<Sort<K>>({ key: 'DATE_TIME', dir: 'desc' });
-  const sorted = useMemo(
-    () => sortByValue(event.records, (r: LacRecord) => (sort.key === 'DATE_TIME' ? parseDate(r.DATE_TIME)?.getTime() ?? 0 : r[sort.key]), sort.dir),
-    [event, sort],
-  );
+  // A window of a busy cell holds thousands of records: each sort value is read once.
+  const sorted = useMemo(() => {
+    const keyed = event.records.map((r: LacRecord) => ({ r, v: sort.key === 'DATE_TIME' ? recordTime(r.DATE_TIME) || 0 : r[sort.key] }));
+    return sortByValue(keyed, (x) => x.v, sort.dir).map((x) => x.r);
+  }, [event, sort]);
   const pg = usePage(15, sorted.length, sort);
   const onSort = (k: K) => setSort((s) => toggleSort(s, k, 'desc'));
   const na = (v: unknown) => (v === undefined || v === '' ? 'N/A' : String(v));
@@ -45,27 +49,54 @@ export function SameTimeSameTowerView(_props: ViewProps) {
   const gate = useLacGate();
   const { allLACRecords, lacDateRange, isLoading, getTowerInfo } = useLACContext();
   const dates = useDataDates(lacDateRange);
+  usePreparedColumns(allLACRecords);
   const [windowText, setWindowText] = useState('300');
   const [clusterText, setClusterText] = useState('2');
-  const [sort, setSort] = useState<Sort<EventKey>>({ key: 'approximateTime', dir: 'desc' });
+  const [sort, setSort] = useState<Sort<EventKey>>(FIRST_SORT);
   const [open, setOpen] = useState<CoLocationEvent | null>(null);
-  const { result: events, message, running, search: runSearch } = useLacSearch<CoLocationEvent[]>({
+  const { result: events, message, reason, running, progress, search: runSearch } = useWorkerSearch<CoLocationEvents>({
     log: 'Co-location analysis failed:', failed: 'An error occurred during co-location analysis.', none: 'No co-location events found matching the criteria.',
-  });
+  }, (t) => t.count === 0);
 
-  const sorted = useMemo(() => (events ? sortByValue(events, eventValue(sort.key), sort.dir) : []), [events, sort]);
-  const pg = usePage(15, sorted.length, sorted);
+  // The events in the table's order: the worker's first order, or one it makes for another column.
+  const [ordered, setOrdered] = useState<{ of: CoLocationEvents; sort: Sort<EventKey>; order: Uint32Array } | null>(null);
+  const ordering = useWorkerRun<Uint32Array>();
+  const runOrder = ordering.run;
+  useEffect(() => {
+    if (!events) return;
+    if (sort.key === FIRST_SORT.key && sort.dir === FIRST_SORT.dir) {
+      setOrdered({ of: events, sort, order: events.table.byTimeDesc });
+      return;
+    }
+    void runOrder((control) => sortOrderOnWorker(events.sortKeys(sort.key), sort.dir === 'desc', control)).then((r) => {
+      if (r && 'value' in r) setOrdered({ of: events, sort, order: r.value });
+      else if (r) console.error('Ordering the events failed:', r.error);
+    });
+  }, [events, sort, runOrder]);
+  const order = ordered && ordered.of === events ? ordered.order : null;
+  const count = events && order ? events.count : 0;
+  const pg = usePage(15, count, order);
+  const pageRows = useMemo(
+    () => (events && order ? Array.from(order.subarray(pg.from, Math.min(pg.to, order.length)), (e) => events.event(e)) : []),
+    [events, order, pg.from, pg.to],
+  );
 
   const search = () => {
     const minCluster = Number(clusterText);
     const windowSeconds = Math.max(1, Number(windowText) || 300);
     return runSearch(minCluster >= 2 ? null : MIN_CLUSTER_MESSAGE,
-      (slicer) => findCoLocationEvents(allLACRecords, { dateFrom: dates.from, dateTo: dates.to, windowSeconds, minCluster }, slicer,
-        (lac, cell) => getTowerInfo(lac, cell)?.address));
+      (control) => findCoLocationOnWorker(allLACRecords, { dateFrom: dates.from, dateTo: dates.to, windowSeconds, minCluster },
+        (lac, cell) => getTowerInfo(lac, cell)?.address, control));
   };
 
   if (gate) return gate;
-  const exportRows = () => sorted.map((e) => [e.towerId, e.address, fmtTime(e.approximateTime), e.involvedMsisdns.length, e.involvedMsisdns.join('; '), e.recordCount]);
+  const exportRows = () => {
+    if (!events || !order) return [];
+    return Array.from(order, (i) => {
+      const e = events.event(i);
+      return [e.towerId, e.address, fmtTime(e.approximateTime), e.involvedMsisdns.length, e.involvedMsisdns.join('; '), e.recordCount];
+    });
+  };
   const onSort = (k: EventKey) => setSort((s) => toggleSort(s, k, 'desc'));
 
   return (
@@ -81,17 +112,17 @@ export function SameTimeSameTowerView(_props: ViewProps) {
         </div>
         <div className="lacv-actions">
           <button type="button" className="btn btn-primary" disabled={running || isLoading} onClick={() => void search()}>Find Co-Location Events</button>
-          <button type="button" className="btn btn-small" onClick={() => guardedExport(sorted.length, 'এক্সপোর্টের জন্য কোন ইভেন্ট নেই।', () =>
+          <button type="button" className="btn btn-small" onClick={() => guardedExport(count, 'এক্সপোর্টের জন্য কোন ইভেন্ট নেই।', () =>
             downloadCSV(`colocation_events_${utcDate()}.csv`, exportRows(), ['Tower ID', 'Address', 'Approximate Time', 'Number of MSISDNs', 'Involved MSISDNs', 'Record Count']))}>CSV</button>
-          <button type="button" className="btn btn-small" onClick={() => guardedExport(sorted.length, 'এক্সপোর্টের জন্য কোন ইভেন্ট নেই।', () =>
+          <button type="button" className="btn btn-small" onClick={() => guardedExport(count, 'এক্সপোর্টের জন্য কোন ইভেন্ট নেই।', () =>
             exportPDF(`colocation_events_${utcDate()}.pdf`, exportRows(), ['টাওয়ার ID', 'ঠিকানা', 'সময়', 'MSISDN সংখ্যা', 'নম্বরগুলো', 'রেকর্ড'], 'Co-Location Events Report'))}>PDF</button>
         </div>
       </div>
-      {message && <p className="lacv-warning" role="status">{message}</p>}
-      {running && !events && <LoadingSpinner message="Analyzing all records..." />}
-      {sorted.length > 0 && (
-        <LacSection title={`Found Co-Location Events (${sorted.length})`}>
-          <LacTable testId="coloc-table" rows={sorted} page={pg} sort={sort} onSort={onSort} rowKey={(e, i) => `${e.towerId}-${pg.from + i}`}
+      <SearchMessage message={message} reason={reason} />
+      {running && !events && <RunProgress text="Analyzing all records..." progress={progress} testId="coloc-progress" />}
+      {count > 0 && (
+        <LacSection title={`Found Co-Location Events (${count})`}>
+          <LacGrid testId="coloc-table" rows={pageRows} sort={sort} onSort={onSort} rowKey={(e, i) => `${e.towerId}-${pg.from + i}`}
             rowProps={(e) => ({ className: 'lacv-clickable', onClick: () => setOpen(e) })} columns={[
               { label: 'Tower ID', sortKey: 'towerId', cell: (e) => e.towerId },
               { label: 'Time of Event', sortKey: 'approximateTime', cell: (e) => fmtTime(e.approximateTime) },
@@ -99,6 +130,7 @@ export function SameTimeSameTowerView(_props: ViewProps) {
               { label: '# Records in Event', sortKey: 'recordCount', cell: (e) => e.recordCount },
               { label: 'Details', cell: (e) => <button type="button" className="btn btn-small" onClick={(ev) => { ev.stopPropagation(); setOpen(e); }}>Details</button> },
             ]} />
+          <Pager page={pg.page} pages={pg.pages} onPage={pg.setPage} />
         </LacSection>
       )}
       {open && <EventRecords event={open} onClose={() => setOpen(null)} />}

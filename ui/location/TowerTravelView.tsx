@@ -1,6 +1,6 @@
 // "Tower Travel Pattern Tracker": one number's LAC records as the ordered
 // cells it stayed at, drawn on the map through the tower database.
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { formatDateTime, formatDuration } from '../base/dateUtils';
 import { NoticeCard } from '../base/viewKit';
 import type { ViewProps } from '../base/viewTypes';
@@ -8,11 +8,12 @@ import {
   TowerReloadBanner, writeKml, type MapMarker, type MapPath,
 } from '../maps';
 import { useLACContext } from './LACContext';
-import { useDataDates, useSlicedRun, utcDate } from './lacViewKit';
+import { dataSpanOnWorker, distinctMsisdnsOnWorker, trackTowerMovementOnWorker } from './lacAnalysisOnWorker';
+import { failureReason, NumberChooser, RunProgress, useDataDates, useDataNumbers, useWorkerRun, utcDate } from './lacViewKit';
 import { dataFileName } from './movementMap';
 import { MovementPanels } from './movementViewKit';
 import {
-  dataSpanOf, distinctMsisdns, mappedStops, trackTowerMovement, TRAVEL_COLOR, travelKmlContent, unmappedStopCount, type TowerStop,
+  mappedStops, TRAVEL_COLOR, travelKmlContent, unmappedStopCount, type DataSpan, type TowerStop, type TravelResult,
 } from './towerTravel';
 
 const fmt = (d: Date) => formatDateTime(d);
@@ -27,10 +28,21 @@ export function TowerTravelView(_props: ViewProps) {
   const dates = useDataDates(lacDateRange);
   const [stops, setStops] = useState<TowerStop[]>([]);
   const [error, setError] = useState('');
-  const { run, running } = useSlicedRun<Awaited<ReturnType<typeof trackTowerMovement>>>();
-
-  const numbers = useMemo(() => distinctMsisdns(allLACRecords), [allLACRecords]);
-  const span = useMemo(() => (msisdn ? dataSpanOf(allLACRecords, msisdn) : null), [allLACRecords, msisdn]);
+  const [reason, setReason] = useState('');
+  const { run, running, progress } = useWorkerRun<TravelResult>();
+  const { numbers, progress: numbersProgress, failure: numbersFailure } = useDataNumbers(allLACRecords, distinctMsisdnsOnWorker);
+  const spanRun = useWorkerRun<DataSpan | null>();
+  const [span, setSpan] = useState<{ of: string; span: DataSpan | null } | null>(null);
+  const runSpan = spanRun.run;
+  useEffect(() => {
+    setSpan(null);
+    if (!msisdn) return;
+    void runSpan((control) => dataSpanOnWorker(allLACRecords, msisdn, control)).then((r) => {
+      if (r && 'value' in r) setSpan({ of: msisdn, span: r.value });
+      else if (r) console.error('Reading the data span failed:', r.error);
+    });
+  }, [allLACRecords, msisdn, runSpan]);
+  const shownSpan = span && span.of === msisdn ? span.span : null;
   const mapped = useMemo(() => mappedStops(stops), [stops]);
   const unmapped = useMemo(() => unmappedStopCount(stops), [stops]);
   const paths = useMemo<MapPath[]>(
@@ -53,15 +65,17 @@ export function TowerTravelView(_props: ViewProps) {
   const track = async () => {
     setStops([]);
     setError('');
+    setReason('');
     if (!msisdn) {
       setError('MSISDN is required.');
       return;
     }
-    const r = await run((slicer) => trackTowerMovement(allLACRecords, { msisdn, startDate: dates.from, endDate: dates.to }, getTowerInfo, fmt, slicer));
+    const r = await run((control) => trackTowerMovementOnWorker(allLACRecords, { msisdn, startDate: dates.from, endDate: dates.to }, getTowerInfo, fmt, control));
     if (!r) return;
     if ('error' in r) {
       console.error('Tower travel tracking failed:', r.error);
       setError('An error occurred during movement tracking.');
+      setReason(failureReason(r.error));
     } else if ('error' in r.value) setError(r.value.error);
     else setStops(r.value.stops);
   };
@@ -82,12 +96,8 @@ export function TowerTravelView(_props: ViewProps) {
         <div className="lacv-fields">
           <label>
             Select MSISDN:
-            <select value={msisdn} disabled={running} onChange={(e) => setMsisdn(e.target.value)} data-testid="travel-msisdn">
-              <option value="">-- Select MSISDN --</option>
-              {numbers.map((n) => (
-                <option key={n} value={n}>{n}</option>
-              ))}
-            </select>
+            <NumberChooser numbers={numbers} value={msisdn} disabled={running} onChange={setMsisdn} prompt="-- Select MSISDN --" testId="travel-msisdn"
+              loadingProgress={numbersProgress} />
           </label>
           <label>
             Start Date:
@@ -101,12 +111,15 @@ export function TowerTravelView(_props: ViewProps) {
             Track Movement
           </button>
         </div>
-        {msisdn && span && (
+        {msisdn && shownSpan && (
           <p className="mv-muted" data-testid="travel-span">
-            {`এই MSISDN এর ডেটা: ${fmt(span.first)} থেকে ${fmt(span.last)} (${span.count} রেকর্ড)। উপরের তারিখ এই সীমার মধ্যে থাকলে ফলাফল দেখাবে।`}
+            {`এই MSISDN এর ডেটা: ${fmt(shownSpan.first)} থেকে ${fmt(shownSpan.last)} (${shownSpan.count} রেকর্ড)। উপরের তারিখ এই সীমার মধ্যে থাকলে ফলাফল দেখাবে।`}
           </p>
         )}
+        {numbersFailure && <p className="lacv-error" role="alert">{numbersFailure}</p>}
         {error && <p className="lacv-error" role="alert">{error}</p>}
+        {reason && <p className="lacv-error small">{reason}</p>}
+        {running && <RunProgress text="Analyzing..." progress={progress} testId="travel-progress" />}
         {unmapped > 0 && mapped.length > 0 && (
           <p className="lacv-warning">{`${unmapped} টি স্টপের জন্য Tower DB-তে কোঅর্ডিনেট নেই। শুধুমাত্র ম্যাপ করা যায় এমন পয়েন্টগুলো দেখানো হচ্ছে।`}</p>
         )}

@@ -11,6 +11,10 @@ const isDigit = (t: string, i: number) => {
 };
 const DIGITS = [0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22];
 
+const MONTH_DAYS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+const daysInMonth = (y: number, mo: number) =>
+  mo === 2 && y % 4 === 0 && (y % 100 !== 0 || y % 400 === 0) ? 29 : MONTH_DAYS[mo - 1];
+
 function fastIso(t: string): number {
   if (t.length !== 24 || t.charCodeAt(23) !== 90 /* Z */ || t.charCodeAt(10) !== 84 /* T */ || t.charCodeAt(4) !== 45
     || t.charCodeAt(7) !== 45 || t.charCodeAt(13) !== 58 || t.charCodeAt(16) !== 58 || t.charCodeAt(19) !== 46) return NaN;
@@ -22,9 +26,9 @@ function fastIso(t: string): number {
   const mi = d2(t, 14);
   const s = d2(t, 17);
   if (y < 1000 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59) return NaN;
-  const ms = Date.UTC(y, mo - 1, d, h, mi, s, d2(t, 20) * 10 + (t.charCodeAt(22) - 48));
-  // A day past the month's end (31 April) rolls over in Date.UTC: leave it to the general reader.
-  return new Date(ms).getUTCDate() === d ? ms : NaN;
+  // A day past the month's end (31 April) would roll over in Date.UTC: leave it to the general reader.
+  if (d > daysInMonth(y, mo)) return NaN;
+  return Date.UTC(y, mo - 1, d, h, mi, s, d2(t, 20) * 10 + (t.charCodeAt(22) - 48));
 }
 
 /** The instant of a record time, or NaN when it names none. */

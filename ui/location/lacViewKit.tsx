@@ -7,11 +7,13 @@ import { formatDateTime } from '../base/dateUtils';
 import { fileSafeName } from '../base/exportUtils';
 import { FrameModal } from '../base/FrameModal';
 import { dispatchToast } from '../base/dispatchToast';
+import { LoadingSpinner } from '../base/LoadingSpinner';
 import { SectionCard } from '../base/SectionCard';
 import { SortTable, type SortTableProps, type TableColumn } from '../base/SortTable';
 import { NoticeCard, Pager as KitPager, StatTile, viewState } from '../base/viewKit';
 import { useLACContext } from './LACContext';
-import type { LacDateRange } from './lacRecord';
+import { lacColumnsOf } from './lacColumns';
+import type { LacDateRange, LacRecord } from './lacRecord';
 import { CancelledRun, createTimeSlicer, type TimeSlicer } from './timeSlicer';
 import './lacViews.css';
 
@@ -317,6 +319,45 @@ export function useLacSearch<T extends readonly unknown[]>(texts: { log: string;
   return { result, message, running, search };
 }
 
+/**
+ * `useLacSearch` for an analysis on the worker: the same messages, the share
+ * done while it runs, and the cause of a failure (`reason`) under the
+ * failure message.
+ */
+export function useWorkerSearch<T>(texts: { log: string; failed: string; none: string }, isEmpty: (result: T) => boolean) {
+  const { run, running, progress } = useWorkerRun<T>();
+  const [result, setResult] = useState<T | null>(null);
+  const [message, setMessage] = useState('');
+  const [reason, setReason] = useState('');
+  const search = async (invalid: string | null | undefined, work: (control: WorkerRunControl) => Promise<T>, beforeRun?: () => void) => {
+    setResult(null);
+    setMessage('');
+    setReason('');
+    if (invalid) {
+      setMessage(invalid);
+      return;
+    }
+    beforeRun?.();
+    const r = await run(work);
+    if (!r) return;
+    if ('error' in r) {
+      console.error(texts.log, r.error);
+      setMessage(texts.failed);
+      setReason(failureReason(r.error));
+      return;
+    }
+    setResult(r.value);
+    if (isEmpty(r.value)) setMessage(texts.none);
+  };
+  return { result, message, reason, running, progress, search };
+}
+
+/** The warning line of a search: its message, with the failure's cause when there is one. */
+export function SearchMessage({ message, reason }: { message: string; reason: string }) {
+  if (!message) return null;
+  return reason ? <RunFailure message={message} reason={reason} /> : <p className="lacv-warning" role="status">{message}</p>;
+}
+
 /** The data's LACs and the cells of one LAC, for a place chooser. */
 export function usePlaceLists() {
   const { allLACRecords, getUniqueLACValues } = useLACContext();
@@ -326,6 +367,171 @@ export function usePlaceLists() {
     [allLACRecords],
   );
   return { lacs, cellsOf };
+}
+
+/** What a worker run is handed: the signal that ends it and the progress callback (share done, 0 to 1). */
+export interface WorkerRunControl {
+  signal: AbortSignal;
+  onProgress: (done: number) => void;
+}
+
+/**
+ * One worker analysis at a time: a new run ends the one before it (its
+ * worker too), an unmounted view ends its run, and a replaced run never
+ * writes its result. `progress` is the whole percent done of the current run.
+ */
+export function useWorkerRun<T>() {
+  const current = useRef<AbortController | null>(null);
+  const [running, setRunning] = useState(false);
+  const [progress, setProgress] = useState(0);
+  useEffect(() => () => current.current?.abort(), []);
+  const run = useCallback(async (work: (control: WorkerRunControl) => Promise<T>): Promise<{ value: T } | { error: unknown } | null> => {
+    current.current?.abort();
+    const controller = new AbortController();
+    current.current = controller;
+    setRunning(true);
+    setProgress(0);
+    let shown = 0;
+    const onProgress = (done: number) => {
+      const percent = Math.min(99, Math.floor(done * 100));
+      if (percent !== shown && current.current === controller) {
+        shown = percent;
+        setProgress(percent);
+      }
+    };
+    try {
+      const value = await work({ signal: controller.signal, onProgress });
+      return controller.signal.aborted ? null : { value };
+    } catch (error) {
+      if (controller.signal.aborted) return null;
+      return { error };
+    } finally {
+      if (current.current === controller) {
+        current.current = null;
+        setRunning(false);
+      }
+    }
+  }, []);
+  return { run, running, progress };
+}
+
+/** The cause of a failed run, for the line under a view's failure message. */
+export function failureReason(error: unknown): string {
+  const text = error instanceof Error ? error.message : String(error ?? '');
+  return text ? `Reason: ${text}` : '';
+}
+
+/** The busy notice of a worker run: the view's text and the share done. */
+export function RunProgress({ text, progress, testId }: { text: string; progress: number; testId?: string }) {
+  return (
+    <div className="lacv-progress" data-testid={testId}>
+      <LoadingSpinner message={`${text} ${progress}%`} />
+      <progress max={100} value={progress} aria-label={text} />
+    </div>
+  );
+}
+
+/** A failure message with its cause under it. */
+export function RunFailure({ message, reason }: { message: string; reason: string }) {
+  return (
+    <div className="lacv-warning" role="alert">
+      <p>{message}</p>
+      {reason && <p className="small">{reason}</p>}
+    </div>
+  );
+}
+
+/**
+ * Reads the record columns of the store's list in slices as soon as a
+ * worker view opens, so its first search finds them made. Leaving the view
+ * stops the reading where it is; the next view or search goes on from there.
+ */
+export function usePreparedColumns(records: readonly LacRecord[]) {
+  useEffect(() => {
+    if (records.length === 0) return;
+    const controller = new AbortController();
+    lacColumnsOf(records).prepare({ budgetMs: 12, signal: controller.signal }).catch(() => {});
+    return () => controller.abort();
+  }, [records]);
+}
+
+/** Numbers a chooser lists at once; a longer list is narrowed by a filter box. */
+export const NUMBER_LIST_LIMIT = 1000;
+
+/** The numbers a chooser shows for a filter text: the first `limit` containing it, with the chosen one kept. */
+export function shownNumbers(numbers: readonly string[], filter: string, chosen: string, limit = NUMBER_LIST_LIMIT): string[] {
+  if (numbers.length <= limit && !filter) return numbers as string[];
+  const out: string[] = [];
+  for (const n of numbers) {
+    if (filter && !n.includes(filter)) continue;
+    out.push(n);
+    if (out.length === limit) break;
+  }
+  if (chosen && !out.includes(chosen)) out.unshift(chosen);
+  return out;
+}
+
+/**
+ * A choice among the data's numbers. A tower dump can hold 150,000 of
+ * them, which no list box shows at an acceptable speed, so above
+ * `NUMBER_LIST_LIMIT` a filter box narrows the list to the numbers
+ * containing the typed text.
+ */
+export function NumberChooser({
+  numbers, value, onChange, disabled, prompt, testId, loadingProgress,
+}: {
+  /** The numbers, or null while they are read. */
+  numbers: readonly string[] | null;
+  value: string;
+  onChange: (n: string) => void;
+  disabled?: boolean;
+  prompt: string;
+  testId: string;
+  loadingProgress: number;
+}) {
+  const [filter, setFilter] = useState('');
+  const typed = filter.trim();
+  const shown = useMemo(() => (numbers ? shownNumbers(numbers, typed, value) : []), [numbers, typed, value]);
+  const long = numbers !== null && numbers.length > NUMBER_LIST_LIMIT;
+  return (
+    <span className="lacv-number-filter">
+      {long && (
+        <input value={filter} placeholder="Type part of the number" aria-label="Filter numbers" onChange={(e) => setFilter(e.target.value)}
+          data-testid={`${testId}-filter`} />
+      )}
+      <select value={value} disabled={disabled || numbers === null} onChange={(e) => onChange(e.target.value)} data-testid={testId}>
+        <option value="">{prompt}</option>
+        {shown.map((n) => <option key={n} value={n}>{n}</option>)}
+      </select>
+      {numbers === null && <span className="small muted">{`Reading the numbers... ${loadingProgress}%`}</span>}
+      {long && <span className="small muted">{`${shown.length.toLocaleString('en')} of ${numbers.length.toLocaleString('en')} numbers listed; type part of a number to narrow the list.`}</span>}
+    </span>
+  );
+}
+
+/** The data's distinct numbers, read on the worker after the view opens (null until then). */
+export function useDataNumbers(records: readonly LacRecord[], read: (records: readonly LacRecord[], control: WorkerRunControl) => Promise<string[]>) {
+  const { run, progress } = useWorkerRun<string[]>();
+  const [state, setState] = useState<{ of: readonly LacRecord[]; numbers: string[] } | null>(null);
+  const [failure, setFailure] = useState('');
+  useEffect(() => {
+    let live = true;
+    setFailure('');
+    void run((control) => read(records, control)).then((r) => {
+      if (!live || !r) return;
+      if ('value' in r) setState({ of: records, numbers: r.value });
+      else {
+        console.error('Reading the numbers failed:', r.error);
+        setFailure(`The numbers could not be read. ${failureReason(r.error)}`);
+        setState({ of: records, numbers: [] });
+      }
+    });
+    return () => {
+      live = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [records, run]);
+  return { numbers: state && state.of === records ? state.numbers : null, progress, failure };
 }
 
 /** Results computed from inputs by a sliced analysis, recomputed whenever the inputs change. */

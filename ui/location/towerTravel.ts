@@ -84,7 +84,7 @@ export type TravelResult = { stops: TowerStop[] } | { error: string };
 
 const isNum = (v: unknown): v is number => typeof v === 'number' && !Number.isNaN(v);
 
-function stopOf(sequence: number, run: Array<{ r: LacRecord; t: number }>, lookup: TowerLookupFn): TowerStop {
+function stopOf(sequence: number, run: ReadonlyArray<{ r: LacRecord; t: number }>, lookup: TowerLookupFn): TowerStop {
   const first = run[0].r;
   const arrival = run[0].t;
   const departure = run[run.length - 1].t;
@@ -122,16 +122,35 @@ function stopOf(sequence: number, run: Array<{ r: LacRecord; t: number }>, looku
 
 const NO_RECORDS = 'No records found for this MSISDN in the selected timeframe.';
 
-/** The message when the chosen number has nothing to track in the chosen days. */
-export function noRecordsMessage(records: readonly LacRecord[], chosen: string, span: DataSpan | null, format: (d: Date) => string): string {
+/** The message when the chosen number has nothing to track: from its data span, else from whether any record names it and has a cell. */
+export function noTrackMessage(span: DataSpan | null, anyMatch: boolean, anyCell: boolean, format: (d: Date) => string): string {
   if (span) {
     return `${NO_RECORDS} This MSISDN has ${span.count} records from ${format(span.first)} to ${format(span.last)}. Try selecting a date range within that period.`;
   }
-  const matches = numberMatcher(chosen);
-  const mine = records.filter((r) => matches(r.MSISDN));
-  if (mine.length === 0) return 'No records found for this MSISDN. Ensure LAC data is uploaded and contains this number.';
-  if (!mine.some(hasCell)) return 'No records with LAC and CELL_ID found for this MSISDN. Ensure your LAC file has LAC and Cell ID columns.';
+  if (!anyMatch) return 'No records found for this MSISDN. Ensure LAC data is uploaded and contains this number.';
+  if (!anyCell) return 'No records with LAC and CELL_ID found for this MSISDN. Ensure your LAC file has LAC and Cell ID columns.';
   return NO_RECORDS;
+}
+
+/** The message when the chosen number has nothing to track in the chosen days. */
+export function noRecordsMessage(records: readonly LacRecord[], chosen: string, span: DataSpan | null, format: (d: Date) => string): string {
+  const matches = numberMatcher(chosen);
+  const mine = span ? [] : records.filter((r) => matches(r.MSISDN));
+  return noTrackMessage(span, mine.length > 0, mine.some(hasCell), format);
+}
+
+/** The stops of records sorted by time: a stop ends where the next record's LAC-cell text differs. */
+export function stopsOf(kept: ReadonlyArray<{ r: LacRecord; t: number }>, lookup: TowerLookupFn): TowerStop[] {
+  const stops: TowerStop[] = [];
+  let start = 0;
+  const cellOf = (r: LacRecord) => `${r.LAC}-${r.CELL_ID}`;
+  for (let i = 1; i <= kept.length; i++) {
+    if (i === kept.length || cellOf(kept[i].r) !== cellOf(kept[start].r)) {
+      stops.push(stopOf(stops.length + 1, kept.slice(start, i), lookup));
+      start = i;
+    }
+  }
+  return stops;
 }
 
 /** Stops of the chosen number within the dates, in time order. Long inputs yield through `slicer`. */
@@ -157,16 +176,7 @@ export async function trackTowerMovement(
   }
   if (kept.length === 0) return { error: noRecordsMessage(records, query.msisdn, dataSpanOf(records, query.msisdn), format) };
   kept.sort((a, b) => a.t - b.t);
-  const stops: TowerStop[] = [];
-  let start = 0;
-  const cellOf = (r: LacRecord) => `${r.LAC}-${r.CELL_ID}`;
-  for (let i = 1; i <= kept.length; i++) {
-    if (i === kept.length || cellOf(kept[i].r) !== cellOf(kept[start].r)) {
-      stops.push(stopOf(stops.length + 1, kept.slice(start, i), lookup));
-      start = i;
-    }
-  }
-  return { stops };
+  return { stops: stopsOf(kept, lookup) };
 }
 
 /** Stops with both coordinates, drawn on the map. */

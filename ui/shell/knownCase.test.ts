@@ -11,7 +11,8 @@ import { networkStats } from '../chat_voip/whatsAppAnalysis';
 import { addUsers, appRows, domainRows, uniqueUsers } from '../ipdr/ipdrAnalyses';
 import { ipProfile, ipRecords } from '../ipdr/ipdrProfiles';
 import { buildTowerIndex, detectSameNumberABParty, enrichLacRecord, LAC_SAME_NUMBER_FIELDS, lookupTower } from '../location';
-import { findCoLocationEvents } from '../location/coLocation';
+import { findCoLocationEvents, type CoLocationEvent } from '../location/coLocation';
+import { findCoLocationOnWorker } from '../location/lacAnalysisOnWorker';
 import { anomalyReadyLine, buildEntityList } from '../tools/anomalyReview';
 import { callRelaysThrough, caseEventsOf } from '../records/caseModel';
 import { CDR_SAME_NUMBER_FIELDS } from '../tools/cdrSameNumber';
@@ -115,6 +116,10 @@ describe('the known case', () => {
     const events = await findCoLocationEvents(loaded.lac, { windowSeconds: 300, minCluster: 2 }, undefined, (lac, cell) => lookupTower(ix, lac, cell)?.address);
     expect(events.length).toBeGreaterThan(0);
     expect(events.every((e) => e.towerId === want.towerId && e.involvedMsisdns.join() === want.numbers.join() && e.address === want.address)).toBe(true);
+    // The view's search on the analysis worker's columns finds the very same events.
+    const table = await findCoLocationOnWorker(loaded.lac, { windowSeconds: 300, minCluster: 2 }, (lac, cell) => lookupTower(ix, lac, cell)?.address);
+    const plain = (e: CoLocationEvent) => ({ ...e, involvedMsisdns: e.involvedMsisdns, address: e.address, records: e.records.map((r) => r.id) });
+    expect(table.all().map(plain)).toEqual(events.map(plain));
   });
 
   it('counts the same IPDR users in every view', () => {
