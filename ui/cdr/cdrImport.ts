@@ -44,6 +44,38 @@ function newRecord(): CdrRecord {
   } as CdrRecord;
 }
 
+// The canonical fields and the row's identity in one literal: a record made whole in one allocation,
+// its keys in the order stampIdentity gives them (for a file whose columns are canonical fields only).
+function newWholeRecord(fileId: string, fileName: string): CdrRecord {
+  return {
+    START_DTTIME: '', PROVIDER_NAME: '', APARTY: '', BPARTY: '', CALL_DURATION: '', USAGE_TYPE: '', NETWORK_TYPE: '',
+    MCCSTARTA: '', MNCSTARTA: '', LACSTARTA: '', CISTARTA: '', IMEI: '', IMSI: '', ADDRESS: '',
+    id: '', sourceFileId: fileId, fileName, rowIndex: 0,
+  } as CdrRecord;
+}
+
+const CANONICAL_FIELD_SET: ReadonlySet<string> = new Set(CANONICAL_CDR_FIELDS);
+
+/** Most texts a file's number cells keep once each (durations, codes, LACs and cells repeat). */
+const NUMBER_TEXTS_KEPT = 100_000;
+
+/**
+ * A cell's text as `cellToText` gives it, a number's text made once per
+ * distinct number of the file, so the records share it.
+ */
+function sharedNumberTexts(): (value: unknown) => string {
+  const texts = new Map<number, string>();
+  return (value) => {
+    if (typeof value !== 'number') return cellToText(value);
+    let text = texts.get(value);
+    if (text === undefined) {
+      text = String(value);
+      if (texts.size < NUMBER_TEXTS_KEPT) texts.set(value, text);
+    }
+    return text;
+  };
+}
+
 function stampIdentity(record: CdrRecord, fileId: string, fileName: string, rowIndex: number): CdrRecord {
   // Set after the columns so no column can replace them.
   record.id = crypto.randomUUID();
@@ -347,13 +379,24 @@ class CdrRowMapper {
     this.named = !(p.layout === 'headerless' && !p.fits);
     const fields = p.plan.map((c) => c.field);
     const columns = p.plan.map((c) => c.index);
+    const textOf = sharedNumberTexts();
+    const canonicalOnly = fields.every((f) => CANONICAL_FIELD_SET.has(f));
     this.fill = p.plan.some((c) => c.shared)
       ? null
-      : (row, rowNumber) => {
-          const record = newRecord() as unknown as Record<string, string>;
-          for (let k = 0; k < fields.length; k++) record[fields[k]] = cellToText(row[columns[k]]);
-          return stampIdentity(record as unknown as CdrRecord, fileId, fileName, rowNumber);
-        };
+      : canonicalOnly
+        ? (row, rowNumber) => {
+            const record = newWholeRecord(fileId, fileName) as unknown as Record<string, string>;
+            for (let k = 0; k < fields.length; k++) record[fields[k]] = textOf(row[columns[k]]);
+            const whole = record as unknown as CdrRecord;
+            whole.id = crypto.randomUUID();
+            whole.rowIndex = rowNumber;
+            return whole;
+          }
+        : (row, rowNumber) => {
+            const record = newRecord() as unknown as Record<string, string>;
+            for (let k = 0; k < fields.length; k++) record[fields[k]] = textOf(row[columns[k]]);
+            return stampIdentity(record as unknown as CdrRecord, fileId, fileName, rowNumber);
+          };
     // Titles of which two or more are known are never set aside for the canonical order.
     this.positional = p.layout === 'unknown' && p.fits ? { records: [], times: [] } : null;
   }

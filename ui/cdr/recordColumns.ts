@@ -150,11 +150,27 @@ export function recordTimeReader(): (r: CdrRecord) => number {
 
 /** CALL_DURATION as its leading integer; NaN when the text does not start with one. */
 export function durationSeconds(value: unknown): number {
+  // A short text of plain digits (the usual cell) is read without a parse.
+  if (typeof value === 'string' && value.length > 0 && value.length < 10) {
+    let n = 0;
+    for (let i = 0; i < value.length; i++) {
+      const d = value.charCodeAt(i) - DIGIT_0;
+      if (d < 0 || d > 9) return parseInt(value, 10);
+      n = n * 10 + d;
+    }
+    return n;
+  }
   return parseInt(String(value ?? ''), 10);
 }
 
 const isBlankOrNa = (v: unknown) => {
   if (v === undefined || v === null) return true;
+  if (typeof v === 'string' && v.length !== 3) {
+    // A text opening and ending with a visible ASCII character trims to itself: neither blank nor "n/a".
+    const c = v.charCodeAt(0);
+    const e = v.charCodeAt(v.length - 1);
+    if (c > 32 && c < 127 && e > 32 && e < 127) return false;
+  }
   const t = String(v).trim();
   return t === '' || (t.length === 3 && t.toLowerCase() === 'n/a');
 };
@@ -253,16 +269,31 @@ class ColumnReader {
     const { records, given, valid, time, duration, usage, network, cellKey, needs, aParty, bParty, lacIds, cellIds, usageIds, networkIds } = this;
     const { keyLacs, keyCells, keyOf, keyLacIds, keyCellIds, timeOf } = this;
     let { lastA, lastAId } = this;
+    let lastUsage: unknown = NO_VALUE;
+    let lastUsageId = 0;
+    let lastNetwork: unknown = NO_VALUE;
+    let lastNetworkId = 0;
+    let lastRawLac: unknown = NO_VALUE;
+    let lastRawCi: unknown = NO_VALUE;
     for (let i = from; i < to; i++) {
       const r = records[i];
       const t = given ? given[i] : timeOf(r);
       valid[i] = Number.isNaN(t) ? 0 : 1;
       time[i] = t;
       duration[i] = durationSeconds(r.CALL_DURATION);
-      usage[i] = usageIds.id(r.USAGE_TYPE);
-      network[i] = networkIds.id(r.NETWORK_TYPE);
-      const lac = String(r.LACSTARTA ?? '').trim();
-      const ci = String(r.CISTARTA ?? '').trim();
+      // Neighbouring records mostly share their usage, network and cell: each is looked up when it changes.
+      const u = r.USAGE_TYPE;
+      if (u !== lastUsage) {
+        lastUsage = u;
+        lastUsageId = usageIds.id(u);
+      }
+      usage[i] = lastUsageId;
+      const net = r.NETWORK_TYPE;
+      if (net !== lastNetwork) {
+        lastNetwork = net;
+        lastNetworkId = networkIds.id(net);
+      }
+      network[i] = lastNetworkId;
       // A file's records mostly share their A party (the subscriber): its id is looked up when it changes.
       const a = r.APARTY;
       if (a !== lastA) {
@@ -271,6 +302,19 @@ class ColumnReader {
       }
       aParty[i] = lastAId;
       bParty[i] = cdrTexts.id(fieldText(r.BPARTY));
+      needs[i] = placementNeeds(r);
+      const rawLac = r.LACSTARTA;
+      const rawCi = r.CISTARTA;
+      if (rawLac === lastRawLac && rawCi === lastRawCi) {
+        cellKey[i] = cellKey[i - 1];
+        lacIds[i] = lacIds[i - 1];
+        cellIds[i] = cellIds[i - 1];
+        continue;
+      }
+      lastRawLac = rawLac;
+      lastRawCi = rawCi;
+      const lac = String(rawLac ?? '').trim();
+      const ci = String(rawCi ?? '').trim();
       if (!lac || !ci) {
         cellKey[i] = -1;
         lacIds[i] = lac ? cdrTexts.id(lac) : 0;
@@ -292,7 +336,6 @@ class ColumnReader {
         lacIds[i] = keyLacIds[k];
         cellIds[i] = keyCellIds[k];
       }
-      needs[i] = placementNeeds(r);
     }
     this.lastA = lastA;
     this.lastAId = lastAId;
