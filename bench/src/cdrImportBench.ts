@@ -239,6 +239,12 @@ async function workerPath(file: string, previous: boolean) {
   };
 }
 
+function heldHeapMB(...held: unknown[]): number {
+  (globalThis as { gc?: () => void }).gc?.();
+  const mb = Math.round(process.memoryUsage().heapUsed / 1_048_576);
+  return held.length >= 0 ? mb : 0;
+}
+
 /** The CDR panel's streamed path, then the store's first computation over the file. */
 async function streamPath(file: string) {
   const here = path.dirname(fileURLToPath(import.meta.url));
@@ -266,7 +272,8 @@ async function streamPath(file: string) {
     totalMs: Math.round(t2 - t0),
     records: read.file.records.length,
     listed: list.length,
-    heapMB: Math.round(process.memoryUsage().heapUsed / 1_048_576),
+    // What the store holds once the import's garbage is gone (run with --expose-gc).
+    heapMB: heldHeapMB(files, list),
     ...blocks,
     peakMB: peakMB(),
   };

@@ -2,7 +2,7 @@
 // with or without a header row) into canonical CDR records.
 import { CANONICAL_CDR_FIELDS, type CdrRecord } from './cdrRecord';
 import { processArrayInChunks, yieldToEventLoop } from '../records/batching';
-import { keepRecordColumns, recordColumnSteps, recordTimeReader } from './recordColumns';
+import { GrowingRecordColumns, keepRecordColumns, recordColumnSteps, recordTimeReader, type RecordColumns } from './recordColumns';
 import { looksLikeDataCell, matchCdrHeader, resolveCdrHeader } from './cdrHeaders';
 import { hasCdrLayoutShape } from './cdrShape';
 import { mostRowsHave, nonBlankRows } from '../records/rowShapes';
@@ -363,6 +363,8 @@ const turn: () => Promise<void> =
 class CdrRowMapper {
   readonly records: CdrRecord[] = [];
   readonly times: number[] = [];
+  // The columns of the records by the titles, read as they are made.
+  private readonly columns = new GrowingRecordColumns(this.records, this.times);
   private readonly named: boolean;
   // The canonical-order reading, kept only while no row gave a valid record by the sheet's titles.
   private positional: { records: CdrRecord[]; times: number[] } | null;
@@ -437,12 +439,13 @@ class CdrRowMapper {
         }
       }
     }
+    this.columns.readNew();
   }
 
-  /** The records kept: by the titles, or in canonical order when no row gave one by them. */
-  result(): { records: CdrRecord[]; times: number[] } {
-    if (this.records.length === 0 && this.dataRows > 0 && this.positional) return this.positional;
-    return { records: this.records, times: this.times };
+  /** The records kept: by the titles (with their columns), or in canonical order when no row gave one by them. */
+  result(): { records: CdrRecord[]; times: number[]; columns: RecordColumns | null } {
+    if (this.records.length === 0 && this.dataRows > 0 && this.positional) return { ...this.positional, columns: null };
+    return { records: this.records, times: this.times, columns: this.columns.finish() };
   }
 }
 
@@ -546,10 +549,11 @@ export async function importCdrStream(
       return await whole(await options.readAgain());
     }
 
-    const { records, times } = mapper.result();
+    const { records, times, columns: read } = mapper.result();
     const n = mapper.dataRows;
     options.onProgress?.(`Processing ${n}/${n} rows...`, n, n);
-    await keepColumnsInSteps(records, times);
+    if (read) keepRecordColumns(records, read);
+    else await keepColumnsInSteps(records, times);
     return {
       file: { id: fileId, name: file.name, sourceName: defaultSourceName, records, headers: plan.names.length > 0 ? plan.names : [...plan.headers] },
       rowCount,

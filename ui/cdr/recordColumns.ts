@@ -223,18 +223,18 @@ export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: A
  * the first long array on.
  */
 class ColumnReader {
-  private readonly n: number;
-  private readonly valid: Uint8Array;
-  private readonly time: Float64Array;
-  private readonly duration: Float64Array;
-  private readonly usage: Uint32Array;
-  private readonly network: Uint32Array;
-  private readonly cellKey: Int32Array;
-  private readonly needs: Uint8Array;
-  private readonly aParty: Uint32Array;
-  private readonly bParty: Uint32Array;
-  private readonly lacIds: Uint32Array;
-  private readonly cellIds: Uint32Array;
+  private n: number;
+  private valid: Uint8Array;
+  private time: Float64Array;
+  private duration: Float64Array;
+  private usage: Uint32Array;
+  private network: Uint32Array;
+  private cellKey: Int32Array;
+  private needs: Uint8Array;
+  private aParty: Uint32Array;
+  private bParty: Uint32Array;
+  private lacIds: Uint32Array;
+  private cellIds: Uint32Array;
   private readonly usageIds = new ValueIds();
   private readonly networkIds = new ValueIds();
   private readonly keyLacs: string[] = [];
@@ -250,8 +250,9 @@ class ColumnReader {
   constructor(
     private readonly records: readonly CdrRecord[],
     private readonly given: ArrayLike<number> | null,
+    capacity = records.length,
   ) {
-    const n = (this.n = records.length);
+    const n = (this.n = capacity);
     this.valid = new Uint8Array(n);
     this.time = new Float64Array(n);
     this.duration = new Float64Array(n);
@@ -263,6 +264,32 @@ class ColumnReader {
     this.bParty = new Uint32Array(n);
     this.lacIds = new Uint32Array(n);
     this.cellIds = new Uint32Array(n);
+  }
+
+  /** Room for `capacity` records, what is read kept (for a records array that grows). */
+  grow(capacity: number): void {
+    if (capacity <= this.n) return;
+    const more = <A extends Uint8Array | Uint32Array | Int32Array | Float64Array>(a: A): A => {
+      const out = new (a.constructor as new (k: number) => A)(capacity);
+      out.set(a);
+      return out;
+    };
+    this.valid = more(this.valid);
+    this.time = more(this.time);
+    this.duration = more(this.duration);
+    this.usage = more(this.usage);
+    this.network = more(this.network);
+    this.cellKey = more(this.cellKey);
+    this.needs = more(this.needs);
+    this.aParty = more(this.aParty);
+    this.bParty = more(this.bParty);
+    this.lacIds = more(this.lacIds);
+    this.cellIds = more(this.cellIds);
+    this.n = capacity;
+  }
+
+  get capacity(): number {
+    return this.n;
   }
 
   read(from: number, to: number): void {
@@ -341,16 +368,49 @@ class ColumnReader {
     this.lastAId = lastAId;
   }
 
-  columns(): RecordColumns {
-    const { n, usage, usageIds, networkIds } = this;
+  /** The columns of the first `count` records (all the room by default), each column exactly that long. */
+  columns(count = this.n): RecordColumns {
+    const n = count;
+    const fit = <A extends Uint8Array | Uint32Array | Int32Array | Float64Array>(a: A): A => (a.length === n ? a : (a.slice(0, n) as A));
+    const { usageIds, networkIds } = this;
+    const usage = fit(this.usage);
     const classOfValue = usageIds.values.map(usageClassOf);
     const usageClass = new Uint8Array(n);
     for (let i = 0; i < n; i++) usageClass[i] = classOfValue[usage[i]];
     return {
-      count: n, valid: this.valid, time: this.time, duration: this.duration, usage, usageValues: usageIds.values, usageClass,
-      network: this.network, networkValues: networkIds.values, cellKey: this.cellKey, keyLacs: this.keyLacs, keyCells: this.keyCells, needs: this.needs,
-      aParty: this.aParty, bParty: this.bParty, lac: this.lacIds, cell: this.cellIds, usageTextIds: usageIds.values.map((v) => cdrTexts.id(fieldText(v))),
+      count: n, valid: fit(this.valid), time: fit(this.time), duration: fit(this.duration), usage, usageValues: usageIds.values, usageClass,
+      network: fit(this.network), networkValues: networkIds.values, cellKey: fit(this.cellKey), keyLacs: this.keyLacs, keyCells: this.keyCells, needs: fit(this.needs),
+      aParty: fit(this.aParty), bParty: fit(this.bParty), lac: fit(this.lacIds), cell: fit(this.cellIds), usageTextIds: usageIds.values.map((v) => cdrTexts.id(fieldText(v))),
     };
+  }
+}
+
+/**
+ * The columns of a records array read while it grows: an import reads each
+ * record soon after making it (while the reader's worker reads on), so the
+ * file's columns are ready when its last row is. `times` holds
+ * `validRecordTime` of each record, growing with it.
+ */
+export class GrowingRecordColumns {
+  private readonly reader: ColumnReader;
+  private done = 0;
+
+  constructor(private readonly records: readonly CdrRecord[], times: ArrayLike<number>) {
+    this.reader = new ColumnReader(records, times, 4096);
+  }
+
+  /** Reads the records added since the last call. */
+  readNew(): void {
+    const n = this.records.length;
+    if (n > this.reader.capacity) this.reader.grow(Math.max(n, this.reader.capacity * 2));
+    if (n > this.done) this.reader.read(this.done, n);
+    this.done = n;
+  }
+
+  /** The columns of every record, read to the last. */
+  finish(): RecordColumns {
+    this.readNew();
+    return this.reader.columns(this.records.length);
   }
 }
 
