@@ -3,7 +3,7 @@ import path from 'node:path';
 import { bundleForNode, here } from './bundleForNode.mjs';
 
 await bundleForNode({
-  outDir: 'out/tower-build',
+  outDir: process.env.BENCH_BUILD_DIR ?? 'out/tower-build',
   input: {
     towerStoreBench: path.join(here, 'src/towerStoreBench.ts'),
     towerLoadWorkerNode: path.join(here, 'src/towerLoadWorkerNode.ts'),

@@ -19,7 +19,7 @@ const runs = Math.max(1, Number(process.env.RUNS ?? 3));
 mkdirSync(out, { recursive: true });
 
 function run(...args) {
-  const text = execFileSync(process.execPath, ['--max-old-space-size=16000', '--no-deprecation', script, ...args], {
+  const text = execFileSync(process.execPath, ['--expose-gc', '--max-old-space-size=16000', '--no-deprecation', script, ...args], {
     encoding: 'utf8',
     maxBuffer: 1 << 20,
   });
@@ -52,12 +52,14 @@ for (const rows of rowsList) {
   const full = measure('import', file);
   const previous = measure('previous', file);
   const worker = measure('worker', file);
+  const stream = measure('stream', file);
   const floor = nativeFloor(file);
   console.log(`\n${rows.toLocaleString('en-US')} rows, 14 columns, ${mb} MB .xlsx`);
   console.log(`  SheetJS raw read (read() only)          ${raw.readMs} ms (CPU ${raw.cpuMs} ms)   peak RSS ${raw.peakMB} MB`);
   console.log(`  SheetJS import, one thread              ${full.importMs} ms (first sheet ${full.readMs} ms + map/validate ${full.mapMs} ms)   peak RSS ${full.peakMB} MB`);
   console.log(`  previous path (SheetJS on a worker)     ${previous.importMs} ms (worker ${previous.workerReadMs} ms + map/validate ${previous.mapMs} ms)   peak RSS ${previous.peakMB} MB   longest main-thread block ${previous.longestGapMs} ms`);
   console.log(`  new path (WebAssembly reader, worker)   ${worker.importMs} ms (rows in ${worker.workerReadMs} ms + map/validate ${worker.mapMs} ms)   peak RSS ${worker.peakMB} MB   longest main-thread block ${worker.longestGapMs} ms (event-loop delay max ${worker.eventLoopDelayMaxMs} ms)`);
+  console.log(`  CDR panel's path (batches into records as they arrive) ${stream.importMs} ms (interface thread busy ${stream.importBusyMs} ms), then the store's first list ${stream.storeMs} ms   heap held ${stream.heapMB} MB   peak RSS ${stream.peakMB} MB   longest main-thread block ${stream.longestGapMs} ms`);
   if (floor) {
     console.log(`  native scan, same file (floor)          ${floor.scanMs} ms (${floor.rows.toLocaleString('en-US')} rows, ${Math.round(floor.inflatedBytes / 1_048_576)} MB of XML)`);
     console.log(`  new path / floor ${(worker.importMs / floor.scanMs).toFixed(2)}x; new path speed-up over previous ${(previous.importMs / worker.importMs).toFixed(2)}x`);

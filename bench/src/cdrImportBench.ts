@@ -5,6 +5,8 @@
 //   import <file>            full import on this thread: read + first sheet + map + validate
 //   previous <file>          the previous path: general reader on a worker, rows cloned back, map + validate here
 //   worker <file>            the WebAssembly reader on a worker, batches moved back, map + validate here
+//   stream <file>            the CDR panel's path: batches streamed from the worker into records as they
+//                            arrive, then the store's first computation over the file (validity, times, the list)
 import { readFileSync, writeFileSync } from 'node:fs';
 import { monitorEventLoopDelay, performance } from 'node:perf_hooks';
 import { Worker } from 'node:worker_threads';
@@ -12,8 +14,9 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 import { CFB, read, utils, write } from '@e965/xlsx';
-import { importCdrFile } from '../../ui/cdr/cdrImport';
-import { parseExcelInWorker, type SheetWorker } from '../../ui/records/largeFileReader';
+import { importCdrFile, importCdrStream } from '../../ui/cdr/cdrImport';
+import { filterCdrRecords, freshCdrFilterState } from '../../ui/cdr/cdrFilters';
+import { parseExcelInWorker, streamSheetInWorker, type SheetWorker } from '../../ui/records/largeFileReader';
 import { EXCEL_READ_OPTIONS, parseExcelFromBuffer, type ParsedSheet, type SheetRow } from '../../ui/records/readSpreadsheet';
 
 const HEADERS = ['Start Time', 'Provider', 'A Party', 'B Party', 'Duration', 'Usage Type', 'Network Type', 'MCC', 'MNC', 'LAC', 'Cell ID', 'IMEI', 'IMSI', 'Address'];
@@ -236,6 +239,46 @@ async function workerPath(file: string, previous: boolean) {
   };
 }
 
+function heldHeapMB(...held: unknown[]): number {
+  (globalThis as { gc?: () => void }).gc?.();
+  const mb = Math.round(process.memoryUsage().heapUsed / 1_048_576);
+  return held.length >= 0 ? mb : 0;
+}
+
+/** The CDR panel's streamed path, then the store's first computation over the file. */
+async function streamPath(file: string) {
+  const here = path.dirname(fileURLToPath(import.meta.url));
+  const bytes = bytesOf(file);
+  const monitor = blockMonitor();
+  const elu0 = performance.eventLoopUtilization();
+  const t0 = performance.now();
+  const stream = streamSheetInWorker(bytes, { createWorker: () => nodeSheetWorker(path.join(here, 'sheetWorkerNode.mjs')) });
+  const read = await importCdrStream({ name: path.basename(file) }, stream, 'File 1', {
+    readAgain: () => Promise.reject(new Error('read again')),
+    sliceMs: 8,
+  });
+  const t1 = performance.now();
+  const elu1 = performance.eventLoopUtilization(elu0);
+  monitor.setPhase('store');
+  const files = [read.file];
+  const list = filterCdrRecords(files, freshCdrFilterState(), () => undefined, 0);
+  const t2 = performance.now();
+  const blocks = monitor.stop();
+  return {
+    importMs: Math.round(t1 - t0),
+    // The interface thread's own share of the import (busy time, the reader's worker aside).
+    importBusyMs: Math.round(elu1.active),
+    storeMs: Math.round(t2 - t1),
+    totalMs: Math.round(t2 - t0),
+    records: read.file.records.length,
+    listed: list.length,
+    // What the store holds once the import's garbage is gone (run with --expose-gc).
+    heapMB: heldHeapMB(files, list),
+    ...blocks,
+    peakMB: peakMB(),
+  };
+}
+
 /** The WebAssembly reader alone on this thread, batches counted and dropped. */
 async function wasmScan(file: string) {
   const { readWithNativeReader } = await import('../../ui/records/nativeSheetReader');
@@ -265,6 +308,7 @@ const out =
   mode === 'import' ? await fullImport(a) :
   mode === 'previous' ? await workerPath(a, true) :
   mode === 'worker' ? await workerPath(a, false) :
+  mode === 'stream' ? await streamPath(a) :
   mode === 'map' ? await mapOnly(Number(a)) :
   mode === 'scan' ? await wasmScan(a) :
   (() => { throw new Error(`unknown mode ${mode}`); })();

@@ -120,14 +120,14 @@ async function towerFigures(label: string, folder: string): Promise<{ towers: To
 }
 
 async function main() {
-  const small = await towerFigures('100,000 rows', smallDir);
+  const small = process.argv.includes('--first') ? null : await towerFigures('100,000 rows', smallDir);
   const large = await towerFigures('1,000,000 rows', dir);
-  const r = (k: keyof Omit<SizeFigures, 'rows'>) => (large.figures[k] / small.figures[k]).toFixed(1);
-  console.log(
+  const r = (k: keyof Omit<SizeFigures, 'rows'>) => (small ? large.figures[k] / small.figures[k] : NaN).toFixed(1);
+  if (small) console.log(
     `ratio 1,000,000 / 100,000 rows: load ${r('load')}, longest block ${r('block')}, peak heap ${r('heap')}, ` +
       `lookups by text ${r('texts')}, by number ${r('numbers')} (near 10 for the load means linear; near 1 for the rates)`,
   );
-  console.log('goals: load under 3,000 ms, no interface-thread block over 100 ms, over 5 M lookups/s');
+  if (small) console.log('goals: load under 3,000 ms, no interface-thread block over 100 ms, over 5 M lookups/s');
   if (process.argv.includes('--towers')) return;
   const { towers, index } = large;
   let start = performance.now();
@@ -139,6 +139,7 @@ async function main() {
   start = performance.now();
   const first = filterCdrRecords(files, freshCdrFilterState(), lookup, towers.length);
   console.log(`CDR store first computation (1,000,000 records: validity, times, tower placement): ${ms(performance.now() - start)} (${first.length} kept)`);
+  if (process.argv.includes('--first')) return;
 
   const changes: Array<[string, Partial<ReturnType<typeof freshCdrFilterState>>]> = [
     ['date range', { dateFrom: '2026-03-05', dateTo: '2026-03-20' }],

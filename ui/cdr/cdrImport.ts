@@ -2,7 +2,7 @@
 // with or without a header row) into canonical CDR records.
 import { CANONICAL_CDR_FIELDS, type CdrRecord } from './cdrRecord';
 import { processArrayInChunks, yieldToEventLoop } from '../records/batching';
-import { keepRecordColumns, recordColumnSteps, recordTimeReader } from './recordColumns';
+import { GrowingRecordColumns, keepRecordColumns, recordColumnSteps, recordTimeReader, type RecordColumns } from './recordColumns';
 import { looksLikeDataCell, matchCdrHeader, resolveCdrHeader } from './cdrHeaders';
 import { hasCdrLayoutShape } from './cdrShape';
 import { mostRowsHave, nonBlankRows } from '../records/rowShapes';
@@ -42,6 +42,38 @@ function newRecord(): CdrRecord {
     START_DTTIME: '', PROVIDER_NAME: '', APARTY: '', BPARTY: '', CALL_DURATION: '', USAGE_TYPE: '', NETWORK_TYPE: '',
     MCCSTARTA: '', MNCSTARTA: '', LACSTARTA: '', CISTARTA: '', IMEI: '', IMSI: '', ADDRESS: '',
   } as CdrRecord;
+}
+
+// The canonical fields and the row's identity in one literal: a record made whole in one allocation,
+// its keys in the order stampIdentity gives them (for a file whose columns are canonical fields only).
+function newWholeRecord(fileId: string, fileName: string): CdrRecord {
+  return {
+    START_DTTIME: '', PROVIDER_NAME: '', APARTY: '', BPARTY: '', CALL_DURATION: '', USAGE_TYPE: '', NETWORK_TYPE: '',
+    MCCSTARTA: '', MNCSTARTA: '', LACSTARTA: '', CISTARTA: '', IMEI: '', IMSI: '', ADDRESS: '',
+    id: '', sourceFileId: fileId, fileName, rowIndex: 0,
+  } as CdrRecord;
+}
+
+const CANONICAL_FIELD_SET: ReadonlySet<string> = new Set(CANONICAL_CDR_FIELDS);
+
+/** Most texts a file's number cells keep once each (durations, codes, LACs and cells repeat). */
+const NUMBER_TEXTS_KEPT = 100_000;
+
+/**
+ * A cell's text as `cellToText` gives it, a number's text made once per
+ * distinct number of the file, so the records share it.
+ */
+function sharedNumberTexts(): (value: unknown) => string {
+  const texts = new Map<number, string>();
+  return (value) => {
+    if (typeof value !== 'number') return cellToText(value);
+    let text = texts.get(value);
+    if (text === undefined) {
+      text = String(value);
+      if (texts.size < NUMBER_TEXTS_KEPT) texts.set(value, text);
+    }
+    return text;
+  };
 }
 
 function stampIdentity(record: CdrRecord, fileId: string, fileName: string, rowIndex: number): CdrRecord {
@@ -331,6 +363,8 @@ const turn: () => Promise<void> =
 class CdrRowMapper {
   readonly records: CdrRecord[] = [];
   readonly times: number[] = [];
+  // The columns of the records by the titles, read as they are made.
+  private readonly columns = new GrowingRecordColumns(this.records, this.times);
   private readonly named: boolean;
   // The canonical-order reading, kept only while no row gave a valid record by the sheet's titles.
   private positional: { records: CdrRecord[]; times: number[] } | null;
@@ -347,13 +381,24 @@ class CdrRowMapper {
     this.named = !(p.layout === 'headerless' && !p.fits);
     const fields = p.plan.map((c) => c.field);
     const columns = p.plan.map((c) => c.index);
+    const textOf = sharedNumberTexts();
+    const canonicalOnly = fields.every((f) => CANONICAL_FIELD_SET.has(f));
     this.fill = p.plan.some((c) => c.shared)
       ? null
-      : (row, rowNumber) => {
-          const record = newRecord() as unknown as Record<string, string>;
-          for (let k = 0; k < fields.length; k++) record[fields[k]] = cellToText(row[columns[k]]);
-          return stampIdentity(record as unknown as CdrRecord, fileId, fileName, rowNumber);
-        };
+      : canonicalOnly
+        ? (row, rowNumber) => {
+            const record = newWholeRecord(fileId, fileName) as unknown as Record<string, string>;
+            for (let k = 0; k < fields.length; k++) record[fields[k]] = textOf(row[columns[k]]);
+            const whole = record as unknown as CdrRecord;
+            whole.id = crypto.randomUUID();
+            whole.rowIndex = rowNumber;
+            return whole;
+          }
+        : (row, rowNumber) => {
+            const record = newRecord() as unknown as Record<string, string>;
+            for (let k = 0; k < fields.length; k++) record[fields[k]] = textOf(row[columns[k]]);
+            return stampIdentity(record as unknown as CdrRecord, fileId, fileName, rowNumber);
+          };
     // Titles of which two or more are known are never set aside for the canonical order.
     this.positional = p.layout === 'unknown' && p.fits ? { records: [], times: [] } : null;
   }
@@ -394,12 +439,13 @@ class CdrRowMapper {
         }
       }
     }
+    this.columns.readNew();
   }
 
-  /** The records kept: by the titles, or in canonical order when no row gave one by them. */
-  result(): { records: CdrRecord[]; times: number[] } {
-    if (this.records.length === 0 && this.dataRows > 0 && this.positional) return this.positional;
-    return { records: this.records, times: this.times };
+  /** The records kept: by the titles (with their columns), or in canonical order when no row gave one by them. */
+  result(): { records: CdrRecord[]; times: number[]; columns: RecordColumns | null } {
+    if (this.records.length === 0 && this.dataRows > 0 && this.positional) return { ...this.positional, columns: null };
+    return { records: this.records, times: this.times, columns: this.columns.finish() };
   }
 }
 
@@ -503,10 +549,11 @@ export async function importCdrStream(
       return await whole(await options.readAgain());
     }
 
-    const { records, times } = mapper.result();
+    const { records, times, columns: read } = mapper.result();
     const n = mapper.dataRows;
     options.onProgress?.(`Processing ${n}/${n} rows...`, n, n);
-    await keepColumnsInSteps(records, times);
+    if (read) keepRecordColumns(records, read);
+    else await keepColumnsInSteps(records, times);
     return {
       file: { id: fileId, name: file.name, sourceName: defaultSourceName, records, headers: plan.names.length > 0 ? plan.names : [...plan.headers] },
       rowCount,

@@ -9,6 +9,8 @@ import { join, resolve } from 'node:path';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { importCdrFile, importCdrStream, type CdrStreamOptions } from './cdrImport';
 import type { CdrRecord } from './cdrRecord';
+import { recordColumns, recordColumnSteps, type RecordColumns } from './recordColumns';
+import { runToEnd } from '../base/slicedWork';
 import { parseExcelInWorker, streamSheetInWorker, type SheetBatchStream, type SheetStreamItem } from '../records/largeFileReader';
 import { SheetAssembler } from '../records/sheetCells';
 import { batchesOf, itemStream } from '../records/testing/sheetStreams';
@@ -77,7 +79,21 @@ async function streamed(stream: SheetBatchStream, readAgain: () => Promise<Parse
     onShare: () => shares++,
     ...extra,
   });
+  expectColumnsAsRead(file.records);
   return { records: comparable(file.records), headers: file.headers, rowCount, streamed: shares > 0 && again === 0, readAgain: again };
+}
+
+/** What the import kept as the file's columns (read while the records were made) is what reading the records afresh gives. */
+function expectColumnsAsRead(records: CdrRecord[]) {
+  const kept = recordColumns(records);
+  const fresh = runToEnd(recordColumnSteps([...records]));
+  const plain = (c: RecordColumns) => ({
+    count: c.count, valid: [...c.valid], time: [...c.time], duration: [...c.duration], needs: [...c.needs],
+    usage: [...c.usage].map((u) => c.usageValues[u]), network: [...c.network].map((u) => c.networkValues[u]),
+    cell: [...c.cellKey].map((k) => (k < 0 ? null : `${c.keyLacs[k]}|${c.keyCells[k]}`)),
+    ids: [[...c.aParty], [...c.bParty], [...c.lac], [...c.cell]], usageClass: [...c.usageClass],
+  });
+  expect(plain(kept)).toEqual(plain(fresh));
 }
 
 async function whole(sheet: ParsedSheet) {

@@ -150,11 +150,27 @@ export function recordTimeReader(): (r: CdrRecord) => number {
 
 /** CALL_DURATION as its leading integer; NaN when the text does not start with one. */
 export function durationSeconds(value: unknown): number {
+  // A short text of plain digits (the usual cell) is read without a parse.
+  if (typeof value === 'string' && value.length > 0 && value.length < 10) {
+    let n = 0;
+    for (let i = 0; i < value.length; i++) {
+      const d = value.charCodeAt(i) - DIGIT_0;
+      if (d < 0 || d > 9) return parseInt(value, 10);
+      n = n * 10 + d;
+    }
+    return n;
+  }
   return parseInt(String(value ?? ''), 10);
 }
 
 const isBlankOrNa = (v: unknown) => {
   if (v === undefined || v === null) return true;
+  if (typeof v === 'string' && v.length !== 3) {
+    // A text opening and ending with a visible ASCII character trims to itself: neither blank nor "n/a".
+    const c = v.charCodeAt(0);
+    const e = v.charCodeAt(v.length - 1);
+    if (c > 32 && c < 127 && e > 32 && e < 127) return false;
+  }
   const t = String(v).trim();
   return t === '' || (t.length === 3 && t.toLowerCase() === 'n/a');
 };
@@ -207,18 +223,18 @@ export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: A
  * the first long array on.
  */
 class ColumnReader {
-  private readonly n: number;
-  private readonly valid: Uint8Array;
-  private readonly time: Float64Array;
-  private readonly duration: Float64Array;
-  private readonly usage: Uint32Array;
-  private readonly network: Uint32Array;
-  private readonly cellKey: Int32Array;
-  private readonly needs: Uint8Array;
-  private readonly aParty: Uint32Array;
-  private readonly bParty: Uint32Array;
-  private readonly lacIds: Uint32Array;
-  private readonly cellIds: Uint32Array;
+  private n: number;
+  private valid: Uint8Array;
+  private time: Float64Array;
+  private duration: Float64Array;
+  private usage: Uint32Array;
+  private network: Uint32Array;
+  private cellKey: Int32Array;
+  private needs: Uint8Array;
+  private aParty: Uint32Array;
+  private bParty: Uint32Array;
+  private lacIds: Uint32Array;
+  private cellIds: Uint32Array;
   private readonly usageIds = new ValueIds();
   private readonly networkIds = new ValueIds();
   private readonly keyLacs: string[] = [];
@@ -234,8 +250,9 @@ class ColumnReader {
   constructor(
     private readonly records: readonly CdrRecord[],
     private readonly given: ArrayLike<number> | null,
+    capacity = records.length,
   ) {
-    const n = (this.n = records.length);
+    const n = (this.n = capacity);
     this.valid = new Uint8Array(n);
     this.time = new Float64Array(n);
     this.duration = new Float64Array(n);
@@ -249,20 +266,61 @@ class ColumnReader {
     this.cellIds = new Uint32Array(n);
   }
 
+  /** Room for `capacity` records, what is read kept (for a records array that grows). */
+  grow(capacity: number): void {
+    if (capacity <= this.n) return;
+    const more = <A extends Uint8Array | Uint32Array | Int32Array | Float64Array>(a: A): A => {
+      const out = new (a.constructor as new (k: number) => A)(capacity);
+      out.set(a);
+      return out;
+    };
+    this.valid = more(this.valid);
+    this.time = more(this.time);
+    this.duration = more(this.duration);
+    this.usage = more(this.usage);
+    this.network = more(this.network);
+    this.cellKey = more(this.cellKey);
+    this.needs = more(this.needs);
+    this.aParty = more(this.aParty);
+    this.bParty = more(this.bParty);
+    this.lacIds = more(this.lacIds);
+    this.cellIds = more(this.cellIds);
+    this.n = capacity;
+  }
+
+  get capacity(): number {
+    return this.n;
+  }
+
   read(from: number, to: number): void {
     const { records, given, valid, time, duration, usage, network, cellKey, needs, aParty, bParty, lacIds, cellIds, usageIds, networkIds } = this;
     const { keyLacs, keyCells, keyOf, keyLacIds, keyCellIds, timeOf } = this;
     let { lastA, lastAId } = this;
+    let lastUsage: unknown = NO_VALUE;
+    let lastUsageId = 0;
+    let lastNetwork: unknown = NO_VALUE;
+    let lastNetworkId = 0;
+    let lastRawLac: unknown = NO_VALUE;
+    let lastRawCi: unknown = NO_VALUE;
     for (let i = from; i < to; i++) {
       const r = records[i];
       const t = given ? given[i] : timeOf(r);
       valid[i] = Number.isNaN(t) ? 0 : 1;
       time[i] = t;
       duration[i] = durationSeconds(r.CALL_DURATION);
-      usage[i] = usageIds.id(r.USAGE_TYPE);
-      network[i] = networkIds.id(r.NETWORK_TYPE);
-      const lac = String(r.LACSTARTA ?? '').trim();
-      const ci = String(r.CISTARTA ?? '').trim();
+      // Neighbouring records mostly share their usage, network and cell: each is looked up when it changes.
+      const u = r.USAGE_TYPE;
+      if (u !== lastUsage) {
+        lastUsage = u;
+        lastUsageId = usageIds.id(u);
+      }
+      usage[i] = lastUsageId;
+      const net = r.NETWORK_TYPE;
+      if (net !== lastNetwork) {
+        lastNetwork = net;
+        lastNetworkId = networkIds.id(net);
+      }
+      network[i] = lastNetworkId;
       // A file's records mostly share their A party (the subscriber): its id is looked up when it changes.
       const a = r.APARTY;
       if (a !== lastA) {
@@ -271,6 +329,19 @@ class ColumnReader {
       }
       aParty[i] = lastAId;
       bParty[i] = cdrTexts.id(fieldText(r.BPARTY));
+      needs[i] = placementNeeds(r);
+      const rawLac = r.LACSTARTA;
+      const rawCi = r.CISTARTA;
+      if (rawLac === lastRawLac && rawCi === lastRawCi) {
+        cellKey[i] = cellKey[i - 1];
+        lacIds[i] = lacIds[i - 1];
+        cellIds[i] = cellIds[i - 1];
+        continue;
+      }
+      lastRawLac = rawLac;
+      lastRawCi = rawCi;
+      const lac = String(rawLac ?? '').trim();
+      const ci = String(rawCi ?? '').trim();
       if (!lac || !ci) {
         cellKey[i] = -1;
         lacIds[i] = lac ? cdrTexts.id(lac) : 0;
@@ -292,22 +363,54 @@ class ColumnReader {
         lacIds[i] = keyLacIds[k];
         cellIds[i] = keyCellIds[k];
       }
-      needs[i] = placementNeeds(r);
     }
     this.lastA = lastA;
     this.lastAId = lastAId;
   }
 
-  columns(): RecordColumns {
-    const { n, usage, usageIds, networkIds } = this;
+  /** The columns of the first `count` records (all the room by default), each column exactly that long. */
+  columns(count = this.n): RecordColumns {
+    const n = count;
+    const fit = <A extends Uint8Array | Uint32Array | Int32Array | Float64Array>(a: A): A => (a.length === n ? a : (a.slice(0, n) as A));
+    const { usageIds, networkIds } = this;
+    const usage = fit(this.usage);
     const classOfValue = usageIds.values.map(usageClassOf);
     const usageClass = new Uint8Array(n);
     for (let i = 0; i < n; i++) usageClass[i] = classOfValue[usage[i]];
     return {
-      count: n, valid: this.valid, time: this.time, duration: this.duration, usage, usageValues: usageIds.values, usageClass,
-      network: this.network, networkValues: networkIds.values, cellKey: this.cellKey, keyLacs: this.keyLacs, keyCells: this.keyCells, needs: this.needs,
-      aParty: this.aParty, bParty: this.bParty, lac: this.lacIds, cell: this.cellIds, usageTextIds: usageIds.values.map((v) => cdrTexts.id(fieldText(v))),
+      count: n, valid: fit(this.valid), time: fit(this.time), duration: fit(this.duration), usage, usageValues: usageIds.values, usageClass,
+      network: fit(this.network), networkValues: networkIds.values, cellKey: fit(this.cellKey), keyLacs: this.keyLacs, keyCells: this.keyCells, needs: fit(this.needs),
+      aParty: fit(this.aParty), bParty: fit(this.bParty), lac: fit(this.lacIds), cell: fit(this.cellIds), usageTextIds: usageIds.values.map((v) => cdrTexts.id(fieldText(v))),
     };
+  }
+}
+
+/**
+ * The columns of a records array read while it grows: an import reads each
+ * record soon after making it (while the reader's worker reads on), so the
+ * file's columns are ready when its last row is. `times` holds
+ * `validRecordTime` of each record, growing with it.
+ */
+export class GrowingRecordColumns {
+  private readonly reader: ColumnReader;
+  private done = 0;
+
+  constructor(private readonly records: readonly CdrRecord[], times: ArrayLike<number>) {
+    this.reader = new ColumnReader(records, times, 4096);
+  }
+
+  /** Reads the records added since the last call. */
+  readNew(): void {
+    const n = this.records.length;
+    if (n > this.reader.capacity) this.reader.grow(Math.max(n, this.reader.capacity * 2));
+    if (n > this.done) this.reader.read(this.done, n);
+    this.done = n;
+  }
+
+  /** The columns of every record, read to the last. */
+  finish(): RecordColumns {
+    this.readNew();
+    return this.reader.columns(this.records.length);
   }
 }
 

@@ -6,7 +6,7 @@ import { enrichedRecords, filterCdrRecordsTimed, freshCdrFilterState, type CdrFi
 import { removeRecordsFromFiles } from './removeRecords';
 import { cdrTexts } from './textIds';
 import {
-  listColumnsOf, recordColumns, recordColumnSteps, recordTimeReader, usageClassOf, validRecordTime, USAGE_CALL, USAGE_INCOMING_CALL, USAGE_INCOMING_SMS, USAGE_OUTGOING_CALL,
+  listColumnsOf, NEEDS_ADDRESS, NEEDS_LATITUDE, NEEDS_LONGITUDE, recordColumns, recordColumnSteps, recordTimeReader, usageClassOf, validRecordTime, USAGE_CALL, USAGE_INCOMING_CALL, USAGE_INCOMING_SMS, USAGE_OUTGOING_CALL,
   USAGE_OUTGOING_SMS, USAGE_SMS,
 } from './recordColumns';
 import { enrichCdrRecordFromTowerDb, placeRecords } from './towerEnrichment';
@@ -23,11 +23,11 @@ function generated(count: number): CdrRecord[] {
       id: `g${i}`, sourceFileId: 'g', fileName: 'g.xlsx', rowIndex: i + 2,
       START_DTTIME: pick(['2026-03-07 10:00:00', '07/03/2026 23:59:59', '2026-03-07T04:00:00.000Z', '20260308101500', 'N/A', '', '  ', '2026-02-30 10:00:00', ' 2026-03-09 08:00:00 ']),
       PROVIDER_NAME: 'GP', APARTY: pick(['8801711000001', '', ' ']), BPARTY: pick(['8801811000002', '']),
-      CALL_DURATION: pick(['60', '0', '', '12abc', 'x', ' 7', '-3', '1e3']),
+      CALL_DURATION: pick(['60', '0', '', '12abc', 'x', ' 7', '-3', '1e3', '007', '123456789', '1234567890123', '+5', '4 ']),
       USAGE_TYPE: pick(['MOC', 'MTC', 'SMSMO', 'SMSMT', '', ' ', 'Voice Call Out', 'sms in', 'DATA', 'moc']),
       NETWORK_TYPE: pick(['4G', '2G', '', '3G']), MCCSTARTA: '470', MNCSTARTA: '01',
       LACSTARTA: pick(['123', '0123', ' 123 ', '300', '400', '999', '', ' ']), CISTARTA: pick(['45', '045', '9', '1', '', '7']),
-      IMEI: '', IMSI: '', ADDRESS: pick(['', 'n/a', ' N/A ', 'Mirpur Road', '  ']),
+      IMEI: '', IMSI: '', ADDRESS: pick(['', 'n/a', ' N/A ', 'Mirpur Road', '  ', 'n/a ', 'N/A\t', 'na', ' Road 7 ']),
     };
     const fix = rand(5);
     if (fix === 1) r.latitude = 23.7;
@@ -76,6 +76,34 @@ describe('record columns', () => {
     // Both kinds occur: the generated texts reach every branch.
     expect(c.valid.includes(0) && c.valid.includes(1)).toBe(true);
     expect(new Set(c.keyLacs).size).toBeLessThan(c.keyLacs.length);
+  });
+
+  it('hold the same for neighbours that share their usage, network and cell, as a subscriber\'s file has them', () => {
+    // Runs of records repeating the fields of one record, the run's first record read afresh each time.
+    const runs = generated(600).flatMap((r, i) => Array.from({ length: 1 + (i % 4) }, (_, k) => ({ ...r, id: `${r.id}-${k}`, BPARTY: k % 2 ? '' : r.BPARTY })));
+    const columns = recordColumns(runs);
+    for (let i = 0; i < runs.length; i++) {
+      const r = runs[i];
+      expect(columns.usageValues[columns.usage[i]]).toBe(r.USAGE_TYPE);
+      expect(columns.networkValues[columns.network[i]]).toBe(r.NETWORK_TYPE);
+      expect(cdrTexts.texts[columns.bParty[i]]).toBe(r.BPARTY);
+      const lac = r.LACSTARTA.trim();
+      const ci = r.CISTARTA.trim();
+      if (!lac || !ci) expect(columns.cellKey[i]).toBe(-1);
+      else expect([columns.keyLacs[columns.cellKey[i]], columns.keyCells[columns.cellKey[i]]]).toEqual([lac, ci]);
+      expect([cdrTexts.texts[columns.lac[i]], cdrTexts.texts[columns.cell[i]]]).toEqual([lac, ci]);
+    }
+  });
+
+  it('mark what a tower would fill: a blank or "n/a" address in any spacing, a missing or zero coordinate', () => {
+    for (let i = 0; i < records.length; i++) {
+      const r = records[i];
+      const address = String(r.ADDRESS).trim();
+      const lacks = (v: unknown) => typeof v !== 'number' || Number.isNaN(v) || v === 0;
+      const needs = (address === '' || address.toLowerCase() === 'n/a' ? NEEDS_ADDRESS : 0) | (lacks(r.latitude) ? NEEDS_LATITUDE : 0) | (lacks(r.longitude) ? NEEDS_LONGITUDE : 0);
+      expect(c.needs[i]).toBe(needs);
+    }
+    expect(new Set(records.map((r) => r.ADDRESS)).size).toBe(9);
   });
 
   it('give each usage type the answers of the usage predicates', () => {
