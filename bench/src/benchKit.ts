@@ -3,16 +3,8 @@
 // with --expose-gc).
 import { PerformanceObserver, monitorEventLoopDelay } from 'node:perf_hooks';
 
-/** mulberry32: numbers in [0, 1), the same sequence for the same seed. */
-export function mulberry32(seed: number): () => number {
-  return () => {
-    seed = (seed + 0x6d2b79f5) >>> 0;
-    let t = seed;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+/** Numbers in [0, 1), the same sequence for the same seed. */
+export { seededRandom as mulberry32 } from '../../ui/base/seededRandom';
 
 /** A linear congruential sequence in [0, 1], the same for the same seed. */
 export function lcg(seed: number): () => number {

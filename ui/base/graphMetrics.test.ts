@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { seededRandom } from './seededRandom';
 import {
   answerGraphMetricsRequest,
   computeCentrality,
@@ -132,16 +133,8 @@ describe('centrality of generated call graphs', () => {
   });
 });
 
-/** Mulberry32: a generator with no pattern between successive draws. */
-function generator(seed: number) {
-  let a = seed | 0;
-  return () => {
-    a = (a + 0x6d2b79f5) | 0;
-    let t = Math.imul(a ^ (a >>> 15), 1 | a);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+/** A generator with no pattern between successive draws. */
+const generator = seededRandom;
 
 type Edges = Array<[string, string]>;
 const names = (n: number) => Array.from({ length: n }, (_, i) => `n${i}`);

@@ -5,6 +5,7 @@ import { recordTime } from './lacTime';
 import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds';
 import type { LacRecord } from './lacRecord';
 import { CHECK_MASK, createTimeSlicer, present, type TimeSlicer } from './timeSlicer';
+import { seededWords } from '../base/seededRandom';
 
 export interface CoLocationEvent {
   /** LAC text, hyphen, CELL_ID text, as stored. */
@@ -58,14 +59,7 @@ export function inDayRange(t: number, range: { from: number; to: number }): bool
 // without sorting it. Equal sums are still checked member by member.
 function numberHasher() {
   const codes = new Map<string, [number, number]>();
-  let seed = 0x9e3779b9;
-  const next = () => {
-    seed = (seed + 0x6d2b79f5) >>> 0;
-    let t = seed;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return (t ^ (t >>> 14)) >>> 0;
-  };
+  const next = seededWords(0x9e3779b9);
   return (msisdn: string): [number, number] => {
     let c = codes.get(msisdn);
     if (!c) {

@@ -8,6 +8,7 @@ import type { Steps } from '../base/slicedWork';
 import { localDayText } from '../base/dayBounds';
 import { textTable, type TextTable } from './lacColumns';
 import { normalizeBdNumber } from './sameNumber';
+import { seededWords } from '../base/seededRandom';
 
 interface Texts {
   /** The distinct-text table as code units and each text's start (`lacColumns`). */
@@ -224,14 +225,7 @@ export function* coLocationSteps(q: CoLocationRequest): Steps<CoLocationTable> {
   const h1s = new Uint32Array(table.count);
   const h2s = new Uint32Array(table.count);
   const drawn = new Uint8Array(table.count);
-  let seed = 0x9e3779b9;
-  const next = () => {
-    seed = (seed + 0x6d2b79f5) >>> 0;
-    let t = seed;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return (t ^ (t >>> 14)) >>> 0;
-  };
+  const next = seededWords(0x9e3779b9);
   const counts = new Int32Array(table.count);
   // At most one event per kept record.
   const room = order.length;

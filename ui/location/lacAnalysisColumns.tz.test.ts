@@ -16,16 +16,10 @@ import type { LacRecord } from './lacRecord';
 import { sortByValue } from './lacViewKit';
 import { lacRecord } from './testing/lacRecords';
 import { dataSpanOf, distinctMsisdns, trackTowerMovement } from './towerTravel';
+import { seededRandom } from '../base/seededRandom';
 
 function generator(seed: number) {
-  let s = seed >>> 0;
-  const rand = () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
+  const rand = seededRandom(seed);
   const pick = <T,>(xs: readonly T[]) => xs[Math.floor(rand() * xs.length)];
   return { rand, pick };
 }

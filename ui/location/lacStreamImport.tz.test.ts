@@ -5,6 +5,7 @@
 // when later rows undo what the opening decided (the panel's own checks:
 // ui/import/lacUpload.test.ts).
 import { describe, expect, it, vi } from 'vitest';
+import { seededRandom } from '../base/seededRandom';
 import { importLacStream, parseLacRows } from './lacImport';
 import type { LacRecord } from './lacRecord';
 import { computeLacFilesDateRange, lacTimesOf } from './lacFilter';
@@ -15,15 +16,7 @@ import { batchesOf, itemStream } from '../records/testing/sheetStreams';
 
 vi.spyOn(console, 'warn').mockImplementation(() => {});
 
-function rng(seed: number) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = Math.imul(s ^ (s >>> 15), s | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+const rng = seededRandom;
 
 interface World {
   /** The sheet's rows from its first, blank lines as [] (as the whole reading gives them, padded). */

@@ -10,18 +10,8 @@ import type { CdrFile, CdrRecord } from '../../cdr';
 import type { LacRecord } from '../../location';
 import type { BkashRecord, NagadRecord } from '../../mobile_money';
 import type { SmsRecord } from '../../sms';
+import { seededRandom } from '../../base/seededRandom';
 
-/** Small, fast and seedable (mulberry32). */
-export function seededRandom(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 export interface Person {
   /** Local form, 01 and nine digits: the key of the truth. */
