@@ -128,7 +128,7 @@ export const windowTurn: () => Promise<void> =
     : yieldToEventLoop;
 
 /** Whether a sheet's range keeps the columns (and first row) of the rows a reading was planned on. */
-export const sameColumns = (a: SheetRange, b: SheetRange | null) =>
+const sameColumns = (a: SheetRange, b: SheetRange | null) =>
   !!b && a.firstRow === b.firstRow && a.firstCol === b.firstCol && a.lastCol === b.lastCol;
 
 /** The source's records of a sheet being read, made as its batches arrive (see the top of this file). */
