@@ -3,7 +3,10 @@
 // workbook and a sheet without a place are refused with nothing added.
 import { describe, expect, it, vi } from 'vitest';
 import { parseLacRows, type LacRecord } from '../location';
-import { workbookFile } from '../records/testing/workbooks';
+import { utils } from '@e965/xlsx';
+import { workbookBytes, workbookFile } from '../records/testing/workbooks';
+import { readSheetRowsKeepingBlanks } from '../records/readSpreadsheet';
+import { withLaterSheets } from '../records/laterSheets';
 import { LAC_SOURCE } from './SheetUploadPanel';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 
@@ -44,6 +47,27 @@ describe('the LAC panel on a dropped dump', () => {
     const strip = (rs: readonly LacRecord[]) => rs.map(({ id: _i, sourceFileId: _s, ...rest }) => rest);
     expect(strip(added[0].records)).toEqual(strip(want.records));
     expect(added[0].records.every((r) => r.sourceFileId === added[0].id)).toBe(true);
+  });
+
+  it.each([
+    ['streamed', (rows: unknown[][]) => rows],
+    ['imported at once when a late row of the first reaches past its columns', (rows: unknown[][]) => [...rows, [...rows[rows.length - 1], '', 'late']]],
+  ])('reads a workbook of several sheets, %s: the sheets under the first\'s header after it, numbered on from its last, as the whole import', async (_, change) => {
+    const rows = change(dumpRows(1500));
+    const book = utils.book_new();
+    utils.book_append_sheet(book, utils.aoa_to_sheet(rows), 'Jan');
+    utils.book_append_sheet(book, utils.aoa_to_sheet([rows[0], ...dumpRows(240).slice(200)]), 'Feb');
+    utils.book_append_sheet(book, utils.aoa_to_sheet([['LAC', 'CI', 'Latitude', 'Longitude'], ['1200', '14845', 23.8, 90.4]]), 'Towers');
+    utils.book_append_sheet(book, utils.aoa_to_sheet([[], rows[0], ...dumpRows(330).slice(300)]), 'Mar');
+    const file = new File([workbookBytes(book)], 'months.xlsx');
+    const whole = await withLaterSheets(file, await readSheetRowsKeepingBlanks(file));
+    const want = await parseLacRows(whole.rows, file);
+    const { outcome, added } = await drop(file);
+    expect(whole.notes).toEqual(['months.xlsx: 3 sheets read: Jan, Feb, Mar', 'months.xlsx: the sheet "Towers" was not read: its columns are not this panel\'s']);
+    expect(outcome).toMatchObject({ status: 'success', message: [`${want.records.length} records added.`, ...whole.notes].join('\n'), added: true });
+    const strip = (rs: readonly LacRecord[]) => rs.map(({ id: _i, sourceFileId: _s, ...rest }) => rest);
+    expect(strip(added[0].records)).toEqual(strip(want.records));
+    expect(added[0].headers).toEqual(want.headers);
   });
 
   it.each([

@@ -1,13 +1,13 @@
 // What the LAC/cell panel does with a dropped dump, without React: the
 // checks, then the streamed import (records made as the reader's batches
-// arrive, the sheet never held whole), or for a workbook of several sheets
-// the whole first sheet with the sheets that continue it. Throws the text
-// to show when a file fails; a file without records leaves the store as it was.
-import { importLacStream, parseLacRows, type LacRecord } from '../location';
+// arrive, the sheet never held whole; the sheets that continue the first
+// read after it). Throws the text to show when a file fails; a file without
+// records leaves the store as it was.
+import { importLacStream, type LacRecord } from '../location';
 import { checkDroppedFile } from './dropChecks';
 import { refuseWrongPanel } from './sheetKinds';
 import { formatFileSize } from '../records/fileChecks';
-import { sheetNamesOf, withLaterSheets, withSheetNotes } from '../records/laterSheets';
+import { withSheetNotes } from '../records/laterSheets';
 import { readSheetRowsKeepingBlanks, streamExcelFileWithProgress, type ReadPhase } from '../records/readSpreadsheet';
 import type { FileOutcome } from '../records/runSpreadsheetDrop';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
@@ -20,22 +20,14 @@ const phaseText = (phase: ReadPhase | string, percent: number) =>
   `${phase === 'reading' ? 'Reading file...' : phase === 'parsing' ? 'Parsing Excel...' : 'Processing...'} ${percent}%`;
 
 async function readLacRecords(file: File, fileId: string, setMessage: (message: string) => void) {
-  if ((await sheetNamesOf(file)).length > 1) {
-    const first = await readSheetRowsKeepingBlanks(file);
-    refuseWrongPanel('lac', first);
-    // Sheets that continue the first are read after it; their rows are numbered on from its last.
-    const { rows, notes } = await withLaterSheets(file, first);
-    return { ...(await parseLacRows(rows, file, fileId)), notes };
-  }
   const progress = (phase: ReadPhase, percent: number) => setMessage(phaseText(phase, percent));
   const stream = await streamExcelFileWithProgress(file, progress);
-  const read = await importLacStream(file, stream, {
+  return importLacStream(file, stream, {
     fileId,
     checkRows: (rows) => refuseWrongPanel('lac', rows),
     readAgain: () => readSheetRowsKeepingBlanks(file),
     onShare: (fraction) => progress('parsing', 45 + Math.round(fraction * 50)),
   });
-  return { records: read.records, headers: read.headers, notes: [] as string[] };
 }
 
 /** Checks, reads and imports one LAC/cell dump into a new store file; throws the text to show on failure. */

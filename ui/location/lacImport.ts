@@ -15,8 +15,8 @@ import {
 } from '../records/splitDateTime';
 import type { ColumnPlan } from '../records/headerMapping';
 import type { SheetBatchStream } from '../records/largeFileReader';
-import { readSheetStream, rowsFromSheetStart } from '../records/streamedFirstSheet';
-import { windowTurn } from '../records/streamedSheet';
+import { importSheetStream, windowTurn, type SheetReading, type SheetStreamResult } from '../records/streamedSheet';
+import { withLaterSheets } from '../records/laterSheets';
 import { isReservedKey } from '../records/headerMapping';
 
 export type { LacField } from './lacDescription';
@@ -247,7 +247,7 @@ export async function parseLacRows(rows: readonly SheetRow[], file: { name: stri
 export interface LacStreamOptions {
   /** Called with the sheet's opening rows (from its first, blank rows kept) before any record is made; throws to refuse the file. */
   checkRows?: (rows: readonly SheetRow[]) => void;
-  /** Every row of the sheet read again whole (blank rows kept), for the rare sheet whose later rows undo what its first rows decided. */
+  /** Every row of the first sheet read again whole (blank rows kept), for the rare sheet whose later rows undo what its first rows decided. */
   readAgain: () => Promise<SheetRow[]>;
   /** The share of the sheet read and made into records, 0 to 1, after each batch. */
   onShare?: (fraction: number) => void;
@@ -256,54 +256,91 @@ export interface LacStreamOptions {
 }
 
 /**
+ * Every row from the sheet's first on, blank rows kept ("" cells), as wide
+ * as the rows: the non-blank rows put back at their sheet row numbers, as
+ * the whole reading of the sheet gives them.
+ */
+function rowsFromSheetStart(rows: readonly SheetRow[], rowNumbers: readonly number[]): SheetRow[] {
+  const width = rows.length > 0 ? rows[0].length : 0;
+  const last = rowNumbers.length > 0 ? rowNumbers[rowNumbers.length - 1] : 0;
+  const out: SheetRow[] = new Array(last);
+  let k = 0;
+  for (let r = 0; r < last; r++) {
+    // A row written twice keeps its last form.
+    while (k + 1 < rowNumbers.length && rowNumbers[k + 1] === r + 1) k++;
+    if (k < rowNumbers.length && rowNumbers[k] === r + 1) out[r] = rows[k++];
+    else out[r] = new Array<SheetRow[number]>(width).fill('');
+  }
+  return out;
+}
+
+/**
  * The LAC import of a sheet being read: the header row, the column plan and
  * a split date and time are decided on the sheet's opening, the file-kind
  * check runs on it, then each batch becomes records as it arrives and its rows
- * are let go. A sheet whose opening cannot settle a decision, whose rows come
- * out of order, whose reading is withdrawn after rows were used or whose later
- * rows reach past the opening's columns is imported whole as before; the
- * records are always those of `parseLacRows` on the whole sheet.
+ * are let go; sheets after the first under its header row are read after it,
+ * their rows numbered on from its last. A sheet whose opening cannot settle a
+ * decision, whose rows come out of order, whose reading is withdrawn after
+ * rows were used or whose later rows reach past the opening's columns is
+ * imported whole as before; the records are always those of `parseLacRows`
+ * on the whole sheet and the sheets that continue it.
  */
 export async function importLacStream(
-  file: { name: string },
+  file: Blob & { name: string },
   stream: SheetBatchStream,
   options: LacStreamOptions,
-): Promise<ParseResult<LacRecord> & { rowCount: number }> {
+): Promise<SheetStreamResult<LacRecord>> {
   const identity = options.fileId ? { fileId: options.fileId, newId: () => crypto.randomUUID() } : undefined;
-  let mapper: LacRowMapper | null = null;
-  let sample: SheetRow | undefined;
-  const whole = async (rows: SheetRow[]) => {
-    options.checkRows?.(rows);
-    const read = await parseLacRows(rows, file, options.fileId);
-    await placeLacRecordsAhead(read.records, windowTurn);
-    return { ...read, rowCount: rows.length };
+  // The opening put back at its row numbers, built once for the check and the plan of one try.
+  let opening: { from: readonly SheetRow[]; rows: SheetRow[] } | null = null;
+  const fromStart = (rows: readonly SheetRow[], rowNumbers: readonly number[]) => {
+    if (opening?.from !== rows) opening = { from: rows, rows: rowsFromSheetStart(rows, rowNumbers) };
+    return opening.rows;
   };
-  const outcome = await readSheetStream<LacSheetPlan>(stream, {
-    firstTry: LAC_DECISION_ROWS,
-    decide: (opening) => {
-      const rows = rowsFromSheetStart(opening);
-      const watch: SampleWatch = { open: false };
-      const p = planLacSheet(rows, watch);
-      if (watch.open) return null;
-      options.checkRows?.(rows);
-      mapper = new LacRowMapper(p, file.name, identity);
-      return p;
-    },
-    take: async (p, rows, rowNumbers) => {
-      if (sample === undefined) sample = rows.find((_, i) => rowNumbers[i] - 1 > p.headerRow);
-      const positions = new Uint32Array(rowNumbers.length);
-      for (let i = 0; i < rowNumbers.length; i++) positions[i] = rowNumbers[i] - 1;
-      mapper!.map(rows, positions);
+  const reading = (rows: readonly SheetRow[], rowNumbers: readonly number[]): SheetReading<LacRecord> => {
+    if (rows.length === 0) {
+      console.warn('LAC sheet has no rows; no records.');
+      return { headers: [...FALLBACK_HEADERS], open: false, records: [], take() {} };
+    }
+    const watch: SampleWatch = { open: false };
+    const p = planLacSheet(fromStart(rows, rowNumbers), watch);
+    opening = null;
+    const mapper = new LacRowMapper(p, file.name, identity);
+    let sample: SheetRow | undefined;
+    return {
+      headers: p.headers,
+      open: watch.open,
+      records: mapper.records,
+      take(taken, numbers) {
+        const positions = new Uint32Array(numbers.length);
+        for (let i = 0; i < numbers.length; i++) positions[i] = numbers[i] - 1;
+        if (sample === undefined) sample = taken.find((_, i) => positions[i] > p.headerRow);
+        mapper.map(taken, positions);
+      },
+      async finish() {
+        const records = mapper.finish();
+        if (records.length === 0 && sample !== undefined) noRecordKept(sample);
+        await placeLacRecordsAhead(records, windowTurn);
+      },
+    };
+  };
+  return importSheetStream(stream, {
+    file,
+    decisionRows: LAC_DECISION_ROWS,
+    check: (rows, rowNumbers) => options.checkRows?.(fromStart(rows, rowNumbers)),
+    reading,
+    laterRowsNumberedOn: true,
+    atOnce: async () => {
+      const first = await options.readAgain();
+      options.checkRows?.(first);
+      // Sheets that continue the first are read after it; their rows are numbered on from its last.
+      const { rows, notes } = await withLaterSheets(file, first);
+      const read = await parseLacRows(rows, file, options.fileId);
+      await placeLacRecordsAhead(read.records, windowTurn);
+      return { ...read, notes };
     },
     onShare: options.onShare,
   });
-  if (!outcome.streamed) return whole(outcome.sheet ? rowsFromSheetStart(outcome.sheet) : await options.readAgain());
-  const m = mapper as LacRowMapper | null;
-  if (!m) throw new Error('The LAC sheet was taken without a plan.');
-  const records = m.finish();
-  if (records.length === 0 && sample !== undefined) noRecordKept(sample);
-  await placeLacRecordsAhead(records, windowTurn);
-  return { records, headers: outcome.plan.headers, rowCount: outcome.rows };
 }
 
 /** Reads the first sheet (blank rows kept) and parses it; rejects when the file cannot be read. */

@@ -89,7 +89,7 @@ function itemsOf(rows: readonly SheetRow[], batchRows: number): SheetStreamItem[
 async function streamedImport(stream: SheetBatchStream, rows: readonly SheetRow[], extra: { checkRows?: (rows: readonly SheetRow[]) => void } = {}) {
   let again = 0;
   let shares = 0;
-  const out = await importLacStream({ name: 'dump.xlsx' }, stream, {
+  const out = await importLacStream(new File([], 'dump.xlsx'), stream, {
     readAgain: async () => {
       again++;
       return wholeRows(rows);
@@ -118,7 +118,7 @@ describe('the streamed LAC import', () => {
 
   it('names records with fresh ids and the file id when the panel gives one', async () => {
     const world = dump(99, 600);
-    const out = await importLacStream({ name: 'dump.xlsx' }, itemStream(itemsOf(world.rows, 100)), {
+    const out = await importLacStream(new File([], 'dump.xlsx'), itemStream(itemsOf(world.rows, 100)), {
       fileId: 'file-1', readAgain: async () => wholeRows(world.rows),
     });
     expect(out.records.length).toBeGreaterThan(0);
@@ -137,14 +137,15 @@ describe('the streamed LAC import', () => {
     expect(got.headers).toEqual(want.headers);
   });
 
-  it('reads the sheet again when the reading is withdrawn after records were made, or rows come out of order', async () => {
+  it('decides again on the general reader\'s rows when the reading is withdrawn after records were made; reads the sheet again when rows come out of order', async () => {
     const rows = dump(8, 900).rows;
     const items = itemsOf(rows, 128);
     const end = items.pop()!;
     const withdrawn = [...items.slice(0, 5), { withdraw: true } as SheetStreamItem, ...items, end];
     const want = await parseLacRows(wholeRows(rows), { name: 'dump.xlsx' });
     const a = await streamedImport(itemStream(withdrawn), rows);
-    expect(a.again).toBe(1);
+    expect(a.again).toBe(0);
+    expect(a.streamed).toBe(true);
     expect(a.records).toEqual(want.records);
     const disordered = [...items.slice(3), ...items.slice(0, 3), end];
     const b = await streamedImport(itemStream(disordered), rows);

@@ -1,14 +1,15 @@
 // A sheet source's import made as the reader's batches arrive, for the
 // sources that choose a header row and plan their columns on the first rows
-// (IPDR, SMS, VoIP). The sheet-wide decisions are taken on the sheet's first
-// rows, then each batch becomes records and its rows are let go, so the sheet
-// is never held whole and no step holds the window long. What later rows
-// could still change is checked to the end: a reading withdrawn by the worker
-// (the file went to the general reader after all) is started again on that
-// reader's rows; rows out of order, or later rows reaching past the columns
-// of the first, make the file be imported again at once. Sheets after the
-// first that continue it are read after it, under the same plan. The records
-// are always those of the source's import of the whole file at once.
+// (IPDR, SMS, VoIP, the mobile-money statements, LAC/cell dumps). The
+// sheet-wide decisions are taken on the sheet's first rows, then each batch
+// becomes records and its rows are let go, so the sheet is never held whole
+// and no step holds the window long. What later rows could still change is
+// checked to the end: a reading withdrawn by the worker (the file went to the
+// general reader after all) is started again on that reader's rows; rows out
+// of order, or later rows reaching past the columns of the first, make the
+// file be imported again at once. Sheets after the first that continue it
+// are read after it, under the same plan. The records are always those of
+// the source's import of the whole file at once.
 // No React here.
 import type { SheetBatchStream, SheetStreamItem } from './largeFileReader';
 import { SheetAssembler, type SheetRange } from './sheetCells';
@@ -35,6 +36,8 @@ export interface SheetReading<R> {
    * separator) went against the reading they were made with.
    */
   settled?(): boolean;
+  /** Steps taken once the records stand, before they are handed back (a time column kept, towers placed). */
+  finish?(): Promise<void>;
 }
 
 /** Rows taken in one step of an import at once; the window paints between steps. */
@@ -61,8 +64,11 @@ export async function readAllRows<R>(
 export interface SheetStreamSource<R> {
   /** The dropped file: its name for the notes, its later sheets. */
   file: Blob & { name: string };
-  /** Refuses the sheet by its first rows (every row of a short sheet); throws the text to show. */
-  check(rows: readonly SheetRow[]): void;
+  /**
+   * Refuses the sheet by its first rows (every row of a short sheet), blank
+   * rows left out, each with its 1-based row number; throws the text to show.
+   */
+  check(rows: readonly SheetRow[], rowNumbers: readonly number[]): void;
   /** The source's reading of a sheet whose first rows (or all rows) are `rows`, blank rows left out. */
   reading(rows: readonly SheetRow[], rowNumbers: readonly number[]): SheetReading<R>;
   /** The file imported at once, for a sheet whose later rows undo what its first rows decided. */
@@ -76,6 +82,8 @@ export interface SheetStreamSource<R> {
   laterRowsNumberedOn?: boolean;
   /** The share of the sheet read and made into records, 0 to 1, after each batch. */
   onShare?(fraction: number): void;
+  /** Non-blank rows held before a reading is first tried on the opening (`DECISION_ROWS` unless given). */
+  decisionRows?: number;
 }
 
 export interface SheetStreamResult<R> extends ParseResult<R> {
@@ -120,7 +128,7 @@ export const windowTurn: () => Promise<void> =
     : yieldToEventLoop;
 
 /** Whether a sheet's range keeps the columns (and first row) of the rows a reading was planned on. */
-export const sameColumns = (a: SheetRange, b: SheetRange | null) =>
+const sameColumns = (a: SheetRange, b: SheetRange | null) =>
   !!b && a.firstRow === b.firstRow && a.firstCol === b.firstCol && a.lastCol === b.lastCol;
 
 /** The source's records of a sheet being read, made as its batches arrive (see the top of this file). */
@@ -134,7 +142,8 @@ export async function importSheetStream<R>(stream: SheetBatchStream, source: She
   let reading: SheetReading<R> | null = null;
   let columns: SheetRange | null = null;
   let leading: SheetRow[] = [];
-  let nextTry = DECISION_ROWS;
+  const firstTry = source.decisionRows ?? DECISION_ROWS;
+  let nextTry = firstTry;
   let pieceRows = PIECE_ROWS;
   try {
     let end: Extract<SheetStreamItem, { end: true }>;
@@ -154,7 +163,7 @@ export async function importSheetStream<R>(stream: SheetBatchStream, source: She
         reading = null;
         columns = null;
         leading = [];
-        nextTry = DECISION_ROWS;
+        nextTry = firstTry;
         continue;
       }
       const batchRows = item.batch.rowIndex.length;
@@ -170,7 +179,7 @@ export async function importSheetStream<R>(stream: SheetBatchStream, source: She
         if (!reading && assembler.heldRows() >= nextTry) {
           const seen = assembler.seenRange()!;
           const opening = assembler.peekSheet(seen);
-          source.check(opening.fullSheet);
+          source.check(opening.fullSheet, opening.rowNumbers!);
           const tried = source.reading(opening.fullSheet, opening.rowNumbers!);
           if (tried.open) {
             nextTry = assembler.heldRows() * 2;
@@ -196,7 +205,7 @@ export async function importSheetStream<R>(stream: SheetBatchStream, source: She
       // A short sheet, or one whose samples its first rows did not fill: decided on all its rows.
       if (!assembler.inOrder()) return await atOnce();
       const sheet = end.sheet ? await assembler.finishSheet(end.range) : { fullSheet: [] as SheetRow[], rowNumbers: [] as number[] };
-      source.check(sheet.fullSheet);
+      source.check(sheet.fullSheet, sheet.rowNumbers ?? []);
       reading = source.reading(sheet.fullSheet, sheet.rowNumbers ?? []);
       await readAllRows(reading, sheet.fullSheet, sheet.rowNumbers, PIECE_ROWS, windowTurn);
       leading = sheet.fullSheet.slice(0, LEADING_ROWS);
@@ -214,6 +223,7 @@ export async function importSheetStream<R>(stream: SheetBatchStream, source: She
       await readAllRows(reading, more.rows, numbers, PIECE_ROWS, windowTurn);
     }
     if (reading.settled && !reading.settled()) return await atOnce();
+    await reading.finish?.();
     return { records: reading.records, headers: reading.headers, notes: more.notes, how: 'streamed' };
   } finally {
     stream.stop();
