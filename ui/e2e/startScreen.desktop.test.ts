@@ -26,26 +26,34 @@ describe('the window at start', () => {
     const host = spawn(process.env.KESTRIUM_EXE ?? defaultExecutable(), [], {
       env: { ...process.env, XDG_DATA_HOME: join(root, 'data'), XDG_CACHE_HOME: join(root, 'cache'), XDG_CONFIG_HOME: join(root, 'config'),
         KESTRIUM_SERVICE_URL: 'http://127.0.0.1:9' },
-      stdio: 'ignore',
+      stdio: ['ignore', 'ignore', 'pipe'],
     });
+    // What the host said, for a window that never maps or never shows its interface.
+    let said = '';
+    host.stderr?.on('data', (chunk: Buffer) => {
+      said = (said + chunk.toString('utf8')).slice(-4000);
+    });
+    const started = Date.now();
+    const story = () => `after ${((Date.now() - started) / 1000).toFixed(1)} s; the host said:\n${said}`;
     try {
       const frames: number[] = [];
-      const until = Date.now() + 120_000;
+      // Well inside the test's own limit, so a window that does not come says why.
+      const until = started + 90_000;
       while (windowInfo().state !== 'IsViewable' && Date.now() < until) await new Promise((r) => setTimeout(r, 20));
       const { id, state } = windowInfo();
-      expect(state).toBe('IsViewable');
+      expect(state, `the window did not map ${story()}`).toBe('IsViewable');
       // Frames from the map on, until the interface (many more colours than the start screen) shows.
       while (Date.now() < until) {
         const colours = pngStats(shotOf(id)).distinctColors;
         frames.push(colours);
         if (colours > 100 || frames.length >= 40) break;
       }
-      expect(frames.length).toBeGreaterThan(0);
-      expect(frames.filter((c) => c <= 1), `colours of the frames after the map: ${frames.join(', ')}`).toEqual([]);
+      expect(frames.length, `no frame caught ${story()}`).toBeGreaterThan(0);
+      expect(frames.filter((c) => c <= 1), `colours of the frames after the map: ${frames.join(', ')} (${story()})`).toEqual([]);
     } finally {
       host.kill();
       await new Promise((r) => setTimeout(r, 200));
       rmSync(root, { recursive: true, force: true });
     }
-  });
+  }, 150_000);
 });
