@@ -26,22 +26,31 @@ export interface SliceOptions {
 
 const timerTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
+// Under Node (tests, benchmarks) an immediate: a port listening there would keep
+// the process alive, and a zero timer waits a millisecond at least.
+const inBrowser = typeof window !== 'undefined' && !(typeof process !== 'undefined' && !!process.versions?.node);
+const nodeImmediate = (globalThis as { setImmediate?: (f: () => void) => unknown }).setImmediate;
+
 /**
  * A turn through a message to the page itself: unlike a zero timer, not held
  * to the engines' 4 ms floor for timers set from timers, which short slices
- * would otherwise pay on every turn. The channel closes once it delivered.
+ * would otherwise pay on every turn. One channel serves every turn.
  */
-export function messageTurn(): Promise<void> {
-  if (typeof MessageChannel === 'undefined') return timerTurn();
-  return new Promise<void>((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(0);
-  });
-}
+export const messageTurn: () => Promise<void> =
+  !inBrowser && nodeImmediate
+    ? () => new Promise<void>((resolve) => void nodeImmediate(resolve))
+    : typeof MessageChannel !== 'undefined' && inBrowser
+    ? (() => {
+        const channel = new MessageChannel();
+        const waiting: (() => void)[] = [];
+        channel.port1.onmessage = () => waiting.shift()?.();
+        return () =>
+          new Promise<void>((resolve) => {
+            waiting.push(resolve);
+            channel.port2.postMessage(0);
+          });
+      })()
+    : timerTurn;
 
 export async function runSliced<T>(steps: Steps<T>, options: SliceOptions = {}): Promise<T> {
   const budget = options.budgetMs ?? 40;

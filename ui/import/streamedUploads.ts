@@ -2,7 +2,8 @@
 // from the reader's worker, records made batch by batch, refused when its
 // first rows are another source's. No React here.
 import { streamExcelFileWithProgress, type ReadPhase, type SheetRow } from '../records/readSpreadsheet';
-import { importSheetStream, windowTurn, type SheetReading, type SheetStreamResult } from '../records/streamedSheet';
+import { importSheetStream, type SheetReading, type SheetStreamResult } from '../records/streamedSheet';
+import { messageTurn } from '../base/slicedWork';
 import type { ImportedRow } from '../records/uploadedDataFile';
 import type { ParseResult } from '../records/sheetHeaders';
 import { refuseWrongPanel, type SourceKind } from './sheetKinds';
@@ -45,7 +46,7 @@ const STAMP_STEP = 4_000;
  */
 export async function giveFileIds<R extends ImportedRow>(records: R[], fileId: string): Promise<R[]> {
   for (let from = 0; from < records.length; from += STAMP_STEP) {
-    if (from > 0) await windowTurn();
+    if (from > 0) await messageTurn();
     const to = Math.min(records.length, from + STAMP_STEP);
     for (let i = from; i < to; i++) {
       const r = records[i];

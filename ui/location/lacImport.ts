@@ -15,7 +15,8 @@ import {
 } from '../records/splitDateTime';
 import type { ColumnPlan } from '../records/headerMapping';
 import type { SheetBatchStream } from '../records/largeFileReader';
-import { importSheetStream, windowTurn, type SheetReading, type SheetStreamResult } from '../records/streamedSheet';
+import { importSheetStream, type SheetReading, type SheetStreamResult } from '../records/streamedSheet';
+import { messageTurn } from '../base/slicedWork';
 import { withLaterSheets } from '../records/laterSheets';
 import { isReservedKey } from '../records/headerMapping';
 
@@ -320,7 +321,7 @@ export async function importLacStream(
       async finish() {
         const records = mapper.finish();
         if (records.length === 0 && sample !== undefined) noRecordKept(sample);
-        await placeLacRecordsAhead(records, windowTurn);
+        await placeLacRecordsAhead(records, messageTurn);
       },
     };
   };
@@ -336,7 +337,7 @@ export async function importLacStream(
       // Sheets that continue the first are read after it; their rows are numbered on from its last.
       const { rows, notes } = await withLaterSheets(file, first);
       const read = await parseLacRows(rows, file, options.fileId);
-      await placeLacRecordsAhead(read.records, windowTurn);
+      await placeLacRecordsAhead(read.records, messageTurn);
       return { ...read, notes };
     },
     onShare: options.onShare,

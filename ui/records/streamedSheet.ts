@@ -14,6 +14,7 @@
 import type { SheetBatchStream, SheetStreamItem } from './largeFileReader';
 import { SheetAssembler, type SheetRange } from './sheetCells';
 import { yieldToEventLoop } from './batching';
+import { messageTurn } from '../base/slicedWork';
 import type { SheetRow } from './readSpreadsheet';
 import type { ParseResult } from './sheetHeaders';
 import { continueFirstSheet, readLaterSheets } from './laterSheets';
@@ -106,27 +107,6 @@ const STEP_MS = 16;
 /** Leading rows kept for telling which later sheets continue the first. */
 const LEADING_ROWS = 20;
 
-// A turn for the window: a message task is not held back the way a chain of zero timers is.
-// Under Node (tests, benchmarks) an immediate: a port listening there would keep the process
-// alive, and a zero timer waits a millisecond at least.
-const inBrowser = typeof window !== 'undefined' && !(typeof process !== 'undefined' && !!process.versions?.node);
-const nodeImmediate = (globalThis as { setImmediate?: (f: () => void) => unknown }).setImmediate;
-export const windowTurn: () => Promise<void> =
-  !inBrowser && nodeImmediate
-    ? () => new Promise<void>((resolve) => void nodeImmediate(resolve))
-    : typeof MessageChannel !== 'undefined' && inBrowser
-    ? (() => {
-        const channel = new MessageChannel();
-        const waiting: (() => void)[] = [];
-        channel.port1.onmessage = () => waiting.shift()?.();
-        return () =>
-          new Promise<void>((resolve) => {
-            waiting.push(resolve);
-            channel.port2.postMessage(0);
-          });
-      })()
-    : yieldToEventLoop;
-
 /** Whether a sheet's range keeps the columns (and first row) of the rows a reading was planned on. */
 const sameColumns = (a: SheetRange, b: SheetRange | null) =>
   !!b && a.firstRow === b.firstRow && a.firstCol === b.firstCol && a.lastCol === b.lastCol;
@@ -196,7 +176,7 @@ export async function importSheetStream<R>(stream: SheetBatchStream, source: She
         const stepMs = performance.now() - stepStart;
         if (stepMs > STEP_MS) pieceRows = Math.max(MIN_PIECE_ROWS, pieceRows >> 1);
         else if (stepMs < STEP_MS / 4) pieceRows = Math.min(PIECE_ROWS, pieceRows * 2);
-        await windowTurn();
+        await messageTurn();
       }
       if (reading) source.onShare?.(item.progress);
     }
@@ -207,7 +187,7 @@ export async function importSheetStream<R>(stream: SheetBatchStream, source: She
       const sheet = end.sheet ? await assembler.finishSheet(end.range) : { fullSheet: [] as SheetRow[], rowNumbers: [] as number[] };
       source.check(sheet.fullSheet, sheet.rowNumbers ?? []);
       reading = source.reading(sheet.fullSheet, sheet.rowNumbers ?? []);
-      await readAllRows(reading, sheet.fullSheet, sheet.rowNumbers, PIECE_ROWS, windowTurn);
+      await readAllRows(reading, sheet.fullSheet, sheet.rowNumbers, PIECE_ROWS, messageTurn);
       leading = sheet.fullSheet.slice(0, LEADING_ROWS);
     } else if (!end.sheet || !assembler.inOrder() || !sameColumns(columns!, end.range)) {
       // The later rows reach past the columns the first rows had: the rows taken had another shape.
@@ -220,7 +200,7 @@ export async function importSheetStream<R>(stream: SheetBatchStream, source: She
     if (more.rows.length > 0) {
       const base = end.range ? end.range.lastRow + 1 : 0;
       const numbers = source.laterRowsNumberedOn ? more.rows.map((_, i) => base + i + 1) : more.rowNumbers;
-      await readAllRows(reading, more.rows, numbers, PIECE_ROWS, windowTurn);
+      await readAllRows(reading, more.rows, numbers, PIECE_ROWS, messageTurn);
     }
     if (reading.settled && !reading.settled()) return await atOnce();
     await reading.finish?.();
