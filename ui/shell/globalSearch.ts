@@ -253,19 +253,21 @@ export interface SearchOptions {
 const clock = () => (typeof performance !== 'undefined' ? performance.now() : Date.now());
 
 /**
- * The first `limit` records (source order, then record order) whose data
- * fields contain the query, ignoring case. Null when cancelled.
+ * Walks every record whose data fields contain the query, ignoring case, in
+ * source order then record order, yielding between slices. `onHit` returns
+ * true to stop the walk. False when cancelled.
  */
-export async function searchSources(sources: readonly SearchSource[], query: string, options: SearchOptions = {}): Promise<SearchHit[] | null> {
+async function walkMatches(
+  sources: readonly SearchSource[], query: string, options: Omit<SearchOptions, 'limit'>,
+  onHit: (source: SearchSource, index: number, matched: readonly [string, string]) => boolean,
+): Promise<boolean> {
   const m = queryMatcher(query);
   const q = m.needle;
-  const limit = options.limit ?? SEARCH_LIMIT;
   const sliceMs = options.sliceMs ?? 8;
   const cancelled = options.isCancelled ?? (() => false);
   const yieldFn = options.yieldFn ?? yieldToEventLoop;
   const now = options.now ?? clock;
-  const hits: SearchHit[] = [];
-  if (q === '') return hits;
+  if (q === '') return true;
   let sliceStart = now();
   for (const source of sources) {
     const records = source.records;
@@ -274,7 +276,7 @@ export async function searchSources(sources: readonly SearchSource[], query: str
     for (let c = 0; c < idx.chunks.length; c++) {
       if (now() - sliceStart >= sliceMs) {
         await yieldFn();
-        if (cancelled()) return null;
+        if (cancelled()) return false;
         sliceStart = now();
       }
       const chunk = chunkOf(records, idx, c);
@@ -283,18 +285,33 @@ export async function searchSources(sources: readonly SearchSource[], query: str
         const p = chunk.text.indexOf(q, from);
         if (p < 0) break;
         const i = recordAt(chunk.ends, p);
-        const index = c * CHUNK_RECORDS + i;
-        const record = records[index];
         from = chunk.ends[i];
-        const matched = m.fieldOf(record);
-        if (!matched) continue;
-        const [field, value] = matched;
-        hits.push({ source: source.label, index, record, fields: shownFields(record), field, value });
-        if (hits.length >= limit) return hits;
+        const index = c * CHUNK_RECORDS + i;
+        const matched = m.fieldOf(records[index]);
+        if (matched && onHit(source, index, matched)) return true;
       }
     }
   }
-  return cancelled() ? null : hits;
+  return !cancelled();
+}
+
+function hitOf(source: SearchSource, index: number, [field, value]: readonly [string, string]): SearchHit {
+  const record = source.records[index];
+  return { source: source.label, index, record, fields: shownFields(record), field, value };
+}
+
+/**
+ * The first `limit` records (source order, then record order) whose data
+ * fields contain the query, ignoring case. Null when cancelled.
+ */
+export async function searchSources(sources: readonly SearchSource[], query: string, options: SearchOptions = {}): Promise<SearchHit[] | null> {
+  const limit = options.limit ?? SEARCH_LIMIT;
+  const hits: SearchHit[] = [];
+  const done = await walkMatches(sources, query, options, (source, index, matched) => {
+    hits.push(hitOf(source, index, matched));
+    return hits.length >= limit;
+  });
+  return done ? hits : null;
 }
 
 /**
@@ -304,48 +321,20 @@ export async function searchSources(sources: readonly SearchSource[], query: str
 export async function searchSourcesGrouped(
   sources: readonly SearchSource[], query: string, options: Omit<SearchOptions, 'limit'> & { perSource?: number } = {},
 ): Promise<SearchGroup[] | null> {
-  const m = queryMatcher(query);
-  const q = m.needle;
   const perSource = options.perSource ?? GROUP_LIMIT;
-  const sliceMs = options.sliceMs ?? 8;
-  const cancelled = options.isCancelled ?? (() => false);
-  const yieldFn = options.yieldFn ?? yieldToEventLoop;
-  const now = options.now ?? clock;
   const groups: SearchGroup[] = [];
-  if (q === '') return groups;
-  let sliceStart = now();
-  for (const source of sources) {
-    const records = source.records;
-    if (records.length === 0) continue;
-    const group: SearchGroup = { source: source.label, count: 0, hits: [] };
-    const idx = indexOf(records);
-    for (let c = 0; c < idx.chunks.length; c++) {
-      if (now() - sliceStart >= sliceMs) {
-        await yieldFn();
-        if (cancelled()) return null;
-        sliceStart = now();
-      }
-      const chunk = chunkOf(records, idx, c);
-      let from = 0;
-      for (;;) {
-        const p = chunk.text.indexOf(q, from);
-        if (p < 0) break;
-        const i = recordAt(chunk.ends, p);
-        from = chunk.ends[i];
-        const index = c * CHUNK_RECORDS + i;
-        const record = records[index];
-        const matched = m.fieldOf(record);
-        if (!matched) continue;
-        group.count++;
-        if (group.hits.length < perSource) {
-          const [field, value] = matched;
-          group.hits.push({ source: source.label, index, record, fields: shownFields(record), field, value });
-        }
-      }
+  let groupSource: SearchSource | null = null;
+  const done = await walkMatches(sources, query, options, (source, index, matched) => {
+    if (source !== groupSource) {
+      groupSource = source;
+      groups.push({ source: source.label, count: 0, hits: [] });
     }
-    if (group.count > 0) groups.push(group);
-  }
-  return cancelled() ? null : groups;
+    const group = groups[groups.length - 1];
+    group.count++;
+    if (group.hits.length < perSource) group.hits.push(hitOf(source, index, matched));
+    return false;
+  });
+  return done ? groups : null;
 }
 
 /** Builds the search text of every source ahead of the first query; stops when cancelled. */
