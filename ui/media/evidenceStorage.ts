@@ -1,6 +1,7 @@
 // Evidence and reports persist in IndexedDB: one normalised photo is already
 // more than the web view's local-storage quota. Each write reports its own
 // failure so the view can tell the user what was not kept.
+import { databaseOpener, requestDone, transactionDone } from '../base/indexedDb';
 import type { EvidenceImage, ForensicsReport } from './forensicsTypes';
 
 export const EVIDENCE_STORE = 'imageForensicsEvidence';
@@ -20,21 +21,6 @@ export interface EvidenceStorage {
   putReport(report: ForensicsReport): Promise<void>;
 }
 
-function requestDone<T>(req: IDBRequest<T>): Promise<T> {
-  return new Promise((resolve, reject) => {
-    req.onsuccess = () => resolve(req.result);
-    req.onerror = () => reject(req.error ?? new Error('IndexedDB request failed'));
-  });
-}
-
-function transactionDone(tx: IDBTransaction): Promise<void> {
-  return new Promise((resolve, reject) => {
-    tx.oncomplete = () => resolve();
-    tx.onabort = () => reject(tx.error ?? new Error('IndexedDB transaction aborted'));
-    tx.onerror = () => reject(tx.error ?? new Error('IndexedDB transaction failed'));
-  });
-}
-
 /** The picked file is never stored: only what the record says about it. */
 export function toStored(evidence: EvidenceImage, order: number): StoredEvidence {
   const { file: _file, ...rest } = evidence;
@@ -50,25 +36,10 @@ export function fromStored(row: unknown): EvidenceImage | null {
 }
 
 export function indexedDbStorage(factory: IDBFactory | undefined = globalThis.indexedDB): EvidenceStorage {
-  let opening: Promise<IDBDatabase> | null = null;
-  const open = (): Promise<IDBDatabase> => {
-    if (!factory) return Promise.reject(new Error('IndexedDB is not available in this window'));
-    opening ??= new Promise<IDBDatabase>((resolve, reject) => {
-      const req = factory.open(DB_NAME, DB_VERSION);
-      req.onupgradeneeded = () => {
-        const db = req.result;
-        if (!db.objectStoreNames.contains(EVIDENCE_STORE)) db.createObjectStore(EVIDENCE_STORE, { keyPath: 'id' });
-        if (!db.objectStoreNames.contains(REPORT_STORE)) db.createObjectStore(REPORT_STORE, { keyPath: 'evidenceId' });
-      };
-      req.onsuccess = () => resolve(req.result);
-      req.onerror = () => reject(req.error ?? new Error('IndexedDB could not be opened'));
-      req.onblocked = () => reject(new Error('IndexedDB is blocked by another window'));
-    }).catch((e) => {
-      opening = null;
-      throw e;
-    });
-    return opening;
-  };
+  const open = databaseOpener(factory, DB_NAME, DB_VERSION, [
+    { name: EVIDENCE_STORE, options: { keyPath: 'id' } },
+    { name: REPORT_STORE, options: { keyPath: 'evidenceId' } },
+  ]);
   const write = async (store: string, op: (s: IDBObjectStore) => void) => {
     const db = await open();
     const tx = db.transaction(store, 'readwrite');

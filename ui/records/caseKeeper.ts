@@ -5,6 +5,8 @@
 // again. A failure here never stops an import; a file that could not be kept
 // is still named (its row holds no bytes), so a restore can say so.
 
+import { databaseOpener, requestDone, transactionDone } from '../base/indexedDb';
+
 /** One kept file, in the order it was dropped. */
 export interface KeptFile {
   key: number;
@@ -87,45 +89,15 @@ const DB_VERSION = 2;
 const FILES = 'files';
 const BYTES = 'bytes';
 
-function done(tx: IDBTransaction): Promise<void> {
-  return new Promise((resolve, reject) => {
-    tx.oncomplete = () => resolve();
-    tx.onerror = () => reject(tx.error ?? new Error('IndexedDB transaction failed'));
-    tx.onabort = () => reject(tx.error ?? new Error('IndexedDB transaction aborted'));
-  });
-}
-
-function requested<T>(req: IDBRequest<T>): Promise<T> {
-  return new Promise((resolve, reject) => {
-    req.onsuccess = () => resolve(req.result);
-    req.onerror = () => reject(req.error ?? new Error('IndexedDB request failed'));
-  });
-}
-
 export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis.indexedDB): CaseKeeper {
   // Without storage (tests under Node, a locked-down profile) nothing is kept, quietly.
   const warn = (what: string, e: unknown): void => {
     if (factory) console.warn(`Case keeper: could not ${what}:`, e);
   };
-  let opening: Promise<IDBDatabase> | null = null;
-  const open = (): Promise<IDBDatabase> => {
-    if (!factory) return Promise.reject(new Error('IndexedDB is not available in this window'));
-    opening ??= new Promise<IDBDatabase>((resolve, reject) => {
-      const req = factory.open(DB_NAME, DB_VERSION);
-      req.onupgradeneeded = () => {
-        const db = req.result;
-        if (!db.objectStoreNames.contains(FILES)) db.createObjectStore(FILES, { keyPath: 'key', autoIncrement: true });
-        if (!db.objectStoreNames.contains(BYTES)) db.createObjectStore(BYTES, { keyPath: 'key' });
-      };
-      req.onsuccess = () => resolve(req.result);
-      req.onerror = () => reject(req.error ?? new Error('IndexedDB could not be opened'));
-      req.onblocked = () => reject(new Error('IndexedDB is blocked by another window'));
-    }).catch((e) => {
-      opening = null;
-      throw e;
-    });
-    return opening;
-  };
+  const open = databaseOpener(factory, DB_NAME, DB_VERSION, [
+    { name: FILES, options: { keyPath: 'key', autoIncrement: true } },
+    { name: BYTES, options: { keyPath: 'key' } },
+  ]);
   /** Removes a panel's rows and bytes and, in the same transaction, adds `then` when given. */
   const forgetPanelThen = async (panel: string, then: StoredFile | null, what: string): Promise<void> => {
     try {
@@ -145,7 +117,7 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
         }
         cursor.continue();
       };
-      await done(tx);
+      await transactionDone(tx);
     } catch (e) {
       warn(what, e);
     }
@@ -160,7 +132,7 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
       const write = async (row: StoredFile, bytes: ArrayBuffer | null): Promise<number | null> => {
         const db = await open();
         const tx = db.transaction([FILES, BYTES], 'readwrite');
-        const key = await requested(tx.objectStore(FILES).add(row));
+        const key = await requestDone(tx.objectStore(FILES).add(row));
         try {
           if (bytes) tx.objectStore(BYTES).put({ key, bytes });
         } catch (e) {
@@ -168,7 +140,7 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
           tx.abort();
           throw e;
         }
-        await done(tx);
+        await transactionDone(tx);
         return typeof key === 'number' ? key : null;
       };
       try {
@@ -198,7 +170,7 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
         const tx = db.transaction([FILES, BYTES], 'readwrite');
         tx.objectStore(FILES).delete(key);
         tx.objectStore(BYTES).delete(key);
-        await done(tx);
+        await transactionDone(tx);
       } catch (e) {
         warn('remove a kept file', e);
       }
@@ -218,9 +190,9 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
         const db = await open();
         const tx = db.transaction(FILES, 'readwrite');
         const store = tx.objectStore(FILES);
-        const row = await requested(store.get(key) as IDBRequest<StoredFile | undefined>);
+        const row = await requestDone(store.get(key) as IDBRequest<StoredFile | undefined>);
         if (row) store.put({ ...row, ...patch });
-        await done(tx);
+        await transactionDone(tx);
       } catch (e) {
         warn('update a kept file', e);
       }
@@ -229,8 +201,8 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
       try {
         const db = await open();
         const tx = db.transaction(FILES, 'readonly');
-        const rows = await requested(tx.objectStore(FILES).getAll() as IDBRequest<(StoredFile & { key: number })[]>);
-        await done(tx);
+        const rows = await requestDone(tx.objectStore(FILES).getAll() as IDBRequest<(StoredFile & { key: number })[]>);
+        await transactionDone(tx);
         return rows
           .filter((r) => r && typeof r.key === 'number')
           .sort((a, b) => a.key - b.key)
@@ -251,9 +223,9 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
       try {
         const db = await open();
         const tx = db.transaction([FILES, BYTES], 'readonly');
-        const kept = await requested(tx.objectStore(BYTES).get(key) as IDBRequest<{ bytes?: unknown } | undefined>);
-        const row = kept ? undefined : await requested(tx.objectStore(FILES).get(key) as IDBRequest<StoredFile | undefined>);
-        await done(tx);
+        const kept = await requestDone(tx.objectStore(BYTES).get(key) as IDBRequest<{ bytes?: unknown } | undefined>);
+        const row = kept ? undefined : await requestDone(tx.objectStore(FILES).get(key) as IDBRequest<StoredFile | undefined>);
+        await transactionDone(tx);
         const bytes = kept ? kept.bytes : row?.bytes;
         return bytes instanceof ArrayBuffer ? new Blob([bytes]) : null;
       } catch (e) {
@@ -267,7 +239,7 @@ export function indexedDbCaseKeeper(factory: IDBFactory | undefined = globalThis
         const tx = db.transaction([FILES, BYTES], 'readwrite');
         tx.objectStore(FILES).clear();
         tx.objectStore(BYTES).clear();
-        await done(tx);
+        await transactionDone(tx);
       } catch (e) {
         warn('clear the kept case', e);
       }
