@@ -227,8 +227,10 @@ if (!kernel) throw new Error('The WebAssembly searches did not load: run scripts
 console.log(
   `Graph metrics through the client as the graph view runs them (communities, eigenvector and ${CENTRALITY_BLOCKS} blocks of searches on workers, the searches in WebAssembly), on 1 worker and on ${cores} (one per core), and on ${cores} with the TypeScript searches (the fallback); goal: 30,000 nodes within 5,000 ms on the machine's cores`,
 );
-const graphSizes = quick ? [10_000] : [10_000, 30_000];
-for (const shape of ['case-shaped', 'random contacts'] as const) {
+const nodesArg = process.argv.find((a) => a.startsWith('--nodes='));
+const graphSizes = nodesArg ? nodesArg.slice(8).split(',').map(Number) : quick ? [10_000] : [10_000, 30_000];
+const shapesArg = process.argv.find((a) => a.startsWith('--shape='))?.slice(8);
+for (const shape of (['case-shaped', 'random contacts'] as const).filter((x) => !shapesArg || x.startsWith(shapesArg))) {
   for (const n of graphSizes) {
     const g = shape === 'case-shaped' ? makeCaseGraph(n) : makeGraph(n);
     const rows = centralityGraphOf(g);
@@ -259,13 +261,17 @@ for (const shape of ['case-shaped', 'random contacts'] as const) {
     for (const [workers, typescript] of [[1, false], [cores, false], [cores, true]] as const) {
       gc();
       const t1 = performance.now();
+      // The process's CPU time covers its worker threads: against the wall time, the cores the run was given.
+      const cpu1 = process.cpuUsage();
       const { value: answer, blockMs } = await longestBlock(() =>
         runGraphMetrics(g, () => nodeMetricsWorker(typescript), { workers, splitAbove: 0, onProgress: () => {} }),
       );
       const t = performance.now() - t1;
+      const used = process.cpuUsage(cpu1);
+      const cpuMs = (used.user + used.system) / 1000;
       answers.push({ t, answer });
       console.log(
-        `    ${workers} worker${workers > 1 ? 's' : ''}${typescript ? ', TypeScript searches' : ''}: communities + centralities ${ms(t)}, longest block of this thread ${ms(blockMs)} (load ${load()})`,
+        `    ${workers} worker${workers > 1 ? 's' : ''}${typescript ? ', TypeScript searches' : ''}: communities + centralities ${ms(t)}, longest block of this thread ${ms(blockMs)}; CPU ${ms(cpuMs)} (${(cpuMs / t).toFixed(1)} cores on average; load ${load()})`,
       );
     }
     const text = answers.map((a) => JSON.stringify(a.answer.metrics));

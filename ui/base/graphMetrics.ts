@@ -747,12 +747,14 @@ export type SharedRows = SearchPlan;
 
 /**
  * The requests of a split computation: "prepare" reads the graph (rows and
- * plan, communities, eigenvector); "brandes" searches one block of the
- * planned sources. A worker's first "brandes" carries the rows, which it
- * keeps for the later ones of the same computation (they carry none).
+ * plan, communities, eigenvector; with `only`, the rows and plan alone or
+ * the other two alone, so that two workers share it); "brandes" searches
+ * one block of the planned sources. A worker's first "brandes" carries the
+ * rows, which it keeps for the later ones of the same computation (they
+ * carry none).
  */
 export type CentralityPartRequest =
-  | { type: 'prepare'; graph: CompactGraph }
+  | { type: 'prepare'; graph: CompactGraph; only?: 'rows' | 'others' }
   | { type: 'brandes'; rows?: SharedRows; from: number; to: number };
 
 export type GraphMetricsResponse =
@@ -799,7 +801,7 @@ const failureText = (error: unknown) => (error instanceof Error && error.message
  * with the buffers that may be moved rather than copied. Never throws.
  * "prepare" (the first step of a shared computation) answers three times:
  * the neighbour rows with the search plan, the communities, then the
- * eigenvector. `memory` is the worker's own, kept from request to request.
+ * eigenvector (once or twice with `only`). `memory` is the worker's own, kept from request to request.
  */
 export function answerGraphMetricsRequest(
   request: unknown,
@@ -813,10 +815,14 @@ export function answerGraphMetricsRequest(
       reply({ error: 'Invalid graph data' });
       return;
     }
+    const only = (part as { only?: unknown }).only;
     try {
       const g = centralityRowsOf(c);
-      const plan = searchPlanOf(g.start, g.list);
-      reply({ type: 'rows', rows: plan, edgeDegree: g.edgeDegree });
+      if (only !== 'others') {
+        const plan = searchPlanOf(g.start, g.list);
+        reply({ type: 'rows', rows: plan, edgeDegree: g.edgeDegree });
+        if (only === 'rows') return;
+      }
       reply({ type: 'communities', communities: communitiesOf(c) });
       const eigenvector = eigenvectorOf(g.start, g.list);
       reply({ type: 'eigenvector', eigenvector }, [eigenvector.buffer as ArrayBuffer]);

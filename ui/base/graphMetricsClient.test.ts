@@ -125,6 +125,9 @@ describe('centralities shared among workers', () => {
     expect(three.metrics.closeness).toEqual(single.closeness);
     expect(three.metrics.degree).toEqual(single.degree);
     expect(three.metrics.eigenvector).toEqual(single.eigenvector);
+    // The first worker makes the rows, the second the communities and the eigenvector, and both search blocks after.
+    const prepares = started.map((w) => w.received.filter((m) => (m as { type: string }).type === 'prepare').map((m) => (m as { only?: string }).only));
+    expect(prepares).toEqual([['rows'], ['others'], []]);
     // The rows cross to each worker once, with its first block.
     for (const w of started) {
       const blocks = w.received.filter((m) => (m as { type: string }).type === 'brandes') as Array<{ rows?: unknown }>;

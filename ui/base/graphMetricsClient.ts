@@ -128,6 +128,8 @@ function runShared(
     let plan: SearchPlan | null = null;
     let shared: SharedRows | null = null;
     const given = new Set<Worker>();
+    // A worker reading the communities and the eigenvector takes blocks once it has sent them.
+    const busy = new Set<Worker>();
     let communities: GraphCommunity[] | null = null;
     let eigenvector: Float64Array | null = null;
     let nextBlock = 0;
@@ -135,10 +137,14 @@ function runShared(
     // Workers beyond the blocks would only wait; so would more than one per block.
     const count = Math.max(1, Math.min(wanted, CENTRALITY_BLOCKS));
     // The first worker reads the graph (rows, communities, eigenvector:
-    // about a block's worth of work each); then every worker takes blocks.
+    // about a block's worth of work each; the second takes the last two
+    // when there is one); then every worker takes blocks.
     const units = () => blocks.length + 3;
-    const report = () =>
-      onProgress?.((blocksDone + (rows ? 1 : 0) + (communities ? 1 : 0) + (eigenvector ? 1 : 0)) / units(), count);
+    // Until the rows come the whole is not known: nothing but the start is reported, so the share only climbs.
+    const report = () => {
+      const done = blocksDone + (rows ? 1 : 0) + (communities ? 1 : 0) + (eigenvector ? 1 : 0);
+      if (rows || done === 0) onProgress?.(done / units(), count);
+    };
     const finishIfDone = () => {
       if (settled || !rows || !plan || !sum || !communities || !eigenvector || !sum.complete) return;
       settled = true;
@@ -171,7 +177,7 @@ function runShared(
       setTimeout(nameNext, 0);
     };
     const postBlock = (w: Worker) => {
-      if (!shared || nextBlock >= blocks.length) return;
+      if (!shared || busy.has(w) || nextBlock >= blocks.length) return;
       const [from, to] = blocks[nextBlock++];
       // The rows cross to each worker once, with its first block.
       const request: CentralityPartRequest = given.has(w) ? { type: 'brandes', from, to } : { type: 'brandes', rows: shared, from, to };
@@ -205,7 +211,10 @@ function runShared(
           blocksDone++;
           postBlock(w);
         } else if (r.type === 'communities') communities = r.communities;
-        else if (r.type === 'eigenvector') eigenvector = r.eigenvector;
+        else if (r.type === 'eigenvector') {
+          eigenvector = r.eigenvector;
+          if (busy.delete(w)) for (let k = 0; k < 2; k++) postBlock(w);
+        }
         report();
         finishIfDone();
       };
@@ -235,7 +244,15 @@ function runShared(
         fail(e);
         return;
       }
-      const prepare: CentralityPartRequest = { type: 'prepare', graph: compact };
+      // With two workers or more, the second reads the communities and the
+      // eigenvector (on a copy of the graph) while the first makes the rows
+      // the searches wait for.
+      if (pool.length > 1) {
+        busy.add(pool[1]);
+        const others: CentralityPartRequest = { type: 'prepare', graph: compact, only: 'others' };
+        pool[1].postMessage(others);
+      }
+      const prepare: CentralityPartRequest = { type: 'prepare', graph: compact, only: pool.length > 1 ? 'rows' : undefined };
       // The edge arrays move to the first worker; only the ids are copied.
       pool[0].postMessage(prepare, [compact.src.buffer, compact.dst.buffer, compact.weight.buffer]);
     };
