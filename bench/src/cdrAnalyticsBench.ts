@@ -6,7 +6,7 @@ import { allCdrAnalyticsSteps, CDR_ANALYSIS_NAMES, createCdrAnalytics, type Anal
 import * as reference from '../../ui/cdr/testing/analyticsReference';
 import { buildCdrGraphData } from '../../ui/cdr/cdrGraphData';
 import { brandesPart, CENTRALITY_BLOCKS, centralityGraphOf, detectCommunities, searchPlanOf, type GraphMetricsInput } from '../../ui/base/graphMetrics';
-import { runGraphMetrics } from '../../ui/base/graphMetricsClient';
+import { runGraphMetrics, STEPS_PER_WORKER } from '../../ui/base/graphMetricsClient';
 import { loadBrandesKernel } from '../../ui/base/graphMetricsWasm';
 import { Worker as NodeWorker } from 'node:worker_threads';
 import { availableParallelism, loadavg } from 'node:os';
@@ -225,7 +225,7 @@ const load = () => loadavg().map((x) => x.toFixed(1)).join(' ');
 const kernel = await loadBrandesKernel();
 if (!kernel) throw new Error('The WebAssembly searches did not load: run scripts/gen-graph-metrics');
 console.log(
-  `Graph metrics through the client as the graph view runs them (communities, eigenvector and ${CENTRALITY_BLOCKS} blocks of searches on workers, the searches in WebAssembly), on 1 worker and on ${cores} (one per core), and on ${cores} with the TypeScript searches (the fallback); goal: 30,000 nodes within 5,000 ms on the machine's cores`,
+  `Graph metrics through the client as the graph view runs them (communities, eigenvector and ${CENTRALITY_BLOCKS} blocks of searches on workers, the searches in WebAssembly), on 1 worker and on up to ${cores} (one per core; beyond two, one per ${STEPS_PER_WORKER.toExponential()} search steps), and so with the TypeScript searches (the fallback); goal: 30,000 nodes within 5,000 ms on the machine's cores`,
 );
 const nodesArg = process.argv.find((a) => a.startsWith('--nodes='));
 const graphSizes = nodesArg ? nodesArg.slice(8).split(',').map(Number) : quick ? [10_000] : [10_000, 30_000];
@@ -263,15 +263,16 @@ for (const shape of (['case-shaped', 'random contacts'] as const).filter((x) => 
       const t1 = performance.now();
       // The process's CPU time covers its worker threads: against the wall time, the cores the run was given.
       const cpu1 = process.cpuUsage();
+      let started = 0;
       const { value: answer, blockMs } = await longestBlock(() =>
-        runGraphMetrics(g, () => nodeMetricsWorker(typescript), { workers, splitAbove: 0, onProgress: () => {} }),
+        runGraphMetrics(g, () => (started++, nodeMetricsWorker(typescript)), { workers, splitAbove: 0, onProgress: () => {} }),
       );
       const t = performance.now() - t1;
       const used = process.cpuUsage(cpu1);
       const cpuMs = (used.user + used.system) / 1000;
       answers.push({ t, answer });
       console.log(
-        `    ${workers} worker${workers > 1 ? 's' : ''}${typescript ? ', TypeScript searches' : ''}: communities + centralities ${ms(t)}, longest block of this thread ${ms(blockMs)}; CPU ${ms(cpuMs)} (${(cpuMs / t).toFixed(1)} cores on average; load ${load()})`,
+        `    ${workers > 1 ? `up to ${workers} workers (${started} started)` : '1 worker'}${typescript ? ', TypeScript searches' : ''}: communities + centralities ${ms(t)}, longest block of this thread ${ms(blockMs)}; CPU ${ms(cpuMs)} (${(cpuMs / t).toFixed(1)} cores on average; load ${load()})`,
       );
     }
     const text = answers.map((a) => JSON.stringify(a.answer.metrics));

@@ -16,7 +16,7 @@ beforeAll(async () => {
     `import { createGraphMetricsWorker, runGraphMetrics } from ${JSON.stringify(join(ui, 'base', 'graphMetricsClient.ts'))};
      (window as any).shared = (graph: any, workers: number) => {
        const progress: number[] = [];
-       return runGraphMetrics(graph, undefined, { workers, splitAbove: 0, onProgress: (d) => progress.push(d) })
+       return runGraphMetrics(graph, undefined, { workers, splitAbove: 0, stepsPerWorker: 0, onProgress: (d) => progress.push(d) })
          .then((answer) => ({ answer, progress }));
      };
      (window as any).ask = (request: unknown, replies: number) => new Promise((done) => {
