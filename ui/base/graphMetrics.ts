@@ -717,8 +717,10 @@ export class BlockSum {
     this.pending.set(part.from, part);
     for (let p = this.pending.get(this.nextFrom); p; p = this.pending.get(this.nextFrom)) {
       this.pending.delete(p.from);
+      // Both arrays in locals: a part that crossed from a worker is a plain object, slow to read a field of at every step.
       const b = this.betweenness;
-      for (let v = 0; v < b.length; v++) b[v] += p.betweenness[v];
+      const add = p.betweenness;
+      for (let v = 0; v < b.length; v++) b[v] += add[v];
       this.closeness.set(p.closeness, p.from);
       this.nextFrom = p.to;
     }
