@@ -35,12 +35,12 @@ export async function bundleForNode({ outDir, input, resolve, rollupOptions = {}
       },
     },
   });
-  // The WebAssembly reader is found beside the bundle, as the interface build finds it beside its code.
-  const wasm = path.join(ui, 'records/generated/sheet_reader.wasm');
-  if (existsSync(wasm)) {
+  // The WebAssembly modules are found beside the bundle, as the interface build finds them beside its code.
+  for (const wasm of [path.join(ui, 'records/generated/sheet_reader.wasm'), path.join(ui, 'base/generated/graph_metrics.wasm')]) {
+    if (!existsSync(wasm)) continue;
     for (const folder of ['generated', 'assets/generated']) {
       mkdirSync(path.join(here, outDir, folder), { recursive: true });
-      copyFileSync(wasm, path.join(here, outDir, folder, 'sheet_reader.wasm'));
+      copyFileSync(wasm, path.join(here, outDir, folder, path.basename(wasm)));
     }
   }
 }

@@ -6,7 +6,8 @@ import { allCdrAnalyticsSteps, CDR_ANALYSIS_NAMES, createCdrAnalytics, type Anal
 import * as reference from '../../ui/cdr/testing/analyticsReference';
 import { buildCdrGraphData } from '../../ui/cdr/cdrGraphData';
 import { brandesPart, CENTRALITY_BLOCKS, centralityGraphOf, detectCommunities, searchPlanOf, type GraphMetricsInput } from '../../ui/base/graphMetrics';
-import { runGraphMetrics } from '../../ui/base/graphMetricsClient';
+import { runGraphMetrics, STEPS_PER_WORKER } from '../../ui/base/graphMetricsClient';
+import { loadBrandesKernel } from '../../ui/base/graphMetricsWasm';
 import { Worker as NodeWorker } from 'node:worker_threads';
 import { availableParallelism, loadavg } from 'node:os';
 import path from 'node:path';
@@ -184,9 +185,13 @@ function makeCaseGraph(n: number): GraphMetricsInput {
   return { nodes, edges };
 }
 
-/** The graph-metrics worker body on a Node worker thread, dressed as the browser Worker the client starts. */
-function nodeMetricsWorker(): Worker {
-  const thread = new NodeWorker(path.join(path.dirname(fileURLToPath(import.meta.url)), 'graphMetricsWorkerNode.mjs'));
+/**
+ * The graph-metrics worker body on a Node worker thread, dressed as the
+ * browser Worker the client starts; with the WebAssembly searches, or the
+ * TypeScript ones alone.
+ */
+function nodeMetricsWorker(typescript = false): Worker {
+  const thread = new NodeWorker(path.join(path.dirname(fileURLToPath(import.meta.url)), 'graphMetricsWorkerNode.mjs'), { workerData: { typescript } });
   const adapter = {
     onmessage: null as ((e: MessageEvent) => void) | null,
     onerror: null as ((e: ErrorEvent) => void) | null,
@@ -217,40 +222,62 @@ async function longestBlock<T>(work: () => Promise<T>): Promise<{ value: T; bloc
 
 const cores = Math.min(16, availableParallelism());
 const load = () => loadavg().map((x) => x.toFixed(1)).join(' ');
+const kernel = await loadBrandesKernel();
+if (!kernel) throw new Error('The WebAssembly searches did not load: run scripts/gen-graph-metrics');
 console.log(
-  `Graph metrics through the client as the graph view runs them (communities, eigenvector and ${CENTRALITY_BLOCKS} blocks of searches on workers), on 1 worker and on ${cores} (one per core); goal: 30,000 nodes within 5,000 ms on the machine's cores`,
+  `Graph metrics through the client as the graph view runs them (communities, eigenvector and ${CENTRALITY_BLOCKS} blocks of searches on workers, the searches in WebAssembly), on 1 worker and on up to ${cores} (one per core; beyond two, one per ${STEPS_PER_WORKER.toExponential()} search steps), and so with the TypeScript searches (the fallback); goal: 30,000 nodes within 5,000 ms on the machine's cores`,
 );
-const graphSizes = quick ? [10_000] : [10_000, 30_000];
-for (const shape of ['case-shaped', 'random contacts'] as const) {
+const nodesArg = process.argv.find((a) => a.startsWith('--nodes='));
+const graphSizes = nodesArg ? nodesArg.slice(8).split(',').map(Number) : quick ? [10_000] : [10_000, 30_000];
+const shapesArg = process.argv.find((a) => a.startsWith('--shape='))?.slice(8);
+for (const shape of (['case-shaped', 'random contacts'] as const).filter((x) => !shapesArg || x.startsWith(shapesArg))) {
   for (const n of graphSizes) {
     const g = shape === 'case-shaped' ? makeCaseGraph(n) : makeGraph(n);
     const rows = centralityGraphOf(g);
     const plan = searchPlanOf(rows.start, rows.list);
     gc();
     const t0 = performance.now();
-    const communities = detectCommunities(g);
+    detectCommunities(g);
     const tc = performance.now() - t0;
     // CPU time of a sample of searches on this thread: the machine's load stretches wall times, far less this.
     const sample = Math.min(plan.sources.length, 300);
-    const cpu0 = process.cpuUsage();
-    brandesPart(plan, 0, sample);
-    const cpu = process.cpuUsage(cpu0);
-    const perSearch = (cpu.user + cpu.system) / 1000 / Math.max(1, sample);
+    const cpuOf = (searcher: typeof kernel | null) => {
+      brandesPart(plan, 0, Math.min(sample, 20), searcher);
+      const cpu0 = process.cpuUsage();
+      brandesPart(plan, 0, sample, searcher);
+      const cpu = process.cpuUsage(cpu0);
+      return (cpu.user + cpu.system) / 1000 / Math.max(1, sample);
+    };
+    const perSearchTs = cpuOf(null);
+    const perSearch = cpuOf(kernel);
+    const entries = plan.coreList.length;
     console.log(
-      `  ${shape}, ${n.toLocaleString('en-US')} nodes, ${g.edges.length.toLocaleString('en-US')} edges, ${plan.sources.length.toLocaleString('en-US')} searches (load ${load()}); communities alone ${ms(tc)}; ${perSearch.toFixed(2)} ms of CPU a search (${sample} on this thread: all of them ${ms(perSearch * plan.sources.length)}, shared by ${cores} ${ms((perSearch * plan.sources.length) / cores)}):`,
+      `  ${shape}, ${n.toLocaleString('en-US')} nodes, ${g.edges.length.toLocaleString('en-US')} edges, ${plan.sources.length.toLocaleString('en-US')} searches over ${plan.core.toLocaleString('en-US')} nodes and ${entries.toLocaleString('en-US')} row entries (the single-link numbers apart) (load ${load()}); communities alone ${ms(tc)}`,
+    );
+    console.log(
+      `    CPU a search (${sample} on this thread): WebAssembly ${perSearch.toFixed(3)} ms, TypeScript ${perSearchTs.toFixed(3)} ms (${(perSearchTs / perSearch).toFixed(1)}x); all searches in WebAssembly ${ms(perSearch * plan.sources.length)}, shared by ${cores} ${ms((perSearch * plan.sources.length) / cores)}`,
     );
     const answers = [];
-    for (const workers of [1, cores]) {
+    for (const [workers, typescript] of [[1, false], [cores, false], [cores, true]] as const) {
       gc();
       const t1 = performance.now();
+      // The process's CPU time covers its worker threads: against the wall time, the cores the run was given.
+      const cpu1 = process.cpuUsage();
+      let started = 0;
       const { value: answer, blockMs } = await longestBlock(() =>
-        runGraphMetrics(g, nodeMetricsWorker, { workers, splitAbove: 0, onProgress: () => {} }),
+        runGraphMetrics(g, () => (started++, nodeMetricsWorker(typescript)), { workers, splitAbove: 0, onProgress: () => {} }),
       );
       const t = performance.now() - t1;
+      const used = process.cpuUsage(cpu1);
+      const cpuMs = (used.user + used.system) / 1000;
       answers.push({ t, answer });
-      console.log(`    ${workers} worker${workers > 1 ? 's' : ''}: communities + centralities ${ms(t)}, longest block of this thread ${ms(blockMs)}`);
+      console.log(
+        `    ${workers > 1 ? `up to ${workers} workers (${started} started)` : '1 worker'}${typescript ? ', TypeScript searches' : ''}: communities + centralities ${ms(t)}, longest block of this thread ${ms(blockMs)}; CPU ${ms(cpuMs)} (${(cpuMs / t).toFixed(1)} cores on average; load ${load()})`,
+      );
     }
-    const same = JSON.stringify(answers[0].answer.metrics) === JSON.stringify(answers[1].answer.metrics);
-    console.log(`    ${(answers[0].t / answers[1].t).toFixed(1)}x on ${cores} workers; answers ${same ? 'identical' : 'DIFFERENT'} on 1 and on ${cores}`);
+    const text = answers.map((a) => JSON.stringify(a.answer.metrics));
+    console.log(
+      `    ${(answers[0].t / answers[1].t).toFixed(1)}x on ${cores} workers, ${(answers[2].t / answers[1].t).toFixed(1)}x against the TypeScript searches; answers ${text[0] === text[1] && text[1] === text[2] ? 'identical' : 'DIFFERENT'} on 1 and on ${cores}, and with the TypeScript searches`,
+    );
   }
 }

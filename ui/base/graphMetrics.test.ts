@@ -1,8 +1,10 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { seededRandom } from './seededRandom';
 import {
   answerGraphMetricsRequest,
+  brandesPart,
   computeCentrality,
+  sourceBlocks,
   computeCentralityInBlocks,
   searchPlanOf,
   centralityGraphOf,
@@ -10,6 +12,14 @@ import {
   type GraphMetricsInput,
   type GraphMetricsResponse,
 } from './graphMetrics';
+import { loadBrandesKernel, type BrandesKernel } from './graphMetricsWasm';
+
+// The WebAssembly searches (scripts/gen-graph-metrics, run by scripts/build).
+let kernel: BrandesKernel | null = null;
+beforeAll(async () => {
+  kernel = await loadBrandesKernel();
+  expect(kernel, 'ui/base/generated/graph_metrics.wasm: run scripts/gen-graph-metrics').not.toBeNull();
+});
 
 function graph(ids: string[], edges: Array<[string, string, number?]>): GraphMetricsInput {
   return {
@@ -199,6 +209,27 @@ const shapes: Array<[string, (seed: number) => { ids: string[]; edges: Edges }]>
     edges.push([ids[0], ids[next]], [ids[next], ids[next + 1]]);
     return { ids, edges };
   }],
+  ['pendant trees: chains and stars hanging off a cycle, a tree alone', (seed) => {
+    const rand = generator(seed);
+    const ring = 3 + Math.floor(rand() * 5);
+    const ids = names(ring + 40 + Math.floor(rand() * 30));
+    const edges: Edges = [];
+    for (let i = 0; i < ring; i++) edges.push([ids[i], ids[(i + 1) % ring]]);
+    // Each later number hangs off one before it: on the ring, or on a number already hanging.
+    for (let i = ring; i < ids.length - 8; i++) edges.push([ids[Math.floor(rand() * i)], ids[i]]);
+    for (let i = ids.length - 7; i < ids.length; i++) edges.push([ids[ids.length - 8], ids[i]]);
+    return { ids, edges };
+  }],
+  ['repeated entries and self-links on a few numbers', (seed) => {
+    const rand = generator(seed);
+    const ids = names(6 + Math.floor(rand() * 6));
+    const edges: Edges = [];
+    for (let k = 0; k < ids.length * 4; k++) {
+      const a = ids[Math.floor(rand() * ids.length)];
+      edges.push([a, rand() < 0.2 ? a : ids[Math.floor(rand() * ids.length)]]);
+    }
+    return { ids, edges };
+  }],
   ['a single number, alone or linked to itself', (seed) => ({ ids: ['n0'], edges: seed % 2 ? [['n0', 'n0']] : [] })],
   ['two numbers', (seed) => ({ ids: ['n0', 'n1'], edges: seed % 2 ? [['n0', 'n1'], ['n1', 'n0']] : [['n0', 'n1']] })],
 ];
@@ -210,7 +241,7 @@ describe('centrality of generated graphs against the search from every node', ()
       const { ids, edges } = make(seed);
       const g = graph(ids, edges);
       const plain = plainCentrality(ids, edges);
-      for (const ours of [computeCentrality(g), computeCentralityInBlocks(g, 7)]) {
+      for (const ours of [computeCentrality(g), computeCentralityInBlocks(g, 7), computeCentrality(g, kernel), computeCentralityInBlocks(g, 7, kernel)]) {
         ids.forEach((id, i) => {
           close(ours.betweenness[id], plain.betweenness[i]);
           close(ours.closeness[id], plain.closeness[i]);
@@ -230,6 +261,67 @@ describe('centrality of generated graphs against the search from every node', ()
     expect(Array.from(plan.sources, (_, k) => of(k))).toEqual([[0], [1], [2, 3, 4], [7]]);
     // a stands for itself and f; c for c, d and e.
     expect(Array.from(plan.times)).toEqual([2, 1, 3, 1]);
+  });
+});
+
+describe('the WebAssembly searches', () => {
+  const bits = (a: Float64Array) => Array.from(new Uint32Array(a.buffer, a.byteOffset, a.length * 2));
+  /** Every block of `blocks` searched both ways: the same doubles, bit for bit. */
+  const expectSameBits = (g: GraphMetricsInput, blocks: number) => {
+    const rows = centralityGraphOf(g);
+    const plan = searchPlanOf(rows.start, rows.list);
+    for (const [from, to] of sourceBlocks(plan.sources.length, blocks)) {
+      const ours = kernel!.part(plan, from, to)!;
+      const plain = brandesPart(plan, from, to);
+      expect(bits(ours.betweenness)).toEqual(bits(plain.betweenness));
+      expect(bits(ours.closeness)).toEqual(bits(plain.closeness));
+    }
+  };
+
+  describe.each(shapes)('%s', (_name, make) => {
+    it.each([1, 2, 3, 4])('seed %i: the TypeScript searches to the bit, whole and in blocks', (seed) => {
+      const { ids, edges } = make(seed);
+      // Numbers listed twice, and edges naming numbers not listed, as the graph view may send them.
+      const g = graph([...ids, ...ids.filter((_, i) => i % 5 === 0)], [...edges, [ids[0], 'unlisted']]);
+      expectSameBits(g, 1);
+      expectSameBits(g, 7);
+    });
+  });
+
+  // Thousands of nodes, so the sums are long enough for any difference of rounding to show.
+  it.each([
+    ['case-shaped', 0],
+    ['random contacts', 1],
+  ] as const)('%s graphs of a few thousand numbers: the same bits', (_name, at) => {
+    const make = shapes[at][1];
+    const rand = generator(77 + at);
+    const base = make(9);
+    const ids = names(3000);
+    const edges: Edges = [...base.edges];
+    for (let i = base.ids.length; i < ids.length; i++) {
+      edges.push([ids[Math.floor(rand() * i)], ids[i]]);
+      if (rand() < 0.6) edges.push([ids[i], ids[Math.floor(rand() * ids.length)]]);
+    }
+    expectSameBits(graph(ids, edges), 5);
+  });
+
+  it('a plan placed once serves the blocks of another plan after it, and a worker without the module searches itself', () => {
+    const first = make(shapes[1][1](5));
+    const second = make(shapes[0][1](6));
+    for (const plan of [first, second, first]) {
+      expect(bits(kernel!.part(plan, 0, plan.sources.length)!.betweenness)).toEqual(bits(brandesPart(plan, 0, plan.sources.length).betweenness));
+    }
+    const refusing: BrandesKernel = { part: () => null };
+    expect(bits(brandesPart(second, 1, 3, refusing).closeness)).toEqual(bits(brandesPart(second, 1, 3).closeness));
+    function make({ ids, edges }: { ids: string[]; edges: Edges }) {
+      const rows = centralityGraphOf(graph(ids, edges));
+      return searchPlanOf(rows.start, rows.list);
+    }
+  });
+
+  it('loads as nothing from bytes that are not the module', async () => {
+    expect(await loadBrandesKernel(new Uint8Array([0, 97, 115, 109, 9, 9, 9, 9]))).toBeNull();
+    expect(await loadBrandesKernel(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0]))).toBeNull();
   });
 });
 

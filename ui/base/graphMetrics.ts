@@ -2,6 +2,8 @@
 // the element shape of the graph library; the worker calls them so the
 // graph view stays responsive (the searches from every node are quadratic).
 
+import type { BrandesKernel } from './graphMetricsWasm';
+
 export interface GraphMetricsInput {
   nodes: Array<{ data: { id: string; [k: string]: unknown } }>;
   edges: Array<{ data: { source: string; target: string; callCount?: unknown; [k: string]: unknown } }>;
@@ -313,6 +315,14 @@ export interface SearchPlan {
   members: Int32Array;
   /** Each node's single-link numbers. */
   leaves: Int32Array;
+  /**
+   * The rows the searches walk: the numbers that are not single-link come
+   * first (0 to `core` - 1), each row keeping only its neighbours among
+   * them; the single-link numbers are counted by `leaves` instead.
+   */
+  core: number;
+  coreStart: Int32Array;
+  coreList: Int32Array;
 }
 
 export function searchPlanOf(start: Int32Array, list: Int32Array): SearchPlan {
@@ -368,7 +378,12 @@ export function searchPlanOf(start: Int32Array, list: Int32Array): SearchPlan {
     members[fill[c]++] = v;
     times[c] += 1 + leaves[v];
   }
-  const label = breadthFirstOrder(start, list);
+  // Breadth-first order, the single-link numbers moved behind the others.
+  const byReach = breadthFirstOrder(start, list);
+  const label = new Int32Array(n);
+  let core = 0;
+  for (let i = 0; i < n; i++) if (anchorOf[byReach[i]] < 0) label[core++] = byReach[i];
+  for (let i = 0, at = core; i < n; i++) if (anchorOf[byReach[i]] >= 0) label[at++] = byReach[i];
   const number = new Int32Array(n);
   for (let i = 0; i < n; i++) number[label[i]] = i;
   const rowStart = new Int32Array(n + 1);
@@ -381,8 +396,18 @@ export function searchPlanOf(start: Int32Array, list: Int32Array): SearchPlan {
     for (let j = 0; j < len; j++) row[rowStart[i] + j] = number[list[start[v] + j]];
     rowLeaves[i] = leaves[v];
   }
+  const coreStart = new Int32Array(core + 1);
+  const coreRow = new Int32Array(rowStart[core]);
+  let kept = 0;
+  for (let i = 0; i < core; i++) {
+    for (let j = rowStart[i]; j < rowStart[i + 1]; j++) if (row[j] < core) coreRow[kept++] = row[j];
+    coreStart[i + 1] = kept;
+  }
   const renumber = (a: ArrayLike<number>) => Int32Array.from(a, (v) => number[v]);
   return {
+    core,
+    coreStart,
+    coreList: kept === coreRow.length ? coreRow : coreRow.slice(0, kept),
     start: rowStart,
     list: row,
     label,
@@ -427,13 +452,19 @@ function breadthFirstOrder(start: Int32Array, list: Int32Array): Int32Array {
  * (exclusive, positions in `plan.sources`): their dependencies, each times
  * the searches its source stands for, added to `betweenness` in source
  * order (not yet normalised), and each source's closeness written to
- * `closeness[k - from]`. A single-link number's search gives its neighbour
- * r - 1 (r the nodes the neighbour reaches) on top of the neighbour's own.
+ * `closeness[k - from]`. The searches walk the rows without the single-link
+ * numbers: those of a node v lie one step beyond it by as many shortest
+ * paths, end one shortest path through v each and carry none, so they add
+ * their count to v's dependency and to the nodes and distances reached. A
+ * single-link number's own search gives its neighbour r - 1 (r the nodes
+ * the neighbour reaches) on top of the neighbour's own.
  * Typed arrays made once and reset after each search (only the nodes it
  * reached). The search keeps, for each node it takes from the queue, the
  * steps of shortest paths that leave it; walking the queue backwards, a
  * node's dependency is then the sum over its steps, each far end already
  * whole: (1 + dependency) / paths of the far end, times its own paths.
+ * The WebAssembly searches (graphMetricsWasm.ts) take the same steps in
+ * the same order: both give the same doubles.
  */
 function brandesSearches(
   plan: SearchPlan,
@@ -442,16 +473,16 @@ function brandesSearches(
   betweenness: Float64Array,
   closeness: Float64Array,
 ): void {
-  const n = plan.start.length - 1;
+  const n = plan.core;
   const dist = new Int32Array(n).fill(-1);
   const paths = new Float64Array(n);
   // (1 + dependency) / paths of each node, once its dependency is whole.
   const share = new Float64Array(n);
   const order = new Int32Array(n);
   // The far ends of the steps of shortest paths; those of order[i] end at stepEnd[i].
-  const stepTo = new Int32Array(plan.list.length);
+  const stepTo = new Int32Array(plan.coreList.length);
   const stepEnd = new Int32Array(n);
-  const { start, list, sources, times: timesOf, leaves } = plan;
+  const { coreStart: start, coreList: list, sources, times: timesOf, leaves } = plan;
 
   for (let k = from; k < to; k++) {
     const s = sources[k];
@@ -462,7 +493,9 @@ function brandesSearches(
     let head = 0;
     let tail = 1;
     let steps = 0;
-    let distanceSum = 0;
+    // The source's single-link numbers are one step away, every other node's one step beyond it.
+    let reached = leaves[s];
+    let distanceSum = leaves[s];
     while (head < tail) {
       const v = order[head];
       const next = dist[v] + 1;
@@ -472,7 +505,9 @@ function brandesSearches(
         const dw = dist[w];
         if (dw < 0) {
           dist[w] = next;
-          distanceSum += next;
+          const lw = leaves[w];
+          reached += 1 + lw;
+          distanceSum += next + lw * (next + 1);
           order[tail++] = w;
           paths[w] = pv;
           stepTo[steps++] = w;
@@ -483,14 +518,13 @@ function brandesSearches(
       }
       stepEnd[head++] = steps;
     }
-    const reached = tail - 1;
     closeness[k - from] = reached > 0 && distanceSum > 0 ? reached / distanceSum : 0;
     for (let i = tail - 1; i >= 1; i--) {
       const v = order[i];
       let sum = 0;
       for (let j = stepEnd[i - 1], end = stepEnd[i]; j < end; j++) sum += share[stepTo[j]];
       const pv = paths[v];
-      const dependency = pv * sum;
+      const dependency = pv * sum + leaves[v];
       betweenness[v] += times === 1 ? dependency : times * dependency;
       share[v] = (1 + dependency) / pv;
       dist[v] = -1;
@@ -551,8 +585,10 @@ export interface BrandesPart {
   closeness: Float64Array;
 }
 
-/** `betweenness` is by the plan's node numbers. */
-export function brandesPart(plan: SearchPlan, from: number, to: number): BrandesPart {
+/** `betweenness` is by the plan's node numbers. The kernel's searches when it has one, else these. */
+export function brandesPart(plan: SearchPlan, from: number, to: number, kernel?: BrandesKernel | null): BrandesPart {
+  const searched = kernel?.part(plan, from, to);
+  if (searched) return searched;
   const betweenness = new Float64Array(plan.start.length - 1);
   const closeness = new Float64Array(Math.max(0, to - from));
   brandesSearches(plan, from, to, betweenness, closeness);
@@ -633,13 +669,10 @@ export function finishCentrality(
 }
 
 /** Betweenness, closeness, eigenvector and degree over unweighted, undirected shortest paths. */
-export function computeCentrality(graph: GraphMetricsInput): CentralityMetrics {
+export function computeCentrality(graph: GraphMetricsInput, kernel?: BrandesKernel | null): CentralityMetrics {
   const g = centralityGraphOf(graph);
-  const n = g.ids.length;
   const plan = searchPlanOf(g.start, g.list);
-  const betweenness = new Float64Array(n);
-  const closeness = new Float64Array(plan.sources.length);
-  brandesSearches(plan, 0, plan.sources.length, betweenness, closeness);
+  const { betweenness, closeness } = brandesPart(plan, 0, plan.sources.length, kernel);
   return finishCentrality(g, plan, betweenness, closeness, eigenvectorOf(g.start, g.list));
 }
 
@@ -684,8 +717,10 @@ export class BlockSum {
     this.pending.set(part.from, part);
     for (let p = this.pending.get(this.nextFrom); p; p = this.pending.get(this.nextFrom)) {
       this.pending.delete(p.from);
+      // Both arrays in locals: a part that crossed from a worker is a plain object, slow to read a field of at every step.
       const b = this.betweenness;
-      for (let v = 0; v < b.length; v++) b[v] += p.betweenness[v];
+      const add = p.betweenness;
+      for (let v = 0; v < b.length; v++) b[v] += add[v];
       this.closeness.set(p.closeness, p.from);
       this.nextFrom = p.to;
     }
@@ -696,11 +731,11 @@ export class BlockSum {
 }
 
 /** The centralities as the shared searches compute them, all blocks on this thread (the reference of the split). */
-export function computeCentralityInBlocks(graph: GraphMetricsInput, blocks = CENTRALITY_BLOCKS): CentralityMetrics {
+export function computeCentralityInBlocks(graph: GraphMetricsInput, blocks = CENTRALITY_BLOCKS, kernel?: BrandesKernel | null): CentralityMetrics {
   const g = centralityGraphOf(graph);
   const plan = searchPlanOf(g.start, g.list);
   const sum = new BlockSum(g.ids.length, plan.sources.length);
-  for (const [from, to] of sourceBlocks(plan.sources.length, blocks)) sum.add(brandesPart(plan, from, to));
+  for (const [from, to] of sourceBlocks(plan.sources.length, blocks)) sum.add(brandesPart(plan, from, to, kernel));
   return finishCentrality(g, plan, sum.betweenness, sum.closeness, eigenvectorOf(g.start, g.list));
 }
 
@@ -714,12 +749,14 @@ export type SharedRows = SearchPlan;
 
 /**
  * The requests of a split computation: "prepare" reads the graph (rows and
- * plan, communities, eigenvector); "brandes" searches one block of the
- * planned sources. A worker's first "brandes" carries the rows, which it
- * keeps for the later ones of the same computation (they carry none).
+ * plan, communities, eigenvector; with `only`, the rows and plan alone or
+ * the other two alone, so that two workers share it); "brandes" searches
+ * one block of the planned sources. A worker's first "brandes" carries the
+ * rows, which it keeps for the later ones of the same computation (they
+ * carry none).
  */
 export type CentralityPartRequest =
-  | { type: 'prepare'; graph: CompactGraph }
+  | { type: 'prepare'; graph: CompactGraph; only?: 'rows' | 'others' }
   | { type: 'brandes'; rows?: SharedRows; from: number; to: number };
 
 export type GraphMetricsResponse =
@@ -730,9 +767,10 @@ export type GraphMetricsResponse =
   | { type: 'eigenvector'; eigenvector: Float64Array }
   | { error: string };
 
-/** What one worker keeps between the requests of a shared computation: the rows it was given. */
+/** What one worker keeps between the requests of a shared computation: the rows it was given, and its WebAssembly searches. */
 export interface GraphMetricsMemory {
   rows?: SharedRows;
+  kernel?: BrandesKernel | null;
 }
 
 function validRows(r: unknown): r is SharedRows {
@@ -740,10 +778,16 @@ function validRows(r: unknown): r is SharedRows {
   const x = r as Partial<SharedRows>;
   if (!(x.start instanceof Int32Array) || !(x.list instanceof Int32Array) || !(x.label instanceof Int32Array) || !(x.sources instanceof Int32Array) ||
     !(x.times instanceof Float64Array) || !(x.memberStart instanceof Int32Array) || !(x.members instanceof Int32Array) ||
-    !(x.leaves instanceof Int32Array)) return false;
+    !(x.leaves instanceof Int32Array) || !(x.coreStart instanceof Int32Array) || !(x.coreList instanceof Int32Array)) return false;
   const n = x.start.length - 1;
   const k = x.sources.length;
   if (n < 0 || x.start[0] !== 0 || x.start[n] !== x.list.length || x.leaves.length !== n || x.label.length !== n) return false;
+  const core = x.core;
+  if (typeof core !== 'number' || !Number.isInteger(core) || core < 0 || core > n || x.coreStart.length !== core + 1) return false;
+  if (x.coreStart[0] !== 0 || x.coreStart[core] !== x.coreList.length) return false;
+  for (let v = 0; v < core; v++) if (x.coreStart[v + 1] < x.coreStart[v]) return false;
+  for (let j = 0; j < x.coreList.length; j++) if (x.coreList[j] < 0 || x.coreList[j] >= core) return false;
+  for (let i = 0; i < k; i++) if (x.sources[i] >= core) return false;
   if (x.times.length !== k || x.memberStart.length !== k + 1 || x.memberStart[k] !== x.members.length) return false;
   for (let v = 0; v < n; v++) if (x.start[v + 1] < x.start[v]) return false;
   for (let j = 0; j < x.list.length; j++) if (x.list[j] < 0 || x.list[j] >= n) return false;
@@ -759,7 +803,7 @@ const failureText = (error: unknown) => (error instanceof Error && error.message
  * with the buffers that may be moved rather than copied. Never throws.
  * "prepare" (the first step of a shared computation) answers three times:
  * the neighbour rows with the search plan, the communities, then the
- * eigenvector. `memory` is the worker's own, kept from request to request.
+ * eigenvector (once or twice with `only`). `memory` is the worker's own, kept from request to request.
  */
 export function answerGraphMetricsRequest(
   request: unknown,
@@ -773,10 +817,14 @@ export function answerGraphMetricsRequest(
       reply({ error: 'Invalid graph data' });
       return;
     }
+    const only = (part as { only?: unknown }).only;
     try {
       const g = centralityRowsOf(c);
-      const plan = searchPlanOf(g.start, g.list);
-      reply({ type: 'rows', rows: plan, edgeDegree: g.edgeDegree });
+      if (only !== 'others') {
+        const plan = searchPlanOf(g.start, g.list);
+        reply({ type: 'rows', rows: plan, edgeDegree: g.edgeDegree });
+        if (only === 'rows') return;
+      }
       reply({ type: 'communities', communities: communitiesOf(c) });
       const eigenvector = eigenvectorOf(g.start, g.list);
       reply({ type: 'eigenvector', eigenvector }, [eigenvector.buffer as ArrayBuffer]);
@@ -804,7 +852,7 @@ export function answerGraphMetricsRequest(
       const range = part as { from?: unknown; to?: unknown };
       const from = Math.max(0, Math.min(k, Math.floor(Number(range.from)) || 0));
       const to = Math.max(from, Math.min(k, Math.floor(Number(range.to)) || 0));
-      const p = brandesPart(rows, from, to);
+      const p = brandesPart(rows, from, to, memory.kernel);
       reply({ type: 'brandes', part: p }, [p.betweenness.buffer as ArrayBuffer, p.closeness.buffer as ArrayBuffer]);
     } catch (error) {
       reply({ error: failureText(error) });
@@ -823,7 +871,7 @@ export function answerGraphMetricsRequest(
       reply({ type: 'communities', communities: detectCommunities(graph) });
     }
     if (req!.type === 'centrality' || req!.type === 'both') {
-      reply({ type: 'centrality', metrics: computeCentrality(graph) });
+      reply({ type: 'centrality', metrics: computeCentrality(graph, memory.kernel) });
     }
   } catch (error) {
     reply({ error: failureText(error) });

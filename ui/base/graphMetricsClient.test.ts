@@ -102,7 +102,7 @@ describe('centralities shared among workers', () => {
         started?.push(w);
         return w as unknown as Worker;
       },
-      { workers, splitAbove: 0, onProgress: log ? (done, n) => log.push([done, n]) : undefined },
+      { workers, splitAbove: 0, stepsPerWorker: 0, onProgress: log ? (done, n) => log.push([done, n]) : undefined },
     );
 
   it('gives the same answer on one, three and eight workers, equal to the blocks summed on this thread', async () => {
@@ -125,18 +125,40 @@ describe('centralities shared among workers', () => {
     expect(three.metrics.closeness).toEqual(single.closeness);
     expect(three.metrics.degree).toEqual(single.degree);
     expect(three.metrics.eigenvector).toEqual(single.eigenvector);
+    // The first worker makes the rows, the second the communities and the eigenvector, and both search blocks after.
+    const prepares = started.map((w) => w.received.filter((m) => (m as { type: string }).type === 'prepare').map((m) => (m as { only?: string }).only));
+    expect(prepares).toEqual([['rows'], ['others'], []]);
     // The rows cross to each worker once, with its first block.
     for (const w of started) {
       const blocks = w.received.filter((m) => (m as { type: string }).type === 'brandes') as Array<{ rows?: unknown }>;
       expect(blocks.length).toBeGreaterThan(0);
       expect(blocks.map((b) => b.rows !== undefined)).toEqual(blocks.map((_, i) => i === 0));
     }
-    // Progress climbs to the whole, three workers share it, and every worker is ended.
+    // Progress climbs to the whole, two workers start it and three share it, and every worker is ended.
     expect(started).toHaveLength(3);
     expect(started.every((w) => w.terminated)).toBe(true);
-    expect(log.every(([, n]) => n === 3)).toBe(true);
+    expect(log[0]).toEqual([0, 2]);
+    expect(log.slice(1).every(([, n]) => n === 3)).toBe(true);
     expect(log.map(([d]) => d)).toEqual([...log.map(([d]) => d)].sort((a, b) => a - b));
     expect(log.at(-1)![0]).toBe(1);
+  });
+
+  it('starts workers beyond the first two only for searches enough to keep them busy', async () => {
+    const count = async (stepsPerWorker?: number) => {
+      const started: ReturnType<typeof fakeWorker>[] = [];
+      const answer = await runGraphMetrics(g, () => {
+        const w = fakeWorker();
+        started.push(w);
+        return w as unknown as Worker;
+      }, { workers: 8, splitAbove: 0, stepsPerWorker });
+      expect(answer.metrics).toEqual(computeCentralityInBlocks(g));
+      return started.length;
+    };
+    // The 400-node graph has far less than a default worker's share of steps.
+    expect(await count()).toBe(2);
+    expect(await count(Number.MAX_SAFE_INTEGER)).toBe(2);
+    expect(await count(0)).toBe(8);
+    expect(await count(1e5)).toBeGreaterThan(2);
   });
 
   it('names each value by its own node when a node id repeats', async () => {
@@ -168,7 +190,7 @@ describe('centralities shared among workers', () => {
         const w = fakeWorker(flaky);
         started.push(w);
         return w as unknown as Worker;
-      }, { workers: 4, splitAbove: 0 }),
+      }, { workers: 4, splitAbove: 0, stepsPerWorker: 0 }),
     ).rejects.toThrow('out of memory');
     expect(started.length).toBe(4);
     expect(started.every((w) => w.terminated)).toBe(true);

@@ -46,6 +46,13 @@ export interface GraphMetricsOptions {
   splitAbove?: number;
   /** Ends every worker of the request and rejects with `GraphMetricsCancelled` (a closed view, a newer request). */
   signal?: AbortSignal;
+  /**
+   * Search steps (searches x (nodes + row entries) they walk) that warrant
+   * a worker beyond the first two of a shared computation; defaults to
+   * `STEPS_PER_WORKER`. The first two start at once, the others when the
+   * plan is known.
+   */
+  stepsPerWorker?: number;
 }
 
 /** The error of a request whose signal was aborted. */
@@ -70,6 +77,13 @@ const SLICE_MS = 8;
 /** At most a second or two of searches on one worker of this machine; above it the searches are shared. */
 export const SPLIT_CENTRALITY_ABOVE = 3e8;
 
+/**
+ * About a quarter of a second of searches: less than that is not worth
+ * starting a worker for (a worker's start and first compiles cost about as
+ * much, on a loaded machine more).
+ */
+export const STEPS_PER_WORKER = 5e7;
+
 function defaultWorkers(): number {
   const cores = typeof navigator !== 'undefined' ? Number(navigator.hardwareConcurrency) : NaN;
   return Number.isFinite(cores) && cores > 0 ? Math.min(16, Math.floor(cores)) : 4;
@@ -93,7 +107,7 @@ export function runGraphMetrics(
   const workers = Math.max(1, Math.floor(options.workers ?? defaultWorkers()));
   const n = graph.nodes.length;
   if (n * (n + 2 * graph.edges.length) > (options.splitAbove ?? SPLIT_CENTRALITY_ABOVE)) {
-    return runShared(graph, start, workers, options.onProgress, options.signal);
+    return runShared(graph, start, workers, options.onProgress, options.signal, options.stepsPerWorker ?? STEPS_PER_WORKER);
   }
   return runSingle(graph, start, options.signal);
 }
@@ -104,6 +118,7 @@ function runShared(
   wanted: number,
   onProgress?: GraphMetricsProgress,
   signal?: AbortSignal,
+  stepsPerWorker = STEPS_PER_WORKER,
 ): Promise<GraphMetricsAnswer> {
   return new Promise((resolve, reject) => {
     // Read in slices of a few milliseconds below, while the workers start.
@@ -128,17 +143,25 @@ function runShared(
     let plan: SearchPlan | null = null;
     let shared: SharedRows | null = null;
     const given = new Set<Worker>();
+    // A worker reading the communities and the eigenvector takes blocks once it has sent them.
+    const busy = new Set<Worker>();
     let communities: GraphCommunity[] | null = null;
     let eigenvector: Float64Array | null = null;
     let nextBlock = 0;
     let blocksDone = 0;
     // Workers beyond the blocks would only wait; so would more than one per block.
-    const count = Math.max(1, Math.min(wanted, CENTRALITY_BLOCKS));
+    const most = Math.max(1, Math.min(wanted, CENTRALITY_BLOCKS));
+    // Workers sharing the computation so far: two at the start, the rest once the plan shows enough searches.
+    let count = Math.min(most, 2);
     // The first worker reads the graph (rows, communities, eigenvector:
-    // about a block's worth of work each); then every worker takes blocks.
+    // about a block's worth of work each; the second takes the last two
+    // when there is one); then every worker takes blocks.
     const units = () => blocks.length + 3;
-    const report = () =>
-      onProgress?.((blocksDone + (rows ? 1 : 0) + (communities ? 1 : 0) + (eigenvector ? 1 : 0)) / units(), count);
+    // Until the rows come the whole is not known: nothing but the start is reported, so the share only climbs.
+    const report = () => {
+      const done = blocksDone + (rows ? 1 : 0) + (communities ? 1 : 0) + (eigenvector ? 1 : 0);
+      if (rows || done === 0) onProgress?.(done / units(), count);
+    };
     const finishIfDone = () => {
       if (settled || !rows || !plan || !sum || !communities || !eigenvector || !sum.complete) return;
       settled = true;
@@ -171,20 +194,21 @@ function runShared(
       setTimeout(nameNext, 0);
     };
     const postBlock = (w: Worker) => {
-      if (!shared || nextBlock >= blocks.length) return;
+      if (!shared || busy.has(w) || nextBlock >= blocks.length) return;
       const [from, to] = blocks[nextBlock++];
       // The rows cross to each worker once, with its first block.
       const request: CentralityPartRequest = given.has(w) ? { type: 'brandes', from, to } : { type: 'brandes', rows: shared, from, to };
       given.add(w);
       w.postMessage(request);
     };
-    for (let i = 0; i < count; i++) {
+    /** Starts one more worker; false when it could not start (the request has failed). */
+    const spawn = (): boolean => {
       let w: Worker;
       try {
         w = start();
       } catch (e) {
         fail(e);
-        return;
+        return false;
       }
       pool.push(w);
       w.onmessage = (event: MessageEvent<GraphMetricsResponse>) => {
@@ -198,6 +222,10 @@ function runShared(
           plan = r.rows;
           blocks = sourceBlocks(plan.sources.length);
           sum = new BlockSum(rows.ids.length, plan.sources.length);
+          const steps = plan.sources.length * (plan.core + plan.coreList.length);
+          const more = Math.min(most - count, Math.floor(steps / Math.max(1, stepsPerWorker)));
+          for (let k = 0; k < more; k++) if (!spawn()) return;
+          count = pool.length;
           // Two blocks queued per worker, so none waits for its next one while this thread is busy.
           for (let k = 0; k < 2; k++) for (const other of pool) postBlock(other);
         } else if (r.type === 'brandes') {
@@ -205,7 +233,10 @@ function runShared(
           blocksDone++;
           postBlock(w);
         } else if (r.type === 'communities') communities = r.communities;
-        else if (r.type === 'eigenvector') eigenvector = r.eigenvector;
+        else if (r.type === 'eigenvector') {
+          eigenvector = r.eigenvector;
+          if (busy.delete(w)) for (let k = 0; k < 2; k++) postBlock(w);
+        }
         report();
         finishIfDone();
       };
@@ -213,7 +244,9 @@ function runShared(
         event.preventDefault?.();
         fail(new Error(event.message || 'Graph metrics worker failed'));
       };
-    }
+      return true;
+    };
+    for (let i = 0; i < count; i++) if (!spawn()) return;
     detach = onAbort(signal, fail);
     report();
     const steps = compactGraphSteps(graph as GraphMetricsInput);
@@ -235,7 +268,15 @@ function runShared(
         fail(e);
         return;
       }
-      const prepare: CentralityPartRequest = { type: 'prepare', graph: compact };
+      // With two workers or more, the second reads the communities and the
+      // eigenvector (on a copy of the graph) while the first makes the rows
+      // the searches wait for.
+      if (pool.length > 1) {
+        busy.add(pool[1]);
+        const others: CentralityPartRequest = { type: 'prepare', graph: compact, only: 'others' };
+        pool[1].postMessage(others);
+      }
+      const prepare: CentralityPartRequest = { type: 'prepare', graph: compact, only: pool.length > 1 ? 'rows' : undefined };
       // The edge arrays move to the first worker; only the ids are copied.
       pool[0].postMessage(prepare, [compact.src.buffer, compact.dst.buffer, compact.weight.buffer]);
     };

@@ -16,7 +16,7 @@ beforeAll(async () => {
     `import { createGraphMetricsWorker, runGraphMetrics } from ${JSON.stringify(join(ui, 'base', 'graphMetricsClient.ts'))};
      (window as any).shared = (graph: any, workers: number) => {
        const progress: number[] = [];
-       return runGraphMetrics(graph, undefined, { workers, splitAbove: 0, onProgress: (d) => progress.push(d) })
+       return runGraphMetrics(graph, undefined, { workers, splitAbove: 0, stepsPerWorker: 0, onProgress: (d) => progress.push(d) })
          .then((answer) => ({ answer, progress }));
      };
      (window as any).ask = (request: unknown, replies: number) => new Promise((done) => {
@@ -47,7 +47,11 @@ describe('graph-metrics worker in Chromium', () => {
     expect(replies[1]).toMatchObject({ type: 'centrality', metrics: { betweenness: { a: 0, b: 1, c: 0 } } });
   });
 
-  it('shares a larger graph among module workers with the same answer on one worker and on four', async () => {
+  it('shares a larger graph among module workers with the same answer on one worker and on four, the searches in WebAssembly', async () => {
+    const modules: string[] = [];
+    session.context.on('requestfinished', (r) => {
+      if (/graph_metrics[^/]*\.wasm$/.test(r.url())) void r.response().then((res) => modules.push(String(res?.status())));
+    });
     const nodes = Array.from({ length: 300 }, (_, i) => ({ data: { id: `n${i}` } }));
     const edges = nodes.slice(4).flatMap((_, k) => {
       const i = k + 4;
@@ -61,6 +65,9 @@ describe('graph-metrics worker in Chromium', () => {
     expect(Object.keys(four.answer.metrics.betweenness)).toHaveLength(300);
     expect(four.answer.communities.reduce((t: number, c: any) => t + c.size, 0)).toBe(300);
     expect(four.progress.at(-1)).toBe(1);
+    // Every worker fetched the searches' module and got it.
+    await expect.poll(() => modules.length).toBeGreaterThanOrEqual(5);
+    expect(new Set(modules)).toEqual(new Set(['200']));
     expect(session.pageErrors).toEqual([]);
   });
 
