@@ -11,6 +11,8 @@ import {
   USAGE_OUTGOING_SMS, USAGE_SMS,
 } from './recordColumns';
 import { enrichCdrRecordFromTowerDb, placeRecords } from './towerEnrichment';
+import { markWholeRecords, newWholeRecord } from './wholeRecord';
+import { CANONICAL_CDR_FIELDS } from './cdrRecord';
 import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../records/usageTypes';
 
 let x = 11;
@@ -254,6 +256,30 @@ describe('placement by distinct cell keys', () => {
       expect(Object.keys(placed[i])).toEqual(Object.keys(expected[i]));
     }
     if (towers.length) expect(placed.some((p, i) => p !== records[i])).toBe(true);
+  });
+
+  it.each([
+    ['the first list', towersA],
+    ['a replacing list', towersB],
+  ])('places the importer\'s whole records as any records on %s: the same keys, order and values', (_name, towers) => {
+    const lookup = lookupOf(towers);
+    const whole = records.map((r, i) => {
+      const w = newWholeRecord('g', 'g.xlsx') as unknown as Record<string, unknown>;
+      for (const k of CANONICAL_CDR_FIELDS) w[k] = r[k];
+      w.id = `w${i}`;
+      w.rowIndex = i + 2;
+      return w as unknown as CdrRecord;
+    });
+    const marked = [...whole];
+    markWholeRecords(marked);
+    const placed = placeRecords(marked, recordColumns(marked), lookup, towers.length);
+    const expected = whole.map((r) => placedOne(r, lookup, towers.length));
+    for (let i = 0; i < whole.length; i++) {
+      expect(placed[i] === whole[i]).toBe(expected[i] === whole[i]);
+      expect(JSON.stringify(placed[i])).toBe(JSON.stringify(expected[i]));
+      expect(Object.keys(placed[i])).toEqual(Object.keys(expected[i]));
+    }
+    expect(placed.filter((p, i) => p !== whole[i]).length).toBeGreaterThan(whole.length / 10);
   });
 });
 
