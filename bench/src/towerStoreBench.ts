@@ -9,6 +9,7 @@ import {
 } from '../../ui/cdr/cdrFilters';
 import { keepRecordColumns, recordColumnSteps, recordColumns } from '../../ui/cdr/recordColumns';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
+import { markWholeRecords, newWholeRecord } from '../../ui/cdr/wholeRecord';
 import os from 'node:os';
 import { gc, watched } from './benchKit';
 import { fetchFrom, nodeTowerWorker, silently, towerReaders } from './nodeTowerLoad';
@@ -40,16 +41,27 @@ function syntheticCdrs(towers: TowerList, count: number): CdrFile[] {
       const t = towers.at((n * 7919) % towers.length)!;
       const day = 1 + (n % 28);
       const sec = n % 86400;
-      records.push({
-        id: `r${n}`, sourceFileId: `f${f}`, fileName: `f${f}.xlsx`, rowIndex: i + 2,
-        START_DTTIME: whole(['2026-03-', String(day).padStart(2, '0'), ' ', String(Math.floor(sec / 3600)).padStart(2, '0'), ':', String(Math.floor(sec / 60) % 60).padStart(2, '0'), ':', String(sec % 60).padStart(2, '0')]),
-        PROVIDER_NAME: 'GP', APARTY: whole(['88017', String(11000000 + (n % 5000)).padStart(8, '0')]), BPARTY: whole(['88018', String(n % 90000).padStart(8, '0')]),
-        CALL_DURATION: String(n % 600), USAGE_TYPE: usage[n % 4], NETWORK_TYPE: n % 3 ? '4G' : '2G', MCCSTARTA: '470', MNCSTARTA: '01',
-        // Every tenth record carries the LAC with a leading zero, as some exports do.
-        LACSTARTA: n % 10 === 0 ? whole(['0', t.lac]) : t.lac, CISTARTA: t.ci, IMEI: whole(['3567891', String(n % 100000).padStart(8, '0')]), IMSI: '470011234567890',
-        ADDRESS: '',
-      });
+      // Made as the importer makes the records of a sheet of canonical columns: one literal each, the file's array marked.
+      const r = newWholeRecord(`f${f}`, `f${f}.xlsx`);
+      r.START_DTTIME = whole(['2026-03-', String(day).padStart(2, '0'), ' ', String(Math.floor(sec / 3600)).padStart(2, '0'), ':', String(Math.floor(sec / 60) % 60).padStart(2, '0'), ':', String(sec % 60).padStart(2, '0')]);
+      r.PROVIDER_NAME = 'GP';
+      r.APARTY = whole(['88017', String(11000000 + (n % 5000)).padStart(8, '0')]);
+      r.BPARTY = whole(['88018', String(n % 90000).padStart(8, '0')]);
+      r.CALL_DURATION = String(n % 600);
+      r.USAGE_TYPE = usage[n % 4];
+      r.NETWORK_TYPE = n % 3 ? '4G' : '2G';
+      r.MCCSTARTA = '470';
+      r.MNCSTARTA = '01';
+      // Every tenth record carries the LAC with a leading zero, as some exports do.
+      r.LACSTARTA = n % 10 === 0 ? whole(['0', t.lac]) : t.lac;
+      r.CISTARTA = t.ci;
+      r.IMEI = whole(['3567891', String(n % 100000).padStart(8, '0')]);
+      r.IMSI = '470011234567890';
+      r.id = `r${n}`;
+      r.rowIndex = i + 2;
+      records.push(r);
     }
+    markWholeRecords(records);
     files.push({ id: `f${f}`, name: `f${f}.xlsx`, sourceName: `Case File ${f + 1}`, headers: [], records });
   }
   return files;
@@ -151,8 +163,8 @@ async function main() {
     // Each part at once, then the whole as the store runs it: record columns
     // read in steps (as the import reads them), placement and the list in
     // 12 ms slices with a turn between.
-    const part = (label: string, w: { total: number; cpu: number; longestBlock: number; peakHeap: number }) =>
-      console.log(`  ${label}: ${ms(w.total)} (CPU ${ms(w.cpu)}), longest block ${ms(w.longestBlock)}, peak heap ${mb(w.peakHeap)}`);
+    const part = (label: string, w: { total: number; cpu: number; longestBlock: number; longestGc: number; peakHeap: number }) =>
+      console.log(`  ${label}: ${ms(w.total)} (CPU ${ms(w.cpu)}), longest block ${ms(w.longestBlock)} (collector ${ms(w.longestGc)}), peak heap ${mb(w.peakHeap)}`);
     const columns = await watched(() => files.map((f) => recordColumns(f.records)));
     const placed = await watched(() => files.map((f) => enrichedRecords(f.records, lookup, towers.length)));
     const listed = await watched(() => filterCdrRecords(files, freshCdrFilterState(), lookup, towers.length));

@@ -99,13 +99,15 @@ export function* placeRecordsSteps(
   const before = earlier && earlier.towerCount > 0 && earlier.records.length === records.length ? earlier : undefined;
   // 1 where the key's record keeps its earlier copy.
   const same = new Uint8Array(keys);
+  const n = records.length;
+  // A file of many distinct cells (a dump of a busy area) looks its keys up in steps as well.
   for (let k = 0; k < keys; k++) {
+    if (k > 0 && k % PLACE_STEP === 0) yield 0;
     const tower = getTowerInfo(columns.keyLacs[k], columns.keyCells[k]);
     towers[k] = tower;
     fixes[k] = tower && hasFix(tower) ? 1 : 0;
     if (before && tower && placesAlike(tower, before.lookup(columns.keyLacs[k], columns.keyCells[k]))) same[k] = 1;
   }
-  const n = records.length;
   // Written into an array of the final length: several times faster than growing it.
   const out: CdrRecord[] = new Array(n);
   const plan: PlacePlan = {
