@@ -177,22 +177,41 @@ async function main() {
     const again = syntheticCdrs(towers, recordCount);
     gc();
     const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-    const store = await watched(async () => {
-      for (const f of again) {
-        const steps = recordColumnSteps(f.records);
-        for (let r = steps.next(); ; r = steps.next()) {
-          if (r.done) {
-            keepRecordColumns(f.records, r.value);
-            break;
-          }
-          await turn();
-        }
+    // The longest stretch of each phase without a turn, to tell which one holds the window.
+    const longest = { columns: 0, placement: 0, list: 0, shown: 0 };
+    const phase = async <T,>(name: keyof typeof longest, work: () => Promise<T> | T): Promise<T> => {
+      let last = performance.now();
+      const timer = setInterval(() => {
+        const now = performance.now();
+        longest[name] = Math.max(longest[name], now - last);
+        last = now;
+      }, 1);
+      try {
+        return await work();
+      } finally {
+        clearInterval(timer);
+        longest[name] = Math.max(longest[name], performance.now() - last);
       }
-      await placeFilesSliced(again, lookup, towers.length);
-      await listFilesSliced(again, freshCdrFilterState(), lookup, towers.length);
-      return filterCdrRecordsTimed(again, freshCdrFilterState(), lookup, towers.length).records;
+    };
+    const store = await watched(async () => {
+      await phase('columns', async () => {
+        for (const f of again) {
+          const steps = recordColumnSteps(f.records);
+          for (let r = steps.next(); ; r = steps.next()) {
+            if (r.done) {
+              keepRecordColumns(f.records, r.value);
+              break;
+            }
+            await turn();
+          }
+        }
+      });
+      await phase('placement', () => placeFilesSliced(again, lookup, towers.length));
+      await phase('list', () => listFilesSliced(again, freshCdrFilterState(), lookup, towers.length));
+      return phase('shown', () => filterCdrRecordsTimed(again, freshCdrFilterState(), lookup, towers.length).records);
     });
     part(`as the store runs it, in steps and 12 ms slices (${store.value.length} kept)`, store);
+    console.log(`    longest block of each phase: columns ${ms(longest.columns)}, placement ${ms(longest.placement)}, list ${ms(longest.list)}, the list shown ${ms(longest.shown)}`);
     return;
   }
   start = performance.now();
