@@ -4,8 +4,13 @@ import { loadTowerDatabaseFromAssets, type TowerRecord } from '../../ui/towers/t
 import { buildTowerIndex, buildTowerIndexSliced, lookupTower, plainTowerNumber, type TowerIndex } from '../../ui/towers/towerIndex';
 import { loadTowerDatabaseInBackground } from '../../ui/towers/towerLoadClient';
 import { towerArray, type TowerList } from '../../ui/towers/towerList';
-import { filterCdrRecords, freshCdrFilterState, prepareCdrSearch, type CdrFile } from '../../ui/cdr/cdrFilters';
+import {
+  enrichedRecords, filterCdrRecords, filterCdrRecordsTimed, freshCdrFilterState, listFilesSliced, placeFilesSliced, prepareCdrSearch, type CdrFile,
+} from '../../ui/cdr/cdrFilters';
+import { keepRecordColumns, recordColumnSteps, recordColumns } from '../../ui/cdr/recordColumns';
 import type { CdrRecord } from '../../ui/cdr/cdrRecord';
+import { markWholeRecords, newWholeRecord } from '../../ui/cdr/wholeRecord';
+import os from 'node:os';
 import { gc, watched } from './benchKit';
 import { fetchFrom, nodeTowerWorker, silently, towerReaders } from './nodeTowerLoad';
 
@@ -18,6 +23,13 @@ const ms = (t: number) => `${t.toFixed(0)} ms`;
 const mb = (b: number) => `${(b / 1048576).toFixed(0)} MB`;
 
 
+/**
+ * A text as the sheet reader hands it on: in one piece. A text put together
+ * with a template is a chain of parts the engine joins (allocating) the
+ * first time it reads a character of it, which the reader's texts never are.
+ */
+const whole = (parts: string[]) => parts.join('');
+
 function syntheticCdrs(towers: TowerList, count: number): CdrFile[] {
   const usage = ['MOC', 'MTC', 'SMSMO', 'SMSMT'];
   const files: CdrFile[] = [];
@@ -29,16 +41,27 @@ function syntheticCdrs(towers: TowerList, count: number): CdrFile[] {
       const t = towers.at((n * 7919) % towers.length)!;
       const day = 1 + (n % 28);
       const sec = n % 86400;
-      records.push({
-        id: `r${n}`, sourceFileId: `f${f}`, fileName: `f${f}.xlsx`, rowIndex: i + 2,
-        START_DTTIME: `2026-03-${String(day).padStart(2, '0')} ${String(Math.floor(sec / 3600)).padStart(2, '0')}:${String(Math.floor(sec / 60) % 60).padStart(2, '0')}:${String(sec % 60).padStart(2, '0')}`,
-        PROVIDER_NAME: 'GP', APARTY: `88017${String(11000000 + (n % 5000)).padStart(8, '0')}`, BPARTY: `88018${String(n % 90000).padStart(8, '0')}`,
-        CALL_DURATION: String(n % 600), USAGE_TYPE: usage[n % 4], NETWORK_TYPE: n % 3 ? '4G' : '2G', MCCSTARTA: '470', MNCSTARTA: '01',
-        // Every tenth record carries the LAC with a leading zero, as some exports do.
-        LACSTARTA: n % 10 === 0 ? `0${t.lac}` : t.lac, CISTARTA: t.ci, IMEI: `3567891${String(n % 100000).padStart(8, '0')}`, IMSI: '470011234567890',
-        ADDRESS: '',
-      });
+      // Made as the importer makes the records of a sheet of canonical columns: one literal each, the file's array marked.
+      const r = newWholeRecord(`f${f}`, `f${f}.xlsx`);
+      r.START_DTTIME = whole(['2026-03-', String(day).padStart(2, '0'), ' ', String(Math.floor(sec / 3600)).padStart(2, '0'), ':', String(Math.floor(sec / 60) % 60).padStart(2, '0'), ':', String(sec % 60).padStart(2, '0')]);
+      r.PROVIDER_NAME = 'GP';
+      r.APARTY = whole(['88017', String(11000000 + (n % 5000)).padStart(8, '0')]);
+      r.BPARTY = whole(['88018', String(n % 90000).padStart(8, '0')]);
+      r.CALL_DURATION = String(n % 600);
+      r.USAGE_TYPE = usage[n % 4];
+      r.NETWORK_TYPE = n % 3 ? '4G' : '2G';
+      r.MCCSTARTA = '470';
+      r.MNCSTARTA = '01';
+      // Every tenth record carries the LAC with a leading zero, as some exports do.
+      r.LACSTARTA = n % 10 === 0 ? whole(['0', t.lac]) : t.lac;
+      r.CISTARTA = t.ci;
+      r.IMEI = whole(['3567891', String(n % 100000).padStart(8, '0')]);
+      r.IMSI = '470011234567890';
+      r.id = `r${n}`;
+      r.rowIndex = i + 2;
+      records.push(r);
     }
+    markWholeRecords(records);
     files.push({ id: `f${f}`, name: `f${f}.xlsx`, sourceName: `Case File ${f + 1}`, headers: [], records });
   }
   return files;
@@ -136,10 +159,64 @@ async function main() {
   const files = syntheticCdrs(towers, recordCount);
   const lookup = (l: unknown, c: unknown) => lookupTower(index, l, c);
   gc();
+  if (process.argv.includes('--first')) {
+    // Each part at once, then the whole as the store runs it: record columns
+    // read in steps (as the import reads them), placement and the list in
+    // 12 ms slices with a turn between.
+    const part = (label: string, w: { total: number; cpu: number; longestBlock: number; longestGc: number; peakHeap: number }) =>
+      console.log(`  ${label}: ${ms(w.total)} (CPU ${ms(w.cpu)}), longest block ${ms(w.longestBlock)} (collector ${ms(w.longestGc)}), peak heap ${mb(w.peakHeap)}`);
+    const columns = await watched(() => files.map((f) => recordColumns(f.records)));
+    const placed = await watched(() => files.map((f) => enrichedRecords(f.records, lookup, towers.length)));
+    const listed = await watched(() => filterCdrRecords(files, freshCdrFilterState(), lookup, towers.length));
+    console.log(`CDR store first computation at once, ${recordCount.toLocaleString('en-US')} records (load ${os.loadavg()[0].toFixed(1)}):`);
+    part('record columns (validity, times, ids, cell keys)', columns);
+    part('tower placement', placed);
+    part(`the unfiltered list (${listed.value.length} kept)`, listed);
+    const total = columns.total + placed.total + listed.total;
+    console.log(`  in all: ${ms(total)} (CPU ${ms(columns.cpu + placed.cpu + listed.cpu)}) [goal 3,000 ms]`);
+    const again = syntheticCdrs(towers, recordCount);
+    gc();
+    const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+    // The longest stretch of each phase without a turn, to tell which one holds the window.
+    const longest = { columns: 0, placement: 0, list: 0, shown: 0 };
+    const phase = async <T,>(name: keyof typeof longest, work: () => Promise<T> | T): Promise<T> => {
+      let last = performance.now();
+      const timer = setInterval(() => {
+        const now = performance.now();
+        longest[name] = Math.max(longest[name], now - last);
+        last = now;
+      }, 1);
+      try {
+        return await work();
+      } finally {
+        clearInterval(timer);
+        longest[name] = Math.max(longest[name], performance.now() - last);
+      }
+    };
+    const store = await watched(async () => {
+      await phase('columns', async () => {
+        for (const f of again) {
+          const steps = recordColumnSteps(f.records);
+          for (let r = steps.next(); ; r = steps.next()) {
+            if (r.done) {
+              keepRecordColumns(f.records, r.value);
+              break;
+            }
+            await turn();
+          }
+        }
+      });
+      await phase('placement', () => placeFilesSliced(again, lookup, towers.length));
+      await phase('list', () => listFilesSliced(again, freshCdrFilterState(), lookup, towers.length));
+      return phase('shown', () => filterCdrRecordsTimed(again, freshCdrFilterState(), lookup, towers.length).records);
+    });
+    part(`as the store runs it, in steps and 12 ms slices (${store.value.length} kept)`, store);
+    console.log(`    longest block of each phase: columns ${ms(longest.columns)}, placement ${ms(longest.placement)}, list ${ms(longest.list)}, the list shown ${ms(longest.shown)}`);
+    return;
+  }
   start = performance.now();
   const first = filterCdrRecords(files, freshCdrFilterState(), lookup, towers.length);
   console.log(`CDR store first computation (1,000,000 records: validity, times, tower placement): ${ms(performance.now() - start)} (${first.length} kept)`);
-  if (process.argv.includes('--first')) return;
 
   const changes: Array<[string, Partial<ReturnType<typeof freshCdrFilterState>>]> = [
     ['date range', { dateFrom: '2026-03-05', dateTo: '2026-03-20' }],

@@ -13,6 +13,7 @@ import { cellToText, sheetRowNumber, type ParsedSheet, type SheetRow } from '../
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { SheetAssembler, type SheetRange } from '../records/sheetCells';
 import type { SheetBatchStream, SheetStreamItem } from '../records/largeFileReader';
+import { markWholeRecords, newWholeRecord } from './wholeRecord';
 
 export const CDR_CHUNK_SIZE = 10_000;
 
@@ -41,16 +42,6 @@ function newRecord(): CdrRecord {
   return {
     START_DTTIME: '', PROVIDER_NAME: '', APARTY: '', BPARTY: '', CALL_DURATION: '', USAGE_TYPE: '', NETWORK_TYPE: '',
     MCCSTARTA: '', MNCSTARTA: '', LACSTARTA: '', CISTARTA: '', IMEI: '', IMSI: '', ADDRESS: '',
-  } as CdrRecord;
-}
-
-// The canonical fields and the row's identity in one literal: a record made whole in one allocation,
-// its keys in the order stampIdentity gives them (for a file whose columns are canonical fields only).
-function newWholeRecord(fileId: string, fileName: string): CdrRecord {
-  return {
-    START_DTTIME: '', PROVIDER_NAME: '', APARTY: '', BPARTY: '', CALL_DURATION: '', USAGE_TYPE: '', NETWORK_TYPE: '',
-    MCCSTARTA: '', MNCSTARTA: '', LACSTARTA: '', CISTARTA: '', IMEI: '', IMSI: '', ADDRESS: '',
-    id: '', sourceFileId: fileId, fileName, rowIndex: 0,
   } as CdrRecord;
 }
 
@@ -376,6 +367,8 @@ class CdrRowMapper {
 
   // Where no two columns fill one field, the overwrite rules never apply: each column's text is set as it is.
   private readonly fill: ((row: SheetRow, rowNumber: number) => CdrRecord) | null;
+  /** Whether `fill` makes whole records (canonical fields only). */
+  private readonly whole: boolean;
 
   constructor(private readonly p: CdrSheetPlan, private readonly fileId: string, private readonly fileName: string) {
     this.named = !(p.layout === 'headerless' && !p.fits);
@@ -383,6 +376,7 @@ class CdrRowMapper {
     const columns = p.plan.map((c) => c.index);
     const textOf = sharedNumberTexts();
     const canonicalOnly = fields.every((f) => CANONICAL_FIELD_SET.has(f));
+    this.whole = canonicalOnly && !p.plan.some((c) => c.shared);
     this.fill = p.plan.some((c) => c.shared)
       ? null
       : canonicalOnly
@@ -445,6 +439,7 @@ class CdrRowMapper {
   /** The records kept: by the titles (with their columns), or in canonical order when no row gave one by them. */
   result(): { records: CdrRecord[]; times: number[]; columns: RecordColumns | null } {
     if (this.records.length === 0 && this.dataRows > 0 && this.positional) return { ...this.positional, columns: null };
+    if (this.whole && this.named) markWholeRecords(this.records);
     return { records: this.records, times: this.times, columns: this.columns.finish() };
   }
 }

@@ -8,6 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { join, resolve } from 'node:path';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { importCdrFile, importCdrStream, type CdrStreamOptions } from './cdrImport';
+import { holdsWholeRecords, newWholeRecord } from './wholeRecord';
 import type { CdrRecord } from './cdrRecord';
 import { recordColumns, recordColumnSteps, type RecordColumns } from './recordColumns';
 import { runToEnd } from '../base/slicedWork';
@@ -80,6 +81,7 @@ async function streamed(stream: SheetBatchStream, readAgain: () => Promise<Parse
     ...extra,
   });
   expectColumnsAsRead(file.records);
+  expectWholeAsMarked(file.records);
   return { records: comparable(file.records), headers: file.headers, rowCount, streamed: shares > 0 && again === 0, readAgain: again };
 }
 
@@ -94,6 +96,13 @@ function expectColumnsAsRead(records: CdrRecord[]) {
     ids: [[...c.aParty], [...c.bParty], [...c.lac], [...c.cell]], usageClass: [...c.usageClass],
   });
   expect(plain(kept)).toEqual(plain(fresh));
+}
+
+/** A records array marked as whole records holds records of exactly the whole record's keys, in its order. */
+function expectWholeAsMarked(records: CdrRecord[]) {
+  if (!holdsWholeRecords(records)) return;
+  const keys = Object.keys(newWholeRecord('f', 'cdr.xlsx')).join();
+  expect(records.filter((r) => Object.keys(r).join() !== keys)).toEqual([]);
 }
 
 async function whole(sheet: ParsedSheet) {

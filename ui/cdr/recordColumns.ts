@@ -99,6 +99,8 @@ const twoDigits = (t: string, i: number) => {
 };
 const DAYS_IN_MONTH = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
 const HOUR_MS = 3_600_000;
+/** Hour starts a time reader keeps: some eleven years of hours. */
+const HOURS_KEPT = 100_000;
 
 /**
  * `validRecordTime` for a run of records, reading the usual operator time
@@ -112,6 +114,7 @@ export function recordTimeReader(): (r: CdrRecord) => number {
   // The last hour read: its text (the first 13 characters) and its start; NaN when it is read by parseDate.
   let hourText = '';
   let hourStart = NaN;
+  const hourStarts = new Map<number, number>();
   const hourOf = (text: string): number => {
     if (text.charCodeAt(4) !== 45 || text.charCodeAt(7) !== 45 || text.charCodeAt(10) !== 32) return NaN;
     const y = twoDigits(text, 0) * 100 + twoDigits(text, 2);
@@ -121,10 +124,16 @@ export function recordTimeReader(): (r: CdrRecord) => number {
     if (twoDigits(text, 0) < 0 || twoDigits(text, 2) < 0 || y < 100 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23) return NaN;
     const leap = (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0;
     if (d > (mo === 2 && leap ? 29 : DAYS_IN_MONTH[mo - 1])) return NaN;
+    // A file's records come back to the same hours (several subscribers, or out of order): each hour is made once.
+    const key = ((y * 13 + mo) * 32 + d) * 24 + h;
+    const known = hourStarts.get(key);
+    if (known !== undefined) return known;
     // As parseDate makes a local time of these fields.
     const start = new Date(y, mo - 1, d, h, 0, 0, 0).getTime();
     const end = new Date(y, mo - 1, d, h + 1, 0, 0, 0).getTime();
-    return end - start === HOUR_MS ? start : NaN;
+    const at = end - start === HOUR_MS ? start : NaN;
+    if (hourStarts.size < HOURS_KEPT) hourStarts.set(key, at);
+    return at;
   };
   return (r) => {
     if (!nonBlankText(r.APARTY) && !nonBlankText(r.BPARTY)) return NaN;
@@ -196,6 +205,152 @@ class ValueIds {
   }
 }
 
+/**
+ * The `cdrTexts` ids of the texts one reader meets, a text of plain digits
+ * (party numbers, LACs, cells: nearly every text the columns name) found by
+ * its digits' value and count in typed open-addressing tables, so it is not
+ * hashed into the shared table's map each time: the reader makes each cell a
+ * text of its own, and a million records meet their numbers a million times.
+ * Any other text goes to `cdrTexts` itself. It only grows, as `cdrTexts`
+ * does, and answers what `cdrTexts` would.
+ */
+class DigitTextIds {
+  private values = new Float64Array(1024);
+  /** The digit count, 0 for an empty slot. */
+  private lengths = new Uint8Array(1024);
+  private ids = new Uint32Array(1024);
+  private hashes = new Int32Array(1024);
+  private used = 0;
+
+  /** The id of `text` as it stands. */
+  id(text: string): number {
+    const n = text.length;
+    // Fifteen digits at most: their value is exact in a double.
+    if (n === 0 || n > 15) return cdrTexts.id(text);
+    let v = 0;
+    let h = n;
+    for (let i = 0; i < n; i++) {
+      const d = text.charCodeAt(i) - DIGIT_0;
+      if (d < 0 || d > 9) return cdrTexts.id(text);
+      v = v * 10 + d;
+      h = Math.imul(h ^ d, 0x01000193);
+    }
+    return this.digits(text, v, n, h);
+  }
+
+  /** The id of a text trimmed first (LACs and cells are keyed trimmed). */
+  trimmedId(raw: unknown): number {
+    if (typeof raw === 'string') {
+      const n = raw.length;
+      if (n === 0) return 0;
+      // A text that opens and ends with a digit trims to itself.
+      const a = raw.charCodeAt(0) - DIGIT_0;
+      const e = raw.charCodeAt(n - 1) - DIGIT_0;
+      if (a >= 0 && a <= 9 && e >= 0 && e <= 9) return this.id(raw);
+    }
+    const t = String(raw ?? '').trim();
+    return t === '' ? 0 : this.id(t);
+  }
+
+  private digits(text: string, v: number, n: number, hash: number): number {
+    let mask = this.lengths.length - 1;
+    let slot = (hash ^ (hash >>> 15)) & mask;
+    for (;;) {
+      const len = this.lengths[slot];
+      if (len === 0) break;
+      if (len === n && this.values[slot] === v) return this.ids[slot];
+      slot = (slot + 1) & mask;
+    }
+    const id = cdrTexts.id(text);
+    if (2 * (this.used + 1) > this.lengths.length) {
+      this.grow();
+      mask = this.lengths.length - 1;
+      slot = (hash ^ (hash >>> 15)) & mask;
+      while (this.lengths[slot] !== 0) slot = (slot + 1) & mask;
+    }
+    this.values[slot] = v;
+    this.lengths[slot] = n;
+    this.ids[slot] = id;
+    this.hashes[slot] = hash;
+    this.used++;
+    return id;
+  }
+
+  private grow(): void {
+    const { values, lengths, ids, hashes } = this;
+    const size = lengths.length * 2;
+    const mask = size - 1;
+    this.values = new Float64Array(size);
+    this.lengths = new Uint8Array(size);
+    this.ids = new Uint32Array(size);
+    this.hashes = new Int32Array(size);
+    for (let s = 0; s < lengths.length; s++) {
+      if (lengths[s] === 0) continue;
+      const hash = hashes[s];
+      let slot = (hash ^ (hash >>> 15)) & mask;
+      while (this.lengths[slot] !== 0) slot = (slot + 1) & mask;
+      this.values[slot] = values[s];
+      this.lengths[slot] = lengths[s];
+      this.ids[slot] = ids[s];
+      this.hashes[slot] = hash;
+    }
+  }
+}
+
+/**
+ * Cell keys by the text ids of their LAC and cell, in a typed
+ * open-addressing table: the position of the pair in the reader's key list.
+ */
+class PairKeys {
+  private lacs = new Uint32Array(1024);
+  private cells = new Uint32Array(1024);
+  /** Key + 1; 0 for an empty slot. */
+  private keys = new Int32Array(1024);
+  private used = 0;
+
+  /** The key of the pair, or -1. */
+  get(lac: number, cell: number): number {
+    const mask = this.keys.length - 1;
+    for (let slot = pairSlot(lac, cell, mask); ; slot = (slot + 1) & mask) {
+      const k = this.keys[slot];
+      if (k === 0) return -1;
+      if (this.lacs[slot] === lac && this.cells[slot] === cell) return k - 1;
+    }
+  }
+
+  /** Adds a pair `get` does not find. */
+  add(lac: number, cell: number, key: number): void {
+    if (2 * (this.used + 1) > this.keys.length) this.grow();
+    this.place(lac, cell, key + 1);
+    this.used++;
+  }
+
+  private place(lac: number, cell: number, stored: number): void {
+    const mask = this.keys.length - 1;
+    let slot = pairSlot(lac, cell, mask);
+    while (this.keys[slot] !== 0) slot = (slot + 1) & mask;
+    this.lacs[slot] = lac;
+    this.cells[slot] = cell;
+    this.keys[slot] = stored;
+  }
+
+  private grow(): void {
+    const { lacs, cells, keys } = this;
+    this.lacs = new Uint32Array(keys.length * 2);
+    this.cells = new Uint32Array(keys.length * 2);
+    this.keys = new Int32Array(keys.length * 2);
+    for (let s = 0; s < keys.length; s++) if (keys[s] !== 0) this.place(lacs[s], cells[s], keys[s]);
+  }
+}
+
+const pairSlot = (lac: number, cell: number, mask: number) => {
+  const h = Math.imul(lac, 0x9e3779b1) ^ Math.imul(cell, 0x85ebca77);
+  return (h ^ (h >>> 16)) & mask;
+};
+
+/** One for the session, as `cdrTexts` is: its ids never change. */
+const digitTextIds = new DigitTextIds();
+
 const NO_VALUE = Symbol('none');
 
 /** Records read per step of `recordColumnSteps`. */
@@ -237,11 +392,11 @@ class ColumnReader {
   private cellIds: Uint32Array;
   private readonly usageIds = new ValueIds();
   private readonly networkIds = new ValueIds();
-  private readonly keyLacs: string[] = [];
-  private readonly keyCells: string[] = [];
-  private readonly keyOf = new Map<string, Map<string, number>>();
-  private readonly keyLacIds: number[] = [];
-  private readonly keyCellIds: number[] = [];
+  private readonly keyOf = new PairKeys();
+  private readonly textIds = digitTextIds;
+  /** The LAC and cell text ids of key k at 2k and 2k + 1; the key texts are made from them at the end. */
+  private keyIds = new Uint32Array(2048);
+  private keyCount = 0;
   private readonly timeOf = recordTimeReader();
   // No value equals this one, so the first record looks its party up.
   private lastA: unknown = NO_VALUE;
@@ -294,7 +449,8 @@ class ColumnReader {
 
   read(from: number, to: number): void {
     const { records, given, valid, time, duration, usage, network, cellKey, needs, aParty, bParty, lacIds, cellIds, usageIds, networkIds } = this;
-    const { keyLacs, keyCells, keyOf, keyLacIds, keyCellIds, timeOf } = this;
+    const { keyOf, timeOf, textIds } = this;
+    let { keyIds, keyCount } = this;
     let { lastA, lastAId } = this;
     let lastUsage: unknown = NO_VALUE;
     let lastUsageId = 0;
@@ -325,10 +481,10 @@ class ColumnReader {
       const a = r.APARTY;
       if (a !== lastA) {
         lastA = a;
-        lastAId = cdrTexts.id(fieldText(a));
+        lastAId = textIds.id(fieldText(a));
       }
       aParty[i] = lastAId;
-      bParty[i] = cdrTexts.id(fieldText(r.BPARTY));
+      bParty[i] = textIds.id(fieldText(r.BPARTY));
       needs[i] = placementNeeds(r);
       const rawLac = r.LACSTARTA;
       const rawCi = r.CISTARTA;
@@ -340,30 +496,31 @@ class ColumnReader {
       }
       lastRawLac = rawLac;
       lastRawCi = rawCi;
-      const lac = String(rawLac ?? '').trim();
-      const ci = String(rawCi ?? '').trim();
-      if (!lac || !ci) {
+      const lac = textIds.trimmedId(rawLac);
+      const ci = textIds.trimmedId(rawCi);
+      if (lac === 0 || ci === 0) {
         cellKey[i] = -1;
-        lacIds[i] = lac ? cdrTexts.id(lac) : 0;
-        cellIds[i] = ci ? cdrTexts.id(ci) : 0;
+        lacIds[i] = lac;
+        cellIds[i] = ci;
       } else {
-        let cells = keyOf.get(lac);
-        if (!cells) keyOf.set(lac, (cells = new Map()));
-        let k = cells.get(ci);
-        if (k === undefined) {
-          k = keyLacs.length;
-          cells.set(ci, k);
-          keyLacs.push(lac);
-          keyCells.push(ci);
-          keyLacIds.push(cdrTexts.id(lac));
-          keyCellIds.push(cdrTexts.id(ci));
+        let k = keyOf.get(lac, ci);
+        if (k < 0) {
+          k = keyCount++;
+          keyOf.add(lac, ci, k);
+          if (2 * keyCount > keyIds.length) {
+            const more = new Uint32Array(keyIds.length * 2);
+            more.set(keyIds);
+            this.keyIds = keyIds = more;
+          }
+          keyIds[2 * k] = lac;
+          keyIds[2 * k + 1] = ci;
         }
         cellKey[i] = k;
-        // A key's LAC and cell are looked up once, when the key is first met.
-        lacIds[i] = keyLacIds[k];
-        cellIds[i] = keyCellIds[k];
+        lacIds[i] = lac;
+        cellIds[i] = ci;
       }
     }
+    this.keyCount = keyCount;
     this.lastA = lastA;
     this.lastAId = lastAId;
   }
@@ -377,9 +534,16 @@ class ColumnReader {
     const classOfValue = usageIds.values.map(usageClassOf);
     const usageClass = new Uint8Array(n);
     for (let i = 0; i < n; i++) usageClass[i] = classOfValue[usage[i]];
+    const texts = cdrTexts.texts;
+    const keyLacs: string[] = new Array(this.keyCount);
+    const keyCells: string[] = new Array(this.keyCount);
+    for (let k = 0; k < this.keyCount; k++) {
+      keyLacs[k] = texts[this.keyIds[2 * k]];
+      keyCells[k] = texts[this.keyIds[2 * k + 1]];
+    }
     return {
       count: n, valid: fit(this.valid), time: fit(this.time), duration: fit(this.duration), usage, usageValues: usageIds.values, usageClass,
-      network: fit(this.network), networkValues: networkIds.values, cellKey: fit(this.cellKey), keyLacs: this.keyLacs, keyCells: this.keyCells, needs: fit(this.needs),
+      network: fit(this.network), networkValues: networkIds.values, cellKey: fit(this.cellKey), keyLacs, keyCells, needs: fit(this.needs),
       aParty: fit(this.aParty), bParty: fit(this.bParty), lac: fit(this.lacIds), cell: fit(this.cellIds), usageTextIds: usageIds.values.map((v) => cdrTexts.id(fieldText(v))),
     };
   }

@@ -5,11 +5,14 @@ import { isValidCDRRecord, type CdrRecord } from './cdrRecord';
 import { enrichedRecords, filterCdrRecordsTimed, freshCdrFilterState, type CdrFile } from './cdrFilters';
 import { removeRecordsFromFiles } from './removeRecords';
 import { cdrTexts } from './textIds';
+import { seededRandom } from '../base/seededRandom';
 import {
   listColumnsOf, NEEDS_ADDRESS, NEEDS_LATITUDE, NEEDS_LONGITUDE, recordColumns, recordColumnSteps, recordTimeReader, usageClassOf, validRecordTime, USAGE_CALL, USAGE_INCOMING_CALL, USAGE_INCOMING_SMS, USAGE_OUTGOING_CALL,
   USAGE_OUTGOING_SMS, USAGE_SMS,
 } from './recordColumns';
 import { enrichCdrRecordFromTowerDb, placeRecords } from './towerEnrichment';
+import { markWholeRecords, newWholeRecord } from './wholeRecord';
+import { CANONICAL_CDR_FIELDS } from './cdrRecord';
 import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../records/usageTypes';
 
 let x = 11;
@@ -92,6 +95,52 @@ describe('record columns', () => {
       if (!lac || !ci) expect(columns.cellKey[i]).toBe(-1);
       else expect([columns.keyLacs[columns.cellKey[i]], columns.keyCells[columns.cellKey[i]]]).toEqual([lac, ci]);
       expect([cdrTexts.texts[columns.lac[i]], cdrTexts.texts[columns.cell[i]]]).toEqual([lac, ci]);
+    }
+  });
+
+  it('name every party, LAC and cell by its text, for tens of thousands of distinct numbers in any spelling', () => {
+    // Digit texts of every length (leading zeros, past fifteen digits), with blanks, signs and letters, and non-texts.
+    const random = seededRandom(61);
+    const draw = (k: number) => Math.floor(random() * k);
+    const digits = (n: number) => Array.from({ length: n }, () => String(draw(10))).join('');
+    // A few hundred numbers written with up to three leading zeros: texts of one value and several lengths.
+    const pool = Array.from({ length: 300 }, () => digits(1 + draw(12)));
+    const spelling = (): unknown => {
+      const d = digits(1 + draw(18));
+      switch (draw(10)) {
+        case 8:
+        case 9: return '0'.repeat(draw(4)) + pool[draw(pool.length)];
+        case 0: return ` ${d}`;
+        case 1: return `${d} `;
+        case 2: return `+${d}`;
+        case 3: return `0${d}`;
+        case 4: return `${d}a`;
+        case 5: return draw(2) ? Number(d.slice(0, 9)) : '';
+        default: return d;
+      }
+    };
+    const many = Array.from({ length: 40_000 }, (_, i) => {
+      const r = { ...records[i % records.length], id: `m${i}`, APARTY: spelling(), BPARTY: spelling(), LACSTARTA: spelling(), CISTARTA: spelling() };
+      return r as unknown as CdrRecord;
+    });
+    // Read twice over (two arrays), so the second reading finds what the first put in the tables.
+    for (const list of [many, many.slice(0, 20_000).reverse()]) {
+      const columns = recordColumns(list);
+      const text = (v: unknown) => (typeof v === 'string' ? v : v == null ? '' : String(v));
+      for (let i = 0; i < list.length; i++) {
+        const r = list[i] as unknown as Record<string, unknown>;
+        expect(cdrTexts.texts[columns.aParty[i]]).toBe(text(r.APARTY));
+        expect(cdrTexts.texts[columns.bParty[i]]).toBe(text(r.BPARTY));
+        const lac = text(r.LACSTARTA).trim();
+        const ci = text(r.CISTARTA).trim();
+        expect([cdrTexts.texts[columns.lac[i]], cdrTexts.texts[columns.cell[i]]]).toEqual([lac, ci]);
+        if (!lac || !ci) expect(columns.cellKey[i]).toBe(-1);
+        else expect([columns.keyLacs[columns.cellKey[i]], columns.keyCells[columns.cellKey[i]]]).toEqual([lac, ci]);
+      }
+      // One key per distinct pair.
+      const pairs = new Set(columns.keyLacs.map((l, k) => `${l}\u0000${columns.keyCells[k]}`));
+      expect(pairs.size).toBe(columns.keyLacs.length);
+      expect(columns.keyLacs.length).toBeGreaterThan(10_000);
     }
   });
 
@@ -207,6 +256,30 @@ describe('placement by distinct cell keys', () => {
       expect(Object.keys(placed[i])).toEqual(Object.keys(expected[i]));
     }
     if (towers.length) expect(placed.some((p, i) => p !== records[i])).toBe(true);
+  });
+
+  it.each([
+    ['the first list', towersA],
+    ['a replacing list', towersB],
+  ])('places the importer\'s whole records as any records on %s: the same keys, order and values', (_name, towers) => {
+    const lookup = lookupOf(towers);
+    const whole = records.map((r, i) => {
+      const w = newWholeRecord('g', 'g.xlsx') as unknown as Record<string, unknown>;
+      for (const k of CANONICAL_CDR_FIELDS) w[k] = r[k];
+      w.id = `w${i}`;
+      w.rowIndex = i + 2;
+      return w as unknown as CdrRecord;
+    });
+    const marked = [...whole];
+    markWholeRecords(marked);
+    const placed = placeRecords(marked, recordColumns(marked), lookup, towers.length);
+    const expected = whole.map((r) => placedOne(r, lookup, towers.length));
+    for (let i = 0; i < whole.length; i++) {
+      expect(placed[i] === whole[i]).toBe(expected[i] === whole[i]);
+      expect(JSON.stringify(placed[i])).toBe(JSON.stringify(expected[i]));
+      expect(Object.keys(placed[i])).toEqual(Object.keys(expected[i]));
+    }
+    expect(placed.filter((p, i) => p !== whole[i]).length).toBeGreaterThan(whole.length / 10);
   });
 });
 

@@ -4,6 +4,7 @@
 import type { TowerRecord } from '../towers/towerDatabase';
 import type { CdrRecord } from './cdrRecord';
 import { NEEDS_ADDRESS, NEEDS_LATITUDE, NEEDS_LONGITUDE, placementNeeds, type RecordColumns } from './recordColumns';
+import { holdsWholeRecords, placedWholeRecord } from './wholeRecord';
 
 export type TowerLookup = (lac: unknown, ci: unknown) => TowerRecord | undefined;
 
@@ -49,6 +50,16 @@ export function enrichCdrRecordFromTowerDb(
   return placedOn(record, tower, placementNeeds(record), hasFix(tower));
 }
 
+/** A whole record has no coordinates: both are always to fill. */
+const WHOLE_NEEDS = NEEDS_LATITUDE | NEEDS_LONGITUDE;
+
+/** `placedOn` for a record of `newWholeRecord` lacking both coordinates. */
+function placedWhole(record: CdrRecord, tower: TowerRecord, needs: number, fix: boolean): CdrRecord {
+  const fillAddress = (needs & NEEDS_ADDRESS) !== 0;
+  if (!fillAddress && !fix) return record;
+  return placedWholeRecord(record, fillAddress ? tower.address || 'N/A (from Tower DB)' : record.ADDRESS, tower, fix);
+}
+
 /** Records placed per step of `placeRecordsSteps`. */
 const PLACE_STEP = 8192;
 
@@ -88,16 +99,20 @@ export function* placeRecordsSteps(
   const before = earlier && earlier.towerCount > 0 && earlier.records.length === records.length ? earlier : undefined;
   // 1 where the key's record keeps its earlier copy.
   const same = new Uint8Array(keys);
+  const n = records.length;
+  // A file of many distinct cells (a dump of a busy area) looks its keys up in steps as well.
   for (let k = 0; k < keys; k++) {
+    if (k > 0 && k % PLACE_STEP === 0) yield 0;
     const tower = getTowerInfo(columns.keyLacs[k], columns.keyCells[k]);
     towers[k] = tower;
     fixes[k] = tower && hasFix(tower) ? 1 : 0;
     if (before && tower && placesAlike(tower, before.lookup(columns.keyLacs[k], columns.keyCells[k]))) same[k] = 1;
   }
-  const n = records.length;
   // Written into an array of the final length: several times faster than growing it.
   const out: CdrRecord[] = new Array(n);
-  const plan: PlacePlan = { records, cellKey: columns.cellKey, needs: columns.needs, towers, fixes, same, earlier: before?.records ?? records, out };
+  const plan: PlacePlan = {
+    records, cellKey: columns.cellKey, needs: columns.needs, towers, fixes, same, earlier: before?.records ?? records, out, whole: holdsWholeRecords(records),
+  };
   for (let from = 0; from < n; from += PLACE_STEP) {
     const to = Math.min(n, from + PLACE_STEP);
     placeRange(plan, from, to);
@@ -116,6 +131,8 @@ interface PlacePlan {
   same: Uint8Array;
   earlier: readonly CdrRecord[];
   out: CdrRecord[];
+  /** Whether the records are the importer's whole records (see wholeRecord), copied by one literal. */
+  whole: boolean;
 }
 
 /**
@@ -124,12 +141,13 @@ interface PlacePlan {
  * file on.
  */
 function placeRange(plan: PlacePlan, from: number, to: number): void {
-  const { records, cellKey, needs, towers, fixes, same, earlier, out } = plan;
+  const { records, cellKey, needs, towers, fixes, same, earlier, out, whole } = plan;
   for (let i = from; i < to; i++) {
     const k = cellKey[i];
     const tower = k < 0 ? undefined : towers[k];
     if (!tower) out[i] = records[i];
     else if (same[k] === 1) out[i] = earlier[i];
+    else if (whole && (needs[i] & WHOLE_NEEDS) === WHOLE_NEEDS) out[i] = placedWhole(records[i], tower, needs[i], fixes[k] === 1);
     else out[i] = placedOn(records[i], tower, needs[i], fixes[k] === 1);
   }
 }
