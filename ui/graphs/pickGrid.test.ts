@@ -35,7 +35,8 @@ describe('picking through the uniform grid', () => {
         const x = near ? xy[2 * i] + (rand() - 0.5) * 60 : (rand() - 0.5) * 2.2e4;
         const y = near ? xy[2 * i + 1] + (rand() - 0.5) * 60 : (rand() - 0.5) * 2.2e4;
         const slack = rand() < 0.5 ? 0 : rand() * 40;
-        expect(pickNode(grid, xy, radii, x, y, slack), `seed ${seed}`).toBe(pickNodeByScan(xy, radii, n, x, y, slack));
+        const cap = rand() < 0.5 ? Infinity : rand() * 20;
+        expect(pickNode(grid, xy, radii, x, y, slack, cap), `seed ${seed}`).toBe(pickNodeByScan(xy, radii, n, x, y, slack, cap));
       }
     }
   });

@@ -76,17 +76,17 @@ function eachInRect(grid: PickGrid, x1: number, y1: number, x2: number, y2: numb
 }
 
 /**
- * The node under the graph point (x, y): of the nodes whose disc, widened by
- * `slack` graph units, holds the point, the one whose centre is nearest (the
- * lower index on a tie); -1 when none does.
+ * The node under the graph point (x, y): of the nodes whose disc (its radius,
+ * at most `cap`), widened by `slack` graph units, holds the point, the one
+ * whose centre is nearest (the lower index on a tie); -1 when none does.
  */
-export function pickNode(grid: PickGrid, xy: ArrayLike<number>, radii: ArrayLike<number>, x: number, y: number, slack = 0): number {
-  const reach = grid.maxRadius + slack;
+export function pickNode(grid: PickGrid, xy: ArrayLike<number>, radii: ArrayLike<number>, x: number, y: number, slack = 0, cap = Infinity): number {
+  const reach = Math.min(grid.maxRadius, cap) + slack;
   let best = -1, bestD = Infinity;
   eachInRect(grid, x - reach, y - reach, x + reach, y + reach, (i) => {
     const dx = xy[2 * i] - x, dy = xy[2 * i + 1] - y;
     const d = dx * dx + dy * dy;
-    const r = radii[i] + slack;
+    const r = Math.min(radii[i], cap) + slack;
     if (d <= r * r && (d < bestD || (d === bestD && i < best))) {
       best = i;
       bestD = d;
@@ -112,13 +112,13 @@ export function nodesInRect(grid: PickGrid, xy: ArrayLike<number>, x1: number, y
 }
 
 /** The same pick by looking at every node: for positions the grid was not built from. */
-export function pickNodeByScan(xy: ArrayLike<number>, radii: ArrayLike<number>, count: number, x: number, y: number, slack = 0): number {
+export function pickNodeByScan(xy: ArrayLike<number>, radii: ArrayLike<number>, count: number, x: number, y: number, slack = 0, cap = Infinity): number {
   let best = -1, bestD = Infinity;
   for (let i = 0; i < count; i++) {
     if (radii[i] < 0) continue;
     const dx = xy[2 * i] - x, dy = xy[2 * i + 1] - y;
     const d = dx * dx + dy * dy;
-    const r = radii[i] + slack;
+    const r = Math.min(radii[i], cap) + slack;
     if (d <= r * r && d < bestD) {
       best = i;
       bestD = d;

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { seededRandom } from '../base/seededRandom';
 import { runSliced } from '../base/slicedWork';
-import { rgba, slicesOf, uploadSteps, type UploadTarget } from './pointCloudRenderer';
+import { largestSteps, rgba, slicesOf, uploadSteps, type UploadTarget } from './pointCloudRenderer';
+import { runToEnd } from '../base/slicedWork';
 
 /** A GPU buffer as bytes, written the way WebGL writes them. */
 function fakeGl() {
@@ -57,6 +58,18 @@ describe('the point-cloud upload in slices', () => {
         await runSliced(uploadSteps(again.gl, 0, 0, {} as WebGLBuffer, data, per), { budgetMs: 1 });
         expect(again.bytes()).toEqual(new Uint8Array(data.buffer));
       }
+    }
+  });
+
+  it('finds the largest nodes for the labels as a full sort does', () => {
+    const rand = seededRandom(23);
+    for (let k = 0; k < 40; k++) {
+      const n = Math.floor(rand() * 20_000);
+      // Drawn sizes: steps of 1.5 between 25 and 60, most nodes the smallest, some hidden.
+      const sizes = Float32Array.from({ length: n }, () => (rand() < 0.05 ? -1 : rand() < 0.8 ? 25 : 25 + 1.5 * Math.floor(rand() * 24)));
+      const count = 1 + Math.floor(rand() * 3000);
+      const want = [...sizes.keys()].filter((i) => sizes[i] >= 0).sort((a, b) => sizes[b] - sizes[a] || a - b).slice(0, count);
+      expect(Array.from(runToEnd(largestSteps(sizes, count)))).toEqual(want);
     }
   });
 

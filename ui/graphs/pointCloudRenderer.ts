@@ -10,6 +10,7 @@ import { boundsOf, fitCamera, graphToScreen, panBy, screenToGraph, viewMatrix, z
 import { nodesInRect, pickNode, pickNodeByScan, type PickGrid } from './pickGrid';
 import { labelledNodes, LABEL_SCREEN_PX, type LabelCandidate } from './labelsByZoom';
 import type { Steps } from '../base/slicedWork';
+import { markSpan } from './graphMarks';
 
 /** How one kind of node looks. */
 export interface PointKind {
@@ -59,6 +60,45 @@ export function radiiOf(sizes: Float32Array): Float32Array {
   const out = new Float32Array(sizes.length);
   for (let i = 0; i < sizes.length; i++) out[i] = sizes[i] < 0 ? -1 : sizes[i] / 2;
   return out;
+}
+
+/**
+ * The `count` largest of `sizes` (indexes, largest first, the lower index
+ * first among equals; hidden ones left out), as steps: a histogram finds the
+ * size the largest reach down to, and only those are sorted. Exact where
+ * sizes differ by more than a 1024th of their range (drawn sizes go in
+ * steps); within that, the lower index first.
+ */
+export function* largestSteps(sizes: Float32Array, count: number): Steps<Uint32Array> {
+  const n = sizes.length;
+  let lo = Infinity, hi = -Infinity;
+  for (let i = 0; i < n; i++) {
+    if (sizes[i] < 0) continue;
+    if (sizes[i] < lo) lo = sizes[i];
+    if (sizes[i] > hi) hi = sizes[i];
+  }
+  yield 0.3;
+  if (!(lo <= hi)) return new Uint32Array(0);
+  const buckets = 1024;
+  const width = (hi - lo) / buckets || 1;
+  const bucketOf = (s: number) => Math.min(buckets - 1, Math.floor((s - lo) / width));
+  const histogram = new Uint32Array(buckets);
+  for (let i = 0; i < n; i++) if (sizes[i] >= 0) histogram[bucketOf(sizes[i])]++;
+  yield 0.6;
+  let floor = buckets - 1;
+  for (let taken = histogram[floor]; floor > 0 && taken < count; ) taken += histogram[--floor];
+  const picked: number[] = [];
+  for (let i = 0; i < n; i++) if (sizes[i] >= 0 && bucketOf(sizes[i]) >= floor) picked.push(i);
+  yield 0.9;
+  // The floor's bucket may hold many of one size (a dump's numbers seen once): sorted, the first `count` kept.
+  if (picked.length > 20 * count) {
+    const top = picked.filter((i) => bucketOf(sizes[i]) > floor);
+    for (let k = 0; k < picked.length && top.length < count; k++) if (bucketOf(sizes[picked[k]]) === floor) top.push(picked[k]);
+    top.sort((a, b) => sizes[b] - sizes[a] || a - b);
+    return Uint32Array.from(top.slice(0, count));
+  }
+  picked.sort((a, b) => sizes[b] - sizes[a] || a - b);
+  return Uint32Array.from(picked.slice(0, count));
 }
 
 /** Values of a buffer handed to the GPU in one call; a slice of the upload. */
@@ -219,11 +259,12 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
     c.style.height = '100%';
   }
   labels.style.pointerEvents = 'none';
-  container.style.position = container.style.position || 'relative';
+  // The container is the positioning box of both canvases (the views' drawing box is absolutely placed).
+  if (getComputedStyle(container).position === 'static') container.style.position = 'relative';
   container.append(canvas, labels);
   const options = { antialias: false, alpha: true, premultipliedAlpha: false, preserveDrawingBuffer: false };
-  const gl2 = canvas.getContext('webgl2', options);
-  const gl: GL | null = gl2 ?? canvas.getContext('webgl', options);
+  const gl2 = canvas.getContext('webgl2', options) as WebGL2RenderingContext | null;
+  const gl: GL | null = gl2 ?? (canvas.getContext('webgl', options) as WebGLRenderingContext | null);
   if (!gl || (!gl2 && !gl.getExtension('OES_element_index_uint'))) {
     canvas.remove();
     labels.remove();
@@ -251,8 +292,8 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
   const buf = { pos: gl.createBuffer()!, size: gl.createBuffer()!, kind: gl.createBuffer()!, selected: gl.createBuffer()! };
   let links: Array<{ buffer: WebGLBuffer; count: number; color: [number, number, number, number] }> = [];
   let cloud: PointCloud | null = null;
-  let xy = new Float32Array(0);
-  let sizes = new Float32Array(0);
+  let xy: Float32Array = new Float32Array(0);
+  let sizes: Float32Array = new Float32Array(0);
   let selectedCount = 0;
   let ready = false;
   let cam: Camera = { x: 0, y: 0, zoom: 1 };
@@ -364,20 +405,26 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
   let frame = 0;
   const render = () => {
     frame = 0;
+    const at = performance.now();
     drawGl(view, dpr, viewMatrix(cam, view), cam.zoom, null);
+    const labelsAt = performance.now();
+    markSpan('pointsDraw', at);
     drawLabels(ctx, cam, view, dpr);
+    markSpan('pointsLabels', labelsAt);
   };
   function request() {
     if (!frame) frame = requestAnimationFrame(render);
   }
 
-  let radii = new Float32Array(0);
+  let radii: Float32Array = new Float32Array(0);
   const nodeAt = (x: number, y: number): number => {
     if (!cloud || !ready) return -1;
     const g = screenToGraph(cam, view, x, y);
     // A point is drawn 2 pixels at least: the slack covers that much and a little more.
     const slack = (PICK_SLACK_PX + 1) / cam.zoom;
-    return grid && grid.xy === xy ? pickNode(grid.grid, xy, radii, g.x, g.y, slack) : pickNodeByScan(xy, radii, cloud.count, g.x, g.y, slack);
+    // No point is drawn wider than 64 device pixels: nor is it picked wider.
+    const cap = 32 / dpr / cam.zoom;
+    return grid && grid.xy === xy ? pickNode(grid.grid, xy, radii, g.x, g.y, slack, cap) : pickNodeByScan(xy, radii, cloud.count, g.x, g.y, slack, cap);
   };
 
   // Pointer: a drag pans, a wheel zooms about the pointer, a press without a drag is a click.
@@ -472,13 +519,8 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
       radii = radiiOf(next.sizes);
       grid = null;
       selectedCount = 0;
-      // The largest nodes first for the labels of a wide view (a sort of the indexes alone).
-      const order = new Uint32Array(next.count);
-      for (let i = 0; i < next.count; i++) order[i] = i;
-      yield 0;
-      order.sort((a, b) => next.sizes[b] - next.sizes[a] || a - b);
-      byLabelSize = order.slice(0, LABEL_CANDIDATES);
-      yield 0;
+      // The largest nodes first for the labels of a wide view.
+      byLabelSize = yield* largestSteps(next.sizes, LABEL_CANDIDATES);
       yield* uploadSteps(gl, gl.ARRAY_BUFFER, gl.DYNAMIC_DRAW, buf.pos, next.positions);
       yield* uploadSteps(gl, gl.ARRAY_BUFFER, gl.DYNAMIC_DRAW, buf.size, next.sizes);
       yield* uploadSteps(gl, gl.ARRAY_BUFFER, gl.STATIC_DRAW, buf.kind, next.kinds);
