@@ -219,9 +219,10 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
       const sizes = pointSizes(columns, new Set());
       sizesRef.current = sizes;
       const links = await runSliced(linkGroupSteps(columns, new Set()), { budgetMs: SLICE_MS, signal: stop.signal });
+      // The layout takes its own copy of the links; the drawing then takes the arrays.
       startLayout(positions, links);
       const cloud: PointCloud = { count: columns.nodeCount, positions, sizes, kinds: columns.types, links, label: (i) => columns.labels[i] };
-      await runSliced(r.loadSteps(cloud), { budgetMs: SLICE_MS, signal: stop.signal });
+      await r.load(cloud, stop.signal);
       markSpan('pointsUploaded', at);
       setBuilding(false);
       rebuildGrid(positions);
@@ -253,8 +254,9 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
     sizesRef.current = sizes;
     r.setSizes(sizes);
     void runSliced(linkGroupSteps(columns, hidden), { budgetMs: SLICE_MS, signal: stop.signal }).then((links) => {
-      r.setLinks(links);
+      // Counted before the drawing takes the arrays.
       setShown({ nodes: columns.nodeCount - hidden.size, links: links.reduce((s, g) => s + g.ends.length / 2, 0) });
+      r.setLinks(links);
       rebuildGrid(r.positions());
     }, () => {});
     return () => stop.abort();

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { seededRandom } from '../base/seededRandom';
 import { runSliced } from '../base/slicedWork';
-import { largestSteps, rgba, slicesOf, uploadSteps, type UploadTarget } from './pointCloudRenderer';
+import { largestSteps } from './pointCloudRenderer';
+import { rgba, slicesOf, uploadSteps, type UploadTarget } from './pointCloudGl';
 import { runToEnd } from '../base/slicedWork';
 
 /** A GPU buffer as bytes, written the way WebGL writes them. */

@@ -5,26 +5,17 @@
 // slices, so no upload holds the page; panning and zooming change only the
 // view matrix; new positions from a running layout are one buffer swap.
 // Labels of the largest nodes in view are drawn as text on a 2D canvas
-// above the WebGL one.
-import { boundsOf, fitCamera, graphToScreen, panBy, screenToGraph, viewMatrix, zoomAround, type Camera, type Size } from './viewMatrix';
+// above the WebGL one. The WebGL drawing itself (pointCloudGl.ts) runs on a
+// worker over an OffscreenCanvas where the engine offers one, else here.
+import { boundsOf, fitCamera, graphToScreen, panBy, screenToGraph, zoomAround, type Camera, type Size } from './viewMatrix';
 import { nodesInRect, pickNode, pickNodeByScan, type PickGrid } from './pickGrid';
 import { labelledNodes, LABEL_SCREEN_PX, type LabelCandidate } from './labelsByZoom';
-import type { Steps } from '../base/slicedWork';
+import { runSliced, type Steps } from '../base/slicedWork';
+import { createPointCloudGl, type LinkGroup, type PointBuffers, type PointKind } from './pointCloudGl';
+import type { DrawMessage, DrawReply, DrawView } from './pointCloudDrawWorker';
 import { markSpan } from './graphMarks';
 
-/** How one kind of node looks. */
-export interface PointKind {
-  fill: string;
-  border: string;
-  shape: 'circle' | 'square' | 'triangle';
-}
-
-/** A group of links drawn in one colour. */
-export interface LinkGroup {
-  /** Source and target node of each link. */
-  ends: Uint32Array;
-  color: string;
-}
+export type { LinkGroup, PointKind } from './pointCloudGl';
 
 export interface PointCloud {
   count: number;
@@ -101,136 +92,132 @@ export function* largestSteps(sizes: Float32Array, count: number): Steps<Uint32A
   return Uint32Array.from(picked.slice(0, count));
 }
 
-/** Values of a buffer handed to the GPU in one call; a slice of the upload. */
-export const UPLOAD_SLICE_VALUES = 1 << 16;
-
-/** The pieces [from, to) of an array of `length` values, `per` values each. */
-export function slicesOf(length: number, per: number): Array<[number, number]> {
-  const out: Array<[number, number]> = [];
-  const step = Math.max(1, Math.floor(per));
-  for (let from = 0; from < length; from += step) out.push([from, Math.min(length, from + step)]);
-  return out;
-}
-
-/** The part of WebGL an upload uses. */
-export interface UploadTarget {
-  bindBuffer(target: number, buffer: WebGLBuffer | null): void;
-  bufferData(target: number, size: number, usage: number): void;
-  bufferSubData(target: number, offset: number, data: ArrayBufferView): void;
-}
-
-/**
- * Uploads `data` into `buffer` as steps: the buffer sized once, then filled
- * a slice at a time (a step each), so a caller running them in time-boxed
- * slices keeps the page free.
- */
-export function* uploadSteps(gl: UploadTarget, target: number, usage: number, buffer: WebGLBuffer, data: Float32Array | Uint32Array | Uint8Array, per = UPLOAD_SLICE_VALUES): Steps<void> {
-  gl.bindBuffer(target, buffer);
-  gl.bufferData(target, data.byteLength, usage);
-  for (const [from, to] of slicesOf(data.length, per)) {
-    gl.bindBuffer(target, buffer);
-    gl.bufferSubData(target, from * data.BYTES_PER_ELEMENT, data.subarray(from, to));
-    yield to / Math.max(1, data.length);
-  }
-}
-
-const NODE_VS = `
-attribute vec2 a_pos;
-attribute float a_size;
-attribute float a_kind;
-uniform mat3 u_m;
-uniform float u_scale;
-uniform float u_grow;
-uniform vec4 u_fill[8];
-uniform vec4 u_border[8];
-uniform float u_shape[8];
-varying vec4 v_fill;
-varying vec4 v_border;
-varying float v_shape;
-varying float v_rim;
-void main() {
-  int k = int(a_kind + 0.5);
-  v_fill = u_fill[0]; v_border = u_border[0]; v_shape = u_shape[0];
-  for (int i = 1; i < 8; i++) if (i == k) { v_fill = u_fill[i]; v_border = u_border[i]; v_shape = u_shape[i]; }
-  if (a_size < 0.0) { gl_Position = vec4(2.0, 2.0, 0.0, 1.0); gl_PointSize = 1.0; v_rim = 0.0; return; }
-  vec3 p = u_m * vec3(a_pos, 1.0);
-  gl_Position = vec4(p.xy, 0.0, 1.0);
-  float px = clamp(a_size * u_scale, 2.0, 64.0) + u_grow;
-  gl_PointSize = px;
-  // A border of 2 graph units, shown only where the point is big enough for it.
-  v_rim = px >= 7.0 ? 1.0 - min(0.45, 4.0 * u_scale / px) : 2.0;
-}`;
-
-const NODE_FS = `
-precision mediump float;
-uniform vec4 u_flat;
-varying vec4 v_fill;
-varying vec4 v_border;
-varying float v_shape;
-varying float v_rim;
-void main() {
-  vec2 c = gl_PointCoord * 2.0 - 1.0;
-  float d = v_shape < 0.5 ? length(c) : v_shape < 1.5 ? max(abs(c.x), abs(c.y)) : max(c.y, 2.0 * abs(c.x) - c.y);
-  if (d > 1.0) discard;
-  gl_FragColor = u_flat.a > 0.0 ? u_flat : d > v_rim ? v_border : v_fill;
-}`;
-
-const LINK_VS = `
-attribute vec2 a_pos;
-uniform mat3 u_m;
-void main() {
-  vec3 p = u_m * vec3(a_pos, 1.0);
-  gl_Position = vec4(p.xy, 0.0, 1.0);
-}`;
-
-const LINK_FS = `
-precision mediump float;
-uniform vec4 u_color;
-void main() { gl_FragColor = u_color; }`;
-
-/** #rrggbb (or #rgb) and an alpha as four numbers in [0, 1]. */
-export function rgba(color: string, alpha = 1): [number, number, number, number] {
-  let hex = color.replace('#', '');
-  if (hex.length === 3) hex = hex.split('').map((c) => c + c).join('');
-  const v = parseInt(hex.slice(0, 6), 16);
-  if (hex.length < 6 || Number.isNaN(v)) return [0.5, 0.5, 0.5, alpha];
-  return [((v >> 16) & 255) / 255, ((v >> 8) & 255) / 255, (v & 255) / 255, alpha];
-}
-
-type GL = WebGLRenderingContext | WebGL2RenderingContext;
-
-function program(gl: GL, vs: string, fs: string): WebGLProgram {
-  const p = gl.createProgram();
-  if (!p) throw new Error('WebGL program could not be made');
-  for (const [type, source] of [[gl.VERTEX_SHADER, vs], [gl.FRAGMENT_SHADER, fs]] as const) {
-    const s = gl.createShader(type);
-    if (!s) throw new Error('WebGL shader could not be made');
-    gl.shaderSource(s, source);
-    gl.compileShader(s);
-    if (!gl.getShaderParameter(s, gl.COMPILE_STATUS)) throw new Error(`WebGL shader: ${gl.getShaderInfoLog(s) ?? ''}`);
-    gl.attachShader(p, s);
-  }
-  gl.linkProgram(p);
-  if (!gl.getProgramParameter(p, gl.LINK_STATUS)) throw new Error(`WebGL program: ${gl.getProgramInfoLog(p) ?? ''}`);
-  return p;
-}
-
 /** Nodes looked at, largest first, for the labels of a wide view. */
 const LABEL_CANDIDATES = 3000;
 /** A view that holds at most this many nodes labels from all of them. */
 const LABEL_IN_VIEW = 5000;
 /** Pointer slack of a pick, in CSS pixels: a small point is still easy to hit. */
 const PICK_SLACK_PX = 4;
+/** Uploads on the page run in slices of this many ms. */
+const SLICE_MS = 10;
+
+/** Where the WebGL drawing runs: on a worker or on the page, the same calls. */
+interface Drawer {
+  load(b: PointBuffers, signal?: AbortSignal): Promise<void>;
+  positions(xy: Float32Array): void;
+  sizes(sizes: Float32Array): void;
+  links(groups: LinkGroup[]): void;
+  selected(nodes: Uint32Array): void;
+  view(v: DrawView): void;
+  picture(v: DrawView, background: string): Promise<{ width: number; height: number; pixels: Uint8ClampedArray }>;
+  destroy(): void;
+}
+
+function pageDrawer(canvas: HTMLCanvasElement, kinds: readonly PointKind[]): Drawer {
+  const gl = createPointCloudGl(canvas, kinds);
+  let view: DrawView | null = null;
+  let frame = 0;
+  const request = () => {
+    if (frame) return;
+    frame = requestAnimationFrame(() => {
+      frame = 0;
+      if (view) gl.draw(view.cam, view.size, view.ratio);
+    });
+  };
+  const then = (f: () => void) => {
+    f();
+    request();
+  };
+  return {
+    load: async (b, signal) => {
+      await runSliced(gl.loadSteps(b), { budgetMs: SLICE_MS, signal });
+      request();
+    },
+    positions: (xy) => then(() => gl.setPositions(xy)),
+    sizes: (s) => then(() => gl.setSizes(s)),
+    links: (g) => then(() => gl.setLinks(g)),
+    selected: (n) => then(() => gl.setSelected(n)),
+    view: (v) => then(() => void (view = v)),
+    picture: async (v, background) => {
+      const p = gl.picture(v.cam, v.size, v.ratio, background);
+      request();
+      return p;
+    },
+    destroy: () => {
+      if (frame) cancelAnimationFrame(frame);
+      gl.destroy();
+    },
+  };
+}
+
+/** The drawing on a worker over the canvas handed to it; null when the engine cannot (then the page draws). */
+async function workerDrawer(canvas: HTMLCanvasElement, kinds: readonly PointKind[]): Promise<Drawer | null> {
+  if (typeof canvas.transferControlToOffscreen !== 'function' || typeof Worker === 'undefined') return null;
+  let worker: Worker;
+  let offscreen: OffscreenCanvas;
+  try {
+    offscreen = canvas.transferControlToOffscreen();
+    worker = new Worker(new URL('./pointCloudDrawWorker.ts', import.meta.url), { type: 'module' });
+  } catch {
+    return null;
+  }
+  const waiting = new Map<number, (r: DrawReply) => void>();
+  let loaded: (() => void) | null = null;
+  let failed: ((e: Error) => void) | null = null;
+  const started = new Promise<boolean>((resolve) => {
+    worker.onmessage = (e: MessageEvent<DrawReply>) => {
+      const r = e.data;
+      if ('ready' in r) resolve(true);
+      else if ('loaded' in r) loaded?.();
+      else if ('error' in r) {
+        resolve(false);
+        failed?.(new Error(r.error));
+      } else waiting.get(r.picture)?.(r);
+    };
+    worker.onerror = (e) => {
+      e.preventDefault?.();
+      resolve(false);
+      failed?.(new Error(e.message || 'Drawing worker failed'));
+    };
+  });
+  const post = (m: DrawMessage, transfer: Transferable[] = []) => worker.postMessage(m, transfer);
+  post({ init: offscreen, kinds: [...kinds] }, [offscreen]);
+  if (!(await started)) {
+    worker.terminate();
+    return null;
+  }
+  let pictures = 0;
+  return {
+    load: (b) => new Promise<void>((resolve, reject) => {
+      loaded = resolve;
+      failed = reject;
+      post({ load: b }, [b.positions.buffer, b.sizes.buffer, b.kinds.buffer, ...b.links.map((l) => l.ends.buffer)]);
+    }),
+    positions: (xy) => post({ positions: xy }, [xy.buffer]),
+    sizes: (s) => post({ sizes: s }, [s.buffer]),
+    links: (g) => post({ links: g }, g.map((l) => l.ends.buffer)),
+    selected: (n) => post({ selected: n }, [n.buffer]),
+    view: (v) => post({ view: v }),
+    picture: (v, background) => new Promise((resolve) => {
+      const id = ++pictures;
+      waiting.set(id, (r) => {
+        waiting.delete(id);
+        if ('pixels' in r) resolve(r);
+      });
+      post({ picture: id, view: v, background });
+    }),
+    destroy: () => worker.terminate(),
+  };
+}
 
 export interface PointCloudRenderer {
-  readonly canvas: HTMLCanvasElement;
-  /** Uploads a drawing as steps (each step one slice of one buffer); draws it once uploaded. */
-  loadSteps(cloud: PointCloud): Steps<void>;
+  /** Hands a drawing to the GPU (the page's part in slices) and draws it framed. */
+  load(cloud: PointCloud, signal?: AbortSignal): Promise<void>;
   /** New positions for every node (a layout frame): one buffer swap. */
   setPositions(xy: Float32Array): void;
   /** New sizes (a node hidden or shown again). */
   setSizes(sizes: Float32Array): void;
-  /** New link groups. */
+  /** New link groups (moved to the drawing: the arrays are not to be used after). */
   setLinks(links: LinkGroup[]): void;
   /** The nodes drawn as selected. */
   setSelected(nodes: readonly number[]): void;
@@ -262,106 +249,41 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
   // The container is the positioning box of both canvases (the views' drawing box is absolutely placed).
   if (getComputedStyle(container).position === 'static') container.style.position = 'relative';
   container.append(canvas, labels);
-  const options = { antialias: false, alpha: true, premultipliedAlpha: false, preserveDrawingBuffer: false };
-  const gl2 = canvas.getContext('webgl2', options) as WebGL2RenderingContext | null;
-  const gl: GL | null = gl2 ?? (canvas.getContext('webgl', options) as WebGLRenderingContext | null);
-  if (!gl || (!gl2 && !gl.getExtension('OES_element_index_uint'))) {
-    canvas.remove();
-    labels.remove();
-    throw new Error('WebGL is not available');
-  }
   const ctx = labels.getContext('2d');
-  const nodeProgram = program(gl, NODE_VS, NODE_FS);
-  const linkProgram = program(gl, LINK_VS, LINK_FS);
-  const at = (p: WebGLProgram, name: string) => gl.getUniformLocation(p, name);
-  const u = {
-    nm: at(nodeProgram, 'u_m'), scale: at(nodeProgram, 'u_scale'), grow: at(nodeProgram, 'u_grow'), flat: at(nodeProgram, 'u_flat'),
-    fill: at(nodeProgram, 'u_fill'), border: at(nodeProgram, 'u_border'), shape: at(nodeProgram, 'u_shape'),
-    lm: at(linkProgram, 'u_m'), color: at(linkProgram, 'u_color'),
-  };
-  const attr = {
-    pos: gl.getAttribLocation(nodeProgram, 'a_pos'), size: gl.getAttribLocation(nodeProgram, 'a_size'), kind: gl.getAttribLocation(nodeProgram, 'a_kind'),
-    linkPos: gl.getAttribLocation(linkProgram, 'a_pos'),
-  };
-  const palette = { fill: new Float32Array(32), border: new Float32Array(32), shape: new Float32Array(8) };
-  kinds.slice(0, 8).forEach((k, i) => {
-    palette.fill.set(rgba(k.fill), 4 * i);
-    palette.border.set(rgba(k.border), 4 * i);
-    palette.shape[i] = k.shape === 'circle' ? 0 : k.shape === 'square' ? 1 : 2;
+  // The drawing on a worker where it can run there; else on the page (a canvas handed over cannot draw here).
+  let current = canvas;
+  const drawerReady: Promise<Drawer> = workerDrawer(canvas, kinds).then((d) => {
+    if (d) return d;
+    if (canvas.transferControlToOffscreen !== undefined) {
+      current = document.createElement('canvas');
+      current.style.cssText = canvas.style.cssText;
+      canvas.replaceWith(current);
+      moveListeners(canvas, current);
+    }
+    return pageDrawer(current, kinds);
   });
-  const buf = { pos: gl.createBuffer()!, size: gl.createBuffer()!, kind: gl.createBuffer()!, selected: gl.createBuffer()! };
-  let links: Array<{ buffer: WebGLBuffer; count: number; color: [number, number, number, number] }> = [];
+  let drawer: Drawer | null = null;
+  let destroyed = false;
+  void drawerReady.then((d) => {
+    if (destroyed) d.destroy();
+    else drawer = d;
+  }, () => {});
+  /** Runs `f` with the drawer, now or once it is there, in call order. */
+  const withDrawer = (f: (d: Drawer) => void) => {
+    if (drawer) f(drawer);
+    else void drawerReady.then((d) => !destroyed && f(d), () => {});
+  };
+
   let cloud: PointCloud | null = null;
   let xy: Float32Array = new Float32Array(0);
   let sizes: Float32Array = new Float32Array(0);
-  let selectedCount = 0;
+  let radii: Float32Array = new Float32Array(0);
   let ready = false;
   let cam: Camera = { x: 0, y: 0, zoom: 1 };
   let grid: { grid: PickGrid; xy: Float32Array } | null = null;
   let byLabelSize: Uint32Array = new Uint32Array(0);
   let dpr = 1;
   const view: Size = { width: 1, height: 1 };
-
-  const resize = () => {
-    dpr = window.devicePixelRatio || 1;
-    view.width = Math.max(1, container.clientWidth);
-    view.height = Math.max(1, container.clientHeight);
-    for (const c of [canvas, labels]) {
-      c.width = Math.round(view.width * dpr);
-      c.height = Math.round(view.height * dpr);
-    }
-    request();
-  };
-
-  const drawGl = (size: Size, ratio: number, m: Float32Array, zoom: number, background: [number, number, number, number] | null) => {
-    gl.viewport(0, 0, Math.round(size.width * ratio), Math.round(size.height * ratio));
-    gl.clearColor(...(background ?? [0, 0, 0, 0]));
-    gl.clear(gl.COLOR_BUFFER_BIT);
-    if (!ready || !cloud) return;
-    gl.enable(gl.BLEND);
-    gl.blendFunc(gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA);
-    gl.useProgram(linkProgram);
-    gl.uniformMatrix3fv(u.lm, false, m);
-    gl.bindBuffer(gl.ARRAY_BUFFER, buf.pos);
-    gl.enableVertexAttribArray(attr.linkPos);
-    gl.vertexAttribPointer(attr.linkPos, 2, gl.FLOAT, false, 0, 0);
-    for (const group of links) {
-      gl.uniform4fv(u.color, group.color);
-      gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, group.buffer);
-      gl.drawElements(gl.LINES, group.count, gl.UNSIGNED_INT, 0);
-    }
-    gl.disableVertexAttribArray(attr.linkPos);
-    gl.useProgram(nodeProgram);
-    gl.uniformMatrix3fv(u.nm, false, m);
-    gl.uniform1f(u.scale, zoom * ratio);
-    gl.uniform4fv(u.fill, palette.fill);
-    gl.uniform4fv(u.border, palette.border);
-    gl.uniform1fv(u.shape, palette.shape);
-    const bind = (loc: number, buffer: WebGLBuffer, n: number) => {
-      gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
-      gl.enableVertexAttribArray(loc);
-      gl.vertexAttribPointer(loc, n, gl.FLOAT, false, 0, 0);
-    };
-    bind(attr.pos, buf.pos, 2);
-    bind(attr.size, buf.size, 1);
-    gl.bindBuffer(gl.ARRAY_BUFFER, buf.kind);
-    gl.enableVertexAttribArray(attr.kind);
-    gl.vertexAttribPointer(attr.kind, 1, gl.UNSIGNED_BYTE, false, 0, 0);
-    // The selection first, as a wider point under each selected node: its ring.
-    if (selectedCount > 0) {
-      gl.uniform1f(u.grow, 6 * ratio);
-      gl.uniform4fv(u.flat, rgba('#eab308'));
-      gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, buf.selected);
-      gl.drawElements(gl.POINTS, selectedCount, gl.UNSIGNED_INT, 0);
-    }
-    gl.uniform1f(u.grow, 0);
-    gl.uniform4fv(u.flat, [0, 0, 0, 0]);
-    gl.drawArrays(gl.POINTS, 0, cloud.count);
-    if (selectedCount > 0) gl.drawElements(gl.POINTS, selectedCount, gl.UNSIGNED_INT, 0);
-    gl.disableVertexAttribArray(attr.pos);
-    gl.disableVertexAttribArray(attr.size);
-    gl.disableVertexAttribArray(attr.kind);
-  };
 
   /** The labels on show: the largest nodes in view first, as many as fit. */
   const shownLabels = (c: Camera, size: Size): LabelCandidate[] => {
@@ -406,17 +328,24 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
   const render = () => {
     frame = 0;
     const at = performance.now();
-    drawGl(view, dpr, viewMatrix(cam, view), cam.zoom, null);
-    const labelsAt = performance.now();
-    markSpan('pointsDraw', at);
+    const v = { cam, size: { ...view }, ratio: dpr };
+    withDrawer((d) => d.view(v));
     drawLabels(ctx, cam, view, dpr);
-    markSpan('pointsLabels', labelsAt);
+    markSpan('pointsLabels', at);
   };
   function request() {
     if (!frame) frame = requestAnimationFrame(render);
   }
 
-  let radii: Float32Array = new Float32Array(0);
+  const resize = () => {
+    dpr = window.devicePixelRatio || 1;
+    view.width = Math.max(1, container.clientWidth);
+    view.height = Math.max(1, container.clientHeight);
+    labels.width = Math.round(view.width * dpr);
+    labels.height = Math.round(view.height * dpr);
+    request();
+  };
+
   const nodeAt = (x: number, y: number): number => {
     if (!cloud || !ready) return -1;
     const g = screenToGraph(cam, view, x, y);
@@ -429,7 +358,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
 
   // Pointer: a drag pans, a wheel zooms about the pointer, a press without a drag is a click.
   const local = (e: MouseEvent) => {
-    const box = canvas.getBoundingClientRect();
+    const box = current.getBoundingClientRect();
     return { x: e.clientX - box.left, y: e.clientY - box.top };
   };
   let press: { x: number; y: number; moved: boolean } | null = null;
@@ -437,8 +366,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
   let hoverFrame = 0;
   const onDown = (e: MouseEvent) => {
     if (e.button !== 0) return;
-    const p = local(e);
-    press = { ...p, moved: false };
+    press = { ...local(e), moved: false };
   };
   const onMove = (e: MouseEvent) => {
     const p = local(e);
@@ -454,7 +382,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
       }
       return;
     }
-    if (e.target !== canvas) return;
+    if (e.target !== current) return;
     hoverAt = { ...p, toggle: e.ctrlKey || e.metaKey };
     if (!hoverFrame && events.hover) {
       hoverFrame = requestAnimationFrame(() => {
@@ -488,20 +416,24 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
     hoverAt = null;
     press = null;
   };
-  canvas.addEventListener('mousedown', onDown);
+  const listen = (c: HTMLCanvasElement, on: boolean) => {
+    const f = on ? c.addEventListener.bind(c) : c.removeEventListener.bind(c);
+    f('mousedown', onDown as EventListener);
+    f('wheel', onWheel as EventListener, on ? { passive: false } : undefined);
+    f('contextmenu', onContext as EventListener);
+    f('mouseleave', onLeave);
+  };
+  function moveListeners(from: HTMLCanvasElement, to: HTMLCanvasElement) {
+    listen(from, false);
+    listen(to, true);
+  }
+  listen(canvas, true);
   window.addEventListener('mousemove', onMove);
   window.addEventListener('mouseup', onUp);
-  canvas.addEventListener('wheel', onWheel, { passive: false });
-  canvas.addEventListener('contextmenu', onContext);
-  canvas.addEventListener('mouseleave', onLeave);
   const observer = typeof ResizeObserver !== 'undefined' ? new ResizeObserver(resize) : null;
   observer?.observe(container);
   resize();
 
-  const linkBuffers = (groups: LinkGroup[]) => {
-    for (const l of links) gl.deleteBuffer(l.buffer);
-    links = groups.map((g) => ({ buffer: gl.createBuffer()!, count: g.ends.length, color: rgba(g.color, 0.55) }));
-  };
   const fitNow = () => {
     if (!cloud) return;
     const b = boundsOf(xy, cloud.count, radii);
@@ -510,55 +442,45 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
   };
 
   return {
-    canvas,
-    *loadSteps(next) {
+    async load(next, signal) {
       ready = false;
       cloud = next;
       xy = next.positions;
       sizes = next.sizes;
       radii = radiiOf(next.sizes);
       grid = null;
-      selectedCount = 0;
       // The largest nodes first for the labels of a wide view.
-      byLabelSize = yield* largestSteps(next.sizes, LABEL_CANDIDATES);
-      yield* uploadSteps(gl, gl.ARRAY_BUFFER, gl.DYNAMIC_DRAW, buf.pos, next.positions);
-      yield* uploadSteps(gl, gl.ARRAY_BUFFER, gl.DYNAMIC_DRAW, buf.size, next.sizes);
-      yield* uploadSteps(gl, gl.ARRAY_BUFFER, gl.STATIC_DRAW, buf.kind, next.kinds);
-      linkBuffers(next.links);
-      for (let k = 0; k < next.links.length; k++) yield* uploadSteps(gl, gl.ELEMENT_ARRAY_BUFFER, gl.STATIC_DRAW, links[k].buffer, next.links[k].ends);
+      byLabelSize = await runSliced(largestSteps(next.sizes, LABEL_CANDIDATES), { budgetMs: SLICE_MS, signal });
+      const d = await drawerReady;
+      // The drawing gets copies: the page keeps positions and sizes for picking and labels.
+      await d.load({ count: next.count, positions: next.positions.slice(), sizes: next.sizes.slice(), kinds: next.kinds.slice(), links: next.links }, signal);
       ready = true;
       fitNow();
     },
     setPositions(next) {
       xy = next;
-      gl.bindBuffer(gl.ARRAY_BUFFER, buf.pos);
-      gl.bufferData(gl.ARRAY_BUFFER, next, gl.DYNAMIC_DRAW);
+      const copy = next.slice();
+      withDrawer((d) => d.positions(copy));
       request();
     },
     setSizes(next) {
       sizes = next;
       radii = radiiOf(next);
-      gl.bindBuffer(gl.ARRAY_BUFFER, buf.size);
-      gl.bufferData(gl.ARRAY_BUFFER, next, gl.DYNAMIC_DRAW);
+      const copy = next.slice();
+      withDrawer((d) => d.sizes(copy));
       request();
     },
     setLinks(groups) {
-      linkBuffers(groups);
-      groups.forEach((g, k) => {
-        gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, links[k].buffer);
-        gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, g.ends, gl.STATIC_DRAW);
-      });
+      withDrawer((d) => d.links(groups));
       request();
     },
     setSelected(nodes) {
-      selectedCount = nodes.length;
-      gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, buf.selected);
-      gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, Uint32Array.from(nodes), gl.DYNAMIC_DRAW);
+      const list = Uint32Array.from(nodes);
+      withDrawer((d) => d.selected(list));
       request();
     },
     setPickGrid(g, builtFrom) {
       grid = { grid: g, xy: builtFrom };
-      request();
     },
     positions: () => xy,
     camera: () => cam,
@@ -569,40 +491,31 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
     fit: fitNow,
     screenOf: (i) => graphToScreen(cam, view, xy[2 * i], xy[2 * i + 1]),
     nodeAt,
-    png(background, scale = 2) {
-      // The whole graph fitted, drawn at `scale` times the size, read back in the same task.
-      const saved = { cam, w: canvas.width, h: canvas.height };
+    async png(background, scale = 2) {
+      // The whole graph fitted, drawn at `scale` times the size, with its labels.
       const b = cloud ? boundsOf(xy, cloud.count, radii) : null;
       const c = b ? fitCamera(b, view) : cam;
-      canvas.width = Math.round(view.width * scale);
-      canvas.height = Math.round(view.height * scale);
-      drawGl(view, scale, viewMatrix(c, view), c.zoom, rgba(background));
-      const out = document.createElement('canvas');
-      out.width = canvas.width;
-      out.height = canvas.height;
-      const o = out.getContext('2d');
-      o?.drawImage(canvas, 0, 0);
-      drawLabels(o, c, view, scale);
-      canvas.width = saved.w;
-      canvas.height = saved.h;
-      cam = saved.cam;
+      const d = await drawerReady;
+      const p = await d.picture({ cam: c, size: { ...view }, ratio: scale }, background);
       request();
+      const out = document.createElement('canvas');
+      out.width = p.width;
+      out.height = p.height;
+      const o = out.getContext('2d');
+      o?.putImageData(new ImageData(p.pixels as Uint8ClampedArray<ArrayBuffer>, p.width, p.height), 0, 0);
+      drawLabels(o, c, view, scale);
       return new Promise<Blob>((resolve, reject) => out.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('PNG could not be made'))), 'image/png'));
     },
     destroy() {
+      destroyed = true;
       if (frame) cancelAnimationFrame(frame);
       if (hoverFrame) cancelAnimationFrame(hoverFrame);
       observer?.disconnect();
-      canvas.removeEventListener('mousedown', onDown);
+      listen(current, false);
       window.removeEventListener('mousemove', onMove);
       window.removeEventListener('mouseup', onUp);
-      canvas.removeEventListener('wheel', onWheel);
-      canvas.removeEventListener('contextmenu', onContext);
-      canvas.removeEventListener('mouseleave', onLeave);
-      for (const l of links) gl.deleteBuffer(l.buffer);
-      for (const b of Object.values(buf)) gl.deleteBuffer(b);
-      gl.getExtension('WEBGL_lose_context')?.loseContext();
-      canvas.remove();
+      drawer?.destroy();
+      current.remove();
       labels.remove();
     },
   };

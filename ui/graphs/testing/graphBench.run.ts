@@ -6,7 +6,20 @@ import { utils, write } from '@e965/xlsx';
 import { afterAll, beforeAll, it } from 'vitest';
 import { startBrowser, type BrowserSession } from '../../e2e/browser';
 import { cdrWorkbook, pad, towerDumpWorkbook } from './benchWorkbooks';
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
+
+/** The peak resident memory (MB) of the browser's renderer and GPU processes, from their status files; NaN when unknown. */
+async function peakProcessMB(): Promise<{ renderer: number; gpu: number }> {
+  try {
+    const cdp = await session.context.newCDPSession(session.page);
+    const { processInfo } = (await cdp.send('SystemInfo.getProcessInfo' as never)) as { processInfo: Array<{ type: string; id: number }> };
+    const peak = (pid: number) => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? NaN) / 1024;
+    const of = (type: string) => processInfo.filter((p) => p.type === type).reduce((m, p) => Math.max(m, peak(p.id)), NaN);
+    return { renderer: of('renderer'), gpu: of('GPU') };
+  } catch {
+    return { renderer: NaN, gpu: NaN };
+  }
+}
 
 interface CpuProfile { nodes: Array<{ id: number; callFrame: { functionName: string; url: string; lineNumber: number }; children?: number[] }>; samples: number[]; timeDeltas: number[] }
 /** Where a CPU profile spent its time: the heaviest functions by their own time, each with its callers, in ms. */
@@ -207,21 +220,31 @@ it('LAC network graph of a tower dump: drawn, settled, longest task, memory', as
     writeFileSync(PROFILE, JSON.stringify(profile));
     console.log(`  heaviest functions (self time): ${heaviest(profile as unknown as CpuProfile)}`);
   }
-  // Where the page's time went: the renderer's spans and the long tasks over 300 ms, ms from the click.
+  // Where the page's time went: the renderer's spans and the long tasks over 100 ms, ms from the click.
   const spans = await page.evaluate((from) => {
     const at = (e: PerformanceEntry) => `${e.name.replace('graph:', '')}@${Math.round(e.startTime - from)}+${Math.round(e.duration)}`;
     return {
       marks: performance.getEntriesByType('measure').filter((e) => e.name.startsWith('graph:') && e.startTime >= from).map(at),
-      blocks: ((window as unknown as { __bench: { tasks?: PerformanceEntry[] } }).__bench.tasks ?? []).filter((e) => e.startTime >= from && e.duration > 300).map((e) => `${Math.round(e.startTime - from)}+${Math.round(e.duration)}`),
+      blocks: ((window as unknown as { __bench: { tasks?: PerformanceEntry[] } }).__bench.tasks ?? []).filter((e) => e.startTime >= from && e.duration > 100).map((e) => `${Math.round(e.startTime - from)}+${Math.round(e.duration)}`),
     };
   }, clickedAt);
-  console.log(`  marks: ${spans.marks.join(' ')}\n  blocks over 300 ms: ${spans.blocks.join(' ')}`);
+  console.log(`  marks: ${spans.marks.join(' ')}\n  blocks over 100 ms: ${spans.blocks.join(' ')}`);
   // Every number, handset, tower and link is drawn once settled.
   const drawnGraph = await page.evaluate(() => {
-    const sigma = (document.querySelector('[data-testid=graph-canvas]') as HTMLElement & { kestriumSigma?: { getGraph(): { order: number; size: number } } }).kestriumSigma;
+    const box = document.querySelector('[data-testid=graph-canvas]') as HTMLElement & {
+      kestriumSigma?: { getGraph(): { order: number; size: number } };
+      kestriumPointCloud?: { counts(): { nodes: number; links: number } };
+    };
+    if (box.kestriumPointCloud) {
+      const c = box.kestriumPointCloud.counts();
+      return `${c.nodes} nodes, ${c.links} links`;
+    }
+    const sigma = box.kestriumSigma;
     return sigma ? `${sigma.getGraph().order} nodes, ${sigma.getGraph().size} links` : 'no WebGL renderer';
   });
   if (drawnGraph !== counts) throw new Error(`drawn: ${drawnGraph}; the view counts ${counts}`);
   if (SHOT) await page.screenshot({ path: `${SHOT}/lac_tower_dump.png` });
-  console.log(`LAC tower dump of ${TOWER_RECORDS} records, ${counts}: drawn after ${((drawn - t0) / 1000).toFixed(1)} s (goal 10 s), settled after ${((settled - t0) / 1000).toFixed(1)} s (goal 30 s), longest task ${Math.max(atDrawn.longest, p.longest).toFixed(0)} ms (goal 200 ms), heap ${p.heapMB.toFixed(0)} MB (goal under 1,500 MB for the page)`);
+  const renderer = await page.getAttribute('[data-testid=lac-graph]', 'data-renderer');
+  const peak = await peakProcessMB();
+  console.log(`LAC tower dump of ${TOWER_RECORDS} records, ${counts} (drawn by ${renderer}): drawn after ${((drawn - t0) / 1000).toFixed(1)} s (goal 10 s), settled after ${((settled - t0) / 1000).toFixed(1)} s (goal 30 s), longest task ${Math.max(atDrawn.longest, p.longest).toFixed(0)} ms (goal 200 ms), heap ${p.heapMB.toFixed(0)} MB, peak resident page process ${peak.renderer.toFixed(0)} MB, GPU process ${peak.gpu.toFixed(0)} MB (goal under 1,500 MB for the page)`);
 });

@@ -1,0 +1,71 @@
+// Module worker that draws a point cloud on an OffscreenCanvas handed over
+// by the page: the buffers arrive moved, the camera with each change, and a
+// draw runs once per animation frame for the latest state, so a slow
+// rasterizer drops frames here instead of holding the page.
+import { createPointCloudGl, type LinkGroup, type PointBuffers, type PointCloudGl, type PointKind } from './pointCloudGl';
+import type { Camera, Size } from './viewMatrix';
+
+export type DrawView = { cam: Camera; size: Size; ratio: number };
+
+export type DrawMessage =
+  | { init: OffscreenCanvas; kinds: PointKind[] }
+  | { load: PointBuffers }
+  | { positions: Float32Array }
+  | { sizes: Float32Array }
+  | { links: LinkGroup[] }
+  | { selected: Uint32Array }
+  | { view: DrawView }
+  | { picture: number; view: DrawView; background: string };
+
+export type DrawReply =
+  | { ready: true }
+  | { loaded: true }
+  | { error: string }
+  | { picture: number; width: number; height: number; pixels: Uint8ClampedArray };
+
+const scope = self as unknown as {
+  onmessage: ((event: MessageEvent<DrawMessage>) => void) | null;
+  postMessage: (message: DrawReply, transfer?: Transferable[]) => void;
+  requestAnimationFrame?: (f: () => void) => number;
+};
+
+let gl: PointCloudGl | null = null;
+let view: DrawView | null = null;
+let pending = false;
+const schedule = () => {
+  if (pending) return;
+  pending = true;
+  const run = () => {
+    pending = false;
+    if (gl && view) gl.draw(view.cam, view.size, view.ratio);
+  };
+  if (scope.requestAnimationFrame) scope.requestAnimationFrame(run);
+  else setTimeout(run, 16);
+};
+
+scope.onmessage = (event) => {
+  const m = event.data;
+  try {
+    if ('init' in m) {
+      gl = createPointCloudGl(m.init, m.kinds);
+      scope.postMessage({ ready: true });
+      return;
+    }
+    if (!gl) return;
+    if ('load' in m) {
+      const steps = gl.loadSteps(m.load);
+      while (!steps.next().done);
+      scope.postMessage({ loaded: true });
+    } else if ('positions' in m) gl.setPositions(m.positions);
+    else if ('sizes' in m) gl.setSizes(m.sizes);
+    else if ('links' in m) gl.setLinks(m.links);
+    else if ('selected' in m) gl.setSelected(m.selected);
+    else if ('picture' in m) {
+      const p = gl.picture(m.view.cam, m.view.size, m.view.ratio, m.background);
+      scope.postMessage({ picture: m.picture, ...p }, [p.pixels.buffer]);
+    } else if ('view' in m) view = m.view;
+    schedule();
+  } catch (e) {
+    scope.postMessage({ error: e instanceof Error ? e.message : String(e) });
+  }
+};
