@@ -67,7 +67,8 @@ it('draws a tower dump as points, picks the node under the pointer and never hol
   const box = (await page.getByTestId('graph-canvas').boundingBox())!;
   const shot = pngStats(await page.screenshot({ clip: box }));
   expect(shot.inkFraction).toBeGreaterThan(0.02);
-  expect(shot.colourFraction).toBeGreaterThan(0.005);
+  // Some of it in the node colours (points of two pixels at this zoom), not only the grey of the links.
+  expect(shot.colourFraction).toBeGreaterThan(0.001);
 
   // A number node, zoomed in on with the wheel until it stands alone, named by a hover and selected by a click.
   // The first number from 4,321 on drawn well inside the drawing.

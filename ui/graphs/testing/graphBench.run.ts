@@ -7,18 +7,33 @@ import { afterAll, beforeAll, it } from 'vitest';
 import { startBrowser, type BrowserSession } from '../../e2e/browser';
 import { cdrWorkbook, pad, towerDumpWorkbook } from './benchWorkbooks';
 import { readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 
-/** The peak resident memory (MB) of the browser's renderer and GPU processes, from their status files; NaN when unknown. */
-async function peakProcessMB(): Promise<{ renderer: number; gpu: number }> {
-  try {
-    const cdp = await session.context.newCDPSession(session.page);
-    const { processInfo } = (await cdp.send('SystemInfo.getProcessInfo' as never)) as { processInfo: Array<{ type: string; id: number }> };
-    const peak = (pid: number) => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? NaN) / 1024;
-    const of = (type: string) => processInfo.filter((p) => p.type === type).reduce((m, p) => Math.max(m, peak(p.id)), NaN);
-    return { renderer: of('renderer'), gpu: of('GPU') };
-  } catch {
-    return { renderer: NaN, gpu: NaN };
+/**
+ * The peak resident memory (MB) of this run's browser processes (those
+ * below this process), the largest page (renderer) process and the GPU
+ * process, from their status files; NaN where none is found.
+ */
+function peakProcessMB(): { renderer: number; gpu: number } {
+  const table = execFileSync('ps', ['-eo', 'pid=,ppid='], { encoding: 'utf8' }).trim().split('\n').map((l) => l.trim().split(/\s+/).map(Number));
+  const mine = new Set([process.pid]);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const [pid, ppid] of table) if (mine.has(ppid) && !mine.has(pid)) grew = mine.add(pid) !== null;
   }
+  const out = { renderer: NaN, gpu: NaN };
+  for (const pid of mine) {
+    try {
+      const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      const kind = args.includes('--type=renderer') ? 'renderer' : args.includes('--type=gpu-process') ? 'gpu' : null;
+      if (!kind) continue;
+      const mb = Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? NaN) / 1024;
+      if (!(out[kind] >= mb)) out[kind] = mb;
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return out;
 }
 
 interface CpuProfile { nodes: Array<{ id: number; callFrame: { functionName: string; url: string; lineNumber: number }; children?: number[] }>; samples: number[]; timeDeltas: number[] }
@@ -245,6 +260,6 @@ it('LAC network graph of a tower dump: drawn, settled, longest task, memory', as
   if (drawnGraph !== counts) throw new Error(`drawn: ${drawnGraph}; the view counts ${counts}`);
   if (SHOT) await page.screenshot({ path: `${SHOT}/lac_tower_dump.png` });
   const renderer = await page.getAttribute('[data-testid=lac-graph]', 'data-renderer');
-  const peak = await peakProcessMB();
+  const peak = peakProcessMB();
   console.log(`LAC tower dump of ${TOWER_RECORDS} records, ${counts} (drawn by ${renderer}): drawn after ${((drawn - t0) / 1000).toFixed(1)} s (goal 10 s), settled after ${((settled - t0) / 1000).toFixed(1)} s (goal 30 s), longest task ${Math.max(atDrawn.longest, p.longest).toFixed(0)} ms (goal 200 ms), heap ${p.heapMB.toFixed(0)} MB, peak resident page process ${peak.renderer.toFixed(0)} MB, GPU process ${peak.gpu.toFixed(0)} MB (goal under 1,500 MB for the page)`);
 });
