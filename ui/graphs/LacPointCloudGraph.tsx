@@ -5,20 +5,18 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { markSpan } from './graphMarks';
 import { downloadBlob } from '../base/exportUtils';
-import { runSliced, type Steps } from '../base/slicedWork';
+import { runSliced } from '../base/slicedWork';
 import { createLayoutWorker, type LayoutMessage, type LayoutReply } from './layoutOnWorker';
 import { FORCE_LAYOUT, POINT_CLOUD_FRAME_MS } from './graphLimits';
 import { tooltipPosition } from './graphTools';
 import { FloatingBox, GraphTooltip, MenuItem, type MenuPlace, type TooltipRow } from './GraphMenus';
 import { createPointCloudRenderer, radiiOf, type LinkGroup, type PointCloud, type PointCloudRenderer, type PointerAt } from './pointCloudRenderer';
-import { lacNodeSize } from './lacGraphData';
-import type { LacGraphColumns } from './lacGraphColumns';
+import { lacLinkGroupSteps, lacPointSizes, type LacGraphColumns } from './lacGraphColumns';
 import type { PickGrid } from './pickGrid';
 import type { PickGridRequest } from './pickGridWorker';
 import './graphs.css';
 
 const SLICE_MS = 10;
-const STEP = 4_096;
 const TYPE_NAMES = ['MSISDN', 'IMEI', 'Tower'] as const;
 
 const KINDS = [
@@ -26,8 +24,6 @@ const KINDS = [
   { fill: '#8b5cf6', border: '#5b21b6', shape: 'square' },
   { fill: '#f97316', border: '#c2410c', shape: 'triangle' },
 ] as const;
-const VISIT_COLOR = '#a8a29e';
-const LINK_COLOR = '#8b5cf6';
 
 /** The first spread on a grid, 60 units apart, so the drawing shows before its layout arrives. */
 function seedPositions(n: number): Float32Array {
@@ -38,32 +34,6 @@ function seedPositions(n: number): Float32Array {
     xy[2 * i + 1] = Math.floor(i / cols) * 60;
   }
   return xy;
-}
-
-/** Each node's drawn size; a hidden one -1. */
-export function pointSizes(c: LacGraphColumns, hidden: ReadonlySet<number>): Float32Array {
-  const sizes = new Float32Array(c.nodeCount);
-  for (let i = 0; i < c.nodeCount; i++) sizes[i] = hidden.has(i) ? -1 : lacNodeSize(c.presence[i]);
-  return sizes;
-}
-
-/** The visits and the links (number with handset) as two index arrays, leaving out every link at a hidden node. */
-export function* linkGroupSteps(c: LacGraphColumns, hidden: ReadonlySet<number>): Steps<LinkGroup[]> {
-  const visits = new Uint32Array(2 * c.linkCount), links = new Uint32Array(2 * c.linkCount);
-  let v = 0, l = 0;
-  for (let k = 0; k < c.linkCount; k++) {
-    if (k % STEP === STEP - 1) yield k / c.linkCount;
-    const s = c.sources[k], t = c.targets[k];
-    if (hidden.size > 0 && (hidden.has(s) || hidden.has(t))) continue;
-    if (c.kinds[k] === 0) {
-      visits[v++] = s;
-      visits[v++] = t;
-    } else {
-      links[l++] = s;
-      links[l++] = t;
-    }
-  }
-  return [{ ends: visits.slice(0, v), color: VISIT_COLOR }, { ends: links.slice(0, l), color: LINK_COLOR }];
 }
 
 type Menu = { at: MenuPlace; node: number };
@@ -90,6 +60,7 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
   // A grid for picking, built on a worker from the positions as they stand; a newer request replaces one that waits.
   const gridFor = useRef<{ busy: boolean; next: Float32Array | null }>({ busy: false, next: null });
   const sizesRef = useRef<Float32Array>(new Float32Array(0));
+  const radiiFor = useRef<{ sizes: Float32Array | null; radii: Float32Array }>({ sizes: null, radii: new Float32Array(0) });
   const rebuildGrid = useCallback((xy: Float32Array) => {
     const r = renderer.current;
     if (!r) return;
@@ -107,7 +78,9 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
     }
     state.busy = true;
     const worker = gridWorker.current;
-    const radii = radiiOf(sizesRef.current);
+    // The radii change only with the sizes (a node hidden): made once for them.
+    if (radiiFor.current.sizes !== sizesRef.current) radiiFor.current = { sizes: sizesRef.current, radii: radiiOf(sizesRef.current) };
+    const radii = radiiFor.current.radii.slice();
     worker.onmessage = (e: MessageEvent<PickGrid>) => {
       state.busy = false;
       renderer.current?.setPickGrid(e.data, xy);
@@ -216,9 +189,9 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
     void (async () => {
       const at = performance.now();
       const positions = seedPositions(columns.nodeCount);
-      const sizes = pointSizes(columns, new Set());
+      const sizes = lacPointSizes(columns, new Set());
       sizesRef.current = sizes;
-      const links = await runSliced(linkGroupSteps(columns, new Set()), { budgetMs: SLICE_MS, signal: stop.signal });
+      const links = await runSliced(lacLinkGroupSteps(columns, new Set()), { budgetMs: SLICE_MS, signal: stop.signal });
       // The layout takes its own copy of the links; the drawing then takes the arrays.
       startLayout(positions, links);
       const cloud: PointCloud = { count: columns.nodeCount, positions, sizes, kinds: columns.types, links, label: (i) => columns.labels[i] };
@@ -250,10 +223,10 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
     // Nothing hidden yet: the drawing as first made (hidden nodes are never shown again while the view is open).
     if (!r || hidden.size === 0) return;
     const stop = new AbortController();
-    const sizes = pointSizes(columns, hidden);
+    const sizes = lacPointSizes(columns, hidden);
     sizesRef.current = sizes;
     r.setSizes(sizes);
-    void runSliced(linkGroupSteps(columns, hidden), { budgetMs: SLICE_MS, signal: stop.signal }).then((links) => {
+    void runSliced(lacLinkGroupSteps(columns, hidden), { budgetMs: SLICE_MS, signal: stop.signal }).then((links) => {
       // Counted before the drawing takes the arrays.
       setShown({ nodes: columns.nodeCount - hidden.size, links: links.reduce((s, g) => s + g.ends.length / 2, 0) });
       r.setLinks(links);
@@ -305,7 +278,7 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
   const rerun = () => {
     const r = renderer.current;
     if (!r || building) return;
-    void runSliced(linkGroupSteps(columns, hidden), { budgetMs: SLICE_MS }).then((links) => startLayout(r.positions(), links));
+    void runSliced(lacLinkGroupSteps(columns, hidden), { budgetMs: SLICE_MS }).then((links) => startLayout(r.positions(), links));
   };
   const exportPng = async () => {
     try {

@@ -3,8 +3,8 @@ import type { LacRecord } from '../location';
 import type { TowerRecord } from '../towers/towerDatabase';
 import { seededRandom } from '../base/seededRandom';
 import { runSliced, runToEnd } from '../base/slicedWork';
-import { buildLacGraphData } from './lacGraphData';
-import { lacGraphColumnsSteps, lacGraphDataOfColumnsSteps } from './lacGraphColumns';
+import { buildLacGraphData, lacElements, lacNodeSize } from './lacGraphData';
+import { lacGraphColumnsSteps, lacGraphDataOfColumnsSteps, lacLinkGroupSteps, lacNodeId, lacPointSizes } from './lacGraphColumns';
 
 let row = 0;
 const rec = (r: Partial<LacRecord>): LacRecord => ({ id: `r${++row}`, sourceFileId: 'f', fileName: 'lac.xlsx', rowIndex: row, ...r }) as LacRecord;
@@ -33,6 +33,24 @@ describe('the LAC network graph as columns', () => {
       expect(columns.nodeCount).toBe(want.nodes.length);
       expect(columns.linkCount).toBe(want.edges.length);
       expect(runToEnd(lacGraphDataOfColumnsSteps(columns)), `seed ${seed}`).toEqual(want);
+    }
+  });
+
+  it('draws what the elements rule draws: hidden nodes left out with every link at them, visits and links apart', () => {
+    for (let seed = 30; seed < 45; seed++) {
+      const records = dump(seed, 2000);
+      const graph = buildLacGraphData(records, towers);
+      const c = runToEnd(lacGraphColumnsSteps(records, towers));
+      const rand = seededRandom(seed);
+      const hidden = new Set([...Array(c.nodeCount).keys()].filter(() => rand() < 0.15));
+      const want = lacElements(graph, new Set([...hidden].map((i) => lacNodeId(c, i))), new Set());
+      const [visits, links] = runToEnd(lacLinkGroupSteps(c, hidden));
+      const pairs = (ends: Uint32Array) => Array.from({ length: ends.length / 2 }, (_, k) => `${lacNodeId(c, ends[2 * k])}->${lacNodeId(c, ends[2 * k + 1])}`);
+      expect(pairs(visits.ends)).toEqual(want.edges.filter((e) => e.data.kind === 'visit').map((e) => `${e.data.source}->${e.data.target}`));
+      expect(pairs(links.ends)).toEqual(want.edges.filter((e) => e.data.kind === 'link').map((e) => `${e.data.source}->${e.data.target}`));
+      expect(visits.color).not.toBe(links.color);
+      const sizes = lacPointSizes(c, hidden);
+      for (let i = 0; i < c.nodeCount; i++) expect(sizes[i]).toBe(hidden.has(i) ? -1 : lacNodeSize(c.presence[i]));
     }
   });
 

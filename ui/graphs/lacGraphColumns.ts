@@ -8,7 +8,8 @@ import type { LacRecord } from '../location';
 import type { TowerRecord } from '../towers/towerDatabase';
 import { parseDate } from '../base/dateUtils';
 import type { Steps } from '../base/slicedWork';
-import type { LacGraphData, LacGraphEdgeData, LacGraphNodeData, LacNodeType } from './lacGraphData';
+import { lacNodeSize, type LacGraphData, type LacGraphEdgeData, type LacGraphNodeData, type LacNodeType } from './lacGraphData';
+import type { LinkGroup } from './pointCloudGl';
 
 /** Records, nodes or links a step handles before a slice looks at the clock. */
 const STEP = 1_024;
@@ -172,4 +173,33 @@ export function* lacGraphDataOfColumnsSteps(c: LacGraphColumns): Steps<LacGraphD
     edges[k] = { data: { id: `${kind}:${source}->${target}`, source, target, kind, weight: c.weights[k], label: `${c.weights[k]} ${kind === 'visit' ? 'visits' : 'links'}` } };
   }
   return { nodes, edges };
+}
+
+const VISIT_COLOR = '#a8a29e';
+const LINK_COLOR = '#8b5cf6';
+
+/** Each node's drawn size; a hidden one -1. */
+export function lacPointSizes(c: LacGraphColumns, hidden: ReadonlySet<number>): Float32Array {
+  const sizes = new Float32Array(c.nodeCount);
+  for (let i = 0; i < c.nodeCount; i++) sizes[i] = hidden.has(i) ? -1 : lacNodeSize(c.presence[i]);
+  return sizes;
+}
+
+/** The visits and the links (number with handset) as two index arrays, leaving out every link at a hidden node. */
+export function* lacLinkGroupSteps(c: LacGraphColumns, hidden: ReadonlySet<number>): Steps<LinkGroup[]> {
+  const visits = new Uint32Array(2 * c.linkCount), links = new Uint32Array(2 * c.linkCount);
+  let v = 0, l = 0;
+  for (let k = 0; k < c.linkCount; k++) {
+    if (k % (4 * STEP) === 4 * STEP - 1) yield k / c.linkCount;
+    const s = c.sources[k], t = c.targets[k];
+    if (hidden.size > 0 && (hidden.has(s) || hidden.has(t))) continue;
+    if (c.kinds[k] === 0) {
+      visits[v++] = s;
+      visits[v++] = t;
+    } else {
+      links[l++] = s;
+      links[l++] = t;
+    }
+  }
+  return [{ ends: visits.slice(0, v), color: VISIT_COLOR }, { ends: links.slice(0, l), color: LINK_COLOR }];
 }
