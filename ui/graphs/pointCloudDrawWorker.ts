@@ -2,19 +2,19 @@
 // by the page: the buffers arrive moved, the camera with each change, and a
 // draw runs once per animation frame for the latest state, so a slow
 // rasterizer drops frames here instead of holding the page.
-import { createPointCloudGl, type LinkGroup, type PointBuffers, type PointCloudGl, type PointKind } from './pointCloudGl';
+import { createPointCloudGl, paintLabels, type LinkGroup, type PlacedLabel, type PointBuffers, type PointCloudGl, type PointKind } from './pointCloudGl';
 import type { Camera, Size } from './viewMatrix';
 
 export type DrawView = { cam: Camera; size: Size; ratio: number };
 
 export type DrawMessage =
-  | { init: OffscreenCanvas; kinds: PointKind[] }
+  | { init: OffscreenCanvas; labels: OffscreenCanvas; kinds: PointKind[] }
   | { load: PointBuffers }
   | { positions: Float32Array }
   | { sizes: Float32Array }
   | { links: LinkGroup[] }
   | { selected: Uint32Array }
-  | { view: DrawView }
+  | { view: DrawView; placed: PlacedLabel[] }
   | { picture: number; view: DrawView; background: string };
 
 export type DrawReply =
@@ -30,14 +30,24 @@ const scope = self as unknown as {
 };
 
 let gl: PointCloudGl | null = null;
+let labels: OffscreenCanvas | null = null;
 let view: DrawView | null = null;
+let placed: PlacedLabel[] = [];
 let pending = false;
 const schedule = () => {
   if (pending) return;
   pending = true;
   const run = () => {
     pending = false;
-    if (gl && view) gl.draw(view.cam, view.size, view.ratio);
+    if (!gl || !view) return;
+    gl.draw(view.cam, view.size, view.ratio);
+    // The labels with the points they name, in the same frame.
+    const ctx = labels?.getContext('2d');
+    if (!labels || !ctx) return;
+    const w = Math.max(1, Math.round(view.size.width * view.ratio)), h = Math.max(1, Math.round(view.size.height * view.ratio));
+    if (labels.width !== w) labels.width = w;
+    if (labels.height !== h) labels.height = h;
+    paintLabels(ctx, placed, view.size, view.ratio, true);
   };
   if (scope.requestAnimationFrame) scope.requestAnimationFrame(run);
   else setTimeout(run, 16);
@@ -48,6 +58,7 @@ scope.onmessage = (event) => {
   try {
     if ('init' in m) {
       gl = createPointCloudGl(m.init, m.kinds);
+      labels = m.labels;
       scope.postMessage({ ready: true });
       return;
     }
@@ -63,7 +74,10 @@ scope.onmessage = (event) => {
     else if ('picture' in m) {
       const p = gl.picture(m.view.cam, m.view.size, m.view.ratio, m.background);
       scope.postMessage({ picture: m.picture, ...p }, [p.pixels.buffer]);
-    } else if ('view' in m) view = m.view;
+    } else if ('view' in m) {
+      view = m.view;
+      placed = m.placed;
+    }
     schedule();
   } catch (e) {
     scope.postMessage({ error: e instanceof Error ? e.message : String(e) });

@@ -1,9 +1,11 @@
-// The WebGL half of the point-cloud drawing: nodes as points and links as
-// hairlines from typed arrays, drawn for a camera. It runs on a worker over
+// The drawing half of the point cloud: nodes as points and links as
+// hairlines from typed arrays, drawn by WebGL for a camera, and the labels
+// as text on a 2D canvas above. It runs on a worker over
 // an OffscreenCanvas where the engine offers one (a software rasterizer
 // then spends its time there, not on the page), else on the page.
 import { viewMatrix, type Camera, type Size } from './viewMatrix';
 import type { Steps } from '../base/slicedWork';
+import { LABEL_SCREEN_PX } from './labelsByZoom';
 
 /** How one kind of node looks. */
 export interface PointKind {
@@ -143,6 +145,31 @@ export interface PointBuffers {
 }
 
 export type AnyCanvas = HTMLCanvasElement | OffscreenCanvas;
+
+/** A label as drawn: its text, centred at x, its top at y (CSS pixels). */
+export interface PlacedLabel {
+  text: string;
+  x: number;
+  y: number;
+}
+
+/** Draws labels as text (never markup) onto a 2D canvas at `ratio` device pixels a CSS pixel. */
+export function paintLabels(target: CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D, placed: readonly PlacedLabel[], size: Size, ratio: number, clear: boolean): void {
+  target.save();
+  target.setTransform(ratio, 0, 0, ratio, 0, 0);
+  if (clear) target.clearRect(0, 0, size.width, size.height);
+  target.font = `${LABEL_SCREEN_PX}px sans-serif`;
+  target.textAlign = 'center';
+  target.textBaseline = 'top';
+  target.lineWidth = 2;
+  target.strokeStyle = '#ffffff';
+  target.fillStyle = '#1f2937';
+  for (const l of placed) {
+    target.strokeText(l.text, l.x, l.y);
+    target.fillText(l.text, l.x, l.y);
+  }
+  target.restore();
+}
 
 export interface PointCloudGl {
   /** The buffers uploaded as steps (a slice of one buffer each); drawn once all are in. */

@@ -9,9 +9,9 @@
 // worker over an OffscreenCanvas where the engine offers one, else here.
 import { boundsOf, fitCamera, graphToScreen, panBy, screenToGraph, zoomAround, type Camera, type Size } from './viewMatrix';
 import { nodesInRect, pickNode, pickNodeByScan, type PickGrid } from './pickGrid';
-import { labelledNodes, LABEL_SCREEN_PX, type LabelCandidate } from './labelsByZoom';
+import { labelledNodes, type LabelCandidate } from './labelsByZoom';
 import { runSliced, type Steps } from '../base/slicedWork';
-import { createPointCloudGl, type LinkGroup, type PointBuffers, type PointKind } from './pointCloudGl';
+import { createPointCloudGl, paintLabels, type LinkGroup, type PlacedLabel, type PointBuffers, type PointKind } from './pointCloudGl';
 import type { DrawMessage, DrawReply, DrawView } from './pointCloudDrawWorker';
 import { markSpan } from './graphMarks';
 
@@ -108,20 +108,28 @@ interface Drawer {
   sizes(sizes: Float32Array): void;
   links(groups: LinkGroup[]): void;
   selected(nodes: Uint32Array): void;
-  view(v: DrawView): void;
+  /** The camera and the labels to draw with the next frame. */
+  view(v: DrawView, placed: PlacedLabel[]): void;
   picture(v: DrawView, background: string): Promise<{ width: number; height: number; pixels: Uint8ClampedArray }>;
   destroy(): void;
 }
 
-function pageDrawer(canvas: HTMLCanvasElement, kinds: readonly PointKind[]): Drawer {
+function pageDrawer(canvas: HTMLCanvasElement, labels: HTMLCanvasElement, kinds: readonly PointKind[]): Drawer {
   const gl = createPointCloudGl(canvas, kinds);
+  const ctx = labels.getContext('2d');
   let view: DrawView | null = null;
+  let placed: PlacedLabel[] = [];
   let frame = 0;
   const request = () => {
     if (frame) return;
     frame = requestAnimationFrame(() => {
       frame = 0;
-      if (view) gl.draw(view.cam, view.size, view.ratio);
+      if (!view) return;
+      gl.draw(view.cam, view.size, view.ratio);
+      const w = Math.max(1, Math.round(view.size.width * view.ratio)), h = Math.max(1, Math.round(view.size.height * view.ratio));
+      if (labels.width !== w) labels.width = w;
+      if (labels.height !== h) labels.height = h;
+      if (ctx) paintLabels(ctx, placed, view.size, view.ratio, true);
     });
   };
   const then = (f: () => void) => {
@@ -137,7 +145,10 @@ function pageDrawer(canvas: HTMLCanvasElement, kinds: readonly PointKind[]): Dra
     sizes: (s) => then(() => gl.setSizes(s)),
     links: (g) => then(() => gl.setLinks(g)),
     selected: (n) => then(() => gl.setSelected(n)),
-    view: (v) => then(() => void (view = v)),
+    view: (v, p) => then(() => {
+      view = v;
+      placed = p;
+    }),
     picture: async (v, background) => {
       const p = gl.picture(v.cam, v.size, v.ratio, background);
       request();
@@ -151,12 +162,14 @@ function pageDrawer(canvas: HTMLCanvasElement, kinds: readonly PointKind[]): Dra
 }
 
 /** The drawing on a worker over the canvas handed to it; null when the engine cannot (then the page draws). */
-async function workerDrawer(canvas: HTMLCanvasElement, kinds: readonly PointKind[]): Promise<Drawer | null> {
+async function workerDrawer(canvas: HTMLCanvasElement, labels: HTMLCanvasElement, kinds: readonly PointKind[]): Promise<Drawer | null> {
   if (typeof canvas.transferControlToOffscreen !== 'function' || typeof Worker === 'undefined') return null;
   let worker: Worker;
   let offscreen: OffscreenCanvas;
+  let labelsOffscreen: OffscreenCanvas;
   try {
     offscreen = canvas.transferControlToOffscreen();
+    labelsOffscreen = labels.transferControlToOffscreen();
     worker = new Worker(new URL('./pointCloudDrawWorker.ts', import.meta.url), { type: 'module' });
   } catch {
     return null;
@@ -181,7 +194,7 @@ async function workerDrawer(canvas: HTMLCanvasElement, kinds: readonly PointKind
     };
   });
   const post = (m: DrawMessage, transfer: Transferable[] = []) => worker.postMessage(m, transfer);
-  post({ init: offscreen, kinds: [...kinds] }, [offscreen]);
+  post({ init: offscreen, labels: labelsOffscreen, kinds: [...kinds] }, [offscreen, labelsOffscreen]);
   if (!(await started)) {
     worker.terminate();
     return null;
@@ -197,7 +210,7 @@ async function workerDrawer(canvas: HTMLCanvasElement, kinds: readonly PointKind
     sizes: (s) => post({ sizes: s }, [s.buffer]),
     links: (g) => post({ links: g }, g.map((l) => l.ends.buffer)),
     selected: (n) => post({ selected: n }, [n.buffer]),
-    view: (v) => post({ view: v }),
+    view: (v, placed) => post({ view: v, placed }),
     picture: (v, background) => new Promise((resolve) => {
       const id = ++pictures;
       waiting.set(id, (r) => {
@@ -249,18 +262,23 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
   // The container is the positioning box of both canvases (the views' drawing box is absolutely placed).
   if (getComputedStyle(container).position === 'static') container.style.position = 'relative';
   container.append(canvas, labels);
-  const ctx = labels.getContext('2d');
   // The drawing on a worker where it can run there; else on the page (a canvas handed over cannot draw here).
   let current = canvas;
-  const drawerReady: Promise<Drawer> = workerDrawer(canvas, kinds).then((d) => {
+  let currentLabels = labels;
+  const drawerReady: Promise<Drawer> = workerDrawer(canvas, labels, kinds).then((d) => {
     if (d) return d;
     if (canvas.transferControlToOffscreen !== undefined) {
-      current = document.createElement('canvas');
-      current.style.cssText = canvas.style.cssText;
-      canvas.replaceWith(current);
+      const fresh = (old: HTMLCanvasElement) => {
+        const c = document.createElement('canvas');
+        c.style.cssText = old.style.cssText;
+        old.replaceWith(c);
+        return c;
+      };
+      current = fresh(canvas);
+      currentLabels = fresh(labels);
       moveListeners(canvas, current);
     }
-    return pageDrawer(current, kinds);
+    return pageDrawer(current, currentLabels, kinds);
   });
   let drawer: Drawer | null = null;
   let destroyed = false;
@@ -303,34 +321,20 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
     return candidates.filter((n) => shown.has(n.id));
   };
 
-  const drawLabels = (target: CanvasRenderingContext2D | null, c: Camera, size: Size, ratio: number) => {
-    if (!target) return;
-    target.save();
-    target.setTransform(ratio, 0, 0, ratio, 0, 0);
-    if (target === ctx) target.clearRect(0, 0, size.width, size.height);
-    target.font = `${LABEL_SCREEN_PX}px sans-serif`;
-    target.textAlign = 'center';
-    target.textBaseline = 'top';
-    target.lineWidth = 2;
-    target.strokeStyle = '#ffffff';
-    target.fillStyle = '#1f2937';
-    for (const n of shownLabels(c, size)) {
+  /** The labels on show placed on screen: centred below their nodes. */
+  const placedLabels = (c: Camera, size: Size): PlacedLabel[] =>
+    shownLabels(c, size).map((n) => {
       const s = graphToScreen(c, size, n.x, n.y);
-      const text = cloud!.label(Number(n.id));
-      const y = s.y + Math.min(32, (n.size / 2) * c.zoom) + 4;
-      target.strokeText(text, s.x, y);
-      target.fillText(text, s.x, y);
-    }
-    target.restore();
-  };
+      return { text: cloud!.label(Number(n.id)), x: s.x, y: s.y + Math.min(32, (n.size / 2) * c.zoom) + 4 };
+    });
 
   let frame = 0;
   const render = () => {
     frame = 0;
     const at = performance.now();
     const v = { cam, size: { ...view }, ratio: dpr };
-    withDrawer((d) => d.view(v));
-    drawLabels(ctx, cam, view, dpr);
+    const placed = placedLabels(cam, view);
+    withDrawer((d) => d.view(v, placed));
     markSpan('pointsLabels', at);
   };
   function request() {
@@ -341,8 +345,6 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
     dpr = window.devicePixelRatio || 1;
     view.width = Math.max(1, container.clientWidth);
     view.height = Math.max(1, container.clientHeight);
-    labels.width = Math.round(view.width * dpr);
-    labels.height = Math.round(view.height * dpr);
     request();
   };
 
@@ -503,7 +505,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
       out.height = p.height;
       const o = out.getContext('2d');
       o?.putImageData(new ImageData(p.pixels as Uint8ClampedArray<ArrayBuffer>, p.width, p.height), 0, 0);
-      drawLabels(o, c, view, scale);
+      if (o) paintLabels(o, placedLabels(c, view), view, scale, false);
       return new Promise<Blob>((resolve, reject) => out.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('PNG could not be made'))), 'image/png'));
     },
     destroy() {
@@ -516,7 +518,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
       window.removeEventListener('mouseup', onUp);
       drawer?.destroy();
       current.remove();
-      labels.remove();
+      currentLabels.remove();
     },
   };
 }
