@@ -116,8 +116,8 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
       const at = performance.now();
       const next = new Float32Array(xy);
       r.setPositions(next);
-      // The first frame framed; later ones keep the investigator's view.
-      if (frames++ === 0) r.fit();
+      // Each frame framed while the investigator has not moved the view; then the view is theirs.
+      if (frames++ === 0 || !r.moved()) r.fit();
       markSpan(last ? 'settledPositions' : 'framePositions', at);
       rebuildGrid(next);
       if (last) {

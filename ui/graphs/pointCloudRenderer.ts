@@ -240,6 +240,8 @@ export interface PointCloudRenderer {
   camera(): Camera;
   setCamera(cam: Camera): void;
   fit(): void;
+  /** Whether the investigator has panned or zoomed since the drawing was loaded (a layout then keeps the view). */
+  moved(): boolean;
   /** Where a node is drawn, in CSS pixels within the drawing. */
   screenOf(node: number): { x: number; y: number };
   /** The node at a point of the drawing (CSS pixels), or -1. */
@@ -298,6 +300,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
   let radii: Float32Array = new Float32Array(0);
   let ready = false;
   let cam: Camera = { x: 0, y: 0, zoom: 1 };
+  let userMoved = false;
   let grid: { grid: PickGrid; xy: Float32Array } | null = null;
   let byLabelSize: Uint32Array = new Uint32Array(0);
   let dpr = 1;
@@ -376,6 +379,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
       const dx = p.x - press.x, dy = p.y - press.y;
       if (press.moved || Math.abs(dx) + Math.abs(dy) > 3) {
         press.moved = true;
+        userMoved = true;
         cam = panBy(cam, dx, dy);
         press.x = p.x;
         press.y = p.y;
@@ -405,6 +409,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
     e.preventDefault();
     const p = local(e);
     const delta = e.deltaMode === 1 ? e.deltaY * 16 : e.deltaY;
+    userMoved = true;
     cam = zoomAround(cam, view, p.x, p.y, Math.exp(-delta * 0.0015));
     events.viewport?.();
     request();
@@ -446,6 +451,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
   return {
     async load(next, signal) {
       ready = false;
+      userMoved = false;
       cloud = next;
       xy = next.positions;
       sizes = next.sizes;
@@ -491,6 +497,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
       request();
     },
     fit: fitNow,
+    moved: () => userMoved,
     screenOf: (i) => graphToScreen(cam, view, xy[2 * i], xy[2 * i + 1]),
     nodeAt,
     async png(background, scale = 2) {
