@@ -114,12 +114,15 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
       const r = renderer.current;
       if (!live || !r) return;
       const at = performance.now();
+      // The page keeps single-precision positions; the drawing takes the frame itself, moved.
       const next = new Float32Array(xy);
-      r.setPositions(next);
+      r.setPositions(next, xy);
       // Each frame framed while the investigator has not moved the view; then the view is theirs.
       if (frames++ === 0 || !r.moved()) r.fit();
       markSpan(last ? 'settledPositions' : 'framePositions', at);
-      rebuildGrid(next);
+      // The pick grid for the settled positions only: meanwhile a pick looks at every node (a few ms), and no
+      // frame leaves copies of every position behind it.
+      if (last) rebuildGrid(next);
       if (last) {
         stop();
         setLayoutState('settled');

@@ -10,7 +10,7 @@ export type DrawView = { cam: Camera; size: Size; ratio: number };
 export type DrawMessage =
   | { init: OffscreenCanvas; labels: OffscreenCanvas; kinds: PointKind[] }
   | { load: PointBuffers }
-  | { positions: Float32Array }
+  | { positions: Float32Array | Float64Array }
   | { sizes: Float32Array }
   | { links: LinkGroup[] }
   | { selected: Uint32Array }
@@ -67,7 +67,7 @@ scope.onmessage = (event) => {
       const steps = gl.loadSteps(m.load);
       while (!steps.next().done);
       scope.postMessage({ loaded: true });
-    } else if ('positions' in m) gl.setPositions(m.positions);
+    } else if ('positions' in m) gl.setPositions(m.positions instanceof Float32Array ? m.positions : new Float32Array(m.positions));
     else if ('sizes' in m) gl.setSizes(m.sizes);
     else if ('links' in m) gl.setLinks(m.links);
     else if ('selected' in m) gl.setSelected(m.selected);

@@ -104,7 +104,7 @@ const SLICE_MS = 10;
 /** Where the WebGL drawing runs: on a worker or on the page, the same calls. */
 interface Drawer {
   load(b: PointBuffers, signal?: AbortSignal): Promise<void>;
-  positions(xy: Float32Array): void;
+  positions(xy: Float32Array | Float64Array): void;
   sizes(sizes: Float32Array): void;
   links(groups: LinkGroup[]): void;
   selected(nodes: Uint32Array): void;
@@ -141,7 +141,7 @@ function pageDrawer(canvas: HTMLCanvasElement, labels: HTMLCanvasElement, kinds:
       await runSliced(gl.loadSteps(b), { budgetMs: SLICE_MS, signal });
       request();
     },
-    positions: (xy) => then(() => gl.setPositions(xy)),
+    positions: (xy) => then(() => gl.setPositions(xy instanceof Float32Array ? xy : new Float32Array(xy))),
     sizes: (s) => then(() => gl.setSizes(s)),
     links: (g) => then(() => gl.setLinks(g)),
     selected: (n) => then(() => gl.setSelected(n)),
@@ -226,8 +226,12 @@ async function workerDrawer(canvas: HTMLCanvasElement, labels: HTMLCanvasElement
 export interface PointCloudRenderer {
   /** Hands a drawing to the GPU (the page's part in slices) and draws it framed. */
   load(cloud: PointCloud, signal?: AbortSignal): Promise<void>;
-  /** New positions for every node (a layout frame): one buffer swap. */
-  setPositions(xy: Float32Array): void;
+  /**
+   * New positions for every node (a layout frame): one buffer swap. `moved`:
+   * the same positions in an array the drawing may take (not used after),
+   * else the drawing gets a copy.
+   */
+  setPositions(xy: Float32Array, moved?: Float32Array | Float64Array): void;
   /** New sizes (a node hidden or shown again). */
   setSizes(sizes: Float32Array): void;
   /** New link groups (moved to the drawing: the arrays are not to be used after). */
@@ -465,10 +469,10 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
       ready = true;
       fitNow();
     },
-    setPositions(next) {
+    setPositions(next, moved) {
       xy = next;
-      const copy = next.slice();
-      withDrawer((d) => d.positions(copy));
+      const given = moved ?? next.slice();
+      withDrawer((d) => d.positions(given));
       request();
     },
     setSizes(next) {
