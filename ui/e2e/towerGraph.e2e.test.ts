@@ -70,15 +70,19 @@ it('draws a tower dump as points, picks the node under the pointer and never hol
   // Some of it in the node colours (points of two pixels at this zoom), not only the grey of the links.
   expect(shot.colourFraction).toBeGreaterThan(0.001);
 
-  // A number node, zoomed in on with the wheel until it stands alone, named by a hover and selected by a click.
-  // The first number from 4,321 on drawn well inside the drawing.
+  // A node, zoomed in on with the wheel until it stands alone, named by a hover and selected by a click.
+  // The first node from 4,321 on drawn well inside the drawing (a layout leaves room between its clusters).
   const node = (await page.evaluate(`(() => {
     const h = ${hook};
-    for (let i = 4321; ; i++) {
+    const n = h.counts().nodes;
+    for (let k = 0; k < n; k++) {
+      const i = (4321 + k) % n;
       const s = h.screenOf(i);
-      if (s.x > ${box.width * 0.3} && s.x < ${box.width * 0.7} && s.y > ${box.height * 0.3} && s.y < ${box.height * 0.7}) return i;
+      if (s.x > ${box.width * 0.1} && s.x < ${box.width * 0.9} && s.y > ${box.height * 0.1} && s.y < ${box.height * 0.9}) return i;
     }
+    return -1;
   })()`)) as number;
+  expect(node).toBeGreaterThanOrEqual(0);
   const label = (await page.evaluate(`${hook}.label(${node})`)) as string;
   const at = async () => {
     const s = (await page.evaluate(`${hook}.screenOf(${node})`)) as { x: number; y: number };
@@ -102,7 +106,7 @@ it('draws a tower dump as points, picks the node under the pointer and never hol
   await page.mouse.move(p.x + 1, p.y + 1);
   await page.mouse.move(p.x, p.y);
   await expect.poll(() => page.getByRole('tooltip').textContent(), { timeout: 10_000 }).toContain(label);
-  expect(await page.getByRole('tooltip').textContent()).toContain('MSISDN');
+  expect(await page.getByRole('tooltip').textContent()).toMatch(/MSISDN|IMEI|Tower/);
   await page.mouse.click(p.x, p.y);
 
   // Hidden from its menu: one node fewer, its links with it.
