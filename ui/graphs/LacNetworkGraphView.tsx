@@ -1,13 +1,15 @@
 // "LAC Network Graph": numbers, handsets and towers of the filtered LAC/cell
 // records with their visits and links, drawn on the canvas or, for a large
-// graph, through WebGL.
+// graph, through WebGL; a tower dump's graph by the point-cloud renderer.
 import { markSpan } from './graphMarks';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useLACContext } from '../location';
 import { AlertPanel } from '../base/AlertPanel';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { downloadBlob } from '../base/exportUtils';
-import { buildLacGraphData, LAC_LAYOUT, lacElementSteps, lacGraphDataSteps, lacRenderElements, type LacGraphData } from './lacGraphData';
+import { buildLacGraphData, LAC_LAYOUT, lacElementSteps, lacRenderElements, type LacGraphData } from './lacGraphData';
+import { lacGraphColumnsSteps, lacGraphDataOfColumnsSteps, type LacGraphColumns } from './lacGraphColumns';
+import { LacPointCloudGraph } from './LacPointCloudGraph';
 import { runSliced } from '../base/slicedWork';
 import { isLargeRecordList } from '../base/workSize';
 import type { RenderEdge, RenderNode } from './graphRenderer';
@@ -15,7 +17,7 @@ import { tooltipPosition } from './graphTools';
 import { FloatingBox, GraphTooltip, MenuItem, type MenuPlace, type TooltipRow } from './GraphMenus';
 import { layoutOnWorker, packGraphSteps, type LayoutRequest, type PackedGraph } from './layoutOnWorker';
 import { heldUntilDrawn } from './heldUntilDrawn';
-import { drawsLean, layoutAnimatesFor, layoutBesideDrawingFor, layoutOnWorkerFor } from './graphLimits';
+import { drawsAsPointCloud, drawsLean, layoutAnimatesFor, layoutBesideDrawingFor, layoutOnWorkerFor } from './graphLimits';
 import { chooseRenderer, rendererSetting, webglAvailable, type GraphPointer, type GraphRendererEvents } from './graphRenderer';
 import { useGraphRenderer } from './useGraphRenderer';
 import type { Position } from './graphLayouts';
@@ -43,12 +45,19 @@ export function LacNetworkGraphView() {
     const records = globallyFilteredLACRecords;
     void (async () => {
       const at = performance.now();
-      const graph = await runSliced(lacGraphDataSteps(records, getTowerInfo), { budgetMs: SLICE_MS, signal: stop.signal });
+      const columns = await runSliced(lacGraphColumnsSteps(records, getTowerInfo), { budgetMs: SLICE_MS, signal: stop.signal });
+      // A tower dump's graph is drawn from its columns, with no object per node or link.
+      if (drawsAsPointCloud(columns.nodeCount + columns.linkCount, webglAvailable())) {
+        markSpan('graphData', at);
+        setSliced({ records, getTowerInfo, columns, graph: null, first: null });
+        return;
+      }
+      const graph = await runSliced(lacGraphDataOfColumnsSteps(columns), { budgetMs: SLICE_MS, signal: stop.signal });
       markSpan('graphData', at);
       const elementsAt = performance.now();
       const first = await runSliced(lacElementSteps(graph, new Set(), new Set()), { budgetMs: SLICE_MS, signal: stop.signal });
       markSpan('elements', elementsAt);
-      setSliced({ records, getTowerInfo, graph, first });
+      setSliced({ records, getTowerInfo, columns: null, graph, first });
     })().catch((e: Error) => {
       if (e.name !== 'AbortError') throw e;
     });
@@ -56,6 +65,7 @@ export function LacNetworkGraphView() {
   }, [globallyFilteredLACRecords, getTowerInfo, large]);
   const made = sliced && sliced.records === globallyFilteredLACRecords && sliced.getTowerInfo === getTowerInfo ? sliced : null;
   const graph = large ? made?.graph ?? null : atOnce;
+  const columns = large ? made?.columns ?? null : null;
   if (uploadedLACFiles.length === 0) {
     return (
       <div className="graph-view">
@@ -64,6 +74,7 @@ export function LacNetworkGraphView() {
     );
   }
   // A still notice: a turning one would have the window paint between every two slices.
+  if (columns) return <LacPointCloudGraph columns={columns} />;
   if (graph === null) return <div className="loading-spinner" role="status"><p>Loading and processing graph data...</p></div>;
   if (isLoading && graph.nodes.length === 0) return <LoadingSpinner message="Loading graph data..." />;
   if (graph.nodes.length === 0) {
@@ -83,14 +94,16 @@ const SLICE_MS = 10;
 interface SlicedGraph {
   records: unknown;
   getTowerInfo: unknown;
-  graph: LacGraphData;
+  /** A tower dump's graph, drawn by the point-cloud renderer; else `graph` and `first`. */
+  columns: LacGraphColumns | null;
+  graph: LacGraphData | null;
   /** The elements with nothing hidden, made in slices with the graph. */
-  first: { nodes: RenderNode[]; edges: RenderEdge[] };
+  first: { nodes: RenderNode[]; edges: RenderEdge[] } | null;
 }
 
 type Menu = { at: MenuPlace; id: string; kind: 'node' | 'edge' };
 
-function LacNetworkGraph({ graph, first }: { graph: LacGraphData; first: SlicedGraph['first'] | null }) {
+function LacNetworkGraph({ graph, first }: { graph: LacGraphData; first: SlicedGraph['first'] }) {
   const container = useRef<HTMLDivElement>(null);
   // Hidden elements last while the view is open.
   const [hiddenNodes, setHiddenNodes] = useState<Set<string>>(() => new Set());

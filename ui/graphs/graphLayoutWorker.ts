@@ -22,6 +22,7 @@ scope.onmessage = async (event) => {
       runForceLayout({ nodes, edges }, {
         nodeSize: typeof options.nodeSize === 'number' ? options.nodeSize : undefined,
         timeBoundMs: typeof options.timeBoundMs === 'number' ? options.timeBoundMs : undefined,
+        frameMs: typeof options.frameMs === 'number' ? options.frameMs : undefined,
       }, (reply, transfer) => {
         // The settled positions of a packed request go back packed too, in its order.
         if (packed && 'positions' in reply) {

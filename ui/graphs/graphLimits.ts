@@ -20,6 +20,26 @@ export const LEAN_ELEMENTS = 5000;
  */
 export const HAIRLINE_ELEMENTS = 200_000;
 
+/**
+ * Above this many elements a graph (a tower dump's) is drawn by the
+ * point-cloud renderer: nodes as points and links as hairlines straight from
+ * typed arrays, where sigma's processing of the whole graph held the page
+ * for seconds at once.
+ */
+export const POINT_CLOUD_ELEMENTS = HAIRLINE_ELEMENTS;
+
+/** Whether a graph of `elements` nodes and links is drawn by the point-cloud renderer (it needs WebGL). */
+export function drawsAsPointCloud(elements: number, webglAvailable: boolean): boolean {
+  return webglAvailable && elements > POINT_CLOUD_ELEMENTS;
+}
+
+/**
+ * How often the layout of a point-cloud drawing sends its positions, in ms:
+ * each frame costs the page one buffer swap, so the drawing follows the
+ * layout as it converges.
+ */
+export const POINT_CLOUD_FRAME_MS = 500;
+
 /** Whether a WebGL drawing of `elements` nodes and edges draws its links as hairlines. */
 export function drawsHairlines(elements: number): boolean {
   return elements > HAIRLINE_ELEMENTS;

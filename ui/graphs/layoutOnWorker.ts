@@ -28,8 +28,8 @@ export type LayoutReply = { positions: Array<[string, number, number]> } | { fra
  * and their links held the window for a large part of a second).
  */
 export interface PackedGraph {
-  /** The node ids as a JSON array. */
-  ids: string;
+  /** The node ids as a JSON array, or a count n: the ids "0" to n - 1 (a drawing that knows its nodes by position). */
+  ids: string | number;
   /** x, y of each node. */
   coords: Float64Array;
   /** Each node's size; null when no node has one. */
@@ -81,7 +81,7 @@ export function* packGraphSteps(request: Pick<LayoutRequest, 'nodes' | 'edges'>)
 }
 
 export function unpackGraph(packed: PackedGraph): Pick<LayoutRequest, 'nodes' | 'edges'> {
-  const ids = JSON.parse(packed.ids) as string[];
+  const ids = typeof packed.ids === 'number' ? Array.from({ length: packed.ids }, (_, i) => String(i)) : (JSON.parse(packed.ids) as string[]);
   const { coords, sizes, edges } = packed;
   const nodes: LayoutRequest['nodes'] = new Array(ids.length);
   for (let i = 0; i < ids.length; i++) {

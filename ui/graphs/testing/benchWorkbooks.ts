@@ -63,3 +63,21 @@ export function cdrCaseWorkbook(nodes: number): Buffer {
   utils.book_append_sheet(book, utils.aoa_to_sheet(rows, { dense: true }), 'CDR');
   return write(book, { type: 'buffer', bookType: 'xlsx', compression: true }) as Buffer;
 }
+
+/**
+ * A two-cell tower dump: `records` visits, a number for every 1.3 records
+ * (a fifth of them seen at both cells), each with a handset of its own:
+ * about 300,000 nodes at 194,675 records.
+ */
+export function towerDumpWorkbook(records: number): Buffer {
+  const rows: unknown[][] = [['Date Time', 'MSISDN', 'Other Party Number', 'Usage Type', 'Duration', 'LAC', 'Cell ID', 'IMEI', 'Address']];
+  const numbers = Math.round(records / 1.3);
+  for (let i = 0; i < records; i++) {
+    const p = i < numbers ? i : (i * 7) % numbers;
+    const cell = i < numbers ? p % 2 : (p + 1) % 2;
+    rows.push([`07/03/2026 ${pad(i % 24)}:${pad(i % 60)}:00`, `8801${String(700000000 + p)}`, '', 'MOC', 30, '1200', String(14845 + cell), `35${String(1_000_000_000_000 + p)}`, '']);
+  }
+  const book = utils.book_new();
+  utils.book_append_sheet(book, utils.aoa_to_sheet(rows, { dense: true }), 'LAC');
+  return write(book, { type: 'buffer', bookType: 'xlsx', compression: true }) as Buffer;
+}

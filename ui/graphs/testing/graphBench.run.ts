@@ -5,8 +5,36 @@
 import { utils, write } from '@e965/xlsx';
 import { afterAll, beforeAll, it } from 'vitest';
 import { startBrowser, type BrowserSession } from '../../e2e/browser';
-import { cdrWorkbook, pad } from './benchWorkbooks';
-import { writeFileSync } from 'node:fs';
+import { cdrWorkbook, pad, towerDumpWorkbook } from './benchWorkbooks';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+
+/**
+ * The peak resident memory (MB) of this run's browser processes (those
+ * below this process), the largest page (renderer) process and the GPU
+ * process, from their status files; NaN where none is found.
+ */
+function peakProcessMB(): { renderer: number; gpu: number } {
+  const table = execFileSync('ps', ['-eo', 'pid=,ppid='], { encoding: 'utf8' }).trim().split('\n').map((l) => l.trim().split(/\s+/).map(Number));
+  const mine = new Set([process.pid]);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const [pid, ppid] of table) if (mine.has(ppid) && !mine.has(pid)) grew = mine.add(pid) !== null;
+  }
+  const out = { renderer: NaN, gpu: NaN };
+  for (const pid of mine) {
+    try {
+      const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      const kind = args.includes('--type=renderer') ? 'renderer' : args.includes('--type=gpu-process') ? 'gpu' : null;
+      if (!kind) continue;
+      const mb = Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? NaN) / 1024;
+      if (!(out[kind] >= mb)) out[kind] = mb;
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return out;
+}
 
 interface CpuProfile { nodes: Array<{ id: number; callFrame: { functionName: string; url: string; lineNumber: number }; children?: number[] }>; samples: number[]; timeDeltas: number[] }
 /** Where a CPU profile spent its time: the heaviest functions by their own time, each with its callers, in ms. */
@@ -47,24 +75,6 @@ function lacWorkbook(nodes: number): Buffer {
     const p = i % people;
     rows.push([`07/03/2026 ${pad(i % 24)}:${pad(i % 60)}:00`, `8801${String(700000000 + p)}`, '8801911000777', 'MOC', 30,
       String(1200 + (i % 7)), String(10_000 + ((i * 31) % towers)), `35${String(1_000_000_000_000 + p)}`, '']);
-  }
-  const book = utils.book_new();
-  utils.book_append_sheet(book, utils.aoa_to_sheet(rows, { dense: true }), 'LAC');
-  return write(book, { type: 'buffer', bookType: 'xlsx', compression: true }) as Buffer;
-}
-
-/**
- * A two-cell tower dump: `records` visits, a number for every 1.3 records
- * (a fifth of them seen at both cells), each with a handset of its own:
- * about 300,000 nodes at 194,675 records.
- */
-function towerDumpWorkbook(records: number): Buffer {
-  const rows: unknown[][] = [['Date Time', 'MSISDN', 'Other Party Number', 'Usage Type', 'Duration', 'LAC', 'Cell ID', 'IMEI', 'Address']];
-  const numbers = Math.round(records / 1.3);
-  for (let i = 0; i < records; i++) {
-    const p = i < numbers ? i : (i * 7) % numbers;
-    const cell = i < numbers ? p % 2 : (p + 1) % 2;
-    rows.push([`07/03/2026 ${pad(i % 24)}:${pad(i % 60)}:00`, `8801${String(700000000 + p)}`, '', 'MOC', 30, '1200', String(14845 + cell), `35${String(1_000_000_000_000 + p)}`, '']);
   }
   const book = utils.book_new();
   utils.book_append_sheet(book, utils.aoa_to_sheet(rows, { dense: true }), 'LAC');
@@ -225,21 +235,31 @@ it('LAC network graph of a tower dump: drawn, settled, longest task, memory', as
     writeFileSync(PROFILE, JSON.stringify(profile));
     console.log(`  heaviest functions (self time): ${heaviest(profile as unknown as CpuProfile)}`);
   }
-  // Where the page's time went: the renderer's spans and the long tasks over 300 ms, ms from the click.
+  // Where the page's time went: the renderer's spans and the long tasks over 100 ms, ms from the click.
   const spans = await page.evaluate((from) => {
     const at = (e: PerformanceEntry) => `${e.name.replace('graph:', '')}@${Math.round(e.startTime - from)}+${Math.round(e.duration)}`;
     return {
       marks: performance.getEntriesByType('measure').filter((e) => e.name.startsWith('graph:') && e.startTime >= from).map(at),
-      blocks: ((window as unknown as { __bench: { tasks?: PerformanceEntry[] } }).__bench.tasks ?? []).filter((e) => e.startTime >= from && e.duration > 300).map((e) => `${Math.round(e.startTime - from)}+${Math.round(e.duration)}`),
+      blocks: ((window as unknown as { __bench: { tasks?: PerformanceEntry[] } }).__bench.tasks ?? []).filter((e) => e.startTime >= from && e.duration > 100).map((e) => `${Math.round(e.startTime - from)}+${Math.round(e.duration)}`),
     };
   }, clickedAt);
-  console.log(`  marks: ${spans.marks.join(' ')}\n  blocks over 300 ms: ${spans.blocks.join(' ')}`);
+  console.log(`  marks: ${spans.marks.join(' ')}\n  blocks over 100 ms: ${spans.blocks.join(' ')}`);
   // Every number, handset, tower and link is drawn once settled.
   const drawnGraph = await page.evaluate(() => {
-    const sigma = (document.querySelector('[data-testid=graph-canvas]') as HTMLElement & { kestriumSigma?: { getGraph(): { order: number; size: number } } }).kestriumSigma;
+    const box = document.querySelector('[data-testid=graph-canvas]') as HTMLElement & {
+      kestriumSigma?: { getGraph(): { order: number; size: number } };
+      kestriumPointCloud?: { counts(): { nodes: number; links: number } };
+    };
+    if (box.kestriumPointCloud) {
+      const c = box.kestriumPointCloud.counts();
+      return `${c.nodes} nodes, ${c.links} links`;
+    }
+    const sigma = box.kestriumSigma;
     return sigma ? `${sigma.getGraph().order} nodes, ${sigma.getGraph().size} links` : 'no WebGL renderer';
   });
   if (drawnGraph !== counts) throw new Error(`drawn: ${drawnGraph}; the view counts ${counts}`);
   if (SHOT) await page.screenshot({ path: `${SHOT}/lac_tower_dump.png` });
-  console.log(`LAC tower dump of ${TOWER_RECORDS} records, ${counts}: drawn after ${((drawn - t0) / 1000).toFixed(1)} s (goal 10 s), settled after ${((settled - t0) / 1000).toFixed(1)} s (goal 30 s), longest task ${Math.max(atDrawn.longest, p.longest).toFixed(0)} ms (goal 200 ms), heap ${p.heapMB.toFixed(0)} MB (goal under 1,500 MB for the page)`);
+  const renderer = await page.getAttribute('[data-testid=lac-graph]', 'data-renderer');
+  const peak = peakProcessMB();
+  console.log(`LAC tower dump of ${TOWER_RECORDS} records, ${counts} (drawn by ${renderer}): drawn after ${((drawn - t0) / 1000).toFixed(1)} s (goal 10 s), settled after ${((settled - t0) / 1000).toFixed(1)} s (goal 30 s), longest task ${Math.max(atDrawn.longest, p.longest).toFixed(0)} ms (goal 200 ms), heap ${p.heapMB.toFixed(0)} MB, peak resident page process ${peak.renderer.toFixed(0)} MB, GPU process ${peak.gpu.toFixed(0)} MB (goal under 1,500 MB for the page)`);
 });

@@ -1,0 +1,535 @@
+// A drawing of our own for the largest graphs (a tower dump's hundreds of
+// thousands of numbers, handsets and towers): nodes as points and links as
+// hairlines, straight from typed arrays (positions, sizes, a kind per node
+// and link indexes), with no object per node. The buffers go to the GPU in
+// slices, so no upload holds the page; panning and zooming change only the
+// view matrix; new positions from a running layout are one buffer swap.
+// Labels of the largest nodes in view are drawn as text on a 2D canvas
+// above the WebGL one. The WebGL drawing itself (pointCloudGl.ts) runs on a
+// worker over an OffscreenCanvas where the engine offers one, else here.
+import { boundsOf, fitCamera, graphToScreen, panBy, screenToGraph, zoomAround, type Camera, type Size } from './viewMatrix';
+import { nodesInRect, pickNode, pickNodeByScan, type PickGrid } from './pickGrid';
+import { labelledNodes, type LabelCandidate } from './labelsByZoom';
+import { runSliced, type Steps } from '../base/slicedWork';
+import { createPointCloudGl, paintLabels, type LinkGroup, type PlacedLabel, type PointBuffers, type PointKind } from './pointCloudGl';
+import type { DrawMessage, DrawReply, DrawView } from './pointCloudDrawWorker';
+import { markSpan } from './graphMarks';
+
+export type { LinkGroup, PointKind } from './pointCloudGl';
+
+export interface PointCloud {
+  count: number;
+  /** x, y of each node in graph units. */
+  positions: Float32Array;
+  /** Each node's diameter in graph units; a negative one is not drawn (hidden). */
+  sizes: Float32Array;
+  /** Each node's kind, an index into the renderer's kinds. */
+  kinds: Uint8Array;
+  links: LinkGroup[];
+  /** A node's label, asked only for the labels on show. */
+  label: (i: number) => string;
+}
+
+export interface PointerAt {
+  /** The node under the pointer, or -1. */
+  node: number;
+  /** In CSS pixels within the drawing. */
+  at: { x: number; y: number };
+  /** Ctrl or Cmd held. */
+  toggle: boolean;
+}
+
+export interface PointCloudEvents {
+  hover?: (e: PointerAt) => void;
+  tap?: (e: PointerAt) => void;
+  context?: (e: PointerAt) => void;
+  viewport?: () => void;
+}
+
+/** Each node's radius for picking and fitting: half its size, -1 for a hidden node. */
+export function radiiOf(sizes: Float32Array): Float32Array {
+  const out = new Float32Array(sizes.length);
+  for (let i = 0; i < sizes.length; i++) out[i] = sizes[i] < 0 ? -1 : sizes[i] / 2;
+  return out;
+}
+
+/**
+ * The `count` largest of `sizes` (indexes, largest first, the lower index
+ * first among equals; hidden ones left out), as steps: a histogram finds the
+ * size the largest reach down to, and only those are sorted. Exact where
+ * sizes differ by more than a 1024th of their range (drawn sizes go in
+ * steps); within that, the lower index first.
+ */
+export function* largestSteps(sizes: Float32Array, count: number): Steps<Uint32Array> {
+  const n = sizes.length;
+  let lo = Infinity, hi = -Infinity;
+  for (let i = 0; i < n; i++) {
+    if (sizes[i] < 0) continue;
+    if (sizes[i] < lo) lo = sizes[i];
+    if (sizes[i] > hi) hi = sizes[i];
+  }
+  yield 0.3;
+  if (!(lo <= hi)) return new Uint32Array(0);
+  const buckets = 1024;
+  const width = (hi - lo) / buckets || 1;
+  const bucketOf = (s: number) => Math.min(buckets - 1, Math.floor((s - lo) / width));
+  const histogram = new Uint32Array(buckets);
+  for (let i = 0; i < n; i++) if (sizes[i] >= 0) histogram[bucketOf(sizes[i])]++;
+  yield 0.6;
+  let floor = buckets - 1;
+  for (let taken = histogram[floor]; floor > 0 && taken < count; ) taken += histogram[--floor];
+  const picked: number[] = [];
+  for (let i = 0; i < n; i++) if (sizes[i] >= 0 && bucketOf(sizes[i]) >= floor) picked.push(i);
+  yield 0.9;
+  // The floor's bucket may hold many of one size (a dump's numbers seen once): sorted, the first `count` kept.
+  if (picked.length > 20 * count) {
+    const top = picked.filter((i) => bucketOf(sizes[i]) > floor);
+    for (let k = 0; k < picked.length && top.length < count; k++) if (bucketOf(sizes[picked[k]]) === floor) top.push(picked[k]);
+    top.sort((a, b) => sizes[b] - sizes[a] || a - b);
+    return Uint32Array.from(top.slice(0, count));
+  }
+  picked.sort((a, b) => sizes[b] - sizes[a] || a - b);
+  return Uint32Array.from(picked.slice(0, count));
+}
+
+/** Nodes looked at, largest first, for the labels of a wide view. */
+const LABEL_CANDIDATES = 3000;
+/** A view that holds at most this many nodes labels from all of them. */
+const LABEL_IN_VIEW = 5000;
+/** Pointer slack of a pick, in CSS pixels: a small point is still easy to hit. */
+const PICK_SLACK_PX = 4;
+/** Uploads on the page run in slices of this many ms. */
+const SLICE_MS = 10;
+
+/** Where the WebGL drawing runs: on a worker or on the page, the same calls. */
+interface Drawer {
+  load(b: PointBuffers, signal?: AbortSignal): Promise<void>;
+  positions(xy: Float32Array | Float64Array): void;
+  sizes(sizes: Float32Array): void;
+  links(groups: LinkGroup[]): void;
+  selected(nodes: Uint32Array): void;
+  /** The camera and the labels to draw with the next frame. */
+  view(v: DrawView, placed: PlacedLabel[]): void;
+  picture(v: DrawView, background: string): Promise<{ width: number; height: number; pixels: Uint8ClampedArray }>;
+  destroy(): void;
+}
+
+function pageDrawer(canvas: HTMLCanvasElement, labels: HTMLCanvasElement, kinds: readonly PointKind[]): Drawer {
+  const gl = createPointCloudGl(canvas, kinds);
+  const ctx = labels.getContext('2d');
+  let view: DrawView | null = null;
+  let placed: PlacedLabel[] = [];
+  let frame = 0;
+  const request = () => {
+    if (frame) return;
+    frame = requestAnimationFrame(() => {
+      frame = 0;
+      if (!view) return;
+      gl.draw(view.cam, view.size, view.ratio);
+      const w = Math.max(1, Math.round(view.size.width * view.ratio)), h = Math.max(1, Math.round(view.size.height * view.ratio));
+      if (labels.width !== w) labels.width = w;
+      if (labels.height !== h) labels.height = h;
+      if (ctx) paintLabels(ctx, placed, view.size, view.ratio, true);
+    });
+  };
+  const then = (f: () => void) => {
+    f();
+    request();
+  };
+  return {
+    load: async (b, signal) => {
+      await runSliced(gl.loadSteps(b), { budgetMs: SLICE_MS, signal });
+      request();
+    },
+    positions: (xy) => then(() => gl.setPositions(xy instanceof Float32Array ? xy : new Float32Array(xy))),
+    sizes: (s) => then(() => gl.setSizes(s)),
+    links: (g) => then(() => gl.setLinks(g)),
+    selected: (n) => then(() => gl.setSelected(n)),
+    view: (v, p) => then(() => {
+      view = v;
+      placed = p;
+    }),
+    picture: async (v, background) => {
+      const p = gl.picture(v.cam, v.size, v.ratio, background);
+      request();
+      return p;
+    },
+    destroy: () => {
+      if (frame) cancelAnimationFrame(frame);
+      gl.destroy();
+    },
+  };
+}
+
+/** The drawing on a worker over the canvas handed to it; null when the engine cannot (then the page draws). */
+async function workerDrawer(canvas: HTMLCanvasElement, labels: HTMLCanvasElement, kinds: readonly PointKind[]): Promise<Drawer | null> {
+  if (typeof canvas.transferControlToOffscreen !== 'function' || typeof Worker === 'undefined') return null;
+  let worker: Worker;
+  let offscreen: OffscreenCanvas;
+  let labelsOffscreen: OffscreenCanvas;
+  try {
+    offscreen = canvas.transferControlToOffscreen();
+    labelsOffscreen = labels.transferControlToOffscreen();
+    worker = new Worker(new URL('./pointCloudDrawWorker.ts', import.meta.url), { type: 'module' });
+  } catch {
+    return null;
+  }
+  const waiting = new Map<number, (r: DrawReply) => void>();
+  let loaded: (() => void) | null = null;
+  let failed: ((e: Error) => void) | null = null;
+  const started = new Promise<boolean>((resolve) => {
+    worker.onmessage = (e: MessageEvent<DrawReply>) => {
+      const r = e.data;
+      if ('ready' in r) resolve(true);
+      else if ('loaded' in r) loaded?.();
+      else if ('error' in r) {
+        resolve(false);
+        failed?.(new Error(r.error));
+      } else waiting.get(r.picture)?.(r);
+    };
+    worker.onerror = (e) => {
+      e.preventDefault?.();
+      resolve(false);
+      failed?.(new Error(e.message || 'Drawing worker failed'));
+    };
+  });
+  const post = (m: DrawMessage, transfer: Transferable[] = []) => worker.postMessage(m, transfer);
+  post({ init: offscreen, labels: labelsOffscreen, kinds: [...kinds] }, [offscreen, labelsOffscreen]);
+  if (!(await started)) {
+    worker.terminate();
+    return null;
+  }
+  let pictures = 0;
+  return {
+    load: (b) => new Promise<void>((resolve, reject) => {
+      loaded = resolve;
+      failed = reject;
+      post({ load: b }, [b.positions.buffer, b.sizes.buffer, b.kinds.buffer, ...b.links.map((l) => l.ends.buffer)]);
+    }),
+    positions: (xy) => post({ positions: xy }, [xy.buffer]),
+    sizes: (s) => post({ sizes: s }, [s.buffer]),
+    links: (g) => post({ links: g }, g.map((l) => l.ends.buffer)),
+    selected: (n) => post({ selected: n }, [n.buffer]),
+    view: (v, placed) => post({ view: v, placed }),
+    picture: (v, background) => new Promise((resolve) => {
+      const id = ++pictures;
+      waiting.set(id, (r) => {
+        waiting.delete(id);
+        if ('pixels' in r) resolve(r);
+      });
+      post({ picture: id, view: v, background });
+    }),
+    destroy: () => worker.terminate(),
+  };
+}
+
+export interface PointCloudRenderer {
+  /** Hands a drawing to the GPU (the page's part in slices) and draws it framed. */
+  load(cloud: PointCloud, signal?: AbortSignal): Promise<void>;
+  /**
+   * New positions for every node (a layout frame): one buffer swap. `moved`:
+   * the same positions in an array the drawing may take (not used after),
+   * else the drawing gets a copy.
+   */
+  setPositions(xy: Float32Array, moved?: Float32Array | Float64Array): void;
+  /** New sizes (a node hidden or shown again). */
+  setSizes(sizes: Float32Array): void;
+  /** New link groups (moved to the drawing: the arrays are not to be used after). */
+  setLinks(links: LinkGroup[]): void;
+  /** The nodes drawn as selected. */
+  setSelected(nodes: readonly number[]): void;
+  /** The grid picks go through, for the positions it was built from (with the radii of `radiiOf`). */
+  setPickGrid(grid: PickGrid, xy: Float32Array): void;
+  positions(): Float32Array;
+  camera(): Camera;
+  setCamera(cam: Camera): void;
+  fit(): void;
+  /** Whether the investigator has panned or zoomed since the drawing was loaded (a layout then keeps the view). */
+  moved(): boolean;
+  /** Where a node is drawn, in CSS pixels within the drawing. */
+  screenOf(node: number): { x: number; y: number };
+  /** The node at a point of the drawing (CSS pixels), or -1. */
+  nodeAt(x: number, y: number): number;
+  /** The whole graph as a PNG at `scale` times the drawing's size, on `background`. */
+  png(background: string, scale?: number): Promise<Blob>;
+  destroy(): void;
+}
+
+export function createPointCloudRenderer(container: HTMLElement, kinds: readonly PointKind[], events: PointCloudEvents = {}): PointCloudRenderer {
+  const canvas = document.createElement('canvas');
+  const labels = document.createElement('canvas');
+  for (const c of [canvas, labels]) {
+    c.style.position = 'absolute';
+    c.style.inset = '0';
+    c.style.width = '100%';
+    c.style.height = '100%';
+  }
+  labels.style.pointerEvents = 'none';
+  // The container is the positioning box of both canvases (the views' drawing box is absolutely placed).
+  if (getComputedStyle(container).position === 'static') container.style.position = 'relative';
+  container.append(canvas, labels);
+  // The drawing on a worker where it can run there; else on the page (a canvas handed over cannot draw here).
+  let current = canvas;
+  let currentLabels = labels;
+  const drawerReady: Promise<Drawer> = workerDrawer(canvas, labels, kinds).then((d) => {
+    if (d) return d;
+    if (canvas.transferControlToOffscreen !== undefined) {
+      const fresh = (old: HTMLCanvasElement) => {
+        const c = document.createElement('canvas');
+        c.style.cssText = old.style.cssText;
+        old.replaceWith(c);
+        return c;
+      };
+      current = fresh(canvas);
+      currentLabels = fresh(labels);
+      moveListeners(canvas, current);
+    }
+    return pageDrawer(current, currentLabels, kinds);
+  });
+  let drawer: Drawer | null = null;
+  let destroyed = false;
+  void drawerReady.then((d) => {
+    if (destroyed) d.destroy();
+    else drawer = d;
+  }, () => {});
+  /** Runs `f` with the drawer, now or once it is there, in call order. */
+  const withDrawer = (f: (d: Drawer) => void) => {
+    if (drawer) f(drawer);
+    else void drawerReady.then((d) => !destroyed && f(d), () => {});
+  };
+
+  let cloud: PointCloud | null = null;
+  let xy: Float32Array = new Float32Array(0);
+  let sizes: Float32Array = new Float32Array(0);
+  let radii: Float32Array = new Float32Array(0);
+  let ready = false;
+  let cam: Camera = { x: 0, y: 0, zoom: 1 };
+  let userMoved = false;
+  let grid: { grid: PickGrid; xy: Float32Array } | null = null;
+  let byLabelSize: Uint32Array = new Uint32Array(0);
+  let dpr = 1;
+  const view: Size = { width: 1, height: 1 };
+
+  /** The labels on show: the largest nodes in view first, as many as fit. */
+  const shownLabels = (c: Camera, size: Size): LabelCandidate[] => {
+    if (!cloud || !ready) return [];
+    const tl = screenToGraph(c, size, 0, 0), br = screenToGraph(c, size, size.width, size.height);
+    const inView = grid && grid.xy === xy ? nodesInRect(grid.grid, xy, tl.x, tl.y, br.x, br.y, LABEL_IN_VIEW) : null;
+    const from = inView ?? Array.from(byLabelSize);
+    const candidates: LabelCandidate[] = [];
+    for (const i of from) {
+      if (sizes[i] < 0) continue;
+      const x = xy[2 * i], y = xy[2 * i + 1];
+      if (x < tl.x || x > br.x || y < tl.y || y > br.y) continue;
+      // The drawn size on screen: a point never shows smaller than 2 pixels.
+      candidates.push({ id: String(i), x, y, size: Math.max(sizes[i], 2 / c.zoom) });
+    }
+    const shown = labelledNodes(candidates, { zoom: c.zoom, x1: tl.x, y1: tl.y, width: size.width, height: size.height });
+    return candidates.filter((n) => shown.has(n.id));
+  };
+
+  /** The labels on show placed on screen: centred below their nodes. */
+  const placedLabels = (c: Camera, size: Size): PlacedLabel[] =>
+    shownLabels(c, size).map((n) => {
+      const s = graphToScreen(c, size, n.x, n.y);
+      return { text: cloud!.label(Number(n.id)), x: s.x, y: s.y + Math.min(32, (n.size / 2) * c.zoom) + 4 };
+    });
+
+  let frame = 0;
+  const render = () => {
+    frame = 0;
+    const at = performance.now();
+    const v = { cam, size: { ...view }, ratio: dpr };
+    const placed = placedLabels(cam, view);
+    withDrawer((d) => d.view(v, placed));
+    markSpan('pointsLabels', at);
+  };
+  function request() {
+    if (!frame) frame = requestAnimationFrame(render);
+  }
+
+  const resize = () => {
+    dpr = window.devicePixelRatio || 1;
+    view.width = Math.max(1, container.clientWidth);
+    view.height = Math.max(1, container.clientHeight);
+    request();
+  };
+
+  const nodeAt = (x: number, y: number): number => {
+    if (!cloud || !ready) return -1;
+    const g = screenToGraph(cam, view, x, y);
+    // A point is drawn 2 pixels at least: the slack covers that much and a little more.
+    const slack = (PICK_SLACK_PX + 1) / cam.zoom;
+    // No point is drawn wider than 64 device pixels: nor is it picked wider.
+    const cap = 32 / dpr / cam.zoom;
+    return grid && grid.xy === xy ? pickNode(grid.grid, xy, radii, g.x, g.y, slack, cap) : pickNodeByScan(xy, radii, cloud.count, g.x, g.y, slack, cap);
+  };
+
+  // Pointer: a drag pans, a wheel zooms about the pointer, a press without a drag is a click.
+  const local = (e: MouseEvent) => {
+    const box = current.getBoundingClientRect();
+    return { x: e.clientX - box.left, y: e.clientY - box.top };
+  };
+  let press: { x: number; y: number; moved: boolean } | null = null;
+  let hoverAt: { x: number; y: number; toggle: boolean } | null = null;
+  let hoverFrame = 0;
+  const onDown = (e: MouseEvent) => {
+    if (e.button !== 0) return;
+    press = { ...local(e), moved: false };
+  };
+  const onMove = (e: MouseEvent) => {
+    const p = local(e);
+    if (press && (e.buttons & 1)) {
+      const dx = p.x - press.x, dy = p.y - press.y;
+      if (press.moved || Math.abs(dx) + Math.abs(dy) > 3) {
+        press.moved = true;
+        userMoved = true;
+        cam = panBy(cam, dx, dy);
+        press.x = p.x;
+        press.y = p.y;
+        events.viewport?.();
+        request();
+      }
+      return;
+    }
+    if (e.target !== current) return;
+    hoverAt = { ...p, toggle: e.ctrlKey || e.metaKey };
+    if (!hoverFrame && events.hover) {
+      hoverFrame = requestAnimationFrame(() => {
+        hoverFrame = 0;
+        if (hoverAt) events.hover?.({ node: nodeAt(hoverAt.x, hoverAt.y), at: { x: hoverAt.x, y: hoverAt.y }, toggle: hoverAt.toggle });
+      });
+    }
+  };
+  const onUp = (e: MouseEvent) => {
+    if (e.button !== 0 || !press) return;
+    const moved = press.moved;
+    press = null;
+    if (moved) return;
+    const p = local(e);
+    events.tap?.({ node: nodeAt(p.x, p.y), at: p, toggle: e.ctrlKey || e.metaKey });
+  };
+  const onWheel = (e: WheelEvent) => {
+    e.preventDefault();
+    const p = local(e);
+    const delta = e.deltaMode === 1 ? e.deltaY * 16 : e.deltaY;
+    userMoved = true;
+    cam = zoomAround(cam, view, p.x, p.y, Math.exp(-delta * 0.0015));
+    events.viewport?.();
+    request();
+  };
+  const onContext = (e: MouseEvent) => {
+    e.preventDefault();
+    const p = local(e);
+    events.context?.({ node: nodeAt(p.x, p.y), at: p, toggle: e.ctrlKey || e.metaKey });
+  };
+  const onLeave = () => {
+    hoverAt = null;
+    press = null;
+  };
+  const listen = (c: HTMLCanvasElement, on: boolean) => {
+    const f = on ? c.addEventListener.bind(c) : c.removeEventListener.bind(c);
+    f('mousedown', onDown as EventListener);
+    f('wheel', onWheel as EventListener, on ? { passive: false } : undefined);
+    f('contextmenu', onContext as EventListener);
+    f('mouseleave', onLeave);
+  };
+  function moveListeners(from: HTMLCanvasElement, to: HTMLCanvasElement) {
+    listen(from, false);
+    listen(to, true);
+  }
+  listen(canvas, true);
+  window.addEventListener('mousemove', onMove);
+  window.addEventListener('mouseup', onUp);
+  const observer = typeof ResizeObserver !== 'undefined' ? new ResizeObserver(resize) : null;
+  observer?.observe(container);
+  resize();
+
+  const fitNow = () => {
+    if (!cloud) return;
+    const b = boundsOf(xy, cloud.count, radii);
+    if (b) cam = fitCamera(b, view);
+    request();
+  };
+
+  return {
+    async load(next, signal) {
+      ready = false;
+      userMoved = false;
+      cloud = next;
+      xy = next.positions;
+      sizes = next.sizes;
+      radii = radiiOf(next.sizes);
+      grid = null;
+      // The largest nodes first for the labels of a wide view.
+      byLabelSize = await runSliced(largestSteps(next.sizes, LABEL_CANDIDATES), { budgetMs: SLICE_MS, signal });
+      const d = await drawerReady;
+      // The drawing gets copies: the page keeps positions and sizes for picking and labels.
+      await d.load({ count: next.count, positions: next.positions.slice(), sizes: next.sizes.slice(), kinds: next.kinds.slice(), links: next.links }, signal);
+      ready = true;
+      fitNow();
+    },
+    setPositions(next, moved) {
+      xy = next;
+      const given = moved ?? next.slice();
+      withDrawer((d) => d.positions(given));
+      request();
+    },
+    setSizes(next) {
+      sizes = next;
+      radii = radiiOf(next);
+      const copy = next.slice();
+      withDrawer((d) => d.sizes(copy));
+      request();
+    },
+    setLinks(groups) {
+      withDrawer((d) => d.links(groups));
+      request();
+    },
+    setSelected(nodes) {
+      const list = Uint32Array.from(nodes);
+      withDrawer((d) => d.selected(list));
+      request();
+    },
+    setPickGrid(g, builtFrom) {
+      grid = { grid: g, xy: builtFrom };
+    },
+    positions: () => xy,
+    camera: () => cam,
+    setCamera(next) {
+      cam = next;
+      request();
+    },
+    fit: fitNow,
+    moved: () => userMoved,
+    screenOf: (i) => graphToScreen(cam, view, xy[2 * i], xy[2 * i + 1]),
+    nodeAt,
+    async png(background, scale = 2) {
+      // The whole graph fitted, drawn at `scale` times the size, with its labels.
+      const b = cloud ? boundsOf(xy, cloud.count, radii) : null;
+      const c = b ? fitCamera(b, view) : cam;
+      const d = await drawerReady;
+      const p = await d.picture({ cam: c, size: { ...view }, ratio: scale }, background);
+      request();
+      const out = document.createElement('canvas');
+      out.width = p.width;
+      out.height = p.height;
+      const o = out.getContext('2d');
+      o?.putImageData(new ImageData(p.pixels as Uint8ClampedArray<ArrayBuffer>, p.width, p.height), 0, 0);
+      if (o) paintLabels(o, placedLabels(c, view), view, scale, false);
+      return new Promise<Blob>((resolve, reject) => out.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('PNG could not be made'))), 'image/png'));
+    },
+    destroy() {
+      destroyed = true;
+      if (frame) cancelAnimationFrame(frame);
+      if (hoverFrame) cancelAnimationFrame(hoverFrame);
+      observer?.disconnect();
+      listen(current, false);
+      window.removeEventListener('mousemove', onMove);
+      window.removeEventListener('mouseup', onUp);
+      drawer?.destroy();
+      current.remove();
+      currentLabels.remove();
+    },
+  };
+}
