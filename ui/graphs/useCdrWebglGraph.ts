@@ -144,8 +144,22 @@ export function useCdrWebglGraph(o: {
       // The layout starts in a turn after the paint's.
       yield 1;
     }
+    const stop = new AbortController();
     const finish = () => {
-      if (layout) {
+      if (layout && lean) {
+        // The drawing shows as drawn (and busy) first; the layout's request is made in the turn after.
+        setBusyLayout(`Laying out ${elements.nodes.length} nodes...`);
+        void messageTurn().then(() => {
+          if (stop.signal.aborted) {
+            // A newer drawing took over before the request: the notice goes unless a layout runs.
+            if (!job.current) setBusyLayout(null);
+            return;
+          }
+          const spanAt = performance.now();
+          runLayout(srcRef.current.activeGraphLayout);
+          markSpan('layoutStart', spanAt);
+        });
+      } else if (layout) {
         const spanAt = performance.now();
         runLayout(srcRef.current.activeGraphLayout);
         markSpan('layoutStart', spanAt);
@@ -161,7 +175,6 @@ export function useCdrWebglGraph(o: {
       finish();
       return;
     }
-    const stop = new AbortController();
     runSliced(rebuild(), { budgetMs: SLICE_MS, signal: stop.signal, turn: messageTurn }).then(finish, (e: Error) => {
       if (e.name !== 'AbortError') throw e;
     });
