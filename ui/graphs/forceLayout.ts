@@ -68,8 +68,8 @@ export function defaultTimeBound(nodes: number): number {
   if (nodes > HUGE_LAYOUT_NODES) return 12_000;
   // The community seed is readable already (communities apart, contacts at
   // their numbers): the forces only refine it, so a case of 5,000 numbers is
-  // given under a second and a half, 20,000 under four.
-  return nodes > MULTILEVEL_NODES ? Math.min(20_000, 10_000 + (nodes - MULTILEVEL_NODES) * 0.04) : Math.min(4000, 600 + nodes * 0.15);
+  // given a second and a third, one of 20,000 two and a half.
+  return nodes > MULTILEVEL_NODES ? Math.min(20_000, 10_000 + (nodes - MULTILEVEL_NODES) * 0.04) : Math.min(2500, 600 + nodes * 0.15);
 }
 
 /** Every node's community and the discs they sit on: the biggest community in the middle, the others around it on a spiral. */
