@@ -76,7 +76,8 @@ export function useCdrWebglGraph(o: {
     }
     const roots = els.nodes.filter((n) => n.data.isAPartyNode).map((n) => n.data.id);
     const options = name === 'circle' ? { name: 'circle', padding: 50 } : layoutOptions(name, srcRef.current.filesToAnalyze.length, roots);
-    setBusyLayout(`Laying out ${els.nodes.length} nodes...`);
+    // Asked ahead of its drawing, the layout is told once the drawing is there (one render of the view for both).
+    if (!ahead) setBusyLayout(`Laying out ${els.nodes.length} nodes...`);
     // A large graph's frames are drawn as they come (ForceAtlas2), the first one framed; a layout asked
     // ahead of its drawing keeps the last frame until the drawing is there.
     let frames = 0;
@@ -120,8 +121,9 @@ export function useCdrWebglGraph(o: {
           if (e.name !== 'AbortError') throw e;
         });
       })
-      .catch((e: Error) => {
+      .catch(async (e: Error) => {
         if (e.message === 'Layout cancelled') return;
+        await whenDrawn;
         console.error('Error running layout:', e);
         setBusyLayout(null);
         // The links come back where the nodes stand.
@@ -186,7 +188,10 @@ export function useCdrWebglGraph(o: {
     const stop = new AbortController();
     const finish = () => {
       finished = true;
-      if (drawnAhead) ahead?.();
+      if (drawnAhead) {
+        if (job.current) setBusyLayout(`Laying out ${elements.nodes.length} nodes...`);
+        ahead?.();
+      }
       else if (layout && lean) {
         // The drawing shows as drawn (and busy) first; the layout's request is made in the turn after.
         setBusyLayout(`Laying out ${elements.nodes.length} nodes...`);
