@@ -24,6 +24,22 @@ interface LayoutAhead {
   drawn: Promise<void>;
 }
 
+/**
+ * Resolves once the drawing just made is on screen (two animation frames), or
+ * after a second in a window that draws no frames (hidden): a
+ * layout that was ready first shows its frame after the first drawing, not
+ * in the paint that brings it.
+ */
+function presented(): Promise<void> {
+  return new Promise<void>((resolve) => {
+    const late = setTimeout(resolve, 1000);
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      clearTimeout(late);
+      resolve();
+    }));
+  });
+}
+
 /** Longest stretch of a large graph's rebuild before the page gets a turn. */
 const SLICE_MS = 10;
 
@@ -93,7 +109,7 @@ export function useCdrWebglGraph(o: {
     }, ahead?.packed);
     job.current = running;
     const whenDrawn = ahead
-      ? ahead.drawn.then(() => {
+      ? ahead.drawn.then(presented).then(() => {
         drawn = true;
         if (job.current === running && waiting) gl.place(waiting, frames++ === 0, true);
         waiting = null;
