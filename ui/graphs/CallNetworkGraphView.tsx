@@ -7,7 +7,7 @@ import { SLICED_GRAPH_RECORDS } from './graphLimits';
 import { useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { AlertPanel } from '../base/AlertPanel';
 import { LoadingSpinner } from '../base/LoadingSpinner';
-import { runSliced } from '../base/slicedWork';
+import { messageTurn, runSliced } from '../base/slicedWork';
 import { AUTO_PERF_ELEMENTS, CallNetworkGraph, readLinkMode } from './CallNetworkGraph';
 import { cdrElementSteps, firstElementOptions, type FirstElements } from './cdrGraphElements';
 import { useCdrGraphSource, type CdrGraphSource } from './useCdrGraphSource';
@@ -48,7 +48,7 @@ function useGraphInSlices(src: CdrGraphSource): { making: boolean; first: FirstE
       let first: FirstElements | null = null;
       if (graph.nodes.length + graph.edges.length > AUTO_PERF_ELEMENTS) {
         const options = firstElementOptions(s, readLinkMode());
-        first = { graph, options, elements: await runSliced(cdrElementSteps(graph, options), { budgetMs: ELEMENT_SLICE_MS, signal: stop.signal }) };
+        first = { graph, options, elements: await runSliced(cdrElementSteps(graph, options), { budgetMs: ELEMENT_SLICE_MS, signal: stop.signal, turn: messageTurn }) };
       }
       markSpan('elements', elementsAt);
       return first;

@@ -149,11 +149,18 @@ describe('large-graph layout', () => {
     expect(Array.from(createForceLayout(g, { nodeSize: 32 }).positions())).toEqual(Array.from(seed));
   });
 
-  it('lays a case out with its single-link contacts beside their own number, the subscribers apart, and settles before its bound', () => {
-    const g = layoutCase(1500);
+  // Settled, and from its first picture on: the forces only refine the seed, and a layout stopped by its
+  // time bound early (a large case on a busy machine) still shows a readable picture.
+  it.each([
+    ['settled before its bound', 1500, true],
+    ['from its seed', 5000, false],
+  ])('lays a case out with its single-link contacts beside their own number, the subscribers apart: %s', (_, size, settle) => {
+    const g = layoutCase(size);
     const layout = createForceLayout({ nodes: g.nodes.map((v) => ({ id: v.id, x: 0, y: 0 })), edges: g.edges }, { nodeSize: 32, timeBoundMs: 60_000 });
-    while (!layout.step(200));
-    expect(layout.converged).toBe(true);
+    if (settle) {
+      while (!layout.step(200));
+      expect(layout.converged).toBe(true);
+    }
     const xy = layout.positions();
     expect(xy.every(Number.isFinite)).toBe(true);
     const index = new Map(g.nodes.map((v, i) => [v.id, i]));

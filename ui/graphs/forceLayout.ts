@@ -29,7 +29,7 @@ export interface ForceLayoutInput {
 export interface ForceLayoutOptions {
   /** Diameter of a drawn node in graph units: the result is spread so nodes keep about this much room each. */
   nodeSize?: number;
-  /** Milliseconds after which the layout stops wherever it is (default by size, 3 s at 5,000 nodes). */
+  /** Milliseconds after which the layout stops wherever it is (default by size, 1.35 s at 5,000 nodes). */
   timeBoundMs?: number;
   /** ForceAtlas2 settings over the defaults (`DEFAULT_FORCES`). */
   forces?: Partial<ForceSettings>;
@@ -66,7 +66,10 @@ function seeded(seed: number): () => number {
 
 export function defaultTimeBound(nodes: number): number {
   if (nodes > HUGE_LAYOUT_NODES) return 12_000;
-  return nodes > MULTILEVEL_NODES ? Math.min(20_000, 10_000 + (nodes - MULTILEVEL_NODES) * 0.04) : Math.min(10_000, 1000 + nodes * 0.45);
+  // The community seed is readable already (communities apart, contacts at
+  // their numbers): the forces only refine it, so a case of 5,000 numbers is
+  // given a second and a third, one of 20,000 two and a half.
+  return nodes > MULTILEVEL_NODES ? Math.min(20_000, 10_000 + (nodes - MULTILEVEL_NODES) * 0.04) : Math.min(2500, 600 + nodes * 0.15);
 }
 
 /** Every node's community and the discs they sit on: the biggest community in the middle, the others around it on a spiral. */
@@ -568,9 +571,9 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
         if (polishing) polished += 10;
         let moved = 0;
         for (let s = 0; s < m; s++) moved += Math.hypot(x[s] - previous[2 * s], y[s] - previous[2 * s + 1]);
-        // Settled once the mean drift over ten iterations is under half a
-        // percent of the picture (a few pixels on screen).
-        const still = moved / Math.max(1, m) < extent() * (options.settleDrift ?? 5e-3);
+        // Settled once the mean drift over ten iterations is under a percent
+        // of the picture (a few pixels on screen at the first framing).
+        const still = moved / Math.max(1, m) < extent() * (options.settleDrift ?? 1e-2);
         const elapsed = Date.now() - began;
         if (!polishing && level > 0) {
           // A coarse level is only a start: a few iterations, or its share of the time.

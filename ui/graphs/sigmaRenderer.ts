@@ -88,6 +88,11 @@ function lazyProgram<T extends NodeProgramType | EdgeProgramType>(Program: T, ty
 interface NodeAttributes { x: number; y: number; size: number; color: string; label: string; type: string; base: RenderNode }
 interface EdgeAttributes { size: number; color: string; type: string; label: string; base: RenderEdge }
 
+/** A link's attributes in sigma's graph: arrows drawn as such, other links as `line` (a band or a hairline). */
+function linkAttributes(e: RenderEdge, line: string): EdgeAttributes {
+  return { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : line, label: e.label ?? '', base: e };
+}
+
 /** The nodes of `graph` in a graph of their own, sharing their attribute objects. */
 function nodesOf(graph: Graph<NodeAttributes, EdgeAttributes>): Graph<NodeAttributes, EdgeAttributes> {
   const out = new Graph<NodeAttributes, EdgeAttributes>({ multi: true, type: 'directed', allowSelfLoops: true });
@@ -538,18 +543,17 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       order = null;
       const before = positions();
       // A large graph a layout moves at once starts without its links (the layout's frames would drop them):
-      // one processing of the nodes alone now, one of the whole graph when it settles.
+      // its graph holds the nodes alone until the layout settles, and its links are added then (`placeSteps`),
+      // so the first drawing waits for no link: one processing of the nodes now, one of the whole graph at the end.
       const lean = moving && options.lean === true && nextEdges.length > 0;
-      // The largest drawings: every node one point (one vertex, not three) and every link a hairline; a layout's
-      // drawing of them has its links added only at the layout's end.
+      // The largest drawings: every node one point (one vertex, not three) and every link a hairline.
       const huge = drawsHairlines(nextNodes.length + nextEdges.length);
       const deferred = lean && huge;
-      // Filled before sigma sees them (sigma would otherwise handle every added element on its own), the
-      // nodes' graph with the very attribute objects of the whole one. The largest are filled while sigma
-      // draws them, its paint held: sigma reads each added node into its caches on its own, a slice at a
-      // time, and the one processing at the end no longer reads every node first (the drawing is empty meanwhile).
+      // Filled before sigma sees it (sigma would otherwise handle every added element on its own). The
+      // largest is filled while sigma draws it, its paint held: sigma reads each added node into its caches
+      // on its own, a slice at a time, and the one processing at the end no longer reads every node first
+      // (the drawing is empty meanwhile).
       const next = newGraph();
-      const alone = lean && !deferred ? newGraph() : null;
       if (deferred) {
         // Held after the switch: sigma's paint, which the switch runs at once, drops a pending one.
         sigma.setGraph(next);
@@ -567,18 +571,17 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
           x: p.x, y: -p.y, size: n.size / 2, color: n.color, label: n.label, type: huge ? 'dot' : n.shape === 'square' ? 'square' : 'circle', base: n,
         };
         next.addNode(n.id, a);
-        alone?.addNode(n.id, a);
         types.add(a.type);
       }
-      for (const e of deferred ? [] : nextEdges) {
+      for (const e of lean ? [] : nextEdges) {
         if (++done % DRAW_STEP === 0) yield done / total;
         if (!next.hasNode(e.source) || !next.hasNode(e.target)) continue;
         const type = e.arrow ? 'arrow' : line;
-        next.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type, label: e.label ?? '', base: e });
+        next.addEdgeWithKey(e.id, e.source, e.target, linkAttributes(e, line));
         types.add(type);
       }
-      // The largest drawings' links are added only at the layout's end; their program is compiled ahead too.
-      if (deferred) types.add(line);
+      // Links added only at the layout's end: their programs are compiled ahead too.
+      if (lean) for (const e of nextEdges) types.add(e.arrow ? 'arrow' : line);
       // The programs the drawing will use (the links' ones too, drawn when a layout ends) compiled ahead,
       // each in a step of its own: compiling them in the paint below made it one long block.
       for (const p of programs) {
@@ -594,8 +597,8 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       nodes = nextNodes;
       edges = nextEdges;
       graph = next;
-      bare = deferred ? next : alone;
-      pendingEdges = deferred ? nextEdges : null;
+      bare = lean ? next : null;
+      pendingEdges = lean ? nextEdges : null;
       hasEdgeLabels = nextEdges.some((e) => e.label);
       if (sigma.getSetting('renderEdgeLabels') !== hasEdgeLabels) sigma.setSetting('renderEdgeLabels', hasEdgeLabels);
       for (const id of [...selection]) if (!graph.hasNode(id) && !graph.hasEdge(id)) selection.delete(id);
@@ -611,7 +614,7 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
         filling = false;
         releasePaint(sigma);
         sigma.refresh({ partialGraph: { nodes: [] } });
-      } else yield* installSteps(alone ?? next);
+      } else yield* installSteps(next);
       markSpan('firstProcessing', setAt);
       labelsByZoom();
   }
@@ -638,7 +641,7 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
         if (k % DRAW_STEP === DRAW_STEP - 1) yield k / links.length;
         const e = links[k];
         if (into.hasNode(e.source) && into.hasNode(e.target) && !into.hasEdge(e.id)) {
-          into.addEdgeWithKey(e.id, e.source, e.target, { size: e.width / 2, color: e.color, type: e.arrow ? 'arrow' : line, label: e.label ?? '', base: e });
+          into.addEdgeWithKey(e.id, e.source, e.target, linkAttributes(e, line));
         }
       }
     }
@@ -705,8 +708,10 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
       if (!lean) bare = null;
     },
     *placeSteps(next, fit) {
+      // Links that wait for the layout's end (but the largest drawings', added as sigma's own by `place`).
+      const links = pendingEdges !== null && !drawsHairlines(graph.order + pendingEdges.length) ? pendingEdges : null;
       // Only a large graph drawn without its links gets them back in steps; anything else is placed at once.
-      if (killed || !options.lean || graph.size === 0 || sigma.getGraph() === graph) {
+      if (killed || !options.lean || (!links && (graph.size === 0 || sigma.getGraph() === graph))) {
         this.place(next, fit);
         return;
       }
@@ -721,6 +726,30 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
           a.y = -p.y;
         }
       });
+      if (links) {
+        // The whole graph, made in steps: the very nodes drawn (their attribute objects) and the links.
+        const drawn = graph;
+        const whole = newGraph();
+        const ids = drawn.nodes();
+        const total = ids.length + links.length;
+        for (let k = 0; k < ids.length; k++) {
+          if (k % DRAW_STEP === DRAW_STEP - 1) {
+            yield k / total;
+            if (killed || graph !== drawn) return;
+          }
+          whole.addNode(ids[k], drawn.getNodeAttributes(ids[k]));
+        }
+        for (let k = 0; k < links.length; k++) {
+          if (k % DRAW_STEP === DRAW_STEP - 1) {
+            yield (ids.length + k) / total;
+            if (killed || graph !== drawn) return;
+          }
+          const e = links[k];
+          if (whole.hasNode(e.source) && whole.hasNode(e.target)) whole.addEdgeWithKey(e.id, e.source, e.target, linkAttributes(e, 'line'));
+        }
+        graph = whole;
+        pendingEdges = null;
+      }
       sigma.setCustomBBox(null);
       yield 0;
       yield* installSteps(graph);

@@ -8,11 +8,37 @@ import type { DrawnElements } from './cdrGraphElements';
 import { cdrRenderElements } from './cdrRenderElements';
 import { layoutOptions, radialPositions, radialPositionSteps, type Position } from './graphLayouts';
 import type { GraphRendererEvents } from './graphRenderer';
-import { layoutOnWorker, type RunningLayout } from './layoutOnWorker';
+import { layoutOnWorker, packGraphSteps, type LayoutRequest, type PackedGraph, type RunningLayout } from './layoutOnWorker';
+import { FORCE_LAYOUT, workerLayoutFor } from './graphLimits';
 import type { CdrGraphSource } from './useCdrGraphSource';
 import { useWebglRenderer } from './useWebglRenderer';
 import { markSpan } from './graphMarks';
 import { messageTurn, runSliced, runToEnd, type Steps } from '../base/slicedWork';
+
+/** A layout asked for ahead of its drawing: its graph (packed in slices) and the drawing's end. */
+interface LayoutAhead {
+  elements: DrawnElements;
+  nodes: LayoutRequest['nodes'];
+  edges: LayoutRequest['edges'];
+  packed: PackedGraph | null;
+  drawn: Promise<void>;
+}
+
+/**
+ * Resolves once the drawing just made is on screen (two animation frames), or
+ * after a second in a window that draws no frames (hidden): a
+ * layout that was ready first shows its frame after the first drawing, not
+ * in the paint that brings it.
+ */
+function presented(): Promise<void> {
+  return new Promise<void>((resolve) => {
+    const late = setTimeout(resolve, 1000);
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      clearTimeout(late);
+      resolve();
+    }));
+  });
+}
 
 /** Longest stretch of a large graph's rebuild before the page gets a turn. */
 const SLICE_MS = 10;
@@ -44,14 +70,14 @@ export function useCdrWebglGraph(o: {
   elementsRef.current = elements;
   const layoutRan = useRef(false);
   const [busyLayout, setBusyLayout] = useState<string | null>(null);
-  const runLayout = useCallback((layoutName: string) => {
+  const runLayout = useCallback((layoutName: string, ahead?: LayoutAhead) => {
     if (!gl) return;
     job.current?.cancel();
     job.current = null;
     settling.current?.abort();
     settling.current = null;
     setBusyLayout(null);
-    const els = elementsRef.current;
+    const els = ahead?.elements ?? elementsRef.current;
     if (els.nodes.length === 0) return;
     layoutRan.current = true;
     const settle = (positions: Map<string, Position>) => {
@@ -66,19 +92,32 @@ export function useCdrWebglGraph(o: {
     }
     const roots = els.nodes.filter((n) => n.data.isAPartyNode).map((n) => n.data.id);
     const options = name === 'circle' ? { name: 'circle', padding: 50 } : layoutOptions(name, srcRef.current.filesToAnalyze.length, roots);
-    setBusyLayout(`Laying out ${els.nodes.length} nodes...`);
-    // A large graph's frames are drawn as they come (ForceAtlas2), the first one framed.
+    // Asked ahead of its drawing, the layout is told once the drawing is there (one render of the view for both).
+    if (!ahead) setBusyLayout(`Laying out ${els.nodes.length} nodes...`);
+    // A large graph's frames are drawn as they come (ForceAtlas2), the first one framed; a layout asked
+    // ahead of its drawing keeps the last frame until the drawing is there.
     let frames = 0;
-    const running = layoutOnWorker({
-      ...gl.layoutInput(),
-      edges: els.edges.map((e) => ({ source: e.data.source, target: e.data.target })),
-      options,
-    }, undefined, (positions) => {
-      if (job.current === running) gl.place(positions, frames++ === 0, true);
-    });
+    let drawn = !ahead;
+    let waiting: Map<string, Position> | null = null;
+    const request = ahead
+      ? { nodes: ahead.nodes, edges: ahead.edges, box: gl.layoutInput().box, options }
+      : { ...gl.layoutInput(), edges: els.edges.map((e) => ({ source: e.data.source, target: e.data.target })), options };
+    const running = layoutOnWorker(request, undefined, (positions) => {
+      if (job.current !== running) return;
+      if (drawn) gl.place(positions, frames++ === 0, true);
+      else waiting = positions;
+    }, ahead?.packed);
     job.current = running;
+    const whenDrawn = ahead
+      ? ahead.drawn.then(presented).then(() => {
+        drawn = true;
+        if (job.current === running && waiting) gl.place(waiting, frames++ === 0, true);
+        waiting = null;
+      })
+      : Promise.resolve();
     running.done
-      .then((positions) => {
+      .then(async (positions) => {
+        await whenDrawn;
         if (job.current !== running) return;
         job.current = null;
         if (!lean || !gl.placeSteps) {
@@ -98,8 +137,9 @@ export function useCdrWebglGraph(o: {
           if (e.name !== 'AbortError') throw e;
         });
       })
-      .catch((e: Error) => {
+      .catch(async (e: Error) => {
         if (e.message === 'Layout cancelled') return;
+        await whenDrawn;
         console.error('Error running layout:', e);
         setBusyLayout(null);
         // The links come back where the nodes stand.
@@ -120,10 +160,28 @@ export function useCdrWebglGraph(o: {
     if (!gl || isLoading) return;
     const s = srcRef.current;
     let layout = false;
+    // A large graph's force-directed layout is asked for before its drawing, so the worker makes its
+    // start while the page draws; it shows its frames once the drawing is there.
+    let ahead: (() => void) | null = null;
+    let drawnAhead = false;
+    let finished = false;
     function* rebuild(): Steps<void> {
       const onScreen = gl!.positions();
       let unplaced = 0;
       for (const n of elements.nodes) if (!s.nodePositions.has(n.data.id) && !onScreen.has(n.data.id)) unplaced++;
+      layout = (!layoutRan.current && unplaced > 0) || (layoutRan.current && elements.nodes.length !== lastNodeCount.current);
+      const layoutName = srcRef.current.activeGraphLayout;
+      if (layout && lean && workerLayoutFor(layoutName, elements.nodes.length) === FORCE_LAYOUT) {
+        const spanAt = performance.now();
+        const nodes = elements.nodes.map((n) => ({ id: n.data.id, x: 0, y: 0 }));
+        const edges = elements.edges.map((e) => ({ source: e.data.source, target: e.data.target }));
+        const packed = yield* packGraphSteps({ nodes, edges });
+        const drawn = new Promise<void>((resolve) => { ahead = resolve; });
+        runLayout(layoutName, { elements, nodes, edges, packed, drawn });
+        markSpan('layoutStart', spanAt);
+        drawnAhead = true;
+        yield 0;
+      }
       let spanAt = performance.now();
       const seed = unplaced > 0 ? yield* radialPositionSteps(elements.nodes.map((n) => n.data), elements.edges.map((e) => e.data)) : null;
       const at = new Map<string, Position>();
@@ -135,7 +193,6 @@ export function useCdrWebglGraph(o: {
       yield 0;
       spanAt = performance.now();
       const { nodes, edges } = cdrRenderElements(elements);
-      layout = (!layoutRan.current && unplaced > 0) || (layoutRan.current && nodes.length !== lastNodeCount.current);
       yield 0;
       if (gl!.drawSteps) yield* gl!.drawSteps(nodes, edges, at, layout);
       else gl!.draw(nodes, edges, at, layout);
@@ -144,8 +201,27 @@ export function useCdrWebglGraph(o: {
       // The layout starts in a turn after the paint's.
       yield 1;
     }
+    const stop = new AbortController();
     const finish = () => {
-      if (layout) {
+      finished = true;
+      if (drawnAhead) {
+        if (job.current) setBusyLayout(`Laying out ${elements.nodes.length} nodes...`);
+        ahead?.();
+      }
+      else if (layout && lean) {
+        // The drawing shows as drawn (and busy) first; the layout's request is made in the turn after.
+        setBusyLayout(`Laying out ${elements.nodes.length} nodes...`);
+        void messageTurn().then(() => {
+          if (stop.signal.aborted) {
+            // A newer drawing took over before the request: the notice goes unless a layout runs.
+            if (!job.current) setBusyLayout(null);
+            return;
+          }
+          const spanAt = performance.now();
+          runLayout(srcRef.current.activeGraphLayout);
+          markSpan('layoutStart', spanAt);
+        });
+      } else if (layout) {
         const spanAt = performance.now();
         runLayout(srcRef.current.activeGraphLayout);
         markSpan('layoutStart', spanAt);
@@ -161,11 +237,17 @@ export function useCdrWebglGraph(o: {
       finish();
       return;
     }
-    const stop = new AbortController();
     runSliced(rebuild(), { budgetMs: SLICE_MS, signal: stop.signal, turn: messageTurn }).then(finish, (e: Error) => {
       if (e.name !== 'AbortError') throw e;
     });
-    return () => stop.abort();
+    return () => {
+      stop.abort();
+      // A layout asked ahead of a drawing that never came goes with it.
+      if (drawnAhead && !finished) {
+        stopJob();
+        setBusyLayout(null);
+      }
+    };
   }, [gl, elements, isLoading, runLayout, srcRef, lean]);
 
   return { gl, runLayout, busyLayout, rebuilt, rebuilding: gl !== null && drawnFor !== elements };
