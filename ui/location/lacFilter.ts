@@ -7,6 +7,7 @@ import type { LacDateRange, LacFile, LacFilterState, LacRecord } from './lacReco
 import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds';
 import { searchFields } from '../records/sourceDescription';
 import { LAC_DESCRIPTION } from './lacDescription';
+import { lacFileColumnsOf, noteLacListOrigin, type LacFileColumns } from './lacColumns';
 
 const isNa = (v: unknown) => typeof v === 'string' && v.trim().toLowerCase() === 'n/a';
 
@@ -170,7 +171,15 @@ export function filterLacRecords(
   const usage = filter.usageTypes && filter.usageTypes.length > 0 ? new Set(filter.usageTypes) : null;
   const dated = !Number.isNaN(from) || !Number.isNaN(to);
   const out: LacRecord[] = [];
-  for (const file of source) {
+  // Which file row each record kept is, when every file has its columns: the list's columns are gathered from them.
+  const columns = source.map((f) => lacFileColumnsOf(f.records));
+  const gathered = columns.every((c) => c !== undefined);
+  let total = 0;
+  for (const f of source) total += f.records.length;
+  const rowOf = gathered ? new Uint32Array(total) : null;
+  const fileOf = gathered && source.length > 1 ? new Uint16Array(total) : null;
+  for (let k = 0; k < source.length; k++) {
+    const file = source[k];
     const placed = placedLacRecords(file.records, index);
     const times = dated ? lacTimesOf(file.records) : null;
     for (let i = 0; i < placed.length; i++) {
@@ -183,8 +192,20 @@ export function filterLacRecords(
       if (usage && r.USAGE_TYPE !== undefined && !usage.has(r.USAGE_TYPE)) continue;
       if (filter.lac && r.LAC !== filter.lac) continue;
       if (filter.cellId && r.CELL_ID !== filter.cellId) continue;
+      if (rowOf) {
+        rowOf[out.length] = i;
+        if (fileOf) fileOf[out.length] = k;
+      }
       out.push(r);
     }
+  }
+  if (rowOf) {
+    const n = out.length;
+    noteLacListOrigin(out, {
+      files: columns as LacFileColumns[],
+      file: fileOf ? fileOf.slice(0, n) : null,
+      row: n === total ? rowOf : rowOf.slice(0, n),
+    });
   }
   return out;
 }
