@@ -9,8 +9,8 @@ export class TextTable {
   // Ids by text in maps sharded by the last characters: one map of hundreds
   // of thousands of texts rehashes them all at once as it grows, a long stop.
   private readonly shards: Map<string, number>[] = Array.from({ length: 64 }, () => new Map());
-  // Code units of the texts coded so far (`copies` codes the rest when asked).
-  private codes = new Uint16Array(0);
+  // Code units of the texts, added with each text: a copy for a worker is then one slice, never a long stop.
+  private codes = new Uint16Array(1 << 12);
   private used = 0;
   private readonly starts: number[] = [0];
 
@@ -31,6 +31,15 @@ export class TextTable {
       k = this.texts.length;
       shard.set(t, k);
       this.texts.push(t);
+      if (this.used + t.length > this.codes.length) {
+        let size = this.codes.length * 2;
+        while (size < this.used + t.length) size *= 2;
+        const grown = new Uint16Array(size);
+        grown.set(this.codes.subarray(0, this.used));
+        this.codes = grown;
+      }
+      for (let c = 0; c < t.length; c++) this.codes[this.used++] = t.charCodeAt(c);
+      this.starts.push(this.used);
     }
     return k;
   }
@@ -46,21 +55,6 @@ export class TextTable {
    * array is copied on the page thread, typed arrays are transferred.
    */
   copies(): TextCodes {
-    const texts = this.texts;
-    let need = this.used;
-    for (let k = this.starts.length - 1; k < texts.length; k++) need += texts[k].length;
-    if (need > this.codes.length) {
-      let size = Math.max(1 << 16, this.codes.length);
-      while (size < need) size *= 2;
-      const grown = new Uint16Array(size);
-      grown.set(this.codes.subarray(0, this.used));
-      this.codes = grown;
-    }
-    for (let k = this.starts.length - 1; k < texts.length; k++) {
-      const t = texts[k];
-      for (let c = 0; c < t.length; c++) this.codes[this.used++] = t.charCodeAt(c);
-      this.starts.push(this.used);
-    }
     return { textCodes: this.codes.slice(0, this.used), textStarts: Uint32Array.from(this.starts) };
   }
 }
