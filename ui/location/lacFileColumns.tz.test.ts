@@ -1,13 +1,19 @@
 // The columns the import makes beside a dump's records, and a store list's
 // columns gathered from its files' columns, must read exactly as the columns
-// read from the list's records themselves: on generated dumps (awkward
+// read from the list's records themselves, and the store's filter must keep
+// exactly the records a plain record-by-record filter keeps: on generated dumps (awkward
 // numbers, Bengali texts, empty and "n/a" cells, a field filled by two
 // columns), several files, random filters, towers placing some records, a
 // file removed.
 import { describe, expect, it, vi } from 'vitest';
 import { seededRandom } from '../base/seededRandom';
 import { parseLacRows } from './lacImport';
-import { filterLacRecords } from './lacFilter';
+import { enrichLacRecord, filterLacRecords } from './lacFilter';
+import { recordTime } from './lacTime';
+import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
+import { searchFields } from '../records/sourceDescription';
+import { LAC_DESCRIPTION } from './lacDescription';
+import type { TowerIndex } from '../towers/towerIndex';
 import { lacColumnSteps, lacColumnsOf, lacFieldOf, lacFieldSteps, lacFileColumnsOf, type LacColumns } from './lacColumns';
 import type { LacFile, LacFilterState, LacRecord } from './lacRecord';
 import type { SheetRow } from '../records/readSpreadsheet';
@@ -78,6 +84,22 @@ function readFromRecords(list: readonly LacRecord[]) {
   return rowsOf(c, { OTHER_PARTY_NUMBER: run(lacFieldSteps(list, c, 'OTHER_PARTY_NUMBER')), IMEI: run(lacFieldSteps(list, c, 'IMEI')) });
 }
 
+/** The store's filter written plainly, record by record. */
+function plainFilter(files: readonly LacFile[], f: LacFilterState, index: TowerIndex): LacRecord[] {
+  const chosen = f.selectedFileIds.length > 0 ? files.filter((x) => f.selectedFileIds.includes(x.id)) : files;
+  const from = f.dateFrom ? startOfLocalDay(f.dateFrom) : -Infinity;
+  const to = f.dateTo ? endOfLocalDay(f.dateTo) : Infinity;
+  const term = f.searchTerm.toLowerCase();
+  const fields = searchFields(LAC_DESCRIPTION);
+  return chosen.flatMap((x) => x.records.map((r) => enrichLacRecord(r, index))).filter((r) => {
+    const t = r.DATE_TIME ? recordTime(r.DATE_TIME) : NaN;
+    return (!term || fields.some((k) => r[k] !== undefined && String(r[k]).toLowerCase().includes(term)))
+      && (Number.isNaN(t) || (t >= from && t <= to))
+      && (!f.usageTypes?.length || r.USAGE_TYPE === undefined || f.usageTypes.includes(r.USAGE_TYPE))
+      && (!f.lac || r.LAC === f.lac) && (!f.cellId || r.CELL_ID === f.cellId);
+  });
+}
+
 describe('LAC columns made by the import and gathered for the store lists', () => {
   it.each(Array.from({ length: 12 }, (_, i) => i + 1))('seed %i', async (seed) => {
     const r = seededRandom(seed * 7919);
@@ -94,17 +116,19 @@ describe('LAC columns made by the import and gathered for the store lists', () =
     const pick = <T,>(xs: readonly T[]) => xs[Math.floor(r() * xs.length)];
     for (let k = 0; k < 6; k++) {
       // A file removed now and then: the store filters the files left.
-      const kept = r() < 0.3 && files.length > 1 ? files.filter((_, i) => i !== Math.floor(r() * files.length)) : files;
+      const removed = r() < 0.3 && files.length > 1 ? Math.floor(r() * files.length) : -1;
+      const kept = files.filter((_, i) => i !== removed);
       const filter: LacFilterState = {
-        searchTerm: pick(['', '1201', '৮৮০', 'mo', 'ঢাকা']),
+        searchTerm: r() < 0.5 ? '' : pick(['1201', '৮৮০', 'mo', 'ঢাকা']),
         selectedFileIds: r() < 0.3 ? [pick(kept).id] : [],
-        dateFrom: r() < 0.3 ? '2026-03-07' : undefined,
-        dateTo: r() < 0.3 ? '2026-03-08' : undefined,
-        usageTypes: r() < 0.2 ? ['MOC', 'কল'] : undefined,
-        lac: r() < 0.2 ? '1201' : undefined,
+        dateFrom: r() < 0.5 ? pick(['2026-03-01', '2026-03-07']) : undefined,
+        dateTo: r() < 0.5 ? pick(['2026-03-31', '2026-03-07']) : undefined,
+        usageTypes: r() < 0.15 ? ['MOC', 'কল'] : undefined,
+        lac: r() < 0.15 ? '1201' : undefined,
         cellId: r() < 0.1 ? '10002' : undefined,
       };
       const list = filterLacRecords(kept, filter, towers);
+      expect(list).toEqual(plainFilter(kept, filter, towers));
       expect(gathered(list)).toEqual(readFromRecords([...list]));
     }
   });

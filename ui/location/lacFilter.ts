@@ -74,6 +74,27 @@ export function lacTimesOf(records: readonly LacRecord[]): Float64Array {
   return times;
 }
 
+// The earliest and latest readable time of a file (NaN times left out), read once per file.
+const fileSpans = new WeakMap<readonly LacRecord[], { min: number; max: number }>();
+
+/** Whether no readable time of the file's records lies outside the bounds (NaN bounds are open). */
+function withinDates(records: readonly LacRecord[], from: number, to: number): boolean {
+  let span = fileSpans.get(records);
+  if (!span) {
+    const times = lacTimesOf(records);
+    let min = Infinity;
+    let max = -Infinity;
+    for (let i = 0; i < times.length; i++) {
+      const t = times[i];
+      if (t < min) min = t;
+      if (t > max) max = t;
+    }
+    span = { min, max };
+    fileSpans.set(records, span);
+  }
+  return span.min === Infinity || !(span.min < from || span.max > to);
+}
+
 function rangeOfTimes(min: number, max: number): LacDateRange | null {
   if (min === Infinity) return null;
   return { min: localDayText(min), max: localDayText(max) };
@@ -171,7 +192,6 @@ export function filterLacRecords(
   const to = filter.dateTo ? endOfLocalDay(filter.dateTo) : NaN;
   const usage = filter.usageTypes && filter.usageTypes.length > 0 ? new Set(filter.usageTypes) : null;
   const dated = !Number.isNaN(from) || !Number.isNaN(to);
-  const out: LacRecord[] = [];
   // Which file row each record kept is, when every file has its columns: the list's columns are gathered from them.
   const columns = source.map((f) => lacFileColumnsOf(f.records));
   const gathered = columns.every((c) => c !== undefined);
@@ -179,10 +199,24 @@ export function filterLacRecords(
   for (const f of source) total += f.records.length;
   const rowOf = gathered ? new Uint32Array(total) : null;
   const fileOf = gathered && source.length > 1 ? new Uint16Array(total) : null;
+  // Only the dates narrow the list, if anything: a file whose every time lies within them is kept whole, in one copy.
+  const byRecord = term !== '' || usage !== null || !!filter.lac || !!filter.cellId;
+  const parts: LacRecord[][] = [];
+  let kept = 0;
   for (let k = 0; k < source.length; k++) {
     const file = source[k];
     const placed = placedLacRecords(file.records, index);
+    if (!byRecord && (!dated || withinDates(file.records, from, to))) {
+      parts.push(placed.slice());
+      if (rowOf) {
+        for (let i = 0; i < placed.length; i++) rowOf[kept + i] = i;
+        if (fileOf) fileOf.fill(k, kept, kept + placed.length);
+      }
+      kept += placed.length;
+      continue;
+    }
     const times = dated ? lacTimesOf(file.records) : null;
+    const part: LacRecord[] = [];
     for (let i = 0; i < placed.length; i++) {
       const r = placed[i];
       if (term && !SEARCH_FIELDS.some((k) => r[k] !== undefined && String(r[k]).toLowerCase().includes(term))) continue;
@@ -194,12 +228,15 @@ export function filterLacRecords(
       if (filter.lac && r.LAC !== filter.lac) continue;
       if (filter.cellId && r.CELL_ID !== filter.cellId) continue;
       if (rowOf) {
-        rowOf[out.length] = i;
-        if (fileOf) fileOf[out.length] = k;
+        rowOf[kept + part.length] = i;
+        if (fileOf) fileOf[kept + part.length] = k;
       }
-      out.push(r);
+      part.push(r);
     }
+    parts.push(part);
+    kept += part.length;
   }
+  const out = parts.length === 1 ? parts[0] : ([] as LacRecord[]).concat(...parts);
   if (rowOf) {
     const n = out.length;
     noteLacListOrigin(out, {
