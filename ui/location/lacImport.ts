@@ -18,7 +18,6 @@ import type { ColumnPlan } from '../records/headerMapping';
 import type { SheetBatchStream } from '../records/largeFileReader';
 import { importSheetStream, type SheetReading, type SheetStreamResult } from '../records/streamedSheet';
 import { messageTurn } from '../base/slicedWork';
-import { randomIds } from '../base/randomIds';
 import { withLaterSheets } from '../records/laterSheets';
 import { isReservedKey } from '../records/headerMapping';
 
@@ -245,7 +244,7 @@ export async function parseLacRows(rows: readonly SheetRow[], file: { name: stri
     return { records: [], headers: [...FALLBACK_HEADERS] };
   }
   const p = planLacSheet(rows);
-  const mapper = new LacRowMapper(p, file.name, fileId ? { fileId, newId: randomIds() } : undefined);
+  const mapper = new LacRowMapper(p, file.name, fileId ? { fileId, newId: () => crypto.randomUUID() } : undefined);
   await processArrayInChunks(
     rows.slice(p.headerRow + 1),
     (chunk, offset) => {
@@ -306,7 +305,7 @@ export async function importLacStream(
   stream: SheetBatchStream,
   options: LacStreamOptions,
 ): Promise<SheetStreamResult<LacRecord>> {
-  const identity = options.fileId ? { fileId: options.fileId, newId: randomIds() } : undefined;
+  const identity = options.fileId ? { fileId: options.fileId, newId: () => crypto.randomUUID() } : undefined;
   // The opening put back at its row numbers, built once for the check and the plan of one try.
   let opening: { from: readonly SheetRow[]; rows: SheetRow[] } | null = null;
   const fromStart = (rows: readonly SheetRow[], rowNumbers: readonly number[]) => {
