@@ -12,6 +12,9 @@ import {
   trackTowerMovementOnWorker, dataSpanOnWorker,
 } from '../../ui/location/lacAnalysisOnWorker';
 import { gc, mulberry32, watched } from './benchKit';
+import { parseLacRows } from '../../ui/location/lacImport';
+import { filterLacRecords } from '../../ui/location/lacFilter';
+import { buildTowerIndex } from '../../ui/towers/towerIndex';
 import { nodeWorker } from './nodeWorker';
 
 const start = () => nodeWorker('lacAnalysisWorkerNode.mjs');
@@ -112,6 +115,14 @@ async function towerDumpRows() {
     line('  co-location Find (window 300 s, cluster 2), columns read first', coloc, `${coloc.value.count} events`);
     const again = await watched(() => findCoLocationOnWorker(fresh, { windowSeconds: 300, minCluster: 2 }, undefined, o));
     line('  co-location Find again (columns kept)', again, `${again.value.count} events`);
+    // The same dump as the store holds it once imported: its list's columns gathered from the columns the import made.
+    const sheet = [['Date Time', 'MSISDN', 'Other Party Number', 'Usage Type', 'Duration', 'LAC', 'Cell ID', 'IMEI'],
+      ...records.map((r) => [r.DATE_TIME!, r.MSISDN!, r.OTHER_PARTY_NUMBER!, r.USAGE_TYPE!, r.CALL_DURATION!, r.LAC!, r.CELL_ID!, r.IMEI!])];
+    const imported = (await parseLacRows(sheet, { name: 'tower_dump.xlsx' }, 'f')).records;
+    const storeList = filterLacRecords([{ id: 'f', name: 'tower_dump.xlsx', sourceName: 'dump', records: imported, headers: [] }],
+      { searchTerm: '', selectedFileIds: [], dateFrom: '2026-03-01', dateTo: '2026-03-31' }, buildTowerIndex([]));
+    const gathered = await watched(() => findCoLocationOnWorker(storeList, { windowSeconds: 300, minCluster: 2 }, undefined, o));
+    line('  co-location Find on the store list of the imported dump (columns gathered)', gathered, `${gathered.value.count} events`);
     const order = await watched(() => sortOrderOnWorker(again.value.sortKeys('recordCount'), true, o));
     line('  co-location: a header click (order by # records)', order, `${order.value.length} events`);
     // Today's search on the page thread, in slices, over the same dump.

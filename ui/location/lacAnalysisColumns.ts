@@ -6,12 +6,12 @@
 // the page turns only the rows it shows into objects.
 import type { Steps } from '../base/slicedWork';
 import { localDayText } from '../base/dayBounds';
-import { textTable, type TextTable } from './lacColumns';
+import { textReader as textTable, type TextReader as TextTable } from '../base/textTable';
 import { normalizeBdNumber } from './sameNumber';
 import { seededWords } from '../base/seededRandom';
 
 interface Texts {
-  /** The distinct-text table as code units and each text's start (`lacColumns`). */
+  /** The distinct-text table as code units and each text's start (`TextTable.copies` in `ui/base/textTable.ts`). */
   textCodes: Uint16Array;
   textStarts: Uint32Array;
 }

@@ -1,65 +1,20 @@
 // The LAC records as columns for the analyses that run on a worker: the
 // record times in epoch ms and each text field as an id into one table of
-// distinct texts, so a worker gets a few typed arrays (transferred), never
-// the record objects. The store makes a new record list on every change, so
-// a list's columns hold as long as the list does; they are read in slices
-// the first time an analysis needs them and shared by every view after that.
-// The fields every analysis reads (time, MSISDN, LAC, cell) are read first;
-// the other party and the IMEI only when an analysis asks for them.
+// distinct texts (`ui/base/textTable.ts`), so a worker gets a few typed
+// arrays (transferred), never the record objects. The import makes each
+// file's columns as its rows become records (`LacColumnBuilder`), and the
+// store's filter notes which file row each record of its list is, so a
+// list's columns are gathered from its files' columns; a list of other
+// origin (records restored from a case) is read from its records. The store
+// makes a new record list on every change, so a list's columns hold as long
+// as the list does; they are made in slices the first time an analysis
+// needs them and shared by every view after that. The fields every analysis
+// reads (time, MSISDN, LAC, cell) come first; the other party and the IMEI
+// only when an analysis asks for them.
 import { slicedValue, type SlicedValue, type Steps } from '../base/slicedWork';
+import { TextTable } from '../base/textTable';
 import type { LacRecord } from './lacRecord';
 import { recordTime } from './lacTime';
-
-/** The distinct texts of a list's columns, by id; grows as further fields are read. */
-export class LacTextTable {
-  readonly texts: string[] = [];
-  // Ids by text in maps sharded by the last characters: one map of hundreds
-  // of thousands of texts rehashes them all at once as it grows, a long stop.
-  private readonly shards: Map<string, number>[] = Array.from({ length: 64 }, () => new Map());
-  private codes = new Uint16Array(1 << 16);
-  private used = 0;
-  private readonly starts: number[] = [0];
-
-  private shardOf(t: string) {
-    const l = t.length;
-    return this.shards[l === 0 ? 0 : (t.charCodeAt(l - 1) * 7 + (l > 1 ? t.charCodeAt(l - 2) : 0) * 3 + l) & 63];
-  }
-
-  /** The id of a text, added when new. */
-  id(t: string): number {
-    const shard = this.shardOf(t);
-    let k = shard.get(t);
-    if (k === undefined) {
-      k = this.texts.length;
-      shard.set(t, k);
-      this.texts.push(t);
-      if (this.used + t.length > this.codes.length) {
-        let size = this.codes.length * 2;
-        while (size < this.used + t.length) size *= 2;
-        const grown = new Uint16Array(size);
-        grown.set(this.codes.subarray(0, this.used));
-        this.codes = grown;
-      }
-      for (let c = 0; c < t.length; c++) this.codes[this.used++] = t.charCodeAt(c);
-      this.starts.push(this.used);
-    }
-    return k;
-  }
-
-  /** The id of a text, or -1 when no field read so far holds it. */
-  idOf(t: string): number {
-    return this.shardOf(t).get(t) ?? -1;
-  }
-
-  /**
-   * Copies of the texts as UTF-16 code units one after another (text id from
-   * `starts[id]` to `starts[id + 1]`), for a worker: a posted string would be
-   * copied on the page thread, arrays are transferred.
-   */
-  copies(): { textCodes: Uint16Array; textStarts: Uint32Array } {
-    return { textCodes: this.codes.slice(0, this.used), textStarts: Uint32Array.from(this.starts) };
-  }
-}
 
 export interface LacColumns {
   readonly count: number;
@@ -71,7 +26,7 @@ export interface LacColumns {
   readonly CELL_ID: Int32Array;
   /** The text id of `LAC` + "-" + `CELL_ID` (as stored) when both are non-empty, else -1. */
   readonly tower: Int32Array;
-  readonly table: LacTextTable;
+  readonly table: TextTable;
 }
 
 /** The fields read only when an analysis asks. */
@@ -83,7 +38,7 @@ const STEP = 2048;
 const textOf = (v: unknown): string | undefined => (v === undefined || v === null ? undefined : typeof v === 'string' ? v : String(v));
 
 /** A field's text ids, remembering the last value: neighbouring records often carry the very same one. */
-function fieldReader(table: LacTextTable) {
+function fieldReader(table: TextTable) {
   const none = Symbol('none');
   let last: unknown = none;
   let lastId = -1;
@@ -100,7 +55,7 @@ function fieldReader(table: LacTextTable) {
 /** The columns every analysis reads, as steps yielding the share done. */
 export function* lacColumnSteps(records: readonly LacRecord[]): Steps<LacColumns> {
   const n = records.length;
-  const table = new LacTextTable();
+  const table = new TextTable();
   const texts = table.texts;
   const times = new Float64Array(n);
   const msisdn = new Int32Array(n);
@@ -155,6 +110,186 @@ export function* lacFieldSteps(records: readonly LacRecord[], columns: LacColumn
   return out;
 }
 
+// ---- A file's columns, made by the import as its rows become records ----
+
+/** A file's columns: every field the analyses read, in the file's own text table. */
+export interface LacFileColumns extends LacColumns {
+  readonly OTHER_PARTY_NUMBER: Int32Array;
+  readonly IMEI: Int32Array;
+}
+
+/** The text fields a file's columns hold, in the order of `LacColumnBuilder.addIds`. */
+export const LAC_TEXT_COLUMNS = ['MSISDN', 'LAC', 'CELL_ID', 'OTHER_PARTY_NUMBER', 'IMEI'] as const;
+export type LacTextColumn = (typeof LAC_TEXT_COLUMNS)[number];
+
+/** A file's columns as its records are made, one record at a time, in the file's order. */
+export class LacColumnBuilder {
+  readonly table = new TextTable();
+  private n = 0;
+  private times = new Float64Array(1024);
+  private readonly ids: Int32Array[] = LAC_TEXT_COLUMNS.map(() => new Int32Array(1024));
+  private tower = new Int32Array(1024);
+  private readonly towers = new Map<number, number>();
+  private lastPair = -1;
+  private lastTower = -1;
+
+  get count(): number {
+    return this.n;
+  }
+
+  private grow(): void {
+    const size = this.times.length * 2;
+    const times = new Float64Array(size);
+    times.set(this.times);
+    this.times = times;
+    for (let k = 0; k < this.ids.length; k++) {
+      const ids = new Int32Array(size);
+      ids.set(this.ids[k]);
+      this.ids[k] = ids;
+    }
+    const tower = new Int32Array(size);
+    tower.set(this.tower);
+    this.tower = tower;
+  }
+
+  /** The next record's columns: its time and the ids (in `table`, -1 when absent) of `LAC_TEXT_COLUMNS`. */
+  addIds(time: number, ids: ArrayLike<number>): void {
+    if (this.n === this.times.length) this.grow();
+    const n = this.n++;
+    this.times[n] = time;
+    for (let k = 0; k < this.ids.length; k++) this.ids[k][n] = ids[k];
+    const l = ids[1];
+    const ce = ids[2];
+    const texts = this.table.texts;
+    // The group key of the co-location search: both parts present and non-empty, as stored.
+    if (l < 0 || ce < 0 || texts[l] === '' || texts[ce] === '') this.tower[n] = -1;
+    else {
+      const pair = l * 67_108_864 + ce;
+      if (pair !== this.lastPair) {
+        this.lastPair = pair;
+        let k = this.towers.get(pair);
+        if (k === undefined) {
+          k = this.table.id(`${texts[l]}-${texts[ce]}`);
+          this.towers.set(pair, k);
+        }
+        this.lastTower = k;
+      }
+      this.tower[n] = this.lastTower;
+    }
+  }
+
+  private readonly scratch = new Int32Array(LAC_TEXT_COLUMNS.length);
+
+  /** The next record's columns read from the record itself. */
+  add(record: LacRecord, time: number): void {
+    for (let k = 0; k < LAC_TEXT_COLUMNS.length; k++) {
+      const t = textOf(record[LAC_TEXT_COLUMNS[k]]);
+      this.scratch[k] = t === undefined ? -1 : this.table.id(t);
+    }
+    this.addIds(time, this.scratch);
+  }
+
+  finish(): LacFileColumns {
+    const n = this.n;
+    const [msisdn, lac, cell, other, imei] = this.ids.map((c) => c.slice(0, n));
+    return {
+      count: n, times: this.times.slice(0, n), MSISDN: msisdn, LAC: lac, CELL_ID: cell, OTHER_PARTY_NUMBER: other, IMEI: imei,
+      tower: this.tower.slice(0, n), table: this.table,
+    };
+  }
+}
+
+// The columns of a file's records, kept beside them by the import (records are never changed in place).
+const fileColumns = new WeakMap<readonly LacRecord[], LacFileColumns>();
+
+/** Keeps the columns of a file's records. */
+export function keepLacFileColumns(records: readonly LacRecord[], columns: LacFileColumns): void {
+  if (columns.count === records.length) fileColumns.set(records, columns);
+}
+
+/** The columns the import kept for a file's records, if any. */
+export function lacFileColumnsOf(records: readonly LacRecord[]): LacFileColumns | undefined {
+  return fileColumns.get(records);
+}
+
+/**
+ * Where each record of a list made from files comes from: the files'
+ * columns, and per record its file (by position in `files`; absent with one
+ * file) and its row in that file.
+ */
+export interface LacListOrigin {
+  files: readonly LacFileColumns[];
+  file: Uint16Array | null;
+  row: Uint32Array;
+}
+
+const origins = new WeakMap<readonly LacRecord[], LacListOrigin>();
+
+/** Notes where the records of a list come from, so its columns are gathered from the files' columns. */
+export function noteLacListOrigin(records: readonly LacRecord[], origin: LacListOrigin): void {
+  if (origin.row.length === records.length && origin.files.length > 0 && origin.files.length <= 65_536) origins.set(records, origin);
+}
+
+/** Ids of each file's table in the list's table, filled as the texts are met. */
+function remapper(files: readonly LacFileColumns[], table: TextTable | null) {
+  const maps = files.map((f) => (table ? new Int32Array(f.table.count).fill(-2) : null));
+  return (fileAt: number, id: number): number => {
+    const map = maps[fileAt];
+    if (!map || id < 0) return id;
+    let out = id < map.length ? map[id] : -2;
+    if (out === -2) {
+      out = table!.id(files[fileAt].table.texts[id]);
+      if (id < map.length) map[id] = out;
+    }
+    return out;
+  };
+}
+
+/** The columns of a list gathered from its files' columns, as steps yielding the share done. */
+function* gatherSteps(origin: LacListOrigin): Steps<LacColumns & { remap: (file: number, id: number) => number }> {
+  const { files, file, row } = origin;
+  const n = row.length;
+  // One file: its own table serves the list (ids as they are).
+  const table = files.length === 1 ? files[0].table : new TextTable();
+  const remap = remapper(files, files.length === 1 ? null : table);
+  const times = new Float64Array(n);
+  const msisdn = new Int32Array(n);
+  const lac = new Int32Array(n);
+  const cell = new Int32Array(n);
+  const tower = new Int32Array(n);
+  for (let from = 0; from < n; from += STEP * 4) {
+    const to = Math.min(n, from + STEP * 4);
+    for (let i = from; i < to; i++) {
+      const f = file ? file[i] : 0;
+      const c = files[f];
+      const r = row[i];
+      times[i] = c.times[r];
+      msisdn[i] = remap(f, c.MSISDN[r]);
+      lac[i] = remap(f, c.LAC[r]);
+      cell[i] = remap(f, c.CELL_ID[r]);
+      tower[i] = remap(f, c.tower[r]);
+    }
+    yield to / n;
+  }
+  return { count: n, times, MSISDN: msisdn, LAC: lac, CELL_ID: cell, tower, table, remap };
+}
+
+/** One further field of a list gathered from its files' columns, in the ids of the list's table. */
+function* gatherFieldSteps(origin: LacListOrigin, remap: (file: number, id: number) => number, field: LacExtraField): Steps<Int32Array> {
+  const { files, file, row } = origin;
+  const n = row.length;
+  const out = new Int32Array(n);
+  for (let from = 0; from < n; from += STEP * 4) {
+    const to = Math.min(n, from + STEP * 4);
+    for (let i = from; i < to; i++) {
+      const f = file ? file[i] : 0;
+      out[i] = remap(f, files[f][field][row[i]]);
+    }
+    yield to / n;
+  }
+  return out;
+}
+
 interface Kept {
   columns: SlicedValue<LacColumns>;
   fields: Map<LacExtraField, SlicedValue<Int32Array>>;
@@ -164,10 +299,20 @@ const kept = new WeakMap<readonly LacRecord[], Kept>();
 function keptOf(records: readonly LacRecord[]): Kept {
   let k = kept.get(records);
   if (!k) {
-    k = { columns: slicedValue(() => lacColumnSteps(records)), fields: new Map() };
+    const origin = origins.get(records) ?? wholeFile(records);
+    k = { columns: slicedValue(() => (origin ? gatherSteps(origin) : lacColumnSteps(records))), fields: new Map() };
     kept.set(records, k);
   }
   return k;
+}
+
+/** A file's own record list, whose columns the import kept. */
+function wholeFile(records: readonly LacRecord[]): LacListOrigin | undefined {
+  const c = fileColumns.get(records);
+  if (!c) return undefined;
+  const row = new Uint32Array(c.count);
+  for (let i = 0; i < row.length; i++) row[i] = i;
+  return { files: [c], file: null, row };
 }
 
 /** The columns of a record list, made once per list (in slices by `prepare`, or at once by `get`). */
@@ -180,27 +325,12 @@ export function lacFieldOf(records: readonly LacRecord[], field: LacExtraField):
   const k = keptOf(records);
   let v = k.fields.get(field);
   if (!v) {
-    v = slicedValue(() => lacFieldSteps(records, k.columns.get(), field));
+    const origin = origins.get(records) ?? wholeFile(records);
+    v = slicedValue(() => {
+      const columns = k.columns.get() as LacColumns & { remap?: (file: number, id: number) => number };
+      return origin && columns.remap ? gatherFieldSteps(origin, columns.remap, field) : lacFieldSteps(records, columns, field);
+    });
     k.fields.set(field, v);
   }
   return v;
-}
-
-/** The texts of a worker's copy: read one id at a time from the code units. */
-export interface TextTable {
-  readonly count: number;
-  text(id: number): string;
-}
-
-export function textTable(codes: Uint16Array, starts: Uint32Array): TextTable {
-  return {
-    count: starts.length - 1,
-    text(id) {
-      let out = '';
-      for (let at = starts[id], end = starts[id + 1]; at < end; at += 4096) {
-        out += String.fromCharCode.apply(null, codes.subarray(at, Math.min(end, at + 4096)) as unknown as number[]);
-      }
-      return out;
-    },
-  };
 }

@@ -7,6 +7,7 @@ import type { LacDateRange, LacFile, LacFilterState, LacRecord } from './lacReco
 import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds';
 import { searchFields } from '../records/sourceDescription';
 import { LAC_DESCRIPTION } from './lacDescription';
+import { lacFileColumnsOf, noteLacListOrigin, type LacFileColumns } from './lacColumns';
 
 const isNa = (v: unknown) => typeof v === 'string' && v.trim().toLowerCase() === 'n/a';
 
@@ -23,6 +24,7 @@ export function enrichLacRecord(record: LacRecord, index: TowerIndex): LacRecord
 function placedOn(record: LacRecord, tower: TowerRecord | undefined): LacRecord {
   if (!tower) return record;
   let changed = false;
+  // A spread, not Object.assign: in the window's engine (JavaScriptCore) it copies a record about twice as fast.
   const out: LacRecord = { ...record };
   if (out.ADDRESS === undefined || out.ADDRESS === '' || isNa(out.ADDRESS)) {
     out.ADDRESS = tower.address || 'N/A (from Tower DB)';
@@ -70,6 +72,27 @@ export function lacTimesOf(records: readonly LacRecord[]): Float64Array {
     fileTimes.set(records, times);
   }
   return times;
+}
+
+// The earliest and latest readable time of a file (NaN times left out), read once per file.
+const fileSpans = new WeakMap<readonly LacRecord[], { min: number; max: number }>();
+
+/** Whether no readable time of the file's records lies outside the bounds (NaN bounds are open). */
+function withinDates(records: readonly LacRecord[], from: number, to: number): boolean {
+  let span = fileSpans.get(records);
+  if (!span) {
+    const times = lacTimesOf(records);
+    let min = Infinity;
+    let max = -Infinity;
+    for (let i = 0; i < times.length; i++) {
+      const t = times[i];
+      if (t < min) min = t;
+      if (t > max) max = t;
+    }
+    span = { min, max };
+    fileSpans.set(records, span);
+  }
+  return span.min === Infinity || !(span.min < from || span.max > to);
 }
 
 function rangeOfTimes(min: number, max: number): LacDateRange | null {
@@ -169,10 +192,31 @@ export function filterLacRecords(
   const to = filter.dateTo ? endOfLocalDay(filter.dateTo) : NaN;
   const usage = filter.usageTypes && filter.usageTypes.length > 0 ? new Set(filter.usageTypes) : null;
   const dated = !Number.isNaN(from) || !Number.isNaN(to);
-  const out: LacRecord[] = [];
-  for (const file of source) {
+  // Which file row each record kept is, when every file has its columns: the list's columns are gathered from them.
+  const columns = source.map((f) => lacFileColumnsOf(f.records));
+  const gathered = columns.every((c) => c !== undefined);
+  let total = 0;
+  for (const f of source) total += f.records.length;
+  const rowOf = gathered ? new Uint32Array(total) : null;
+  const fileOf = gathered && source.length > 1 ? new Uint16Array(total) : null;
+  // Only the dates narrow the list, if anything: a file whose every time lies within them is kept whole, in one copy.
+  const byRecord = term !== '' || usage !== null || !!filter.lac || !!filter.cellId;
+  const parts: LacRecord[][] = [];
+  let kept = 0;
+  for (let k = 0; k < source.length; k++) {
+    const file = source[k];
     const placed = placedLacRecords(file.records, index);
+    if (!byRecord && (!dated || withinDates(file.records, from, to))) {
+      parts.push(placed.slice());
+      if (rowOf) {
+        for (let i = 0; i < placed.length; i++) rowOf[kept + i] = i;
+        if (fileOf) fileOf.fill(k, kept, kept + placed.length);
+      }
+      kept += placed.length;
+      continue;
+    }
     const times = dated ? lacTimesOf(file.records) : null;
+    const part: LacRecord[] = [];
     for (let i = 0; i < placed.length; i++) {
       const r = placed[i];
       if (term && !SEARCH_FIELDS.some((k) => r[k] !== undefined && String(r[k]).toLowerCase().includes(term))) continue;
@@ -183,8 +227,23 @@ export function filterLacRecords(
       if (usage && r.USAGE_TYPE !== undefined && !usage.has(r.USAGE_TYPE)) continue;
       if (filter.lac && r.LAC !== filter.lac) continue;
       if (filter.cellId && r.CELL_ID !== filter.cellId) continue;
-      out.push(r);
+      if (rowOf) {
+        rowOf[kept + part.length] = i;
+        if (fileOf) fileOf[kept + part.length] = k;
+      }
+      part.push(r);
     }
+    parts.push(part);
+    kept += part.length;
+  }
+  const out = parts.length === 1 ? parts[0] : ([] as LacRecord[]).concat(...parts);
+  if (rowOf) {
+    const n = out.length;
+    noteLacListOrigin(out, {
+      files: columns as LacFileColumns[],
+      file: fileOf ? fileOf.slice(0, n) : null,
+      row: n === total ? rowOf : rowOf.slice(0, n),
+    });
   }
   return out;
 }

@@ -2,6 +2,7 @@
 // read and fall out because they name neither a LAC nor a cell.
 import type { LacRecord } from './lacRecord';
 import { keepLacTimes, placeLacRecordsAhead } from './lacFilter';
+import { keepLacFileColumns, LAC_TEXT_COLUMNS, LacColumnBuilder } from './lacColumns';
 import { recordTime } from './lacTime';
 import { processArrayInChunks } from '../records/batching';
 import { readSheetRowsKeepingBlanks, type SheetRow } from '../records/readSpreadsheet';
@@ -88,20 +89,24 @@ export function planLacSheet(rows: readonly SheetRow[], watch?: SampleWatch): La
 }
 
 /**
- * The records of a LAC sheet's rows under one plan, made as the rows come.
- * Texts are kept once per distinct value (a dump repeats its cells, numbers
- * and times on many rows), and a time cell is read once per distinct value.
+ * The records of a LAC sheet's rows under one plan, made as the rows come,
+ * with the file's columns beside them (`LacColumnBuilder`: the event times
+ * and the ids of the text fields the analyses read). Texts are kept once per
+ * distinct value (a dump repeats its cells, numbers and times on many rows),
+ * and a time cell is read once per distinct value.
  */
 export class LacRowMapper {
   readonly records: LacRecord[] = [];
-  /** The event time of each record (epoch ms, NaN when unreadable), read once per distinct time text. */
-  private timeColumn = new Float64Array(1024);
+  private readonly columnsMade = new LacColumnBuilder();
   private readonly instants = new Map<string, number>();
   private readonly texts = new Map<string, string>();
   private readonly times = new Map<string, string>();
   private readonly dateTimes = new Map<number, string>();
   private readonly fields: string[];
   private readonly columns: number[];
+  /** Per planned column, the position of its field among the column texts, or -1. */
+  private readonly slots: number[];
+  private readonly ids = new Int32Array(LAC_TEXT_COLUMNS.length);
   private readonly simple: boolean;
   /**
    * `identity` names each record: by default "<file name>-<row>" with the
@@ -115,6 +120,7 @@ export class LacRowMapper {
   ) {
     this.fields = p.plan.map((c) => c.field);
     this.columns = p.plan.map((c) => c.index);
+    this.slots = this.fields.map((f) => (LAC_TEXT_COLUMNS as readonly string[]).indexOf(f));
     // Where no two columns fill one field, the overwrite rules never apply.
     this.simple = !p.plan.some((c) => c.shared);
   }
@@ -154,6 +160,8 @@ export class LacRowMapper {
   /** Makes the records of `rows` (position `at` is the row's place among the rows from the sheet's first). */
   map(rows: readonly SheetRow[], positions: ArrayLike<number>): void {
     const { headerRow, plan, splits } = this.p;
+    const table = this.columnsMade.table;
+    const ids = this.ids;
     for (let i = 0; i < rows.length; i++) {
       const at = positions[i];
       if (at <= headerRow) continue;
@@ -161,7 +169,18 @@ export class LacRowMapper {
       for (const split of splits) row = joinSplitRow(row, split);
       const record: Record<string, unknown> = {};
       if (this.simple) {
+        ids.fill(-1);
         for (let k = 0; k < this.fields.length; k++) {
+          const slot = this.slots[k];
+          if (slot >= 0) {
+            // A field of the columns: its text kept once, in the file's text table.
+            const value = convertLacCell(row[this.columns[k]], this.fields[k]);
+            if (value === undefined) continue;
+            const id = table.id(value as string);
+            ids[slot] = id;
+            record[this.fields[k]] = table.texts[id];
+            continue;
+          }
           const value = this.convert(row[this.columns[k]], this.fields[k]);
           if (value !== undefined) record[this.fields[k]] = value;
         }
@@ -179,33 +198,28 @@ export class LacRowMapper {
       }
       record.fileName = this.fileName;
       record.rowIndex = rowIndex;
-      this.noteTime(record.DATE_TIME as string | undefined);
+      const time = this.timeOf(record.DATE_TIME as string | undefined);
+      if (this.simple) this.columnsMade.addIds(time, ids);
+      else this.columnsMade.add(record as unknown as LacRecord, time);
       this.records.push(record as unknown as LacRecord);
     }
   }
 
-  private noteTime(text: string | undefined): void {
-    let t = NaN;
-    if (text) {
-      const known = this.instants.get(text);
-      if (known !== undefined) t = known;
-      else {
-        t = recordTime(text);
-        if (this.instants.size < MAX_DISTINCT) this.instants.set(text, t);
-      }
-    }
-    const n = this.records.length;
-    if (n >= this.timeColumn.length) {
-      const grown = new Float64Array(this.timeColumn.length * 2);
-      grown.set(this.timeColumn);
-      this.timeColumn = grown;
-    }
-    this.timeColumn[n] = t;
+  /** The event time of a stored time text (epoch ms, NaN when unreadable), read once per distinct text. */
+  private timeOf(text: string | undefined): number {
+    if (!text) return NaN;
+    const known = this.instants.get(text);
+    if (known !== undefined) return known;
+    const t = recordTime(text);
+    if (this.instants.size < MAX_DISTINCT) this.instants.set(text, t);
+    return t;
   }
 
-  /** The records made, their time column kept with them for the store. */
+  /** The records made, their columns (and time column) kept with them for the store. */
   finish(): LacRecord[] {
-    keepLacTimes(this.records, this.timeColumn.slice(0, this.records.length));
+    const columns = this.columnsMade.finish();
+    keepLacTimes(this.records, columns.times);
+    keepLacFileColumns(this.records, columns);
     return this.records;
   }
 }

@@ -289,47 +289,24 @@ export function useSlicedRun<T>() {
   return { run, running };
 }
 
-/**
- * The search a view runs on its button: it clears the last result and
- * message, stops at the check's complaint, and says when the run failed
- * (`failed`, with `log` on the console) or found nothing (`none`).
- */
-export function useLacSearch<T extends readonly unknown[]>(texts: { log: string; failed: string; none: string }) {
-  const { run, running } = useSlicedRun<T>();
-  const [result, setResult] = useState<T | null>(null);
-  const [message, setMessage] = useState('');
-  const search = async (invalid: string | null | undefined, work: (slicer: TimeSlicer) => Promise<T>, beforeRun?: () => void) => {
-    setResult(null);
-    setMessage('');
-    if (invalid) {
-      setMessage(invalid);
-      return;
-    }
-    beforeRun?.();
-    const r = await run(work);
-    if (!r) return;
-    if ('error' in r) {
-      console.error(texts.log, r.error);
-      setMessage(texts.failed);
-      return;
-    }
-    setResult(r.value);
-    if (r.value.length === 0) setMessage(texts.none);
-  };
-  return { result, message, running, search };
-}
+type RunOutcome<T> = { value: T } | { error: unknown } | null;
 
 /**
- * `useLacSearch` for an analysis on the worker: the same messages, the share
- * done while it runs, and the cause of a failure (`reason`) under the
- * failure message.
+ * The search a view runs on its button, over a runner (`useSlicedRun` on the
+ * page, `useWorkerRun` on the worker): it clears the last result, message
+ * and failure cause, stops at the check's complaint, and says when the run
+ * failed (`failed`, with `log` on the console and the cause in `reason`) or
+ * found nothing (`none`).
  */
-export function useWorkerSearch<T>(texts: { log: string; failed: string; none: string }, isEmpty: (result: T) => boolean) {
-  const { run, running, progress } = useWorkerRun<T>();
+function useSearchOn<C, T>(
+  run: (work: (control: C) => Promise<T>) => Promise<RunOutcome<T>>,
+  texts: { log: string; failed: string; none: string },
+  isEmpty: (result: T) => boolean,
+) {
   const [result, setResult] = useState<T | null>(null);
   const [message, setMessage] = useState('');
   const [reason, setReason] = useState('');
-  const search = async (invalid: string | null | undefined, work: (control: WorkerRunControl) => Promise<T>, beforeRun?: () => void) => {
+  const search = async (invalid: string | null | undefined, work: (control: C) => Promise<T>, beforeRun?: () => void) => {
     setResult(null);
     setMessage('');
     setReason('');
@@ -349,7 +326,19 @@ export function useWorkerSearch<T>(texts: { log: string; failed: string; none: s
     setResult(r.value);
     if (isEmpty(r.value)) setMessage(texts.none);
   };
-  return { result, message, reason, running, progress, search };
+  return { result, message, reason, search };
+}
+
+/** A search sliced on the page (`useSearchOn`); none found is an empty list. */
+export function useLacSearch<T extends readonly unknown[]>(texts: { log: string; failed: string; none: string }) {
+  const { run, running } = useSlicedRun<T>();
+  return { ...useSearchOn(run, texts, (r: T) => r.length === 0), running };
+}
+
+/** A search on the worker (`useSearchOn`), with the share done while it runs. */
+export function useWorkerSearch<T>(texts: { log: string; failed: string; none: string }, isEmpty: (result: T) => boolean) {
+  const { run, running, progress } = useWorkerRun<T>();
+  return { ...useSearchOn(run, texts, isEmpty), running, progress };
 }
 
 /** The warning line of a search: its message, with the failure's cause when there is one. */
