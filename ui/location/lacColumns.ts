@@ -120,7 +120,6 @@ export interface LacFileColumns extends LacColumns {
 
 /** The text fields a file's columns hold, in the order of `LacColumnBuilder.addIds`. */
 export const LAC_TEXT_COLUMNS = ['MSISDN', 'LAC', 'CELL_ID', 'OTHER_PARTY_NUMBER', 'IMEI'] as const;
-export type LacTextColumn = (typeof LAC_TEXT_COLUMNS)[number];
 
 /** A file's columns as its records are made, one record at a time, in the file's order. */
 export class LacColumnBuilder {
