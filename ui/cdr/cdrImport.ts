@@ -12,7 +12,9 @@ import { fieldColumnGroups, findSplitDateTime, joinSplitDateTime, joinSplitRow, 
 import { cellToText, sheetRowNumber, type ParsedSheet, type SheetRow } from '../records/readSpreadsheet';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { SheetAssembler, type SheetRange } from '../records/sheetCells';
-import type { SheetBatchStream, SheetStreamItem } from '../records/largeFileReader';
+import type { SheetBatchStream } from '../records/largeFileReader';
+import { followSheet, sameColumns } from '../records/streamedSheet';
+import { messageTurn } from '../base/slicedWork';
 import { markWholeRecords, newWholeRecord } from './wholeRecord';
 
 export const CDR_CHUNK_SIZE = 10_000;
@@ -333,23 +335,6 @@ export interface CdrStreamResult {
 const SLICE_MS = 8;
 /** Rows of a reader's batch (up to 4,096) taken in one step. */
 const PIECE_ROWS = 512;
-// A turn for the window: a message task is not held back the way a chain of zero timers is.
-// Under Node (tests) a zero timer: a port listening there would keep the process alive.
-const inBrowser = typeof window !== 'undefined' && !(typeof process !== 'undefined' && !!process.versions?.node);
-const turn: () => Promise<void> =
-  typeof MessageChannel !== 'undefined' && inBrowser
-    ? (() => {
-        const channel = new MessageChannel();
-        const waiting: (() => void)[] = [];
-        channel.port1.onmessage = () => waiting.shift()?.();
-        return () =>
-          new Promise<void>((resolve) => {
-            waiting.push(resolve);
-            channel.port2.postMessage(0);
-          });
-      })()
-    : yieldToEventLoop;
-
 /** The records of a sheet's rows under one plan, made as the rows come. */
 class CdrRowMapper {
   readonly records: CdrRecord[] = [];
@@ -403,7 +388,7 @@ class CdrRowMapper {
     let sliceStart = performance.now();
     for (let i = 0; i < rows.length; i++, this.at++) {
       if ((i & 255) === 255 && performance.now() - sliceStart >= sliceMs) {
-        await turn();
+        await messageTurn();
         sliceStart = performance.now();
       }
       const raw = rows[i];
@@ -444,9 +429,6 @@ class CdrRowMapper {
   }
 }
 
-const sameColumns = (a: SheetRange, b: SheetRange | null) =>
-  !!b && a.firstRow === b.firstRow && a.firstCol === b.firstCol && a.lastCol === b.lastCol;
-
 /**
  * The CDR import of a sheet being read: the sheet-wide decisions (header
  * row, split date and time, the layout's shape and the canonical-order
@@ -468,9 +450,9 @@ export async function importCdrStream(
   const sliceMs = options.sliceMs ?? SLICE_MS;
   let assembler = new SheetAssembler(false);
   const fileId = crypto.randomUUID();
-  let mapper: CdrRowMapper | null = null;
-  let plan: CdrSheetPlan | null = null;
-  let columns: SheetRange | null = null;
+  let mapper = null as CdrRowMapper | null;
+  let plan = null as CdrSheetPlan | null;
+  let columns = null as SheetRange | null;
   let nextTry = DECISION_ROWS;
   let rowCount = 0;
   const whole = async (sheet: ParsedSheet): Promise<CdrStreamResult> => {
@@ -479,18 +461,9 @@ export async function importCdrStream(
     return { file: await importCdrFile(file, sheet, defaultSourceName, options.onProgress), rowCount: sheet.fullSheet.length };
   };
   try {
-    let end: Extract<SheetStreamItem, { end: true }>;
-    for (;;) {
-      const item = await stream.next();
-      if ('end' in item) {
-        end = item;
-        break;
-      }
-      if ('shared' in item) {
-        assembler.setShared(item.shared);
-        continue;
-      }
-      if ('withdraw' in item) {
+    const followed = await followSheet<CdrStreamResult>(stream, {
+      assembler: () => assembler,
+      withdraw: async () => {
         // The rows so far are void and come again from another reading.
         if (mapper) {
           stream.stop();
@@ -498,42 +471,47 @@ export async function importCdrStream(
         }
         assembler = new SheetAssembler(false);
         nextTry = DECISION_ROWS;
-        continue;
-      }
-      // A batch is taken in pieces, each made into records before the next, so no step holds the window long.
-      const batchRows = item.batch.rowIndex.length;
-      for (let from = 0; from < batchRows; from += PIECE_ROWS) {
-        assembler.addBatchRows(item.batch, from, Math.min(batchRows, from + PIECE_ROWS));
-        if (!assembler.inOrder()) {
-          if (mapper) {
-            // Rows let go already: the sheet is read again and imported whole.
-            stream.stop();
-            return await whole(await options.readAgain());
+        return undefined;
+      },
+      batch: async (item) => {
+        // A batch is taken in pieces, each made into records before the next, so no step holds the window long.
+        const batchRows = item.batch.rowIndex.length;
+        for (let from = 0; from < batchRows; from += PIECE_ROWS) {
+          assembler.addBatchRows(item.batch, from, Math.min(batchRows, from + PIECE_ROWS));
+          if (!assembler.inOrder()) {
+            if (mapper) {
+              // Rows let go already: the sheet is read again and imported whole.
+              stream.stop();
+              return await whole(await options.readAgain());
+            }
+            continue;
           }
-          continue;
-        }
-        if (!mapper && assembler.heldRows() >= nextTry) {
-          const seen = assembler.seenRange()!;
-          const opening = assembler.peekSheet(seen);
-          const tried = planCdrSheet(opening);
-          if (tried.open) {
-            nextTry = assembler.heldRows() * 2;
-          } else {
-            options.checkRows?.(opening.fullSheet);
-            plan = tried;
-            columns = seen;
-            mapper = new CdrRowMapper(tried, fileId, file.name);
+          if (!mapper && assembler.heldRows() >= nextTry) {
+            const seen = assembler.seenRange()!;
+            const opening = assembler.peekSheet(seen);
+            const tried = planCdrSheet(opening);
+            if (tried.open) {
+              nextTry = assembler.heldRows() * 2;
+            } else {
+              options.checkRows?.(opening.fullSheet);
+              plan = tried;
+              columns = seen;
+              mapper = new CdrRowMapper(tried, fileId, file.name);
+            }
           }
+          if (mapper && columns) {
+            const { rows, rowNumbers } = assembler.takeRows(columns);
+            rowCount += rows.length;
+            await mapper.map(rows, rowNumbers, sliceMs);
+          }
+          await messageTurn();
         }
-        if (mapper && columns) {
-          const { rows, rowNumbers } = assembler.takeRows(columns);
-          rowCount += rows.length;
-          await mapper.map(rows, rowNumbers, sliceMs);
-        }
-        await turn();
-      }
-      if (mapper) options.onShare?.(item.progress);
-    }
+        if (mapper) options.onShare?.(item.progress);
+        return undefined;
+      },
+    });
+    if ('done' in followed) return followed.done;
+    const { end } = followed;
 
     if (!mapper || !plan || !columns) {
       // Decided on the whole sheet, as before.

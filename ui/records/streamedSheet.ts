@@ -107,8 +107,34 @@ const STEP_MS = 16;
 /** Leading rows kept for telling which later sheets continue the first. */
 const LEADING_ROWS = 20;
 
+type SheetEnd = Extract<SheetStreamItem, { end: true }>;
+type SheetBatchItem = Extract<SheetStreamItem, { batch: unknown }>;
+
+/** What a reading of the stream does with its items; a value returned ends the reading with it. */
+export interface SheetItemSteps<T> {
+  /** The assembler the strings the batches share go to (a withdrawal may replace it). */
+  assembler(): SheetAssembler;
+  /** The rows so far are void: the general reader's rows follow. */
+  withdraw(): Promise<T | undefined>;
+  batch(item: SheetBatchItem): Promise<T | undefined>;
+}
+
+/** Follows the stream to the sheet's end, or to the first value a step returns. */
+export async function followSheet<T>(stream: SheetBatchStream, steps: SheetItemSteps<T>): Promise<{ end: SheetEnd } | { done: T }> {
+  for (;;) {
+    const item = await stream.next();
+    if ('end' in item) return { end: item };
+    if ('shared' in item) {
+      steps.assembler().setShared(item.shared);
+      continue;
+    }
+    const done = 'withdraw' in item ? await steps.withdraw() : await steps.batch(item);
+    if (done !== undefined) return { done };
+  }
+}
+
 /** Whether a sheet's range keeps the columns (and first row) of the rows a reading was planned on. */
-const sameColumns = (a: SheetRange, b: SheetRange | null) =>
+export const sameColumns = (a: SheetRange, b: SheetRange | null) =>
   !!b && a.firstRow === b.firstRow && a.firstCol === b.firstCol && a.lastCol === b.lastCol;
 
 /** The source's records of a sheet being read, made as its batches arrive (see the top of this file). */
@@ -119,67 +145,63 @@ export async function importSheetStream<R>(stream: SheetBatchStream, source: She
     return { ...whole, notes: whole.notes ?? [], how: 'at once' };
   };
   let assembler = new SheetAssembler(false);
-  let reading: SheetReading<R> | null = null;
-  let columns: SheetRange | null = null;
+  let reading = null as SheetReading<R> | null;
+  let columns = null as SheetRange | null;
   let leading: SheetRow[] = [];
   const firstTry = source.decisionRows ?? DECISION_ROWS;
   let nextTry = firstTry;
   let pieceRows = PIECE_ROWS;
   try {
-    let end: Extract<SheetStreamItem, { end: true }>;
-    for (;;) {
-      const item = await stream.next();
-      if ('end' in item) {
-        end = item;
-        break;
-      }
-      if ('shared' in item) {
-        assembler.setShared(item.shared);
-        continue;
-      }
-      if ('withdraw' in item) {
-        // The rows so far are void: the general reader's rows follow, and the sheet is decided again on them.
+    const followed = await followSheet<SheetStreamResult<R>>(stream, {
+      assembler: () => assembler,
+      withdraw: async () => {
+        // The sheet is decided again on the general reader's rows.
         assembler = new SheetAssembler(false);
         reading = null;
         columns = null;
         leading = [];
         nextTry = firstTry;
-        continue;
-      }
-      const batchRows = item.batch.rowIndex.length;
-      for (let from = 0, to = 0; from < batchRows; from = to) {
-        const stepStart = performance.now();
-        to = Math.min(batchRows, from + pieceRows);
-        assembler.addBatchRows(item.batch, from, to);
-        if (!assembler.inOrder()) {
-          // Rows let go already cannot be put back in order.
-          if (reading) return await atOnce();
-          continue;
-        }
-        if (!reading && assembler.heldRows() >= nextTry) {
-          const seen = assembler.seenRange()!;
-          const opening = assembler.peekSheet(seen);
-          source.check(opening.fullSheet, opening.rowNumbers!);
-          const tried = source.reading(opening.fullSheet, opening.rowNumbers!);
-          if (tried.open) {
-            nextTry = assembler.heldRows() * 2;
-          } else {
-            reading = tried;
-            columns = seen;
-            leading = opening.fullSheet.slice(0, LEADING_ROWS);
+        return undefined;
+      },
+      batch: async (item) => {
+        const batchRows = item.batch.rowIndex.length;
+        for (let from = 0, to = 0; from < batchRows; from = to) {
+          const stepStart = performance.now();
+          to = Math.min(batchRows, from + pieceRows);
+          assembler.addBatchRows(item.batch, from, to);
+          if (!assembler.inOrder()) {
+            // Rows let go already cannot be put back in order.
+            if (reading) return await atOnce();
+            continue;
           }
+          if (!reading && assembler.heldRows() >= nextTry) {
+            const seen = assembler.seenRange()!;
+            const opening = assembler.peekSheet(seen);
+            source.check(opening.fullSheet, opening.rowNumbers!);
+            const tried = source.reading(opening.fullSheet, opening.rowNumbers!);
+            if (tried.open) {
+              nextTry = assembler.heldRows() * 2;
+            } else {
+              reading = tried;
+              columns = seen;
+              leading = opening.fullSheet.slice(0, LEADING_ROWS);
+            }
+          }
+          if (reading && columns) {
+            const { rows, rowNumbers } = assembler.takeRows(columns);
+            reading.take(rows, rowNumbers);
+          }
+          const stepMs = performance.now() - stepStart;
+          if (stepMs > STEP_MS) pieceRows = Math.max(MIN_PIECE_ROWS, pieceRows >> 1);
+          else if (stepMs < STEP_MS / 4) pieceRows = Math.min(PIECE_ROWS, pieceRows * 2);
+          await messageTurn();
         }
-        if (reading && columns) {
-          const { rows, rowNumbers } = assembler.takeRows(columns);
-          reading.take(rows, rowNumbers);
-        }
-        const stepMs = performance.now() - stepStart;
-        if (stepMs > STEP_MS) pieceRows = Math.max(MIN_PIECE_ROWS, pieceRows >> 1);
-        else if (stepMs < STEP_MS / 4) pieceRows = Math.min(PIECE_ROWS, pieceRows * 2);
-        await messageTurn();
-      }
-      if (reading) source.onShare?.(item.progress);
-    }
+        if (reading) source.onShare?.(item.progress);
+        return undefined;
+      },
+    });
+    if ('done' in followed) return followed.done;
+    const { end } = followed;
 
     if (!reading) {
       // A short sheet, or one whose samples its first rows did not fill: decided on all its rows.
