@@ -1,13 +1,15 @@
 // The first thing the window draws is "Starting…", never an empty window:
 // the window is watched at the X level from the moment it maps until the
 // interface is up, and every frame caught in between must hold more than one
-// colour (the start screen's words on its background).
+// colour (the start screen's words on its background). On a busy machine the
+// page's process may not run for many seconds; the second case holds it back
+// for longer than the window would ever wait, and the start screen must stay.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { defaultExecutable, pngStats } from './desktop';
+import { defaultExecutable, descendants, pngStats } from './desktop';
 
 /** The main window's X id and map state ('' before it exists). */
 const windowInfo = (): { id: string; state: string } => {
@@ -19,9 +21,16 @@ const windowInfo = (): { id: string; state: string } => {
   }
 };
 const shotOf = (id: string): Buffer => execFileSync('import', ['-window', id, 'png24:-'], { maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'ignore'] });
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+const cases = [
+  { name: 'at an ordinary start', holdPageMs: 0 },
+  // Longer than any timer of the window, with the page not drawn yet.
+  { name: 'while the page’s process is held back for 30 s after the map', holdPageMs: 30_000 },
+];
 
 describe('the window at start', () => {
-  it('draws its start screen with its first frame and keeps something drawn until the interface is up', async () => {
+  it.each(cases)('draws its start screen with its first frame and keeps something drawn until the interface is up, $name', async ({ holdPageMs }) => {
     const root = mkdtempSync(join(tmpdir(), 'kestrium-start-'));
     const host = spawn(process.env.KESTRIUM_EXE ?? defaultExecutable(), [], {
       env: { ...process.env, XDG_DATA_HOME: join(root, 'data'), XDG_CACHE_HOME: join(root, 'cache'), XDG_CONFIG_HOME: join(root, 'config'),
@@ -35,25 +44,56 @@ describe('the window at start', () => {
     });
     const started = Date.now();
     const story = () => `after ${((Date.now() - started) / 1000).toFixed(1)} s; the host said:\n${said}`;
+    let held: number[] = [];
+    const release = () => {
+      for (const pid of held) {
+        try {
+          process.kill(pid, 'SIGCONT');
+        } catch {
+          // already gone
+        }
+      }
+      held = [];
+    };
     try {
       const frames: number[] = [];
       // Well inside the test's own limit, so a window that does not come says why.
-      const until = started + 90_000;
-      while (windowInfo().state !== 'IsViewable' && Date.now() < until) await new Promise((r) => setTimeout(r, 20));
+      const until = started + 90_000 + holdPageMs;
+      while (windowInfo().state !== 'IsViewable' && Date.now() < until) await sleep(20);
       const { id, state } = windowInfo();
       expect(state, `the window did not map ${story()}`).toBe('IsViewable');
+      if (holdPageMs) {
+        // The web process is started with the window; stopped as soon as it is there.
+        while (held.length === 0 && Date.now() < until) {
+          held = descendants(host.pid ?? -1).filter((p) => p.comm.startsWith('WebKitWebProces')).map((p) => p.pid);
+          for (const pid of held) process.kill(pid, 'SIGSTOP');
+          if (held.length === 0) await sleep(20);
+        }
+        expect(held.length, `no web process to hold ${story()}`).toBeGreaterThan(0);
+      }
+      const releaseAt = Date.now() + holdPageMs;
       // Frames from the map on, until the interface (many more colours than the start screen) shows.
       while (Date.now() < until) {
+        if (held.length && Date.now() >= releaseAt) release();
         const colours = pngStats(shotOf(id)).distinctColors;
         frames.push(colours);
-        if (colours > 100 || frames.length >= 40) break;
+        if (colours > 100) break;
       }
       expect(frames.length, `no frame caught ${story()}`).toBeGreaterThan(0);
       expect(frames.filter((c) => c <= 1), `colours of the frames after the map: ${frames.join(', ')} (${story()})`).toEqual([]);
     } finally {
-      host.kill();
-      await new Promise((r) => setTimeout(r, 200));
-      rmSync(root, { recursive: true, force: true });
+      release();
+      if (host.exitCode === null && host.signalCode === null) {
+        const exited = new Promise((r) => host.once('exit', r));
+        host.kill();
+        await Promise.race([exited, sleep(5000)]);
+      }
+      // The window's web process may still be writing its caches for a moment.
+      try {
+        rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      } catch {
+        // a stray folder in the temporary directory is not worth a failed check
+      }
     }
-  }, 150_000);
+  }, 180_000);
 });
