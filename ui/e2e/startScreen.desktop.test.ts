@@ -59,7 +59,9 @@ describe('the window at start', () => {
       const frames: number[] = [];
       // Well inside the test's own limit, so a window that does not come says why.
       const until = started + 90_000 + holdPageMs;
-      while (windowInfo().state !== 'IsViewable' && Date.now() < until) await sleep(20);
+      // A host that ended (no display, say) has nothing more to show.
+      const running = () => host.exitCode === null && host.signalCode === null;
+      while (windowInfo().state !== 'IsViewable' && running() && Date.now() < until) await sleep(20);
       const { id, state } = windowInfo();
       expect(state, `the window did not map ${story()}`).toBe('IsViewable');
       if (holdPageMs) {
