@@ -43,7 +43,10 @@ describe('the window at start', () => {
       said = (said + chunk.toString('utf8')).slice(-4000);
     });
     const started = Date.now();
-    const story = () => `after ${((Date.now() - started) / 1000).toFixed(1)} s; the host said:\n${said}`;
+    const story = () => {
+      const ended = host.exitCode !== null ? `, ended with status ${host.exitCode}` : host.signalCode ? `, ended by ${host.signalCode}` : '';
+      return `after ${((Date.now() - started) / 1000).toFixed(1)} s${ended}; the host said:\n${said}`;
+    };
     let held: number[] = [];
     const release = () => {
       for (const pid of held) {
@@ -61,8 +64,14 @@ describe('the window at start', () => {
       const until = started + 90_000 + holdPageMs;
       // A host that ended (no display, say) has nothing more to show.
       const running = () => host.exitCode === null && host.signalCode === null;
-      while (windowInfo().state !== 'IsViewable' && running() && Date.now() < until) await sleep(20);
-      const { id, state } = windowInfo();
+      // Read once per turn: a second read could fail on its own (a window of
+      // the display going away during xwininfo's walk) and look like no window.
+      let info = windowInfo();
+      while (info.state !== 'IsViewable' && running() && Date.now() < until) {
+        await sleep(20);
+        info = windowInfo();
+      }
+      const { id, state } = info;
       expect(state, `the window did not map ${story()}`).toBe('IsViewable');
       if (holdPageMs) {
         // The web process is started with the window; stopped as soon as it is there.
@@ -85,11 +94,23 @@ describe('the window at start', () => {
       expect(frames.filter((c) => c <= 1), `colours of the frames after the map: ${frames.join(', ')} (${story()})`).toEqual([]);
     } finally {
       release();
+      // The host's web and network processes end after it: waited for (a
+      // while), so the next case's display and folders are its own.
+      const helpers = descendants(host.pid ?? -1).map((p) => p.pid);
       if (host.exitCode === null && host.signalCode === null) {
         const exited = new Promise((r) => host.once('exit', r));
         host.kill();
         await Promise.race([exited, sleep(5000)]);
       }
+      const gone = (pid: number) => {
+        try {
+          process.kill(pid, 0);
+          return false;
+        } catch {
+          return true;
+        }
+      };
+      for (const end = Date.now() + 5000; Date.now() < end && !helpers.every(gone); ) await sleep(100);
       // The window's web process may still be writing its caches for a moment.
       try {
         rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
