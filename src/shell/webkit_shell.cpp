@@ -95,7 +95,8 @@ std::filesystem::path download_folder() {
 // own opaque background covers it from the page's first frame on. No timing
 // is involved, so a slow machine cannot show a blank frame between the two.
 // Drawn rather than built of labels: nothing of it is read out behind the page.
-gboolean draw_starting_screen(GtkWidget* widget, cairo_t* cr, gpointer) {
+// Paints the start screen on `cr` over width x height, with the fonts of `widget`.
+void paint_starting_screen(GtkWidget* widget, cairo_t* cr, int width, int height) {
     cairo_set_source_rgb(cr, 0xf9 / 255.0, 0xfa / 255.0, 0xfb / 255.0);
     cairo_paint(cr);
     // As the page's own: the product's name in bold above the status, the
@@ -110,8 +111,7 @@ gboolean draw_starting_screen(GtkWidget* widget, cairo_t* cr, gpointer) {
     int name_w = 0, name_h = 0, status_w = 0, status_h = 0;
     pango_layout_get_pixel_size(name, &name_w, &name_h);
     pango_layout_get_pixel_size(status, &status_w, &status_h);
-    const int width = gtk_widget_get_allocated_width(widget);
-    const int top = (gtk_widget_get_allocated_height(widget) - name_h - 8 - status_h) / 2;
+    const int top = (height - name_h - 8 - status_h) / 2;
     cairo_set_source_rgb(cr, 0x1f / 255.0, 0x29 / 255.0, 0x37 / 255.0);
     cairo_move_to(cr, (width - name_w) / 2, top);
     pango_cairo_show_layout(cr, name);
@@ -120,6 +120,10 @@ gboolean draw_starting_screen(GtkWidget* widget, cairo_t* cr, gpointer) {
     pango_cairo_show_layout(cr, status);
     g_object_unref(name);
     g_object_unref(status);
+}
+
+gboolean draw_starting_screen(GtkWidget* widget, cairo_t* cr, gpointer) {
+    paint_starting_screen(widget, cr, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
     return TRUE;
 }
 
@@ -447,6 +451,14 @@ GtkWidget* Shell::on_create(WebKitWebView*, WebKitNavigationAction* action, gpoi
 
 void Shell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto* shell = static_cast<Shell*>(self);
+    if (event == WEBKIT_LOAD_FINISHED && gtk_widget_get_window(shell->window_)) {
+        // Past the start, the server's background is the page's plain colour:
+        // a window shown again or made larger while busy never reads "Starting…".
+        const GdkRGBA page{0xf9 / 255.0, 0xfa / 255.0, 0xfb / 255.0, 1};
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_set_background_rgba(gtk_widget_get_window(shell->window_), &page);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
     if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(view);
     // A data: or blob: document may only be a frame's; the window itself
@@ -679,7 +691,8 @@ bool Shell::build(std::string& failure) {
     gtk_window_set_title(GTK_WINDOW(window_), settings().product_name.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), kWidth, kHeight);
     GtkWidget* overlay = gtk_overlay_new();
-    gtk_container_add(GTK_CONTAINER(overlay), starting_screen());
+    GtkWidget* starting = starting_screen();
+    gtk_container_add(GTK_CONTAINER(overlay), starting);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), GTK_WIDGET(view_));
     gtk_container_add(GTK_CONTAINER(window_), overlay);
     watch_file_offers(view_, GTK_WINDOW(window_), services_.offered_files);
@@ -689,6 +702,21 @@ bool Shell::build(std::string& failure) {
                      }),
                      this);
     webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + "/index.html").c_str());
+    // The X server fills a window with its background the moment it maps,
+    // before the first frame is drawn (long, on a busy machine): that
+    // background is the start screen too, so even that moment is not blank.
+    gtk_widget_realize(window_);
+    GdkWindow* surface_window = gtk_widget_get_window(window_);
+    cairo_surface_t* first = gdk_window_create_similar_surface(surface_window, CAIRO_CONTENT_COLOR, kWidth, kHeight);
+    cairo_t* cr = cairo_create(first);
+    paint_starting_screen(starting, cr, kWidth, kHeight);
+    cairo_destroy(cr);
+    cairo_pattern_t* background = cairo_pattern_create_for_surface(first);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_pattern(surface_window, background);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    cairo_pattern_destroy(background);
+    cairo_surface_destroy(first);
     gtk_widget_show_all(window_);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
     return true;

@@ -2,8 +2,8 @@
 // the window is watched at the X level from the moment it maps until the
 // interface is up, and every frame caught in between must hold more than one
 // colour (the start screen's words on its background). On a busy machine the
-// page's process may not run for many seconds; the second case holds it back
-// for longer than the window would ever wait, and the start screen must stay.
+// page's process may not run for many seconds, nor the window's own: the
+// other cases hold each back, and the start screen must stay.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -24,13 +24,15 @@ const shotOf = (id: string): Buffer => execFileSync('import', ['-window', id, 'p
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 const cases = [
-  { name: 'at an ordinary start', holdPageMs: 0 },
+  { name: 'at an ordinary start', hold: 'none', holdMs: 0 },
   // Longer than any timer of the window, with the page not drawn yet.
-  { name: 'while the page’s process is held back for 30 s after the map', holdPageMs: 30_000 },
-];
+  { name: 'while the page’s process is held back for 30 s after the map', hold: 'page', holdMs: 30_000 },
+  // Mapped while its process cannot draw (a busy machine, right at the map).
+  { name: 'while the window’s own process is held back from the map on', hold: 'window', holdMs: 3_000 },
+] as const;
 
 describe('the window at start', () => {
-  it.each(cases)('draws its start screen with its first frame and keeps something drawn until the interface is up, $name', async ({ holdPageMs }) => {
+  it.each(cases)('draws its start screen with its first frame and keeps something drawn until the interface is up, $name', async ({ hold, holdMs }) => {
     const root = mkdtempSync(join(tmpdir(), 'kestrium-start-'));
     const host = spawn(process.env.KESTRIUM_EXE ?? defaultExecutable(), [], {
       env: { ...process.env, XDG_DATA_HOME: join(root, 'data'), XDG_CACHE_HOME: join(root, 'cache'), XDG_CONFIG_HOME: join(root, 'config'),
@@ -61,7 +63,7 @@ describe('the window at start', () => {
     try {
       const frames: number[] = [];
       // Well inside the test's own limit, so a window that does not come says why.
-      const until = started + 90_000 + holdPageMs;
+      const until = started + 90_000 + holdMs;
       // A host that ended (no display, say) has nothing more to show.
       const running = () => host.exitCode === null && host.signalCode === null;
       // Read once per turn: a second read could fail on its own (a window of
@@ -73,7 +75,14 @@ describe('the window at start', () => {
       }
       const { id, state } = info;
       expect(state, `the window did not map ${story()}`).toBe('IsViewable');
-      if (holdPageMs) {
+      if (hold === 'window') {
+        // Shown again by the X server alone: what it paints is all there is.
+        held = [host.pid ?? -1];
+        process.kill(held[0], 'SIGSTOP');
+        execFileSync('xdotool', ['windowunmap', '--sync', id]);
+        execFileSync('xdotool', ['windowmap', '--sync', id]);
+      }
+      if (hold === 'page') {
         // The web process is started with the window; stopped as soon as it is there.
         while (held.length === 0 && Date.now() < until) {
           held = descendants(host.pid ?? -1).filter((p) => p.comm.startsWith('WebKitWebProces')).map((p) => p.pid);
@@ -82,7 +91,7 @@ describe('the window at start', () => {
         }
         expect(held.length, `no web process to hold ${story()}`).toBeGreaterThan(0);
       }
-      const releaseAt = Date.now() + holdPageMs;
+      const releaseAt = Date.now() + holdMs;
       // Frames from the map on, until the interface (many more colours than the start screen) shows.
       while (Date.now() < until) {
         if (held.length && Date.now() >= releaseAt) release();
