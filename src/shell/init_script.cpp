@@ -235,14 +235,6 @@ constexpr std::string_view kBridgeTemplate = R"JS((() => {
     message[@ORIGINMEMBER@] = origin;
     channel.postMessage(JSON.stringify(message));
   });
-  // Tells the window once the page has drawn its first frames, so it can
-  // take its own start screen away without a blank frame between the two.
-  if (window === window.top) {
-    const painted = () => requestAnimationFrame(() => requestAnimationFrame(() =>
-      channels.event.postMessage(JSON.stringify({ event: 'page-painted', [@KEYMEMBER@]: key, [@ORIGINMEMBER@]: origin }))));
-    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', painted, { once: true });
-    else painted();
-  }
 })();
 )JS";
 

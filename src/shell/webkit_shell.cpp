@@ -35,7 +35,6 @@ namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
-constexpr guint kStartingScreenMs = 20000;
 constexpr const char* kScheme = "kestrium";
 
 // Every host-to-page message goes through the main loop: WebKit and GTK are
@@ -88,6 +87,52 @@ std::filesystem::path download_folder() {
     return std::filesystem::path(g_get_home_dir()) / "Downloads";
 }
 
+// The window's own start screen, in the colours and words of the served
+// page's, so the hand-over to it does not show. It lies under the web view,
+// whose background is clear: whatever WebKit has not drawn yet (the first
+// frames of a web process still starting, a document before its first
+// layout, a page being loaded again after a crash) shows it, and the page's
+// own opaque background covers it from the page's first frame on. No timing
+// is involved, so a slow machine cannot show a blank frame between the two.
+// Drawn rather than built of labels: nothing of it is read out behind the page.
+// Paints the start screen on `cr` over width x height, with the fonts of `widget`.
+void paint_starting_screen(GtkWidget* widget, cairo_t* cr, int width, int height) {
+    cairo_set_source_rgb(cr, 0xf9 / 255.0, 0xfa / 255.0, 0xfb / 255.0);
+    cairo_paint(cr);
+    // As the page's own: the product's name in bold above the status, the
+    // two centred as one block with a gap of 8 pixels.
+    PangoLayout* name = gtk_widget_create_pango_layout(widget, settings().product_name.c_str());
+    PangoAttrList* bold = pango_attr_list_new();
+    pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    pango_attr_list_insert(bold, pango_attr_size_new_absolute(28 * PANGO_SCALE));
+    pango_layout_set_attributes(name, bold);
+    pango_attr_list_unref(bold);
+    PangoLayout* status = gtk_widget_create_pango_layout(widget, "Starting…");
+    int name_w = 0, name_h = 0, status_w = 0, status_h = 0;
+    pango_layout_get_pixel_size(name, &name_w, &name_h);
+    pango_layout_get_pixel_size(status, &status_w, &status_h);
+    const int top = (height - name_h - 8 - status_h) / 2;
+    cairo_set_source_rgb(cr, 0x1f / 255.0, 0x29 / 255.0, 0x37 / 255.0);
+    cairo_move_to(cr, (width - name_w) / 2, top);
+    pango_cairo_show_layout(cr, name);
+    cairo_set_source_rgb(cr, 0x4b / 255.0, 0x55 / 255.0, 0x63 / 255.0);
+    cairo_move_to(cr, (width - status_w) / 2, top + name_h + 8);
+    pango_cairo_show_layout(cr, status);
+    g_object_unref(name);
+    g_object_unref(status);
+}
+
+gboolean draw_starting_screen(GtkWidget* widget, cairo_t* cr, gpointer) {
+    paint_starting_screen(widget, cr, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
+    return TRUE;
+}
+
+GtkWidget* starting_screen() {
+    GtkWidget* area = gtk_drawing_area_new();
+    g_signal_connect(area, "draw", G_CALLBACK(draw_starting_screen), nullptr);
+    return area;
+}
+
 class Shell {
 public:
     Shell(const ShellOptions& options)
@@ -124,10 +169,6 @@ private:
     static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-    // The window's own "Starting…" screen over the web view, drawn with the
-    // window's first frame and removed once the page has drawn its own.
-    GtkWidget* starting_screen();
-    void remove_starting_screen();
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
 
     void open_externally(const char* uri);
@@ -146,7 +187,6 @@ private:
     WebKitUserContentManager* content_ = nullptr;
     // What the next document's init script says about why it was loaded.
     std::string start_reason_ = "start";
-    GtkWidget* starting_ = nullptr;
 };
 
 HostServices Shell::make_services() {
@@ -240,10 +280,6 @@ void Shell::on_event_message(WebKitUserContentManager*, WebKitJavascriptResult* 
         return;
     }
     const std::string event = message["event"].get<std::string>();
-    if (event == "page-painted") {
-        shell->remove_starting_screen();
-        return;
-    }
     Json payload = message.value("payload", Json());
     if (event == kShowDownloadsEvent) {
         shell->show_download_folder();
@@ -415,6 +451,14 @@ GtkWidget* Shell::on_create(WebKitWebView*, WebKitNavigationAction* action, gpoi
 
 void Shell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto* shell = static_cast<Shell*>(self);
+    if (event == WEBKIT_LOAD_FINISHED && gtk_widget_get_window(shell->window_)) {
+        // Past the start, the server's background is the page's plain colour:
+        // a window shown again or made larger while busy never reads "Starting…".
+        const GdkRGBA page{0xf9 / 255.0, 0xfa / 255.0, 0xfb / 255.0, 1};
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_set_background_rgba(gtk_widget_get_window(shell->window_), &page);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
     if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(view);
     // A data: or blob: document may only be a frame's; the window itself
@@ -427,47 +471,6 @@ void Shell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer
     }
     // The document now loading has its script; later ones are reloads.
     if (shell->start_reason_ != "reload") shell->install_scripts("reload");
-}
-
-GtkWidget* Shell::starting_screen() {
-    // The colours and words of the served page's own start screen, so the
-    // hand-over to it does not show.
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css,
-                                    "#starting-name { font-size: 28px; font-weight: 700; color: #1f2937; }"
-                                    "#starting-status { color: #4b5563; }",
-                                    -1, nullptr);
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
-    gtk_widget_set_halign(box, GTK_ALIGN_FILL);
-    gtk_widget_set_valign(box, GTK_ALIGN_FILL);
-    GtkWidget* name = gtk_label_new(settings().product_name.c_str());
-    GtkWidget* status = gtk_label_new("Starting…");
-    gtk_widget_set_name(name, "starting-name");
-    gtk_widget_set_name(status, "starting-status");
-    for (GtkWidget* label : {name, status}) {
-        gtk_style_context_add_provider(gtk_widget_get_style_context(label), GTK_STYLE_PROVIDER(css),
-                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    }
-    g_object_unref(css);
-    gtk_widget_set_valign(name, GTK_ALIGN_END);
-    gtk_widget_set_vexpand(name, TRUE);
-    gtk_widget_set_valign(status, GTK_ALIGN_START);
-    gtk_widget_set_vexpand(status, TRUE);
-    gtk_box_pack_start(GTK_BOX(box), name, TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(box), status, TRUE, TRUE, 0);
-    g_signal_connect(box, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) -> gboolean {
-                         cairo_set_source_rgb(cr, 0xf9 / 255.0, 0xfa / 255.0, 0xfb / 255.0);
-                         cairo_paint(cr);
-                         return FALSE;
-                     }),
-                     nullptr);
-    return box;
-}
-
-void Shell::remove_starting_screen() {
-    if (!starting_) return;
-    gtk_widget_destroy(starting_);
-    starting_ = nullptr;
 }
 
 void Shell::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
@@ -660,6 +663,9 @@ void Shell::build_view() {
                                          "settings", web_settings, "is-controlled-by-automation",
                                          options_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(web_settings);
+    // Clear until the page draws: the start screen beneath shows through.
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
@@ -685,25 +691,34 @@ bool Shell::build(std::string& failure) {
     gtk_window_set_title(GTK_WINDOW(window_), settings().product_name.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), kWidth, kHeight);
     GtkWidget* overlay = gtk_overlay_new();
-    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view_));
-    starting_ = starting_screen();
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), starting_);
+    GtkWidget* starting = starting_screen();
+    gtk_container_add(GTK_CONTAINER(overlay), starting);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), GTK_WIDGET(view_));
     gtk_container_add(GTK_CONTAINER(window_), overlay);
     watch_file_offers(view_, GTK_WINDOW(window_), services_.offered_files);
     g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                          static_cast<Shell*>(self)->view_ = nullptr;
-                         static_cast<Shell*>(self)->starting_ = nullptr;
                          gtk_main_quit();
                      }),
                      this);
     webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + "/index.html").c_str());
+    // The X server fills a window with its background the moment it maps,
+    // before the first frame is drawn (long, on a busy machine): that
+    // background is the start screen too, so even that moment is not blank.
+    gtk_widget_realize(window_);
+    GdkWindow* surface_window = gtk_widget_get_window(window_);
+    cairo_surface_t* first = gdk_window_create_similar_surface(surface_window, CAIRO_CONTENT_COLOR, kWidth, kHeight);
+    cairo_t* cr = cairo_create(first);
+    paint_starting_screen(starting, cr, kWidth, kHeight);
+    cairo_destroy(cr);
+    cairo_pattern_t* background = cairo_pattern_create_for_surface(first);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_pattern(surface_window, background);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    cairo_pattern_destroy(background);
+    cairo_surface_destroy(first);
     gtk_widget_show_all(window_);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
-    // Should the page never finish loading, its own state shows after a while.
-    g_timeout_add(kStartingScreenMs, +[](gpointer self) -> gboolean {
-        static_cast<Shell*>(self)->remove_starting_screen();
-        return G_SOURCE_REMOVE;
-    }, this);
     return true;
 }
 

@@ -362,7 +362,7 @@ export async function startDesktop(options: DesktopOptions = {}): Promise<Deskto
 }
 
 /** The processes below `root` (the driver starts the window, which starts its web processes). */
-function descendants(root: number): { pid: number; comm: string }[] {
+export function descendants(root: number): { pid: number; comm: string }[] {
   let table: { pid: number; ppid: number; comm: string }[] = [];
   try {
     table = execFileSync('ps', ['-eo', 'pid=,ppid=,comm='], { encoding: 'utf8' })
