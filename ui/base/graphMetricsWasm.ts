@@ -4,6 +4,7 @@
 // it once; where it cannot be loaded or cannot hold a graph, the TypeScript
 // searches answer.
 import type { BrandesPart, SearchPlan } from './graphMetrics';
+import { wasmBytes } from './wasmBytes';
 
 interface KernelExports {
   memory: WebAssembly.Memory;
@@ -23,25 +24,12 @@ export interface BrandesKernel {
 
 const wasmUrl = new URL('./generated/graph_metrics.wasm', import.meta.url);
 
-async function wasmBytes(): Promise<ArrayBuffer | Uint8Array> {
-  const inNode = typeof process !== 'undefined' && !!process.versions?.node;
-  if (inNode) {
-    // Tests and the Node benchmark read the module from disk; a test page's
-    // address (http://localhost/...) names it relative to the interface folder.
-    const fsName = 'node:fs/promises';
-    const fs = (await import(/* @vite-ignore */ fsName)) as { readFile(path: URL | string): Promise<Uint8Array> };
-    return fs.readFile(wasmUrl.protocol === 'file:' ? wasmUrl : `${process.cwd()}${decodeURIComponent(wasmUrl.pathname)}`);
-  }
-  const response = await fetch(wasmUrl);
-  if (!response.ok) throw new Error(`The metrics searches could not be loaded (${response.status}).`);
-  return response.arrayBuffer();
-}
 
 /** The kernel of this thread, or null where WebAssembly or the module is missing. Never rejects. */
 export async function loadBrandesKernel(bytes?: BufferSource): Promise<BrandesKernel | null> {
   try {
     if (typeof WebAssembly === 'undefined') return null;
-    const module = await WebAssembly.compile((bytes ?? (await wasmBytes())) as BufferSource);
+    const module = await WebAssembly.compile((bytes ?? (await wasmBytes(wasmUrl, 'The metrics searches'))) as BufferSource);
     const instance = await WebAssembly.instantiate(module, {});
     const x = instance.exports as unknown as KernelExports;
     if (typeof x.gm_searches !== 'function' || typeof x.gm_alloc !== 'function' || !(x.memory instanceof WebAssembly.Memory)) return null;

@@ -7,6 +7,7 @@ import { CellKind, type CellBatch, type SharedTexts, type SheetRange } from './s
 import { delimitedLayout, forcedText } from './delimitedCells';
 import { textBytesAsUtf8 } from './textEncoding';
 import { Inflate } from 'fflate';
+import { wasmBytes } from '../base/wasmBytes';
 
 interface ReaderExports {
   memory: WebAssembly.Memory;
@@ -79,22 +80,9 @@ export interface SheetSink {
 const wasmUrl = new URL('./generated/sheet_reader.wasm', import.meta.url);
 let modulePromise: Promise<WebAssembly.Module> | null = null;
 
-async function wasmBytes(): Promise<ArrayBuffer | Uint8Array> {
-  const inNode = typeof process !== 'undefined' && !!process.versions?.node;
-  if (inNode) {
-    // Tests and the Node benchmark read the module from disk; a test page's
-    // address (http://localhost/...) names it relative to the interface folder.
-    const fsName = 'node:fs/promises';
-    const fs = (await import(/* @vite-ignore */ fsName)) as { readFile(path: URL | string): Promise<Uint8Array> };
-    return fs.readFile(wasmUrl.protocol === 'file:' ? wasmUrl : `${process.cwd()}${decodeURIComponent(wasmUrl.pathname)}`);
-  }
-  const response = await fetch(wasmUrl);
-  if (!response.ok) throw new Error(`The workbook reader could not be loaded (${response.status}).`);
-  return response.arrayBuffer();
-}
 
 function readerModule(): Promise<WebAssembly.Module> {
-  modulePromise ??= wasmBytes().then((bytes) => WebAssembly.compile(bytes as BufferSource));
+  modulePromise ??= wasmBytes(wasmUrl, 'The workbook reader').then((bytes) => WebAssembly.compile(bytes as BufferSource));
   modulePromise.catch(() => (modulePromise = null));
   return modulePromise;
 }
