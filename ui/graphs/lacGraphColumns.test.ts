@@ -3,7 +3,8 @@ import type { LacRecord } from '../location';
 import type { TowerRecord } from '../towers/towerDatabase';
 import { seededRandom } from '../base/seededRandom';
 import { runSliced, runToEnd } from '../base/slicedWork';
-import { buildLacGraphData, lacElements, lacNodeSize } from './lacGraphData';
+import { lacElements, lacNodeSize } from './lacGraphData';
+import { lacGraphByRecords } from './testing/lacGraphByRecords';
 import { lacGraphColumnsSteps, lacGraphDataOfColumnsSteps, lacLinkGroupSteps, lacNodeId, lacPointSizes } from './lacGraphColumns';
 
 let row = 0;
@@ -25,10 +26,10 @@ function dump(seed: number, n: number): LacRecord[] {
 }
 
 describe('the LAC network graph as columns', () => {
-  it('is the same graph the graph data gives, node for node and link for link', async () => {
+  it('is the same graph as made record by record, node for node and link for link', async () => {
     for (let seed = 1; seed <= 25; seed++) {
       const records = dump(seed, Math.floor(seededRandom(seed)() * 3000));
-      const want = buildLacGraphData(records, towers);
+      const want = lacGraphByRecords(records, towers);
       const columns = await runSliced(lacGraphColumnsSteps(records, towers), { budgetMs: 1 });
       expect(columns.nodeCount).toBe(want.nodes.length);
       expect(columns.linkCount).toBe(want.edges.length);
@@ -39,7 +40,7 @@ describe('the LAC network graph as columns', () => {
   it('draws what the elements rule draws: hidden nodes left out with every link at them, visits and links apart', () => {
     for (let seed = 30; seed < 45; seed++) {
       const records = dump(seed, 2000);
-      const graph = buildLacGraphData(records, towers);
+      const graph = lacGraphByRecords(records, towers);
       const c = runToEnd(lacGraphColumnsSteps(records, towers));
       const rand = seededRandom(seed);
       const hidden = new Set([...Array(c.nodeCount).keys()].filter(() => rand() < 0.15));

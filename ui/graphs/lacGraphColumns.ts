@@ -1,13 +1,13 @@
 // The LAC network graph as columns: one typed array per field of its nodes
 // and links, for a tower dump's graph of hundreds of thousands of nodes,
 // drawn by the point-cloud renderer without an object per node or link.
-// The same graph as `lacGraphDataSteps` makes: nodes numbers first, then
-// handsets, then towers, each in order of first appearance; links in order
-// of first appearance.
+// The graph data the other views take is made from these columns too. Nodes
+// come numbers first, then handsets, then towers, each in order of first
+// appearance; links in order of first appearance.
 import type { LacRecord } from '../location';
 import type { TowerRecord } from '../towers/towerDatabase';
 import { parseDate } from '../base/dateUtils';
-import type { Steps } from '../base/slicedWork';
+import { runToEnd, type Steps } from '../base/slicedWork';
 import { lacNodeSize, type LacGraphData, type LacGraphEdgeData, type LacGraphNodeData, type LacNodeType } from './lacGraphData';
 import type { LinkGroup } from './pointCloudGl';
 
@@ -142,6 +142,14 @@ export function* lacGraphColumnsSteps(
     kinds[k] = kind[k];
   }
   return { nodeCount, labels, types, presence, towers, linkCount, sources, targets, weights, kinds };
+}
+
+/** The graph data of the records at once, for a graph small enough to make in one go. */
+export function buildLacGraphData(
+  records: readonly LacRecord[],
+  getTowerInfo: (lac: unknown, ci: unknown) => TowerRecord | undefined,
+): LacGraphData {
+  return runToEnd(lacGraphDataOfColumnsSteps(runToEnd(lacGraphColumnsSteps(records, getTowerInfo))));
 }
 
 /** A node's id, as the graph data names it. */

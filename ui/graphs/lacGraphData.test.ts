@@ -2,8 +2,10 @@ import { describe, expect, it } from 'vitest';
 import cytoscape from 'cytoscape';
 import type { LacRecord } from '../location';
 import type { TowerRecord } from '../location';
-import { buildLacGraphData, lacEdgeWidth, lacElementSteps, lacElements, lacGraphDataSteps, lacNodeSize, lacRenderElements } from './lacGraphData';
-import { runSliced } from '../base/slicedWork';
+import { lacEdgeWidth, lacElementSteps, lacElements, lacNodeSize, lacRenderElements } from './lacGraphData';
+import { buildLacGraphData, lacGraphColumnsSteps, lacGraphDataOfColumnsSteps } from './lacGraphColumns';
+import { lacGraphByRecords } from './testing/lacGraphByRecords';
+import { runSliced, runToEnd } from '../base/slicedWork';
 
 let row = 0;
 const rec = (r: Partial<LacRecord>): LacRecord => ({ id: `r${++row}`, sourceFileId: 'f', fileName: 'lac.xlsx', rowIndex: row, ...r }) as LacRecord;
@@ -43,11 +45,12 @@ describe('LAC network graph data', () => {
       }));
       const atOnce = buildLacGraphData(records, towers);
       // Two builds at once, a step each slice: neither leaks into the other.
-      const [a, b] = await Promise.all([
-        runSliced(lacGraphDataSteps(records, towers), { budgetMs: 0 }),
-        runSliced(lacGraphDataSteps(records.slice(0, n >> 1), towers), { budgetMs: 0 }),
-      ]);
+      const [a, b] = (await Promise.all([
+        runSliced(lacGraphColumnsSteps(records, towers), { budgetMs: 0 }),
+        runSliced(lacGraphColumnsSteps(records.slice(0, n >> 1), towers), { budgetMs: 0 }),
+      ])).map((c) => runToEnd(lacGraphDataOfColumnsSteps(c)));
       expect(a).toEqual(atOnce);
+      expect(atOnce).toEqual(lacGraphByRecords(records, towers));
       expect(b).toEqual(buildLacGraphData(records.slice(0, n >> 1), towers));
       const visits = records.filter((r) => r.LAC && r.CELL_ID && r.MSISDN).length;
       expect(a.edges.filter((e) => e.data.kind === 'visit').reduce((t, e) => t + e.data.weight, 0)).toBe(visits);
