@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { seededRandom } from '../base/seededRandom';
-import { buildPickGrid, nodesInRect, pickNode, pickNodeByScan } from './pickGrid';
+import { buildLinkGrid, buildPickGrid, nodesInRect, pickLink, pickLinkByScan, pickNode, pickNodeByScan } from './pickGrid';
 
 /** Clouds as a layout leaves them: a few dense hubs, a spread of points, duplicates, hidden nodes. */
 function cloud(seed: number) {
@@ -59,5 +59,72 @@ describe('picking through the uniform grid', () => {
       expect(nodesInRect(grid, xy, x1, y1, x2, y2, n)?.sort((a, b) => a - b)).toEqual(truth);
       if (truth.length > 0) expect(nodesInRect(grid, xy, x1, y1, x2, y2, truth.length - 1)).toBeNull();
     }
+  });
+});
+
+/** Links as a graph holds them: mostly to a nearby node, some across the drawing, duplicates, loops, some at hidden nodes. */
+function linksOf(n: number, xy: Float32Array, rand: () => number, laidOut: boolean): Uint32Array {
+  const m = Math.floor(rand() * 2 * n);
+  const ends = new Uint32Array(2 * m);
+  for (let k = 0; k < m; k++) {
+    const a = Math.floor(rand() * n);
+    let b = Math.floor(rand() * n);
+    if (laidOut && rand() < 0.9) {
+      // The nearest of a few tries: a laid-out graph's links are short.
+      for (let t = 0; t < 8; t++) {
+        const c = Math.floor(rand() * n);
+        if (Math.hypot(xy[2 * c] - xy[2 * a], xy[2 * c + 1] - xy[2 * a + 1]) < Math.hypot(xy[2 * b] - xy[2 * a], xy[2 * b + 1] - xy[2 * a + 1])) b = c;
+      }
+    }
+    if (rand() < 0.01) b = a;
+    ends[2 * k] = a;
+    ends[2 * k + 1] = b;
+    if (k > 0 && rand() < 0.01) ends.copyWithin(2 * k, 2 * k - 2, 2 * k);
+  }
+  return ends;
+}
+
+describe('picking links through their grid', () => {
+  it('finds the same link as looking at every link: on links, beside them, at their ends and in the gaps', () => {
+    for (let seed = 100; seed < 140; seed++) {
+      const { n, xy, radii, rand } = cloud(seed);
+      const ends = linksOf(n, xy, rand, seed % 2 === 0);
+      const grid = buildLinkGrid(xy, radii, ends);
+      // The lists stay a few entries a link however long the links are.
+      expect(grid.items.length, `seed ${seed}`).toBeLessThanOrEqual(16 * (ends.length / 2) + 16);
+      for (let q = 0; q < 200; q++) {
+        let x: number, y: number;
+        const k = Math.floor(rand() * Math.max(1, ends.length / 2));
+        if (ends.length > 0 && rand() < 0.7) {
+          // On or near a point of a link (its ends too).
+          const t = rand() < 0.2 ? Math.round(rand()) : rand();
+          const a = ends[2 * k], b = ends[2 * k + 1];
+          x = xy[2 * a] + t * (xy[2 * b] - xy[2 * a]) + (rand() - 0.5) * 30;
+          y = xy[2 * a + 1] + t * (xy[2 * b + 1] - xy[2 * a + 1]) + (rand() - 0.5) * 30;
+        } else {
+          x = (rand() - 0.5) * 2.2e4;
+          y = (rand() - 0.5) * 2.2e4;
+        }
+        const reach = rand() < 0.1 ? 0 : rand() * 40;
+        expect(pickLink(grid, xy, ends, x, y, reach), `seed ${seed}`).toBe(pickLinkByScan(xy, radii, ends, x, y, reach));
+      }
+    }
+  });
+
+  it('never picks a link at a hidden node, and picks nothing where there are no links', () => {
+    const { n, xy, radii, rand } = cloud(7);
+    const ends = linksOf(n, xy, rand, false);
+    const grid = buildLinkGrid(xy, radii, ends);
+    for (let k = 0; k < ends.length / 2; k++) {
+      const a = ends[2 * k], b = ends[2 * k + 1];
+      if (radii[a] >= 0 && radii[b] >= 0) continue;
+      const picked = pickLink(grid, xy, ends, (xy[2 * a] + xy[2 * b]) / 2, (xy[2 * a + 1] + xy[2 * b + 1]) / 2, 1);
+      if (picked >= 0) expect(radii[ends[2 * picked]] >= 0 && radii[ends[2 * picked + 1]] >= 0).toBe(true);
+    }
+    expect(pickLink(buildLinkGrid(xy, radii, new Uint32Array(0)), xy, new Uint32Array(0), 0, 0, 1e5)).toBe(-1);
+    // One link, both ends in one place: picked at that place only.
+    const one = buildLinkGrid([3, 4, 3, 4], [1, 1], [0, 1]);
+    expect(pickLink(one, [3, 4, 3, 4], [0, 1], 3, 4.5, 1)).toBe(0);
+    expect(pickLink(one, [3, 4, 3, 4], [0, 1], 3, 6, 1)).toBe(-1);
   });
 });
