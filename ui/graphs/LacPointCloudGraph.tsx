@@ -11,9 +11,8 @@ import { FORCE_LAYOUT, POINT_CLOUD_FRAME_MS } from './graphLimits';
 import { tooltipPosition } from './graphTools';
 import { FloatingBox, GraphTooltip, MenuItem, type MenuPlace, type TooltipRow } from './GraphMenus';
 import { createPointCloudRenderer, radiiOf, type LinkGroup, type PointCloud, type PointCloudRenderer, type PointerAt } from './pointCloudRenderer';
-import { lacLinkGroupSteps, lacPointSizes, type LacGraphColumns } from './lacGraphColumns';
-import type { PickGrid } from './pickGrid';
-import type { PickGridRequest } from './pickGridWorker';
+import { lacLinkGroupSteps, lacPointSizes, lacShownLinkSteps, type LacGraphColumns } from './lacGraphColumns';
+import type { PickGridReply, PickGridRequest } from './pickGridWorker';
 import './graphs.css';
 
 const SLICE_MS = 10;
@@ -36,7 +35,8 @@ function seedPositions(n: number): Float32Array {
   return xy;
 }
 
-type Menu = { at: MenuPlace; node: number };
+/** A menu on a node or on a link (an index into the columns' links). */
+type Menu = { at: MenuPlace; node: number; link: number };
 
 interface Running {
   stop: () => void;
@@ -48,6 +48,9 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
   const layout = useRef<Running | null>(null);
   const gridWorker = useRef<Worker | null>(null);
   const [hidden, setHidden] = useState<ReadonlySet<number>>(() => new Set());
+  const [hiddenLinks, setHiddenLinks] = useState<ReadonlySet<number>>(() => new Set());
+  // The links on show a pointer can pick: their indexes in the columns, and their ends (the renderer's pick links).
+  const pickLinks = useRef<{ ids: Uint32Array; ends: Uint32Array }>({ ids: new Uint32Array(0), ends: new Uint32Array(0) });
   const [selected, setSelected] = useState<number[]>([]);
   const [menu, setMenu] = useState<Menu | null>(null);
   const [tooltip, setTooltip] = useState<{ at: MenuPlace; rows: TooltipRow[] } | null>(null);
@@ -81,15 +84,16 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
     // The radii change only with the sizes (a node hidden): made once for them.
     if (radiiFor.current.sizes !== sizesRef.current) radiiFor.current = { sizes: sizesRef.current, radii: radiiOf(sizesRef.current) };
     const radii = radiiFor.current.radii.slice();
-    worker.onmessage = (e: MessageEvent<PickGrid>) => {
+    const ends = pickLinks.current.ends;
+    worker.onmessage = (e: MessageEvent<PickGridReply>) => {
       state.busy = false;
-      renderer.current?.setPickGrid(e.data, xy);
+      renderer.current?.setPickGrid(e.data.grid, xy, e.data.links && { grid: e.data.links, ends });
       const next = state.next;
       state.next = null;
       if (next) rebuildGrid(next);
     };
-    const request: PickGridRequest = { xy: xy.slice(), radii, count: columns.nodeCount };
-    worker.postMessage(request, [request.xy.buffer, request.radii.buffer]);
+    const request: PickGridRequest = { xy: xy.slice(), radii, count: columns.nodeCount, ends: ends.slice() };
+    worker.postMessage(request, [request.xy.buffer, request.radii.buffer, request.ends!.buffer]);
   }, [columns]);
 
   /** Lays the graph out on the worker from `from`, each frame swapped into the drawing. */
@@ -184,6 +188,15 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
         counts: () => ({ ...shownRef.current }),
         screenOf: (i: number) => r.screenOf(i),
         nodeAt: (x: number, y: number) => r.nodeAt(x, y),
+        /** The link (an index into the columns) a pointer there names, nodes not looked at; -1 for none. */
+        linkAt: (x: number, y: number) => pickLinks.current.ids[r.linkAt(x, y)] ?? -1,
+        /** The links at a node, as indexes into the columns. */
+        linksOf: (i: number) => {
+          const out: number[] = [];
+          for (let k = 0; k < columns.linkCount; k++) if (columns.sources[k] === i || columns.targets[k] === i) out.push(k);
+          return out;
+        },
+        ends: (k: number) => [columns.sources[k], columns.targets[k]],
         label: (i: number) => columns.labels[i],
       },
     });
@@ -195,6 +208,8 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
       const sizes = lacPointSizes(columns, new Set());
       sizesRef.current = sizes;
       const links = await runSliced(lacLinkGroupSteps(columns, new Set()), { budgetMs: SLICE_MS, signal: stop.signal });
+      pickLinks.current = await runSliced(lacShownLinkSteps(columns, new Set(), new Set()), { budgetMs: SLICE_MS, signal: stop.signal });
+      r.setPickLinks(pickLinks.current.ends);
       // The layout takes its own copy of the links; the drawing then takes the arrays.
       startLayout(positions, links);
       const cloud: PointCloud = { count: columns.nodeCount, positions, sizes, kinds: columns.types, links, label: (i) => columns.labels[i] };
@@ -224,19 +239,24 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
   useEffect(() => {
     const r = renderer.current;
     // Nothing hidden yet: the drawing as first made (hidden nodes are never shown again while the view is open).
-    if (!r || hidden.size === 0) return;
+    if (!r || (hidden.size === 0 && hiddenLinks.size === 0)) return;
     const stop = new AbortController();
-    const sizes = lacPointSizes(columns, hidden);
-    sizesRef.current = sizes;
-    r.setSizes(sizes);
-    void runSliced(lacLinkGroupSteps(columns, hidden), { budgetMs: SLICE_MS, signal: stop.signal }).then((links) => {
-      // Counted before the drawing takes the arrays.
-      setShown({ nodes: columns.nodeCount - hidden.size, links: links.reduce((s, g) => s + g.ends.length / 2, 0) });
+    if (hidden.size > 0) {
+      const sizes = lacPointSizes(columns, hidden);
+      sizesRef.current = sizes;
+      r.setSizes(sizes);
+    }
+    void (async () => {
+      const links = await runSliced(lacLinkGroupSteps(columns, hidden, hiddenLinks), { budgetMs: SLICE_MS, signal: stop.signal });
+      const picks = await runSliced(lacShownLinkSteps(columns, hidden, hiddenLinks), { budgetMs: SLICE_MS, signal: stop.signal });
+      setShown({ nodes: columns.nodeCount - hidden.size, links: picks.ids.length });
+      pickLinks.current = picks;
+      r.setPickLinks(picks.ends);
       r.setLinks(links);
       rebuildGrid(r.positions());
-    }, () => {});
+    })().catch(() => {});
     return () => stop.abort();
-  }, [columns, hidden, rebuildGrid]);
+  }, [columns, hidden, hiddenLinks, rebuildGrid]);
 
   useEffect(() => renderer.current?.setSelected(selected), [selected]);
 
@@ -246,11 +266,19 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
     if (address) rows.push(['Address:', address]);
     return rows;
   };
+  const linkRows = (k: number): TooltipRow[] =>
+    [['Source:', columns.labels[columns.sources[k]]], ['Target:', columns.labels[columns.targets[k]]], ['Interactions:', String(columns.weights[k])]];
+  /** The link under the pointer as an index into the columns, or -1. */
+  const linkOf = (e: PointerAt) => (e.node < 0 && e.link >= 0 ? pickLinks.current.ids[e.link] ?? -1 : -1);
   events.current = {
     hover: (e) => {
-      if (e.node < 0) return setTooltip(null);
+      const link = linkOf(e);
+      if (e.node < 0 && link < 0) return setTooltip(null);
       const box = container.current?.getBoundingClientRect();
-      setTooltip({ at: tooltipPosition(e.at, { width: box?.width ?? 1000, height: box?.height ?? 800 }, { width: 300, height: 160 }, 10), rows: rowsOf(e.node) });
+      setTooltip({
+        at: tooltipPosition(e.at, { width: box?.width ?? 1000, height: box?.height ?? 800 }, { width: 300, height: 160 }, 10),
+        rows: e.node >= 0 ? rowsOf(e.node) : linkRows(link),
+      });
     },
     tap: (e) => {
       setMenu(null);
@@ -262,7 +290,8 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
     },
     context: (e) => {
       setTooltip(null);
-      setMenu(e.node >= 0 ? { at: e.at, node: e.node } : null);
+      const link = linkOf(e);
+      setMenu(e.node >= 0 || link >= 0 ? { at: e.at, node: e.node, link } : null);
     },
   };
 
@@ -278,10 +307,16 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
     setMenu(null);
     setTooltip(null);
   };
+  // A hidden link leaves both its nodes.
+  const hideLink = (k: number) => {
+    setHiddenLinks((h) => new Set(h).add(k));
+    setMenu(null);
+    setTooltip(null);
+  };
   const rerun = () => {
     const r = renderer.current;
     if (!r || building) return;
-    void runSliced(lacLinkGroupSteps(columns, hidden), { budgetMs: SLICE_MS }).then((links) => startLayout(r.positions(), links));
+    void runSliced(lacLinkGroupSteps(columns, hidden, hiddenLinks), { budgetMs: SLICE_MS }).then((links) => startLayout(r.positions(), links));
   };
   const exportPng = async () => {
     try {
@@ -308,8 +343,12 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
           <div className="graph-canvas" ref={container} data-testid="graph-canvas" />
           {tooltip && !menu && <GraphTooltip at={tooltip.at} rows={tooltip.rows} />}
           {menu && (
-            <FloatingBox at={menu.at} label="Node menu">
-              <MenuItem onClick={() => hide([menu.node])}>Hide Node</MenuItem>
+            <FloatingBox at={menu.at} label={menu.node >= 0 ? 'Node menu' : 'Edge menu'}>
+              {menu.node >= 0 ? (
+                <MenuItem onClick={() => hide([menu.node])}>Hide Node</MenuItem>
+              ) : (
+                <MenuItem onClick={() => hideLink(menu.link)}>Hide Edge</MenuItem>
+              )}
               {selected.length > 1 && <MenuItem onClick={() => hide(selected)}>Hide Selected ({selected.length})</MenuItem>}
             </FloatingBox>
           )}

@@ -5,7 +5,7 @@ import { seededRandom } from '../base/seededRandom';
 import { runSliced, runToEnd } from '../base/slicedWork';
 import { lacElements, lacNodeSize } from './lacGraphData';
 import { lacGraphByRecords } from './testing/lacGraphByRecords';
-import { lacGraphColumnsSteps, lacGraphDataOfColumnsSteps, lacLinkGroupSteps, lacNodeId, lacPointSizes } from './lacGraphColumns';
+import { lacGraphColumnsSteps, lacGraphDataOfColumnsSteps, lacLinkGroupSteps, lacNodeId, lacPointSizes, lacShownLinkSteps } from './lacGraphColumns';
 
 let row = 0;
 const rec = (r: Partial<LacRecord>): LacRecord => ({ id: `r${++row}`, sourceFileId: 'f', fileName: 'lac.xlsx', rowIndex: row, ...r }) as LacRecord;
@@ -37,15 +37,20 @@ describe('the LAC network graph as columns', () => {
     }
   });
 
-  it('draws what the elements rule draws: hidden nodes left out with every link at them, visits and links apart', () => {
+  it('draws and picks what the elements rule draws: hidden nodes left out with every link at them, hidden links left out, visits and links apart', () => {
     for (let seed = 30; seed < 45; seed++) {
       const records = dump(seed, 2000);
       const graph = lacGraphByRecords(records, towers);
       const c = runToEnd(lacGraphColumnsSteps(records, towers));
       const rand = seededRandom(seed);
       const hidden = new Set([...Array(c.nodeCount).keys()].filter(() => rand() < 0.15));
-      const want = lacElements(graph, new Set([...hidden].map((i) => lacNodeId(c, i))), new Set());
-      const [visits, links] = runToEnd(lacLinkGroupSteps(c, hidden));
+      const hiddenLinks = new Set([...Array(c.linkCount).keys()].filter(() => rand() < 0.1));
+      const want = lacElements(graph, new Set([...hidden].map((i) => lacNodeId(c, i))), new Set([...hiddenLinks].map((k) => graph.edges[k].data.id)));
+      const [visits, links] = runToEnd(lacLinkGroupSteps(c, hidden, hiddenLinks));
+      // The pick links: the same links, each with its index in the columns.
+      const shown = runToEnd(lacShownLinkSteps(c, hidden, hiddenLinks));
+      expect([...shown.ids].map((k) => graph.edges[k].data.id)).toEqual(want.edges.map((e) => e.data.id));
+      for (let n = 0; n < shown.ids.length; n++) expect([shown.ends[2 * n], shown.ends[2 * n + 1]]).toEqual([c.sources[shown.ids[n]], c.targets[shown.ids[n]]]);
       const pairs = (ends: Uint32Array) => Array.from({ length: ends.length / 2 }, (_, k) => `${lacNodeId(c, ends[2 * k])}->${lacNodeId(c, ends[2 * k + 1])}`);
       expect(pairs(visits.ends)).toEqual(want.edges.filter((e) => e.data.kind === 'visit').map((e) => `${e.data.source}->${e.data.target}`));
       expect(pairs(links.ends)).toEqual(want.edges.filter((e) => e.data.kind === 'link').map((e) => `${e.data.source}->${e.data.target}`));

@@ -193,14 +193,17 @@ export function lacPointSizes(c: LacGraphColumns, hidden: ReadonlySet<number>): 
   return sizes;
 }
 
-/** The visits and the links (number with handset) as two index arrays, leaving out every link at a hidden node. */
-export function* lacLinkGroupSteps(c: LacGraphColumns, hidden: ReadonlySet<number>): Steps<LinkGroup[]> {
+const NONE: ReadonlySet<number> = new Set();
+
+/** The visits and the links (number with handset) as two index arrays, leaving out hidden links and every link at a hidden node. */
+export function* lacLinkGroupSteps(c: LacGraphColumns, hidden: ReadonlySet<number>, hiddenLinks: ReadonlySet<number> = NONE): Steps<LinkGroup[]> {
   const visits = new Uint32Array(2 * c.linkCount), links = new Uint32Array(2 * c.linkCount);
   let v = 0, l = 0;
   for (let k = 0; k < c.linkCount; k++) {
     if (k % (4 * STEP) === 4 * STEP - 1) yield k / c.linkCount;
     const s = c.sources[k], t = c.targets[k];
     if (hidden.size > 0 && (hidden.has(s) || hidden.has(t))) continue;
+    if (hiddenLinks.size > 0 && hiddenLinks.has(k)) continue;
     if (c.kinds[k] === 0) {
       visits[v++] = s;
       visits[v++] = t;
@@ -210,4 +213,20 @@ export function* lacLinkGroupSteps(c: LacGraphColumns, hidden: ReadonlySet<numbe
     }
   }
   return [{ ends: visits.slice(0, v), color: VISIT_COLOR }, { ends: links.slice(0, l), color: LINK_COLOR }];
+}
+
+/** The links on show for picking: their indexes, and their ends as node index pairs in the same order. */
+export function* lacShownLinkSteps(c: LacGraphColumns, hidden: ReadonlySet<number>, hiddenLinks: ReadonlySet<number>): Steps<{ ids: Uint32Array; ends: Uint32Array }> {
+  const ids = new Uint32Array(c.linkCount), ends = new Uint32Array(2 * c.linkCount);
+  let n = 0;
+  for (let k = 0; k < c.linkCount; k++) {
+    if (k % (4 * STEP) === 4 * STEP - 1) yield k / c.linkCount;
+    const s = c.sources[k], t = c.targets[k];
+    if ((hidden.size > 0 && (hidden.has(s) || hidden.has(t))) || (hiddenLinks.size > 0 && hiddenLinks.has(k))) continue;
+    ids[n] = k;
+    ends[2 * n] = s;
+    ends[2 * n + 1] = t;
+    n++;
+  }
+  return { ids: ids.slice(0, n), ends: ends.slice(0, 2 * n) };
 }

@@ -8,7 +8,7 @@
 // above the WebGL one. The WebGL drawing itself (pointCloudGl.ts) runs on a
 // worker over an OffscreenCanvas where the engine offers one, else here.
 import { boundsOf, fitCamera, graphToScreen, panBy, screenToGraph, zoomAround, type Camera, type Size } from './viewMatrix';
-import { nodesInRect, pickNode, pickNodeByScan, type PickGrid } from './pickGrid';
+import { nodesInRect, pickLink, pickLinkByScan, pickNode, pickNodeByScan, type LinkGrid, type PickGrid } from './pickGrid';
 import { labelledNodes, type LabelCandidate } from './labelsByZoom';
 import { runSliced, type Steps } from '../base/slicedWork';
 import { createPointCloudGl, paintLabels, type LinkGroup, type PlacedLabel, type PointBuffers, type PointKind } from './pointCloudGl';
@@ -33,6 +33,8 @@ export interface PointCloud {
 export interface PointerAt {
   /** The node under the pointer, or -1. */
   node: number;
+  /** With no node there, the link within a few pixels of the pointer (a pair index in the pick links), or -1. */
+  link: number;
   /** In CSS pixels within the drawing. */
   at: { x: number; y: number };
   /** Ctrl or Cmd held. */
@@ -238,8 +240,13 @@ export interface PointCloudRenderer {
   setLinks(links: LinkGroup[]): void;
   /** The nodes drawn as selected. */
   setSelected(nodes: readonly number[]): void;
-  /** The grid picks go through, for the positions it was built from (with the radii of `radiiOf`). */
-  setPickGrid(grid: PickGrid, xy: Float32Array): void;
+  /** The links a pointer can pick (node index pairs; kept, not copied): a pick names a pair's index. */
+  setPickLinks(ends: Uint32Array): void;
+  /**
+   * The grids picks go through, for the positions they were built from (with
+   * the radii of `radiiOf`); the links' grid for the pick links `ends`.
+   */
+  setPickGrid(grid: PickGrid, xy: Float32Array, links?: { grid: LinkGrid; ends: Uint32Array } | null): void;
   positions(): Float32Array;
   camera(): Camera;
   setCamera(cam: Camera): void;
@@ -250,6 +257,8 @@ export interface PointCloudRenderer {
   screenOf(node: number): { x: number; y: number };
   /** The node at a point of the drawing (CSS pixels), or -1. */
   nodeAt(x: number, y: number): number;
+  /** The pick link within a few pixels of a point of the drawing (CSS pixels), or -1; nodes not looked at. */
+  linkAt(x: number, y: number): number;
   /** The whole graph as a PNG at `scale` times the drawing's size, on `background`. */
   png(background: string, scale?: number): Promise<Blob>;
   destroy(): void;
@@ -305,7 +314,8 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
   let ready = false;
   let cam: Camera = { x: 0, y: 0, zoom: 1 };
   let userMoved = false;
-  let grid: { grid: PickGrid; xy: Float32Array } | null = null;
+  let grid: { grid: PickGrid; xy: Float32Array; links: { grid: LinkGrid; ends: Uint32Array } | null } | null = null;
+  let pickEnds: Uint32Array = new Uint32Array(0);
   let byLabelSize: Uint32Array = new Uint32Array(0);
   let dpr = 1;
   const view: Size = { width: 1, height: 1 };
@@ -364,6 +374,18 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
     const cap = 32 / dpr / cam.zoom;
     return grid && grid.xy === xy ? pickNode(grid.grid, xy, radii, g.x, g.y, slack, cap) : pickNodeByScan(xy, radii, cloud.count, g.x, g.y, slack, cap);
   };
+  const linkAt = (x: number, y: number): number => {
+    if (!cloud || !ready) return -1;
+    const g = screenToGraph(cam, view, x, y);
+    const reach = PICK_SLACK_PX / cam.zoom;
+    const links = grid && grid.xy === xy && grid.links?.ends === pickEnds ? grid.links.grid : null;
+    return links ? pickLink(links, xy, pickEnds, g.x, g.y, reach) : pickLinkByScan(xy, radii, pickEnds, g.x, g.y, reach);
+  };
+  /** What is under the pointer: a node, else a link. */
+  const pointed = (x: number, y: number, toggle: boolean): PointerAt => {
+    const node = nodeAt(x, y);
+    return { node, link: node >= 0 ? -1 : linkAt(x, y), at: { x, y }, toggle };
+  };
 
   // Pointer: a drag pans, a wheel zooms about the pointer, a press without a drag is a click.
   const local = (e: MouseEvent) => {
@@ -397,7 +419,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
     if (!hoverFrame && events.hover) {
       hoverFrame = requestAnimationFrame(() => {
         hoverFrame = 0;
-        if (hoverAt) events.hover?.({ node: nodeAt(hoverAt.x, hoverAt.y), at: { x: hoverAt.x, y: hoverAt.y }, toggle: hoverAt.toggle });
+        if (hoverAt) events.hover?.(pointed(hoverAt.x, hoverAt.y, hoverAt.toggle));
       });
     }
   };
@@ -407,7 +429,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
     press = null;
     if (moved) return;
     const p = local(e);
-    events.tap?.({ node: nodeAt(p.x, p.y), at: p, toggle: e.ctrlKey || e.metaKey });
+    events.tap?.(pointed(p.x, p.y, e.ctrlKey || e.metaKey));
   };
   const onWheel = (e: WheelEvent) => {
     e.preventDefault();
@@ -421,7 +443,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
   const onContext = (e: MouseEvent) => {
     e.preventDefault();
     const p = local(e);
-    events.context?.({ node: nodeAt(p.x, p.y), at: p, toggle: e.ctrlKey || e.metaKey });
+    events.context?.(pointed(p.x, p.y, e.ctrlKey || e.metaKey));
   };
   const onLeave = () => {
     hoverAt = null;
@@ -491,8 +513,11 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
       withDrawer((d) => d.selected(list));
       request();
     },
-    setPickGrid(g, builtFrom) {
-      grid = { grid: g, xy: builtFrom };
+    setPickLinks(ends) {
+      pickEnds = ends;
+    },
+    setPickGrid(g, builtFrom, links) {
+      grid = { grid: g, xy: builtFrom, links: links ?? null };
     },
     positions: () => xy,
     camera: () => cam,
@@ -504,6 +529,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
     moved: () => userMoved,
     screenOf: (i) => graphToScreen(cam, view, xy[2 * i], xy[2 * i + 1]),
     nodeAt,
+    linkAt,
     async png(background, scale = 2) {
       // The whole graph fitted, drawn at `scale` times the size, with its labels.
       const b = cloud ? boundsOf(xy, cloud.count, radii) : null;
