@@ -406,8 +406,8 @@ export interface PngRegion {
   height: number;
 }
 
-/** Decodes an 8-bit RGB/RGBA PNG (what WebDriver screenshots are) for blank-screen checks, over the whole image or a region of it. */
-export function pngStats(png: Buffer, region?: PngRegion): PngStats {
+/** The pixels of an 8-bit RGB/RGBA PNG (what WebDriver screenshots are), `bpp` bytes each, row by row. */
+export function decodePng(png: Buffer): { width: number; height: number; bpp: number; pixels: Buffer } {
   if (png.readUInt32BE(0) !== 0x89504e47) throw new Error('not a PNG');
   let off = 8;
   let width = 0;
@@ -451,6 +451,13 @@ export function pngStats(png: Buffer, region?: PngRegion): PngStats {
       pixels[y * stride + x] = v & 0xff;
     }
   }
+  return { width, height, bpp, pixels };
+}
+
+/** Decodes an 8-bit RGB/RGBA PNG for blank-screen checks, over the whole image or a region of it. */
+export function pngStats(png: Buffer, region?: PngRegion): PngStats {
+  const { width, height, bpp, pixels } = decodePng(png);
+  const stride = width * bpp;
   const colors = new Set<number>();
   let ink = 0;
   let colour = 0;

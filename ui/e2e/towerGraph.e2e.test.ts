@@ -1,7 +1,8 @@
 // The LAC network graph of a generated two-cell tower dump (194,675 records,
 // about 300,000 numbers, handsets and towers) in Chromium: drawn by the
 // point-cloud renderer, the canvas inked, a hover and a click on a node
-// naming that node, a node hidden with its links, the PNG export, and the
+// naming that node, a hover on one of its links naming both ends, that link
+// hidden, the node hidden with its links, the PNG export, and the
 // page's longest task from the click on the view to the settled layout
 // (no drawing of the whole graph in one go).
 import { afterAll, beforeAll, expect, it } from 'vitest';
@@ -108,6 +109,33 @@ it('draws a tower dump as points, picks the node under the pointer and never hol
   await expect.poll(() => page.getByRole('tooltip').textContent(), { timeout: 10_000 }).toContain(label);
   expect(await page.getByRole('tooltip').textContent()).toMatch(/MSISDN|IMEI|Tower/);
   await page.mouse.click(p.x, p.y);
+
+  // One of its links, pointed at away from every node: named by its ends, then hidden with "Hide Edge".
+  const onLink = (await page.evaluate(`(() => {
+    const h = ${hook};
+    for (const k of h.linksOf(${node})) {
+      const [a, b] = h.ends(k);
+      const p = h.screenOf(a), q = h.screenOf(b);
+      const len = Math.hypot(q.x - p.x, q.y - p.y);
+      for (let d = 0.1; d < 0.9; d += 0.05) {
+        const x = Math.round(p.x + d * (q.x - p.x)), y = Math.round(p.y + d * (q.y - p.y));
+        if (len < 30 || x < 5 || y < 5 || x > ${box.width - 5} || y > ${box.height - 5}) continue;
+        if (h.nodeAt(x, y) < 0 && h.linkAt(x, y) === k) return { k, x, y, source: h.label(a), target: h.label(b) };
+      }
+    }
+    return null;
+  })()`)) as { k: number; x: number; y: number; source: string; target: string } | null;
+  expect(onLink).not.toBeNull();
+  await page.mouse.move(box.x + onLink!.x + 1, box.y + onLink!.y);
+  await page.mouse.move(box.x + onLink!.x, box.y + onLink!.y);
+  await expect.poll(() => page.getByRole('tooltip').textContent(), { timeout: 10_000 }).toContain('Interactions:');
+  const linkTip = await page.getByRole('tooltip').textContent();
+  expect(linkTip).toContain(`Source: ${onLink!.source}`);
+  expect(linkTip).toContain(`Target: ${onLink!.target}`);
+  await page.mouse.click(box.x + onLink!.x, box.y + onLink!.y, { button: 'right' });
+  await page.getByRole('menuitem', { name: 'Hide Edge' }).click();
+  await expect.poll(() => page.getByTestId('graph-counts').textContent(), { timeout: 20_000 }).toBe(`${nodes} nodes, ${Number(links) - 1} links`);
+  await expect.poll(() => page.evaluate(`${hook}.linkAt(${onLink!.x}, ${onLink!.y})`), { timeout: 10_000 }).not.toBe(onLink!.k);
 
   // Hidden from its menu: one node fewer, its links with it.
   p = await at();

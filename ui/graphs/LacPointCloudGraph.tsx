@@ -198,6 +198,7 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
         },
         ends: (k: number) => [columns.sources[k], columns.targets[k]],
         label: (i: number) => columns.labels[i],
+        drawsOn: () => r.drawsOn(),
       },
     });
     const stop = new AbortController();

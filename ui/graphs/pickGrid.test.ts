@@ -36,7 +36,10 @@ describe('picking through the uniform grid', () => {
         const y = near ? xy[2 * i + 1] + (rand() - 0.5) * 60 : (rand() - 0.5) * 2.2e4;
         const slack = rand() < 0.5 ? 0 : rand() * 40;
         const cap = rand() < 0.5 ? Infinity : rand() * 20;
-        expect(pickNode(grid, xy, radii, x, y, slack, cap), `seed ${seed}`).toBe(pickNodeByScan(xy, radii, n, x, y, slack, cap));
+        // A floor growing with the radius, as a wide view draws the larger nodes.
+        const gain = rand() * 3;
+        const floorOf = rand() < 0.5 ? undefined : (r: number) => Math.min(60, gain * (r / 12.5) ** 2.5);
+        expect(pickNode(grid, xy, radii, x, y, slack, cap, floorOf), `seed ${seed}`).toBe(pickNodeByScan(xy, radii, n, x, y, slack, cap, floorOf));
       }
     }
   });

@@ -75,18 +75,22 @@ function eachInRect(grid: PickGrid, x1: number, y1: number, x2: number, y2: numb
   }
 }
 
+/** A node's radius as picked: its own, at most `cap`, at least what `floorOf` (growing with the radius) gives it. */
+const pickedRadius = (r: number, cap: number, floorOf?: (r: number) => number) => (floorOf ? Math.max(Math.min(r, cap), floorOf(r)) : Math.min(r, cap));
+
 /**
  * The node under the graph point (x, y): of the nodes whose disc (its radius,
- * at most `cap`), widened by `slack` graph units, holds the point, the one
- * whose centre is nearest (the lower index on a tie); -1 when none does.
+ * at most `cap`, at least `floorOf` of it), widened by `slack` graph units,
+ * holds the point, the one whose centre is nearest (the lower index on a
+ * tie); -1 when none does.
  */
-export function pickNode(grid: PickGrid, xy: ArrayLike<number>, radii: ArrayLike<number>, x: number, y: number, slack = 0, cap = Infinity): number {
-  const reach = Math.min(grid.maxRadius, cap) + slack;
+export function pickNode(grid: PickGrid, xy: ArrayLike<number>, radii: ArrayLike<number>, x: number, y: number, slack = 0, cap = Infinity, floorOf?: (r: number) => number): number {
+  const reach = pickedRadius(grid.maxRadius, cap, floorOf) + slack;
   let best = -1, bestD = Infinity;
   eachInRect(grid, x - reach, y - reach, x + reach, y + reach, (i) => {
     const dx = xy[2 * i] - x, dy = xy[2 * i + 1] - y;
     const d = dx * dx + dy * dy;
-    const r = Math.min(radii[i], cap) + slack;
+    const r = pickedRadius(radii[i], cap, floorOf) + slack;
     if (d <= r * r && (d < bestD || (d === bestD && i < best))) {
       best = i;
       bestD = d;
@@ -112,13 +116,13 @@ export function nodesInRect(grid: PickGrid, xy: ArrayLike<number>, x1: number, y
 }
 
 /** The same pick by looking at every node: for positions the grid was not built from. */
-export function pickNodeByScan(xy: ArrayLike<number>, radii: ArrayLike<number>, count: number, x: number, y: number, slack = 0, cap = Infinity): number {
+export function pickNodeByScan(xy: ArrayLike<number>, radii: ArrayLike<number>, count: number, x: number, y: number, slack = 0, cap = Infinity, floorOf?: (r: number) => number): number {
   let best = -1, bestD = Infinity;
   for (let i = 0; i < count; i++) {
     if (radii[i] < 0) continue;
     const dx = xy[2 * i] - x, dy = xy[2 * i + 1] - y;
     const d = dx * dx + dy * dy;
-    const r = Math.min(radii[i], cap) + slack;
+    const r = pickedRadius(radii[i], cap, floorOf) + slack;
     if (d <= r * r && d < bestD) {
       best = i;
       bestD = d;

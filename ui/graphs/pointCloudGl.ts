@@ -54,6 +54,22 @@ export function* uploadSteps(gl: UploadTarget, target: number, usage: number, bu
   }
 }
 
+/** The smallest size drawn (hidden nodes left out), 1 when none is. */
+export function smallestSize(sizes: Float32Array): number {
+  let least = Infinity;
+  for (let i = 0; i < sizes.length; i++) if (sizes[i] > 0 && sizes[i] < least) least = sizes[i];
+  return least === Infinity ? 1 : least;
+}
+
+/**
+ * The least a node of `size` is drawn, in device pixels, whatever the zoom:
+ * 2 for the smallest size, growing with the size (a tower seen by
+ * thousands stands out of its numbers in a wide view), at most 16.
+ */
+export function pointFloorPx(size: number, smallest: number): number {
+  return Math.min(16, 2 * Math.pow(size / smallest, 2.5));
+}
+
 const NODE_VS = `
 attribute vec2 a_pos;
 attribute float a_size;
@@ -61,6 +77,7 @@ attribute float a_kind;
 uniform mat3 u_m;
 uniform float u_scale;
 uniform float u_grow;
+uniform float u_small;
 uniform vec4 u_fill[8];
 uniform vec4 u_border[8];
 uniform float u_shape[8];
@@ -75,7 +92,8 @@ void main() {
   if (a_size < 0.0) { gl_Position = vec4(2.0, 2.0, 0.0, 1.0); gl_PointSize = 1.0; v_rim = 0.0; return; }
   vec3 p = u_m * vec3(a_pos, 1.0);
   gl_Position = vec4(p.xy, 0.0, 1.0);
-  float px = clamp(a_size * u_scale, 2.0, 64.0) + u_grow;
+  // However far the view is zoomed out, the larger nodes stay larger than the rest (pointFloorPx).
+  float px = clamp(max(a_size * u_scale, min(16.0, 2.0 * pow(a_size / u_small, 2.5))), 2.0, 64.0) + u_grow;
   gl_PointSize = px;
   // A border of 2 graph units, shown only where the point is big enough for it.
   v_rim = px >= 7.0 ? 1.0 - min(0.45, 4.0 * u_scale / px) : 2.0;
@@ -194,7 +212,7 @@ export function createPointCloudGl(canvas: AnyCanvas, kinds: readonly PointKind[
   const linkProgram = program(gl, LINK_VS, LINK_FS);
   const at = (p: WebGLProgram, name: string) => gl.getUniformLocation(p, name);
   const u = {
-    nm: at(nodeProgram, 'u_m'), scale: at(nodeProgram, 'u_scale'), grow: at(nodeProgram, 'u_grow'), flat: at(nodeProgram, 'u_flat'),
+    nm: at(nodeProgram, 'u_m'), scale: at(nodeProgram, 'u_scale'), grow: at(nodeProgram, 'u_grow'), flat: at(nodeProgram, 'u_flat'), small: at(nodeProgram, 'u_small'),
     fill: at(nodeProgram, 'u_fill'), border: at(nodeProgram, 'u_border'), shape: at(nodeProgram, 'u_shape'),
     lm: at(linkProgram, 'u_m'), color: at(linkProgram, 'u_color'),
   };
@@ -212,6 +230,7 @@ export function createPointCloudGl(canvas: AnyCanvas, kinds: readonly PointKind[
   let links: Array<{ buffer: WebGLBuffer; count: number; color: [number, number, number, number] }> = [];
   let count = 0;
   let selectedCount = 0;
+  let smallest = 1;
   let ready = false;
   const linkBuffers = (groups: LinkGroup[]) => {
     for (const l of links) gl.deleteBuffer(l.buffer);
@@ -244,6 +263,7 @@ export function createPointCloudGl(canvas: AnyCanvas, kinds: readonly PointKind[
     gl.useProgram(nodeProgram);
     gl.uniformMatrix3fv(u.nm, false, m);
     gl.uniform1f(u.scale, zoom * ratio);
+    gl.uniform1f(u.small, smallest);
     gl.uniform4fv(u.fill, palette.fill);
     gl.uniform4fv(u.border, palette.border);
     gl.uniform1fv(u.shape, palette.shape);
@@ -279,6 +299,7 @@ export function createPointCloudGl(canvas: AnyCanvas, kinds: readonly PointKind[
       count = b.count;
       selectedCount = 0;
       yield* uploadSteps(gl, gl.ARRAY_BUFFER, gl.DYNAMIC_DRAW, buf.pos, b.positions);
+      smallest = smallestSize(b.sizes);
       yield* uploadSteps(gl, gl.ARRAY_BUFFER, gl.DYNAMIC_DRAW, buf.size, b.sizes);
       yield* uploadSteps(gl, gl.ARRAY_BUFFER, gl.STATIC_DRAW, buf.kind, b.kinds);
       linkBuffers(b.links);
@@ -290,6 +311,7 @@ export function createPointCloudGl(canvas: AnyCanvas, kinds: readonly PointKind[
       gl.bufferData(gl.ARRAY_BUFFER, xy, gl.DYNAMIC_DRAW);
     },
     setSizes(sizes) {
+      smallest = smallestSize(sizes);
       gl.bindBuffer(gl.ARRAY_BUFFER, buf.size);
       gl.bufferData(gl.ARRAY_BUFFER, sizes, gl.DYNAMIC_DRAW);
     },

@@ -11,7 +11,7 @@ import { boundsOf, fitCamera, graphToScreen, panBy, screenToGraph, zoomAround, t
 import { nodesInRect, pickLink, pickLinkByScan, pickNode, pickNodeByScan, type LinkGrid, type PickGrid } from './pickGrid';
 import { labelledNodes, type LabelCandidate } from './labelsByZoom';
 import { runSliced, type Steps } from '../base/slicedWork';
-import { createPointCloudGl, paintLabels, type LinkGroup, type PlacedLabel, type PointBuffers, type PointKind } from './pointCloudGl';
+import { createPointCloudGl, paintLabels, pointFloorPx, smallestSize, type LinkGroup, type PlacedLabel, type PointBuffers, type PointKind } from './pointCloudGl';
 import type { DrawMessage, DrawReply, DrawView } from './pointCloudDrawWorker';
 import { markSpan } from './graphMarks';
 
@@ -259,6 +259,8 @@ export interface PointCloudRenderer {
   nodeAt(x: number, y: number): number;
   /** The pick link within a few pixels of a point of the drawing (CSS pixels), or -1; nodes not looked at. */
   linkAt(x: number, y: number): number;
+  /** Where the WebGL drawing runs, once that is known. */
+  drawsOn(): 'worker' | 'page' | null;
   /** The whole graph as a PNG at `scale` times the drawing's size, on `background`. */
   png(background: string, scale?: number): Promise<Blob>;
   destroy(): void;
@@ -280,7 +282,9 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
   // The drawing on a worker where it can run there; else on the page (a canvas handed over cannot draw here).
   let current = canvas;
   let currentLabels = labels;
+  let drawsOn: 'worker' | 'page' | null = null;
   const drawerReady: Promise<Drawer> = workerDrawer(canvas, labels, kinds).then((d) => {
+    drawsOn = d ? 'worker' : 'page';
     if (d) return d;
     if (canvas.transferControlToOffscreen !== undefined) {
       const fresh = (old: HTMLCanvasElement) => {
@@ -311,6 +315,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
   let xy: Float32Array = new Float32Array(0);
   let sizes: Float32Array = new Float32Array(0);
   let radii: Float32Array = new Float32Array(0);
+  let smallest = 1;
   let ready = false;
   let cam: Camera = { x: 0, y: 0, zoom: 1 };
   let userMoved = false;
@@ -331,8 +336,8 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
       if (sizes[i] < 0) continue;
       const x = xy[2 * i], y = xy[2 * i + 1];
       if (x < tl.x || x > br.x || y < tl.y || y > br.y) continue;
-      // The drawn size on screen: a point never shows smaller than 2 pixels.
-      candidates.push({ id: String(i), x, y, size: Math.max(sizes[i], 2 / c.zoom) });
+      // The drawn size: a point never shows smaller than its floor.
+      candidates.push({ id: String(i), x, y, size: Math.max(sizes[i], pointFloorPx(sizes[i], smallest) / dpr / c.zoom) });
     }
     const shown = labelledNodes(candidates, { zoom: c.zoom, x1: tl.x, y1: tl.y, width: size.width, height: size.height });
     return candidates.filter((n) => shown.has(n.id));
@@ -372,7 +377,9 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
     const slack = (PICK_SLACK_PX + 1) / cam.zoom;
     // No point is drawn wider than 64 device pixels: nor is it picked wider.
     const cap = 32 / dpr / cam.zoom;
-    return grid && grid.xy === xy ? pickNode(grid.grid, xy, radii, g.x, g.y, slack, cap) : pickNodeByScan(xy, radii, cloud.count, g.x, g.y, slack, cap);
+    // Nor smaller than its floor (a radius is half a size).
+    const floorOf = (r: number) => pointFloorPx(2 * r, smallest) / 2 / dpr / cam.zoom;
+    return grid && grid.xy === xy ? pickNode(grid.grid, xy, radii, g.x, g.y, slack, cap, floorOf) : pickNodeByScan(xy, radii, cloud.count, g.x, g.y, slack, cap, floorOf);
   };
   const linkAt = (x: number, y: number): number => {
     if (!cloud || !ready) return -1;
@@ -482,6 +489,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
       xy = next.positions;
       sizes = next.sizes;
       radii = radiiOf(next.sizes);
+      smallest = smallestSize(next.sizes);
       grid = null;
       // The largest nodes first for the labels of a wide view.
       byLabelSize = await runSliced(largestSteps(next.sizes, LABEL_CANDIDATES), { budgetMs: SLICE_MS, signal });
@@ -500,6 +508,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
     setSizes(next) {
       sizes = next;
       radii = radiiOf(next);
+      smallest = smallestSize(next);
       const copy = next.slice();
       withDrawer((d) => d.sizes(copy));
       request();
@@ -530,6 +539,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
     screenOf: (i) => graphToScreen(cam, view, xy[2 * i], xy[2 * i + 1]),
     nodeAt,
     linkAt,
+    drawsOn: () => drawsOn,
     async png(background, scale = 2) {
       // The whole graph fitted, drawn at `scale` times the size, with its labels.
       const b = cloud ? boundsOf(xy, cloud.count, radii) : null;
