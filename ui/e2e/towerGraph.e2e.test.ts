@@ -128,9 +128,10 @@ it('draws a tower dump as points, picks the node under the pointer and never hol
   expect(onLink).not.toBeNull();
   await page.mouse.move(box.x + onLink!.x + 1, box.y + onLink!.y);
   await page.mouse.move(box.x + onLink!.x, box.y + onLink!.y);
-  await expect.poll(() => page.getByRole('tooltip').textContent(), { timeout: 10_000 }).toContain('Interactions:');
+  // The tool tip of the first move (a pixel aside) may name a neighbouring link for a moment.
+  await expect.poll(() => page.getByRole('tooltip').textContent(), { timeout: 10_000 }).toContain(`Source: ${onLink!.source}`);
   const linkTip = await page.getByRole('tooltip').textContent();
-  expect(linkTip).toContain(`Source: ${onLink!.source}`);
+  expect(linkTip).toContain('Interactions:');
   expect(linkTip).toContain(`Target: ${onLink!.target}`);
   await page.mouse.click(box.x + onLink!.x, box.y + onLink!.y, { button: 'right' });
   await page.getByRole('menuitem', { name: 'Hide Edge' }).click();
