@@ -91,17 +91,20 @@ it('draws a tower dump as points, picks the node under the pointer and never hol
   };
   // Dragged to the middle of the drawing (a drag pans), then zoomed about the pointer.
   const middle = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  const start = await at();
-  await page.mouse.move(start.x, start.y);
-  await page.mouse.down();
-  await page.mouse.move(middle.x, middle.y, { steps: 8 });
-  await page.mouse.up();
-  for (let k = 0; k < 12; k++) {
-    const q = await at();
-    await page.mouse.move(q.x, q.y);
-    await page.mouse.wheel(0, -400);
-    await page.waitForTimeout(50);
-  }
+  const zoomOn = async (steps: number) => {
+    const start = await at();
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(middle.x, middle.y, { steps: 8 });
+    await page.mouse.up();
+    for (let k = 0; k < steps; k++) {
+      const q = await at();
+      await page.mouse.move(q.x, q.y);
+      await page.mouse.wheel(0, -400);
+      await page.waitForTimeout(50);
+    }
+  };
+  await zoomOn(12);
   let p = await at();
   expect(Math.abs(p.x - middle.x) + Math.abs(p.y - middle.y)).toBeLessThan(40);
   await page.mouse.move(p.x + 1, p.y + 1);
@@ -136,10 +139,18 @@ it('draws a tower dump as points, picks the node under the pointer and never hol
   await page.mouse.click(box.x + onLink!.x, box.y + onLink!.y, { button: 'right' });
   await page.getByRole('menuitem', { name: 'Hide Edge' }).click();
   await expect.poll(() => page.getByTestId('graph-counts').textContent(), { timeout: 20_000 }).toBe(`${nodes} nodes, ${Number(links) - 1} links`);
-  await expect.poll(() => page.evaluate(`${hook}.linkAt(${onLink!.x}, ${onLink!.y})`), { timeout: 10_000 }).not.toBe(onLink!.k);
+  // Nor picked any more where it was.
+  expect(await page.evaluate(`${hook}.linkAt(${onLink!.x}, ${onLink!.y})`)).not.toBe(onLink!.k);
+  // The graph without it is laid out again, the view fitted to it.
+  await page.locator('[data-testid=lac-graph][data-layout-state=laying]').waitFor({ timeout: 20_000 }).catch(() => {});
+  await page.locator('[data-testid=lac-graph][data-layout-state=settled]').waitFor({ timeout: 180_000 });
 
   // Hidden from its menu: one node fewer, its links with it.
+  await zoomOn(12);
   p = await at();
+  await page.mouse.move(p.x + 1, p.y + 1);
+  await page.mouse.move(p.x, p.y);
+  await expect.poll(() => page.getByRole('tooltip').textContent(), { timeout: 10_000 }).toContain(label);
   await page.mouse.click(p.x, p.y, { button: 'right' });
   await page.getByRole('menuitem', { name: 'Hide Node' }).click();
   await expect.poll(() => page.getByTestId('graph-counts').textContent(), { timeout: 20_000 }).toMatch(new RegExp(`^${Number(nodes) - 1} nodes, `));

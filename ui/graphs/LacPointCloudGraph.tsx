@@ -253,11 +253,13 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
       setShown({ nodes: columns.nodeCount - hidden.size, links: picks.ids.length });
       pickLinks.current = picks;
       r.setPickLinks(picks.ends);
+      // The graph without them is laid out again, as a rebuilt graph is (the layout copies the links first).
+      startLayout(r.positions(), links);
       r.setLinks(links);
       rebuildGrid(r.positions());
     })().catch(() => {});
     return () => stop.abort();
-  }, [columns, hidden, hiddenLinks, rebuildGrid]);
+  }, [columns, hidden, hiddenLinks, rebuildGrid, startLayout]);
 
   useEffect(() => renderer.current?.setSelected(selected), [selected]);
 
