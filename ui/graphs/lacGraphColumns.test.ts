@@ -55,6 +55,7 @@ describe('the LAC network graph as columns', () => {
       expect(pairs(visits.ends)).toEqual(want.edges.filter((e) => e.data.kind === 'visit').map((e) => `${e.data.source}->${e.data.target}`));
       expect(pairs(links.ends)).toEqual(want.edges.filter((e) => e.data.kind === 'link').map((e) => `${e.data.source}->${e.data.target}`));
       expect(visits.color).not.toBe(links.color);
+      expect([visits.dashed ?? false, links.dashed]).toEqual([false, true]);
       const sizes = lacPointSizes(c, hidden);
       for (let i = 0; i < c.nodeCount; i++) expect(sizes[i]).toBe(hidden.has(i) ? -1 : lacNodeSize(c.presence[i]));
     }

@@ -212,7 +212,7 @@ export function* lacLinkGroupSteps(c: LacGraphColumns, hidden: ReadonlySet<numbe
       links[l++] = t;
     }
   }
-  return [{ ends: visits.slice(0, v), color: VISIT_COLOR }, { ends: links.slice(0, l), color: LINK_COLOR }];
+  return [{ ends: visits.slice(0, v), color: VISIT_COLOR }, { ends: links.slice(0, l), color: LINK_COLOR, dashed: true }];
 }
 
 /** The links on show for picking: their indexes, and their ends as node index pairs in the same order. */

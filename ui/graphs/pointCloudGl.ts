@@ -19,6 +19,8 @@ export interface LinkGroup {
   /** Source and target node of each link. */
   ends: Uint32Array;
   color: string;
+  /** Drawn dashed (in device pixels, whatever the zoom). */
+  dashed?: boolean;
 }
 
 /** Values of a buffer handed to the GPU in one call; a slice of the upload. */
@@ -124,7 +126,15 @@ void main() {
 const LINK_FS = `
 precision mediump float;
 uniform vec4 u_color;
-void main() { gl_FragColor = u_color; }`;
+uniform float u_dash;
+void main() {
+  // Dashes from a checkerboard of 4-pixel squares: a hairline in any direction crosses them in turn.
+  if (u_dash > 0.5) {
+    vec2 cell = floor(gl_FragCoord.xy / 4.0);
+    if (mod(cell.x + cell.y, 2.0) > 0.5) discard;
+  }
+  gl_FragColor = u_color;
+}`;
 
 /** #rrggbb (or #rgb) and an alpha as four numbers in [0, 1]. */
 export function rgba(color: string, alpha = 1): [number, number, number, number] {
@@ -214,7 +224,7 @@ export function createPointCloudGl(canvas: AnyCanvas, kinds: readonly PointKind[
   const u = {
     nm: at(nodeProgram, 'u_m'), scale: at(nodeProgram, 'u_scale'), grow: at(nodeProgram, 'u_grow'), flat: at(nodeProgram, 'u_flat'), small: at(nodeProgram, 'u_small'),
     fill: at(nodeProgram, 'u_fill'), border: at(nodeProgram, 'u_border'), shape: at(nodeProgram, 'u_shape'),
-    lm: at(linkProgram, 'u_m'), color: at(linkProgram, 'u_color'),
+    lm: at(linkProgram, 'u_m'), color: at(linkProgram, 'u_color'), dash: at(linkProgram, 'u_dash'),
   };
   const attr = {
     pos: gl.getAttribLocation(nodeProgram, 'a_pos'), size: gl.getAttribLocation(nodeProgram, 'a_size'), kind: gl.getAttribLocation(nodeProgram, 'a_kind'),
@@ -227,14 +237,14 @@ export function createPointCloudGl(canvas: AnyCanvas, kinds: readonly PointKind[
     palette.shape[i] = k.shape === 'circle' ? 0 : k.shape === 'square' ? 1 : 2;
   });
   const buf = { pos: gl.createBuffer()!, size: gl.createBuffer()!, kind: gl.createBuffer()!, selected: gl.createBuffer()! };
-  let links: Array<{ buffer: WebGLBuffer; count: number; color: [number, number, number, number] }> = [];
+  let links: Array<{ buffer: WebGLBuffer; count: number; color: [number, number, number, number]; dashed: boolean }> = [];
   let count = 0;
   let selectedCount = 0;
   let smallest = 1;
   let ready = false;
   const linkBuffers = (groups: LinkGroup[]) => {
     for (const l of links) gl.deleteBuffer(l.buffer);
-    links = groups.map((g) => ({ buffer: gl.createBuffer()!, count: g.ends.length, color: rgba(g.color, 0.55) }));
+    links = groups.map((g) => ({ buffer: gl.createBuffer()!, count: g.ends.length, color: rgba(g.color, 0.55), dashed: g.dashed === true }));
   };
   const fit = (size: Size, ratio: number) => {
     const w = Math.max(1, Math.round(size.width * ratio)), h = Math.max(1, Math.round(size.height * ratio));
@@ -256,6 +266,7 @@ export function createPointCloudGl(canvas: AnyCanvas, kinds: readonly PointKind[
     gl.vertexAttribPointer(attr.linkPos, 2, gl.FLOAT, false, 0, 0);
     for (const group of links) {
       gl.uniform4fv(u.color, group.color);
+      gl.uniform1f(u.dash, group.dashed ? 1 : 0);
       gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, group.buffer);
       gl.drawElements(gl.LINES, group.count, gl.UNSIGNED_INT, 0);
     }
