@@ -3,16 +3,20 @@
 // off the page on a worker after the positions change. A pick looks only at
 // the cells within reach of the pointer.
 
-export interface PickGrid {
+/** A uniform grid's frame and its cells' lists: cell c holds items[start[c]] .. items[start[c + 1] - 1]. */
+interface GridCells {
   minX: number;
   minY: number;
   /** A cell's side in graph units. */
   cell: number;
   cols: number;
   rows: number;
-  /** The nodes of cell c are items[start[c]] .. items[start[c + 1] - 1]. */
   start: Uint32Array;
   items: Uint32Array;
+}
+
+/** Nodes by cell: the items are node indexes. */
+export interface PickGrid extends GridCells {
   /** The largest radius of a node in the grid. */
   maxRadius: number;
 }
@@ -137,16 +141,7 @@ export function pickNodeByScan(xy: ArrayLike<number>, radii: ArrayLike<number>, 
  * lists stay within a few entries a link, however long the links are (a
  * graph not yet laid out has links across the whole drawing).
  */
-export interface LinkGrid {
-  minX: number;
-  minY: number;
-  cell: number;
-  cols: number;
-  rows: number;
-  /** The segments of cell c are items[start[c]] .. items[start[c + 1] - 1] (indexes of pairs in `ends`). */
-  start: Uint32Array;
-  items: Uint32Array;
-}
+export type LinkGrid = GridCells; // the items are indexes of pairs in `ends`
 
 /** Calls `visit(cell)` for every cell of the grid the segment (x1, y1)-(x2, y2) passes through, and a few beside. */
 function eachCellOfSegment(g: Omit<LinkGrid, 'start' | 'items'>, x1: number, y1: number, x2: number, y2: number, visit: (c: number) => void): void {
