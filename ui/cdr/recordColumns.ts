@@ -584,13 +584,7 @@ const columnsCache = new WeakMap<readonly CdrRecord[], RecordColumns>();
 export function recordColumns(records: readonly CdrRecord[]): RecordColumns {
   let hit = columnsCache.get(records);
   if (hit) return hit;
-  const steps = recordColumnSteps(records);
-  for (let r = steps.next(); ; r = steps.next()) {
-    if (r.done) {
-      hit = r.value;
-      break;
-    }
-  }
+  hit = runToEnd(recordColumnSteps(records));
   columnsCache.set(records, hit);
   return hit;
 }
