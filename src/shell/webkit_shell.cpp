@@ -36,6 +36,8 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 constexpr const char* kScheme = "kestrium";
+// The page's background, which the window shows wherever the page has not drawn.
+constexpr GdkRGBA kPageColour{0xf9 / 255.0, 0xfa / 255.0, 0xfb / 255.0, 1};
 
 // Every host-to-page message goes through the main loop: WebKit and GTK are
 // only touched on the main thread.
@@ -97,7 +99,7 @@ std::filesystem::path download_folder() {
 // Drawn rather than built of labels: nothing of it is read out behind the page.
 // Paints the start screen on `cr` over width x height, with the fonts of `widget`.
 void paint_starting_screen(GtkWidget* widget, cairo_t* cr, int width, int height) {
-    cairo_set_source_rgb(cr, 0xf9 / 255.0, 0xfa / 255.0, 0xfb / 255.0);
+    gdk_cairo_set_source_rgba(cr, &kPageColour);
     cairo_paint(cr);
     // As the page's own: the product's name in bold above the status, the
     // two centred as one block with a gap of 8 pixels.
@@ -454,9 +456,8 @@ void Shell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer
     if (event == WEBKIT_LOAD_FINISHED && gtk_widget_get_window(shell->window_)) {
         // Past the start, the server's background is the page's plain colour:
         // a window shown again or made larger while busy never reads "Starting…".
-        const GdkRGBA page{0xf9 / 255.0, 0xfa / 255.0, 0xfb / 255.0, 1};
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        gdk_window_set_background_rgba(gtk_widget_get_window(shell->window_), &page);
+        gdk_window_set_background_rgba(gtk_widget_get_window(shell->window_), &kPageColour);
         G_GNUC_END_IGNORE_DEPRECATIONS
     }
     if (event != WEBKIT_LOAD_COMMITTED) return;
