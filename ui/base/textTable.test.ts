@@ -1,12 +1,14 @@
 // The distinct-text table on generated texts (empty, Bengali, surrogate
-// pairs, long ones past a code-unit slice): one id per distinct text, stable
-// as the table grows, and a worker's copy reads back every text, also when
-// texts are added after an earlier copy.
+// pairs, padded, long ones past a code-unit slice): one id per distinct
+// text, stable as the table grows, in order of first addition (after the
+// blank where it comes first); a worker's copy reads back every text, also
+// when texts are added after an earlier copy; trimmed forms, and a mirror
+// of the table part by part that gives the same ids.
 import { describe, expect, it } from 'vitest';
 import { seededRandom } from './seededRandom';
 import { TextTable, textReader } from './textTable';
 
-const ALPHABET = ['', 'a', '0', '৮৮০', 'ঢাকা', '😀', ' ', '-', 'n/a', 'x'.repeat(5000)];
+const ALPHABET = ['', 'a', '0', '৮৮০', 'ঢাকা', '😀', ' ', '\t', '-', 'n/a', 'x'.repeat(5000)];
 
 function texts(seed: number, n: number): string[] {
   const r = seededRandom(seed);
@@ -41,5 +43,50 @@ describe('TextTable', () => {
     for (const [t, id] of firstId) expect(table.idOf(t)).toBe(id);
     expect(table.idOf('never added \u0000')).toBe(-1);
     check();
+  });
+});
+
+/** The ids a plain map gives in order of first addition: what stored and compared ids were made by. */
+function firstAdditionIds(all: readonly string[], blankFirst: boolean): Map<string, number> {
+  const ids = new Map<string, number>(blankFirst ? [['', 0]] : []);
+  for (const t of all) if (!ids.has(t)) ids.set(t, ids.size);
+  return ids;
+}
+
+describe('TextTable options and trimmed forms', () => {
+  it.each([
+    [1, false, true], [2, true, false], [3, true, true], [4, false, false],
+  ])('seed %i, blank first %s, code units %s: ids in order of first addition', (seed, blankFirst, codes) => {
+    const all = texts(seed, 2000);
+    const table = new TextTable({ blankFirst, codes });
+    const ids = all.map((t) => table.id(t));
+    const expected = firstAdditionIds(all, blankFirst);
+    expect(ids).toEqual(all.map((t) => expected.get(t)));
+    expect(table.texts).toEqual([...expected.keys()]);
+    expect(table.idOf('')).toBe(blankFirst ? 0 : expected.get('') ?? -1);
+    if (codes) expect(textReader(table.copies().textCodes, table.copies().textStarts).count).toBe(table.count);
+    else expect(() => table.copies()).toThrow(/no code units/);
+  });
+
+  it.each([5, 6, 7])('seed %i: trimmed forms, and a mirror sent part by part agrees id for id', (seed) => {
+    const all = texts(seed, 2000).map((t, i) => (i % 3 === 0 ? ` ${t} ` : i % 5 === 0 ? `${t}\t` : t));
+    const thread = new TextTable({ codes: false });
+    const worker = new TextTable({ codes: false });
+    let sent = 0;
+    for (let at = 0; at < all.length; at += 300) {
+      for (const t of all.slice(at, at + 300)) thread.trimmed(thread.id(t));
+      // The part since the last one: its texts and their trimmed forms' ids.
+      const trimmedOf = thread.trimmedFrom(sent);
+      worker.mirror(thread.texts.slice(sent), trimmedOf);
+      sent = thread.count;
+    }
+    expect(worker.texts).toEqual(thread.texts);
+    // Every trimmed form came with its part: the worker adds no text of its own.
+    const held = worker.count;
+    for (let id = 0; id < held; id++) {
+      expect(worker.texts[worker.trimmed(id)]).toBe(worker.texts[id].trim());
+      expect(worker.trimmed(id)).toBe(thread.trimmed(id));
+    }
+    expect(worker.count).toBe(held);
   });
 });

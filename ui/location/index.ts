@@ -12,7 +12,7 @@ export * from '../towers/towerListImport';
 export * from '../towers/TowerListContext';
 export * from './sameNumber';
 // Its scan of a large list on a worker over the list's party columns (the SMS use runs it too).
-export { sameNumberTableEntry, scanSameNumberColumnsOnWorker, type SameNumberWorkerOptions } from './sameNumberOnWorker';
+export { scanSameNumberColumnsOnWorker, type SameNumberWorkerOptions } from './sameNumberOnWorker';
 // The configurable same-number view is shared: the CDR and SMS tools drive it
 // with their own configuration.
 export * from './SameNumberView';

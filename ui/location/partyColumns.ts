@@ -6,8 +6,10 @@
 // first time a view scans the list, and the scans of other places and dates
 // over the same list read them again.
 import type { Steps } from '../base/slicedWork';
+import { TextTable } from '../base/textTable';
 import { recordTime } from './lacTime';
-import { normalizeBdNumber, type SameNumberOptions } from './sameNumber';
+import { normalizeBdNumber } from './bdNumber';
+import type { SameNumberOptions } from './sameNumber';
 
 export interface PartyColumns {
   readonly count: number;
@@ -25,10 +27,10 @@ export interface PartyColumns {
   /** The trimmed activity field as a position in `activityTexts` (0 is the blank text). */
   readonly activity: Uint32Array;
   readonly activityTexts: readonly string[];
-  /** The trimmed place fields as ids of `placeIds` (0 is the blank text); empty for a use without a place. */
+  /** The trimmed place fields as ids of `places` (0 is the blank text); empty for a use without a place. */
   readonly lac: Uint32Array;
   readonly cell: Uint32Array;
-  readonly placeIds: ReadonlyMap<string, number>;
+  readonly places: Pick<TextTable, 'idOf'>;
 }
 
 export type PartyFields = Pick<SameNumberOptions, 'aField' | 'bField' | 'timeField' | 'activityField' | 'placeFields'>;
@@ -43,23 +45,13 @@ export function keptPartyColumns(records: readonly unknown[], fields: PartyField
 
 const trimmed = (v: unknown) => (v == null ? '' : String(v).trim());
 
-/** Ids of the trimmed texts of a field's values: each distinct value is trimmed and looked up once. */
+/** Ids of the trimmed texts of a field's values (id 0 the blank text): each distinct value is trimmed and looked up once. */
 class TrimmedIds {
-  readonly texts: string[] = [''];
-  readonly idOf = new Map<string, number>([['', 0]]);
+  readonly table = new TextTable({ blankFirst: true, codes: false });
   private readonly ofValue = new Map<unknown, number>();
   id(v: unknown): number {
     let id = this.ofValue.get(v);
-    if (id === undefined) {
-      const t = trimmed(v);
-      id = this.idOf.get(t);
-      if (id === undefined) {
-        id = this.texts.length;
-        this.idOf.set(t, id);
-        this.texts.push(t);
-      }
-      this.ofValue.set(v, id);
-    }
+    if (id === undefined) this.ofValue.set(v, (id = this.table.id(trimmed(v))));
     return id;
   }
 }
@@ -143,7 +135,7 @@ export function* partyColumnSteps(records: readonly unknown[], fields: PartyFiel
     if (to < n) yield 0.6 + (0.4 * to) / n;
   }
   const columns: PartyColumns = {
-    count: n, aNumber, bNumber, numberCount: forms.size, times, activity, activityTexts: activities.texts, lac, cell, placeIds: places.idOf,
+    count: n, aNumber, bNumber, numberCount: forms.size, times, activity, activityTexts: activities.table.texts, lac, cell, places: places.table,
   };
   let kept = cache.get(records);
   if (!kept) cache.set(records, (kept = new Map()));

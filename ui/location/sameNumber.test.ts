@@ -2,9 +2,10 @@ import { describe, expect, it } from 'vitest';
 import { parseDate } from '../base/dateUtils';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import {
-  detectSameNumberABParty, filterSameNumberScope, LAC_SAME_NUMBER_FIELDS, normalizeBdNumber, scanSameNumbers, scanSameNumbersSliced,
+  detectSameNumberABParty, LAC_SAME_NUMBER_FIELDS, normalizeBdNumber, scanSameNumbers, scanSameNumbersSliced,
   type SameNumberABPartyEntry, type SameNumberOptions,
 } from './sameNumber';
+import { filterSameNumberScope } from './testing/sameNumberRecords';
 import { CancelledRun, createTimeSlicer } from './timeSlicer';
 
 describe('normalizeBdNumber', () => {

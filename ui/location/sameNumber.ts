@@ -1,29 +1,17 @@
 // Numbers that stand on both sides of the records at one place and time:
 // two people present at a scene who called or texted each other. Shared by
-// the LAC, CDR and SMS same-number views.
-import { bothSidesGroups } from '../base/bothSidesGroups';
+// the LAC, CDR and SMS same-number views. There is one detection, over id
+// columns (base/sameNumberColumns): a list's party columns are read once
+// (partyColumns), the scan answers with compact tables, and those become
+// the entries a view shows. The same steps run here at once or in slices,
+// and on the same-number worker (sameNumberOnWorker).
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
-import { recordTime } from './lacTime';
+import { sameNumberColumnSteps, type SameNumberColumnRequest, type SameNumberColumnTable } from '../base/sameNumberColumns';
+import { runToEnd, type Steps } from '../base/slicedWork';
+import { partyColumnSteps, type PartyColumns } from './partyColumns';
 import type { TimeSlicer } from './timeSlicer';
 
-function allDigits(text: string): boolean {
-  for (let i = 0; i < text.length; i++) {
-    const c = text.charCodeAt(i);
-    if (c < 48 || c > 57) return false;
-  }
-  return true;
-}
-
-/** Digits of a Bangladeshi number with the 880 prefix; "" for no number. */
-export function normalizeBdNumber(value: unknown): string {
-  const raw = value == null ? '' : String(value);
-  // Most cells are bare digits already: no new string for them.
-  const digits = allDigits(raw) ? raw : raw.trim().replace(/\D/g, '');
-  if (digits.length < 10) return '';
-  if (digits.startsWith('880')) return digits;
-  if (digits.startsWith('0')) return `88${digits}`;
-  return digits;
-}
+export { normalizeBdNumber } from './bdNumber';
 
 export interface SameNumberABPartyEntry<R = Record<string, unknown>> {
   number: string;
@@ -50,19 +38,6 @@ export interface SameNumberOptions {
   dateTo?: string;
 }
 
-const text = (v: unknown) => (v == null ? '' : String(v).trim());
-
-/** The place to keep (trimmed; empty keeps every place) and the span of times, NaN where a side is open. */
-function scopeOf(o: SameNumberOptions) {
-  return {
-    lac: text(o.placeValues?.[0]),
-    cell: text(o.placeValues?.[1]),
-    from: o.dateFrom ? startOfLocalDay(o.dateFrom) : NaN,
-    to: o.dateTo ? endOfLocalDay(o.dateTo) : NaN,
-    byDate: Boolean(o.dateFrom || o.dateTo),
-  };
-}
-
 /** The place and date steps' count and the detected numbers, from one scan. */
 export interface SameNumberScan<R> {
   /** Records left after the place and date steps (the view shows their count). */
@@ -70,128 +45,128 @@ export interface SameNumberScan<R> {
   entries: SameNumberABPartyEntry<R>[];
 }
 
-/** How many records a scan reads between two progress reports (a power of two). */
-const STEP = 4096;
+const text = (v: unknown) => (v == null ? '' : String(v).trim());
+
+type ColumnKey = 'aNumber' | 'bNumber' | 'times' | 'activity' | 'lac' | 'cell';
+const COLUMN_KEYS: readonly ColumnKey[] = ['aNumber', 'bNumber', 'times', 'activity', 'lac', 'cell'];
+type ColumnArrays = Record<ColumnKey, Int32Array | Uint32Array | Float64Array>;
+
+/** The request's parts other than the list columns. */
+function requestParams(columns: PartyColumns, o: SameNumberOptions): Omit<SameNumberColumnRequest, ColumnKey | 'count'> {
+  const place = o.placeFields ? o.placeValues : undefined;
+  // -1 keeps any place (blank), -2 names a text no record of the list holds.
+  const placeId = (value: string | undefined) => {
+    const t = text(value);
+    if (!t) return -1;
+    const id = columns.places.idOf(t);
+    return id < 0 ? -2 : id;
+  };
+  return {
+    numberCount: columns.numberCount,
+    placeLac: placeId(place?.[0]),
+    placeCell: placeId(place?.[1]),
+    byDate: Boolean(o.dateFrom || o.dateTo),
+    from: o.dateFrom ? startOfLocalDay(o.dateFrom) : NaN,
+    to: o.dateTo ? endOfLocalDay(o.dateTo) : NaN,
+  };
+}
+
+/** The request over a list's columns and the given arrays of them (the columns themselves, or copies a worker takes). */
+export function requestWith(columns: PartyColumns, o: SameNumberOptions, arrays: ColumnArrays): SameNumberColumnRequest {
+  return { ...requestParams(columns, o), ...arrays, count: columns.count } as SameNumberColumnRequest;
+}
+
+/** The request over a list's columns, at once (copies of them, for the worker to take). */
+export function sameNumberColumnRequest(columns: PartyColumns, o: SameNumberOptions): SameNumberColumnRequest {
+  const copies = {} as ColumnArrays;
+  for (const k of COLUMN_KEYS) copies[k] = columns[k].slice();
+  return requestWith(columns, o, copies);
+}
+
+/** The column names a request carries, in the order a worker's copies are made. */
+export const REQUEST_COLUMNS = COLUMN_KEYS;
+
+/** Entries built per step of `sameNumberEntrySteps`. */
+const ENTRY_STEP = 2000;
 
 /**
- * The whole detection as steps: yields the share done now and then, so the
- * same definition runs straight through or in slices (see
- * `scanSameNumbersSliced`). One pass over the records does the place and
- * date steps and the number rule; record times are read only where a date
- * is set, and otherwise only for the records of detected numbers.
+ * Entry e of a scan's table, its records taken from `records` (the list the
+ * table's positions are of) when first read (its detail, an export), not for
+ * every entry at once. `activityLabel` names an activity text id.
  */
-export function* sameNumberSteps<R>(records: readonly R[], o: SameNumberOptions): Generator<number, SameNumberScan<R>, void> {
+export function sameNumberTableEntry<R>(
+  records: readonly R[], t: SameNumberColumnTable, e: number, o: SameNumberOptions, activityLabel: (id: number) => string,
+): SameNumberABPartyEntry<R> {
   const get = (r: R, k: string) => (r as Record<string, unknown>)[k];
-  const { lac, cell, from, to, byDate } = scopeOf(o);
-  const total = records.length;
-  // Positions of the kept records in `records`; their times when read for the date step.
-  const kept = new Int32Array(total);
-  const keptTimes = byDate ? new Float64Array(total) : null;
-  // Numbers become small ids: every number seen on the A side gets one, in
-  // order of first appearance; a B side that never stood on the A side can
-  // never be dual and keeps -1 (a map of every B number, most of a large
-  // dump, would be the costly part).
-  const ids = new Map<string, number>();
-  const firstAPos: number[] = [];
-  const aId = new Int32Array(total);
-  const bNorm: string[] = [];
-  let n = 0;
-  // Shares of the progress: the scope pass, then the passes over the kept records.
-  const scopeShare = 0.7;
-  for (let r = 0; r < total; r++) {
-    if ((r & (STEP - 1)) === 0 && r > 0) yield (scopeShare * r) / total;
-    const rec = records[r];
-    if (o.placeFields) {
-      if (lac && text(get(rec, o.placeFields[0])) !== lac) continue;
-      if (cell && text(get(rec, o.placeFields[1])) !== cell) continue;
-    }
-    if (keptTimes) {
-      const t = recordTime(get(rec, o.timeField));
-      if (Number.isNaN(t)) continue;
-      if (!Number.isNaN(from) && t < from) continue;
-      if (!Number.isNaN(to) && t > to) continue;
-      keptTimes[n] = t;
-    }
-    const a = normalizeBdNumber(get(rec, o.aField));
-    let id = -1;
-    if (a) {
-      id = ids.get(a) ?? -1;
-      if (id < 0) {
-        id = firstAPos.length;
-        ids.set(a, id);
-        firstAPos.push(n);
+  const lo = t.start[e];
+  const hi = t.start[e + 1];
+  const activityBreakdown: Record<string, number> = {};
+  for (let k = t.activityStart[e]; k < t.activityStart[e + 1]; k++) {
+    const l = activityLabel(t.activityText[k]);
+    activityBreakdown[l] = (activityBreakdown[l] ?? 0) + t.activityCount[k];
+  }
+  const at = records[t.labelAt[e]];
+  const entry = {
+    number: text(get(at, t.labelOnB[e] ? o.bField : o.aField)),
+    type: t.sameRecord[e] ? 'same_record' : 'dual_role',
+    recordCount: hi - lo,
+    countAsAParty: t.countA[e],
+    countAsBParty: t.countB[e],
+    activityBreakdown,
+    records: [] as R[],
+    firstSeen: Number.isNaN(t.first[e]) ? undefined : new Date(t.first[e]),
+    lastSeen: Number.isNaN(t.last[e]) ? undefined : new Date(t.last[e]),
+  } satisfies SameNumberABPartyEntry<R>;
+  let list: R[] | null = null;
+  Object.defineProperty(entry, 'records', {
+    enumerable: true,
+    get: () => {
+      if (!list) {
+        list = new Array<R>(hi - lo);
+        for (let k = lo; k < hi; k++) list[k - lo] = records[t.positions[k]];
       }
-    }
-    aId[n] = id;
-    bNorm.push(normalizeBdNumber(get(rec, o.bField)));
-    kept[n++] = r;
+      return list;
+    },
+  });
+  return entry;
+}
+
+/** The entries of a table as steps, their records taken from `records` (the list `columns` are of). */
+export function* sameNumberEntrySteps<R>(
+  records: readonly R[], columns: PartyColumns, t: SameNumberColumnTable, o: SameNumberOptions,
+): Steps<SameNumberScan<R>> {
+  const activityLabel = (id: number) => columns.activityTexts[id] || 'Unknown';
+  const entries: SameNumberABPartyEntry<R>[] = new Array(t.entries);
+  for (let e = 0; e < t.entries; e++) {
+    if (e > 0 && e % ENTRY_STEP === 0) yield e / t.entries;
+    entries[e] = sameNumberTableEntry(records, t, e, o, activityLabel);
   }
-  const rest = (pass: number, i: number) => scopeShare + ((1 - scopeShare) * (pass + i / Math.max(1, n))) / 3;
-  const { bId, firstBPos, order, lastOnB, startOf, lists } = yield* bothSidesGroups(
-    aId, (i) => (bNorm[i] ? (ids.get(bNorm[i]) ?? -1) : -1), n, firstAPos.length, rest, STEP);
-  const keptRecord = (i: number) => records[kept[i]];
-  const timeOf = (i: number) => (keptTimes ? keptTimes[i] : recordTime(get(keptRecord(i), o.timeField)));
-  const entries: SameNumberABPartyEntry<R>[] = [];
-  let done = 0;
-  let nextReport = STEP;
-  for (const id of order) {
-    const lo = startOf[id];
-    const hi = startOf[id + 1];
-    done += hi - lo;
-    if (done >= nextReport) {
-      nextReport = done + STEP;
-      yield rest(2, Math.min(n, done / 2));
-    }
-    let countA = 0;
-    let countB = 0;
-    let sameRecord = false;
-    for (let k = lo; k < hi; k++) {
-      const i = lists[k];
-      if (aId[i] === id) countA++;
-      if (bId[i] === id) countB++;
-      if (aId[i] === bId[i]) sameRecord = true;
-    }
-    if (countA === 0 || countB === 0) continue;
-    const activityBreakdown: Record<string, number> = {};
-    let first = Infinity;
-    let last = -Infinity;
-    const list = new Array<R>(hi - lo);
-    for (let k = lo; k < hi; k++) {
-      const i = lists[k];
-      const rec = keptRecord(i);
-      list[k - lo] = rec;
-      const act = text(get(rec, o.activityField)) || 'Unknown';
-      activityBreakdown[act] = (activityBreakdown[act] ?? 0) + 1;
-      const t = timeOf(i);
-      if (Number.isNaN(t)) continue;
-      if (t < first) first = t;
-      if (t > last) last = t;
-    }
-    const label = lastOnB[id]
-      ? text(get(keptRecord(firstBPos[id]), o.bField))
-      : text(get(keptRecord(firstAPos[id]), o.aField));
-    entries.push({
-      number: label,
-      type: sameRecord ? 'same_record' : 'dual_role',
-      recordCount: list.length,
-      countAsAParty: countA,
-      countAsBParty: countB,
-      activityBreakdown,
-      records: list,
-      firstSeen: first === Infinity ? undefined : new Date(first),
-      lastSeen: last === -Infinity ? undefined : new Date(last),
-    });
+  return { scopeCount: t.scopeCount, entries };
+}
+
+/** Steps whose shares are mapped into `[base, base + share)` of a longer run. */
+function* within<T>(steps: Steps<T>, base: number, share: number): Steps<T> {
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
+    yield base + share * r.value;
   }
-  return { scopeCount: n, entries };
+}
+
+/**
+ * The whole detection on this thread as steps yielding the share done: the
+ * list's columns (kept for the list, so a later place or date reads them
+ * again), the one column scan over them, then the entries.
+ */
+export function* sameNumberSteps<R>(records: readonly R[], o: SameNumberOptions): Steps<SameNumberScan<R>> {
+  const columns = yield* within(partyColumnSteps(records, o), 0, 0.3);
+  const table = yield* within(sameNumberColumnSteps(requestWith(columns, o, columns)), 0.3, 0.6);
+  return yield* within(sameNumberEntrySteps(records, columns, table, o), 0.9, 0.1);
 }
 
 /** The detection in one go: the place and date count and the numbers. */
 export function scanSameNumbers<R>(records: readonly R[], o: SameNumberOptions): SameNumberScan<R> {
-  const steps = sameNumberSteps(records, o);
-  for (;;) {
-    const r = steps.next();
-    if (r.done) return r.value;
-  }
+  return runToEnd(sameNumberSteps(records, o));
 }
 
 /**
@@ -217,21 +192,6 @@ export async function scanSameNumbersSliced<R>(
       await slicer.pause();
     }
   }
-}
-
-/** The records left after the place and date steps (the view shows their count). */
-export function filterSameNumberScope<R>(records: readonly R[], o: SameNumberOptions): R[] {
-  const get = (r: R, k: string) => (r as Record<string, unknown>)[k];
-  const { lac, cell, from, to, byDate } = scopeOf(o);
-  return records.filter((r) => {
-    if (o.placeFields) {
-      if (lac && text(get(r, o.placeFields[0])) !== lac) return false;
-      if (cell && text(get(r, o.placeFields[1])) !== cell) return false;
-    }
-    if (!byDate) return true;
-    const t = recordTime(get(r, o.timeField));
-    return !Number.isNaN(t) && !(!Number.isNaN(from) && t < from) && !(!Number.isNaN(to) && t > to);
-  });
 }
 
 /** One entry per number found on both sides, in order of first appearance (unsorted). */

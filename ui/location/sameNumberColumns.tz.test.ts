@@ -1,12 +1,15 @@
 // The same-number scan over a list's party columns (what the worker runs)
-// against the scan over the records, for the LAC and SMS uses, and the
+// against the scan over the records (the reference kept under testing/), for the LAC and SMS uses, and the
 // worker client: progress, the worker ended, a cancelled scan.
 import { describe, expect, it } from 'vitest';
 import { runToEnd } from '../base/slicedWork';
 import { partyColumnSteps } from './partyColumns';
-import { LAC_SAME_NUMBER_FIELDS, scanSameNumbers, sameNumberFields, type SameNumberOptions } from './sameNumber';
+import {
+  LAC_SAME_NUMBER_FIELDS, sameNumberColumnRequest, sameNumberEntrySteps, sameNumberFields, type SameNumberOptions,
+} from './sameNumber';
 import { answerSameNumberColumns } from './sameNumberColumns';
-import { runSameNumberColumnsHere, sameNumberColumnRequest, sameNumberEntrySteps, scanSameNumberColumnsOnWorker } from './sameNumberOnWorker';
+import { runSameNumberColumnsHere, scanSameNumberColumnsOnWorker } from './sameNumberOnWorker';
+import { recordSameNumberScan as scanSameNumbers } from './testing/sameNumberRecords';
 
 // The SMS use's fields (the SMS folder sits above this one).
 const SMS_FIELDS = sameNumberFields('Initiator', 'Recipient', 'Timestamp', 'OriginalDirection');

@@ -8,7 +8,8 @@ import type { IpdrRecord } from '../ipdr';
 import { mergedOf, timelineEventSteps, timelineViewSteps, type TimelineFilter, type TimelineSources } from './advancedTimeline';
 import { dataQualitySteps, KEPT_PER_KIND, qualityReportOf, type DataQualityReport } from './dataQuality';
 import { CDR_SAME_NUMBER_FIELDS } from './cdrSameNumber';
-import { buildTowerIndex, lookupTower, scanSameNumbers, type SameNumberOptions, type LacRecord, type TowerRecord } from '../location';
+import { buildTowerIndex, lookupTower, type SameNumberOptions, type LacRecord, type TowerRecord } from '../location';
+import { recordSameNumberScan as scanSameNumbers } from '../location/testing/sameNumberRecords';
 import { computeActivityStats, rankingTables } from './activityRanking';
 import {
   activityRequest, activityStatsOf, activityStatsOnWorker, ColumnScanCancelled, dataQualityOnWorker, patternRequest, patternRowSteps, qualityRequest, runColumnScan,

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { BehavioralFingerprint, CdrFile, CdrRecord, SimCardAnalyticsEntry } from '../cdr';
-import { detectSameNumberABParty, filterSameNumberScope } from '../location';
+import { detectSameNumberABParty } from '../location';
+import { filterSameNumberScope } from '../location/testing/sameNumberRecords';
 import { computeActivityStats, numberActivityDetail, rankingTables, rankingTitle, sortRanking } from './activityRanking';
 import { calculateBehavioralSimilarity, cosineSimilarity, similarityBand, towerOverlapScore } from './behavioralSimilarity';
 import { CDR_SAME_NUMBER_FIELDS, CDR_SAME_NUMBER_VIEW } from './cdrSameNumber';
