@@ -200,8 +200,8 @@ export class CdrAnalysisSession {
     if (this.worker !== w) return;
     const from = this.textsSent;
     part.trimmedOf = this.ix.texts.trimmedFrom(from);
-    part.texts = this.ix.texts.list.slice(from);
-    this.textsSent = this.ix.texts.size;
+    part.texts = this.ix.texts.texts.slice(from);
+    this.textsSent = this.ix.texts.count;
     if (part.times) this.sent.add('times');
     for (const k of Object.keys(part.columns)) this.sent.add(k);
     const transfer = [part.times, part.durations, part.usageClasses, part.trimmedOf, ...Object.values(part.columns)]

@@ -9,7 +9,7 @@ export * from './cdrShape';
 export * from '../records/usageTypes';
 export * from './towerEnrichment';
 export * from './recordColumns';
-export { cdrTexts, fieldText, TextIds } from './textIds';
+export { cdrTexts, fieldText } from './textIds';
 // The derived analytics' types and the export label, for the CDR tools.
 export type {
   BehavioralFingerprint, DeviceAnalyticsEntry, Directionality, ImeiChangeEvent, LocationTimelineEntry, SimCardAnalyticsEntry, SimChangeEvent,

@@ -6,13 +6,14 @@
 // source) into the profile, making objects only for the matching records.
 // The worker keeps its indexes between searches; a newer search while one
 // runs, a cancelled search or a change of the sources ends it.
-import { cdrTexts, fieldText, hasRecordColumns, recordColumns, runSliced, TextIds, type CdrFile, type CdrRecord, type Steps } from '../cdr';
+import { cdrTexts, fieldText, hasRecordColumns, recordColumns, runSliced, type CdrFile, type CdrRecord, type Steps } from '../cdr';
 import {
   ALL_PROFILE_LOOKUPS, profileLookups, profileOfMatchesSteps, recordHoldsKey, SEARCHED_FIELDS, searchedText,
   type EntityProfileResult, type EntitySources, type ProfileMatches,
 } from './entityProfile';
 import { normalizePhoneNumber } from '../records/phoneNumberMatching';
 import type { KeyRole, ProfileLookup, ProfilerIndexMessage, ProfilerIndexRequest, ProfilerTable, ProfileSource, SourceMatch } from './profilerIndex';
+import { TextTable } from '../base/textTable';
 
 export function createProfilerIndexWorker(): Worker {
   return new Worker(new URL('./profilerIndexWorker.ts', import.meta.url), { type: 'module' });
@@ -30,8 +31,8 @@ export class ProfilerSearchCancelled extends Error {
 }
 
 /** The texts of the profiler's own columns (every source but the CDR store's party numbers); it only grows. */
-const profilerTexts = new TextIds();
-const tables: Record<ProfilerTable, TextIds> = { cdr: cdrTexts, own: profilerTexts };
+const profilerTexts = new TextTable({ blankFirst: true, codes: false });
+const tables: Record<ProfilerTable, TextTable> = { cdr: cdrTexts, own: profilerTexts };
 
 interface TextColumns {
   table: ProfilerTable;

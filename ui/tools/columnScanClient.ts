@@ -69,7 +69,7 @@ const grown = <A extends Int32Array | Uint32Array>(a: A, size: number, make: new
 
 /** Per text id, the id of its Bangladeshi number form (-1 for none), and the count of forms. */
 export function numberFormsOfTexts(until = Infinity): { numberOf: Int32Array; numberCount: number } {
-  const size = cdrTexts.size;
+  const size = cdrTexts.count;
   numberOf = grown(numberOf, size, Int32Array);
   for (; numberFilled < size; numberFilled++) {
     if ((numberFilled & 1023) === 0 && performance.now() > until) break;
@@ -86,10 +86,10 @@ export function numberFormsOfTexts(until = Infinity): { numberOf: Int32Array; nu
 
 /** Per text id, the id of its trimmed text (trimming may add texts to the table). */
 export function trimmedOfTexts(until = Infinity): Uint32Array {
-  for (; trimmedFilled < cdrTexts.size; trimmedFilled++) {
+  for (; trimmedFilled < cdrTexts.count; trimmedFilled++) {
     if ((trimmedFilled & 1023) === 0 && performance.now() > until) break;
-    const id = cdrTexts.id(cdrTexts.texts[trimmedFilled].trim());
-    trimmedOf = grown(trimmedOf, cdrTexts.size, Uint32Array);
+    const id = cdrTexts.trimmed(trimmedFilled);
+    trimmedOf = grown(trimmedOf, cdrTexts.count, Uint32Array);
     trimmedOf[trimmedFilled] = id;
   }
   return trimmedOf;
@@ -100,10 +100,10 @@ let caseFormFilled = 0;
 
 /** Per text id, the id of its number's case form (`caseNumber`: trimmed, one spelling per Bangladeshi number). */
 export function caseFormOfTexts(until = Infinity): Uint32Array {
-  for (; caseFormFilled < cdrTexts.size; caseFormFilled++) {
+  for (; caseFormFilled < cdrTexts.count; caseFormFilled++) {
     if ((caseFormFilled & 1023) === 0 && performance.now() > until) break;
     const id = cdrTexts.id(caseNumber(cdrTexts.texts[caseFormFilled]));
-    caseFormOf = grown(caseFormOf, cdrTexts.size, Uint32Array);
+    caseFormOf = grown(caseFormOf, cdrTexts.count, Uint32Array);
     caseFormOf[caseFormFilled] = id;
   }
   return caseFormOf;
@@ -117,7 +117,7 @@ const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
  * texts since the last scan: all of a case's numbers the first time).
  */
 async function textTablesInSlices(signal?: AbortSignal): Promise<void> {
-  while (numberFilled < cdrTexts.size || trimmedFilled < cdrTexts.size || caseFormFilled < cdrTexts.size) {
+  while (numberFilled < cdrTexts.count || trimmedFilled < cdrTexts.count || caseFormFilled < cdrTexts.count) {
     const until = performance.now() + SLICE_MS;
     numberFormsOfTexts(until);
     trimmedOfTexts(until);
@@ -161,7 +161,7 @@ async function copiesInTurns<K extends keyof ListColumns>(
 const placeId = (value: string | undefined) => {
   const t = (value ?? '').trim();
   if (!t) return -1;
-  const id = cdrTexts.find(t);
+  const id = cdrTexts.idOf(t);
   return id < 0 ? -2 : id;
 };
 
@@ -174,7 +174,7 @@ function sameNumberParams(o: SameNumberOptions): Omit<SameNumberColumnsRequest, 
   const place = o.placeFields ? o.placeValues : undefined;
   return {
     kind: 'sameNumber',
-    numberOf: forms.slice(0, cdrTexts.size),
+    numberOf: forms.slice(0, cdrTexts.count),
     numberCount,
     placeLac: placeId(place?.[0]),
     placeCell: placeId(place?.[1]),
@@ -243,7 +243,7 @@ export function activityRequest(columns: ListColumns): ActivityColumnsRequest {
 function activityParams(columns: ListColumns): Pick<ActivityColumnsRequest, 'kind' | 'trimmedOf' | 'flagsOf'> {
   // Numbers are ranked in their case form: one row per number, however each file spells it.
   const trimmed = caseFormOfTexts();
-  const size = cdrTexts.size;
+  const size = cdrTexts.count;
   const flagsOf = new Uint8Array(size);
   const set = new Uint8Array(size);
   for (const u of columns.usageTexts) {
@@ -366,7 +366,7 @@ export function patternRequest(columns: ListColumns, sms: SmsPartyColumns): Patt
 /** The pattern request's parts other than the CDR list's columns (the SMS ones are copied: a tenth of the size). */
 function patternParams(sms: SmsPartyColumns, usageTexts: Uint32Array): Omit<PatternColumnsRequest, 'count' | 'aParty' | 'bParty' | 'times' | 'durations' | 'usageTexts'> {
   const caseForms = caseFormOfTexts();
-  const size = cdrTexts.size;
+  const size = cdrTexts.count;
   const flagsOf = new Uint8Array(size);
   const set = new Uint8Array(size);
   for (const u of usageTexts) {
@@ -438,7 +438,7 @@ let flagsFilled = 0;
 
 /** Per text id, whether it is blank and whether it names a Bangladeshi phone number (both of the trimmed text). */
 export function qualityFlagsOfTexts(until = Infinity): Uint8Array {
-  const size = cdrTexts.size;
+  const size = cdrTexts.count;
   if (textFlags.length < size) {
     const out = new Uint8Array(Math.max(size, textFlags.length * 2, 1024));
     out.set(textFlags);
@@ -496,7 +496,7 @@ export function qualityRequest(records: readonly CdrRecord[], columns: ListColum
   const copies = {} as Record<QualityColumnKey, Uint32Array | Uint8Array | Float64Array>;
   for (const k of QUALITY_COLUMNS) copies[k] = columns[k].slice();
   return {
-    kind: 'quality', count: records.length, keptPerKind, textFlags: qualityFlagsOfTexts().slice(0, cdrTexts.size), ...runToEnd(qualityTextSteps(records)), ...copies,
+    kind: 'quality', count: records.length, keptPerKind, textFlags: qualityFlagsOfTexts().slice(0, cdrTexts.count), ...runToEnd(qualityTextSteps(records)), ...copies,
   } as QualityColumnsRequest;
 }
 
@@ -506,7 +506,7 @@ export async function dataQualityOnWorker(records: readonly CdrRecord[], options
   // The share of the whole each part reports: the columns and texts read here, then the count on the worker.
   const part = (from: number, to: number) => (p: number) => onProgress?.(from + p * (to - from));
   const columns = await runSliced(listColumnsReadySteps(records), { budgetMs: SLICE_MS, signal, onProgress: part(0, 0.3) });
-  while (flagsFilled < cdrTexts.size) {
+  while (flagsFilled < cdrTexts.count) {
     qualityFlagsOfTexts(performance.now() + SLICE_MS);
     await turn();
     if (signal?.aborted) throw new ColumnScanCancelled();
@@ -514,7 +514,7 @@ export async function dataQualityOnWorker(records: readonly CdrRecord[], options
   const texts = await runSliced(qualityTextSteps(records), { budgetMs: SLICE_MS, signal, onProgress: part(0.3, 0.5) });
   const copies = await copiesInTurns(columns, QUALITY_COLUMNS, signal);
   const q = {
-    kind: 'quality', count: records.length, keptPerKind: KEPT_PER_KIND, textFlags: qualityFlagsOfTexts().slice(0, cdrTexts.size), ...texts, ...copies,
+    kind: 'quality', count: records.length, keptPerKind: KEPT_PER_KIND, textFlags: qualityFlagsOfTexts().slice(0, cdrTexts.count), ...texts, ...copies,
   } as QualityColumnsRequest;
   const t = (await runColumnScan(q, { ...options, onProgress: part(0.5, 1) })) as QualityTable;
   if (signal?.aborted) throw new ColumnScanCancelled();

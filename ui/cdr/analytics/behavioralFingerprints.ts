@@ -115,10 +115,10 @@ export function* fingerprintTableSteps(ix: Indexed): Steps<FingerprintTable> {
   const cells = yield* within(ix.cells(), 0.5, 0.6);
   const durations = yield* within(ix.durations(), 0.6, 0.65);
   const { hours, weekdays } = yield* within(ix.localTimes(), 0.65, 0.7);
-  const { list: strings } = texts;
+  const { texts: strings } = texts;
   const n = ix.n;
   // Each record counts for its A party, then for its B party: sides 2i and 2i + 1.
-  const numberOf = new Int32Array(texts.size).fill(-1);
+  const numberOf = new Int32Array(texts.count).fill(-1);
   const numbers: number[] = [];
   const side = new Int32Array(2 * n);
   for (let i = 0; i < n; i++) {
@@ -140,7 +140,7 @@ export function* fingerprintTableSteps(ix: Indexed): Steps<FingerprintTable> {
   }
   const { start, list } = yield* within(groupBy(side, numbers.length), 0.7, 0.7);
   // Whether an address text, trimmed, is neither blank nor "n/a": 1 yes, 2 no, 0 not known yet.
-  const real = new Uint8Array(texts.size);
+  const real = new Uint8Array(texts.count);
   const isReal = (id: number) => {
     if (real[id] === 0) {
       const t = strings[id].trim();

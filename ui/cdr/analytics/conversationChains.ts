@@ -64,11 +64,11 @@ export function* chainTableSteps(ix: Indexed): Steps<ChainTable> {
   const bT = yield* within(ix.trimmedColumn('BPARTY'), 0.15, 0.3);
   const byTime = yield* within(ix.byTime(), 0.3, 0.6);
   const usage = yield* within(ix.usageClasses(), 0.6, 0.6);
-  const { list: strings } = texts;
+  const { texts: strings } = texts;
   const n = ix.n;
   // Each text's number in case form, as a small id of its own (0 for a blank one).
   const formIds = new Map<string, number>([['', 0]]);
-  const formOf = new Int32Array(texts.size).fill(-1);
+  const formOf = new Int32Array(texts.count).fill(-1);
   const form = (id: number) => {
     let f = formOf[id];
     if (f < 0) {
@@ -98,7 +98,7 @@ export function* chainTableSteps(ix: Indexed): Steps<ChainTable> {
     subscriber: (i) => aF[i] || -1, time: (i) => times[i], duration: (i) => (usage[i] & USAGE_CALL && durations[i] > 0 ? durations[i] : 0),
   });
   // The unordered pair of parties of each record with a time and both parties, numbered.
-  const byLo: Array<Map<number, number> | undefined> = new Array(texts.size);
+  const byLo: Array<Map<number, number> | undefined> = new Array(texts.count);
   const key = new Int32Array(n);
   let pairs = 0;
   let lastA = -1;
@@ -178,7 +178,7 @@ export function* chainsOfTable(ix: Indexed, table: ChainTable): Steps<Conversati
   const a = yield* ix.column('APARTY');
   const b = yield* ix.column('BPARTY');
   const durations = yield* ix.durations();
-  const { list: strings } = texts;
+  const { texts: strings } = texts;
   const { start, at } = table;
   const count = start.length - 1;
   const chains: ConversationChain[] = new Array(count);

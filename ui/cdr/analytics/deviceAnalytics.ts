@@ -46,8 +46,8 @@ export function deviceTotals(devices: readonly DeviceAnalyticsEntry[]): DeviceTo
 /** Per record, the number of its device (IMEI without white space, blank and "n/a" left out), -1 for none; devices numbered in order of first use. */
 export function* deviceKeySteps(ix: Indexed): Steps<{ key: Int32Array; imeis: number[] }> {
   const imei = yield* within(ix.trimmedColumn('IMEI'), 0, 0.5);
-  const { list: strings } = ix.texts;
-  const deviceOf = new Int32Array(ix.texts.size).fill(-2);
+  const { texts: strings } = ix.texts;
+  const deviceOf = new Int32Array(ix.texts.count).fill(-2);
   const imeis: number[] = [];
   const key = new Int32Array(ix.n);
   for (let i = 0; i < ix.n; i++) {
@@ -82,7 +82,7 @@ export function* deviceSteps(ix: Indexed): Steps<DeviceAnalyticsEntry[]> {
   const durations = yield* within(ix.durations(), 0.5, 0.55);
   const { hours, days } = yield* within(ix.localTimes(), 0.55, 0.6);
   const byTime = yield* within(ix.byTime(), 0.6, 0.7);
-  const { list: strings } = texts;
+  const { texts: strings } = texts;
   const deviceCount = imeis.length;
 
   // SIM changes walk each device's records in time order.
@@ -102,10 +102,10 @@ export function* deviceSteps(ix: Indexed): Steps<DeviceAnalyticsEntry[]> {
   }
 
   const { start, list } = yield* within(groupBy(key, deviceCount), 0.8, 0.8);
-  const simStamp = new Int32Array(texts.size).fill(-1);
-  const simSlot = new Int32Array(texts.size);
-  const partyStamp = new Int32Array(texts.size).fill(-1);
-  const partySlot = new Int32Array(texts.size);
+  const simStamp = new Int32Array(texts.count).fill(-1);
+  const simSlot = new Int32Array(texts.count);
+  const partyStamp = new Int32Array(texts.count).fill(-1);
+  const partySlot = new Int32Array(texts.count);
   const hourCount = new Int32Array(24);
   const hourDuration = new Float64Array(24);
   let dayScratch = new Int32Array(64);

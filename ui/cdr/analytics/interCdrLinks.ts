@@ -6,7 +6,8 @@ import { recordColumns } from '../recordColumns';
 import { cdrTexts } from '../textIds';
 import { runToEnd, type Steps } from '../../base/slicedWork';
 import { timesOfFiltered } from '../cdrFilters';
-import { text, byText, STEP, TextIds, textColumnsSteps, indexedOf, within } from './shared';
+import { TextTable } from '../../base/textTable';
+import { text, byText, STEP, textColumnsSteps, indexedOf, within } from './shared';
 
 export interface InterCdrLinkFile {
   fileId: string;
@@ -60,7 +61,7 @@ interface FileNumbers {
 }
 
 interface FileDetails {
-  texts: TextIds;
+  texts: TextTable;
   aText: Int32Array;
   bText: Int32Array;
   lac: Int32Array;
@@ -88,10 +89,10 @@ function* fileNumberSteps(f: CdrFile, count: () => Steps<void>): Steps<FileNumbe
   const aCounts: number[] = [];
   const bCounts: number[] = [];
   // Per text id of the store: the number's id here, -1 not met yet, -2 a blank text.
-  let local = new Int32Array(cdrTexts.size).fill(-1);
+  let local = new Int32Array(cdrTexts.count).fill(-1);
   const idOf = (g: number) => {
     if (g >= local.length) {
-      const grown = new Int32Array(cdrTexts.size).fill(-1);
+      const grown = new Int32Array(cdrTexts.count).fill(-1);
       grown.set(local);
       local = grown;
     }
@@ -130,7 +131,7 @@ function* fileNumberSteps(f: CdrFile, count: () => Steps<void>): Steps<FileNumbe
 
 function* fileDetailSteps(f: CdrFile, numbers: FileNumbers, at: number): Steps<FileDetails> {
   if (numbers.details) return numbers.details;
-  const texts = new TextIds();
+  const texts = new TextTable({ codes: false });
   const c = yield* within(textColumnsSteps(f.records, ['APARTY', 'BPARTY', 'LACSTARTA', 'CISTARTA', 'IMEI', 'ADDRESS'], texts), at, at);
   const details: FileDetails = {
     texts, aText: c.APARTY, bText: c.BPARTY, lac: c.LACSTARTA, ci: c.CISTARTA, imei: c.IMEI, address: c.ADDRESS, seen: new Int32Array(0), marks: 0,
@@ -192,21 +193,21 @@ export function* interCdrLinkSteps(files: readonly CdrFile[], filtered: readonly
   }
   done += filtered.length;
   yield Math.min(0.99, done / work);
-  const filteredText = new Uint8Array(ix.texts.size);
+  const filteredText = new Uint8Array(ix.texts.count);
   for (let i = 0; i < filtered.length; i++) {
     if ((i & (STEP * 4 - 1)) === 0 && i > 0) yield Math.min(0.99, done / work);
     filteredText[fa[i]] = 1;
     filteredText[fb[i]] = 1;
   }
   const inFiltered = (num: string) => {
-    const id = ix.texts.find(num);
+    const id = ix.texts.idOf(num);
     return id >= 0 && filteredText[id] === 1;
   };
 
   const kind = new Uint8Array(numbers.length); // 1 common, 2 other
   const commonIndex = new Int32Array(numbers.length);
   const common: number[] = [];
-  const otherOfText = new Int32Array(ix.texts.size).fill(-1);
+  const otherOfText = new Int32Array(ix.texts.count).fill(-1);
   let others = 0;
   for (let g = 0; g < numbers.length; g++) {
     const list = lists[g];
@@ -217,7 +218,7 @@ export function* interCdrLinkSteps(files: readonly CdrFile[], filtered: readonly
       common.push(g);
     } else if (list.length > 1 || (list[0].a > 0 && list[0].b > 0)) {
       kind[g] = 2;
-      otherOfText[ix.texts.find(numbers[g])] = others++;
+      otherOfText[ix.texts.idOf(numbers[g])] = others++;
     }
   }
 
@@ -302,7 +303,7 @@ export function* interCdrLinkSteps(files: readonly CdrFile[], filtered: readonly
         commonNumberDetails: details,
       });
     } else {
-      const perNumber = otherRecords[otherOfText[ix.texts.find(num)]];
+      const perNumber = otherRecords[otherOfText[ix.texts.idOf(num)]];
       const entries: InterCdrLinkFile[] = [];
       for (const e of list) {
         const recs = perNumber[e.fileIndex];
@@ -332,7 +333,7 @@ interface FileCounts {
 /** What one file says about a number common to all files, from its records (`at`: valid ones holding it as A or B party). */
 function commonDetail(f: CdrFile, num: string, at: Int32Array, fd: FileDetails): CommonNumberDetail {
   const { texts } = fd;
-  if (fd.seen.length < texts.size * 6) fd.seen = new Int32Array(texts.size * 6);
+  if (fd.seen.length < texts.count * 6) fd.seen = new Int32Array(texts.count * 6);
   const seen = fd.seen;
   const mark = ++fd.marks;
   const sets = Array.from({ length: 6 }, () => [] as number[]);
@@ -340,9 +341,9 @@ function commonDetail(f: CdrFile, num: string, at: Int32Array, fd: FileDetails):
     const at6 = id * 6 + which;
     if (seen[at6] === mark) return;
     seen[at6] = mark;
-    if (texts.list[id].trim() !== '') sets[which].push(id);
+    if (texts.texts[id].trim() !== '') sets[which].push(id);
   };
-  const numText = texts.find(num);
+  const numText = texts.idOf(num);
   for (const i of at) {
     if (fd.aText[i] === numText) add(0, fd.bText[i]);
     if (fd.bText[i] === numText) add(1, fd.aText[i]);
@@ -351,7 +352,7 @@ function commonDetail(f: CdrFile, num: string, at: Int32Array, fd: FileDetails):
     add(4, fd.imei[i]);
     add(5, fd.address[i]);
   }
-  const sorted = (ids: number[]) => ids.map((id) => texts.list[id]).sort(byText);
+  const sorted = (ids: number[]) => ids.map((id) => texts.texts[id]).sort(byText);
   return {
     fileId: f.id,
     fileName: f.name,

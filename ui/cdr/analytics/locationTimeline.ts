@@ -45,13 +45,13 @@ export function* locationTimelineTableSteps(ix: Indexed): Steps<LocationTimeline
   const aT = yield* within(ix.trimmedColumn('APARTY'), 0.1, 0.15);
   const cells = yield* within(ix.cells(), 0.15, 0.3);
   const byTime = yield* within(ix.byTime(), 0.3, 0.6);
-  const { list: strings } = texts;
+  const { texts: strings } = texts;
   const n = ix.n;
   // Cells whose LAC and cell texts are not blank.
   const placed = new Uint8Array(cells.ids.length);
   for (let c = 0; c < placed.length; c++) placed[c] = strings[texts.trimmed(cells.lac[c])] !== '' && strings[texts.trimmed(cells.ci[c])] !== '' ? 1 : 0;
   // Time order inside each A party, A parties in text order.
-  const partyOf = new Int32Array(texts.size).fill(-1);
+  const partyOf = new Int32Array(texts.count).fill(-1);
   const parties: number[] = [];
   const key = new Int32Array(n);
   for (let i = 0; i < n; i++) {

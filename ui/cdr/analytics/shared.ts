@@ -3,6 +3,7 @@
 // stable time order the analyses that need it read.
 import type { CdrRecord } from '../cdrRecord';
 import { runToEnd, type Steps } from '../../base/slicedWork';
+import { TextTable } from '../../base/textTable';
 import { listColumnsOf, usageClassOf, type ListColumns } from '../recordColumns';
 
 export interface HourBucket {
@@ -101,71 +102,10 @@ export function* localTimeSteps(times: Float64Array): Steps<LocalTimes> {
 }
 
 /**
- * Every text of one recomputation as a small id: one table for all columns,
- * so equal texts in different fields share an id (a SIM named by its IMSI
- * and one named by its A party are one SIM when the texts agree).
- */
-export class TextIds {
-  private readonly ids = new Map<string, number>();
-  readonly list: string[] = [];
-  private trimmedOf: number[] = [];
-
-  /**
-   * Appends the texts the thread's table gained since the last part it sent,
-   * with the ids of their trimmed forms (a worker's copy: it adds no text of
-   * its own, so the ids of both tables agree).
-   */
-  mirror(texts: readonly string[], trimmedOf: ArrayLike<number>): void {
-    for (let k = 0; k < texts.length; k++) {
-      const id = this.id(texts[k]);
-      this.trimmedOf[id] = trimmedOf[k];
-    }
-  }
-
-  /** The ids of the trimmed forms of texts from..size-1 (trimming may add texts, whose forms are themselves). */
-  trimmedFrom(from: number): Int32Array {
-    for (let id = from; id < this.list.length; id++) this.trimmed(id);
-    return Int32Array.from(this.trimmedOf.slice(from));
-  }
-
-  id(s: string): number {
-    let v = this.ids.get(s);
-    if (v === undefined) {
-      v = this.list.length;
-      this.ids.set(s, v);
-      this.list.push(s);
-      this.trimmedOf.push(-1);
-    }
-    return v;
-  }
-
-  /** The id of a text already seen, -1 otherwise. */
-  find(s: string): number {
-    return this.ids.get(s) ?? -1;
-  }
-
-  /** The id of the text without its surrounding white space. */
-  trimmed(id: number): number {
-    let t = this.trimmedOf[id];
-    if (t < 0) {
-      const s = this.list[id];
-      const trimmed = s.trim();
-      t = trimmed === s ? id : this.id(trimmed);
-      this.trimmedOf[id] = t;
-    }
-    return t;
-  }
-
-  get size(): number {
-    return this.list.length;
-  }
-}
-
-/**
  * Several fields of every record as text ids in one pass: each record is
  * fetched once for all of them. Runs of one value cost no lookup.
  */
-export function* textColumnsSteps<F extends IndexedField>(records: readonly CdrRecord[], fields: readonly F[], texts: TextIds): Steps<Record<F, Int32Array>> {
+export function* textColumnsSteps<F extends IndexedField>(records: readonly CdrRecord[], fields: readonly F[], texts: TextTable): Steps<Record<F, Int32Array>> {
   const n = records.length;
   const k = fields.length;
   const outs = fields.map(() => new Int32Array(n));
@@ -295,7 +235,11 @@ export function* groupBy(keys: Int32Array, groups: number, order?: Int32Array): 
  */
 export class Indexed {
   readonly n: number;
-  readonly texts: TextIds = new TextIds();
+  // Every text of one recomputation as a small id: one table for all columns,
+  // so equal texts in different fields share an id (a SIM named by its IMSI
+  // and one named by its A party are one SIM when the texts agree). A
+  // worker's copy is kept by `mirror`, never sent whole: no code units.
+  readonly texts = new TextTable({ codes: false });
   private readonly columns = new Map<string, Shared<Int32Array>>();
   private readonly local: Shared<LocalTimes>;
   private readonly order: Shared<Int32Array>;
@@ -317,7 +261,7 @@ export class Indexed {
     this.usageShared = given ? Shared.done(given.usageClasses) : new Shared(() => usageClassSteps(records, times));
   }
 
-  /** Takes text columns read elsewhere (a worker's, sent by the thread: see `TextIds.mirror`). */
+  /** Takes text columns read elsewhere (a worker's, sent by the thread: see `TextTable.mirror`). */
   give(columns: Partial<Record<IndexedField, Int32Array>>): void {
     for (const [field, ids] of Object.entries(columns)) if (!this.columns.has(field)) this.columns.set(field, Shared.done(ids));
   }
@@ -336,7 +280,7 @@ export class Indexed {
   private *trimmedSteps(field: IndexedField): Steps<Int32Array> {
     const raw = yield* within(this.column(field), 0, 0.8);
     // Per text, then per record: far fewer texts than records.
-    const size = this.texts.size;
+    const size = this.texts.count;
     const of = new Int32Array(size);
     for (let id = 0; id < size; id++) of[id] = this.texts.trimmed(id);
     const out = new Int32Array(raw.length);
@@ -402,7 +346,7 @@ export class Indexed {
     const n = this.n;
     const cell = new Int32Array(n);
     // Cells of each LAC text by cell text id: small-integer keys, nothing boxed per lookup.
-    const byLac: Array<Map<number, number> | undefined> = new Array(this.texts.size);
+    const byLac: Array<Map<number, number> | undefined> = new Array(this.texts.count);
     const ids: string[] = [];
     const lacOf: number[] = [];
     const ciOf: number[] = [];
@@ -423,7 +367,7 @@ export class Indexed {
       if (k === undefined) {
         k = ids.length;
         inner.set(c, k);
-        ids.push(`${this.texts.list[l]}-${this.texts.list[c]}`);
+        ids.push(`${this.texts.texts[l]}-${this.texts.texts[c]}`);
         lacOf.push(l);
         ciOf.push(c);
       }

@@ -31,10 +31,10 @@ export function* simEntrySteps(ix: Indexed, idOf: (i: number) => string): Steps<
   const aT = yield* within(ix.trimmedColumn('APARTY'), 0.2, 0.4);
   const { key: device, imeis } = yield* within(deviceKeySteps(ix), 0.4, 0.6);
   const byTime = yield* within(ix.byTime(), 0.6, 0.7);
-  const { list: strings } = texts;
+  const { texts: strings } = texts;
   const n = ix.n;
   // The SIM of a record: its IMSI, else its A party (trimmed); numbered in order of first use.
-  const simOf = new Int32Array(texts.size).fill(-1);
+  const simOf = new Int32Array(texts.count).fill(-1);
   const sims: number[] = [];
   const types: Array<'IMSI' | 'APARTY'> = [];
   const key = new Int32Array(n);

@@ -61,7 +61,7 @@ export function* towerTableSteps(ix: Indexed): Steps<TowerTable> {
   const b = yield* within(ix.column('BPARTY'), 0.4, 0.5);
   const durations = yield* within(ix.durations(), 0.5, 0.6);
   const { hours } = yield* within(ix.localTimes(), 0.6, 0.7);
-  const { list: strings } = texts;
+  const { texts: strings } = texts;
   // Cells with a blank LAC or cell text are left out.
   const cellCount = cells.ids.length;
   const kept = new Int32Array(cellCount);
@@ -78,7 +78,7 @@ export function* towerTableSteps(ix: Indexed): Steps<TowerTable> {
   order.sort((x, y) => start[y + 1] - start[y] - (start[x + 1] - start[x]));
   const rows = order.length;
   const names: string[] = [];
-  const nameOf = new Int32Array(texts.size).fill(-1);
+  const nameOf = new Int32Array(texts.count).fill(-1);
   const name = (id: number) => {
     if (nameOf[id] < 0) {
       nameOf[id] = names.length;
@@ -86,8 +86,8 @@ export function* towerTableSteps(ix: Indexed): Steps<TowerTable> {
     }
     return nameOf[id];
   };
-  const seenA = new Int32Array(texts.size).fill(-1);
-  const seenB = new Int32Array(texts.size).fill(-1);
+  const seenA = new Int32Array(texts.count).fill(-1);
+  const seenB = new Int32Array(texts.count).fill(-1);
   const totalDuration = new Float64Array(rows);
   const hourCount = new Int32Array(rows * 24);
   const hourDuration = new Float64Array(rows * 24);
