@@ -3,6 +3,7 @@
 // worker client: progress, the worker ended, a cancelled scan.
 import { describe, expect, it } from 'vitest';
 import { runToEnd } from '../base/slicedWork';
+import { inProcessWorker, type WorkerAnswer } from '../base/testing/inProcessWorkers';
 import { partyColumnSteps } from './partyColumns';
 import {
   LAC_SAME_NUMBER_FIELDS, sameNumberColumnRequest, sameNumberEntrySteps, sameNumberFields, type SameNumberOptions,
@@ -102,22 +103,7 @@ describe('same-number detection over the party columns', () => {
 });
 
 /** Answers like the module worker (structured copies, a turn later) and records whether it was ended. */
-function fakeWorker(answer: typeof answerSameNumberColumns = answerSameNumberColumns) {
-  const w = {
-    terminated: false,
-    onmessage: null as ((e: MessageEvent) => void) | null,
-    onerror: null as ((e: ErrorEvent) => void) | null,
-    postMessage(data: unknown) {
-      setTimeout(() => {
-        if (!w.terminated) answer(structuredClone(data) as never, (m) => w.onmessage?.({ data: m } as MessageEvent), 0);
-      });
-    },
-    terminate() {
-      w.terminated = true;
-    },
-  };
-  return w;
-}
+const fakeWorker = (answer: WorkerAnswer = (q, reply) => answerSameNumberColumns(q, reply, 0)) => inProcessWorker(answer);
 
 describe('the same-number worker client', () => {
   const o: SameNumberOptions = { ...LAC_SAME_NUMBER_FIELDS, placeValues: ['1200', ''] };

@@ -16,6 +16,7 @@ import { DataQualityView } from './DataQualityView';
 import { IPDRProvider } from '../ipdr';
 import { SMSProvider } from '../sms';
 import { answerColumnScan } from './columnScans';
+import { inProcessWorkers } from '../base/testing/inProcessWorkers';
 
 const pad = (n: number) => String(n).padStart(2, '0');
 function bigFile(n: number): CdrFile {
@@ -33,35 +34,14 @@ function bigFile(n: number): CdrFile {
   };
 }
 
-/** The started workers; `answering` false keeps them silent, so a scan stays open until it is ended. */
-const started: Array<{ terminated: boolean }> = [];
-let answering = true;
-class StandInWorker {
-  terminated = false;
-  onmessage: ((e: MessageEvent) => void) | null = null;
-  onerror: ((e: ErrorEvent) => void) | null = null;
-  constructor(url: URL | string) {
-    // Only the tools' scans are answered here; another worker (the store's analyses) cannot start, so it runs on the thread.
-    if (!String(url).includes('columnScanWorker')) throw new Error('no such worker here');
-    started.push(this);
-  }
-  postMessage(data: unknown) {
-    if (!answering) return;
-    setTimeout(() => {
-      if (!this.terminated) answerColumnScan(structuredClone(data) as never, (m) => this.onmessage?.({ data: m } as MessageEvent), 0);
-    });
-  }
-  terminate() {
-    this.terminated = true;
-  }
-}
+// Only the tools' scans are answered here; another worker (the store's analyses) cannot start, so it runs on the thread.
+const workers = inProcessWorkers((q, reply) => answerColumnScan(q, reply, 0), (url) => url.includes('columnScanWorker'));
+const started = workers.started;
 
 const harness = cdrStoreHarness();
 quietStoreTests();
 beforeEach(() => {
-  started.length = 0;
-  answering = true;
-  vi.stubGlobal('Worker', StandInWorker);
+  workers.install();
 });
 afterEach(() => vi.unstubAllGlobals());
 
@@ -87,7 +67,7 @@ describe('CDR tools on the worker', () => {
   });
 
   it.each(views)('%s: a newer list ends the scan under way and starts its own', { timeout: 60_000 }, async (_name, View, _shown, start) => {
-    answering = false;
+    workers.answering = false;
     render(<View />, { wrapper: harness.wrapper });
     act(() => harness.store.addFile(bigFile(LARGE_RECORD_LIST + 5_000)));
     await start();
@@ -101,7 +81,7 @@ describe('CDR tools on the worker', () => {
   });
 
   it.each(views)('%s: closing the view ends a scan under way', { timeout: 60_000 }, async (_name, View, _shown, start) => {
-    answering = false;
+    workers.answering = false;
     const view = render(<View />, { wrapper: harness.wrapper });
     act(() => harness.store.addFile(bigFile(LARGE_RECORD_LIST + 5_000)));
     await start();

@@ -3,6 +3,7 @@ import {
   carryOverRecords, filterCdrRecordsTimed, freshCdrFilterState, listColumnsOf, listColumnsReadySteps, pickListColumns, recordColumns, type CdrFile,
   type CdrRecord, type LocationTimelineEntry,
 } from '../cdr';
+import { inProcessWorker, type WorkerAnswer } from '../base/testing/inProcessWorkers';
 import { parseDate } from '../base/dateUtils';
 import type { IpdrRecord } from '../ipdr';
 import { mergedOf, timelineEventSteps, timelineViewSteps, type TimelineFilter, type TimelineSources } from './advancedTimeline';
@@ -184,22 +185,7 @@ describe('the store list columns the scans read', () => {
 });
 
 /** Answers like the module worker (structured copies, a turn later) and records whether it was ended. */
-function fakeWorker(answer: typeof answerColumnScan = answerColumnScan) {
-  const w = {
-    terminated: false,
-    onmessage: null as ((e: MessageEvent) => void) | null,
-    onerror: null as ((e: ErrorEvent) => void) | null,
-    postMessage(data: unknown) {
-      setTimeout(() => {
-        if (!w.terminated) answer(structuredClone(data) as never, (m) => w.onmessage?.({ data: m } as MessageEvent), 0);
-      });
-    },
-    terminate() {
-      w.terminated = true;
-    },
-  };
-  return w;
-}
+const fakeWorker = (answer: WorkerAnswer = (q, reply) => answerColumnScan(q, reply, 0)) => inProcessWorker(answer);
 
 describe('the scan worker client', () => {
   const records = caseRecords();
