@@ -1,8 +1,9 @@
 // Same-number detection of the LAC and SMS views over large lists, as the
 // window runs it: in 12 ms slices on the thread (where no worker starts), and
-// on the worker over the list's party columns, first and later scans of one
-// list. Each row prints the total and the longest block of this thread. Run
-// through bench/same-number-lists.
+// on the worker, both over the list's party columns (built by a list's first
+// scan, then kept), first and later scans of one list. Each row prints the
+// total and the longest block of this thread. Run through
+// bench/same-number-lists.
 import { LAC_SAME_NUMBER_FIELDS, scanSameNumbersSliced, sameNumberFields, type SameNumberOptions } from '../../ui/location/sameNumber';
 import { scanSameNumberColumnsOnWorker } from '../../ui/location/sameNumberOnWorker';
 import { createTimeSlicer } from '../../ui/location/timeSlicer';
@@ -75,7 +76,9 @@ console.log('|---|---|---|---|');
 async function lists(name: string, records: Record<string, unknown>[], first: SameNumberOptions, later: SameNumberOptions, laterWhat: string) {
   const n = records.length.toLocaleString('en');
   await row(`${name}, ${n}: on the thread in 12 ms slices`, () => scanSameNumbersSliced(records, first, createTimeSlicer(12)));
-  await row(`${name}, ${n}: on the worker, first scan of the list (columns built in slices)`, () => scanSameNumberColumnsOnWorker(records, first, { start }));
+  // A list of its own: the thread's scan above kept its party columns for `records`.
+  const fresh = records.slice();
+  await row(`${name}, ${n}: on the worker, first scan of the list (columns built in slices)`, () => scanSameNumberColumnsOnWorker(fresh, first, { start }));
   await row(`${name}, ${n}: on the worker, ${laterWhat} (columns kept)`, () => scanSameNumberColumnsOnWorker(records, later, { start }));
   await row(`${name}, ${n}: on the thread in 12 ms slices, ${laterWhat}`, () => scanSameNumbersSliced(records, later, createTimeSlicer(12)));
 }

@@ -57,10 +57,10 @@ class TrimmedIds {
 }
 
 /** Records read per step. */
-const STEP = 8192;
+const STEP = 4096;
 
 /**
- * The columns of a list as steps of 8,192 records yielding the share done
+ * The columns of a list as steps of 4,096 records yielding the share done
  * (kept for the list once built): a pass for the A sides, times, activities
  * and places, then one for the B sides, which need every A form of the list.
  */
