@@ -76,7 +76,9 @@ interface EventColumns {
   times: Float64Array;
   durations: Float64Array;
   usageTexts: Uint32Array;
+  /** Per text id: the id of the number's case form (`caseNumber`; 0 for a blank one). */
   trimmedOf: Uint32Array;
+  /** Per text id: FLAG_* bits of it as a usage type (only the usage texts of the list need be set). */
   flagsOf: Uint8Array;
 }
 
@@ -114,7 +116,7 @@ export function columnCopies(q: EventColumns, sheet?: SheetSmsColumns): Uint8Arr
   });
 }
 
-/** The SMS sheet's columns that tell one SMS from another. */
+/** The SMS sheet's columns that tell one SMS from another: times (NaN when unreadable); sender, recipient and sheet user in case form as text ids (0 where the row names no direction). */
 interface SheetSmsColumns {
   smsCount: number;
   smsTimes: Float64Array;
@@ -123,18 +125,9 @@ interface SheetSmsColumns {
   smsOwner: Uint32Array;
 }
 
-export interface ActivityColumnsRequest {
+/** The ranking: the list's event columns. */
+export interface ActivityColumnsRequest extends EventColumns {
   kind: 'activity';
-  count: number;
-  aParty: Uint32Array;
-  bParty: Uint32Array;
-  times: Float64Array;
-  durations: Float64Array;
-  usageTexts: Uint32Array;
-  /** Per text id: the id of its trimmed text (0 for a blank one). */
-  trimmedOf: Uint32Array;
-  /** Per text id: FLAG_* bits of it as a usage type (only the usage texts of the list need be set). */
-  flagsOf: Uint8Array;
 }
 
 export interface ActivityTable {
@@ -286,27 +279,11 @@ export function* activityColumnSteps(q: ActivityColumnsRequest): Generator<numbe
 }
 
 /** The pattern pass: the CDR list's columns and the SMS as party ids and times. */
-export interface PatternColumnsRequest {
+export interface PatternColumnsRequest extends EventColumns, SheetSmsColumns {
   kind: 'patterns';
-  count: number;
-  aParty: Uint32Array;
-  bParty: Uint32Array;
-  times: Float64Array;
-  durations: Float64Array;
-  usageTexts: Uint32Array;
-  /** Per text id: FLAG_* bits of it as a usage type (only the usage texts of the list need be set). */
-  flagsOf: Uint8Array;
-  /** Per text id: the id of the number's case form (`caseNumber`; 0 for a blank one). */
-  trimmedOf: Uint32Array;
-  /** The SMS: initiator and recipient as text ids, times (NaN when unreadable). */
-  smsCount: number;
+  /** The SMS's initiator and recipient as text ids. */
   smsA: Uint32Array;
   smsB: Uint32Array;
-  smsTimes: Float64Array;
-  /** The SMS's sender, recipient and sheet user in case form as text ids (0 where the row names no direction). */
-  smsFrom: Uint32Array;
-  smsTo: Uint32Array;
-  smsOwner: Uint32Array;
 }
 
 export interface PatternTable {
