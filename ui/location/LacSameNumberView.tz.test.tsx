@@ -7,7 +7,8 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { LACProvider, useLACContext, type LacContextValue } from './LACContext';
 import { LacSameNumberView } from './LacSameNumberView';
 import type { LacFile } from './lacRecord';
-import { LAC_SAME_NUMBER_FIELDS, scanSameNumbers } from './sameNumber';
+import { LAC_SAME_NUMBER_FIELDS } from './sameNumber';
+import { recordSameNumberScan as scanSameNumbers } from './testing/sameNumberRecords';
 import { LARGE_RECORD_LIST } from '../base/workSize';
 import { standInSameNumberWorkers } from './testing/sameNumberWorkers';
 

@@ -5,7 +5,8 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { useEffect } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LARGE_RECORD_LIST } from '../base/workSize';
-import { scanSameNumbers, sortEntries, typeLabel } from '../location';
+import { sortEntries, typeLabel } from '../location';
+import { recordSameNumberScan as scanSameNumbers } from '../location/testing/sameNumberRecords';
 import { standInSameNumberWorkers } from '../location/testing/sameNumberWorkers';
 import { SMSProvider, useSMSContext, type SmsContextValue } from './SMSContext';
 import { SMS_SAME_NUMBER_FIELDS, SmsSameNumberView } from './SmsSameNumberView';
