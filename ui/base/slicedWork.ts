@@ -24,7 +24,8 @@ export interface SliceOptions {
   turn?: () => Promise<void>;
 }
 
-const timerTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+/** A turn of the event loop through a zero timer (the window paints between two). */
+export const timerTurn = (): Promise<void> => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 // Under Node (tests, benchmarks) an immediate: a port listening there would keep
 // the process alive, and a zero timer waits a millisecond at least.

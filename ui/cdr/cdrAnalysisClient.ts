@@ -7,7 +7,7 @@
 // needs the records in slices. A request whose signal aborts is dropped, and
 // the worker ends when none waits, so a newer list or the last view closing
 // leaves no analysis running.
-import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
+import { runSliced, runToEnd, type Steps, timerTurn } from '../base/slicedWork';
 import type { CdrDerivedAnalytics } from './cdrAnalytics';
 import {
   COLUMNS_OF_ANALYSIS, type CdrAnalysisAnswer, type CdrAnalysisInbound, type CdrAnalysisMessage, type CdrColumnsPart, type ColumnAnalysisName,
@@ -49,7 +49,6 @@ export interface CdrAnalysisOptions {
 const SLICE_MS = 12;
 /** Entries copied per turn: 1 MB of the widest column. */
 const COPY_STRETCH = 131_072;
-const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** The columns one analysis reads, read here as steps (those other analyses read already cost nothing). */
 export function* analysisColumnSteps(ix: Indexed, name: ColumnAnalysisName): Steps<Partial<Record<IndexedField, Int32Array>>> {
@@ -174,7 +173,7 @@ export class CdrAnalysisSession {
       const out = new (a.constructor as new (n: number) => A)(a.length);
       for (let from = 0; from < a.length; from += COPY_STRETCH) {
         out.set(a.subarray(from, from + COPY_STRETCH), from);
-        await turn();
+        await timerTurn();
         if (signal?.aborted) throw new CdrAnalysisCancelled();
       }
       return out;

@@ -4,6 +4,7 @@
 // transferred, and the answer's compact tables become what the views show,
 // their record objects taken from the list by position only for the rows
 // read. A request whose signal aborts ends its worker.
+import { timerTurn } from '../base/slicedWork';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { answerHere, answerSteps, runOnWorker } from '../base/workerAnswer';
 import { analyzeCallSmsLinks, type LinkAnalysis } from './callLinks';
@@ -31,7 +32,6 @@ export interface LacWorkerOptions {
 }
 
 const cancelled = () => new DOMException('The analysis was replaced by a newer one.', 'AbortError');
-const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 const SLICE_MS = 12;
 
 /** Answers a request on this thread (where no worker can start: Node, tests). */
@@ -42,7 +42,7 @@ export function answerLacAnalysisHere<A extends LacAnalysisAnswer>(q: LacAnalysi
 /** One request on a worker of its own, ended with the answer, an error or the signal. */
 export async function runLacAnalysis<A extends LacAnalysisAnswer>(q: LacAnalysisRequest, o: LacWorkerOptions = {}): Promise<A> {
   if (!o.start && typeof Worker === 'undefined') {
-    await turn();
+    await timerTurn();
     if (o.signal?.aborted) throw cancelled();
     return answerLacAnalysisHere<A>(q);
   }
@@ -80,7 +80,7 @@ async function columnsFor(records: readonly LacRecord[], names: readonly ColumnN
   for (const name of names) {
     const column = isExtra(name) ? fields[name]! : columns[name];
     copies[name] = column.slice();
-    await turn();
+    await timerTurn();
     if (o.signal?.aborted) throw cancelled();
   }
   Object.assign(copies, columns.table.copies());

@@ -3,7 +3,7 @@
 // view's entries, their records taken from the list by position only when an
 // entry's detail or export reads them. A request whose signal aborts ends its
 // worker, so a newer list or a closed view leaves no scan running.
-import { runSliced } from '../base/slicedWork';
+import { runSliced, timerTurn } from '../base/slicedWork';
 import { answerHere, runOnWorker } from '../base/workerAnswer';
 import { partyColumnSteps } from './partyColumns';
 import { REQUEST_COLUMNS, requestWith, sameNumberEntrySteps, type SameNumberOptions, type SameNumberScan } from './sameNumber';
@@ -37,7 +37,6 @@ export function runSameNumberColumnsHere(q: SameNumberColumnRequest): SameNumber
 }
 
 const SLICE_MS = 12;
-const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** Shares of the progress bar: the columns (first scan of a list), the worker, the entries. */
 const COLUMNS_SHARE = 0.3;
@@ -60,7 +59,7 @@ export async function scanSameNumberColumnsOnWorker<R>(
   // One column per turn: each is one native copy of a few MB.
   for (const k of REQUEST_COLUMNS) {
     copies[k] = columns[k].slice();
-    await turn();
+    await timerTurn();
     if (signal?.aborted) throw cancelled();
   }
   const q = requestWith(columns, o, copies);

@@ -13,6 +13,7 @@ import {
 } from './entityProfile';
 import { normalizePhoneNumber } from '../records/phoneNumberMatching';
 import type { KeyRole, ProfileLookup, ProfilerIndexMessage, ProfilerIndexRequest, ProfilerTable, ProfileSource, SourceMatch } from './profilerIndex';
+import { timerTurn } from '../base/slicedWork';
 import { TextTable } from '../base/textTable';
 
 export function createProfilerIndexWorker(): Worker {
@@ -48,7 +49,6 @@ const STEP = 1024;
 const TEXTS_PER_MESSAGE = 65_536;
 // Entries copied per turn: a fresh buffer's first writes are what cost, a few MB at once blocks the window.
 const COPY_PER_TURN = 131_072;
-const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** A copy of a column, made a part per turn. */
 async function copyInTurns(c: Uint32Array, stop: () => boolean): Promise<Uint32Array> {
@@ -56,7 +56,7 @@ async function copyInTurns(c: Uint32Array, stop: () => boolean): Promise<Uint32A
   for (let from = 0; from < c.length; from += COPY_PER_TURN) {
     out.set(c.subarray(from, from + COPY_PER_TURN), from);
     if (from + COPY_PER_TURN < c.length) {
-      await turn();
+      await timerTurn();
       if (stop()) throw new ProfilerSearchCancelled();
     }
   }
@@ -247,7 +247,7 @@ export class ProfilerIndexSession {
           const part = texts.slice(from, from + TEXTS_PER_MESSAGE);
           w.postMessage({ kind: 'texts', table, from, texts: part } satisfies ProfilerIndexRequest);
           this.sentTexts[table] = from + part.length;
-          await turn();
+          await timerTurn();
           if (signal?.aborted || this.closing.signal.aborted) throw new ProfilerSearchCancelled();
           if (this.fault) throw this.fault;
           if (generation !== this.generation) {

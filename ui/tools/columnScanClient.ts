@@ -8,7 +8,7 @@ import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { cdrTexts, fieldText, listColumnsReadySteps, pickListColumnsSteps, type CdrRecord, type ListColumns } from '../cdr';
 import { normalizeBdNumber, sameNumberTableEntry, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan } from '../location';
 import { parseDate } from '../base/dateUtils';
-import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
+import { runSliced, runToEnd, type Steps, timerTurn } from '../base/slicedWork';
 import { answerHere, runOnWorker } from '../base/workerAnswer';
 import type { SmsRecord } from '../sms';
 import { keepRankingOrders, usageFlagBits, type NumberActivityStats } from './activityRanking';
@@ -110,7 +110,6 @@ export function caseFormOfTexts(until = Infinity): Uint32Array {
 }
 
 const SLICE_MS = 12;
-const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /**
  * Brings the tables over the text ids up to the text table in slices (new
@@ -122,7 +121,7 @@ async function textTablesInSlices(signal?: AbortSignal): Promise<void> {
     numberFormsOfTexts(until);
     trimmedOfTexts(until);
     caseFormOfTexts(until);
-    await turn();
+    await timerTurn();
     if (signal?.aborted) throw new ColumnScanCancelled();
   }
 }
@@ -150,7 +149,7 @@ async function copiesInTurns<K extends keyof ListColumns>(
     const copy = new (from.constructor as new (n: number) => typeof from)(from.length);
     for (let at = 0; at < from.length; at += COPY_PART) {
       copy.set(from.subarray(at, at + COPY_PART), at);
-      await turn();
+      await timerTurn();
       if (signal?.aborted) throw new ColumnScanCancelled();
     }
     out[k] = copy;
@@ -508,7 +507,7 @@ export async function dataQualityOnWorker(records: readonly CdrRecord[], options
   const columns = await runSliced(listColumnsReadySteps(records), { budgetMs: SLICE_MS, signal, onProgress: part(0, 0.3) });
   while (flagsFilled < cdrTexts.count) {
     qualityFlagsOfTexts(performance.now() + SLICE_MS);
-    await turn();
+    await timerTurn();
     if (signal?.aborted) throw new ColumnScanCancelled();
   }
   const texts = await runSliced(qualityTextSteps(records), { budgetMs: SLICE_MS, signal, onProgress: part(0.3, 0.5) });
