@@ -57,8 +57,6 @@ export function runColumnScanHere(q: ColumnScanRequest): ColumnScanAnswer {
 let numberOf = new Int32Array(0);
 let numberFilled = 0;
 const numberIds = new Map<string, number>();
-let trimmedOf = new Uint32Array(0);
-let trimmedFilled = 0;
 
 const grown = <A extends Int32Array | Uint32Array>(a: A, size: number, make: new (n: number) => A): A => {
   if (a.length >= size) return a;
@@ -84,17 +82,6 @@ export function numberFormsOfTexts(until = Infinity): { numberOf: Int32Array; nu
   return { numberOf, numberCount: numberIds.size };
 }
 
-/** Per text id, the id of its trimmed text (trimming may add texts to the table). */
-export function trimmedOfTexts(until = Infinity): Uint32Array {
-  for (; trimmedFilled < cdrTexts.count; trimmedFilled++) {
-    if ((trimmedFilled & 1023) === 0 && performance.now() > until) break;
-    const id = cdrTexts.trimmed(trimmedFilled);
-    trimmedOf = grown(trimmedOf, cdrTexts.count, Uint32Array);
-    trimmedOf[trimmedFilled] = id;
-  }
-  return trimmedOf;
-}
-
 let caseFormOf = new Uint32Array(0);
 let caseFormFilled = 0;
 
@@ -116,10 +103,9 @@ const SLICE_MS = 12;
  * texts since the last scan: all of a case's numbers the first time).
  */
 async function textTablesInSlices(signal?: AbortSignal): Promise<void> {
-  while (numberFilled < cdrTexts.count || trimmedFilled < cdrTexts.count || caseFormFilled < cdrTexts.count) {
+  while (numberFilled < cdrTexts.count || caseFormFilled < cdrTexts.count) {
     const until = performance.now() + SLICE_MS;
     numberFormsOfTexts(until);
-    trimmedOfTexts(until);
     caseFormOfTexts(until);
     await timerTurn();
     if (signal?.aborted) throw new ColumnScanCancelled();
