@@ -22,7 +22,10 @@ export interface PartyColumns {
    */
   readonly bNumber: Int32Array;
   readonly numberCount: number;
-  /** The time field in epoch ms (`recordTime`); NaN when unreadable. */
+  /**
+   * The time field in epoch ms (`recordTime`), NaN when unreadable; read
+   * when a scan first needs it (`partyTimeSteps`), Infinity until then.
+   */
   readonly times: Float64Array;
   /** The trimmed activity field as a position in `activityTexts` (0 is the blank text). */
   readonly activity: Uint32Array;
@@ -34,6 +37,11 @@ export interface PartyColumns {
 }
 
 export type PartyFields = Pick<SameNumberOptions, 'aField' | 'bField' | 'timeField' | 'activityField' | 'placeFields'>;
+
+/** A time not read yet: a record's time is an instant or NaN, never this. */
+const UNREAD = Infinity;
+// How many times of each list's columns are still unread.
+const unreadTimes = new WeakMap<PartyColumns, number>();
 
 const keyOf = (f: PartyFields) => [f.aField, f.bField, f.timeField, f.activityField, ...(f.placeFields ?? [])].join('\u0000');
 const cache = new WeakMap<readonly unknown[], Map<string, PartyColumns>>();
@@ -61,17 +69,18 @@ const STEP = 4096;
 
 /**
  * The columns of a list as steps of 4,096 records yielding the share done
- * (kept for the list once built): a pass for the A sides, times, activities
- * and places, then one for the B sides, which need every A form of the list.
+ * (kept for the list once built): a pass for the A sides, activities and
+ * places, then one for the B sides, which need every A form of the list.
+ * The times are read apart (`partyTimeSteps`): a scan may need few of them.
  */
 export function* partyColumnSteps(records: readonly unknown[], fields: PartyFields): Steps<PartyColumns> {
   const hit = keptPartyColumns(records, fields);
   if (hit) return hit;
   const n = records.length;
-  const { aField, bField, timeField, activityField, placeFields } = fields;
+  const { aField, bField, activityField, placeFields } = fields;
   const aNumber = new Int32Array(n);
   const bNumber = new Int32Array(n);
-  const times = new Float64Array(n);
+  const times = new Float64Array(n).fill(UNREAD);
   const activity = new Uint32Array(n);
   const lac = new Uint32Array(placeFields ? n : 0);
   const cell = new Uint32Array(placeFields ? n : 0);
@@ -104,7 +113,6 @@ export function* partyColumnSteps(records: readonly unknown[], fields: PartyFiel
         }
       }
       aNumber[i] = lastAId;
-      times[i] = recordTime(r[timeField]);
       const u = r[activityField];
       if (u !== lastActivity) lastActivityId = activities.id((lastActivity = u));
       activity[i] = lastActivityId;
@@ -137,8 +145,33 @@ export function* partyColumnSteps(records: readonly unknown[], fields: PartyFiel
   const columns: PartyColumns = {
     count: n, aNumber, bNumber, numberCount: forms.size, times, activity, activityTexts: activities.table.texts, lac, cell, places: places.table,
   };
+  unreadTimes.set(columns, n);
   let kept = cache.get(records);
   if (!kept) cache.set(records, (kept = new Map()));
   kept.set(keyOf(fields), columns);
   return columns;
+}
+
+/**
+ * Reads the times a scan needs into the list's columns, as steps of 4,096
+ * records yielding the share done: those of the records `needed` names, or
+ * every one. A time read once is kept with the columns.
+ */
+export function* partyTimeSteps(
+  records: readonly unknown[], fields: PartyFields, columns: PartyColumns, needed?: (i: number) => boolean,
+): Steps<void> {
+  let unread = unreadTimes.get(columns) ?? 0;
+  if (unread === 0) return;
+  const { times, count } = columns;
+  const field = fields.timeField;
+  for (let from = 0; from < count; from += STEP) {
+    const to = Math.min(count, from + STEP);
+    for (let i = from; i < to; i++) {
+      if (times[i] !== UNREAD || (needed && !needed(i))) continue;
+      times[i] = recordTime((records[i] as Record<string, unknown>)[field]);
+      unread--;
+    }
+    if (to < count) yield to / count;
+  }
+  unreadTimes.set(columns, unread);
 }

@@ -8,7 +8,7 @@
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { sameNumberColumnSteps, type SameNumberColumnRequest, type SameNumberColumnTable } from '../base/sameNumberColumns';
 import { runToEnd, type Steps } from '../base/slicedWork';
-import { partyColumnSteps, type PartyColumns } from './partyColumns';
+import { partyColumnSteps, partyTimeSteps, type PartyColumns } from './partyColumns';
 import type { TimeSlicer } from './timeSlicer';
 
 export { normalizeBdNumber } from './bdNumber';
@@ -76,7 +76,7 @@ export function requestWith(columns: PartyColumns, o: SameNumberOptions, arrays:
   return { ...requestParams(columns, o), ...arrays, count: columns.count } as SameNumberColumnRequest;
 }
 
-/** The request over a list's columns, at once (copies of them, for the worker to take). */
+/** The request over a list's columns, at once (copies of them, for the worker to take); the columns' times must be read (`partyTimeSteps`). */
 export function sameNumberColumnRequest(columns: PartyColumns, o: SameNumberOptions): SameNumberColumnRequest {
   const copies = {} as ColumnArrays;
   for (const k of COLUMN_KEYS) copies[k] = columns[k].slice();
@@ -154,13 +154,31 @@ function* within<T>(steps: Steps<T>, base: number, share: number): Steps<T> {
 }
 
 /**
+ * The records whose times a scan without dates can show (as an entry's first
+ * or last time): those at the place that hold a number standing on the B
+ * side somewhere in the list. No other record can be in an entry, so their
+ * times need not be read.
+ */
+function timesShown(columns: PartyColumns, o: SameNumberOptions): (i: number) => boolean {
+  const { placeLac, placeCell } = requestParams(columns, o);
+  const { aNumber, bNumber, lac, cell } = columns;
+  const onB = new Uint8Array(columns.numberCount);
+  for (let i = 0; i < columns.count; i++) if (bNumber[i] >= 0) onB[bNumber[i]] = 1;
+  return (i) => (placeLac === -1 || lac[i] === placeLac) && (placeCell === -1 || cell[i] === placeCell)
+    && (bNumber[i] >= 0 || (aNumber[i] >= 0 && onB[aNumber[i]] === 1));
+}
+
+/**
  * The whole detection on this thread as steps yielding the share done: the
  * list's columns (kept for the list, so a later place or date reads them
- * again), the one column scan over them, then the entries.
+ * again), the times the scan needs (every one where a date is set), the one
+ * column scan over them, then the entries.
  */
 export function* sameNumberSteps<R>(records: readonly R[], o: SameNumberOptions): Steps<SameNumberScan<R>> {
   const columns = yield* within(partyColumnSteps(records, o), 0, 0.3);
-  const table = yield* within(sameNumberColumnSteps(requestWith(columns, o, columns)), 0.3, 0.6);
+  const byDate = Boolean(o.dateFrom || o.dateTo);
+  yield* within(partyTimeSteps(records, o, columns, byDate ? undefined : timesShown(columns, o)), 0.3, 0.1);
+  const table = yield* within(sameNumberColumnSteps(requestWith(columns, o, columns)), 0.4, 0.5);
   return yield* within(sameNumberEntrySteps(records, columns, table, o), 0.9, 0.1);
 }
 

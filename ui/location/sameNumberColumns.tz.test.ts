@@ -4,7 +4,7 @@
 import { describe, expect, it } from 'vitest';
 import { runToEnd } from '../base/slicedWork';
 import { inProcessWorker, type WorkerAnswer } from '../base/testing/inProcessWorkers';
-import { partyColumnSteps } from './partyColumns';
+import { partyColumnSteps, partyTimeSteps } from './partyColumns';
 import {
   LAC_SAME_NUMBER_FIELDS, sameNumberColumnRequest, sameNumberEntrySteps, sameNumberFields, type SameNumberOptions,
 } from './sameNumber';
@@ -66,6 +66,7 @@ const cases: Array<[string, () => Record<string, unknown>[], SameNumberOptions]>
 
 const columnScan = (records: readonly Record<string, unknown>[], o: SameNumberOptions) => {
   const columns = runToEnd(partyColumnSteps(records, o));
+  runToEnd(partyTimeSteps(records, o, columns));
   const table = runSameNumberColumnsHere(sameNumberColumnRequest(columns, o));
   return runToEnd(sameNumberEntrySteps(records, columns, table, o));
 };

@@ -5,7 +5,7 @@
 // worker, so a newer list or a closed view leaves no scan running.
 import { runSliced, timerTurn } from '../base/slicedWork';
 import { answerHere, runOnWorker } from '../base/workerAnswer';
-import { partyColumnSteps } from './partyColumns';
+import { partyColumnSteps, partyTimeSteps } from './partyColumns';
 import { REQUEST_COLUMNS, requestWith, sameNumberEntrySteps, type SameNumberOptions, type SameNumberScan } from './sameNumber';
 import {
   answerSameNumberColumns, type SameNumberColumnMessage, type SameNumberColumnRequest, type SameNumberColumnTable,
@@ -54,7 +54,8 @@ export async function scanSameNumberColumnsOnWorker<R>(
   const { signal, onProgress } = options;
   if (signal?.aborted) throw cancelled();
   const report = (base: number, share: number) => (p: number) => onProgress?.(base + share * p);
-  const columns = await runSliced(partyColumnSteps(records, o), { budgetMs: SLICE_MS, signal, onProgress: report(0, COLUMNS_SHARE) });
+  const columns = await runSliced(partyColumnSteps(records, o), { budgetMs: SLICE_MS, signal, onProgress: report(0, COLUMNS_SHARE * 0.7) });
+  await runSliced(partyTimeSteps(records, o, columns), { budgetMs: SLICE_MS, signal, onProgress: report(COLUMNS_SHARE * 0.7, COLUMNS_SHARE * 0.3) });
   const copies = {} as Parameters<typeof requestWith>[2];
   // One column per turn: each is one native copy of a few MB.
   for (const k of REQUEST_COLUMNS) {

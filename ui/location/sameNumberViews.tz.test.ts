@@ -107,11 +107,14 @@ describe('what the same-number views show, against the record scan', () => {
     const records = generatedList(seed, 200 + (seed % 900), f);
     for (const o of [{ ...f }, generatedInputs(seed, f), generatedInputs(seed + 1, f)]) {
       const expected = recordSameNumberScan(records, o);
-      const got = scanSameNumbers(records, o);
-      expect(shown(got, o)).toEqual(shown(expected, o));
-      // The detail and the exports read the list's own records, not copies.
-      got.entries.forEach((e, i) => e.records.forEach((r, k) => expect(r).toBe(expected.entries[i].records[k])));
-      expect(shown(await scanSameNumbersSliced(records, o, createTimeSlicer(0)), o)).toEqual(shown(expected, o));
+      // The list's columns kept from the scans before, and a list scanned first with these inputs.
+      for (const list of [records, records.slice()]) {
+        const got = scanSameNumbers(list, o);
+        expect(shown(got, o)).toEqual(shown(expected, o));
+        // The detail and the exports read the list's own records, not copies.
+        got.entries.forEach((e, i) => e.records.forEach((r, k) => expect(r).toBe(expected.entries[i].records[k])));
+      }
+      expect(shown(await scanSameNumbersSliced(records.slice(), o, createTimeSlicer(0)), o)).toEqual(shown(expected, o));
     }
   });
 
