@@ -120,6 +120,9 @@ export class TextTable {
   }
 }
 
+/** A field's value as the trimmed text columns and scans key it by: "" for none. */
+export const trimmedText = (v: unknown): string => (v == null ? '' : String(v).trim());
+
 /** A text table as code units and each text's start (`TextTable.copies`). */
 export interface TextCodes {
   textCodes: Uint16Array;

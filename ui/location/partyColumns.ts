@@ -6,7 +6,7 @@
 // first time a view scans the list, and the scans of other places and dates
 // over the same list read them again.
 import type { Steps } from '../base/slicedWork';
-import { TextTable } from '../base/textTable';
+import { TextTable, trimmedText } from '../base/textTable';
 import { recordTime } from './lacTime';
 import { normalizeBdNumber } from './bdNumber';
 import type { SameNumberOptions } from './sameNumber';
@@ -51,15 +51,13 @@ export function keptPartyColumns(records: readonly unknown[], fields: PartyField
   return cache.get(records)?.get(keyOf(fields));
 }
 
-const trimmed = (v: unknown) => (v == null ? '' : String(v).trim());
-
 /** Ids of the trimmed texts of a field's values (id 0 the blank text): each distinct value is trimmed and looked up once. */
 class TrimmedIds {
   readonly table = new TextTable({ blankFirst: true, codes: false });
   private readonly ofValue = new Map<unknown, number>();
   id(v: unknown): number {
     let id = this.ofValue.get(v);
-    if (id === undefined) this.ofValue.set(v, (id = this.table.id(trimmed(v))));
+    if (id === undefined) this.ofValue.set(v, (id = this.table.id(trimmedText(v))));
     return id;
   }
 }

@@ -8,6 +8,7 @@
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { sameNumberColumnSteps, type SameNumberColumnRequest, type SameNumberColumnTable } from '../base/sameNumberColumns';
 import { runToEnd, type Steps } from '../base/slicedWork';
+import { trimmedText as text } from '../base/textTable';
 import { partyColumnSteps, partyTimeSteps, type PartyColumns } from './partyColumns';
 import type { TimeSlicer } from './timeSlicer';
 
@@ -44,8 +45,6 @@ export interface SameNumberScan<R> {
   scopeCount: number;
   entries: SameNumberABPartyEntry<R>[];
 }
-
-const text = (v: unknown) => (v == null ? '' : String(v).trim());
 
 type ColumnKey = 'aNumber' | 'bNumber' | 'times' | 'activity' | 'lac' | 'cell';
 const COLUMN_KEYS: readonly ColumnKey[] = ['aNumber', 'bNumber', 'times', 'activity', 'lac', 'cell'];

@@ -9,6 +9,7 @@ import { cdrTexts, fieldText, listColumnsReadySteps, pickListColumnsSteps, type 
 import { normalizeBdNumber, sameNumberTableEntry, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan } from '../location';
 import { parseDate } from '../base/dateUtils';
 import { runSliced, runToEnd, type Steps, timerTurn } from '../base/slicedWork';
+import { trimmedText } from '../base/textTable';
 import { answerHere, runOnWorker } from '../base/workerAnswer';
 import type { SmsRecord } from '../sms';
 import { keepRankingOrders, usageFlagBits, type NumberActivityStats } from './activityRanking';
@@ -182,14 +183,12 @@ async function sameNumberRequestSliced(columns: ListColumns, o: SameNumberOption
   return { ...sameNumberParams(o), ...copies, count: columns.times.length } as SameNumberColumnsRequest;
 }
 
-const text = (v: unknown) => (v == null ? '' : String(v).trim());
-
 /** The entries of a same-number table, their records taken from `records` (the list the columns are of). */
 export function sameNumberScanOf<R>(records: readonly R[], t: SameNumberTable, o: SameNumberOptions): SameNumberScan<R> {
   const label = new Map<number, string>();
   const activityLabel = (id: number) => {
     let l = label.get(id);
-    if (l === undefined) label.set(id, (l = text(cdrTexts.texts[id]) || 'Unknown'));
+    if (l === undefined) label.set(id, (l = trimmedText(cdrTexts.texts[id]) || 'Unknown'));
     return l;
   };
   const entries: SameNumberABPartyEntry<R>[] = new Array(t.entries);
@@ -316,11 +315,10 @@ export function* smsPartyColumnSteps(sms: readonly SmsRecord[]): Steps<SmsPartyC
   const from = new Uint32Array(n);
   const to = new Uint32Array(n);
   const owner = new Uint32Array(n);
-  const trim = (v: unknown) => (v === undefined || v === null ? '' : String(v).trim());
   for (let i = 0; i < n; i++) {
     const r = sms[i];
-    a[i] = cdrTexts.id(trim(r.Initiator));
-    b[i] = cdrTexts.id(trim(r.Recipient));
+    a[i] = cdrTexts.id(trimmedText(r.Initiator));
+    b[i] = cdrTexts.id(trimmedText(r.Recipient));
     times[i] = parseDate(r.Timestamp)?.getTime() ?? NaN;
     // The case model's reading of the row, for the copies of an SMS the CDRs hold too.
     const e = smsCaseEvent(r, i);

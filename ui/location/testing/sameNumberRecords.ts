@@ -4,10 +4,9 @@
 import { bothSidesGroups } from '../../base/bothSidesGroups';
 import { endOfLocalDay, startOfLocalDay } from '../../base/dayBounds';
 import { runToEnd } from '../../base/slicedWork';
+import { trimmedText as text } from '../../base/textTable';
 import { recordTime } from '../lacTime';
 import { normalizeBdNumber, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan } from '../sameNumber';
-
-const text = (v: unknown) => (v == null ? '' : String(v).trim());
 
 /** The place to keep (trimmed; empty keeps every place) and the span of times, NaN where a side is open. */
 function scopeOf(o: SameNumberOptions) {
