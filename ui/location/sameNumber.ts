@@ -47,7 +47,8 @@ export interface SameNumberScan<R> {
 }
 
 type ColumnKey = 'aNumber' | 'bNumber' | 'times' | 'activity' | 'lac' | 'cell';
-const COLUMN_KEYS: readonly ColumnKey[] = ['aNumber', 'bNumber', 'times', 'activity', 'lac', 'cell'];
+/** The column names a request carries, in the order a worker's copies are made. */
+export const REQUEST_COLUMNS: readonly ColumnKey[] = ['aNumber', 'bNumber', 'times', 'activity', 'lac', 'cell'];
 type ColumnArrays = Record<ColumnKey, Int32Array | Uint32Array | Float64Array>;
 
 /** The request's parts other than the list columns. */
@@ -78,12 +79,9 @@ export function requestWith(columns: PartyColumns, o: SameNumberOptions, arrays:
 /** The request over a list's columns, at once (copies of them, for the worker to take); the columns' times must be read (`partyTimeSteps`). */
 export function sameNumberColumnRequest(columns: PartyColumns, o: SameNumberOptions): SameNumberColumnRequest {
   const copies = {} as ColumnArrays;
-  for (const k of COLUMN_KEYS) copies[k] = columns[k].slice();
+  for (const k of REQUEST_COLUMNS) copies[k] = columns[k].slice();
   return requestWith(columns, o, copies);
 }
-
-/** The column names a request carries, in the order a worker's copies are made. */
-export const REQUEST_COLUMNS = COLUMN_KEYS;
 
 /** Entries built per step of `sameNumberEntrySteps`. */
 const ENTRY_STEP = 2000;
