@@ -42,7 +42,7 @@ bool grow_cells(ForceSystem& s, std::int32_t need) {
 
 std::int32_t add_cell(ForceSystem& s, double ox, double oy, double side) {
   const std::int32_t c = s.cell_count++;
-  s.cells[c] = Cell{-1, -1, 0, 0, 0, 0, 0, ox, oy, side};
+  s.cells[c] = Cell{-1, -1, 0, 0, 0, ox, oy, side};
   return c;
 }
 
@@ -59,8 +59,8 @@ bool insert(ForceSystem& s, std::int32_t i) {
     Cell& cell = s.cells[c];
     if (cell.first_child >= 0) {
       cell.mass += mi;
-      cell.mx += mi * xi;
-      cell.my += mi * yi;
+      cell.cx += mi * xi;
+      cell.cy += mi * yi;
       c = cell.first_child + quadrant(cell, xi, yi);
       depth++;
       continue;
@@ -70,8 +70,8 @@ bool insert(ForceSystem& s, std::int32_t i) {
       cell.body = b == -1 ? i : -2;
       s.leaf_of[i] = c;
       cell.mass += mi;
-      cell.mx += mi * xi;
-      cell.my += mi * yi;
+      cell.cx += mi * xi;
+      cell.cy += mi * yi;
       return true;
     }
     // A leaf of one node: split it and move that node one level down, then go on with this one.
@@ -89,8 +89,8 @@ bool insert(ForceSystem& s, std::int32_t i) {
     Cell& into = s.cells[down];
     into.body = b;
     into.mass = s.mass[b];
-    into.mx = s.mass[b] * s.x[b];
-    into.my = s.mass[b] * s.y[b];
+    into.cx = s.mass[b] * s.x[b];
+    into.cy = s.mass[b] * s.y[b];
   }
 }
 
@@ -112,12 +112,13 @@ bool build_tree(ForceSystem& s) {
   for (std::int32_t i = 0; i < n; i++)
     if (!insert(s, i)) return false;
   // Each cell's point of action, worked out once rather than at every visit:
-  // a split cell's centre of mass, a one-node leaf's node.
+  // a split cell's centre of mass, a one-node leaf's node (a cell of several
+  // nodes on one spot keeps its sums).
   for (std::int32_t c = 0; c < s.cell_count; c++) {
     Cell& cell = s.cells[c];
     if (cell.first_child >= 0) {
-      cell.cx = cell.mx / cell.mass;
-      cell.cy = cell.my / cell.mass;
+      cell.cx = cell.cx / cell.mass;
+      cell.cy = cell.cy / cell.mass;
     } else if (cell.body >= 0) {
       cell.cx = s.x[cell.body];
       cell.cy = s.y[cell.body];
@@ -206,8 +207,8 @@ bool repel_by_tree(ForceSystem& s, const MathFunctions& math) {
           const bool inside = xi >= cell.ox && xi <= cell.ox + cell.side && yi >= cell.oy && yi <= cell.oy + cell.side;
           mj = inside ? m - mi : m;
           if (mj <= 0) continue;
-          dx = xi - (inside ? (cell.mx - mi * xi) / mj : cell.mx / m);
-          dy = yi - (inside ? (cell.my - mi * yi) / mj : cell.my / m);
+          dx = xi - (inside ? (cell.cx - mi * xi) / mj : cell.cx / m);
+          dy = yi - (inside ? (cell.cy - mi * yi) / mj : cell.cy / m);
         }
         double d2 = dx * dx + dy * dy;
         if (d2 <= 1e-18) {

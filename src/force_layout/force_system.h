@@ -36,11 +36,13 @@ struct Cell {
   /** -1 empty, a node's index for a leaf of one node, -2 a deepest cell of several nodes. */
   std::int32_t body;
   double mass;
-  /** The point the cell acts from: its centre of mass once split, its node for a leaf of one. */
+  /**
+   * While the tree is built, the sums of mass times x and y; then the point
+   * the cell acts from: its centre of mass once split, its node for a leaf of
+   * one (a cell of several nodes on one spot keeps the sums).
+   */
   double cx;
   double cy;
-  double mx;
-  double my;
   double ox;
   double oy;
   double side;
