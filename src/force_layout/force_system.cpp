@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <utility>
 #include <limits>
 
 namespace kestrium::layout {
@@ -127,17 +126,13 @@ bool build_tree(ForceSystem& s) {
   return true;
 }
 
-bool push(ForceSystem& s, std::int32_t& top, std::int32_t first) {
-  if (top + 4 > s.stack_cap) {
-    auto* bigger = static_cast<std::int32_t*>(std::realloc(s.stack, static_cast<std::size_t>(s.stack_cap) * 2 * sizeof(std::int32_t)));
-    if (!bigger) return false;
-    s.stack = bigger;
-    s.stack_cap *= 2;
-  }
-  s.stack[top++] = first;
-  s.stack[top++] = first + 1;
-  s.stack[top++] = first + 2;
-  s.stack[top++] = first + 3;
+/** Room on the walk's stack for four more cells. */
+bool reserve(ForceSystem& s, std::int32_t top) {
+  if (top + 4 <= s.stack_cap) return true;
+  auto* bigger = static_cast<std::int32_t*>(std::realloc(s.stack, static_cast<std::size_t>(s.stack_cap) * 2 * sizeof(std::int32_t)));
+  if (!bigger) return false;
+  s.stack = bigger;
+  s.stack_cap *= 2;
   return true;
 }
 
@@ -166,10 +161,8 @@ bool order_by_tree(ForceSystem& s) {
     const Cell& cell = s.cells[c];
     if (cell.first_child >= 0) {
       // The first child on top, so it is walked first.
-      const std::int32_t f = cell.first_child;
-      if (!push(s, top, f)) return false;
-      std::swap(s.stack[top - 1], s.stack[top - 4]);
-      std::swap(s.stack[top - 2], s.stack[top - 3]);
+      if (!reserve(s, top)) return false;
+      for (std::int32_t k = 3; k >= 0; k--) s.stack[top++] = cell.first_child + k;
       continue;
     }
     for (std::int32_t k = c > 0 ? s.start[c - 1] : 0; k < s.start[c]; k++) s.order[next++] = s.by_cell[k];
@@ -232,7 +225,10 @@ bool repel_by_tree(ForceSystem& s, const MathFunctions& math) {
         gy += dy * f;
         continue;
       }
-      if (!push(s, top, first)) return false;
+      // The children, the empty ones left out (they would add nothing).
+      if (!reserve(s, top)) return false;
+      for (std::int32_t k = first; k < first + 4; k++)
+        if (cells[k].mass != 0) s.stack[top++] = k;
     }
     s.fx[i] += gx;
     s.fy[i] += gy;
