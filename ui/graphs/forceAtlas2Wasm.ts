@@ -88,10 +88,10 @@ class KernelSystem implements ForceIterations {
 
   iterate(): number {
     if (this.fallback) return this.fallback.iterate();
-    const { x: px, y: py } = this.graph;
+    const { x, y } = this.graph;
     // The positions go in and come back each iteration: the graph's arrays stay the caller's.
-    this.view(X).set(px);
-    this.view(Y).set(py);
+    this.view(X).set(x);
+    this.view(Y).set(y);
     const moved = this.kernel.x.fl_iterate(this.at);
     if (moved < 0) {
       // The module's memory could not grow to the tree: nothing moved, the TypeScript goes on from here.
@@ -99,8 +99,8 @@ class KernelSystem implements ForceIterations {
       return this.fallback!.iterate();
     }
     // Views only now: the iteration may have grown the memory.
-    px.set(this.view(X));
-    py.set(this.view(Y));
+    x.set(this.view(X));
+    y.set(this.view(Y));
     return moved;
   }
 
