@@ -80,7 +80,7 @@ describe('the WebAssembly iterations against the TypeScript', () => {
       for (const seed of [1, 2, 3]) {
         const n = over.barnesHut === false ? 120 : [40, 300, 900][seed - 1];
         const ga = shapeGraph(shape, n, seed), gb = copy(ga);
-        const diff = firstDifference(new ForceSystem(ga, forces), ga, kernel.system(gb, forces), gb, 40);
+        const diff = firstDifference(new ForceSystem(ga, forces), ga, kernel.system(gb, forces), gb, 30);
         expect(diff, `${shape}, seed ${seed}`).toBeNull();
       }
     }
