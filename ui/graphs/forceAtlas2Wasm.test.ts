@@ -86,6 +86,17 @@ describe('the WebAssembly iterations against the TypeScript', () => {
     }
   });
 
+  it('moves one node, two nodes and nodes without links alike', () => {
+    const empty = (n: number): ForceGraph => ({
+      x: Float64Array.from({ length: n }, (_, i) => i * 3 - 1), y: Float64Array.from({ length: n }, (_, i) => 2 - i),
+      mass: new Float64Array(n).fill(1), source: new Int32Array(0), target: new Int32Array(0), weight: new Float64Array(0),
+    });
+    for (const g of [empty(0), empty(1), empty(2), empty(50), shapeGraph('chain', 2, 4)]) {
+      const copyOf = copy(g);
+      expect(firstDifference(new ForceSystem(g, DEFAULT_FORCES), g, kernel.system(copyOf, DEFAULT_FORCES), copyOf, 20), `${g.x.length} nodes`).toBeNull();
+    }
+  });
+
   it('gives a system made earlier over to the TypeScript with its state, still to the same doubles', () => {
     const g1 = shapeGraph('random', 400, 7), g2 = shapeGraph('case', 400, 8);
     const r1 = copy(g1), r2 = copy(g2);
