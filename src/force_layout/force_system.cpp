@@ -170,8 +170,53 @@ bool order_by_tree(ForceSystem& s) {
   return true;
 }
 
+// The cells laid out again in the order the walks go: each cell's four
+// children side by side as before, then the first child's whole subtree,
+// then the second's, so the cells a node's walk reads lie together in
+// memory. Children keep their order, so every walk adds the same terms in
+// the same order.
+bool lay_out_cells(ForceSystem& s) {
+  const std::int32_t cells = s.cell_count;
+  if (cells > s.spare_cap) {
+    std::free(s.spare);
+    s.spare = static_cast<Cell*>(std::malloc(static_cast<std::size_t>(s.cell_cap) * sizeof(Cell)));
+    s.spare_cap = s.spare ? s.cell_cap : 0;
+    if (!s.spare) return false;
+  }
+  // Pairs on the stack: a cell's old index, then its new one.
+  std::int32_t next = 1, top = 0;
+  s.spare[0] = s.cells[0];
+  if (!reserve(s, top)) return false;
+  s.stack[top++] = 0;
+  s.stack[top++] = 0;
+  while (top > 0) {
+    const std::int32_t to = s.stack[--top];
+    const std::int32_t from = s.stack[--top];
+    const std::int32_t first = s.cells[from].first_child;
+    if (first < 0) continue;
+    const std::int32_t block = next;
+    next += 4;
+    s.spare[to].first_child = block;
+    for (std::int32_t k = 0; k < 4; k++) s.spare[block + k] = s.cells[first + k];
+    // Pushed last to first, so the first child's subtree is laid out next.
+    for (std::int32_t k = 3; k >= 0; k--) {
+      if (s.cells[first + k].first_child < 0) continue;
+      if (!reserve(s, top)) return false;
+      s.stack[top++] = first + k;
+      s.stack[top++] = block + k;
+    }
+  }
+  Cell* swap = s.cells;
+  s.cells = s.spare;
+  s.spare = swap;
+  const std::int32_t cap = s.cell_cap;
+  s.cell_cap = s.spare_cap;
+  s.spare_cap = cap;
+  return true;
+}
+
 bool repel_by_tree(ForceSystem& s, const MathFunctions& math) {
-  if (!build_tree(s) || !order_by_tree(s)) return false;
+  if (!build_tree(s) || !order_by_tree(s) || !lay_out_cells(s)) return false;
   const double kr = s.settings.scaling_ratio;
   const double theta2 = s.settings.theta * s.settings.theta;
   const double g = golden();
@@ -316,7 +361,7 @@ void free_force_system(ForceSystem* s) {
   if (!s) return;
   for (void* p : {static_cast<void*>(s->x), static_cast<void*>(s->y), static_cast<void*>(s->mass), static_cast<void*>(s->fx),
                   static_cast<void*>(s->fy), static_cast<void*>(s->px), static_cast<void*>(s->py), static_cast<void*>(s->source),
-                  static_cast<void*>(s->target), static_cast<void*>(s->weight), static_cast<void*>(s->cells),
+                  static_cast<void*>(s->target), static_cast<void*>(s->weight), static_cast<void*>(s->cells), static_cast<void*>(s->spare),
                   static_cast<void*>(s->stack), static_cast<void*>(s->leaf_of), static_cast<void*>(s->by_cell),
                   static_cast<void*>(s->order), static_cast<void*>(s->start)})
     std::free(p);

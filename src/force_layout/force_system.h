@@ -67,6 +67,9 @@ struct ForceSystem {
   Cell* cells = nullptr;
   std::int32_t cell_count = 0;
   std::int32_t cell_cap = 0;
+  /** The cells' second buffer, for laying them out again in the walks' order. */
+  Cell* spare = nullptr;
+  std::int32_t spare_cap = 0;
   /** The leaf each node sits in, the nodes by leaf, and the order the nodes are worked in. */
   std::int32_t* leaf_of = nullptr;
   std::int32_t* by_cell = nullptr;
