@@ -36,7 +36,7 @@ export async function bundleForNode({ outDir, input, resolve, rollupOptions = {}
     },
   });
   // The WebAssembly modules are found beside the bundle, as the interface build finds them beside its code.
-  for (const wasm of [path.join(ui, 'records/generated/sheet_reader.wasm'), path.join(ui, 'base/generated/graph_metrics.wasm')]) {
+  for (const wasm of [path.join(ui, 'records/generated/sheet_reader.wasm'), path.join(ui, 'base/generated/graph_metrics.wasm'), path.join(ui, 'graphs/generated/force_layout.wasm')]) {
     if (!existsSync(wasm)) continue;
     for (const folder of ['generated', 'assets/generated']) {
       mkdirSync(path.join(here, outDir, folder), { recursive: true });

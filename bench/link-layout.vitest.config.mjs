@@ -1,12 +1,21 @@
 // Runs the large-graph layout benchmark from the interface project (plain
 // object: this file sits outside ui/ and cannot resolve vitest's helpers).
+// LAYOUT_CHROMIUM=1: the same timings in Chromium; LAYOUT_DESKTOP=1: the
+// iterations in the desktop window.
 import { fileURLToPath } from 'node:url';
+
+const run = process.env.LAYOUT_DESKTOP
+  ? 'graphs/testing/forceTimesDesktop.run.ts'
+  : process.env.LAYOUT_CHROMIUM
+    ? 'graphs/testing/forceTimesChromium.run.ts'
+    : 'graphs/testing/layoutPictures.run.ts';
 
 export default {
   root: fileURLToPath(new URL('../ui', import.meta.url)),
   test: {
-    include: ['graphs/testing/layoutPictures.run.ts'],
+    include: [run],
     environment: 'node',
-    testTimeout: 600_000,
+    testTimeout: 900_000,
+    hookTimeout: 120_000,
   },
 };

@@ -63,6 +63,11 @@ const MAX_DEPTH = 32;
 const NUDGE = 0.01;
 const GOLDEN = Math.PI * (3 - Math.sqrt(5));
 
+// A vector's length as a square root of the sum of squares: rounded the same
+// way by every engine and by the WebAssembly kernel (Math.hypot's last bit is
+// the engine's own), and quicker.
+const norm = (a: number, b: number) => Math.sqrt(a * a + b * b);
+
 /** The Barnes-Hut quadtree: cells in flat arrays, the four children of a cell side by side. */
 class QuadTree {
   private cap = 0;
@@ -167,7 +172,15 @@ class QuadTree {
   }
 }
 
-export class ForceSystem {
+/** What a layout iterates: the TypeScript system below, or the same steps in WebAssembly (forceAtlas2Wasm.ts). */
+export interface ForceIterations {
+  /** The global speed of the last iteration. */
+  readonly speed: number;
+  /** One iteration: moves the graph's nodes; answers the sum of the distances moved. */
+  iterate(): number;
+}
+
+export class ForceSystem implements ForceIterations {
   readonly n: number;
   /** The global speed of the last iteration. */
   speed = 0;
@@ -186,6 +199,13 @@ export class ForceSystem {
     this.py = new Float64Array(this.n);
   }
 
+  /** Goes on from another system's state: its global speed and the last forces (x and y per node). */
+  carryOn(speed: number, lastFx: Float64Array, lastFy: Float64Array) {
+    this.speed = speed;
+    this.px.set(lastFx);
+    this.py.set(lastFy);
+  }
+
   /** One iteration: every node moves along its force at its speed. Answers the sum of the distances moved. */
   iterate(): number {
     const { n, fx, fy, px, py, settings } = this;
@@ -201,7 +221,7 @@ export class ForceSystem {
         fx[i] -= kg * mass[i] * x[i];
         fy[i] -= kg * mass[i] * y[i];
       } else {
-        const d = Math.hypot(x[i], y[i]);
+        const d = norm(x[i], y[i]);
         if (d > 0) {
           fx[i] -= (kg * mass[i] * x[i]) / d;
           fy[i] -= (kg * mass[i] * y[i]) / d;
@@ -211,16 +231,16 @@ export class ForceSystem {
     // Adaptive speed: the graph's traction over its swing, rising slowly, falling at once.
     let swing = 0, traction = 0;
     for (let i = 0; i < n; i++) {
-      swing += mass[i] * Math.hypot(fx[i] - px[i], fy[i] - py[i]);
-      traction += (mass[i] * Math.hypot(fx[i] + px[i], fy[i] + py[i])) / 2;
+      swing += mass[i] * norm(fx[i] - px[i], fy[i] - py[i]);
+      traction += (mass[i] * norm(fx[i] + px[i], fy[i] + py[i])) / 2;
     }
     const target = swing > 0 ? (settings.tolerance * traction) / swing : 1;
     this.speed = this.speed > 0 ? Math.min(target, this.speed * MAX_RISE) : target;
     let moved = 0;
     for (let i = 0; i < n; i++) {
-      const own = Math.hypot(fx[i] - px[i], fy[i] - py[i]);
+      const own = norm(fx[i] - px[i], fy[i] - py[i]);
       let s = (LOCAL_SPEED * this.speed) / (1 + this.speed * Math.sqrt(own));
-      const f = Math.hypot(fx[i], fy[i]);
+      const f = norm(fx[i], fy[i]);
       if (s * f > MAX_STEP) s = MAX_STEP / f;
       x[i] += s * fx[i];
       y[i] += s * fy[i];
@@ -335,7 +355,7 @@ export class ForceSystem {
       const dx = x[a] - x[b], dy = y[a] - y[b];
       let f = w;
       if (settings.linLog) {
-        const d = Math.hypot(dx, dy);
+        const d = norm(dx, dy);
         if (d <= 0) continue;
         f = (w * Math.log(1 + d)) / d;
       }

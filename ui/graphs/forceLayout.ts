@@ -11,7 +11,8 @@
 // runs on a worker and in a test as it is.
 import Graph from 'graphology';
 import louvain from 'graphology-communities-louvain';
-import { DEFAULT_FORCES, ForceSystem, type ForceGraph, type ForceSettings } from './forceAtlas2';
+import { DEFAULT_FORCES, ForceSystem, type ForceGraph, type ForceIterations, type ForceSettings } from './forceAtlas2';
+import type { ForceKernel } from './forceAtlas2Wasm';
 import { HUGE_LAYOUT_NODES, MULTILEVEL_NODES } from './graphLimits';
 
 export { FORCE_LAYOUT, FORCE_LAYOUT_NODES } from './graphLimits';
@@ -37,6 +38,8 @@ export interface ForceLayoutOptions {
   multilevelAbove?: number;
   /** Settled once the mean drift over ten iterations is under this share of the picture's diagonal. */
   settleDrift?: number;
+  /** The iterations in WebAssembly (loadForceKernel); without it they run in TypeScript, to the same bits. */
+  kernel?: ForceKernel | null;
 }
 
 export interface ForceLayout {
@@ -416,7 +419,7 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
   let level = top;
   let polishing = false;
   let active: ForceGraph = first;
-  let system: ForceSystem;
+  let system: ForceIterations;
   let polished = 0;
   // Whether the nodes other than the single-link contacts settled before the time bound.
   let coreSettled = false;
@@ -516,7 +519,7 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
   function start(graph: ForceGraph) {
     sinceCheck = 0;
     active = graph;
-    system = new ForceSystem(graph, settingsOf(graph.mass.length));
+    system = options.kernel ? options.kernel.system(graph, settingsOf(graph.mass.length)) : new ForceSystem(graph, settingsOf(graph.mass.length));
     previous = new Float64Array(graph.mass.length * 2);
     phaseIterations = 0;
   }

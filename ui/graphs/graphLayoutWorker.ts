@@ -3,7 +3,9 @@
 // library run headless in the drawing's box (headlessLayout.ts). Each message
 // carries the whole graph and gets the positions back. The graph library
 // loads only for its own layouts, so a ForceAtlas2 request starts without
-// parsing it.
+// parsing it. ForceAtlas2 iterates in WebAssembly where the module loads, in
+// TypeScript where it does not (the same positions either way).
+import { loadForceKernel, type ForceKernel } from './forceAtlas2Wasm';
 import { FORCE_LAYOUT, runForceLayout } from './forceLayout';
 import { unpackGraph, type LayoutMessage, type LayoutReply, type LayoutRequest } from './layoutOnWorker';
 
@@ -12,6 +14,8 @@ const scope = self as unknown as {
   postMessage: (message: LayoutReply, transfer?: Transferable[]) => void;
 };
 
+let kernel: Promise<ForceKernel | null> | null = null;
+
 scope.onmessage = async (event) => {
   try {
     const message = event.data;
@@ -19,7 +23,9 @@ scope.onmessage = async (event) => {
     const request: LayoutRequest = packed ? { options: message.options, box: message.box, ...unpackGraph(message.packed) } : message;
     const { nodes, edges, options } = request;
     if (options.name === FORCE_LAYOUT) {
+      kernel ??= loadForceKernel();
       runForceLayout({ nodes, edges }, {
+        kernel: await kernel,
         nodeSize: typeof options.nodeSize === 'number' ? options.nodeSize : undefined,
         timeBoundMs: typeof options.timeBoundMs === 'number' ? options.timeBoundMs : undefined,
         frameMs: typeof options.frameMs === 'number' ? options.frameMs : undefined,
