@@ -1,8 +1,10 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { CdrGraphData, CdrGraphViewState } from '../cdr';
 import { buildCdrElements, firstElementOptions } from './cdrGraphElements';
-import { elementsAhead, makeElementsAhead, readLinkMode, saveLinkMode } from './cdrElementsAhead';
+import { elementsAhead, makeElementsAhead, readLinkMode, saveLinkMode, takeLayoutAhead } from './cdrElementsAhead';
+import { FORCE_LAYOUT } from './graphLimits';
+import type { LayoutMessage } from './layoutOnWorker';
 import { layoutCase } from './testing/layoutCase';
 
 /** Graph data of a generated case: `nodes` numbers, one or two usage types per link, a few numbers in a second file. */
@@ -27,12 +29,45 @@ function caseGraph(nodes: number, seed: number): CdrGraphData {
   };
 }
 
-const styling = (): CdrGraphViewState => ({
+const styling = (extra: Partial<CdrGraphViewState> = {}): CdrGraphViewState => ({
   hiddenNodeIds: new Set(), hiddenEdgeIds: new Set(), customNodeLabels: new Map(), customNodeColors: new Map(),
-  customNodeBaseIcons: new Map(), customEdgeColors: new Map(),
+  customNodeBaseIcons: new Map(), customEdgeColors: new Map(), activeGraphLayout: 'cose', nodePositions: new Map(), ...extra,
 }) as unknown as CdrGraphViewState;
 
-afterEach(() => localStorage.clear());
+/** A layout worker that answers a frame of its own, then the settled positions when told (`settle`). */
+class FakeWorker {
+  static made: FakeWorker[] = [];
+  onmessage: ((e: MessageEvent) => void) | null = null;
+  onerror: ((e: ErrorEvent) => void) | null = null;
+  message: LayoutMessage | null = null;
+  ended = false;
+  n = 0;
+  constructor() {
+    FakeWorker.made.push(this);
+  }
+  postMessage(message: LayoutMessage) {
+    this.message = message;
+    this.n = 'packed' in message ? message.packed.coords.length / 2 : 0;
+    setTimeout(() => this.send('frame', 1));
+  }
+  send(kind: 'frame' | 'settled', k: number) {
+    const xy = Float64Array.from({ length: 2 * this.n }, (_, i) => k * 1000 + i);
+    if (!this.ended) this.onmessage?.({ data: { [kind]: xy } } as MessageEvent);
+  }
+  terminate() {
+    this.ended = true;
+  }
+}
+
+// The work a test started ahead ends with it.
+let ending = new AbortController();
+afterEach(() => {
+  ending.abort();
+  ending = new AbortController();
+  localStorage.clear();
+  FakeWorker.made = [];
+  vi.unstubAllGlobals();
+});
 
 describe('first elements made ahead', () => {
   it.each([
@@ -43,7 +78,7 @@ describe('first elements made ahead', () => {
     saveLinkMode(mode);
     const graph = caseGraph(nodes, seed);
     const s = styling();
-    makeElementsAhead(graph, s, new AbortController().signal);
+    makeElementsAhead(graph, s, ending.signal);
     const options = firstElementOptions(s, readLinkMode());
     const made = await elementsAhead(graph, options);
     expect(made?.graph).toBe(graph);
@@ -56,7 +91,7 @@ describe('first elements made ahead', () => {
   ])('are not taken when the view asks with other options: %s', async (_case, other) => {
     const graph = caseGraph(6000, 5);
     const s = styling();
-    makeElementsAhead(graph, s, new AbortController().signal);
+    makeElementsAhead(graph, s, ending.signal);
     expect(await elementsAhead(graph, other(s))).toBeNull();
     expect(await elementsAhead(graph, firstElementOptions(s, 'pair'))).not.toBeNull();
   });
@@ -65,15 +100,84 @@ describe('first elements made ahead', () => {
     const s = styling();
     const options = firstElementOptions(s, 'pair');
     const graph = caseGraph(6000, 7);
-    makeElementsAhead(graph, s, new AbortController().signal);
+    makeElementsAhead(graph, s, ending.signal);
     expect(await elementsAhead(caseGraph(6000, 7), options)).toBeNull();
     const small = caseGraph(200, 7);
-    makeElementsAhead(small, s, new AbortController().signal);
+    makeElementsAhead(small, s, ending.signal);
     expect(await elementsAhead(small, options)).toBeNull();
     const dropped = caseGraph(6000, 8);
     const stop = new AbortController();
     makeElementsAhead(dropped, s, stop.signal);
     stop.abort();
     expect(await elementsAhead(dropped, options)).toBeNull();
+  });
+});
+
+describe('the layout started ahead', () => {
+  const made = async (graph: CdrGraphData, s: CdrGraphViewState) => (await elementsAhead(graph, firstElementOptions(s, 'pair')))!.elements;
+
+  it('runs the force layout the view would run, on a worker; the view takes it once', async () => {
+    vi.stubGlobal('Worker', FakeWorker);
+    const graph = caseGraph(6000, 21);
+    const s = styling({ nodePositions: new Map([['8801711100000', { x: 1, y: 2 }]]) });
+    makeElementsAhead(graph, s, ending.signal);
+    const elements = await made(graph, s);
+    await vi.waitFor(() => expect(FakeWorker.made[0]?.message).not.toBeNull());
+    const w = FakeWorker.made[0];
+    expect(w.message!.options).toEqual({ name: FORCE_LAYOUT });
+    expect(w.n).toBe(elements.nodes.length);
+    expect(takeLayoutAhead(elements, 'circle')).toBeNull();
+    await new Promise((r) => setTimeout(r, 5));
+    expect(takeLayoutAhead(elements, 'cose')?.latest?.get(elements.nodes[0].data.id)).toEqual({ x: 1000, y: 1001 });
+    expect(takeLayoutAhead(elements, 'cose')).toBeNull();
+    expect(FakeWorker.made).toHaveLength(1);
+  });
+
+  it('hands the frames of a taken layout on, the latest first, and ends with its positions in the order of the elements', async () => {
+    vi.stubGlobal('Worker', FakeWorker);
+    const graph = caseGraph(6000, 22);
+    const s = styling();
+    makeElementsAhead(graph, s, ending.signal);
+    const elements = await made(graph, s);
+    await vi.waitFor(() => expect(FakeWorker.made[0]?.message).not.toBeNull());
+    await new Promise((r) => setTimeout(r, 5));
+    const taken = takeLayoutAhead(elements, 'cose')!;
+    expect(taken.nodes.map((n) => n.id)).toEqual(elements.nodes.map((n) => n.data.id));
+    const frames: number[] = [];
+    const running = taken.attach((p) => frames.push(p.get(elements.nodes[1].data.id)!.x));
+    await vi.waitFor(() => expect(frames).toEqual([1002]));
+    FakeWorker.made[0].send('frame', 2);
+    FakeWorker.made[0].send('settled', 3);
+    const settled = await running.done;
+    expect(frames).toEqual([1002, 2002]);
+    expect(settled.get(elements.nodes[2].data.id)).toEqual({ x: 3004, y: 3005 });
+  });
+
+  it.each([
+    ['every number placed already', () => styling(), (g: CdrGraphData) => ({ nodePositions: new Map(g.nodes.map((n) => [n.data.id, { x: 0, y: 0 }])) })],
+    ['another layout', () => styling({ activeGraphLayout: 'circle' }), () => ({})],
+  ])('starts none: %s', async (_case, base, extra) => {
+    vi.stubGlobal('Worker', FakeWorker);
+    const graph = caseGraph(6000, 23);
+    const s = { ...base(), ...extra(graph) } as CdrGraphViewState;
+    makeElementsAhead(graph, s, ending.signal);
+    const elements = await made(graph, s);
+    await new Promise((r) => setTimeout(r, 50));
+    expect(FakeWorker.made).toHaveLength(0);
+    expect(takeLayoutAhead(elements, s.activeGraphLayout)).toBeNull();
+  });
+
+  it('ends the worker of a layout no view took once its graph goes', async () => {
+    vi.stubGlobal('Worker', FakeWorker);
+    const graph = caseGraph(6000, 24);
+    const s = styling();
+    const stop = new AbortController();
+    makeElementsAhead(graph, s, stop.signal);
+    const elements = await made(graph, s);
+    await vi.waitFor(() => expect(FakeWorker.made[0]?.message).not.toBeNull());
+    stop.abort();
+    expect(FakeWorker.made[0].ended).toBe(true);
+    await new Promise((r) => setTimeout(r, 5));
+    expect(takeLayoutAhead(elements, 'cose')).toBeNull();
   });
 });

@@ -1,12 +1,17 @@
 // The call network's first elements made ahead of the view: once the CDR
 // store has made the graph data ahead (in slices, while the page is idle),
-// the elements of the view's first drawing are made in slices too, so the
-// view, opened later, draws them at once. Kept per graph data (weakly): a
-// new graph drops them.
+// the elements of the view's first drawing are made in slices too, and, when
+// the view will lay them out (a large graph, a force layout, numbers without
+// stored positions), its layout starts on a worker; the view, opened later,
+// draws those elements at once and takes the running (or settled) layout
+// over. Kept per graph data and per elements (weakly): a new graph drops them
+// and cancels a layout no view took.
 import { setGraphDataAhead, type CdrGraphData, type CdrGraphViewState } from '../cdr';
 import { messageTurn, runSliced } from '../base/slicedWork';
-import { cdrElementSteps, firstElementOptions, sameAsFirst, type FirstElements, type LinkMode } from './cdrGraphElements';
-import { LEAN_ELEMENTS } from './graphLimits';
+import { cdrElementSteps, firstElementOptions, sameAsFirst, type DrawnElements, type FirstElements, type LinkMode } from './cdrGraphElements';
+import { FORCE_LAYOUT, LEAN_ELEMENTS, workerLayoutFor } from './graphLimits';
+import { layoutOptions, type Position } from './graphLayouts';
+import { layoutOnWorker, packGraphSteps, type LayoutRequest, type RunningLayout } from './layoutOnWorker';
 
 const LINK_MODE_KEY = 'kestriumGraphLinkMode';
 
@@ -46,9 +51,78 @@ export function makeElementsAhead(graph: CdrGraphData, styling: CdrGraphViewStat
   const elements = runSliced(cdrElementSteps(graph, options), { budgetMs: AHEAD_SLICE_MS, signal, turn: messageTurn });
   const entry = { options, elements };
   made.set(graph, entry);
-  elements.catch(() => {
+  elements.then((els) => startLayoutAhead(els, styling, signal), () => {
     if (made.get(graph) === entry) made.delete(graph);
   });
+}
+
+/** A layout started ahead for a view's elements. */
+interface LayoutAheadJob {
+  layoutName: string;
+  nodes: LayoutRequest['nodes'];
+  edges: LayoutRequest['edges'];
+  running: RunningLayout;
+  /** The latest frame (or the settled positions) so far. */
+  latest: Map<string, Position> | null;
+  onFrame: ((positions: Map<string, Position>) => void) | null;
+}
+const layouts = new WeakMap<DrawnElements, LayoutAheadJob>();
+
+/** What a view takes over: the layout's graph, the running layout with its frames sent on, and its latest positions. */
+export interface LayoutTaken {
+  nodes: LayoutRequest['nodes'];
+  edges: LayoutRequest['edges'];
+  latest: Map<string, Position> | null;
+  /** The running layout, its frames (the latest one first, if any) told to `onFrame` from the next turn on. */
+  attach(onFrame: (positions: Map<string, Position>) => void): RunningLayout;
+}
+
+async function startLayoutAhead(elements: DrawnElements, styling: CdrGraphViewState, signal: AbortSignal): Promise<void> {
+  // The view's rule: a large graph's force layout runs on the worker when some number has no stored position.
+  const layoutName = styling.activeGraphLayout;
+  if (typeof Worker === 'undefined' || signal.aborted || workerLayoutFor(layoutName, elements.nodes.length) !== FORCE_LAYOUT) return;
+  if (elements.nodes.every((n) => styling.nodePositions.has(n.data.id))) return;
+  const nodes = elements.nodes.map((n) => ({ id: n.data.id, x: 0, y: 0 }));
+  const edges = elements.edges.map((e) => ({ source: e.data.source, target: e.data.target }));
+  let packed;
+  try {
+    packed = await runSliced(packGraphSteps({ nodes, edges }), { budgetMs: AHEAD_SLICE_MS, signal, turn: messageTurn });
+  } catch {
+    return;
+  }
+  if (signal.aborted) return;
+  // The force layout of a large graph takes none of the options but its name (the worker's own forces).
+  const job: LayoutAheadJob = { layoutName, nodes, edges, running: null!, latest: null, onFrame: null };
+  job.running = layoutOnWorker({ nodes, edges, options: layoutOptions(layoutName, 1, []) }, undefined, (positions) => {
+    job.latest = positions;
+    job.onFrame?.(positions);
+  }, packed);
+  job.running.done.then((positions) => { job.latest = positions; }, () => {
+    if (layouts.get(elements) === job) layouts.delete(elements);
+  });
+  layouts.set(elements, job);
+  // Not taken by then: no view will.
+  signal.addEventListener('abort', () => {
+    if (layouts.get(elements) === job) job.running.cancel();
+  }, { once: true });
+}
+
+/** The layout started ahead for these very elements and layout, once (null: none, or taken already). */
+export function takeLayoutAhead(elements: DrawnElements, layoutName: string): LayoutTaken | null {
+  const job = layouts.get(elements);
+  if (!job || job.layoutName !== layoutName) return null;
+  layouts.delete(elements);
+  return {
+    nodes: job.nodes,
+    edges: job.edges,
+    latest: job.latest,
+    attach(onFrame) {
+      const latest = job.latest;
+      job.onFrame = onFrame;
+      if (latest) void Promise.resolve().then(() => onFrame(latest));
+      return job.running;
+    },
+  };
 }
 
 /**
