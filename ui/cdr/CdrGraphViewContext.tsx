@@ -121,7 +121,7 @@ export function CdrGraphViewProvider({ filtered, filesToAnalyze, resetRef, child
     if (filesToAnalyze.length === 0 || filtered.records.length === 0) return;
     const stop = new AbortController();
     const timer = setTimeout(() => {
-      built.prepare({ budgetMs: AHEAD_SLICE_MS, signal: stop.signal }).then((made) => {
+      built.prepare({ budgetMs: AHEAD_SLICE_MS, signal: stop.signal, turn: messageTurn }).then((made) => {
         if (!stop.signal.aborted) dataAhead?.(made.graphData, valueNow.current!, stop.signal);
       }).catch((e: unknown) => {
         // The view builds it again when asked and shows the failure there.
