@@ -167,6 +167,22 @@ describe('the layout started ahead', () => {
     expect(takeLayoutAhead(elements, s.activeGraphLayout)).toBeNull();
   });
 
+  it('starts none once the view asked before the layout began (the view runs its own)', async () => {
+    vi.stubGlobal('Worker', FakeWorker);
+    const graph = caseGraph(6000, 25);
+    const s = styling();
+    // A clock that runs 100 ms a look: every slice is one step, so the layout's graph takes several to pack.
+    let clock = 0;
+    const now = vi.spyOn(performance, 'now').mockImplementation(() => (clock += 100));
+    makeElementsAhead(graph, s, ending.signal);
+    const elements = await made(graph, s);
+    now.mockRestore();
+    // Asked in the turn the elements came: the layout's graph is still being packed.
+    expect(takeLayoutAhead(elements, 'cose')).toBeNull();
+    await new Promise((r) => setTimeout(r, 100));
+    expect(FakeWorker.made).toHaveLength(0);
+  });
+
   it('ends the worker of a layout no view took once its graph goes', async () => {
     vi.stubGlobal('Worker', FakeWorker);
     const graph = caseGraph(6000, 24);

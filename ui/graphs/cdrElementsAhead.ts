@@ -67,6 +67,8 @@ interface LayoutAheadJob {
   onFrame: ((positions: Map<string, Position>) => void) | null;
 }
 const layouts = new WeakMap<DrawnElements, LayoutAheadJob>();
+/** Elements a view asked for before their layout started: the view runs its own, so none starts. */
+const asked = new WeakSet<DrawnElements>();
 
 /** What a view takes over: the layout's graph, the running layout with its frames sent on, and its latest positions. */
 export interface LayoutTaken {
@@ -80,7 +82,7 @@ export interface LayoutTaken {
 async function startLayoutAhead(elements: DrawnElements, styling: CdrGraphViewState, signal: AbortSignal): Promise<void> {
   // The view's rule: a large graph's force layout runs on the worker when some number has no stored position.
   const layoutName = styling.activeGraphLayout;
-  if (typeof Worker === 'undefined' || signal.aborted || workerLayoutFor(layoutName, elements.nodes.length) !== FORCE_LAYOUT) return;
+  if (typeof Worker === 'undefined' || signal.aborted || asked.has(elements) || workerLayoutFor(layoutName, elements.nodes.length) !== FORCE_LAYOUT) return;
   if (elements.nodes.every((n) => styling.nodePositions.has(n.data.id))) return;
   const nodes = elements.nodes.map((n) => ({ id: n.data.id, x: 0, y: 0 }));
   const edges = elements.edges.map((e) => ({ source: e.data.source, target: e.data.target }));
@@ -90,7 +92,7 @@ async function startLayoutAhead(elements: DrawnElements, styling: CdrGraphViewSt
   } catch {
     return;
   }
-  if (signal.aborted) return;
+  if (signal.aborted || asked.has(elements)) return;
   // The force layout of a large graph takes none of the options but its name (the worker's own forces).
   const job: LayoutAheadJob = { layoutName, nodes, edges, running: null!, latest: null, onFrame: null };
   job.running = layoutOnWorker({ nodes, edges, options: layoutOptions(layoutName, 1, []) }, undefined, (positions) => {
@@ -110,6 +112,7 @@ async function startLayoutAhead(elements: DrawnElements, styling: CdrGraphViewSt
 /** The layout started ahead for these very elements and layout, once (null: none, or taken already). */
 export function takeLayoutAhead(elements: DrawnElements, layoutName: string): LayoutTaken | null {
   const job = layouts.get(elements);
+  asked.add(elements);
   if (!job || job.layoutName !== layoutName) return null;
   layouts.delete(elements);
   return {
