@@ -122,7 +122,7 @@ describe('the layout started ahead', () => {
     const s = styling({ nodePositions: new Map([['8801711100000', { x: 1, y: 2 }]]) });
     makeElementsAhead(graph, s, ending.signal);
     const elements = await made(graph, s);
-    await vi.waitFor(() => expect(FakeWorker.made[0]?.message).not.toBeNull());
+    await vi.waitFor(() => expect(FakeWorker.made[0]?.message).toBeTruthy());
     const w = FakeWorker.made[0];
     expect(w.message!.options).toEqual({ name: FORCE_LAYOUT });
     expect(w.n).toBe(elements.nodes.length);
@@ -139,7 +139,7 @@ describe('the layout started ahead', () => {
     const s = styling();
     makeElementsAhead(graph, s, ending.signal);
     const elements = await made(graph, s);
-    await vi.waitFor(() => expect(FakeWorker.made[0]?.message).not.toBeNull());
+    await vi.waitFor(() => expect(FakeWorker.made[0]?.message).toBeTruthy());
     await new Promise((r) => setTimeout(r, 5));
     const taken = takeLayoutAhead(elements, 'cose')!;
     expect(taken.nodes.map((n) => n.id)).toEqual(elements.nodes.map((n) => n.data.id));
@@ -190,7 +190,7 @@ describe('the layout started ahead', () => {
     const stop = new AbortController();
     makeElementsAhead(graph, s, stop.signal);
     const elements = await made(graph, s);
-    await vi.waitFor(() => expect(FakeWorker.made[0]?.message).not.toBeNull());
+    await vi.waitFor(() => expect(FakeWorker.made[0]?.message).toBeTruthy());
     stop.abort();
     expect(FakeWorker.made[0].ended).toBe(true);
     await new Promise((r) => setTimeout(r, 5));
