@@ -4,6 +4,7 @@ import type { CdrGraphData, CdrGraphViewState } from '../cdr';
 import { buildCdrElements, firstElementOptions } from './cdrGraphElements';
 import { elementsAhead, makeElementsAhead, readLinkMode, saveLinkMode, takeLayoutAhead } from './cdrElementsAhead';
 import { FORCE_LAYOUT } from './graphLimits';
+import { radialPositions } from './graphLayouts';
 import type { LayoutMessage } from './layoutOnWorker';
 import { layoutCase } from './testing/layoutCase';
 
@@ -143,6 +144,9 @@ describe('the layout started ahead', () => {
     await new Promise((r) => setTimeout(r, 5));
     const taken = takeLayoutAhead(elements, 'cose')!;
     expect(taken.nodes.map((n) => n.id)).toEqual(elements.nodes.map((n) => n.data.id));
+    // The seed the view would make of these elements, made ahead with the layout.
+    expect(taken.seed).toEqual(radialPositions(elements.nodes.map((n) => n.data), elements.edges.map((e) => e.data)));
+    expect(taken.seed?.size).toBe(elements.nodes.length);
     const frames: number[] = [];
     const running = taken.attach((p) => frames.push(p.get(elements.nodes[1].data.id)!.x));
     await vi.waitFor(() => expect(frames).toEqual([1002]));

@@ -10,7 +10,7 @@ import { setGraphDataAhead, type CdrGraphData, type CdrGraphViewState } from '..
 import { messageTurn, runSliced } from '../base/slicedWork';
 import { cdrElementSteps, firstElementOptions, sameAsFirst, type DrawnElements, type FirstElements, type LinkMode } from './cdrGraphElements';
 import { FORCE_LAYOUT, LEAN_ELEMENTS, workerLayoutFor } from './graphLimits';
-import { layoutOptions, type Position } from './graphLayouts';
+import { layoutOptions, radialPositionSteps, type Position } from './graphLayouts';
 import { layoutOnWorker, packGraphSteps, type LayoutRequest, type RunningLayout } from './layoutOnWorker';
 
 const LINK_MODE_KEY = 'kestriumGraphLinkMode';
@@ -64,6 +64,8 @@ interface LayoutAheadJob {
   running: RunningLayout;
   /** The latest frame (or the settled positions) so far. */
   latest: Map<string, Position> | null;
+  /** The view's radial seed of the elements (null: none for this graph). */
+  seed: Map<string, Position> | null;
   onFrame: ((positions: Map<string, Position>) => void) | null;
 }
 const layouts = new WeakMap<DrawnElements, LayoutAheadJob>();
@@ -75,6 +77,8 @@ export interface LayoutTaken {
   nodes: LayoutRequest['nodes'];
   edges: LayoutRequest['edges'];
   latest: Map<string, Position> | null;
+  /** The radial seed the view would make (null: none for this graph). */
+  seed: Map<string, Position> | null;
   /** The running layout, its frames (the latest one first, if any) told to `onFrame` from the next turn on. */
   attach(onFrame: (positions: Map<string, Position>) => void): RunningLayout;
 }
@@ -87,14 +91,19 @@ async function startLayoutAhead(elements: DrawnElements, styling: CdrGraphViewSt
   const nodes = elements.nodes.map((n) => ({ id: n.data.id, x: 0, y: 0 }));
   const edges = elements.edges.map((e) => ({ source: e.data.source, target: e.data.target }));
   let packed;
+  // The drawing's seed until the layout's first frame, as the view makes it, and the layout's graph packed.
+  let seed: Map<string, Position> | null;
   try {
+    seed = await runSliced(radialPositionSteps(elements.nodes.map((n) => n.data), elements.edges.map((e) => e.data)), {
+      budgetMs: AHEAD_SLICE_MS, signal, turn: messageTurn,
+    });
     packed = await runSliced(packGraphSteps({ nodes, edges }), { budgetMs: AHEAD_SLICE_MS, signal, turn: messageTurn });
   } catch {
     return;
   }
   if (signal.aborted || asked.has(elements)) return;
   // The force layout of a large graph takes none of the options but its name (the worker's own forces).
-  const job: LayoutAheadJob = { layoutName, nodes, edges, running: null!, latest: null, onFrame: null };
+  const job: LayoutAheadJob = { layoutName, nodes, edges, running: null!, latest: null, seed, onFrame: null };
   job.running = layoutOnWorker({ nodes, edges, options: layoutOptions(layoutName, 1, []) }, undefined, (positions) => {
     job.latest = positions;
     job.onFrame?.(positions);
@@ -107,6 +116,7 @@ async function startLayoutAhead(elements: DrawnElements, styling: CdrGraphViewSt
   signal.addEventListener('abort', () => {
     if (layouts.get(elements) === job) job.running.cancel();
   }, { once: true });
+
 }
 
 /** The layout started ahead for these very elements and layout, once (null: none, or taken already). */
@@ -119,6 +129,7 @@ export function takeLayoutAhead(elements: DrawnElements, layoutName: string): La
     nodes: job.nodes,
     edges: job.edges,
     latest: job.latest,
+    seed: job.seed,
     attach(onFrame) {
       const latest = job.latest;
       job.onFrame = onFrame;

@@ -175,7 +175,7 @@ export function useCdrWebglGraph(o: {
       for (const n of elements.nodes) if (!s.nodePositions.has(n.data.id) && !onScreen.has(n.data.id)) unplaced++;
       layout = (!layoutRan.current && unplaced > 0) || (layoutRan.current && elements.nodes.length !== lastNodeCount.current);
       const layoutName = srcRef.current.activeGraphLayout;
-      // The layout started with the elements before the view opened, if any: its latest frame is the seed.
+      // The layout started with the elements before the view opened, if any: its latest frame is the seed, else the seed made with it.
       let taken: LayoutTaken | null = null;
       if (layout && lean && workerLayoutFor(layoutName, elements.nodes.length) === FORCE_LAYOUT) {
         const spanAt = performance.now();
@@ -190,7 +190,8 @@ export function useCdrWebglGraph(o: {
         yield 0;
       }
       let spanAt = performance.now();
-      const seed = unplaced === 0 ? null : taken?.latest ?? (yield* radialPositionSteps(elements.nodes.map((n) => n.data), elements.edges.map((e) => e.data)));
+      const seed = unplaced === 0 ? null : taken ? taken.latest ?? taken.seed
+        : yield* radialPositionSteps(elements.nodes.map((n) => n.data), elements.edges.map((e) => e.data));
       const at = new Map<string, Position>();
       elements.nodes.forEach((n, i) => {
         const id = n.data.id;
