@@ -6,7 +6,9 @@ import { LACProvider } from '../location';
 import type { CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
 import { CDRProvider, useCDRContext, type CdrContextValue } from './CDRContext';
-import { useCdrGraphView, type CdrGraphViewState } from './CdrGraphViewContext';
+import { setGraphDataAhead, useCdrGraphView, type CdrGraphViewState } from './CdrGraphViewContext';
+import { buildCdrGraphData } from './cdrGraphData';
+import { filterCdrRecordsTimed, freshCdrFilterState } from './cdrFilters';
 import { NODE_POSITIONS_KEY } from './nodePositions';
 import { answerGraphMetricsRequest } from '../base/graphMetrics';
 
@@ -33,6 +35,7 @@ function setup() {
 }
 
 afterEach(() => {
+  setGraphDataAhead(null);
   vi.useRealTimers();
   vi.unstubAllGlobals();
   localStorage.clear();
@@ -75,6 +78,31 @@ describe('CDR graph-view store', () => {
     act(() => cdr.setFilterState((f) => ({ ...f, searchTerm: 'nothing matches' })));
     expect(renders.records).toBe(seen.records + 1);
     expect(view.graphData.edges).toEqual([]);
+  });
+
+  it('makes the graph data ahead once the records rest, the newest only, and tells the graph views with the styling', async () => {
+    const told: Array<{ graph: unknown; colors: unknown; stale: boolean }> = [];
+    setGraphDataAhead((graph, styling, signal) => told.push({ graph, colors: styling.customNodeColors, stale: signal.aborted }));
+    const { result } = setup();
+    // Numbers calling one another round a ring: enough records for the build to take several slices.
+    const records = Array.from({ length: 3000 }, (_, i) => ({
+      ...file().records[0], id: `r${i}`, rowIndex: i + 2, APARTY: `88017${1000 + (i % 700)}`, BPARTY: `88017${1000 + ((i * 7 + 3) % 700)}`,
+      USAGE_TYPE: i % 3 ? 'MOC' : 'SMSMO',
+    }) as CdrRecord);
+    act(() => result.current.addFile({ ...file(), records }));
+    // A change before the first build began: only the newest records' graph is made.
+    act(() => result.current.setFilterState((f) => ({ ...f, searchTerm: '8801712' })));
+    expect(result.current.graphDataReady).toBe(false);
+    await vi.waitFor(() => expect(told.length).toBe(1), { timeout: 5000 });
+    expect(result.current.graphDataReady).toBe(true);
+    const s = result.current;
+    expect(told[0]).toEqual({ graph: s.graphData, colors: s.customNodeColors, stale: false });
+    expect(told[0].graph).toBe(s.graphData);
+    // The graph made ahead is the one made at once from the same records.
+    const files = s.filesToAnalyze;
+    const { records: kept, times } = filterCdrRecordsTimed(files, { ...freshCdrFilterState(), selectedFileIds: files.map((f) => f.id), searchTerm: '8801712' }, () => undefined, 0);
+    expect(s.graphData).toEqual(buildCdrGraphData(kept, times, files, new Map()).graphData);
+    expect(s.graphData.edges.length).toBeGreaterThan(100);
   });
 
   it('shows a hidden edge together with its end nodes; clearing files resets the view but keeps positions', () => {

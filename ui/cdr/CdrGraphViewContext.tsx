@@ -6,7 +6,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type MutableRefObject, type ReactNode } from 'react';
 import type { CdrFile, TimedCdrRecords } from './cdrFilters';
 import { cdrGraphDataSteps, GRAPH_RECORD_CAP, pairGraphOf, type CdrGraphData } from './cdrGraphData';
-import { slicedValue, type SliceOptions } from '../base/slicedWork';
+import { messageTurn, slicedValue, type SliceOptions } from '../base/slicedWork';
 import { createNodePositionWriter, loadNodePositions, type NodePosition } from './nodePositions';
 import { runGraphMetrics, type GraphMetricsAnswer, type GraphMetricsProgress } from '../base/graphMetricsClient';
 
@@ -71,7 +71,19 @@ export interface CdrGraphViewState {
 }
 
 /** A slice of the graph data's build: short enough that the window keeps painting. */
-const GRAPH_SLICE_MS = 40;
+const GRAPH_SLICE_MS = 10;
+/** The graph data is made ahead this long after the records last changed, in slices this long. */
+const AHEAD_DELAY_MS = 300;
+const AHEAD_SLICE_MS = 8;
+
+/** Told of the graph data made ahead, with the styling it was made under; `signal` ends when it goes stale. */
+export type GraphDataAhead = (graph: CdrGraphData, styling: CdrGraphViewState, signal: AbortSignal) => void;
+let dataAhead: GraphDataAhead | null = null;
+
+/** The graph views' work on the graph data made ahead (their first elements); one listener. */
+export function setGraphDataAhead(listener: GraphDataAhead | null): void {
+  dataAhead = listener;
+}
 
 const CdrGraphViewContext = createContext<CdrGraphViewState | null>(null);
 
@@ -96,14 +108,34 @@ export function CdrGraphViewProvider({ filtered, filesToAnalyze, resetRef, child
   const graphView = useGraphViewState(edgeEnds);
   resetRef.current = graphView.resetGraphView;
   const { customNodeLabels } = graphView;
-  // Built on first read: a view that never draws the graph never pays for it.
+  // Built on first read or ahead (below), whichever comes first.
   const built = useMemo(
     () => slicedValue(() => cdrGraphDataSteps(filtered.records, filtered.times, filesToAnalyze, customNodeLabels)),
     [filtered, filesToAnalyze, customNodeLabels],
   );
+  // The store as it stands, for the work on the graph data made ahead.
+  const valueNow = useRef<CdrGraphViewState | null>(null);
+  // Made ahead once the records rest, in short slices while nothing else runs, so the graph view
+  // finds it made (the call network is what most cases open next); the view finishes what is left.
+  useEffect(() => {
+    if (filesToAnalyze.length === 0 || filtered.records.length === 0) return;
+    const stop = new AbortController();
+    const timer = setTimeout(() => {
+      built.prepare({ budgetMs: AHEAD_SLICE_MS, signal: stop.signal, turn: messageTurn }).then((made) => {
+        if (!stop.signal.aborted) dataAhead?.(made.graphData, valueNow.current!, stop.signal);
+      }).catch((e: unknown) => {
+        // The view builds it again when asked and shows the failure there.
+        if (!stop.signal.aborted) console.error('Error building the graph data ahead:', e);
+      });
+    }, AHEAD_DELAY_MS);
+    return () => {
+      clearTimeout(timer);
+      stop.abort();
+    };
+  }, [built, filesToAnalyze.length, filtered.records.length]);
   const graph = useCallback(() => built.get().graphData, [built]);
   const prepareGraphData = useCallback(
-    async (options: Pick<SliceOptions, 'signal' | 'onProgress'> = {}) => (await built.prepare({ ...options, budgetMs: GRAPH_SLICE_MS })).graphData,
+    async (options: Pick<SliceOptions, 'signal' | 'onProgress'> = {}) => (await built.prepare({ ...options, budgetMs: GRAPH_SLICE_MS, turn: messageTurn })).graphData,
     [built],
   );
   edgeEnds.current = (edgeId) => {
@@ -150,6 +182,7 @@ export function CdrGraphViewProvider({ filtered, filesToAnalyze, resetRef, child
     }),
     [graphView.state, graph, built, prepareGraphData, isGraphDataTrimmed, graphMetrics, requestGraphMetrics],
   );
+  valueNow.current = value;
   return <CdrGraphViewContext.Provider value={value}>{children}</CdrGraphViewContext.Provider>;
 }
 

@@ -10,23 +10,6 @@ import {
   type FirstElements, type LinkMode, type PerformanceLevel,
 } from './cdrGraphElements';
 
-const LINK_MODE_KEY = 'kestriumGraphLinkMode';
-function readLinkModeSetting(): string | null {
-  try {
-    return localStorage.getItem(LINK_MODE_KEY);
-  } catch {
-    return null;
-  }
-}
-/** The link drawing the view opens with (the investigator's last choice). */
-export const readLinkMode = (): LinkMode => (readLinkModeSetting() === 'type' ? 'type' : 'pair');
-function saveLinkMode(mode: LinkMode) {
-  try {
-    localStorage.setItem(LINK_MODE_KEY, mode);
-  } catch {
-    // Storage refused: the setting holds for this visit.
-  }
-}
 import {
   edgeTooltipRows, emptyHighlightCriteria, evaluateHighlight, neighbourhoodOf, nodeTooltipRows, tooltipPosition, type HighlightCriteria,
 } from './graphTools';
@@ -40,6 +23,7 @@ import { CdrElementMenu, type CdrElementMenuState as Menu } from './CdrElementMe
 import { AdvancedPanel, CentralityPanel, CommunitiesPanel, HighlightPanel, PathPanel, TimePanel } from './GraphToolPanels';
 import { SnaInsightsPanel } from './SnaInsightsPanel';
 import { LEAN_ELEMENTS } from './graphLimits';
+import { saveLinkMode, readLinkMode } from './cdrElementsAhead';
 import { chooseRenderer, rendererSetting, webglAvailable, type GraphPointer, type GraphRendererEvents, type RendererKind } from './graphRenderer';
 import { useCdrWebglGraph } from './useCdrWebglGraph';
 import { useCdrCanvasGraph } from './useCdrCanvasGraph';

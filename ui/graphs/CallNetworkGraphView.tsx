@@ -8,7 +8,8 @@ import { useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { AlertPanel } from '../base/AlertPanel';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { messageTurn, runSliced } from '../base/slicedWork';
-import { AUTO_PERF_ELEMENTS, CallNetworkGraph, readLinkMode } from './CallNetworkGraph';
+import { CallNetworkGraph } from './CallNetworkGraph';
+import { elementsAhead, elementsInSlices, readLinkMode } from './cdrElementsAhead';
 import { cdrElementSteps, firstElementOptions, type FirstElements } from './cdrGraphElements';
 import { useCdrGraphSource, type CdrGraphSource } from './useCdrGraphSource';
 import { webglAvailable } from './graphRenderer';
@@ -20,7 +21,7 @@ import { markSpan } from './graphMarks';
 markSpan('viewCode', performance.now());
 
 /** Above this many stored records of the files under analysis the graph is made in slices; below, at once as ever. */
-const ELEMENT_SLICE_MS = 40;
+const ELEMENT_SLICE_MS = 10;
 
 /**
  * Null while a large case's graph is being made; then the first elements
@@ -46,9 +47,11 @@ function useGraphInSlices(src: CdrGraphSource): { making: boolean; first: FirstE
       markSpan('graphData', dataAt);
       const elementsAt = performance.now();
       let first: FirstElements | null = null;
-      if (graph.nodes.length + graph.edges.length > AUTO_PERF_ELEMENTS) {
+      if (elementsInSlices(graph)) {
         const options = firstElementOptions(s, readLinkMode());
-        first = { graph, options, elements: await runSliced(cdrElementSteps(graph, options), { budgetMs: ELEMENT_SLICE_MS, signal: stop.signal, turn: messageTurn }) };
+        // Made ahead (or being made) for this graph and styling, else made now.
+        first = (await elementsAhead(graph, options))
+          ?? { graph, options, elements: await runSliced(cdrElementSteps(graph, options), { budgetMs: ELEMENT_SLICE_MS, signal: stop.signal, turn: messageTurn }) };
       }
       markSpan('elements', elementsAt);
       return first;

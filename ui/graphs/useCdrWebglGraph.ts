@@ -14,6 +14,7 @@ import type { CdrGraphSource } from './useCdrGraphSource';
 import { useWebglRenderer } from './useWebglRenderer';
 import { markSpan } from './graphMarks';
 import { messageTurn, runSliced, runToEnd, type Steps } from '../base/slicedWork';
+import { takeLayoutAhead, type LayoutTaken } from './cdrElementsAhead';
 
 /** A layout asked for ahead of its drawing: its graph (packed in slices) and the drawing's end. */
 interface LayoutAhead {
@@ -22,6 +23,8 @@ interface LayoutAhead {
   edges: LayoutRequest['edges'];
   packed: PackedGraph | null;
   drawn: Promise<void>;
+  /** The layout started with the elements, before the view opened. */
+  taken?: LayoutTaken | null;
 }
 
 /**
@@ -102,11 +105,12 @@ export function useCdrWebglGraph(o: {
     const request = ahead
       ? { nodes: ahead.nodes, edges: ahead.edges, box: gl.layoutInput().box, options }
       : { ...gl.layoutInput(), edges: els.edges.map((e) => ({ source: e.data.source, target: e.data.target })), options };
-    const running = layoutOnWorker(request, undefined, (positions) => {
+    const onFrame = (positions: Map<string, Position>) => {
       if (job.current !== running) return;
       if (drawn) gl.place(positions, frames++ === 0, true);
       else waiting = positions;
-    }, ahead?.packed);
+    };
+    const running = ahead?.taken ? ahead.taken.attach(onFrame) : layoutOnWorker(request, undefined, onFrame, ahead?.packed);
     job.current = running;
     const whenDrawn = ahead
       ? ahead.drawn.then(presented).then(() => {
@@ -171,19 +175,23 @@ export function useCdrWebglGraph(o: {
       for (const n of elements.nodes) if (!s.nodePositions.has(n.data.id) && !onScreen.has(n.data.id)) unplaced++;
       layout = (!layoutRan.current && unplaced > 0) || (layoutRan.current && elements.nodes.length !== lastNodeCount.current);
       const layoutName = srcRef.current.activeGraphLayout;
+      // The layout started with the elements before the view opened, if any: its latest frame is the seed, else the seed made with it.
+      let taken: LayoutTaken | null = null;
       if (layout && lean && workerLayoutFor(layoutName, elements.nodes.length) === FORCE_LAYOUT) {
         const spanAt = performance.now();
-        const nodes = elements.nodes.map((n) => ({ id: n.data.id, x: 0, y: 0 }));
-        const edges = elements.edges.map((e) => ({ source: e.data.source, target: e.data.target }));
-        const packed = yield* packGraphSteps({ nodes, edges });
+        taken = layoutRan.current ? null : takeLayoutAhead(elements, layoutName);
+        const nodes = taken?.nodes ?? elements.nodes.map((n) => ({ id: n.data.id, x: 0, y: 0 }));
+        const edges = taken?.edges ?? elements.edges.map((e) => ({ source: e.data.source, target: e.data.target }));
+        const packed = taken ? null : yield* packGraphSteps({ nodes, edges });
         const drawn = new Promise<void>((resolve) => { ahead = resolve; });
-        runLayout(layoutName, { elements, nodes, edges, packed, drawn });
+        runLayout(layoutName, { elements, nodes, edges, packed, drawn, taken });
         markSpan('layoutStart', spanAt);
         drawnAhead = true;
         yield 0;
       }
       let spanAt = performance.now();
-      const seed = unplaced > 0 ? yield* radialPositionSteps(elements.nodes.map((n) => n.data), elements.edges.map((e) => e.data)) : null;
+      const seed = unplaced === 0 ? null : taken ? taken.latest ?? taken.seed
+        : yield* radialPositionSteps(elements.nodes.map((n) => n.data), elements.edges.map((e) => e.data));
       const at = new Map<string, Position>();
       elements.nodes.forEach((n, i) => {
         const id = n.data.id;

@@ -50,6 +50,11 @@ export function useWebglRenderer(
       moved: (p) => eventsRef.current.moved?.(p),
     };
     loadSigmaRenderer()
+      // Started in a task of its own: the view's render that asked for it is one block already.
+      .then(async (m) => {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        return m;
+      })
       .then(({ createSigmaRenderer }) => {
         if (cancelled || !container.current) return;
         try {

@@ -1,9 +1,13 @@
-import { Fragment } from 'react';
+import { Fragment, useEffect } from 'react';
 import { operatorHeadings, type RibbonAction, type RibbonGroup } from './viewRegistry';
 import { ViewIcon } from './viewIcons';
 import { classNames } from '../base/classNames';
 import { useScrollStrip } from './horizontalScroll';
 import { StripScrollButton } from './StripScrollButton';
+import { fetchedAhead, fetchViewAhead } from './viewComponents';
+
+/** How long a ribbon shows before the views its subsystems named are fetched (the page settles first). */
+const AHEAD_DELAY_MS = 1000;
 
 export type RibbonClick = (actionType: RibbonAction['actionType'], target: string | undefined, actionId: string) => void;
 
@@ -17,6 +21,8 @@ export function RibbonButton({ action, mainTab, contentView, operatorTheme, onCl
   if (action.showOnTabs && !action.showOnTabs.includes(mainTab)) return null;
   const active = action.actionType === 'navigateToView' && action.targetViewId === contentView;
   const large = action.displayType === 'large';
+  // The pointer on a button or the focus on it: its view's code is fetched before the click.
+  const ahead = action.actionType === 'navigateToView' && action.targetViewId ? () => void fetchViewAhead(action.targetViewId!) : undefined;
   return (
     <button
       type="button"
@@ -30,6 +36,8 @@ export function RibbonButton({ action, mainTab, contentView, operatorTheme, onCl
       disabled={action.disabled}
       aria-pressed={active}
       data-view-id={action.targetViewId}
+      onPointerEnter={ahead}
+      onFocus={ahead}
       onClick={() => {
         if (action.disabled) return;
         if (action.actionType === 'navigateToView') onClick('navigateToView', action.targetViewId, action.id);
@@ -49,6 +57,15 @@ export function RibbonToolbar({ groups, mainTab, contentView, onAction }: {
   onAction: RibbonClick;
 }) {
   const strip = useScrollStrip('.ribbon-button-active', mainTab + ' ' + contentView);
+  useEffect(() => {
+    const ids = groups.flatMap((g) => g.actions)
+      .filter((a) => a.actionType === 'navigateToView' && a.targetViewId && !a.disabled && (!a.showOnTabs || a.showOnTabs.includes(mainTab)))
+      .map((a) => a.targetViewId!)
+      .filter(fetchedAhead);
+    if (ids.length === 0) return;
+    const timer = setTimeout(() => ids.forEach((id) => void fetchViewAhead(id)), AHEAD_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [groups, mainTab]);
   if (groups.length === 0) return null;
   return (
     <div className="ribbon">
