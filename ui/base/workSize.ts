@@ -9,3 +9,10 @@ export const LARGE_RECORD_LIST = 20_000;
 export function isLargeRecordList(count: number): boolean {
   return count > LARGE_RECORD_LIST;
 }
+
+/**
+ * Above this many records the call network is not made ahead of its view:
+ * the work and memory would go to a graph that may never be opened, and the
+ * view makes it in slices when asked.
+ */
+export const GRAPH_AHEAD_RECORDS = 300_000;

@@ -7,6 +7,7 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useRef, use
 import type { CdrFile, TimedCdrRecords } from './cdrFilters';
 import { cdrGraphDataSteps, GRAPH_RECORD_CAP, pairGraphOf, type CdrGraphData } from './cdrGraphData';
 import { messageTurn, slicedValue, type SliceOptions } from '../base/slicedWork';
+import { GRAPH_AHEAD_RECORDS } from '../base/workSize';
 import { createNodePositionWriter, loadNodePositions, type NodePosition } from './nodePositions';
 import { runGraphMetrics, type GraphMetricsAnswer, type GraphMetricsProgress } from '../base/graphMetricsClient';
 
@@ -118,7 +119,7 @@ export function CdrGraphViewProvider({ filtered, filesToAnalyze, resetRef, child
   // Made ahead once the records rest, in short slices while nothing else runs, so the graph view
   // finds it made (the call network is what most cases open next); the view finishes what is left.
   useEffect(() => {
-    if (filesToAnalyze.length === 0 || filtered.records.length === 0) return;
+    if (filesToAnalyze.length === 0 || filtered.records.length === 0 || filtered.records.length > GRAPH_AHEAD_RECORDS) return;
     const stop = new AbortController();
     const timer = setTimeout(() => {
       built.prepare({ budgetMs: AHEAD_SLICE_MS, signal: stop.signal, turn: messageTurn }).then((made) => {
