@@ -4,7 +4,10 @@
 // exactly the records a plain record-by-record filter keeps: on generated dumps (awkward
 // numbers, Bengali texts, empty and "n/a" cells, a field filled by two
 // columns), several files, random filters, towers placing some records, a
-// file removed.
+// file removed. The data grid's rows of each file, sorted by time either way,
+// must be those of a plain filter by source and a plain stable sort (times
+// repeat on many rows), whether read through the list's origin or record by
+// record.
 import { describe, expect, it, vi } from 'vitest';
 import { seededRandom } from '../base/seededRandom';
 import { parseLacRows } from './lacImport';
@@ -14,7 +17,8 @@ import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { searchFields } from '../records/sourceDescription';
 import { LAC_DESCRIPTION } from './lacDescription';
 import type { TowerIndex } from '../towers/towerIndex';
-import { lacColumnSteps, lacColumnsOf, lacFieldOf, lacFieldSteps, lacFileColumnsOf, type LacColumns } from './lacColumns';
+import { keepLacFileColumns, lacColumnSteps, lacColumnsOf, lacFieldOf, lacFieldSteps, lacFileColumnsOf, type LacColumns } from './lacColumns';
+import { lacGridSteps } from './lacGridRows';
 import type { LacFile, LacFilterState, LacRecord } from './lacRecord';
 import type { SheetRow } from '../records/readSpreadsheet';
 import { buildTowerIndex } from '../towers/towerIndex';
@@ -130,6 +134,43 @@ describe('LAC columns made by the import and gathered for the store lists', () =
       const list = filterLacRecords(kept, filter, towers);
       expect(list).toEqual(plainFilter(kept, filter, towers));
       expect(gathered(list)).toEqual(readFromRecords([...list]));
+      for (const file of kept) {
+        for (const dir of ['asc', 'desc'] as const) {
+          const want = plainGrid(list, file.id, dir).map((x) => x.id);
+          expect(run(lacGridSteps(list, file.id, { key: 'DATE_TIME', dir })).map((x) => x.id)).toEqual(want);
+          // A list of other origin: read record by record.
+          expect(run(lacGridSteps([...list], file.id, { key: 'DATE_TIME', dir })).map((x) => x.id)).toEqual(want);
+        }
+      }
+    }
+  });
+
+  it.each(Array.from({ length: 6 }, (_, i) => i + 1))('grid rows where a file\'s records name another file too, seed %i', async (seed) => {
+    const r = seededRandom(seed * 104_729);
+    const files: LacFile[] = [];
+    for (let f = 0; f < 2 + Math.floor(r() * 2); f++) {
+      const { records, headers } = await parseLacRows(dumpRows(seed * 13 + f, 100 + Math.floor(r() * 300)), { name: `d-${f}.xlsx` }, `file-${f}`);
+      files.push({ id: `file-${f}`, name: `d-${f}.xlsx`, sourceName: `d ${f}`, records, headers });
+    }
+    // Some records of the first file name the second as their source; the file keeps its columns.
+    const mixed = files[0].records.map((x) => (r() < 0.2 ? { ...x, sourceFileId: files[1].id } : x));
+    keepLacFileColumns(mixed, lacFileColumnsOf(files[0].records)!);
+    files[0] = { ...files[0], records: mixed };
+    const filter: LacFilterState = { searchTerm: '', selectedFileIds: [], dateFrom: r() < 0.5 ? '2026-03-07' : undefined };
+    const list = filterLacRecords(files, filter, buildTowerIndex([]));
+    for (const file of files) {
+      for (const dir of ['asc', 'desc'] as const) {
+        expect(run(lacGridSteps(list, file.id, { key: 'DATE_TIME', dir })).map((x) => x.id)).toEqual(plainGrid(list, file.id, dir).map((x) => x.id));
+      }
     }
   });
 });
+
+/** The grid's rows of one file written plainly: a filter by source, then a stable sort by time (unreadable as 0). */
+function plainGrid(list: readonly LacRecord[], fileId: string, dir: 'asc' | 'desc'): LacRecord[] {
+  const timeOf = (x: LacRecord) => {
+    const t = x.DATE_TIME ? recordTime(x.DATE_TIME) : NaN;
+    return Number.isNaN(t) ? 0 : t;
+  };
+  return list.filter((x) => x.sourceFileId === fileId).sort((a, b) => (dir === 'asc' ? timeOf(a) - timeOf(b) : timeOf(b) - timeOf(a)));
+}
