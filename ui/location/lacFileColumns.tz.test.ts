@@ -134,12 +134,15 @@ describe('LAC columns made by the import and gathered for the store lists', () =
       const list = filterLacRecords(kept, filter, towers);
       expect(list).toEqual(plainFilter(kept, filter, towers));
       expect(gathered(list)).toEqual(readFromRecords([...list]));
+      // Lists of other origin, read record by record: a copy, and the list in time order
+      // (long runs already in order, with ties) either way round.
+      const inOrder = plainGrid(list, null, 'asc');
+      const others = [[...list], inOrder, [...inOrder].reverse(), [...inOrder.slice(inOrder.length >> 1), ...inOrder.slice(0, inOrder.length >> 1)]];
       for (const file of kept) {
         for (const dir of ['asc', 'desc'] as const) {
-          const want = plainGrid(list, file.id, dir).map((x) => x.id);
-          expect(run(lacGridSteps(list, file.id, { key: 'DATE_TIME', dir })).map((x) => x.id)).toEqual(want);
-          // A list of other origin: read record by record.
-          expect(run(lacGridSteps([...list], file.id, { key: 'DATE_TIME', dir })).map((x) => x.id)).toEqual(want);
+          const sort = { key: 'DATE_TIME', dir };
+          expect(run(lacGridSteps(list, file.id, sort)).map((x) => x.id)).toEqual(plainGrid(list, file.id, dir).map((x) => x.id));
+          for (const other of others) expect(run(lacGridSteps(other, file.id, sort)).map((x) => x.id)).toEqual(plainGrid(other, file.id, dir).map((x) => x.id));
         }
       }
     }
@@ -166,11 +169,11 @@ describe('LAC columns made by the import and gathered for the store lists', () =
   });
 });
 
-/** The grid's rows of one file written plainly: a filter by source, then a stable sort by time (unreadable as 0). */
-function plainGrid(list: readonly LacRecord[], fileId: string, dir: 'asc' | 'desc'): LacRecord[] {
+/** The grid's rows of one file (all with none) written plainly: a filter by source, then a stable sort by time (unreadable as 0). */
+function plainGrid(list: readonly LacRecord[], fileId: string | null, dir: 'asc' | 'desc'): LacRecord[] {
   const timeOf = (x: LacRecord) => {
     const t = x.DATE_TIME ? recordTime(x.DATE_TIME) : NaN;
     return Number.isNaN(t) ? 0 : t;
   };
-  return list.filter((x) => x.sourceFileId === fileId).sort((a, b) => (dir === 'asc' ? timeOf(a) - timeOf(b) : timeOf(b) - timeOf(a)));
+  return list.filter((x) => fileId === null || x.sourceFileId === fileId).sort((a, b) => (dir === 'asc' ? timeOf(a) - timeOf(b) : timeOf(b) - timeOf(a)));
 }

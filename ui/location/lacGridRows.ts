@@ -12,7 +12,7 @@ import { lacListOriginOf } from './lacColumns';
 import { lacListSourcesOf } from './lacFilter';
 import type { LacRecord } from './lacRecord';
 import { recordTime } from './lacTime';
-import { sortByValue, type Sort, type SortDir } from './lacViewKit';
+import { sortByValue, type Sort } from './lacViewKit';
 
 /** Rows read between two yields. */
 const STEP = 16_384;
@@ -83,7 +83,7 @@ function* positionsSteps(list: readonly LacRecord[], fileId: string): Steps<Uint
 }
 
 /** The time key of each picked record: the files' time column where noted, else each record's time read once per distinct text. */
-function* timeKeySteps(list: readonly LacRecord[], positions: Uint32Array, sign: number): Steps<Float64Array> {
+function* timeKeySteps(list: readonly LacRecord[], positions: Uint32Array): Steps<Float64Array> {
   const m = positions.length;
   const keys = new Float64Array(m);
   const origin = lacListOriginOf(list);
@@ -95,74 +95,116 @@ function* timeKeySteps(list: readonly LacRecord[], positions: Uint32Array, sign:
       for (let j = at; j < end; j++) {
         const p = positions[j];
         const t = files[file ? file[p] : 0].times[row[p]];
-        keys[j] = Number.isNaN(t) ? 0 : sign * t;
+        keys[j] = Number.isNaN(t) ? 0 : t;
       }
     } else {
-      for (let j = at; j < end; j++) keys[j] = sign * (value(list[positions[j]], 'DATE_TIME') as number);
+      for (let j = at; j < end; j++) keys[j] = value(list[positions[j]], 'DATE_TIME') as number;
     }
     yield 0.2 + 0.1 * (end / Math.max(1, m));
   }
   return keys;
 }
 
-/** Runs sorted by insertion before the merges. */
+/** Runs shorter than this are lengthened by insertion before the merges. */
 const RUN = 32;
 
 /**
- * The order (0..n-1) of the keys ascending, ties in their given order: runs
- * sorted by insertion, then merged pass by pass (the left run wins ties), as
- * steps yielding from `base` to `base + span` of the share done.
+ * The order (0..n-1) of the keys ascending, ties in their given order, as
+ * steps yielding from `base` to `base + span` of the share done: the runs
+ * already in order are found (a dump is mostly written in time order, which
+ * then costs one pass), short ones lengthened by insertion, then merged pair
+ * by pair (the left run wins ties).
  */
-export function* stableOrderSteps(keys: Float64Array, base = 0, span = 1): Steps<Uint32Array> {
+function* stableOrderSteps(keys: Float64Array, base = 0, span = 1): Steps<Uint32Array> {
   const n = keys.length;
   let a = new Uint32Array(n);
   for (let i = 0; i < n; i++) a[i] = i;
-  const passes = Math.max(1, Math.ceil(Math.log2(Math.max(1, n / RUN))));
-  const total = n * (1 + passes);
-  let done = 0;
+  let runs: number[] = [];
   let sinceYield = 0;
-  for (let lo = 0; lo < n; lo += RUN) {
-    const hi = Math.min(n, lo + RUN);
-    for (let i = lo + 1; i < hi; i++) {
-      const x = a[i];
-      const kx = keys[x];
-      let j = i - 1;
-      while (j >= lo && keys[a[j]] > kx) {
-        a[j + 1] = a[j];
-        j--;
+  for (let lo = 0; lo < n; ) {
+    let hi = lo + 1;
+    while (hi < n && keys[hi - 1] <= keys[hi]) hi++;
+    if (hi - lo < RUN) {
+      hi = Math.min(n, lo + RUN);
+      for (let i = lo + 1; i < hi; i++) {
+        const x = a[i];
+        const kx = keys[x];
+        let j = i - 1;
+        while (j >= lo && keys[a[j]] > kx) {
+          a[j + 1] = a[j];
+          j--;
+        }
+        a[j + 1] = x;
       }
-      a[j + 1] = x;
     }
-    done += hi - lo;
-    if ((sinceYield += hi - lo) >= STEP) {
+    runs.push(lo);
+    sinceYield += hi - lo;
+    lo = hi;
+    if (sinceYield >= STEP) {
       sinceYield = 0;
-      yield base + span * (done / total);
+      yield base + span * 0.2 * (lo / n);
     }
   }
+  const passes = Math.max(1, Math.ceil(Math.log2(Math.max(1, runs.length))));
+  let pass = 0;
   let b = new Uint32Array(n);
-  for (let width = RUN; width < n; width *= 2) {
-    for (let lo = 0; lo < n; lo += 2 * width) {
-      const mid = Math.min(n, lo + width);
-      const hi = Math.min(n, lo + 2 * width);
-      let i = lo;
-      let j = mid;
-      let k = lo;
-      // A lone run, or two already in order (a dump written in time order), is copied as it is.
-      if (mid >= hi || keys[a[mid - 1]] <= keys[a[mid]]) b.set(a.subarray(lo, hi), lo);
-      else {
-        while (i < mid && j < hi) b[k++] = keys[a[j]] < keys[a[i]] ? a[j++] : a[i++];
+  while (runs.length > 1) {
+    const next: number[] = [];
+    for (let r = 0; r < runs.length; r += 2) {
+      const lo = runs[r];
+      const mid = r + 1 < runs.length ? runs[r + 1] : n;
+      const hi = r + 2 < runs.length ? runs[r + 2] : n;
+      next.push(lo);
+      // A lone run, or two already in order, is copied as it is.
+      if (mid >= hi || keys[a[mid - 1]] <= keys[a[mid]]) {
+        b.set(a.subarray(lo, hi), lo);
+        sinceYield += hi - lo;
+      } else {
+        let i = lo;
+        let j = mid;
+        let k = lo;
+        while (i < mid && j < hi) {
+          b[k++] = keys[a[j]] < keys[a[i]] ? a[j++] : a[i++];
+          if (++sinceYield >= STEP) {
+            sinceYield = 0;
+            yield base + span * (0.2 + 0.8 * ((pass + k / n) / passes));
+          }
+        }
         while (i < mid) b[k++] = a[i++];
         while (j < hi) b[k++] = a[j++];
       }
-      done += hi - lo;
-      if ((sinceYield += hi - lo) >= STEP) {
+      if (sinceYield >= STEP) {
         sinceYield = 0;
-        yield base + span * Math.min(1, done / total);
+        yield base + span * (0.2 + 0.8 * ((pass + hi / n) / passes));
       }
     }
     [a, b] = [b, a];
+    runs = next;
+    pass++;
   }
   return a;
+}
+
+/** An ascending order turned round: the keys descending, ties still in their given order. */
+function* descendingSteps(asc: Uint32Array, keys: Float64Array, base: number, span: number): Steps<Uint32Array> {
+  const n = asc.length;
+  const out = new Uint32Array(n);
+  let k = 0;
+  let sinceYield = 0;
+  for (let end = n - 1; end >= 0; ) {
+    const key = keys[asc[end]];
+    let start = end;
+    while (start > 0 && keys[asc[start - 1]] === key) start--;
+    out.set(asc.subarray(start, end + 1), k);
+    k += end + 1 - start;
+    sinceYield += end + 1 - start;
+    end = start - 1;
+    if (sinceYield >= STEP) {
+      sinceYield = 0;
+      yield base + span * (k / n);
+    }
+  }
+  return out;
 }
 
 /**
@@ -180,8 +222,9 @@ export function* lacGridSteps(list: readonly LacRecord[], fileId: string, sort: 
     yield 0.3;
     return sortGrid(rows, sort);
   }
-  const keys = yield* timeKeySteps(list, positions, dirSign(sort.dir));
-  const order = yield* stableOrderSteps(keys, 0.3, 0.6);
+  const keys = yield* timeKeySteps(list, positions);
+  const asc = yield* stableOrderSteps(keys, 0.3, 0.5);
+  const order = sort.dir === 'asc' ? asc : yield* descendingSteps(asc, keys, 0.8, 0.1);
   const out = new Array<LacRecord>(m);
   for (let at = 0; at < m; at += STEP) {
     const end = Math.min(m, at + STEP);
@@ -190,5 +233,3 @@ export function* lacGridSteps(list: readonly LacRecord[], fileId: string, sort: 
   }
   return out;
 }
-
-const dirSign = (dir: SortDir) => (dir === 'asc' ? 1 : -1);
