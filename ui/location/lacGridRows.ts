@@ -105,82 +105,65 @@ function* timeKeySteps(list: readonly LacRecord[], positions: Uint32Array): Step
   return keys;
 }
 
-/** Runs shorter than this are lengthened by insertion before the merges. */
-const RUN = 32;
-
 /**
  * The order (0..n-1) of the keys ascending, ties in their given order, as
- * steps yielding from `base` to `base + span` of the share done: the runs
- * already in order are found (a dump is mostly written in time order, which
- * then costs one pass), short ones lengthened by insertion, then merged pair
- * by pair (the left run wins ties).
+ * steps yielding from `base` to `base + span` of the share done: a stable
+ * radix sort of the row positions on each key's 64 bits read so that their
+ * unsigned order is the keys' order (NaN must not occur), 16 bits a pass
+ * from the lowest; a pass whose bits are the same for every key is skipped,
+ * so a dump of whole seconds over a few hours costs two passes.
  */
-function* stableOrderSteps(keys: Float64Array, base = 0, span = 1): Steps<Uint32Array> {
+export function* stableOrderSteps(keys: Float64Array, base = 0, span = 1): Steps<Uint32Array> {
   const n = keys.length;
+  const words = new Uint32Array(keys.buffer, keys.byteOffset, 2 * n);
+  const low = new Uint32Array(n);
+  const high = new Uint32Array(n);
+  for (let at = 0; at < n; at += STEP) {
+    const end = Math.min(n, at + STEP);
+    for (let i = at; i < end; i++) {
+      // -0 is 0: equal keys have equal bits.
+      if (keys[i] === 0) keys[i] = 0;
+      let lo = words[2 * i];
+      let hi = words[2 * i + 1];
+      // Negative keys: every bit turned round; others: the sign bit set.
+      if (hi & 0x8000_0000) {
+        lo = ~lo >>> 0;
+        hi = ~hi >>> 0;
+      } else hi = (hi | 0x8000_0000) >>> 0;
+      low[i] = lo;
+      high[i] = hi;
+    }
+    yield base + span * 0.2 * (end / Math.max(1, n));
+  }
   let a = new Uint32Array(n);
   for (let i = 0; i < n; i++) a[i] = i;
-  let runs: number[] = [];
-  let sinceYield = 0;
-  for (let lo = 0; lo < n; ) {
-    let hi = lo + 1;
-    while (hi < n && keys[hi - 1] <= keys[hi]) hi++;
-    if (hi - lo < RUN) {
-      hi = Math.min(n, lo + RUN);
-      for (let i = lo + 1; i < hi; i++) {
-        const x = a[i];
-        const kx = keys[x];
-        let j = i - 1;
-        while (j >= lo && keys[a[j]] > kx) {
-          a[j + 1] = a[j];
-          j--;
-        }
-        a[j + 1] = x;
-      }
-    }
-    runs.push(lo);
-    sinceYield += hi - lo;
-    lo = hi;
-    if (sinceYield >= STEP) {
-      sinceYield = 0;
-      yield base + span * 0.2 * (lo / n);
-    }
-  }
-  const passes = Math.max(1, Math.ceil(Math.log2(Math.max(1, runs.length))));
-  let pass = 0;
   let b = new Uint32Array(n);
-  while (runs.length > 1) {
-    const next: number[] = [];
-    for (let r = 0; r < runs.length; r += 2) {
-      const lo = runs[r];
-      const mid = r + 1 < runs.length ? runs[r + 1] : n;
-      const hi = r + 2 < runs.length ? runs[r + 2] : n;
-      next.push(lo);
-      // A lone run, or two already in order, is copied as it is.
-      if (mid >= hi || keys[a[mid - 1]] <= keys[a[mid]]) {
-        b.set(a.subarray(lo, hi), lo);
-        sinceYield += hi - lo;
-      } else {
-        let i = lo;
-        let j = mid;
-        let k = lo;
-        while (i < mid && j < hi) {
-          b[k++] = keys[a[j]] < keys[a[i]] ? a[j++] : a[i++];
-          if (++sinceYield >= STEP) {
-            sinceYield = 0;
-            yield base + span * (0.2 + 0.8 * ((pass + k / n) / passes));
-          }
-        }
-        while (i < mid) b[k++] = a[i++];
-        while (j < hi) b[k++] = a[j++];
+  const counts = new Uint32Array(65_537);
+  for (let pass = 0; pass < 4; pass++) {
+    const bits = pass < 2 ? low : high;
+    const shift = pass % 2 === 0 ? 0 : 16;
+    counts.fill(0);
+    for (let at = 0; at < n; at += STEP) {
+      const end = Math.min(n, at + STEP);
+      for (let i = at; i < end; i++) counts[((bits[a[i]] >>> shift) & 0xffff) + 1]++;
+      yield base + span * (0.2 + 0.2 * pass + 0.1 * (end / n));
+    }
+    // Every key has the same bits here: the order stays.
+    let same = false;
+    for (let d = 1; d < counts.length; d++) {
+      if (counts[d] === n) same = true;
+      counts[d] += counts[d - 1];
+    }
+    if (same) continue;
+    for (let at = 0; at < n; at += STEP) {
+      const end = Math.min(n, at + STEP);
+      for (let i = at; i < end; i++) {
+        const x = a[i];
+        b[counts[(bits[x] >>> shift) & 0xffff]++] = x;
       }
-      if (sinceYield >= STEP) {
-        sinceYield = 0;
-        yield base + span * (0.2 + 0.8 * ((pass + hi / n) / passes));
-      }
+      yield base + span * (0.2 + 0.2 * pass + 0.1 + 0.1 * (end / n));
     }
     [a, b] = [b, a];
-    runs = next;
-    pass++;
   }
   return a;
 }
