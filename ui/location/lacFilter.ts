@@ -181,18 +181,18 @@ const FILTER_STEP = 8192;
 // file each row comes from, not by reading every record again.
 const fileSources = new WeakMap<readonly LacRecord[], string | null>();
 
+/** Whether the records `from..to` all name `id` as their source (a plain function: see `copyWhole`). */
+function allNamed(records: readonly LacRecord[], id: string, from: number, to: number): boolean {
+  for (let i = from; i < to; i++) if (records[i].sourceFileId !== id) return false;
+  return true;
+}
+
 function* sourceSteps(records: readonly LacRecord[]): Generator<void, string | null> {
   const known = fileSources.get(records);
   if (known !== undefined) return known;
   let id: string | null = records.length > 0 ? records[0].sourceFileId : null;
   for (let from = 0; from < records.length && id !== null; from += FILTER_STEP) {
-    const to = Math.min(records.length, from + FILTER_STEP);
-    for (let i = from; i < to; i++) {
-      if (records[i].sourceFileId !== id) {
-        id = null;
-        break;
-      }
-    }
+    if (!allNamed(records, id, from, Math.min(records.length, from + FILTER_STEP))) id = null;
     yield;
   }
   fileSources.set(records, id);
@@ -209,6 +209,58 @@ const listSources = new WeakMap<readonly LacRecord[], readonly (string | null)[]
  */
 export function lacListSourcesOf(records: readonly LacRecord[]): readonly (string | null)[] | undefined {
   return listSources.get(records);
+}
+
+// The loops over the records are plain functions over one stretch of rows,
+// called by the steps between their yields: the window's engine compiles a
+// loop inside a generator far less well than one in a function.
+
+/** Copies the records `from..to` of a file kept whole, and notes their rows after the `kept` before them. */
+function copyWhole(part: LacRecord[], placed: readonly LacRecord[], rowOf: Uint32Array | null, kept: number, from: number, to: number): void {
+  for (let i = from; i < to; i++) part[i] = placed[i];
+  if (rowOf) for (let i = from; i < to; i++) rowOf[kept + i] = i;
+}
+
+/** What a file's records are tested against. */
+interface RowTest {
+  times: Float64Array | null;
+  from: number;
+  to: number;
+  filter: LacFilterState;
+  cols: LacFileColumns | undefined;
+  usage: Set<string> | null;
+  term: string;
+  /** The id of the LAC (cell) asked for in the file's texts (-1 when it holds none), or -2 to read the records. */
+  lacId: number;
+  cellId: number;
+}
+
+/** Appends to `part` the records `from..to` of file `k` that pass, noting each one's file and row. */
+function keepPassing(
+  part: LacRecord[], placed: readonly LacRecord[], test: RowTest, rowOf: Uint32Array | null, fileOf: Uint16Array | null,
+  kept: number, k: number, from: number, to: number,
+): void {
+  const { times, filter, cols, usage, term, lacId, cellId } = test;
+  for (let i = from; i < to; i++) {
+    if (times) {
+      const t = times[i];
+      if (!Number.isNaN(t) && (t < test.from || t > test.to)) continue;
+    }
+    if (filter.lac) {
+      if (lacId !== -2 ? cols!.LAC[i] !== lacId || lacId < 0 : placed[i].LAC !== filter.lac) continue;
+    }
+    if (filter.cellId) {
+      if (cellId !== -2 ? cols!.CELL_ID[i] !== cellId || cellId < 0 : placed[i].CELL_ID !== filter.cellId) continue;
+    }
+    const r = placed[i];
+    if (usage && r.USAGE_TYPE !== undefined && !usage.has(r.USAGE_TYPE)) continue;
+    if (term && !SEARCH_FIELDS.some((f) => r[f] !== undefined && String(r[f]).toLowerCase().includes(term))) continue;
+    if (rowOf) {
+      rowOf[kept + part.length] = i;
+      if (fileOf) fileOf[kept + part.length] = k;
+    }
+    part.push(r);
+  }
 }
 
 /** The records of the store's filter, synchronously (`lacFilterSteps` run to its end). */
@@ -290,8 +342,7 @@ export function* lacFilterSteps(
       const part = new Array<LacRecord>(n);
       for (let at = 0; at < n; at += FILTER_STEP) {
         const end = Math.min(n, at + FILTER_STEP);
-        for (let i = at; i < end; i++) part[i] = placed[i];
-        if (rowOf) for (let i = at; i < end; i++) rowOf[kept + i] = i;
+        copyWhole(part, placed, rowOf, kept, at, end);
         done += end - at;
         yield share();
       }
@@ -300,33 +351,16 @@ export function* lacFilterSteps(
       kept += n;
       continue;
     }
-    const times = dated ? lacTimesOf(file.records) : null;
-    // The LAC and the cell asked for, as ids of the file's texts: a text the file never holds keeps no record.
-    const lacId = filter.lac && cols ? cols.table.idOf(filter.lac) : -2;
-    const cellId = filter.cellId && cols ? cols.table.idOf(filter.cellId) : -2;
+    const test: RowTest = {
+      times: dated ? lacTimesOf(file.records) : null, from, to, filter, cols, usage, term,
+      // The LAC and the cell asked for, as ids of the file's texts: a text the file never holds keeps no record.
+      lacId: filter.lac && cols ? cols.table.idOf(filter.lac) : -2,
+      cellId: filter.cellId && cols ? cols.table.idOf(filter.cellId) : -2,
+    };
     const part: LacRecord[] = [];
     for (let at = 0; at < n; at += FILTER_STEP) {
       const end = Math.min(n, at + FILTER_STEP);
-      for (let i = at; i < end; i++) {
-        if (times) {
-          const t = times[i];
-          if (!Number.isNaN(t) && (t < from || t > to)) continue;
-        }
-        if (filter.lac) {
-          if (lacId !== -2 ? cols!.LAC[i] !== lacId || lacId < 0 : placed[i].LAC !== filter.lac) continue;
-        }
-        if (filter.cellId) {
-          if (cellId !== -2 ? cols!.CELL_ID[i] !== cellId || cellId < 0 : placed[i].CELL_ID !== filter.cellId) continue;
-        }
-        const r = placed[i];
-        if (usage && r.USAGE_TYPE !== undefined && !usage.has(r.USAGE_TYPE)) continue;
-        if (term && !SEARCH_FIELDS.some((f) => r[f] !== undefined && String(r[f]).toLowerCase().includes(term))) continue;
-        if (rowOf) {
-          rowOf[kept + part.length] = i;
-          if (fileOf) fileOf[kept + part.length] = k;
-        }
-        part.push(r);
-      }
+      keepPassing(part, placed, test, rowOf, fileOf, kept, k, at, end);
       done += end - at;
       yield share();
     }

@@ -8,7 +8,7 @@
 // is that of `sortByValue` on the grid's values: the time as its reading
 // (unreadable as 0), ties in the list's order.
 import type { Steps } from '../base/slicedWork';
-import { lacListOriginOf } from './lacColumns';
+import { lacListOriginOf, type LacListOrigin } from './lacColumns';
 import { lacListSourcesOf } from './lacFilter';
 import type { LacRecord } from './lacRecord';
 import { recordTime } from './lacTime';
@@ -44,6 +44,33 @@ export function sortGrid(rows: readonly LacRecord[], sort: Sort<string>): LacRec
   return sortByValue(rows, (r) => value(r, sort.key), sort.dir);
 }
 
+// The loops over the rows are plain functions, each over one stretch of
+// rows, called by the steps between their yields: the window's engine
+// compiles a loop inside a generator far less well than one in a function.
+
+/** Fills `out[from..to)` with `from..to`. */
+function countUp(out: Uint32Array, from: number, to: number): void {
+  for (let i = from; i < to; i++) out[i] = i;
+}
+
+/** How many rows `from..to` come from a file marked in `mine`. */
+function countMine(mine: Uint8Array, file: Uint16Array, from: number, to: number): number {
+  let count = 0;
+  for (let i = from; i < to; i++) count += mine[file[i]];
+  return count;
+}
+
+/** Appends to `out` from `k` the rows `from..to` that come from a file marked in `mine`; the next free place. */
+function pickMine(out: Uint32Array, k: number, mine: Uint8Array, file: Uint16Array, from: number, to: number): number {
+  for (let i = from; i < to; i++) if (mine[file[i]]) out[k++] = i;
+  return k;
+}
+
+/** Appends to `picked` the rows `from..to` of `list` whose source is `fileId`. */
+function pickBySource(picked: number[], list: readonly LacRecord[], fileId: string, from: number, to: number): void {
+  for (let i = from; i < to; i++) if (list[i].sourceFileId === fileId) picked.push(i);
+}
+
 /** The positions in `list` of the records of one file (by their source id), as steps. */
 function* positionsSteps(list: readonly LacRecord[], fileId: string): Steps<Uint32Array> {
   const n = list.length;
@@ -55,31 +82,54 @@ function* positionsSteps(list: readonly LacRecord[], fileId: string): Steps<Uint
     if (!file) {
       if (!mine[0]) return new Uint32Array(0);
       const all = new Uint32Array(n);
-      for (let i = 0; i < n; i++) all[i] = i;
+      for (let at = 0; at < n; at += STEP) {
+        countUp(all, at, Math.min(n, at + STEP));
+        yield 0.2 * (Math.min(n, at + STEP) / n);
+      }
       return all;
     }
     let count = 0;
     for (let at = 0; at < n; at += STEP) {
-      const end = Math.min(n, at + STEP);
-      for (let i = at; i < end; i++) count += mine[file[i]];
-      yield 0.1 * (end / n);
+      count += countMine(mine, file, at, Math.min(n, at + STEP));
+      yield 0.1 * (Math.min(n, at + STEP) / n);
     }
     const out = new Uint32Array(count);
     let k = 0;
     for (let at = 0; at < n; at += STEP) {
-      const end = Math.min(n, at + STEP);
-      for (let i = at; i < end; i++) if (mine[file[i]]) out[k++] = i;
-      yield 0.1 + 0.1 * (end / n);
+      k = pickMine(out, k, mine, file, at, Math.min(n, at + STEP));
+      yield 0.1 + 0.1 * (Math.min(n, at + STEP) / n);
     }
     return out;
   }
   const picked: number[] = [];
   for (let at = 0; at < n; at += STEP) {
-    const end = Math.min(n, at + STEP);
-    for (let i = at; i < end; i++) if (list[i].sourceFileId === fileId) picked.push(i);
-    yield 0.2 * (end / n);
+    pickBySource(picked, list, fileId, at, Math.min(n, at + STEP));
+    yield 0.2 * (Math.min(n, at + STEP) / n);
   }
   return Uint32Array.from(picked);
+}
+
+/** The time keys of the picked rows `from..to` from the files' time columns (unreadable as 0). */
+function columnTimes(keys: Float64Array, positions: Uint32Array, origin: LacListOrigin, from: number, to: number): void {
+  const { files, file, row } = origin;
+  if (!file) {
+    const times = files[0].times;
+    for (let j = from; j < to; j++) {
+      const t = times[row[positions[j]]];
+      keys[j] = t === t ? t : 0;
+    }
+    return;
+  }
+  for (let j = from; j < to; j++) {
+    const p = positions[j];
+    const t = files[file[p]].times[row[p]];
+    keys[j] = t === t ? t : 0;
+  }
+}
+
+/** The time keys of the picked rows `from..to` read from their records. */
+function recordTimes(keys: Float64Array, positions: Uint32Array, list: readonly LacRecord[], value: ReturnType<typeof gridSortValue>, from: number, to: number): void {
+  for (let j = from; j < to; j++) keys[j] = value(list[positions[j]], 'DATE_TIME') as number;
 }
 
 /** The time key of each picked record: the files' time column where noted, else each record's time read once per distinct text. */
@@ -90,19 +140,41 @@ function* timeKeySteps(list: readonly LacRecord[], positions: Uint32Array): Step
   const value = gridSortValue();
   for (let at = 0; at < m; at += STEP) {
     const end = Math.min(m, at + STEP);
-    if (origin) {
-      const { files, file, row } = origin;
-      for (let j = at; j < end; j++) {
-        const p = positions[j];
-        const t = files[file ? file[p] : 0].times[row[p]];
-        keys[j] = Number.isNaN(t) ? 0 : t;
-      }
-    } else {
-      for (let j = at; j < end; j++) keys[j] = value(list[positions[j]], 'DATE_TIME') as number;
-    }
+    if (origin) columnTimes(keys, positions, origin, at, end);
+    else recordTimes(keys, positions, list, value, at, end);
     yield 0.2 + 0.1 * (end / Math.max(1, m));
   }
   return keys;
+}
+
+/** Each key of `from..to` as two words whose unsigned order, high then low, is the keys' order. */
+function orderedBits(keys: Float64Array, words: Uint32Array, low: Uint32Array, high: Uint32Array, from: number, to: number): void {
+  for (let i = from; i < to; i++) {
+    // -0 is 0: equal keys have equal bits.
+    if (keys[i] === 0) keys[i] = 0;
+    let lo = words[2 * i];
+    let hi = words[2 * i + 1];
+    // Negative keys: every bit turned round; others: the sign bit set.
+    if (hi & 0x8000_0000) {
+      lo = ~lo >>> 0;
+      hi = ~hi >>> 0;
+    } else hi = (hi | 0x8000_0000) >>> 0;
+    low[i] = lo;
+    high[i] = hi;
+  }
+}
+
+/** Counts the 16-bit digits at `shift` of the rows `a[from..to)` (digit d at `counts[d + 1]`). */
+function countDigits(counts: Uint32Array, bits: Uint32Array, a: Uint32Array, shift: number, from: number, to: number): void {
+  for (let i = from; i < to; i++) counts[((bits[a[i]] >>> shift) & 0xffff) + 1]++;
+}
+
+/** Places the rows `a[from..to)` in `b` by their digit, each at its digit's next place. */
+function placeByDigit(b: Uint32Array, counts: Uint32Array, bits: Uint32Array, a: Uint32Array, shift: number, from: number, to: number): void {
+  for (let i = from; i < to; i++) {
+    const x = a[i];
+    b[counts[(bits[x] >>> shift) & 0xffff]++] = x;
+  }
 }
 
 /**
@@ -118,25 +190,13 @@ export function* stableOrderSteps(keys: Float64Array, base = 0, span = 1): Steps
   const words = new Uint32Array(keys.buffer, keys.byteOffset, 2 * n);
   const low = new Uint32Array(n);
   const high = new Uint32Array(n);
+  let a = new Uint32Array(n);
   for (let at = 0; at < n; at += STEP) {
     const end = Math.min(n, at + STEP);
-    for (let i = at; i < end; i++) {
-      // -0 is 0: equal keys have equal bits.
-      if (keys[i] === 0) keys[i] = 0;
-      let lo = words[2 * i];
-      let hi = words[2 * i + 1];
-      // Negative keys: every bit turned round; others: the sign bit set.
-      if (hi & 0x8000_0000) {
-        lo = ~lo >>> 0;
-        hi = ~hi >>> 0;
-      } else hi = (hi | 0x8000_0000) >>> 0;
-      low[i] = lo;
-      high[i] = hi;
-    }
-    yield base + span * 0.2 * (end / Math.max(1, n));
+    orderedBits(keys, words, low, high, at, end);
+    countUp(a, at, end);
+    yield base + span * 0.2 * (end / n);
   }
-  let a = new Uint32Array(n);
-  for (let i = 0; i < n; i++) a[i] = i;
   let b = new Uint32Array(n);
   const counts = new Uint32Array(65_537);
   for (let pass = 0; pass < 4; pass++) {
@@ -145,7 +205,7 @@ export function* stableOrderSteps(keys: Float64Array, base = 0, span = 1): Steps
     counts.fill(0);
     for (let at = 0; at < n; at += STEP) {
       const end = Math.min(n, at + STEP);
-      for (let i = at; i < end; i++) counts[((bits[a[i]] >>> shift) & 0xffff) + 1]++;
+      countDigits(counts, bits, a, shift, at, end);
       yield base + span * (0.2 + 0.2 * pass + 0.1 * (end / n));
     }
     // Every key has the same bits here: the order stays.
@@ -157,10 +217,7 @@ export function* stableOrderSteps(keys: Float64Array, base = 0, span = 1): Steps
     if (same) continue;
     for (let at = 0; at < n; at += STEP) {
       const end = Math.min(n, at + STEP);
-      for (let i = at; i < end; i++) {
-        const x = a[i];
-        b[counts[(bits[x] >>> shift) & 0xffff]++] = x;
-      }
+      placeByDigit(b, counts, bits, a, shift, at, end);
       yield base + span * (0.2 + 0.2 * pass + 0.1 + 0.1 * (end / n));
     }
     [a, b] = [b, a];
@@ -168,26 +225,39 @@ export function* stableOrderSteps(keys: Float64Array, base = 0, span = 1): Steps
   return a;
 }
 
-/** An ascending order turned round: the keys descending, ties still in their given order. */
-function* descendingSteps(asc: Uint32Array, keys: Float64Array, base: number, span: number): Steps<Uint32Array> {
-  const n = asc.length;
-  const out = new Uint32Array(n);
-  let k = 0;
-  let sinceYield = 0;
-  for (let end = n - 1; end >= 0; ) {
+/**
+ * Copies the groups of equal keys of `asc` from its place `end` down into
+ * `out` from `k`, the last group first, each in its own order, until `k`
+ * reaches `until`; the place left to read next (-1 when done) and the next `k`.
+ */
+function descendGroups(asc: Uint32Array, keys: Float64Array, out: Uint32Array, end: number, k: number, until: number): [number, number] {
+  while (end >= 0 && k < until) {
     const key = keys[asc[end]];
     let start = end;
     while (start > 0 && keys[asc[start - 1]] === key) start--;
     out.set(asc.subarray(start, end + 1), k);
     k += end + 1 - start;
-    sinceYield += end + 1 - start;
     end = start - 1;
-    if (sinceYield >= STEP) {
-      sinceYield = 0;
-      yield base + span * (k / n);
-    }
+  }
+  return [end, k];
+}
+
+/** An ascending order turned round: the keys descending, ties still in their given order. */
+function* descendingSteps(asc: Uint32Array, keys: Float64Array, base: number, span: number): Steps<Uint32Array> {
+  const n = asc.length;
+  const out = new Uint32Array(n);
+  let end = n - 1;
+  let k = 0;
+  while (end >= 0) {
+    [end, k] = descendGroups(asc, keys, out, end, k, k + STEP);
+    yield base + span * (k / n);
   }
   return out;
+}
+
+/** Fills `out[from..to)` with the records of the list at the picked positions in `order`. */
+function gatherRows(out: LacRecord[], list: readonly LacRecord[], positions: Uint32Array, order: Uint32Array, from: number, to: number): void {
+  for (let j = from; j < to; j++) out[j] = list[positions[order[j]]];
 }
 
 /**
@@ -211,7 +281,7 @@ export function* lacGridSteps(list: readonly LacRecord[], fileId: string, sort: 
   const out = new Array<LacRecord>(m);
   for (let at = 0; at < m; at += STEP) {
     const end = Math.min(m, at + STEP);
-    for (let j = at; j < end; j++) out[j] = list[positions[order[j]]];
+    gatherRows(out, list, positions, order, at, end);
     yield 0.9 + 0.1 * (end / m);
   }
   return out;
