@@ -79,8 +79,8 @@ export function lacTimesOf(records: readonly LacRecord[]): Float64Array {
 // The earliest and latest readable time of a file (NaN times left out), read once per file.
 const fileSpans = new WeakMap<readonly LacRecord[], { min: number; max: number }>();
 
-/** Whether no readable time of the file's records lies outside the bounds (NaN bounds are open). */
-function withinDates(records: readonly LacRecord[], from: number, to: number): boolean {
+/** The earliest and latest readable time of a file's records (Infinity and -Infinity when none). */
+function spanOf(records: readonly LacRecord[]): { min: number; max: number } {
   let span = fileSpans.get(records);
   if (!span) {
     const times = lacTimesOf(records);
@@ -94,6 +94,12 @@ function withinDates(records: readonly LacRecord[], from: number, to: number): b
     span = { min, max };
     fileSpans.set(records, span);
   }
+  return span;
+}
+
+/** Whether no readable time of the file's records lies outside the bounds (NaN bounds are open). */
+function withinDates(records: readonly LacRecord[], from: number, to: number): boolean {
+  const span = spanOf(records);
   return span.min === Infinity || !(span.min < from || span.max > to);
 }
 
@@ -106,13 +112,11 @@ function rangeOfTimes(min: number, max: number): LacDateRange | null {
 export function computeLacFilesDateRange(files: readonly LacFile[]): LacDateRange | null {
   let min = Infinity;
   let max = -Infinity;
+  // Each file's span is read once and serves the filter's dates too.
   for (const f of files) {
-    const times = lacTimesOf(f.records);
-    for (let i = 0; i < times.length; i++) {
-      const t = times[i];
-      if (t < min) min = t;
-      if (t > max) max = t;
-    }
+    const span = spanOf(f.records);
+    if (span.min < min) min = span.min;
+    if (span.max > max) max = span.max;
   }
   return rangeOfTimes(min, max);
 }
