@@ -143,6 +143,9 @@ describe('LAC columns made by the import and gathered for the store lists', () =
           const sort = { key: 'DATE_TIME', dir };
           expect(run(lacGridSteps(list, file.id, sort)).map((x) => x.id)).toEqual(plainGrid(list, file.id, dir).map((x) => x.id));
           for (const other of others) expect(run(lacGridSteps(other, file.id, sort)).map((x) => x.id)).toEqual(plainGrid(other, file.id, dir).map((x) => x.id));
+          // Any other column: by its values, missing ones last either way, ties in the list's order.
+          const key = pick(['MSISDN', 'CALL_DURATION', 'LAC', 'USAGE_TYPE', 'ADDRESS']);
+          expect(run(lacGridSteps(list, file.id, { key, dir })).map((x) => x.id)).toEqual(plainColumnSort(list, file.id, key, dir).map((x) => x.id));
         }
       }
     }
@@ -181,6 +184,22 @@ describe('the grid\'s stable order of keys', () => {
     expect(Array.from(run(stableOrderSteps(Float64Array.from(keys))))).toEqual(want);
   });
 });
+
+/** The grid's rows of one file sorted by a column other than the time, written plainly. */
+function plainColumnSort(list: readonly LacRecord[], fileId: string, key: string, dir: 'asc' | 'desc'): LacRecord[] {
+  const sign = dir === 'asc' ? 1 : -1;
+  const valueOf = (x: LacRecord) => {
+    const v = x[key];
+    return v === undefined || v === null || v === '' ? undefined : typeof v === 'number' ? v : String(v).toLowerCase();
+  };
+  return list.filter((x) => x.sourceFileId === fileId).sort((a, b) => {
+    const x = valueOf(a);
+    const y = valueOf(b);
+    if (x === undefined || y === undefined) return x === y ? 0 : x === undefined ? 1 : -1;
+    if (typeof x === 'number' && typeof y === 'number') return sign * (x - y);
+    return sign * (String(x) < String(y) ? -1 : String(x) > String(y) ? 1 : 0);
+  });
+}
 
 /** The grid's rows of one file (all with none) written plainly: a filter by source, then a stable sort by time (unreadable as 0). */
 function plainGrid(list: readonly LacRecord[], fileId: string | null, dir: 'asc' | 'desc'): LacRecord[] {

@@ -4,15 +4,16 @@
 // its list (each record's file and row, and the one source id of each file),
 // the file's records are picked by the file each row comes from and the time
 // sort reads the files' time column; any other list is read record by record.
+// Any other column sorts by its values, record by record, in steps too.
 // Either way the rows are those of a filter by source file id, and the order
 // is that of `sortByValue` on the grid's values: the time as its reading
 // (unreadable as 0), ties in the list's order.
-import type { Steps } from '../base/slicedWork';
+import { runToEnd, type Steps } from '../base/slicedWork';
 import { lacListOriginOf, type LacListOrigin } from './lacColumns';
 import { lacListSourcesOf } from './lacFilter';
 import type { LacRecord } from './lacRecord';
 import { recordTime } from './lacTime';
-import { sortByValue, type Sort } from './lacViewKit';
+import { sortByValueSteps, type Sort } from './lacViewKit';
 
 /** Rows read between two yields. */
 const STEP = 16_384;
@@ -40,8 +41,13 @@ function gridSortValue(): (r: LacRecord, c: string) => number | string | undefin
 
 /** Times by their reading (unreadable as 0), numbers as numbers, texts case-blind; missing values last. Record by record, at once. */
 export function sortGrid(rows: readonly LacRecord[], sort: Sort<string>): LacRecord[] {
+  return runToEnd(gridValueSortSteps(rows, sort));
+}
+
+/** The grid's sort of rows by the values of one column, as steps. */
+function gridValueSortSteps(rows: readonly LacRecord[], sort: Sort<string>): Steps<LacRecord[]> {
   const value = gridSortValue();
-  return sortByValue(rows, (r) => value(r, sort.key), sort.dir);
+  return sortByValueSteps(rows, (r) => value(r, sort.key), sort.dir);
 }
 
 // The loops over the rows are plain functions, each over one stretch of
@@ -255,9 +261,10 @@ function* descendingSteps(asc: Uint32Array, keys: Float64Array, base: number, sp
   return out;
 }
 
-/** Fills `out[from..to)` with the records of the list at the picked positions in `order`. */
-function gatherRows(out: LacRecord[], list: readonly LacRecord[], positions: Uint32Array, order: Uint32Array, from: number, to: number): void {
-  for (let j = from; j < to; j++) out[j] = list[positions[order[j]]];
+/** Fills `out[from..to)` with the records of the list at the picked positions (in `order` when given). */
+function gatherRows(out: LacRecord[], list: readonly LacRecord[], positions: Uint32Array, order: Uint32Array | null, from: number, to: number): void {
+  if (order) for (let j = from; j < to; j++) out[j] = list[positions[order[j]]];
+  else for (let j = from; j < to; j++) out[j] = list[positions[j]];
 }
 
 /**
@@ -271,9 +278,17 @@ export function* lacGridSteps(list: readonly LacRecord[], fileId: string, sort: 
   const m = positions.length;
   if (sort.key !== 'DATE_TIME') {
     const rows = new Array<LacRecord>(m);
-    for (let j = 0; j < m; j++) rows[j] = list[positions[j]];
-    yield 0.3;
-    return sortGrid(rows, sort);
+    for (let at = 0; at < m; at += STEP) {
+      const end = Math.min(m, at + STEP);
+      gatherRows(rows, list, positions, null, at, end);
+      yield 0.2 + 0.1 * (end / m);
+    }
+    const sorting = gridValueSortSteps(rows, sort);
+    for (;;) {
+      const step = sorting.next();
+      if (step.done) return step.value;
+      yield 0.3 + 0.7 * step.value;
+    }
   }
   const keys = yield* timeKeySteps(list, positions);
   const asc = yield* stableOrderSteps(keys, 0.3, 0.5);
