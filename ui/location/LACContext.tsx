@@ -245,6 +245,7 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
 
   // The list shown is the filter's once made and taken (the filter function's next version takes it).
   const listPending = !lists.isListOf(s.globallyFilteredRecords, s.files, s.filterState, towerIndex);
+  const { setError } = s;
   const [listShare, setListShare] = useState(0);
   useEffect(() => {
     if (lists.has(s.files, s.filterState, towerIndex)) return;
@@ -268,11 +269,13 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
         if (!signal.aborted) setListsMade((v) => v + 1);
       },
       (err) => {
-        if (!signal.aborted) console.error('LAC records could not be filtered:', err);
+        if (signal.aborted) return;
+        console.error('LAC records could not be filtered:', err);
+        setError(`The records could not be filtered: ${err instanceof Error ? err.message : String(err)}`);
       },
     );
     return () => controller.abort();
-  }, [lists, s.files, s.filterState, towerIndex]);
+  }, [lists, s.files, s.filterState, towerIndex, setError]);
 
   const towerList = useMemo<TowerListValue>(
     () => ({ towerDatabase, towerIndex, loadTowerDatabase, clearTowerDatabase, towersCleared, getTowerInfo }),
