@@ -183,15 +183,123 @@ function placeByDigit(b: Uint32Array, counts: Uint32Array, bits: Uint32Array, a:
   }
 }
 
+/** The least and greatest key of a stretch, and whether every key is a whole number. */
+interface KeyScan {
+  min: number;
+  max: number;
+  whole: boolean;
+}
+
+function scanKeys(keys: Float64Array, scan: KeyScan, from: number, to: number): void {
+  let { min, max, whole } = scan;
+  for (let i = from; i < to; i++) {
+    const k = keys[i];
+    if (k < min) min = k;
+    if (k > max) max = k;
+    if (whole && !Number.isInteger(k)) whole = false;
+  }
+  scan.min = min;
+  scan.max = max;
+  scan.whole = whole;
+}
+
+/** The greatest common divisor of `g` and each key's distance from `min` over a stretch (whole keys). */
+function commonStep(keys: Float64Array, min: number, g: number, from: number, to: number): number {
+  for (let i = from; i < to; i++) {
+    let a = keys[i] - min;
+    let b = g;
+    while (b !== 0) {
+      const t = a % b;
+      a = b;
+      b = t;
+    }
+    g = a;
+  }
+  return g;
+}
+
+/** Each key of a stretch as its number of steps of `g` from `min`. */
+function stepsFromMin(keys: Float64Array, min: number, g: number, digits: Uint32Array, from: number, to: number): void {
+  for (let i = from; i < to; i++) digits[i] = (keys[i] - min) / g;
+}
+
+/** Counts the values `(digits[a[i]] >>> shift) & mask` of a stretch (value v at `counts[v + 1]`). */
+function countValues(counts: Uint32Array, digits: Uint32Array, a: Uint32Array, shift: number, mask: number, from: number, to: number): void {
+  for (let i = from; i < to; i++) counts[((digits[a[i]] >>> shift) & mask) + 1]++;
+}
+
+/** Places the rows `a[from..to)` in `b` by their value, each at its value's next place. */
+function placeByValue(b: Uint32Array, counts: Uint32Array, digits: Uint32Array, a: Uint32Array, shift: number, mask: number, from: number, to: number): void {
+  for (let i = from; i < to; i++) {
+    const x = a[i];
+    b[counts[(digits[x] >>> shift) & mask]++] = x;
+  }
+}
+
 /**
  * The order (0..n-1) of the keys ascending, ties in their given order, as
- * steps yielding from `base` to `base + span` of the share done: a stable
- * radix sort of the row positions on each key's 64 bits read so that their
- * unsigned order is the keys' order (NaN must not occur), 16 bits a pass
- * from the lowest; a pass whose bits are the same for every key is skipped,
- * so a dump of whole seconds over a few hours costs two passes.
+ * steps yielding from `base` to `base + span` of the share done (NaN must
+ * not occur). Whole keys close together (times of a dump: whole seconds over
+ * hours or days) are counted by their steps from the least: one stable
+ * counting pass when under 65,536 steps apart, two of 16 bits each under
+ * 2^32; other keys by their 64 bits (`patternOrderSteps`).
  */
 export function* stableOrderSteps(keys: Float64Array, base = 0, span = 1): Steps<Uint32Array> {
+  const n = keys.length;
+  const scan: KeyScan = { min: Infinity, max: -Infinity, whole: true };
+  for (let at = 0; at < n; at += STEP) {
+    scanKeys(keys, scan, at, Math.min(n, at + STEP));
+    yield base + span * 0.1 * (Math.min(n, at + STEP) / n);
+  }
+  const { min, max, whole } = scan;
+  if (n === 0 || !whole || !(Math.abs(min) <= Number.MAX_SAFE_INTEGER && Math.abs(max) <= Number.MAX_SAFE_INTEGER)) {
+    return yield* patternOrderSteps(keys, base + 0.1 * span, 0.9 * span);
+  }
+  let g = 0;
+  for (let at = 0; at < n; at += STEP) {
+    g = commonStep(keys, min, g, at, Math.min(n, at + STEP));
+    yield base + span * (0.1 + 0.1 * (Math.min(n, at + STEP) / n));
+  }
+  const range = g === 0 ? 0 : (max - min) / g;
+  if (range >= 2 ** 32) return yield* patternOrderSteps(keys, base + 0.2 * span, 0.8 * span);
+  const digits = new Uint32Array(n);
+  let a = new Uint32Array(n);
+  for (let at = 0; at < n; at += STEP) {
+    const end = Math.min(n, at + STEP);
+    if (g > 0) stepsFromMin(keys, min, g, digits, at, end);
+    countUp(a, at, end);
+    yield base + span * (0.2 + 0.1 * (end / n));
+  }
+  if (range === 0) return a;
+  // One pass over every value when they are few, else two of 16 bits (the lower first).
+  const passes: [number, number][] = range < 65_536 ? [[0, 0xffff]] : [[0, 0xffff], [16, 0xffff]];
+  const counts = new Uint32Array((range < 65_536 ? range + 1 : 65_536) + 1);
+  let b = new Uint32Array(n);
+  for (let p = 0; p < passes.length; p++) {
+    const [shift, mask] = passes[p];
+    const share = (part: number) => base + span * (0.3 + (0.7 * (p + part)) / passes.length);
+    counts.fill(0);
+    for (let at = 0; at < n; at += STEP) {
+      countValues(counts, digits, a, shift, mask, at, Math.min(n, at + STEP));
+      yield share(0.5 * (Math.min(n, at + STEP) / n));
+    }
+    for (let d = 1; d < counts.length; d++) counts[d] += counts[d - 1];
+    for (let at = 0; at < n; at += STEP) {
+      placeByValue(b, counts, digits, a, shift, mask, at, Math.min(n, at + STEP));
+      yield share(0.5 + 0.5 * (Math.min(n, at + STEP) / n));
+    }
+    [a, b] = [b, a];
+  }
+  return a;
+}
+
+/**
+ * The order of any keys by a stable radix sort of the row positions on each
+ * key's 64 bits read so that their unsigned order is the keys' order, 16
+ * bits a pass from the lowest; a pass whose bits are the same for every key
+ * is skipped.
+ */
+function* patternOrderSteps(keys: Float64Array, base: number, span: number): Steps<Uint32Array> {
   const n = keys.length;
   const words = new Uint32Array(keys.buffer, keys.byteOffset, 2 * n);
   const low = new Uint32Array(n);
