@@ -129,7 +129,7 @@ async function towerDumpRows() {
     line('  store list of the imported dump (files\' columns, 10 ms slices)', sliced, `${sliced.value.length} records`);
     const gridDesc = { key: 'DATE_TIME', dir: 'desc' } as const;
     const gridNow = await watched(() => runSliced(lacGridSteps(storeList, 'f', gridDesc), { budgetMs: 10 }));
-    line('  data grid: the file\'s rows by time, descending (noted rows, radix, 10 ms slices)', gridNow, `${gridNow.value.length} rows`);
+    line('  data grid: the file\'s rows by time, descending (noted rows, typed sort, slices)', gridNow, `${gridNow.value.length} rows`);
     const gridBefore = await watched(() => sortGrid(storeList.filter((r) => r.sourceFileId === 'f'), gridDesc));
     line('  data grid as before: a filter by source and the value sort, at once', gridBefore, `${gridBefore.value.length} rows`);
     const gathered = await watched(() => findCoLocationOnWorker(storeList, { windowSeconds: 300, minCluster: 2 }, undefined, o));
