@@ -13,7 +13,9 @@ import {
 } from '../../ui/location/lacAnalysisOnWorker';
 import { gc, mulberry32, watched } from './benchKit';
 import { parseLacRows } from '../../ui/location/lacImport';
-import { filterLacRecords } from '../../ui/location/lacFilter';
+import { filterLacRecords, LacListMaker } from '../../ui/location/lacFilter';
+import { lacGridSteps, sortGrid } from '../../ui/location/lacGridRows';
+import { runSliced } from '../../ui/base/slicedWork';
 import { buildTowerIndex } from '../../ui/towers/towerIndex';
 import { nodeWorker } from './nodeWorker';
 
@@ -119,8 +121,17 @@ async function towerDumpRows() {
     const sheet = [['Date Time', 'MSISDN', 'Other Party Number', 'Usage Type', 'Duration', 'LAC', 'Cell ID', 'IMEI'],
       ...records.map((r) => [r.DATE_TIME!, r.MSISDN!, r.OTHER_PARTY_NUMBER!, r.USAGE_TYPE!, r.CALL_DURATION!, r.LAC!, r.CELL_ID!, r.IMEI!])];
     const imported = (await parseLacRows(sheet, { name: 'tower_dump.xlsx' }, 'f')).records;
-    const storeList = filterLacRecords([{ id: 'f', name: 'tower_dump.xlsx', sourceName: 'dump', records: imported, headers: [] }],
-      { searchTerm: '', selectedFileIds: [], dateFrom: '2026-03-01', dateTo: '2026-03-31' }, buildTowerIndex([]));
+    const dumpFiles = [{ id: 'f', name: 'tower_dump.xlsx', sourceName: 'dump', records: imported, headers: [] }];
+    const storeFilter = { searchTerm: '', selectedFileIds: [], dateFrom: '2026-03-01', dateTo: '2026-03-31' };
+    const storeList = filterLacRecords(dumpFiles, storeFilter, buildTowerIndex([]));
+    // The store's list and the data grid's first page after the import: in 10 ms slices, and the grid as it was made at once.
+    const sliced = await watched(() => runSliced(new LacListMaker().steps(dumpFiles, storeFilter, buildTowerIndex([])), { budgetMs: 10 }));
+    line('  store list of the imported dump (files\' columns, 10 ms slices)', sliced, `${sliced.value.length} records`);
+    const gridDesc = { key: 'DATE_TIME', dir: 'desc' } as const;
+    const gridNow = await watched(() => runSliced(lacGridSteps(storeList, 'f', gridDesc), { budgetMs: 10 }));
+    line('  data grid: the file\'s rows by time, descending (noted rows, typed sort, slices)', gridNow, `${gridNow.value.length} rows`);
+    const gridBefore = await watched(() => sortGrid(storeList.filter((r) => r.sourceFileId === 'f'), gridDesc));
+    line('  data grid as before: a filter by source and the value sort, at once', gridBefore, `${gridBefore.value.length} rows`);
     const gathered = await watched(() => findCoLocationOnWorker(storeList, { windowSeconds: 300, minCluster: 2 }, undefined, o));
     line('  co-location Find on the store list of the imported dump (columns gathered)', gathered, `${gathered.value.count} events`);
     const order = await watched(() => sortOrderOnWorker(again.value.sortKeys('recordCount'), true, o));

@@ -8,7 +8,8 @@ import { loadTowerDatabaseInBackground, type IndexedTowers } from '../towers/tow
 import { buildTowerIndex, buildTowerIndexSliced, lookupTower, type TowerIndex } from '../towers/towerIndex';
 import { TowerListContext, type TowerListValue } from '../towers/TowerListContext';
 import type { TowerList } from '../towers/towerList';
-import { computeLacFilesDateRange, filterLacRecords, noteLacTowerIndex } from './lacFilter';
+import { computeLacFilesDateRange, LacListMaker, noteLacTowerIndex } from './lacFilter';
+import { messageTurn, runSliced } from '../base/slicedWork';
 import {
   initialLacFilterState,
   type LacDateRange,
@@ -24,6 +25,9 @@ export const TOWER_INDEX_SYNC_LIMIT = 50_000;
 
 const zeroDelay = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
+/** The longest stretch of a large store's list made at once before the window gets a turn. */
+const LIST_SLICE_MS = 10;
+
 export interface LacContextValue extends TowerListValue {
   uploadedLACFiles: LacFile[];
   addLACFile: (file: LacFile) => void;
@@ -33,6 +37,12 @@ export interface LacContextValue extends TowerListValue {
   allLACRecords: LacRecord[];
   globallyFilteredLACRecords: LacRecord[];
   filteredLACRecords: LacRecord[];
+  /**
+   * Share (0 to 1) made so far of a large store's filtered list after a
+   * change of its files, filter or towers (the lists stay the previous
+   * ones meanwhile); null when the lists are the filter's.
+   */
+  lacListProgress: number | null;
   lacDateRange: LacDateRange | null;
   lacFilterState: LacFilterState;
   setLACFilterState: (next: LacFilterState | ((prev: LacFilterState) => LacFilterState)) => void;
@@ -217,9 +227,14 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
   // A file being imported is placed ahead on the towers the filter uses.
   noteLacTowerIndex(towerIndex);
   // Placement on the tower list is part of the filter, so the filter follows the list.
+  // A large store's list is made in slices (below); the list shown last stands in meanwhile,
+  // and a new version of the filter function takes the list once made.
+  const [lists] = useState(() => new LacListMaker());
+  const [listsMade, setListsMade] = useState(0);
   const filterFiles = useCallback(
-    (files: readonly LacFile[], filter: LacFilterState) => filterLacRecords(files, filter, towerIndex),
-    [towerIndex],
+    (files: readonly LacFile[], filter: LacFilterState) => lists.listFor(files, filter, towerIndex),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [lists, towerIndex, listsMade],
   );
   const storeConfig = useMemo<FileStoreConfig<LacRecord, LacFilterState, LacDateRange>>(
     () => ({ initialFilter: freshFilter, filterFiles, dates: lacDates }),
@@ -227,6 +242,40 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
   );
   // The busy flag is this store's own (the tower load holds it too), not the factory's.
   const s = useFileStore(storeConfig);
+
+  // The list shown is the filter's once made and taken (the filter function's next version takes it).
+  const listPending = !lists.isListOf(s.globallyFilteredRecords, s.files, s.filterState, towerIndex);
+  const { setError } = s;
+  const [listShare, setListShare] = useState(0);
+  useEffect(() => {
+    if (lists.has(s.files, s.filterState, towerIndex)) return;
+    const controller = new AbortController();
+    const { signal } = controller;
+    // The share shown moves by whole percents, a tenth of a second apart at most often.
+    let shownAt = 0;
+    setListShare(0);
+    runSliced(lists.steps(s.files, s.filterState, towerIndex), {
+      budgetMs: LIST_SLICE_MS,
+      turn: messageTurn,
+      signal,
+      onProgress: (f) => {
+        const now = performance.now();
+        if (now - shownAt < 100) return;
+        shownAt = now;
+        setListShare(Math.floor(f * 100) / 100);
+      },
+    }).then(
+      () => {
+        if (!signal.aborted) setListsMade((v) => v + 1);
+      },
+      (err) => {
+        if (signal.aborted) return;
+        console.error('LAC records could not be filtered:', err);
+        setError(`The records could not be filtered: ${err instanceof Error ? err.message : String(err)}`);
+      },
+    );
+    return () => controller.abort();
+  }, [lists, s.files, s.filterState, towerIndex, setError]);
 
   const towerList = useMemo<TowerListValue>(
     () => ({ towerDatabase, towerIndex, loadTowerDatabase, clearTowerDatabase, towersCleared, getTowerInfo }),
@@ -243,6 +292,7 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
       allLACRecords: s.allRecords,
       globallyFilteredLACRecords: s.globallyFilteredRecords,
       filteredLACRecords: s.filteredRecords,
+      lacListProgress: listPending ? listShare : null,
       lacDateRange: s.dateRange,
       lacFilterState: s.filterState,
       setLACFilterState: s.setFilterState,
@@ -254,7 +304,7 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
       setError: s.setError,
       getUniqueLACValues: s.getUniqueValues,
     }),
-    [towerList, s, isLoading, setIsLoading],
+    [towerList, s, isLoading, setIsLoading, listPending, listShare],
   );
 
   return (

@@ -10,6 +10,8 @@ import { buildTowerIndex } from '../towers/towerIndex';
 import { fakeTowerWorker } from '../towers/testing/towerWorkers';
 import { towerArray } from '../towers/towerList';
 import { mockFetch } from '../base/testing/fetchGuard';
+import { LARGE_RECORD_LIST } from '../base/workSize';
+import { filterLacRecords } from './lacFilter';
 
 const tower = (lac: string, ci: string, extra: Partial<TowerRecord> = {}): TowerRecord => ({
   id: `t-${lac}-${ci}`, lac, ci, latitude: 23.8, longitude: 90.4, ...extra,
@@ -342,6 +344,51 @@ describe('LAC files', () => {
     act(() => result.current.setLACFilterState((f) => ({ ...f, dateFrom: undefined, dateTo: undefined, usageTypes: ['MOC'] })));
     // A record without a usage type survives the usage filter.
     expect(result.current.globallyFilteredLACRecords.map((r) => r.rowIndex)).toEqual([2, 4]);
+  });
+});
+
+describe('a large store\'s list', () => {
+  const big = (id: string, n: number) =>
+    lacFile(Array.from({ length: n }, (_, i) => ({
+      LAC: String(100 + (i % 3)), CELL_ID: String(i % 5), MSISDN: `88017${String(i % 997).padStart(8, '0')}`,
+      DATE_TIME: localIso(2026, 3, 6 + (i % 3), i % 24, 0), USAGE_TYPE: i % 2 ? 'MOC' : 'MTC',
+    })), id);
+
+  it('is made in slices with its share shown, the previous list standing in, and ends as the filter\'s own list', async () => {
+    vi.useRealTimers();
+    const { result } = setup(async () => []);
+    const a = big('a', LARGE_RECORD_LIST + 500);
+    act(() => result.current.addLACFile(a));
+    // Not made yet: the list so far (none) stands in, with the share made.
+    expect(result.current.lacListProgress).not.toBeNull();
+    expect(result.current.globallyFilteredLACRecords).toEqual([]);
+    await vi.waitFor(() => expect(result.current.lacListProgress).toBeNull(), { timeout: 10_000 });
+    // The bounds the dump's dates fill were the filter's from the start.
+    expect(result.current.lacFilterState).toMatchObject({ dateFrom: '2026-03-06', dateTo: '2026-03-08' });
+    const whole = result.current.globallyFilteredLACRecords;
+    expect(whole.map((r) => r.id)).toEqual(a.records.map((r) => r.id));
+
+    // Two changes in a row: the list ends as that of the last, and stays the previous one meanwhile.
+    act(() => result.current.setLACFilterState((f) => ({ ...f, lac: '101' })));
+    act(() => result.current.setLACFilterState((f) => ({ ...f, lac: '', usageTypes: ['MOC'], dateTo: '2026-03-07' })));
+    expect(result.current.lacListProgress).not.toBeNull();
+    expect(result.current.globallyFilteredLACRecords).toBe(whole);
+    await vi.waitFor(() => expect(result.current.lacListProgress).toBeNull(), { timeout: 10_000 });
+    const want = filterLacRecords(result.current.uploadedLACFiles, result.current.lacFilterState, result.current.towerIndex);
+    expect(want.length).toBeGreaterThan(0);
+    expect(result.current.globallyFilteredLACRecords.map((r) => r.id)).toEqual(want.map((r) => r.id));
+  });
+
+  it('stops being made when the provider unmounts', async () => {
+    vi.useRealTimers();
+    const { result, unmount } = setup(async () => []);
+    act(() => result.current.addLACFile(big('a', 3 * LARGE_RECORD_LIST)));
+    expect(result.current.lacListProgress).not.toBeNull();
+    const error = vi.mocked(console.error);
+    error.mockClear();
+    unmount();
+    await new Promise((r) => setTimeout(r, 50));
+    expect(error).not.toHaveBeenCalled();
   });
 });
 

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 // The LAC data workspace: file tabs follow the selection, an empty selection
 // says so, "Reset Filters" ticks every file again, and the grid sorts and
-// names its exports as the investigator expects.
+// names its exports as the investigator expects; a large dump's grid is
+// prepared in slices with progress and shows the rows a plain sort gives.
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { useEffect } from 'react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
@@ -9,6 +10,8 @@ import { LACProvider, useLACContext } from './LACContext';
 import { gridCell, gridExportName, lacGridColumns, LacDataWorkspace, sortGrid } from './LacDataWorkspace';
 import { parseLacRows } from './lacImport';
 import type { LacFile, LacRecord } from './lacRecord';
+import { LARGE_RECORD_LIST } from '../base/workSize';
+import { recordTime } from './lacTime';
 
 beforeAll(() => {
   vi.spyOn(console, 'log').mockImplementation(() => {});
@@ -86,5 +89,40 @@ describe('LAC grid and the columns a dump adds', { timeout: 20_000 }, () => {
     const heads = within(grid).getAllByRole('columnheader').map((h) => h.textContent ?? '');
     expect(heads.some((h) => h.includes('Sector Name'))).toBe(true);
     expect(within(grid).getByText('North-2')).toBeTruthy();
+  });
+});
+
+describe('LAC grid of a large dump', { timeout: 60_000 }, () => {
+  it('shows progress while the list and its order are made in slices, then the rows of a plain stable sort, either way', async () => {
+    const n = LARGE_RECORD_LIST + 300;
+    // Unique numbers name the rows; the times repeat, so ties keep the file's order.
+    const sheet = [['Date Time', 'A Party', 'LAC', 'CI'], ...Array.from({ length: n }, (_, i) => [
+      i % 97 === 0 ? '' : `2026-03-07 ${String(10 + (i % 7)).padStart(2, '0')}:${String((i * 13) % 60).padStart(2, '0')}:00`,
+      `88017${String(i).padStart(8, '0')}`, '1200', String(14845 + (i % 3)),
+    ])];
+    const { records, headers } = await parseLacRows(sheet, { name: 'dump.xlsx' }, 'big');
+    const big: LacFile = { id: 'big', name: 'dump.xlsx', sourceName: 'Dump', headers, records };
+    const timeOf = (r: LacRecord) => (r.DATE_TIME ? recordTime(r.DATE_TIME) : 0);
+    const plain = (dir: 1 | -1) => [...records].sort((a, b) => dir * (timeOf(a) - timeOf(b))).slice(0, 20).map((r) => r.MSISDN);
+    function Big() {
+      const { addLACFile, uploadedLACFiles } = useLACContext();
+      useEffect(() => {
+        if (uploadedLACFiles.length === 0) addLACFile(big);
+      }, [addLACFile, uploadedLACFiles.length]);
+      return <LacDataWorkspace currentViewId="lacDataView" setActiveView={() => {}} navigateToView={() => {}} />;
+    }
+    render(<LACProvider towerLoader={async () => []}><Big /></LACProvider>);
+    expect(await screen.findByTestId('lac-grid-progress')).toBeTruthy();
+    const shown = async () => {
+      const grid = await screen.findByTestId('lac-grid', {}, { timeout: 20_000 });
+      return within(grid).getAllByRole('row').slice(1).map((tr) => tr.textContent?.match(/88017\d{8}/)?.[0]);
+    };
+    expect(screen.queryByTestId('lac-grid')).toBeNull();
+    expect(await shown()).toEqual(plain(-1));
+    expect(screen.getByTestId('lac-grid').querySelector('h3')?.textContent).toBe(`Displaying ${n} Records for Dump`);
+    fireEvent.click(screen.getByTestId('lac-grid').querySelector('th[aria-sort="descending"]')!);
+    expect(await screen.findByTestId('lac-grid-progress')).toBeTruthy();
+    await vi.waitFor(() => expect(screen.getByTestId('lac-grid').querySelector('th[aria-sort="ascending"]')).toBeTruthy(), { timeout: 20_000 });
+    expect(await shown()).toEqual(plain(1));
   });
 });

@@ -4,13 +4,15 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { FileTabs } from '../base/FileTabs';
 import { AlertPanel } from '../base/AlertPanel';
 import { formatDateTime } from '../base/dateUtils';
-import { recordTime } from './lacTime';
 import { downloadCSV, exportDateTime, exportExcel, exportPDF, exportRows } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import { useLACContext } from './LACContext';
 import type { LacFile, LacFilterState, LacRecord } from './lacRecord';
-import { fileSafe, LacTable, sortByValue, toggleSort, usePage, type Sort } from './lacViewKit';
+import { fileSafe, LacTable, RunProgress, toggleSort, usePage, type Sort } from './lacViewKit';
+import { lacGridSteps } from './lacGridRows';
+import { isLargeRecordList } from '../base/workSize';
+import { messageTurn, runSliced, runToEnd } from '../base/slicedWork';
 import './lacViews.css';
 import { fieldTitle, gridFields } from '../records/sourceDescription';
 import { LAC_DESCRIPTION, type LacField } from './lacDescription';
@@ -37,6 +39,8 @@ export function lacGridColumns(file: Pick<LacFile, 'headers'> | undefined): stri
 }
 const fileLabel = (f: LacFile) => f.sourceName || f.name;
 
+export { sortGrid } from './lacGridRows';
+
 export function gridCell(r: LacRecord, c: GridColumn): string {
   const v = r[c];
   if (v === undefined || v === null || v === '') return 'N/A';
@@ -47,28 +51,6 @@ export function gridCell(r: LacRecord, c: GridColumn): string {
 export function gridExportCell(r: LacRecord, c: GridColumn): unknown {
   const v = r[c];
   return c === 'DATE_TIME' && v !== undefined && v !== null && v !== '' ? exportDateTime(v) : gridCell(r, c);
-}
-
-/** Times by their reading (unreadable as 0), numbers as numbers, texts case-blind; missing values last. */
-export function sortGrid(rows: readonly LacRecord[], sort: Sort<GridColumn>): LacRecord[] {
-  const c = sort.key;
-  // A dump repeats its times on many rows: each distinct text is read once.
-  const instants = new Map<unknown, number>();
-  return sortByValue(rows, (r) => {
-    const v = r[c];
-    if (c === 'DATE_TIME') {
-      let t = instants.get(v);
-      if (t === undefined) {
-        // Read as the store reads it (the same instant as the shared date parser gives).
-        t = v === undefined || v === null || v === '' ? NaN : recordTime(v);
-        if (Number.isNaN(t)) t = 0;
-        instants.set(v, t);
-      }
-      return t;
-    }
-    if (v === undefined || v === null || v === '') return undefined;
-    return typeof v === 'number' ? v : String(v).toLowerCase();
-  }, sort.dir);
 }
 
 /** The grid's export name: the file's source name made file-safe, lower-cased. */
@@ -161,18 +143,72 @@ function ExportMenu({ rows, file }: { rows: LacRecord[]; file: LacFile | undefin
   );
 }
 
-function RecordGrid({ file }: { file: LacFile | undefined }) {
-  const { globallyFilteredLACRecords, isLoading } = useLACContext();
-  const [sort, setSort] = useState<Sort<GridColumn>>({ key: 'DATE_TIME', dir: 'desc' });
-  const rows = useMemo(
-    () => (file ? globallyFilteredLACRecords.filter((r) => r.sourceFileId === file.id) : []),
-    [globallyFilteredLACRecords, file],
+/** The longest stretch of the grid's rows made at once before the window gets a turn. */
+const GRID_SLICE_MS = 10;
+
+interface GridRows {
+  list: readonly LacRecord[];
+  fileId: string;
+  sort: Sort<GridColumn>;
+  rows: LacRecord[];
+}
+
+/**
+ * The file's records of the store's list in the grid's order: made at once
+ * for a small list, in slices for a large one (null until made, with the
+ * share done so far).
+ */
+function useGridRows(list: readonly LacRecord[], fileId: string | undefined, sort: Sort<GridColumn>) {
+  const large = isLargeRecordList(list.length);
+  const atOnce = useMemo(
+    () => (fileId !== undefined && !large ? runToEnd(lacGridSteps(list, fileId, sort)) : null),
+    [list, fileId, sort, large],
   );
-  const sorted = useMemo(() => sortGrid(rows, sort), [rows, sort]);
+  const [made, setMade] = useState<GridRows | null>(null);
+  const [share, setShare] = useState(0);
+  const ready = made !== null && made.list === list && made.fileId === fileId && made.sort === sort;
+  useEffect(() => {
+    if (fileId === undefined || !large || ready) return;
+    const controller = new AbortController();
+    const { signal } = controller;
+    let shownAt = 0;
+    setShare(0);
+    runSliced(lacGridSteps(list, fileId, sort), {
+      budgetMs: GRID_SLICE_MS,
+      turn: messageTurn,
+      signal,
+      onProgress: (f) => {
+        const now = performance.now();
+        if (now - shownAt < 100) return;
+        shownAt = now;
+        setShare(Math.floor(f * 100));
+      },
+    }).then(
+      (rows) => {
+        if (!signal.aborted) setMade({ list, fileId, sort, rows });
+      },
+      (err) => {
+        if (!signal.aborted) console.error('The LAC grid could not be prepared:', err);
+      },
+    );
+    return () => controller.abort();
+  }, [list, fileId, sort, large, ready]);
+  return { rows: atOnce ?? (ready ? made.rows : null), share };
+}
+
+function RecordGrid({ file }: { file: LacFile | undefined }) {
+  const { globallyFilteredLACRecords, isLoading, lacListProgress } = useLACContext();
+  const [sort, setSort] = useState<Sort<GridColumn>>({ key: 'DATE_TIME', dir: 'desc' });
+  const grid = useGridRows(globallyFilteredLACRecords, lacListProgress === null ? file?.id : undefined, sort);
+  const sorted = grid.rows ?? [];
   const columns = useMemo(() => lacGridColumns(file), [file]);
-  const pg = usePage(GRID_PAGE, sorted.length, `${file?.id}|${sort.key}|${sort.dir}|${rows.length}`);
+  const pg = usePage(GRID_PAGE, sorted.length, `${file?.id}|${sort.key}|${sort.dir}|${sorted.length}`);
   if (!file) return null;
-  if (rows.length === 0) {
+  if (lacListProgress !== null) {
+    return <RunProgress text="Applying filters..." progress={Math.floor(lacListProgress * 100)} testId="lac-grid-progress" />;
+  }
+  if (!grid.rows) return <RunProgress text="Sorting records..." progress={grid.share} testId="lac-grid-progress" />;
+  if (sorted.length === 0) {
     if (isLoading) return <LoadingSpinner message="Applying filters..." />;
     return (
       <AlertPanel type="search" title="No Records Found" message="No records match the current filters for the selected file(s)."

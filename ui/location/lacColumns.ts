@@ -229,6 +229,11 @@ export function noteLacListOrigin(records: readonly LacRecord[], origin: LacList
   if (origin.row.length === records.length && origin.files.length > 0 && origin.files.length <= 65_536) origins.set(records, origin);
 }
 
+/** Where the records of a list come from, when the store's filter noted it. */
+export function lacListOriginOf(records: readonly LacRecord[]): LacListOrigin | undefined {
+  return origins.get(records);
+}
+
 /** Ids of each file's table in the list's table, filled as the texts are met. */
 function remapper(files: readonly LacFileColumns[], table: TextTable | null) {
   const maps = files.map((f) => (table ? new Int32Array(f.table.count).fill(-2) : null));

@@ -4,7 +4,10 @@
 // exactly the records a plain record-by-record filter keeps: on generated dumps (awkward
 // numbers, Bengali texts, empty and "n/a" cells, a field filled by two
 // columns), several files, random filters, towers placing some records, a
-// file removed.
+// file removed. The data grid's rows of each file, sorted by time either way,
+// must be those of a plain filter by source and a plain stable sort (times
+// repeat on many rows), whether read through the list's origin or record by
+// record.
 import { describe, expect, it, vi } from 'vitest';
 import { seededRandom } from '../base/seededRandom';
 import { parseLacRows } from './lacImport';
@@ -14,7 +17,8 @@ import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { searchFields } from '../records/sourceDescription';
 import { LAC_DESCRIPTION } from './lacDescription';
 import type { TowerIndex } from '../towers/towerIndex';
-import { lacColumnSteps, lacColumnsOf, lacFieldOf, lacFieldSteps, lacFileColumnsOf, type LacColumns } from './lacColumns';
+import { keepLacFileColumns, lacColumnSteps, lacColumnsOf, lacFieldOf, lacFieldSteps, lacFileColumnsOf, type LacColumns } from './lacColumns';
+import { lacGridSteps, stableOrderSteps } from './lacGridRows';
 import type { LacFile, LacFilterState, LacRecord } from './lacRecord';
 import type { SheetRow } from '../records/readSpreadsheet';
 import { buildTowerIndex } from '../towers/towerIndex';
@@ -130,6 +134,85 @@ describe('LAC columns made by the import and gathered for the store lists', () =
       const list = filterLacRecords(kept, filter, towers);
       expect(list).toEqual(plainFilter(kept, filter, towers));
       expect(gathered(list)).toEqual(readFromRecords([...list]));
+      // Lists of other origin, read record by record: a copy, and the list in time order
+      // (long runs already in order, with ties) either way round.
+      const inOrder = plainGrid(list, null, 'asc');
+      const others = [[...list], inOrder, [...inOrder].reverse(), [...inOrder.slice(inOrder.length >> 1), ...inOrder.slice(0, inOrder.length >> 1)]];
+      for (const file of kept) {
+        for (const dir of ['asc', 'desc'] as const) {
+          const sort = { key: 'DATE_TIME', dir };
+          expect(run(lacGridSteps(list, file.id, sort)).map((x) => x.id)).toEqual(plainGrid(list, file.id, dir).map((x) => x.id));
+          for (const other of others) expect(run(lacGridSteps(other, file.id, sort)).map((x) => x.id)).toEqual(plainGrid(other, file.id, dir).map((x) => x.id));
+          // Any other column: by its values, missing ones last either way, ties in the list's order.
+          const key = pick(['MSISDN', 'CALL_DURATION', 'LAC', 'USAGE_TYPE', 'ADDRESS']);
+          expect(run(lacGridSteps(list, file.id, { key, dir })).map((x) => x.id)).toEqual(plainColumnSort(list, file.id, key, dir).map((x) => x.id));
+        }
+      }
+    }
+  });
+
+  it.each(Array.from({ length: 6 }, (_, i) => i + 1))('grid rows where a file\'s records name another file too, seed %i', async (seed) => {
+    const r = seededRandom(seed * 104_729);
+    const files: LacFile[] = [];
+    for (let f = 0; f < 2 + Math.floor(r() * 2); f++) {
+      const { records, headers } = await parseLacRows(dumpRows(seed * 13 + f, 100 + Math.floor(r() * 300)), { name: `d-${f}.xlsx` }, `file-${f}`);
+      files.push({ id: `file-${f}`, name: `d-${f}.xlsx`, sourceName: `d ${f}`, records, headers });
+    }
+    // Some records of the first file name the second as their source; the file keeps its columns.
+    const mixed = files[0].records.map((x) => (r() < 0.2 ? { ...x, sourceFileId: files[1].id } : x));
+    keepLacFileColumns(mixed, lacFileColumnsOf(files[0].records)!);
+    files[0] = { ...files[0], records: mixed };
+    const filter: LacFilterState = { searchTerm: '', selectedFileIds: [], dateFrom: r() < 0.5 ? '2026-03-07' : undefined };
+    const list = filterLacRecords(files, filter, buildTowerIndex([]));
+    for (const file of files) {
+      for (const dir of ['asc', 'desc'] as const) {
+        expect(run(lacGridSteps(list, file.id, { key: 'DATE_TIME', dir })).map((x) => x.id)).toEqual(plainGrid(list, file.id, dir).map((x) => x.id));
+      }
     }
   });
 });
+
+describe('the grid\'s stable order of keys', () => {
+  // Times of a dump (whole seconds, repeating; a few close together, or spread over years), beside
+  // whole keys far apart, and keys no dump gives: negative, fractional, -0, very large, infinite.
+  const pools = [
+    [0],
+    [0, -0, 1, -1, -86_400_000, 2 ** 40, 1_772_900_000_000, Number.MAX_SAFE_INTEGER],
+    [0, -0, 1, -1, 0.5, -0.25, 1e-300, -1e300, 2 ** 53, -(2 ** 60), Infinity, -Infinity, 1_772_900_000_000],
+  ];
+  it.each(Array.from({ length: 12 }, (_, i) => i + 1))('matches a plain stable sort, seed %i', (seed) => {
+    const r = seededRandom(seed * 6_151);
+    const pool = pools[seed % 3];
+    const spread = seed % 2 === 0 ? 60 : 200_000;
+    const n = Math.floor(r() * 3000);
+    const keys = Float64Array.from({ length: n }, () =>
+      r() < 0.7 ? 1_772_900_000_000 + Math.floor(r() * spread) * 1000 : pool[Math.floor(r() * pool.length)]);
+    const want = Array.from(keys.keys()).sort((x, y) => (keys[x] < keys[y] ? -1 : keys[x] > keys[y] ? 1 : 0));
+    expect(Array.from(run(stableOrderSteps(Float64Array.from(keys))))).toEqual(want);
+  });
+});
+
+/** The grid's rows of one file sorted by a column other than the time, written plainly. */
+function plainColumnSort(list: readonly LacRecord[], fileId: string, key: string, dir: 'asc' | 'desc'): LacRecord[] {
+  const sign = dir === 'asc' ? 1 : -1;
+  const valueOf = (x: LacRecord) => {
+    const v = x[key];
+    return v === undefined || v === null || v === '' ? undefined : typeof v === 'number' ? v : String(v).toLowerCase();
+  };
+  return list.filter((x) => x.sourceFileId === fileId).sort((a, b) => {
+    const x = valueOf(a);
+    const y = valueOf(b);
+    if (x === undefined || y === undefined) return x === y ? 0 : x === undefined ? 1 : -1;
+    if (typeof x === 'number' && typeof y === 'number') return sign * (x - y);
+    return sign * (String(x) < String(y) ? -1 : String(x) > String(y) ? 1 : 0);
+  });
+}
+
+/** The grid's rows of one file (all with none) written plainly: a filter by source, then a stable sort by time (unreadable as 0). */
+function plainGrid(list: readonly LacRecord[], fileId: string | null, dir: 'asc' | 'desc'): LacRecord[] {
+  const timeOf = (x: LacRecord) => {
+    const t = x.DATE_TIME ? recordTime(x.DATE_TIME) : NaN;
+    return Number.isNaN(t) ? 0 : t;
+  };
+  return list.filter((x) => fileId === null || x.sourceFileId === fileId).sort((a, b) => (dir === 'asc' ? timeOf(a) - timeOf(b) : timeOf(b) - timeOf(a)));
+}

@@ -8,6 +8,8 @@ import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds'
 import { searchFields } from '../records/sourceDescription';
 import { LAC_DESCRIPTION } from './lacDescription';
 import { lacFileColumnsOf, noteLacListOrigin, type LacFileColumns } from './lacColumns';
+import { runToEnd, type Steps } from '../base/slicedWork';
+import { isLargeRecordList } from '../base/workSize';
 
 const isNa = (v: unknown) => typeof v === 'string' && v.trim().toLowerCase() === 'n/a';
 
@@ -77,8 +79,8 @@ export function lacTimesOf(records: readonly LacRecord[]): Float64Array {
 // The earliest and latest readable time of a file (NaN times left out), read once per file.
 const fileSpans = new WeakMap<readonly LacRecord[], { min: number; max: number }>();
 
-/** Whether no readable time of the file's records lies outside the bounds (NaN bounds are open). */
-function withinDates(records: readonly LacRecord[], from: number, to: number): boolean {
+/** The earliest and latest readable time of a file's records (Infinity and -Infinity when none). */
+function spanOf(records: readonly LacRecord[]): { min: number; max: number } {
   let span = fileSpans.get(records);
   if (!span) {
     const times = lacTimesOf(records);
@@ -92,6 +94,12 @@ function withinDates(records: readonly LacRecord[], from: number, to: number): b
     span = { min, max };
     fileSpans.set(records, span);
   }
+  return span;
+}
+
+/** Whether no readable time of the file's records lies outside the bounds (NaN bounds are open). */
+function withinDates(records: readonly LacRecord[], from: number, to: number): boolean {
+  const span = spanOf(records);
   return span.min === Infinity || !(span.min < from || span.max > to);
 }
 
@@ -104,13 +112,11 @@ function rangeOfTimes(min: number, max: number): LacDateRange | null {
 export function computeLacFilesDateRange(files: readonly LacFile[]): LacDateRange | null {
   let min = Infinity;
   let max = -Infinity;
+  // Each file's span is read once and serves the filter's dates too.
   for (const f of files) {
-    const times = lacTimesOf(f.records);
-    for (let i = 0; i < times.length; i++) {
-      const t = times[i];
-      if (t < min) min = t;
-      if (t > max) max = t;
-    }
+    const span = spanOf(f.records);
+    if (span.min < min) min = span.min;
+    if (span.max > max) max = span.max;
   }
   return rangeOfTimes(min, max);
 }
@@ -118,15 +124,6 @@ export function computeLacFilesDateRange(files: readonly LacFile[]): LacDateRang
 // The placed copies of a file's records, per tower index: a change of the
 // filter reuses them, and a dump repeats few cells, so each is looked up once.
 const placedFiles = new WeakMap<TowerIndex, WeakMap<readonly LacRecord[], readonly LacRecord[]>>();
-
-/** Each record of a file placed on its tower (`enrichLacRecord`), in the file's order. */
-export function placedLacRecords(records: readonly LacRecord[], index: TowerIndex): readonly LacRecord[] {
-  if (index.size === 0) return records;
-  const known = placedFiles.get(index)?.get(records);
-  if (known) return known;
-  const steps = placingSteps(records, index);
-  for (let step = steps.next(); ; step = steps.next()) if (step.done) return step.value;
-}
 
 /** Records placed between two yields of `placingSteps`. */
 const PLACING_STEP = 8192;
@@ -180,11 +177,119 @@ export async function placeLacRecordsAhead(records: readonly LacRecord[], turn: 
 
 const SEARCH_FIELDS = searchFields(LAC_DESCRIPTION);
 
+/** Records read between two yields of `lacFilterSteps`. */
+const FILTER_STEP = 8192;
+
+// The one source file id every record of a file names, or null where they
+// differ: read once per file, so a list's rows of one file are told by the
+// file each row comes from, not by reading every record again.
+const fileSources = new WeakMap<readonly LacRecord[], string | null>();
+
+/** Whether the records `from..to` all name `id` as their source (a plain function: see `copyWhole`). */
+function allNamed(records: readonly LacRecord[], id: string, from: number, to: number): boolean {
+  for (let i = from; i < to; i++) if (records[i].sourceFileId !== id) return false;
+  return true;
+}
+
+function* sourceSteps(records: readonly LacRecord[]): Generator<void, string | null> {
+  const known = fileSources.get(records);
+  if (known !== undefined) return known;
+  let id: string | null = records.length > 0 ? records[0].sourceFileId : null;
+  for (let from = 0; from < records.length && id !== null; from += FILTER_STEP) {
+    if (!allNamed(records, id, from, Math.min(records.length, from + FILTER_STEP))) id = null;
+    yield;
+  }
+  fileSources.set(records, id);
+  return id;
+}
+
+// Per list the store made from files' columns: the source id of each file the list's rows come from.
+const listSources = new WeakMap<readonly LacRecord[], readonly (string | null)[]>();
+
+/**
+ * The source file id each file of a list's origin (`lacListOriginOf`) names
+ * on every one of its records (null where its records differ); absent for a
+ * list the store's filter did not make.
+ */
+export function lacListSourcesOf(records: readonly LacRecord[]): readonly (string | null)[] | undefined {
+  return listSources.get(records);
+}
+
+// The loops over the records are plain functions over one stretch of rows,
+// called by the steps between their yields: the window's engine compiles a
+// loop inside a generator far less well than one in a function.
+
+/** Copies the records `from..to` of a file kept whole, and notes their rows after the `kept` before them. */
+function copyWhole(part: LacRecord[], placed: readonly LacRecord[], rowOf: Uint32Array | null, kept: number, from: number, to: number): void {
+  for (let i = from; i < to; i++) part[i] = placed[i];
+  if (rowOf) for (let i = from; i < to; i++) rowOf[kept + i] = i;
+}
+
+/** What a file's records are tested against. */
+interface RowTest {
+  times: Float64Array | null;
+  from: number;
+  to: number;
+  filter: LacFilterState;
+  cols: LacFileColumns | undefined;
+  usage: Set<string> | null;
+  term: string;
+  /** The id of the LAC (cell) asked for in the file's texts (-1 when it holds none), or -2 to read the records. */
+  lacId: number;
+  cellId: number;
+}
+
+/** Appends to `part` the records `from..to` of file `k` that pass, noting each one's file and row. */
+function keepPassing(
+  part: LacRecord[], placed: readonly LacRecord[], test: RowTest, rowOf: Uint32Array | null, fileOf: Uint16Array | null,
+  kept: number, k: number, from: number, to: number,
+): void {
+  const { times, filter, cols, usage, term, lacId, cellId } = test;
+  for (let i = from; i < to; i++) {
+    if (times) {
+      const t = times[i];
+      if (!Number.isNaN(t) && (t < test.from || t > test.to)) continue;
+    }
+    if (filter.lac) {
+      if (lacId !== -2 ? cols!.LAC[i] !== lacId || lacId < 0 : placed[i].LAC !== filter.lac) continue;
+    }
+    if (filter.cellId) {
+      if (cellId !== -2 ? cols!.CELL_ID[i] !== cellId || cellId < 0 : placed[i].CELL_ID !== filter.cellId) continue;
+    }
+    const r = placed[i];
+    if (usage && r.USAGE_TYPE !== undefined && !usage.has(r.USAGE_TYPE)) continue;
+    if (term && !SEARCH_FIELDS.some((f) => r[f] !== undefined && String(r[f]).toLowerCase().includes(term))) continue;
+    if (rowOf) {
+      rowOf[kept + part.length] = i;
+      if (fileOf) fileOf[kept + part.length] = k;
+    }
+    part.push(r);
+  }
+}
+
+/** The records of the store's filter, synchronously (`lacFilterSteps` run to its end). */
 export function filterLacRecords(
   files: readonly LacFile[],
   filter: LacFilterState,
   index: TowerIndex,
 ): LacRecord[] {
+  return runToEnd(lacFilterSteps(files, filter, index));
+}
+
+/**
+ * The records of the selected files (all files when none is selected) that
+ * pass the filter, placed on the towers, in file order, as steps yielding
+ * the share done. The dates, the LAC and the cell are read from the files'
+ * columns where the import kept them; the search and the usage types from
+ * the records. A file wholly within the dates, with no other condition set,
+ * is kept whole in one copy. The list notes the file row of each of its
+ * records (its columns are gathered from the files' columns).
+ */
+export function* lacFilterSteps(
+  files: readonly LacFile[],
+  filter: LacFilterState,
+  index: TowerIndex,
+): Steps<LacRecord[]> {
   const selected = new Set(filter.selectedFileIds);
   const source = selected.size > 0 ? files.filter((f) => selected.has(f.id)) : files;
   const term = filter.searchTerm.toLowerCase();
@@ -197,41 +302,71 @@ export function filterLacRecords(
   const gathered = columns.every((c) => c !== undefined);
   let total = 0;
   for (const f of source) total += f.records.length;
+  // Share done: each record is read about twice (placement or source, then the filter).
+  let done = 0;
+  const share = () => (total === 0 ? 1 : Math.min(1, done / (2 * total)));
   const rowOf = gathered ? new Uint32Array(total) : null;
   const fileOf = gathered && source.length > 1 ? new Uint16Array(total) : null;
+  const sources: (string | null)[] = [];
   // Only the dates narrow the list, if anything: a file whose every time lies within them is kept whole, in one copy.
-  const byRecord = term !== '' || usage !== null || !!filter.lac || !!filter.cellId;
+  const byRecord = term !== '' || usage !== null;
   const parts: LacRecord[][] = [];
   let kept = 0;
   for (let k = 0; k < source.length; k++) {
     const file = source[k];
-    const placed = placedLacRecords(file.records, index);
-    if (!byRecord && (!dated || withinDates(file.records, from, to))) {
-      parts.push(placed.slice());
-      if (rowOf) {
-        for (let i = 0; i < placed.length; i++) rowOf[kept + i] = i;
-        if (fileOf) fileOf.fill(k, kept, kept + placed.length);
+    const n = file.records.length;
+    const cols = columns[k];
+    // Each record placed on its tower (`enrichLacRecord`), once per file and tower list.
+    let placed = index.size === 0 ? file.records : placedFiles.get(index)?.get(file.records);
+    if (!placed) {
+      const steps = placingSteps(file.records, index);
+      let at = 0;
+      for (let step = steps.next(); !placed; step = steps.next()) {
+        if (step.done) placed = step.value;
+        else {
+          at += PLACING_STEP;
+          yield Math.min(1, (done + at / 2) / (2 * total));
+        }
       }
-      kept += placed.length;
+    }
+    if (rowOf) {
+      const sourceOf = sourceSteps(file.records);
+      for (let step = sourceOf.next(); ; step = sourceOf.next()) {
+        if (step.done) {
+          sources.push(step.value);
+          break;
+        }
+        yield share();
+      }
+    }
+    done += n;
+    yield share();
+    const place = !!filter.lac || !!filter.cellId;
+    if (!byRecord && !place && (!dated || withinDates(file.records, from, to))) {
+      const part = new Array<LacRecord>(n);
+      for (let at = 0; at < n; at += FILTER_STEP) {
+        const end = Math.min(n, at + FILTER_STEP);
+        copyWhole(part, placed, rowOf, kept, at, end);
+        done += end - at;
+        yield share();
+      }
+      parts.push(part);
+      if (fileOf) fileOf.fill(k, kept, kept + n);
+      kept += n;
       continue;
     }
-    const times = dated ? lacTimesOf(file.records) : null;
+    const test: RowTest = {
+      times: dated ? lacTimesOf(file.records) : null, from, to, filter, cols, usage, term,
+      // The LAC and the cell asked for, as ids of the file's texts: a text the file never holds keeps no record.
+      lacId: filter.lac && cols ? cols.table.idOf(filter.lac) : -2,
+      cellId: filter.cellId && cols ? cols.table.idOf(filter.cellId) : -2,
+    };
     const part: LacRecord[] = [];
-    for (let i = 0; i < placed.length; i++) {
-      const r = placed[i];
-      if (term && !SEARCH_FIELDS.some((k) => r[k] !== undefined && String(r[k]).toLowerCase().includes(term))) continue;
-      if (times) {
-        const t = times[i];
-        if (!Number.isNaN(t) && (t < from || t > to)) continue;
-      }
-      if (usage && r.USAGE_TYPE !== undefined && !usage.has(r.USAGE_TYPE)) continue;
-      if (filter.lac && r.LAC !== filter.lac) continue;
-      if (filter.cellId && r.CELL_ID !== filter.cellId) continue;
-      if (rowOf) {
-        rowOf[kept + part.length] = i;
-        if (fileOf) fileOf[kept + part.length] = k;
-      }
-      part.push(r);
+    for (let at = 0; at < n; at += FILTER_STEP) {
+      const end = Math.min(n, at + FILTER_STEP);
+      keepPassing(part, placed, test, rowOf, fileOf, kept, k, at, end);
+      done += end - at;
+      yield share();
     }
     parts.push(part);
     kept += part.length;
@@ -244,6 +379,65 @@ export function filterLacRecords(
       file: fileOf ? fileOf.slice(0, n) : null,
       row: n === total ? rowOf : rowOf.slice(0, n),
     });
+    listSources.set(out, sources);
   }
   return out;
+}
+
+interface MadeList {
+  files: readonly LacFile[];
+  filter: LacFilterState;
+  index: TowerIndex;
+  list: LacRecord[];
+}
+
+/** Records of the files the filter reads: the selected ones, or all when none is selected. */
+function chosenCount(files: readonly LacFile[], filter: LacFilterState): number {
+  const selected = new Set(filter.selectedFileIds);
+  let n = 0;
+  for (const f of files) if (selected.size === 0 || selected.has(f.id)) n += f.records.length;
+  return n;
+}
+
+/**
+ * The store's filtered list for its files, filter and towers of the moment:
+ * made at once for a small store (`isLargeRecordList`), in slices through
+ * `steps` for a large one; the list made last stands in meanwhile.
+ */
+export class LacListMaker {
+  private made: MadeList | null = null;
+  private shown: LacRecord[] = [];
+
+  /** Whether the list of these files, filter and towers is made. */
+  has(files: readonly LacFile[], filter: LacFilterState, index: TowerIndex): boolean {
+    const m = this.made;
+    return m !== null && m.files === files && m.filter === filter && m.index === index;
+  }
+
+  /**
+   * The list, when made already or small enough to be made now; else the
+   * list this gave last, standing in until the new one is made.
+   */
+  listFor(files: readonly LacFile[], filter: LacFilterState, index: TowerIndex): LacRecord[] {
+    if (this.has(files, filter, index)) this.shown = this.made!.list;
+    else if (!isLargeRecordList(chosenCount(files, filter))) this.shown = this.keep(files, filter, index, filterLacRecords(files, filter, index));
+    return this.shown;
+  }
+
+  /** Whether `list` is the one made for these files, filter and towers (not one standing in). */
+  isListOf(list: readonly LacRecord[], files: readonly LacFile[], filter: LacFilterState, index: TowerIndex): boolean {
+    return this.has(files, filter, index) && this.made!.list === list;
+  }
+
+  /** The steps that make the list (yielding the share done); it is kept once made. */
+  *steps(files: readonly LacFile[], filter: LacFilterState, index: TowerIndex): Steps<LacRecord[]> {
+    if (this.has(files, filter, index)) return this.made!.list;
+    const list = yield* lacFilterSteps(files, filter, index);
+    return this.keep(files, filter, index, list);
+  }
+
+  private keep(files: readonly LacFile[], filter: LacFilterState, index: TowerIndex, list: LacRecord[]): LacRecord[] {
+    this.made = { files, filter, index, list };
+    return list;
+  }
 }

@@ -15,6 +15,7 @@ import { useLACContext } from './LACContext';
 import { lacColumnsOf } from './lacColumns';
 import type { LacDateRange, LacRecord } from './lacRecord';
 import { CancelledRun, createTimeSlicer, type TimeSlicer } from './timeSlicer';
+import { runToEnd, type Steps } from '../base/slicedWork';
 import './lacViews.css';
 
 /** The message a LAC view shows instead of its body, or null when it has data to work on. */
@@ -44,20 +45,16 @@ export type SortValue = number | string | undefined;
 
 const isMissing = (x: SortValue) => x === undefined || (typeof x === 'number' && Number.isNaN(x));
 
-/**
- * Sorts by one value; entries without a value go last in either direction,
- * and entries of equal value keep their order. Each entry's value is read
- * once and only the distinct values are compared, then the entries are
- * placed by their value's rank, so a list of hundreds of thousands of rows
- * over a few thousand times sorts in a few passes.
- */
-export function sortByValue<T>(items: readonly T[], value: (x: T) => SortValue, dir: SortDir): T[] {
-  const sign = dir === 'asc' ? 1 : -1;
-  const n = items.length;
-  const keys: SortValue[] = new Array(n);
-  const rank = new Map<SortValue, number>();
-  const distinct: SortValue[] = [];
-  for (let i = 0; i < n; i++) {
+/** Entries read between two yields of `sortByValueSteps`. */
+const SORT_STEP = 16_384;
+
+// The loops over the entries are plain functions over one stretch, called by
+// the steps between their yields (the window's engine compiles a loop inside
+// a generator far less well).
+
+/** Reads the values of `items[from..to)` into `keys`, each distinct present value into `distinct` once. */
+function readValues<T>(items: readonly T[], value: (x: T) => SortValue, keys: SortValue[], rank: Map<SortValue, number>, distinct: SortValue[], from: number, to: number): void {
+  for (let i = from; i < to; i++) {
     const k = value(items[i]);
     keys[i] = k;
     if (!isMissing(k) && !rank.has(k)) {
@@ -65,12 +62,49 @@ export function sortByValue<T>(items: readonly T[], value: (x: T) => SortValue, 
       distinct.push(k);
     }
   }
+}
+
+/** The rank of the values `keys[from..to)` (missing ones `missingRank`), counted per rank (rank r at `counts[r + 1]`). */
+function rankValues(keys: readonly SortValue[], rank: Map<SortValue, number>, missingRank: number, ranks: Uint32Array, counts: Uint32Array, from: number, to: number): void {
+  for (let i = from; i < to; i++) {
+    const k = keys[i];
+    const at = isMissing(k) ? missingRank : rank.get(k)!;
+    ranks[i] = at;
+    counts[at + 1]++;
+  }
+}
+
+/** Places `items[from..to)` in `out` at their rank's next place. */
+function placeByRank<T>(items: readonly T[], ranks: Uint32Array, counts: Uint32Array, out: T[], from: number, to: number): void {
+  for (let i = from; i < to; i++) out[counts[ranks[i]]++] = items[i];
+}
+
+/**
+ * Sorts by one value; entries without a value go last in either direction,
+ * and entries of equal value keep their order. Each entry's value is read
+ * once and only the distinct values are compared, then the entries are
+ * placed by their value's rank, so a list of hundreds of thousands of rows
+ * over a few thousand times sorts in a few passes. As steps yielding the
+ * share done (the sort of the distinct values is one step).
+ */
+export function* sortByValueSteps<T>(items: readonly T[], value: (x: T) => SortValue, dir: SortDir): Steps<T[]> {
+  const sign = dir === 'asc' ? 1 : -1;
+  const n = items.length;
+  const keys: SortValue[] = new Array(n);
+  const rank = new Map<SortValue, number>();
+  const distinct: SortValue[] = [];
+  for (let at = 0; at < n; at += SORT_STEP) {
+    const end = Math.min(n, at + SORT_STEP);
+    readValues(items, value, keys, rank, distinct, at, end);
+    yield 0.4 * (end / n);
+  }
   distinct.sort((x, y) => {
     if (typeof x === 'number' && typeof y === 'number') return sign * (x - y);
     const xs = String(x);
     const ys = String(y);
     return sign * (xs < ys ? -1 : xs > ys ? 1 : 0);
   });
+  yield 0.5;
   // Values the comparison calls equal (0 and -0, 5 and "5") share a rank.
   const equal = (x: SortValue, y: SortValue) => (typeof x === 'number' && typeof y === 'number' ? x - y === 0 : String(x) === String(y));
   let r = -1;
@@ -81,16 +115,24 @@ export function sortByValue<T>(items: readonly T[], value: (x: T) => SortValue, 
   const missingRank = r + 1;
   const ranks = new Uint32Array(n);
   const counts = new Uint32Array(missingRank + 2);
-  for (let i = 0; i < n; i++) {
-    const k = keys[i];
-    const at = isMissing(k) ? missingRank : rank.get(k)!;
-    ranks[i] = at;
-    counts[at + 1]++;
+  for (let at = 0; at < n; at += SORT_STEP) {
+    const end = Math.min(n, at + SORT_STEP);
+    rankValues(keys, rank, missingRank, ranks, counts, at, end);
+    yield 0.5 + 0.3 * (end / n);
   }
   for (let j = 1; j < counts.length; j++) counts[j] += counts[j - 1];
   const out: T[] = new Array(n);
-  for (let i = 0; i < n; i++) out[counts[ranks[i]]++] = items[i];
+  for (let at = 0; at < n; at += SORT_STEP) {
+    const end = Math.min(n, at + SORT_STEP);
+    placeByRank(items, ranks, counts, out, at, end);
+    yield 0.8 + 0.2 * (end / n);
+  }
   return out;
+}
+
+/** `sortByValueSteps` at once. */
+export function sortByValue<T>(items: readonly T[], value: (x: T) => SortValue, dir: SortDir): T[] {
+  return runToEnd(sortByValueSteps(items, value, dir));
 }
 
 export const pagesOf = (n: number, size: number) => Math.max(1, Math.ceil(n / size));

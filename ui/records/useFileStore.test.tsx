@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 // The file-store factory: the list views show with and without tab filtering,
-// the add hook, and the date bounds the store fills and moves itself.
+// the add hook, and the date bounds the store fills and moves itself (in the
+// render that brings the new range, so the files are filtered once).
 import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { useFileStore, type AutoBounds, type FileFilter, type FileStoreConfig } from './useFileStore';
@@ -75,5 +76,19 @@ describe('file store', () => {
     expect(result.current.dateRange).toBeNull();
     act(() => result.current.addFile(b));
     expect([result.current.filterState.dateFrom, result.current.filterState.dateTo]).toEqual(['2024-01-01', '2024-01-01']);
+  });
+
+  it('filters each change of files once, with the bounds the new range fills', () => {
+    const filterFiles = vi.fn(keepFiles);
+    const config: FileStoreConfig<Row, Filter, Range> = { initialFilter, filterFiles, dates: { range, fill } };
+    const { result } = renderHook(() => useFileStore(config));
+    filterFiles.mockClear();
+    act(() => result.current.addFile(a));
+    act(() => result.current.addFile(b));
+    expect(filterFiles.mock.calls.map(([files, f]) => [files.map((x) => x.id).join(), f.dateFrom, f.dateTo])).toEqual([
+      ['a', '2024-01-02', '2024-01-03'],
+      ['a,b', '2024-01-01', '2024-01-03'],
+    ]);
+    expect(result.current.filterState).toBe(filterFiles.mock.calls[1][1]);
   });
 });

@@ -114,17 +114,19 @@ export function useFileStore<R, F extends FileFilter, D = never>(config: FileSto
 
   const setActiveFileTabId = useCallback((id: string | null) => setState((s) => ({ ...s, activeTab: id })), []);
 
-  const { files, filter: filterState, activeTab } = state;
+  const { files, filter: keptFilter, auto, activeTab } = state;
   const allRecords = useMemo(() => flattenFileRecords(files), [files]);
   const dateRange = useMemo(() => (rangeOf ? rangeOf(files, allRecords) : null), [rangeOf, files, allRecords]);
 
+  // The bounds a new date range fills are the filter's from the render that
+  // brings the range, so the lists are filtered once, with them; the state
+  // takes the very same filter after it (and the filter then stays as it is).
+  const filled = useMemo(() => (fill ? fill(keptFilter, auto, dateRange) : null), [fill, keptFilter, auto, dateRange]);
+  const filterState = filled ? filled.filter : keptFilter;
   useEffect(() => {
-    if (!fill) return;
-    setState((s) => {
-      const next = fill(s.filter, s.auto, dateRange);
-      return next.filter === s.filter && next.auto === s.auto ? s : { ...s, filter: next.filter, auto: next.auto };
-    });
-  }, [fill, dateRange]);
+    if (!filled || (filled.filter === keptFilter && filled.auto === auto)) return;
+    setState((s) => (s.filter === keptFilter && s.auto === auto ? { ...s, filter: filled.filter, auto: filled.auto } : s));
+  }, [filled, keptFilter, auto]);
 
   const globallyFilteredRecords = useMemo(() => filterFiles(files, filterState), [filterFiles, files, filterState]);
 

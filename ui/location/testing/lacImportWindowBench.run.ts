@@ -2,8 +2,9 @@
 // bench/lac-import-window, never by the test suite): a tower dump of one busy
 // area (LAC_BENCH_ROWS rows, default 600,000: 150,000 numbers on 4 cells over
 // 2 hours) dropped on the LAC panel, timed from the drop to "<n> records
-// added." with the longest block of the page and the web process's peak
-// memory; in the same run the native scan of the same file, as a ratio.
+// added." and on to the data grid it opens, with the longest block of the
+// page (and the longest from the last batch to the grid) and the web
+// process's peak memory; in the same run the native scan of the same file, as a ratio.
 import { execFileSync } from 'node:child_process';
 import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
@@ -22,11 +23,13 @@ it('LAC/cell import of a tower dump in the window beside the native scan', async
   if (!existsSync(file)) {
     execFileSync(process.execPath, ['--max-old-space-size=16000', '--no-deprecation', GENERATOR, 'generate', String(ROWS), file, '150000', '4', '2'], { stdio: 'inherit' });
   }
-  const w = await dropFileInWindow({ section: 'lac', panel: 'lac', path: file, name, type: XLSX_TYPE, timeoutMs: 600_000 });
+  // The drop opens the LAC data grid: the watch goes on until it shows the dump's records.
+  const w = await dropFileInWindow({ section: 'lac', panel: 'lac', path: file, name, type: XLSX_TYPE, timeoutMs: 600_000, shown: '[data-testid=lac-grid]' });
   const scan = existsSync(SCAN) ? JSON.parse(execFileSync(SCAN, [file], { encoding: 'utf8' }).trim()) : null;
   console.log(
     `${ROWS.toLocaleString('en-US')} rows (${(statSync(file).size / 1_048_576).toFixed(1)} MB), load ${w.load}: window ${(w.ms / 1000).toFixed(2)} s to "${w.text.trim()}", ` +
-      `longest block ${w.longest.toFixed(0)} ms, web process peak ${w.peakMB.toFixed(0)} MB (${w.residentBeforeMB.toFixed(0)} MB before the drop)` +
+      `grid shown at ${((w.shownMs ?? NaN) / 1000).toFixed(2)} s, longest block ${w.longest.toFixed(0)} ms ` +
+      `(${(w.longestTail ?? NaN).toFixed(0)} ms from the last batch to the grid), web process peak ${w.peakMB.toFixed(0)} MB (${w.residentBeforeMB.toFixed(0)} MB before the drop)` +
       (scan ? `; native scan ${(scan.scanMs / 1000).toFixed(2)} s (window / native ${(w.ms / scan.scanMs).toFixed(1)}x)` : ''),
   );
 });

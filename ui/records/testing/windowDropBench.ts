@@ -19,6 +19,10 @@ export interface WindowDrop {
   residentBeforeMB: number;
   /** Load average as the drop began. */
   load: string;
+  /** With `shown`: the time from the drop until it matched, ms. */
+  shownMs?: number;
+  /** With `shown`: the longest block from the last progress text before the final line until it matched, ms. */
+  longestTail?: number;
 }
 
 export const loadAverage = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
@@ -32,12 +36,16 @@ const DROP = `
   const dt = new DataTransfer();
   dt.items.add(window.__benchFile);
   let longest = 0, tick = performance.now();
-  // IMPORT_BENCH_TRACE: every progress text and every block over 50 ms, at its time since the drop.
+  // IMPORT_BENCH_TRACE: every progress text and every block over 20 ms, at its time since the drop.
   const trace = [];
+  let longestAfter = 0;
   const watch = setInterval(() => {
     const now = performance.now();
-    if (now - tick - 10 > 50) trace.push([Math.round(tick - t0), 'block ' + Math.round(now - tick - 10) + ' ms']);
-    longest = Math.max(longest, now - tick - 10); tick = now;
+    // Every block over 20 ms is traced: the tail's longest is read from the trace.
+    if (now - tick - 10 > 20) trace.push([Math.round(tick - t0), 'block ' + Math.round(now - tick - 10) + ' ms']);
+    longest = Math.max(longest, now - tick - 10);
+    longestAfter = Math.max(longestAfter, now - tick - 10);
+    tick = now;
   }, 10);
   let lastText = '';
   const seen = new MutationObserver(() => {
@@ -48,13 +56,33 @@ const DROP = `
   seen.observe(document, { subtree: true, childList: true, characterData: true });
   const t0 = performance.now();
   for (const t of ['dragenter', 'drop']) zone.dispatchEvent(new DragEvent(t, { bubbles: true, cancelable: true, dataTransfer: dt }));
+  // With a selector (arguments[3]), the watch goes on after the final line until it matches: the view the drop opens.
+  const shown = arguments[3];
+  let ended = null;
+  const finish = (extra) => {
+    clearInterval(watch);
+    seen.disconnect();
+    done(Object.assign({ longest, trace }, ended, extra));
+  };
   const poll = () => {
+    if (ended) {
+      if (document.querySelector(shown)) {
+        // The tail: blocks from the last progress text before the final line on.
+        const texts = trace.filter(([, what]) => !what.startsWith('block '));
+        const from = texts.length > 1 ? texts[texts.length - 2][0] : 0;
+        const now = performance.now() - t0;
+        const tail = trace.filter(([at, what]) => at >= from && what.startsWith('block ')).map(([, what]) => Number(what.split(' ')[1]));
+        finish({ shownMs: now, longestTail: Math.max(0, longestAfter, ...tail) });
+      } else if (performance.now() - t0 > arguments[0]) finish({ shownMs: NaN });
+      else setTimeout(poll, 20);
+      return;
+    }
     const line = document.querySelector('[data-upload-panel=' + panel + '] .upload-progress-item[data-status]');
     const status = line && line.getAttribute('data-status');
     if (status === 'success' || status === 'error' || status === 'warning') {
-      clearInterval(watch);
-      seen.disconnect();
-      done({ ms: performance.now() - t0, longest, status, text: line.textContent, trace });
+      ended = { ms: performance.now() - t0, status, text: line.textContent };
+      if (!shown || status === 'error') finish({});
+      else { longestAfter = 0; setTimeout(poll, 20); }
     } else if (performance.now() - t0 > arguments[0]) { clearInterval(watch); done({ ms: NaN, longest, status, text: 'timed out', trace }); }
     else setTimeout(poll, 20);
   };
@@ -81,6 +109,8 @@ export async function dropFileInWindow(opts: {
   name: string;
   type: string;
   timeoutMs?: number;
+  /** A selector the page matches once the view the drop opens is shown; the watch goes on until then. */
+  shown?: string;
 }): Promise<WindowDrop> {
   const app = await startDesktop();
   try {
@@ -117,7 +147,7 @@ export async function dropFileInWindow(opts: {
       ? setInterval(() => rss.push(`${((performance.now() - dropped) / 1000).toFixed(0)} s ${memoryOf(app, 'VmRSS').toFixed(0)} MB`), 1000)
       : null;
     const timeoutMs = opts.timeoutMs ?? 600_000;
-    await app.exec(DROP, [timeoutMs, zoneOf(opts.panel), opts.panel]);
+    await app.exec(DROP, [timeoutMs, zoneOf(opts.panel), opts.panel, opts.shown ?? null]);
     await app.waitFor('window.__benchResult !== null', timeoutMs + 60_000);
     if (sampler) clearInterval(sampler);
     if (rss.length > 0) console.log(`  resident: ${rss.join(', ')}`);
