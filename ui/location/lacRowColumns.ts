@@ -10,6 +10,7 @@ import type { SheetRow } from '../records/readSpreadsheet';
 import { cellText, fillColumns, isBlankOrNa, readLeadingNumber, readTimeText } from '../records/sheetHeaders';
 import { joinSplitRow, type SplitDateTime } from '../records/splitDateTime';
 import type { ColumnPlan } from '../records/headerMapping';
+import { CellKind, type CellBatch, type SharedTexts, type SheetRange } from '../records/sheetCells';
 import { recordTime } from './lacTime';
 import { LAC_TEXT_COLUMNS, type LacFileColumns } from './lacColumns';
 import type { LacRecord } from './lacRecord';
@@ -68,6 +69,10 @@ export function lacChunkBuffers(c: LacRowChunk): ArrayBuffer[] {
 
 /** Distinct values remembered per cache; past it (a sheet of unique texts) values are worked out as they come. */
 const MAX_DISTINCT = 2_000_000;
+/** Distinct cells remembered per column. */
+const MAX_MEMO = 1_000_000;
+/** A shared text not yet read for a column. */
+const UNKNOWN = -3;
 
 /** Maps rows to columns under one plan, chunk by chunk, in the sheet's order. */
 export class LacRowMapper {
@@ -87,6 +92,17 @@ export class LacRowMapper {
   private instantKnown = new Uint8Array(1024);
   private readonly towers = new Map<number, number>();
   private sent = 0;
+  /**
+   * Per planned column, what its cells gave (a text id, or the number), by
+   * the cell's text or number and, for the shared texts of a workbook, by
+   * the text's index: a dump repeats its cells on many rows.
+   */
+  private readonly byValue: Map<unknown, number>[];
+  private readonly byDate: Map<number, number>[];
+  private byShared: Float64Array[] = [];
+  private readonly lastDate: Float64Array;
+  private readonly lastDateOut: Float64Array;
+  private shared: SharedTexts | null = null;
 
   constructor(private readonly p: LacSheetPlan, readonly table: TextTable = new TextTable()) {
     this.fields = lacPlanFields(p);
@@ -98,6 +114,48 @@ export class LacRowMapper {
     this.placeFields = LAC_TEXT_COLUMNS.map((f) => this.fieldAt.get(f) ?? -1);
     this.timeField = this.fieldAt.get('DATE_TIME') ?? -1;
     this.sent = table.count;
+    this.byValue = this.columns.map(() => new Map());
+    this.byDate = this.columns.map(() => new Map());
+    this.lastDate = new Float64Array(this.columns.length).fill(NaN);
+    this.lastDateOut = new Float64Array(this.columns.length);
+  }
+
+  /** What a cell of planned column `k` (simple plans) gives its field: a text id (-1 absent) or the number (NaN absent). */
+  /** `cellResult` of a date cell by its time, the date made only when the column has not had it. */
+  private dateResult(k: number, ms: number): number {
+    // Neighbouring records often share their second.
+    if (this.lastDate[k] === ms) return this.lastDateOut[k];
+    const known = this.byDate[k].get(ms);
+    const out = known !== undefined ? known : this.cellResult(k, new Date(ms));
+    this.lastDate[k] = ms;
+    this.lastDateOut[k] = out;
+    return out;
+  }
+
+  /** `cellResult` of a number cell. */
+  private numberResult(k: number, v: number): number {
+    // A number is its own duration (a text cell of it is read as the number it starts with).
+    if (this.numeric[this.slotOf[k]]) return Number.isFinite(v) ? v : NaN;
+    return this.cellResult(k, v);
+  }
+
+  private cellResult(k: number, cell: unknown): number {
+    const memo = cell instanceof Date ? this.byDate[k] : this.byValue[k];
+    const key = cell instanceof Date ? cell.getTime() : cell;
+    // A map takes -0 for 0, which a duration keeps apart.
+    const kept = !Object.is(key, -0);
+    const known = kept ? memo.get(key) : undefined;
+    if (known !== undefined) return known;
+    const f = this.slotOf[k];
+    let out: number;
+    if (f === this.timeField) out = this.timeId(cell);
+    else {
+      const value = convertLacCell(cell, this.fields[f]);
+      if (this.numeric[f]) out = value === undefined ? NaN : (value as number);
+      else out = value === undefined ? -1 : this.table.id(value as string);
+    }
+    if (kept && memo.size < MAX_MEMO) memo.set(key, out);
+    return out;
   }
 
   /** The id of a time cell's stored text, or -1; read once per distinct cell. */
@@ -140,15 +198,22 @@ export class LacRowMapper {
     return this.instants[id];
   }
 
+  private lastPair = -1;
+  private lastTower = -1;
+
   private towerOf(l: number, ce: number): number {
     const texts = this.table.texts;
     if (l < 0 || ce < 0 || texts[l] === '' || texts[ce] === '') return -1;
     const pair = l * 67_108_864 + ce;
+    // Neighbouring records often name the very same cell.
+    if (pair === this.lastPair) return this.lastTower;
     let k = this.towers.get(pair);
     if (k === undefined) {
       k = this.table.id(`${texts[l]}-${texts[ce]}`);
       this.towers.set(pair, k);
     }
+    this.lastPair = pair;
+    this.lastTower = k;
     return k;
   }
 
@@ -166,9 +231,6 @@ export class LacRowMapper {
     const times = new Float64Array(n);
     const tower = new Int32Array(n);
     const table = this.table;
-    const texts = table.texts;
-    const [, lacField, cellField] = this.placeFields;
-    const scratch: Record<string, unknown> = {};
     let count = 0;
     for (let i = 0; i < n; i++) {
       const at = positions[i];
@@ -176,19 +238,9 @@ export class LacRowMapper {
       let row = rows[i];
       for (const split of splits) row = joinSplitRow(row, split);
       if (this.simple) {
-        for (let k = 0; k < this.columns.length; k++) {
-          const f = this.slotOf[k];
-          const cell = row[this.columns[k]];
-          if (f === this.timeField) {
-            (fields[f] as Int32Array)[count] = this.timeId(cell);
-            continue;
-          }
-          const value = convertLacCell(cell, this.fields[f]);
-          if (this.numeric[f]) (fields[f] as Float64Array)[count] = value === undefined ? NaN : (value as number);
-          else (fields[f] as Int32Array)[count] = value === undefined ? -1 : table.id(value as string);
-        }
+        for (let k = 0; k < this.columns.length; k++) fields[this.slotOf[k]][count] = this.cellResult(k, row[this.columns[k]]);
       } else {
-        for (const f of this.fields) delete scratch[f];
+        const scratch: Record<string, unknown> = {};
         fillColumns(scratch, row, this.p.plan, (cell, key) => (key === 'DATE_TIME' ? this.timeText(cell) : convertLacCell(cell, key)));
         for (let f = 0; f < width; f++) {
           const value = scratch[this.fields[f]];
@@ -196,21 +248,104 @@ export class LacRowMapper {
           else (fields[f] as Int32Array)[count] = typeof value === 'string' ? table.id(value) : -1;
         }
       }
-      const l = lacField < 0 ? -1 : (fields[lacField] as Int32Array)[count];
-      const ce = cellField < 0 ? -1 : (fields[cellField] as Int32Array)[count];
-      if (!(l >= 0 && texts[l] !== '') && !(ce >= 0 && texts[ce] !== '')) continue;
-      rowIndex[count] = at + 1;
-      times[count] = this.timeField < 0 ? NaN : this.instant((fields[this.timeField] as Int32Array)[count]);
-      tower[count] = this.towerOf(l, ce);
-      count++;
+      if (this.keep(fields, count, at, rowIndex, times, tower)) count++;
     }
+    return this.chunk(n, count, fields, rowIndex, times, tower);
+  }
+
+  /** Whether the record just filled at `count` stands (it names a LAC or a cell); fills its row, time and tower. */
+  private keep(fields: (Int32Array | Float64Array)[], count: number, at: number, rowIndex: Uint32Array, times: Float64Array, tower: Int32Array): boolean {
+    const texts = this.table.texts;
+    const [, lacField, cellField] = this.placeFields;
+    const l = lacField < 0 ? -1 : (fields[lacField] as Int32Array)[count];
+    const ce = cellField < 0 ? -1 : (fields[cellField] as Int32Array)[count];
+    if (!(l >= 0 && texts[l] !== '') && !(ce >= 0 && texts[ce] !== '')) return false;
+    rowIndex[count] = at + 1;
+    times[count] = this.timeField < 0 ? NaN : this.instant((fields[this.timeField] as Int32Array)[count]);
+    tower[count] = this.towerOf(l, ce);
+    return true;
+  }
+
+  private chunk(n: number, count: number, fields: (Int32Array | Float64Array)[], rowIndex: Uint32Array, times: Float64Array, tower: Int32Array): LacRowChunk {
+    const table = this.table;
     const textBase = this.sent;
     this.sent = table.count;
     const cut = <A extends Int32Array | Float64Array | Uint32Array>(a: A): A => (count === n ? a : (a.slice(0, count) as A));
     return {
       count, rowIndex: cut(rowIndex), fields: fields.map(cut), times: cut(times), tower: cut(tower),
-      textBase, texts: texts.slice(textBase, table.count),
+      textBase, texts: table.texts.slice(textBase, table.count),
     };
+  }
+
+  /** The workbook's shared texts, for `mapBatch`. */
+  setShared(shared: SharedTexts): void {
+    this.shared = shared;
+    this.byShared = [];
+  }
+
+  /**
+   * A reader's batch mapped straight from its cells, as `map` maps its rows
+   * shaped within `range` (blank rows left out): for plans where each field
+   * has one column and no time is split in two, else null (the rows are
+   * then made and mapped). Each distinct cell is read once per column.
+   */
+  mapBatch(b: CellBatch, range: SheetRange): LacRowChunk | null {
+    if (!this.simple || this.p.splits.length > 0) return null;
+    const { rowIndex: rowsAt, rowCellStart, cellCol, cellKind, cellNumber, text, textOffsets } = b;
+    const n = rowsAt.length;
+    const width = range.lastCol - range.firstCol + 1;
+    // The planned column of each column of the range, -1 for the others.
+    const planned = new Int32Array(width).fill(-1);
+    this.columns.forEach((c, k) => c < width && (planned[c] = k));
+    // Rows whose cells do not come in column order are made and mapped.
+    for (let i = 0; i < n; i++) {
+      for (let c = rowCellStart[i] + 1; c < rowCellStart[i + 1]; c++) if (cellCol[c] <= cellCol[c - 1]) return null;
+    }
+    const shared = this.shared;
+    const sharedCount = shared ? shared.offsets.length - 1 : 0;
+    if (this.byShared.length === 0) this.byShared = this.columns.map(() => new Float64Array(sharedCount).fill(UNKNOWN));
+    const fields = this.fields.map((_, k) => (this.numeric[k] ? new Float64Array(n) : new Int32Array(n)));
+    const slotOf = this.slotOf;
+    const rowIndex = new Uint32Array(n);
+    const times = new Float64Array(n);
+    const tower = new Int32Array(n);
+    const blank = this.columns.map((_, k) => this.cellResult(k, ''));
+    const headerRow = this.p.headerRow;
+    let count = 0;
+    for (let i = 0; i < n; i++) {
+      const at = rowsAt[i];
+      if (at <= headerRow) continue;
+      for (let k = 0; k < slotOf.length; k++) fields[slotOf[k]][count] = blank[k];
+      for (let c = rowCellStart[i]; c < rowCellStart[i + 1]; c++) {
+        const col = cellCol[c] - range.firstCol;
+        if (col < 0 || col >= width) continue;
+        const k = planned[col];
+        if (k < 0) continue;
+        const kind = cellKind[c];
+        const v = cellNumber[c];
+        let out: number;
+        switch (kind) {
+          case CellKind.SharedText: {
+            const memo = this.byShared[k];
+            if (v < sharedCount) {
+              out = memo[v];
+              if (out === UNKNOWN) out = memo[v] = this.cellResult(k, shared!.text.slice(shared!.offsets[v], shared!.offsets[v + 1]));
+            } else out = this.cellResult(k, '');
+            break;
+          }
+          case CellKind.Number: out = this.numberResult(k, v); break;
+          case CellKind.Date: out = this.dateResult(k, v); break;
+          case CellKind.Bool: out = this.cellResult(k, v !== 0); break;
+          case CellKind.NumberText: out = this.cellResult(k, parseFloat(text.slice(textOffsets[v], textOffsets[v + 1]))); break;
+          case CellKind.Text:
+          case CellKind.Error: out = this.cellResult(k, text.slice(textOffsets[v], textOffsets[v + 1])); break;
+          default: out = blank[k]; break;
+        }
+        fields[slotOf[k]][count] = out;
+      }
+      if (this.keep(fields, count, at, rowIndex, times, tower)) count++;
+    }
+    return this.chunk(n, count, fields, rowIndex, times, tower);
   }
 
   private timeText(cell: unknown): string | undefined {

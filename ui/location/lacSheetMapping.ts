@@ -13,13 +13,18 @@ export type LacWorkerPlan = LacSheetPlan;
 /** The name the LAC row mapper is known by on the worker. */
 export const LAC_ROW_MAPPER = 'lac';
 
-/** Maps batches under the page's plan, as the page would map their rows shaped within `columns`. */
+/** Maps batches under the page's plan, as the page would map their rows shaped within `columns` (straight from the cells where the plan allows). */
 function lacBatchMapper(plan: unknown, columns: SheetRange): BatchMapper {
   const mapper = new LacRowMapper(plan as LacWorkerPlan);
   const assembler = new SheetAssembler(false);
   return {
-    shared: (texts) => assembler.setShared(texts),
+    shared: (texts) => {
+      assembler.setShared(texts);
+      mapper.setShared(texts);
+    },
     batch(batch) {
+      const direct = mapper.mapBatch(batch, columns);
+      if (direct) return { body: direct, transfer: lacChunkBuffers(direct) };
       assembler.addBatch(batch);
       const { rows, rowNumbers } = assembler.takeRows(columns);
       const positions = new Uint32Array(rowNumbers.length);

@@ -118,6 +118,7 @@ describe('the LAC panel reading with rows mapped on the worker', () => {
     [4, 7000, 2],
     [5, 8500, 1],
     [6, 6500, 1],
+    [9, 7000, 1],
   ])('gives the plain reading\'s records and their columns on generated workbook %i (%i rows, %i sheets)', async (seed, n, sheets) => {
     const { bytes, header } = dumpWorkbook(seed, n, sheets);
     expect(resolveLacHeader('Location Area Code')).toBe('LAC');
