@@ -74,6 +74,42 @@ const MAX_MEMO = 1_000_000;
 /** A shared text not yet read for a column. */
 const UNKNOWN = -3;
 
+/** The texts a mapper names by id: a file's table, or a worker's own list. */
+interface MapperTexts {
+  readonly texts: string[];
+  readonly count: number;
+  /** The id of a text, added when new. */
+  id(t: string): number;
+  /** A new id for a text known not to be held yet (or held under another id: the page's table joins them). */
+  append?(t: string): number;
+}
+
+/**
+ * A worker's texts: the page renumbers every text it is sent into the
+ * file's table, which joins texts sent twice, so texts read once per shared
+ * text are added without a look-up.
+ */
+class WorkerTexts implements MapperTexts {
+  readonly texts: string[] = [];
+  private readonly ids = new Map<string, number>();
+  get count(): number {
+    return this.texts.length;
+  }
+  id(t: string): number {
+    let k = this.ids.get(t);
+    if (k === undefined) {
+      k = this.texts.length;
+      this.ids.set(t, k);
+      this.texts.push(t);
+    }
+    return k;
+  }
+  append(t: string): number {
+    this.texts.push(t);
+    return this.texts.length - 1;
+  }
+}
+
 /** Maps rows to columns under one plan, chunk by chunk, in the sheet's order. */
 export class LacRowMapper {
   readonly fields: string[];
@@ -100,11 +136,15 @@ export class LacRowMapper {
   private readonly byValue: Map<unknown, number>[];
   private readonly byDate: Map<number, number>[];
   private byShared: Float64Array[] = [];
+  private sharedPlain = new Int32Array(0);
   private readonly lastDate: Float64Array;
+  private readonly byNearDate: Map<number, number>[];
+  private dateBase = NaN;
   private readonly lastDateOut: Float64Array;
   private shared: SharedTexts | null = null;
 
-  constructor(private readonly p: LacSheetPlan, readonly table: TextTable = new TextTable()) {
+  /** `table`: the file's table, where the records are made on this thread; by default the worker's own list. */
+  constructor(private readonly p: LacSheetPlan, private readonly table: MapperTexts = new WorkerTexts()) {
     this.fields = lacPlanFields(p);
     this.fieldAt = new Map(this.fields.map((f, k) => [f, k]));
     this.columns = p.plan.map((c) => c.index);
@@ -117,6 +157,7 @@ export class LacRowMapper {
     this.byValue = this.columns.map(() => new Map());
     this.byDate = this.columns.map(() => new Map());
     this.lastDate = new Float64Array(this.columns.length).fill(NaN);
+    this.byNearDate = this.columns.map(() => new Map());
     this.lastDateOut = new Float64Array(this.columns.length);
   }
 
@@ -125,8 +166,18 @@ export class LacRowMapper {
   private dateResult(k: number, ms: number): number {
     // Neighbouring records often share their second.
     if (this.lastDate[k] === ms) return this.lastDateOut[k];
-    const known = this.byDate[k].get(ms);
-    const out = known !== undefined ? known : this.cellResult(k, new Date(ms));
+    // Times near the first are looked up by a small integer, which a map finds faster than a fraction.
+    if (this.dateBase !== this.dateBase) this.dateBase = ms;
+    const near = ms - this.dateBase;
+    const small = near === (near | 0);
+    const known = small ? this.byNearDate[k].get(near) : this.byDate[k].get(ms);
+    let out: number;
+    if (known !== undefined) out = known;
+    else {
+      out = this.freshResult(k, new Date(ms));
+      const memo = small ? this.byNearDate[k] : this.byDate[k];
+      if (memo.size < MAX_MEMO) memo.set(small ? near : ms, out);
+    }
     this.lastDate[k] = ms;
     this.lastDateOut[k] = out;
     return out;
@@ -146,15 +197,22 @@ export class LacRowMapper {
     const kept = !Object.is(key, -0);
     const known = kept ? memo.get(key) : undefined;
     if (known !== undefined) return known;
+    const out = this.freshResult(k, cell);
+    if (kept && memo.size < MAX_MEMO) memo.set(key, out);
+    return out;
+  }
+
+  /** `cellResult` worked out anew; `once`: the text of a cell read once (a shared text), added without a look-up where the list allows. */
+  private freshResult(k: number, cell: unknown, once = false): number {
     const f = this.slotOf[k];
     let out: number;
     if (f === this.timeField) out = this.timeId(cell);
     else {
       const value = convertLacCell(cell, this.fields[f]);
       if (this.numeric[f]) out = value === undefined ? NaN : (value as number);
-      else out = value === undefined ? -1 : this.table.id(value as string);
+      else if (value === undefined) out = -1;
+      else out = once && this.table.append ? this.table.append(value as string) : this.table.id(value as string);
     }
-    if (kept && memo.size < MAX_MEMO) memo.set(key, out);
     return out;
   }
 
@@ -303,8 +361,13 @@ export class LacRowMapper {
     }
     const shared = this.shared;
     const sharedCount = shared ? shared.offsets.length - 1 : 0;
-    if (this.byShared.length === 0) this.byShared = this.columns.map(() => new Float64Array(sharedCount).fill(UNKNOWN));
-    const fields = this.fields.map((_, k) => (this.numeric[k] ? new Float64Array(n) : new Int32Array(n)));
+    const plain = this.slotOf.map((f) => !this.numeric[f] && f !== this.timeField);
+    if (this.byShared.length === 0) {
+      this.byShared = this.columns.map((_, k) => new Float64Array(plain[k] ? 0 : sharedCount).fill(UNKNOWN));
+      this.sharedPlain = new Int32Array(sharedCount).fill(UNKNOWN);
+    }
+    // Every field as numbers while the batch is read (one kind of array there), text ids cut to integers after.
+    const fields = this.fields.map(() => new Float64Array(n));
     const slotOf = this.slotOf;
     const rowIndex = new Uint32Array(n);
     const times = new Float64Array(n);
@@ -326,11 +389,17 @@ export class LacRowMapper {
         let out: number;
         switch (kind) {
           case CellKind.SharedText: {
-            const memo = this.byShared[k];
-            if (v < sharedCount) {
+            if (v >= sharedCount) {
+              out = blank[k];
+            } else if (plain[k]) {
+              // A plain text field keeps the text as written, trimmed: one reading serves every such column.
+              out = this.sharedPlain[v];
+              if (out === UNKNOWN) out = this.sharedPlain[v] = this.freshResult(k, shared!.text.slice(shared!.offsets[v], shared!.offsets[v + 1]), true);
+            } else {
+              const memo = this.byShared[k];
               out = memo[v];
-              if (out === UNKNOWN) out = memo[v] = this.cellResult(k, shared!.text.slice(shared!.offsets[v], shared!.offsets[v + 1]));
-            } else out = this.cellResult(k, '');
+              if (out === UNKNOWN) out = memo[v] = this.freshResult(k, shared!.text.slice(shared!.offsets[v], shared!.offsets[v + 1]));
+            }
             break;
           }
           case CellKind.Number: out = this.numberResult(k, v); break;
@@ -345,7 +414,13 @@ export class LacRowMapper {
       }
       if (this.keep(fields, count, at, rowIndex, times, tower)) count++;
     }
-    return this.chunk(n, count, fields, rowIndex, times, tower);
+    const kept = fields.map((c, f) => {
+      if (this.numeric[f]) return c;
+      const ids = new Int32Array(n);
+      ids.set(c);
+      return ids;
+    });
+    return this.chunk(n, count, kept, rowIndex, times, tower);
   }
 
   private timeText(cell: unknown): string | undefined {
