@@ -94,9 +94,9 @@ class LacFileImport {
     this.maker.add(this.mapper.map(rows, positions));
   }
 
-  /** Columns mapped on the worker, made into records in slices with a turn for the window between them. */
-  async takeChunk(chunk: LacRowChunk, turn: () => Promise<void>): Promise<void> {
-    this.maker.adopt(chunk);
+  /** Columns mapped on the worker, made into records in slices with a turn for the window between them; false when they do not follow the last. */
+  async takeChunk(chunk: LacRowChunk, turn: () => Promise<void>): Promise<boolean> {
+    if (!this.maker.adopt(chunk)) return false;
     const steps = this.maker.recordSteps(chunk, this.rowsPerStep);
     for (;;) {
       const start = performance.now();
@@ -104,7 +104,7 @@ class LacFileImport {
       const ms = performance.now() - start;
       if (ms > RECORD_SLICE_MS) this.rowsPerStep = Math.max(64, this.rowsPerStep >> 1);
       else if (ms < RECORD_SLICE_MS / 4) this.rowsPerStep = Math.min(8192, this.rowsPerStep * 2);
-      if (step.done) return;
+      if (step.done) return true;
       await turn();
     }
   }

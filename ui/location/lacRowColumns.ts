@@ -462,10 +462,12 @@ export class LacRecordMaker {
 
   /**
    * Renumbers a chunk made on another thread (whose texts from `textBase`
-   * came with it) into this file's table, in place.
+   * came with it) into this file's table, in place; false (nothing changed)
+   * for a chunk that does not follow the last one taken.
    */
-  adopt(chunk: LacRowChunk): void {
-    if (chunk.textBase !== this.foreignCount) throw new Error('LAC columns arrived out of order.');
+  adopt(chunk: LacRowChunk): boolean {
+    // The texts come once each, in order: a chunk whose texts do not follow the last cannot be read.
+    if (chunk.textBase !== this.foreignCount) return false;
     const end = chunk.textBase + chunk.texts.length;
     if (end > this.foreign.length) {
       let size = this.foreign.length * 2;
@@ -482,6 +484,7 @@ export class LacRecordMaker {
     };
     chunk.fields.forEach((c, f) => !this.numeric[f] && renumber(c as Int32Array));
     renumber(chunk.tower);
+    return true;
   }
 
   /** Makes the records of a chunk (in this file's table), as steps of `rowsPerStep` rows each. */

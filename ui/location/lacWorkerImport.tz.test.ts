@@ -12,29 +12,44 @@ import { lacFileColumnsOf } from './lacColumns';
 import { recordTime } from './lacTime';
 import type { LacRecord } from './lacRecord';
 import { referenceLacRecords } from './testing/lacRowReference';
-import { readRowsInWorker, type SheetBatchStream } from '../records/largeFileReader';
+import { readRowsInWorker, type SheetBatchStream, type SheetStreamItem } from '../records/largeFileReader';
 import { readSheetRowsKeepingBlanks, streamExcelFileWithProgress } from '../records/readSpreadsheet';
 import { withLaterSheets } from '../records/laterSheets';
 import { dumpWorkbook } from './testing/lacDumpWorkbooks';
 
 vi.spyOn(console, 'warn').mockImplementation(() => {});
 
-/** The panel's streamed reading of a dropped file, counting the batches that came mapped by the worker. */
-async function panelReading(file: File) {
+/**
+ * The panel's streamed reading of a dropped file, counting the batches that
+ * came mapped by the worker; `swap` hands the second and third of them on in
+ * the other order.
+ */
+async function panelReading(file: File, swap = false) {
   const stream = await streamExcelFileWithProgress(file, undefined, lacReaderOptions());
   let mapped = 0;
-  let cells = 0;
+  let again = 0;
+  const pending: SheetStreamItem[] = [];
   const counted: SheetBatchStream = {
     ...stream,
     next: async () => {
+      if (pending.length > 0) return pending.shift()!;
       const item = await stream.next();
-      if ('mapped' in item) mapped++;
-      if ('batch' in item) cells++;
+      if ('mapped' in item && ++mapped === 2 && swap) {
+        const third = await stream.next();
+        if ('mapped' in third) mapped++;
+        pending.push(item);
+        return third;
+      }
       return item;
     },
   };
-  const out = await importLacStream(file, counted, { readAgain: () => readSheetRowsKeepingBlanks(file) });
-  return { ...out, mapped, cells };
+  const out = await importLacStream(file, counted, {
+    readAgain: () => {
+      again++;
+      return readSheetRowsKeepingBlanks(file);
+    },
+  });
+  return { ...out, mapped, again };
 }
 
 /** The plain reading of the whole file: every row of the first sheet, the sheets continuing it after it. */
@@ -77,6 +92,7 @@ describe('the LAC panel reading with rows mapped on the worker', () => {
     const got = await panelReading(file);
     const want = await plainReading(file);
     expect(got.how).toBe('streamed');
+    expect(got.again).toBe(0);
     expect(got.mapped, 'batches mapped on the worker').toBeGreaterThan(0);
     expect(got.headers).toEqual(header);
     expect(got.records.length).toBe(want.length);
@@ -84,5 +100,13 @@ describe('the LAC panel reading with rows mapped on the worker', () => {
     expect(got.records.length).toBeGreaterThan(0.8 * n);
     expect(got.records).toStrictEqual(want);
     expectColumnsOfRecords(got.records);
+  });
+
+  it('reads the sheet again, to the same records, when the worker\'s rows come out of order', async () => {
+    const file = new File([dumpWorkbook(11, 16_000).bytes], 'dump-11.xlsx');
+    const got = await panelReading(file, true);
+    expect(got.how).toBe('at once');
+    expect(got.again).toBe(1);
+    expect(got.records).toStrictEqual(await plainReading(file));
   });
 });

@@ -45,7 +45,8 @@ export interface SheetReading<R> {
    * rows then come to `takeMapped` in the mapper's form, in order.
    */
   readonly workerPlan?: unknown;
-  takeMapped?(body: unknown): Promise<void>;
+  /** False when the rows cannot be taken after those before (they came out of order): the file is then imported at once. */
+  takeMapped?(body: unknown): Promise<boolean>;
 }
 
 /** Rows taken in one step of an import at once; the window paints between steps. */
@@ -224,7 +225,7 @@ export async function importSheetStream<R>(stream: SheetBatchStream, source: She
         if (!reading?.takeMapped) return await atOnce();
         assembler.noteRows(item.mapped.firstRow, item.mapped.lastRow, item.mapped.inOrder);
         if (!assembler.inOrder()) return await atOnce();
-        await reading.takeMapped(item.mapped.body);
+        if (!(await reading.takeMapped(item.mapped.body))) return await atOnce();
         source.onShare?.(item.progress);
         return undefined;
       },
