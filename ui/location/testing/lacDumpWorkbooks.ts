@@ -30,8 +30,8 @@ export function dumpWorkbook(seed: number, n: number, sheets = 1) {
   ];
   const base = Date.UTC(2026, 2, 7, 18, 0, 0);
   if (split) {
-    columns.push(['Date', () => (r() < 0.03 ? '' : new Date(Date.UTC(2026, 2, 7 + Math.floor(r() * 2))))]);
-    columns.push(['Time', () => `${String(18 + Math.floor(r() * 5)).padStart(2, '0')}:${String(Math.floor(r() * 60)).padStart(2, '0')}:05`]);
+    columns.push(['Call Date', () => (r() < 0.03 ? '' : new Date(Date.UTC(2026, 2, 7 + Math.floor(r() * 2))))]);
+    columns.push(['Call Time', () => `${String(18 + Math.floor(r() * 5)).padStart(2, '0')}:${String(Math.floor(r() * 60)).padStart(2, '0')}:05`]);
   } else {
     const when = () => new Date(base + Math.floor(r() * 7200) * 1000);
     columns.push(['Date Time', () => (r() < 0.5 ? when() : r() < 0.9 ? when().toISOString().slice(0, 19).replace('T', ' ') : pick(['unknown', '']))]);
