@@ -16,6 +16,7 @@ import { readRowsInWorker, type SheetBatchStream, type SheetStreamItem } from '.
 import { readSheetRowsKeepingBlanks, streamExcelFileWithProgress } from '../records/readSpreadsheet';
 import { withLaterSheets } from '../records/laterSheets';
 import { dumpWorkbook } from './testing/lacDumpWorkbooks';
+import { xlsxFromParts } from '../records/testing/xlsxParts';
 
 vi.spyOn(console, 'warn').mockImplementation(() => {});
 
@@ -108,5 +109,25 @@ describe('the LAC panel reading with rows mapped on the worker', () => {
     expect(got.how).toBe('at once');
     expect(got.again).toBe(1);
     expect(got.records).toStrictEqual(await plainReading(file));
+  });
+
+  it('decides again on the general reader\'s rows when the reading is withdrawn after the worker mapped some', async () => {
+    const inline = (ref: string, t: string) => `<c r="${ref}" t="inlineStr"><is><t>${t}</t></is></c>`;
+    let xml = `<row r="1">${inline('A1', 'MSISDN')}${inline('B1', 'LAC')}${inline('C1', 'Cell ID')}${inline('D1', 'Duration')}${inline('E1', 'Date Time')}</row>`;
+    for (let r = 2; r <= 16_000; r++) {
+      const cells = inline(`A${r}`, `8801711${String(r % 977).padStart(6, '0')}`) + `<c r="B${r}"><v>${1201 + (r % 3)}</v></c>` +
+        inline(`C${r}`, r % 50 === 0 ? 'n/a' : `1000${r % 7}`) + `<c r="D${r}"><v>${r % 11 === 0 ? 0.1 + 0.2 : r % 600}</v></c>` +
+        inline(`E${r}`, `2026-03-07 20:${String(r % 60).padStart(2, '0')}:05`);
+      // A row in a prefixed element, a form the WebAssembly reader leaves to the general reader, well after the opening.
+      xml += r === 15_000 ? `<x:row xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" r="${r}">${cells}</x:row>` : `<row r="${r}">${cells}</row>`;
+    }
+    const file = new File([xlsxFromParts(xml)], 'withdrawn.xlsx');
+    const got = await panelReading(file);
+    expect(got.mapped).toBeGreaterThan(0);
+    expect(got.how).toBe('streamed');
+    expect(got.again).toBe(0);
+    expect(got.records).toHaveLength(15_999);
+    expect(got.records).toStrictEqual(await plainReading(file));
+    expectColumnsOfRecords(got.records);
   });
 });
