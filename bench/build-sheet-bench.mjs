@@ -5,5 +5,9 @@ import { bundleForNode, here, xlsxAlias } from './bundleForNode.mjs';
 await bundleForNode({
   outDir: 'out/sheet-import-build',
   resolve: { alias: xlsxAlias },
-  input: { sheetImportBench: path.join(here, 'src/sheetImportBench.ts'), sheetWorkerNode: path.join(here, 'src/sheetWorkerNode.ts') },
+  input: {
+    sheetImportBench: path.join(here, 'src/sheetImportBench.ts'),
+    sheetWorkerNode: path.join(here, 'src/sheetWorkerNode.ts'),
+    lacSheetWorkerNode: path.join(here, 'src/lacSheetWorkerNode.ts'),
+  },
 });

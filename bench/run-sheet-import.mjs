@@ -24,13 +24,13 @@ function run(...args) {
 // The native build of the same reader core, for the floor figure.
 const scanTool = path.join(here, '..', process.env.KESTRIUM_BUILD_DIR ?? 'build', 'src/sheet_reader/sheet_scan');
 const nativeScan = (file) => (existsSync(scanTool) ? JSON.parse(execFileSync(scanTool, [file], { encoding: 'utf8' }).trim()) : null);
-// SHEET_BENCH_ONLY=panels: only the IPDR and SMS panels' readings.
+// SHEET_BENCH_ONLY=panels: only the IPDR and SMS panels' readings; lac-panel: only the LAC panel's.
 const only = process.env.SHEET_BENCH_ONLY ?? '';
 
 const label = rows >= 1_000_000 ? `${rows / 1_000_000}M` : `${rows / 1000}k`;
 console.log(`Sheet import benchmark: Node ${process.version}, ${os.cpus().length} CPUs, load ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
 // DETECT_ONLY=1: only the same-number figures.
-for (const kind of process.env.DETECT_ONLY || only === 'panels' ? [] : ['ipdr', 'lac']) {
+for (const kind of process.env.DETECT_ONLY || only === 'panels' || only === 'lac-panel' ? [] : ['ipdr', 'lac']) {
   const file = path.join(out, `${kind}-${label}.xlsx`);
   if (!existsSync(file)) run(`generate-${kind}`, String(rows), file);
   const mb = (statSync(file).size / 1_048_576).toFixed(1);
@@ -41,7 +41,7 @@ for (const kind of process.env.DETECT_ONLY || only === 'panels' ? [] : ['ipdr', 
 }
 // The IPDR and SMS panels: the sheet whole from the worker then its records (before), against the
 // records made as the batches arrive (now); the longest block is this thread's, the page's in the window.
-for (const kind of process.env.DETECT_ONLY ? [] : ['ipdr', 'sms']) {
+for (const kind of process.env.DETECT_ONLY || only === 'lac-panel' ? [] : ['ipdr', 'sms']) {
   const file = path.join(out, `${kind}-${label}.xlsx`);
   if (!existsSync(file)) run(`generate-${kind}`, String(rows), file);
   const mb = (statSync(file).size / 1_048_576).toFixed(1);
@@ -67,7 +67,20 @@ for (const kind of process.env.DETECT_ONLY ? [] : ['ipdr', 'sms']) {
     console.log(`  ${what.padEnd(34)} ${b.importMs} ms drop to "added"${windowScan ? ` (${(b.importMs / windowScan.scanMs).toFixed(1)}x native ${windowScan.scanMs} ms)` : ''}, longest main-thread task ${b.longestTaskMs} ms (${b.longTasks} over 50 ms; 4 ms timer gap ${b.longestGapMs} ms), peak RSS of the browser ${b.peakMB} MB (page ${b.pagePeakMB} MB)`);
   }
 }
-if (only === 'panels') process.exit(0);
+// The LAC panel on the window benchmark's tower dump: every row mapped on this thread (the page) from the
+// reader's cell batches, against the rows after the opening mapped on the reader's worker.
+if (!process.env.DETECT_ONLY && (only === '' || only === 'lac-panel')) {
+  const file = path.join(out, 'lac-dump-600k.xlsx');
+  const generator = path.join(out, 'cdr-import-build', 'lacDumpBench.mjs');
+  if (!existsSync(file)) execFileSync(process.execPath, ['--max-old-space-size=16000', '--no-deprecation', generator, 'generate', '600000', file, '150000', '4', '2'], { stdio: 'inherit' });
+  const scan = nativeScan(file);
+  console.log(`LAC  panel, 600,000-row tower dump, ${(statSync(file).size / 1_048_576).toFixed(1)} MB .xlsx, native reader ${scan ? `${scan.scanMs} ms` : 'not built'}`);
+  for (const [how, mode] of [['rows mapped on the page', 'panel-lac-page'], ['rows mapped on the worker', 'panel-lac-worker']]) {
+    const r = run(mode, file);
+    console.log(`  ${how.padEnd(34)} ${r.importMs} ms${scan ? ` (${(r.importMs / scan.scanMs).toFixed(1)}x native)` : ''}, longest block ${r.longestBlockMs} ms (collector ${r.longestGcMs} ms), CPU ${r.cpuMs} ms, peak RSS ${r.peakMB} MB, ${r.records.toLocaleString('en-US')} records`);
+  }
+}
+if (only === 'panels' || only === 'lac-panel') process.exit(0);
 const small = run('detect', '100000');
 const large = run('detect', '1000000');
 for (const [n, r] of [['100,000', small], ['1,000,000', large]]) {

@@ -6,10 +6,14 @@
 //   panel-ipdr-atonce | panel-ipdr-stream | panel-sms-atonce | panel-sms-stream <file>: the panel's
 //   reading before (the sheet whole from the worker, then the records) and now (records made as the
 //   batches arrive), with the longest block of this thread (the page's) and the peak memory
+//   panel-lac-page | panel-lac-worker <file>: the LAC panel's streamed reading with every row mapped
+//   on this thread (the page) from the reader's cell batches, against the rows after the opening
+//   mapped on the reader's worker and only the records made here
 import { writeFileSync, readFileSync } from 'node:fs';
 import { utils, write } from '@e965/xlsx';
 import { parseIpdrRows } from '../../ui/ipdr/ipdrImport';
-import { parseLacRows } from '../../ui/location/lacImport';
+import { importLacStream, parseLacRows } from '../../ui/location/lacImport';
+import { LAC_ROW_MAPPER } from '../../ui/location/lacSheetMapping';
 import { parseExcelFromBuffer, type SheetRow } from '../../ui/records/readSpreadsheet';
 import { parseExcelInWorker, readRowsInWorker, streamSheetInWorker, type SheetWorker } from '../../ui/records/largeFileReader';
 import { ipdrReading } from '../../ui/ipdr/ipdrImport';
@@ -21,9 +25,9 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Worker } from 'node:worker_threads';
 
-/** A Node worker thread running the interface's spreadsheet worker body. */
-function nodeSheetWorker(): SheetWorker {
-  const thread = new Worker(path.join(path.dirname(fileURLToPath(import.meta.url)), 'sheetWorkerNode.mjs'), {
+/** A Node worker thread running the interface's spreadsheet worker body (or the LAC panel's). */
+function nodeSheetWorker(body = 'sheetWorkerNode.mjs'): SheetWorker {
+  const thread = new Worker(path.join(path.dirname(fileURLToPath(import.meta.url)), body), {
     resourceLimits: { maxOldGenerationSizeMb: 16_000 },
   });
   const adapter: SheetWorker = {
@@ -117,6 +121,40 @@ if (mode === 'generate-ipdr') {
 } else if (mode === 'generate-sms') {
   generateSms(Number(a), b);
   console.log(JSON.stringify({ ms: Math.round(performance.now() - t0) }));
+} else if (mode === 'panel-lac-page' || mode === 'panel-lac-worker') {
+  const bytes = readFileSync(a);
+  const file = new File([bytes], 'lac-dump.xlsx');
+  const onWorker = mode === 'panel-lac-worker';
+  let mapped = 0;
+  let firstItemMs = 0;
+  let endMs = 0;
+  const w = await watched(async () => {
+    // The bytes moved to the worker (the window's worker reads the dropped file itself).
+    const moved = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
+    const stream = streamSheetInWorker(moved, onWorker ? { createWorker: () => nodeSheetWorker('lacSheetWorkerNode.mjs'), mapper: LAC_ROW_MAPPER } : { createWorker: () => nodeSheetWorker() });
+    const s0 = performance.now();
+    const result = await importLacStream(file, {
+      next: async () => {
+        const item = await stream.next();
+        if (!firstItemMs) firstItemMs = performance.now() - s0;
+        if ('mapped' in item) mapped++;
+        if ('end' in item) endMs = performance.now() - s0;
+        return item;
+      },
+      stop: () => stream.stop(),
+      ...(stream.say ? { say: stream.say } : {}),
+    }, {
+      fileId: 'f',
+      checkRows: (rows) => refuseWrongPanel('lac', rows),
+      readAgain: () => Promise.reject(new Error('read at once')),
+    });
+    if (result.how !== 'streamed') throw new Error('not streamed');
+    return result.records.length;
+  });
+  console.log(JSON.stringify({
+    importMs: Math.round(w.total), cpuMs: Math.round(w.cpu), longestBlockMs: Math.round(w.longestBlock), longestGcMs: Math.round(w.longestGc),
+    firstItemMs: Math.round(firstItemMs), readerEndMs: Math.round(endMs), mappedBatches: mapped, records: w.value, peakMB: peakMB(),
+  }));
 } else if (mode.startsWith('panel-')) {
   const buffer = readFileSync(a);
   const bytes = buffer.buffer.slice(buffer.byteOffset, buffer.byteOffset + buffer.byteLength) as ArrayBuffer;

@@ -3,7 +3,7 @@
 // arrive, the sheet never held whole; the sheets that continue the first
 // read after it). Throws the text to show when a file fails; a file without
 // records leaves the store as it was.
-import { importLacStream, type LacRecord } from '../location';
+import { importLacStream, lacReaderOptions, type LacRecord } from '../location';
 import { checkDroppedFile } from './dropChecks';
 import { refuseWrongPanel } from './sheetKinds';
 import { formatFileSize } from '../records/fileChecks';
@@ -21,7 +21,7 @@ const phaseText = (phase: ReadPhase | string, percent: number) =>
 
 async function readLacRecords(file: File, fileId: string, setMessage: (message: string) => void) {
   const progress = (phase: ReadPhase, percent: number) => setMessage(phaseText(phase, percent));
-  const stream = await streamExcelFileWithProgress(file, progress);
+  const stream = await streamExcelFileWithProgress(file, progress, lacReaderOptions());
   return importLacStream(file, stream, {
     fileId,
     checkRows: (rows) => refuseWrongPanel('lac', rows),

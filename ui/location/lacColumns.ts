@@ -2,7 +2,7 @@
 // record times in epoch ms and each text field as an id into one table of
 // distinct texts (`ui/base/textTable.ts`), so a worker gets a few typed
 // arrays (transferred), never the record objects. The import makes each
-// file's columns as its rows become records (`LacColumnBuilder`), and the
+// file's columns as its rows are mapped (`lacRowColumns.ts`), and the
 // store's filter notes which file row each record of its list is, so a
 // list's columns are gathered from its files' columns; a list of other
 // origin (records restored from a case) is read from its records. The store
@@ -118,85 +118,8 @@ export interface LacFileColumns extends LacColumns {
   readonly IMEI: Int32Array;
 }
 
-/** The text fields a file's columns hold, in the order of `LacColumnBuilder.addIds`. */
+/** The text fields a file's columns hold. */
 export const LAC_TEXT_COLUMNS = ['MSISDN', 'LAC', 'CELL_ID', 'OTHER_PARTY_NUMBER', 'IMEI'] as const;
-
-/** A file's columns as its records are made, one record at a time, in the file's order. */
-export class LacColumnBuilder {
-  readonly table = new TextTable();
-  private n = 0;
-  private times = new Float64Array(1024);
-  private readonly ids: Int32Array[] = LAC_TEXT_COLUMNS.map(() => new Int32Array(1024));
-  private tower = new Int32Array(1024);
-  private readonly towers = new Map<number, number>();
-  private lastPair = -1;
-  private lastTower = -1;
-
-  get count(): number {
-    return this.n;
-  }
-
-  private grow(): void {
-    const size = this.times.length * 2;
-    const times = new Float64Array(size);
-    times.set(this.times);
-    this.times = times;
-    for (let k = 0; k < this.ids.length; k++) {
-      const ids = new Int32Array(size);
-      ids.set(this.ids[k]);
-      this.ids[k] = ids;
-    }
-    const tower = new Int32Array(size);
-    tower.set(this.tower);
-    this.tower = tower;
-  }
-
-  /** The next record's columns: its time and the ids (in `table`, -1 when absent) of `LAC_TEXT_COLUMNS`. */
-  addIds(time: number, ids: ArrayLike<number>): void {
-    if (this.n === this.times.length) this.grow();
-    const n = this.n++;
-    this.times[n] = time;
-    for (let k = 0; k < this.ids.length; k++) this.ids[k][n] = ids[k];
-    const l = ids[1];
-    const ce = ids[2];
-    const texts = this.table.texts;
-    // The group key of the co-location search: both parts present and non-empty, as stored.
-    if (l < 0 || ce < 0 || texts[l] === '' || texts[ce] === '') this.tower[n] = -1;
-    else {
-      const pair = l * 67_108_864 + ce;
-      if (pair !== this.lastPair) {
-        this.lastPair = pair;
-        let k = this.towers.get(pair);
-        if (k === undefined) {
-          k = this.table.id(`${texts[l]}-${texts[ce]}`);
-          this.towers.set(pair, k);
-        }
-        this.lastTower = k;
-      }
-      this.tower[n] = this.lastTower;
-    }
-  }
-
-  private readonly scratch = new Int32Array(LAC_TEXT_COLUMNS.length);
-
-  /** The next record's columns read from the record itself. */
-  add(record: LacRecord, time: number): void {
-    for (let k = 0; k < LAC_TEXT_COLUMNS.length; k++) {
-      const t = textOf(record[LAC_TEXT_COLUMNS[k]]);
-      this.scratch[k] = t === undefined ? -1 : this.table.id(t);
-    }
-    this.addIds(time, this.scratch);
-  }
-
-  finish(): LacFileColumns {
-    const n = this.n;
-    const [msisdn, lac, cell, other, imei] = this.ids.map((c) => c.slice(0, n));
-    return {
-      count: n, times: this.times.slice(0, n), MSISDN: msisdn, LAC: lac, CELL_ID: cell, OTHER_PARTY_NUMBER: other, IMEI: imei,
-      tower: this.tower.slice(0, n), table: this.table,
-    };
-  }
-}
 
 // The columns of a file's records, kept beside them by the import (records are never changed in place).
 const fileColumns = new WeakMap<readonly LacRecord[], LacFileColumns>();

@@ -2,26 +2,23 @@
 // read and fall out because they name neither a LAC nor a cell.
 import type { LacRecord } from './lacRecord';
 import { keepLacTimes, placeLacRecordsAhead } from './lacFilter';
-import { keepLacFileColumns, LAC_TEXT_COLUMNS, LacColumnBuilder } from './lacColumns';
-import { recordTime } from './lacTime';
-import { processArrayInChunks } from '../records/batching';
+import { keepLacFileColumns } from './lacColumns';
+import { yieldToEventLoop } from '../records/batching';
 import { readSheetRowsKeepingBlanks, type SheetRow } from '../records/readSpreadsheet';
-import {
-  type ParseResult, cellText, chooseHeaderRow, fillColumns, isBlankOrNa, planColumns, readLeadingNumber, readTimeText,
-} from '../records/sheetHeaders';
+import { type ParseResult, cellText, chooseHeaderRow, planColumns } from '../records/sheetHeaders';
 import { describedResolver } from '../records/sourceDescription';
 import { LAC_DESCRIPTION, type LacField } from './lacDescription';
-import {
-  fieldColumnGroups, findSplitDateTime, joinSplitDateTime, joinSplitRow, type SampleWatch, type SplitDateTime,
-} from '../records/splitDateTime';
-import type { ColumnPlan } from '../records/headerMapping';
-import type { SheetBatchStream } from '../records/largeFileReader';
+import { fieldColumnGroups, findSplitDateTime, joinSplitDateTime, type SampleWatch, type SplitDateTime } from '../records/splitDateTime';
+import type { SheetBatchStream, SheetWorker, WorkerOptions } from '../records/largeFileReader';
+import { LacRecordMaker, LacRowMapper, lacPlanFields, type LacRowChunk, type LacSheetPlan } from './lacRowColumns';
+import { LAC_ROW_MAPPER, LAC_ROW_MAPPERS, type LacWorkerPlan } from './lacSheetMapping';
 import { importSheetStream, type SheetReading, type SheetStreamResult } from '../records/streamedSheet';
 import { messageTurn } from '../base/slicedWork';
 import { withLaterSheets } from '../records/laterSheets';
 import { isReservedKey } from '../records/headerMapping';
 
 export type { LacField } from './lacDescription';
+export type { LacSheetPlan } from './lacRowColumns';
 
 const lacResolver = describedResolver(LAC_DESCRIPTION);
 
@@ -38,25 +35,6 @@ const ENRICHED_KEYS = new Set(['latitude', 'longitude', 'derivedLocationSource']
 /** The key a column the LAC fields do not know is kept under: its own title, unless the record uses that key itself. */
 export function lacColumnKey(header: string): string {
   return isReservedKey(header) || ENRICHED_KEYS.has(header) ? `${header}_column` : header;
-}
-
-function convertLacCell(cell: unknown, key: string): unknown {
-  const text = cellText(cell);
-  // Only a text of three characters can be "n/a": no lower-cased copy of every cell.
-  if (text === '' || (text.length === 3 && isBlankOrNa(text))) return undefined;
-  if (key === 'CALL_DURATION') return readLeadingNumber(typeof cell === 'number' ? cell : text);
-  if (key === 'DATE_TIME') return readTimeText(text);
-  return text;
-}
-
-/** The sheet-wide decisions of one LAC import, taken on the rows from the sheet's first (blank rows kept). */
-export interface LacSheetPlan {
-  /** Position of the header row among the rows. */
-  headerRow: number;
-  headers: string[];
-  plan: ColumnPlan<string>[];
-  /** Day and time-of-day columns read as one time, joined in every data row (in this order). */
-  splits: SplitDateTime[];
 }
 
 /** Rows whose place fields decide a plan: the header search, the file-kind check and the split sample read at most so many. */
@@ -88,149 +66,57 @@ export function planLacSheet(rows: readonly SheetRow[], watch?: SampleWatch): La
   return { headerRow, headers, plan, splits };
 }
 
-/**
- * The records of a LAC sheet's rows under one plan, made as the rows come,
- * with the file's columns beside them (`LacColumnBuilder`: the event times
- * and the ids of the text fields the analyses read). Texts are kept once per
- * distinct value (a dump repeats its cells, numbers and times on many rows),
- * and a time cell is read once per distinct value.
- */
-export class LacRowMapper {
-  readonly records: LacRecord[] = [];
-  private readonly columnsMade = new LacColumnBuilder();
-  private readonly instants = new Map<string, number>();
-  private readonly texts = new Map<string, string>();
-  private readonly times = new Map<string, string>();
-  private readonly dateTimes = new Map<number, string>();
-  private readonly fields: string[];
-  private readonly columns: number[];
-  /** Per planned column, the position of its field among the column texts, or -1. */
-  private readonly slots: number[];
-  private readonly ids = new Int32Array(LAC_TEXT_COLUMNS.length);
-  private readonly simple: boolean;
-  /**
-   * `identity` names each record: by default "<file name>-<row>" with the
-   * file's name as its source (the panel gives both anew); a caller that knows
-   * the file's id gives the final ones here.
-   */
-  constructor(
-    private readonly p: LacSheetPlan,
-    private readonly fileName: string,
-    private readonly identity?: { fileId: string; newId: () => string },
-  ) {
-    this.fields = p.plan.map((c) => c.field);
-    this.columns = p.plan.map((c) => c.index);
-    this.slots = this.fields.map((f) => (LAC_TEXT_COLUMNS as readonly string[]).indexOf(f));
-    // Where no two columns fill one field, the overwrite rules never apply.
-    this.simple = !p.plan.some((c) => c.shared);
-  }
-
-  private text(value: string): string {
-    const known = this.texts.get(value);
-    if (known !== undefined) return known;
-    this.texts.set(value, value);
-    return value;
-  }
-
-  private convert = (cell: unknown, key: string): unknown => {
-    if (key === 'DATE_TIME') {
-      if (cell instanceof Date) {
-        const ms = cell.getTime();
-        let t = this.dateTimes.get(ms);
-        if (t === undefined) {
-          t = convertLacCell(cell, key) as string | undefined;
-          if (t === undefined) return undefined;
-          if (this.dateTimes.size < MAX_DISTINCT) this.dateTimes.set(ms, t);
-        }
-        return t;
-      }
-      const text = cellText(cell);
-      let t = this.times.get(text);
-      if (t === undefined) {
-        t = convertLacCell(cell, key) as string | undefined;
-        if (t === undefined) return undefined;
-        if (this.times.size < MAX_DISTINCT) this.times.set(text, t);
-      }
-      return t;
-    }
-    const value = convertLacCell(cell, key);
-    return typeof value === 'string' && this.texts.size < MAX_DISTINCT ? this.text(value) : value;
-  };
-
-  /** Makes the records of `rows` (position `at` is the row's place among the rows from the sheet's first). */
-  map(rows: readonly SheetRow[], positions: ArrayLike<number>): void {
-    const { headerRow, plan, splits } = this.p;
-    const table = this.columnsMade.table;
-    const ids = this.ids;
-    for (let i = 0; i < rows.length; i++) {
-      const at = positions[i];
-      if (at <= headerRow) continue;
-      let row = rows[i];
-      for (const split of splits) row = joinSplitRow(row, split);
-      const record: Record<string, unknown> = {};
-      if (this.simple) {
-        ids.fill(-1);
-        for (let k = 0; k < this.fields.length; k++) {
-          const slot = this.slots[k];
-          if (slot >= 0) {
-            // A field of the columns: its text kept once, in the file's text table.
-            const value = convertLacCell(row[this.columns[k]], this.fields[k]);
-            if (value === undefined) continue;
-            const id = table.id(value as string);
-            ids[slot] = id;
-            record[this.fields[k]] = table.texts[id];
-            continue;
-          }
-          const value = this.convert(row[this.columns[k]], this.fields[k]);
-          if (value !== undefined) record[this.fields[k]] = value;
-        }
-      } else {
-        fillColumns(record, row, plan, this.convert);
-      }
-      if (!record.LAC && !record.CELL_ID) continue;
-      const rowIndex = at + 1;
-      if (this.identity) {
-        record.id = this.identity.newId();
-        record.sourceFileId = this.identity.fileId;
-      } else {
-        record.id = `${this.fileName}-${rowIndex}`;
-        record.sourceFileId = this.fileName;
-      }
-      record.fileName = this.fileName;
-      record.rowIndex = rowIndex;
-      const time = this.timeOf(record.DATE_TIME as string | undefined);
-      if (this.simple) this.columnsMade.addIds(time, ids);
-      else this.columnsMade.add(record as unknown as LacRecord, time);
-      this.records.push(record as unknown as LacRecord);
-    }
-  }
-
-  /** The event time of a stored time text (epoch ms, NaN when unreadable), read once per distinct text. */
-  private timeOf(text: string | undefined): number {
-    if (!text) return NaN;
-    const known = this.instants.get(text);
-    if (known !== undefined) return known;
-    const t = recordTime(text);
-    if (this.instants.size < MAX_DISTINCT) this.instants.set(text, t);
-    return t;
-  }
-
-  /** The records made, their columns (and time column) kept with them for the store. */
-  finish(): LacRecord[] {
-    const columns = this.columnsMade.finish();
-    keepLacTimes(this.records, columns.times);
-    keepLacFileColumns(this.records, columns);
-    return this.records;
-  }
-}
-
-/** Distinct values kept per table; past it (a sheet of unique texts) values are kept as they come. */
-const MAX_DISTINCT = 2_000_000;
-
 const FALLBACK_HEADERS = ['DATE_TIME', 'MSISDN', 'LAC', 'CELL_ID'];
 
 function noRecordKept(sample: unknown): void {
   console.warn('No LAC record kept: no row names a LAC or a cell. First row after the header:', sample);
+}
+
+/** Longest stretch of record making on the page between turns for the window. */
+const RECORD_SLICE_MS = 8;
+
+/**
+ * One file's import under one plan: rows mapped to columns here, or columns
+ * mapped on the reader's worker, become the file's records and its columns.
+ */
+class LacFileImport {
+  readonly maker: LacRecordMaker;
+  private readonly mapper: LacRowMapper;
+  private rowsPerStep = 1024;
+
+  constructor(p: LacSheetPlan, fileName: string, identity?: { fileId: string; newId: () => string }) {
+    this.maker = new LacRecordMaker(lacPlanFields(p), fileName, identity);
+    this.mapper = new LacRowMapper(p, this.maker.table);
+  }
+
+  /** Rows read here: `positions` are their places among the rows from the sheet's first. */
+  takeRows(rows: readonly SheetRow[], positions: ArrayLike<number>): void {
+    this.maker.add(this.mapper.map(rows, positions));
+  }
+
+  /** Columns mapped on the worker, made into records in slices with a turn for the window between them; false when they do not follow the last. */
+  async takeChunk(chunk: LacRowChunk, turn: () => Promise<void>): Promise<boolean> {
+    if (!this.maker.adopt(chunk)) return false;
+    const steps = this.maker.recordSteps(chunk, this.rowsPerStep);
+    for (;;) {
+      const start = performance.now();
+      const step = steps.next();
+      const ms = performance.now() - start;
+      if (ms > RECORD_SLICE_MS) this.rowsPerStep = Math.max(64, this.rowsPerStep >> 1);
+      else if (ms < RECORD_SLICE_MS / 4) this.rowsPerStep = Math.min(8192, this.rowsPerStep * 2);
+      if (step.done) return true;
+      await turn();
+    }
+  }
+
+  /** The records, their columns (and time column) kept with them for the store. */
+  finish(): LacRecord[] {
+    const records = this.maker.records;
+    const columns = this.maker.columns();
+    keepLacTimes(records, columns.times);
+    keepLacFileColumns(records, columns);
+    return records;
+  }
 }
 
 /**
@@ -244,17 +130,15 @@ export async function parseLacRows(rows: readonly SheetRow[], file: { name: stri
     return { records: [], headers: [...FALLBACK_HEADERS] };
   }
   const p = planLacSheet(rows);
-  const mapper = new LacRowMapper(p, file.name, fileId ? { fileId, newId: () => crypto.randomUUID() } : undefined);
-  await processArrayInChunks(
-    rows.slice(p.headerRow + 1),
-    (chunk, offset) => {
-      const from = p.headerRow + 1 + offset;
-      mapper.map(chunk, chunk.map((_, i) => from + i));
-      return [];
-    },
-    LAC_CHUNK_SIZE,
-  );
-  const records = mapper.finish();
+  const reading = new LacFileImport(p, file.name, fileId ? { fileId, newId: () => crypto.randomUUID() } : undefined);
+  for (let from = p.headerRow + 1; from < rows.length; from += LAC_CHUNK_SIZE) {
+    if (from > p.headerRow + 1) await yieldToEventLoop();
+    const to = Math.min(rows.length, from + LAC_CHUNK_SIZE);
+    const positions = new Uint32Array(to - from);
+    for (let i = 0; i < positions.length; i++) positions[i] = from + i;
+    reading.takeRows(rows.slice(from, to), positions);
+  }
+  const records = reading.finish();
   if (records.length === 0 && rows.length > p.headerRow + 1) noRecordKept(rows[p.headerRow + 1]);
   return { records, headers: p.headers };
 }
@@ -320,20 +204,23 @@ export async function importLacStream(
     const watch: SampleWatch = { open: false };
     const p = planLacSheet(fromStart(rows, rowNumbers), watch);
     opening = null;
-    const mapper = new LacRowMapper(p, file.name, identity);
+    const fileImport = new LacFileImport(p, file.name, identity);
     let sample: SheetRow | undefined;
+    const workerPlan: LacWorkerPlan = p;
     return {
       headers: p.headers,
       open: watch.open,
-      records: mapper.records,
+      records: fileImport.maker.records,
       take(taken, numbers) {
         const positions = new Uint32Array(numbers.length);
         for (let i = 0; i < numbers.length; i++) positions[i] = numbers[i] - 1;
         if (sample === undefined) sample = taken.find((_, i) => positions[i] > p.headerRow);
-        mapper.map(taken, positions);
+        fileImport.takeRows(taken, positions);
       },
+      workerPlan,
+      takeMapped: (body) => fileImport.takeChunk(body as LacRowChunk, messageTurn),
       async finish() {
-        const records = mapper.finish();
+        const records = fileImport.finish();
         if (records.length === 0 && sample !== undefined) noRecordKept(sample);
         await placeLacRecordsAhead(records, messageTurn);
       },
@@ -356,6 +243,19 @@ export async function importLacStream(
     },
     onShare: options.onShare,
   });
+}
+
+/**
+ * How the LAC panel's reader worker is started: one that knows the LAC row
+ * mapper, so the rows after the opening are mapped to columns there.
+ */
+export function lacReaderOptions(): WorkerOptions {
+  return {
+    createWorker: () => new Worker(new URL('./lacSheetWorker.ts', import.meta.url), { type: 'module' }) as SheetWorker,
+    mapper: LAC_ROW_MAPPER,
+    // Where no worker can be started, the same reading runs on this thread.
+    mappers: LAC_ROW_MAPPERS,
+  };
 }
 
 /** Reads the first sheet (blank rows kept) and parses it; rejects when the file cannot be read. */

@@ -5,7 +5,7 @@
 import type { ParsedSheet, SheetRow } from './readSpreadsheet';
 import { SheetAssembler, type CellBatch, type SharedTexts, type SheetRange } from './sheetCells';
 import { readerFailureText } from './readerErrors';
-import { createSheetResponder, type SheetWorkerMessage } from './sheetWorkerBody';
+import { createSheetResponder, type BatchMappers, type MappedRows, type SheetPageWord, type SheetWorkerMessage } from './sheetWorkerBody';
 
 export const WORKER_TIMEOUT_MS = 300_000;
 
@@ -45,19 +45,26 @@ export interface WorkerOptions {
   timeoutMs?: number;
   /** Share of the sheet read so far, 0 to 1. */
   onProgress?: (fraction: number) => void;
+  /**
+   * The row mapper the worker is to use once the page sends its plan
+   * (`SheetBatchStream.say`); the worker (`createWorker`) must know it.
+   */
+  mapper?: string;
+  /** The row mappers of the reading on this thread, where no worker can be started. */
+  mappers?: BatchMappers;
 }
 
 export function createSheetWorker(): SheetWorker {
   return new Worker(new URL('./spreadsheetWorker.ts', import.meta.url), { type: 'module' });
 }
 
-/** The same reading on this thread, for where no worker can be started. */
-function inProcessWorker(): SheetWorker {
+/** The same reading on this thread, for where no worker can be started (with the row mappers a source's worker knows). */
+function inProcessWorker(mappers: BatchMappers = {}): SheetWorker {
+  const respond = createSheetResponder((reply) => worker.onmessage?.({ data: reply } as MessageEvent), mappers);
   const worker: SheetWorker = {
     onmessage: null,
     onerror: null,
     postMessage(message) {
-      const respond = createSheetResponder((reply) => worker.onmessage?.({ data: reply } as MessageEvent));
       void respond(message);
     },
     terminate() {},
@@ -74,6 +81,7 @@ function runSheetWorker<T>(bytes: ArrayBuffer | Blob, keepBlankRows: boolean, fi
     startSheetWorker(bytes, options, sheet, {
       shared: (shared) => assembler.setShared(shared),
       batch: (batch) => assembler.addBatch(batch),
+      mapped: () => {},
       withdraw: () => (assembler = new SheetAssembler(keepBlankRows)),
       done: (range, sheet) => void finish(assembler, { range, sheet }).then(resolve, reject),
       fail: reject,
@@ -89,6 +97,7 @@ function runSheetWorker<T>(bytes: ArrayBuffer | Blob, keepBlankRows: boolean, fi
 export type SheetStreamItem =
   | { shared: SharedTexts }
   | { batch: CellBatch; progress: number }
+  | { mapped: MappedRows; progress: number }
   | { withdraw: true }
   | { end: true; range: SheetRange | null; sheet: boolean };
 
@@ -98,6 +107,8 @@ export interface SheetBatchStream {
   next(): Promise<SheetStreamItem>;
   /** Ends the reading (the worker is stopped); later calls to next() reject. */
   stop(): void;
+  /** The page's word to a worker reading for a row mapper; absent where nobody listens. */
+  say?(word: SheetPageWord): void;
 }
 
 const STOPPED = 'The reading was stopped.';
@@ -116,13 +127,17 @@ export function streamSheetInWorker(bytes: ArrayBuffer | Blob, options: WorkerOp
     wake = null;
     w?.();
   };
-  const stopWorker = startSheetWorker(bytes, options, undefined, {
+  const { stop: stopWorker, say } = startSheetWorker(bytes, options, undefined, {
     shared: (shared) => {
       queue.push({ shared });
       poke();
     },
     batch: (batch, progress) => {
       queue.push({ batch, progress });
+      poke();
+    },
+    mapped: (mapped, progress) => {
+      queue.push({ mapped, progress });
       poke();
     },
     withdraw: () => {
@@ -160,24 +175,31 @@ export function streamSheetInWorker(bytes: ArrayBuffer | Blob, options: WorkerOp
       failure ??= new Error(STOPPED);
       stopWorker();
     },
+    ...(options.mapper ? { say } : {}),
   };
 }
 
 interface WorkerHandlers {
   shared(shared: SharedTexts): void;
   batch(batch: CellBatch, progress: number): void;
+  mapped(mapped: MappedRows, progress: number): void;
   withdraw(): void;
   done(range: ParsedRange, sheet: boolean): void;
   fail(error: Error): void;
 }
 
-/** Starts a worker on the bytes and hands its messages on; the returned function stops it. */
-function startSheetWorker(bytes: ArrayBuffer | Blob, options: WorkerOptions, sheet: string | undefined, on: WorkerHandlers): () => void {
+/** Starts a worker on the bytes and hands its messages on; `stop` stops it, `say` passes the page's word to it. */
+function startSheetWorker(
+  bytes: ArrayBuffer | Blob,
+  options: WorkerOptions,
+  sheet: string | undefined,
+  on: WorkerHandlers,
+): { stop: () => void; say: (word: SheetPageWord) => void } {
   let worker: SheetWorker;
   try {
     worker = (options.createWorker ?? createSheetWorker)();
   } catch {
-    worker = inProcessWorker();
+    worker = inProcessWorker(options.mappers);
   }
   const timeoutMs = options.timeoutMs ?? WORKER_TIMEOUT_MS;
   let settled = false;
@@ -202,6 +224,11 @@ function startSheetWorker(bytes: ArrayBuffer | Blob, options: WorkerOptions, she
       if (typeof data.progress === 'number') options.onProgress?.(data.progress);
       return;
     }
+    if ('mapped' in data && data.mapped) {
+      on.mapped(data.mapped as MappedRows, typeof data.progress === 'number' ? data.progress : 0);
+      if (typeof data.progress === 'number') options.onProgress?.(data.progress);
+      return;
+    }
     if ('shared' in data && data.shared) return on.shared(data.shared as SharedTexts);
     if (data.withdraw === true) return on.withdraw();
     if ('error' in data) return fail(new Error(readerFailureText(String(data.error))));
@@ -218,13 +245,18 @@ function startSheetWorker(bytes: ArrayBuffer | Blob, options: WorkerOptions, she
   };
   try {
     // Bytes are moved, not copied: nothing reads them here again. A file is read by the worker itself.
-    const named = sheet === undefined ? {} : { sheet };
+    const named = { ...(sheet === undefined ? {} : { sheet }), ...(options.mapper ? { mapper: options.mapper } : {}) };
     if (bytes instanceof ArrayBuffer) worker.postMessage({ buffer: bytes, ...named }, [bytes]);
     else worker.postMessage({ file: bytes, ...named });
   } catch (err) {
     fail(err instanceof Error ? err : new Error(String(err)));
   }
-  return () => void stop();
+  return {
+    stop: () => void stop(),
+    say: (word) => {
+      if (!settled) worker.postMessage(word);
+    },
+  };
 }
 
 /** The first sheet as ParsedSheet, read by a worker. */

@@ -75,6 +75,11 @@ export interface SheetSink {
    * reading only.
    */
   withdraw?(): void;
+  /**
+   * Asked between pieces of input: a promise holds the reading until it
+   * settles (the page has a word to say on the rows sent so far).
+   */
+  pause?(): Promise<void> | undefined;
 }
 
 const wasmUrl = new URL('./generated/sheet_reader.wasm', import.meta.url);
@@ -259,11 +264,25 @@ export type Inflater = 'window' | 'platform' | 'fflate';
  * platform's inflater fails, fflate unpacks the member again and the reader
  * gets what it had not yet had, so the window reads what fflate reads.
  */
-async function inflatePieces(compressed: Uint8Array, method: number, take: (piece: Uint8Array) => boolean, inflater: Inflater): Promise<boolean> {
-  if (method === 0) return take(compressed);
+async function inflatePieces(
+  compressed: Uint8Array,
+  method: number,
+  take: (piece: Uint8Array) => boolean,
+  inflater: Inflater,
+  pause?: SheetSink['pause'],
+): Promise<boolean> {
+  if (method === 0) {
+    // Stored: handed on a piece at a time, so a held reading holds between pieces.
+    for (let at = 0; at < compressed.length; at += PIECE) {
+      if (!take(compressed.subarray(at, Math.min(compressed.length, at + PIECE)))) return false;
+      const held = pause?.();
+      if (held) await held;
+    }
+    return true;
+  }
   const platform = inflater === 'platform' || (inflater === 'window' && !RUNS_IN_NODE && typeof DecompressionStream !== 'undefined');
-  if (!platform) return inflateByFflate(compressed, take);
-  const { ended, failed, out } = await inflateByPlatform(compressed, take);
+  if (!platform) return inflateByFflate(compressed, take, pause);
+  const { ended, failed, out } = await inflateByPlatform(compressed, take, pause);
   if (!failed) return ended;
   let skip = out;
   return inflateByFflate(compressed, (piece) => {
@@ -282,7 +301,11 @@ async function inflatePieces(compressed: Uint8Array, method: number, take: (piec
  * when `take` stopped it, `failed` when the inflater failed after `out`
  * bytes. Exported for tests.
  */
-export async function inflateByPlatform(compressed: Uint8Array, take: (piece: Uint8Array) => boolean): Promise<{ ended: boolean; failed: boolean; out: number }> {
+export async function inflateByPlatform(
+  compressed: Uint8Array,
+  take: (piece: Uint8Array) => boolean,
+  pause?: SheetSink['pause'],
+): Promise<{ ended: boolean; failed: boolean; out: number }> {
   let at = 0;
   let out = 0;
   // Pulled one piece at a time, so a bomb never unpacks ahead of the reader.
@@ -316,6 +339,8 @@ export async function inflateByPlatform(compressed: Uint8Array, take: (piece: Ui
         void reader.cancel().catch(() => {});
         return { ended: false, failed: false, out };
       }
+      const held = pause?.();
+      if (held) await held;
     }
   } catch (err) {
     // The reader's refusals stay its own.
@@ -324,7 +349,7 @@ export async function inflateByPlatform(compressed: Uint8Array, take: (piece: Ui
   }
 }
 
-function inflateByFflate(compressed: Uint8Array, take: (piece: Uint8Array) => boolean): boolean {
+async function inflateByFflate(compressed: Uint8Array, take: (piece: Uint8Array) => boolean, pause?: SheetSink['pause']): Promise<boolean> {
   let going = true;
   let refusal: unknown = null;
   const inflater = new Inflate((piece) => {
@@ -340,7 +365,11 @@ function inflateByFflate(compressed: Uint8Array, take: (piece: Uint8Array) => bo
     // Every piece is pushed as not the last, so each hands out what it
     // unpacks before the closing push can fail; a failure ends the member
     // with what came out, as on the platform's inflater.
-    for (let at = 0; going && at < compressed.length; at += INFLATE_INPUT) inflater.push(compressed.subarray(at, Math.min(compressed.length, at + INFLATE_INPUT)), false);
+    for (let at = 0; going && at < compressed.length; at += INFLATE_INPUT) {
+      inflater.push(compressed.subarray(at, Math.min(compressed.length, at + INFLATE_INPUT)), false);
+      const held = pause?.();
+      if (held) await held;
+    }
     if (going) inflater.push(new Uint8Array(0), true);
   } catch {
     // The reader's checks at the member's end judge what came out.
@@ -349,13 +378,13 @@ function inflateByFflate(compressed: Uint8Array, take: (piece: Uint8Array) => bo
   return going;
 }
 
-function inflateInto(reader: Reader, compressed: Uint8Array, method: number, size: number, inflater: Inflater): Promise<boolean> {
+function inflateInto(reader: Reader, compressed: Uint8Array, method: number, size: number, inflater: Inflater, pause?: SheetSink['pause']): Promise<boolean> {
   let fed = 0;
   const progress = () => Math.min(1, fed / (size || 1));
   return inflatePieces(compressed, method, (piece) => {
     fed += piece.length;
     return reader.feed(piece, progress, null);
-  }, inflater);
+  }, inflater, pause);
 }
 
 /**
@@ -407,6 +436,8 @@ export async function readWithNativeReader(
       const piece = body.subarray(at, Math.min(body.length, at + PIECE));
       fed += piece.length;
       reader.feed(piece, () => fed / total, delimitedTexts);
+      const held = sink.pause?.();
+      if (held) await held;
     }
     reader.check(x.sr_end_delimited());
     reader.drain(1, delimitedTexts);
@@ -429,7 +460,7 @@ export async function readWithNativeReader(
   };
   if (!reader.check(x.sr_open_archive(at, bytes.length))) return leave();
   for (let member = x.sr_next_member(); member >= 0; member = x.sr_next_member()) {
-    const done = await inflateInto(reader, memberBytes(member), x.sr_member_method(member), x.sr_member_size(member) >>> 0, inflater);
+    const done = await inflateInto(reader, memberBytes(member), x.sr_member_method(member), x.sr_member_size(member) >>> 0, inflater, () => sink.pause?.());
     if (!done) return leave();
     if (!reader.check(x.sr_end_member())) return leave();
     reader.drain(1, null);

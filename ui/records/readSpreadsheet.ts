@@ -6,7 +6,7 @@ import { read, SSF, utils, type CellObject, type WorkBook, type WorkSheet, type 
 import { elapsedSeconds, isElapsedFormat, zeroPaddedText } from './numberFormats';
 import { forcedText } from './delimitedCells';
 import { decodeTextFile } from './textEncoding';
-import type { SheetBatchStream } from './largeFileReader';
+import type { SheetBatchStream, WorkerOptions } from './largeFileReader';
 
 export const EXCEL_READ_OPTIONS = {
   // Serials stay numbers with their format (cellNF): the reader's own
@@ -322,10 +322,10 @@ export async function readSheetRowsKeepingBlanks(file: Blob): Promise<SheetRow[]
  * the file's bytes itself, so this thread never copies them; the reading's
  * phases are reported as `parseExcelFileWithProgress` reports them.
  */
-export async function streamExcelFileWithProgress(file: Blob, onProgress?: ReadProgress): Promise<SheetBatchStream> {
+export async function streamExcelFileWithProgress(file: Blob, onProgress?: ReadProgress, options: WorkerOptions = {}): Promise<SheetBatchStream> {
   const { streamSheetInWorker } = await import('./largeFileReader');
   onProgress?.('reading', 0);
-  const stream = streamSheetInWorker(file);
+  const stream = streamSheetInWorker(file, options);
   // The worker reads the file, then the sheet: its first message starts the parsing.
   let parsing = false;
   return {
@@ -338,5 +338,6 @@ export async function streamExcelFileWithProgress(file: Blob, onProgress?: ReadP
       return item;
     },
     stop: () => stream.stop(),
+    ...(stream.say ? { say: stream.say } : {}),
   };
 }

@@ -155,6 +155,12 @@ export class SheetAssembler {
     return this.seen ? { ...this.seen } : null;
   }
 
+  /** Rows `first` to `last` (0-based) taken elsewhere, in order or not, after the rows added here. */
+  noteRows(first: number, last: number, inOrder: boolean): void {
+    if (!inOrder || (this.lastRow >= 0 && first <= this.lastRow)) this.ordered = false;
+    this.lastRow = Math.max(this.lastRow, last);
+  }
+
   /** Whether every row came after the one before it. */
   inOrder(): boolean {
     return this.ordered;

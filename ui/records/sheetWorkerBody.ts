@@ -19,18 +19,96 @@ import { EXCEL_READ_OPTIONS, openWorkbook, usesDate1904 } from './readSpreadshee
  * A request may name a later sheet
  * ({buffer, sheet} or {file, sheet}): the general reader reads that sheet
  * alone, answered the same way.
+ *
+ * A request may name a row mapper ({file, mapper}): the worker then waits
+ * after the batches it sent for the page's word, either {more} (keep sending
+ * batches) or {plan, columns, generation}, the decisions the page took on the
+ * opening rows; from then on each batch leaves as {mapped} in the mapper's
+ * form. A plan made before a withdrawal the page had not yet seen (its
+ * `generation` counts the withdrawals seen) is void.
  */
 export type SheetWorkerMessage =
   | { shared: SharedTexts }
   | { batch: CellBatch; progress: number }
+  | { mapped: MappedRows; progress: number }
   | { withdraw: true }
   | { done: true; range: SheetRange | null; sheet: boolean; reader: 'webassembly' | 'general' }
   | { error: string };
 
 export type SheetPost = (message: SheetWorkerMessage, transfer?: Transferable[]) => void;
 
-export function createSheetResponder(post: SheetPost): (data: unknown) => Promise<void> {
+/** Rows of one batch in a row mapper's form, with where they lie in the sheet. */
+export interface MappedRows {
+  /** 0-based sheet rows of the batch's first and last row; whether each row came after the one before. */
+  firstRow: number;
+  lastRow: number;
+  inOrder: boolean;
+  body: unknown;
+}
+
+/** Turns the reader's batches into a source's own form on the worker, under the page's plan. */
+export interface BatchMapper {
+  shared(texts: SharedTexts): void;
+  batch(batch: CellBatch): { body: unknown; transfer: ArrayBuffer[] };
+}
+
+/** The row mappers a worker knows, by name: each makes a mapper from the page's plan and the columns the plan was made on. */
+export type BatchMappers = Readonly<Record<string, (plan: unknown, columns: SheetRange) => BatchMapper>>;
+
+/** What the page says to a worker reading for a row mapper. */
+export type SheetPageWord = { more: true } | { plan: unknown; columns: SheetRange; generation: number };
+
+function mappedRows(batch: CellBatch, body: unknown): MappedRows {
+  const rows = batch.rowIndex;
+  let inOrder = true;
+  for (let i = 1; i < rows.length && inOrder; i++) inOrder = rows[i] > rows[i - 1];
+  return { firstRow: rows[0] ?? 0, lastRow: rows[rows.length - 1] ?? 0, inOrder, body };
+}
+
+/**
+ * The worker's answer to the messages it gets, in order: the first names the
+ * file, later ones are the page's word to a reading for a row mapper.
+ */
+export function createSheetResponder(post: SheetPost, mappers: BatchMappers = {}): (data: unknown) => Promise<void> {
+  let reading = false;
+  let factory: BatchMappers[string] | undefined;
+  let mapper: BatchMapper | null = null;
+  let shared: SharedTexts | null = null;
+  let withdrawals = 0;
+  // Batches sent since the page's last word, and the wait for its next one.
+  let unanswered = 0;
+  let wake: (() => void) | null = null;
+  const hear = (word: { plan?: unknown; columns?: SheetRange; generation?: unknown }) => {
+    unanswered = 0;
+    if (factory && !mapper && 'plan' in word && word.columns && word.generation === withdrawals) {
+      mapper = factory(word.plan, word.columns);
+      if (shared) mapper.shared(shared);
+    }
+    const w = wake;
+    wake = null;
+    w?.();
+  };
+  const pause = (): Promise<void> | undefined => {
+    if (!factory || mapper || unanswered === 0) return undefined;
+    return new Promise<void>((resolve) => (wake = resolve));
+  };
+  const sendBatch = (batch: CellBatch, progress: number) => {
+    if (mapper) {
+      const { body, transfer } = mapper.batch(batch);
+      post({ mapped: mappedRows(batch, body), progress }, transfer);
+      return;
+    }
+    unanswered++;
+    post({ batch, progress }, batchBuffers(batch));
+  };
   return async (data) => {
+    if (reading) {
+      if (typeof data === 'object' && data !== null) hear(data as { plan?: unknown; columns?: SheetRange; generation?: unknown });
+      return;
+    }
+    reading = true;
+    const named = (data as { mapper?: unknown } | null)?.mapper;
+    factory = typeof named === 'string' && Object.hasOwn(mappers, named) ? mappers[named] : undefined;
     let buffer = (data as { buffer?: unknown } | null)?.buffer;
     const file = (data as { file?: unknown } | null)?.file;
     if (typeof Blob !== 'undefined' && file instanceof Blob) {
@@ -56,9 +134,21 @@ export function createSheetResponder(post: SheetPost): (data: unknown) => Promis
         return;
       }
       const result = await readWithNativeReader(bytes, {
-        shared: (shared) => post({ shared }, [shared.offsets.buffer as ArrayBuffer]),
-        batch: (batch, progress) => post({ batch, progress }, batchBuffers(batch)),
-        withdraw: () => post({ withdraw: true }),
+        shared: (texts) => {
+          // A mapper made later reads the shared texts too: a copy stays here.
+          if (factory) shared = { text: texts.text, offsets: texts.offsets.slice() };
+          mapper?.shared(shared!);
+          post({ shared: texts }, [texts.offsets.buffer as ArrayBuffer]);
+        },
+        batch: sendBatch,
+        withdraw: () => {
+          withdrawals++;
+          mapper = null;
+          shared = null;
+          unanswered = 0;
+          post({ withdraw: true });
+        },
+        pause,
       });
       if (result !== LEAVE_TO_GENERAL_READER) {
         post({ done: true, range: result === NO_SHEET ? null : result, sheet: result !== NO_SHEET, reader: 'webassembly' });

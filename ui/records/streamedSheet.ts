@@ -39,6 +39,14 @@ export interface SheetReading<R> {
   settled?(): boolean;
   /** Steps taken once the records stand, before they are handed back (a time column kept, towers placed). */
   finish?(): Promise<void>;
+  /**
+   * The reading's decisions for the reader's worker, where a row mapper of
+   * the source maps the later batches there (`SheetBatchStream.say`); their
+   * rows then come to `takeMapped` in the mapper's form, in order.
+   */
+  readonly workerPlan?: unknown;
+  /** False when the rows cannot be taken after those before (they came out of order): the file is then imported at once. */
+  takeMapped?(body: unknown): Promise<boolean>;
 }
 
 /** Rows taken in one step of an import at once; the window paints between steps. */
@@ -109,6 +117,7 @@ const LEADING_ROWS = 20;
 
 type SheetEnd = Extract<SheetStreamItem, { end: true }>;
 type SheetBatchItem = Extract<SheetStreamItem, { batch: unknown }>;
+type SheetMappedItem = Extract<SheetStreamItem, { mapped: unknown }>;
 
 /** What a reading of the stream does with its items; a value returned ends the reading with it. */
 export interface SheetItemSteps<T> {
@@ -117,6 +126,8 @@ export interface SheetItemSteps<T> {
   /** The rows so far are void: the general reader's rows follow. */
   withdraw(): Promise<T | undefined>;
   batch(item: SheetBatchItem): Promise<T | undefined>;
+  /** Rows a row mapper on the worker made (only for a reading that sent it a plan). */
+  mapped?(item: SheetMappedItem): Promise<T | undefined>;
 }
 
 /** Follows the stream to the sheet's end, or to the first value a step returns. */
@@ -128,7 +139,12 @@ export async function followSheet<T>(stream: SheetBatchStream, steps: SheetItemS
       steps.assembler().setShared(item.shared);
       continue;
     }
-    const done = 'withdraw' in item ? await steps.withdraw() : await steps.batch(item);
+    let done: T | undefined;
+    if ('withdraw' in item) done = await steps.withdraw();
+    else if ('mapped' in item) {
+      if (!steps.mapped) throw new Error('The reader sent rows in a form this import does not read.');
+      done = await steps.mapped(item);
+    } else done = await steps.batch(item);
     if (done !== undefined) return { done };
   }
 }
@@ -151,11 +167,14 @@ export async function importSheetStream<R>(stream: SheetBatchStream, source: She
   const firstTry = source.decisionRows ?? DECISION_ROWS;
   let nextTry = firstTry;
   let pieceRows = PIECE_ROWS;
+  // Withdrawals seen: a plan for the worker names the reading it was made on.
+  let withdrawals = 0;
   try {
     const followed = await followSheet<SheetStreamResult<R>>(stream, {
       assembler: () => assembler,
       withdraw: async () => {
         // The sheet is decided again on the general reader's rows.
+        withdrawals++;
         assembler = new SheetAssembler(false);
         reading = null;
         columns = null;
@@ -185,6 +204,7 @@ export async function importSheetStream<R>(stream: SheetBatchStream, source: She
               reading = tried;
               columns = seen;
               leading = opening.fullSheet.slice(0, LEADING_ROWS);
+              if (tried.workerPlan !== undefined && tried.takeMapped) stream.say?.({ plan: tried.workerPlan, columns: seen, generation: withdrawals });
             }
           }
           if (reading && columns) {
@@ -197,6 +217,16 @@ export async function importSheetStream<R>(stream: SheetBatchStream, source: She
           await messageTurn();
         }
         if (reading) source.onShare?.(item.progress);
+        // A worker waiting for the plan reads on.
+        else stream.say?.({ more: true });
+        return undefined;
+      },
+      mapped: async (item) => {
+        if (!reading?.takeMapped) return await atOnce();
+        assembler.noteRows(item.mapped.firstRow, item.mapped.lastRow, item.mapped.inOrder);
+        if (!assembler.inOrder()) return await atOnce();
+        if (!(await reading.takeMapped(item.mapped.body))) return await atOnce();
+        source.onShare?.(item.progress);
         return undefined;
       },
     });
