@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { seededRandom } from '../base/seededRandom';
 import { runSliced } from '../base/slicedWork';
 import { largestSteps } from './pointCloudRenderer';
-import { rgba, slicesOf, uploadSteps, type UploadTarget } from './pointCloudGl';
+import { adaptChunk, createPointCloudGl, drawChunk, linksPerStep, rgba, slicesOf, uploadSteps, type UploadTarget } from './pointCloudGl';
 import { runToEnd } from '../base/slicedWork';
 
 /** A GPU buffer as bytes, written the way WebGL writes them. */
@@ -78,5 +78,116 @@ describe('the point-cloud upload in slices', () => {
     expect(rgba('#0ea5e9')).toEqual([14 / 255, 165 / 255, 233 / 255, 1]);
     expect(rgba('#fff', 0.5)).toEqual([1, 1, 1, 0.5]);
     expect(rgba('not a colour')).toEqual([0.5, 0.5, 0.5, 1]);
+  });
+});
+
+/**
+ * A WebGL context that draws nothing and notes every draw call: the
+ * framebuffer it went to, and for an indexed draw the index buffer and the
+ * range of it drawn.
+ */
+function recordingGl() {
+  const draws: Array<{ fb: unknown; buffer: unknown; first: number; count: number; indexed: boolean }> = [];
+  const bound = new Map<number, unknown>();
+  let fb: unknown = null;
+  const constants = new Map<string, number>();
+  const impl: Record<string, (...a: never[]) => unknown> = {
+    createProgram: () => ({}), createShader: () => ({}), createBuffer: () => ({ buffer: true }), createTexture: () => ({}), createFramebuffer: () => ({ fb: true }),
+    getShaderParameter: () => true, getProgramParameter: () => true, getUniformLocation: () => ({}), getExtension: () => null,
+    getAttribLocation: (_p: never, name: string) => ['a_pos', 'a_size', 'a_kind', 'a_corner'].indexOf(name),
+    bindBuffer: (target: number, b: unknown) => void bound.set(target, b),
+    bindFramebuffer: (_t: number, f: unknown) => void (fb = f),
+    drawElements: (_m: number, count: number, _t: number, offset: number) => void draws.push({ fb, buffer: bound.get(constants.get('ELEMENT_ARRAY_BUFFER')!), first: offset / 4, count, indexed: true }),
+    drawArrays: (_m: number, first: number, count: number) => void draws.push({ fb, buffer: null, first, count, indexed: false }),
+  };
+  const gl = new Proxy({}, {
+    get(_t, key: string) {
+      if (key in impl) return impl[key];
+      if (/^[A-Z_0-9]+$/.test(key)) {
+        if (!constants.has(key)) constants.set(key, constants.size + 1);
+        return constants.get(key);
+      }
+      return () => undefined;
+    },
+  });
+  const canvas = { width: 0, height: 0, getContext: () => gl } as unknown as HTMLCanvasElement;
+  return { canvas, draws };
+}
+
+describe('the point-cloud picture drawn in steps', () => {
+  it('draws every link and every point once a picture, each picture starting with small steps', () => {
+    const rand = seededRandom(41);
+    for (let k = 0; k < 30; k++) {
+      const { canvas, draws } = recordingGl();
+      const pc = createPointCloudGl(canvas, [{ fill: '#000', border: '#111', shape: 'circle' }]);
+      const count = Math.floor(rand() * 200_000);
+      const groups = Array.from({ length: 1 + Math.floor(rand() * 3) }, (_, g) => ({ ends: new Uint32Array(2 * Math.floor(rand() * 150_000)), color: g ? '#222' : '#333' }));
+      runToEnd(pc.loadSteps({ count, positions: new Float32Array(2 * count), sizes: new Float32Array(count), kinds: new Uint8Array(count), links: groups }));
+      pc.setSelected(Uint32Array.from([0, 1, 2]));
+      const chunk = drawChunk(25);
+      const view = { cam: { x: 0, y: 0, zoom: 1 }, size: { width: 300, height: 200 }, ratio: 1 };
+      for (const into of ['screen', 'export', 'screen'] as const) {
+        draws.length = 0;
+        const steps = pc.pictureSteps(into, view, chunk, '#fff');
+        let stepsTaken = 0;
+        // Each step costs a random rate (a view of long or short links), the chunk following it.
+        for (let r = steps.next(); !r.done; r = steps.next()) {
+          stepsTaken++;
+          adaptChunk(chunk, (chunk.last!.count / (50 + rand() * 5000)) * (0.5 + rand()));
+        }
+        // Off screen: a picture's framebuffer, never the canvas.
+        expect(draws.every((d) => d.fb !== null)).toBe(true);
+        const indexed = draws.filter((d) => d.indexed);
+        // The selection is drawn into an export only (the screen's is drawn as the picture is shown).
+        const linkDraws = into === 'export' ? indexed.slice(0, indexed.length - 2) : indexed;
+        expect(indexed.length - linkDraws.length).toBe(into === 'export' ? 2 : 0);
+        const byBuffer = [...new Set(linkDraws.map((d) => d.buffer))];
+        expect(byBuffer.length).toBe(groups.filter((g) => g.ends.length > 0).length);
+        for (const [g, group] of groups.filter((x) => x.ends.length > 0).entries()) {
+          const ranges = linkDraws.filter((d) => d.buffer === byBuffer[g]);
+          let next = 0;
+          ranges.forEach((d, i) => {
+            expect(d.first).toBe(next);
+            expect(d.count % 2).toBe(0);
+            // Small at first, at most doubling.
+            if (i === 0) expect(d.count).toBeLessThanOrEqual(2 * 2000);
+            else expect(d.count).toBeLessThanOrEqual(2 * ranges[i - 1].count);
+            next += d.count;
+          });
+          expect(next).toBe(group.ends.length);
+        }
+        const points = draws.filter((d) => !d.indexed);
+        let next = 0;
+        for (const d of points) {
+          expect(d.first).toBe(next);
+          next += d.count;
+        }
+        expect(next).toBe(count);
+        expect(stepsTaken).toBe(linkDraws.length + points.length);
+        if (into === 'export') expect(pc.readExport().width).toBe(300);
+      }
+      // The finished screen picture is what the canvas shows.
+      draws.length = 0;
+      expect(pc.show(view)).toBe(true);
+      expect(draws[0].fb).toBeNull();
+    }
+  });
+
+  it('keeps its steps near their aim for a steady cost, never more than twice the last', () => {
+    const rand = seededRandom(3);
+    for (let k = 0; k < 50; k++) {
+      const rate = 10 ** (1 + rand() * 4); // items a ms
+      const chunk = drawChunk(20);
+      let last = linksPerStep(chunk, 0);
+      for (let step = 0; step < 40; step++) {
+        const n = linksPerStep(chunk, 0);
+        chunk.last = { kind: 0, count: n };
+        adaptChunk(chunk, n / rate);
+        expect(linksPerStep(chunk, 0)).toBeLessThanOrEqual(2 * n);
+        last = linksPerStep(chunk, 0);
+      }
+      const aim = Math.min(Math.max(rate * 20, 500), 1 << 22);
+      expect(Math.abs(last - aim) / aim).toBeLessThan(0.05);
+    }
   });
 });
