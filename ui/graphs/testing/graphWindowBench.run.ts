@@ -3,10 +3,10 @@
 // every node placed ahead (the same positions for both renderers, so no
 // layout runs), the time from opening the graph view to its first drawn
 // frame, and the gaps between frames while the graph is dragged across the
-// window for a few seconds, on the canvas and through WebGL. Then the LAC
-// network of a two-cell tower dump dropped on the LAC panel, from the click:
-// drawn, layout settled, the page's longest block and the web process's
-// peak memory.
+// window for a few seconds, on the canvas and through WebGL. With
+// GRAPH_BENCH_TOWER_RECORDS (bench/tower-graph-window), the LAC network of a
+// two-cell tower dump dropped on the LAC panel, from the click: drawn, layout
+// settled, the page's longest block and the web process's peak memory.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { afterAll, it } from 'vitest';
 import { startDesktop, type DesktopSession } from '../../e2e/desktop';
@@ -23,8 +23,8 @@ const PLACED = process.env.GRAPH_BENCH_PLACED !== '0';
 const SHOT = process.env.GRAPH_BENCH_SHOT;
 /** GRAPH_BENCH_SHAPE=case: many subscribers with their own and shared contacts (`cdrCaseWorkbook`), else five A-parties and their contacts. */
 const CASE = process.env.GRAPH_BENCH_SHAPE === 'case';
-/** GRAPH_BENCH_TOWER_RECORDS: the tower dump's records (0: no tower-dump run). */
-const TOWER_RECORDS = Number(process.env.GRAPH_BENCH_TOWER_RECORDS ?? 194_675);
+/** GRAPH_BENCH_TOWER_RECORDS: the tower dump's records (bench/tower-graph-window: 194,675; unset or 0: no tower-dump run). */
+const TOWER_RECORDS = Number(process.env.GRAPH_BENCH_TOWER_RECORDS ?? 0);
 
 async function shoot(file: string) {
   const { execFileSync } = await import('node:child_process');
