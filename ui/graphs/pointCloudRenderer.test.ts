@@ -1,7 +1,8 @@
-import { describe, expect, it } from 'vitest';
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { seededRandom } from '../base/seededRandom';
 import { runSliced } from '../base/slicedWork';
-import { largestSteps } from './pointCloudRenderer';
+import { createPointCloudRenderer, largestSteps } from './pointCloudRenderer';
 import { adaptChunk, createPointCloudGl, drawChunk, linksPerStep, rgba, slicesOf, uploadSteps, type UploadTarget } from './pointCloudGl';
 import { runToEnd } from '../base/slicedWork';
 
@@ -88,6 +89,8 @@ describe('the point-cloud upload in slices', () => {
  */
 function recordingGl() {
   const draws: Array<{ fb: unknown; buffer: unknown; first: number; count: number; indexed: boolean }> = [];
+  // Every clear and every whole-buffer write, in call order with the draws.
+  const log: Array<{ what: 'clear' | 'write' | 'draw'; fb?: unknown; buffer?: unknown; data?: ArrayBufferView; count?: number }> = [];
   const bound = new Map<number, unknown>();
   let fb: unknown = null;
   const constants = new Map<string, number>();
@@ -98,7 +101,14 @@ function recordingGl() {
     bindBuffer: (target: number, b: unknown) => void bound.set(target, b),
     bindFramebuffer: (_t: number, f: unknown) => void (fb = f),
     drawElements: (_m: number, count: number, _t: number, offset: number) => void draws.push({ fb, buffer: bound.get(constants.get('ELEMENT_ARRAY_BUFFER')!), first: offset / 4, count, indexed: true }),
-    drawArrays: (_m: number, first: number, count: number) => void draws.push({ fb, buffer: null, first, count, indexed: false }),
+    drawArrays: (_m: number, first: number, count: number) => {
+      draws.push({ fb, buffer: null, first, count, indexed: false });
+      log.push({ what: 'draw', fb, count });
+    },
+    clear: () => void log.push({ what: 'clear', fb }),
+    bufferData: (target: number, data: ArrayBufferView | number) => {
+      if (typeof data !== 'number') log.push({ what: 'write', buffer: bound.get(target), data });
+    },
   };
   const gl = new Proxy({}, {
     get(_t, key: string) {
@@ -111,7 +121,7 @@ function recordingGl() {
     },
   });
   const canvas = { width: 0, height: 0, getContext: () => gl } as unknown as HTMLCanvasElement;
-  return { canvas, draws };
+  return { canvas, gl, draws, log };
 }
 
 describe('the point-cloud picture drawn in steps', () => {
@@ -188,6 +198,67 @@ describe('the point-cloud picture drawn in steps', () => {
       }
       const aim = Math.min(Math.max(rate * 20, 500), 1 << 22);
       expect(Math.abs(last - aim) / aim).toBeLessThan(0.05);
+    }
+  });
+});
+
+describe('the point cloud drawn on the page', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it('draws each picture from one state: positions given meanwhile wait for the next, and the drawing answers once the latest show', async () => {
+    const rand = seededRandom(8);
+    const { gl, log } = recordingGl();
+    const noop2d = new Proxy({}, { get: () => () => undefined });
+    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement, kind: string) {
+      return (kind === '2d' ? noop2d : gl) as never;
+    } as never);
+    const box = document.createElement('div');
+    document.body.append(box);
+    const r = createPointCloudRenderer(box, [{ fill: '#000', border: '#111', shape: 'circle' }]);
+    try {
+      const count = 60_000;
+      const xy = () => Float32Array.from({ length: 2 * count }, () => rand() * 1000);
+      const ends = Uint32Array.from({ length: 80_000 }, () => Math.floor(rand() * count));
+      await r.load({ count, positions: xy(), sizes: new Float32Array(count).fill(10), kinds: new Uint8Array(count), links: [{ ends, color: '#333' }], label: String });
+      expect(r.drawsOn()).toBe('page');
+      // Layout frames at random moments, some while a picture is being drawn.
+      let last = xy();
+      for (let k = 0; k < 12; k++) {
+        last = xy();
+        r.setPositions(last);
+        await new Promise((done) => setTimeout(done, rand() * 8));
+      }
+      await r.drawn();
+      // The positions as uploaded, and each picture's steps: from its clear to its last points.
+      const positions = log.filter((e) => e.what === 'write' && e.data instanceof Float32Array && e.data.length === 2 * count);
+      // Compared as a whole (a failing match of 120,000 values would print for minutes).
+      const uploaded = positions[positions.length - 1].data as Float32Array;
+      expect(uploaded.length === last.length && uploaded.every((v, i) => v === last[i])).toBe(true);
+      let inPicture: unknown = null, drawnPoints = 0, pictures = 0, lastWrite = -1, pictureAfterLastWrite = false;
+      log.forEach((e, i) => {
+        if (e.what === 'clear' && e.fb) {
+          inPicture = e.fb;
+          drawnPoints = 0;
+        } else if (e.what === 'draw' && e.fb && e.fb === inPicture) {
+          drawnPoints += e.count!;
+          if (drawnPoints >= count) {
+            inPicture = null;
+            pictures++;
+            if (lastWrite >= 0) pictureAfterLastWrite = true;
+          }
+        } else if (e.what === 'write' && positions.includes(e)) {
+          // Never in the middle of a picture.
+          expect(inPicture).toBeNull();
+          lastWrite = i;
+          pictureAfterLastWrite = false;
+        }
+      });
+      expect(pictures).toBeGreaterThan(1);
+      // Answered only once a whole picture of the latest positions was drawn.
+      expect(pictureAfterLastWrite).toBe(true);
+    } finally {
+      r.destroy();
+      box.remove();
     }
   });
 });
