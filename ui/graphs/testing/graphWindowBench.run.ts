@@ -120,7 +120,8 @@ const PAN = `
   const done = (v) => { window.__benchResult = v; };
   const span = arguments[0];
   const box = document.querySelector('[data-testid=graph-canvas]');
-  const target = box.querySelector('canvas:last-of-type') || box;
+  // The point cloud listens on its drawing's canvas (its labels' canvas above takes no pointer).
+  const target = (box.kestriumPointCloud ? box.querySelector('canvas') : box.querySelector('canvas:last-of-type')) || box;
   const r = box.getBoundingClientRect();
   const x0 = r.left + 8, y0 = r.top + 8;
   const at = (x, y) => ({ bubbles: true, cancelable: true, clientX: x, clientY: y, button: 0, buttons: 1, view: window });
@@ -314,6 +315,8 @@ it('tower dump in the window: LAC network graph drawn, settled, longest block, m
   }
   const peak = reset ? Math.max(webProcessMB('VmHWM'), sampled) : sampled;
   if (SHOT) await shoot(`${SHOT}/tower_dump_window.png`);
+  // The settled graph dragged about: the last picture moves with the pointer while the next is drawn in steps.
+  const pan = stats(await run<number[]>(PAN, PAN_MS));
   console.log(`marks: ${r.marks.join(' ')}`);
   console.log(`blocks over 100 ms (start+length, ms from the click; view state): ${r.blocks.join(', ') || 'none'}`);
   console.log(`web process resident memory each second from the click, MB: ${timeline.filter((_, i) => i % 5 === 4).join(' ')}`);
@@ -321,7 +324,8 @@ it('tower dump in the window: LAC network graph drawn, settled, longest block, m
     `tower dump of ${TOWER_RECORDS} records (imported in ${imported.toFixed(1)} s), ${r.counts}, drawn by ${r.renderer} on the ${r.drawsOn}: ` +
       `drawn ${(r.drawn / 1000).toFixed(2)} s (goal 10 s), settled ${(r.settled / 1000).toFixed(2)} s (goal 30 s), ` +
       `longest block ${r.longest.toFixed(0)} ms (goal 200 ms), web process peak ${peak.toFixed(0)} MB from the click ` +
-      `(${residentBefore.toFixed(0)} MB before it, ${lifePeak.toFixed(0)} MB at most during the import; goal under 1,500 MB)`,
+      `(${residentBefore.toFixed(0)} MB before it, ${lifePeak.toFixed(0)} MB at most during the import; goal under 1,500 MB); ` +
+      `then dragged: ${pan.fps.toFixed(1)} frames/s over ${pan.frames} frames, gaps median ${pan.median.toFixed(0)} ms, 90th ${pan.p90.toFixed(0)} ms, worst ${pan.worst.toFixed(0)} ms`,
   );
   await app.close();
   app = null;
