@@ -2,12 +2,13 @@
 // large enough for the point-cloud drawing, in WebKitGTK (on its drawing
 // worker or on the page, whichever the engine offers): the canvas shows
 // the colours of numbers, handsets and towers, and a node under the pointer
-// is named by its tool tip and hidden from its menu.
-import { writeFileSync } from 'node:fs';
+// is named by its tool tip and hidden from its menu; the PNG export of the
+// whole graph lands in the downloads folder.
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { decodePng, desktopWindow } from './desktop';
+import { decodePng, desktopWindow, pngStats } from './desktop';
 import { dropInWindow, fileOf, zoneOf } from './dropFiles';
 import { towerDumpWorkbook } from '../graphs/testing/benchWorkbooks';
 
@@ -99,5 +100,20 @@ describe('the tower-dump graph in the desktop window', () => {
     await app.waitFor('[...document.querySelectorAll("[role=menuitem]")].some((b) => b.textContent === "Hide Node")', 10_000);
     await app.exec('[...document.querySelectorAll("[role=menuitem]")].find((b) => b.textContent === "Hide Node").click();');
     await app.waitFor(`document.querySelector("[data-testid=graph-counts]").textContent.startsWith("${nodes - 1} nodes, ")`, 60_000);
+
+    // The whole graph as a picture, drawn in steps as the screen's is: every kind of node in it.
+    await app.exec('[...document.querySelectorAll(".lac-graph-view button")].find((b) => b.textContent === "PNG").click();');
+    const file = join(app.dirs.downloads, 'lac_graph.png');
+    let png = Buffer.alloc(0);
+    for (let i = 0; i < 600 && !(png.length > 1000 && png.subarray(-8, -4).toString() === 'IEND'); i++) {
+      await new Promise((r) => setTimeout(r, 100));
+      if (existsSync(file)) png = readFileSync(file);
+    }
+    expect(png.subarray(1, 4).toString()).toBe('PNG');
+    const picture = decodePng(png);
+    expect(picture.width).toBe(Math.round(box.width * 2));
+    const kinds = colourCounts(png, { x: 0, y: 0, width: picture.width, height: picture.height });
+    expect([kinds.number, kinds.handset, kinds.tower].every((k) => k > 20)).toBe(true);
+    expect(pngStats(png).distinctColors).toBeGreaterThan(10);
   });
 });

@@ -11,7 +11,7 @@ import { FORCE_LAYOUT, POINT_CLOUD_FRAME_MS } from './graphLimits';
 import { tooltipPosition } from './graphTools';
 import { FloatingBox, GraphTooltip, MenuItem, type MenuPlace, type TooltipRow } from './GraphMenus';
 import { createPointCloudRenderer, radiiOf, type LinkGroup, type PointCloud, type PointCloudRenderer, type PointerAt } from './pointCloudRenderer';
-import { lacLinkGroupSteps, lacPointSizes, lacShownLinkSteps, type LacGraphColumns } from './lacGraphColumns';
+import { lacLinkGroupSteps, lacPointSizes, lacSeedSteps, lacShownLinkSteps, type LacGraphColumns } from './lacGraphColumns';
 import type { PickGridReply, PickGridRequest } from './pickGridWorker';
 import './graphs.css';
 
@@ -23,17 +23,6 @@ const KINDS = [
   { fill: '#8b5cf6', border: '#5b21b6', shape: 'square' },
   { fill: '#f97316', border: '#c2410c', shape: 'triangle' },
 ] as const;
-
-/** The first spread on a grid, 60 units apart, so the drawing shows before its layout arrives. */
-function seedPositions(n: number): Float32Array {
-  const cols = Math.ceil(Math.sqrt(n));
-  const xy = new Float32Array(2 * n);
-  for (let i = 0; i < n; i++) {
-    xy[2 * i] = (i % cols) * 60;
-    xy[2 * i + 1] = Math.floor(i / cols) * 60;
-  }
-  return xy;
-}
 
 /** A menu on a node or on a link (an index into the columns' links). */
 type Menu = { at: MenuPlace; node: number; link: number };
@@ -126,10 +115,14 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
       markSpan(last ? 'settledPositions' : 'framePositions', at);
       // The pick grid for the settled positions only: meanwhile a pick looks at every node (a few ms), and no
       // frame leaves copies of every position behind it.
-      if (last) rebuildGrid(next);
       if (last) {
+        rebuildGrid(next);
         stop();
-        setLayoutState('settled');
+        // Settled once the last positions show.
+        const mine = layout.current;
+        void r.drawn().then(() => {
+          if (layout.current === mine && renderer.current === r) setLayoutState('settled');
+        });
       }
     };
     worker.onmessage = (e: MessageEvent<LayoutReply>) => {
@@ -205,7 +198,8 @@ export function LacPointCloudGraph({ columns }: { columns: LacGraphColumns }) {
     setBuilding(true);
     void (async () => {
       const at = performance.now();
-      const positions = seedPositions(columns.nodeCount);
+      // The first spread, so the drawing shows before its layout arrives.
+      const positions = await runSliced(lacSeedSteps(columns), { budgetMs: SLICE_MS, signal: stop.signal });
       const sizes = lacPointSizes(columns, new Set());
       sizesRef.current = sizes;
       const links = await runSliced(lacLinkGroupSteps(columns, new Set()), { budgetMs: SLICE_MS, signal: stop.signal });

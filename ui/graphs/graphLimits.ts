@@ -36,9 +36,11 @@ export function drawsAsPointCloud(elements: number, webglAvailable: boolean): bo
 /**
  * How often the layout of a point-cloud drawing sends its positions, in ms:
  * each frame costs the page one buffer swap, so the drawing follows the
- * layout as it converges.
+ * layout as it converges; a software rasterizer draws a tower dump's picture
+ * in a second or more, so a frame oftener would only be dropped (and leave
+ * its copies of every position to collect).
  */
-export const POINT_CLOUD_FRAME_MS = 500;
+export const POINT_CLOUD_FRAME_MS = 1000;
 
 /** Whether a WebGL drawing of `elements` nodes and edges draws its links as hairlines. */
 export function drawsHairlines(elements: number): boolean {

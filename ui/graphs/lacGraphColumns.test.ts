@@ -5,7 +5,7 @@ import { seededRandom } from '../base/seededRandom';
 import { runSliced, runToEnd } from '../base/slicedWork';
 import { lacElements, lacNodeSize } from './lacGraphData';
 import { lacGraphByRecords } from './testing/lacGraphByRecords';
-import { lacGraphColumnsSteps, lacGraphDataOfColumnsSteps, lacLinkGroupSteps, lacNodeId, lacPointSizes, lacShownLinkSteps } from './lacGraphColumns';
+import { lacGraphColumnsSteps, lacGraphDataOfColumnsSteps, lacLinkGroupSteps, lacNodeId, lacPointSizes, lacSeedSteps, lacShownLinkSteps } from './lacGraphColumns';
 
 let row = 0;
 const rec = (r: Partial<LacRecord>): LacRecord => ({ id: `r${++row}`, sourceFileId: 'f', fileName: 'lac.xlsx', rowIndex: row, ...r }) as LacRecord;
@@ -64,5 +64,47 @@ describe('the LAC network graph as columns', () => {
   it('makes nothing of records without a tower or without both number and handset', () => {
     const c = runToEnd(lacGraphColumnsSteps([rec({ MSISDN: '8801', IMEI: '35', LAC: '', CELL_ID: '1' }), rec({ LAC: '1', CELL_ID: '2' })], towers));
     expect([c.nodeCount, c.linkCount]).toEqual([0, 0]);
+  });
+
+  it('spreads a dump first with each tower amid its numbers, the towers apart and each handset beside its number', async () => {
+    for (let seed = 50; seed < 70; seed++) {
+      const rand = seededRandom(seed);
+      // Tower dumps: many numbers on a few cells, some seen at two, some handsets shared or seen alone.
+      const cells = 1 + Math.floor(rand() * 6);
+      const records = Array.from({ length: 200 + Math.floor(rand() * 3000) }, (_, i) => rec({
+        MSISDN: rand() < 0.05 ? '' : `88017${Math.floor(rand() * 900)}`,
+        IMEI: rand() < 0.3 ? '' : `35${rand() < 0.1 ? 7 : i}`,
+        LAC: '1200',
+        CELL_ID: String(14845 + Math.floor(rand() * cells)),
+      }));
+      const c = runToEnd(lacGraphColumnsSteps(records, towers));
+      const xy = await runSliced(lacSeedSteps(c, 60), { budgetMs: 1 });
+      expect(runToEnd(lacSeedSteps(c, 60))).toEqual(xy);
+      const at = (i: number) => ({ x: xy[2 * i], y: xy[2 * i + 1] });
+      const dist = (a: number, b: number) => Math.hypot(xy[2 * a] - xy[2 * b], xy[2 * a + 1] - xy[2 * b + 1]);
+      for (let i = 0; i < c.nodeCount; i++) expect(Number.isFinite(at(i).x) && Number.isFinite(at(i).y)).toBe(true);
+      // Each number's first tower and each handset's first number, from the links in their order.
+      const first = new Map<number, number>();
+      for (let k = 0; k < c.linkCount; k++) {
+        const [s, t] = [c.sources[k], c.targets[k]];
+        const [who, of] = c.kinds[k] === 0 ? [s, t] : [t, s];
+        if (!first.has(who)) first.set(who, of);
+      }
+      // The numbers of a tower lie on a disc about it; no two towers' discs meet.
+      const reach = new Map<number, number>();
+      for (const [who, tower] of first) if (c.types[who] === 0) reach.set(tower, Math.max(reach.get(tower) ?? 0, dist(who, tower)));
+      const towerNodes = [...reach.keys()];
+      for (const a of towerNodes) for (const b of towerNodes) if (a < b) expect(dist(a, b)).toBeGreaterThan(reach.get(a)! + reach.get(b)!);
+      // The disc holds its numbers about 60 units apart: no wider than their count needs.
+      for (const [tower, r] of reach) {
+        const members = [...first].filter(([who, t]) => t === tower && c.types[who] === 0).length;
+        expect(r).toBeLessThanOrEqual(60 * Math.sqrt(members + 1));
+      }
+      for (const [who, number] of first) if (c.types[who] === 1) expect(dist(who, number)).toBeLessThan(30);
+      // No two numbers or towers in one place.
+      const places = new Set<string>();
+      for (let i = 0; i < c.nodeCount; i++) if (c.types[i] !== 1 || !first.has(i)) places.add(`${at(i).x},${at(i).y}`);
+      expect(places.size).toBe([...Array(c.nodeCount).keys()].filter((i) => c.types[i] !== 1 || !first.has(i)).length);
+    }
   });
 });

@@ -230,3 +230,85 @@ export function* lacShownLinkSteps(c: LacGraphColumns, hidden: ReadonlySet<numbe
   }
   return { ids: ids.slice(0, n), ends: ends.slice(0, 2 * n) };
 }
+
+const GOLDEN = Math.PI * (3 - Math.sqrt(5));
+
+/**
+ * A first spread that shows a dump's shape before its layout arrives, as
+ * steps: each tower amid the numbers first seen at it, on a disc around it
+ * (a sunflower, about `spacing` units apart), each handset beside its first
+ * number, the discs packed in rows; nodes seen at no tower (a handset with
+ * no number) on a disc of their own. Most links then end at a nearby tower,
+ * where a spread in node order drew them across the whole picture.
+ */
+export function* lacSeedSteps(c: LacGraphColumns, spacing = 60): Steps<Float32Array> {
+  const n = c.nodeCount;
+  // A number's first tower; a handset's first number.
+  const home = new Int32Array(n).fill(-1);
+  for (let k = 0; k < c.linkCount; k++) {
+    if (k % (8 * STEP) === 8 * STEP - 1) yield (0.4 * k) / c.linkCount;
+    const s = c.sources[k], t = c.targets[k];
+    if (c.kinds[k] === 0) {
+      if (home[s] < 0) home[s] = t;
+    } else if (home[t] < 0) home[t] = s;
+  }
+  // The discs: one per tower, in node order, then one for the rest.
+  const disc = new Int32Array(n);
+  const discOfTower = new Map<number, number>();
+  for (let i = 0; i < n; i++) if (c.types[i] === 2) discOfTower.set(i, discOfTower.size);
+  const rest = discOfTower.size;
+  const slots = new Uint32Array(rest + 1);
+  const slot = new Uint32Array(n);
+  const onDisc = (i: number, d: number) => {
+    disc[i] = d;
+    slot[i] = slots[d]++;
+  };
+  for (const [i, d] of discOfTower) onDisc(i, d);
+  for (let i = 0; i < n; i++) {
+    if (i % (8 * STEP) === 8 * STEP - 1) yield 0.4 + (0.2 * i) / n;
+    if (c.types[i] === 0) onDisc(i, home[i] >= 0 ? discOfTower.get(home[i])! : rest);
+    else if (c.types[i] === 1 && home[i] < 0) onDisc(i, rest);
+  }
+  // Each disc's middle: the discs in rows about as wide as all of them would be high.
+  const step = 0.55 * spacing;
+  const radius = Array.from(slots, (m) => step * Math.sqrt(m) + spacing);
+  let area = 0;
+  radius.forEach((r, d) => { if (slots[d] > 0) area += 4 * r * r; });
+  const width = 1.3 * Math.sqrt(area);
+  const mx = new Float64Array(rest + 1), my = new Float64Array(rest + 1);
+  let x = 0, y = 0, row = 0;
+  for (let d = 0; d <= rest; d++) {
+    const r = radius[d];
+    if (slots[d] === 0) continue;
+    if (x > 0 && x + 2 * r > width) {
+      x = 0;
+      y += row;
+      row = 0;
+    }
+    mx[d] = x + r;
+    my[d] = y + r;
+    x += 2 * r;
+    row = Math.max(row, 2 * r);
+  }
+  const xy = new Float32Array(2 * n);
+  const place = (i: number) => {
+    const d = disc[i], j = slot[i];
+    // A tower is its disc's first slot: the middle.
+    const r = step * Math.sqrt(j);
+    xy[2 * i] = mx[d] + r * Math.cos(j * GOLDEN);
+    xy[2 * i + 1] = my[d] + r * Math.sin(j * GOLDEN);
+  };
+  for (let i = 0; i < n; i++) {
+    if (i % (8 * STEP) === 8 * STEP - 1) yield 0.6 + (0.4 * i) / n;
+    if (c.types[i] !== 1 || home[i] < 0) place(i);
+  }
+  // Handsets after their numbers (numbers come first in the node order, but placed in one pass above already).
+  const beside = 0.4 * spacing;
+  for (let i = 0; i < n; i++) {
+    if (c.types[i] !== 1 || home[i] < 0) continue;
+    const owner = home[i];
+    xy[2 * i] = xy[2 * owner] + beside;
+    xy[2 * i + 1] = xy[2 * owner + 1] + beside / 2;
+  }
+  return xy;
+}

@@ -15,12 +15,15 @@ export type DrawMessage =
   | { links: LinkGroup[] }
   | { selected: Uint32Array }
   | { view: DrawView; placed: PlacedLabel[] }
-  | { picture: number; view: DrawView; background: string };
+  | { picture: number; view: DrawView; background: string }
+  /** Answered once a frame with everything asked before it is drawn. */
+  | { drawn: number };
 
 export type DrawReply =
   | { ready: true }
   | { loaded: true }
   | { error: string }
+  | { drawn: number }
   | { picture: number; width: number; height: number; pixels: Uint8ClampedArray };
 
 const scope = self as unknown as {
@@ -34,6 +37,7 @@ let labels: OffscreenCanvas | null = null;
 let view: DrawView | null = null;
 let placed: PlacedLabel[] = [];
 let pending = false;
+let drawnAsked: number[] = [];
 const schedule = () => {
   if (pending) return;
   pending = true;
@@ -48,6 +52,8 @@ const schedule = () => {
     if (labels.width !== w) labels.width = w;
     if (labels.height !== h) labels.height = h;
     paintLabels(ctx, placed, view.size, view.ratio, true);
+    for (const id of drawnAsked) scope.postMessage({ drawn: id });
+    drawnAsked = [];
   };
   if (scope.requestAnimationFrame) scope.requestAnimationFrame(run);
   else setTimeout(run, 16);
@@ -74,7 +80,8 @@ scope.onmessage = (event) => {
     else if ('picture' in m) {
       const p = gl.picture(m.view.cam, m.view.size, m.view.ratio, m.background);
       scope.postMessage({ picture: m.picture, ...p }, [p.pixels.buffer]);
-    } else if ('view' in m) {
+    } else if ('drawn' in m) drawnAsked.push(m.drawn);
+    else if ('view' in m) {
       view = m.view;
       placed = m.placed;
     }

@@ -2,8 +2,11 @@
 // hairlines from typed arrays, drawn by WebGL for a camera, and the labels
 // as text on a 2D canvas above. It runs on a worker over
 // an OffscreenCanvas where the engine offers one (a software rasterizer
-// then spends its time there, not on the page), else on the page.
-import { viewMatrix, type Camera, type Size } from './viewMatrix';
+// then spends its time there, not on the page), else on the page. On the
+// page a picture is drawn off screen in steps of a few tens of ms (a share of
+// the links or points each), and the last finished picture is what the
+// canvas shows, moved to the camera of the moment.
+import { pictureCorners, viewMatrix, type Camera, type Size } from './viewMatrix';
 import type { Steps } from '../base/slicedWork';
 import { LABEL_SCREEN_PX } from './labelsByZoom';
 
@@ -88,9 +91,9 @@ varying vec4 v_border;
 varying float v_shape;
 varying float v_rim;
 void main() {
-  int k = int(a_kind + 0.5);
-  v_fill = u_fill[0]; v_border = u_border[0]; v_shape = u_shape[0];
-  for (int i = 1; i < 8; i++) if (i == k) { v_fill = u_fill[i]; v_border = u_border[i]; v_shape = u_shape[i]; }
+  // A vertex shader may index uniform arrays by any expression.
+  int k = int(clamp(a_kind, 0.0, 7.0) + 0.5);
+  v_fill = u_fill[k]; v_border = u_border[k]; v_shape = u_shape[k];
   if (a_size < 0.0) { gl_Position = vec4(2.0, 2.0, 0.0, 1.0); gl_PointSize = 1.0; v_rim = 0.0; return; }
   vec3 p = u_m * vec3(a_pos, 1.0);
   gl_Position = vec4(p.xy, 0.0, 1.0);
@@ -121,6 +124,23 @@ uniform mat3 u_m;
 void main() {
   vec3 p = u_m * vec3(a_pos, 1.0);
   gl_Position = vec4(p.xy, 0.0, 1.0);
+}`;
+
+const PICTURE_VS = `
+attribute vec2 a_corner;
+uniform vec4 u_rect;
+varying vec2 v_uv;
+void main() {
+  v_uv = a_corner;
+  gl_Position = vec4(mix(u_rect.xy, u_rect.zw, a_corner), 0.0, 1.0);
+}`;
+
+const PICTURE_FS = `
+precision mediump float;
+uniform sampler2D u_picture;
+varying vec2 v_uv;
+void main() {
+  gl_FragColor = texture2D(u_picture, v_uv);
 }`;
 
 const LINK_FS = `
@@ -199,6 +219,57 @@ export function paintLabels(target: CanvasRenderingContext2D | OffscreenCanvasRe
   target.restore();
 }
 
+/**
+ * How many links (of each group: a group's links differ in length, so in
+ * cost) and points one step of a picture draws, each grown or shrunk after a
+ * step (`adaptChunk`) so a step takes about `targetMs`.
+ */
+export interface DrawChunk {
+  links: number[];
+  points: number;
+  targetMs: number;
+  /** What the last step drew (set by the steps): points, or the links of a group; and how many. */
+  last: { kind: 'points' | number; count: number } | null;
+}
+
+/** The least and most one step draws, and what a first step draws. */
+const CHUNK_MIN = 500;
+const CHUNK_MAX = 1 << 22;
+const FIRST_LINKS = 2000;
+const FIRST_POINTS = 10_000;
+
+export function drawChunk(targetMs: number): DrawChunk {
+  return { links: [], points: FIRST_POINTS, targetMs, last: null };
+}
+
+/** How many links of group `k` the next step draws. */
+export function linksPerStep(chunk: DrawChunk, k: number): number {
+  return chunk.links[k] ?? FIRST_LINKS;
+}
+
+/**
+ * The chunk after a step of `ms` that drew chunk.last: the rate it showed
+ * taken for the next step of that kind, halfway from the old size (one slow
+ * or quick step moves it only so far), and never past twice what the step drew.
+ */
+export function adaptChunk(chunk: DrawChunk, ms: number): void {
+  const last = chunk.last;
+  if (!last || last.count <= 0) return;
+  const aimed = (last.count / Math.max(0.25, ms)) * chunk.targetMs;
+  const old = last.kind === 'points' ? chunk.points : linksPerStep(chunk, last.kind);
+  // At most twice the last: the next step may cost more a link (a view zoomed out draws them longer).
+  const next = Math.min(CHUNK_MAX, Math.max(CHUNK_MIN, Math.min(2 * last.count, Math.round(Math.sqrt(Math.max(1, old) * Math.max(1, aimed))))));
+  if (last.kind === 'points') chunk.points = next;
+  else chunk.links[last.kind] = next;
+}
+
+/** The view a picture is drawn for. */
+export interface PictureView {
+  cam: Camera;
+  size: Size;
+  ratio: number;
+}
+
 export interface PointCloudGl {
   /** The buffers uploaded as steps (a slice of one buffer each); drawn once all are in. */
   loadSteps(b: PointBuffers): Steps<void>;
@@ -210,6 +281,25 @@ export interface PointCloudGl {
   draw(cam: Camera, size: Size, ratio: number, background?: string | null): void;
   /** The drawing for the camera at `ratio`, read back top row first (RGBA). */
   picture(cam: Camera, size: Size, ratio: number, background: string): { width: number; height: number; pixels: Uint8ClampedArray };
+  /**
+   * Draws the whole drawing for `view` off screen as steps, each a share of
+   * the links or points as `chunk` says. 'screen': the next picture `show`
+   * puts on the canvas once the steps end (the selection is drawn by `show`);
+   * 'export': a picture on `background`, selection included, for `readExport`.
+   */
+  pictureSteps(into: 'screen' | 'export', view: PictureView, chunk: DrawChunk, background?: string): Steps<void>;
+  /** Puts the last finished screen picture on the canvas, moved to `view`, with the selection drawn above it; false when there is none yet. */
+  show(view: PictureView): boolean;
+  /** The export picture, read back top row first (RGBA); it is freed after. */
+  readExport(): { width: number; height: number; pixels: Uint8ClampedArray };
+  /** Waits until the GPU has done what it was asked (a step's real cost on a software rasterizer). */
+  finish(): void;
+  /**
+   * One link and one point drawn off screen, a step each: a software
+   * rasterizer compiles a program at its first draw (a tenth of a second or
+   * two), and this way each compile is a task of its own.
+   */
+  warmSteps(): Steps<void>;
   destroy(): void;
 }
 
@@ -220,15 +310,17 @@ export function createPointCloudGl(canvas: AnyCanvas, kinds: readonly PointKind[
   if (!gl || (!gl2 && !gl.getExtension('OES_element_index_uint'))) throw new Error('WebGL is not available');
   const nodeProgram = program(gl, NODE_VS, NODE_FS);
   const linkProgram = program(gl, LINK_VS, LINK_FS);
+  const pictureProgram = program(gl, PICTURE_VS, PICTURE_FS);
   const at = (p: WebGLProgram, name: string) => gl.getUniformLocation(p, name);
   const u = {
     nm: at(nodeProgram, 'u_m'), scale: at(nodeProgram, 'u_scale'), grow: at(nodeProgram, 'u_grow'), flat: at(nodeProgram, 'u_flat'), small: at(nodeProgram, 'u_small'),
     fill: at(nodeProgram, 'u_fill'), border: at(nodeProgram, 'u_border'), shape: at(nodeProgram, 'u_shape'),
     lm: at(linkProgram, 'u_m'), color: at(linkProgram, 'u_color'), dash: at(linkProgram, 'u_dash'),
+    rect: at(pictureProgram, 'u_rect'), picture: at(pictureProgram, 'u_picture'),
   };
   const attr = {
     pos: gl.getAttribLocation(nodeProgram, 'a_pos'), size: gl.getAttribLocation(nodeProgram, 'a_size'), kind: gl.getAttribLocation(nodeProgram, 'a_kind'),
-    linkPos: gl.getAttribLocation(linkProgram, 'a_pos'),
+    linkPos: gl.getAttribLocation(linkProgram, 'a_pos'), corner: gl.getAttribLocation(pictureProgram, 'a_corner'),
   };
   const palette = { fill: new Float32Array(32), border: new Float32Array(32), shape: new Float32Array(8) };
   kinds.slice(0, 8).forEach((k, i) => {
@@ -236,7 +328,9 @@ export function createPointCloudGl(canvas: AnyCanvas, kinds: readonly PointKind[
     palette.border.set(rgba(k.border), 4 * i);
     palette.shape[i] = k.shape === 'circle' ? 0 : k.shape === 'square' ? 1 : 2;
   });
-  const buf = { pos: gl.createBuffer()!, size: gl.createBuffer()!, kind: gl.createBuffer()!, selected: gl.createBuffer()! };
+  const buf = { pos: gl.createBuffer()!, size: gl.createBuffer()!, kind: gl.createBuffer()!, selected: gl.createBuffer()!, corners: gl.createBuffer()! };
+  gl.bindBuffer(gl.ARRAY_BUFFER, buf.corners);
+  gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1, 1, 1]), gl.STATIC_DRAW);
   let links: Array<{ buffer: WebGLBuffer; count: number; color: [number, number, number, number]; dashed: boolean }> = [];
   let count = 0;
   let selectedCount = 0;
@@ -251,12 +345,50 @@ export function createPointCloudGl(canvas: AnyCanvas, kinds: readonly PointKind[
     if (canvas.width !== w) canvas.width = w;
     if (canvas.height !== h) canvas.height = h;
   };
+  const pixelsOf = (size: Size, ratio: number) => ({ width: Math.max(1, Math.round(size.width * ratio)), height: Math.max(1, Math.round(size.height * ratio)) });
 
-  const drawGl = (size: Size, ratio: number, m: Float32Array, zoom: number, background: [number, number, number, number] | null) => {
-    gl.viewport(0, 0, Math.round(size.width * ratio), Math.round(size.height * ratio));
+  // Off-screen pictures: a texture each, drawn into through its framebuffer.
+  interface Picture { fb: WebGLFramebuffer; tex: WebGLTexture; width: number; height: number; view: PictureView | null }
+  const makePicture = (width: number, height: number): Picture => {
+    const tex = gl.createTexture()!;
+    gl.bindTexture(gl.TEXTURE_2D, tex);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+    const fb = gl.createFramebuffer()!;
+    gl.bindFramebuffer(gl.FRAMEBUFFER, fb);
+    gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, tex, 0);
+    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+    return { fb, tex, width, height, view: null };
+  };
+  const freePicture = (p: Picture | null) => {
+    if (!p) return;
+    gl.deleteFramebuffer(p.fb);
+    gl.deleteTexture(p.tex);
+  };
+  /** A picture of this many pixels: `old` when it has them, else a new one (the old one freed). */
+  const pictureOf = (old: Picture | null, width: number, height: number): Picture => {
+    if (old && old.width === width && old.height === height) return old;
+    freePicture(old);
+    return makePicture(width, height);
+  };
+  // The screen's two: the one shown and the one being drawn.
+  let front: Picture | null = null;
+  let back: Picture | null = null;
+  let exported: Picture | null = null;
+
+  /** Starts a drawing into `target` (null: the canvas) of `width` x `height` pixels. */
+  const begin = (target: Picture | null, width: number, height: number, background: [number, number, number, number] | null) => {
+    gl.bindFramebuffer(gl.FRAMEBUFFER, target ? target.fb : null);
+    gl.viewport(0, 0, width, height);
     gl.clearColor(...(background ?? [0, 0, 0, 0]));
     gl.clear(gl.COLOR_BUFFER_BIT);
-    if (!ready) return;
+  };
+  const useLinks = (target: Picture | null, width: number, height: number, m: Float32Array) => {
+    gl.bindFramebuffer(gl.FRAMEBUFFER, target ? target.fb : null);
+    gl.viewport(0, 0, width, height);
     gl.enable(gl.BLEND);
     gl.blendFunc(gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA);
     gl.useProgram(linkProgram);
@@ -264,13 +396,20 @@ export function createPointCloudGl(canvas: AnyCanvas, kinds: readonly PointKind[
     gl.bindBuffer(gl.ARRAY_BUFFER, buf.pos);
     gl.enableVertexAttribArray(attr.linkPos);
     gl.vertexAttribPointer(attr.linkPos, 2, gl.FLOAT, false, 0, 0);
-    for (const group of links) {
-      gl.uniform4fv(u.color, group.color);
-      gl.uniform1f(u.dash, group.dashed ? 1 : 0);
-      gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, group.buffer);
-      gl.drawElements(gl.LINES, group.count, gl.UNSIGNED_INT, 0);
-    }
-    gl.disableVertexAttribArray(attr.linkPos);
+  };
+  /** Links [from, to) of a group (indexes into its ends, whole pairs). */
+  const drawLinks = (k: number, from: number, to: number) => {
+    const group = links[k];
+    gl.uniform4fv(u.color, group.color);
+    gl.uniform1f(u.dash, group.dashed ? 1 : 0);
+    gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, group.buffer);
+    gl.drawElements(gl.LINES, to - from, gl.UNSIGNED_INT, from * 4);
+  };
+  const useNodes = (target: Picture | null, width: number, height: number, m: Float32Array, zoom: number, ratio: number) => {
+    gl.bindFramebuffer(gl.FRAMEBUFFER, target ? target.fb : null);
+    gl.viewport(0, 0, width, height);
+    gl.enable(gl.BLEND);
+    gl.blendFunc(gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA);
     gl.useProgram(nodeProgram);
     gl.uniformMatrix3fv(u.nm, false, m);
     gl.uniform1f(u.scale, zoom * ratio);
@@ -278,6 +417,8 @@ export function createPointCloudGl(canvas: AnyCanvas, kinds: readonly PointKind[
     gl.uniform4fv(u.fill, palette.fill);
     gl.uniform4fv(u.border, palette.border);
     gl.uniform1fv(u.shape, palette.shape);
+    gl.uniform1f(u.grow, 0);
+    gl.uniform4fv(u.flat, [0, 0, 0, 0]);
     const bind = (loc: number, buffer: WebGLBuffer, n: number) => {
       gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
       gl.enableVertexAttribArray(loc);
@@ -288,20 +429,82 @@ export function createPointCloudGl(canvas: AnyCanvas, kinds: readonly PointKind[
     gl.bindBuffer(gl.ARRAY_BUFFER, buf.kind);
     gl.enableVertexAttribArray(attr.kind);
     gl.vertexAttribPointer(attr.kind, 1, gl.UNSIGNED_BYTE, false, 0, 0);
-    // The selection first, as a wider point under each selected node: its ring.
-    if (selectedCount > 0) {
-      gl.uniform1f(u.grow, 6 * ratio);
-      gl.uniform4fv(u.flat, rgba('#eab308'));
-      gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, buf.selected);
-      gl.drawElements(gl.POINTS, selectedCount, gl.UNSIGNED_INT, 0);
-    }
+  };
+  /** The selection: a wider point under each selected node (its ring), then the node again above it. */
+  const drawSelection = (ratio: number) => {
+    if (selectedCount === 0) return;
+    gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, buf.selected);
+    gl.uniform1f(u.grow, 6 * ratio);
+    gl.uniform4fv(u.flat, rgba('#eab308'));
+    gl.drawElements(gl.POINTS, selectedCount, gl.UNSIGNED_INT, 0);
     gl.uniform1f(u.grow, 0);
     gl.uniform4fv(u.flat, [0, 0, 0, 0]);
-    gl.drawArrays(gl.POINTS, 0, count);
-    if (selectedCount > 0) gl.drawElements(gl.POINTS, selectedCount, gl.UNSIGNED_INT, 0);
-    gl.disableVertexAttribArray(attr.pos);
-    gl.disableVertexAttribArray(attr.size);
-    gl.disableVertexAttribArray(attr.kind);
+    gl.drawElements(gl.POINTS, selectedCount, gl.UNSIGNED_INT, 0);
+  };
+  const endDrawing = () => {
+    for (const a of [attr.linkPos, attr.pos, attr.size, attr.kind, attr.corner]) if (a >= 0) gl.disableVertexAttribArray(a);
+  };
+
+  /**
+   * The whole drawing for a view into `target` (null: the canvas), as steps
+   * of at most `chunk`'s links or points; every piece of GL state a step
+   * needs is set again at its start, so other calls may come between steps.
+   */
+  const drawSteps = function* (target: Picture | null, view: PictureView, background: [number, number, number, number] | null, chunk: DrawChunk | null, selection: boolean): Steps<void> {
+    const { width, height } = target ?? pixelsOf(view.size, view.ratio);
+    const m = viewMatrix(view.cam, view.size);
+    begin(target, width, height, background);
+    if (!ready) return;
+    // Each picture's steps start small and at most double: a step of the last picture says little of this one's
+    // (a view zoomed out draws every link longer).
+    for (let k = 0; k < links.length; k++) {
+      const total = links[k].count;
+      let ramp = FIRST_LINKS;
+      for (let from = 0; from < total; ) {
+        const per = chunk ? 2 * Math.min(ramp, linksPerStep(chunk, k)) : total;
+        ramp *= 2;
+        const to = Math.min(total, from + per - (per % 2));
+        useLinks(target, width, height, m);
+        drawLinks(k, from, to);
+        endDrawing();
+        if (chunk) {
+          chunk.last = { kind: k, count: (to - from) / 2 };
+          yield to / Math.max(1, total);
+        }
+        from = to;
+      }
+    }
+    let ramp = FIRST_POINTS;
+    for (let from = 0; from < count; ) {
+      const to = Math.min(count, from + (chunk ? Math.min(ramp, chunk.points) : count));
+      ramp *= 2;
+      useNodes(target, width, height, m, view.cam.zoom, view.ratio);
+      gl.drawArrays(gl.POINTS, from, to - from);
+      if (selection && to === count) drawSelection(view.ratio);
+      endDrawing();
+      if (chunk) {
+        chunk.last = { kind: 'points', count: to - from };
+        yield to / Math.max(1, count);
+      }
+      from = to;
+    }
+    if (selection && count === 0) {
+      useNodes(target, width, height, m, view.cam.zoom, view.ratio);
+      drawSelection(view.ratio);
+      endDrawing();
+    }
+  };
+  const runAll = (steps: Steps<void>) => {
+    while (!steps.next().done);
+  };
+  const readBack = (width: number, height: number) => {
+    const raw = new Uint8Array(width * height * 4);
+    gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, raw);
+    // WebGL reads bottom row first.
+    const pixels = new Uint8ClampedArray(raw.length);
+    const row = width * 4;
+    for (let y = 0; y < height; y++) pixels.set(raw.subarray((height - 1 - y) * row, (height - y) * row), y * row);
+    return { width, height, pixels };
   };
 
   return {
@@ -340,23 +543,105 @@ export function createPointCloudGl(canvas: AnyCanvas, kinds: readonly PointKind[
     },
     draw(cam, size, ratio, background = null) {
       fit(size, ratio);
-      drawGl(size, ratio, viewMatrix(cam, size), cam.zoom, background ? rgba(background) : null);
+      runAll(drawSteps(null, { cam, size, ratio }, background ? rgba(background) : null, null, true));
     },
     picture(cam, size, ratio, background) {
       fit(size, ratio);
-      drawGl(size, ratio, viewMatrix(cam, size), cam.zoom, rgba(background));
-      const width = canvas.width, height = canvas.height;
-      const raw = new Uint8Array(width * height * 4);
-      gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, raw);
-      // WebGL reads bottom row first.
-      const pixels = new Uint8ClampedArray(raw.length);
-      const row = width * 4;
-      for (let y = 0; y < height; y++) pixels.set(raw.subarray((height - 1 - y) * row, (height - y) * row), y * row);
-      return { width, height, pixels };
+      runAll(drawSteps(null, { cam, size, ratio }, rgba(background), null, true));
+      return readBack(canvas.width, canvas.height);
+    },
+    *pictureSteps(into, view, chunk, background) {
+      const { width, height } = pixelsOf(view.size, view.ratio);
+      if (into === 'export') {
+        exported = pictureOf(exported, width, height);
+        yield* drawSteps(exported, view, background ? rgba(background) : null, chunk, true);
+        return;
+      }
+      back = pictureOf(back, width, height);
+      back.view = null;
+      const target = back;
+      yield* drawSteps(target, view, null, chunk, false);
+      // Finished: the next picture shown. A step may have been left unfinished by a newer picture (then it is not this one).
+      if (back !== target) return;
+      target.view = { cam: { ...view.cam }, size: { ...view.size }, ratio: view.ratio };
+      back = front;
+      front = target;
+    },
+    show(view) {
+      fit(view.size, view.ratio);
+      const { width, height } = pixelsOf(view.size, view.ratio);
+      begin(null, width, height, null);
+      if (!front?.view) return false;
+      gl.disable(gl.BLEND);
+      gl.useProgram(pictureProgram);
+      gl.uniform4fv(u.rect, pictureCorners(front.view, view));
+      gl.activeTexture(gl.TEXTURE0);
+      gl.bindTexture(gl.TEXTURE_2D, front.tex);
+      gl.uniform1i(u.picture, 0);
+      gl.bindBuffer(gl.ARRAY_BUFFER, buf.corners);
+      gl.enableVertexAttribArray(attr.corner);
+      gl.vertexAttribPointer(attr.corner, 2, gl.FLOAT, false, 0, 0);
+      gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+      endDrawing();
+      if (selectedCount > 0 && ready) {
+        useNodes(null, width, height, viewMatrix(view.cam, view.size), view.cam.zoom, view.ratio);
+        drawSelection(view.ratio);
+        endDrawing();
+      }
+      return true;
+    },
+    readExport() {
+      const p = exported;
+      if (!p) return { width: 0, height: 0, pixels: new Uint8ClampedArray(0) };
+      gl.bindFramebuffer(gl.FRAMEBUFFER, p.fb);
+      const out = readBack(p.width, p.height);
+      gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+      freePicture(p);
+      exported = null;
+      return out;
+    },
+    finish() {
+      gl.finish();
+    },
+    *warmSteps() {
+      const tiny = makePicture(1, 1);
+      const warm = { pos: gl.createBuffer()!, size: gl.createBuffer()!, kind: gl.createBuffer()!, ends: gl.createBuffer()! };
+      const fill = (b: WebGLBuffer, data: Float32Array | Uint8Array) => {
+        gl.bindBuffer(gl.ARRAY_BUFFER, b);
+        gl.bufferData(gl.ARRAY_BUFFER, data, gl.STATIC_DRAW);
+      };
+      fill(warm.pos, new Float32Array([0, 0]));
+      fill(warm.size, new Float32Array([1]));
+      fill(warm.kind, new Uint8Array([0]));
+      gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, warm.ends);
+      gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, new Uint32Array([0, 0]), gl.STATIC_DRAW);
+      const m = new Float32Array([1, 0, 0, 0, 1, 0, 0, 0, 1]);
+      const real = { pos: buf.pos, size: buf.size, kind: buf.kind };
+      try {
+        // The drawing's own state, over these buffers.
+        Object.assign(buf, { pos: warm.pos, size: warm.size, kind: warm.kind });
+        useLinks(tiny, 1, 1, m);
+        gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, warm.ends);
+        gl.drawElements(gl.LINES, 2, gl.UNSIGNED_INT, 0);
+        endDrawing();
+        Object.assign(buf, real);
+        gl.finish();
+        yield 0.5;
+        Object.assign(buf, { pos: warm.pos, size: warm.size, kind: warm.kind });
+        useNodes(tiny, 1, 1, m, 1, 1);
+        gl.drawArrays(gl.POINTS, 0, 1);
+        endDrawing();
+        gl.finish();
+      } finally {
+        Object.assign(buf, real);
+        for (const b of Object.values(warm)) gl.deleteBuffer(b);
+        freePicture(tiny);
+      }
     },
     destroy() {
       for (const l of links) gl.deleteBuffer(l.buffer);
       for (const b of Object.values(buf)) gl.deleteBuffer(b);
+      for (const p of [front, back, exported]) freePicture(p);
       gl.getExtension('WEBGL_lose_context')?.loseContext();
     },
   };

@@ -6,12 +6,16 @@
 // view matrix; new positions from a running layout are one buffer swap.
 // Labels of the largest nodes in view are drawn as text on a 2D canvas
 // above the WebGL one. The WebGL drawing itself (pointCloudGl.ts) runs on a
-// worker over an OffscreenCanvas where the engine offers one, else here.
+// worker over an OffscreenCanvas where the engine offers one, else here: a
+// picture drawn off screen in steps of a few tens of ms, changes waiting
+// for the next picture, the last finished one moved with the camera.
 import { boundsOf, fitCamera, graphToScreen, panBy, screenToGraph, zoomAround, type Camera, type Size } from './viewMatrix';
 import { nodesInRect, pickLink, pickLinkByScan, pickNode, pickNodeByScan, type LinkGrid, type PickGrid } from './pickGrid';
 import { labelledNodes, type LabelCandidate } from './labelsByZoom';
 import { runSliced, type Steps } from '../base/slicedWork';
-import { createPointCloudGl, paintLabels, pointFloorPx, smallestSize, type LinkGroup, type PlacedLabel, type PointBuffers, type PointKind } from './pointCloudGl';
+import {
+  adaptChunk, createPointCloudGl, drawChunk, paintLabels, pointFloorPx, smallestSize, type LinkGroup, type PictureView, type PlacedLabel, type PointBuffers, type PointKind,
+} from './pointCloudGl';
 import type { DrawMessage, DrawReply, DrawView } from './pointCloudDrawWorker';
 import { markSpan } from './graphMarks';
 
@@ -102,9 +106,13 @@ const LABEL_IN_VIEW = 5000;
 const PICK_SLACK_PX = 4;
 /** Uploads on the page run in slices of this many ms. */
 const SLICE_MS = 10;
+/** A step of a picture drawn on the page aims at this many ms, its GPU work waited for (a software rasterizer's). */
+const PICTURE_STEP_MS = 25;
 
 /** Where the WebGL drawing runs: on a worker or on the page, the same calls. */
 interface Drawer {
+  /** Whether arrays handed over are taken (moved to a worker): then the page keeps copies. */
+  takes: boolean;
   load(b: PointBuffers, signal?: AbortSignal): Promise<void>;
   positions(xy: Float32Array | Float64Array): void;
   sizes(sizes: Float32Array): void;
@@ -113,51 +121,147 @@ interface Drawer {
   /** The camera and the labels to draw with the next frame. */
   view(v: DrawView, placed: PlacedLabel[]): void;
   picture(v: DrawView, background: string): Promise<{ width: number; height: number; pixels: Uint8ClampedArray }>;
+  /** Resolves once everything asked so far is on screen (a view given, the drawing loaded). */
+  drawn(): Promise<void>;
   destroy(): void;
 }
+
+const sameView = (a: PictureView, b: PictureView) =>
+  a.cam.x === b.cam.x && a.cam.y === b.cam.y && a.cam.zoom === b.cam.zoom && a.size.width === b.size.width && a.size.height === b.size.height && a.ratio === b.ratio;
 
 function pageDrawer(canvas: HTMLCanvasElement, labels: HTMLCanvasElement, kinds: readonly PointKind[]): Drawer {
   const gl = createPointCloudGl(canvas, kinds);
   const ctx = labels.getContext('2d');
   let view: DrawView | null = null;
   let placed: PlacedLabel[] = [];
+  let loaded = false;
+  let destroyed = false;
+  // Changes of the drawing wait for the next picture: each picture is drawn from one state.
+  let pending: { positions?: Float32Array; sizes?: Float32Array; links?: LinkGroup[] } = {};
+  let changed = false;
+  // The view of the picture being drawn, or of the last one.
+  let pictured: PictureView | null = null;
+  const chunk = drawChunk(PICTURE_STEP_MS);
+  const exports: Array<{ view: PictureView; background: string; done: (p: { width: number; height: number; pixels: Uint8ClampedArray }) => void }> = [];
+  // Each change counts one; a picture draws what was asked up to its start, and
+  // whoever asked for the drawing is answered once a picture that far shows.
+  let asked = 0;
+  let shownAsked = -1;
+  let waiting: Array<{ upTo: number; done: () => void }> = [];
+  let pumping = false;
   let frame = 0;
-  const request = () => {
-    if (frame) return;
+  const present = () => {
+    if (frame || destroyed) return;
     frame = requestAnimationFrame(() => {
       frame = 0;
       if (!view) return;
-      gl.draw(view.cam, view.size, view.ratio);
+      const shown = gl.show(view);
       const w = Math.max(1, Math.round(view.size.width * view.ratio)), h = Math.max(1, Math.round(view.size.height * view.ratio));
       if (labels.width !== w) labels.width = w;
       if (labels.height !== h) labels.height = h;
-      if (ctx) paintLabels(ctx, placed, view.size, view.ratio, true);
+      if (ctx) paintLabels(ctx, shown ? placed : [], view.size, view.ratio, true);
+      if (shown) answer(shownAsked);
     });
   };
-  const then = (f: () => void) => {
+  const upToDate = () => loaded && !!view && !changed && !!pictured && sameView(pictured, view);
+  const answer = (upTo: number) => {
+    const now = waiting.filter((w) => w.upTo <= upTo);
+    if (now.length === 0) return;
+    waiting = waiting.filter((w) => w.upTo > upTo);
+    for (const w of now) w.done();
+  };
+  /** Runs picture steps one task each, the GPU's work waited for, the step sizes kept near their aim. */
+  const runSteps = async (steps: Steps<void>) => {
+    for (;;) {
+      const at = performance.now();
+      const r = steps.next();
+      gl.finish();
+      adaptChunk(chunk, performance.now() - at);
+      if (r.done) return true;
+      // A timer's turn, not a message's: timers and input set meanwhile come first.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      if (destroyed) return false;
+    }
+  };
+  const pump = async () => {
+    if (pumping || destroyed) return;
+    pumping = true;
+    try {
+      for (;;) {
+        const job = exports.shift();
+        if (job) {
+          if (!(await runSteps(gl.pictureSteps('export', job.view, chunk, job.background)))) return;
+          job.done(gl.readExport());
+          continue;
+        }
+        if (!loaded || !view || upToDate()) break;
+        if (pending.positions) gl.setPositions(pending.positions);
+        if (pending.sizes) gl.setSizes(pending.sizes);
+        if (pending.links) gl.setLinks(pending.links);
+        pending = {};
+        changed = false;
+        const v: PictureView = { cam: { ...view.cam }, size: { ...view.size }, ratio: view.ratio };
+        pictured = v;
+        const upTo = asked;
+        const at = performance.now();
+        if (!(await runSteps(gl.pictureSteps('screen', v, chunk)))) return;
+        markSpan('pointsPicture', at);
+        shownAsked = upTo;
+        present();
+      }
+    } finally {
+      pumping = false;
+    }
+    present();
+  };
+  const change = (f: () => void) => {
     f();
-    request();
+    changed = true;
+    asked++;
+    void pump();
   };
   return {
+    // Read only, never kept past a picture's start: the page's own arrays serve.
+    takes: false,
     load: async (b, signal) => {
+      loaded = false;
+      pending = {};
+      await runSliced(gl.warmSteps(), { budgetMs: 0, signal });
       await runSliced(gl.loadSteps(b), { budgetMs: SLICE_MS, signal });
-      request();
+      // Drawn once the renderer gives the view it is framed in.
+      loaded = true;
+      changed = true;
+      asked++;
     },
-    positions: (xy) => then(() => gl.setPositions(xy instanceof Float32Array ? xy : new Float32Array(xy))),
-    sizes: (s) => then(() => gl.setSizes(s)),
-    links: (g) => then(() => gl.setLinks(g)),
-    selected: (n) => then(() => gl.setSelected(n)),
-    view: (v, p) => then(() => {
+    positions: (xy) => change(() => void (pending.positions = xy instanceof Float32Array ? xy : new Float32Array(xy))),
+    sizes: (s) => change(() => void (pending.sizes = s)),
+    links: (g) => change(() => void (pending.links = g)),
+    // The selection is drawn above the picture as it is shown: at once.
+    selected: (n) => {
+      gl.setSelected(n);
+      present();
+    },
+    view: (v, p) => {
       view = v;
       placed = p;
-    }),
-    picture: async (v, background) => {
-      const p = gl.picture(v.cam, v.size, v.ratio, background);
-      request();
-      return p;
+      asked++;
+      present();
+      void pump();
     },
+    picture: (v, background) =>
+      new Promise((resolve) => {
+        exports.push({ view: v, background, done: resolve });
+        void pump();
+      }),
+    drawn: () =>
+      new Promise<void>((resolve) => {
+        waiting.push({ upTo: asked, done: resolve });
+        present();
+      }),
     destroy: () => {
+      destroyed = true;
       if (frame) cancelAnimationFrame(frame);
+      answer(Infinity);
       gl.destroy();
     },
   };
@@ -187,6 +291,9 @@ async function workerDrawer(canvas: HTMLCanvasElement, labels: HTMLCanvasElement
       else if ('error' in r) {
         resolve(false);
         failed?.(new Error(r.error));
+      } else if ('drawn' in r) {
+        drawnWaiting.get(r.drawn)?.();
+        drawnWaiting.delete(r.drawn);
       } else waiting.get(r.picture)?.(r);
     };
     worker.onerror = (e) => {
@@ -202,7 +309,10 @@ async function workerDrawer(canvas: HTMLCanvasElement, labels: HTMLCanvasElement
     return null;
   }
   let pictures = 0;
+  let drawnAsked = 0;
+  const drawnWaiting = new Map<number, () => void>();
   return {
+    takes: true,
     load: (b) => new Promise<void>((resolve, reject) => {
       loaded = resolve;
       failed = reject;
@@ -221,17 +331,26 @@ async function workerDrawer(canvas: HTMLCanvasElement, labels: HTMLCanvasElement
       });
       post({ picture: id, view: v, background });
     }),
-    destroy: () => worker.terminate(),
+    drawn: () => new Promise<void>((resolve) => {
+      const id = ++drawnAsked;
+      drawnWaiting.set(id, resolve);
+      post({ drawn: id });
+    }),
+    destroy: () => {
+      worker.terminate();
+      for (const f of drawnWaiting.values()) f();
+      drawnWaiting.clear();
+    },
   };
 }
 
 export interface PointCloudRenderer {
-  /** Hands a drawing to the GPU (the page's part in slices) and draws it framed. */
+  /** Hands a drawing to the GPU (the page's part in slices) and draws it framed; resolves once it shows. */
   load(cloud: PointCloud, signal?: AbortSignal): Promise<void>;
   /**
-   * New positions for every node (a layout frame): one buffer swap. `moved`:
-   * the same positions in an array the drawing may take (not used after),
-   * else the drawing gets a copy.
+   * New positions for every node (a layout frame; kept, not copied, never
+   * to be changed after): one buffer swap. `moved`: the same positions in an
+   * array a drawing on a worker may take (not used after), else it gets a copy.
    */
   setPositions(xy: Float32Array, moved?: Float32Array | Float64Array): void;
   /** New sizes (a node hidden or shown again). */
@@ -261,6 +380,8 @@ export interface PointCloudRenderer {
   linkAt(x: number, y: number): number;
   /** Where the WebGL drawing runs, once that is known. */
   drawsOn(): 'worker' | 'page' | null;
+  /** Resolves once everything asked so far (positions, sizes, links, the camera) is on screen. */
+  drawn(): Promise<void>;
   /** The whole graph as a PNG at `scale` times the drawing's size, on `background`. */
   png(background: string, scale?: number): Promise<Blob>;
   destroy(): void;
@@ -494,23 +615,23 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
       // The largest nodes first for the labels of a wide view.
       byLabelSize = await runSliced(largestSteps(next.sizes, LABEL_CANDIDATES), { budgetMs: SLICE_MS, signal });
       const d = await drawerReady;
-      // The drawing gets copies: the page keeps positions and sizes for picking and labels.
-      await d.load({ count: next.count, positions: next.positions.slice(), sizes: next.sizes.slice(), kinds: next.kinds.slice(), links: next.links }, signal);
+      // A drawing that takes the arrays gets copies: the page keeps positions and sizes for picking and labels.
+      const own = <T extends Float32Array | Uint8Array>(a: T): T => (d.takes ? (a.slice() as T) : a);
+      await d.load({ count: next.count, positions: own(next.positions), sizes: own(next.sizes), kinds: own(next.kinds), links: next.links }, signal);
       ready = true;
       fitNow();
+      await d.drawn();
     },
     setPositions(next, moved) {
       xy = next;
-      const given = moved ?? next.slice();
-      withDrawer((d) => d.positions(given));
+      withDrawer((d) => d.positions(!d.takes ? next : moved ?? next.slice()));
       request();
     },
     setSizes(next) {
       sizes = next;
       radii = radiiOf(next);
       smallest = smallestSize(next);
-      const copy = next.slice();
-      withDrawer((d) => d.sizes(copy));
+      withDrawer((d) => d.sizes(d.takes ? next.slice() : next));
       request();
     },
     setLinks(groups) {
@@ -540,6 +661,7 @@ export function createPointCloudRenderer(container: HTMLElement, kinds: readonly
     nodeAt,
     linkAt,
     drawsOn: () => drawsOn,
+    drawn: () => drawerReady.then((d) => (destroyed ? undefined : d.drawn())),
     async png(background, scale = 2) {
       // The whole graph fitted, drawn at `scale` times the size, with its labels.
       const b = cloud ? boundsOf(xy, cloud.count, radii) : null;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { seededRandom } from '../base/seededRandom';
-import { boundsOf, fitCamera, graphToScreen, panBy, screenToGraph, viewMatrix, zoomAround, type Camera } from './viewMatrix';
+import { boundsOf, fitCamera, graphToScreen, panBy, pictureCorners, screenToGraph, viewMatrix, zoomAround, type Camera } from './viewMatrix';
 
 const size = { width: 800, height: 500 };
 
@@ -63,5 +63,24 @@ describe('the view matrix of a point-cloud drawing', () => {
     // A hidden node (negative margin) does not count; none at all gives no bounds.
     expect(boundsOf([0, 0, 100, 100], 2, [1, -1])).toEqual({ minX: -1, minY: -1, maxX: 1, maxY: 1 });
     expect(boundsOf([0, 0], 1, [-1])).toBeNull();
+  });
+
+  it('shows a picture drawn for one camera with every point where another camera draws it', () => {
+    for (let k = 0; k < 200; k++) {
+      const from = { cam: cams[k % cams.length], size: { width: 200 + rand() * 1000, height: 200 + rand() * 700 } };
+      const to = { cam: rand() < 0.3 ? from.cam : zoomAround(panBy(from.cam, (rand() - 0.5) * 600, (rand() - 0.5) * 600), size, rand() * 800, rand() * 500, 0.2 + rand() * 5), size: rand() < 0.5 ? from.size : size };
+      const [x0, y0, x1, y1] = pictureCorners(from, to);
+      // A point of the picture: where its camera put it, as a place in the picture (0 to 1 from its bottom-left).
+      const g = screenToGraph(from.cam, from.size, rand() * from.size.width, rand() * from.size.height);
+      const s0 = graphToScreen(from.cam, from.size, g.x, g.y);
+      const u = s0.x / from.size.width, v = 1 - s0.y / from.size.height;
+      const clipX = x0 + (x1 - x0) * u, clipY = y0 + (y1 - y0) * v;
+      const shown = { x: ((clipX + 1) / 2) * to.size.width, y: ((1 - clipY) / 2) * to.size.height };
+      const want = graphToScreen(to.cam, to.size, g.x, g.y);
+      // Within a hundredth of a pixel of the new camera's drawing (the corners are single precision).
+      const slack = 1e-2 + 1e-6 * Math.max(Math.abs(want.x), Math.abs(want.y));
+      expect(Math.abs(shown.x - want.x)).toBeLessThan(slack);
+      expect(Math.abs(shown.y - want.y)).toBeLessThan(slack);
+    }
   });
 });

@@ -78,3 +78,18 @@ export function boundsOf(xy: ArrayLike<number>, count: number, margin: ArrayLike
   }
   return minX <= maxX ? { minX, minY, maxX, maxY } : null;
 }
+
+/**
+ * Where a picture drawn for one camera and size shows for another: the clip
+ * space corners (x, y of its bottom-left, then of its top-right) of the
+ * quad that puts every graph point of the picture where the new camera
+ * draws it (panning and zooming only move and scale a drawing).
+ */
+export function pictureCorners(from: { cam: Camera; size: Size }, to: { cam: Camera; size: Size }): Float32Array {
+  const clip = (sx: number, sy: number) => {
+    const g = screenToGraph(from.cam, from.size, sx, sy);
+    const s = graphToScreen(to.cam, to.size, g.x, g.y);
+    return [(2 * s.x) / Math.max(1, to.size.width) - 1, 1 - (2 * s.y) / Math.max(1, to.size.height)];
+  };
+  return new Float32Array([...clip(0, from.size.height), ...clip(from.size.width, 0)]);
+}

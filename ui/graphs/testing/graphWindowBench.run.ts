@@ -3,12 +3,15 @@
 // every node placed ahead (the same positions for both renderers, so no
 // layout runs), the time from opening the graph view to its first drawn
 // frame, and the gaps between frames while the graph is dragged across the
-// window for a few seconds, on the canvas and through WebGL.
-import { readFileSync } from 'node:fs';
+// window for a few seconds, on the canvas and through WebGL. With
+// GRAPH_BENCH_TOWER_RECORDS (bench/tower-graph-window), the LAC network of a
+// two-cell tower dump dropped on the LAC panel, from the click: drawn, layout
+// settled, the page's longest block and the web process's peak memory.
+import { readFileSync, writeFileSync } from 'node:fs';
 import { afterAll, it } from 'vitest';
 import { startDesktop, type DesktopSession } from '../../e2e/desktop';
 import { dropInWindow, fileOf, zoneOf } from '../../e2e/dropFiles';
-import { cdrCaseWorkbook, cdrWorkbook, cdrWorkbookNumbers } from './benchWorkbooks';
+import { cdrCaseWorkbook, cdrWorkbook, cdrWorkbookNumbers, towerDumpWorkbook } from './benchWorkbooks';
 
 const SIZES = (process.env.GRAPH_BENCH_NODES ?? '5000 20000').split(/\s+/).filter(Boolean).map(Number);
 const RENDERERS = (process.env.GRAPH_BENCH_RENDERERS ?? 'webgl canvas').split(/\s+/).filter(Boolean);
@@ -20,6 +23,8 @@ const PLACED = process.env.GRAPH_BENCH_PLACED !== '0';
 const SHOT = process.env.GRAPH_BENCH_SHOT;
 /** GRAPH_BENCH_SHAPE=case: many subscribers with their own and shared contacts (`cdrCaseWorkbook`), else five A-parties and their contacts. */
 const CASE = process.env.GRAPH_BENCH_SHAPE === 'case';
+/** GRAPH_BENCH_TOWER_RECORDS: the tower dump's records (bench/tower-graph-window: 194,675; unset or 0: no tower-dump run). */
+const TOWER_RECORDS = Number(process.env.GRAPH_BENCH_TOWER_RECORDS ?? 0);
 
 async function shoot(file: string) {
   const { execFileSync } = await import('node:child_process');
@@ -115,7 +120,8 @@ const PAN = `
   const done = (v) => { window.__benchResult = v; };
   const span = arguments[0];
   const box = document.querySelector('[data-testid=graph-canvas]');
-  const target = box.querySelector('canvas:last-of-type') || box;
+  // The point cloud listens on its drawing's canvas (its labels' canvas above takes no pointer).
+  const target = (box.kestriumPointCloud ? box.querySelector('canvas') : box.querySelector('canvas:last-of-type')) || box;
   const r = box.getBoundingClientRect();
   const x0 = r.left + 8, y0 = r.top + 8;
   const at = (x, y) => ({ bubbles: true, cancelable: true, clientX: x, clientY: y, button: 0, buttons: 1, view: window });
@@ -209,4 +215,118 @@ it('link chart in the window: first frame and panning, both renderers', async ()
     await app.close();
     app = null;
   }
+});
+
+// Opens the LAC network graph and resolves with the milliseconds from the
+// click to its first drawn frame (the drawing filled, two frames on) and to
+// its settled layout (the last positions drawn), with the longest block of
+// the page's thread meanwhile and the blocks over 100 ms (start+length, the
+// view's state then).
+const OPEN_TOWER = `
+  window.__benchResult = null;
+  const done = (v) => { window.__benchResult = v; };
+  const t0 = performance.now();
+  const view = () => document.querySelector('[data-testid=lac-graph]');
+  const state = () => { const v = view(); return v ? v.getAttribute('data-graph-state') + '/' + v.getAttribute('data-layout-state') : '-'; };
+  let longest = 0, tick = t0;
+  const blocks = [];
+  const watch = setInterval(() => {
+    const now = performance.now();
+    const late = now - tick - 10;
+    if (late > 100) blocks.push(Math.round(tick - t0) + '+' + Math.round(late) + ' ' + state());
+    longest = Math.max(longest, late);
+    tick = now;
+  }, 10);
+  document.querySelector('.ribbon [data-group-id=lacAdvancedAnalysis]')?.click();
+  document.querySelector('.ribbon [data-view-id=lacGraphAnalysis]').click();
+  let drawn = NaN, waiting = false;
+  const frames = (f) => requestAnimationFrame(() => requestAnimationFrame(f));
+  const poll = () => {
+    const v = view();
+    const now = performance.now();
+    if (waiting) return;
+    if (v && Number.isNaN(drawn) && v.getAttribute('data-renderer') && v.getAttribute('data-graph-state') === 'idle') {
+      waiting = true;
+      frames(() => { drawn = performance.now() - t0; waiting = false; poll(); });
+      return;
+    }
+    if (!Number.isNaN(drawn) && v.getAttribute('data-layout-state') === 'settled') {
+      waiting = true;
+      frames(() => {
+        clearInterval(watch);
+        const box = document.querySelector('[data-testid=graph-canvas]');
+        const cloud = box && box.kestriumPointCloud;
+        const marks = performance.getEntriesByType('measure').filter((m) => m.name.startsWith('graph:') && m.startTime >= t0)
+          .map((m) => m.name.slice(6) + '@' + Math.round(m.startTime - t0) + '+' + Math.round(m.duration));
+        done({ drawn, settled: performance.now() - t0, longest, blocks, marks, renderer: v.getAttribute('data-renderer'),
+          drawsOn: cloud ? cloud.drawsOn() : null, counts: document.querySelector('[data-testid=graph-counts]').textContent });
+      });
+      return;
+    }
+    if (now - t0 > arguments[0]) { clearInterval(watch); done({ drawn, settled: NaN, longest, blocks, marks: [], renderer: null, drawsOn: null, counts: 'not settled: ' + state() }); return; }
+    setTimeout(poll, 20);
+  };
+  poll();`;
+
+/** Starts the peak resident memory (VmHWM) of the window's web processes again from what they hold now. */
+function resetWebProcessPeak(): boolean {
+  let all = true;
+  for (const pid of app!.webProcessIds()) {
+    try {
+      writeFileSync(`/proc/${pid}/clear_refs`, '5');
+    } catch {
+      all = false;
+    }
+  }
+  return all;
+}
+
+it('tower dump in the window: LAC network graph drawn, settled, longest block, memory', async () => {
+  if (!TOWER_RECORDS) return;
+  app = await startDesktop();
+  const ready = 'document.readyState === "complete" && document.querySelector("[data-section=lac]")';
+  await app.waitFor(ready);
+  await app.exec(`localStorage.setItem('vantrelWelcomeSeen', 'true'); window.__old = true; location.reload();`, []);
+  await new Promise((r) => setTimeout(r, 500));
+  await app.waitFor(`!window.__old && ${ready}`);
+  await app.exec('document.querySelector("[data-section=lac] .sidebar-section-head").click();');
+  const dropAt = Date.now();
+  await dropInWindow(app, zoneOf('lac'), [fileOf('tower_dump.xlsx', towerDumpWorkbook(TOWER_RECORDS).toString('base64'))]);
+  await app.waitFor('document.querySelector("[data-upload-panel=lac] .upload-progress-item[data-status=success]")', 900_000);
+  const imported = (Date.now() - dropAt) / 1000;
+  await new Promise((r) => setTimeout(r, 3000));
+  const lifePeak = webProcessMB('VmHWM');
+  const residentBefore = webProcessMB('VmRSS');
+  const reset = resetWebProcessPeak();
+  // Sampled as well, where the peak cannot be started again.
+  let sampled = residentBefore;
+  const timeline: number[] = [];
+  const sampler = setInterval(() => {
+    const now = webProcessMB('VmRSS');
+    sampled = Math.max(sampled, now);
+    timeline.push(Math.round(now));
+  }, 200);
+  type Result = { drawn: number; settled: number; longest: number; blocks: string[]; marks: string[]; renderer: string | null; drawsOn: string | null; counts: string };
+  let r: Result;
+  try {
+    r = await run<Result>(OPEN_TOWER, WAIT_MS);
+  } finally {
+    clearInterval(sampler);
+  }
+  const peak = reset ? Math.max(webProcessMB('VmHWM'), sampled) : sampled;
+  if (SHOT) await shoot(`${SHOT}/tower_dump_window.png`);
+  // The settled graph dragged about: the last picture moves with the pointer while the next is drawn in steps.
+  const pan = stats(await run<number[]>(PAN, PAN_MS));
+  console.log(`marks: ${r.marks.join(' ')}`);
+  console.log(`blocks over 100 ms (start+length, ms from the click; view state): ${r.blocks.join(', ') || 'none'}`);
+  console.log(`web process resident memory each second from the click, MB: ${timeline.filter((_, i) => i % 5 === 4).join(' ')}`);
+  console.log(
+    `tower dump of ${TOWER_RECORDS} records (imported in ${imported.toFixed(1)} s), ${r.counts}, drawn by ${r.renderer} on the ${r.drawsOn}: ` +
+      `drawn ${(r.drawn / 1000).toFixed(2)} s (goal 10 s), settled ${(r.settled / 1000).toFixed(2)} s (goal 30 s), ` +
+      `longest block ${r.longest.toFixed(0)} ms (goal 200 ms), web process peak ${peak.toFixed(0)} MB from the click ` +
+      `(${residentBefore.toFixed(0)} MB before it, ${lifePeak.toFixed(0)} MB at most during the import; goal under 1,500 MB); ` +
+      `then dragged: ${pan.fps.toFixed(1)} frames/s over ${pan.frames} frames, gaps median ${pan.median.toFixed(0)} ms, 90th ${pan.p90.toFixed(0)} ms, worst ${pan.worst.toFixed(0)} ms`,
+  );
+  await app.close();
+  app = null;
 });
