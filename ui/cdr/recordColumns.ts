@@ -208,18 +208,18 @@ class ValueIds {
 /**
  * The `cdrTexts` ids of the texts one reader meets, a text of plain digits
  * (party numbers, LACs, cells: nearly every text the columns name) found by
- * its digits' value and count in typed open-addressing tables, so it is not
+ * its digits' value and count in a typed open-addressing table, so it is not
  * hashed into the shared table's map each time: the reader makes each cell a
  * text of its own, and a million records meet their numbers a million times.
+ * A slot is two doubles side by side, the value and (count * 2^32 + id), so a
+ * probe reads one place in memory: a busy area's dump names hundreds of
+ * thousands of cells, and a table of them is far larger than the caches.
  * Any other text goes to `cdrTexts` itself. It only grows, as `cdrTexts`
  * does, and answers what `cdrTexts` would.
  */
 class DigitTextIds {
-  private values = new Float64Array(1024);
-  /** The digit count, 0 for an empty slot. */
-  private lengths = new Uint8Array(1024);
-  private ids = new Uint32Array(1024);
-  private hashes = new Int32Array(1024);
+  /** Slot s: value at 2s, count * 2^32 + id at 2s + 1 (0 for an empty slot: a count is at least 1). */
+  private slots = new Float64Array(2048);
   private used = 0;
 
   /** The id of `text` as it stands. */
@@ -228,14 +228,12 @@ class DigitTextIds {
     // Fifteen digits at most: their value is exact in a double.
     if (n === 0 || n > 15) return cdrTexts.id(text);
     let v = 0;
-    let h = n;
     for (let i = 0; i < n; i++) {
       const d = text.charCodeAt(i) - DIGIT_0;
       if (d < 0 || d > 9) return cdrTexts.id(text);
       v = v * 10 + d;
-      h = Math.imul(h ^ d, 0x01000193);
     }
-    return this.digits(text, v, n, h);
+    return this.digits(text, v, n);
   }
 
   /** The id of a text trimmed first (LACs and cells are keyed trimmed). */
@@ -252,94 +250,103 @@ class DigitTextIds {
     return t === '' ? 0 : this.id(t);
   }
 
-  private digits(text: string, v: number, n: number, hash: number): number {
-    let mask = this.lengths.length - 1;
-    let slot = (hash ^ (hash >>> 15)) & mask;
+  private digits(text: string, v: number, n: number): number {
+    const { slots } = this;
+    let mask = (slots.length >> 1) - 1;
+    let slot = digitSlot(v, n, mask);
+    const tag = n * TWO_32;
     for (;;) {
-      const len = this.lengths[slot];
-      if (len === 0) break;
-      if (len === n && this.values[slot] === v) return this.ids[slot];
+      const meta = slots[2 * slot + 1];
+      if (meta === 0) break;
+      // The same count and value: the slot's id is what the count's part leaves.
+      const id = meta - tag;
+      if (id >= 0 && id < TWO_32 && slots[2 * slot] === v) return id;
       slot = (slot + 1) & mask;
     }
     const id = cdrTexts.id(text);
-    if (2 * (this.used + 1) > this.lengths.length) {
+    if (2 * (this.used + 1) > slots.length >> 1) {
       this.grow();
-      mask = this.lengths.length - 1;
-      slot = (hash ^ (hash >>> 15)) & mask;
-      while (this.lengths[slot] !== 0) slot = (slot + 1) & mask;
+      mask = (this.slots.length >> 1) - 1;
+      slot = digitSlot(v, n, mask);
+      while (this.slots[2 * slot + 1] !== 0) slot = (slot + 1) & mask;
     }
-    this.values[slot] = v;
-    this.lengths[slot] = n;
-    this.ids[slot] = id;
-    this.hashes[slot] = hash;
+    this.slots[2 * slot] = v;
+    this.slots[2 * slot + 1] = tag + id;
     this.used++;
     return id;
   }
 
   private grow(): void {
-    const { values, lengths, ids, hashes } = this;
-    const size = lengths.length * 2;
-    const mask = size - 1;
-    this.values = new Float64Array(size);
-    this.lengths = new Uint8Array(size);
-    this.ids = new Uint32Array(size);
-    this.hashes = new Int32Array(size);
-    for (let s = 0; s < lengths.length; s++) {
-      if (lengths[s] === 0) continue;
-      const hash = hashes[s];
-      let slot = (hash ^ (hash >>> 15)) & mask;
-      while (this.lengths[slot] !== 0) slot = (slot + 1) & mask;
-      this.values[slot] = values[s];
-      this.lengths[slot] = lengths[s];
-      this.ids[slot] = ids[s];
-      this.hashes[slot] = hash;
+    const old = this.slots;
+    const slots = (this.slots = new Float64Array(old.length * 2));
+    const mask = (slots.length >> 1) - 1;
+    for (let s = 0; s < old.length; s += 2) {
+      const meta = old[s + 1];
+      if (meta === 0) continue;
+      let slot = digitSlot(old[s], Math.floor(meta / TWO_32), mask);
+      while (slots[2 * slot + 1] !== 0) slot = (slot + 1) & mask;
+      slots[2 * slot] = old[s];
+      slots[2 * slot + 1] = meta;
     }
   }
 }
 
+const TWO_32 = 4294967296;
+
+/** The slot of a digit text by its value (under 2^50) and digit count. */
+const digitSlot = (v: number, n: number, mask: number) => {
+  const lo = v >>> 0;
+  const hi = (v - lo) / TWO_32;
+  let h = Math.imul(lo ^ Math.imul(hi + n, 0x9e3779b1), 0x85ebca77);
+  h ^= h >>> 15;
+  h = Math.imul(h, 0xc2b2ae35);
+  return (h ^ (h >>> 16)) & mask;
+};
+
 /**
  * Cell keys by the text ids of their LAC and cell, in a typed
  * open-addressing table: the position of the pair in the reader's key list.
+ * A slot is four numbers side by side (LAC id, cell id, key + 1), one place
+ * in memory per probe.
  */
 class PairKeys {
-  private lacs = new Uint32Array(1024);
-  private cells = new Uint32Array(1024);
-  /** Key + 1; 0 for an empty slot. */
-  private keys = new Int32Array(1024);
+  /** Slot s: LAC id at 4s, cell id at 4s + 1, key + 1 at 4s + 2 (0 for an empty slot). */
+  private slots = new Uint32Array(4096);
   private used = 0;
 
   /** The key of the pair, or -1. */
   get(lac: number, cell: number): number {
-    const mask = this.keys.length - 1;
+    const { slots } = this;
+    const mask = (slots.length >> 2) - 1;
     for (let slot = pairSlot(lac, cell, mask); ; slot = (slot + 1) & mask) {
-      const k = this.keys[slot];
+      const at = 4 * slot;
+      const k = slots[at + 2];
       if (k === 0) return -1;
-      if (this.lacs[slot] === lac && this.cells[slot] === cell) return k - 1;
+      if (slots[at] === lac && slots[at + 1] === cell) return k - 1;
     }
   }
 
   /** Adds a pair `get` does not find. */
   add(lac: number, cell: number, key: number): void {
-    if (2 * (this.used + 1) > this.keys.length) this.grow();
+    if (2 * (this.used + 1) > this.slots.length >> 2) this.grow();
     this.place(lac, cell, key + 1);
     this.used++;
   }
 
   private place(lac: number, cell: number, stored: number): void {
-    const mask = this.keys.length - 1;
+    const { slots } = this;
+    const mask = (slots.length >> 2) - 1;
     let slot = pairSlot(lac, cell, mask);
-    while (this.keys[slot] !== 0) slot = (slot + 1) & mask;
-    this.lacs[slot] = lac;
-    this.cells[slot] = cell;
-    this.keys[slot] = stored;
+    while (slots[4 * slot + 2] !== 0) slot = (slot + 1) & mask;
+    slots[4 * slot] = lac;
+    slots[4 * slot + 1] = cell;
+    slots[4 * slot + 2] = stored;
   }
 
   private grow(): void {
-    const { lacs, cells, keys } = this;
-    this.lacs = new Uint32Array(keys.length * 2);
-    this.cells = new Uint32Array(keys.length * 2);
-    this.keys = new Int32Array(keys.length * 2);
-    for (let s = 0; s < keys.length; s++) if (keys[s] !== 0) this.place(lacs[s], cells[s], keys[s]);
+    const old = this.slots;
+    this.slots = new Uint32Array(old.length * 2);
+    for (let s = 0; s < old.length; s += 4) if (old[s + 2] !== 0) this.place(old[s], old[s + 1], old[s + 2]);
   }
 }
 
