@@ -9,7 +9,7 @@ import { runToEnd } from '../base/slicedWork';
 import type { CdrRecord } from './cdrRecord';
 import { searchFields } from '../records/sourceDescription';
 import { CDR_DESCRIPTION } from './cdrDescription';
-import { columnsAt, hasRecordColumns, keepListColumns, keepRecordColumns, listColumnsOf, recordColumns, withLazyIds, type ListColumns, type ListIdColumns, type RecordColumns } from './recordColumns';
+import { cellIdSteps, columnsAt, hasRecordColumns, keepListColumns, keepRecordColumns, listColumnsOf, recordColumns, withLazyIds, type ListColumns, type ListIdColumns, type RecordColumns } from './recordColumns';
 import { placeRecords, placeRecordsSteps, type TowerLookup } from './towerEnrichment';
 
 export type CdrFile = UploadedDataFile<CdrRecord>;
@@ -347,6 +347,8 @@ function* idColumnSteps(kept: number, sources: readonly RecordColumns[], marks: 
   const out = {
     aParty: new Uint32Array(kept), bParty: new Uint32Array(kept), usageTexts: new Uint32Array(kept), lac: new Uint32Array(kept), cell: new Uint32Array(kept),
   };
+  // The sources' cell ids first, in steps (they are written when first read).
+  for (const c of sources) for (const _ of cellIdSteps(c)) yield 0;
   let at = 0;
   let read = 0;
   for (let f = 0; f < sources.length; f++) {

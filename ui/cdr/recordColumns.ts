@@ -236,20 +236,6 @@ class DigitTextIds {
     return this.digits(text, v, n);
   }
 
-  /** The id of a text trimmed first (LACs and cells are keyed trimmed). */
-  trimmedId(raw: unknown): number {
-    if (typeof raw === 'string') {
-      const n = raw.length;
-      if (n === 0) return 0;
-      // A text that opens and ends with a digit trims to itself.
-      const a = raw.charCodeAt(0) - DIGIT_0;
-      const e = raw.charCodeAt(n - 1) - DIGIT_0;
-      if (a >= 0 && a <= 9 && e >= 0 && e <= 9) return this.id(raw);
-    }
-    const t = String(raw ?? '').trim();
-    return t === '' ? 0 : this.id(t);
-  }
-
   private digits(text: string, v: number, n: number): number {
     const { slots } = this;
     let mask = (slots.length >> 1) - 1;
@@ -355,8 +341,97 @@ const pairSlot = (lac: number, cell: number, mask: number) => {
   return (h ^ (h >>> 16)) & mask;
 };
 
+/** The value of a text of one to fifteen plain digits (exact in a double), -1 for any other text. */
+function digitValue(text: string): number {
+  const n = text.length;
+  if (n === 0 || n > 15) return -1;
+  let v = 0;
+  for (let i = 0; i < n; i++) {
+    const d = text.charCodeAt(i) - DIGIT_0;
+    if (d < 0 || d > 9) return -1;
+    v = v * 10 + d;
+  }
+  return v;
+}
+
+/** A LAC or cell as it is keyed: trimmed, "" for none. */
+function trimmedText(raw: unknown): string {
+  if (typeof raw === 'string') {
+    const n = raw.length;
+    if (n === 0) return '';
+    // A text opening and ending with a visible ASCII character trims to itself (the usual cell, without a copy).
+    const a = raw.charCodeAt(0);
+    const e = raw.charCodeAt(n - 1);
+    if (a > 32 && a < 127 && e > 32 && e < 127) return raw;
+  }
+  return String(raw ?? '').trim();
+}
+
+/**
+ * Numbers for the LAC-cell pairs of plain digits the session meets, by the
+ * digits' values and counts, in a typed open-addressing table of three
+ * doubles a slot (LAC value, cell value, (counts * 2^32 + number + 1)): one
+ * place in memory per probe, and no text is hashed or named in the shared
+ * text table to key a cell. One for the session, as `cdrTexts` is, so a
+ * reader keeps only the keys of the numbers it meets: a busy area's dump
+ * names hundreds of thousands of cells, and a table of them per file would
+ * be made and dropped for every file.
+ */
+class DigitPairs {
+  /** Slot s: LAC value at 3s, cell value at 3s + 1, (lacCount * 16 + cellCount) * 2^32 + number + 1 at 3s + 2 (0 when empty). */
+  private slots = new Float64Array(3 * 1024);
+  private used = 0;
+
+  /** The number of the pair, given it when new. */
+  id(lac: number, lacCount: number, cell: number, cellCount: number): number {
+    const { slots } = this;
+    const mask = slots.length / 3 - 1;
+    const tag = (lacCount * 16 + cellCount) * TWO_32;
+    let slot = digitPairSlot(lac, cell, mask);
+    for (; ; slot = (slot + 1) & mask) {
+      const at = 3 * slot;
+      const meta = slots[at + 2];
+      if (meta === 0) break;
+      const number = meta - tag;
+      if (number > 0 && number <= TWO_32 && slots[at] === lac && slots[at + 1] === cell) return number - 1;
+    }
+    const number = this.used++;
+    if (2 * this.used > slots.length / 3) {
+      this.grow();
+      this.place(lac, cell, tag + number + 1);
+    } else {
+      slots[3 * slot] = lac;
+      slots[3 * slot + 1] = cell;
+      slots[3 * slot + 2] = tag + number + 1;
+    }
+    return number;
+  }
+
+  private place(lac: number, cell: number, meta: number): void {
+    const { slots } = this;
+    const mask = slots.length / 3 - 1;
+    let slot = digitPairSlot(lac, cell, mask);
+    while (slots[3 * slot + 2] !== 0) slot = (slot + 1) & mask;
+    slots[3 * slot] = lac;
+    slots[3 * slot + 1] = cell;
+    slots[3 * slot + 2] = meta;
+  }
+
+  private grow(): void {
+    const old = this.slots;
+    this.slots = new Float64Array(old.length * 2);
+    for (let s = 0; s < old.length; s += 3) if (old[s + 2] !== 0) this.place(old[s], old[s + 1], old[s + 2]);
+  }
+}
+
+const digitPairSlot = (lac: number, cell: number, mask: number) => {
+  const h = Math.imul(digitSlot(lac, 0, -1), 0x9e3779b1) ^ digitSlot(cell, 1, -1);
+  return (h ^ (h >>> 16)) & mask;
+};
+
 /** One for the session, as `cdrTexts` is: its ids never change. */
 const digitTextIds = new DigitTextIds();
+const digitPairs = new DigitPairs();
 
 const NO_VALUE = Symbol('none');
 
@@ -399,10 +474,13 @@ class ColumnReader {
   private cellIds: Uint32Array;
   private readonly usageIds = new ValueIds();
   private readonly networkIds = new ValueIds();
+  /** Key + 1 (0 for none) of each pair of plain digits by its number in `digitPairs`; the keys of any other pair by the text ids of both. */
+  private keyOfPair = new Uint32Array(1024);
   private readonly keyOf = new PairKeys();
   private readonly textIds = digitTextIds;
-  /** The LAC and cell text ids of key k at 2k and 2k + 1; the key texts are made from them at the end. */
-  private keyIds = new Uint32Array(2048);
+  /** The trimmed LAC and cell of each key. */
+  private readonly keyLacs: string[] = [];
+  private readonly keyCells: string[] = [];
   private keyCount = 0;
   private readonly timeOf = recordTimeReader();
   // No value equals this one, so the first record looks its party up.
@@ -456,8 +534,9 @@ class ColumnReader {
 
   read(from: number, to: number): void {
     const { records, given, valid, time, duration, usage, network, cellKey, needs, aParty, bParty, lacIds, cellIds, usageIds, networkIds } = this;
-    const { keyOf, timeOf, textIds } = this;
-    let { keyIds, keyCount } = this;
+    const { keyOf, keyLacs, keyCells, timeOf, textIds } = this;
+    let { keyOfPair } = this;
+    let { keyCount } = this;
     let { lastA, lastAId } = this;
     let lastUsage: unknown = NO_VALUE;
     let lastUsageId = 0;
@@ -503,29 +582,48 @@ class ColumnReader {
       }
       lastRawLac = rawLac;
       lastRawCi = rawCi;
-      const lac = textIds.trimmedId(rawLac);
-      const ci = textIds.trimmedId(rawCi);
-      if (lac === 0 || ci === 0) {
+      const lacText = trimmedText(rawLac);
+      const ciText = trimmedText(rawCi);
+      if (lacText === '' || ciText === '') {
         cellKey[i] = -1;
-        lacIds[i] = lac;
-        cellIds[i] = ci;
+        lacIds[i] = lacText === '' ? 0 : textIds.id(lacText);
+        cellIds[i] = ciText === '' ? 0 : textIds.id(ciText);
+        continue;
+      }
+      // A keyed record's LAC and cell ids are its key's, written when first read (see `columns`).
+      lacIds[i] = 0;
+      cellIds[i] = 0;
+      const lv = digitValue(lacText);
+      const cv = lv < 0 ? -1 : digitValue(ciText);
+      let k: number;
+      if (cv >= 0) {
+        const pair = digitPairs.id(lv, lacText.length, cv, ciText.length);
+        if (pair >= keyOfPair.length) {
+          let size = keyOfPair.length * 2;
+          while (size <= pair) size *= 2;
+          const more = new Uint32Array(size);
+          more.set(keyOfPair);
+          this.keyOfPair = keyOfPair = more;
+        }
+        k = keyOfPair[pair] - 1;
+        if (k < 0) {
+          k = keyCount++;
+          keyOfPair[pair] = k + 1;
+          keyLacs.push(lacText);
+          keyCells.push(ciText);
+        }
       } else {
-        let k = keyOf.get(lac, ci);
+        const lac = textIds.id(lacText);
+        const ci = textIds.id(ciText);
+        k = keyOf.get(lac, ci);
         if (k < 0) {
           k = keyCount++;
           keyOf.add(lac, ci, k);
-          if (2 * keyCount > keyIds.length) {
-            const more = new Uint32Array(keyIds.length * 2);
-            more.set(keyIds);
-            this.keyIds = keyIds = more;
-          }
-          keyIds[2 * k] = lac;
-          keyIds[2 * k + 1] = ci;
+          keyLacs.push(lacText);
+          keyCells.push(ciText);
         }
-        cellKey[i] = k;
-        lacIds[i] = lac;
-        cellIds[i] = ci;
       }
+      cellKey[i] = k;
     }
     this.keyCount = keyCount;
     this.lastA = lastA;
@@ -541,19 +639,69 @@ class ColumnReader {
     const classOfValue = usageIds.values.map(usageClassOf);
     const usageClass = new Uint8Array(n);
     for (let i = 0; i < n; i++) usageClass[i] = classOfValue[usage[i]];
-    const texts = cdrTexts.texts;
-    const keyLacs: string[] = new Array(this.keyCount);
-    const keyCells: string[] = new Array(this.keyCount);
-    for (let k = 0; k < this.keyCount; k++) {
-      keyLacs[k] = texts[this.keyIds[2 * k]];
-      keyCells[k] = texts[this.keyIds[2 * k + 1]];
-    }
-    return {
+    const keyLacs = this.keyLacs.slice(0, this.keyCount);
+    const keyCells = this.keyCells.slice(0, this.keyCount);
+    const cellKey = fit(this.cellKey);
+    const columns = {
       count: n, valid: fit(this.valid), time: fit(this.time), duration: fit(this.duration), usage, usageValues: usageIds.values, usageClass,
-      network: fit(this.network), networkValues: networkIds.values, cellKey: fit(this.cellKey), keyLacs, keyCells, needs: fit(this.needs),
-      aParty: fit(this.aParty), bParty: fit(this.bParty), lac: fit(this.lacIds), cell: fit(this.cellIds), usageTextIds: usageIds.values.map((v) => cdrTexts.id(fieldText(v))),
-    };
+      network: fit(this.network), networkValues: networkIds.values, cellKey, keyLacs, keyCells, needs: fit(this.needs),
+      aParty: fit(this.aParty), bParty: fit(this.bParty), usageTextIds: usageIds.values.map((v) => cdrTexts.id(fieldText(v))),
+    } as Omit<RecordColumns, 'lac' | 'cell'> as RecordColumns;
+    withLazyCellIds(columns, fit(this.lacIds), fit(this.cellIds));
+    return columns;
   }
+}
+
+/** Keys whose LAC and cell ids one step of `cellIdSteps` names. */
+const CELL_ID_STEP = 8192;
+
+/** The LAC and cell id columns of record columns still to write (see `withLazyCellIds`). */
+const lazyCells = new WeakMap<RecordColumns, { made: boolean; steps: () => Steps<void> }>();
+
+/**
+ * Gives `columns` their `lac` and `cell` columns, written when first read:
+ * a keyed record's ids are its key's, so the shared text table names each
+ * distinct cell then, and a first computation (validity, times, placement,
+ * the list) never pays for naming hundreds of thousands of cells that only
+ * the tools read. `lac` and `cell` hold the ids of the records without a
+ * key already (0 for the others).
+ */
+function withLazyCellIds(columns: RecordColumns, lac: Uint32Array, cell: Uint32Array): void {
+  const state = {
+    made: false,
+    *steps(): Steps<void> {
+      const { keyLacs, keyCells, cellKey } = columns;
+      const keys = keyLacs.length;
+      const lacOf = new Uint32Array(keys);
+      const cellOf = new Uint32Array(keys);
+      for (let k = 0; k < keys; k++) {
+        if (k > 0 && k % CELL_ID_STEP === 0) yield k / keys;
+        lacOf[k] = digitTextIds.id(keyLacs[k]);
+        cellOf[k] = digitTextIds.id(keyCells[k]);
+      }
+      if (state.made) return;
+      for (let i = 0; i < cellKey.length; i++) {
+        const k = cellKey[i];
+        if (k >= 0) {
+          lac[i] = lacOf[k];
+          cell[i] = cellOf[k];
+        }
+      }
+      state.made = true;
+    },
+  };
+  lazyCells.set(columns, state);
+  const made = () => {
+    if (!state.made) runToEnd(state.steps());
+  };
+  Object.defineProperty(columns, 'lac', { enumerable: true, get: () => (made(), lac) });
+  Object.defineProperty(columns, 'cell', { enumerable: true, get: () => (made(), cell) });
+}
+
+/** Writes the `lac` and `cell` columns of record columns unless written already, in steps of 8,192 keys. */
+export function* cellIdSteps(columns: RecordColumns): Steps<void> {
+  const lazy = lazyCells.get(columns);
+  if (lazy && !lazy.made) yield* lazy.steps();
 }
 
 /**

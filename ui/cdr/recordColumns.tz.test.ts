@@ -7,7 +7,7 @@ import { removeRecordsFromFiles } from './removeRecords';
 import { cdrTexts } from './textIds';
 import { seededRandom } from '../base/seededRandom';
 import {
-  listColumnsOf, NEEDS_ADDRESS, NEEDS_LATITUDE, NEEDS_LONGITUDE, recordColumns, recordColumnSteps, recordTimeReader, usageClassOf, validRecordTime, USAGE_CALL, USAGE_INCOMING_CALL, USAGE_INCOMING_SMS, USAGE_OUTGOING_CALL,
+  cellIdSteps, listColumnsOf, NEEDS_ADDRESS, NEEDS_LATITUDE, NEEDS_LONGITUDE, recordColumns, recordColumnSteps, recordTimeReader, usageClassOf, validRecordTime, USAGE_CALL, USAGE_INCOMING_CALL, USAGE_INCOMING_SMS, USAGE_OUTGOING_CALL,
   USAGE_OUTGOING_SMS, USAGE_SMS,
 } from './recordColumns';
 import { enrichCdrRecordFromTowerDb, placeRecords } from './towerEnrichment';
@@ -124,8 +124,10 @@ describe('record columns', () => {
       return r as unknown as CdrRecord;
     });
     // Read twice over (two arrays), so the second reading finds what the first put in the tables.
-    for (const list of [many, many.slice(0, 20_000).reverse()]) {
+    for (const [list, stepped] of [[many, false], [many.slice(0, 20_000).reverse(), true]] as const) {
       const columns = recordColumns(list);
+      // The LAC and cell ids are written when first read: at once, or in the steps a tool takes.
+      if (stepped) expect([...cellIdSteps(columns)].length).toBeGreaterThan(0);
       const text = (v: unknown) => (typeof v === 'string' ? v : v == null ? '' : String(v));
       for (let i = 0; i < list.length; i++) {
         const r = list[i] as unknown as Record<string, unknown>;
