@@ -367,67 +367,64 @@ function trimmedText(raw: unknown): string {
   return String(raw ?? '').trim();
 }
 
+/** Pairs keyed by value have a LAC under 2^21 and a cell under 2^32 (every real one): both fit one double. */
+const PAIR_LAC_LIMIT = 2097152;
+
 /**
  * Numbers for the LAC-cell pairs of plain digits the session meets, by the
- * digits' values and counts, in a typed open-addressing table of three
- * doubles a slot (LAC value, cell value, (counts * 2^32 + number + 1)): one
- * place in memory per probe, and no text is hashed or named in the shared
- * text table to key a cell. One for the session, as `cdrTexts` is, so a
- * reader keeps only the keys of the numbers it meets: a busy area's dump
- * names hundreds of thousands of cells, and a table of them per file would
- * be made and dropped for every file.
+ * digits' values and counts, in a typed open-addressing table of two
+ * doubles a slot (LAC value * 2^32 + cell value, then counts * 2^32 +
+ * number + 1): one place in memory per probe, and no text is hashed or
+ * named in the shared text table to key a cell. One for the session, as
+ * `cdrTexts` is, so a reader keeps only the keys of the numbers it meets: a
+ * busy area's dump names hundreds of thousands of cells, and a table of
+ * them per file would be made and dropped for every file.
  */
 class DigitPairs {
-  /** Slot s: LAC value at 3s, cell value at 3s + 1, (lacCount * 16 + cellCount) * 2^32 + number + 1 at 3s + 2 (0 when empty). */
-  private slots = new Float64Array(3 * 1024);
+  /** Slot s: the pair's value at 2s, (lacCount * 16 + cellCount) * 2^32 + number + 1 at 2s + 1 (0 when empty). */
+  private slots = new Float64Array(2 * 1024);
   private used = 0;
 
-  /** The number of the pair, given it when new. */
+  /** The number of the pair (LAC under 2^21, cell under 2^32), given it when new. */
   id(lac: number, lacCount: number, cell: number, cellCount: number): number {
     const { slots } = this;
-    const mask = slots.length / 3 - 1;
+    const mask = (slots.length >> 1) - 1;
+    const value = lac * TWO_32 + cell;
     const tag = (lacCount * 16 + cellCount) * TWO_32;
-    let slot = digitPairSlot(lac, cell, mask);
+    let slot = digitSlot(value, 0, mask);
     for (; ; slot = (slot + 1) & mask) {
-      const at = 3 * slot;
-      const meta = slots[at + 2];
+      const meta = slots[2 * slot + 1];
       if (meta === 0) break;
       const number = meta - tag;
-      if (number > 0 && number <= TWO_32 && slots[at] === lac && slots[at + 1] === cell) return number - 1;
+      if (number > 0 && number <= TWO_32 && slots[2 * slot] === value) return number - 1;
     }
     const number = this.used++;
-    if (2 * this.used > slots.length / 3) {
+    if (2 * this.used > slots.length >> 1) {
       this.grow();
-      this.place(lac, cell, tag + number + 1);
+      this.place(value, tag + number + 1);
     } else {
-      slots[3 * slot] = lac;
-      slots[3 * slot + 1] = cell;
-      slots[3 * slot + 2] = tag + number + 1;
+      slots[2 * slot] = value;
+      slots[2 * slot + 1] = tag + number + 1;
     }
     return number;
   }
 
-  private place(lac: number, cell: number, meta: number): void {
+  private place(value: number, meta: number): void {
     const { slots } = this;
-    const mask = slots.length / 3 - 1;
-    let slot = digitPairSlot(lac, cell, mask);
-    while (slots[3 * slot + 2] !== 0) slot = (slot + 1) & mask;
-    slots[3 * slot] = lac;
-    slots[3 * slot + 1] = cell;
-    slots[3 * slot + 2] = meta;
+    const mask = (slots.length >> 1) - 1;
+    let slot = digitSlot(value, 0, mask);
+    while (slots[2 * slot + 1] !== 0) slot = (slot + 1) & mask;
+    slots[2 * slot] = value;
+    slots[2 * slot + 1] = meta;
   }
 
   private grow(): void {
     const old = this.slots;
     this.slots = new Float64Array(old.length * 2);
-    for (let s = 0; s < old.length; s += 3) if (old[s + 2] !== 0) this.place(old[s], old[s + 1], old[s + 2]);
+    for (let s = 0; s < old.length; s += 2) if (old[s + 1] !== 0) this.place(old[s], old[s + 1]);
   }
 }
 
-const digitPairSlot = (lac: number, cell: number, mask: number) => {
-  const h = Math.imul(digitSlot(lac, 0, -1), 0x9e3779b1) ^ digitSlot(cell, 1, -1);
-  return (h ^ (h >>> 16)) & mask;
-};
 
 /** One for the session, as `cdrTexts` is: its ids never change. */
 const digitTextIds = new DigitTextIds();
@@ -596,7 +593,7 @@ class ColumnReader {
       const lv = digitValue(lacText);
       const cv = lv < 0 ? -1 : digitValue(ciText);
       let k: number;
-      if (cv >= 0) {
+      if (cv >= 0 && lv < PAIR_LAC_LIMIT && cv < TWO_32) {
         const pair = digitPairs.id(lv, lacText.length, cv, ciText.length);
         if (pair >= keyOfPair.length) {
           let size = keyOfPair.length * 2;
