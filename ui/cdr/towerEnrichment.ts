@@ -14,9 +14,6 @@ const hasFix = (tower: TowerRecord) => {
   return typeof lat === 'number' && typeof lon === 'number' && lat !== 0 && lon !== 0 && !Number.isNaN(lat) && !Number.isNaN(lon);
 };
 
-/** The address placement writes where a record has none. */
-const towerAddress = (tower: TowerRecord) => tower.address || 'N/A (from Tower DB)';
-
 /** The placed copy of a record with NEEDS_* bits `needs` on a tower; the record itself when nothing is filled. */
 function placedOn(record: CdrRecord, tower: TowerRecord, needs: number, fix: boolean): CdrRecord {
   const fillAddress = (needs & NEEDS_ADDRESS) !== 0;
@@ -26,7 +23,7 @@ function placedOn(record: CdrRecord, tower: TowerRecord, needs: number, fix: boo
   // Object.assign copies a wide record several times faster than a spread;
   // a key "__proto__" (never made by the importers) would set the prototype there.
   const out: CdrRecord = Object.hasOwn(record, '__proto__') ? { ...record } : Object.assign({}, record);
-  if (fillAddress) out.ADDRESS = towerAddress(tower);
+  if (fillAddress) out.ADDRESS = tower.address || 'N/A (from Tower DB)';
   if (fillLatitude) out.latitude = tower.latitude;
   if (fillLongitude) out.longitude = tower.longitude;
   out.derivedLocationSource = 'towerDB';
@@ -56,6 +53,12 @@ export function enrichCdrRecordFromTowerDb(
 /** A whole record has no coordinates: both are always to fill. */
 const WHOLE_NEEDS = NEEDS_LATITUDE | NEEDS_LONGITUDE;
 
+/** `placedOn` for a record of `newWholeRecord` lacking both coordinates. */
+function placedWhole(record: CdrRecord, tower: TowerRecord, needs: number, fix: boolean): CdrRecord {
+  const fillAddress = (needs & NEEDS_ADDRESS) !== 0;
+  if (!fillAddress && !fix) return record;
+  return placedWholeRecord(record, fillAddress ? tower.address || 'N/A (from Tower DB)' : record.ADDRESS, tower, fix);
+}
 
 /** Records placed per step of `placeRecordsSteps`. */
 const PLACE_STEP = 8192;
@@ -98,31 +101,17 @@ export function* placeRecordsSteps(
   const same = new Uint8Array(keys);
   const n = records.length;
   // A file of many distinct cells (a dump of a busy area) looks its keys up in steps as well.
-  // What each key's tower fills, read while the tower is at hand: a dump of a
-  // busy area names hundreds of thousands of towers, and reading each again
-  // per record (from all over memory) costs more than the copy itself.
-  const addresses: string[] = new Array(keys);
-  const latitudes = new Float64Array(keys);
-  const longitudes = new Float64Array(keys);
   for (let k = 0; k < keys; k++) {
     if (k > 0 && k % PLACE_STEP === 0) yield 0;
     const tower = getTowerInfo(columns.keyLacs[k], columns.keyCells[k]);
     towers[k] = tower;
-    if (!tower) continue;
-    const fix = hasFix(tower);
-    fixes[k] = fix ? 1 : 0;
-    addresses[k] = towerAddress(tower);
-    if (fix) {
-      latitudes[k] = tower.latitude as number;
-      longitudes[k] = tower.longitude as number;
-    }
-    if (before && placesAlike(tower, before.lookup(columns.keyLacs[k], columns.keyCells[k]))) same[k] = 1;
+    fixes[k] = tower && hasFix(tower) ? 1 : 0;
+    if (before && tower && placesAlike(tower, before.lookup(columns.keyLacs[k], columns.keyCells[k]))) same[k] = 1;
   }
   // Written into an array of the final length: several times faster than growing it.
   const out: CdrRecord[] = new Array(n);
   const plan: PlacePlan = {
-    records, cellKey: columns.cellKey, needs: columns.needs, towers, fixes, addresses, latitudes, longitudes, same, earlier: before?.records ?? records, out,
-    whole: holdsWholeRecords(records),
+    records, cellKey: columns.cellKey, needs: columns.needs, towers, fixes, same, earlier: before?.records ?? records, out, whole: holdsWholeRecords(records),
   };
   for (let from = 0; from < n; from += PLACE_STEP) {
     const to = Math.min(n, from + PLACE_STEP);
@@ -139,10 +128,6 @@ interface PlacePlan {
   needs: Uint8Array;
   towers: ReadonlyArray<TowerRecord | undefined>;
   fixes: Uint8Array;
-  /** The address, latitude and longitude each key's tower fills (coordinates where it has a fix). */
-  addresses: readonly string[];
-  latitudes: Float64Array;
-  longitudes: Float64Array;
   same: Uint8Array;
   earlier: readonly CdrRecord[];
   out: CdrRecord[];
@@ -156,19 +141,14 @@ interface PlacePlan {
  * file on.
  */
 function placeRange(plan: PlacePlan, from: number, to: number): void {
-  const { records, cellKey, needs, towers, fixes, addresses, latitudes, longitudes, same, earlier, out, whole } = plan;
+  const { records, cellKey, needs, towers, fixes, same, earlier, out, whole } = plan;
   for (let i = from; i < to; i++) {
     const k = cellKey[i];
     const tower = k < 0 ? undefined : towers[k];
     if (!tower) out[i] = records[i];
     else if (same[k] === 1) out[i] = earlier[i];
-    else if (whole && (needs[i] & WHOLE_NEEDS) === WHOLE_NEEDS) {
-      // A whole record lacks both coordinates: what it gets is its key's.
-      const record = records[i];
-      const fillAddress = (needs[i] & NEEDS_ADDRESS) !== 0;
-      const fix = fixes[k] === 1;
-      out[i] = !fillAddress && !fix ? record : placedWholeRecord(record, fillAddress ? addresses[k] : record.ADDRESS, fix, latitudes[k], longitudes[k]);
-    } else out[i] = placedOn(records[i], tower, needs[i], fixes[k] === 1);
+    else if (whole && (needs[i] & WHOLE_NEEDS) === WHOLE_NEEDS) out[i] = placedWhole(records[i], tower, needs[i], fixes[k] === 1);
+    else out[i] = placedOn(records[i], tower, needs[i], fixes[k] === 1);
   }
 }
 

@@ -5,6 +5,7 @@
 // importer made of such records alone are marked, so placement knows their
 // keys without reading them.
 import type { CdrRecord } from './cdrRecord';
+import type { TowerRecord } from '../towers/towerDatabase';
 
 /** The canonical fields and the row's identity, in the order the importer stamps them. */
 export function newWholeRecord(fileId: string, fileName: string): CdrRecord {
@@ -30,15 +31,15 @@ export function holdsWholeRecords(records: readonly CdrRecord[]): boolean {
 /**
  * The placed copy of a record of `newWholeRecord` (which has no coordinates):
  * the keys and values the general copy gives (its own keys in order, then
- * the tower's coordinates when it has a fix, then the source mark).
+ * the coordinates when the tower has a fix, then the source mark).
  */
-export function placedWholeRecord(r: CdrRecord, address: string, fix: boolean, latitude: number, longitude: number): CdrRecord {
+export function placedWholeRecord(r: CdrRecord, address: string, tower: TowerRecord, fix: boolean): CdrRecord {
   return fix
     ? {
         START_DTTIME: r.START_DTTIME, PROVIDER_NAME: r.PROVIDER_NAME, APARTY: r.APARTY, BPARTY: r.BPARTY, CALL_DURATION: r.CALL_DURATION,
         USAGE_TYPE: r.USAGE_TYPE, NETWORK_TYPE: r.NETWORK_TYPE, MCCSTARTA: r.MCCSTARTA, MNCSTARTA: r.MNCSTARTA, LACSTARTA: r.LACSTARTA,
         CISTARTA: r.CISTARTA, IMEI: r.IMEI, IMSI: r.IMSI, ADDRESS: address, id: r.id, sourceFileId: r.sourceFileId, fileName: r.fileName,
-        rowIndex: r.rowIndex, latitude, longitude, derivedLocationSource: 'towerDB',
+        rowIndex: r.rowIndex, latitude: tower.latitude, longitude: tower.longitude, derivedLocationSource: 'towerDB',
       }
     : {
         START_DTTIME: r.START_DTTIME, PROVIDER_NAME: r.PROVIDER_NAME, APARTY: r.APARTY, BPARTY: r.BPARTY, CALL_DURATION: r.CALL_DURATION,
