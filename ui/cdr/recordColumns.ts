@@ -639,12 +639,21 @@ class ColumnReader {
     const keyLacs = this.keyLacs.slice(0, this.keyCount);
     const keyCells = this.keyCells.slice(0, this.keyCount);
     const cellKey = fit(this.cellKey);
-    const columns = {
+    const ids = lazyCellIds(keyLacs, keyCells, cellKey, fit(this.lacIds), fit(this.cellIds));
+    // The lazy columns are getters of the literal itself, so every columns object has one shape.
+    const columns: RecordColumns = {
       count: n, valid: fit(this.valid), time: fit(this.time), duration: fit(this.duration), usage, usageValues: usageIds.values, usageClass,
       network: fit(this.network), networkValues: networkIds.values, cellKey, keyLacs, keyCells, needs: fit(this.needs),
-      aParty: fit(this.aParty), bParty: fit(this.bParty), usageTextIds: usageIds.values.map((v) => cdrTexts.id(fieldText(v))),
-    } as Omit<RecordColumns, 'lac' | 'cell'> as RecordColumns;
-    withLazyCellIds(columns, fit(this.lacIds), fit(this.cellIds));
+      aParty: fit(this.aParty), bParty: fit(this.bParty),
+      get lac() {
+        return ids.lac();
+      },
+      get cell() {
+        return ids.cell();
+      },
+      usageTextIds: usageIds.values.map((v) => cdrTexts.id(fieldText(v))),
+    };
+    lazyCells.set(columns, ids);
     return columns;
   }
 }
@@ -652,22 +661,28 @@ class ColumnReader {
 /** Keys whose LAC and cell ids one step of `cellIdSteps` names. */
 const CELL_ID_STEP = 8192;
 
-/** The LAC and cell id columns of record columns still to write (see `withLazyCellIds`). */
-const lazyCells = new WeakMap<RecordColumns, { made: boolean; steps: () => Steps<void> }>();
+/** The LAC and cell id columns of record columns, written when first read (see `lazyCellIds`). */
+interface LazyCellIds {
+  made: boolean;
+  steps(): Steps<void>;
+  lac(): Uint32Array;
+  cell(): Uint32Array;
+}
+
+const lazyCells = new WeakMap<RecordColumns, LazyCellIds>();
 
 /**
- * Gives `columns` their `lac` and `cell` columns, written when first read:
+ * The `lac` and `cell` columns of record columns, written when first read:
  * a keyed record's ids are its key's, so the shared text table names each
  * distinct cell then, and a first computation (validity, times, placement,
  * the list) never pays for naming hundreds of thousands of cells that only
  * the tools read. `lac` and `cell` hold the ids of the records without a
  * key already (0 for the others).
  */
-function withLazyCellIds(columns: RecordColumns, lac: Uint32Array, cell: Uint32Array): void {
-  const state = {
+function lazyCellIds(keyLacs: readonly string[], keyCells: readonly string[], cellKey: Int32Array, lac: Uint32Array, cell: Uint32Array): LazyCellIds {
+  const state: LazyCellIds = {
     made: false,
-    *steps(): Steps<void> {
-      const { keyLacs, keyCells, cellKey } = columns;
+    *steps() {
       const keys = keyLacs.length;
       const lacOf = new Uint32Array(keys);
       const cellOf = new Uint32Array(keys);
@@ -686,13 +701,16 @@ function withLazyCellIds(columns: RecordColumns, lac: Uint32Array, cell: Uint32A
       }
       state.made = true;
     },
+    lac() {
+      if (!state.made) runToEnd(state.steps());
+      return lac;
+    },
+    cell() {
+      if (!state.made) runToEnd(state.steps());
+      return cell;
+    },
   };
-  lazyCells.set(columns, state);
-  const made = () => {
-    if (!state.made) runToEnd(state.steps());
-  };
-  Object.defineProperty(columns, 'lac', { enumerable: true, get: () => (made(), lac) });
-  Object.defineProperty(columns, 'cell', { enumerable: true, get: () => (made(), cell) });
+  return state;
 }
 
 /** Writes the `lac` and `cell` columns of record columns unless written already, in steps of 8,192 keys. */
