@@ -153,27 +153,29 @@ async function main() {
   if (small) console.log('goals: load under 3,000 ms, no interface-thread block over 100 ms, over 5 M lookups/s');
   if (process.argv.includes('--towers')) return;
   const { towers, index } = large;
-  let start = performance.now();
 
   const recordCount = Number(process.env.TOWER_BENCH_RECORDS ?? 1_000_000);
-  const files = syntheticCdrs(towers, recordCount);
   const lookup = (l: unknown, c: unknown) => lookupTower(index, l, c);
-  gc();
   if (process.argv.includes('--first')) {
     // Each part at once, then the whole as the store runs it: record columns
     // read in steps (as the import reads them), placement and the list in
     // 12 ms slices with a turn between.
     const part = (label: string, w: { total: number; cpu: number; longestBlock: number; longestGc: number; peakHeap: number }) =>
       console.log(`  ${label}: ${ms(w.total)} (CPU ${ms(w.cpu)}), longest block ${ms(w.longestBlock)} (collector ${ms(w.longestGc)}), peak heap ${mb(w.peakHeap)}`);
-    const columns = await watched(() => files.map((f) => recordColumns(f.records)));
-    const placed = await watched(() => files.map((f) => enrichedRecords(f.records, lookup, towers.length)));
-    const listed = await watched(() => filterCdrRecords(files, freshCdrFilterState(), lookup, towers.length));
-    console.log(`CDR store first computation at once, ${recordCount.toLocaleString('en-US')} records (load ${os.loadavg()[0].toFixed(1)}):`);
-    part('record columns (validity, times, ids, cell keys)', columns);
-    part('tower placement', placed);
-    part(`the unfiltered list (${listed.value.length} kept)`, listed);
-    const total = columns.total + placed.total + listed.total;
-    console.log(`  in all: ${ms(total)} (CPU ${ms(columns.cpu + placed.cpu + listed.cpu)}) [goal 3,000 ms]`);
+    // The case measured at once is let go before the store's run: a store holds one case, not two.
+    await (async () => {
+      const files = syntheticCdrs(towers, recordCount);
+      gc();
+      const columns = await watched(() => files.map((f) => recordColumns(f.records)));
+      const placed = await watched(() => files.map((f) => enrichedRecords(f.records, lookup, towers.length)));
+      const listed = await watched(() => filterCdrRecords(files, freshCdrFilterState(), lookup, towers.length));
+      console.log(`CDR store first computation at once, ${recordCount.toLocaleString('en-US')} records (load ${os.loadavg()[0].toFixed(1)}):`);
+      part('record columns (validity, times, ids, cell keys)', columns);
+      part('tower placement', placed);
+      part(`the unfiltered list (${listed.value.length} kept)`, listed);
+      const total = columns.total + placed.total + listed.total;
+      console.log(`  in all: ${ms(total)} (CPU ${ms(columns.cpu + placed.cpu + listed.cpu)}) [goal 3,000 ms]`);
+    })();
     const again = syntheticCdrs(towers, recordCount);
     gc();
     const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
@@ -214,7 +216,9 @@ async function main() {
     console.log(`    longest block of each phase: columns ${ms(longest.columns)}, placement ${ms(longest.placement)}, list ${ms(longest.list)}, the list shown ${ms(longest.shown)}`);
     return;
   }
-  start = performance.now();
+  const files = syntheticCdrs(towers, recordCount);
+  gc();
+  let start = performance.now();
   const first = filterCdrRecords(files, freshCdrFilterState(), lookup, towers.length);
   console.log(`CDR store first computation (1,000,000 records: validity, times, tower placement): ${ms(performance.now() - start)} (${first.length} kept)`);
 

@@ -9,7 +9,7 @@ import { runToEnd } from '../base/slicedWork';
 import type { CdrRecord } from './cdrRecord';
 import { searchFields } from '../records/sourceDescription';
 import { CDR_DESCRIPTION } from './cdrDescription';
-import { columnsAt, hasRecordColumns, keepListColumns, keepRecordColumns, listColumnsOf, recordColumns, withLazyIds, type ListColumns, type ListIdColumns, type RecordColumns } from './recordColumns';
+import { cellIdSteps, columnsAt, hasRecordColumns, keepListColumns, keepRecordColumns, listColumnsOf, recordColumns, withLazyIds, type ListColumns, type ListIdColumns, type RecordColumns } from './recordColumns';
 import { placeRecords, placeRecordsSteps, type TowerLookup } from './towerEnrichment';
 
 export type CdrFile = UploadedDataFile<CdrRecord>;
@@ -347,6 +347,8 @@ function* idColumnSteps(kept: number, sources: readonly RecordColumns[], marks: 
   const out = {
     aParty: new Uint32Array(kept), bParty: new Uint32Array(kept), usageTexts: new Uint32Array(kept), lac: new Uint32Array(kept), cell: new Uint32Array(kept),
   };
+  // The sources' cell ids first, in steps (they are written when first read).
+  for (const c of sources) for (const _ of cellIdSteps(c)) yield 0;
   let at = 0;
   let read = 0;
   for (let f = 0; f < sources.length; f++) {
@@ -403,15 +405,15 @@ function markRange(
   c: RecordColumns, list: readonly CdrRecord[], tests: FilterTests, usageOk: Uint8Array | null, networkOk: Uint8Array | null,
   found: Uint8Array | null, mark: Uint8Array, at: number, end: number,
 ): number {
-  const { valid, time, duration } = c;
+  const { valid, time, duration, usage, network } = c;
   const { term, caseless, from, to, byDuration, hasMin, hasMax, min, max } = tests;
   let kept = 0;
   for (let i = at; i < end; i++) {
     if (!valid[i]) continue;
     const t = time[i];
     if (t < from || t > to) continue;
-    if (usageOk && !usageOk[c.usage[i]]) continue;
-    if (networkOk && !networkOk[c.network[i]]) continue;
+    if (usageOk && !usageOk[usage[i]]) continue;
+    if (networkOk && !networkOk[network[i]]) continue;
     if (byDuration) {
       const d = duration[i];
       if (Number.isNaN(d)) continue;
@@ -436,12 +438,13 @@ interface ListOut {
 /** Writes the marked records at [at, end) of one list from position `k` on; answers the next position. */
 function copyRange(c: RecordColumns, list: readonly CdrRecord[], mark: Uint8Array, out: ListOut, at: number, end: number, k: number): number {
   const { records, times, durations, usageClasses } = out;
+  const { time, duration, usageClass } = c;
   for (let i = at; i < end; i++) {
     if (!mark[i]) continue;
     records[k] = list[i];
-    times[k] = c.time[i];
-    durations[k] = c.duration[i];
-    usageClasses[k] = c.usageClass[i];
+    times[k] = time[i];
+    durations[k] = duration[i];
+    usageClasses[k] = usageClass[i];
     k++;
   }
   return k;

@@ -208,18 +208,18 @@ class ValueIds {
 /**
  * The `cdrTexts` ids of the texts one reader meets, a text of plain digits
  * (party numbers, LACs, cells: nearly every text the columns name) found by
- * its digits' value and count in typed open-addressing tables, so it is not
+ * its digits' value and count in a typed open-addressing table, so it is not
  * hashed into the shared table's map each time: the reader makes each cell a
  * text of its own, and a million records meet their numbers a million times.
+ * A slot is two doubles side by side, the value and (count * 2^32 + id), so a
+ * probe reads one place in memory: a busy area's dump names hundreds of
+ * thousands of cells, and a table of them is far larger than the caches.
  * Any other text goes to `cdrTexts` itself. It only grows, as `cdrTexts`
  * does, and answers what `cdrTexts` would.
  */
 class DigitTextIds {
-  private values = new Float64Array(1024);
-  /** The digit count, 0 for an empty slot. */
-  private lengths = new Uint8Array(1024);
-  private ids = new Uint32Array(1024);
-  private hashes = new Int32Array(1024);
+  /** Slot s: value at 2s, count * 2^32 + id at 2s + 1 (0 for an empty slot: a count is at least 1). */
+  private slots = new Float64Array(2048);
   private used = 0;
 
   /** The id of `text` as it stands. */
@@ -228,118 +228,111 @@ class DigitTextIds {
     // Fifteen digits at most: their value is exact in a double.
     if (n === 0 || n > 15) return cdrTexts.id(text);
     let v = 0;
-    let h = n;
     for (let i = 0; i < n; i++) {
       const d = text.charCodeAt(i) - DIGIT_0;
       if (d < 0 || d > 9) return cdrTexts.id(text);
       v = v * 10 + d;
-      h = Math.imul(h ^ d, 0x01000193);
     }
-    return this.digits(text, v, n, h);
+    return this.digits(text, v, n);
   }
 
-  /** The id of a text trimmed first (LACs and cells are keyed trimmed). */
-  trimmedId(raw: unknown): number {
-    if (typeof raw === 'string') {
-      const n = raw.length;
-      if (n === 0) return 0;
-      // A text that opens and ends with a digit trims to itself.
-      const a = raw.charCodeAt(0) - DIGIT_0;
-      const e = raw.charCodeAt(n - 1) - DIGIT_0;
-      if (a >= 0 && a <= 9 && e >= 0 && e <= 9) return this.id(raw);
-    }
-    const t = String(raw ?? '').trim();
-    return t === '' ? 0 : this.id(t);
-  }
-
-  private digits(text: string, v: number, n: number, hash: number): number {
-    let mask = this.lengths.length - 1;
-    let slot = (hash ^ (hash >>> 15)) & mask;
+  private digits(text: string, v: number, n: number): number {
+    const { slots } = this;
+    let mask = (slots.length >> 1) - 1;
+    let slot = digitSlot(v, n, mask);
+    const tag = n * TWO_32;
     for (;;) {
-      const len = this.lengths[slot];
-      if (len === 0) break;
-      if (len === n && this.values[slot] === v) return this.ids[slot];
+      const meta = slots[2 * slot + 1];
+      if (meta === 0) break;
+      // The same count and value: the slot's id is what the count's part leaves.
+      const id = meta - tag;
+      if (id >= 0 && id < TWO_32 && slots[2 * slot] === v) return id;
       slot = (slot + 1) & mask;
     }
     const id = cdrTexts.id(text);
-    if (2 * (this.used + 1) > this.lengths.length) {
+    if (2 * (this.used + 1) > slots.length >> 1) {
       this.grow();
-      mask = this.lengths.length - 1;
-      slot = (hash ^ (hash >>> 15)) & mask;
-      while (this.lengths[slot] !== 0) slot = (slot + 1) & mask;
+      mask = (this.slots.length >> 1) - 1;
+      slot = digitSlot(v, n, mask);
+      while (this.slots[2 * slot + 1] !== 0) slot = (slot + 1) & mask;
     }
-    this.values[slot] = v;
-    this.lengths[slot] = n;
-    this.ids[slot] = id;
-    this.hashes[slot] = hash;
+    this.slots[2 * slot] = v;
+    this.slots[2 * slot + 1] = tag + id;
     this.used++;
     return id;
   }
 
   private grow(): void {
-    const { values, lengths, ids, hashes } = this;
-    const size = lengths.length * 2;
-    const mask = size - 1;
-    this.values = new Float64Array(size);
-    this.lengths = new Uint8Array(size);
-    this.ids = new Uint32Array(size);
-    this.hashes = new Int32Array(size);
-    for (let s = 0; s < lengths.length; s++) {
-      if (lengths[s] === 0) continue;
-      const hash = hashes[s];
-      let slot = (hash ^ (hash >>> 15)) & mask;
-      while (this.lengths[slot] !== 0) slot = (slot + 1) & mask;
-      this.values[slot] = values[s];
-      this.lengths[slot] = lengths[s];
-      this.ids[slot] = ids[s];
-      this.hashes[slot] = hash;
+    const old = this.slots;
+    const slots = (this.slots = new Float64Array(old.length * 2));
+    const mask = (slots.length >> 1) - 1;
+    for (let s = 0; s < old.length; s += 2) {
+      const meta = old[s + 1];
+      if (meta === 0) continue;
+      let slot = digitSlot(old[s], Math.floor(meta / TWO_32), mask);
+      while (slots[2 * slot + 1] !== 0) slot = (slot + 1) & mask;
+      slots[2 * slot] = old[s];
+      slots[2 * slot + 1] = meta;
     }
   }
 }
 
+const TWO_32 = 4294967296;
+
+/** The slot of a digit text by its value (under 2^50) and digit count. */
+const digitSlot = (v: number, n: number, mask: number) => {
+  const lo = v >>> 0;
+  const hi = (v - lo) / TWO_32;
+  let h = Math.imul(lo ^ Math.imul(hi + n, 0x9e3779b1), 0x85ebca77);
+  h ^= h >>> 15;
+  h = Math.imul(h, 0xc2b2ae35);
+  return (h ^ (h >>> 16)) & mask;
+};
+
 /**
  * Cell keys by the text ids of their LAC and cell, in a typed
  * open-addressing table: the position of the pair in the reader's key list.
+ * A slot is four numbers side by side (LAC id, cell id, key + 1), one place
+ * in memory per probe.
  */
 class PairKeys {
-  private lacs = new Uint32Array(1024);
-  private cells = new Uint32Array(1024);
-  /** Key + 1; 0 for an empty slot. */
-  private keys = new Int32Array(1024);
+  /** Slot s: LAC id at 4s, cell id at 4s + 1, key + 1 at 4s + 2 (0 for an empty slot). */
+  private slots = new Uint32Array(4096);
   private used = 0;
 
   /** The key of the pair, or -1. */
   get(lac: number, cell: number): number {
-    const mask = this.keys.length - 1;
+    const { slots } = this;
+    const mask = (slots.length >> 2) - 1;
     for (let slot = pairSlot(lac, cell, mask); ; slot = (slot + 1) & mask) {
-      const k = this.keys[slot];
+      const at = 4 * slot;
+      const k = slots[at + 2];
       if (k === 0) return -1;
-      if (this.lacs[slot] === lac && this.cells[slot] === cell) return k - 1;
+      if (slots[at] === lac && slots[at + 1] === cell) return k - 1;
     }
   }
 
   /** Adds a pair `get` does not find. */
   add(lac: number, cell: number, key: number): void {
-    if (2 * (this.used + 1) > this.keys.length) this.grow();
+    if (2 * (this.used + 1) > this.slots.length >> 2) this.grow();
     this.place(lac, cell, key + 1);
     this.used++;
   }
 
   private place(lac: number, cell: number, stored: number): void {
-    const mask = this.keys.length - 1;
+    const { slots } = this;
+    const mask = (slots.length >> 2) - 1;
     let slot = pairSlot(lac, cell, mask);
-    while (this.keys[slot] !== 0) slot = (slot + 1) & mask;
-    this.lacs[slot] = lac;
-    this.cells[slot] = cell;
-    this.keys[slot] = stored;
+    while (slots[4 * slot + 2] !== 0) slot = (slot + 1) & mask;
+    slots[4 * slot] = lac;
+    slots[4 * slot + 1] = cell;
+    slots[4 * slot + 2] = stored;
   }
 
   private grow(): void {
-    const { lacs, cells, keys } = this;
-    this.lacs = new Uint32Array(keys.length * 2);
-    this.cells = new Uint32Array(keys.length * 2);
-    this.keys = new Int32Array(keys.length * 2);
-    for (let s = 0; s < keys.length; s++) if (keys[s] !== 0) this.place(lacs[s], cells[s], keys[s]);
+    const old = this.slots;
+    this.slots = new Uint32Array(old.length * 2);
+    for (let s = 0; s < old.length; s += 4) if (old[s + 2] !== 0) this.place(old[s], old[s + 1], old[s + 2]);
   }
 }
 
@@ -348,8 +341,94 @@ const pairSlot = (lac: number, cell: number, mask: number) => {
   return (h ^ (h >>> 16)) & mask;
 };
 
+/** The value of a text of one to fifteen plain digits (exact in a double), -1 for any other text. */
+function digitValue(text: string): number {
+  const n = text.length;
+  if (n === 0 || n > 15) return -1;
+  let v = 0;
+  for (let i = 0; i < n; i++) {
+    const d = text.charCodeAt(i) - DIGIT_0;
+    if (d < 0 || d > 9) return -1;
+    v = v * 10 + d;
+  }
+  return v;
+}
+
+/** A LAC or cell as it is keyed: trimmed, "" for none. */
+function trimmedText(raw: unknown): string {
+  if (typeof raw === 'string') {
+    const n = raw.length;
+    if (n === 0) return '';
+    // A text opening and ending with a visible ASCII character trims to itself (the usual cell, without a copy).
+    const a = raw.charCodeAt(0);
+    const e = raw.charCodeAt(n - 1);
+    if (a > 32 && a < 127 && e > 32 && e < 127) return raw;
+  }
+  return String(raw ?? '').trim();
+}
+
+/** Pairs keyed by value have a LAC under 2^21 and a cell under 2^32 (every real one): both fit one double. */
+const PAIR_LAC_LIMIT = 2097152;
+
+/**
+ * Numbers for the LAC-cell pairs of plain digits the session meets, by the
+ * digits' values and counts, in a typed open-addressing table of two
+ * doubles a slot (LAC value * 2^32 + cell value, then counts * 2^32 +
+ * number + 1): one place in memory per probe, and no text is hashed or
+ * named in the shared text table to key a cell. One for the session, as
+ * `cdrTexts` is, so a reader keeps only the keys of the numbers it meets: a
+ * busy area's dump names hundreds of thousands of cells, and a table of
+ * them per file would be made and dropped for every file.
+ */
+class DigitPairs {
+  /** Slot s: the pair's value at 2s, (lacCount * 16 + cellCount) * 2^32 + number + 1 at 2s + 1 (0 when empty). */
+  private slots = new Float64Array(2 * 1024);
+  private used = 0;
+
+  /** The number of the pair (LAC under 2^21, cell under 2^32), given it when new. */
+  id(lac: number, lacCount: number, cell: number, cellCount: number): number {
+    const { slots } = this;
+    const mask = (slots.length >> 1) - 1;
+    const value = lac * TWO_32 + cell;
+    const tag = (lacCount * 16 + cellCount) * TWO_32;
+    let slot = digitSlot(value, 0, mask);
+    for (; ; slot = (slot + 1) & mask) {
+      const meta = slots[2 * slot + 1];
+      if (meta === 0) break;
+      const number = meta - tag;
+      if (number > 0 && number <= TWO_32 && slots[2 * slot] === value) return number - 1;
+    }
+    const number = this.used++;
+    if (2 * this.used > slots.length >> 1) {
+      this.grow();
+      this.place(value, tag + number + 1);
+    } else {
+      slots[2 * slot] = value;
+      slots[2 * slot + 1] = tag + number + 1;
+    }
+    return number;
+  }
+
+  private place(value: number, meta: number): void {
+    const { slots } = this;
+    const mask = (slots.length >> 1) - 1;
+    let slot = digitSlot(value, 0, mask);
+    while (slots[2 * slot + 1] !== 0) slot = (slot + 1) & mask;
+    slots[2 * slot] = value;
+    slots[2 * slot + 1] = meta;
+  }
+
+  private grow(): void {
+    const old = this.slots;
+    this.slots = new Float64Array(old.length * 2);
+    for (let s = 0; s < old.length; s += 2) if (old[s + 1] !== 0) this.place(old[s], old[s + 1]);
+  }
+}
+
+
 /** One for the session, as `cdrTexts` is: its ids never change. */
 const digitTextIds = new DigitTextIds();
+const digitPairs = new DigitPairs();
 
 const NO_VALUE = Symbol('none');
 
@@ -392,10 +471,13 @@ class ColumnReader {
   private cellIds: Uint32Array;
   private readonly usageIds = new ValueIds();
   private readonly networkIds = new ValueIds();
+  /** Key + 1 (0 for none) of each pair of plain digits by its number in `digitPairs`; the keys of any other pair by the text ids of both. */
+  private keyOfPair = new Uint32Array(1024);
   private readonly keyOf = new PairKeys();
   private readonly textIds = digitTextIds;
-  /** The LAC and cell text ids of key k at 2k and 2k + 1; the key texts are made from them at the end. */
-  private keyIds = new Uint32Array(2048);
+  /** The trimmed LAC and cell of each key. */
+  private readonly keyLacs: string[] = [];
+  private readonly keyCells: string[] = [];
   private keyCount = 0;
   private readonly timeOf = recordTimeReader();
   // No value equals this one, so the first record looks its party up.
@@ -449,8 +531,9 @@ class ColumnReader {
 
   read(from: number, to: number): void {
     const { records, given, valid, time, duration, usage, network, cellKey, needs, aParty, bParty, lacIds, cellIds, usageIds, networkIds } = this;
-    const { keyOf, timeOf, textIds } = this;
-    let { keyIds, keyCount } = this;
+    const { keyOf, keyLacs, keyCells, timeOf, textIds } = this;
+    let { keyOfPair } = this;
+    let { keyCount } = this;
     let { lastA, lastAId } = this;
     let lastUsage: unknown = NO_VALUE;
     let lastUsageId = 0;
@@ -496,29 +579,48 @@ class ColumnReader {
       }
       lastRawLac = rawLac;
       lastRawCi = rawCi;
-      const lac = textIds.trimmedId(rawLac);
-      const ci = textIds.trimmedId(rawCi);
-      if (lac === 0 || ci === 0) {
+      const lacText = trimmedText(rawLac);
+      const ciText = trimmedText(rawCi);
+      if (lacText === '' || ciText === '') {
         cellKey[i] = -1;
-        lacIds[i] = lac;
-        cellIds[i] = ci;
+        lacIds[i] = lacText === '' ? 0 : textIds.id(lacText);
+        cellIds[i] = ciText === '' ? 0 : textIds.id(ciText);
+        continue;
+      }
+      // A keyed record's LAC and cell ids are its key's, written when first read (see `columns`).
+      lacIds[i] = 0;
+      cellIds[i] = 0;
+      const lv = digitValue(lacText);
+      const cv = lv < 0 ? -1 : digitValue(ciText);
+      let k: number;
+      if (cv >= 0 && lv < PAIR_LAC_LIMIT && cv < TWO_32) {
+        const pair = digitPairs.id(lv, lacText.length, cv, ciText.length);
+        if (pair >= keyOfPair.length) {
+          let size = keyOfPair.length * 2;
+          while (size <= pair) size *= 2;
+          const more = new Uint32Array(size);
+          more.set(keyOfPair);
+          this.keyOfPair = keyOfPair = more;
+        }
+        k = keyOfPair[pair] - 1;
+        if (k < 0) {
+          k = keyCount++;
+          keyOfPair[pair] = k + 1;
+          keyLacs.push(lacText);
+          keyCells.push(ciText);
+        }
       } else {
-        let k = keyOf.get(lac, ci);
+        const lac = textIds.id(lacText);
+        const ci = textIds.id(ciText);
+        k = keyOf.get(lac, ci);
         if (k < 0) {
           k = keyCount++;
           keyOf.add(lac, ci, k);
-          if (2 * keyCount > keyIds.length) {
-            const more = new Uint32Array(keyIds.length * 2);
-            more.set(keyIds);
-            this.keyIds = keyIds = more;
-          }
-          keyIds[2 * k] = lac;
-          keyIds[2 * k + 1] = ci;
+          keyLacs.push(lacText);
+          keyCells.push(ciText);
         }
-        cellKey[i] = k;
-        lacIds[i] = lac;
-        cellIds[i] = ci;
       }
+      cellKey[i] = k;
     }
     this.keyCount = keyCount;
     this.lastA = lastA;
@@ -534,19 +636,87 @@ class ColumnReader {
     const classOfValue = usageIds.values.map(usageClassOf);
     const usageClass = new Uint8Array(n);
     for (let i = 0; i < n; i++) usageClass[i] = classOfValue[usage[i]];
-    const texts = cdrTexts.texts;
-    const keyLacs: string[] = new Array(this.keyCount);
-    const keyCells: string[] = new Array(this.keyCount);
-    for (let k = 0; k < this.keyCount; k++) {
-      keyLacs[k] = texts[this.keyIds[2 * k]];
-      keyCells[k] = texts[this.keyIds[2 * k + 1]];
-    }
-    return {
+    const keyLacs = this.keyLacs.slice(0, this.keyCount);
+    const keyCells = this.keyCells.slice(0, this.keyCount);
+    const cellKey = fit(this.cellKey);
+    const ids = lazyCellIds(keyLacs, keyCells, cellKey, fit(this.lacIds), fit(this.cellIds));
+    // The lazy columns are getters of the literal itself, so every columns object has one shape.
+    const columns: RecordColumns = {
       count: n, valid: fit(this.valid), time: fit(this.time), duration: fit(this.duration), usage, usageValues: usageIds.values, usageClass,
-      network: fit(this.network), networkValues: networkIds.values, cellKey: fit(this.cellKey), keyLacs, keyCells, needs: fit(this.needs),
-      aParty: fit(this.aParty), bParty: fit(this.bParty), lac: fit(this.lacIds), cell: fit(this.cellIds), usageTextIds: usageIds.values.map((v) => cdrTexts.id(fieldText(v))),
+      network: fit(this.network), networkValues: networkIds.values, cellKey, keyLacs, keyCells, needs: fit(this.needs),
+      aParty: fit(this.aParty), bParty: fit(this.bParty),
+      get lac() {
+        return ids.lac();
+      },
+      get cell() {
+        return ids.cell();
+      },
+      usageTextIds: usageIds.values.map((v) => cdrTexts.id(fieldText(v))),
     };
+    lazyCells.set(columns, ids);
+    return columns;
   }
+}
+
+/** Keys whose LAC and cell ids one step of `cellIdSteps` names. */
+const CELL_ID_STEP = 8192;
+
+/** The LAC and cell id columns of record columns, written when first read (see `lazyCellIds`). */
+interface LazyCellIds {
+  made: boolean;
+  steps(): Steps<void>;
+  lac(): Uint32Array;
+  cell(): Uint32Array;
+}
+
+const lazyCells = new WeakMap<RecordColumns, LazyCellIds>();
+
+/**
+ * The `lac` and `cell` columns of record columns, written when first read:
+ * a keyed record's ids are its key's, so the shared text table names each
+ * distinct cell then, and a first computation (validity, times, placement,
+ * the list) never pays for naming hundreds of thousands of cells that only
+ * the tools read. `lac` and `cell` hold the ids of the records without a
+ * key already (0 for the others).
+ */
+function lazyCellIds(keyLacs: readonly string[], keyCells: readonly string[], cellKey: Int32Array, lac: Uint32Array, cell: Uint32Array): LazyCellIds {
+  const state: LazyCellIds = {
+    made: false,
+    *steps() {
+      const keys = keyLacs.length;
+      const lacOf = new Uint32Array(keys);
+      const cellOf = new Uint32Array(keys);
+      for (let k = 0; k < keys; k++) {
+        if (k > 0 && k % CELL_ID_STEP === 0) yield k / keys;
+        lacOf[k] = digitTextIds.id(keyLacs[k]);
+        cellOf[k] = digitTextIds.id(keyCells[k]);
+      }
+      if (state.made) return;
+      for (let i = 0; i < cellKey.length; i++) {
+        const k = cellKey[i];
+        if (k >= 0) {
+          lac[i] = lacOf[k];
+          cell[i] = cellOf[k];
+        }
+      }
+      state.made = true;
+    },
+    lac() {
+      if (!state.made) runToEnd(state.steps());
+      return lac;
+    },
+    cell() {
+      if (!state.made) runToEnd(state.steps());
+      return cell;
+    },
+  };
+  return state;
+}
+
+/** Writes the `lac` and `cell` columns of record columns unless written already, in steps of 8,192 keys. */
+export function* cellIdSteps(columns: RecordColumns): Steps<void> {
+  const lazy = lazyCells.get(columns);
+  if (lazy && !lazy.made) yield* lazy.steps();
 }
 
 /**

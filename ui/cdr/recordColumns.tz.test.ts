@@ -7,7 +7,7 @@ import { removeRecordsFromFiles } from './removeRecords';
 import { cdrTexts } from './textIds';
 import { seededRandom } from '../base/seededRandom';
 import {
-  listColumnsOf, NEEDS_ADDRESS, NEEDS_LATITUDE, NEEDS_LONGITUDE, recordColumns, recordColumnSteps, recordTimeReader, usageClassOf, validRecordTime, USAGE_CALL, USAGE_INCOMING_CALL, USAGE_INCOMING_SMS, USAGE_OUTGOING_CALL,
+  cellIdSteps, listColumnsOf, NEEDS_ADDRESS, NEEDS_LATITUDE, NEEDS_LONGITUDE, recordColumns, recordColumnSteps, recordTimeReader, usageClassOf, validRecordTime, USAGE_CALL, USAGE_INCOMING_CALL, USAGE_INCOMING_SMS, USAGE_OUTGOING_CALL,
   USAGE_OUTGOING_SMS, USAGE_SMS,
 } from './recordColumns';
 import { enrichCdrRecordFromTowerDb, placeRecords } from './towerEnrichment';
@@ -124,8 +124,10 @@ describe('record columns', () => {
       return r as unknown as CdrRecord;
     });
     // Read twice over (two arrays), so the second reading finds what the first put in the tables.
-    for (const list of [many, many.slice(0, 20_000).reverse()]) {
+    for (const [list, stepped] of [[many, false], [many.slice(0, 20_000).reverse(), true]] as const) {
       const columns = recordColumns(list);
+      // The LAC and cell ids are written when first read: at once, or in the steps a tool takes.
+      if (stepped) expect([...cellIdSteps(columns)].length).toBeGreaterThan(0);
       const text = (v: unknown) => (typeof v === 'string' ? v : v == null ? '' : String(v));
       for (let i = 0; i < list.length; i++) {
         const r = list[i] as unknown as Record<string, unknown>;
@@ -280,6 +282,62 @@ describe('placement by distinct cell keys', () => {
       expect(Object.keys(placed[i])).toEqual(Object.keys(expected[i]));
     }
     expect(placed.filter((p, i) => p !== whole[i]).length).toBeGreaterThan(whole.length / 10);
+  });
+});
+
+describe('placement over a busy area\'s many towers', () => {
+  // A seeded world: towers with and without an address, with a fix, a zero, a missing or a NaN coordinate;
+  // whole and plain records on them (cells spelled with leading zeros or spaces), and on cells no tower has.
+  const random = seededRandom(3107);
+  const draw = (k: number) => Math.floor(random() * k);
+  const towers: TowerRecord[] = Array.from({ length: 20_000 }, (_, i) => {
+    const t: TowerRecord = { id: `t${i}`, lac: String(100 + (i % 700)), ci: String(1000 + i), latitude: 20 + random() * 6, longitude: 88 + random() * 4 };
+    switch (draw(6)) {
+      case 0: t.latitude = 0; break;
+      case 1: t.longitude = NaN; break;
+      case 2: delete (t as Partial<TowerRecord>).latitude; break;
+      default: break;
+    }
+    if (draw(4) > 0) t.address = `Site ${i}, Upazila ${i % 61}`;
+    else if (draw(2)) t.address = '';
+    return t;
+  });
+  const lookup = lookupOf(towers);
+  const spell = (text: string) => [text, `0${text}`, ` ${text} `][draw(3)];
+  const cellOf = () => {
+    if (draw(10) === 0) return { LACSTARTA: String(9000 + draw(50)), CISTARTA: String(draw(100)) };
+    const t = towers[draw(towers.length)];
+    return { LACSTARTA: spell(t.lac), CISTARTA: spell(t.ci) };
+  };
+  const made = (n: number) => Array.from({ length: n }, (_, i) => {
+    const w = newWholeRecord('w', 'w.xlsx') as unknown as Record<string, unknown>;
+    Object.assign(w, {
+      START_DTTIME: '2026-03-07 10:00:00', APARTY: '8801711000001', BPARTY: String(8801800000000 + draw(5000)), USAGE_TYPE: 'MOC', CALL_DURATION: String(draw(300)),
+      ADDRESS: ['', 'n/a', ' N/A ', 'Road 7, Mirpur'][draw(4)], ...cellOf(), id: `w${i}`, rowIndex: i + 2,
+    });
+    return w as unknown as CdrRecord;
+  });
+
+  it.each([
+    ['whole records', true],
+    ['records of any shape', false],
+  ])('gives %s the keys, order and values of the record-by-record placement', (_name, marked) => {
+    const records = made(30_000);
+    if (marked) markWholeRecords(records);
+    const placed = placeRecords(records, recordColumns(records), lookup, towers.length);
+    let copies = 0;
+    for (let i = 0; i < records.length; i++) {
+      const want = placedOne(records[i], lookup, towers.length);
+      expect(placed[i] === records[i]).toBe(want === records[i]);
+      expect(Object.keys(placed[i])).toEqual(Object.keys(want));
+      expect(placed[i]).toEqual(want);
+      if (placed[i] !== records[i]) copies++;
+    }
+    // Every kind occurs: records left as they are, copies with an address, with coordinates, with both.
+    expect(copies).toBeGreaterThan(records.length / 2);
+    expect(copies).toBeLessThan(records.length);
+    expect(placed.some((p) => p.latitude !== undefined && p.ADDRESS === 'Road 7, Mirpur')).toBe(true);
+    expect(placed.some((p) => p.latitude === undefined && p.derivedLocationSource === 'towerDB')).toBe(true);
   });
 });
 
