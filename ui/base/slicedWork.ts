@@ -155,3 +155,14 @@ export function slicedValue<T>(make: () => Steps<T>): SlicedValue<T> {
     },
   };
 }
+
+/** A progress report passed on at most once a tenth of a second: a share on screen moves no faster than it can be read. */
+export function everyTenthSecond(report: (fraction: number) => void): (fraction: number) => void {
+  let shownAt = 0;
+  return (fraction) => {
+    const now = performance.now();
+    if (now - shownAt < 100) return;
+    shownAt = now;
+    report(fraction);
+  };
+}

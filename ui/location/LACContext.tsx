@@ -9,7 +9,7 @@ import { buildTowerIndex, buildTowerIndexSliced, lookupTower, type TowerIndex } 
 import { TowerListContext, type TowerListValue } from '../towers/TowerListContext';
 import type { TowerList } from '../towers/towerList';
 import { computeLacFilesDateRange, LacListMaker, noteLacTowerIndex } from './lacFilter';
-import { messageTurn, runSliced } from '../base/slicedWork';
+import { everyTenthSecond, messageTurn, runSliced } from '../base/slicedWork';
 import {
   initialLacFilterState,
   type LacDateRange,
@@ -252,18 +252,12 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
     const controller = new AbortController();
     const { signal } = controller;
     // The share shown moves by whole percents, a tenth of a second apart at most often.
-    let shownAt = 0;
     setListShare(0);
     runSliced(lists.steps(s.files, s.filterState, towerIndex), {
       budgetMs: LIST_SLICE_MS,
       turn: messageTurn,
       signal,
-      onProgress: (f) => {
-        const now = performance.now();
-        if (now - shownAt < 100) return;
-        shownAt = now;
-        setListShare(Math.floor(f * 100) / 100);
-      },
+      onProgress: everyTenthSecond((f) => setListShare(Math.floor(f * 100) / 100)),
     }).then(
       () => {
         if (!signal.aborted) setListsMade((v) => v + 1);

@@ -12,7 +12,7 @@ import type { LacFile, LacFilterState, LacRecord } from './lacRecord';
 import { fileSafe, LacTable, RunProgress, toggleSort, usePage, type Sort } from './lacViewKit';
 import { lacGridSteps } from './lacGridRows';
 import { isLargeRecordList } from '../base/workSize';
-import { messageTurn, runSliced, runToEnd } from '../base/slicedWork';
+import { everyTenthSecond, messageTurn, runSliced, runToEnd } from '../base/slicedWork';
 import './lacViews.css';
 import { fieldTitle, gridFields } from '../records/sourceDescription';
 import { LAC_DESCRIPTION, type LacField } from './lacDescription';
@@ -171,18 +171,12 @@ function useGridRows(list: readonly LacRecord[], fileId: string | undefined, sor
     if (fileId === undefined || !large || ready) return;
     const controller = new AbortController();
     const { signal } = controller;
-    let shownAt = 0;
     setShare(0);
     runSliced(lacGridSteps(list, fileId, sort), {
       budgetMs: GRID_SLICE_MS,
       turn: messageTurn,
       signal,
-      onProgress: (f) => {
-        const now = performance.now();
-        if (now - shownAt < 100) return;
-        shownAt = now;
-        setShare(Math.floor(f * 100));
-      },
+      onProgress: everyTenthSecond((f) => setShare(Math.floor(f * 100))),
     }).then(
       (rows) => {
         if (!signal.aborted) setMade({ list, fileId, sort, rows });
