@@ -111,6 +111,18 @@ describe('link graphs in the desktop window', () => {
     const shot = await app.screenshot();
     writeFileSync(join(tmpdir(), 'kestrium-graph-webgl-desktop.png'), shot);
     expect(pngStats(shot, { x: Math.round(box.x), y: Math.round(box.y), width: Math.round(box.width), height: Math.round(box.height) }).distinctColors).toBeGreaterThan(10);
+    // A link is found under the pointer in this WebGL too (the picking drawn apart from the paint): the
+    // middle of the longest one.
+    const linkFound = await app.exec<string | null>(`
+      const sigma = document.querySelector("[data-testid=graph-canvas]").kestriumSigma;
+      const at = (n) => sigma.framedGraphToViewport(sigma.getNodeDisplayData(n));
+      let best = { x: 0, y: 0, length: 0 };
+      sigma.getGraph().forEachEdge((e, a, s, t) => {
+        const p = at(s), q = at(t), length = Math.hypot(p.x - q.x, p.y - q.y);
+        if (length > best.length) best = { x: (p.x + q.x) / 2, y: (p.y + q.y) / 2, length };
+      });
+      return sigma.getEdgeAtPoint(best.x, best.y);`);
+    expect(linkFound).toMatch(/^pair:/);
 
     await app.exec('document.querySelector(".graph-export-button").click();');
     await app.waitFor('[...document.querySelectorAll("[role=menuitem]")].some((b) => b.textContent === "PNG")');

@@ -192,6 +192,22 @@ describe('link graphs on the sample case', () => {
       await page.mouse.click(hit!.x, hit!.y, { button: 'right' });
       await expect.poll(() => page.locator('[role=menu][aria-label="Node menu"], [role=menu][aria-label="Edge menu"]').count()).toBe(1);
       await page.keyboard.press('Escape');
+      // A link is found under the pointer too (its picking drawn apart from the paint): the middle of the longest one.
+      const linkAtMiddle = await page.evaluate(() => {
+        type Shown = { x: number; y: number };
+        const sigma = (document.querySelector('[data-testid=graph-canvas]') as HTMLElement & { kestriumSigma?: {
+          getGraph(): { forEachEdge(f: (e: string, a: unknown, s: string, t: string) => void): void };
+          getNodeDisplayData(n: string): Shown | undefined; framedGraphToViewport(p: Shown): Shown; getEdgeAtPoint(x: number, y: number): string | null;
+        } }).kestriumSigma!;
+        let best = { x: 0, y: 0, length: 0, edge: '' };
+        sigma.getGraph().forEachEdge((edge, _a, s, t) => {
+          const a = sigma.framedGraphToViewport(sigma.getNodeDisplayData(s)!), b = sigma.framedGraphToViewport(sigma.getNodeDisplayData(t)!);
+          const length = Math.hypot(a.x - b.x, a.y - b.y);
+          if (length > best.length) best = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2, length, edge };
+        });
+        return { longest: best.edge, found: sigma.getEdgeAtPoint(best.x, best.y) };
+      });
+      expect(linkAtMiddle.found).toBe(linkAtMiddle.longest);
       await page.getByLabel('Find Node').fill('8801713667788');
       await page.getByLabel('Find Node').press('Enter');
       expect(await page.getByTestId('find-message').textContent()).toBe('1 node(s) found.');

@@ -35,7 +35,23 @@ const NODE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highligh
 const EDGE_MARK: Partial<Record<GraphMark, string>> = { dimmed: DIMMED, highlighted: '#FF6347', path: '#f59e0b' };
 
 /** A program of the drawing made ahead of its first use (its shaders compiled), with the canvas it draws on. */
-interface WarmableProgram { canvas: unknown; type: string; warm(): void }
+interface WarmableProgram { canvas: unknown; type: string; warm(): void; pick(): void }
+
+/** What sigma hands its programs for a paint (the fields the picking pass reads). */
+interface PaintParams { width: number; height: number; pixelRatio: number; downSizingRatio: number }
+/** A program of sigma as seen from here: its picking pass and the calls that draw one pass. */
+interface ProgramPart {
+  pickProgram: { gl: WebGLRenderingContext | WebGL2RenderingContext } | null;
+  hasNothingToRender(): boolean;
+  bindProgram(info: unknown): void;
+  renderProgram(params: unknown, info: unknown): void;
+  unbindProgram(info: unknown): void;
+}
+/** The programs that draw: a compound one (an arrow: its line and its head) draws through its parts. */
+function partsOf(program: unknown): ProgramPart[] {
+  const parts = (program as { programs?: ProgramPart[] }).programs;
+  return Array.isArray(parts) ? parts : [program as ProgramPart];
+}
 
 /**
  * A program that compiles its shaders only once elements of its type are
@@ -48,6 +64,7 @@ function lazyProgram<T extends NodeProgramType | EdgeProgramType>(Program: T, ty
   type Made = InstanceType<T> & { reallocate(capacity: number): void; process(...args: unknown[]): void; render(params: unknown): void; kill(): void };
   class Lazy implements WarmableProgram {
     private made: Made | null = null;
+    private unpicked: PaintParams | null = null;
     readonly type = type;
     constructor(private readonly args: ConstructorParameters<T>) {
       made.push(this);
@@ -74,7 +91,34 @@ function lazyProgram<T extends NodeProgramType | EdgeProgramType>(Program: T, ty
       this.program().process(...args);
     }
     render(params: unknown) {
-      this.made?.render(params);
+      const made = this.made;
+      if (!made) return;
+      // The picking pass is left out of the paint (sigma would draw every
+      // element a second time into its picking buffer on each frame): it is
+      // drawn from the same frame's settings when the pointer is looked up.
+      const parts = partsOf(made);
+      const picks = parts.map((p) => p.pickProgram);
+      for (const p of parts) p.pickProgram = null;
+      try {
+        made.render(params);
+      } finally {
+        parts.forEach((p, i) => { p.pickProgram = picks[i]; });
+      }
+      this.unpicked = params as PaintParams;
+    }
+    /** Draws the last paint's picking pass, once, before sigma reads a pixel of it. */
+    pick() {
+      const params = this.unpicked;
+      if (!params || !this.made) return;
+      this.unpicked = null;
+      for (const p of partsOf(this.made)) {
+        const pick = p.pickProgram;
+        if (!pick || p.hasNothingToRender()) continue;
+        pick.gl.viewport(0, 0, (params.width * params.pixelRatio) / params.downSizingRatio, (params.height * params.pixelRatio) / params.downSizingRatio);
+        p.bindProgram(pick);
+        p.renderProgram({ ...params, pixelRatio: params.pixelRatio / params.downSizingRatio }, pick);
+        p.unbindProgram(pick);
+      }
     }
     kill() {
       this.made?.kill();
@@ -248,8 +292,11 @@ export function createSigmaRenderer(container: HTMLElement, events: GraphRendere
   const lookups = sigma as unknown as { getNodeAtPosition: (p: Position) => string | null; getEdgeAtPoint: (x: number, y: number) => string | null };
   const nodeAt = lookups.getNodeAtPosition.bind(sigma);
   const edgeAt = lookups.getEdgeAtPoint.bind(sigma);
-  lookups.getNodeAtPosition = (p) => (dragging ? null : nodeAt(p));
-  lookups.getEdgeAtPoint = (x, y) => (dragging ? null : edgeAt(x, y));
+  const picked = () => {
+    for (const p of programs) p.pick();
+  };
+  lookups.getNodeAtPosition = (p) => (dragging ? null : (picked(), nodeAt(p)));
+  lookups.getEdgeAtPoint = (x, y) => (dragging ? null : (picked(), edgeAt(x, y)));
   // Only the main button drags (a right-click still finds its element).
   captor.on('mousedown', (e) => {
     dragging = (e.original as MouseEvent).button === 0;
