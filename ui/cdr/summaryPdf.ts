@@ -46,11 +46,17 @@ export async function buildSummaryPdf(title: string, s: CdrSummary, now = new Da
     ['Total Call Duration', `${Math.round(s.durations.total / 60)} min`, false],
     ['Peak Activity Hours', s.peakHours, false],
   ];
+  // A value wider than its column (the peak hours of a busy case) goes on to
+  // further lines rather than past the page's edge.
+  const valueWidth = 65 - 15;
   for (const [a, b, bold] of rows) {
     room();
     put(a, 15, y, 10, bold);
-    put(b, width - 65, y, 10, bold);
-    y += 6;
+    doc.setFont('helvetica', bold ? 'bold' : 'normal');
+    doc.setFontSize(10);
+    const lines: string[] = hasBengali(b) ? [b] : doc.splitTextToSize(b, valueWidth);
+    lines.forEach((line, i) => put(line, width - 65, y + 5 * i, 10, bold));
+    y += 6 + 5 * (lines.length - 1);
   }
   y += 5;
   if (s.topInitiators.length > 0 && y > 250) {

@@ -246,18 +246,21 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
   // The list shown is the filter's once made and taken (the filter function's next version takes it).
   const listPending = !lists.isListOf(s.globallyFilteredRecords, s.files, s.filterState, towerIndex);
   const { setError } = s;
-  const [listShare, setListShare] = useState(0);
+  // The share shown belongs to the files, filter and towers it was made for:
+  // a new filter shows none done from its first drawing.
+  const [shownShare, setShownShare] = useState<{ files: readonly LacFile[]; filter: LacFilterState; index: TowerIndex; share: number } | null>(null);
+  const listShare = shownShare && shownShare.files === s.files && shownShare.filter === s.filterState && shownShare.index === towerIndex ? shownShare.share : 0;
   useEffect(() => {
     if (lists.has(s.files, s.filterState, towerIndex)) return;
     const controller = new AbortController();
     const { signal } = controller;
     // The share shown moves by whole percents, a tenth of a second apart at most often.
-    setListShare(0);
+    const { files, filterState: filter } = s;
     runSliced(lists.steps(s.files, s.filterState, towerIndex), {
       budgetMs: LIST_SLICE_MS,
       turn: messageTurn,
       signal,
-      onProgress: everyTenthSecond((f) => setListShare(Math.floor(f * 100) / 100)),
+      onProgress: everyTenthSecond((f) => setShownShare({ files, filter, index: towerIndex, share: Math.floor(f * 100) / 100 })),
     }).then(
       () => {
         if (!signal.aborted) setListsMade((v) => v + 1);

@@ -379,6 +379,26 @@ describe('a large store\'s list', () => {
     expect(result.current.globallyFilteredLACRecords.map((r) => r.id)).toEqual(want.map((r) => r.id));
   });
 
+  it('shows a new filter\'s share from none, not the share the list before it reached', async () => {
+    vi.useRealTimers();
+    const shares: Array<number | null> = [];
+    const wrapper = ({ children }: { children: ReactNode }) => <LACProvider towerLoader={async () => []}>{children}</LACProvider>;
+    const { result } = renderHook(() => {
+      const value = useLACContext();
+      shares.push(value.lacListProgress);
+      return value;
+    }, { wrapper });
+    // Long enough for a share past none to be shown before it is made.
+    act(() => result.current.addLACFile(big('a', 10 * LARGE_RECORD_LIST)));
+    await vi.waitFor(() => expect(result.current.lacListProgress).toBeNull(), { timeout: 20_000 });
+    shares.length = 0;
+    act(() => result.current.setLACFilterState((f) => ({ ...f, usageTypes: ['MOC'] })));
+    await vi.waitFor(() => expect(result.current.lacListProgress).toBeNull(), { timeout: 20_000 });
+    const shown = shares.filter((v): v is number => v !== null);
+    expect(shown[0]).toBe(0);
+    expect(shown).toEqual([...shown].sort((x, y) => x - y));
+  });
+
   it('stops being made when the provider unmounts', async () => {
     vi.useRealTimers();
     const { result, unmount } = setup(async () => []);

@@ -120,9 +120,29 @@ describe('LAC grid of a large dump', { timeout: 60_000 }, () => {
     expect(screen.queryByTestId('lac-grid')).toBeNull();
     expect(await shown()).toEqual(plain(-1));
     expect(screen.getByTestId('lac-grid').querySelector('h3')?.textContent).toBe(`Displaying ${n} Records for Dump`);
+    // Every share the bar shows for the new order, from its first drawing: it starts at none and never goes back
+    // (the share where the order before last stopped is not the new one's).
+    const seen: Array<[Element, string | null]> = [];
+    const bars = new MutationObserver((records) => {
+      for (const r of records) {
+        if (r.type === 'childList') for (const n of r.addedNodes) if (n instanceof Element) for (const b of n.querySelectorAll('[data-testid=lac-grid-progress] progress')) seen.push([b, null]);
+        if (r.type === 'attributes' && r.target instanceof Element && r.target.closest('[data-testid=lac-grid-progress]')) seen.push([r.target, r.oldValue]);
+      }
+    });
+    bars.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['value'], attributeOldValue: true });
     fireEvent.click(screen.getByTestId('lac-grid').querySelector('th[aria-sort="descending"]')!);
     expect(await screen.findByTestId('lac-grid-progress')).toBeTruthy();
     await vi.waitFor(() => expect(screen.getByTestId('lac-grid').querySelector('th[aria-sort="ascending"]')).toBeTruthy(), { timeout: 20_000 });
+    bars.disconnect();
     expect(await shown()).toEqual(plain(1));
+    // Each bar's values in turn: a change's old value, and the value it ends with.
+    const shares: number[] = [];
+    for (const bar of new Set(seen.map(([b]) => b))) {
+      const olds = seen.filter(([b, v]) => b === bar && v !== null).map(([, v]) => Number(v));
+      shares.push(...olds, Number(bar.getAttribute('value')));
+    }
+    expect(shares.length).toBeGreaterThan(0);
+    expect(shares.slice(0, 1)).toEqual([0]);
+    expect(shares).toEqual([...shares].sort((a, b) => a - b));
   });
 });

@@ -165,18 +165,20 @@ function useGridRows(list: readonly LacRecord[], fileId: string | undefined, sor
     [list, fileId, sort, large],
   );
   const [made, setMade] = useState<GridRows | null>(null);
-  const [share, setShare] = useState(0);
+  // The share shown belongs to the run that reported it: a new run shows none
+  // done from its first drawing, not where the run before it stopped.
+  const [shown, setShown] = useState<{ list: readonly LacRecord[]; fileId: string | undefined; sort: Sort<GridColumn>; share: number } | null>(null);
+  const share = shown !== null && shown.list === list && shown.fileId === fileId && shown.sort === sort ? shown.share : 0;
   const ready = made !== null && made.list === list && made.fileId === fileId && made.sort === sort;
   useEffect(() => {
     if (fileId === undefined || !large || ready) return;
     const controller = new AbortController();
     const { signal } = controller;
-    setShare(0);
     runSliced(lacGridSteps(list, fileId, sort), {
       budgetMs: GRID_SLICE_MS,
       turn: messageTurn,
       signal,
-      onProgress: everyTenthSecond((f) => setShare(Math.floor(f * 100))),
+      onProgress: everyTenthSecond((f) => setShown({ list, fileId, sort, share: Math.floor(f * 100) })),
     }).then(
       (rows) => {
         if (!signal.aborted) setMade({ list, fileId, sort, rows });
