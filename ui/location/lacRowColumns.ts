@@ -429,11 +429,6 @@ export class LacRowMapper {
   }
 }
 
-/**
- * Makes the records of a file from its chunks of columns, keeping the
- * columns as the file's (in the file's table, which the chunks of another
- * thread's table are renumbered into).
- */
 /** The columns of one chunk the file's columns are made from. */
 interface KeptColumns {
   count: number;
@@ -443,6 +438,11 @@ interface KeptColumns {
   place: (Int32Array | null)[];
 }
 
+/**
+ * Makes the records of a file from its chunks of columns, keeping the
+ * columns as the file's (in the file's table, which the chunks of another
+ * thread's table are renumbered into).
+ */
 export class LacRecordMaker {
   readonly records: LacRecord[] = [];
   readonly table: TextTable;
