@@ -429,6 +429,15 @@ export class LacRowMapper {
   }
 }
 
+/** The columns of one chunk the file's columns are made from. */
+interface KeptColumns {
+  count: number;
+  times: Float64Array;
+  tower: Int32Array;
+  /** Per LAC text column, its text ids; null where the file has no such column. */
+  place: (Int32Array | null)[];
+}
+
 /**
  * Makes the records of a file from its chunks of columns, keeping the
  * columns as the file's (in the file's table, which the chunks of another
@@ -437,7 +446,9 @@ export class LacRowMapper {
 export class LacRecordMaker {
   readonly records: LacRecord[] = [];
   readonly table: TextTable;
-  private readonly chunks: LacRowChunk[] = [];
+  /** What the file's columns are made of, per chunk taken: the rest of a chunk is let go once its records are made. */
+  private kept: KeptColumns[] = [];
+  private made: LacFileColumns | null = null;
   /** Ids of the other table's texts in this one, for chunks made elsewhere. */
   private foreign = new Int32Array(1024);
   private foreignCount = 0;
@@ -489,7 +500,13 @@ export class LacRecordMaker {
 
   /** Makes the records of a chunk (in this file's table), as steps of `rowsPerStep` rows each. */
   *recordSteps(chunk: LacRowChunk, rowsPerStep = 1024): Generator<void, void, void> {
-    this.chunks.push(chunk);
+    if (this.made) throw new Error('The file\'s columns are made: no more rows can be taken.');
+    this.kept.push({
+      count: chunk.count,
+      times: chunk.times,
+      tower: chunk.tower,
+      place: this.placeFields.map((f) => (f < 0 ? null : (chunk.fields[f] as Int32Array))),
+    });
     const texts = this.table.texts;
     const { fields: names, numeric } = this;
     const { fields, rowIndex } = chunk;
@@ -526,20 +543,26 @@ export class LacRecordMaker {
     while (!steps.next().done);
   }
 
-  /** The file's columns: the chunks' columns one after another. */
+  /**
+   * The file's columns: the chunks' columns one after another, made once
+   * when every row is taken (the chunks' own columns are then let go).
+   */
   columns(): LacFileColumns {
+    if (this.made) return this.made;
     const n = this.records.length;
     const times = new Float64Array(n);
     const tower = new Int32Array(n);
     const ids = LAC_TEXT_COLUMNS.map(() => new Int32Array(n));
     let at = 0;
-    for (const c of this.chunks) {
+    for (const c of this.kept) {
       times.set(c.times, at);
       tower.set(c.tower, at);
-      this.placeFields.forEach((f, k) => (f < 0 ? ids[k].fill(-1, at, at + c.count) : ids[k].set(c.fields[f] as Int32Array, at)));
+      c.place.forEach((column, k) => (column ? ids[k].set(column, at) : ids[k].fill(-1, at, at + c.count)));
       at += c.count;
     }
+    this.kept = [];
     const [msisdn, lac, cell, other, imei] = ids;
-    return { count: n, times, MSISDN: msisdn, LAC: lac, CELL_ID: cell, OTHER_PARTY_NUMBER: other, IMEI: imei, tower, table: this.table };
+    this.made = { count: n, times, MSISDN: msisdn, LAC: lac, CELL_ID: cell, OTHER_PARTY_NUMBER: other, IMEI: imei, tower, table: this.table };
+    return this.made;
   }
 }

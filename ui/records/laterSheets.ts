@@ -3,7 +3,7 @@
 // such sheets continue the first and are read after it. Any other sheet that
 // holds data is named as not read, so no evidence is left behind unsaid.
 // No React here.
-import { unzipSync } from 'fflate';
+import { inflateSync, unzipSync } from 'fflate';
 import { read } from '@e965/xlsx';
 import { cellToText, type SheetRow } from './readSpreadsheet';
 
@@ -39,18 +39,22 @@ const decodeXmlText = (text: string) =>
  * its workbook part is unpacked (never a sheet); a legacy workbook is listed
  * by the general reader; a text file has no sheets of its own.
  */
+const WORKBOOK_PART = 'xl/workbook.xml';
+
+/** The sheet names a workbook part lists, in its order. */
+const namesInWorkbookPart = (xml: Uint8Array) =>
+  [...new TextDecoder().decode(xml).matchAll(/<(?:\w+:)?sheet\b[^>]*?\bname="([^"]*)"/g)].map((m) => decodeXmlText(m[1]));
+
 export function listSheetNames(bytes: Uint8Array): string[] {
   if (bytes[0] === 0x50 && bytes[1] === 0x4b) {
     let parts: Record<string, Uint8Array>;
     try {
-      parts = unzipSync(bytes, { filter: (f) => f.name === 'xl/workbook.xml' });
+      parts = unzipSync(bytes, { filter: (f) => f.name === WORKBOOK_PART });
     } catch {
       return [];
     }
-    const xml = parts['xl/workbook.xml'];
-    if (!xml) return [];
-    const text = new TextDecoder().decode(xml);
-    return [...text.matchAll(/<(?:\w+:)?sheet\b[^>]*?\bname="([^"]*)"/g)].map((m) => decodeXmlText(m[1]));
+    const xml = parts[WORKBOOK_PART];
+    return xml ? namesInWorkbookPart(xml) : [];
   }
   if (bytes[0] === 0xd0 && bytes[1] === 0xcf && bytes[2] === 0x11 && bytes[3] === 0xe0) {
     try {
@@ -71,17 +75,77 @@ async function workbookBytesOf(file: Blob): Promise<Uint8Array | null> {
   return new Uint8Array(await file.arrayBuffer());
 }
 
+const bytesAt = async (file: Blob, from: number, to: number) => new Uint8Array(await file.slice(from, to).arrayBuffer());
+
+/** The end record of an archive's directory: its comment may take up to 64 KB after it. */
+const END_RECORD = 22;
+const END_SEARCH = END_RECORD + 0xffff;
+
+/**
+ * The workbook part of an .xlsx read from the archive's directory and that
+ * one member, so a large workbook is never copied whole for its sheet names;
+ * null where the archive is not in the plain form (a multi-volume or 64-bit
+ * directory, an unknown packing, a part not found): the whole file is read then.
+ */
+async function workbookPartOf(file: Blob): Promise<Uint8Array | null> {
+  const tailFrom = Math.max(0, file.size - END_SEARCH);
+  const tail = await bytesAt(file, tailFrom, file.size);
+  const t = new DataView(tail.buffer, tail.byteOffset, tail.byteLength);
+  let end = -1;
+  for (let i = tail.length - END_RECORD; i >= 0; i--) {
+    if (t.getUint32(i, true) === 0x06054b50) {
+      end = i;
+      break;
+    }
+  }
+  if (end < 0 || t.getUint16(end + 4, true) !== 0 || t.getUint16(end + 6, true) !== 0) return null;
+  const dirSize = t.getUint32(end + 12, true);
+  const dirAt = t.getUint32(end + 16, true);
+  if (dirAt === 0xffffffff || dirSize === 0xffffffff || dirAt + dirSize > tailFrom + end) return null;
+  const dir = await bytesAt(file, dirAt, dirAt + dirSize);
+  const d = new DataView(dir.buffer, dir.byteOffset, dir.byteLength);
+  const name = new TextEncoder().encode(WORKBOOK_PART);
+  for (let at = 0; at + 46 <= dir.length && d.getUint32(at, true) === 0x02014b50; ) {
+    const nameLength = d.getUint16(at + 28, true);
+    const next = at + 46 + nameLength + d.getUint16(at + 30, true) + d.getUint16(at + 32, true);
+    if (nameLength === name.length && name.every((b, k) => dir[at + 46 + k] === b)) {
+      const method = d.getUint16(at + 10, true);
+      const packed = d.getUint32(at + 20, true);
+      const local = d.getUint32(at + 42, true);
+      if ((method !== 0 && method !== 8) || packed === 0xffffffff || local === 0xffffffff) return null;
+      const head = await bytesAt(file, local, local + 30);
+      const h = new DataView(head.buffer, head.byteOffset, head.byteLength);
+      if (head.length < 30 || h.getUint32(0, true) !== 0x04034b50) return null;
+      const dataAt = local + 30 + h.getUint16(26, true) + h.getUint16(28, true);
+      const data = await bytesAt(file, dataAt, dataAt + packed);
+      if (data.length !== packed) return null;
+      return method === 0 ? data : inflateSync(data);
+    }
+    at = next;
+  }
+  return null;
+}
+
 /** The sheet names of a dropped file ([] for a text file). */
 export async function sheetNamesOf(file: Blob): Promise<string[]> {
+  const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
+  if (!isWorkbook(head)) return [];
+  if (head[0] === 0x50) {
+    try {
+      const part = await workbookPartOf(file);
+      if (part) return namesInWorkbookPart(part);
+    } catch {
+      // An archive the directory reading cannot follow is read whole below.
+    }
+  }
   const bytes = await workbookBytesOf(file);
   return bytes ? listSheetNames(bytes) : [];
 }
 
 /** The sheets of a dropped file: the names, and the later sheets' rows when there are later sheets. */
 export async function readLaterSheets(file: Blob): Promise<WorkbookSheets> {
-  const bytes = await workbookBytesOf(file);
-  const names = bytes ? listSheetNames(bytes) : [];
-  if (!bytes || names.length < 2) return { names, later: [] };
+  const names = await sheetNamesOf(file);
+  if (names.length < 2) return { names, later: [] };
   // Each on the worker (the general reader), so the window stays responsive.
   const { parseLaterSheetInWorker } = await import('./largeFileReader');
   const later: LaterSheet[] = [];
