@@ -272,3 +272,54 @@ describe('layout worker requests', () => {
     }
   });
 });
+
+describe('a graph given by node positions', () => {
+  /** A generated case with single-link contacts, by ids and by positions: one link both ways and one to itself among them, and (by positions only) one past the last node. */
+  const both = () => {
+    const g = layoutCase(1200);
+    const nodes = g.nodes.map((v) => ({ id: v.id, x: 0, y: 0 }));
+    const edges = [...g.edges, { source: nodes[3].id, target: nodes[0].id }, { source: nodes[5].id, target: nodes[5].id }];
+    const index = new Map(nodes.map((v, i) => [v.id, i]));
+    const ends = Uint32Array.from([...edges.flatMap((e) => [index.get(e.source)!, index.get(e.target)!]), 0, nodes.length]);
+    return { byIds: { nodes, edges }, byPositions: { count: nodes.length, ends } };
+  };
+  const settledByIds = (input: ReturnType<typeof both>['byIds'], extra: object) => {
+    const layout = createForceLayout(input, { timeBoundMs: 600_000, ...extra });
+    while (!layout.step(1e9));
+    return { xy: layout.positions(), iterations: layout.iterations };
+  };
+
+  it.each([
+    ['laid out directly', {}],
+    ['from a multilevel start', { multilevelAbove: 300 }],
+  ])('%s: the same positions as by ids, the settled ones posted as one array moved', (_, extra) => {
+    const { byIds, byPositions } = both();
+    const want = settledByIds(byIds, extra);
+    const posted: Array<[ForceLayoutMessage, Transferable[] | undefined]> = [];
+    // One step to the end, so the run does not hang on the clock.
+    runForceLayout(byPositions, { timeBoundMs: 600_000, frameMs: 1e9, ...extra }, (m, transfer) => posted.push([m, transfer]));
+    expect(posted).toHaveLength(1);
+    const [last, transfer] = posted[0];
+    expect('settled' in last && Array.from(last.settled)).toEqual(Array.from(want.xy));
+    expect('settled' in last && [last.iterations, transfer?.[0] === last.settled.buffer]).toEqual([want.iterations, true]);
+  });
+
+  it('is laid out by the worker from its arrays, the settled positions posted back in its order', async () => {
+    const { byIds, byPositions } = both();
+    const want = settledByIds(byIds, {});
+    const scope = globalThis as { self?: unknown };
+    const had = scope.self;
+    const replies: unknown[] = [];
+    const fake = { onmessage: null as ((e: { data: LayoutMessage }) => Promise<void>) | null, postMessage: (m: unknown) => replies.push(m) };
+    scope.self = fake;
+    try {
+      await import('./graphLayoutWorker');
+      const coords = new Float64Array(2 * byPositions.count);
+      await fake.onmessage!({ data: { options: { name: FORCE_LAYOUT, timeBoundMs: 600_000, frameMs: 1e9 }, packed: { ids: byPositions.count, coords, sizes: null, edges: byPositions.ends } } });
+    } finally {
+      scope.self = had;
+    }
+    expect(replies).toHaveLength(1);
+    expect(Array.from((replies[0] as { settled: Float64Array }).settled)).toEqual(Array.from(want.xy));
+  });
+});

@@ -21,11 +21,18 @@ export { FORCE_LAYOUT, FORCE_LAYOUT_NODES } from './graphLimits';
 const COARSEST_NODES = 1000;
 const GOLDEN = Math.PI * (3 - Math.sqrt(5));
 
-export interface ForceLayoutInput {
-  /** Node ids (their positions are not read: the layout starts from its own seed). */
-  nodes: ReadonlyArray<{ id: string; x: number; y: number }>;
-  edges: ReadonlyArray<{ source: string; target: string }>;
-}
+/**
+ * The graph by node ids, or by node positions alone: `count` nodes, link k
+ * joining nodes `ends[2k]` and `ends[2k + 1]` (no object per node or link,
+ * so a worker laying out a packed graph holds only its arrays).
+ */
+export type ForceLayoutInput =
+  | {
+      /** Node ids (their positions are not read: the layout starts from its own seed). */
+      nodes: ReadonlyArray<{ id: string; x: number; y: number }>;
+      edges: ReadonlyArray<{ source: string; target: string }>;
+    }
+  | { count: number; ends: Uint32Array };
 
 export interface ForceLayoutOptions {
   /** Diameter of a drawn node in graph units: the result is spread so nodes keep about this much room each. */
@@ -154,14 +161,31 @@ function medianNearest(xy: Float64Array, n: number): number {
   const cell = Math.max(1e-9, Math.sqrt(((maxX - minX) * (maxY - minY)) / n) || 1);
   // Cells keyed by number (a text key per look-up made this the layout's costliest step after the forces).
   const rows = Math.floor((maxY - minY) / cell) + 11;
-  const grid = new Map<number, number[]>();
   const key = (cx: number, cy: number) => (cx + 5) * rows + cy + 5;
-  for (let i = 0; i < n; i++) {
-    const k = key(Math.floor((xy[2 * i] - minX) / cell), Math.floor((xy[2 * i + 1] - minY) / cell));
-    const l = grid.get(k);
-    if (l) l.push(i);
-    else grid.set(k, [i]);
-  }
+  const keys = (Math.floor((maxX - minX) / cell) + 11) * rows;
+  // Each cell's nodes side by side in one array, by cell, with no array per
+  // cell (a frame of a tower dump made hundreds of thousands). The cells are
+  // the box's own where they are few enough, else only those with a node.
+  const cellOf = new Int32Array(n);
+  for (let i = 0; i < n; i++) cellOf[i] = key(Math.floor((xy[2 * i] - minX) / cell), Math.floor((xy[2 * i + 1] - minY) / cell));
+  let slot = (k: number) => (k >= 0 && k < keys ? k : -1);
+  let cells = keys;
+  if (keys > 4 * n + 4096) {
+    const taken = new Map<number, number>();
+    for (let i = 0; i < n; i++) {
+      let c = taken.get(cellOf[i]);
+      if (c === undefined) taken.set(cellOf[i], (c = taken.size));
+      cellOf[i] = c;
+    }
+    cells = taken.size;
+    slot = (k) => taken.get(k) ?? -1;
+  } else for (let i = 0; i < n; i++) cellOf[i] = slot(cellOf[i]);
+  const start = new Int32Array(cells + 1);
+  for (let i = 0; i < n; i++) start[cellOf[i] + 1]++;
+  for (let c = 0; c < cells; c++) start[c + 1] += start[c];
+  const fill = start.slice(0, cells);
+  const members = new Int32Array(n);
+  for (let i = 0; i < n; i++) members[fill[cellOf[i]]++] = i;
   const nearest: number[] = [];
   const step = Math.max(1, Math.floor(n / 2000));
   for (let i = 0; i < n; i += step) {
@@ -170,7 +194,10 @@ function medianNearest(xy: Float64Array, n: number): number {
     for (let ring = 1; ring <= 4 && best === Infinity; ring++) {
       for (let dx = -ring; dx <= ring; dx++) {
         for (let dy = -ring; dy <= ring; dy++) {
-          for (const j of grid.get(key(cx + dx, cy + dy)) ?? []) {
+          const c = slot(key(cx + dx, cy + dy));
+          if (c < 0) continue;
+          for (let t = start[c]; t < start[c + 1]; t++) {
+            const j = members[t];
             if (j === i) continue;
             best = Math.min(best, Math.hypot(xy[2 * j] - xy[2 * i], xy[2 * j + 1] - xy[2 * i + 1]));
           }
@@ -284,16 +311,20 @@ export function coarsen(g: ForceGraph): { parent: Int32Array; coarse: ForceGraph
 }
 
 export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutOptions = {}): ForceLayout {
-  const n = input.nodes.length;
-  const index = new Map<string, number>();
-  input.nodes.forEach((node, i) => index.set(node.id, i));
+  const n = 'count' in input ? input.count : input.nodes.length;
   // One link per pair of nodes (a pair called by several usage types is several edges), weighted by their number.
   const weights = new Map<number, number>();
-  for (const e of input.edges) {
-    const a = index.get(e.source), b = index.get(e.target);
-    if (a === undefined || b === undefined || a === b) continue;
+  const link = (a: number | undefined, b: number | undefined) => {
+    if (a === undefined || b === undefined || a === b || a >= n || b >= n) return;
     const key = a < b ? a * n + b : b * n + a;
     weights.set(key, (weights.get(key) ?? 0) + 1);
+  };
+  if ('count' in input) {
+    for (let k = 0; k + 1 < input.ends.length; k += 2) link(input.ends[k], input.ends[k + 1]);
+  } else {
+    const index = new Map<string, number>();
+    input.nodes.forEach((node, i) => index.set(node.id, i));
+    for (const e of input.edges) link(index.get(e.source), index.get(e.target));
   }
   const pairs = new Int32Array(weights.size * 2);
   const weight = new Float64Array(weights.size);
@@ -494,6 +525,9 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
       fine.y[s] = coarse.y[g] + r * uy;
     }
     level--;
+    // The coarser level and its map are not looked at again (groupAt reads only the finer maps).
+    levels.length = level + 1;
+    parents.length = level;
     groups = level > 0 ? groupAt(level) : null;
     start(fine);
   };
@@ -505,6 +539,10 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
       all.y[i] = xy[2 * i + 1];
     }
     polishing = true;
+    // The levels are done with: the whole graph is laid out from here.
+    levels.length = 0;
+    parents.length = 0;
+    groups = null;
     start(all);
   };
 
@@ -605,7 +643,11 @@ export function createForceLayout(input: ForceLayoutInput, options: ForceLayoutO
 }
 
 /** What the layout worker posts: frames while it runs (x and y per node, in request order), then the settled positions. */
-export type ForceLayoutMessage = { frame: Float64Array } | { positions: Array<[string, number, number]>; iterations: number };
+export type ForceLayoutMessage =
+  | { frame: Float64Array }
+  | { positions: Array<[string, number, number]>; iterations: number }
+  /** The settled positions of a graph given by node positions (x, y each, in its order). */
+  | { settled: Float64Array; iterations: number };
 
 /**
  * How often a running layout shows its progress: less often for a larger
@@ -634,8 +676,9 @@ export function runForceLayout(
     const frame = layout.positions();
     post({ frame }, [frame.buffer]);
   };
-  const interval = options.frameMs ?? frameInterval(input.nodes.length);
+  const interval = options.frameMs ?? frameInterval('count' in input ? input.count : input.nodes.length);
   while (!layout.step(interval)) send();
   const xy = layout.positions();
-  post({ positions: input.nodes.map((node, i) => [node.id, xy[2 * i], xy[2 * i + 1]]), iterations: layout.iterations });
+  if ('count' in input) post({ settled: xy, iterations: layout.iterations }, [xy.buffer]);
+  else post({ positions: input.nodes.map((node, i) => [node.id, xy[2 * i], xy[2 * i + 1]]), iterations: layout.iterations });
 }

@@ -20,18 +20,20 @@ scope.onmessage = async (event) => {
   try {
     const message = event.data;
     const packed = 'packed' in message;
-    const request: LayoutRequest = packed ? { options: message.options, box: message.box, ...unpackGraph(message.packed) } : message;
-    const { nodes, edges, options } = request;
+    const { options } = message;
     if (options.name === FORCE_LAYOUT) {
       kernel ??= loadForceKernel();
-      runForceLayout({ nodes, edges }, {
+      // A graph known by node positions is laid out from its arrays as they came (no object per node or link).
+      const graph = packed && typeof message.packed.ids === 'number' ? { count: message.packed.ids, ends: message.packed.edges } : packed ? unpackGraph(message.packed) : message;
+      runForceLayout(graph, {
         kernel: await kernel,
         nodeSize: typeof options.nodeSize === 'number' ? options.nodeSize : undefined,
         timeBoundMs: typeof options.timeBoundMs === 'number' ? options.timeBoundMs : undefined,
         frameMs: typeof options.frameMs === 'number' ? options.frameMs : undefined,
       }, (reply, transfer) => {
         // The settled positions of a packed request go back packed too, in its order.
-        if (packed && 'positions' in reply) {
+        if ('settled' in reply) scope.postMessage({ settled: reply.settled }, transfer);
+        else if (packed && 'positions' in reply) {
           const settled = new Float64Array(2 * reply.positions.length);
           reply.positions.forEach(([, x, y], i) => {
             settled[2 * i] = x;
@@ -42,6 +44,7 @@ scope.onmessage = async (event) => {
       });
       return;
     }
+    const request: LayoutRequest = packed ? { options, box: message.box, ...unpackGraph(message.packed) } : message;
     const { runHeadlessLayout } = await import('./headlessLayout');
     scope.postMessage({ positions: await runHeadlessLayout(request) });
   } catch (error) {
