@@ -92,11 +92,16 @@ it('draws a tower dump as points, picks the node under the pointer and never hol
   // Dragged to the middle of the drawing (a drag pans), then zoomed about the pointer.
   const middle = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   const zoomOn = async (steps: number) => {
-    const start = await at();
-    await page.mouse.move(start.x, start.y);
-    await page.mouse.down();
-    await page.mouse.move(middle.x, middle.y, { steps: 8 });
-    await page.mouse.up();
+    // Dragged again while it stands away from the middle (a press on a node just selected may take a
+    // turn before the drag pans).
+    for (let tries = 0; tries < 4; tries++) {
+      const start = await at();
+      if (tries > 0 && Math.abs(start.x - middle.x) + Math.abs(start.y - middle.y) < 40) break;
+      await page.mouse.move(start.x, start.y);
+      await page.mouse.down();
+      await page.mouse.move(middle.x, middle.y, { steps: 8 });
+      await page.mouse.up();
+    }
     for (let k = 0; k < steps; k++) {
       const q = await at();
       await page.mouse.move(q.x, q.y);
@@ -114,20 +119,26 @@ it('draws a tower dump as points, picks the node under the pointer and never hol
   await page.mouse.click(p.x, p.y);
 
   // One of its links, pointed at away from every node: named by its ends, then hidden with "Hide Edge".
-  const onLink = (await page.evaluate(`(() => {
+  // The point is one where the pixels around it pick the same link too (the pointer lands on whole
+  // pixels of the page, the drawing may sit at a fraction of one).
+  const findLink = async () => (await page.evaluate(`(() => {
     const h = ${hook};
+    const clear = (x, y, k) => h.nodeAt(x, y) < 0 && [[0, 0], [1, 0], [-1, 0], [0, 1], [0, -1]].every(([dx, dy]) => h.linkAt(x + dx, y + dy) === k);
     for (const k of h.linksOf(${node})) {
       const [a, b] = h.ends(k);
       const p = h.screenOf(a), q = h.screenOf(b);
       const len = Math.hypot(q.x - p.x, q.y - p.y);
-      for (let d = 0.1; d < 0.9; d += 0.05) {
-        const x = Math.round(p.x + d * (q.x - p.x)), y = Math.round(p.y + d * (q.y - p.y));
-        if (len < 30 || x < 5 || y < 5 || x > ${box.width - 5} || y > ${box.height - 5}) continue;
-        if (h.nodeAt(x, y) < 0 && h.linkAt(x, y) === k) return { k, x, y, source: h.label(a), target: h.label(b) };
+      if (len < 30) continue;
+      // Whole pixels out from the node along the link (zoomed in, its far end is well off the drawing).
+      for (let r = 12; r < Math.min(len - 12, 400); r += 4) {
+        const x = Math.round(p.x + (r / len) * (q.x - p.x)), y = Math.round(p.y + (r / len) * (q.y - p.y));
+        if (x < 5 || y < 5 || x > ${box.width - 5} || y > ${box.height - 5}) continue;
+        if (clear(x, y, k)) return { k, x, y, source: h.label(a), target: h.label(b) };
       }
     }
     return null;
   })()`)) as { k: number; x: number; y: number; source: string; target: string } | null;
+  const onLink = await findLink();
   expect(onLink).not.toBeNull();
   await page.mouse.move(box.x + onLink!.x + 1, box.y + onLink!.y);
   await page.mouse.move(box.x + onLink!.x, box.y + onLink!.y);
@@ -145,12 +156,25 @@ it('draws a tower dump as points, picks the node under the pointer and never hol
   await page.locator('[data-testid=lac-graph][data-layout-state=laying]').waitFor({ timeout: 20_000 }).catch(() => {});
   await page.locator('[data-testid=lac-graph][data-layout-state=settled]').waitFor({ timeout: 180_000 });
 
-  // Hidden from its menu: one node fewer, its links with it.
+  // Hidden from its menu: one node fewer, its links with it. The new layout may have taken the node
+  // out of the zoomed view (the view keeps the investigator's zoom): zoomed out about the middle
+  // until it is in the drawing again.
+  for (let k = 0; k < 60; k++) {
+    const q = await at();
+    if (q.x > box.x + 20 && q.x < box.x + box.width - 20 && q.y > box.y + 20 && q.y < box.y + box.height - 20) break;
+    await page.mouse.move(middle.x, middle.y);
+    await page.mouse.wheel(0, 400);
+    await page.waitForTimeout(50);
+  }
   await zoomOn(12);
-  p = await at();
-  await page.mouse.move(p.x + 1, p.y + 1);
-  await page.mouse.move(p.x, p.y);
-  await expect.poll(() => page.getByRole('tooltip').textContent(), { timeout: 10_000 }).toContain(label);
+  // Pointed at where the node is drawn now, again until its tool tip shows (the picture follows the
+  // last layout frame in steps).
+  await expect.poll(async () => {
+    p = await at();
+    await page.mouse.move(p.x + 3, p.y + 3);
+    await page.mouse.move(p.x, p.y);
+    return page.getByRole('tooltip').textContent({ timeout: 1_000 }).catch(() => '');
+  }, { timeout: 20_000 }).toContain(label);
   await page.mouse.click(p.x, p.y, { button: 'right' });
   await page.getByRole('menuitem', { name: 'Hide Node' }).click();
   await expect.poll(() => page.getByTestId('graph-counts').textContent(), { timeout: 20_000 }).toMatch(new RegExp(`^${Number(nodes) - 1} nodes, `));
