@@ -4,7 +4,8 @@ import type { ReactNode } from 'react';
 import { describe, expect, it } from 'vitest';
 import { LACProvider, useLACContext, type TowerRecord } from '../location';
 import type { CdrRecord } from './cdrRecord';
-import type { CdrFile } from './cdrFilters';
+import { filesToAnalyzeOf, filterCdrRecordsTimed, timesOfFiltered, type CdrFile, type CdrFilterState } from './cdrFilters';
+import { createCdrAnalytics } from './cdrAnalytics';
 import { CDRProvider, useCDRContext } from './CDRContext';
 import { quietStoreTests } from './testing/storeHarness';
 
@@ -23,10 +24,10 @@ function cdrFile(rows: Array<Partial<CdrRecord>>, id = `f${++seq}`): CdrFile {
 }
 const tower = (address: string, latitude: number): TowerRecord => ({ id: address, lac: '1200', ci: '10001', latitude, longitude: 90.4, address });
 
-function setup(placeSyncLimit?: number) {
+function setup(placeSyncLimit?: number, listSyncLimit?: number) {
   const wrapper = ({ children }: { children: ReactNode }) => (
     <LACProvider towerLoader={async () => []}>
-      <CDRProvider placeSyncLimit={placeSyncLimit}>{children}</CDRProvider>
+      <CDRProvider placeSyncLimit={placeSyncLimit} listSyncLimit={listSyncLimit}>{children}</CDRProvider>
     </LACProvider>
   );
   return renderHook(() => ({ lac: useLACContext(), cdr: useCDRContext() }), { wrapper });
@@ -131,6 +132,52 @@ describe('CDR store', () => {
     act(() => result.current.cdr.removeRecordsByIds([big.records[0].id]));
     expect(addresses()).toEqual(['Site', 'Site', 'Own', 'Site']);
     expect(result.current.cdr.towerPlacementProgress).toBeNull();
+  });
+
+  it('makes a large store\'s list in slices, the previous list standing in, and then shows what the at-once filter shows', async () => {
+    for (const seed of [1, 2, 3]) {
+      let x = seed;
+      const rand = () => (x = (x * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff;
+      const pick = <T,>(list: readonly T[]) => list[Math.floor(rand() * list.length)];
+      const rows = (n: number) => Array.from({ length: n }, () => ({
+        CISTARTA: pick(['10001', '10002', '9']), ADDRESS: pick(['', 'Own']), CALL_DURATION: pick(['0', '60', '300', 'x']),
+        USAGE_TYPE: pick(['MOC', 'MTC', 'SMSMO']), NETWORK_TYPE: pick(['2G', '4G', '']), APARTY: pick(['8801711000001', '8801911000003']),
+        ...(rand() < 0.1 ? { START_DTTIME: 'not a time' } : {}),
+      }));
+      const { result } = setup(6, 0);
+      const store = () => result.current.cdr;
+      const settled = () => waitFor(() => expect([store().cdrListProgress, store().towerPlacementProgress]).toEqual([null, null]));
+      const towers = [{ ...tower('First', 23.7), ci: '10001' }, { ...tower('Second', 24.1), id: 'b', ci: '10002' }];
+      const changes: Array<() => void> = [
+        () => store().addFile(cdrFile(rows(1 + Math.floor(rand() * 9)))),
+        () => result.current.lac.loadTowerDatabase(towers.slice(0, 1 + Math.floor(rand() * 2))),
+        () => store().setFilterState((f): CdrFilterState => ({
+          ...f,
+          searchTerm: pick(['', '88019', 'own', 'first']),
+          usageTypes: pick([[], ['MOC'], ['MTC', 'SMSMO']]),
+          networkTypes: pick([[], ['4G']]),
+          minDuration: pick([null, 0, 60]),
+          maxDuration: pick([null, 200]),
+          selectedFileIds: rand() < 0.5 ? [] : store().uploadedFiles.filter(() => rand() < 0.5).map((file) => file.id),
+        })),
+        () => store().uploadedFiles.length > 1 && store().removeFile(pick(store().uploadedFiles).id),
+      ];
+      for (let step = 0; step < 12; step++) {
+        const before = store().globallyFilteredRecords;
+        act(() => (step < 2 ? changes[0] : pick(changes))());
+        // While the list is being made, the one shown last stands in.
+        if (store().cdrListProgress !== null) expect(store().globallyFilteredRecords).toBe(before);
+        await settled();
+        const { lac, cdr } = result.current;
+        const atOnce = filterCdrRecordsTimed(cdr.uploadedFiles, cdr.filterState, lac.getTowerInfo, lac.towerDatabase.length);
+        expect(cdr.globallyFilteredRecords.map((r) => [r.id, r.ADDRESS, r.latitude])).toEqual(atOnce.records.map((r) => [r.id, r.ADDRESS, r.latitude]));
+        expect([...timesOfFiltered(cdr.globallyFilteredRecords)]).toEqual([...atOnce.times]);
+        const analyses = createCdrAnalytics({
+          ...atOnce, filesToAnalyze: filesToAnalyzeOf(cdr.uploadedFiles, cdr.filterState.selectedFileIds), lookup: lac.getTowerInfo, towerCount: lac.towerDatabase.length,
+        });
+        expect(cdr.deviceAnalyticsData).toEqual(analyses.deviceAnalyticsData);
+      }
+    }
   });
 
   it('selects files as they are added and moves the tab off a removed file', () => {

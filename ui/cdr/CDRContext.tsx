@@ -13,6 +13,7 @@ import {
   filesPlacedOn,
   filterCdrRecordsTimed,
   listFilesSliced,
+  listMadeAhead,
   placeFilesSliced,
   prepareCdrSearch,
   freshCdrFilterState,
@@ -24,6 +25,7 @@ import { createCdrAnalytics, type CdrAnalytics, type CdrDerivedAnalytics } from 
 import { CdrGraphViewProvider } from './CdrGraphViewContext';
 import { removeStoreFile, renameStoreFile } from '../records/fileStoreState';
 import { removeRecordsFromFiles } from './removeRecords';
+import { everyTenthSecond, messageTurn } from '../base/slicedWork';
 
 /** How long after a change of records or towers the search texts start being built. */
 const SEARCH_PREPARE_DELAY_MS = 1500;
@@ -34,6 +36,13 @@ const SEARCH_PREPARE_DELAY_MS = 1500;
  */
 export const PLACE_SYNC_LIMIT = 50_000;
 const NONE_WAITING: UnplacedFiles = new Set();
+/**
+ * Stores of up to this many records are filtered at once; a larger store's
+ * list is made in slices, the previous list standing in meanwhile.
+ */
+const LIST_SYNC_LIMIT = 50_000;
+/** The longest stretch of a large store's filtered list made at once before the window gets a turn. */
+const LIST_SLICE_MS = 10;
 
 export interface CdrContextValue extends CdrDerivedAnalytics {
   uploadedFiles: CdrFile[];
@@ -61,6 +70,12 @@ export interface CdrContextValue extends CdrDerivedAnalytics {
    * a file just added to a large store; null when the lists are all placed.
    */
   towerPlacementProgress: number | null;
+  /**
+   * Share (0 to 1) made so far of a large store's filtered list after a
+   * change of its files or filter (the lists and analyses stay the previous
+   * ones meanwhile); null when they are the filter's.
+   */
+  cdrListProgress: number | null;
 }
 
 const CDRContext = createContext<CdrContextValue | null>(null);
@@ -82,7 +97,11 @@ interface TowerVersion {
   towerCount: number;
 }
 
-export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { children: ReactNode; placeSyncLimit?: number }) {
+export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT, listSyncLimit = LIST_SYNC_LIMIT }: {
+  children: ReactNode;
+  placeSyncLimit?: number;
+  listSyncLimit?: number;
+}) {
   const lac = useTowerList();
   const towerCount = lac.towerDatabase.length;
 
@@ -231,14 +250,56 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
     };
   }, [state.files, getTowerInfo, placedCount, waiting]);
 
-  const filtered = useMemo(
-    () => filterCdrRecordsTimed(state.files, state.filter, getTowerInfo, placedCount, waiting),
-    [state.files, state.filter, getTowerInfo, placedCount, waiting],
+  // A store of up to `listSyncLimit` records is filtered at once. A larger
+  // one's list is made in slices (below) while the list shown last, with
+  // its analyses, stands in; the render after takes the list once made.
+  const listAtOnce = recordCount <= listSyncLimit || listMadeAhead(state.files, state.filter, getTowerInfo, placedCount, waiting);
+  const made = useMemo(
+    () =>
+      listAtOnce
+        ? {
+            files: state.files, filter: state.filter, lookup: getTowerInfo, towerCount: placedCount, waiting, filesToAnalyze,
+            filtered: filterCdrRecordsTimed(state.files, state.filter, getTowerInfo, placedCount, waiting),
+          }
+        : null,
+    [listAtOnce, state.files, state.filter, getTowerInfo, placedCount, waiting, filesToAnalyze],
   );
+  const lastMade = useRef(made!);
+  if (made) lastMade.current = made;
+  const shownList = lastMade.current;
+  const listPending = shownList.files !== state.files || shownList.filter !== state.filter || shownList.lookup !== getTowerInfo ||
+    shownList.towerCount !== placedCount || shownList.waiting !== waiting;
+  const [listShare, setListShare] = useState(0);
+  const [listsMade, setListsMade] = useState(0);
+  useEffect(() => {
+    if (!listPending) return;
+    const abort = new AbortController();
+    const { signal } = abort;
+    setListShare(0);
+    listFilesSliced(state.files, state.filter, getTowerInfo, placedCount, signal, LIST_SLICE_MS, {
+      unplaced: waiting,
+      placeAtOnce: true,
+      turn: messageTurn,
+      onProgress: everyTenthSecond((f) => setListShare(Math.floor(f * 100) / 100)),
+    }).then(
+      (done) => {
+        if (done && !signal.aborted) setListsMade((v) => v + 1);
+      },
+      (err) => {
+        if (signal.aborted) return;
+        console.error('CDR records could not be filtered:', err);
+        setError(`The records could not be filtered: ${err instanceof Error ? err.message : String(err)}`);
+      },
+    );
+    return () => abort.abort();
+    // listsMade: a list made here and taken over by another made ahead meanwhile is made again.
+  }, [listPending, state.files, state.filter, getTowerInfo, placedCount, waiting, listsMade]);
+
+  const filtered = shownList.filtered;
   const globallyFilteredRecords = filtered.records;
   const analytics = useMemo(
-    () => createCdrAnalytics({ records: filtered.records, times: filtered.times, filesToAnalyze, lookup: getTowerInfo, towerCount: placedCount }),
-    [filtered, filesToAnalyze, getTowerInfo, placedCount],
+    () => createCdrAnalytics({ records: filtered.records, times: filtered.times, filesToAnalyze: shownList.filesToAnalyze, lookup: shownList.lookup, towerCount: shownList.towerCount }),
+    [filtered, shownList],
   );
   const getUniqueValues = useCallback(
     (field: string) => {
@@ -297,17 +358,18 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT }: { c
       getUniqueValues,
       cdrAnalytics: analytics,
       towerPlacementProgress: placementProgress ?? waitingProgress,
+      cdrListProgress: listPending ? listShare : null,
     }),
     [
       state, addFile, removeFile, removeAllCDRFiles, updateFileSourceName, removeRecordsByIds, allRecordsOnce,
       filesToAnalyze, globallyFilteredRecords, setFilterState, setActiveFileTabId, isLoading, error,
-      getUniqueValues, analytics, placementProgress, waitingProgress,
+      getUniqueValues, analytics, placementProgress, waitingProgress, listPending, listShare,
     ],
   );
 
   return (
     <CDRContext.Provider value={value}>
-      <CdrGraphViewProvider filtered={filtered} filesToAnalyze={filesToAnalyze} resetRef={resetGraphView}>
+      <CdrGraphViewProvider filtered={filtered} filesToAnalyze={shownList.filesToAnalyze} resetRef={resetGraphView}>
         {children}
       </CdrGraphViewProvider>
     </CDRContext.Provider>

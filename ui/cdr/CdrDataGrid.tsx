@@ -41,7 +41,7 @@ function useWatchMap() {
 // The export menu and the watch tooltip carry a "modal" class: the frame lets
 // only such elements rise above the sticky table header.
 export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
-  const { uploadedFiles, filterState, globallyFilteredRecords, activeFileTabId, isLoading, error, towerPlacementProgress } = useCDRContext();
+  const { uploadedFiles, filterState, globallyFilteredRecords, activeFileTabId, isLoading, error, towerPlacementProgress, cdrListProgress } = useCDRContext();
   const [showFilters, setShowFilters] = useState(false);
   const [sort, setSort] = useState<GridSort>(INITIAL_GRID_SORT);
   const [page, setPage] = useState(1);
@@ -185,6 +185,11 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
       {towerPlacementProgress !== null && (
         <p className="cdr-grid-placing" role="status">
           Placing the records on the tower list… {Math.round(towerPlacementProgress * 100)}%
+        </p>
+      )}
+      {towerPlacementProgress === null && cdrListProgress !== null && (
+        <p className="cdr-grid-placing" role="status">
+          Applying filters… {Math.round(cdrListProgress * 100)}%
         </p>
       )}
       <div className="cdr-grid-toolbar">

@@ -5,7 +5,7 @@
 // those columns only.
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
-import { runToEnd } from '../base/slicedWork';
+import { runSliced, runToEnd } from '../base/slicedWork';
 import type { CdrRecord } from './cdrRecord';
 import { searchFields } from '../records/sourceDescription';
 import { CDR_DESCRIPTION } from './cdrDescription';
@@ -546,16 +546,42 @@ interface ListedAhead {
 }
 let listedAhead: ListedAhead | null = null;
 
-const noneUnplaced = (unplaced?: UnplacedFiles) => unplaced === undefined || unplaced.size === 0;
+/**
+ * Whether the list made ahead is the one of these files under this filter:
+ * made of the very same lists (placed, or as imported), so it holds the
+ * very records in the very order.
+ */
+function isListedAhead(
+  ahead: ListedAhead | null, files: readonly CdrFile[], filter: CdrFilterState, lookup: TowerLookup, towerCount: number,
+  lists: readonly (CdrRecord[] | null)[],
+): ahead is ListedAhead {
+  return ahead !== null && ahead.files === files && ahead.filter === filter && ahead.lookup === lookup && ahead.towerCount === towerCount &&
+    ahead.lists.length === lists.length && ahead.lists.every((list, f) => list === lists[f]);
+}
+
+/** Whether the next `filterCdrRecordsTimed` with these arguments answers with a list made ahead, at once. */
+export function listMadeAhead(files: readonly CdrFile[], filter: CdrFilterState, lookup: TowerLookup, towerCount: number, unplaced?: UnplacedFiles): boolean {
+  const picked = filesToAnalyzeOf(files, filter.selectedFileIds);
+  return isListedAhead(listedAhead, files, filter, lookup, towerCount, picked.map((file) => placedOrPending(file.records, lookup, towerCount, unplaced)));
+}
+
+export interface ListAheadOptions {
+  /** Files listed as imported (not placed yet), as the store passes them to `filterCdrRecordsTimed`. */
+  unplaced?: UnplacedFiles;
+  /** Files not placed on the tower list yet, nor listed as imported, are placed at once (as `filterCdrRecordsTimed` does). */
+  placeAtOnce?: boolean;
+  turn?: () => Promise<void>;
+  onProgress?: (fraction: number) => void;
+}
 
 /**
  * Makes the filtered list of the files on a tower list they are placed on
  * (or placed on in the background) in slices of `budgetMs`, so that the
- * next `filterCdrRecordsTimed` for the same files, filter state and tower
- * list, with no file listed as imported, answers it at once: switching the
- * views to a new tower list then does not hold the window for a pass over
- * every record. True once the list is made; false when `signal` aborted
- * first or a file is not placed on that list.
+ * next `filterCdrRecordsTimed` for the same files, filter state, tower list
+ * and files listed as imported answers it at once: switching the views to
+ * a new tower list, or to a large store's new list, then does not hold the
+ * window for a pass over every record. True once the list is made; false
+ * when `signal` aborted first or a file is not placed on that list.
  */
 export async function listFilesSliced(
   files: readonly CdrFile[],
@@ -564,28 +590,25 @@ export async function listFilesSliced(
   towerCount: number,
   signal?: AbortSignal,
   budgetMs = 12,
+  options: ListAheadOptions = {},
 ): Promise<boolean> {
-  const turn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
   const picked = filesToAnalyzeOf(files, filter.selectedFileIds);
   const lists: CdrRecord[][] = [];
   for (const file of picked) {
-    const list = placedOrPending(file.records, lookup, towerCount);
+    const list = placedOrPending(file.records, lookup, towerCount, options.unplaced) ??
+      (options.placeAtOnce ? enrichedRecords(file.records, lookup, towerCount) : null);
     if (!list) return false;
     lists.push(list);
   }
-  const steps = filterSteps(picked, lists, filter, true);
-  let sliceStart = performance.now();
-  for (;;) {
+  if (signal?.aborted) return false;
+  try {
+    const result = await runSliced(filterSteps(picked, lists, filter, true), { budgetMs, signal, turn: options.turn, onProgress: options.onProgress });
     if (signal?.aborted) return false;
-    const r = steps.next();
-    if (r.done) {
-      listedAhead = { files, filter, lookup, towerCount, lists, result: r.value };
-      return true;
-    }
-    if (performance.now() - sliceStart >= budgetMs) {
-      await turn();
-      sliceStart = performance.now();
-    }
+    listedAhead = { files, filter, lookup, towerCount, lists, result };
+    return true;
+  } catch (err) {
+    if (signal?.aborted) return false;
+    throw err;
   }
 }
 
@@ -601,14 +624,7 @@ export function filterCdrRecordsTimed(
   const ahead = listedAhead;
   if (ahead) {
     listedAhead = null;
-    // The list made ahead is this one when it was made of the same placed lists under the same filter.
-    const same = ahead.files === files && ahead.filter === filter && ahead.lookup === lookup && ahead.towerCount === towerCount &&
-      noneUnplaced(unplaced) && ahead.lists.length === lists.length && ahead.lists.every((list, f) => list === lists[f]);
-    if (same) return ahead.result;
+    if (isListedAhead(ahead, files, filter, lookup, towerCount, lists)) return ahead.result;
   }
-  const steps = filterSteps(picked, lists, filter, false);
-  for (;;) {
-    const r = steps.next();
-    if (r.done) return r.value;
-  }
+  return runToEnd(filterSteps(picked, lists, filter, false));
 }
