@@ -1,12 +1,10 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { useEffect, type ReactNode } from 'react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { LACProvider } from '../location';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import type { CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
-import { CDRProvider, useCDRContext, type CdrContextValue } from './CDRContext';
 import { CdrSummaryView } from './CdrSummaryView';
+import { cdrStoreHarness, quietStoreTests, viewProps } from './testing/storeHarness';
 
 const file = (id: string): CdrFile => ({
   id, name: `${id}.xlsx`, sourceName: `Source ${id}`, headers: ['Start Time', 'A Party', 'B Party'],
@@ -17,19 +15,7 @@ const file = (id: string): CdrFile => ({
   }) as CdrRecord),
 });
 
-let store: CdrContextValue;
-function Grab() {
-  const value = useCDRContext();
-  useEffect(() => {
-    store = value;
-  });
-  return null;
-}
-
-afterEach(() => {
-  cleanup();
-  vi.restoreAllMocks();
-});
+quietStoreTests();
 
 describe('CDR summary exports', () => {
   it('name the files the summary covers, not the file tab another view left open', () => {
@@ -37,19 +23,12 @@ describe('CDR summary exports', () => {
     vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
       names.push(this.download);
     });
-    const wrap = ({ children }: { children: ReactNode }) => (
-      <LACProvider towerLoader={async () => []}>
-        <CDRProvider>
-          <Grab />
-          {children}
-        </CDRProvider>
-      </LACProvider>
-    );
-    render(<CdrSummaryView currentViewId="summary" setActiveView={() => {}} navigateToView={() => {}} />, { wrapper: wrap });
-    act(() => store.addFile(file('f1')));
-    act(() => store.addFile(file('f2')));
+    const h = cdrStoreHarness();
+    render(<CdrSummaryView {...viewProps} currentViewId="summary" />, { wrapper: h.wrapper });
+    act(() => h.store.addFile(file('f1')));
+    act(() => h.store.addFile(file('f2')));
     // The data grid's tab on the first file.
-    act(() => store.setActiveFileTabId('f1'));
+    act(() => h.store.setActiveFileTabId('f1'));
     expect(screen.getByText('Summary for: All Uploaded Files (2)')).toBeTruthy();
     fireEvent.click(screen.getByText('Export Key Metrics (CSV)'));
     expect(names).toEqual(['summary_key_metrics_all_selected_files.csv']);
