@@ -166,12 +166,7 @@ function communitiesOf(g: CompactGraph): GraphCommunity[] {
     joins.push([v, 0]);
     size[v] = 1;
   }
-  // The node weights are call counts, so the whole graph is weighed the same
-  // way: twice the calls on its links (the sum of the node weights). Against
-  // the number of links instead, every busy number's own weight outweighed any
-  // neighbour and nothing joined.
-  let twoE = 0;
-  for (let v = 0; v < n; v++) twoE += degree[v];
+  const twoE = 2 * g.edgeEntries;
   // Weight from the node in hand to each candidate community, and the candidates in order.
   const toCommunity = new Float64Array(n);
   const candidates = new Int32Array(n);
