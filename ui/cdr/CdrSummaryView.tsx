@@ -54,10 +54,9 @@ function PieCard({ title, data, offset, empty, onCsv }: { title: string; data: C
 }
 
 export function CdrSummaryView(_props: ViewProps) {
-  const { globallyFilteredRecords, uploadedFiles, filesToAnalyze } = useCDRContext();
+  const { globallyFilteredRecords, uploadedFiles, activeFileTabId, filesToAnalyze } = useCDRContext();
   const title = summaryTitle(uploadedFiles, filesToAnalyze);
-  // The summary reads the selected files' records, whichever file tab the data grid has open: so do its exports' names.
-  const base = exportFileLabel(uploadedFiles, null, filesToAnalyze);
+  const base = exportFileLabel(uploadedFiles, activeFileTabId, filesToAnalyze);
   const tooMany = globallyFilteredRecords.length > SUMMARY_RECORD_LIMIT;
   const times = useMemo(() => timesOfFiltered(globallyFilteredRecords), [globallyFilteredRecords]);
   const summary = useMemo(
