@@ -101,6 +101,9 @@ export function MapView(props: MapViewProps) {
       if (timer) clearTimeout(timer);
       onMapRef.current?.(null);
       removeBase();
+      // A zoom still animating when the view closes ends on a timer after the map is gone, and
+      // would read the panes it has let go: marked over first, that end does nothing.
+      (map as unknown as { _animatingZoom?: boolean })._animatingZoom = false;
       map.remove();
       mapRef.current = null;
       overlay.current = null;
