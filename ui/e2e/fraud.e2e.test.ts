@@ -39,8 +39,10 @@ describe('fraud intelligence in the browser', () => {
   it('shows the hub over all statements, with every tab', async () => {
     const { page } = cs.session;
     await open('bkashAnalysis', 'bkashFraudHub', 'fraud-hub');
-    // 58 statement rows, 57 transfers: Karim -> Jamal is in both bKash statements.
-    expect(await page.getByTestId('fraud-hub').locator('.fraud-counts').textContent()).toMatch(/^মোট 57 ট্রানজেকশন, \d+ অ্যাকাউন্ট$/);
+    // 58 statement rows, 57 transfers: Karim -> Jamal is in both bKash statements (the account count
+    // shows "…" until the pool is made).
+    await expect.poll(() => page.getByTestId('fraud-hub').locator('.fraud-counts').textContent(), { timeout: 20_000 })
+      .toMatch(/^মোট 57 ট্রানজেকশন, \d+ অ্যাকাউন্ট$/);
     for (const [tab, id] of [['Network Linkage', 'hub-network'], ['Mule Detection', 'hub-mule'], ['Fraud Typology', 'hub-typology'],
       ['AML Dashboard', 'hub-aml'], ['Behavioural Timeline', 'hub-timeline'], ['Agent Risk', 'hub-agent'], ['Court Report', 'hub-report']] as const) {
       await page.getByRole('tab', { name: tab }).click();
