@@ -128,10 +128,11 @@ describe('movement on the map, sample case', () => {
     });
     const still = await painted();
     await stop.hover();
+    // The colour eases over to its hover form: read once it has moved.
+    await expect.poll(painted, { timeout: 5_000 }).not.toBe(still);
     const hovered = await painted();
     const [r, g, b] = hovered.split(',').map(Number);
     expect({ hovered, red: r > g + 60 && r > b + 60 }).toEqual({ hovered, red: true });
-    expect(hovered).not.toBe(still);
     await stop.click();
     await now.waitFor({ state: 'detached' });
     expect(await page.locator('[data-testid="movement-map-view"] .mv-map[data-current-marker]').count()).toBe(0);
