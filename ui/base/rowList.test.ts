@@ -20,7 +20,7 @@ const reads: [string, (list: readonly Row[]) => unknown][] = [
   ['reduce with and without a start', (l) => [l.reduce((a, r) => a + r.row, 0), l.length ? l.reduce((a, r) => ({ ...a, row: a.row + r.row })) : null, l.reduceRight((a, r) => a + r.name, '')]],
   ['slice in every form', (l) => [l.slice(), l.slice(2), l.slice(-3), l.slice(1, -1), l.slice(5, 2), l.slice(-100, 100), l.slice(undefined, 3)]],
   ['search', (l) => [l.indexOf(l[3]), l.lastIndexOf(l[2]), l.includes(l[1]), l.at(-1), l.at(0)]],
-  ['joins and copies', (l) => [l.map((r) => r.name).join(','), l.concat(l.slice(0, 2)), l.flatMap((r) => [r.row]), l.toSorted((a, b) => a.name.localeCompare(b.name) || a.row - b.row), Array.from(l), [].concat(...[l as Row[]])]],
+  ['joins and copies', (l) => [l.map((r) => r.name).join(','), l.concat(l.slice(0, 2)), l.flatMap((r) => [r.row]), l.toSorted((a, b) => a.name.localeCompare(b.name) || a.row - b.row), Array.from(l), ([] as Row[]).concat(...[l as Row[]])]],
   ['JSON and keys', (l) => [JSON.stringify(l), Object.keys(l), Array.isArray(l), 1 in l, l.length in l, Object.prototype.toString.call(l)]],
 ];
 
