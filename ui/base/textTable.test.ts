@@ -44,6 +44,35 @@ describe('TextTable', () => {
     expect(table.idOf('never added \u0000')).toBe(-1);
     check();
   });
+
+  it.each([6, 7, 8])('seed %i: the texts since each mark are the table\'s new texts, and a table fed them part by part names them alike', (seed) => {
+    const all = texts(seed, 3000);
+    const r = seededRandom(seed * 31);
+    const worker = new TextTable({ codes: false });
+    // Another table that held texts before: the parts' ids are renumbered into it.
+    const page = new TextTable({ blankFirst: true });
+    for (const t of all.slice(0, 50)) page.id(t);
+    const before = page.count;
+    const renumbered: number[] = [];
+    let mark = 0;
+    const joined: string[] = [];
+    for (let at = 0; at < all.length; ) {
+      const end = Math.min(all.length, at + 1 + Math.floor(r() * 400));
+      const ids = all.slice(at, end).map((t) => worker.id(t));
+      const part = worker.textsSince(mark);
+      expect(part).toEqual(worker.texts.slice(mark));
+      const local = part.map((t) => page.id(t));
+      joined.push(...part);
+      for (const id of ids) renumbered.push(id < mark ? renumbered[all.indexOf(worker.texts[id])] : local[id - mark]);
+      mark = worker.count;
+      expect(worker.textsSince(mark)).toEqual([]);
+      at = end;
+    }
+    expect(joined).toEqual(worker.texts);
+    expect(renumbered).toEqual(all.map((t) => page.idOf(t)));
+    // The page's new texts came in order of first addition after those it held.
+    expect(page.texts.slice(before)).toEqual([...new Set(all)].filter((t) => !page.texts.slice(0, before).includes(t)));
+  });
 });
 
 /** The ids a plain map gives in order of first addition: what stored and compared ids were made by. */
@@ -77,7 +106,7 @@ describe('TextTable options and trimmed forms', () => {
       for (const t of all.slice(at, at + 300)) thread.trimmed(thread.id(t));
       // The part since the last one: its texts and their trimmed forms' ids.
       const trimmedOf = thread.trimmedFrom(sent);
-      worker.mirror(thread.texts.slice(sent), trimmedOf);
+      worker.mirror(thread.textsSince(sent), trimmedOf);
       sent = thread.count;
     }
     expect(worker.texts).toEqual(thread.texts);

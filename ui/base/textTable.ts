@@ -64,6 +64,15 @@ export class TextTable {
     this.starts.push(this.used);
   }
 
+  /**
+   * The texts added from id `mark` on, in id order: what a copy of the table
+   * elsewhere holding the first `mark` texts lacks (a worker's table sends
+   * each batch's new texts this way; `count` is the next mark).
+   */
+  textsSince(mark: number): string[] {
+    return this.texts.slice(mark, this.texts.length);
+  }
+
   /** The id of a text, or -1 when the table does not hold it. */
   idOf(t: string): number {
     return this.shardOf(t).get(t) ?? -1;

@@ -74,42 +74,6 @@ const MAX_MEMO = 1_000_000;
 /** A shared text not yet read for a column. */
 const UNKNOWN = -3;
 
-/** The texts a mapper names by id: a file's table, or a worker's own list. */
-interface MapperTexts {
-  readonly texts: string[];
-  readonly count: number;
-  /** The id of a text, added when new. */
-  id(t: string): number;
-  /** A new id for a text known not to be held yet (or held under another id: the page's table joins them). */
-  append?(t: string): number;
-}
-
-/**
- * A worker's texts: the page renumbers every text it is sent into the
- * file's table, which joins texts sent twice, so texts read once per shared
- * text are added without a look-up.
- */
-class WorkerTexts implements MapperTexts {
-  readonly texts: string[] = [];
-  private readonly ids = new Map<string, number>();
-  get count(): number {
-    return this.texts.length;
-  }
-  id(t: string): number {
-    let k = this.ids.get(t);
-    if (k === undefined) {
-      k = this.texts.length;
-      this.ids.set(t, k);
-      this.texts.push(t);
-    }
-    return k;
-  }
-  append(t: string): number {
-    this.texts.push(t);
-    return this.texts.length - 1;
-  }
-}
-
 /** Maps rows to columns under one plan, chunk by chunk, in the sheet's order. */
 export class LacRowMapper {
   readonly fields: string[];
@@ -143,8 +107,12 @@ export class LacRowMapper {
   private readonly lastDateOut: Float64Array;
   private shared: SharedTexts | null = null;
 
-  /** `table`: the file's table, where the records are made on this thread; by default the worker's own list. */
-  constructor(private readonly p: LacSheetPlan, private readonly table: MapperTexts = new WorkerTexts()) {
+  /**
+   * `table`: the file's table, where the records are made on this thread; by
+   * default the worker's own, without code units (its texts go to the page
+   * as strings, which renumbers them into the file's table).
+   */
+  constructor(private readonly p: LacSheetPlan, private readonly table: TextTable = new TextTable({ codes: false })) {
     this.fields = lacPlanFields(p);
     this.fieldAt = new Map(this.fields.map((f, k) => [f, k]));
     this.columns = p.plan.map((c) => c.index);
@@ -202,8 +170,8 @@ export class LacRowMapper {
     return out;
   }
 
-  /** `cellResult` worked out anew; `once`: the text of a cell read once (a shared text), added without a look-up where the list allows. */
-  private freshResult(k: number, cell: unknown, once = false): number {
+  /** `cellResult` worked out anew. */
+  private freshResult(k: number, cell: unknown): number {
     const f = this.slotOf[k];
     let out: number;
     if (f === this.timeField) out = this.timeId(cell);
@@ -211,7 +179,7 @@ export class LacRowMapper {
       const value = convertLacCell(cell, this.fields[f]);
       if (this.numeric[f]) out = value === undefined ? NaN : (value as number);
       else if (value === undefined) out = -1;
-      else out = once && this.table.append ? this.table.append(value as string) : this.table.id(value as string);
+      else out = this.table.id(value as string);
     }
     return out;
   }
@@ -331,7 +299,7 @@ export class LacRowMapper {
     const cut = <A extends Int32Array | Float64Array | Uint32Array>(a: A): A => (count === n ? a : (a.slice(0, count) as A));
     return {
       count, rowIndex: cut(rowIndex), fields: fields.map(cut), times: cut(times), tower: cut(tower),
-      textBase, texts: table.texts.slice(textBase, table.count),
+      textBase, texts: table.textsSince(textBase),
     };
   }
 
@@ -394,7 +362,7 @@ export class LacRowMapper {
             } else if (plain[k]) {
               // A plain text field keeps the text as written, trimmed: one reading serves every such column.
               out = this.sharedPlain[v];
-              if (out === UNKNOWN) out = this.sharedPlain[v] = this.freshResult(k, shared!.text.slice(shared!.offsets[v], shared!.offsets[v + 1]), true);
+              if (out === UNKNOWN) out = this.sharedPlain[v] = this.freshResult(k, shared!.text.slice(shared!.offsets[v], shared!.offsets[v + 1]));
             } else {
               const memo = this.byShared[k];
               out = memo[v];
