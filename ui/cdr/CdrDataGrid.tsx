@@ -1,12 +1,14 @@
 // The record grid of the CDR data workspace: paged, sortable columns of the
 // filtered records of the file tab (or the selected files), watch marks with
 // their tooltip, the filter panel and the exports.
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useRecordFocus } from '../base/recordFocus';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import { downloadCSV, exportExcel, exportPDF, exportRows } from '../base/exportUtils';
 import { useWatchlist, useOptionalInvestigationFiles } from '../records/watchStores';
 import { Pager } from '../base/viewKit';
+import { everyTenthSecond, messageTurn, runSliced } from '../base/slicedWork';
+import { isLargeRecordList } from '../base/workSize';
 import { useCDRContext } from './CDRContext';
 import { CdrDataError, CdrDataNotice } from './CdrDataNotice';
 import { CdrFilterControls } from './CdrFilterControls';
@@ -24,7 +26,9 @@ import {
   nextSort,
   pageCount,
   sortRows,
+  sortRowsSteps,
   watchMarkOf,
+  type GridColumn,
   type GridSort,
   type WatchMark,
 } from './cdrGridModel';
@@ -36,6 +40,58 @@ function useWatchMap() {
   const suspects = watchlist?.suspects;
   const files = cases?.investigationFiles;
   return useMemo(() => buildWatchMap(suspects ?? [], files ?? []), [suspects, files]);
+}
+
+const NO_ROWS: CdrRecord[] = [];
+
+/** The longest stretch of a large sort made at once before the window gets a turn. */
+const SORT_SLICE_MS = 10;
+
+interface SortInput {
+  rows: readonly CdrRecord[];
+  sort: GridSort;
+  col: GridColumn | undefined;
+  timeOf: (r: CdrRecord, i: number) => number;
+}
+
+/**
+ * The rows in the grid's order: at once for a small list, in slices for a
+ * large one, the rows shown last standing in meanwhile (null when none were
+ * shown yet), with the share done of the sort under way (null when none is).
+ */
+function useSortedRows(input: SortInput): { rows: CdrRecord[] | null; sorting: number | null } {
+  const large = isLargeRecordList(input.rows.length);
+  const atOnce = useMemo(() => (large ? null : sortRows(input.rows, input.sort, input.col, input.timeOf)), [input, large]);
+  const [made, setMade] = useState<{ input: SortInput; rows: CdrRecord[] } | null>(null);
+  // The share belongs to the run that reported it: a new run starts at none done.
+  const [share, setShare] = useState<{ input: SortInput; share: number } | null>(null);
+  const ready = made !== null && made.input === input;
+  useEffect(() => {
+    if (!large || ready) return;
+    const controller = new AbortController();
+    const { signal } = controller;
+    runSliced(sortRowsSteps(input.rows, input.sort, input.col, input.timeOf), {
+      budgetMs: SORT_SLICE_MS,
+      turn: messageTurn,
+      signal,
+      onProgress: everyTenthSecond((f) => setShare({ input, share: f })),
+    }).then(
+      (rows) => {
+        if (!signal.aborted) setMade({ input, rows });
+      },
+      (err) => {
+        if (!signal.aborted) console.error('The CDR grid could not be sorted:', err);
+      },
+    );
+    return () => controller.abort();
+  }, [input, large, ready]);
+  const current = atOnce ?? (ready ? made.rows : null);
+  const shown = useRef<CdrRecord[] | null>(null);
+  useEffect(() => {
+    if (current) shown.current = current;
+  }, [current]);
+  if (current) return { rows: current, sorting: null };
+  return { rows: shown.current, sorting: share !== null && share.input === input ? share.share : 0 };
 }
 
 // The export menu and the watch tooltip carry a "modal" class: the frame lets
@@ -65,14 +121,21 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
     return gridColumns(files, selectedFiles.length > 1);
   }, [activeFile, selectedFiles, uploadedFiles]);
 
-  const sorted = useMemo(() => {
+  const sortInput = useMemo<SortInput>(() => {
     // Times were parsed with the filtered list; look them up instead of parsing in the sort.
     const times = timesOfFiltered(globallyFilteredRecords);
-    const position = new Map<CdrRecord, number>();
-    if (rows !== globallyFilteredRecords) globallyFilteredRecords.forEach((r, i) => position.set(r, i));
-    const timeOf = (r: CdrRecord, i: number) => times[rows === globallyFilteredRecords ? i : position.get(r)!];
-    return sortRows(rows, sort, columns.find((c) => c.name === sort.column), timeOf);
+    let timeOf = (_: CdrRecord, i: number) => times[i];
+    if (rows !== globallyFilteredRecords) {
+      // Each row's place in the filtered list, found in one pass (rows keep the list's order).
+      const at = new Uint32Array(rows.length);
+      for (let i = 0, k = 0; i < globallyFilteredRecords.length && k < rows.length; i++) if (globallyFilteredRecords[i] === rows[k]) at[k++] = i;
+      timeOf = (_, i) => times[at[i]];
+    }
+    return { rows, sort, col: columns.find((c) => c.name === sort.column), timeOf };
   }, [rows, sort, columns, globallyFilteredRecords]);
+  const sortedRows = useSortedRows(sortInput);
+  const sorted = sortedRows.rows ?? NO_ROWS;
+  const sorting = sortedRows.sorting;
 
   const pages = pageCount(sorted.length);
   const current = Math.min(page, pages);
@@ -121,6 +184,8 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
         suggestions={['Select a file from the tabs above', "Or use 'Show Filters' to select files"]}
       />
     );
+  } else if (sortedRows.rows === null) {
+    body = <LoadingSpinner message="Sorting records..." />;
   } else {
     body = (
       <>
@@ -192,6 +257,11 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
           Applying filters… {Math.round(cdrListProgress * 100)}%
         </p>
       )}
+      {towerPlacementProgress === null && cdrListProgress === null && sorting !== null && (
+        <p className="cdr-grid-placing" role="status" data-testid="cdr-grid-sorting">
+          Sorting the records… {Math.round(sorting * 100)}%
+        </p>
+      )}
       <div className="cdr-grid-toolbar">
         {showTable ? (
           <h2 className="cdr-grid-heading">
@@ -206,10 +276,11 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
           </button>
           {showTable && (
             <div className="cdr-export">
-              <button type="button" className="btn btn-small btn-success" aria-expanded={exportOpen} onClick={() => setExportOpen((v) => !v)}>
+              {/* The rows standing in during a sort are not the order asked for: nothing is exported until it is made. */}
+              <button type="button" className="btn btn-small btn-success" aria-expanded={exportOpen} disabled={sorting !== null} onClick={() => setExportOpen((v) => !v)}>
                 Export
               </button>
-              {exportOpen && (
+              {exportOpen && sorting === null && (
                 <div className="cdr-export-menu cdr-popover-modal" role="menu">
                   <button type="button" role="menuitem" onClick={() => runExport('csv')}>
                     Export as CSV

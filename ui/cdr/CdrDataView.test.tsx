@@ -98,4 +98,25 @@ describe('CDR data view', () => {
     expect(screen.getByText('No Records Found')).toBeTruthy();
     expect(screen.getByText('Show Filters')).toBeTruthy();
   });
+
+  it('sorts a large list in slices: a spinner first, then the rows shown stand in while another column sorts, the export held', async () => {
+    mount();
+    const big = file('f1', 25_000);
+    // Durations spread over the rows, so each direction gives another first row.
+    big.records.forEach((r, i) => Object.assign(r, { CALL_DURATION: String((i * 7_919) % 25_013), BPARTY: `B${(i * 104_729) % 25_000}` }));
+    act(() => store.addFile(big));
+    expect(screen.getByText('Sorting records...')).toBeTruthy();
+    const firstCells = () => screen.getAllByRole('row').slice(1, 3).map((tr) => tr.children[2]?.textContent);
+    await waitFor(() => expect(screen.queryByTestId('cdr-grid-sorting')).toBeNull(), { timeout: 20_000 });
+    expect(screen.getByText('Page 1 of 1250 (Total: 25000 records)')).toBeTruthy();
+    const byTime = firstCells();
+    fireEvent.click(screen.getByRole('columnheader', { name: /^BPARTY/ }));
+    // The rows shown stay until the new order is made; nothing is exported meanwhile.
+    expect(screen.getByTestId('cdr-grid-sorting').textContent).toMatch(/^Sorting the records… \d+%$/);
+    expect(firstCells()).toEqual(byTime);
+    expect((screen.getByRole('button', { name: 'Export' }) as HTMLButtonElement).disabled).toBe(true);
+    await waitFor(() => expect(screen.queryByTestId('cdr-grid-sorting')).toBeNull(), { timeout: 20_000 });
+    expect(firstCells()).toEqual(['B0', 'B1']);
+    expect((screen.getByRole('button', { name: 'Export' }) as HTMLButtonElement).disabled).toBe(false);
+  });
 });

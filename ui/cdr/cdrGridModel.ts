@@ -3,6 +3,8 @@
 import { formatDateTime } from '../base/dateUtils';
 import { localDayText } from '../base/dayBounds';
 import { exportDateTime } from '../base/exportUtils';
+import { runToEnd, type Steps } from '../base/slicedWork';
+import { descendingOrderSteps, stableOrderSteps, textRankSteps } from '../base/stableOrder';
 import { resolveCdrHeader } from './cdrHeaders';
 import { getPhoneNumberVariants, normalizePhoneNumber, phoneNumbersMatch } from '../records/phoneNumberMatching';
 import type { WatchlistSuspect } from '../records/watchlistTypes';
@@ -55,7 +57,8 @@ export function gridColumns(files: readonly CdrFile[], withSourceFile: boolean):
   return cols;
 }
 
-function rawValue(r: CdrRecord, col: GridColumn): unknown {
+/** The value a cell holds (its field, else the first of its headers' fields that holds one; the file name for the source column). */
+export function rawValue(r: CdrRecord, col: GridColumn): unknown {
   if (col.name === SOURCE_FILE_COLUMN) return r.fileName;
   const v = (r as Record<string, unknown>)[col.name];
   if (v !== undefined && v !== null && v !== '') return v;
@@ -93,35 +96,79 @@ export function nextSort(current: GridSort, column: string): GridSort {
   return { column, direction: current.column === column && current.direction === 'asc' ? 'desc' : 'asc' };
 }
 
+/** Rows read between two yields of the grid's sort. */
+const SORT_STEP = 16_384;
+
+/** The number keys of the rows `from..to` (unreadable as 0): the record time, or the call duration as its leading whole number. */
+function numberKeys(rows: readonly CdrRecord[], byTime: boolean, timeOf: (r: CdrRecord, i: number) => number, keys: Float64Array, from: number, to: number): void {
+  for (let i = from; i < to; i++) {
+    const k = byTime ? timeOf(rows[i], i) : parseInt(String(rows[i].CALL_DURATION ?? ''), 10);
+    keys[i] = Number.isNaN(k) ? 0 : k;
+  }
+}
+
+/** The text keys of the rows `from..to`: the cell's value lower-cased, "" for none. */
+function textKeys(rows: readonly CdrRecord[], col: GridColumn | undefined, column: string, keys: string[], from: number, to: number): void {
+  for (let i = from; i < to; i++) {
+    const v = col ? rawValue(rows[i], col) : (rows[i] as Record<string, unknown>)[column];
+    keys[i] = v === undefined || v === null ? '' : String(v).toLowerCase();
+  }
+}
+
+/** `out[from..to)`: the rows in `order`. */
+function gatherRows(out: CdrRecord[], rows: readonly CdrRecord[], order: Uint32Array, from: number, to: number): void {
+  for (let j = from; j < to; j++) out[j] = rows[order[j]];
+}
+
 /**
- * The rows in sort order. Keys are computed once per row, never inside the
- * comparator; `timeOf` gives the record's time parsed with the filtered list.
+ * The rows in sort order, as steps yielding the share done, so a million
+ * rows are sorted in slices. The time and the duration compare as numbers
+ * (unreadable as 0), any other column as its text lower-cased, in code-unit
+ * order (a missing value as ""); either way ties keep the rows' order, in
+ * both directions. Keys are read once per row; the order is a typed sort of
+ * the row positions, never a comparison callback per pair. `timeOf` gives
+ * the record's time parsed with the filtered list.
  */
+export function* sortRowsSteps(
+  rows: readonly CdrRecord[],
+  sort: GridSort,
+  col: GridColumn | undefined,
+  timeOf: (r: CdrRecord, i: number) => number,
+): Steps<CdrRecord[]> {
+  const n = rows.length;
+  let keys: Float64Array;
+  if (sort.column === 'START_DTTIME' || sort.column === 'CALL_DURATION') {
+    keys = new Float64Array(n);
+    for (let at = 0; at < n; at += SORT_STEP) {
+      numberKeys(rows, sort.column === 'START_DTTIME', timeOf, keys, at, Math.min(n, at + SORT_STEP));
+      yield 0.3 * (Math.min(n, at + SORT_STEP) / n);
+    }
+  } else {
+    const texts = new Array<string>(n);
+    for (let at = 0; at < n; at += SORT_STEP) {
+      textKeys(rows, col, sort.column, texts, at, Math.min(n, at + SORT_STEP));
+      yield 0.1 * (Math.min(n, at + SORT_STEP) / n);
+    }
+    keys = yield* textRankSteps(texts, 0.1, 0.2);
+  }
+  const asc = yield* stableOrderSteps(keys, 0.3, 0.5);
+  const order = sort.direction === 'asc' ? asc : yield* descendingOrderSteps(asc, keys, 0.8, 0.1);
+  const out = new Array<CdrRecord>(n);
+  for (let at = 0; at < n; at += SORT_STEP) {
+    gatherRows(out, rows, order, at, Math.min(n, at + SORT_STEP));
+    yield 0.9 + 0.1 * (Math.min(n, at + SORT_STEP) / n);
+  }
+  return out;
+}
+
+/** The rows in sort order, at once (`sortRowsSteps`). */
 export function sortRows(
   rows: readonly CdrRecord[],
   sort: GridSort,
   col: GridColumn | undefined,
   timeOf: (r: CdrRecord, i: number) => number,
 ): CdrRecord[] {
-  const n = rows.length;
-  const sign = sort.direction === 'asc' ? 1 : -1;
-  const order = Array.from({ length: n }, (_, i) => i);
-  if (sort.column === 'START_DTTIME' || sort.column === 'CALL_DURATION') {
-    const keys = new Float64Array(n);
-    for (let i = 0; i < n; i++) {
-      const k = sort.column === 'START_DTTIME' ? timeOf(rows[i], i) : parseInt(String(rows[i].CALL_DURATION ?? ''), 10);
-      keys[i] = Number.isNaN(k) ? 0 : k;
-    }
-    order.sort((a, b) => sign * (keys[a] - keys[b]));
-  } else {
-    const keys = new Array<string>(n);
-    for (let i = 0; i < n; i++) {
-      const v = col ? rawValue(rows[i], col) : (rows[i] as Record<string, unknown>)[sort.column];
-      keys[i] = v === undefined || v === null ? '' : String(v).toLowerCase();
-    }
-    order.sort((a, b) => sign * (keys[a] < keys[b] ? -1 : keys[a] > keys[b] ? 1 : 0));
-  }
-  return order.map((i) => rows[i]);
+  return runToEnd(sortRowsSteps(rows, sort, col, timeOf));
 }
 
 export function pageCount(rowCount: number): number {

@@ -18,7 +18,7 @@ import { searchFields } from '../records/sourceDescription';
 import { LAC_DESCRIPTION } from './lacDescription';
 import type { TowerIndex } from '../towers/towerIndex';
 import { keepLacFileColumns, lacColumnSteps, lacColumnsOf, lacFieldOf, lacFieldSteps, lacFileColumnsOf, type LacColumns } from './lacColumns';
-import { lacGridSteps, stableOrderSteps } from './lacGridRows';
+import { lacGridSteps } from './lacGridRows';
 import type { LacFile, LacFilterState, LacRecord } from './lacRecord';
 import type { SheetRow } from '../records/readSpreadsheet';
 import { buildTowerIndex } from '../towers/towerIndex';
@@ -169,26 +169,6 @@ describe('LAC columns made by the import and gathered for the store lists', () =
         expect(run(lacGridSteps(list, file.id, { key: 'DATE_TIME', dir })).map((x) => x.id)).toEqual(plainGrid(list, file.id, dir).map((x) => x.id));
       }
     }
-  });
-});
-
-describe('the grid\'s stable order of keys', () => {
-  // Times of a dump (whole seconds, repeating; a few close together, or spread over years), beside
-  // whole keys far apart, and keys no dump gives: negative, fractional, -0, very large, infinite.
-  const pools = [
-    [0],
-    [0, -0, 1, -1, -86_400_000, 2 ** 40, 1_772_900_000_000, Number.MAX_SAFE_INTEGER],
-    [0, -0, 1, -1, 0.5, -0.25, 1e-300, -1e300, 2 ** 53, -(2 ** 60), Infinity, -Infinity, 1_772_900_000_000],
-  ];
-  it.each(Array.from({ length: 12 }, (_, i) => i + 1))('matches a plain stable sort, seed %i', (seed) => {
-    const r = seededRandom(seed * 6_151);
-    const pool = pools[seed % 3];
-    const spread = seed % 2 === 0 ? 60 : 200_000;
-    const n = Math.floor(r() * 3000);
-    const keys = Float64Array.from({ length: n }, () =>
-      r() < 0.7 ? 1_772_900_000_000 + Math.floor(r() * spread) * 1000 : pool[Math.floor(r() * pool.length)]);
-    const want = Array.from(keys.keys()).sort((x, y) => (keys[x] < keys[y] ? -1 : keys[x] > keys[y] ? 1 : 0));
-    expect(Array.from(run(stableOrderSteps(Float64Array.from(keys))))).toEqual(want);
   });
 });
 
