@@ -8,6 +8,8 @@ import { conversationChainSteps, interCdrLinkSteps } from '../../ui/cdr/cdrAnaly
 import { duplicateScanSteps, idsToDelete } from '../../ui/cdr/duplicates';
 import { removeRecordsFromFiles } from '../../ui/cdr/removeRecords';
 import { runInSlicesNow } from '../../ui/base/slicedWork';
+import { gridColumns, sortRowsSteps, type GridSort } from '../../ui/cdr/cdrGridModel';
+import { referenceGridSort } from '../../ui/cdr/testing/gridSortReference';
 import { gc, lcg } from './benchKit';
 
 const ms = (t: number) => `${t.toFixed(0)} ms`;
@@ -70,6 +72,47 @@ function bestOf<T>(run: () => { value: T; longestSliceMs: number }): { value: T;
   return out!;
 }
 console.log(`CDR analysis views (sliced steps give the event loop a turn after ${BUDGET_MS} ms of work; removal is one synchronous step)`);
+
+{
+  // The data grid's sort of the list an import of 1,000,000 rows leaves, by the time descending (the
+  // first sort, after "records added.") and by the B party (200,000 numbers) ascending: the grid's
+  // first sort at once (one block, its whole time) against the steps in 10 ms slices as the grid runs them.
+  const files = makeFiles(1, 1_000_000, () => `88017${pad(Math.floor(rand() * 200_000), 8)}`);
+  const inOrder = filtered(files);
+  // The same rows out of time order (files merged, a dump not sorted by its operator).
+  const shuffled = files[0].records.slice();
+  for (let i = shuffled.length - 1; i > 0; i--) {
+    const j = Math.floor(rand() * (i + 1));
+    [shuffled[i], shuffled[j]] = [shuffled[j], shuffled[i]];
+  }
+  const mixed = filtered([{ ...files[0], records: shuffled }]);
+  const columns = gridColumns(files, false);
+  gc();
+  const cases: [string, typeof inOrder, GridSort][] = [
+    ['in time order', inOrder, { column: 'START_DTTIME', direction: 'desc' }],
+    ['out of time order', mixed, { column: 'START_DTTIME', direction: 'desc' }],
+    ['out of time order', mixed, { column: 'BPARTY', direction: 'asc' }],
+  ];
+  for (const [how, { records, times }, sort] of cases) {
+    const timeOf = (_: CdrRecord, i: number) => times[i];
+    const col = columns.find((c) => c.name === sort.column);
+    const before = bestOf(() => {
+      const t0 = performance.now();
+      const value = referenceGridSort(records, sort, col, timeOf);
+      return { value, longestSliceMs: performance.now() - t0 };
+    });
+    const after = bestOf(() => runInSlicesNow(sortRowsSteps(records, sort, col, timeOf), 10));
+    const same = before.value.every((r, i) => r === after.value[i]);
+    console.log(
+      `  data grid sort, 1,000,000 records ${how}, by ${sort.column} ${sort.direction}: at once (the first sort) ${ms(before.ms)}, one block; ` +
+        `in 10 ms slices ${ms(after.ms)}, longest block ${ms(after.longest)}${same ? '' : ' (ORDER DIFFERS)'}`,
+    );
+    gc();
+  }
+}
+gc();
+// VIEWS_BENCH_ONLY=grid: the grid's sort alone.
+if (process.env.VIEWS_BENCH_ONLY === 'grid') process.exit(0);
 
 {
   // 5 subscribers, each with 20,000 contacts of its own and 500 shared by all.
