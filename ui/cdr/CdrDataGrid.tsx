@@ -25,6 +25,7 @@ import {
   INITIAL_GRID_SORT,
   nextSort,
   pageCount,
+  rowsOfFile,
   sortRows,
   sortRowsSteps,
   watchMarkOf,
@@ -111,10 +112,7 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
     return uploadedFiles.filter((f) => ids.has(f.id));
   }, [uploadedFiles, filterState.selectedFileIds]);
 
-  const rows = useMemo(
-    () => (activeFile ? globallyFilteredRecords.filter((r) => r.sourceFileId === activeFile.id) : globallyFilteredRecords),
-    [globallyFilteredRecords, activeFile],
-  );
+  const rows = useMemo(() => (activeFile ? rowsOfFile(globallyFilteredRecords, activeFile.id) : globallyFilteredRecords), [globallyFilteredRecords, activeFile]);
   const columns = useMemo(() => {
     if (activeFile) return gridColumns([activeFile], false);
     const files = selectedFiles.length > 0 ? selectedFiles : uploadedFiles;

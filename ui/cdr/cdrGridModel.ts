@@ -96,6 +96,17 @@ export function nextSort(current: GridSort, column: string): GridSort {
   return { column, direction: current.column === column && current.direction === 'asc' ? 'desc' : 'asc' };
 }
 
+/**
+ * The records of one file in a list, in the list's order: the list itself
+ * when every record is the file's (one file loaded or selected: no copy of a
+ * million rows, and the rows keep their places in the list).
+ */
+export function rowsOfFile(list: readonly CdrRecord[], fileId: string): readonly CdrRecord[] {
+  let i = 0;
+  while (i < list.length && list[i].sourceFileId === fileId) i++;
+  return i === list.length ? list : list.filter((r) => r.sourceFileId === fileId);
+}
+
 /** Rows read between two yields of the grid's sort. */
 const SORT_STEP = 16_384;
 
