@@ -11,6 +11,8 @@ import { useCDRContext } from './CDRContext';
 import { CdrDataError, CdrDataNotice } from './CdrDataNotice';
 import { CdrFilterControls } from './CdrFilterControls';
 import { timesOfFiltered } from './cdrFilters';
+import { fieldReader, rowReader } from './towerEnrichment';
+import { listOver } from '../base/rowList';
 import type { CdrRecord } from './cdrRecord';
 import {
   buildWatchMap,
@@ -55,10 +57,19 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
     return uploadedFiles.filter((f) => ids.has(f.id));
   }, [uploadedFiles, filterState.selectedFileIds]);
 
-  const rows = useMemo(
-    () => (activeFile ? globallyFilteredRecords.filter((r) => r.sourceFileId === activeFile.id) : globallyFilteredRecords),
-    [globallyFilteredRecords, activeFile],
-  );
+  // The active file's records of the filtered list: their positions, read
+  // through the placement (no placed record is made to be picked), and the
+  // list over them; the filtered list itself where it holds that file alone.
+  const picked = useMemo(() => {
+    if (!activeFile) return null;
+    const fileOf = fieldReader(globallyFilteredRecords, 'sourceFileId');
+    const at: number[] = [];
+    for (let i = 0; i < globallyFilteredRecords.length; i++) if (fileOf(i) === activeFile.id) at.push(i);
+    if (at.length === globallyFilteredRecords.length) return null;
+    const read = rowReader(globallyFilteredRecords);
+    return { at, rows: listOver(at.length, (j) => read(at[j])) };
+  }, [globallyFilteredRecords, activeFile]);
+  const rows = picked ? picked.rows : globallyFilteredRecords;
   const columns = useMemo(() => {
     if (activeFile) return gridColumns([activeFile], false);
     const files = selectedFiles.length > 0 ? selectedFiles : uploadedFiles;
@@ -68,11 +79,10 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
   const sorted = useMemo(() => {
     // Times were parsed with the filtered list; look them up instead of parsing in the sort.
     const times = timesOfFiltered(globallyFilteredRecords);
-    const position = new Map<CdrRecord, number>();
-    if (rows !== globallyFilteredRecords) globallyFilteredRecords.forEach((r, i) => position.set(r, i));
-    const timeOf = (r: CdrRecord, i: number) => times[rows === globallyFilteredRecords ? i : position.get(r)!];
+    const at = picked?.at;
+    const timeOf = (_r: CdrRecord, i: number) => times[at ? at[i] : i];
     return sortRows(rows, sort, columns.find((c) => c.name === sort.column), timeOf);
-  }, [rows, sort, columns, globallyFilteredRecords]);
+  }, [rows, sort, columns, globallyFilteredRecords, picked]);
 
   const pages = pageCount(sorted.length);
   const current = Math.min(page, pages);
