@@ -193,6 +193,10 @@ class Placement {
     }
   }
 
+  stored(i: number): CdrRecord {
+    return this.records[i];
+  }
+
   field(name: string): (i: number) => unknown {
     if (PLACED_FIELDS.has(name)) return (i) => this.value(i, name);
     const records = this.records as unknown as readonly Record<string, unknown>[];
@@ -213,6 +217,8 @@ interface PlacedReader {
   value(i: number, field: string): unknown;
   /** A reader of one field of each row. */
   field(name: string): (i: number) => unknown;
+  /** The stored record under row i: its fields but the placed ones are the placed record's. */
+  stored(i: number): CdrRecord;
 }
 
 /** The placement behind each placed list, and the reader of each joined list. */
@@ -243,6 +249,16 @@ export function rowReader(list: readonly CdrRecord[]): (i: number) => CdrRecord 
   return reader ? (i) => reader.at(i) : (i) => list[i];
 }
 
+/**
+ * A reader of the stored record under each row of a list (the row itself
+ * for a plain list), for reading fields placement never fills (see
+ * `PLACED_FIELDS`) without making the placed record.
+ */
+export function storedRowReader(list: readonly CdrRecord[]): (i: number) => CdrRecord {
+  const reader = readerOf(list);
+  return reader ? (i) => reader.stored(i) : (i) => list[i];
+}
+
 /** Whether a list is a placed list, or one joined of them, whose records are made when read. */
 export function isPlacedList(list: readonly CdrRecord[]): boolean {
   return readerOf(list) !== undefined;
@@ -268,6 +284,7 @@ export function joinPlacedLists(lists: readonly (readonly CdrRecord[])[], picked
     return out;
   }
   const rowReaders = lists.map(rowReader);
+  const storedOf = lists.map(storedRowReader);
   let f = 0;
   // The list of element j, found from the last one's (views mostly read in order).
   const listOf = (j: number) => {
@@ -287,6 +304,10 @@ export function joinPlacedLists(lists: readonly (readonly CdrRecord[])[], picked
     value: (j, field) => {
       const g = listOf(j);
       return placedValue(lists[g], rowOf ? rowOf(j) : j - starts[g], field);
+    },
+    stored: (j) => {
+      const g = listOf(j);
+      return storedOf[g](rowOf ? rowOf(j) : j - starts[g]);
     },
     field: (name) => {
       const fields = lists.map((l) => fieldReader(l, name));

@@ -8,7 +8,9 @@ import { parseDate } from '../base/dateUtils';
 import { seededRandom } from '../base/seededRandom';
 import { allRows, exportRows } from '../base/exportUtils';
 import { isValidCDRRecord, type CdrRecord } from './cdrRecord';
-import { allEnrichedRecords, enrichedRecords, filterCdrRecords, freshCdrFilterState, placeFilesSliced, type CdrFile, type CdrFilterState } from './cdrFilters';
+import { allEnrichedRecords, enrichedRecords, filterCdrRecords, freshCdrFilterState, placeFilesSliced, timesOfFiltered, type CdrFile, type CdrFilterState } from './cdrFilters';
+import { duplicateScanSteps } from './duplicates';
+import { runToEnd } from '../base/slicedWork';
 import { exportCellValue, gridColumns } from './cdrGridModel';
 import { removeRecordsFromFiles } from './removeRecords';
 import { fieldReader, placedValue } from './towerEnrichment';
@@ -60,6 +62,8 @@ function fileOf(random: Random, towers: readonly TowerRecord[], f: number, whole
       }
     }
     records.push(r);
+    // Now and then the same call twice (a duplicate row of the export).
+    if (random() < 0.08) records.push(Object.assign(whole ? newWholeRecord(id, `${id}.xlsx`) : ({} as CdrRecord), r, { id: `${id}-r${i}b`, rowIndex: i + 3 }));
   }
   if (whole) markWholeRecords(records);
   return { id, name: `${id}.xlsx`, sourceName: id, headers: [], records };
@@ -146,6 +150,7 @@ describe('placed lists made when read, against copying placement', () => {
     const addressOf = fieldReader(all, 'ADDRESS');
     expect(all.map((_, i) => addressOf(i))).toEqual(all.map((r) => r.ADDRESS));
     let listed = 0;
+    let duplicated = 0;
     for (let round = 0; round < 6; round++) {
       const filter = filterOf(w);
       const list = filterCdrRecords(w.files, filter, w.lookup, n);
@@ -155,11 +160,17 @@ describe('placed lists made when read, against copying placement', () => {
       // One record, one object, in every list that holds it.
       const byId = new Map(all.map((r) => [r.id, r]));
       for (const r of list) expect(r).toBe(byId.get(r.id));
+      // Duplicates found over the list (their keys read from the stored records) as over the copies.
+      const times = timesOfFiltered(list);
+      const groups = runToEnd(duplicateScanSteps(list, times));
+      expect(JSON.stringify(groups)).toBe(JSON.stringify(runToEnd(duplicateScanSteps(want, times))));
+      duplicated += groups.length;
       const columns = gridColumns(w.files, w.files.length > 1);
       const rowsOf = (records: readonly CdrRecord[]) => allRows(exportRows(records, (r) => columns.map((c) => exportCellValue(r, c))));
       expect(rowsOf(list)).toEqual(rowsOf(want));
     }
     expect(listed).toBeGreaterThan(0);
+    expect(duplicated).toBeGreaterThan(0);
     // Placement reads the stored records and changes none.
     expect(JSON.stringify(w.files.map((f) => f.records))).toBe(stored);
   });
