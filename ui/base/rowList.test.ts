@@ -55,6 +55,25 @@ describe('rowList', () => {
     expect(madeCount).toBe(11);
   });
 
+  it('takes over the objects held by another row set, for the rows picked and allowed only', () => {
+    const from = new RowObjects(10, makeRow);
+    const held = [from.at(2), from.at(5), from.at(9)];
+    // Rows 0..2 here are rows 2, 5 and 9 there; row 1 is not allowed to take its object.
+    const to = new RowObjects(3, (row) => makeRow([2, 5, 9][row]));
+    to.takeOver(from, Int32Array.of(2, 5, 9), (row) => row !== 1);
+    expect(to.at(0)).toBe(held[0]);
+    expect(to.at(1)).not.toBe(held[1]);
+    expect(to.at(1)).toEqual(held[1]);
+    expect(to.at(2)).toBe(held[2]);
+    // Row for row, and from a set that made nothing: nothing to take.
+    const same = new RowObjects(10, makeRow);
+    same.takeOver(from);
+    expect(same.at(5)).toBe(held[1]);
+    const none = new RowObjects(10, makeRow);
+    none.takeOver(new RowObjects(10, makeRow));
+    expect(none.at(5)).not.toBe(held[1]);
+  });
+
   it('refuses writes and leaves the list as it was', () => {
     const list = listOver(3, (i) => ({ i })) as { i: number }[];
     const writes: [string, () => unknown][] = [

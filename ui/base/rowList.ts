@@ -19,12 +19,35 @@ export class RowObjects<T extends object> {
     this.refs = new Array(size);
   }
 
+  /** Rows whose object was made here or taken over (some may be let go since). */
+  private kept = 0;
+
   at(row: number): T {
     const held = this.refs[row]?.deref();
     if (held !== undefined) return held;
     const made = this.make(row);
     this.refs[row] = new WeakRef(made);
+    this.kept++;
     return made;
+  }
+
+  /**
+   * Takes over the objects `from` still holds: row i here gets the object of
+   * row `rows[i]` there (of row i when `rows` is not given), where `keep(i)`
+   * allows, so a list made anew over the same records (the kept records of a
+   * file, or a new placement that fills a row alike) hands a view the very
+   * object it holds. Rows `from` never made cost nothing to pass over.
+   */
+  takeOver(from: RowObjects<T>, rows?: ArrayLike<number>, keep?: (row: number) => boolean): void {
+    if (from.kept === 0) return;
+    const mine = this.refs;
+    const theirs = from.refs;
+    for (let i = 0; i < this.size; i++) {
+      const ref = theirs[rows ? rows[i] : i];
+      if (ref === undefined || (keep && !keep(i))) continue;
+      mine[i] = ref;
+      this.kept++;
+    }
   }
 }
 

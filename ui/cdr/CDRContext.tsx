@@ -25,6 +25,7 @@ import { createCdrAnalytics, type CdrAnalytics, type CdrDerivedAnalytics } from 
 import { CdrGraphViewProvider } from './CdrGraphViewContext';
 import { removeStoreFile, renameStoreFile } from '../records/fileStoreState';
 import { removeRecordsFromFiles } from './removeRecords';
+import { fieldReader } from './towerEnrichment';
 import { everyTenthSecond, messageTurn } from '../base/slicedWork';
 
 /** How long after a change of records or towers the search texts start being built. */
@@ -51,9 +52,9 @@ export interface CdrContextValue extends CdrDerivedAnalytics {
   removeAllCDRFiles: () => void;
   updateFileSourceName: (id: string, name: string) => void;
   removeRecordsByIds: (ids: Iterable<string>) => void;
-  allRecords: CdrRecord[];
+  allRecords: readonly CdrRecord[];
   filesToAnalyze: CdrFile[];
-  globallyFilteredRecords: CdrRecord[];
+  globallyFilteredRecords: readonly CdrRecord[];
   filterState: CdrFilterState;
   setFilterState: (next: CdrFilterState | ((prev: CdrFilterState) => CdrFilterState)) => void;
   activeFileTabId: string | null;
@@ -228,7 +229,7 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT, listS
 
   // Every placed record in one list, made when a view first asks for it.
   const allRecordsOnce = useMemo(() => {
-    let list: CdrRecord[] | null = null;
+    let list: readonly CdrRecord[] | null = null;
     return () => (list ??= allEnrichedRecords(state.files, getTowerInfo, placedCount, waiting));
   }, [state.files, getTowerInfo, placedCount, waiting]);
   const filesToAnalyze = useMemo(
@@ -304,8 +305,11 @@ export function CDRProvider({ children, placeSyncLimit = PLACE_SYNC_LIMIT, listS
   const getUniqueValues = useCallback(
     (field: string) => {
       const seen = new Set<string>();
-      for (const r of allRecordsOnce()) {
-        const v = (r as Record<string, unknown>)[field];
+      // Read through the placement: no placed record is made for it.
+      const all = allRecordsOnce();
+      const read = fieldReader(all, field);
+      for (let i = 0; i < all.length; i++) {
+        const v = read(i);
         if (v !== undefined && v !== null) seen.add(String(v));
       }
       return [...seen].sort();

@@ -13,6 +13,8 @@ import { useCDRContext } from './CDRContext';
 import { CdrDataError, CdrDataNotice } from './CdrDataNotice';
 import { CdrFilterControls } from './CdrFilterControls';
 import { timesOfFiltered } from './cdrFilters';
+import { fieldReader, rowReader } from './towerEnrichment';
+import { listOver } from '../base/rowList';
 import type { CdrRecord } from './cdrRecord';
 import {
   buildWatchMap,
@@ -25,7 +27,6 @@ import {
   INITIAL_GRID_SORT,
   nextSort,
   pageCount,
-  rowsOfFile,
   sortRows,
   sortRowsSteps,
   watchMarkOf,
@@ -43,7 +44,7 @@ function useWatchMap() {
   return useMemo(() => buildWatchMap(suspects ?? [], files ?? []), [suspects, files]);
 }
 
-const NO_ROWS: CdrRecord[] = [];
+const NO_ROWS: readonly CdrRecord[] = [];
 
 /** The longest stretch of a large sort made at once before the window gets a turn. */
 const SORT_SLICE_MS = 10;
@@ -52,7 +53,7 @@ interface SortInput {
   rows: readonly CdrRecord[];
   sort: GridSort;
   col: GridColumn | undefined;
-  timeOf: (r: CdrRecord, i: number) => number;
+  timeOf: (i: number) => number;
 }
 
 /**
@@ -60,10 +61,10 @@ interface SortInput {
  * large one, the rows shown last standing in meanwhile (null when none were
  * shown yet), with the share done of the sort under way (null when none is).
  */
-function useSortedRows(input: SortInput): { rows: CdrRecord[] | null; sorting: number | null } {
+function useSortedRows(input: SortInput): { rows: readonly CdrRecord[] | null; sorting: number | null } {
   const large = isLargeRecordList(input.rows.length);
   const atOnce = useMemo(() => (large ? null : sortRows(input.rows, input.sort, input.col, input.timeOf)), [input, large]);
-  const [made, setMade] = useState<{ input: SortInput; rows: CdrRecord[] } | null>(null);
+  const [made, setMade] = useState<{ input: SortInput; rows: readonly CdrRecord[] } | null>(null);
   // The share belongs to the run that reported it: a new run starts at none done.
   const [share, setShare] = useState<{ input: SortInput; share: number } | null>(null);
   const ready = made !== null && made.input === input;
@@ -87,7 +88,7 @@ function useSortedRows(input: SortInput): { rows: CdrRecord[] | null; sorting: n
     return () => controller.abort();
   }, [input, large, ready]);
   const current = atOnce ?? (ready ? made.rows : null);
-  const shown = useRef<CdrRecord[] | null>(null);
+  const shown = useRef<readonly CdrRecord[] | null>(null);
   useEffect(() => {
     if (current) shown.current = current;
   }, [current]);
@@ -112,7 +113,19 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
     return uploadedFiles.filter((f) => ids.has(f.id));
   }, [uploadedFiles, filterState.selectedFileIds]);
 
-  const rows = useMemo(() => (activeFile ? rowsOfFile(globallyFilteredRecords, activeFile.id) : globallyFilteredRecords), [globallyFilteredRecords, activeFile]);
+  // The active file's records of the filtered list: their positions, read
+  // through the placement (no placed record is made to be picked), and the
+  // list over them; the filtered list itself where it holds that file alone.
+  const picked = useMemo(() => {
+    if (!activeFile) return null;
+    const fileOf = fieldReader(globallyFilteredRecords, 'sourceFileId');
+    const at: number[] = [];
+    for (let i = 0; i < globallyFilteredRecords.length; i++) if (fileOf(i) === activeFile.id) at.push(i);
+    if (at.length === globallyFilteredRecords.length) return null;
+    const read = rowReader(globallyFilteredRecords);
+    return { at, rows: listOver(at.length, (j) => read(at[j])) };
+  }, [globallyFilteredRecords, activeFile]);
+  const rows = picked ? picked.rows : globallyFilteredRecords;
   const columns = useMemo(() => {
     if (activeFile) return gridColumns([activeFile], false);
     const files = selectedFiles.length > 0 ? selectedFiles : uploadedFiles;
@@ -122,15 +135,10 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
   const sortInput = useMemo<SortInput>(() => {
     // Times were parsed with the filtered list; look them up instead of parsing in the sort.
     const times = timesOfFiltered(globallyFilteredRecords);
-    let timeOf = (_: CdrRecord, i: number) => times[i];
-    if (rows !== globallyFilteredRecords) {
-      // Each row's place in the filtered list, found in one pass (rows keep the list's order).
-      const at = new Uint32Array(rows.length);
-      for (let i = 0, k = 0; i < globallyFilteredRecords.length && k < rows.length; i++) if (globallyFilteredRecords[i] === rows[k]) at[k++] = i;
-      timeOf = (_, i) => times[at[i]];
-    }
+    const at = picked?.at;
+    const timeOf = (i: number) => times[at ? at[i] : i];
     return { rows, sort, col: columns.find((c) => c.name === sort.column), timeOf };
-  }, [rows, sort, columns, globallyFilteredRecords]);
+  }, [rows, sort, columns, globallyFilteredRecords, picked]);
   const sortedRows = useSortedRows(sortInput);
   const sorted = sortedRows.rows ?? NO_ROWS;
   const sorting = sortedRows.sorting;

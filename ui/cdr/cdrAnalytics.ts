@@ -47,7 +47,7 @@ export interface CdrDerivedAnalytics {
 
 export interface AnalyticsInput {
   /** The store's filtered records (valid, placed on towers). */
-  records: CdrRecord[];
+  records: readonly CdrRecord[];
   /** Each record's time in ms, NaN when unreadable. */
   times: Float64Array;
   filesToAnalyze: readonly CdrFile[];

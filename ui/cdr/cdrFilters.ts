@@ -1,6 +1,7 @@
 // The CDR store's derived lists: records placed on towers and the global
 // filter. Pure functions; the provider memoises them. Files hold records as
-// imported, so a new tower list re-places every record. What the filters
+// imported, so a new tower list re-places every record (its placement is
+// columns; a placed record is made when a view reads it). What the filters
 // test is read once per records array (recordColumns); a filter change tests
 // those columns only.
 import type { UploadedDataFile } from '../records/uploadedDataFile';
@@ -10,7 +11,7 @@ import type { CdrRecord } from './cdrRecord';
 import { searchFields } from '../records/sourceDescription';
 import { CDR_DESCRIPTION } from './cdrDescription';
 import { cellIdSteps, columnsAt, hasRecordColumns, keepListColumns, keepRecordColumns, listColumnsOf, recordColumns, withLazyIds, type ListColumns, type ListIdColumns, type RecordColumns } from './recordColumns';
-import { placeRecords, placeRecordsSteps, type TowerLookup } from './towerEnrichment';
+import { fieldReader, joinPlacedLists, placedListAt, placeRecords, placeRecordsSteps, type TowerLookup } from './towerEnrichment';
 
 export type CdrFile = UploadedDataFile<CdrRecord>;
 
@@ -47,7 +48,7 @@ export const freshCdrFilterState = (): CdrFilterState => ({
 interface PlacedEntry {
   lookup: TowerLookup;
   towerCount: number;
-  records: CdrRecord[];
+  records: readonly CdrRecord[];
 }
 const placedCache = new WeakMap<readonly CdrRecord[], PlacedEntry>();
 /** Lists placed in slices on a tower list the store does not show yet; they take over when all files are placed. */
@@ -61,16 +62,16 @@ const placedOnVersion = (entry: PlacedEntry | undefined, lookup: TowerLookup, to
  * tower lookup, so a new tower list places each file once (one lookup per
  * distinct LAC-cell key of the file).
  */
-export function enrichedRecords(records: readonly CdrRecord[], lookup: TowerLookup, towerCount: number): CdrRecord[] {
+export function enrichedRecords(records: readonly CdrRecord[], lookup: TowerLookup, towerCount: number): readonly CdrRecord[] {
   const hit = placedCache.get(records);
   if (placedOnVersion(hit, lookup, towerCount)) return hit!.records;
   const pending = pendingCache.get(records);
-  let out: CdrRecord[];
+  let out: readonly CdrRecord[];
   if (placedOnVersion(pending, lookup, towerCount)) {
     out = pending!.records;
     pendingCache.delete(records);
   } else {
-    out = towerCount === 0 ? (records as CdrRecord[]) : placeRecords(records, recordColumns(records), lookup, towerCount, hit);
+    out = towerCount === 0 ? records : placeRecords(records, recordColumns(records), lookup, towerCount, hit);
   }
   placedCache.set(records, { lookup, towerCount, records: out });
   return out;
@@ -83,14 +84,14 @@ export function enrichedRecords(records: readonly CdrRecord[], lookup: TowerLook
  * again.
  */
 export function carryOverRecords(from: readonly CdrRecord[], to: readonly CdrRecord[], kept: Uint32Array): void {
-  if (kept.length !== to.length) return;
-  if (hasRecordColumns(from)) keepRecordColumns(to, columnsAt(recordColumns(from), kept));
+  if (kept.length !== to.length || !hasRecordColumns(from)) return;
+  const columns = columnsAt(recordColumns(from), kept);
+  keepRecordColumns(to, columns);
   const placed = placedCache.get(from);
-  if (placed) {
-    const list: CdrRecord[] = new Array(kept.length);
-    for (let j = 0; j < kept.length; j++) list[j] = placed.records[kept[j]];
-    placedCache.set(to, { ...placed, records: placed.towerCount === 0 ? (to as CdrRecord[]) : list });
-  }
+  if (!placed) return;
+  // The kept records' placed list on the same towers, the copies a view holds kept.
+  const list = placed.towerCount === 0 ? to : placedListAt(placed.records, kept, to, columns);
+  if (list) placedCache.set(to, { ...placed, records: list });
 }
 
 /** Whether a file's records are placed on the tower list, or placed in the background and ready to be shown. */
@@ -155,18 +156,11 @@ export async function placeFilesSliced(
 export type UnplacedFiles = ReadonlySet<readonly CdrRecord[]>;
 
 const listOf = (records: readonly CdrRecord[], lookup: TowerLookup, towerCount: number, unplaced?: UnplacedFiles) =>
-  unplaced?.has(records) ? (records as CdrRecord[]) : enrichedRecords(records, lookup, towerCount);
+  unplaced?.has(records) ? records : enrichedRecords(records, lookup, towerCount);
 
-export function allEnrichedRecords(files: readonly CdrFile[], lookup: TowerLookup, towerCount: number, unplaced?: UnplacedFiles): CdrRecord[] {
-  let total = 0;
-  for (const f of files) total += f.records.length;
-  const out: CdrRecord[] = new Array(total);
-  let k = 0;
-  for (const f of files) {
-    const list = listOf(f.records, lookup, towerCount, unplaced);
-    for (let i = 0; i < list.length; i++) out[k++] = list[i];
-  }
-  return out;
+/** Every placed record of the files, in order, as one read-only list (its records made when read). */
+export function allEnrichedRecords(files: readonly CdrFile[], lookup: TowerLookup, towerCount: number, unplaced?: UnplacedFiles): readonly CdrRecord[] {
+  return joinPlacedLists(files.map((f) => listOf(f.records, lookup, towerCount, unplaced)));
 }
 
 export function filesToAnalyzeOf(files: readonly CdrFile[], selectedFileIds: readonly string[]): CdrFile[] {
@@ -213,16 +207,17 @@ function* searchTextSteps(list: readonly CdrRecord[]): Generator<number, SearchT
   const starts = new Uint32Array(n + Math.ceil(n / SEARCH_BLOCK) + 1);
   const texts: string[] = [];
   let slot = 0;
+  // Each field read through the placement: a placed record is not made to be searched.
+  const fields = SEARCH_FIELDS.map((k) => fieldReader(list, k));
   for (let from = 0; from < n; from += SEARCH_BLOCK) {
     const to = Math.min(n, from + SEARCH_BLOCK);
     const parts: string[] = [];
     let at = 0;
     for (let i = from; i < to; i++) {
       starts[slot++] = at;
-      const r = list[i];
       let rec = '';
-      for (const k of SEARCH_FIELDS) {
-        const v = r[k];
+      for (let f = 0; f < fields.length; f++) {
+        const v = fields[f](i);
         // Every field, empty or not, is followed by the separator.
         rec += v ? `${String(v).toLowerCase()}${SEPARATOR}` : SEPARATOR;
       }
@@ -323,7 +318,7 @@ export function recordValidity(records: readonly CdrRecord[]): Uint8Array {
  * `listColumnsOf(records)`.
  */
 export interface TimedCdrRecords {
-  records: CdrRecord[];
+  records: readonly CdrRecord[];
   times: Float64Array;
 }
 
@@ -333,12 +328,12 @@ export function filterCdrRecords(
   filter: CdrFilterState,
   lookup: TowerLookup,
   towerCount: number,
-): CdrRecord[] {
+): readonly CdrRecord[] {
   return filterCdrRecordsTimed(files, filter, lookup, towerCount).records;
 }
 
 /** The times of a list returned by `filterCdrRecords` (the store's filtered list), else parsed anew. */
-export function timesOfFiltered(records: CdrRecord[]): Float64Array {
+export function timesOfFiltered(records: readonly CdrRecord[]): Float64Array {
   return listColumnsOf(records).times;
 }
 
@@ -375,8 +370,8 @@ function* idColumnSteps(kept: number, sources: readonly RecordColumns[], marks: 
 const FILTER_STEP = 16384;
 
 /** The placed list of a file that is placed or placed in the background, without taking the latter over; null when neither. */
-function placedOrPending(records: readonly CdrRecord[], lookup: TowerLookup, towerCount: number, unplaced?: UnplacedFiles): CdrRecord[] | null {
-  if (towerCount === 0 || unplaced?.has(records)) return records as CdrRecord[];
+function placedOrPending(records: readonly CdrRecord[], lookup: TowerLookup, towerCount: number, unplaced?: UnplacedFiles): readonly CdrRecord[] | null {
+  if (towerCount === 0 || unplaced?.has(records)) return records;
   const placed = placedCache.get(records);
   if (placedOnVersion(placed, lookup, towerCount)) return placed!.records;
   const pending = pendingCache.get(records);
@@ -427,21 +422,21 @@ function markRange(
   return kept;
 }
 
-/** The filtered list's arrays being written: records, times, durations and usage classes. */
+/** The filtered list's arrays being written: each record's row in its list, times, durations and usage classes. */
 interface ListOut {
-  records: CdrRecord[];
+  rows: Uint32Array;
   times: Float64Array;
   durations: Float64Array;
   usageClasses: Uint8Array;
 }
 
 /** Writes the marked records at [at, end) of one list from position `k` on; answers the next position. */
-function copyRange(c: RecordColumns, list: readonly CdrRecord[], mark: Uint8Array, out: ListOut, at: number, end: number, k: number): number {
-  const { records, times, durations, usageClasses } = out;
+function copyRange(c: RecordColumns, mark: Uint8Array, out: ListOut, at: number, end: number, k: number): number {
+  const { rows, times, durations, usageClasses } = out;
   const { time, duration, usageClass } = c;
   for (let i = at; i < end; i++) {
     if (!mark[i]) continue;
-    records[k] = list[i];
+    rows[k] = i;
     times[k] = time[i];
     durations[k] = duration[i];
     usageClasses[k] = usageClass[i];
@@ -457,7 +452,7 @@ function copyRange(c: RecordColumns, list: readonly CdrRecord[], mark: Uint8Arra
  */
 function* filterSteps(
   picked: readonly CdrFile[],
-  lists: readonly CdrRecord[][],
+  lists: readonly (readonly CdrRecord[])[],
   filter: CdrFilterState,
   sliced: boolean,
 ): Generator<number, TimedCdrRecords, void> {
@@ -514,8 +509,9 @@ function* filterSteps(
     }
     marks.push(mark);
   }
-  const out: ListOut = { records: new Array(kept), times: new Float64Array(kept), durations: new Float64Array(kept), usageClasses: new Uint8Array(kept) };
+  const out: ListOut = { rows: new Uint32Array(kept), times: new Float64Array(kept), durations: new Float64Array(kept), usageClasses: new Uint8Array(kept) };
   const sources: RecordColumns[] = [];
+  const starts = [0];
   let k = 0;
   for (let f = 0; f < lists.length; f++) {
     const list = lists[f];
@@ -523,16 +519,18 @@ function* filterSteps(
     sources.push(c);
     for (let at = 0; at < list.length; at += FILTER_STEP) {
       const end = Math.min(list.length, at + FILTER_STEP);
-      k = copyRange(c, list, marks[f], out, at, end, k);
+      k = copyRange(c, marks[f], out, at, end, k);
       done += end - at;
       if (done < total) yield done / total;
     }
+    starts.push(k);
   }
   const { times, durations, usageClasses } = out;
   const ids = () => idColumnSteps(kept, sources, marks);
   const columns = withLazyIds({ times, durations, usageClasses }, () => runToEnd(ids()), ids);
-  keepListColumns(out.records, columns);
-  return { records: out.records, times: columns.times };
+  const records = joinPlacedLists(lists, { rows: out.rows, starts });
+  keepListColumns(records, columns);
+  return { records, times: columns.times };
 }
 
 /** A filtered list made ahead in slices, and what it was made of. */
@@ -541,7 +539,7 @@ interface ListedAhead {
   filter: CdrFilterState;
   lookup: TowerLookup;
   towerCount: number;
-  lists: CdrRecord[][];
+  lists: (readonly CdrRecord[])[];
   result: TimedCdrRecords;
 }
 let listedAhead: ListedAhead | null = null;
@@ -553,7 +551,7 @@ let listedAhead: ListedAhead | null = null;
  */
 function isListedAhead(
   ahead: ListedAhead | null, files: readonly CdrFile[], filter: CdrFilterState, lookup: TowerLookup, towerCount: number,
-  lists: readonly (CdrRecord[] | null)[],
+  lists: readonly (readonly CdrRecord[] | null)[],
 ): ahead is ListedAhead {
   return ahead !== null && ahead.files === files && ahead.filter === filter && ahead.lookup === lookup && ahead.towerCount === towerCount &&
     ahead.lists.length === lists.length && ahead.lists.every((list, f) => list === lists[f]);
@@ -593,7 +591,7 @@ export async function listFilesSliced(
   options: ListAheadOptions = {},
 ): Promise<boolean> {
   const picked = filesToAnalyzeOf(files, filter.selectedFileIds);
-  const lists: CdrRecord[][] = [];
+  const lists: (readonly CdrRecord[])[] = [];
   for (const file of picked) {
     const list = placedOrPending(file.records, lookup, towerCount, options.unplaced) ??
       (options.placeAtOnce ? enrichedRecords(file.records, lookup, towerCount) : null);

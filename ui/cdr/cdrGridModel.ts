@@ -5,6 +5,7 @@ import { localDayText } from '../base/dayBounds';
 import { exportDateTime } from '../base/exportUtils';
 import { runToEnd, type Steps } from '../base/slicedWork';
 import { descendingOrderSteps, stableOrderSteps, textRankSteps } from '../base/stableOrder';
+import { listOver } from '../base/rowList';
 import { resolveCdrHeader } from './cdrHeaders';
 import { getPhoneNumberVariants, normalizePhoneNumber, phoneNumbersMatch } from '../records/phoneNumberMatching';
 import type { WatchlistSuspect } from '../records/watchlistTypes';
@@ -96,24 +97,13 @@ export function nextSort(current: GridSort, column: string): GridSort {
   return { column, direction: current.column === column && current.direction === 'asc' ? 'desc' : 'asc' };
 }
 
-/**
- * The records of one file in a list, in the list's order: the list itself
- * when every record is the file's (one file loaded or selected: no copy of a
- * million rows, and the rows keep their places in the list).
- */
-export function rowsOfFile(list: readonly CdrRecord[], fileId: string): readonly CdrRecord[] {
-  let i = 0;
-  while (i < list.length && list[i].sourceFileId === fileId) i++;
-  return i === list.length ? list : list.filter((r) => r.sourceFileId === fileId);
-}
-
 /** Rows read between two yields of the grid's sort. */
 const SORT_STEP = 16_384;
 
 /** The number keys of the rows `from..to` (unreadable as 0): the record time, or the call duration as its leading whole number. */
-function numberKeys(rows: readonly CdrRecord[], byTime: boolean, timeOf: (r: CdrRecord, i: number) => number, keys: Float64Array, from: number, to: number): void {
+function numberKeys(rows: readonly CdrRecord[], byTime: boolean, timeOf: (i: number) => number, keys: Float64Array, from: number, to: number): void {
   for (let i = from; i < to; i++) {
-    const k = byTime ? timeOf(rows[i], i) : parseInt(String(rows[i].CALL_DURATION ?? ''), 10);
+    const k = byTime ? timeOf(i) : parseInt(String(rows[i].CALL_DURATION ?? ''), 10);
     keys[i] = Number.isNaN(k) ? 0 : k;
   }
 }
@@ -127,10 +117,6 @@ function textKeys(rows: readonly CdrRecord[], col: GridColumn | undefined, colum
 }
 
 /** `out[from..to)`: the rows in `order`. */
-function gatherRows(out: CdrRecord[], rows: readonly CdrRecord[], order: Uint32Array, from: number, to: number): void {
-  for (let j = from; j < to; j++) out[j] = rows[order[j]];
-}
-
 /**
  * The rows in sort order, as steps yielding the share done, so a million
  * rows are sorted in slices. The time and the duration compare as numbers
@@ -144,8 +130,8 @@ export function* sortRowsSteps(
   rows: readonly CdrRecord[],
   sort: GridSort,
   col: GridColumn | undefined,
-  timeOf: (r: CdrRecord, i: number) => number,
-): Steps<CdrRecord[]> {
+  timeOf: (i: number) => number,
+): Steps<readonly CdrRecord[]> {
   const n = rows.length;
   let keys: Float64Array;
   if (sort.column === 'START_DTTIME' || sort.column === 'CALL_DURATION') {
@@ -164,12 +150,9 @@ export function* sortRowsSteps(
   }
   const asc = yield* stableOrderSteps(keys, 0.3, 0.5);
   const order = sort.direction === 'asc' ? asc : yield* descendingOrderSteps(asc, keys, 0.8, 0.1);
-  const out = new Array<CdrRecord>(n);
-  for (let at = 0; at < n; at += SORT_STEP) {
-    gatherRows(out, rows, order, at, Math.min(n, at + SORT_STEP));
-    yield 0.9 + 0.1 * (Math.min(n, at + SORT_STEP) / n);
-  }
-  return out;
+  // The rows in that order as a list over the order: a placed record is made
+  // only for the rows a page shows or an export reads.
+  return listOver(n, (j) => rows[order[j]]);
 }
 
 /** The rows in sort order, at once (`sortRowsSteps`). */
@@ -177,8 +160,8 @@ export function sortRows(
   rows: readonly CdrRecord[],
   sort: GridSort,
   col: GridColumn | undefined,
-  timeOf: (r: CdrRecord, i: number) => number,
-): CdrRecord[] {
+  timeOf: (i: number) => number,
+): readonly CdrRecord[] {
   return runToEnd(sortRowsSteps(rows, sort, col, timeOf));
 }
 

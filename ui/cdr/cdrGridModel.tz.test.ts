@@ -51,7 +51,7 @@ describe('sorting and paging', () => {
   const timeOf = (r: CdrRecord) => parseDate(r.START_DTTIME)?.getTime() ?? NaN;
   const cols = gridColumns([file([])], false);
   const by = (column: string, direction: 'asc' | 'desc') =>
-    sortRows(rows, { column, direction }, cols.find((c) => c.name === column), timeOf).map((r) => r.APARTY);
+    sortRows(rows, { column, direction }, cols.find((c) => c.name === column), (i) => timeOf(rows[i])).map((r) => r.APARTY);
 
   it.each([
     ['START_DTTIME', 'desc', ['c', 'b', 'A']],

@@ -9,7 +9,7 @@
 import { describe, expect, it } from 'vitest';
 import { seededRandom } from '../base/seededRandom';
 import { runSliced, runToEnd } from '../base/slicedWork';
-import { gridColumns, rowsOfFile, sortRows, sortRowsSteps, SOURCE_FILE_COLUMN, type GridSort } from './cdrGridModel';
+import { gridColumns, sortRows, sortRowsSteps, SOURCE_FILE_COLUMN, type GridSort } from './cdrGridModel';
 import type { CdrFile } from './cdrFilters';
 import type { CdrRecord } from './cdrRecord';
 import { referenceGridSort } from './testing/gridSortReference';
@@ -63,7 +63,7 @@ describe('the data grid sort in steps', () => {
       const col = columns.find((c) => c.name === column);
       for (const direction of ['asc', 'desc'] as const) {
         const sort: GridSort = { column, direction };
-        expect(ids(sortRows(rows, sort, col, timeOf)), `${column} ${direction}`).toEqual(ids(referenceGridSort(rows, sort, col, timeOf)));
+        expect(ids(sortRows(rows, sort, col, (i) => timeOf(rows[i], i))), `${column} ${direction}`).toEqual(ids(referenceGridSort(rows, sort, col, timeOf)));
       }
     }
   });
@@ -75,8 +75,8 @@ describe('the data grid sort in steps', () => {
       const sort: GridSort = { column, direction: 'desc' };
       const col = columns.find((c) => c.name === column);
       const shares: number[] = [];
-      const sliced = await runSliced(sortRowsSteps(rows, sort, col, timeOf), { budgetMs: 1, onProgress: (f) => shares.push(f) });
-      expect(ids(sliced)).toEqual(ids(runToEnd(sortRowsSteps(rows, sort, col, timeOf))));
+      const sliced = await runSliced(sortRowsSteps(rows, sort, col, (i) => timeOf(rows[i], i)), { budgetMs: 1, onProgress: (f) => shares.push(f) });
+      expect(ids(sliced)).toEqual(ids(runToEnd(sortRowsSteps(rows, sort, col, (i) => timeOf(rows[i], i)))));
       expect(shares.length).toBeGreaterThan(1);
       expect(shares).toEqual([...shares].sort((a, b) => a - b));
       expect(Math.max(...shares)).toBeLessThanOrEqual(1);
@@ -84,15 +84,3 @@ describe('the data grid sort in steps', () => {
   });
 });
 
-describe('the rows of the file tab', () => {
-  it.each([[21, 0], [22, 1], [23, 500], [24, 3000]])('seed %i, %i rows: the list itself when all are the file\'s, else its rows in order', (seed, n) => {
-    const { rows } = world(seed, n);
-    for (const id of ['f1', 'f2', 'none']) {
-      const want = rows.filter((r) => r.sourceFileId === id);
-      const got = rowsOfFile(rows, id);
-      expect(ids(got)).toEqual(ids(want));
-      const only = rows.filter((r) => r.sourceFileId === id);
-      expect(rowsOfFile(only, id)).toBe(only);
-    }
-  });
-});

@@ -5,6 +5,7 @@
 // second are not taken for repeats of each other.
 import type { CdrRecord } from './cdrRecord';
 import type { Steps } from '../base/slicedWork';
+import { storedRowReader } from './towerEnrichment';
 
 export interface DuplicateGroup {
   key: string;
@@ -41,8 +42,10 @@ export function* duplicateScanSteps(records: readonly CdrRecord[], times: ArrayL
   // First index of each key; a second record turns it into a group.
   const first = new Map<string, number>();
   const groups = new Map<string, CdrRecord[]>();
+  // The key's fields are the stored record's: a placed record is made for the duplicates alone.
+  const stored = storedRowReader(records);
   for (let i = 0; i < n; i++) {
-    const key = duplicateKey(records[i], times[i]);
+    const key = duplicateKey(stored(i), times[i]);
     const at = first.get(key);
     if (at === undefined) first.set(key, i);
     else {

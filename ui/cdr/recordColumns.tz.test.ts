@@ -365,7 +365,8 @@ describe('removal of records', () => {
   it('hands the kept records their columns and placement, equal to reading and placing them afresh', () => {
     const lookup = lookupOf(towersA);
     const before = [{ id: 'r1', name: 'r1.xlsx', sourceName: 'r1', headers: [], records: generated(2500) }] as CdrFile[];
-    const placedBefore = enrichedRecords(before[0].records, lookup, towersA.length);
+    // Held by the view: a placed record is the same object while it is held.
+    const placedBefore = [...enrichedRecords(before[0].records, lookup, towersA.length)];
     const drop = new Set(before[0].records.filter((_, i) => i % 7 === 0 || i === 2499).map((r) => r.id));
     const [after] = removeRecordsFromFiles(before, drop);
     expect(after.records).toHaveLength(2500 - drop.size);

@@ -1,10 +1,13 @@
 // Tower placement: a record whose LAC and cell name a tower gets the tower's
 // address where it has none and the tower's coordinates where it has none,
-// in a copy; the stored record stays as imported.
+// in a copy; the stored record stays as imported. A file's placement is kept
+// as columns (the tower of each LAC-cell key, what each record lacks) and its
+// placed list makes a record's copy only when a view reads it.
 import type { TowerRecord } from '../towers/towerDatabase';
 import type { CdrRecord } from './cdrRecord';
 import { NEEDS_ADDRESS, NEEDS_LATITUDE, NEEDS_LONGITUDE, placementNeeds, type RecordColumns } from './recordColumns';
 import { holdsWholeRecords, placedWholeRecord } from './wholeRecord';
+import { listOver, RowObjects } from '../base/rowList';
 
 export type TowerLookup = (lac: unknown, ci: unknown) => TowerRecord | undefined;
 
@@ -60,9 +63,6 @@ function placedWhole(record: CdrRecord, tower: TowerRecord, needs: number, fix: 
   return placedWholeRecord(record, fillAddress ? tower.address || 'N/A (from Tower DB)' : record.ADDRESS, tower, fix);
 }
 
-/** Records placed per step of `placeRecordsSteps`. */
-const PLACE_STEP = 8192;
-
 /** The same placement whichever of the two towers a record finds: the same address and coordinates. */
 const placesAlike = (a: TowerRecord | undefined, b: TowerRecord | undefined) =>
   a === b || (a !== undefined && b !== undefined && a.address === b.address && Object.is(a.latitude, b.latitude) && Object.is(a.longitude, b.longitude));
@@ -75,15 +75,272 @@ export interface EarlierPlacement {
   towerCount: number;
 }
 
+/** The fields placement may fill; every other field of a placed record is the stored record's own. */
+const PLACED_FIELDS: ReadonlySet<string> = new Set(['ADDRESS', 'latitude', 'longitude', 'derivedLocationSource']);
+
+/** Key states of `KeyTowers`. */
+const KEY_UNREAD = 0;
+const KEY_NO_TOWER = 1;
+const KEY_NO_FIX = 2;
+const KEY_FIX = 3;
+
+/**
+ * The tower of each LAC-cell key of a records array's columns, looked up
+ * when a record of the key is first read: a first computation (validity,
+ * times, the list) never waits for the cells of a busy area's dump, and a
+ * view that reads forty rows looks up their few cells.
+ */
+class KeyTowers {
+  private readonly state: Uint8Array;
+  private readonly towers: Array<TowerRecord | undefined>;
+
+  constructor(
+    private readonly keyLacs: readonly string[],
+    private readonly keyCells: readonly string[],
+    readonly lookup: TowerLookup,
+  ) {
+    this.state = new Uint8Array(keyLacs.length);
+    this.towers = new Array(keyLacs.length);
+  }
+
+  private read(k: number): number {
+    let s = this.state[k];
+    if (s === KEY_UNREAD) {
+      const tower = this.lookup(this.keyLacs[k], this.keyCells[k]);
+      this.towers[k] = tower;
+      s = this.state[k] = tower === undefined ? KEY_NO_TOWER : hasFix(tower) ? KEY_FIX : KEY_NO_FIX;
+    }
+    return s;
+  }
+
+  /** The key's tower; undefined where none is found. */
+  tower(k: number): TowerRecord | undefined {
+    return this.read(k) === KEY_NO_TOWER ? undefined : this.towers[k];
+  }
+
+  /** Whether the key's tower has a fix. */
+  fix(k: number): boolean {
+    return this.read(k) === KEY_FIX;
+  }
+}
+
+/**
+ * A records array placed on a tower list, kept as columns: the tower of
+ * each LAC-cell key and what each record lacks. Row i's placed record is
+ * the stored record where no tower fills anything, else its copy, made when
+ * first read and the same object while held.
+ */
+class Placement {
+  readonly objects: RowObjects<CdrRecord>;
+  readonly list: readonly CdrRecord[];
+
+  constructor(
+    readonly records: readonly CdrRecord[],
+    readonly cellKey: Int32Array,
+    readonly needs: Uint8Array,
+    readonly towers: KeyTowers,
+    /** Whether the records are the importer's whole records (see wholeRecord), copied by one literal. */
+    readonly whole: boolean,
+  ) {
+    this.objects = new RowObjects(records.length, (i) => this.copyOf(i));
+    this.list = listOver(records.length, (i) => this.at(i));
+    placements.set(this.list, this);
+  }
+
+  /** The tower that places row i with something to fill; undefined where the row stays as stored. */
+  fillingTower(i: number): TowerRecord | undefined {
+    const k = this.cellKey[i];
+    if (k < 0) return undefined;
+    const needs = this.needs[i];
+    // A record lacking nothing a tower fills needs no lookup.
+    if (needs === 0) return undefined;
+    const tower = this.towers.tower(k);
+    if (tower === undefined) return undefined;
+    return (needs & NEEDS_ADDRESS) !== 0 || (this.towers.fix(k) && (needs & (NEEDS_LATITUDE | NEEDS_LONGITUDE)) !== 0) ? tower : undefined;
+  }
+
+  at(i: number): CdrRecord {
+    return this.fillingTower(i) === undefined ? this.records[i] : this.objects.at(i);
+  }
+
+  private copyOf(i: number): CdrRecord {
+    const k = this.cellKey[i];
+    const tower = this.towers.tower(k)!;
+    const needs = this.needs[i];
+    const fix = this.towers.fix(k);
+    const record = this.records[i];
+    if (this.whole && (needs & WHOLE_NEEDS) === WHOLE_NEEDS) return placedWhole(record, tower, needs, fix);
+    return placedOn(record, tower, needs, fix);
+  }
+
+  /** Row i's value of `field` in its placed record, without making the record. */
+  value(i: number, field: string): unknown {
+    const record = this.records[i] as unknown as Record<string, unknown>;
+    if (!PLACED_FIELDS.has(field)) return record[field];
+    const tower = this.fillingTower(i);
+    if (tower === undefined) return record[field];
+    const needs = this.needs[i];
+    const fix = this.towers.fix(this.cellKey[i]);
+    switch (field) {
+      case 'ADDRESS':
+        return (needs & NEEDS_ADDRESS) !== 0 ? tower.address || 'N/A (from Tower DB)' : record.ADDRESS;
+      case 'latitude':
+        return fix && (needs & NEEDS_LATITUDE) !== 0 ? tower.latitude : record.latitude;
+      case 'longitude':
+        return fix && (needs & NEEDS_LONGITUDE) !== 0 ? tower.longitude : record.longitude;
+      default:
+        return 'towerDB';
+    }
+  }
+
+  stored(i: number): CdrRecord {
+    return this.records[i];
+  }
+
+  field(name: string): (i: number) => unknown {
+    if (PLACED_FIELDS.has(name)) return (i) => this.value(i, name);
+    const records = this.records as unknown as readonly Record<string, unknown>[];
+    return (i) => records[i][name];
+  }
+
+  /** The placement of the records at `kept` (ascending positions), whose columns are `columns`: the copies held kept. */
+  keptAt(kept: Uint32Array, records: readonly CdrRecord[], columns: Pick<RecordColumns, 'cellKey' | 'needs'>): Placement {
+    const next = new Placement(records, columns.cellKey, columns.needs, this.towers, this.whole && holdsWholeRecords(records));
+    next.objects.takeOver(this.objects, kept);
+    return next;
+  }
+}
+
+/** What a placed list (or a list joined of placed lists) answers without making its records. */
+interface PlacedReader {
+  at(i: number): CdrRecord;
+  value(i: number, field: string): unknown;
+  /** A reader of one field of each row. */
+  field(name: string): (i: number) => unknown;
+  /** The stored record under row i: its fields but the placed ones are the placed record's. */
+  stored(i: number): CdrRecord;
+}
+
+/** The placement behind each placed list, and the reader of each joined list. */
+const placements = new WeakMap<readonly CdrRecord[], Placement>();
+const readers = new WeakMap<readonly CdrRecord[], PlacedReader>();
+
+const readerOf = (list: readonly CdrRecord[]): PlacedReader | undefined => placements.get(list) ?? readers.get(list);
+
+/**
+ * Row i's value of `field` as the placed list `list` holds it, made of the
+ * placement's columns without making the placed record where `list` is a
+ * placed list or one joined of them; `list[i][field]` for any other list.
+ */
+export function placedValue(list: readonly CdrRecord[], i: number, field: string): unknown {
+  const reader = readerOf(list);
+  return reader ? reader.value(i, field) : (list[i] as unknown as Record<string, unknown>)[field];
+}
+
+/** A reader of `field` of each row of a list, as `placedValue` reads it. */
+export function fieldReader(list: readonly CdrRecord[], field: string): (i: number) => unknown {
+  const reader = readerOf(list);
+  return reader ? reader.field(field) : (i) => (list[i] as unknown as Record<string, unknown>)[field];
+}
+
+/** An accessor of a list's rows that skips the list's own index parsing; `list[i]` for a plain list. */
+export function rowReader(list: readonly CdrRecord[]): (i: number) => CdrRecord {
+  const reader = readerOf(list);
+  return reader ? (i) => reader.at(i) : (i) => list[i];
+}
+
+/**
+ * A reader of the stored record under each row of a list (the row itself
+ * for a plain list), for reading fields placement never fills (see
+ * `PLACED_FIELDS`) without making the placed record.
+ */
+export function storedRowReader(list: readonly CdrRecord[]): (i: number) => CdrRecord {
+  const reader = readerOf(list);
+  return reader ? (i) => reader.stored(i) : (i) => list[i];
+}
+
+/** Whether a list is a placed list, or one joined of them, whose records are made when read. */
+export function isPlacedList(list: readonly CdrRecord[]): boolean {
+  return readerOf(list) !== undefined;
+}
+
+/**
+ * The lists one after the other, of each the rows `rows` names (list f's
+ * rows at [starts[f], starts[f + 1]) of `rows`), or every row where `rows`
+ * is not given: a plain array where no list is a placed list, else a
+ * read-only list over them that makes nothing until a record is read.
+ */
+export function joinPlacedLists(lists: readonly (readonly CdrRecord[])[], picked?: { rows: Uint32Array; starts: ArrayLike<number> }): readonly CdrRecord[] {
+  const starts: number[] = [0];
+  for (let f = 0; f < lists.length; f++) starts.push(picked ? picked.starts[f + 1] : starts[f] + lists[f].length);
+  const length = starts[lists.length];
+  const rowOf = picked ? (j: number) => picked.rows[j] : null;
+  if (!lists.some(isPlacedList)) {
+    const out: CdrRecord[] = new Array(length);
+    for (let f = 0, k = 0; f < lists.length; f++) {
+      const list = lists[f];
+      for (let j = starts[f]; j < starts[f + 1]; j++) out[k++] = list[rowOf ? rowOf(j) : j - starts[f]];
+    }
+    return out;
+  }
+  const rowReaders = lists.map(rowReader);
+  const storedOf = lists.map(storedRowReader);
+  let f = 0;
+  // The list of element j, found from the last one's (views mostly read in order).
+  const listOf = (j: number) => {
+    if (j < starts[f] || j >= starts[f + 1]) {
+      f = 0;
+      while (j >= starts[f + 1]) f++;
+    }
+    return f;
+  };
+  const at = (j: number) => {
+    const g = listOf(j);
+    return rowReaders[g](rowOf ? rowOf(j) : j - starts[g]);
+  };
+  const list = listOver(length, at);
+  readers.set(list, {
+    at,
+    value: (j, field) => {
+      const g = listOf(j);
+      return placedValue(lists[g], rowOf ? rowOf(j) : j - starts[g], field);
+    },
+    stored: (j) => {
+      const g = listOf(j);
+      return storedOf[g](rowOf ? rowOf(j) : j - starts[g]);
+    },
+    field: (name) => {
+      const fields = lists.map((l) => fieldReader(l, name));
+      return (j) => {
+        const g = listOf(j);
+        return fields[g](rowOf ? rowOf(j) : j - starts[g]);
+      };
+    },
+  });
+  return list;
+}
+
+/**
+ * The placed list of the records at `kept` (ascending positions of the
+ * records of `placed`, a placed list) as `records`, with columns picked
+ * alike: what placing `records` on the same towers gives, the copies held
+ * kept (the same objects); null when `placed` is no placed list.
+ */
+export function placedListAt(placed: readonly CdrRecord[], kept: Uint32Array, records: readonly CdrRecord[], columns: Pick<RecordColumns, 'cellKey' | 'needs'>): readonly CdrRecord[] | null {
+  const placement = placements.get(placed);
+  return placement ? placement.keptAt(kept, records, columns).list : null;
+}
+
 /**
  * A records array placed on towers, as `enrichCdrRecordFromTowerDb` places
  * each record, with one lookup per distinct LAC-cell key of the array (a
  * file's records share a few thousand cells at most) instead of one per
- * record; in steps of 8,192 records that yield the share done. Given the
- * placement on an earlier list, a record whose cell finds a tower with the
- * same address and coordinates there keeps its earlier copy (the same
- * fields and values), so a reloaded or slightly changed list copies only
- * the records whose placement changes.
+ * record, made when a record of the key is first read. The list makes each
+ * placed record when it is read. Given the placement on an earlier list, a
+ * record whose cell finds a tower with the same address and coordinates
+ * there keeps the copy a view holds (the same fields and values). Steps, as
+ * the store runs every placement in slices, though nothing is left to do
+ * at once.
  */
 export function* placeRecordsSteps(
   records: readonly CdrRecord[],
@@ -91,65 +348,23 @@ export function* placeRecordsSteps(
   getTowerInfo: TowerLookup,
   towerCount: number,
   earlier?: EarlierPlacement,
-): Generator<number, CdrRecord[], void> {
-  if (towerCount === 0) return records as CdrRecord[];
-  const keys = columns.keyLacs.length;
-  const towers: Array<TowerRecord | undefined> = new Array(keys);
-  const fixes = new Uint8Array(keys);
-  const before = earlier && earlier.towerCount > 0 && earlier.records.length === records.length ? earlier : undefined;
-  // 1 where the key's record keeps its earlier copy.
-  const same = new Uint8Array(keys);
-  const n = records.length;
-  // A file of many distinct cells (a dump of a busy area) looks its keys up in steps as well.
-  for (let k = 0; k < keys; k++) {
-    if (k > 0 && k % PLACE_STEP === 0) yield 0;
-    const tower = getTowerInfo(columns.keyLacs[k], columns.keyCells[k]);
-    towers[k] = tower;
-    fixes[k] = tower && hasFix(tower) ? 1 : 0;
-    if (before && tower && placesAlike(tower, before.lookup(columns.keyLacs[k], columns.keyCells[k]))) same[k] = 1;
+): Generator<number, readonly CdrRecord[], void> {
+  if (towerCount === 0) return records;
+  const towers = new KeyTowers(columns.keyLacs, columns.keyCells, getTowerInfo);
+  const placement = new Placement(records, columns.cellKey, columns.needs, towers, holdsWholeRecords(records));
+  const before = earlier && earlier.towerCount > 0 && earlier.records.length === records.length ? placements.get(earlier.records) : undefined;
+  if (before) {
+    // The copies a view holds stay where the record's tower places it alike on both lists.
+    const { cellKey } = columns;
+    const alike = (i: number) => {
+      const k = cellKey[i];
+      if (k < 0) return false;
+      const tower = towers.tower(k);
+      return tower !== undefined && placesAlike(tower, before.towers.tower(k));
+    };
+    placement.objects.takeOver(before.objects, undefined, alike);
   }
-  // Written into an array of the final length: several times faster than growing it.
-  const out: CdrRecord[] = new Array(n);
-  const plan: PlacePlan = {
-    records, cellKey: columns.cellKey, needs: columns.needs, towers, fixes, same, earlier: before?.records ?? records, out, whole: holdsWholeRecords(records),
-  };
-  for (let from = 0; from < n; from += PLACE_STEP) {
-    const to = Math.min(n, from + PLACE_STEP);
-    placeRange(plan, from, to);
-    if (to < n) yield to / n;
-  }
-  return out;
-}
-
-/** What `placeRange` reads and writes: the records, their keys and needs, the keys' towers, and the list being made. */
-interface PlacePlan {
-  records: readonly CdrRecord[];
-  cellKey: Int32Array;
-  needs: Uint8Array;
-  towers: ReadonlyArray<TowerRecord | undefined>;
-  fixes: Uint8Array;
-  same: Uint8Array;
-  earlier: readonly CdrRecord[];
-  out: CdrRecord[];
-  /** Whether the records are the importer's whole records (see wholeRecord), copied by one literal. */
-  whole: boolean;
-}
-
-/**
- * Places the records at [from, to). A plain function, not part of the
- * steps' generator, so the engine optimises its loop from the first long
- * file on.
- */
-function placeRange(plan: PlacePlan, from: number, to: number): void {
-  const { records, cellKey, needs, towers, fixes, same, earlier, out, whole } = plan;
-  for (let i = from; i < to; i++) {
-    const k = cellKey[i];
-    const tower = k < 0 ? undefined : towers[k];
-    if (!tower) out[i] = records[i];
-    else if (same[k] === 1) out[i] = earlier[i];
-    else if (whole && (needs[i] & WHOLE_NEEDS) === WHOLE_NEEDS) out[i] = placedWhole(records[i], tower, needs[i], fixes[k] === 1);
-    else out[i] = placedOn(records[i], tower, needs[i], fixes[k] === 1);
-  }
+  return placement.list;
 }
 
 /** `placeRecordsSteps` at once. */
@@ -159,7 +374,7 @@ export function placeRecords(
   getTowerInfo: TowerLookup,
   towerCount: number,
   earlier?: EarlierPlacement,
-): CdrRecord[] {
+): readonly CdrRecord[] {
   const steps = placeRecordsSteps(records, columns, getTowerInfo, towerCount, earlier);
   for (;;) {
     const r = steps.next();

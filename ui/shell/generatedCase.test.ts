@@ -39,7 +39,7 @@ const local = (t: unknown) => {
 
 interface Loaded {
   c: GeneratedCase;
-  cdr: { records: CdrRecord[]; times: Float64Array };
+  cdr: { records: readonly CdrRecord[]; times: Float64Array };
   analytics: CdrDerivedAnalytics;
 }
 

@@ -21,7 +21,7 @@ import { loadKnownCase, type LoadedKnownCase } from './testing/loadKnownCase';
 
 let c: KnownCase;
 let loaded: LoadedKnownCase;
-let cdr: { records: CdrRecord[]; times: Float64Array };
+let cdr: { records: readonly CdrRecord[]; times: Float64Array };
 let analytics: CdrDerivedAnalytics;
 const index = () => buildTowerIndex(c.towers);
 

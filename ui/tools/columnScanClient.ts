@@ -5,7 +5,7 @@
 // position. A request whose signal aborts ends its worker, so a newer filter
 // or a closed view leaves no scan running and no stale answer behind.
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
-import { cdrTexts, fieldText, listColumnsReadySteps, pickListColumnsSteps, type CdrRecord, type ListColumns } from '../cdr';
+import { cdrTexts, fieldText, listColumnsReadySteps, pickListColumnsSteps, storedRowReader, type CdrRecord, type ListColumns } from '../cdr';
 import { normalizeBdNumber, sameNumberTableEntry, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan } from '../location';
 import { parseDate } from '../base/dateUtils';
 import { runSliced, runToEnd, type Steps, timerTurn } from '../base/slicedWork';
@@ -461,8 +461,10 @@ export function* qualityTextSteps(records: readonly CdrRecord[]): Steps<QualityT
     }
     return id;
   };
+  // Fields placement never fills: read from the stored records, no placed record made for them.
+  const stored = storedRowReader(records);
   for (let i = 0; i < n; i++) {
-    const r = records[i];
+    const r = stored(i);
     dateText[i] = idOf(dates, dateBlank, fieldText(r.START_DTTIME));
     durationText[i] = idOf(durations, durationBlank, fieldText(r.CALL_DURATION));
     providerBlank[i] = fieldText(r.PROVIDER_NAME).trim() === '' ? 1 : 0;

@@ -5,6 +5,7 @@ import type { CdrRecord } from '../cdrRecord';
 import { runToEnd, type Steps } from '../../base/slicedWork';
 import { TextTable } from '../../base/textTable';
 import { listColumnsOf, usageClassOf, type ListColumns } from '../recordColumns';
+import { fieldReader, isPlacedList } from '../towerEnrichment';
 
 export interface HourBucket {
   hour: number;
@@ -122,17 +123,26 @@ export function* textColumnsSteps<F extends IndexedField>(records: readonly CdrR
     lastId[s] = texts.id(typeof v === 'string' ? v : text(v));
     outs[s][i] = lastId[s];
   };
-  for (let i = 0; i < n; i++) {
-    if ((i & (STEP / 4 - 1)) === 0 && i > 0) yield i / n;
-    const r = records[i];
-    if (sA >= 0) put(sA, i, r.APARTY);
-    if (sB >= 0) put(sB, i, r.BPARTY);
-    if (sImei >= 0) put(sImei, i, r.IMEI);
-    if (sImsi >= 0) put(sImsi, i, r.IMSI);
-    if (sLac >= 0) put(sLac, i, r.LACSTARTA);
-    if (sCi >= 0) put(sCi, i, r.CISTARTA);
-    if (sUsage >= 0) put(sUsage, i, r.USAGE_TYPE);
-    if (sAddress >= 0) put(sAddress, i, r.ADDRESS);
+  if (isPlacedList(records)) {
+    // A placed list's fields are read through its placement: no placed record is made for them.
+    const read = fields.map((f) => fieldReader(records, f));
+    for (let i = 0; i < n; i++) {
+      if ((i & (STEP / 4 - 1)) === 0 && i > 0) yield i / n;
+      for (let s = 0; s < k; s++) put(s, i, read[s](i));
+    }
+  } else {
+    for (let i = 0; i < n; i++) {
+      if ((i & (STEP / 4 - 1)) === 0 && i > 0) yield i / n;
+      const r = records[i];
+      if (sA >= 0) put(sA, i, r.APARTY);
+      if (sB >= 0) put(sB, i, r.BPARTY);
+      if (sImei >= 0) put(sImei, i, r.IMEI);
+      if (sImsi >= 0) put(sImsi, i, r.IMSI);
+      if (sLac >= 0) put(sLac, i, r.LACSTARTA);
+      if (sCi >= 0) put(sCi, i, r.CISTARTA);
+      if (sUsage >= 0) put(sUsage, i, r.USAGE_TYPE);
+      if (sAddress >= 0) put(sAddress, i, r.ADDRESS);
+    }
   }
   const out = {} as Record<F, Int32Array>;
   fields.forEach((f, s) => (out[f] = outs[s]));

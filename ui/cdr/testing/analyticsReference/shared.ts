@@ -40,7 +40,7 @@ export function usageFlagsReader(): (usage: string) => UsageFlags {
 
 /** Per-record facts of one recomputation: local hour and weekday, and a stable time order. */
 export interface Prepared {
-  records: CdrRecord[];
+  records: readonly CdrRecord[];
   times: Float64Array;
   hours: Int8Array;
   weekdays: Int8Array;
@@ -52,7 +52,7 @@ export interface Prepared {
   byTime: Int32Array;
 }
 
-export function prepare(records: CdrRecord[], times: Float64Array): Prepared {
+export function prepare(records: readonly CdrRecord[], times: Float64Array): Prepared {
   const n = records.length;
   const hours = new Int8Array(n).fill(-1);
   const weekdays = new Int8Array(n).fill(-1);
