@@ -12,6 +12,7 @@ import { lacFileRowsOf, type LacFileRows } from './lacRows';
 import { listOver, rowList, RowObjects } from '../base/rowList';
 import { runToEnd, type Steps } from '../base/slicedWork';
 import { isLargeRecordList } from '../base/workSize';
+import { flattenFileRecords, uniqueFieldValues } from '../records/fileStoreState';
 
 const isNa = (v: unknown) => typeof v === 'string' && v.trim().toLowerCase() === 'n/a';
 
@@ -601,4 +602,81 @@ export class LacListMaker {
     this.made = { files, filter, index, list };
     return list;
   }
+}
+
+// ---- The store's lists over every file ----
+
+/**
+ * Every record of the files, in file order: a file's own list when there is
+ * one, a read-only list over the files' objects when every file is kept as
+ * columns (its origin noted, so its columns are gathered from the files'),
+ * else one array of them all.
+ */
+export function lacAllRecords(files: readonly LacFile[]): LacRecord[] {
+  if (files.length === 1) return files[0].records;
+  if (!allAsColumns(files) || files.length > 65_536) return flattenFileRecords(files);
+  const rowsOf = files.map((f) => lacFileRowsOf(f.records)!);
+  let total = 0;
+  for (const r of rowsOf) total += r.count;
+  const file = new Uint16Array(total);
+  const row = new Uint32Array(total);
+  let at = 0;
+  rowsOf.forEach((r, k) => {
+    file.fill(k, at, at + r.count);
+    for (let i = 0; i < r.count; i++) row[at + i] = i;
+    at += r.count;
+  });
+  const list = listOver(total, (i) => rowsOf[file[i]].objects.at(row[i])) as LacRecord[];
+  noteLacListOrigin(list, { files: files.map((f) => lacFileColumnsOf(f.records)!), file, row });
+  listSources.set(list, rowsOf.map((r) => r.sourceFileId));
+  return list;
+}
+
+/** The distinct values of a field over every record of the files, as text, absent ones skipped, code-unit order; from the columns where kept. */
+export function uniqueLacValues(files: readonly LacFile[], all: readonly LacRecord[], field: string): string[] {
+  if (!allAsColumns(files)) return uniqueFieldValues(all, field);
+  const seen = new Set<string>();
+  for (const f of files) {
+    const rows = lacFileRowsOf(f.records)!;
+    const k = rows.fields.indexOf(field);
+    if (k < 0) {
+      // The keys every record carries besides its fields are read from the records.
+      if (rows.count > 0 && (field === 'id' || field === 'sourceFileId' || field === 'fileName' || field === 'rowIndex')) {
+        for (const v of uniqueFieldValues(f.records, field)) seen.add(v);
+      }
+      continue;
+    }
+    const values = rows.values[k];
+    if (rows.numeric[k]) {
+      for (let i = 0; i < values.length; i++) if (values[i] === values[i]) seen.add(String(values[i]));
+      continue;
+    }
+    const met = new Uint8Array(rows.table.count);
+    const texts = rows.table.texts;
+    for (let i = 0; i < values.length; i++) {
+      const id = values[i];
+      if (id >= 0 && !met[id]) {
+        met[id] = 1;
+        seen.add(texts[id]);
+      }
+    }
+  }
+  return [...seen].sort();
+}
+
+/** The cells named with a LAC, in code-unit order; from the columns where kept. */
+export function lacCellsOf(files: readonly LacFile[], all: readonly LacRecord[], lac: string): string[] {
+  if (!allAsColumns(files)) return [...new Set(all.filter((r) => r.LAC === lac && r.CELL_ID).map((r) => r.CELL_ID as string))].sort();
+  const seen = new Set<string>();
+  for (const f of files) {
+    const cols = lacFileColumnsOf(f.records)!;
+    const want = cols.table.idOf(lac);
+    if (want < 0) continue;
+    const texts = cols.table.texts;
+    for (let i = 0; i < cols.count; i++) {
+      const ce = cols.CELL_ID[i];
+      if (cols.LAC[i] === want && ce >= 0 && texts[ce] !== '') seen.add(texts[ce]);
+    }
+  }
+  return [...seen].sort();
 }
