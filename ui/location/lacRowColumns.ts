@@ -442,6 +442,8 @@ export class LacRecordMaker {
   readonly table: TextTable;
   /** The chunks taken so far, their columns let go once the file's are made. */
   private kept: LacRowChunk[] = [];
+  /** Per chunk kept, its records' id bytes (with `identity`), made as the chunk comes. */
+  private keptIds: Uint8Array[] = [];
   private count = 0;
   private made: { columns: LacFileColumns; records: LacRecord[] } | null = null;
   /** Ids of the other table's texts in this one, for chunks made elsewhere. */
@@ -504,6 +506,7 @@ export class LacRecordMaker {
     if (chunk.count === 0) return;
     // Its texts are in the table now: the chunk keeps only its columns.
     this.kept.push({ ...chunk, texts: [] });
+    if (this.identity) this.keptIds.push(recordIdBytes(chunk.count, this.identity.fillRandom));
     this.count += chunk.count;
   }
 
@@ -524,7 +527,17 @@ export class LacRecordMaker {
     const rowIndex = join((m) => new Uint32Array(m), (c) => c.rowIndex);
     const times = join((m) => new Float64Array(m), (c) => c.times);
     const tower = join((m) => new Int32Array(m), (c) => c.tower);
+    let idBytes: Uint8Array | null = null;
+    if (this.identity) {
+      idBytes = new Uint8Array(n * 16);
+      let at = 0;
+      for (const ids of this.keptIds) {
+        idBytes.set(ids, at);
+        at += ids.length;
+      }
+    }
     this.kept = [];
+    this.keptIds = [];
     const place = this.placeFields.map((f) => (f < 0 ? new Int32Array(n).fill(-1) : (values[f] as Int32Array)));
     const [msisdn, lac, cell, other, imei] = place;
     const columns: LacFileColumns = { count: n, times, MSISDN: msisdn, LAC: lac, CELL_ID: cell, OTHER_PARTY_NUMBER: other, IMEI: imei, tower, table: this.table };
@@ -532,7 +545,7 @@ export class LacRecordMaker {
     const rows: LacRowValues = {
       count: n, fields: this.fields, numeric: this.numeric, values, rowIndex, table: this.table, fileName: this.fileName,
       sourceFileId: identity ? identity.fileId : this.fileName,
-      idBytes: identity ? recordIdBytes(n, identity.fillRandom) : null,
+      idBytes,
     };
     let records: LacRecord[];
     if (identity) {
