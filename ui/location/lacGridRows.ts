@@ -390,6 +390,19 @@ function gatherPlaces(out: Uint32Array, positions: Uint32Array, order: Uint32Arr
 export function* lacGridSteps(list: readonly LacRecord[], fileId: string, sort: Sort<string>): Steps<LacRecord[]> {
   const positions = yield* positionsSteps(list, fileId);
   const m = positions.length;
+  if (sort.key !== 'DATE_TIME' && isRowList(list)) {
+    // Records made when read: the places are sorted by each record's value, read once, and the rows made as the grid shows them.
+    const value = gridSortValue();
+    const sorting = sortByValueSteps(Array.from(positions), (p) => value(list[p], sort.key), sort.dir);
+    for (;;) {
+      const step = sorting.next();
+      if (step.done) {
+        const places = step.value;
+        return listOver(m, (j) => list[places[j]]) as LacRecord[];
+      }
+      yield 0.2 + 0.8 * step.value;
+    }
+  }
   if (sort.key !== 'DATE_TIME') {
     const rows = new Array<LacRecord>(m);
     for (let at = 0; at < m; at += STEP) {
