@@ -513,30 +513,38 @@ export class LacRecordMaker {
   private join(): { columns: LacFileColumns; records: LacRecord[] } {
     if (this.made) return this.made;
     const n = this.count;
-    const join = <A extends Int32Array | Float64Array | Uint32Array>(make: (n: number) => A, of: (c: LacRowChunk) => A): A => {
-      const out = make(n);
+    // Column by column, each chunk's part let go once copied: the file is never held twice over.
+    type Part = Int32Array | Float64Array | Uint32Array | Uint8Array;
+    const join = <A extends Part>(out: A, parts: (Part | null)[]): A => {
       let at = 0;
-      for (const c of this.kept) {
-        out.set(of(c), at);
-        at += c.count;
+      for (let k = 0; k < parts.length; k++) {
+        out.set(parts[k]!, at);
+        at += parts[k]!.length;
+        parts[k] = null;
       }
       return out;
     };
-    const values = this.fields.map((_, f) =>
-      this.numeric[f] ? join((m) => new Float64Array(m), (c) => c.fields[f] as Float64Array) : join((m) => new Int32Array(m), (c) => c.fields[f] as Int32Array));
-    const rowIndex = join((m) => new Uint32Array(m), (c) => c.rowIndex);
-    const times = join((m) => new Float64Array(m), (c) => c.times);
-    const tower = join((m) => new Int32Array(m), (c) => c.tower);
-    let idBytes: Uint8Array | null = null;
-    if (this.identity) {
-      idBytes = new Uint8Array(n * 16);
-      let at = 0;
-      for (const ids of this.keptIds) {
-        idBytes.set(ids, at);
-        at += ids.length;
-      }
-    }
+    // The chunks' columns, each taken out of its chunk (the chunks keep nothing of it).
+    const kept = this.kept as unknown as Record<string, Part | null>[];
+    const fieldsOf = this.kept.map((c) => c.fields as (Part | null)[]);
     this.kept = [];
+    const take = (key: string) => kept.map((c) => {
+      const part = c[key];
+      c[key] = null;
+      return part;
+    });
+    const values = this.fields.map((_, f) => {
+      const parts = fieldsOf.map((c) => {
+        const part = c[f];
+        c[f] = null;
+        return part;
+      });
+      return join(this.numeric[f] ? new Float64Array(n) : new Int32Array(n), parts);
+    });
+    const rowIndex = join(new Uint32Array(n), take('rowIndex'));
+    const times = join(new Float64Array(n), take('times'));
+    const tower = join(new Int32Array(n), take('tower'));
+    const idBytes = this.identity ? join(new Uint8Array(n * 16), this.keptIds) : null;
     this.keptIds = [];
     const place = this.placeFields.map((f) => (f < 0 ? new Int32Array(n).fill(-1) : (values[f] as Int32Array)));
     const [msisdn, lac, cell, other, imei] = place;
