@@ -3,8 +3,9 @@
 // event time and the place columns the analyses read. The same mapping runs
 // on the page (the opening of a sheet, a sheet read whole) and on the
 // reader's worker (every later batch), where its columns are moved to the
-// page with only the texts the page has not had yet. Records are then made
-// from the columns, one object per row, with no cell read again.
+// page with only the texts the page has not had yet. The columns are kept
+// as the file's, and a record is made from them, with no cell read again,
+// when a view reads it (`lacRows.ts`).
 import { TextTable } from '../base/textTable';
 import type { SheetRow } from '../records/readSpreadsheet';
 import { cellText, fillColumns, isBlankOrNa, readLeadingNumber, readTimeText } from '../records/sheetHeaders';
@@ -466,11 +467,6 @@ export class LacRecordMaker {
     this.table = table ?? new TextTable();
     this.numeric = fields.map((f) => f === NUMBER_FIELD);
     this.placeFields = LAC_TEXT_COLUMNS.map((f) => fields.indexOf(f));
-  }
-
-  /** The rows taken so far. */
-  get size(): number {
-    return this.count;
   }
 
   /**
