@@ -11,7 +11,7 @@ import { LAC_DESCRIPTION, type LacField } from './lacDescription';
 import { fieldColumnGroups, findSplitDateTime, joinSplitDateTime, type SampleWatch, type SplitDateTime } from '../records/splitDateTime';
 import type { SheetBatchStream, SheetWorker, WorkerOptions } from '../records/largeFileReader';
 import { LacRecordMaker, LacRowMapper, lacPlanFields, type LacRowChunk, type LacSheetPlan } from './lacRowColumns';
-import type { LacRecordIdentity } from './lacRows';
+import { noteLacColumnRows, type LacRecordIdentity } from './lacRows';
 import { LAC_ROW_MAPPER, LAC_ROW_MAPPERS, type LacWorkerPlan } from './lacSheetMapping';
 import { importSheetStream, type SheetReading, type SheetStreamResult } from '../records/streamedSheet';
 import { messageTurn } from '../base/slicedWork';
@@ -104,6 +104,7 @@ class LacFileImport {
     const columns = this.maker.columns();
     keepLacTimes(records, columns.times);
     keepLacFileColumns(records, columns);
+    noteLacColumnRows(columns, records);
     return records;
   }
 }

@@ -23,6 +23,8 @@ import { enrichLacRecord, filterLacRecords, lacCellsOf } from './lacFilter';
 import { lacFileRowsOf, lacRowRecord } from './lacRows';
 import type { LacFile, LacFilterState, LacRecord } from './lacRecord';
 import { referenceLacRecords } from './testing/lacRowReference';
+import { computeCallStatistics } from './callLinks';
+import { detectImeiChanges, findMultiSimImeis } from './deviceLinkage';
 
 vi.spyOn(console, 'warn').mockImplementation(() => {});
 
@@ -164,6 +166,26 @@ describe('LAC records kept as columns', () => {
       expect(() => structuredClone(target)).toThrow();
     }
     expect(records.length).toBe(lacFileRowsOf(records)!.count);
+  });
+});
+
+describe('page analyses over records kept as columns', () => {
+  it.each([1, 4, 7])('read the columns to the same answers as the records (seed %i)', async (seed) => {
+    const { r, files } = await generatedFiles(seed);
+    const index = buildTowerIndex(towerList(r));
+    const lists = [
+      files[0].records,
+      filterLacRecords(files, { searchTerm: '', selectedFileIds: [] }, index),
+      filterLacRecords(files, { searchTerm: '', selectedFileIds: [], usageTypes: ['MOC', 'কল'], dateFrom: '2026-03-07' }, index),
+    ];
+    for (const list of lists) {
+      const plain = [...list];
+      expect(await computeCallStatistics(list)).toEqual(await computeCallStatistics(plain));
+      expect(await detectImeiChanges(list)).toEqual(await detectImeiChanges(plain));
+      for (const options of [{ minMsisdns: 1 }, { minMsisdns: 2, dateFrom: '2026-03-07', dateTo: '2026-03-07' }]) {
+        expect(await findMultiSimImeis(list, options)).toEqual(await findMultiSimImeis(plain, options));
+      }
+    }
   });
 });
 

@@ -9,6 +9,7 @@
 import { RowObjects, rowList } from '../base/rowList';
 import type { TextTable } from '../base/textTable';
 import type { LacRecord } from './lacRecord';
+import { lacFileColumnsOf, lacListOriginOf } from './lacColumns';
 
 /** How a file's records are named: its id as their source, and where their ids' random bytes come from. */
 export interface LacRecordIdentity {
@@ -92,4 +93,46 @@ export function lacRowRecords(values: LacRowValues): LacRecord[] {
 /** The columns a file's record list is made of, when it is one of `lacRowRecords`. */
 export function lacFileRowsOf(records: readonly LacRecord[]): LacFileRows | undefined {
   return fileRows.get(records);
+}
+
+// The rows each file's columns belong to: a list's origin names the files by their columns.
+const rowsOfColumns = new WeakMap<object, LacFileRows>();
+
+/** Notes that a file's columns (`LacFileColumns`) are those of these rows. */
+export function noteLacColumnRows(columns: object, records: readonly LacRecord[]): void {
+  const rows = fileRows.get(records);
+  if (rows) rowsOfColumns.set(columns, rows);
+}
+
+/**
+ * Reads one field of a list's records from its files' columns, by the
+ * list's place, without making the records: the value the record holds
+ * (its text, its number, or undefined where absent). Null for a list the
+ * store did not make over files kept as columns, or for a key that is not
+ * a field of every file.
+ */
+export function lacFieldReader(list: readonly LacRecord[], field: string): ((i: number) => string | number | undefined) | null {
+  const origin = lacListOriginOf(list) ?? wholeFileOrigin(list);
+  if (!origin) return null;
+  const rows = origin.files.map((c) => rowsOfColumns.get(c));
+  if (!rows.every((r) => r !== undefined)) return null;
+  const at = (rows as LacFileRows[]).map((r) => r.fields.indexOf(field));
+  if (at.some((k) => k < 0)) return null;
+  const values = (rows as LacFileRows[]).map((r, f) => r.values[at[f]]);
+  const numeric = (rows as LacFileRows[]).map((r, f) => r.numeric[at[f]]);
+  const texts = (rows as LacFileRows[]).map((r) => r.table.texts);
+  const { file, row } = origin;
+  return (i) => {
+    const f = file ? file[i] : 0;
+    const v = values[f][row ? row[i] : i];
+    if (numeric[f]) return v === v ? v : undefined;
+    return v >= 0 ? texts[f][v] : undefined;
+  };
+}
+
+/** A file's own list as an origin over its columns (every row in order). */
+function wholeFileOrigin(list: readonly LacRecord[]): { files: readonly object[]; file: null; row: null } | null {
+  const rows = fileRows.get(list);
+  const columns = rows && lacFileColumnsOf(list);
+  return columns ? { files: [columns], file: null, row: null } : null;
 }
