@@ -3,6 +3,7 @@
 import type { LacRecord } from './lacRecord';
 import { recordTime } from './lacTime';
 import { CHECK_MASK, createTimeSlicer, durationSeconds, type TimeSlicer } from './timeSlicer';
+import { lacFieldReader } from './lacRows';
 
 export type Direction = 'outgoingCall' | 'incomingCall' | 'outgoingSMS' | 'incomingSMS';
 
@@ -168,10 +169,14 @@ export async function computeCallStatistics(
   slicer: TimeSlicer = createTimeSlicer(),
 ): Promise<NumberStatistic[]> {
   const byNumber = new Map<string, NumberStatistic>();
+  // Records kept as columns are read there, none made.
+  const numberOf = lacFieldReader(records, 'MSISDN');
+  const durationOf = numberOf && (lacFieldReader(records, 'CALL_DURATION') ?? (() => undefined));
   for (let i = 0; i < records.length; i++) {
     if ((i & CHECK_MASK) === 0 && slicer.due()) await slicer.pause();
-    const r = records[i];
-    const msisdn = r.MSISDN ? r.MSISDN.trim() : '';
+    const r = numberOf ? null : records[i];
+    const number = numberOf ? (numberOf(i) as string | undefined) : r!.MSISDN;
+    const msisdn = number ? number.trim() : '';
     if (!msisdn) continue;
     let s = byNumber.get(msisdn);
     if (!s) {
@@ -179,7 +184,7 @@ export async function computeCallStatistics(
       byNumber.set(msisdn, s);
     }
     s.callCount++;
-    s.totalDurationSec += durationSeconds(r.CALL_DURATION);
+    s.totalDurationSec += durationSeconds(durationOf ? durationOf(i) : r!.CALL_DURATION);
   }
   slicer.finish();
   return [...byNumber.values()];

@@ -4,6 +4,7 @@ import { dayRange, inDayRange } from './coLocation';
 import type { LacRecord } from './lacRecord';
 import { recordTime } from './lacTime';
 import { CHECK_MASK, createTimeSlicer, type TimeSlicer } from './timeSlicer';
+import { lacFieldReader } from './lacRows';
 
 export interface ImeiMsisdn {
   msisdn: string;
@@ -37,6 +38,21 @@ const widen = (x: { first: number; last: number }, t: number) => {
 const asDate = (t: number) => (Number.isNaN(t) ? undefined : new Date(t));
 
 /**
+ * The number, time and handset of the record at a place of the list: read
+ * from the columns where the records are kept so (none made), else from the
+ * records.
+ */
+function recordFields(records: readonly LacRecord[]) {
+  const field = (name: string) => lacFieldReader(records, name) ?? ((i: number) => records[i][name]);
+  const columns = lacFieldReader(records, 'MSISDN') !== null;
+  return {
+    numberOf: columns ? field('MSISDN') : (i: number) => records[i].MSISDN,
+    timeOf: columns ? field('DATE_TIME') : (i: number) => records[i].DATE_TIME,
+    imeiOf: columns ? field('IMEI') : (i: number) => records[i].IMEI,
+  };
+}
+
+/**
  * One pass keyed by handset and number builds every handset's numbers with
  * their counts and times, so a handset shared by thousands of numbers (an
  * all-zero IMEI) costs no more than its records.
@@ -49,13 +65,13 @@ export async function findMultiSimImeis(
   const range = dayRange(options.dateFrom, options.dateTo);
   type Acc = { total: number; first: number; last: number; numbers: Map<string, { count: number; first: number; last: number }> };
   const byImei = new Map<string, Acc>();
+  const { numberOf, timeOf, imeiOf } = recordFields(records);
   for (let i = 0; i < records.length; i++) {
     if ((i & CHECK_MASK) === 0 && slicer.due()) await slicer.pause();
-    const r = records[i];
-    const imei = (r.IMEI ?? '').trim();
-    const msisdn = (r.MSISDN ?? '').trim();
+    const imei = ((imeiOf(i) as string | undefined) ?? '').trim();
+    const msisdn = ((numberOf(i) as string | undefined) ?? '').trim();
     if (!imei || !msisdn) continue;
-    const t = recordTime(r.DATE_TIME);
+    const t = recordTime(timeOf(i));
     if (range.active && (Number.isNaN(t) || !inDayRange(t, range))) continue;
     let acc = byImei.get(imei);
     if (!acc) {
@@ -124,18 +140,21 @@ export async function detectImeiChanges(
   records: readonly LacRecord[],
   slicer: TimeSlicer = createTimeSlicer(),
 ): Promise<ImeiChange[]> {
-  const groups = new Map<string, Array<{ r: LacRecord; t: number }>>();
+  const { numberOf, timeOf, imeiOf } = recordFields(records);
+  const groups = new Map<string, Array<{ i: number; t: number }>>();
   for (let i = 0; i < records.length; i++) {
     if ((i & CHECK_MASK) === 0 && slicer.due()) await slicer.pause();
-    const r = records[i];
-    if (!r.MSISDN || r.MSISDN.trim() === '' || !r.DATE_TIME) continue;
-    const t = recordTime(r.DATE_TIME);
-    let list = groups.get(r.MSISDN);
+    const msisdn = numberOf(i) as string | undefined;
+    if (!msisdn || msisdn.trim() === '') continue;
+    const time = timeOf(i) as string | undefined;
+    if (!time) continue;
+    const t = recordTime(time);
+    let list = groups.get(msisdn);
     if (!list) {
       list = [];
-      groups.set(r.MSISDN, list);
+      groups.set(msisdn, list);
     }
-    list.push({ r, t });
+    list.push({ i, t });
   }
   const changes: ImeiChange[] = [];
   let work = 0;
@@ -150,13 +169,14 @@ export async function detectImeiChanges(
     let current = '';
     let first = 0;
     let last = 0;
-    for (const { r, t } of list) {
-      const imei = usableImei(r.IMEI);
+    for (const { i, t } of list) {
+      const imei = usableImei(imeiOf(i));
       if (!imei || Number.isNaN(t)) continue;
       if (!current) {
         current = imei;
         first = t;
       } else if (imei !== current) {
+        const r = records[i];
         changes.push({
           msisdn, previousImei: current, newImei: imei, changeTimestamp: new Date(t),
           firstSeenWithOldImei: new Date(first), lastSeenWithOldImei: new Date(last),

@@ -8,8 +8,11 @@ import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds'
 import { searchFields } from '../records/sourceDescription';
 import { LAC_DESCRIPTION } from './lacDescription';
 import { lacFileColumnsOf, noteLacListOrigin, type LacFileColumns } from './lacColumns';
+import { lacFileRowsOf, type LacFileRows } from './lacRows';
+import { listOver, rowList, RowObjects } from '../base/rowList';
 import { runToEnd, type Steps } from '../base/slicedWork';
 import { isLargeRecordList } from '../base/workSize';
+import { flattenFileRecords, uniqueFieldValues } from '../records/fileStoreState';
 
 const isNa = (v: unknown) => typeof v === 'string' && v.trim().toLowerCase() === 'n/a';
 
@@ -170,12 +173,170 @@ export function noteLacTowerIndex(index: TowerIndex): void {
 /** Places a new file's records on the store's towers ahead of its filter, yielding between steps. */
 export async function placeLacRecordsAhead(records: readonly LacRecord[], turn: () => Promise<void>): Promise<void> {
   const index = currentIndex;
-  if (!index || index.size === 0 || placedFiles.get(index)?.has(records)) return;
+  // A file kept as columns is placed as each record is made.
+  if (!index || index.size === 0 || lacFileRowsOf(records) || placedFiles.get(index)?.has(records)) return;
   const steps = placingSteps(records, index);
   for (let step = steps.next(); !step.done; step = steps.next()) await turn();
 }
 
 const SEARCH_FIELDS = searchFields(LAC_DESCRIPTION);
+
+// ---- Files kept as columns: placement and the filter over the columns ----
+
+// The placed objects of a file kept as columns, per tower index: a record is
+// placed when it is made, its tower looked up once per LAC and cell pair.
+const placedRows = new WeakMap<TowerIndex, WeakMap<LacFileRows, RowObjects<LacRecord>>>();
+
+/** The objects of a file's rows placed on the towers of `index` (the file's own where the index is empty). */
+function placedObjects(rows: LacFileRows, cols: LacFileColumns, index: TowerIndex): RowObjects<LacRecord> {
+  if (index.size === 0) return rows.objects;
+  let perIndex = placedRows.get(index);
+  if (!perIndex) placedRows.set(index, (perIndex = new WeakMap()));
+  let objects = perIndex.get(rows);
+  if (!objects) {
+    const base = rows.objects;
+    const texts = cols.table.texts;
+    const towers = new Map<number, TowerRecord | undefined>();
+    objects = new RowObjects(rows.count, (i) => {
+      const record = base.at(i);
+      // No tower key where the LAC or the cell is absent or empty (`enrichLacRecord`).
+      if (cols.tower[i] < 0) return record;
+      const l = cols.LAC[i];
+      const ce = cols.CELL_ID[i];
+      const pair = l * 67_108_864 + ce;
+      let tower = towers.get(pair);
+      if (tower === undefined && !towers.has(pair)) {
+        tower = index.getExact(texts[l], texts[ce]);
+        towers.set(pair, tower);
+      }
+      return placedOn(record, tower);
+    });
+    perIndex.set(rows, objects);
+  }
+  return objects;
+}
+
+/** What the rows of a file kept as columns are tested against. */
+interface ColumnTest {
+  times: Float64Array | null;
+  from: number;
+  to: number;
+  /** The id of the LAC (cell) asked for in the file's texts (-1 when it holds none), or -2 when none is asked for. */
+  lacId: number;
+  cellId: number;
+  lac: Int32Array;
+  cell: Int32Array;
+  /** The usage type column and, per text id, whether it is one asked for (1) or not (0); null with no usage types asked for. */
+  usage: { ids: Int32Array; ok: Uint8Array } | null;
+  /** The search, read on the placed record; null with no search. */
+  term: { text: string; objects: RowObjects<LacRecord> } | null;
+}
+
+/** Appends to `out` from `k` the rows `from..to` that pass; the next free place. */
+function passingRows(out: Uint32Array, k: number, test: ColumnTest, from: number, to: number): number {
+  const { times, lacId, cellId, lac, cell, usage, term } = test;
+  for (let i = from; i < to; i++) {
+    if (times) {
+      const t = times[i];
+      if (t === t && (t < test.from || t > test.to)) continue;
+    }
+    if (lacId !== -2 && (lac[i] !== lacId || lacId < 0)) continue;
+    if (cellId !== -2 && (cell[i] !== cellId || cellId < 0)) continue;
+    if (usage) {
+      const u = usage.ids[i];
+      if (u >= 0 && !usage.ok[u]) continue;
+    }
+    if (term) {
+      const r = term.objects.at(i);
+      if (!SEARCH_FIELDS.some((f) => r[f] !== undefined && String(r[f]).toLowerCase().includes(term.text))) continue;
+    }
+    out[k++] = i;
+  }
+  return k;
+}
+
+/**
+ * `lacFilterSteps` over files kept as columns: the rows that pass are found
+ * on the columns (the search alone reads the placed records), and the list
+ * is a read-only array over the files' placed objects at those rows.
+ */
+function* columnFilterSteps(source: readonly LacFile[], filter: LacFilterState, index: TowerIndex): Steps<LacRecord[]> {
+  const rowsOf = source.map((f) => lacFileRowsOf(f.records)!);
+  const columns = source.map((f) => lacFileColumnsOf(f.records)!);
+  const term = filter.searchTerm.toLowerCase();
+  const from = filter.dateFrom ? startOfLocalDay(filter.dateFrom) : NaN;
+  const to = filter.dateTo ? endOfLocalDay(filter.dateTo) : NaN;
+  const usage = filter.usageTypes && filter.usageTypes.length > 0 ? new Set(filter.usageTypes) : null;
+  const dated = !Number.isNaN(from) || !Number.isNaN(to);
+  let total = 0;
+  for (const r of rowsOf) total += r.count;
+  let done = 0;
+  const share = () => (total === 0 ? 1 : Math.min(1, done / total));
+  const rowOf = new Uint32Array(total);
+  const fileOf = source.length > 1 ? new Uint16Array(total) : null;
+  const objects = rowsOf.map((r, k) => placedObjects(r, columns[k], index));
+  let kept = 0;
+  for (let k = 0; k < source.length; k++) {
+    const rows = rowsOf[k];
+    const cols = columns[k];
+    const n = rows.count;
+    const byRecord = term !== '' || usage !== null || !!filter.lac || !!filter.cellId;
+    let end = kept;
+    if (!byRecord && (!dated || withinDates(source[k].records, from, to))) {
+      for (let at = 0; at < n; at += FILTER_STEP * 4) {
+        const stop = Math.min(n, at + FILTER_STEP * 4);
+        for (let i = at; i < stop; i++) rowOf[kept + i] = i;
+        done += stop - at;
+        yield share();
+      }
+      end = kept + n;
+    } else {
+      const usageField = rows.fields.indexOf('USAGE_TYPE');
+      let usageTest: ColumnTest['usage'] = null;
+      if (usage) {
+        const ok = new Uint8Array(cols.table.count);
+        for (const u of usage) {
+          const id = cols.table.idOf(u);
+          if (id >= 0) ok[id] = 1;
+        }
+        usageTest = { ids: usageField < 0 ? new Int32Array(n).fill(-1) : (rows.values[usageField] as Int32Array), ok };
+      }
+      const test: ColumnTest = {
+        times: dated ? cols.times : null, from, to, lac: cols.LAC, cell: cols.CELL_ID,
+        // The LAC and the cell asked for, as ids of the file's texts: a text the file never holds keeps no record.
+        lacId: filter.lac ? cols.table.idOf(filter.lac) : -2,
+        cellId: filter.cellId ? cols.table.idOf(filter.cellId) : -2,
+        usage: usageTest,
+        term: term ? { text: term, objects: objects[k] } : null,
+      };
+      const out = rowOf.subarray(kept);
+      let m = 0;
+      // The search reads records: fewer rows a step.
+      const step = term ? FILTER_STEP / 4 : FILTER_STEP * 4;
+      for (let at = 0; at < n; at += step) {
+        const stop = Math.min(n, at + step);
+        m = passingRows(out, m, test, at, stop);
+        done += stop - at;
+        yield share();
+      }
+      end = kept + m;
+    }
+    if (fileOf) fileOf.fill(k, kept, end);
+    kept = end;
+  }
+  const row = kept === total ? rowOf : rowOf.slice(0, kept);
+  const file = fileOf ? fileOf.slice(0, kept) : null;
+  const list = (file ? listOver(kept, (i) => objects[file[i]].at(row[i])) : rowList(objects[0], row)) as LacRecord[];
+  noteLacListOrigin(list, { files: columns, file, row });
+  listSources.set(list, rowsOf.map((r) => r.sourceFileId));
+  return list;
+}
+
+/** Whether every file is kept as columns (its records made when read). */
+function allAsColumns(files: readonly LacFile[]): boolean {
+  return files.length > 0 && files.every((f) => lacFileRowsOf(f.records) !== undefined && lacFileColumnsOf(f.records) !== undefined);
+}
+
 
 /** Records read between two yields of `lacFilterSteps`. */
 const FILTER_STEP = 8192;
@@ -292,6 +453,7 @@ export function* lacFilterSteps(
 ): Steps<LacRecord[]> {
   const selected = new Set(filter.selectedFileIds);
   const source = selected.size > 0 ? files.filter((f) => selected.has(f.id)) : files;
+  if (allAsColumns(source) && source.length <= 65_536) return yield* columnFilterSteps(source, filter, index);
   const term = filter.searchTerm.toLowerCase();
   const from = filter.dateFrom ? startOfLocalDay(filter.dateFrom) : NaN;
   const to = filter.dateTo ? endOfLocalDay(filter.dateTo) : NaN;
@@ -440,4 +602,81 @@ export class LacListMaker {
     this.made = { files, filter, index, list };
     return list;
   }
+}
+
+// ---- The store's lists over every file ----
+
+/**
+ * Every record of the files, in file order: a file's own list when there is
+ * one, a read-only list over the files' objects when every file is kept as
+ * columns (its origin noted, so its columns are gathered from the files'),
+ * else one array of them all.
+ */
+export function lacAllRecords(files: readonly LacFile[]): LacRecord[] {
+  if (files.length === 1) return files[0].records;
+  if (!allAsColumns(files) || files.length > 65_536) return flattenFileRecords(files);
+  const rowsOf = files.map((f) => lacFileRowsOf(f.records)!);
+  let total = 0;
+  for (const r of rowsOf) total += r.count;
+  const file = new Uint16Array(total);
+  const row = new Uint32Array(total);
+  let at = 0;
+  rowsOf.forEach((r, k) => {
+    file.fill(k, at, at + r.count);
+    for (let i = 0; i < r.count; i++) row[at + i] = i;
+    at += r.count;
+  });
+  const list = listOver(total, (i) => rowsOf[file[i]].objects.at(row[i])) as LacRecord[];
+  noteLacListOrigin(list, { files: files.map((f) => lacFileColumnsOf(f.records)!), file, row });
+  listSources.set(list, rowsOf.map((r) => r.sourceFileId));
+  return list;
+}
+
+/** The distinct values of a field over every record of the files, as text, absent ones skipped, code-unit order; from the columns where kept. */
+export function uniqueLacValues(files: readonly LacFile[], all: readonly LacRecord[], field: string): string[] {
+  if (!allAsColumns(files)) return uniqueFieldValues(all, field);
+  const seen = new Set<string>();
+  for (const f of files) {
+    const rows = lacFileRowsOf(f.records)!;
+    const k = rows.fields.indexOf(field);
+    if (k < 0) {
+      // The keys every record carries besides its fields are read from the records.
+      if (rows.count > 0 && (field === 'id' || field === 'sourceFileId' || field === 'fileName' || field === 'rowIndex')) {
+        for (const v of uniqueFieldValues(f.records, field)) seen.add(v);
+      }
+      continue;
+    }
+    const values = rows.values[k];
+    if (rows.numeric[k]) {
+      for (let i = 0; i < values.length; i++) if (values[i] === values[i]) seen.add(String(values[i]));
+      continue;
+    }
+    const met = new Uint8Array(rows.table.count);
+    const texts = rows.table.texts;
+    for (let i = 0; i < values.length; i++) {
+      const id = values[i];
+      if (id >= 0 && !met[id]) {
+        met[id] = 1;
+        seen.add(texts[id]);
+      }
+    }
+  }
+  return [...seen].sort();
+}
+
+/** The cells named with a LAC, in code-unit order; from the columns where kept. */
+export function lacCellsOf(files: readonly LacFile[], all: readonly LacRecord[], lac: string): string[] {
+  if (!allAsColumns(files)) return [...new Set(all.filter((r) => r.LAC === lac && r.CELL_ID).map((r) => r.CELL_ID as string))].sort();
+  const seen = new Set<string>();
+  for (const f of files) {
+    const cols = lacFileColumnsOf(f.records)!;
+    const want = cols.table.idOf(lac);
+    if (want < 0) continue;
+    const texts = cols.table.texts;
+    for (let i = 0; i < cols.count; i++) {
+      const ce = cols.CELL_ID[i];
+      if (cols.LAC[i] === want && ce >= 0 && texts[ce] !== '') seen.add(texts[ce]);
+    }
+  }
+  return [...seen].sort();
 }

@@ -10,6 +10,7 @@
 // (unreadable as 0), ties in the list's order.
 import { runToEnd, type Steps } from '../base/slicedWork';
 import { countUp, descendingOrderSteps, stableOrderSteps } from '../base/stableOrder';
+import { isRowList, listOver } from '../base/rowList';
 import { lacListOriginOf, type LacListOrigin } from './lacColumns';
 import { lacListSourcesOf } from './lacFilter';
 import type { LacRecord } from './lacRecord';
@@ -155,6 +156,11 @@ function gatherRows(out: LacRecord[], list: readonly LacRecord[], positions: Uin
   else for (let j = from; j < to; j++) out[j] = list[positions[j]];
 }
 
+/** Fills `out[from..to)` with the places in the list of the picked positions in `order`. */
+function gatherPlaces(out: Uint32Array, positions: Uint32Array, order: Uint32Array, from: number, to: number): void {
+  for (let j = from; j < to; j++) out[j] = positions[order[j]];
+}
+
 /**
  * The grid's rows of one file, sorted, as steps yielding the share done:
  * the records of `list` whose source is `fileId`, in the order `sortByValue`
@@ -164,6 +170,19 @@ function gatherRows(out: LacRecord[], list: readonly LacRecord[], positions: Uin
 export function* lacGridSteps(list: readonly LacRecord[], fileId: string, sort: Sort<string>): Steps<LacRecord[]> {
   const positions = yield* positionsSteps(list, fileId);
   const m = positions.length;
+  if (sort.key !== 'DATE_TIME' && isRowList(list)) {
+    // Records made when read: the places are sorted by each record's value, read once, and the rows made as the grid shows them.
+    const value = gridSortValue();
+    const sorting = sortByValueSteps(Array.from(positions), (p) => value(list[p], sort.key), sort.dir);
+    for (;;) {
+      const step = sorting.next();
+      if (step.done) {
+        const places = step.value;
+        return listOver(m, (j) => list[places[j]]) as LacRecord[];
+      }
+      yield 0.2 + 0.8 * step.value;
+    }
+  }
   if (sort.key !== 'DATE_TIME') {
     const rows = new Array<LacRecord>(m);
     for (let at = 0; at < m; at += STEP) {
@@ -181,6 +200,16 @@ export function* lacGridSteps(list: readonly LacRecord[], fileId: string, sort: 
   const keys = yield* timeKeySteps(list, positions);
   const asc = yield* stableOrderSteps(keys, 0.3, 0.5);
   const order = sort.dir === 'asc' ? asc : yield* descendingOrderSteps(asc, keys, 0.8, 0.1);
+  if (isRowList(list)) {
+    // Records made when read: the rows are a list over the list's places, each record made as the grid shows it.
+    const places = new Uint32Array(m);
+    for (let at = 0; at < m; at += STEP) {
+      const end = Math.min(m, at + STEP);
+      gatherPlaces(places, positions, order, at, end);
+      yield 0.9 + 0.1 * (end / m);
+    }
+    return listOver(m, (j) => list[places[j]]) as LacRecord[];
+  }
   const out = new Array<LacRecord>(m);
   for (let at = 0; at < m; at += STEP) {
     const end = Math.min(m, at + STEP);

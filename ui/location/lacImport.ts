@@ -11,6 +11,7 @@ import { LAC_DESCRIPTION, type LacField } from './lacDescription';
 import { fieldColumnGroups, findSplitDateTime, joinSplitDateTime, type SampleWatch, type SplitDateTime } from '../records/splitDateTime';
 import type { SheetBatchStream, SheetWorker, WorkerOptions } from '../records/largeFileReader';
 import { LacRecordMaker, LacRowMapper, lacPlanFields, type LacRowChunk, type LacSheetPlan } from './lacRowColumns';
+import { noteLacColumnRows, type LacRecordIdentity } from './lacRows';
 import { LAC_ROW_MAPPER, LAC_ROW_MAPPERS, type LacWorkerPlan } from './lacSheetMapping';
 import { importSheetStream, type SheetReading, type SheetStreamResult } from '../records/streamedSheet';
 import { messageTurn } from '../base/slicedWork';
@@ -72,19 +73,15 @@ function noRecordKept(sample: unknown): void {
   console.warn('No LAC record kept: no row names a LAC or a cell. First row after the header:', sample);
 }
 
-/** Longest stretch of record making on the page between turns for the window. */
-const RECORD_SLICE_MS = 8;
-
 /**
  * One file's import under one plan: rows mapped to columns here, or columns
- * mapped on the reader's worker, become the file's records and its columns.
+ * mapped on the reader's worker, become the file's columns and its records.
  */
 class LacFileImport {
   readonly maker: LacRecordMaker;
   private readonly mapper: LacRowMapper;
-  private rowsPerStep = 1024;
 
-  constructor(p: LacSheetPlan, fileName: string, identity?: { fileId: string; newId: () => string }) {
+  constructor(p: LacSheetPlan, fileName: string, identity?: LacRecordIdentity) {
     this.maker = new LacRecordMaker(lacPlanFields(p), fileName, identity);
     this.mapper = new LacRowMapper(p, this.maker.table);
   }
@@ -94,27 +91,20 @@ class LacFileImport {
     this.maker.add(this.mapper.map(rows, positions));
   }
 
-  /** Columns mapped on the worker, made into records in slices with a turn for the window between them; false when they do not follow the last. */
-  async takeChunk(chunk: LacRowChunk, turn: () => Promise<void>): Promise<boolean> {
+  /** Columns mapped on the worker, kept as the file's; false when they do not follow the last. */
+  takeChunk(chunk: LacRowChunk): boolean {
     if (!this.maker.adopt(chunk)) return false;
-    const steps = this.maker.recordSteps(chunk, this.rowsPerStep);
-    for (;;) {
-      const start = performance.now();
-      const step = steps.next();
-      const ms = performance.now() - start;
-      if (ms > RECORD_SLICE_MS) this.rowsPerStep = Math.max(64, this.rowsPerStep >> 1);
-      else if (ms < RECORD_SLICE_MS / 4) this.rowsPerStep = Math.min(8192, this.rowsPerStep * 2);
-      if (step.done) return true;
-      await turn();
-    }
+    this.maker.add(chunk);
+    return true;
   }
 
   /** The records, their columns (and time column) kept with them for the store. */
   finish(): LacRecord[] {
-    const records = this.maker.records;
+    const records = this.maker.records();
     const columns = this.maker.columns();
     keepLacTimes(records, columns.times);
     keepLacFileColumns(records, columns);
+    noteLacColumnRows(columns, records);
     return records;
   }
 }
@@ -130,7 +120,7 @@ export async function parseLacRows(rows: readonly SheetRow[], file: { name: stri
     return { records: [], headers: [...FALLBACK_HEADERS] };
   }
   const p = planLacSheet(rows);
-  const reading = new LacFileImport(p, file.name, fileId ? { fileId, newId: () => crypto.randomUUID() } : undefined);
+  const reading = new LacFileImport(p, file.name, fileId ? { fileId } : undefined);
   for (let from = p.headerRow + 1; from < rows.length; from += LAC_CHUNK_SIZE) {
     if (from > p.headerRow + 1) await yieldToEventLoop();
     const to = Math.min(rows.length, from + LAC_CHUNK_SIZE);
@@ -189,7 +179,7 @@ export async function importLacStream(
   stream: SheetBatchStream,
   options: LacStreamOptions,
 ): Promise<SheetStreamResult<LacRecord>> {
-  const identity = options.fileId ? { fileId: options.fileId, newId: () => crypto.randomUUID() } : undefined;
+  const identity = options.fileId ? { fileId: options.fileId } : undefined;
   // The opening put back at its row numbers, built once for the check and the plan of one try.
   let opening: { from: readonly SheetRow[]; rows: SheetRow[] } | null = null;
   const fromStart = (rows: readonly SheetRow[], rowNumbers: readonly number[]) => {
@@ -207,10 +197,14 @@ export async function importLacStream(
     const fileImport = new LacFileImport(p, file.name, identity);
     let sample: SheetRow | undefined;
     const workerPlan: LacWorkerPlan = p;
+    let records: LacRecord[] = [];
     return {
       headers: p.headers,
       open: watch.open,
-      records: fileImport.maker.records,
+      // The records are made of the columns once every row is taken.
+      get records() {
+        return records;
+      },
       take(taken, numbers) {
         const positions = new Uint32Array(numbers.length);
         for (let i = 0; i < numbers.length; i++) positions[i] = numbers[i] - 1;
@@ -218,9 +212,9 @@ export async function importLacStream(
         fileImport.takeRows(taken, positions);
       },
       workerPlan,
-      takeMapped: (body) => fileImport.takeChunk(body as LacRowChunk, messageTurn),
+      takeMapped: async (body) => fileImport.takeChunk(body as LacRowChunk),
       async finish() {
-        const records = fileImport.finish();
+        records = fileImport.finish();
         if (records.length === 0 && sample !== undefined) noRecordKept(sample);
         await placeLacRecordsAhead(records, messageTurn);
       },

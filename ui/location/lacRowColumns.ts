@@ -3,8 +3,9 @@
 // event time and the place columns the analyses read. The same mapping runs
 // on the page (the opening of a sheet, a sheet read whole) and on the
 // reader's worker (every later batch), where its columns are moved to the
-// page with only the texts the page has not had yet. Records are then made
-// from the columns, one object per row, with no cell read again.
+// page with only the texts the page has not had yet. The columns are kept
+// as the file's, and a record is made from them, with no cell read again,
+// when a view reads it (`lacRows.ts`).
 import { TextTable } from '../base/textTable';
 import type { SheetRow } from '../records/readSpreadsheet';
 import { cellText, fillColumns, isBlankOrNa, readLeadingNumber, readTimeText } from '../records/sheetHeaders';
@@ -13,6 +14,7 @@ import type { ColumnPlan } from '../records/headerMapping';
 import { CellKind, type CellBatch, type SharedTexts, type SheetRange } from '../records/sheetCells';
 import { recordTime } from './lacTime';
 import { LAC_TEXT_COLUMNS, type LacFileColumns } from './lacColumns';
+import { lacRowRecord, lacRowRecords, recordIdBytes, type LacRecordIdentity, type LacRowValues } from './lacRows';
 import type { LacRecord } from './lacRecord';
 
 /** The sheet-wide decisions of one LAC import, taken on the rows from the sheet's first (blank rows kept). */
@@ -397,26 +399,22 @@ export class LacRowMapper {
   }
 }
 
-/** The columns of one chunk the file's columns are made from. */
-interface KeptColumns {
-  count: number;
-  times: Float64Array;
-  tower: Int32Array;
-  /** Per LAC text column, its text ids; null where the file has no such column. */
-  place: (Int32Array | null)[];
-}
-
 /**
- * Makes the records of a file from its chunks of columns, keeping the
- * columns as the file's (in the file's table, which the chunks of another
- * thread's table are renumbered into).
+ * Makes a file's records from its chunks of columns: the chunks are kept as
+ * they come (in the file's table, which the chunks of another thread's
+ * table are renumbered into) and joined into the file's columns once every
+ * row is taken. A file whose ids are its own (`identity`) keeps its records
+ * as those columns, each record made when a view reads it; the provisional
+ * records of a caller that names them later are made whole.
  */
 export class LacRecordMaker {
-  readonly records: LacRecord[] = [];
   readonly table: TextTable;
-  /** What the file's columns are made of, per chunk taken: the rest of a chunk is let go once its records are made. */
-  private kept: KeptColumns[] = [];
-  private made: LacFileColumns | null = null;
+  /** The chunks taken so far, their columns let go once the file's are made. */
+  private kept: LacRowChunk[] = [];
+  /** Per chunk kept, its records' id bytes (with `identity`), made as the chunk comes. */
+  private keptIds: Uint8Array[] = [];
+  private count = 0;
+  private made: { columns: LacFileColumns; records: LacRecord[] } | null = null;
   /** Ids of the other table's texts in this one, for chunks made elsewhere. */
   private foreign = new Int32Array(1024);
   private foreignCount = 0;
@@ -426,12 +424,12 @@ export class LacRecordMaker {
   /**
    * `identity` names each record: by default "<file name>-<row>" with the
    * file's name as its source (the panel gives both anew); a caller that knows
-   * the file's id gives the final ones here.
+   * the file's id gives it here, and each record gets a random UUID of its own.
    */
   constructor(
     readonly fields: readonly string[],
     private readonly fileName: string,
-    private readonly identity?: { fileId: string; newId: () => string },
+    private readonly identity?: LacRecordIdentity,
     table?: TextTable,
   ) {
     this.table = table ?? new TextTable();
@@ -466,71 +464,79 @@ export class LacRecordMaker {
     return true;
   }
 
-  /** Makes the records of a chunk (in this file's table), as steps of `rowsPerStep` rows each. */
-  *recordSteps(chunk: LacRowChunk, rowsPerStep = 1024): Generator<void, void, void> {
-    if (this.made) throw new Error('The file\'s columns are made: no more rows can be taken.');
-    this.kept.push({
-      count: chunk.count,
-      times: chunk.times,
-      tower: chunk.tower,
-      place: this.placeFields.map((f) => (f < 0 ? null : (chunk.fields[f] as Int32Array))),
-    });
-    const texts = this.table.texts;
-    const { fields: names, numeric } = this;
-    const { fields, rowIndex } = chunk;
-    const width = names.length;
-    for (let from = 0; from < chunk.count; from += rowsPerStep) {
-      const to = Math.min(chunk.count, from + rowsPerStep);
-      for (let i = from; i < to; i++) {
-        const record: Record<string, unknown> = {};
-        for (let f = 0; f < width; f++) {
-          const v = fields[f][i];
-          if (numeric[f]) {
-            if (v === v) record[names[f]] = v;
-          } else if (v >= 0) record[names[f]] = texts[v];
-        }
-        const row = rowIndex[i];
-        if (this.identity) {
-          record.id = this.identity.newId();
-          record.sourceFileId = this.identity.fileId;
-        } else {
-          record.id = `${this.fileName}-${row}`;
-          record.sourceFileId = this.fileName;
-        }
-        record.fileName = this.fileName;
-        record.rowIndex = row;
-        this.records.push(record as LacRecord);
-      }
-      if (to < chunk.count) yield;
-    }
-  }
-
-  /** Makes the records of a chunk at once. */
+  /** Takes the rows of a chunk (in this file's table). */
   add(chunk: LacRowChunk): void {
-    const steps = this.recordSteps(chunk, 1 << 30);
-    while (!steps.next().done);
+    if (this.made) throw new Error('The file\'s columns are made: no more rows can be taken.');
+    if (chunk.count === 0) return;
+    // Its texts are in the table now: the chunk keeps only its columns.
+    this.kept.push({ ...chunk, texts: [] });
+    if (this.identity) this.keptIds.push(recordIdBytes(chunk.count, this.identity.fillRandom));
+    this.count += chunk.count;
   }
 
-  /**
-   * The file's columns: the chunks' columns one after another, made once
-   * when every row is taken (the chunks' own columns are then let go).
-   */
-  columns(): LacFileColumns {
+  private join(): { columns: LacFileColumns; records: LacRecord[] } {
     if (this.made) return this.made;
-    const n = this.records.length;
-    const times = new Float64Array(n);
-    const tower = new Int32Array(n);
-    const ids = LAC_TEXT_COLUMNS.map(() => new Int32Array(n));
-    let at = 0;
-    for (const c of this.kept) {
-      times.set(c.times, at);
-      tower.set(c.tower, at);
-      c.place.forEach((column, k) => (column ? ids[k].set(column, at) : ids[k].fill(-1, at, at + c.count)));
-      at += c.count;
-    }
+    const n = this.count;
+    // Column by column, each chunk's part let go once copied: the file is never held twice over.
+    type Part = Int32Array | Float64Array | Uint32Array | Uint8Array;
+    const join = <A extends Part>(out: A, parts: (Part | null)[]): A => {
+      let at = 0;
+      for (let k = 0; k < parts.length; k++) {
+        out.set(parts[k]!, at);
+        at += parts[k]!.length;
+        parts[k] = null;
+      }
+      return out;
+    };
+    // The chunks' columns, each taken out of its chunk (the chunks keep nothing of it).
+    const kept = this.kept as unknown as Record<string, Part | null>[];
+    const fieldsOf = this.kept.map((c) => c.fields as (Part | null)[]);
     this.kept = [];
-    const [msisdn, lac, cell, other, imei] = ids;
-    this.made = { count: n, times, MSISDN: msisdn, LAC: lac, CELL_ID: cell, OTHER_PARTY_NUMBER: other, IMEI: imei, tower, table: this.table };
+    const take = (key: string) => kept.map((c) => {
+      const part = c[key];
+      c[key] = null;
+      return part;
+    });
+    const values = this.fields.map((_, f) => {
+      const parts = fieldsOf.map((c) => {
+        const part = c[f];
+        c[f] = null;
+        return part;
+      });
+      return join(this.numeric[f] ? new Float64Array(n) : new Int32Array(n), parts);
+    });
+    const rowIndex = join(new Uint32Array(n), take('rowIndex'));
+    const times = join(new Float64Array(n), take('times'));
+    const tower = join(new Int32Array(n), take('tower'));
+    const idBytes = this.identity ? join(new Uint8Array(n * 16), this.keptIds) : null;
+    this.keptIds = [];
+    const place = this.placeFields.map((f) => (f < 0 ? new Int32Array(n).fill(-1) : (values[f] as Int32Array)));
+    const [msisdn, lac, cell, other, imei] = place;
+    const columns: LacFileColumns = { count: n, times, MSISDN: msisdn, LAC: lac, CELL_ID: cell, OTHER_PARTY_NUMBER: other, IMEI: imei, tower, table: this.table };
+    const identity = this.identity;
+    const rows: LacRowValues = {
+      count: n, fields: this.fields, numeric: this.numeric, values, rowIndex, table: this.table, fileName: this.fileName,
+      sourceFileId: identity ? identity.fileId : this.fileName,
+      idBytes,
+    };
+    let records: LacRecord[];
+    if (identity) {
+      records = lacRowRecords(rows);
+    } else {
+      records = new Array<LacRecord>(n);
+      for (let i = 0; i < n; i++) records[i] = lacRowRecord(rows, i);
+    }
+    this.made = { columns, records };
     return this.made;
+  }
+
+  /** The file's records, once every row is taken. */
+  records(): LacRecord[] {
+    return this.join().records;
+  }
+
+  /** The file's columns: the chunks' columns one after another, made once when every row is taken. */
+  columns(): LacFileColumns {
+    return this.join().columns;
   }
 }

@@ -13,6 +13,7 @@ import { SortTable, type SortTableProps, type TableColumn } from '../base/SortTa
 import { NoticeCard, Pager as KitPager, StatTile, viewState } from '../base/viewKit';
 import { useLACContext } from './LACContext';
 import { lacColumnsOf } from './lacColumns';
+import { lacCellsOf } from './lacFilter';
 import type { LacDateRange, LacRecord } from './lacRecord';
 import { CancelledRun, createTimeSlicer, type TimeSlicer } from './timeSlicer';
 import { runToEnd, type Steps } from '../base/slicedWork';
@@ -391,12 +392,9 @@ export function SearchMessage({ message, reason }: { message: string; reason: st
 
 /** The data's LACs and the cells of one LAC, for a place chooser. */
 export function usePlaceLists() {
-  const { allLACRecords, getUniqueLACValues } = useLACContext();
+  const { uploadedLACFiles, allLACRecords, getUniqueLACValues } = useLACContext();
   const lacs = useMemo(() => getUniqueLACValues('LAC'), [getUniqueLACValues]);
-  const cellsOf = useCallback(
-    (lac: string) => [...new Set(allLACRecords.filter((r) => r.LAC === lac && r.CELL_ID).map((r) => r.CELL_ID as string))].sort(),
-    [allLACRecords],
-  );
+  const cellsOf = useCallback((lac: string) => lacCellsOf(uploadedLACFiles, allLACRecords, lac), [uploadedLACFiles, allLACRecords]);
   return { lacs, cellsOf };
 }
 

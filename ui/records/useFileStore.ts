@@ -39,6 +39,10 @@ export interface FileStoreConfig<R, F extends FileFilter, D = never> {
    * while a tab is active; without it, that list is always the global one.
    */
   filterRecords?: (records: readonly R[], filter: F) => R[];
+  /** Every record of the files in file order; one array of them all by default. */
+  allRecords?: (files: readonly UploadedDataFile<R>[]) => R[];
+  /** The distinct values of a field (`uniqueFieldValues` over every record by default). */
+  uniqueValues?: (files: readonly UploadedDataFile<R>[], allRecords: readonly R[], field: string) => string[];
   /** Runs for every added file, beside the state change. */
   onAdd?: (file: UploadedDataFile<R>) => void;
   /** The records' date range, and how a new range fills the filter's date bounds. */
@@ -78,7 +82,7 @@ interface State<R, F> {
 
 /** The functions in `config` are memo inputs: pass module constants or memoised ones. */
 export function useFileStore<R, F extends FileFilter, D = never>(config: FileStoreConfig<R, F, D>): FileStore<R, F, D> {
-  const { initialFilter, filterFiles, filterRecords, onAdd, dates } = config;
+  const { initialFilter, filterFiles, filterRecords, onAdd, dates, allRecords: flatten = flattenFileRecords, uniqueValues } = config;
   const rangeOf = dates?.range;
   const fill = dates?.fill;
   const [state, setState] = useState<State<R, F>>(() => ({ files: [], filter: initialFilter(), auto: NO_AUTO, activeTab: null }));
@@ -115,7 +119,7 @@ export function useFileStore<R, F extends FileFilter, D = never>(config: FileSto
   const setActiveFileTabId = useCallback((id: string | null) => setState((s) => ({ ...s, activeTab: id })), []);
 
   const { files, filter: keptFilter, auto, activeTab } = state;
-  const allRecords = useMemo(() => flattenFileRecords(files), [files]);
+  const allRecords = useMemo(() => flatten(files), [flatten, files]);
   const dateRange = useMemo(() => (rangeOf ? rangeOf(files, allRecords) : null), [rangeOf, files, allRecords]);
 
   // The bounds a new date range fills are the filter's from the render that
@@ -135,7 +139,10 @@ export function useFileStore<R, F extends FileFilter, D = never>(config: FileSto
     return active ? filterRecords!(active.records, filterState) : globallyFilteredRecords;
   }, [filterRecords, activeTab, files, filterState, globallyFilteredRecords]);
 
-  const getUniqueValues = useCallback((field: string) => uniqueFieldValues(allRecords as readonly object[], field), [allRecords]);
+  const getUniqueValues = useCallback(
+    (field: string) => (uniqueValues ? uniqueValues(files, allRecords, field) : uniqueFieldValues(allRecords as readonly object[], field)),
+    [uniqueValues, files, allRecords],
+  );
 
   return useMemo(
     () => ({
