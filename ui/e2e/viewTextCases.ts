@@ -10,7 +10,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { dumpWorkbook } from '../location/testing/lacDumpWorkbooks';
-import { buildKnownCase, knownCaseWorkbook } from '../shell/testing/knownCase';
+import { buildKnownCase, knownCaseWorkbook, P1 } from '../shell/testing/knownCase';
 import { ensureSamples, fileOf, SAMPLE_CASE, sampleFile, type DropFile } from './dropFiles';
 
 export interface ViewTextCase {
@@ -21,6 +21,10 @@ export interface ViewTextCase {
   towers?: DropFile;
   /** Files per upload panel, dropped in this order. */
   drops: Array<[panel: string, files: DropFile[]]>;
+  /** A subscriber of the case, the number typed where a view asks for one (international form). */
+  subject: string;
+  /** A word of the case's SMS texts, searched for in the SMS content. */
+  keyword: string;
 }
 
 export const CASE_NAMES = ['sample', 'known', 'generated'] as const;
@@ -32,6 +36,8 @@ function sampleCase(): ViewTextCase {
     name: 'sample',
     about: 'the sample case of samples/ (scripts/gen-demo-data), every file on its panel',
     drops: SAMPLE_CASE.map(([panel, files]) => [panel, files.map((f) => sampleFile(f))]),
+    subject: '8801711223344',
+    keyword: 'Taka',
   };
 }
 
@@ -50,6 +56,8 @@ function knownCase(): ViewTextCase {
     about: 'the case with known answers at x1 (ui/shell/testing/knownCase.ts) and its tower list',
     towers: fileOf('known_towers.csv', Buffer.from(csv, 'utf8')),
     drops,
+    subject: P1.msisdn,
+    keyword: 'Recharge',
   };
 }
 
@@ -88,6 +96,9 @@ function generatedCase(bundle: string): ViewTextCase {
         ['ipdr', [fileOf('IPDR_8801711223344.xlsx', readFileSync(ipdr))]],
         ['sms', [fileOf('SMS_8801711223344.xlsx', readFileSync(sms))]],
       ],
+      // The CDR workbook's subscriber; the IPDR and SMS sheets' one is 8801711223344.
+      subject: '8801712345678',
+      keyword: 'code',
     };
   } finally {
     rmSync(work, { recursive: true, force: true });

@@ -21,7 +21,9 @@ type Step =
   /** The `select`-th list of the main area set to its first option matching `option` (a pattern), or to the option at that index. */
   | { select: number; option: string | number }
   /** The `pick`-th searchable list (a button opening a list box) set to its option at index `option`. */
-  | { pick: number; option: number };
+  | { pick: number; option: number }
+  /** The `fill`-th text or search field typed into: the case's subject number or its SMS keyword. */
+  | { fill: number; text: 'subject' | 'keyword' };
 
 /**
  * What is done in a view once it has settled, each entry in turn: its steps,
@@ -38,6 +40,7 @@ const STEPS: Record<string, Array<{ label: string; steps: Step[] }>> = {
   locationContactAnalysis: [{ label: 'a number', steps: [{ select: 0, option: NUMBER }] }],
   locationTimeline: [{ label: 'a number', steps: [{ select: 0, option: NUMBER }] }],
   cdrMovementMap: [{ label: 'a number', steps: [{ select: 0, option: NUMBER }] }],
+  behavioralMatching: [{ label: 'Compare Profiles', steps: [{ select: 0, option: 1 }, { select: 1, option: 2 }, { click: 'Compare Profiles' }] }],
   dataQualityChecker: [{ label: 'Run Quality Check', steps: [{ click: 'Run Quality Check' }] }],
   duplicateRemoval: [{ label: 'Scan for Duplicates', steps: [{ click: 'Scan for Duplicates' }] }],
   // IPDR
@@ -50,6 +53,8 @@ const STEPS: Record<string, Array<{ label: string; steps: Step[] }>> = {
   lacCallSmsLink: [{ label: 'Analyze Links', steps: [{ select: 0, option: NUMBER }, { click: 'Analyze Links' }] }],
   lacTimeBasedFilter: [{ label: 'Apply Time Filters', steps: [{ click: 'Apply Time Filters' }] }],
   lacTowerTravelPattern: [{ label: 'Track Movement', steps: [{ select: 0, option: NUMBER }, { click: 'Track Movement' }] }],
+  // SMS
+  smsContentSearch: [{ label: 'Search Content', steps: [{ fill: 0, text: 'keyword' }, { click: 'Search Content' }] }],
   // VoIP
   voipIpProfiler: [{ label: 'an address', steps: [{ select: 0, option: 1 }] }],
   // Mobile finance
@@ -61,6 +66,8 @@ const STEPS: Record<string, Array<{ label: string; steps: Step[] }>> = {
       .map((tab) => ({ label: tab, steps: [{ click: tab }] })),
   ],
   roketFraudHub: [{ label: 'Run Analysis', steps: [{ click: 'Run Analysis' }] }],
+  // Across the sources
+  entityProfiler: [{ label: 'Generate Profile', steps: [{ fill: 0, text: 'subject' }, { click: 'Generate Profile' }] }],
 };
 
 /** Tabs whose ribbon views are walked, in the frame's order (read from the page). */
@@ -110,7 +117,13 @@ async function settle(page: Page, id: string): Promise<Capture> {
 }
 
 /** Takes one step in the main area; answers what stopped it, or '' when taken. */
-async function take(page: Page, step: Step): Promise<string> {
+async function take(page: Page, step: Step, c: ViewTextCase): Promise<string> {
+  if ('fill' in step) {
+    const field = page.locator('main.content-area input[type=search], main.content-area input[type=text], main.content-area input:not([type])').nth(step.fill);
+    if ((await field.count()) === 0) return `no field ${step.fill + 1}`;
+    await field.fill(c[step.text]);
+    return '';
+  }
   if ('click' in step) {
     return page.evaluate((label) => {
       const b = [...document.querySelectorAll<HTMLButtonElement>('main.content-area button')].find((x) => x.textContent?.trim() === label && !x.disabled);
@@ -191,7 +204,7 @@ async function walk(c: ViewTextCase, out: string, log: (s: string) => void): Pro
       const key = `${id} after ${label}`;
       let stopped = '';
       for (const step of steps) {
-        stopped = await take(page, step);
+        stopped = await take(page, step, c);
         if (stopped) break;
         await page.waitForTimeout(100);
       }
