@@ -2,49 +2,14 @@
 // over the records placed by copying: the same figures, and no placed record
 // made where the pass reads no field placement fills.
 import { describe, expect, it } from 'vitest';
-import { buildTowerIndex, lookupTower, type TowerRecord } from '../location';
 import { RowObjects } from '../base/rowList';
-import { seededRandom } from '../base/seededRandom';
 import { caseEventsOf } from '../records/caseModel';
-import { allEnrichedRecords, fieldReader, fileRowsOf, isValidCDRRecord, filterCdrRecords, freshCdrFilterState, type CdrFile, type CdrRecord } from '../cdr';
-import { copyPlacedRecords } from '../cdr/testing/copyPlacement';
+import { fieldReader, fileRowsOf, runToEnd, type CdrRecord } from '../cdr';
+import { placedCase as caseOf } from '../cdr/testing/placedCase';
+import { locationContactSteps, suggestNewLocations } from './locationContacts';
+import { queryResultSteps } from './queryBuilder';
+import { profileIdentifiers, suspectProfileSteps } from './suspectProfile';
 import { computeActivityStats, computeActivityStatsSliced, numberActivityDetail, rankingTotals, recordSpelling } from './activityRanking';
-
-type Random = () => number;
-const pick = <T,>(random: Random, list: readonly T[]): T => list[Math.floor(random() * list.length)];
-const pad = (n: number) => String(n).padStart(2, '0');
-const NUMBERS = ['8801711000001', '+8801711000002', '01711000003', '1711000004', '8801811000005', ''];
-const USAGE = ['MOC', 'MTC', 'SMSMO', 'SMSMT', 'GPRS', ''];
-
-/** A case whose records mostly lack what their towers give (so most rows are placed copies), in two or three files. */
-function caseOf(seed: number, perFile: number) {
-  const random = seededRandom(seed);
-  const towers: TowerRecord[] = Array.from({ length: 6 }, (_, t) => ({
-    id: `t${t}`, lac: String(100 + t), ci: String(10 + t), latitude: t === 0 ? 0 : 22 + random(), longitude: 90 + random(),
-    ...(t % 3 === 2 ? {} : { address: `Road ${t}` }),
-  }) as TowerRecord);
-  const index = buildTowerIndex(towers);
-  const lookup = (lac: unknown, ci: unknown) => lookupTower(index, lac, ci);
-  const files: CdrFile[] = Array.from({ length: 2 + Math.floor(random() * 2) }, (_, f) => {
-    const id = `f${f}`;
-    const records = Array.from({ length: perFile }, (_, i) => {
-      const t = pick(random, towers);
-      return {
-        id: `${id}-${i}`, sourceFileId: id, fileName: `${id}.xlsx`, rowIndex: i + 2,
-        START_DTTIME: random() < 0.03 ? 'N/A' : `2026-03-${pad(1 + Math.floor(random() * 28))} ${pad(Math.floor(random() * 24))}:${pad(Math.floor(random() * 60))}:00`,
-        PROVIDER_NAME: 'GP', APARTY: pick(random, NUMBERS), BPARTY: pick(random, NUMBERS), CALL_DURATION: random() < 0.05 ? 'x' : String(Math.floor(random() * 600)),
-        USAGE_TYPE: pick(random, USAGE), NETWORK_TYPE: '4G', MCCSTARTA: '470', MNCSTARTA: '01',
-        LACSTARTA: random() < 0.1 ? '999' : t.lac, CISTARTA: t.ci, IMEI: '', IMSI: '', ADDRESS: random() < 0.8 ? '' : 'Own Lane',
-      } as CdrRecord;
-    });
-    return { id, name: `${id}.xlsx`, sourceName: id, headers: [], records };
-  });
-  const list = allEnrichedRecords(files, lookup, towers.length);
-  const copies = files.flatMap((f) => copyPlacedRecords(f.records, lookup, towers.length));
-  const filter = freshCdrFilterState();
-  filter.usageTypes = ['MOC', 'SMSMT', 'MTC'];
-  return { files, list, copies, filtered: filterCdrRecords(files, filter, lookup, towers.length), filteredCopies: copies.filter((r) => isValidCDRRecord(r) && filter.usageTypes.includes(r.USAGE_TYPE)) };
-}
 
 /** `run` over a placed list and over its copies: the answers, and how many placed records the placed run made. */
 function both<T>(placed: readonly CdrRecord[], copies: readonly CdrRecord[], run: (records: readonly CdrRecord[]) => T) {
@@ -63,12 +28,37 @@ const passes: [string, (records: readonly CdrRecord[]) => unknown][] = [
   }],
   ['number detail', (records) => computeActivityStats(records).slice(0, 3).map((s) => numberActivityDetail(records, s))],
   ['number spelling', (records) => ['01711000002', '01711000004', '09999999999'].map((n) => recordSpelling(records, n))],
+  ['profile identifiers', (records) => profileIdentifiers(records)],
   ['one file picked', (records) => {
     const { at, rows } = fileRowsOf(records, 'f1');
     const id = fieldReader(rows, 'id');
     return { at: [...at], ids: Array.from(at, (_, j) => id(j)), stats: computeActivityStats(rows) };
   }],
 ];
+
+// Passes that read placed fields of the rows they pick: only those rows are made.
+const TARGET = '8801711000001';
+type Bound = (records: readonly CdrRecord[], want: unknown) => number;
+const count = (named: (r: CdrRecord) => boolean): Bound => (records) => records.filter(named).length;
+const picking: [string, (records: readonly CdrRecord[]) => unknown, Bound][] = [
+  ['query on fields placement leaves', (records) => ids(runToEnd(queryResultSteps(records, [
+    { id: 'a', field: 'APARTY', operator: 'in', value: '8801711000001, 01711000003' },
+    { id: 'b', field: 'CALL_DURATION', operator: 'greaterThan', value: '100', logic: 'OR' },
+    { id: 'c', field: 'START_DTTIME', operator: 'between', value: '2026-03-05T00:00', value2: '2026-03-20T12:00' },
+  ]))), (_r, want) => (want as unknown[]).length],
+
+  ['suspect profile of a number', (records) => runToEnd(suspectProfileSteps(records, TARGET)), count((r) => r.APARTY === TARGET || r.BPARTY === TARGET)],
+  ['suspect profile of a handset', (records) => runToEnd(suspectProfileSteps(records, '356000000000001')), count((r) => r.IMEI === '356000000000001')],
+  ['new locations and contacts there', (records) => {
+    const found = suggestNewLocations(records, TARGET);
+    if (!found.ok) return found;
+    return [found, found.suggestions.slice(0, 2).map((s) => runToEnd(locationContactSteps(records, TARGET, s)))];
+  }, count((r) => r.APARTY === TARGET)],
+  // Reading a placed field, the pass reads the placed records.
+  ['query on the address', (records) => ids(runToEnd(queryResultSteps(records, [{ id: 'a', field: 'ADDRESS', operator: 'contains', value: 'road 1' }]))), (records) => records.length],
+];
+
+const ids = (records: readonly CdrRecord[]) => records.map((r) => `${r.id} ${r.ADDRESS} ${String(r.latitude)}`);
 
 // Fixed seeds, then a new one each run (a failing one is added to the fixed ones).
 const SEEDS = [1, 7, 61, Math.floor(Math.random() * 1e9)];
@@ -82,6 +72,11 @@ describe('passes over placed lists read beneath the placement', () => {
         const { got, want, made } = both(list, copies, run);
         expect(got, `${name}, ${which}, seed ${seed}`).toEqual(want);
         expect(made, `${name}, ${which}: placed records made`).toBe(0);
+      }
+      for (const [name, run, bound] of picking) {
+        const { got, want, made } = both(list, copies, run);
+        expect(got, `${name}, ${which}, seed ${seed}`).toEqual(want);
+        expect(made, `${name}, ${which}: placed records made`).toBeLessThanOrEqual(bound(copies, want));
       }
     }
   });
