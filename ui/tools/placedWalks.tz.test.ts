@@ -8,6 +8,7 @@ import { fieldReader, fileRowsOf, runToEnd, type CdrRecord } from '../cdr';
 import { placedCase as caseOf } from '../cdr/testing/placedCase';
 import { locationContactSteps, suggestNewLocations } from './locationContacts';
 import { queryResultSteps } from './queryBuilder';
+import { csvPartsSteps, EXPORT_CHUNK, unionKeysSteps } from './batchExport';
 import { profileIdentifiers, suspectProfileSteps } from './suspectProfile';
 import { computeActivityStats, computeActivityStatsSliced, numberActivityDetail, rankingTotals, recordSpelling } from './activityRanking';
 
@@ -54,6 +55,12 @@ const picking: [string, (records: readonly CdrRecord[]) => unknown, Bound][] = [
     if (!found.ok) return found;
     return [found, found.suggestions.slice(0, 2).map((s) => runToEnd(locationContactSteps(records, TARGET, s)))];
   }, count((r) => r.APARTY === TARGET)],
+  // An export reads every field of every record, so it makes them all, a chunk at a time.
+  ['CSV export', (records) => {
+    const parts: BlobPart[] = [];
+    runToEnd(csvPartsSteps(records, parts));
+    return parts.join('');
+  }, (records) => records.length],
   // Reading a placed field, the pass reads the placed records.
   ['query on the address', (records) => ids(runToEnd(queryResultSteps(records, [{ id: 'a', field: 'ADDRESS', operator: 'contains', value: 'road 1' }]))), (records) => records.length],
 ];
@@ -87,6 +94,16 @@ describe('passes over placed lists read beneath the placement', () => {
     const sliced = await computeActivityStatsSliced(c.filtered);
     expect(RowObjects.made - before).toBe(0);
     expect(sliced).toEqual(computeActivityStats(c.filteredCopies));
+  });
+
+  it('the export reads the keys of every record in chunks, with a pause between them', () => {
+    const c = caseOf(9, 2 * EXPORT_CHUNK);
+    const steps = unionKeysSteps(c.list);
+    let pauses = 0;
+    let r = steps.next();
+    for (; !r.done; r = steps.next()) pauses++;
+    expect(pauses).toBe(Math.ceil(c.list.length / EXPORT_CHUNK) - 1);
+    expect(r.value).toEqual([...new Set(c.copies.flatMap((x) => Object.keys(x)))]);
   });
 
   it('a pass that reads a placed field still sees the placed records', () => {
