@@ -13,8 +13,7 @@ import { useCDRContext } from './CDRContext';
 import { CdrDataError, CdrDataNotice } from './CdrDataNotice';
 import { CdrFilterControls } from './CdrFilterControls';
 import { timesOfFiltered } from './cdrFilters';
-import { fieldReader, rowReader } from './towerEnrichment';
-import { listOver } from '../base/rowList';
+import { fileRowsOf } from './towerEnrichment';
 import type { CdrRecord } from './cdrRecord';
 import {
   buildWatchMap,
@@ -118,12 +117,8 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
   // list over them; the filtered list itself where it holds that file alone.
   const picked = useMemo(() => {
     if (!activeFile) return null;
-    const fileOf = fieldReader(globallyFilteredRecords, 'sourceFileId');
-    const at: number[] = [];
-    for (let i = 0; i < globallyFilteredRecords.length; i++) if (fileOf(i) === activeFile.id) at.push(i);
-    if (at.length === globallyFilteredRecords.length) return null;
-    const read = rowReader(globallyFilteredRecords);
-    return { at, rows: listOver(at.length, (j) => read(at[j])) };
+    const picked = fileRowsOf(globallyFilteredRecords, activeFile.id);
+    return picked.at.length === globallyFilteredRecords.length ? null : picked;
   }, [globallyFilteredRecords, activeFile]);
   const rows = picked ? picked.rows : globallyFilteredRecords;
   const columns = useMemo(() => {
