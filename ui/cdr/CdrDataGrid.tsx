@@ -148,7 +148,10 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
     if (focusAt >= 0) setPage(Math.floor(focusAt / GRID_PAGE_SIZE) + 1);
   }, [focusAt, sorted]);
   useEffect(() => {
-    if (focusAt >= 0) document.querySelector(`tr[data-record-id="${CSS.escape(focusId!)}"]`)?.scrollIntoView?.({ block: 'center' });
+    if (focusAt < 0) return;
+    // The page's rows compared by their id attribute: an id is imported text, never part of a selector.
+    const rows = document.querySelectorAll<HTMLElement>('tr[data-record-id]');
+    for (const tr of rows) if (tr.dataset.recordId === focusId) tr.scrollIntoView?.({ block: 'center' });
   }, [focusAt, focusId, current]);
   const pageRows = sorted.slice((current - 1) * GRID_PAGE_SIZE, current * GRID_PAGE_SIZE);
   const marks = useMemo(() => pageRows.map((r) => watchMarkOf(watchMap, r)), [pageRows, watchMap]);
