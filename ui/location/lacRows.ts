@@ -130,6 +130,14 @@ export function lacFieldReader(list: readonly LacRecord[], field: string): ((i: 
   };
 }
 
+/**
+ * Reads one field of a list's records by place: from its files' columns
+ * where `lacFieldReader` can, else from the records themselves.
+ */
+export function lacFieldOf(list: readonly LacRecord[], field: string): (i: number) => string | number | undefined {
+  return lacFieldReader(list, field) ?? ((i) => list[i][field] as string | number | undefined);
+}
+
 /** A file's own list as an origin over its columns (every row in order). */
 function wholeFileOrigin(list: readonly LacRecord[]): { files: readonly object[]; file: null; row: null } | null {
   const rows = fileRows.get(list);
