@@ -6,7 +6,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { lacDumpFiles, lacStoreLists } from './testing/lacDumps';
 import { countRowsMade } from './testing/rowsMade';
-import { computeCallStatistics } from './callLinks';
+import { computeCallStatistics, recordsOfNumber } from './callLinks';
 import { detectImeiChanges, findMultiSimImeis } from './deviceLinkage';
 import {
   analyzeCallSmsLinksOnWorker, dataSpanOnWorker, distinctMsisdnsOnWorker, findCoLocationOnWorker, findFrequentVisitorsOnWorker, trackTowerMovementOnWorker,
@@ -24,6 +24,7 @@ type Case = [string, (all: readonly LacRecord[], files: readonly LacFile[], targ
 const PAGE = 15;
 const CASES: Case[] = [
   ['call statistics', (all) => computeCallStatistics(all), () => 0],
+  ['a number\'s own records (the talk statistics\' details)', (all, _f, target) => recordsOfNumber(all, target), (_r, own) => own],
   ['multi-SIM handsets', (all) => findMultiSimImeis(all, { minMsisdns: 2 }), () => 0],
   ['IMEI changes (one record per change)', (all) => detectImeiChanges(all), (r: unknown[]) => r.length],
   ['time-based filter', (all) => filterAndCluster(all, { dateFrom: '2026-03-06', dateTo: '2026-03-08', slot: 'all', minCount: 1 }), () => 0],

@@ -5,6 +5,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { seededRandom } from '../base/seededRandom';
 import { filterAndCluster, type TimeFilterOptions, type TimeSlot } from './timeFilter';
+import { recordsOfNumber } from './callLinks';
 import { countRowsMade } from './testing/rowsMade';
 import { lacDumpFiles, lacStoreLists } from './testing/lacDumps';
 import { referenceTimeClusters } from './testing/lacWalkReference';
@@ -46,4 +47,20 @@ describe('the time-based filter over the store\'s columns', () => {
     expect(result.length).toBeGreaterThan(1000);
     expect(rows).toBe(0);
   }, 60_000);
+});
+
+describe('a number\'s own records over the store\'s columns', () => {
+  it.each([1, 2, 3])('are those the records name, in order, the store\'s own objects (seed %i)', async (seed) => {
+    const files = await lacDumpFiles(seed + 20, [300, 100], 30);
+    for (const list of lacStoreLists(files)) {
+      const plain = [...list];
+      const numbers = [...new Set(plain.map((r) => (r.MSISDN ?? '').trim()))];
+      for (const msisdn of [...numbers.slice(0, 6), 'no such number']) {
+        const got = recordsOfNumber(list, msisdn);
+        const want = plain.filter((r) => (r.MSISDN ?? '').trim() === msisdn);
+        expect(got).toHaveLength(want.length);
+        got.forEach((r, k) => expect(r).toBe(want[k]));
+      }
+    }
+  });
 });
