@@ -19,6 +19,7 @@ import { runSliced } from '../../ui/base/slicedWork';
 import { buildTowerIndex } from '../../ui/towers/towerIndex';
 import { nodeWorker } from './nodeWorker';
 import { filterAndCluster } from '../../ui/location/timeFilter';
+import { recordsOfNumber } from '../../ui/location/callLinks';
 import { referenceTimeClusters } from '../../ui/location/testing/lacWalkReference';
 import { timelinePartySteps, timelineTimeSteps } from '../../ui/tools/advancedTimeline';
 
@@ -142,6 +143,10 @@ async function towerDumpRows() {
     line('  time-based filter (all day, minimum 2): columns read by place, in slices', tfNow, `${tfNow.value.length} numbers`);
     const tfBefore = await watched(async () => referenceTimeClusters(freshList(), timeOptions));
     line('  time-based filter as before: every record made and read (at once)', tfBefore, `${tfBefore.value.length} numbers`);
+    const ownNow = await watched(async () => recordsOfNumber(freshList(), target));
+    line('  talk statistics: a number\'s details (numbers read by place)', ownNow, `${ownNow.value.length} records`);
+    const ownBefore = await watched(async () => freshList().filter((r) => (r.MSISDN ?? '').trim() === target));
+    line('  talk statistics: a number\'s details as before (every record made, at once)', ownBefore, `${ownBefore.value.length} records`);
     const noOthers = { cdr: [], sms: [], ipdr: [] };
     const tlNow = await watched(async () => {
       const lac = freshList();
