@@ -1,8 +1,9 @@
 // How many record objects each LAC computation makes on a generated tower
 // dump of 100,000 rows kept as columns: the analyses read the columns and
 // make records only for what they hand back (an IMEI change names its
-// record; co-location makes the records of the events a page shows). A
-// bound broken here is a walker that went back to reading every record.
+// record; co-location makes the records of the events a page shows; the AI
+// review sends a sample). A bound broken here is a walker that went back to
+// reading every record.
 import { describe, expect, it, vi } from 'vitest';
 import { lacDumpFiles, lacStoreLists } from './testing/lacDumps';
 import { countRowsMade } from './testing/rowsMade';
@@ -13,6 +14,7 @@ import {
 } from './lacAnalysisOnWorker';
 import { computeLacFilesDateRange, lacCellsOf, uniqueLacValues } from './lacFilter';
 import { filterAndCluster } from './timeFilter';
+import { AI_SAMPLE_SIZE, buildPatternPrompt } from './aiPatterns';
 import { lacFieldOf } from './lacRows';
 import type { LacFile, LacRecord } from './lacRecord';
 
@@ -37,6 +39,7 @@ const CASES: Case[] = [
     const t = await findCoLocationOnWorker(all, { windowSeconds: 300, minCluster: 2 });
     return Array.from(t.table.byTimeDesc.subarray(0, PAGE), (e) => t.event(e));
   }, (shown: { recordCount: number }[]) => shown.reduce((n, e) => n + e.recordCount, 0)],
+  ['the AI review\'s sample of the records', (all) => buildPatternPrompt(all), () => AI_SAMPLE_SIZE],
   ['distinct LACs, a LAC\'s cells, the files\' dates', (all, files) => [uniqueLacValues(files, all, 'LAC'), lacCellsOf(files, all, '1200'), computeLacFilesDateRange(files)], () => 0],
 ];
 
