@@ -1,8 +1,7 @@
 // Bundles the view-text walk for Node with the benchmark generators its
 // generated case is written by, as the benchmarks are bundled.
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
-import { bundleForNode, here, ui, xlsxAlias } from '../../bench/bundleForNode.mjs';
+import { bundleForNode, here, playwrightFromUi, ui, xlsxAlias } from '../../bench/bundleForNode.mjs';
 
 await bundleForNode({
   outDir: path.relative(here, process.argv[2]),
@@ -13,7 +12,5 @@ await bundleForNode({
     cdrImportBench: path.join(here, 'src/cdrImportBench.ts'),
     sheetImportBench: path.join(here, 'src/sheetImportBench.ts'),
   },
-  // The browser driver stays a package of the interface, loaded from there.
-  rollupOptions: { external: (id) => id.includes('playwright-core') },
-  output: { paths: { 'playwright-core': pathToFileURL(path.join(ui, 'node_modules/playwright-core/index.mjs')).href } },
+  ...playwrightFromUi,
 });
