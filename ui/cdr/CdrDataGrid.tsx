@@ -117,9 +117,12 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
   // list over them; the filtered list itself where it holds that file alone.
   const picked = useMemo(() => {
     if (!activeFile) return null;
+    // The active file alone under analysis: every row of the list is its, with no pass over a million rows to say so.
+    const under = selectedFiles.length > 0 ? selectedFiles : uploadedFiles;
+    if (under.length === 1 && under[0].id === activeFile.id) return null;
     const picked = fileRowsOf(globallyFilteredRecords, activeFile.id);
     return picked.at.length === globallyFilteredRecords.length ? null : picked;
-  }, [globallyFilteredRecords, activeFile]);
+  }, [globallyFilteredRecords, activeFile, selectedFiles, uploadedFiles]);
   const rows = picked ? picked.rows : globallyFilteredRecords;
   const columns = useMemo(() => {
     if (activeFile) return gridColumns([activeFile], false);
