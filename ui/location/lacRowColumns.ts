@@ -5,7 +5,7 @@
 // reader's worker (every later batch), where its columns are moved to the
 // page with only the texts the page has not had yet. The columns are kept
 // as the file's, and a record is made from them, with no cell read again,
-// when a view reads it (`lacRows.ts`).
+// when a view reads it (`records/rowColumns.ts`).
 import { TextTable } from '../base/textTable';
 import type { SheetRow } from '../records/readSpreadsheet';
 import { cellText, fillColumns, isBlankOrNa, readLeadingNumber, readTimeText } from '../records/sheetHeaders';
@@ -14,7 +14,8 @@ import type { ColumnPlan } from '../records/headerMapping';
 import { CellKind, type CellBatch, type SharedTexts, type SheetRange } from '../records/sheetCells';
 import { recordTime } from './lacTime';
 import { LAC_TEXT_COLUMNS, type LacFileColumns } from './lacColumns';
-import { lacRowRecord, lacRowRecords, type LacRecordIdentity, type LacRowValues } from './lacRows';
+import type { LacRecordIdentity, LacRowValues } from './lacRows';
+import { rowRecord, rowRecords } from '../records/rowColumns';
 import { recordIdBytes } from '../base/recordIds';
 import type { LacRecord } from './lacRecord';
 
@@ -522,10 +523,10 @@ export class LacRecordMaker {
     };
     let records: LacRecord[];
     if (identity) {
-      records = lacRowRecords(rows);
+      records = rowRecords<LacRecord>(rows);
     } else {
       records = new Array<LacRecord>(n);
-      for (let i = 0; i < n; i++) records[i] = lacRowRecord(rows, i);
+      for (let i = 0; i < n; i++) records[i] = rowRecord<LacRecord>(rows, i);
     }
     this.made = { columns, records };
     return this.made;
