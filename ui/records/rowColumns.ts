@@ -8,9 +8,10 @@
 // A row's id is read from its bytes, so it never changes however often the
 // row's object is made again. Every source that keeps its files as columns
 // (LAC/cell, SMS, IPDR) reads its records through here.
-import { RowObjects, rowList } from '../base/rowList';
+import { listOver, RowObjects, rowList } from '../base/rowList';
 import { uuidAt } from '../base/recordIds';
 import type { TextTable } from '../base/textTable';
+import { uniqueFieldValues } from './fileStoreState';
 
 /** How a file's records are named: its id as their source, and where their ids' random bytes come from. */
 export interface RecordIdentity {
@@ -41,7 +42,7 @@ export interface RowValues {
    * filled by a later column first): per row the place in `orders` of the
    * field positions in its order. Absent: every row in `fields` order.
    */
-  readonly orderOf?: Uint16Array | null;
+  readonly orderOf?: Uint16Array | Uint32Array | null;
   readonly orders?: readonly (readonly number[])[];
   /**
    * Per field, the values its column cannot hold, by row (a text in a number
@@ -106,10 +107,106 @@ export interface RowsOrigin {
   readonly row: ArrayLike<number> | null;
 }
 
-/** Where a list's records come from: the file's own list. */
+const origins = new WeakMap<readonly unknown[], RowsOrigin>();
+
+/** Where a list's records come from: noted when the list was made over files' rows, or the file's own list. */
 function originOf(list: readonly unknown[]): RowsOrigin | null {
+  const noted = origins.get(list);
+  if (noted) return noted;
   const rows = fileRows.get(list);
   return rows ? { files: [rows], file: null, row: null } : null;
+}
+
+/**
+ * A read-only list over rows of files kept as columns: row i is row
+ * `row[i]` (i itself where null) of file `file[i]` (the first where null),
+ * `count` rows in all; its origin noted, so its fields are read from the
+ * files' columns.
+ */
+export function listOverRows<T extends object>(files: readonly FileRows<T>[], file: Uint16Array | null, row: Uint32Array | null, count: number): T[] {
+  let list: readonly T[];
+  if (file) list = listOver(count, row ? (i) => files[file[i]].objects.at(row[i]) : (i) => files[file[i]].objects.at(i));
+  else list = rowList(files[0].objects, row ?? count);
+  origins.set(list, { files, file, row });
+  return list as T[];
+}
+
+/** The rows of every file whose records are kept as columns, or null when one is not. */
+export function rowsOfFiles<T extends object>(files: readonly { records: readonly T[] }[]): FileRows<T>[] | null {
+  const rows: FileRows<T>[] = [];
+  for (const f of files) {
+    const r = fileRowsOf(f.records);
+    if (!r) return null;
+    rows.push(r);
+  }
+  return rows;
+}
+
+/**
+ * Every record of the files in file order: a file's own list when there is
+ * one, a read-only list over the files' rows when each is kept as columns,
+ * else one array of them all.
+ */
+export function allFileRecords<T extends object>(files: readonly { records: readonly T[] }[]): T[] {
+  if (files.length === 0) return [];
+  if (files.length === 1) return files[0].records as T[];
+  const rows = rowsOfFiles(files);
+  if (!rows || rows.length > 65_536) return ([] as T[]).concat(...files.map((f) => f.records));
+  let total = 0;
+  for (const r of rows) total += r.count;
+  const file = new Uint16Array(total);
+  const row = new Uint32Array(total);
+  let at = 0;
+  rows.forEach((r, k) => {
+    file.fill(k, at, at + r.count);
+    for (let i = 0; i < r.count; i++) row[at + i] = i;
+    at += r.count;
+  });
+  return listOverRows(rows, file, row, total);
+}
+
+/** The distinct values of a field over every record (`uniqueFieldValues`), from the columns when every file is kept so. */
+export function uniqueFileValues<T extends object>(files: readonly { records: readonly T[] }[], all: readonly T[], field: string): string[] {
+  const rows = rowsOfFiles(files);
+  return rows ? distinctRowValues(rows, field) : uniqueFieldValues(all, field);
+}
+
+// The keys every record carries besides its fields.
+const NAMING_KEYS = new Set(['id', 'sourceFileId', 'fileName', 'rowIndex']);
+
+/**
+ * The distinct values of a field over every record of files kept as
+ * columns, as text, absent ones skipped, in code-unit order, read from the
+ * columns (the naming keys from the records).
+ */
+export function distinctRowValues<T extends object>(rows: readonly FileRows<T>[], field: string): string[] {
+  const seen = new Set<string>();
+  for (const file of rows) {
+    const k = file.fields.indexOf(field);
+    if (k < 0) {
+      if (file.count > 0 && NAMING_KEYS.has(field)) {
+        for (let i = 0; i < file.count; i++) seen.add(String((file.objects.at(i) as Record<string, unknown>)[field]));
+      }
+      continue;
+    }
+    const values = file.values[k];
+    const odd = file.odd?.[k];
+    if (odd) for (const v of odd.values()) if (v !== undefined && v !== null) seen.add(String(v));
+    if (file.numeric[k]) {
+      for (let i = 0; i < values.length; i++) if (values[i] === values[i]) seen.add(String(values[i]));
+      continue;
+    }
+    const met = new Uint8Array(file.table.count);
+    const texts = file.table.texts;
+    for (let i = 0; i < values.length; i++) {
+      const id = values[i];
+      if (id >= 0 && !met[id]) {
+        met[id] = 1;
+        seen.add(texts[id]);
+      }
+    }
+  }
+  return [...seen].sort();
 }
 
 /** A field's reader over the rows of an origin, by the list's place; null for a key that is not a field of every file. */
@@ -176,4 +273,84 @@ export function rowViewOf<T extends object>(
     at = i;
     return view;
   };
+}
+
+type FieldValue = string | number | undefined;
+
+/**
+ * A test of one field of a file's rows, by row: worked out once per
+ * distinct text (numbers and values kept apart each time they are read);
+ * an absent value is tested as undefined.
+ */
+export function fieldTest(rows: RowValues, field: string, test: (v: FieldValue) => boolean): (i: number) => boolean {
+  const k = rows.fields.indexOf(field);
+  if (k < 0) {
+    const absent = test(undefined);
+    return () => absent;
+  }
+  const values = rows.values[k];
+  const odd = rows.odd?.[k] ?? null;
+  if (rows.numeric[k]) return (i) => test(values[i] === values[i] ? values[i] : (odd?.get(i) as FieldValue));
+  const texts = rows.table.texts;
+  // Per text id: 0 not worked out yet, 1 passes, 2 fails.
+  const known = new Uint8Array(rows.table.count);
+  const absent = test(undefined);
+  return (i) => {
+    const id = values[i];
+    if (id < 0) return id === ODD_VALUE ? test(odd!.get(i) as FieldValue) : absent;
+    let t = known[id];
+    if (t === 0) known[id] = t = test(texts[id]) ? 1 : 2;
+    return t === 1;
+  };
+}
+
+/** A number worked out from one field of a file's rows, by row, once per distinct text (`fieldTest`'s twin). */
+export function fieldMeasure(rows: RowValues, field: string, measure: (v: FieldValue) => number): (i: number) => number {
+  const k = rows.fields.indexOf(field);
+  if (k < 0) {
+    const absent = measure(undefined);
+    return () => absent;
+  }
+  const values = rows.values[k];
+  const odd = rows.odd?.[k] ?? null;
+  if (rows.numeric[k]) return (i) => measure(values[i] === values[i] ? values[i] : (odd?.get(i) as FieldValue));
+  const texts = rows.table.texts;
+  const known = new Uint8Array(rows.table.count);
+  const measured = new Float64Array(rows.table.count);
+  const absent = measure(undefined);
+  return (i) => {
+    const id = values[i];
+    if (id < 0) return id === ODD_VALUE ? measure(odd!.get(i) as FieldValue) : absent;
+    if (!known[id]) {
+      known[id] = 1;
+      measured[id] = measure(texts[id]);
+    }
+    return measured[id];
+  };
+}
+
+/**
+ * The records of the files that pass a test of their rows, in file order:
+ * a read-only list over the files' rows (`listOverRows`) when every file is
+ * kept as columns (`test(file)` gives the test of a file's rows), else null.
+ */
+export function passingFileRows<T extends object>(
+  files: readonly { records: readonly T[] }[],
+  test: (rows: FileRows<T>) => (i: number) => boolean,
+): T[] | null {
+  const rows = rowsOfFiles(files);
+  if (!rows || rows.length > 65_536) return null;
+  let total = 0;
+  for (const r of rows) total += r.count;
+  const row = new Uint32Array(total);
+  const file = rows.length > 1 ? new Uint16Array(total) : null;
+  let kept = 0;
+  rows.forEach((r, k) => {
+    const passes = test(r);
+    const from = kept;
+    for (let i = 0; i < r.count; i++) if (passes(i)) row[kept++] = i;
+    if (file) file.fill(k, from, kept);
+  });
+  if (rows.length === 0) return [];
+  return listOverRows(rows, file && file.slice(0, kept), kept === total && !file ? null : row.slice(0, kept), kept);
 }

@@ -1,0 +1,225 @@
+// The body of a sheet into a file's columns (`rowColumns.ts`), as the rows
+// come, for every source that plans its columns from a header row (SMS,
+// IPDR): each row is filled by the plan and kept or skipped by the source
+// exactly as `belowHeaderReading` does, its cells converted once, then its
+// values go to the file's columns (texts as ids of one table per file) and
+// the row's record is let go; the file's records are a read-only list over
+// the columns, each record made when a view reads it, key for key the one
+// `belowHeaderReading` makes. No React here.
+import { TextTable } from '../base/textTable';
+import { recordIdBytes } from '../base/recordIds';
+import { fillColumns } from './sheetHeaders';
+import { joinSplitRows } from './splitDateTime';
+import type { BelowHeaderPlan } from './sheetRecords';
+import type { SheetReading } from './streamedSheet';
+import { fileRowsOf, ODD_VALUE, rowRecords, type RowValues } from './rowColumns';
+
+/** How a reading under a header row keeps its records (`belowHeaderColumns`, or `belowHeaderReading`'s objects). */
+export type BodyReading = <R extends object>(file: { name: string }, headers: string[], p: BelowHeaderPlan) => SheetReading<R>;
+
+const FIRST_SIZE = 1024;
+/** Orders kept already tried for a row, the latest first, before a new one is made. */
+const MAX_ORDERS_TRIED = 32;
+
+/** A column growing as rows come: text ids (-1 absent) or numbers (NaN absent). */
+type Column = Int32Array | Float64Array;
+
+function grown<A extends Column | Uint32Array>(a: A, size: number, fill: number): A {
+  const out = new (a.constructor as new (n: number) => A)(size);
+  out.set(a);
+  if (fill !== 0) out.fill(fill, a.length);
+  return out;
+}
+
+/**
+ * A file's columns filled one record at a time: the fields in the order
+ * given (a plan's, in the order of their first column), then any other key
+ * in the order it is first met; a field's first value decides its column,
+ * numbers for a number and text ids for any other; a value its column
+ * cannot hold is kept apart, and a row whose keys come in another order
+ * than the fields' keeps its order.
+ */
+export class RecordColumns {
+  readonly table = new TextTable({ codes: false });
+  private readonly fields: string[] = [];
+  private readonly fieldAt = new Map<string, number>();
+  private numeric: boolean[] = [];
+  // A field's column is made with its first value (null until then).
+  private values: (Column | null)[] = [];
+  private odd: (Map<number, unknown> | null)[] = [];
+  private rowIndex = new Uint32Array(FIRST_SIZE);
+  private orderOf: Uint32Array | null = null;
+  private readonly orders: number[][] = [[]];
+  // Per order, the place of each field in it (-1: a field met after the order was made).
+  private readonly places: Int32Array[] = [new Int32Array(0)];
+  private size = FIRST_SIZE;
+  count = 0;
+  // The field positions of the record being added, in its key order.
+  private readonly met: number[] = [];
+
+  constructor(fields: readonly string[] = []) {
+    for (const f of fields) this.fieldOf(f);
+  }
+
+  private fieldOf(key: string): number {
+    let f = this.fieldAt.get(key);
+    if (f === undefined) {
+      f = this.fields.length;
+      this.fields.push(key);
+      this.fieldAt.set(key, f);
+      this.numeric.push(false);
+      this.values.push(null);
+      this.odd.push(null);
+    }
+    return f;
+  }
+
+  private columnOf(f: number, value: unknown): Column {
+    let column = this.values[f];
+    if (!column) {
+      const numeric = typeof value === 'number';
+      this.numeric[f] = numeric;
+      this.values[f] = column = numeric ? new Float64Array(this.size).fill(NaN) : new Int32Array(this.size).fill(-1);
+    }
+    return column;
+  }
+
+  private grow(): void {
+    const size = this.size * 2;
+    this.values = this.values.map((c, f) => c && grown(c, size, this.numeric[f] ? NaN : -1));
+    this.rowIndex = grown(this.rowIndex, size, 0);
+    if (this.orderOf) this.orderOf = grown(this.orderOf, size, 0);
+    this.size = size;
+  }
+
+  /** Adds a record's values (its own keys), named later by `rowIndex`, the 1-based sheet row. */
+  add(record: Record<string, unknown>, rowIndex: number): void {
+    if (this.count === this.size) this.grow();
+    const i = this.count;
+    const met = this.met;
+    met.length = 0;
+    let inOrder = true;
+    for (const key in record) {
+      const value = record[key];
+      const f = this.fieldOf(key);
+      if (met.length > 0 && f < met[met.length - 1]) inOrder = false;
+      met.push(f);
+      const column = this.columnOf(f, value);
+      if (this.numeric[f]) {
+        if (typeof value === 'number' && value === value) column[i] = value;
+        else this.keepOdd(f, i, value);
+      } else if (typeof value === 'string') column[i] = this.table.id(value);
+      else {
+        column[i] = ODD_VALUE;
+        this.keepOdd(f, i, value);
+      }
+    }
+    if (!inOrder) this.keepOrder(i, met);
+    this.rowIndex[i] = rowIndex;
+    this.count++;
+  }
+
+  private keepOdd(f: number, i: number, value: unknown): void {
+    (this.odd[f] ??= new Map()).set(i, value);
+  }
+
+  /**
+   * Notes the order of a row whose keys do not follow the fields': an order
+   * kept already that holds them in this order, else a new one (the
+   * fields' order with the row's keys in the places its keys fill), so the
+   * few ways a sheet orders its keys are kept once each, however the rows
+   * leave fields out.
+   */
+  private keepOrder(i: number, met: readonly number[]): void {
+    this.orderOf ??= new Uint32Array(this.size);
+    const orders = this.orders;
+    for (let k = orders.length - 1, tried = 0; k >= 1 && tried < MAX_ORDERS_TRIED; k--, tried++) {
+      if (this.holds(k, met)) {
+        this.orderOf[i] = k;
+        return;
+      }
+    }
+    const width = this.fields.length;
+    const present = new Uint8Array(width);
+    for (const f of met) present[f] = 1;
+    const order: number[] = [];
+    for (let f = 0, s = 0; f < width; f++) order.push(present[f] ? met[s++] : f);
+    const place = new Int32Array(width).fill(-1);
+    order.forEach((f, at) => (place[f] = at));
+    orders.push(order);
+    this.places.push(place);
+    this.orderOf[i] = orders.length - 1;
+  }
+
+  /** Whether order `k` holds the fields `met` in this order. */
+  private holds(k: number, met: readonly number[]): boolean {
+    const place = this.places[k];
+    let last = -1;
+    for (const f of met) {
+      const at = f < place.length ? place[f] : -1;
+      if (at <= last) return false;
+      last = at;
+    }
+    return true;
+  }
+
+  /** The file's values, the columns cut to the rows added. */
+  rowValues(fileName: string): RowValues {
+    const n = this.count;
+    // Fields met after an order was made come after its own, in the fields' order.
+    const all = this.fields.map((_, f) => f);
+    const orders = this.orders.map((o, k) => (k === 0 ? all : o.length === all.length ? o : [...o, ...all.slice(o.length)]));
+    return {
+      count: n, fields: [...this.fields], numeric: [...this.numeric],
+      values: this.values.map((c) => (c ? c.slice(0, n) : new Int32Array(n).fill(-1))),
+      rowIndex: this.rowIndex.slice(0, n), table: this.table, fileName, sourceFileId: fileName, idBytes: null,
+      orderOf: this.orderOf ? this.orderOf.slice(0, n) : null, orders,
+      odd: this.odd.some((m) => m !== null) ? [...this.odd] : null,
+    };
+  }
+}
+
+/**
+ * The columnar twin of `belowHeaderReading`: the same rows kept, the same
+ * records, named "<file name>-<row>" until the file is given its id
+ * (`withFileIds`).
+ */
+export function belowHeaderColumns<R extends object>(file: { name: string }, headers: string[], p: BelowHeaderPlan): SheetReading<R> {
+  const { headerRow, plan, convert, keep, splits } = p;
+  const columns = new RecordColumns([...new Set(plan.map((c) => c.field))]);
+  let made: R[] | null = null;
+  let madeCount = -1;
+  let at = 0;
+  return {
+    headers,
+    open: p.open,
+    get records() {
+      if (!made || madeCount !== columns.count) {
+        made = rowRecords<R>(columns.rowValues(file.name));
+        madeCount = columns.count;
+      }
+      return made;
+    },
+    take(rows, rowNumbers) {
+      for (let i = 0; i < rows.length; i++, at++) {
+        if (at <= headerRow) continue;
+        const row = splits.length > 0 ? joinSplitRows(rows[i], splits) : rows[i];
+        const record: Record<string, unknown> = {};
+        if (!keep(record, fillColumns(record, row, plan, convert))) continue;
+        columns.add(record, rowNumbers[i]);
+      }
+    },
+  };
+}
+
+/**
+ * A file's records under its new id: for a list kept as columns, a list over
+ * the same columns whose rows have 16 random bytes each as their UUID and
+ * the id as their source (no record made); null for other lists.
+ */
+export function withFileIds<R extends object>(records: readonly R[], fileId: string, fillRandom?: (bytes: Uint8Array) => void): R[] | null {
+  const rows = fileRowsOf(records);
+  if (!rows) return null;
+  const { objects: _objects, ...values } = rows;
+  return rowRecords<R>({ ...values, idBytes: recordIdBytes(rows.count, fillRandom), sourceFileId: fileId });
+}
