@@ -92,28 +92,49 @@ export class RecordColumns {
     this.size = size;
   }
 
+  // The keys of the last record and their fields: records of one sheet mostly share their keys.
+  private lastKeys: string[] = [];
+  private lastFields: number[] = [];
+  // Per field, its last text and that text's id: neighbouring rows often repeat a cell.
+  private lastText: (string | undefined)[] = [];
+  private lastId: number[] = [];
+
   /** Adds a record's values (its own keys), named later by `rowIndex`, the 1-based sheet row. */
   add(record: Record<string, unknown>, rowIndex: number): void {
     if (this.count === this.size) this.grow();
     const i = this.count;
     const met = this.met;
+    const lastKeys = this.lastKeys;
+    const lastFields = this.lastFields;
     met.length = 0;
     let inOrder = true;
+    let j = 0;
     for (const key in record) {
       const value = record[key];
-      const f = this.fieldOf(key);
+      let f: number;
+      if (lastKeys[j] === key) f = lastFields[j];
+      else {
+        f = this.fieldOf(key);
+        lastKeys[j] = key;
+        lastFields[j] = f;
+      }
+      j++;
       if (met.length > 0 && f < met[met.length - 1]) inOrder = false;
       met.push(f);
-      const column = this.columnOf(f, value);
+      const column = this.values[f] ?? this.columnOf(f, value);
       if (this.numeric[f]) {
         if (typeof value === 'number' && value === value) column[i] = value;
         else this.keepOdd(f, i, value);
-      } else if (typeof value === 'string') column[i] = this.table.id(value);
-      else {
+      } else if (typeof value === 'string') {
+        if (this.lastText[f] === value) column[i] = this.lastId[f];
+        else column[i] = this.lastId[f] = this.table.id((this.lastText[f] = value));
+      } else {
         column[i] = ODD_VALUE;
         this.keepOdd(f, i, value);
       }
     }
+    lastKeys.length = j;
+    lastFields.length = j;
     if (!inOrder) this.keepOrder(i, met);
     this.rowIndex[i] = rowIndex;
     this.count++;
@@ -179,13 +200,44 @@ export class RecordColumns {
   }
 }
 
+/** Conversions looked at before a field's memo is judged; a field whose cells mostly differ then goes without. */
+const MEMO_TRIAL = 4096;
+/** Distinct cells remembered per field at most. */
+const MEMO_SIZE = 100_000;
+
+/**
+ * `convert` remembering, per field, what each text or number cell gave: a
+ * sheet repeats its parties, directions, servers and volumes on many rows.
+ * A field whose cells mostly differ (message texts, times to the second)
+ * stops remembering after a trial, so it costs no memory.
+ */
+function rememberingConvert(convert: BelowHeaderPlan['convert']): BelowHeaderPlan['convert'] {
+  const memos = new Map<string, { seen: Map<unknown, unknown>; tries: number; misses: number } | null>();
+  return (cell, key) => {
+    if (typeof cell !== 'string' && typeof cell !== 'number') return convert(cell, key);
+    let memo = memos.get(key);
+    if (memo === undefined) memos.set(key, (memo = { seen: new Map(), tries: 0, misses: 0 }));
+    if (memo === null) return convert(cell, key);
+    memo.tries++;
+    // A map takes -0 for 0, which a number field keeps apart: -0 is never remembered nor looked up.
+    const kept = !Object.is(cell, -0);
+    if (kept && memo.seen.has(cell)) return memo.seen.get(cell);
+    const out = convert(cell, key);
+    memo.misses++;
+    if (memo.tries >= MEMO_TRIAL && memo.misses * 2 > memo.tries) memos.set(key, null);
+    else if (kept && memo.seen.size < MEMO_SIZE) memo.seen.set(cell, out);
+    return out;
+  };
+}
+
 /**
  * The columnar twin of `belowHeaderReading`: the same rows kept, the same
  * records, named "<file name>-<row>" until the file is given its id
  * (`withFileIds`).
  */
 export function belowHeaderColumns<R extends object>(file: { name: string }, headers: string[], p: BelowHeaderPlan): SheetReading<R> {
-  const { headerRow, plan, convert, keep, splits } = p;
+  const { headerRow, plan, keep, splits } = p;
+  const convert = rememberingConvert(p.convert);
   const columns = new RecordColumns([...new Set(plan.map((c) => c.field))]);
   let made: R[] | null = null;
   let madeCount = -1;

@@ -1,0 +1,63 @@
+// A file's columns give back every record put in them: generated records of
+// random keys in random orders (a field left out, a field filled late),
+// values of every kind a source may give (texts, numbers, -0 beside 0, NaN,
+// and values a column cannot hold: a text in a number field, a number or a
+// flag in a text field), key for key and in the same key order; and the
+// remembering conversion keeps -0 and 0 apart.
+import { describe, expect, it } from 'vitest';
+import { seededRandom } from '../base/seededRandom';
+import { RecordColumns, belowHeaderColumns } from './sheetColumns';
+import { belowHeaderReading } from './sheetRecords';
+import { rowRecords, rowRecord } from './rowColumns';
+import { planColumns } from './sheetHeaders';
+
+function generated(seed: number, n: number): Record<string, unknown>[] {
+  const r = seededRandom(seed);
+  const keys = ['a', 'b', 'c', 'd', 'e', 'f'];
+  const values: unknown[] = ['x', 'y', '', 'ঢাকা', 0, -0, 1.5, NaN, 7, true, false, null, 'x '];
+  const out: Record<string, unknown>[] = [];
+  for (let i = 0; i < n; i++) {
+    const order = r() < 0.7 ? keys : [...keys].sort(() => r() - 0.5);
+    const rec: Record<string, unknown> = {};
+    for (const k of order) if (r() < 0.8) rec[k] = values[Math.floor(r() * values.length)];
+    out.push(rec);
+  }
+  return out;
+}
+
+describe('RecordColumns', () => {
+  it.each([1, 2, 3, 4, 5])('seed %i: every record back, keys in their order, values as given', (seed) => {
+    const records = generated(seed, 3000);
+    const columns = new RecordColumns(seed % 2 === 0 ? ['c', 'a'] : []);
+    records.forEach((rec, i) => columns.add(rec, i + 2));
+    const values = columns.rowValues('f.xlsx');
+    const list = rowRecords<Record<string, unknown>>(values);
+    records.forEach((rec, i) => {
+      const want = { ...rec, id: `f.xlsx-${i + 2}`, sourceFileId: 'f.xlsx', fileName: 'f.xlsx', rowIndex: i + 2 };
+      const got = list[i];
+      expect(Object.keys(got)).toEqual(Object.keys(want));
+      expect(got).toStrictEqual(want);
+      expect(rowRecord(values, i)).toStrictEqual(want);
+    });
+    // The orders kept are few, however the rows leave keys out.
+    expect(values.orders!.length).toBeLessThan(800);
+  });
+});
+
+describe('the columnar reading under a header row', () => {
+  it('keeps -0 apart from 0, however the cells come', () => {
+    const cells = [0, -0, -0, 0, 0, -0, 5, -0];
+    const rows = [['n', 't'], ...cells.map((c) => [c, 'x'])];
+    const plan = {
+      headerRow: 0, plan: planColumns([{ key: 'n', fuzzy: false }, { key: 't', fuzzy: false }]), splits: [], open: false,
+      convert: (cell: unknown) => cell, keep: (_r: Record<string, unknown>, filled: boolean) => filled,
+    };
+    const objects = belowHeaderReading<object>({ name: 'f' }, ['n', 't'], plan);
+    const columns = belowHeaderColumns<object>({ name: 'f' }, ['n', 't'], plan);
+    const numbers = rows.map((_, i) => i + 1);
+    objects.take(rows, numbers);
+    columns.take(rows, numbers);
+    expect([...columns.records]).toStrictEqual(objects.records);
+    expect(columns.records.map((r) => Object.is((r as { n: number }).n, -0))).toEqual(cells.map((c) => Object.is(c, -0)));
+  });
+});
