@@ -3,7 +3,7 @@
 // values of every kind a source may give (texts, numbers, -0 beside 0, NaN,
 // and values a column cannot hold: a text in a number field, a number or a
 // flag in a text field), key for key and in the same key order; and the
-// remembering conversion keeps -0 and 0 apart.
+// reading under a header row keeps -0 and 0 apart.
 import { describe, expect, it } from 'vitest';
 import { seededRandom } from '../base/seededRandom';
 import { RecordColumns, belowHeaderColumns } from './sheetColumns';

@@ -200,44 +200,13 @@ export class RecordColumns {
   }
 }
 
-/** Conversions looked at before a field's memo is judged; a field whose cells mostly differ then goes without. */
-const MEMO_TRIAL = 4096;
-/** Distinct cells remembered per field at most. */
-const MEMO_SIZE = 100_000;
-
-/**
- * `convert` remembering, per field, what each text or number cell gave: a
- * sheet repeats its parties, directions, servers and volumes on many rows.
- * A field whose cells mostly differ (message texts, times to the second)
- * stops remembering after a trial, so it costs no memory.
- */
-function rememberingConvert(convert: BelowHeaderPlan['convert']): BelowHeaderPlan['convert'] {
-  const memos = new Map<string, { seen: Map<unknown, unknown>; tries: number; misses: number } | null>();
-  return (cell, key) => {
-    if (typeof cell !== 'string' && typeof cell !== 'number') return convert(cell, key);
-    let memo = memos.get(key);
-    if (memo === undefined) memos.set(key, (memo = { seen: new Map(), tries: 0, misses: 0 }));
-    if (memo === null) return convert(cell, key);
-    memo.tries++;
-    // A map takes -0 for 0, which a number field keeps apart: -0 is never remembered nor looked up.
-    const kept = !Object.is(cell, -0);
-    if (kept && memo.seen.has(cell)) return memo.seen.get(cell);
-    const out = convert(cell, key);
-    memo.misses++;
-    if (memo.tries >= MEMO_TRIAL && memo.misses * 2 > memo.tries) memos.set(key, null);
-    else if (kept && memo.seen.size < MEMO_SIZE) memo.seen.set(cell, out);
-    return out;
-  };
-}
-
 /**
  * The columnar twin of `belowHeaderReading`: the same rows kept, the same
  * records, named "<file name>-<row>" until the file is given its id
  * (`withFileIds`).
  */
 export function belowHeaderColumns<R extends object>(file: { name: string }, headers: string[], p: BelowHeaderPlan): SheetReading<R> {
-  const { headerRow, plan, keep, splits } = p;
-  const convert = rememberingConvert(p.convert);
+  const { headerRow, plan, convert, keep, splits } = p;
   const columns = new RecordColumns([...new Set(plan.map((c) => c.field))]);
   let made: R[] | null = null;
   let madeCount = -1;
