@@ -83,6 +83,12 @@ async function round(kind: Kind, way: Way, rows: SheetRow[]) {
     ? globallyFilteredSms(files as never, { ...initialSmsFilterState(), searchTerm: 'taka' }).length
     : globallyFilteredIpdr(files as never, { ...initialIpdrFilterState(), searchTerm: 'youtube' }).length;
   const filterMs = performance.now() - t2;
+  // A search of digits alone is looked for in the times too.
+  const td = performance.now();
+  const digitsKept = kind === 'sms'
+    ? globallyFilteredSms(files as never, { ...initialSmsFilterState(), searchTerm: '2026-03-0' }).length
+    : globallyFilteredIpdr(files as never, { ...initialIpdrFilterState(), searchTerm: '157.240.1' }).length;
+  const digitsMs = performance.now() - td;
   const t3 = performance.now();
   const dated = kind === 'sms'
     ? globallyFilteredSms(files as never, { ...initialSmsFilterState(), dateFrom: '2026-03-05', dateTo: '2026-03-12' }).length
@@ -93,7 +99,7 @@ async function round(kind: Kind, way: Way, rows: SheetRow[]) {
   const all = allFileRecords(two);
   const distinct = uniqueFileValues(two, all, kind === 'sms' ? 'OtherPartyOrServiceInRecord' : 'serverIP').length;
   const distinctMs = performance.now() - t4;
-  return { n: records.length, readMs, nameMs, held, filterMs, kept, dateMs, dated, distinctMs, distinct };
+  return { n: records.length, readMs, nameMs, held, filterMs, kept, digitsMs, digitsKept, dateMs, dated, distinctMs, distinct };
 }
 
 console.log(`${ROWS.toLocaleString('en-US')} rows a kind; rows made in memory; each figure the better of two rounds, the two ways alternating`);
@@ -106,7 +112,7 @@ for (const kind of KINDS) {
     const r = await round(kind, way, rows);
     const b = best[way];
     best[way] = b ? { ...r, readMs: Math.min(b.readMs, r.readMs), nameMs: Math.min(b.nameMs, r.nameMs), held: Math.min(b.held, r.held),
-      filterMs: Math.min(b.filterMs, r.filterMs), dateMs: Math.min(b.dateMs, r.dateMs), distinctMs: Math.min(b.distinctMs, r.distinctMs) } : r;
+      filterMs: Math.min(b.filterMs, r.filterMs), digitsMs: Math.min(b.digitsMs, r.digitsMs), dateMs: Math.min(b.dateMs, r.dateMs), distinctMs: Math.min(b.distinctMs, r.distinctMs) } : r;
   }
   if (!best.objects || !best.columns) continue;
   console.log(`\n${kind.toUpperCase()}: ${best.columns!.n.toLocaleString('en-US')} records`);
@@ -116,9 +122,10 @@ for (const kind of KINDS) {
   line('naming (file id, a UUID per record)', (r) => ms(r.nameMs));
   line('memory the records hold (heap + arrays)', (r) => mb(r.held));
   line(`store filter, search (${best.columns!.kept} kept)`, (r) => ms(r.filterMs));
+  line(`store filter, search of digits (${best.columns!.digitsKept} kept)`, (r) => ms(r.digitsMs));
   line(`store filter, 8 days (${best.columns!.dated} kept)`, (r) => ms(r.dateMs));
   line(`every record of two files + distinct (${best.columns!.distinct})`, (r) => ms(r.distinctMs));
-  if (best.objects!.kept !== best.columns!.kept || best.objects!.dated !== best.columns!.dated || best.objects!.distinct !== best.columns!.distinct) {
+  if (best.objects!.kept !== best.columns!.kept || best.objects!.digitsKept !== best.columns!.digitsKept || best.objects!.dated !== best.columns!.dated || best.objects!.distinct !== best.columns!.distinct) {
     throw new Error('The two ways kept different records.');
   }
 }

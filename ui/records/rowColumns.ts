@@ -29,6 +29,12 @@ export interface RowValues {
   readonly fields: readonly string[];
   /** Per field: whether it holds numbers (NaN absent) rather than text ids (-1 absent). */
   readonly numeric: readonly boolean[];
+  /**
+   * Per field holding numbers: whether they are instants (epoch ms) whose
+   * value is their ISO text (`Date.toISOString`), as imports keep times.
+   * Absent or null: no field holds instants.
+   */
+  readonly instants?: readonly boolean[] | null;
   readonly values: readonly (Int32Array | Float64Array)[];
   /** The 1-based sheet row of each record. */
   readonly rowIndex: Uint32Array;
@@ -57,9 +63,13 @@ export interface FileRows<T extends object> extends RowValues {
   readonly objects: RowObjects<T>;
 }
 
+/** The ISO text of an instant kept as a number. */
+export const instantText = (ms: number): string => new Date(ms).toISOString();
+
 /** The record of one row, made anew: its fields in the file's order, then its id, source, file name and row. */
 export function rowRecord<T>(rows: RowValues, i: number): T {
   const { fields, numeric, values, odd } = rows;
+  const instants = rows.instants ?? null;
   const texts = rows.table.texts;
   const record: Record<string, unknown> = {};
   const order = rows.orderOf ? rows.orders![rows.orderOf[i]] : null;
@@ -68,7 +78,7 @@ export function rowRecord<T>(rows: RowValues, i: number): T {
     const f = order ? order[k] : k;
     const v = values[f][i];
     if (numeric[f]) {
-      if (v === v) record[fields[f]] = v;
+      if (v === v) record[fields[f]] = instants?.[f] ? instantText(v) : v;
       else if (odd?.[f]?.has(i)) record[fields[f]] = odd[f]!.get(i);
     } else if (v >= 0) record[fields[f]] = texts[v];
     else if (v === ODD_VALUE) record[fields[f]] = odd![f]!.get(i);
@@ -193,7 +203,8 @@ export function distinctRowValues<T extends object>(rows: readonly FileRows<T>[]
     const odd = file.odd?.[k];
     if (odd) for (const v of odd.values()) if (v !== undefined && v !== null) seen.add(String(v));
     if (file.numeric[k]) {
-      for (let i = 0; i < values.length; i++) if (values[i] === values[i]) seen.add(String(values[i]));
+      const text = file.instants?.[k] ? instantText : String;
+      for (let i = 0; i < values.length; i++) if (values[i] === values[i]) seen.add(text(values[i]));
       continue;
     }
     const met = new Uint8Array(file.table.count);
@@ -216,6 +227,7 @@ export function fieldReaderOver(origin: RowsOrigin, field: string): ((i: number)
   if (at.some((k) => k < 0)) return null;
   const values = rows.map((r, f) => r.values[at[f]]);
   const numeric = rows.map((r, f) => r.numeric[at[f]]);
+  const instants = rows.map((r, f) => !!r.instants?.[at[f]]);
   const texts = rows.map((r) => r.table.texts);
   const odd = rows.map((r, f) => r.odd?.[at[f]] ?? null);
   const { file, row } = origin;
@@ -223,7 +235,7 @@ export function fieldReaderOver(origin: RowsOrigin, field: string): ((i: number)
     const f = file ? file[i] : 0;
     const r = row ? row[i] : i;
     const v = values[f][r];
-    if (numeric[f]) return v === v ? v : (odd[f]?.get(r) as string | number | undefined);
+    if (numeric[f]) return v === v ? (instants[f] ? instantText(v) : v) : (odd[f]?.get(r) as string | number | undefined);
     return v >= 0 ? texts[f][v] : v === ODD_VALUE ? (odd[f]!.get(r) as string | number | undefined) : undefined;
   };
 }
@@ -280,9 +292,12 @@ type FieldValue = string | number | undefined;
 /**
  * A test of one field of a file's rows, by row: worked out once per
  * distinct text (numbers and values kept apart each time they are read);
- * an absent value is tested as undefined.
+ * an absent value is tested as undefined. `instant`, where given, is the
+ * test of an instant's ISO text worked out from the instant itself.
  */
-export function fieldTest(rows: RowValues, field: string, test: (v: FieldValue) => boolean): (i: number) => boolean {
+export function fieldTest(
+  rows: RowValues, field: string, test: (v: FieldValue) => boolean, instant?: (ms: number) => boolean,
+): (i: number) => boolean {
   const k = rows.fields.indexOf(field);
   if (k < 0) {
     const absent = test(undefined);
@@ -290,7 +305,13 @@ export function fieldTest(rows: RowValues, field: string, test: (v: FieldValue) 
   }
   const values = rows.values[k];
   const odd = rows.odd?.[k] ?? null;
-  if (rows.numeric[k]) return (i) => test(values[i] === values[i] ? values[i] : (odd?.get(i) as FieldValue));
+  if (rows.numeric[k]) {
+    if (rows.instants?.[k]) {
+      const of = instant ?? ((ms: number) => test(instantText(ms)));
+      return (i) => (values[i] === values[i] ? of(values[i]) : test(odd?.get(i) as FieldValue));
+    }
+    return (i) => test(values[i] === values[i] ? values[i] : (odd?.get(i) as FieldValue));
+  }
   const texts = rows.table.texts;
   // Per text id: 0 not worked out yet, 1 passes, 2 fails.
   const known = new Uint8Array(rows.table.count);
@@ -305,7 +326,9 @@ export function fieldTest(rows: RowValues, field: string, test: (v: FieldValue) 
 }
 
 /** A number worked out from one field of a file's rows, by row, once per distinct text (`fieldTest`'s twin). */
-export function fieldMeasure(rows: RowValues, field: string, measure: (v: FieldValue) => number): (i: number) => number {
+export function fieldMeasure(
+  rows: RowValues, field: string, measure: (v: FieldValue) => number, instant?: (ms: number) => number,
+): (i: number) => number {
   const k = rows.fields.indexOf(field);
   if (k < 0) {
     const absent = measure(undefined);
@@ -313,7 +336,13 @@ export function fieldMeasure(rows: RowValues, field: string, measure: (v: FieldV
   }
   const values = rows.values[k];
   const odd = rows.odd?.[k] ?? null;
-  if (rows.numeric[k]) return (i) => measure(values[i] === values[i] ? values[i] : (odd?.get(i) as FieldValue));
+  if (rows.numeric[k]) {
+    if (rows.instants?.[k]) {
+      const of = instant ?? ((ms: number) => measure(instantText(ms)));
+      return (i) => (values[i] === values[i] ? of(values[i]) : measure(odd?.get(i) as FieldValue));
+    }
+    return (i) => measure(values[i] === values[i] ? values[i] : (odd?.get(i) as FieldValue));
+  }
   const texts = rows.table.texts;
   const known = new Uint8Array(rows.table.count);
   const measured = new Float64Array(rows.table.count);

@@ -1,20 +1,23 @@
 // A file's columns give back every record put in them: generated records of
 // random keys in random orders (a field left out, a field filled late),
 // values of every kind a source may give (texts, numbers, -0 beside 0, NaN,
-// and values a column cannot hold: a text in a number field, a number or a
-// flag in a text field), key for key and in the same key order; and the
+// ISO times and texts that only look like one, and values a column cannot
+// hold: a text in a number field, a number or a flag in a text field), key for key and in the same key order; and the
 // reading under a header row keeps -0 and 0 apart.
 import { describe, expect, it } from 'vitest';
 import { seededRandom } from '../base/seededRandom';
 import { RecordColumns, belowHeaderColumns } from './sheetColumns';
 import { belowHeaderReading } from './sheetRecords';
-import { rowRecords, rowRecord } from './rowColumns';
+import { fieldReader, rowRecords, rowRecord } from './rowColumns';
 import { planColumns } from './sheetHeaders';
 
 function generated(seed: number, n: number): Record<string, unknown>[] {
   const r = seededRandom(seed);
   const keys = ['a', 'b', 'c', 'd', 'e', 'f'];
-  const values: unknown[] = ['x', 'y', '', 'ঢাকা', 0, -0, 1.5, NaN, 7, true, false, null, 'x '];
+  // ISO times (kept as instants when a field starts with one) and texts that only look like one.
+  const times = ['2024-03-05T10:00:00.000Z', '2024-02-29T23:59:59.999Z', '1999-12-31T00:00:00.000Z', '2023-02-29T00:00:00.000Z',
+    '0999-01-01T00:00:00.000Z', '2024-01-01T00:00:00.000z', '2024-01-01T24:00:00.000Z', '2024-01-01 00:00:00', '0050-01-01T00:00:00.000Z'];
+  const values: unknown[] = ['x', 'y', '', 'ঢাকা', 0, -0, 1.5, NaN, 7, true, false, null, 'x ', ...times, ...times.slice(0, 3)];
   const out: Record<string, unknown>[] = [];
   for (let i = 0; i < n; i++) {
     const order = r() < 0.7 ? keys : [...keys].sort(() => r() - 0.5);
@@ -39,6 +42,11 @@ describe('RecordColumns', () => {
       expect(got).toStrictEqual(want);
       expect(rowRecord(values, i)).toStrictEqual(want);
     });
+    // A field read from the columns, no record made, is the record's.
+    for (const key of ['a', 'b', 'c', 'd', 'e', 'f']) {
+      const read = fieldReader(list, key)!;
+      records.forEach((rec, i) => expect(read(i)).toStrictEqual(rec[key]));
+    }
     // The orders kept are few, however the rows leave keys out.
     expect(values.orders!.length).toBeLessThan(800);
   });

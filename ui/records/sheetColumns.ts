@@ -18,6 +18,39 @@ import { fileRowsOf, ODD_VALUE, rowRecords, type RowValues } from './rowColumns'
 export type BodyReading = <R extends object>(file: { name: string }, headers: string[], p: BelowHeaderPlan) => SheetReading<R>;
 
 const FIRST_SIZE = 1024;
+
+/** The number of the decimal digits of `t` from `from` to `to`, or -1. */
+function digits(t: string, from: number, to: number): number {
+  let n = 0;
+  for (let k = from; k < to; k++) {
+    const c = t.charCodeAt(k) - 48;
+    if (c < 0 || c > 9) return -1;
+    n = n * 10 + c;
+  }
+  return n;
+}
+
+const DAYS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+const daysIn = (y: number, mo: number) => (mo === 2 && y % 4 === 0 && (y % 100 !== 0 || y % 400 === 0) ? 29 : DAYS[mo - 1]);
+
+/**
+ * The instant a text in `Date.toISOString`'s own form names (a time the
+ * import kept as ISO text, years 1000 on), NaN for any other text: such a
+ * time is kept as its number and gives the very same text again.
+ */
+function instantOf(t: string): number {
+  if (t.length !== 24 || t.charCodeAt(4) !== 45 || t.charCodeAt(7) !== 45 || t.charCodeAt(10) !== 84 || t.charCodeAt(13) !== 58
+    || t.charCodeAt(16) !== 58 || t.charCodeAt(19) !== 46 || t.charCodeAt(23) !== 90) return NaN;
+  const y = digits(t, 0, 4);
+  const mo = digits(t, 5, 7);
+  const d = digits(t, 8, 10);
+  const h = digits(t, 11, 13);
+  const mi = digits(t, 14, 16);
+  const s = digits(t, 17, 19);
+  const ms = digits(t, 20, 23);
+  if (y < 1000 || mo < 1 || mo > 12 || d < 1 || d > daysIn(y, mo) || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59 || ms < 0) return NaN;
+  return Date.UTC(y, mo - 1, d, h, mi, s, ms);
+}
 /** Orders kept already tried for a row, the latest first, before a new one is made. */
 const MAX_ORDERS_TRIED = 32;
 
@@ -44,6 +77,7 @@ export class RecordColumns {
   private readonly fields: string[] = [];
   private readonly fieldAt = new Map<string, number>();
   private numeric: boolean[] = [];
+  private instants: boolean[] = [];
   // A field's column is made with its first value (null until then).
   private values: (Column | null)[] = [];
   private odd: (Map<number, unknown> | null)[] = [];
@@ -68,6 +102,7 @@ export class RecordColumns {
       this.fields.push(key);
       this.fieldAt.set(key, f);
       this.numeric.push(false);
+      this.instants.push(false);
       this.values.push(null);
       this.odd.push(null);
     }
@@ -77,8 +112,12 @@ export class RecordColumns {
   private columnOf(f: number, value: unknown): Column {
     let column = this.values[f];
     if (!column) {
-      const numeric = typeof value === 'number';
+      // A field whose first value is an ISO time keeps its times as numbers.
+      const first = typeof value === 'string' ? instantOf(value) : NaN;
+      const instant = first === first;
+      const numeric = typeof value === 'number' || instant;
       this.numeric[f] = numeric;
+      this.instants[f] = instant;
       this.values[f] = column = numeric ? new Float64Array(this.size).fill(NaN) : new Int32Array(this.size).fill(-1);
     }
     return column;
@@ -122,7 +161,11 @@ export class RecordColumns {
       if (met.length > 0 && f < met[met.length - 1]) inOrder = false;
       met.push(f);
       const column = this.values[f] ?? this.columnOf(f, value);
-      if (this.numeric[f]) {
+      if (this.instants[f]) {
+        const ms = typeof value === 'string' ? instantOf(value) : NaN;
+        if (ms === ms) column[i] = ms;
+        else this.keepOdd(f, i, value);
+      } else if (this.numeric[f]) {
         if (typeof value === 'number' && value === value) column[i] = value;
         else this.keepOdd(f, i, value);
       } else if (typeof value === 'string') {
@@ -192,6 +235,7 @@ export class RecordColumns {
     const orders = this.orders.map((o, k) => (k === 0 ? all : o.length === all.length ? o : [...o, ...all.slice(o.length)]));
     return {
       count: n, fields: [...this.fields], numeric: [...this.numeric],
+      instants: this.instants.some(Boolean) ? [...this.instants] : null,
       values: this.values.map((c) => (c ? c.slice(0, n) : new Int32Array(n).fill(-1))),
       rowIndex: this.rowIndex.slice(0, n), table: this.table, fileName, sourceFileId: fileName, idBytes: null,
       orderOf: this.orderOf ? this.orderOf.slice(0, n) : null, orders,

@@ -57,7 +57,8 @@ function smsRowTest(rows: FileRows<SmsRecord>, f: SmsFilterState): (i: number) =
   if (number) tests.push(anyOf([holds('Initiator', number), holds('Recipient', number)]));
   if (keyword) tests.push(holds('Content', keyword));
   if (!Number.isNaN(from) || !Number.isNaN(to)) {
-    const time = fieldMeasure(rows, 'Timestamp', (v) => (v ? timeOf(v as string) : NaN));
+    // A time kept as an instant is read as that instant, as its ISO text reads.
+    const time = fieldMeasure(rows, 'Timestamp', (v) => (v ? timeOf(v as string) : NaN), (ms) => ms);
     tests.push((i) => {
       const t = time(i);
       return Number.isNaN(t) || !((!Number.isNaN(from) && t < from) || (!Number.isNaN(to) && t > to));
