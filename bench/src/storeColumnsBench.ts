@@ -83,10 +83,10 @@ async function round(kind: Kind, way: Way, rows: SheetRow[]) {
     ? globallyFilteredSms(files as never, { ...initialSmsFilterState(), searchTerm: 'taka' }).length
     : globallyFilteredIpdr(files as never, { ...initialIpdrFilterState(), searchTerm: 'youtube' }).length;
   const filterMs = performance.now() - t2;
-  // A search of digits alone is looked for in the times too.
+  // A search of digits alone (IPDR: looked for in the times too).
   const td = performance.now();
   const digitsKept = kind === 'sms'
-    ? globallyFilteredSms(files as never, { ...initialSmsFilterState(), searchTerm: '2026-03-0' }).length
+    ? globallyFilteredSms(files as never, { ...initialSmsFilterState(), searchTerm: '88018200' }).length
     : globallyFilteredIpdr(files as never, { ...initialIpdrFilterState(), searchTerm: '157.240.1' }).length;
   const digitsMs = performance.now() - td;
   const t3 = performance.now();

@@ -1,7 +1,7 @@
 // The IPDR store's record filter; pure, so the provider only memoises it.
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { parseDate } from '../base/dateUtils';
-import { fieldMeasure, fieldTest, fileRowsOf, instantText, passingFileRows, type FileRows } from '../records/rowColumns';
+import { fieldMeasure, fieldTest, fileRowsOf, instantTextHolds, passingFileRows, type FileRows } from '../records/rowColumns';
 import type { IpdrFile, IpdrFilterState, IpdrRecord } from './ipdrRecord';
 
 // The record's own keys are not data: a short digit or hex query must not hit
@@ -81,8 +81,7 @@ function ipdrRowTest(rows: FileRows<IpdrRecord>, f: IpdrFilterState): (i: number
   if (term) {
     const contains = (v: unknown) => v !== undefined && String(v).toLowerCase().includes(term);
     const inName = contains(rows.fileName);
-    // An ISO time holds digits and "-:.tz" alone (lower-cased): a term with any other character is in none.
-    const inTimes = /^[0-9:.tz-]+$/.test(term) ? (ms: number) => contains(instantText(ms)) : () => false;
+    const inTimes = instantTextHolds(term);
     const parts = rows.fields.filter((k) => !NOT_SEARCHED.has(k) && k !== 'fileName').map((k) => fieldTest(rows, k, contains, inTimes));
     tests.push((i) => inName || parts.some((p) => p(i)));
   }

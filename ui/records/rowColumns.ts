@@ -66,6 +66,34 @@ export interface FileRows<T extends object> extends RowValues {
 /** The ISO text of an instant kept as a number. */
 export const instantText = (ms: number): string => new Date(ms).toISOString();
 
+const DAY_MS = 86_400_000;
+
+/**
+ * Whether an instant's ISO text, lower-cased, holds `term` (lower-case), for
+ * a search over many instants: the text is its day, "t", its time of day
+ * and "z", so each day's and each time of day's part is tested once (a term
+ * without "t" lies within one part), never a text made per row.
+ */
+export function instantTextHolds(term: string): (ms: number) => boolean {
+  if (term === '') return () => true;
+  // An ISO time holds digits and "-:.tz" alone: a term with any other character is in none.
+  if (!/^[0-9:.tz-]+$/.test(term)) return () => false;
+  const days = new Map<number, boolean>();
+  const clocks = new Map<number, boolean>();
+  const within = !term.includes('t');
+  return (ms) => {
+    const day = Math.floor(ms / DAY_MS);
+    const clock = ms - day * DAY_MS;
+    if (!within) return instantText(ms).toLowerCase().includes(term);
+    let inDay = days.get(day);
+    if (inDay === undefined) days.set(day, (inDay = instantText(day * DAY_MS).slice(0, 10).includes(term)));
+    if (inDay) return true;
+    let inClock = clocks.get(clock);
+    if (inClock === undefined) clocks.set(clock, (inClock = instantText(clock).slice(11).toLowerCase().includes(term)));
+    return inClock;
+  };
+}
+
 /** The record of one row, made anew: its fields in the file's order, then its id, source, file name and row. */
 export function rowRecord<T>(rows: RowValues, i: number): T {
   const { fields, numeric, values, odd } = rows;

@@ -8,7 +8,7 @@ import { describe, expect, it } from 'vitest';
 import { seededRandom } from '../base/seededRandom';
 import { RecordColumns, belowHeaderColumns } from './sheetColumns';
 import { belowHeaderReading } from './sheetRecords';
-import { fieldReader, rowRecords, rowRecord } from './rowColumns';
+import { fieldReader, instantText, instantTextHolds, rowRecords, rowRecord } from './rowColumns';
 import { planColumns } from './sheetHeaders';
 
 function generated(seed: number, n: number): Record<string, unknown>[] {
@@ -67,5 +67,22 @@ describe('the columnar reading under a header row', () => {
     columns.take(rows, numbers);
     expect([...columns.records]).toStrictEqual(objects.records);
     expect(columns.records.map((r) => Object.is((r as { n: number }).n, -0))).toEqual(cells.map((c) => Object.is(c, -0)));
+  });
+});
+
+describe('a search over instants', () => {
+  it.each([1, 2, 3])('seed %i: holds a term exactly where the ISO text does', (seed) => {
+    const r = seededRandom(seed);
+    const instants = Array.from({ length: 400 }, () => Date.UTC(1990 + Math.floor(r() * 40), 0, 1) + Math.floor(r() * 366 * 86_400_000));
+    const terms = ['t', 'z', '2024', '-0', ':3', '.000z', '0t1', '12:', '5-1', 'x', '', '9.9', 't00:', '-12-31t'];
+    for (let k = 0; k < 40; k++) {
+      const text = instantText(instants[Math.floor(r() * instants.length)]).toLowerCase();
+      const at = Math.floor(r() * text.length);
+      terms.push(text.slice(at, at + 1 + Math.floor(r() * 8)));
+    }
+    for (const term of terms) {
+      const holds = instantTextHolds(term);
+      for (const ms of instants) expect(holds(ms)).toBe(instantText(ms).toLowerCase().includes(term));
+    }
   });
 });
