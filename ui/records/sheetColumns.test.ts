@@ -52,6 +52,19 @@ describe('RecordColumns', () => {
   });
 });
 
+describe('a time column whose first rows are blank', () => {
+  it('keeps its times as instants from its first time on, the blanks as they were', () => {
+    const records = ['', '', '2024-03-05T10:00:00.000Z', '', '2024-03-05T10:00:01.000Z', 'garbled', '']
+      .map((t, i) => ({ t, n: String(i) }));
+    const columns = new RecordColumns(['t', 'n']);
+    records.forEach((rec, i) => columns.add(rec, i + 1));
+    const values = columns.rowValues('f');
+    expect(values.instants?.[0]).toBe(true);
+    const list = rowRecords<Record<string, unknown>>(values);
+    records.forEach((rec, i) => expect(list[i]).toStrictEqual({ ...rec, id: `f-${i + 1}`, sourceFileId: 'f', fileName: 'f', rowIndex: i + 1 }));
+  });
+});
+
 describe('the columnar reading under a header row', () => {
   it('keeps -0 apart from 0, however the cells come', () => {
     const cells = [0, -0, -0, 0, 0, -0, 5, -0];

@@ -2,7 +2,8 @@
 // come, for every source that plans its columns from a header row (SMS,
 // IPDR): each row is filled by the plan and kept or skipped by the source
 // exactly as `belowHeaderReading` does, its cells converted once, then its
-// values go to the file's columns (texts as ids of one table per file) and
+// values go to the file's columns (texts as ids of one table per file, ISO
+// times as their instants) and
 // the row's record is let go; the file's records are a read-only list over
 // the columns, each record made when a view reads it, key for key the one
 // `belowHeaderReading` makes. No React here.
@@ -51,6 +52,7 @@ function instantOf(t: string): number {
   if (y < 1000 || mo < 1 || mo > 12 || d < 1 || d > daysIn(y, mo) || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59 || ms < 0) return NaN;
   return Date.UTC(y, mo - 1, d, h, mi, s, ms);
 }
+
 /** Orders kept already tried for a row, the latest first, before a new one is made. */
 const MAX_ORDERS_TRIED = 32;
 
@@ -67,9 +69,9 @@ function grown<A extends Column | Uint32Array>(a: A, size: number, fill: number)
 /**
  * A file's columns filled one record at a time: the fields in the order
  * given (a plan's, in the order of their first column), then any other key
- * in the order it is first met; a field's first value decides its column,
- * numbers for a number and text ids for any other; a value its column
- * cannot hold is kept apart, and a row whose keys come in another order
+ * in the order it is first met; a field's first value decides its column:
+ * numbers for a number, instants for an ISO time (`instantOf`), text ids
+ * for any other; a value its column cannot hold is kept apart, and a row whose keys come in another order
  * than the fields' keeps its order.
  */
 export class RecordColumns {
@@ -78,6 +80,8 @@ export class RecordColumns {
   private readonly fieldAt = new Map<string, number>();
   private numeric: boolean[] = [];
   private instants: boolean[] = [];
+  // Per text field, whether it has held the empty text alone so far (a time column whose first rows are blank).
+  private blankOnly: boolean[] = [];
   // A field's column is made with its first value (null until then).
   private values: (Column | null)[] = [];
   private odd: (Map<number, unknown> | null)[] = [];
@@ -103,6 +107,7 @@ export class RecordColumns {
       this.fieldAt.set(key, f);
       this.numeric.push(false);
       this.instants.push(false);
+      this.blankOnly.push(false);
       this.values.push(null);
       this.odd.push(null);
     }
@@ -119,8 +124,22 @@ export class RecordColumns {
       this.numeric[f] = numeric;
       this.instants[f] = instant;
       this.values[f] = column = numeric ? new Float64Array(this.size).fill(NaN) : new Int32Array(this.size).fill(-1);
+      this.blankOnly[f] = value === '';
     }
     return column;
+  }
+
+  /** A text field that held the empty text alone meets its first ISO time: it keeps instants from now on, its blanks kept apart. */
+  private toInstants(f: number): Float64Array {
+    const ids = this.values[f] as Int32Array;
+    const times = new Float64Array(this.size).fill(NaN);
+    for (let i = 0; i < this.count; i++) if (ids[i] !== -1) this.keepOdd(f, i, '');
+    this.values[f] = times;
+    this.numeric[f] = true;
+    this.instants[f] = true;
+    this.blankOnly[f] = false;
+    this.lastText[f] = undefined;
+    return times;
   }
 
   private grow(): void {
@@ -160,7 +179,11 @@ export class RecordColumns {
       j++;
       if (met.length > 0 && f < met[met.length - 1]) inOrder = false;
       met.push(f);
-      const column = this.values[f] ?? this.columnOf(f, value);
+      let column = this.values[f] ?? this.columnOf(f, value);
+      if (this.blankOnly[f] && value !== '') {
+        if (typeof value === 'string' && instantOf(value) === instantOf(value)) column = this.toInstants(f);
+        else this.blankOnly[f] = false;
+      }
       if (this.instants[f]) {
         const ms = typeof value === 'string' ? instantOf(value) : NaN;
         if (ms === ms) column[i] = ms;
