@@ -343,7 +343,8 @@ export async function inflateByPlatform(
           return;
         }
         const end = Math.min(compressed.length, at + INFLATE_INPUT);
-        controller.enqueue(compressed.slice(at, end));
+        // A view, not a copy: the inflater takes a copy of the bytes of what it is given.
+        controller.enqueue(compressed.subarray(at, end));
         at = end;
       },
     },
