@@ -110,6 +110,8 @@ export class LacRowMapper {
   private dateBase = NaN;
   private readonly lastDateOut: Float64Array;
   private shared: SharedTexts | null = null;
+  /** `mapBatch`'s columns while a batch is read. */
+  private scratch: Float64Array[] = [];
 
   /**
    * `table`: the file's table, where the records are made on this thread; by
@@ -280,7 +282,7 @@ export class LacRowMapper {
       }
       if (this.keep(fields, count, at, rowIndex, times, tower)) count++;
     }
-    return this.chunk(n, count, fields, rowIndex, times, tower);
+    return this.chunk(count, fields, rowIndex, times, tower);
   }
 
   /** Whether the record just filled at `count` stands (it names a LAC or a cell); fills its row, time and tower. */
@@ -296,11 +298,11 @@ export class LacRowMapper {
     return true;
   }
 
-  private chunk(n: number, count: number, fields: (Int32Array | Float64Array)[], rowIndex: Uint32Array, times: Float64Array, tower: Int32Array): LacRowChunk {
+  private chunk(count: number, fields: (Int32Array | Float64Array)[], rowIndex: Uint32Array, times: Float64Array, tower: Int32Array): LacRowChunk {
     const table = this.table;
     const textBase = this.sent;
     this.sent = table.count;
-    const cut = <A extends Int32Array | Float64Array | Uint32Array>(a: A): A => (count === n ? a : (a.slice(0, count) as A));
+    const cut = <A extends Int32Array | Float64Array | Uint32Array>(a: A): A => (a.length === count ? a : (a.slice(0, count) as A));
     return {
       count, rowIndex: cut(rowIndex), fields: fields.map(cut), times: cut(times), tower: cut(tower),
       textBase, texts: table.textsSince(textBase),
@@ -338,8 +340,10 @@ export class LacRowMapper {
       this.byShared = this.columns.map((_, k) => new Float64Array(plain[k] ? 0 : sharedCount).fill(UNKNOWN));
       this.sharedPlain = new Int32Array(sharedCount).fill(UNKNOWN);
     }
-    // Every field as numbers while the batch is read (one kind of array there), text ids cut to integers after.
-    const fields = this.fields.map(() => new Float64Array(n));
+    // Every field as numbers while the batch is read (one kind of array there, kept from batch to
+    // batch), copied out after at the records' count, text ids as integers.
+    if (this.scratch.length === 0 || this.scratch[0].length < n) this.scratch = this.fields.map(() => new Float64Array(Math.max(n, 4096)));
+    const fields = this.scratch;
     const slotOf = this.slotOf;
     const rowIndex = new Uint32Array(n);
     const times = new Float64Array(n);
@@ -387,12 +391,12 @@ export class LacRowMapper {
       if (this.keep(fields, count, at, rowIndex, times, tower)) count++;
     }
     const kept = fields.map((c, f) => {
-      if (this.numeric[f]) return c;
-      const ids = new Int32Array(n);
-      ids.set(c);
+      if (this.numeric[f]) return c.slice(0, count);
+      const ids = new Int32Array(count);
+      ids.set(c.subarray(0, count));
       return ids;
     });
-    return this.chunk(n, count, kept, rowIndex, times, tower);
+    return this.chunk(count, kept, rowIndex, times, tower);
   }
 
   private timeText(cell: unknown): string | undefined {
