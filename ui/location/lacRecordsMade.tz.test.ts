@@ -6,7 +6,7 @@
 // reading every record.
 import { describe, expect, it, vi } from 'vitest';
 import { lacDumpFiles, lacStoreLists } from './testing/lacDumps';
-import { countRowsMade } from './testing/rowsMade';
+import { countRowsMade } from '../base/testing/rowsMade';
 import { computeCallStatistics, recordsOfNumber } from './callLinks';
 import { detectImeiChanges, findMultiSimImeis } from './deviceLinkage';
 import {
