@@ -16,6 +16,10 @@ import { computeLacFilesDateRange, lacCellsOf, uniqueLacValues } from './lacFilt
 import { filterAndCluster } from './timeFilter';
 import { AI_SAMPLE_SIZE, buildPatternPrompt } from './aiPatterns';
 import { lacFieldOf } from './lacRows';
+import { inProcessWorker } from '../base/testing/inProcessWorkers';
+import { LAC_SAME_NUMBER_FIELDS, scanSameNumbers } from './sameNumber';
+import { answerSameNumberColumns } from './sameNumberColumns';
+import { scanSameNumberColumnsOnWorker } from './sameNumberOnWorker';
 import type { LacFile, LacRecord } from './lacRecord';
 
 vi.spyOn(console, 'warn').mockImplementation(() => {});
@@ -39,6 +43,9 @@ const CASES: Case[] = [
     const t = await findCoLocationOnWorker(all, { windowSeconds: 300, minCluster: 2 });
     return Array.from(t.table.byTimeDesc.subarray(0, PAGE), (e) => t.event(e));
   }, (shown: { recordCount: number }[]) => shown.reduce((n, e) => n + e.recordCount, 0)],
+  ['same-number scan on the page (columns read by place)', (all) => scanSameNumbers(all, { ...LAC_SAME_NUMBER_FIELDS, placeValues: ['1200', ''] }), () => 0],
+  ['same-number scan on the worker', (all) => scanSameNumberColumnsOnWorker(all, { ...LAC_SAME_NUMBER_FIELDS },
+    { start: () => inProcessWorker((q, reply) => answerSameNumberColumns(q, reply, 0)) as unknown as Worker }), () => 0],
   ['the AI review\'s sample of the records', (all) => buildPatternPrompt(all), () => AI_SAMPLE_SIZE],
   ['distinct LACs, a LAC\'s cells, the files\' dates', (all, files) => [uniqueLacValues(files, all, 'LAC'), lacCellsOf(files, all, '1200'), computeLacFilesDateRange(files)], () => 0],
 ];
