@@ -8,7 +8,7 @@ import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds'
 import { searchFields } from '../records/sourceDescription';
 import { LAC_DESCRIPTION } from './lacDescription';
 import { lacFileColumnsOf, noteLacListOrigin, type LacFileColumns } from './lacColumns';
-import { lacFileRowsOf, type LacFileRows } from './lacRows';
+import { lacFileRowsOf, visitLacRow, type LacFileRows } from './lacRows';
 import { listOver, rowList, RowObjects } from '../base/rowList';
 import { runToEnd, type Steps } from '../base/slicedWork';
 import { isLargeRecordList } from '../base/workSize';
@@ -329,7 +329,27 @@ function* columnFilterSteps(source: readonly LacFile[], filter: LacFilterState, 
   const list = (file ? listOver(kept, (i) => objects[file[i]].at(row[i])) : rowList(objects[0], row)) as LacRecord[];
   noteLacListOrigin(list, { files: columns, file, row });
   listSources.set(list, rowsOf.map((r) => r.sourceFileId));
+  if (index.size === 0) unplacedLists.set(list, { rowsOf, file, row });
   return list;
+}
+
+// The lists over files kept as columns whose records are the files' own (no
+// tower placed them): where each row lies, for reading its fields unmade.
+const unplacedLists = new WeakMap<readonly LacRecord[], { rowsOf: readonly LacFileRows[]; file: Uint16Array | null; row: Uint32Array }>();
+
+/**
+ * A walk over the fields of each row of a list the store made over files
+ * kept as columns, unplaced (every record, a file's own list, a filter with
+ * no tower list), as its record holds them but the naming ones (id, source,
+ * file name, row), without making the record. Null for any other list.
+ */
+export function lacRowFields(list: readonly LacRecord[]): ((i: number, visit: (key: string, value: string | number) => void) => void) | null {
+  const whole = lacFileRowsOf(list);
+  if (whole) return (i, visit) => visitLacRow(whole, i, visit);
+  const made = unplacedLists.get(list);
+  if (!made) return null;
+  const { rowsOf, file, row } = made;
+  return (i, visit) => visitLacRow(rowsOf[file ? file[i] : 0], row[i], visit);
 }
 
 /** Whether every file is kept as columns (its records made when read). */
@@ -629,6 +649,7 @@ export function lacAllRecords(files: readonly LacFile[]): LacRecord[] {
   const list = listOver(total, (i) => rowsOf[file[i]].objects.at(row[i])) as LacRecord[];
   noteLacListOrigin(list, { files: files.map((f) => lacFileColumnsOf(f.records)!), file, row });
   listSources.set(list, rowsOf.map((r) => r.sourceFileId));
+  unplacedLists.set(list, { rowsOf, file, row });
   return list;
 }
 

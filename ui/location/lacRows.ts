@@ -40,17 +40,24 @@ export interface LacFileRows extends LacRowValues {
   readonly objects: RowObjects<LacRecord>;
 }
 
-/** The record of one row, made anew: its fields in the plan's order, then its id, source, file name and row. */
-export function lacRowRecord(rows: LacRowValues, i: number): LacRecord {
+/** Visits each field row i holds, in the plan's order, with its value (its text or number): the fields of its record but the naming ones. */
+export function visitLacRow(rows: LacRowValues, i: number, visit: (key: string, value: string | number) => void): void {
   const { fields, numeric, values } = rows;
   const texts = rows.table.texts;
-  const record: Record<string, unknown> = {};
   for (let f = 0; f < fields.length; f++) {
     const v = values[f][i];
     if (numeric[f]) {
-      if (v === v) record[fields[f]] = v;
-    } else if (v >= 0) record[fields[f]] = texts[v];
+      if (v === v) visit(fields[f], v);
+    } else if (v >= 0) visit(fields[f], texts[v]);
   }
+}
+
+/** The record of one row, made anew: its fields in the plan's order, then its id, source, file name and row. */
+export function lacRowRecord(rows: LacRowValues, i: number): LacRecord {
+  const record: Record<string, unknown> = {};
+  visitLacRow(rows, i, (key, value) => {
+    record[key] = value;
+  });
   const row = rows.rowIndex[i];
   record.id = rows.idBytes ? uuidAt(rows.idBytes, i) : `${rows.fileName}-${row}`;
   record.sourceFileId = rows.sourceFileId;
