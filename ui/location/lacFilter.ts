@@ -25,6 +25,9 @@ export function enrichLacRecord(record: LacRecord, index: TowerIndex): LacRecord
   return placedOn(record, index.getExact(String(record.LAC), String(record.CELL_ID)));
 }
 
+/** The fields placement may fill (`placedOn`); every other field of a placed record is the file's own. */
+export const LAC_PLACED_FIELDS: ReadonlySet<string> = new Set(['ADDRESS', 'latitude', 'longitude', 'derivedLocationSource']);
+
 /** The copy of the record placed on the tower found for it, or the record itself. */
 function placedOn(record: LacRecord, tower: TowerRecord | undefined): LacRecord {
   if (!tower) return record;

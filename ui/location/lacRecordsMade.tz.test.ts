@@ -16,6 +16,8 @@ import { computeLacFilesDateRange, lacCellsOf, uniqueLacValues } from './lacFilt
 import { filterAndCluster } from './timeFilter';
 import { AI_SAMPLE_SIZE, buildPatternPrompt } from './aiPatterns';
 import { lacFieldOf } from './lacRows';
+import { lacGridSteps } from './lacGridRows';
+import { runToEnd } from '../base/slicedWork';
 import { inProcessWorker } from '../base/testing/inProcessWorkers';
 import { LAC_SAME_NUMBER_FIELDS, scanSameNumbers } from './sameNumber';
 import { answerSameNumberColumns } from './sameNumberColumns';
@@ -43,6 +45,7 @@ const CASES: Case[] = [
     const t = await findCoLocationOnWorker(all, { windowSeconds: 300, minCluster: 2 });
     return Array.from(t.table.byTimeDesc.subarray(0, PAGE), (e) => t.event(e));
   }, (shown: { recordCount: number }[]) => shown.reduce((n, e) => n + e.recordCount, 0)],
+  ['the data grid sorted by a column (the rows made as shown)', (all, files) => runToEnd(lacGridSteps(all, files[0].id, { key: 'MSISDN', dir: 'desc' })), () => 0],
   ['same-number scan on the page (columns read by place)', (all) => scanSameNumbers(all, { ...LAC_SAME_NUMBER_FIELDS, placeValues: ['1200', ''] }), () => 0],
   ['same-number scan on the worker', (all) => scanSameNumberColumnsOnWorker(all, { ...LAC_SAME_NUMBER_FIELDS },
     { start: () => inProcessWorker((q, reply) => answerSameNumberColumns(q, reply, 0)) as unknown as Worker }), () => 0],
