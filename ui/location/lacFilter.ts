@@ -25,6 +25,11 @@ export function enrichLacRecord(record: LacRecord, index: TowerIndex): LacRecord
   return placedOn(record, index.getExact(String(record.LAC), String(record.CELL_ID)));
 }
 
+/** Whether a record's address is one placement fills: absent, blank or "n/a". */
+const addressMissing = (v: unknown) => v === undefined || v === '' || isNa(v);
+/** The address placement gives a record on `tower`. */
+const towerAddress = (tower: TowerRecord) => tower.address || 'N/A (from Tower DB)';
+
 /** The fields placement may fill (`placedOn`); every other field of a placed record is the file's own. */
 export const LAC_PLACED_FIELDS: ReadonlySet<string> = new Set(['ADDRESS', 'latitude', 'longitude', 'derivedLocationSource']);
 
@@ -34,8 +39,8 @@ function placedOn(record: LacRecord, tower: TowerRecord | undefined): LacRecord 
   let changed = false;
   // A spread, not Object.assign: in the window's engine (JavaScriptCore) it copies a record about twice as fast.
   const out: LacRecord = { ...record };
-  if (out.ADDRESS === undefined || out.ADDRESS === '' || isNa(out.ADDRESS)) {
-    out.ADDRESS = tower.address || 'N/A (from Tower DB)';
+  if (addressMissing(out.ADDRESS)) {
+    out.ADDRESS = towerAddress(tower);
     changed = true;
   }
   if (tower.latitude && (out.latitude === undefined || Number.isNaN(out.latitude))) {
@@ -231,8 +236,56 @@ interface ColumnTest {
   cell: Int32Array;
   /** The usage type column and, per text id, whether it is one asked for (1) or not (0); null with no usage types asked for. */
   usage: { ids: Int32Array; ok: Uint8Array } | null;
-  /** The search, read on the placed record; null with no search. */
-  term: { text: string; objects: RowObjects<LacRecord> } | null;
+  /** The search: whether row i's placed record holds it in a searched field; null with no search. */
+  term: ((i: number) => boolean) | null;
+}
+
+/**
+ * The search of `term` (lower-cased) over a file's columns, as the placed
+ * record reads: whether a searched field of row i holds it. Each of the
+ * file's texts is lower-cased and looked at once; the address is the one
+ * the row's tower gives where the file has none. No record is made.
+ */
+function columnSearch(rows: LacFileRows, cols: LacFileColumns, index: TowerIndex, term: string): (i: number) => boolean {
+  const { values, numeric } = rows;
+  const texts = rows.table.texts;
+  // Per text id: 0 not looked at yet, 1 holds the term, 2 does not.
+  const holds = new Uint8Array(texts.length);
+  const textHolds = (id: number) => {
+    let h = holds[id];
+    if (h === 0) holds[id] = h = texts[id].toLowerCase().includes(term) ? 1 : 2;
+    return h === 1;
+  };
+  const valueHolds = (k: number, i: number) => {
+    const v = values[k][i];
+    return numeric[k] ? v === v && String(v).toLowerCase().includes(term) : v >= 0 && textHolds(v);
+  };
+  const own = SEARCH_FIELDS.filter((f) => !LAC_PLACED_FIELDS.has(f)).map((f) => rows.fields.indexOf(f)).filter((k) => k >= 0);
+  const address = SEARCH_FIELDS.includes('ADDRESS') ? rows.fields.indexOf('ADDRESS') : -2;
+  const placed = index.size > 0;
+  const towerTexts = cols.table.texts;
+  // Per LAC and cell pair: whether the address its tower gives holds the term (undefined: no tower).
+  const pairs = new Map<number, boolean | undefined>();
+  return (i) => {
+    for (let j = 0; j < own.length; j++) if (valueHolds(own[j], i)) return true;
+    if (address === -2) return false;
+    let missing = address < 0;
+    if (!missing) {
+      const v = values[address][i];
+      missing = numeric[address] ? v !== v : v < 0 || addressMissing(texts[v]);
+    }
+    if (missing && placed && cols.tower[i] >= 0) {
+      const pair = cols.LAC[i] * 67_108_864 + cols.CELL_ID[i];
+      let found = pairs.get(pair);
+      if (found === undefined && !pairs.has(pair)) {
+        const tower = index.getExact(towerTexts[cols.LAC[i]], towerTexts[cols.CELL_ID[i]]);
+        found = tower ? towerAddress(tower).toLowerCase().includes(term) : undefined;
+        pairs.set(pair, found);
+      }
+      if (found !== undefined) return found;
+    }
+    return address >= 0 && valueHolds(address, i);
+  };
 }
 
 /** Appends to `out` from `k` the rows `from..to` that pass; the next free place. */
@@ -249,10 +302,7 @@ function passingRows(out: Uint32Array, k: number, test: ColumnTest, from: number
       const u = usage.ids[i];
       if (u >= 0 && !usage.ok[u]) continue;
     }
-    if (term) {
-      const r = term.objects.at(i);
-      if (!SEARCH_FIELDS.some((f) => r[f] !== undefined && String(r[f]).toLowerCase().includes(term.text))) continue;
-    }
+    if (term && !term(i)) continue;
     out[k++] = i;
   }
   return k;
@@ -310,12 +360,12 @@ function* columnFilterSteps(source: readonly LacFile[], filter: LacFilterState, 
         lacId: filter.lac ? cols.table.idOf(filter.lac) : -2,
         cellId: filter.cellId ? cols.table.idOf(filter.cellId) : -2,
         usage: usageTest,
-        term: term ? { text: term, objects: objects[k] } : null,
+        term: term ? columnSearch(rows, cols, index, term) : null,
       };
       const out = rowOf.subarray(kept);
       let m = 0;
-      // The search reads records: fewer rows a step.
-      const step = term ? FILTER_STEP / 4 : FILTER_STEP * 4;
+      // The search reads texts: fewer rows a step.
+      const step = term ? FILTER_STEP : FILTER_STEP * 4;
       for (let at = 0; at < n; at += step) {
         const stop = Math.min(n, at + step);
         m = passingRows(out, m, test, at, stop);

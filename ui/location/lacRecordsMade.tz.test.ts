@@ -12,7 +12,8 @@ import { detectImeiChanges, findMultiSimImeis } from './deviceLinkage';
 import {
   analyzeCallSmsLinksOnWorker, dataSpanOnWorker, distinctMsisdnsOnWorker, findCoLocationOnWorker, findFrequentVisitorsOnWorker, trackTowerMovementOnWorker,
 } from './lacAnalysisOnWorker';
-import { computeLacFilesDateRange, lacCellsOf, uniqueLacValues } from './lacFilter';
+import { computeLacFilesDateRange, filterLacRecords, lacCellsOf, uniqueLacValues } from './lacFilter';
+import { buildTowerIndex } from '../towers/towerIndex';
 import { filterAndCluster } from './timeFilter';
 import { AI_SAMPLE_SIZE, buildPatternPrompt } from './aiPatterns';
 import { lacFieldOf } from './lacRows';
@@ -45,6 +46,8 @@ const CASES: Case[] = [
     const t = await findCoLocationOnWorker(all, { windowSeconds: 300, minCluster: 2 });
     return Array.from(t.table.byTimeDesc.subarray(0, PAGE), (e) => t.event(e));
   }, (shown: { recordCount: number }[]) => shown.reduce((n, e) => n + e.recordCount, 0)],
+  ['the store\'s search over its files\' columns', (_all, files) => ['mirpur', '1200', 'n/a', 'from tower'].map((searchTerm) =>
+    filterLacRecords(files, { searchTerm, selectedFileIds: [] }, buildTowerIndex([{ id: 'a', lac: '1200', ci: '14845', latitude: 23.8, longitude: 90.4 }])).length), () => 0],
   ['the data grid sorted by a column (the rows made as shown)', (all, files) => runToEnd(lacGridSteps(all, files[0].id, { key: 'MSISDN', dir: 'desc' })), () => 0],
   ['same-number scan on the page (columns read by place)', (all) => scanSameNumbers(all, { ...LAC_SAME_NUMBER_FIELDS, placeValues: ['1200', ''] }), () => 0],
   ['same-number scan on the worker', (all) => scanSameNumberColumnsOnWorker(all, { ...LAC_SAME_NUMBER_FIELDS },
