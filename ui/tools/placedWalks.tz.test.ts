@@ -9,6 +9,7 @@ import { placedCase as caseOf } from '../cdr/testing/placedCase';
 import { locationContactSteps, suggestNewLocations } from './locationContacts';
 import { queryResultSteps } from './queryBuilder';
 import { csvPartsSteps, EXPORT_CHUNK, unionKeysSteps } from './batchExport';
+import { dataQualitySteps, type DataQualityReport } from './dataQuality';
 import { profileIdentifiers, suspectProfileSteps } from './suspectProfile';
 import { computeActivityStats, computeActivityStatsSliced, numberActivityDetail, rankingTotals, recordSpelling } from './activityRanking';
 
@@ -53,6 +54,9 @@ const picking: [string, (records: readonly CdrRecord[]) => unknown, Bound][] = [
     if (!found.ok) return found;
     return [found, found.suggestions.slice(0, 2).map((s) => runToEnd(locationContactSteps(records, TARGET, s)))];
   }, count((r) => r.APARTY === TARGET)],
+  // The kept issues (a few of each kind) name their records; the check itself reads beneath the placement.
+  ['data quality, a few issues of each kind kept', (records) => runToEnd(dataQualitySteps(records, 5)),
+    (_r, want) => new Set((want as DataQualityReport).issues.map((x) => x.recordId)).size],
   // An export reads every field of every record, so it makes them all, a chunk at a time.
   ['CSV export', (records) => {
     const parts: BlobPart[] = [];
