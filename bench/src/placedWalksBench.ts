@@ -16,6 +16,8 @@ import { suggestNewLocations } from '../../ui/tools/locationContacts';
 import { callDurationStats, usageTypeCounts } from '../../ui/shell/frameReports';
 import { gc } from './benchKit';
 import { listOver } from '../../ui/base/rowList';
+import { cdrGraphDataSteps } from '../../ui/cdr/cdrGraphData';
+import { createCdrAnalytics } from '../../ui/cdr/cdrAnalytics';
 import { sameNumberFields, scanSameNumbers } from '../../ui/location/sameNumber';
 import { prepareSearchIndex, searchSourcesGrouped } from '../../ui/shell/globalSearch';
 import { warmEntityIndexSteps } from '../../ui/suspects/entityProfile';
@@ -60,6 +62,16 @@ const suspectIndex = (l: readonly CdrRecord[]) => {
   return 'numbers and handsets';
 };
 
+const timesOf = (l: readonly CdrRecord[]) => {
+  const time = enrichment.fieldReader(l, 'START_DTTIME');
+  return Float64Array.from({ length: l.length }, (_, i) => parseDate(time(i))?.getTime() ?? NaN);
+};
+const graph = (l: readonly CdrRecord[]) => `${runToEnd(cdrGraphDataSteps(l, timesOf(l), files, new Map())).graphData.edges.length} edges`;
+const analysis = (name: 'cellTowerAnalytics' | 'linkAnalysisResults') => (l: readonly CdrRecord[]) => {
+  const a = createCdrAnalytics({ records: l, times: timesOf(l), filesToAnalyze: files, lookup, towerCount: towers.length });
+  return `${(runToEnd(a.steps(name)) as unknown[]).length} entries`;
+};
+
 const passes: [string, (list: readonly CdrRecord[]) => string | Promise<string>][] = [
   ['case events', (l) => `${caseEventsOf('cdr', l).length} events`],
   ['activity ranking', (l) => `${computeActivityStats(l).length} numbers`],
@@ -87,6 +99,12 @@ const passes: [string, (list: readonly CdrRecord[]) => string | Promise<string>]
   ['global search, before (record by record)', (l) => searched(asRecords(l))],
   ['suspect index on the page', suspectIndex],
   ['suspect index, before (record by record)', (l) => suspectIndex(asRecords(l))],
+  ['link graph data (times read first)', graph],
+  ['link graph data, before (record by record)', (l) => graph(asRecords(l))],
+  ['tower activity (times read first)', analysis('cellTowerAnalytics')],
+  ['tower activity, before (record by record)', (l) => analysis('cellTowerAnalytics')(asRecords(l))],
+  ['inter-file links (times read first)', analysis('linkAnalysisResults')],
+  ['inter-file links, before (record by record)', (l) => analysis('linkAnalysisResults')(asRecords(l))],
 ];
 
 const turn = () => new Promise((resolve) => setTimeout(resolve, 0));

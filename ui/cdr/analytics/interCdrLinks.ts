@@ -259,13 +259,13 @@ export function* interCdrLinkSteps(files: readonly CdrFile[], filtered: readonly
       if ((i & (STEP - 1)) === 0 && i > 0) yield* count();
       const fi = fileOfRecord[i];
       if (fi < 0) continue;
-      const r = filtered[i];
       const oa = otherOfText[fa[i]];
+      const ob = fb[i] !== fa[i] ? otherOfText[fb[i]] : -1;
+      // The record is made only for an answer that holds it.
+      if (oa < 0 && ob < 0) continue;
+      const r = filtered[i];
       if (oa >= 0) (otherRecords[oa][fi] ??= []).push(r);
-      if (fb[i] !== fa[i]) {
-        const ob = otherOfText[fb[i]];
-        if (ob >= 0) (otherRecords[ob][fi] ??= []).push(r);
-      }
+      if (ob >= 0) (otherRecords[ob][fi] ??= []).push(r);
     }
   }
 
