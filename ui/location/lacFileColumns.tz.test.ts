@@ -148,7 +148,7 @@ describe('LAC columns made by the import and gathered for the store lists', () =
           expect(run(lacGridSteps(list, file.id, sort)).map((x) => x.id)).toEqual(plainGrid(list, file.id, dir).map((x) => x.id));
           for (const other of others) expect(run(lacGridSteps(other, file.id, sort)).map((x) => x.id)).toEqual(plainGrid(other, file.id, dir).map((x) => x.id));
           // Any other column: by its values, missing ones last either way, ties in the list's order.
-          const key = pick(['MSISDN', 'CALL_DURATION', 'LAC', 'USAGE_TYPE', 'ADDRESS']);
+          const key = pick(['MSISDN', 'CALL_DURATION', 'LAC', 'USAGE_TYPE', 'ADDRESS', 'ADDRESS', 'latitude', 'derivedLocationSource']);
           expect(run(lacGridSteps(list, file.id, { key, dir })).map((x) => x.id)).toEqual(plainColumnSort(list, file.id, key, dir).map((x) => x.id));
         }
       }

@@ -33,25 +33,29 @@ const towerAddress = (tower: TowerRecord) => tower.address || 'N/A (from Tower D
 /** The fields placement may fill (`placedOn`); every other field of a placed record is the file's own. */
 export const LAC_PLACED_FIELDS: ReadonlySet<string> = new Set(['ADDRESS', 'latitude', 'longitude', 'derivedLocationSource']);
 
+const FILL_ADDRESS = 1;
+const FILL_LATITUDE = 2;
+const FILL_LONGITUDE = 4;
+
+/** What `tower` fills of a record with this address and position (FILL_* bits; 0 leaves the record as it is). */
+function fillsOf(address: unknown, latitude: unknown, longitude: unknown, tower: TowerRecord): number {
+  let fill = 0;
+  if (addressMissing(address)) fill |= FILL_ADDRESS;
+  if (tower.latitude && (latitude === undefined || Number.isNaN(latitude))) fill |= FILL_LATITUDE;
+  if (tower.longitude && (longitude === undefined || Number.isNaN(longitude))) fill |= FILL_LONGITUDE;
+  return fill;
+}
+
 /** The copy of the record placed on the tower found for it, or the record itself. */
 function placedOn(record: LacRecord, tower: TowerRecord | undefined): LacRecord {
   if (!tower) return record;
-  let changed = false;
+  const fill = fillsOf(record.ADDRESS, record.latitude, record.longitude, tower);
+  if (fill === 0) return record;
   // A spread, not Object.assign: in the window's engine (JavaScriptCore) it copies a record about twice as fast.
   const out: LacRecord = { ...record };
-  if (addressMissing(out.ADDRESS)) {
-    out.ADDRESS = towerAddress(tower);
-    changed = true;
-  }
-  if (tower.latitude && (out.latitude === undefined || Number.isNaN(out.latitude))) {
-    out.latitude = tower.latitude;
-    changed = true;
-  }
-  if (tower.longitude && (out.longitude === undefined || Number.isNaN(out.longitude))) {
-    out.longitude = tower.longitude;
-    changed = true;
-  }
-  if (!changed) return record;
+  if (fill & FILL_ADDRESS) out.ADDRESS = towerAddress(tower);
+  if (fill & FILL_LATITUDE) out.latitude = tower.latitude;
+  if (fill & FILL_LONGITUDE) out.longitude = tower.longitude;
   out.derivedLocationSource = 'towerDB';
   return out;
 }
@@ -382,13 +386,82 @@ function* columnFilterSteps(source: readonly LacFile[], filter: LacFilterState, 
   const list = (file ? listOver(kept, (i) => objects[file[i]].at(row[i])) : rowList(objects[0], row)) as LacRecord[];
   noteLacListOrigin(list, { files: columns, file, row });
   listSources.set(list, rowsOf.map((r) => r.sourceFileId));
-  if (index.size === 0) unplacedLists.set(list, { rowsOf, file, row });
+  listRows.set(list, { rowsOf, columns, file, row, index });
   return list;
 }
 
-// The lists over files kept as columns whose records are the files' own (no
-// tower placed them): where each row lies, for reading its fields unmade.
-const unplacedLists = new WeakMap<readonly LacRecord[], { rowsOf: readonly LacFileRows[]; file: Uint16Array | null; row: Uint32Array }>();
+// The lists the store made over files kept as columns: where each row lies
+// and the towers that placed them (none: the files' own records), for
+// reading their fields unmade.
+interface ListRows {
+  rowsOf: readonly LacFileRows[];
+  columns: readonly LacFileColumns[];
+  file: Uint16Array | null;
+  row: Uint32Array;
+  index: TowerIndex | null;
+}
+const listRows = new WeakMap<readonly LacRecord[], ListRows>();
+
+const placesRows = (made: ListRows) => made.index !== null && made.index.size > 0;
+
+/** Reads one field of a file's row from its columns: its text or number, undefined where absent. */
+function ownFieldReader(rows: LacFileRows, field: string): (i: number) => string | number | undefined {
+  const k = rows.fields.indexOf(field);
+  if (k < 0) return () => undefined;
+  const values = rows.values[k];
+  const texts = rows.table.texts;
+  if (rows.numeric[k]) return (i) => (values[i] === values[i] ? values[i] : undefined);
+  return (i) => (values[i] >= 0 ? texts[values[i]] : undefined);
+}
+
+/**
+ * Reads one field placement fills (`LAC_PLACED_FIELDS`) of each row of a
+ * list the store made over files kept as columns, as its placed record
+ * holds it, without making the record: the file's own value, or what the
+ * row's tower fills (looked up once per LAC and cell pair). Null for any
+ * other list or field.
+ */
+export function lacPlacedFieldReader(list: readonly LacRecord[], field: string): ((i: number) => unknown) | null {
+  if (!LAC_PLACED_FIELDS.has(field)) return null;
+  const whole = lacFileRowsOf(list);
+  const made: ListRows | undefined = whole ? { rowsOf: [whole], columns: [], file: null, row: new Uint32Array(0), index: null } : listRows.get(list);
+  if (!made) return null;
+  const { rowsOf, columns, file, index } = made;
+  const rowAt = whole ? (i: number) => i : (i: number) => made.row[i];
+  const own = rowsOf.map((r) => ownFieldReader(r, field));
+  if (!placesRows(made)) return (i) => own[file ? file[i] : 0](rowAt(i));
+  const addresses = rowsOf.map((r) => ownFieldReader(r, 'ADDRESS'));
+  const latitudes = rowsOf.map((r) => ownFieldReader(r, 'latitude'));
+  const longitudes = rowsOf.map((r) => ownFieldReader(r, 'longitude'));
+  // Per file, the tower of each LAC and cell pair (null: none).
+  const towers = rowsOf.map(() => new Map<number, TowerRecord | null>());
+  return (i) => {
+    const f = file ? file[i] : 0;
+    const r = rowAt(i);
+    const cols = columns[f];
+    if (cols.tower[r] < 0) return own[f](r);
+    const pair = cols.LAC[r] * 67_108_864 + cols.CELL_ID[r];
+    let tower = towers[f].get(pair);
+    if (tower === undefined) {
+      const texts = cols.table.texts;
+      tower = index!.getExact(texts[cols.LAC[r]], texts[cols.CELL_ID[r]]) ?? null;
+      towers[f].set(pair, tower);
+    }
+    if (!tower) return own[f](r);
+    const fill = fillsOf(addresses[f](r), latitudes[f](r), longitudes[f](r), tower);
+    if (fill === 0) return own[f](r);
+    switch (field) {
+      case 'ADDRESS':
+        return fill & FILL_ADDRESS ? towerAddress(tower) : own[f](r);
+      case 'latitude':
+        return fill & FILL_LATITUDE ? tower.latitude : own[f](r);
+      case 'longitude':
+        return fill & FILL_LONGITUDE ? tower.longitude : own[f](r);
+      default:
+        return 'towerDB';
+    }
+  };
+}
 
 /**
  * A walk over the fields of each row of a list the store made over files
@@ -399,8 +472,8 @@ const unplacedLists = new WeakMap<readonly LacRecord[], { rowsOf: readonly LacFi
 export function lacRowFields(list: readonly LacRecord[]): ((i: number, visit: (key: string, value: string | number) => void) => void) | null {
   const whole = lacFileRowsOf(list);
   if (whole) return (i, visit) => visitLacRow(whole, i, visit);
-  const made = unplacedLists.get(list);
-  if (!made) return null;
+  const made = listRows.get(list);
+  if (!made || placesRows(made)) return null;
   const { rowsOf, file, row } = made;
   return (i, visit) => visitLacRow(rowsOf[file ? file[i] : 0], row[i], visit);
 }
@@ -702,7 +775,7 @@ export function lacAllRecords(files: readonly LacFile[]): LacRecord[] {
   const list = listOver(total, (i) => rowsOf[file[i]].objects.at(row[i])) as LacRecord[];
   noteLacListOrigin(list, { files: files.map((f) => lacFileColumnsOf(f.records)!), file, row });
   listSources.set(list, rowsOf.map((r) => r.sourceFileId));
-  unplacedLists.set(list, { rowsOf, file, row });
+  listRows.set(list, { rowsOf, columns: files.map((f) => lacFileColumnsOf(f.records)!), file, row, index: null });
   return list;
 }
 

@@ -13,7 +13,7 @@ import { runToEnd, type Steps } from '../base/slicedWork';
 import { countUp, descendingOrderSteps, stableOrderSteps } from '../base/stableOrder';
 import { isRowList, listOver } from '../base/rowList';
 import { lacListOriginOf, type LacListOrigin } from './lacColumns';
-import { LAC_PLACED_FIELDS, lacListSourcesOf } from './lacFilter';
+import { LAC_PLACED_FIELDS, lacListSourcesOf, lacPlacedFieldReader } from './lacFilter';
 import { lacFieldOf } from './lacRows';
 import type { LacRecord } from './lacRecord';
 import { recordTime } from './lacTime';
@@ -173,9 +173,11 @@ export function* lacGridSteps(list: readonly LacRecord[], fileId: string, sort: 
   const m = positions.length;
   if (sort.key !== 'DATE_TIME' && isRowList(list)) {
     // Records made when read: the places are sorted by each row's value, read by place from the files'
-    // columns (a field placement fills from the record), and the rows made as the grid shows them.
+    // columns (a field placement fills as the row's tower fills it), and the rows made as the grid shows them.
     const value = gridSortValue();
-    const read = LAC_PLACED_FIELDS.has(sort.key) ? (p: number) => list[p][sort.key] : lacFieldOf(list, sort.key);
+    const read = LAC_PLACED_FIELDS.has(sort.key)
+      ? (lacPlacedFieldReader(list, sort.key) ?? ((p: number) => list[p][sort.key]))
+      : lacFieldOf(list, sort.key);
     const sorting = sortByValueSteps(Array.from(positions), (p) => value(read(p), sort.key), sort.dir);
     for (;;) {
       const step = sorting.next();

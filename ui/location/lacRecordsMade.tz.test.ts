@@ -49,6 +49,7 @@ const CASES: Case[] = [
   ['the store\'s search over its files\' columns', (_all, files) => ['mirpur', '1200', 'n/a', 'from tower'].map((searchTerm) =>
     filterLacRecords(files, { searchTerm, selectedFileIds: [] }, buildTowerIndex([{ id: 'a', lac: '1200', ci: '14845', latitude: 23.8, longitude: 90.4 }])).length), () => 0],
   ['the data grid sorted by a column (the rows made as shown)', (all, files) => runToEnd(lacGridSteps(all, files[0].id, { key: 'MSISDN', dir: 'desc' })), () => 0],
+  ['the data grid sorted by the address its tower gives', (all, files) => runToEnd(lacGridSteps(all, files[0].id, { key: 'ADDRESS', dir: 'asc' })), () => 0],
   ['same-number scan on the page (columns read by place)', (all) => scanSameNumbers(all, { ...LAC_SAME_NUMBER_FIELDS, placeValues: ['1200', ''] }), () => 0],
   ['same-number scan on the worker', (all) => scanSameNumberColumnsOnWorker(all, { ...LAC_SAME_NUMBER_FIELDS },
     { start: () => inProcessWorker((q, reply) => answerSameNumberColumns(q, reply, 0)) as unknown as Worker }), () => 0],
