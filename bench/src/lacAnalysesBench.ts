@@ -235,6 +235,10 @@ async function walkerRows() {
       const rows = await runSliced(lacGridSteps(l, 'f', { key: 'MSISDN', dir: 'asc' }), { budgetMs: 10 });
       return `${rows.length} rows`;
     }],
+    ['data grid sorted by the address, placed (10 ms slices)', async (l) => {
+      const rows = await runSliced(lacGridSteps(l, 'f', { key: 'ADDRESS', dir: 'asc' }), { budgetMs: 10 });
+      return `${rows.length} rows`;
+    }],
   ];
   for (const [name, walk, of = fresh] of walks) {
     for (const [how, listOf] of [['now', of], ['before', () => asRecords(of())]] as const) {
