@@ -17,6 +17,7 @@ import { callDurationStats, usageTypeCounts } from '../../ui/shell/frameReports'
 import { gc } from './benchKit';
 import { listOver } from '../../ui/base/rowList';
 import { cdrGraphDataSteps } from '../../ui/cdr/cdrGraphData';
+import { gridColumns, sortRowsSteps } from '../../ui/cdr/cdrGridModel';
 import { createCdrAnalytics } from '../../ui/cdr/cdrAnalytics';
 import { sameNumberFields, scanSameNumbers } from '../../ui/location/sameNumber';
 import { prepareSearchIndex, searchSourcesGrouped } from '../../ui/shell/globalSearch';
@@ -66,6 +67,10 @@ const timesOf = (l: readonly CdrRecord[]) => {
   const time = enrichment.fieldReader(l, 'START_DTTIME');
   return Float64Array.from({ length: l.length }, (_, i) => parseDate(time(i))?.getTime() ?? NaN);
 };
+const gridSort = (l: readonly CdrRecord[]) => {
+  const col = gridColumns(files, true).find((c) => c.name === 'APARTY');
+  return `${runToEnd(sortRowsSteps(l, { column: 'APARTY', direction: 'asc' }, col, () => 0)).length} rows`;
+};
 const graph = (l: readonly CdrRecord[]) => `${runToEnd(cdrGraphDataSteps(l, timesOf(l), files, new Map())).graphData.edges.length} edges`;
 const analysis = (name: 'cellTowerAnalytics' | 'linkAnalysisResults') => (l: readonly CdrRecord[]) => {
   const a = createCdrAnalytics({ records: l, times: timesOf(l), filesToAnalyze: files, lookup, towerCount: towers.length });
@@ -99,6 +104,8 @@ const passes: [string, (list: readonly CdrRecord[]) => string | Promise<string>]
   ['global search, before (record by record)', (l) => searched(asRecords(l))],
   ['suspect index on the page', suspectIndex],
   ['suspect index, before (record by record)', (l) => suspectIndex(asRecords(l))],
+  ['data grid sorted by APARTY', gridSort],
+  ['data grid sorted by APARTY, before (record by record)', (l) => gridSort(asRecords(l))],
   ['link graph data (times read first)', graph],
   ['link graph data, before (record by record)', (l) => graph(asRecords(l))],
   ['tower activity (times read first)', analysis('cellTowerAnalytics')],
