@@ -7,5 +7,6 @@ await bundleForNode({
   input: {
     lacAnalysesBench: path.join(here, 'src/lacAnalysesBench.ts'),
     lacAnalysisWorkerNode: path.join(here, 'src/lacAnalysisWorkerNode.ts'),
+    sameNumberWorkerNode: path.join(here, 'src/sameNumberWorkerNode.ts'),
   },
 });

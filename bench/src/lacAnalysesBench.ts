@@ -13,7 +13,7 @@ import {
 } from '../../ui/location/lacAnalysisOnWorker';
 import { gc, mulberry32, watched } from './benchKit';
 import { parseLacRows } from '../../ui/location/lacImport';
-import { filterLacRecords, LacListMaker } from '../../ui/location/lacFilter';
+import { filterLacRecords, lacAllRecords, LacListMaker } from '../../ui/location/lacFilter';
 import { lacGridSteps, sortGrid } from '../../ui/location/lacGridRows';
 import { runSliced } from '../../ui/base/slicedWork';
 import { buildTowerIndex } from '../../ui/towers/towerIndex';
@@ -22,8 +22,24 @@ import { filterAndCluster } from '../../ui/location/timeFilter';
 import { recordsOfNumber } from '../../ui/location/callLinks';
 import { referenceTimeClusters } from '../../ui/location/testing/lacWalkReference';
 import { timelinePartySteps, timelineTimeSteps } from '../../ui/tools/advancedTimeline';
+import { listOver } from '../../ui/base/rowList';
+import { LAC_SAME_NUMBER_FIELDS, scanSameNumbersSliced } from '../../ui/location/sameNumber';
+import { scanSameNumberColumnsOnWorker } from '../../ui/location/sameNumberOnWorker';
+import { numberRowSteps } from '../../ui/location/callLinks';
+import { prepareSearchIndex, searchSourcesGrouped } from '../../ui/shell/globalSearch';
+import { warmEntityIndexSteps } from '../../ui/suspects/entityProfile';
 
 const start = () => nodeWorker('lacAnalysisWorkerNode.mjs');
+
+// Every row object a store's list makes holds one weak reference: counting them counts the records made.
+let made = 0;
+const Weak = globalThis.WeakRef;
+globalThis.WeakRef = class<T extends object> extends Weak<T> {
+  constructor(target: T) {
+    super(target);
+    made++;
+  }
+} as WeakRefConstructor;
 
 const rand = mulberry32(20260307);
 const USAGE = ['MOC', 'MTC', 'SMSMO', 'SMSMT', 'GPRS'];
@@ -173,8 +189,95 @@ async function towerDumpRows() {
   }
 }
 
+/**
+ * The walks over every row of the imported 600,000-row dump that views run
+ * on the page: each over a fresh store list, read by place (now) and as
+ * before, every record made (the same code over a list that reads its
+ * records: a plain list over the store's), with the row objects made.
+ */
+async function walkerRows() {
+  const n = 600_000;
+  const records = towerDump(n, 150_000, 4);
+  const sheet = [['Date Time', 'MSISDN', 'Other Party Number', 'Usage Type', 'Duration', 'LAC', 'Cell ID', 'IMEI'],
+    ...records.map((r) => [r.DATE_TIME!, r.MSISDN!, r.OTHER_PARTY_NUMBER!, r.USAGE_TYPE!, r.CALL_DURATION!, r.LAC!, r.CELL_ID!, r.IMEI!])];
+  const imported = (await parseLacRows(sheet, { name: 'tower_dump.xlsx' }, 'f')).records;
+  records.length = 0;
+  const files = [{ id: 'f', name: 'tower_dump.xlsx', sourceName: 'dump', records: imported, headers: [] }];
+  const storeFilter = { searchTerm: '', selectedFileIds: [], dateFrom: '2026-03-01', dateTo: '2026-03-31' };
+  const towers = buildTowerIndex([{ id: 't', lac: '1200', ci: '14845', latitude: 23.8, longitude: 90.4, address: 'Mirpur' }]);
+  const fresh = () => filterLacRecords(files, storeFilter, towers);
+  // The same list read record by record, as the walks read a list they could not read by place.
+  const asRecords = (list: readonly LacRecord[]) => listOver(list.length, (i) => list[i]) as LacRecord[];
+  const target = String(fresh()[n / 2].MSISDN).trim();
+  console.log(`\nwalks over a fresh store list of the imported dump: ${n.toLocaleString('en')} rows, 150,000 numbers, 4 cells (one on the tower list)`);
+  const sameNumber = { ...LAC_SAME_NUMBER_FIELDS };
+  // The global search reads every record's list (no tower placement), the other views the filtered list.
+  const walks: [string, (list: readonly LacRecord[]) => Promise<string>, (() => readonly LacRecord[])?][] = [
+    ['same-number scan on the page, 12 ms slices', async (l) => {
+      const s = await scanSameNumbersSliced(l, sameNumber, createTimeSlicer());
+      return `${s.entries.length} numbers, ${s.scopeCount} in scope`;
+    }],
+    ['same-number scan on the worker (columns read here)', async (l) => {
+      const s = await scanSameNumberColumnsOnWorker(l, sameNumber, { start: () => nodeWorker('sameNumberWorkerNode.mjs') });
+      return `${s.entries.length} numbers`;
+    }],
+    ['global search: index built (8 ms slices) and "1200" counted', async (l) => {
+      const sources = [{ label: 'LAC' as const, records: l }];
+      await prepareSearchIndex(sources);
+      const groups = await searchSourcesGrouped(sources, '1200');
+      return `${groups?.[0]?.count ?? 0} matches, ${groups?.[0]?.hits.length ?? 0} listed`;
+    }, () => lacAllRecords(files)],
+    ['suspect index on the page (numbers and handsets, 12 ms slices)', async (l) => {
+      await runSliced(warmEntityIndexSteps({ cdr: [], sms: [], nagad: [], bkash: [], roket: [], lac: l, ipdr: [], voip: [] }), { budgetMs: 12 });
+      return 'built';
+    }],
+    ['data grid sorted by MSISDN (10 ms slices)', async (l) => {
+      const rows = await runSliced(lacGridSteps(l, 'f', { key: 'MSISDN', dir: 'asc' }), { budgetMs: 10 });
+      return `${rows.length} rows`;
+    }],
+    ['data grid sorted by the address, placed (10 ms slices)', async (l) => {
+      const rows = await runSliced(lacGridSteps(l, 'f', { key: 'ADDRESS', dir: 'asc' }), { budgetMs: 10 });
+      return `${rows.length} rows`;
+    }],
+  ];
+  for (const [name, walk, of = fresh] of walks) {
+    for (const [how, listOf] of [['now', of], ['before', () => asRecords(of())]] as const) {
+      const list = listOf();
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      gc();
+      const before = made;
+      const w = await watched(() => walk(list));
+      line(`  ${name}: ${how}`, w, `${w.value}; ${(made - before).toLocaleString('en')} row objects made`);
+    }
+  }
+  // A number's talk-statistics details: the rows found in slices, against the dialog before (the same read by place, at once).
+  for (const [how, find] of [
+    ['in 12 ms slices', (l: readonly LacRecord[]) => runSliced(numberRowSteps(l, target), { budgetMs: 12 })],
+    ['before, at once', async (l: readonly LacRecord[]) => recordsOfNumber(l, target)],
+  ] as const) {
+    const list = fresh();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    gc();
+    const before = made;
+    const w = await watched(() => find(list));
+    line(`  talk statistics: a number's details, ${how}`, w, `${w.value.length} records; ${(made - before).toLocaleString('en')} row objects made`);
+  }
+  // The store's search box over the files' columns (10 ms slices); its figure before is this line on the tree before.
+  for (const searchTerm of ['mirpur', '8801710001']) {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    gc();
+    const before = made;
+    const w = await watched(() => runSliced(new LacListMaker().steps(files, { ...storeFilter, searchTerm }, towers), { budgetMs: 10 }));
+    line(`  store search "${searchTerm}" (10 ms slices)`, w, `${w.value.length} records; ${(made - before).toLocaleString('en')} row objects made`);
+  }
+}
+
 async function main() {
   console.log('LAC analyses (synthetic dumps; times include reading the record times)\n');
+  if (process.argv.includes('--walkers')) {
+    await walkerRows();
+    return;
+  }
   if (process.argv.includes('--tower-dump')) {
     await towerDumpRows();
     return;

@@ -15,6 +15,13 @@ import { profileIdentifiers, suspectProfileSteps } from '../../ui/tools/suspectP
 import { suggestNewLocations } from '../../ui/tools/locationContacts';
 import { callDurationStats, usageTypeCounts } from '../../ui/shell/frameReports';
 import { gc } from './benchKit';
+import { listOver } from '../../ui/base/rowList';
+import { cdrGraphDataSteps } from '../../ui/cdr/cdrGraphData';
+import { gridColumns, sortRowsSteps } from '../../ui/cdr/cdrGridModel';
+import { createCdrAnalytics } from '../../ui/cdr/cdrAnalytics';
+import { sameNumberFields, scanSameNumbers } from '../../ui/location/sameNumber';
+import { prepareSearchIndex, searchSourcesGrouped } from '../../ui/shell/globalSearch';
+import { warmEntityIndexSteps } from '../../ui/suspects/entityProfile';
 import { makeFiles, makeTowers } from './syntheticCase';
 
 // Every weak reference made is a placed record made (the rows' object cache holds one per record it makes).
@@ -40,7 +47,37 @@ const fileRows = (list: readonly CdrRecord[], id: string): readonly CdrRecord[] 
   return pick ? pick(list, id).rows : list.filter((r) => r.sourceFileId === id);
 };
 
-const passes: [string, (list: readonly CdrRecord[]) => string][] = [
+// The same list read record by record, as a walk reads a list it cannot read beneath the placement (the walks as they were).
+const asRecords = (l: readonly CdrRecord[]) => listOver(l.length, (i) => l[i]);
+const SAME_NUMBER = sameNumberFields('APARTY', 'BPARTY', 'START_DTTIME', 'USAGE_TYPE', ['LACSTARTA', 'CISTARTA'] as const);
+const sameNumber = (l: readonly CdrRecord[]) => `${scanSameNumbers(l, SAME_NUMBER).entries.length} numbers`;
+const searched = async (l: readonly CdrRecord[]) => {
+  const sources = [{ label: 'CDR' as const, records: l }];
+  await prepareSearchIndex(sources);
+  const groups = await searchSourcesGrouped(sources, 'MOC');
+  return `${groups?.[0]?.count ?? 0} matches, ${groups?.[0]?.hits.length ?? 0} listed`;
+};
+const NO_SOURCES = { cdr: [], sms: [], nagad: [], bkash: [], roket: [], lac: [], ipdr: [], voip: [] };
+const suspectIndex = (l: readonly CdrRecord[]) => {
+  runToEnd(warmEntityIndexSteps({ ...NO_SOURCES, cdr: l }));
+  return 'numbers and handsets';
+};
+
+const timesOf = (l: readonly CdrRecord[]) => {
+  const time = enrichment.fieldReader(l, 'START_DTTIME');
+  return Float64Array.from({ length: l.length }, (_, i) => parseDate(time(i))?.getTime() ?? NaN);
+};
+const gridSort = (l: readonly CdrRecord[]) => {
+  const col = gridColumns(files, true).find((c) => c.name === 'APARTY');
+  return `${runToEnd(sortRowsSteps(l, { column: 'APARTY', direction: 'asc' }, col, () => 0)).length} rows`;
+};
+const graph = (l: readonly CdrRecord[]) => `${runToEnd(cdrGraphDataSteps(l, timesOf(l), files, new Map())).graphData.edges.length} edges`;
+const analysis = (name: 'cellTowerAnalytics' | 'linkAnalysisResults') => (l: readonly CdrRecord[]) => {
+  const a = createCdrAnalytics({ records: l, times: timesOf(l), filesToAnalyze: files, lookup, towerCount: towers.length });
+  return `${(runToEnd(a.steps(name)) as unknown[]).length} entries`;
+};
+
+const passes: [string, (list: readonly CdrRecord[]) => string | Promise<string>][] = [
   ['case events', (l) => `${caseEventsOf('cdr', l).length} events`],
   ['activity ranking', (l) => `${computeActivityStats(l).length} numbers`],
   ['ranking totals + one number\'s detail', (l) => {
@@ -61,6 +98,20 @@ const passes: [string, (list: readonly CdrRecord[]) => string][] = [
   ['suspect profile identifiers + one profile', (l) => `${profileIdentifiers(l).length} ids, ${runToEnd(suspectProfileSteps(l, target))?.general.totalRecords} rows`],
   ['new locations of one number', (l) => `${suggestNewLocations(l, target).ok}`],
   ['report figures (durations, usage)', (l) => `${callDurationStats(l).count} durations, ${usageTypeCounts(l).length} types`],
+  ['same-number scan', sameNumber],
+  ['same-number scan, before (record by record)', (l) => sameNumber(asRecords(l))],
+  ['global search: index and "MOC" counted', searched],
+  ['global search, before (record by record)', (l) => searched(asRecords(l))],
+  ['suspect index on the page', suspectIndex],
+  ['suspect index, before (record by record)', (l) => suspectIndex(asRecords(l))],
+  ['data grid sorted by APARTY', gridSort],
+  ['data grid sorted by APARTY, before (record by record)', (l) => gridSort(asRecords(l))],
+  ['link graph data (times read first)', graph],
+  ['link graph data, before (record by record)', (l) => graph(asRecords(l))],
+  ['tower activity (times read first)', analysis('cellTowerAnalytics')],
+  ['tower activity, before (record by record)', (l) => analysis('cellTowerAnalytics')(asRecords(l))],
+  ['inter-file links (times read first)', analysis('linkAnalysisResults')],
+  ['inter-file links, before (record by record)', (l) => analysis('linkAnalysisResults')(asRecords(l))],
 ];
 
 const turn = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -74,8 +125,8 @@ for (const [name, pass] of passes) {
   const before = made;
   const heap0 = process.memoryUsage().heapUsed;
   const t0 = performance.now();
-  const said = pass(list);
+  const said = await pass(list);
   const ms = performance.now() - t0;
   const heap = process.memoryUsage().heapUsed - heap0;
-  console.log(`${name.padEnd(44)} ${ms.toFixed(0).padStart(6)} ms  ${String(made - before).padStart(8)} placed records made  heap +${(heap / 2 ** 20).toFixed(0)} MB  (${said})`);
+  console.log(`${name.padEnd(46)} ${ms.toFixed(0).padStart(6)} ms  ${String(made - before).padStart(8)} placed records made  heap +${(heap / 2 ** 20).toFixed(0)} MB  (${said})`);
 }

@@ -22,16 +22,12 @@ export class RowObjects<T extends object> {
   /** Rows whose object was made here or taken over (some may be let go since). */
   private kept = 0;
 
-  /** Objects made by every `RowObjects` so far: what a pass costs, for the checks that a view makes about what it shows. */
-  static made = 0;
-
   at(row: number): T {
     const held = this.refs[row]?.deref();
     if (held !== undefined) return held;
     const made = this.make(row);
     this.refs[row] = new WeakRef(made);
     this.kept++;
-    RowObjects.made++;
     return made;
   }
 

@@ -7,7 +7,7 @@ import type { CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
 import { CDRProvider, useCDRContext, type CdrContextValue } from './CDRContext';
 import { CdrDataView } from './CdrDataView';
-import { RowObjects } from '../base/rowList';
+import { countRowsMade } from '../base/testing/rowsMade';
 
 const file = (id: string, n: number): CdrFile => ({
   id, name: `${id}.xlsx`, sourceName: `Source ${id}`, headers: ['Start Time', 'A Party', 'B Party', 'Cell ID'],
@@ -92,16 +92,17 @@ describe('CDR data view', () => {
     act(() => store.addFile(onTower(file('f1', 12_000))));
     await waitFor(() => expect(screen.queryByTestId('cdr-grid-sorting')).toBeNull(), { timeout: 30_000 });
     // From here every record of the second file is new: a pass reading them all would make them all.
-    const before = RowObjects.made;
-    act(() => store.addFile(onTower(file('f2', 12_000))));
-    await waitFor(() => expect(screen.queryByTestId('cdr-grid-sorting')).toBeNull(), { timeout: 30_000 });
-    fireEvent.click(screen.getByRole('tab', { name: 'Source f2' }));
-    await waitFor(() => expect(screen.getByText('Displaying 12000 Records for Source f2')).toBeTruthy(), { timeout: 30_000 });
-    await waitFor(() => expect(screen.queryByTestId('cdr-grid-sorting')).toBeNull(), { timeout: 30_000 });
+    const { made } = await countRowsMade(async () => {
+      act(() => store.addFile(onTower(file('f2', 12_000))));
+      await waitFor(() => expect(screen.queryByTestId('cdr-grid-sorting')).toBeNull(), { timeout: 30_000 });
+      fireEvent.click(screen.getByRole('tab', { name: 'Source f2' }));
+      await waitFor(() => expect(screen.getByText('Displaying 12000 Records for Source f2')).toBeTruthy(), { timeout: 30_000 });
+      await waitFor(() => expect(screen.queryByTestId('cdr-grid-sorting')).toBeNull(), { timeout: 30_000 });
+    });
     const shown = screen.getAllByRole('row').length - 1;
     expect(shown).toBeGreaterThan(0);
-    // The pages' rows, each read a few times at most: never the tab's 12,000.
-    expect(RowObjects.made - before).toBeLessThanOrEqual(shown * 4);
+    // The pages' rows, each made a few times at most: never the tab's 12,000.
+    expect(made).toBeLessThanOrEqual(shown * 4);
     expect(store.globallyFilteredRecords[12_000].ADDRESS).toBe('Mirpur tower');
   });
 

@@ -4,6 +4,11 @@ import { filterCdrRecordsTimed, freshCdrFilterState, type CdrFile } from './cdrF
 import { computeCentrality, type GraphMetricsInput } from '../base/graphMetrics';
 import { buildCdrGraphData, cdrGraphDataSteps, GRAPH_RECORD_CAP, hubThreshold, pairGraphOf } from './cdrGraphData';
 import { graphDataByRecords } from './testing/graphDataByRecords';
+import { placedCase } from './testing/placedCase';
+import { countRowsMade } from '../base/testing/rowsMade';
+import { runToEnd } from '../base/slicedWork';
+import { parseDate } from '../base/dateUtils';
+import { fieldReader } from './towerEnrichment';
 import { layoutCase } from '../graphs/testing/layoutCase';
 import { createNodePositionWriter, loadNodePositions, NODE_POSITIONS_KEY, saveNodePositions } from './nodePositions';
 
@@ -195,5 +200,19 @@ describe('node positions', () => {
     expect(write).toHaveBeenCalledTimes(1);
     expect([...write.mock.calls[0][0]]).toEqual([['n', { x: 999, y: 0 }]]);
     vi.useRealTimers();
+  });
+});
+
+describe('the link graph over the store\'s placed list', () => {
+  it.each([3, 61])('seed %i: the graph of the copies, no placed record made', async (seed) => {
+    const c = placedCase(seed, 1_500);
+    for (const [list, copies] of [[c.list, c.copies], [c.filtered, c.filteredCopies]] as const) {
+      const time = fieldReader(list, 'START_DTTIME');
+      const times = Float64Array.from({ length: list.length }, (_, i) => parseDate(time(i))?.getTime() ?? NaN);
+      const { result, made } = await countRowsMade(() => runToEnd(cdrGraphDataSteps(list, times, c.files, new Map())));
+      expect(made).toBe(0);
+      expect(result).toEqual(runToEnd(cdrGraphDataSteps(copies, times, c.files, new Map())));
+      expect(result.graphData.edges.length).toBeGreaterThan(0);
+    }
   });
 });

@@ -5,6 +5,7 @@ import type { CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
 import { listColumnsReadySteps, recordColumns } from './recordColumns';
 import { cdrTexts } from './textIds';
+import { fieldReader } from './towerEnrichment';
 import { isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS } from '../records/usageTypes';
 import { runToEnd, type Steps } from '../base/slicedWork';
 
@@ -196,6 +197,10 @@ export function* cdrGraphDataSteps(
     }
     if (towerKey) n.towers.add(towerKey);
   };
+  // The fields read of each row are none placement fills: read beneath the store's placed list, no record made.
+  const lacOf = fieldReader(filtered, 'LACSTARTA');
+  const ciOf = fieldReader(filtered, 'CISTARTA');
+  const fileNameOf = fieldReader(filtered, 'fileName') as (i: number) => string;
   for (let i = 0; i < inputCount; i++) {
     if ((i & (GRAPH_STEP - 1)) === GRAPH_STEP - 1) yield (done + i) / total;
     const aId = list.aParty[i];
@@ -203,13 +208,12 @@ export function* cdrGraphDataSteps(
     if (!trimmedOf(aId) || !trimmedOf(bId)) continue;
     const na = nodeOfText(aId);
     const nb = nodeOfText(bId);
-    const r = filtered[i];
     const d0 = list.durations[i];
     const d = Number.isNaN(d0) ? 0 : d0;
     const t = times[i];
     const uId = list.usageTexts[i];
     const u = usageOf(uId);
-    const towerKey = tower(r.LACSTARTA, r.CISTARTA);
+    const towerKey = tower(lacOf(i), ciOf(i));
     seen(na, d, t, towerKey);
     if (nb !== na) seen(nb, d, t, towerKey);
     if (u.dir === 1) {
@@ -241,9 +245,10 @@ export function* cdrGraphDataSteps(
     }
     e.data.callCount++;
     e.data.durationSum += d;
-    if (!e.files.has(r.fileName)) {
-      e.files.add(r.fileName);
-      e.data.rawFileNamesForEdge.push(r.fileName);
+    const fileName = fileNameOf(i);
+    if (!e.files.has(fileName)) {
+      e.files.add(fileName);
+      e.data.rawFileNamesForEdge.push(fileName);
     }
     if (!Number.isNaN(t)) {
       if (e.data.firstCallTimestamp === undefined || t < e.data.firstCallTimestamp) e.data.firstCallTimestamp = t;

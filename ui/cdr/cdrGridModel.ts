@@ -7,6 +7,7 @@ import { runToEnd, type Steps } from '../base/slicedWork';
 import { descendingOrderSteps, stableOrderSteps, textRankSteps } from '../base/stableOrder';
 import { listOver } from '../base/rowList';
 import { resolveCdrHeader } from './cdrHeaders';
+import { fieldReader } from './towerEnrichment';
 import { getPhoneNumberVariants, normalizePhoneNumber, phoneNumbersMatch } from '../records/phoneNumberMatching';
 import type { WatchlistSuspect } from '../records/watchlistTypes';
 import type { InvestigationFile } from '../records/investigationFileTypes';
@@ -101,17 +102,35 @@ export function nextSort(current: GridSort, column: string): GridSort {
 const SORT_STEP = 16_384;
 
 /** The number keys of the rows `from..to` (unreadable as 0): the record time, or the call duration as its leading whole number. */
-function numberKeys(rows: readonly CdrRecord[], byTime: boolean, timeOf: (i: number) => number, keys: Float64Array, from: number, to: number): void {
+function numberKeys(duration: (i: number) => unknown, byTime: boolean, timeOf: (i: number) => number, keys: Float64Array, from: number, to: number): void {
   for (let i = from; i < to; i++) {
-    const k = byTime ? timeOf(i) : parseInt(String(rows[i].CALL_DURATION ?? ''), 10);
+    const k = byTime ? timeOf(i) : parseInt(String(duration(i) ?? ''), 10);
     keys[i] = Number.isNaN(k) ? 0 : k;
   }
 }
 
+/**
+ * A reader of the value each row's cell holds, as `rawValue` reads it (of
+ * `column` where there is no grid column), by place: the store's placed
+ * list is read through its placement, no placed record made.
+ */
+function cellValueReader(rows: readonly CdrRecord[], col: GridColumn | undefined, column: string): (i: number) => unknown {
+  if (!col) return fieldReader(rows, column);
+  if (col.name === SOURCE_FILE_COLUMN) return fieldReader(rows, 'fileName');
+  const readers = [col.name, ...col.headers].map((f) => fieldReader(rows, f));
+  return (i) => {
+    for (const read of readers) {
+      const v = read(i);
+      if (v !== undefined && v !== null && v !== '') return v;
+    }
+    return undefined;
+  };
+}
+
 /** The text keys of the rows `from..to`: the cell's value lower-cased, "" for none. */
-function textKeys(rows: readonly CdrRecord[], col: GridColumn | undefined, column: string, keys: string[], from: number, to: number): void {
+function textKeys(value: (i: number) => unknown, keys: string[], from: number, to: number): void {
   for (let i = from; i < to; i++) {
-    const v = col ? rawValue(rows[i], col) : (rows[i] as Record<string, unknown>)[column];
+    const v = value(i);
     keys[i] = v === undefined || v === null ? '' : String(v).toLowerCase();
   }
 }
@@ -136,14 +155,16 @@ export function* sortRowsSteps(
   let keys: Float64Array;
   if (sort.column === 'START_DTTIME' || sort.column === 'CALL_DURATION') {
     keys = new Float64Array(n);
+    const duration = fieldReader(rows, 'CALL_DURATION');
     for (let at = 0; at < n; at += SORT_STEP) {
-      numberKeys(rows, sort.column === 'START_DTTIME', timeOf, keys, at, Math.min(n, at + SORT_STEP));
+      numberKeys(duration, sort.column === 'START_DTTIME', timeOf, keys, at, Math.min(n, at + SORT_STEP));
       yield 0.3 * (Math.min(n, at + SORT_STEP) / n);
     }
   } else {
     const texts = new Array<string>(n);
+    const value = cellValueReader(rows, col, sort.column);
     for (let at = 0; at < n; at += SORT_STEP) {
-      textKeys(rows, col, sort.column, texts, at, Math.min(n, at + SORT_STEP));
+      textKeys(value, texts, at, Math.min(n, at + SORT_STEP));
       yield 0.1 * (Math.min(n, at + SORT_STEP) / n);
     }
     keys = yield* textRankSteps(texts, 0.1, 0.2);

@@ -11,10 +11,14 @@ import {
   nextSort,
   pageCount,
   sortRows,
+  SOURCE_FILE_COLUMN,
   watchMarkOf,
   INITIAL_GRID_SORT,
 } from './cdrGridModel';
 import { parseDate } from '../base/dateUtils';
+import { countRowsMade } from '../base/testing/rowsMade';
+import { placedCase } from './testing/placedCase';
+import { fieldReader } from './towerEnrichment';
 
 const rec = (fields: Partial<CdrRecord>): CdrRecord =>
   ({
@@ -115,5 +119,26 @@ describe('watch marks', () => {
   it('leaves other rows unmarked', () => {
     expect(watchMarkOf(map, rec({ APARTY: '01911000777', BPARTY: '01711223345' }))).toBeUndefined();
     expect(watchMarkOf(new Map(), rec({ APARTY: '01711223344' }))).toBeUndefined();
+  });
+});
+
+describe('the sort over the store\'s placed list', () => {
+  it.each([6, 61, Math.floor(Math.random() * 1e9)])('seed %i: the order of the copies, no placed record made', async (seed) => {
+    const c = placedCase(seed, 900);
+    const cols = gridColumns(c.files, true);
+    for (const [list, copies] of [[c.list, c.copies], [c.filtered, c.filteredCopies]] as const) {
+      const time = fieldReader(list, 'START_DTTIME');
+      const times = Float64Array.from({ length: list.length }, (_, i) => parseDate(time(i))?.getTime() ?? NaN);
+      for (const column of ['APARTY', 'ADDRESS', 'latitude', 'CALL_DURATION', 'START_DTTIME', SOURCE_FILE_COLUMN, 'NO_SUCH_COLUMN']) {
+        for (const direction of ['asc', 'desc'] as const) {
+          const col = cols.find((x) => x.name === column);
+          const sort = { column, direction };
+          const { result, made } = await countRowsMade(() => sortRows(list, sort, col, (i) => times[i]));
+          expect(made, column).toBe(0);
+          const ids = (rows: readonly CdrRecord[]) => Array.from({ length: rows.length }, (_, j) => fieldReader(rows, 'id')(j));
+          expect(ids(result), `${column} ${direction}`).toEqual(ids(sortRows(copies, sort, col, (i) => times[i])));
+        }
+      }
+    }
   });
 });

@@ -3,7 +3,7 @@ import type { CdrRecord } from './cdrRecord';
 import { timesOfFiltered } from './cdrFilters';
 import type { CdrFile } from './cdrFilters';
 import { callDurations, compareRange, computeCdrSummary, shareOfCurrent, summaryTitle } from './cdrSummary';
-import { RowObjects } from '../base/rowList';
+import { countRowsMade } from '../base/testing/rowsMade';
 import { parseDate } from '../base/dateUtils';
 import { fieldReader } from './towerEnrichment';
 import { placedCase } from './testing/placedCase';
@@ -74,7 +74,7 @@ describe('CDR summary title', () => {
 });
 
 describe('the summary over the store\'s placed lists', () => {
-  it.each([1, 61, Math.floor(Math.random() * 1e9)])('seed %i: the figures of the copies, no placed record made', (seed) => {
+  it.each([1, 61, Math.floor(Math.random() * 1e9)])('seed %i: the figures of the copies, no placed record made', async (seed) => {
     const c = placedCase(seed, 1_200);
     for (const [list, copies] of [[c.list, c.copies], [c.filtered, c.filteredCopies]] as const) {
       const figures = (records: readonly CdrRecord[]) => {
@@ -82,9 +82,8 @@ describe('the summary over the store\'s placed lists', () => {
         const times = Float64Array.from({ length: records.length }, (_, i) => parseDate(time(i))?.getTime() ?? NaN);
         return [computeCdrSummary(records, times), compareRange(records, times, '2026-03-04', '2026-03-19')];
       };
-      const before = RowObjects.made;
-      const got = figures(list);
-      expect(RowObjects.made - before).toBe(0);
+      const { result: got, made } = await countRowsMade(() => figures(list));
+      expect(made).toBe(0);
       expect(got).toEqual(figures(copies));
     }
   });

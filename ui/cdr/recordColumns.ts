@@ -7,6 +7,7 @@
 // cells are ids of the store's one text table (textIds), so the analyses can
 // run on a worker over typed arrays alone.
 import { parseDate } from '../base/dateUtils';
+import { rowsForFields } from '../base/rowList';
 import { runToEnd, type Steps } from '../base/slicedWork';
 import type { CdrRecord } from './cdrRecord';
 import { cdrTexts, fieldText } from './textIds';
@@ -828,6 +829,9 @@ export function keepListColumns(records: readonly CdrRecord[], columns: ListColu
   listCache.set(records, columns);
 }
 
+/** The fields a list's columns are read from. */
+const LIST_FIELDS: readonly string[] = ['START_DTTIME', 'CALL_DURATION', 'USAGE_TYPE', 'APARTY', 'BPARTY', 'LACSTARTA', 'CISTARTA'];
+
 /** Records a list read reads per step (a few ms each). */
 const LIST_STEP = 8192;
 
@@ -848,10 +852,12 @@ export function* listColumnsReadSteps(records: readonly CdrRecord[]): Steps<List
   const durations = new Float64Array(n);
   const usageClasses = new Uint8Array(n);
   const classes = new Map<unknown, number>();
+  // Fields placement never fills: read beneath a placed list, no placed record made.
+  const row = rowsForFields(records, LIST_FIELDS);
   for (let from = 0; from < n; from += LIST_STEP) {
     const to = Math.min(n, from + LIST_STEP);
     for (let i = from; i < to; i++) {
-      const r = records[i];
+      const r = row(i);
       times[i] = parseDate(r.START_DTTIME)?.getTime() ?? NaN;
       durations[i] = durationSeconds(r.CALL_DURATION);
       let c = classes.get(r.USAGE_TYPE);
@@ -897,10 +903,11 @@ function* idColumnsReadSteps(records: readonly CdrRecord[]): Steps<ListIdColumns
   const out = {
     aParty: new Uint32Array(n), bParty: new Uint32Array(n), usageTexts: new Uint32Array(n), lac: new Uint32Array(n), cell: new Uint32Array(n),
   };
+  const row = rowsForFields(records, LIST_FIELDS);
   for (let from = 0; from < n; from += LIST_STEP) {
     const to = Math.min(n, from + LIST_STEP);
     for (let i = from; i < to; i++) {
-      const r = records[i];
+      const r = row(i);
       out.aParty[i] = cdrTexts.id(fieldText(r.APARTY));
       out.bParty[i] = cdrTexts.id(fieldText(r.BPARTY));
       out.usageTexts[i] = cdrTexts.id(fieldText(r.USAGE_TYPE));

@@ -260,6 +260,30 @@ export function storedRowReader(list: readonly CdrRecord[]): (i: number) => CdrR
   return reader ? (i) => reader.stored(i) : (i) => list[i];
 }
 
+/** A visit of one field of a row and its value. */
+export type FieldVisit = (key: string, value: unknown) => void;
+
+/**
+ * A walk over the fields of each row of a placed list (or one joined of
+ * them) as its placed record holds them, without making the record: each
+ * key of the stored record beneath with its placed value, then each field
+ * placement fills that the stored record lacks, where filled. Null for any
+ * other list.
+ */
+export function placedRowFields(list: readonly CdrRecord[]): ((i: number, visit: FieldVisit) => void) | null {
+  const reader = readerOf(list);
+  if (!reader) return null;
+  return (i, visit) => {
+    const stored = reader.stored(i) as unknown as Record<string, unknown>;
+    for (const k in stored) visit(k, PLACED_FIELDS.has(k) ? reader.value(i, k) : stored[k]);
+    for (const k of PLACED_FIELDS) {
+      if (k in stored) continue;
+      const v = reader.value(i, k);
+      if (v !== undefined) visit(k, v);
+    }
+  };
+}
+
 /** Whether a list is a placed list, or one joined of them, whose records are made when read. */
 export function isPlacedList(list: readonly CdrRecord[]): boolean {
   return readerOf(list) !== undefined;

@@ -121,6 +121,8 @@ describe('LAC analysis views on the sample dump', () => {
     expect(await stats.locator('h3').first().textContent()).toMatch(/^সমস্ত নম্বরের সারাংশ \(\d+ নম্বর\)$/);
     await stats.locator('[data-testid="stats-table"] tbody button', { hasText: RAHIM }).click();
     await page.getByRole('dialog').getByText(`বিস্তারিত: ${RAHIM}`).waitFor();
+    // The number's records are found in slices: the table follows the progress notice.
+    await page.getByTestId('stats-detail').waitFor();
     expect(await page.getByTestId('stats-detail').locator('tbody tr').count()).toBe(5);
     await shot('lac-call-stats');
     await page.keyboard.press('Escape');

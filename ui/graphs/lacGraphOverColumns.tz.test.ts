@@ -5,7 +5,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { runToEnd } from '../base/slicedWork';
 import type { TowerRecord } from '../location';
 import { lacDumpFiles, lacStoreLists } from '../location/testing/lacDumps';
-import { countRowsMade } from '../location/testing/rowsMade';
+import { countRowsMade } from '../base/testing/rowsMade';
 import { buildLacGraphData, lacGraphColumnsSteps } from './lacGraphColumns';
 import { lacGraphByRecords } from './testing/lacGraphByRecords';
 

@@ -1,15 +1,19 @@
 // "Call Statistics (Talk Verification)": who talked most and least, by
 // calls and by seconds, over every number.
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { formatDateTime, parseDate } from '../base/dateUtils';
 import { downloadCSV, exportPDF } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
-import { bengaliDuration, computeCallStatistics, recordsOfNumber, talkFindings, type NumberStatistic } from './callLinks';
+import { listOver } from '../base/rowList';
+import { runSliced } from '../base/slicedWork';
+import { bengaliDuration, computeCallStatistics, numberRowSteps, talkFindings, type NumberStatistic } from './callLinks';
 import { useLACContext } from './LACContext';
 import type { LacRecord } from './lacRecord';
+import { lacFieldOf } from './lacRows';
 import {
-  guardedExport, LacDialog, LacNotice, LacSection, LacTable, sortByValue, toggleSort, useLacGate, usePage, useSlicedValue, utcDate, type Sort,
+  failureReason, guardedExport, LacDialog, LacNotice, LacSection, LacTable, RunProgress, sortByValue, toggleSort, useLacGate, usePage, useSlicedValue,
+  useWorkerRun, utcDate, type Sort, type SortValue,
 } from './lacViewKit';
 import { durationSeconds } from './timeSlicer';
 
@@ -23,31 +27,81 @@ export const isFollowableNumber = (v: string | undefined) => {
   return t.length >= 10 && /^[\d+]+$/.test(t.replace(/\s/g, ''));
 };
 
+/**
+ * The sort value of one detail column of row `i`, read by place (the
+ * store's list from its files' columns): the records are made for the page
+ * the dialog shows.
+ */
+function detailValue(records: readonly LacRecord[], key: DetailKey): (i: number) => SortValue {
+  if (key === 'CALL_DURATION') {
+    const duration = lacFieldOf(records, 'CALL_DURATION');
+    return (i) => durationSeconds(duration(i));
+  }
+  if (key === 'LAC') {
+    const lac = lacFieldOf(records, 'LAC');
+    const cell = lacFieldOf(records, 'CELL_ID');
+    return (i) => {
+      const l = lac(i);
+      const c = cell(i);
+      return l && c ? `${l}-${c}` : '—';
+    };
+  }
+  const value = lacFieldOf(records, key);
+  return (i) => value(i) ?? '';
+}
+
+/** The number's rows found in slices (with the share done), then its records in the order asked, each made when its page is shown. */
+function useNumberRows(records: readonly LacRecord[], msisdn: string) {
+  const { run, progress } = useWorkerRun<Uint32Array>();
+  const [found, setFound] = useState<{ of: readonly LacRecord[]; msisdn: string; rows: Uint32Array } | null>(null);
+  const [failure, setFailure] = useState('');
+  useEffect(() => {
+    let live = true;
+    setFailure('');
+    void run(({ signal, onProgress }) => runSliced(numberRowSteps(records, msisdn), { budgetMs: 12, signal, onProgress })).then((r) => {
+      if (!live || !r) return;
+      if ('value' in r) setFound({ of: records, msisdn, rows: r.value });
+      else {
+        console.error('Reading the number\'s records failed:', r.error);
+        setFailure(`The number's records could not be read. ${failureReason(r.error)}`);
+      }
+    });
+    return () => {
+      live = false;
+    };
+  }, [records, msisdn, run]);
+  return { rows: found && found.of === records && found.msisdn === msisdn ? found.rows : null, progress, failure };
+}
+
 function NumberDetails({ msisdn, records, onNumber, onClose }: { msisdn: string; records: readonly LacRecord[]; onNumber: (n: string) => void; onClose: () => void }) {
   const [sort, setSort] = useState<Sort<DetailKey>>({ key: 'DATE_TIME', dir: 'desc' });
-  const own = useMemo(() => recordsOfNumber(records, msisdn), [records, msisdn]);
-  const sorted = useMemo(() => sortByValue(own, (r) => {
-    if (sort.key === 'CALL_DURATION') return durationSeconds(r.CALL_DURATION);
-    if (sort.key === 'LAC') return r.LAC && r.CELL_ID ? `${r.LAC}-${r.CELL_ID}` : '—';
-    return r[sort.key] ?? '';
-  }, sort.dir), [own, sort]);
+  const { rows, progress, failure } = useNumberRows(records, msisdn);
+  const sorted = useMemo(() => {
+    if (!rows) return [];
+    const order = sortByValue(Array.from(rows), detailValue(records, sort.key), sort.dir);
+    return listOver(order.length, (k) => records[order[k]]);
+  }, [records, rows, sort]);
   const pg = usePage(STATS_PAGE, sorted.length, `${msisdn}|${sort.key}|${sort.dir}`);
   const onSort = (k: DetailKey) => setSort((s) => toggleSort(s, k, 'desc'));
   const dash = (v: unknown) => (v === undefined || v === null || v === '' ? '—' : String(v));
   return (
     <LacDialog title={`বিস্তারিত: ${msisdn}`} onClose={onClose}>
-      <LacTable testId="stats-detail" rows={sorted} page={pg} rowKey={(r) => r.id} sort={sort} onSort={onSort} columns={[
-        { label: 'তারিখ/সময়', sortKey: 'DATE_TIME', cell: (r) => (r.DATE_TIME && parseDate(r.DATE_TIME) ? formatDateTime(r.DATE_TIME) : dash(r.DATE_TIME)) },
-        {
-          label: 'অন্য পক্ষ', sortKey: 'OTHER_PARTY_NUMBER', cell: (r) => (isFollowableNumber(r.OTHER_PARTY_NUMBER)
-            ? <button type="button" className="lacv-link" onClick={() => onNumber((r.OTHER_PARTY_NUMBER as string).trim())}>{r.OTHER_PARTY_NUMBER}</button>
-            : dash(r.OTHER_PARTY_NUMBER)),
-        },
-        { label: 'টাইপ', sortKey: 'USAGE_TYPE', cell: (r) => dash(r.USAGE_TYPE) },
-        { label: 'সময় (সেকেন্ড)', sortKey: 'CALL_DURATION', cell: (r) => dash(r.CALL_DURATION) },
-        { label: 'LAC-Cell', sortKey: 'LAC', cell: (r) => (r.LAC && r.CELL_ID ? `${r.LAC}-${r.CELL_ID}` : '—') },
-      ]} />
-      <p className="small muted">মোট {own.length} রেকর্ড • অন্য পক্ষের নম্বরে ক্লিক করলে সেই নম্বরের বিস্তারিত দেখা যাবে</p>
+      {failure ? <p className="lacv-error" role="alert">{failure}</p> : !rows ? <RunProgress text="Reading the number's records..." progress={progress} testId="stats-detail-progress" /> : (
+        <>
+          <LacTable testId="stats-detail" rows={sorted} page={pg} rowKey={(r) => r.id} sort={sort} onSort={onSort} columns={[
+            { label: 'তারিখ/সময়', sortKey: 'DATE_TIME', cell: (r) => (r.DATE_TIME && parseDate(r.DATE_TIME) ? formatDateTime(r.DATE_TIME) : dash(r.DATE_TIME)) },
+            {
+              label: 'অন্য পক্ষ', sortKey: 'OTHER_PARTY_NUMBER', cell: (r) => (isFollowableNumber(r.OTHER_PARTY_NUMBER)
+                ? <button type="button" className="lacv-link" onClick={() => onNumber((r.OTHER_PARTY_NUMBER as string).trim())}>{r.OTHER_PARTY_NUMBER}</button>
+                : dash(r.OTHER_PARTY_NUMBER)),
+            },
+            { label: 'টাইপ', sortKey: 'USAGE_TYPE', cell: (r) => dash(r.USAGE_TYPE) },
+            { label: 'সময় (সেকেন্ড)', sortKey: 'CALL_DURATION', cell: (r) => dash(r.CALL_DURATION) },
+            { label: 'LAC-Cell', sortKey: 'LAC', cell: (r) => (r.LAC && r.CELL_ID ? `${r.LAC}-${r.CELL_ID}` : '—') },
+          ]} />
+          <p className="small muted">মোট {rows.length} রেকর্ড • অন্য পক্ষের নম্বরে ক্লিক করলে সেই নম্বরের বিস্তারিত দেখা যাবে</p>
+        </>
+      )}
     </LacDialog>
   );
 }

@@ -1,16 +1,51 @@
 // Who talked to whom: the links of one number with counts by direction, and
 // the talk statistics (how often and how long) of every number.
+import { runToEnd, type Steps } from '../base/slicedWork';
 import type { LacRecord } from './lacRecord';
 import { recordTime } from './lacTime';
 import { CHECK_MASK, createTimeSlicer, durationSeconds, type TimeSlicer } from './timeSlicer';
 import { lacFieldOf, lacFieldReader } from './lacRows';
 
+/** Rows read between two yields of `numberRowSteps`. */
+const NUMBER_STEP = 65_536;
+
+/**
+ * The positions of one number's records (its MSISDN, trimmed) in list
+ * order, as steps yielding the share done: the numbers read by place (a
+ * store's list from its files' columns), no record made.
+ */
+export function* numberRowSteps(records: readonly LacRecord[], msisdn: string): Steps<Uint32Array> {
+  const numberOf = lacFieldOf(records, 'MSISDN') as (i: number) => string | undefined;
+  const n = records.length;
+  let found = new Uint32Array(64);
+  let k = 0;
+  // Neighbouring rows often hold one number's text: each run of it is trimmed once.
+  let last: string | undefined | null = null;
+  let hit = false;
+  for (let from = 0; from < n; from += NUMBER_STEP) {
+    const to = Math.min(n, from + NUMBER_STEP);
+    for (let i = from; i < to; i++) {
+      const v = numberOf(i);
+      if (v !== last) {
+        last = v;
+        hit = (v ?? '').trim() === msisdn;
+      }
+      if (!hit) continue;
+      if (k === found.length) {
+        const more = new Uint32Array(2 * k);
+        more.set(found);
+        found = more;
+      }
+      found[k++] = i;
+    }
+    if (to < n) yield to / n;
+  }
+  return found.slice(0, k);
+}
+
 /** The records of one number (its MSISDN, trimmed), in list order: the numbers read by place, only its own records made. */
 export function recordsOfNumber(records: readonly LacRecord[], msisdn: string): LacRecord[] {
-  const numberOf = lacFieldOf(records, 'MSISDN') as (i: number) => string | undefined;
-  const own: LacRecord[] = [];
-  for (let i = 0; i < records.length; i++) if ((numberOf(i) ?? '').trim() === msisdn) own.push(records[i]);
-  return own;
+  return Array.from(runToEnd(numberRowSteps(records, msisdn)), (i) => records[i]);
 }
 
 export type Direction = 'outgoingCall' | 'incomingCall' | 'outgoingSMS' | 'incomingSMS';

@@ -116,14 +116,18 @@ describe('LAC columns made by the import and gathered for the store lists', () =
       expect(lacFileColumnsOf(records)).toBeDefined();
       expect(gathered(records)).toEqual(readFromRecords([...records]));
     }
-    const towers = buildTowerIndex(r() < 0.5 ? [] : [{ id: 't1', lac: '1201', ci: '10001', latitude: 23.8, longitude: 90.4, address: 'মিরপুর' }]);
+    const towers = buildTowerIndex(r() < 0.5 ? [] : [
+      { id: 't1', lac: '1201', ci: '10001', latitude: 23.8, longitude: 90.4, address: 'মিরপুর' },
+      // A tower without an address: the records it places read "N/A (from Tower DB)".
+      { id: 't2', lac: '1201', ci: '10002', latitude: 23.7, longitude: 90.3 },
+    ]);
     const pick = <T,>(xs: readonly T[]) => xs[Math.floor(r() * xs.length)];
     for (let k = 0; k < 6; k++) {
       // A file removed now and then: the store filters the files left.
       const removed = r() < 0.3 && files.length > 1 ? Math.floor(r() * files.length) : -1;
       const kept = files.filter((_, i) => i !== removed);
       const filter: LacFilterState = {
-        searchTerm: r() < 0.5 ? '' : pick(['1201', '৮৮০', 'mo', 'ঢাকা']),
+        searchTerm: r() < 0.5 ? '' : pick(['1201', '৮৮০', 'mo', 'ঢাকা', 'মিরপুর', 'tower db', 'n/a']),
         selectedFileIds: r() < 0.3 ? [pick(kept).id] : [],
         dateFrom: r() < 0.5 ? pick(['2026-03-01', '2026-03-07']) : undefined,
         dateTo: r() < 0.5 ? pick(['2026-03-31', '2026-03-07']) : undefined,
@@ -144,7 +148,7 @@ describe('LAC columns made by the import and gathered for the store lists', () =
           expect(run(lacGridSteps(list, file.id, sort)).map((x) => x.id)).toEqual(plainGrid(list, file.id, dir).map((x) => x.id));
           for (const other of others) expect(run(lacGridSteps(other, file.id, sort)).map((x) => x.id)).toEqual(plainGrid(other, file.id, dir).map((x) => x.id));
           // Any other column: by its values, missing ones last either way, ties in the list's order.
-          const key = pick(['MSISDN', 'CALL_DURATION', 'LAC', 'USAGE_TYPE', 'ADDRESS']);
+          const key = pick(['MSISDN', 'CALL_DURATION', 'LAC', 'USAGE_TYPE', 'ADDRESS', 'ADDRESS', 'latitude', 'derivedLocationSource']);
           expect(run(lacGridSteps(list, file.id, { key, dir })).map((x) => x.id)).toEqual(plainColumnSort(list, file.id, key, dir).map((x) => x.id));
         }
       }

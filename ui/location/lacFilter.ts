@@ -8,7 +8,7 @@ import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds'
 import { searchFields } from '../records/sourceDescription';
 import { LAC_DESCRIPTION } from './lacDescription';
 import { lacFileColumnsOf, noteLacListOrigin, type LacFileColumns } from './lacColumns';
-import { lacFileRowsOf, type LacFileRows } from './lacRows';
+import { lacFileRowsOf, visitLacRow, type LacFileRows } from './lacRows';
 import { listOver, rowList, RowObjects } from '../base/rowList';
 import { runToEnd, type Steps } from '../base/slicedWork';
 import { isLargeRecordList } from '../base/workSize';
@@ -26,25 +26,37 @@ export function enrichLacRecord(record: LacRecord, index: TowerIndex): LacRecord
   return placedOn(record, index.getExact(String(record.LAC), String(record.CELL_ID)));
 }
 
+/** Whether a record's address is one placement fills: absent, blank or "n/a". */
+const addressMissing = (v: unknown) => v === undefined || v === '' || isNa(v);
+/** The address placement gives a record on `tower`. */
+const towerAddress = (tower: TowerRecord) => tower.address || 'N/A (from Tower DB)';
+
+/** The fields placement may fill (`placedOn`); every other field of a placed record is the file's own. */
+export const LAC_PLACED_FIELDS: ReadonlySet<string> = new Set(['ADDRESS', 'latitude', 'longitude', 'derivedLocationSource']);
+
+const FILL_ADDRESS = 1;
+const FILL_LATITUDE = 2;
+const FILL_LONGITUDE = 4;
+
+/** What `tower` fills of a record with this address and position (FILL_* bits; 0 leaves the record as it is). */
+function fillsOf(address: unknown, latitude: unknown, longitude: unknown, tower: TowerRecord): number {
+  let fill = 0;
+  if (addressMissing(address)) fill |= FILL_ADDRESS;
+  if (tower.latitude && (latitude === undefined || Number.isNaN(latitude))) fill |= FILL_LATITUDE;
+  if (tower.longitude && (longitude === undefined || Number.isNaN(longitude))) fill |= FILL_LONGITUDE;
+  return fill;
+}
+
 /** The copy of the record placed on the tower found for it, or the record itself. */
 function placedOn(record: LacRecord, tower: TowerRecord | undefined): LacRecord {
   if (!tower) return record;
-  let changed = false;
+  const fill = fillsOf(record.ADDRESS, record.latitude, record.longitude, tower);
+  if (fill === 0) return record;
   // A spread, not Object.assign: in the window's engine (JavaScriptCore) it copies a record about twice as fast.
   const out: LacRecord = { ...record };
-  if (out.ADDRESS === undefined || out.ADDRESS === '' || isNa(out.ADDRESS)) {
-    out.ADDRESS = tower.address || 'N/A (from Tower DB)';
-    changed = true;
-  }
-  if (tower.latitude && (out.latitude === undefined || Number.isNaN(out.latitude))) {
-    out.latitude = tower.latitude;
-    changed = true;
-  }
-  if (tower.longitude && (out.longitude === undefined || Number.isNaN(out.longitude))) {
-    out.longitude = tower.longitude;
-    changed = true;
-  }
-  if (!changed) return record;
+  if (fill & FILL_ADDRESS) out.ADDRESS = towerAddress(tower);
+  if (fill & FILL_LATITUDE) out.latitude = tower.latitude;
+  if (fill & FILL_LONGITUDE) out.longitude = tower.longitude;
   out.derivedLocationSource = 'towerDB';
   return out;
 }
@@ -229,8 +241,56 @@ interface ColumnTest {
   cell: Int32Array;
   /** The usage type column and, per text id, whether it is one asked for (1) or not (0); null with no usage types asked for. */
   usage: { ids: Int32Array; ok: Uint8Array } | null;
-  /** The search, read on the placed record; null with no search. */
-  term: { text: string; objects: RowObjects<LacRecord> } | null;
+  /** The search: whether row i's placed record holds it in a searched field; null with no search. */
+  term: ((i: number) => boolean) | null;
+}
+
+/**
+ * The search of `term` (lower-cased) over a file's columns, as the placed
+ * record reads: whether a searched field of row i holds it. Each of the
+ * file's texts is lower-cased and looked at once; the address is the one
+ * the row's tower gives where the file has none. No record is made.
+ */
+function columnSearch(rows: LacFileRows, cols: LacFileColumns, index: TowerIndex, term: string): (i: number) => boolean {
+  const { values, numeric } = rows;
+  const texts = rows.table.texts;
+  // Per text id: 0 not looked at yet, 1 holds the term, 2 does not.
+  const holds = new Uint8Array(texts.length);
+  const textHolds = (id: number) => {
+    let h = holds[id];
+    if (h === 0) holds[id] = h = texts[id].toLowerCase().includes(term) ? 1 : 2;
+    return h === 1;
+  };
+  const valueHolds = (k: number, i: number) => {
+    const v = values[k][i];
+    return numeric[k] ? v === v && String(v).toLowerCase().includes(term) : v >= 0 && textHolds(v);
+  };
+  const own = SEARCH_FIELDS.filter((f) => !LAC_PLACED_FIELDS.has(f)).map((f) => rows.fields.indexOf(f)).filter((k) => k >= 0);
+  const address = SEARCH_FIELDS.includes('ADDRESS') ? rows.fields.indexOf('ADDRESS') : -2;
+  const placed = index.size > 0;
+  const towerTexts = cols.table.texts;
+  // Per LAC and cell pair: whether the address its tower gives holds the term (undefined: no tower).
+  const pairs = new Map<number, boolean | undefined>();
+  return (i) => {
+    for (let j = 0; j < own.length; j++) if (valueHolds(own[j], i)) return true;
+    if (address === -2) return false;
+    let missing = address < 0;
+    if (!missing) {
+      const v = values[address][i];
+      missing = numeric[address] ? v !== v : v < 0 || addressMissing(texts[v]);
+    }
+    if (missing && placed && cols.tower[i] >= 0) {
+      const pair = cols.LAC[i] * 67_108_864 + cols.CELL_ID[i];
+      let found = pairs.get(pair);
+      if (found === undefined && !pairs.has(pair)) {
+        const tower = index.getExact(towerTexts[cols.LAC[i]], towerTexts[cols.CELL_ID[i]]);
+        found = tower ? towerAddress(tower).toLowerCase().includes(term) : undefined;
+        pairs.set(pair, found);
+      }
+      if (found !== undefined) return found;
+    }
+    return address >= 0 && valueHolds(address, i);
+  };
 }
 
 /** Appends to `out` from `k` the rows `from..to` that pass; the next free place. */
@@ -247,10 +307,7 @@ function passingRows(out: Uint32Array, k: number, test: ColumnTest, from: number
       const u = usage.ids[i];
       if (u >= 0 && !usage.ok[u]) continue;
     }
-    if (term) {
-      const r = term.objects.at(i);
-      if (!SEARCH_FIELDS.some((f) => r[f] !== undefined && String(r[f]).toLowerCase().includes(term.text))) continue;
-    }
+    if (term && !term(i)) continue;
     out[k++] = i;
   }
   return k;
@@ -308,12 +365,12 @@ function* columnFilterSteps(source: readonly LacFile[], filter: LacFilterState, 
         lacId: filter.lac ? cols.table.idOf(filter.lac) : -2,
         cellId: filter.cellId ? cols.table.idOf(filter.cellId) : -2,
         usage: usageTest,
-        term: term ? { text: term, objects: objects[k] } : null,
+        term: term ? columnSearch(rows, cols, index, term) : null,
       };
       const out = rowOf.subarray(kept);
       let m = 0;
-      // The search reads records: fewer rows a step.
-      const step = term ? FILTER_STEP / 4 : FILTER_STEP * 4;
+      // The search reads texts: fewer rows a step.
+      const step = term ? FILTER_STEP : FILTER_STEP * 4;
       for (let at = 0; at < n; at += step) {
         const stop = Math.min(n, at + step);
         m = passingRows(out, m, test, at, stop);
@@ -330,7 +387,96 @@ function* columnFilterSteps(source: readonly LacFile[], filter: LacFilterState, 
   const list = (file ? listOver(kept, (i) => objects[file[i]].at(row[i])) : rowList(objects[0], row)) as LacRecord[];
   noteLacListOrigin(list, { files: columns, file, row });
   listSources.set(list, rowsOf.map((r) => r.sourceFileId));
+  listRows.set(list, { rowsOf, columns, file, row, index });
   return list;
+}
+
+// The lists the store made over files kept as columns: where each row lies
+// and the towers that placed them (none: the files' own records), for
+// reading their fields unmade.
+interface ListRows {
+  rowsOf: readonly LacFileRows[];
+  columns: readonly LacFileColumns[];
+  file: Uint16Array | null;
+  row: Uint32Array;
+  index: TowerIndex | null;
+}
+const listRows = new WeakMap<readonly LacRecord[], ListRows>();
+
+const placesRows = (made: ListRows) => made.index !== null && made.index.size > 0;
+
+/** Reads one field of a file's row from its columns: its text or number, undefined where absent. */
+function ownFieldReader(rows: LacFileRows, field: string): (i: number) => string | number | undefined {
+  const k = rows.fields.indexOf(field);
+  if (k < 0) return () => undefined;
+  const values = rows.values[k];
+  const texts = rows.table.texts;
+  if (rows.numeric[k]) return (i) => (values[i] === values[i] ? values[i] : undefined);
+  return (i) => (values[i] >= 0 ? texts[values[i]] : undefined);
+}
+
+/**
+ * Reads one field placement fills (`LAC_PLACED_FIELDS`) of each row of a
+ * list the store made over files kept as columns, as its placed record
+ * holds it, without making the record: the file's own value, or what the
+ * row's tower fills (looked up once per LAC and cell pair). Null for any
+ * other list or field.
+ */
+export function lacPlacedFieldReader(list: readonly LacRecord[], field: string): ((i: number) => unknown) | null {
+  if (!LAC_PLACED_FIELDS.has(field)) return null;
+  const whole = lacFileRowsOf(list);
+  const made: ListRows | undefined = whole ? { rowsOf: [whole], columns: [], file: null, row: new Uint32Array(0), index: null } : listRows.get(list);
+  if (!made) return null;
+  const { rowsOf, columns, file, index } = made;
+  const rowAt = whole ? (i: number) => i : (i: number) => made.row[i];
+  const own = rowsOf.map((r) => ownFieldReader(r, field));
+  if (!placesRows(made)) return (i) => own[file ? file[i] : 0](rowAt(i));
+  const addresses = rowsOf.map((r) => ownFieldReader(r, 'ADDRESS'));
+  const latitudes = rowsOf.map((r) => ownFieldReader(r, 'latitude'));
+  const longitudes = rowsOf.map((r) => ownFieldReader(r, 'longitude'));
+  // Per file, the tower of each LAC and cell pair (null: none).
+  const towers = rowsOf.map(() => new Map<number, TowerRecord | null>());
+  return (i) => {
+    const f = file ? file[i] : 0;
+    const r = rowAt(i);
+    const cols = columns[f];
+    if (cols.tower[r] < 0) return own[f](r);
+    const pair = cols.LAC[r] * 67_108_864 + cols.CELL_ID[r];
+    let tower = towers[f].get(pair);
+    if (tower === undefined) {
+      const texts = cols.table.texts;
+      tower = index!.getExact(texts[cols.LAC[r]], texts[cols.CELL_ID[r]]) ?? null;
+      towers[f].set(pair, tower);
+    }
+    if (!tower) return own[f](r);
+    const fill = fillsOf(addresses[f](r), latitudes[f](r), longitudes[f](r), tower);
+    if (fill === 0) return own[f](r);
+    switch (field) {
+      case 'ADDRESS':
+        return fill & FILL_ADDRESS ? towerAddress(tower) : own[f](r);
+      case 'latitude':
+        return fill & FILL_LATITUDE ? tower.latitude : own[f](r);
+      case 'longitude':
+        return fill & FILL_LONGITUDE ? tower.longitude : own[f](r);
+      default:
+        return 'towerDB';
+    }
+  };
+}
+
+/**
+ * A walk over the fields of each row of a list the store made over files
+ * kept as columns, unplaced (every record, a file's own list, a filter with
+ * no tower list), as its record holds them but the naming ones (id, source,
+ * file name, row), without making the record. Null for any other list.
+ */
+export function lacRowFields(list: readonly LacRecord[]): ((i: number, visit: (key: string, value: unknown) => void) => void) | null {
+  const whole = lacFileRowsOf(list);
+  if (whole) return (i, visit) => visitLacRow(whole, i, visit);
+  const made = listRows.get(list);
+  if (!made || placesRows(made)) return null;
+  const { rowsOf, file, row } = made;
+  return (i, visit) => visitLacRow(rowsOf[file ? file[i] : 0], row[i], visit);
 }
 
 /** Whether every file is kept as columns (its records made when read). */
@@ -630,6 +776,7 @@ export function lacAllRecords(files: readonly LacFile[]): LacRecord[] {
   const list = listOver(total, (i) => rowsOf[file[i]].objects.at(row[i])) as LacRecord[];
   noteLacListOrigin(list, { files: files.map((f) => lacFileColumnsOf(f.records)!), file, row });
   listSources.set(list, rowsOf.map((r) => r.sourceFileId));
+  listRows.set(list, { rowsOf, columns: files.map((f) => lacFileColumnsOf(f.records)!), file, row, index: null });
   return list;
 }
 

@@ -4,7 +4,8 @@
 // its list (each record's file and row, and the one source id of each file),
 // the file's records are picked by the file each row comes from and the time
 // sort reads the files' time column; any other list is read record by record.
-// Any other column sorts by its values, record by record, in steps too.
+// Any other column sorts by its values, in steps too: read by place from the
+// files' columns over a list the store made, record by record otherwise.
 // Either way the rows are those of a filter by source file id, and the order
 // is that of `sortByValue` on the grid's values: the time as its reading
 // (unreadable as 0), ties in the list's order.
@@ -12,7 +13,8 @@ import { runToEnd, type Steps } from '../base/slicedWork';
 import { countUp, descendingOrderSteps, stableOrderSteps } from '../base/stableOrder';
 import { isRowList, listOver } from '../base/rowList';
 import { lacListOriginOf, type LacListOrigin } from './lacColumns';
-import { lacListSourcesOf } from './lacFilter';
+import { LAC_PLACED_FIELDS, lacListSourcesOf, lacPlacedFieldReader } from './lacFilter';
+import { lacFieldOf } from './lacRows';
 import type { LacRecord } from './lacRecord';
 import { recordTime } from './lacTime';
 import { sortByValueSteps, type Sort } from './lacViewKit';
@@ -20,12 +22,11 @@ import { sortByValueSteps, type Sort } from './lacViewKit';
 /** Rows read between two yields. */
 const STEP = 16_384;
 
-/** The grid's value of a cell for its sort: times by their reading (unreadable as 0), numbers as numbers, texts case-blind. */
-function gridSortValue(): (r: LacRecord, c: string) => number | string | undefined {
+/** The grid's value of a cell (its record's value `v` of column `c`) for its sort: times by their reading (unreadable as 0), numbers as numbers, texts case-blind. */
+function gridSortValue(): (v: unknown, c: string) => number | string | undefined {
   // A dump repeats its times on many rows: each distinct text is read once.
   const instants = new Map<unknown, number>();
-  return (r, c) => {
-    const v = r[c];
+  return (v, c) => {
     if (c === 'DATE_TIME') {
       let t = instants.get(v);
       if (t === undefined) {
@@ -49,7 +50,7 @@ export function sortGrid(rows: readonly LacRecord[], sort: Sort<string>): LacRec
 /** The grid's sort of rows by the values of one column, as steps. */
 function gridValueSortSteps(rows: readonly LacRecord[], sort: Sort<string>): Steps<LacRecord[]> {
   const value = gridSortValue();
-  return sortByValueSteps(rows, (r) => value(r, sort.key), sort.dir);
+  return sortByValueSteps(rows, (r) => value(r[sort.key], sort.key), sort.dir);
 }
 
 // The loops over the rows are plain functions, each over one stretch of
@@ -132,7 +133,7 @@ function columnTimes(keys: Float64Array, positions: Uint32Array, origin: LacList
 
 /** The time keys of the picked rows `from..to` read from their records. */
 function recordTimes(keys: Float64Array, positions: Uint32Array, list: readonly LacRecord[], value: ReturnType<typeof gridSortValue>, from: number, to: number): void {
-  for (let j = from; j < to; j++) keys[j] = value(list[positions[j]], 'DATE_TIME') as number;
+  for (let j = from; j < to; j++) keys[j] = value(list[positions[j]].DATE_TIME, 'DATE_TIME') as number;
 }
 
 /** The time key of each picked record: the files' time column where noted, else each record's time read once per distinct text. */
@@ -171,9 +172,13 @@ export function* lacGridSteps(list: readonly LacRecord[], fileId: string, sort: 
   const positions = yield* positionsSteps(list, fileId);
   const m = positions.length;
   if (sort.key !== 'DATE_TIME' && isRowList(list)) {
-    // Records made when read: the places are sorted by each record's value, read once, and the rows made as the grid shows them.
+    // Records made when read: the places are sorted by each row's value, read by place from the files'
+    // columns (a field placement fills as the row's tower fills it), and the rows made as the grid shows them.
     const value = gridSortValue();
-    const sorting = sortByValueSteps(Array.from(positions), (p) => value(list[p], sort.key), sort.dir);
+    const read = LAC_PLACED_FIELDS.has(sort.key)
+      ? (lacPlacedFieldReader(list, sort.key) ?? ((p: number) => list[p][sort.key]))
+      : lacFieldOf(list, sort.key);
+    const sorting = sortByValueSteps(Array.from(positions), (p) => value(read(p), sort.key), sort.dir);
     for (;;) {
       const step = sorting.next();
       if (step.done) {

@@ -6,16 +6,23 @@
 // reading every record.
 import { describe, expect, it, vi } from 'vitest';
 import { lacDumpFiles, lacStoreLists } from './testing/lacDumps';
-import { countRowsMade } from './testing/rowsMade';
+import { countRowsMade } from '../base/testing/rowsMade';
 import { computeCallStatistics, recordsOfNumber } from './callLinks';
 import { detectImeiChanges, findMultiSimImeis } from './deviceLinkage';
 import {
   analyzeCallSmsLinksOnWorker, dataSpanOnWorker, distinctMsisdnsOnWorker, findCoLocationOnWorker, findFrequentVisitorsOnWorker, trackTowerMovementOnWorker,
 } from './lacAnalysisOnWorker';
-import { computeLacFilesDateRange, lacCellsOf, uniqueLacValues } from './lacFilter';
+import { computeLacFilesDateRange, filterLacRecords, lacCellsOf, uniqueLacValues } from './lacFilter';
+import { buildTowerIndex } from '../towers/towerIndex';
 import { filterAndCluster } from './timeFilter';
 import { AI_SAMPLE_SIZE, buildPatternPrompt } from './aiPatterns';
 import { lacFieldOf } from './lacRows';
+import { lacGridSteps } from './lacGridRows';
+import { runToEnd } from '../base/slicedWork';
+import { inProcessWorker } from '../base/testing/inProcessWorkers';
+import { LAC_SAME_NUMBER_FIELDS, scanSameNumbers } from './sameNumber';
+import { answerSameNumberColumns } from './sameNumberColumns';
+import { scanSameNumberColumnsOnWorker } from './sameNumberOnWorker';
 import type { LacFile, LacRecord } from './lacRecord';
 
 vi.spyOn(console, 'warn').mockImplementation(() => {});
@@ -39,6 +46,13 @@ const CASES: Case[] = [
     const t = await findCoLocationOnWorker(all, { windowSeconds: 300, minCluster: 2 });
     return Array.from(t.table.byTimeDesc.subarray(0, PAGE), (e) => t.event(e));
   }, (shown: { recordCount: number }[]) => shown.reduce((n, e) => n + e.recordCount, 0)],
+  ['the store\'s search over its files\' columns', (_all, files) => ['mirpur', '1200', 'n/a', 'from tower'].map((searchTerm) =>
+    filterLacRecords(files, { searchTerm, selectedFileIds: [] }, buildTowerIndex([{ id: 'a', lac: '1200', ci: '14845', latitude: 23.8, longitude: 90.4 }])).length), () => 0],
+  ['the data grid sorted by a column (the rows made as shown)', (all, files) => runToEnd(lacGridSteps(all, files[0].id, { key: 'MSISDN', dir: 'desc' })), () => 0],
+  ['the data grid sorted by the address its tower gives', (all, files) => runToEnd(lacGridSteps(all, files[0].id, { key: 'ADDRESS', dir: 'asc' })), () => 0],
+  ['same-number scan on the page (columns read by place)', (all) => scanSameNumbers(all, { ...LAC_SAME_NUMBER_FIELDS, placeValues: ['1200', ''] }), () => 0],
+  ['same-number scan on the worker', (all) => scanSameNumberColumnsOnWorker(all, { ...LAC_SAME_NUMBER_FIELDS },
+    { start: () => inProcessWorker((q, reply) => answerSameNumberColumns(q, reply, 0)) as unknown as Worker }), () => 0],
   ['the AI review\'s sample of the records', (all) => buildPatternPrompt(all), () => AI_SAMPLE_SIZE],
   ['distinct LACs, a LAC\'s cells, the files\' dates', (all, files) => [uniqueLacValues(files, all, 'LAC'), lacCellsOf(files, all, '1200'), computeLacFilesDateRange(files)], () => 0],
 ];

@@ -6,7 +6,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { seededRandom } from '../base/seededRandom';
 import { filterAndCluster, type TimeFilterOptions, type TimeSlot } from './timeFilter';
 import { recordsOfNumber } from './callLinks';
-import { countRowsMade } from './testing/rowsMade';
+import { countRowsMade } from '../base/testing/rowsMade';
 import { lacDumpFiles, lacStoreLists } from './testing/lacDumps';
 import { referenceTimeClusters } from './testing/lacWalkReference';
 

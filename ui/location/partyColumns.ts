@@ -4,11 +4,13 @@
 // stores never change a list in place (a filter makes a new one), so a
 // list's columns hold as long as the list does; they are built in slices the
 // first time a view scans the list, and the scans of other places and dates
-// over the same list read them again.
+// over the same list read them again. The fields are read by place
+// (`listFieldReader`): a store's list of a million records makes none.
 import type { Steps } from '../base/slicedWork';
 import { TextTable, trimmedText } from '../base/textTable';
 import { recordTime } from './lacTime';
 import { normalizeBdNumber } from './bdNumber';
+import { listFieldReader } from './listFields';
 import type { SameNumberOptions } from './sameNumber';
 
 export interface PartyColumns {
@@ -76,6 +78,10 @@ export function* partyColumnSteps(records: readonly unknown[], fields: PartyFiel
   if (hit) return hit;
   const n = records.length;
   const { aField, bField, activityField, placeFields } = fields;
+  const aOf = listFieldReader(records, aField);
+  const activityOf = listFieldReader(records, activityField);
+  const lacOf = placeFields ? listFieldReader(records, placeFields[0]) : null;
+  const cellOf = placeFields ? listFieldReader(records, placeFields[1]) : null;
   const aNumber = new Int32Array(n);
   const bNumber = new Int32Array(n);
   const times = new Float64Array(n).fill(UNREAD);
@@ -99,8 +105,7 @@ export function* partyColumnSteps(records: readonly unknown[], fields: PartyFiel
   for (let from = 0; from < n; from += STEP) {
     const to = Math.min(n, from + STEP);
     for (let i = from; i < to; i++) {
-      const r = records[i] as Record<string, unknown>;
-      const a = r[aField];
+      const a = aOf(i);
       if (a !== lastA) {
         lastA = a;
         const form = normalizeBdNumber(a);
@@ -111,12 +116,12 @@ export function* partyColumnSteps(records: readonly unknown[], fields: PartyFiel
         }
       }
       aNumber[i] = lastAId;
-      const u = r[activityField];
+      const u = activityOf(i);
       if (u !== lastActivity) lastActivityId = activities.id((lastActivity = u));
       activity[i] = lastActivityId;
-      if (placeFields) {
-        const l = r[placeFields[0]];
-        const c = r[placeFields[1]];
+      if (lacOf && cellOf) {
+        const l = lacOf(i);
+        const c = cellOf(i);
         if (l !== lastLac) lastLacId = places.id((lastLac = l));
         if (c !== lastCell) lastCellId = places.id((lastCell = c));
         lac[i] = lastLacId;
@@ -125,12 +130,13 @@ export function* partyColumnSteps(records: readonly unknown[], fields: PartyFiel
     }
     yield (0.6 * to) / n;
   }
+  const bOf = listFieldReader(records, bField);
   let lastB: unknown = none;
   let lastBId = -1;
   for (let from = 0; from < n; from += STEP) {
     const to = Math.min(n, from + STEP);
     for (let i = from; i < to; i++) {
-      const b = (records[i] as Record<string, unknown>)[bField];
+      const b = bOf(i);
       if (b !== lastB) {
         lastB = b;
         const form = normalizeBdNumber(b);
@@ -161,12 +167,12 @@ export function* partyTimeSteps(
   let unread = unreadTimes.get(columns) ?? 0;
   if (unread === 0) return;
   const { times, count } = columns;
-  const field = fields.timeField;
+  const timeOf = listFieldReader(records, fields.timeField);
   for (let from = 0; from < count; from += STEP) {
     const to = Math.min(count, from + STEP);
     for (let i = from; i < to; i++) {
       if (times[i] !== UNREAD || (needed && !needed(i))) continue;
-      times[i] = recordTime((records[i] as Record<string, unknown>)[field]);
+      times[i] = recordTime(timeOf(i));
       unread--;
     }
     if (to < count) yield to / count;

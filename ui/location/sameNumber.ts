@@ -9,6 +9,7 @@ import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { sameNumberColumnSteps, type SameNumberColumnRequest, type SameNumberColumnTable } from '../base/sameNumberColumns';
 import { runToEnd, type Steps } from '../base/slicedWork';
 import { trimmedText as text } from '../base/textTable';
+import { listFieldReader } from './listFields';
 import { partyColumnSteps, partyTimeSteps, type PartyColumns } from './partyColumns';
 import type { TimeSlicer } from './timeSlicer';
 
@@ -86,15 +87,26 @@ export function sameNumberColumnRequest(columns: PartyColumns, o: SameNumberOpti
 /** Entries built per step of `sameNumberEntrySteps`. */
 const ENTRY_STEP = 2000;
 
+// The number readers of each list an entry is of (made once per list and field, not per entry).
+const numberReaders = new WeakMap<readonly unknown[], Map<string, (i: number) => unknown>>();
+
+function numberReader(records: readonly unknown[], field: string): (i: number) => unknown {
+  let byField = numberReaders.get(records);
+  if (!byField) numberReaders.set(records, (byField = new Map()));
+  let read = byField.get(field);
+  if (!read) byField.set(field, (read = listFieldReader(records, field)));
+  return read;
+}
+
 /**
- * Entry e of a scan's table, its records taken from `records` (the list the
- * table's positions are of) when first read (its detail, an export), not for
- * every entry at once. `activityLabel` names an activity text id.
+ * Entry e of a scan's table, its number read from `records` (the list the
+ * table's positions are of) by place, its records taken from the list when
+ * first read (its detail, an export), not for every entry at once.
+ * `activityLabel` names an activity text id.
  */
 export function sameNumberTableEntry<R>(
   records: readonly R[], t: SameNumberColumnTable, e: number, o: SameNumberOptions, activityLabel: (id: number) => string,
 ): SameNumberABPartyEntry<R> {
-  const get = (r: R, k: string) => (r as Record<string, unknown>)[k];
   const lo = t.start[e];
   const hi = t.start[e + 1];
   const activityBreakdown: Record<string, number> = {};
@@ -102,9 +114,8 @@ export function sameNumberTableEntry<R>(
     const l = activityLabel(t.activityText[k]);
     activityBreakdown[l] = (activityBreakdown[l] ?? 0) + t.activityCount[k];
   }
-  const at = records[t.labelAt[e]];
   const entry = {
-    number: text(get(at, t.labelOnB[e] ? o.bField : o.aField)),
+    number: text(numberReader(records, t.labelOnB[e] ? o.bField : o.aField)(t.labelAt[e])),
     type: t.sameRecord[e] ? 'same_record' : 'dual_role',
     recordCount: hi - lo,
     countAsAParty: t.countA[e],

@@ -94,23 +94,33 @@ export function instantTextHolds(term: string): (ms: number) => boolean {
   };
 }
 
-/** The record of one row, made anew: its fields in the file's order, then its id, source, file name and row. */
-export function rowRecord<T>(rows: RowValues, i: number): T {
+/**
+ * Visits each field row i holds, in the file's order for that row, with its
+ * value as its record holds it: the fields of its record but the naming ones.
+ */
+export function visitRow(rows: RowValues, i: number, visit: (key: string, value: unknown) => void): void {
   const { fields, numeric, values, odd } = rows;
   const instants = rows.instants ?? null;
   const texts = rows.table.texts;
-  const record: Record<string, unknown> = {};
   const order = rows.orderOf ? rows.orders![rows.orderOf[i]] : null;
   const n = order ? order.length : fields.length;
   for (let k = 0; k < n; k++) {
     const f = order ? order[k] : k;
     const v = values[f][i];
     if (numeric[f]) {
-      if (v === v) record[fields[f]] = instants?.[f] ? instantText(v) : v;
-      else if (odd?.[f]?.has(i)) record[fields[f]] = odd[f]!.get(i);
-    } else if (v >= 0) record[fields[f]] = texts[v];
-    else if (v === ODD_VALUE) record[fields[f]] = odd![f]!.get(i);
+      if (v === v) visit(fields[f], instants?.[f] ? instantText(v) : v);
+      else if (odd?.[f]?.has(i)) visit(fields[f], odd[f]!.get(i));
+    } else if (v >= 0) visit(fields[f], texts[v]);
+    else if (v === ODD_VALUE) visit(fields[f], odd![f]!.get(i));
   }
+}
+
+/** The record of one row, made anew: its fields in the file's order, then its id, source, file name and row. */
+export function rowRecord<T>(rows: RowValues, i: number): T {
+  const record: Record<string, unknown> = {};
+  visitRow(rows, i, (key, value) => {
+    record[key] = value;
+  });
   const row = rows.rowIndex[i];
   record.id = rows.idBytes ? uuidAt(rows.idBytes, i) : `${rows.fileName}-${row}`;
   record.sourceFileId = rows.sourceFileId;

@@ -2,8 +2,13 @@
 // once into lower-cased search text (kept per records array, so a store
 // change - a new array - builds anew), in chunks; a search walks the chunks
 // with indexOf, yielding to the event loop between time slices so the window
-// never freezes, and stops when cancelled.
+// never freezes, and stops when cancelled. The stores' lists are read by
+// place where they keep their records as columns or placed on towers (the
+// fields a row's record would hold, the record unmade): a record is made
+// only for a hit the dialog lists.
 import { formatDateTime } from '../base/dateUtils';
+import { placedRowFields, type CdrRecord } from '../cdr';
+import { lacRowFields, type LacRecord } from '../location';
 import { caseNumber } from '../records/caseModel';
 
 /** Keys every imported record carries; they are not data and never match. */
@@ -50,16 +55,30 @@ interface Chunk {
   ends: Int32Array;
 }
 
+/** Visits each field of row i (its key and value) as its record holds them; the order may differ from the record's. */
+type RowFields = (i: number, visit: (key: string, value: unknown) => void) => void;
+
 interface SourceIndex {
   chunks: Array<Chunk | undefined>;
+  fields: RowFields;
 }
 
 const indexes = new WeakMap<readonly object[], SourceIndex>();
 
+/** The fields of each row of a source: read by place from the store's columns or placement where it keeps them so, else from the records. */
+function rowFieldsOf(records: readonly object[]): RowFields {
+  const read = lacRowFields(records as readonly LacRecord[]) ?? placedRowFields(records as readonly CdrRecord[]);
+  if (read) return read;
+  return (i, visit) => {
+    const r = records[i] as Record<string, unknown>;
+    for (const k in r) visit(k, r[k]);
+  };
+}
+
 function indexOf(records: readonly object[]): SourceIndex {
   let idx = indexes.get(records);
   if (!idx) {
-    idx = { chunks: new Array(Math.ceil(records.length / CHUNK_RECORDS)) };
+    idx = { chunks: new Array(Math.ceil(records.length / CHUNK_RECORDS)), fields: rowFieldsOf(records) };
     indexes.set(records, idx);
   }
   return idx;
@@ -70,27 +89,25 @@ function valueText(v: unknown): string | null {
   return typeof v === 'string' ? v : String(v);
 }
 
-/** The text a record is searched by: its data fields, each closed by a separator (not yet lower-cased). */
-function rawSearchText(record: object): string {
+/** The text row i is searched by: its data fields, each closed by a separator (not yet lower-cased). */
+function rawSearchText(fields: RowFields, i: number): string {
   let s = '';
-  const r = record as Record<string, unknown>;
-  for (const k in r) {
-    if (HIDDEN_RECORD_KEYS.has(k)) continue;
-    const t = valueText(r[k]);
-    if (t === null) continue;
-    s += t + FIELD_SEP;
-  }
+  fields(i, (k, v) => {
+    if (HIDDEN_RECORD_KEYS.has(k)) return;
+    const t = valueText(v);
+    if (t !== null) s += t + FIELD_SEP;
+  });
   return s;
 }
 
-function buildChunk(records: readonly object[], c: number): Chunk {
+function buildChunk(records: readonly object[], fields: RowFields, c: number): Chunk {
   const start = c * CHUNK_RECORDS;
   const end = Math.min(records.length, start + CHUNK_RECORDS);
   const parts: string[] = new Array(end - start);
   const ends = new Int32Array(end - start);
   let at = 0;
   for (let i = start; i < end; i++) {
-    const t = rawSearchText(records[i]) + RECORD_SEP;
+    const t = rawSearchText(fields, i) + RECORD_SEP;
     parts[i - start] = t;
     at += t.length;
     ends[i - start] = at;
@@ -113,7 +130,7 @@ function buildChunk(records: readonly object[], c: number): Chunk {
 function chunkOf(records: readonly object[], idx: SourceIndex, c: number): Chunk {
   let chunk = idx.chunks[c];
   if (!chunk) {
-    chunk = buildChunk(records, c);
+    chunk = buildChunk(records, idx.fields, c);
     idx.chunks[c] = chunk;
   }
   return chunk;
@@ -188,6 +205,8 @@ export function normaliseQuery(query: string): string {
  */
 export interface QueryMatcher {
   needle: string;
+  /** Whether a data field's value text matches. */
+  holds(text: string): boolean;
   /** The field that matches, or null when the record is not a match after all. */
   fieldOf(record: object): [string, string] | null;
 }
@@ -195,21 +214,34 @@ export interface QueryMatcher {
 export function queryMatcher(query: string): QueryMatcher {
   const q = normaliseQuery(query);
   const form = caseNumber(q);
-  if (!/^01\d{9}$/.test(form)) return { needle: q, fieldOf: (record) => matchedField(record, q) };
+  if (!/^01\d{9}$/.test(form)) return { needle: q, holds: (t) => t.toLowerCase().includes(q), fieldOf: (record) => matchedField(record, q) };
   const core = form.slice(1);
   const spelled = new RegExp(`(?<!\\d)(?:\\+?880|0)?${core}(?!\\d)`);
+  const holds = (t: string) => spelled.test(t) || t.toLowerCase().includes(q);
   return {
     needle: core,
+    holds,
     fieldOf: (record) => {
       const r = record as Record<string, unknown>;
       for (const k in r) {
         if (HIDDEN_RECORD_KEYS.has(k)) continue;
         const t = valueText(r[k]);
-        if (t !== null && (spelled.test(t) || t.toLowerCase().includes(q))) return [k, t];
+        if (t !== null && holds(t)) return [k, t];
       }
       return null;
     },
   };
+}
+
+/** Whether a data field of row i matches, read as the index reads it (no record made). */
+function rowMatches(fields: RowFields, i: number, m: QueryMatcher): boolean {
+  let found = false;
+  fields(i, (k, v) => {
+    if (found || HIDDEN_RECORD_KEYS.has(k)) return;
+    const t = valueText(v);
+    if (t !== null && m.holds(t)) found = true;
+  });
+  return found;
 }
 
 /**
@@ -259,7 +291,7 @@ const clock = () => (typeof performance !== 'undefined' ? performance.now() : Da
  */
 async function walkMatches(
   sources: readonly SearchSource[], query: string, options: Omit<SearchOptions, 'limit'>,
-  onHit: (source: SearchSource, index: number, matched: readonly [string, string]) => boolean,
+  onHit: (source: SearchSource, index: number) => boolean,
 ): Promise<boolean> {
   const m = queryMatcher(query);
   const q = m.needle;
@@ -287,16 +319,17 @@ async function walkMatches(
         const i = recordAt(chunk.ends, p);
         from = chunk.ends[i];
         const index = c * CHUNK_RECORDS + i;
-        const matched = m.fieldOf(records[index]);
-        if (matched && onHit(source, index, matched)) return true;
+        if (rowMatches(idx.fields, index, m) && onHit(source, index)) return true;
       }
     }
   }
   return !cancelled();
 }
 
-function hitOf(source: SearchSource, index: number, [field, value]: readonly [string, string]): SearchHit {
+/** The hit a list shows: its record made, the first field that matches named. */
+function hitOf(source: SearchSource, index: number, m: QueryMatcher): SearchHit {
   const record = source.records[index];
+  const [field, value] = m.fieldOf(record) ?? ['', ''];
   return { source: source.label, index, record, fields: shownFields(record), field, value };
 }
 
@@ -307,8 +340,9 @@ function hitOf(source: SearchSource, index: number, [field, value]: readonly [st
 export async function searchSources(sources: readonly SearchSource[], query: string, options: SearchOptions = {}): Promise<SearchHit[] | null> {
   const limit = options.limit ?? SEARCH_LIMIT;
   const hits: SearchHit[] = [];
-  const done = await walkMatches(sources, query, options, (source, index, matched) => {
-    hits.push(hitOf(source, index, matched));
+  const m = queryMatcher(query);
+  const done = await walkMatches(sources, query, options, (source, index) => {
+    hits.push(hitOf(source, index, m));
     return hits.length >= limit;
   });
   return done ? hits : null;
@@ -324,14 +358,15 @@ export async function searchSourcesGrouped(
   const perSource = options.perSource ?? GROUP_LIMIT;
   const groups: SearchGroup[] = [];
   let groupSource: SearchSource | null = null;
-  const done = await walkMatches(sources, query, options, (source, index, matched) => {
+  const m = queryMatcher(query);
+  const done = await walkMatches(sources, query, options, (source, index) => {
     if (source !== groupSource) {
       groupSource = source;
       groups.push({ source: source.label, count: 0, hits: [] });
     }
     const group = groups[groups.length - 1];
     group.count++;
-    if (group.hits.length < perSource) group.hits.push(hitOf(source, index, matched));
+    if (group.hits.length < perSource) group.hits.push(hitOf(source, index, m));
     return false;
   });
   return done ? groups : null;

@@ -13,7 +13,8 @@ import { smsReading } from './smsImport';
 import { ipdrReading } from '../ipdr';
 import { readAllRows } from '../records/streamedSheet';
 import { withFileIds } from '../records/sheetColumns';
-import { isRowList, RowObjects } from '../base/rowList';
+import { isRowList } from '../base/rowList';
+import { countRowsMade } from '../base/testing/rowsMade';
 
 const iso = (y: number, m: number, d: number, h: number, mi: number, s = 0) => new Date(y, m - 1, d, h, mi, s).toISOString();
 const sms = (over: Partial<SmsRecord>): SmsRecord => ({ id: crypto.randomUUID(), sourceFileId: 'f', fileName: 'a.xlsx', rowIndex: 2, Content: 'x', ...over });
@@ -129,15 +130,16 @@ describe('store file lists', () => {
     const wrapper = ({ children }: { children: ReactNode }) => <SMSProvider>{children}</SMSProvider>;
     const { result } = renderHook(() => useSMSContext(), { wrapper });
     act(() => { result.current.addSMSFile(a); result.current.addSMSFile(b); });
-    const made = RowObjects.made;
-    const all = result.current.allSMSRecords;
-    expect(isRowList(all)).toBe(true);
-    expect(all.length).toBe(500);
-    expect(result.current.getUniqueSMSValues('Content')).toHaveLength(10);
-    act(() => result.current.setSMSFilterState((f) => ({ ...f, contentKeyword: 'msg b 3', selectedFileIds: [] })));
-    expect(isRowList(result.current.globallyFilteredSMSRecords)).toBe(true);
-    expect(result.current.globallyFilteredSMSRecords).toHaveLength(40);
-    expect(RowObjects.made).toBe(made);
+    const { made } = await countRowsMade(() => {
+      const all = result.current.allSMSRecords;
+      expect(isRowList(all)).toBe(true);
+      expect(all.length).toBe(500);
+      expect(result.current.getUniqueSMSValues('Content')).toHaveLength(10);
+      act(() => result.current.setSMSFilterState((f) => ({ ...f, contentKeyword: 'msg b 3', selectedFileIds: [] })));
+      expect(isRowList(result.current.globallyFilteredSMSRecords)).toBe(true);
+      expect(result.current.globallyFilteredSMSRecords).toHaveLength(40);
+    });
+    expect(made).toBe(0);
     // What a view reads is the file's own record.
     expect(result.current.globallyFilteredSMSRecords[0]).toBe(b.records[3]);
     expect(result.current.filteredSMSRecords).toHaveLength(0);
@@ -155,14 +157,15 @@ describe('store file lists', () => {
     const wrapper = ({ children }: { children: ReactNode }) => <IPDRProvider>{children}</IPDRProvider>;
     const { result } = renderHook(() => useIPDRContext(), { wrapper });
     act(() => { result.current.addIPDRFile(a); result.current.addIPDRFile(b); });
-    const made = RowObjects.made;
-    expect(isRowList(result.current.allIPDRRecords)).toBe(true);
-    expect(result.current.getUniqueIPDRValues('serverIP')).toHaveLength(9);
-    act(() => result.current.setIPDRFilterState((f) => ({ ...f, searchTerm: 'youtube', serverIPs: ['10.0.0.3'] })));
-    expect(isRowList(result.current.globallyFilteredIPDRRecords)).toBe(true);
-    // Rows 3, 12, 21, ... of each file: 33 of the first, 22 of the second.
-    expect(result.current.globallyFilteredIPDRRecords.length).toBe(33 + 22);
-    expect(RowObjects.made).toBe(made);
+    const { made } = await countRowsMade(() => {
+      expect(isRowList(result.current.allIPDRRecords)).toBe(true);
+      expect(result.current.getUniqueIPDRValues('serverIP')).toHaveLength(9);
+      act(() => result.current.setIPDRFilterState((f) => ({ ...f, searchTerm: 'youtube', serverIPs: ['10.0.0.3'] })));
+      expect(isRowList(result.current.globallyFilteredIPDRRecords)).toBe(true);
+      // Rows 3, 12, 21, ... of each file: 33 of the first, 22 of the second.
+      expect(result.current.globallyFilteredIPDRRecords.length).toBe(33 + 22);
+    });
+    expect(made).toBe(0);
     expect(result.current.globallyFilteredIPDRRecords[0]).toBe(a.records[3]);
   });
 

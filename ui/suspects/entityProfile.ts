@@ -9,7 +9,7 @@ import type { CdrRecord, Steps } from '../cdr';
 import { cdrCaseEvent, partyFigures, type CaseEvent } from '../records/caseModel';
 import type { SmsRecord } from '../sms';
 import type { BkashRecord, NagadRecord, RoketRecord } from '../mobile_money';
-import type { LacRecord } from '../location';
+import { lacRowView, type LacRecord } from '../location';
 import type { IpdrRecord } from '../ipdr';
 import type { VoipRecord } from '../chat_voip';
 import { normalizePhoneNumber, normalizedNumbersMatch } from '../records/phoneNumberMatching';
@@ -150,10 +150,10 @@ function* buildIndex<R>(records: readonly R[], name: string, keysOf: KeyOf<R>, p
     return n;
   };
   const index: KeyIndex = new Map();
-  const fields = FIELDS_READ[name];
-  const row = fields ? rowsForFields(records, fields) : (i: number) => records[i];
+  const [source, role] = name.split('-') as [ProfileSource, KeyRole];
+  const row = indexedRows(records, source, role);
   for (let i = 0; i < records.length; i++) {
-    const keys = keysOf(row(i), normal);
+    const keys = keysOf(row(i) as R, normal);
     for (let k = 0; k < keys.length; k++) {
       const key = keys[k];
       if (key === '' || (k > 0 && keys.indexOf(key) < k)) continue;
@@ -227,6 +227,18 @@ export const SEARCHED_FIELDS: { readonly [S in ProfileSource]: Partial<Record<Ke
 // The fields an index reads, where a store's list may fill others when a
 // row is read (the CDR store's placed list): read beneath it, no row made.
 const FIELDS_READ: Readonly<Record<string, readonly string[]>> = { 'cdr-phone': ['APARTY', 'BPARTY'], 'cdr-imei': ['IMEI'] };
+
+/**
+ * The rows an index of `source` under `role` reads its fields of, without
+ * making the store's records: the LAC store's list read by place from its
+ * files' columns (one stand-in record), the CDR store's placed list beneath
+ * its placement, any other list as it is.
+ */
+export function indexedRows(records: readonly unknown[], source: ProfileSource, role: KeyRole): (i: number) => unknown {
+  if (source === 'lac') return lacRowView(records as readonly LacRecord[]);
+  const fields = FIELDS_READ[`${source}-${role}`];
+  return fields ? rowsForFields(records, fields) : (i) => records[i];
+}
 
 /** The trimmed text of a searched field as the index reads it: strings and finite numbers, "" otherwise. */
 export const searchedText = text;

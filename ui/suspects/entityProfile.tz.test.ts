@@ -6,7 +6,7 @@ import type { LacRecord } from '../location';
 import type { IpdrRecord } from '../ipdr';
 import type { VoipRecord } from '../chat_voip';
 import { entityProfileSteps, type EntitySources } from './entityProfile';
-import { RowObjects } from '../base/rowList';
+import { countRowsMade } from '../base/testing/rowsMade';
 import { placedCase } from '../cdr/testing/placedCase';
 import { detailLabel, filterTimeline, toggleType, typesPresent } from './entityTimeline';
 
@@ -196,15 +196,13 @@ describe('profile search in slices', () => {
 });
 
 describe('the profile over the CDR store\'s placed list', () => {
-  it.each([4, 61])('seed %i: as over the copies, only the matching rows made', (seed) => {
+  it.each([4, 61])('seed %i: as over the copies, only the matching rows made', async (seed) => {
     const c = placedCase(seed, 1_000);
     for (const [query, named] of [
       ['01711000001', (r: CdrRecord) => [r.APARTY, r.BPARTY].some((v) => String(v).endsWith('1711000001'))],
       ['356000000000002', (r: CdrRecord) => r.IMEI === '356000000000002'],
     ] as const) {
-      const before = RowObjects.made;
-      const got = profileOf(query, { cdr: c.list });
-      const made = RowObjects.made - before;
+      const { result: got, made } = await countRowsMade(() => profileOf(query, { cdr: c.list }));
       expect(got, query).toEqual(profileOf(query, { cdr: c.copies }));
       expect(made, query).toBeLessThanOrEqual(c.copies.filter(named).length);
     }

@@ -8,10 +8,9 @@
 // runs, a cancelled search or a change of the sources ends it.
 import { cdrTexts, fieldText, hasRecordColumns, recordColumns, runSliced, type CdrFile, type CdrRecord, type Steps } from '../cdr';
 import {
-  ALL_PROFILE_LOOKUPS, profileLookups, profileOfMatchesSteps, recordHoldsKey, SEARCHED_FIELDS, searchedText,
+  ALL_PROFILE_LOOKUPS, indexedRows, profileLookups, profileOfMatchesSteps, recordHoldsKey, SEARCHED_FIELDS, searchedText,
   type EntityProfileResult, type EntitySources, type ProfileMatches,
 } from './entityProfile';
-import { lacRowView, type LacRecord } from '../location';
 import { normalizePhoneNumber } from '../records/phoneNumberMatching';
 import type { KeyRole, ProfileLookup, ProfilerIndexMessage, ProfilerIndexRequest, ProfilerTable, ProfileSource, SourceMatch } from './profilerIndex';
 import { timerTurn } from '../base/slicedWork';
@@ -86,9 +85,10 @@ function* cdrPartySteps(records: readonly CdrRecord[], files: readonly CdrFile[]
   const n = records.length;
   const a = new Uint32Array(n);
   const b = new Uint32Array(n);
+  const row = indexedRows(records, 'cdr', 'phone') as (i: number) => CdrRecord;
   const read = function* (from: number, to: number): Steps<void> {
     for (let i = from; i < to; i++) {
-      const r = records[i];
+      const r = row(i);
       a[i] = cdrTexts.id(fieldText(r.APARTY));
       b[i] = cdrTexts.id(fieldText(r.BPARTY));
       if ((i & (STEP - 1)) === STEP - 1) yield i / n;
@@ -212,8 +212,8 @@ export class ProfilerIndexSession {
     if (!p) {
       const steps = source === 'cdr' && role === 'phone'
         ? cdrPartySteps(list as readonly CdrRecord[], this.options.cdrFiles)
-        // The LAC store's lists are read by place from their columns (a tower dump's records are not made).
-        : ownColumnSteps(list, SEARCHED_FIELDS[source][role] as (r: unknown) => unknown[], source === 'lac' ? lacRowView(list as readonly LacRecord[]) : undefined);
+        // The stores' lists are read by place (a tower dump's records, the CDR store's placed copies are not made).
+        : ownColumnSteps(list, SEARCHED_FIELDS[source][role] as (r: unknown) => unknown[], indexedRows(list, source, role));
       p = runSliced(steps, { budgetMs: SLICE_MS, signal: this.closing.signal }).then(
         (columns) => {
           let byRole = columnCache.get(list);

@@ -7,7 +7,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { runToEnd } from '../cdr';
 import { inProcessWorker } from '../base/testing/inProcessWorkers';
 import { lacDumpFiles, lacStoreLists } from '../location/testing/lacDumps';
-import { countRowsMade } from '../location/testing/rowsMade';
+import { countRowsMade } from '../base/testing/rowsMade';
 import type { LacRecord } from '../location';
 import { entityProfileSteps, type EntitySources } from './entityProfile';
 import { answerProfilerIndex, ProfilerIndexState, type ProfilerIndexRequest } from './profilerIndex';

@@ -5,7 +5,7 @@
 // findings per record must not hold millions of issue objects. The export
 // writes every issue again, streamed from the records.
 import { parseDate } from '../base/dateUtils';
-import { isCallUsage, type CdrRecord, type Steps } from '../cdr';
+import { isCallUsage, storedRowReader, type CdrRecord, type Steps } from '../cdr';
 import {
   DUPLICATE, INCONSISTENT, INVALID_APARTY, INVALID_BPARTY, INVALID_DATE, INVALID_DURATION, ISSUE_CODES, LONG_CALL_SECONDS, MISSING_APARTY, MISSING_BPARTY,
   MISSING_DURATION, MISSING_PROVIDER, MISSING_START, MISSING_USAGE, OUTLIER, QualityTally, type QualityCounts,
@@ -149,8 +149,10 @@ export function qualityReportOf(records: readonly CdrRecord[], counts: QualityCo
 export function* dataQualitySteps(records: readonly CdrRecord[], keptPerKind = KEPT_PER_KIND): Steps<DataQualityReport> {
   const seen = new Map<string, number>();
   const tally = new QualityTally(keptPerKind);
+  // The checks read fields placement never fills: the stored records beneath the store's placed list serve, none is made.
+  const row = storedRowReader(records);
   for (let i = 0; i < records.length; i++) {
-    checkRecord(records[i], i, seen, (code, first) => tally.add(i, code, first));
+    checkRecord(row(i), i, seen, (code, first) => tally.add(i, code, first));
     if ((i + 1) % QUALITY_CHUNK === 0) yield (i + 1) / records.length;
   }
   return qualityReportOf(records, tally.done(records.length));

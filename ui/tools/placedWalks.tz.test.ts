@@ -2,21 +2,20 @@
 // over the records placed by copying: the same figures, and no placed record
 // made where the pass reads no field placement fills.
 import { describe, expect, it } from 'vitest';
-import { RowObjects } from '../base/rowList';
+import { countRowsMade } from '../base/testing/rowsMade';
 import { caseEventsOf } from '../records/caseModel';
 import { fieldReader, fileRowsOf, runToEnd, type CdrRecord } from '../cdr';
 import { placedCase as caseOf } from '../cdr/testing/placedCase';
 import { locationContactSteps, suggestNewLocations } from './locationContacts';
 import { queryResultSteps } from './queryBuilder';
 import { csvPartsSteps, EXPORT_CHUNK, unionKeysSteps } from './batchExport';
+import { dataQualitySteps, type DataQualityReport } from './dataQuality';
 import { profileIdentifiers, suspectProfileSteps } from './suspectProfile';
 import { computeActivityStats, computeActivityStatsSliced, numberActivityDetail, rankingTotals, recordSpelling } from './activityRanking';
 
 /** `run` over a placed list and over its copies: the answers, and how many placed records the placed run made. */
-function both<T>(placed: readonly CdrRecord[], copies: readonly CdrRecord[], run: (records: readonly CdrRecord[]) => T) {
-  const before = RowObjects.made;
-  const got = run(placed);
-  const made = RowObjects.made - before;
+async function both<T>(placed: readonly CdrRecord[], copies: readonly CdrRecord[], run: (records: readonly CdrRecord[]) => T) {
+  const { result: got, made } = await countRowsMade(() => run(placed));
   return { got, want: run(copies), made };
 }
 
@@ -55,6 +54,9 @@ const picking: [string, (records: readonly CdrRecord[]) => unknown, Bound][] = [
     if (!found.ok) return found;
     return [found, found.suggestions.slice(0, 2).map((s) => runToEnd(locationContactSteps(records, TARGET, s)))];
   }, count((r) => r.APARTY === TARGET)],
+  // The kept issues (a few of each kind) name their records; the check itself reads beneath the placement.
+  ['data quality, a few issues of each kind kept', (records) => runToEnd(dataQualitySteps(records, 5)),
+    (_r, want) => new Set((want as DataQualityReport).issues.map((x) => x.recordId)).size],
   // An export reads every field of every record, so it makes them all, a chunk at a time.
   ['CSV export', (records) => {
     const parts: BlobPart[] = [];
@@ -71,17 +73,17 @@ const ids = (records: readonly CdrRecord[]) => records.map((r) => `${r.id} ${r.A
 const SEEDS = [1, 7, 61, Math.floor(Math.random() * 1e9)];
 
 describe('passes over placed lists read beneath the placement', () => {
-  it.each(SEEDS)('seed %i: the same answers as over copies, no placed record made', (seed) => {
+  it.each(SEEDS)('seed %i: the same answers as over copies, no placed record made', async (seed) => {
     const c = caseOf(seed, 1_500);
     for (const [list, copies, which] of [[c.list, c.copies, 'every file'], [c.filtered, c.filteredCopies, 'filtered']] as const) {
       expect(list.length, which).toBe(copies.length);
       for (const [name, run] of passes) {
-        const { got, want, made } = both(list, copies, run);
+        const { got, want, made } = await both(list, copies, run);
         expect(got, `${name}, ${which}, seed ${seed}`).toEqual(want);
         expect(made, `${name}, ${which}: placed records made`).toBe(0);
       }
       for (const [name, run, bound] of picking) {
-        const { got, want, made } = both(list, copies, run);
+        const { got, want, made } = await both(list, copies, run);
         expect(got, `${name}, ${which}, seed ${seed}`).toEqual(want);
         expect(made, `${name}, ${which}: placed records made`).toBeLessThanOrEqual(bound(copies, want));
       }
@@ -90,9 +92,8 @@ describe('passes over placed lists read beneath the placement', () => {
 
   it('the ranking in slices as at once', async () => {
     const c = caseOf(3, 2_000);
-    const before = RowObjects.made;
-    const sliced = await computeActivityStatsSliced(c.filtered);
-    expect(RowObjects.made - before).toBe(0);
+    const { result: sliced, made } = await countRowsMade(() => computeActivityStatsSliced(c.filtered));
+    expect(made).toBe(0);
     expect(sliced).toEqual(computeActivityStats(c.filteredCopies));
   });
 
@@ -106,10 +107,10 @@ describe('passes over placed lists read beneath the placement', () => {
     expect(r.value).toEqual([...new Set(c.copies.flatMap((x) => Object.keys(x)))]);
   });
 
-  it('a pass that reads a placed field still sees the placed records', () => {
+  it('a pass that reads a placed field still sees the placed records', async () => {
     const c = caseOf(5, 500);
-    const before = RowObjects.made;
-    expect(c.list.map((r) => r.ADDRESS)).toEqual(c.copies.map((r) => r.ADDRESS));
-    expect(RowObjects.made - before).toBeGreaterThan(0);
+    const { result: addresses, made } = await countRowsMade(() => c.list.map((r) => r.ADDRESS));
+    expect(addresses).toEqual(c.copies.map((r) => r.ADDRESS));
+    expect(made).toBeGreaterThan(0);
   });
 });

@@ -5,7 +5,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { runToEnd } from '../cdr';
 import { lacDumpFiles, lacStoreLists } from '../location/testing/lacDumps';
-import { countRowsMade } from '../location/testing/rowsMade';
+import { countRowsMade } from '../base/testing/rowsMade';
 import {
   mergedInOrderSteps, mergedOf, timelineEventSteps, timelinePartySteps, timelineTimeSteps, timelineViewSteps, type TimelineFilter, type TimelineSources,
 } from './advancedTimeline';

@@ -4,6 +4,7 @@ import type { CdrRecord } from '../cdrRecord';
 import type { CdrFile } from '../cdrFilters';
 import { recordColumns } from '../recordColumns';
 import { cdrTexts } from '../textIds';
+import { fieldReader } from '../towerEnrichment';
 import { runToEnd, type Steps } from '../../base/slicedWork';
 import { timesOfFiltered } from '../cdrFilters';
 import { TextTable } from '../../base/textTable';
@@ -182,12 +183,14 @@ export function* interCdrLinkSteps(files: readonly CdrFile[], filtered: readonly
   files.forEach((f, i) => fileIndexById.set(f.id, i));
   let lastFile: unknown = undefined;
   let lastFileIndex = -1;
+  // Each record's file read beneath the placement: no placed record is made for it.
+  const fileOf = fieldReader(filtered, 'sourceFileId');
   for (let i = 0; i < filtered.length; i++) {
     if ((i & (STEP - 1)) === 0 && i > 0) yield Math.min(0.99, (done + i / 2) / work);
-    const id = filtered[i].sourceFileId;
+    const id = fileOf(i);
     if (id !== lastFile) {
       lastFile = id;
-      lastFileIndex = fileIndexById.get(id) ?? -1;
+      lastFileIndex = fileIndexById.get(id as string) ?? -1;
     }
     fileOfRecord[i] = lastFileIndex;
   }
@@ -256,13 +259,13 @@ export function* interCdrLinkSteps(files: readonly CdrFile[], filtered: readonly
       if ((i & (STEP - 1)) === 0 && i > 0) yield* count();
       const fi = fileOfRecord[i];
       if (fi < 0) continue;
-      const r = filtered[i];
       const oa = otherOfText[fa[i]];
+      const ob = fb[i] !== fa[i] ? otherOfText[fb[i]] : -1;
+      // The record is made only for an answer that holds it.
+      if (oa < 0 && ob < 0) continue;
+      const r = filtered[i];
       if (oa >= 0) (otherRecords[oa][fi] ??= []).push(r);
-      if (fb[i] !== fa[i]) {
-        const ob = otherOfText[fb[i]];
-        if (ob >= 0) (otherRecords[ob][fi] ??= []).push(r);
-      }
+      if (ob >= 0) (otherRecords[ob][fi] ??= []).push(r);
     }
   }
 

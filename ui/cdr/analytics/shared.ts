@@ -5,7 +5,7 @@ import type { CdrRecord } from '../cdrRecord';
 import { runToEnd, type Steps } from '../../base/slicedWork';
 import { TextTable } from '../../base/textTable';
 import { listColumnsOf, usageClassOf, type ListColumns } from '../recordColumns';
-import { fieldReader, isPlacedList } from '../towerEnrichment';
+import { fieldReader, isPlacedList, storedRowReader } from '../towerEnrichment';
 
 export interface HourBucket {
   hour: number;
@@ -421,13 +421,15 @@ function* durationSteps(records: readonly CdrRecord[], times: Float64Array): Ste
   const n = records.length;
   const kept = storeColumns(records, times);
   const out = new Float64Array(n);
+  // A placed list's durations are read beneath its placement: no placed record is made for them.
+  const row = storedRowReader(records);
   for (let i = 0; i < n; i++) {
     if ((i & (STEP * 4 - 1)) === 0 && i > 0) yield i / n;
     if (kept) {
       const d = kept.durations[i];
       out[i] = Number.isNaN(d) ? 0 : d;
     } else {
-      out[i] = durationOf(records[i]);
+      out[i] = durationOf(row(i));
     }
   }
   return out;
@@ -439,9 +441,10 @@ function* usageClassSteps(records: readonly CdrRecord[], times: Float64Array): S
   const n = records.length;
   const out = new Uint8Array(n);
   const classes = new Map<unknown, number>();
+  const usageOf = fieldReader(records, 'USAGE_TYPE');
   for (let i = 0; i < n; i++) {
     if ((i & (STEP - 1)) === 0 && i > 0) yield i / n;
-    const v = records[i].USAGE_TYPE;
+    const v = usageOf(i);
     let c = classes.get(v);
     if (c === undefined) classes.set(v, (c = usageClassOf(v)));
     out[i] = c;

@@ -1,5 +1,6 @@
 // SIMs: per IMSI (or A party when there is none), the devices it sat in and its IMEI changes.
 import type { Steps } from '../../base/slicedWork';
+import { fieldReader } from '../towerEnrichment';
 import { toDate, groupBy, within, STEP, type Indexed } from './shared';
 import { deviceKeySteps } from './deviceAnalytics';
 
@@ -21,7 +22,9 @@ export interface SimCardAnalyticsEntry {
 }
 
 export function* simSteps(ix: Indexed): Steps<SimCardAnalyticsEntry[]> {
-  return yield* simEntrySteps(ix, (i) => ix.records[i].id);
+  // Each record's id read beneath the placement: no placed record is made for it.
+  const idOf = fieldReader(ix.records, 'id') as (i: number) => string;
+  return yield* simEntrySteps(ix, idOf);
 }
 
 /** The SIM entries, each IMEI change naming its record by `idOf` (a worker, which has no records, names it by position). */

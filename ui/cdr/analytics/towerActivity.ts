@@ -1,6 +1,7 @@
 // Tower activity: records, parties, hours and first and last use per cell.
 import type { CdrRecord } from '../cdrRecord';
 import type { Steps } from '../../base/slicedWork';
+import { fieldReader } from '../towerEnrichment';
 import { text, isNa, HOUR_NAMES, toDate, groupBy, within, STEP, type Indexed, type HourBucket } from './shared';
 
 export interface CellTowerActivity {
@@ -149,6 +150,11 @@ export function* towerTableSteps(ix: Indexed): Steps<TowerTable> {
 /** The tower activity made of its table, each cell's address and position read from its records. */
 export function* towersOfTable(ix: Indexed, t: TowerTable): Steps<CellTowerActivity[]> {
   const { records } = ix;
+  // The placed fields of each record read through the placement: no placed record is made for them.
+  const addressOf = fieldReader(records, 'ADDRESS');
+  const latitudeOf = fieldReader(records, 'latitude') as (i: number) => number | undefined;
+  const longitudeOf = fieldReader(records, 'longitude') as (i: number) => number | undefined;
+  const sourceOf = fieldReader(records, 'derivedLocationSource');
   const rows = t.id.length;
   const out: CellTowerActivity[] = new Array(rows);
   let done = 0;
@@ -160,26 +166,26 @@ export function* towersOfTable(ix: Indexed, t: TowerTable): Steps<CellTowerActiv
       done = 0;
       yield row / rows;
     }
-    const r0 = records[t.at[from]];
-    let address: string | null = text(r0.ADDRESS) || null;
+    const i0 = t.at[from];
+    let address: string | null = text(addressOf(i0)) || null;
     // Once the kept address is a real one only a tower-database record changes it.
     let settled = false;
-    let latitude = r0.latitude;
-    let longitude = r0.longitude;
+    let latitude = latitudeOf(i0);
+    let longitude = longitudeOf(i0);
     for (let k = from; k < to; k++) {
-      const r = records[t.at[k]];
-      if (r.derivedLocationSource === 'towerDB') {
-        const here = text(r.ADDRESS);
+      const i = t.at[k];
+      if (sourceOf(i) === 'towerDB') {
+        const here = text(addressOf(i));
         if (here !== 'N/A (from Tower DB)') {
           address = here;
-          latitude = r.latitude;
-          longitude = r.longitude;
+          latitude = latitudeOf(i);
+          longitude = longitudeOf(i);
           settled = false;
           continue;
         }
       }
       if (!settled) {
-        const here = text(r.ADDRESS);
+        const here = text(addressOf(i));
         if (!address || isBlank(address) || isNa(address.trim())) {
           if (!isBlank(here)) address = here;
         }

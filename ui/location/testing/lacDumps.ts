@@ -11,8 +11,13 @@ import type { LacFile, LacRecord } from '../lacRecord';
 
 const HEADER = ['Date Time', 'MSISDN', 'Other Party Number', 'Usage Type', 'Duration', 'LAC', 'Cell ID', 'IMEI', 'Address'];
 
-/** A dump of `n` rows of `numbers` subscribers over two days: padded and blank numbers, "n/a" cells, Bengali digits, unreadable times. */
-export function lacDumpRows(seed: number, n: number, numbers: number): SheetRow[] {
+/**
+ * A dump of `n` rows of `numbers` subscribers over two days: padded and blank
+ * numbers, "n/a" cells, Bengali digits, unreadable times. A share `crossed`
+ * of the other parties are subscribers of the dump (written with 0 or 880),
+ * so numbers stand on both sides.
+ */
+export function lacDumpRows(seed: number, n: number, numbers: number, crossed = 0): SheetRow[] {
   const r = seededRandom(seed);
   const pick = <T,>(xs: readonly T[]) => xs[Math.floor(r() * xs.length)];
   const base = new Date(2026, 2, 6, 20, 0, 0).getTime();
@@ -22,7 +27,7 @@ export function lacDumpRows(seed: number, n: number, numbers: number): SheetRow[
     rows.push([
       r() < 0.05 ? pick(['', 'unknown']) : r() < 0.5 ? when : when.toISOString(),
       r() < 0.03 ? pick(['', 'n/a', ' ']) : `${r() < 0.1 ? ' ' : ''}88017${String(10_000_000 + Math.floor(r() * numbers))}`,
-      `88018${String(10_000_000 + Math.floor(r() * numbers))}`,
+      crossed > 0 && r() < crossed ? `${pick(['0', '880'])}17${String(10_000_000 + Math.floor(r() * numbers))}` : `88018${String(10_000_000 + Math.floor(r() * numbers))}`,
       pick(['MOC', 'MTC', 'SMSMO', 'SMSMT', '', 'কল', '__proto__']),
       Math.floor(r() * 600),
       pick(['1200', '1201', '১২০১', '', 'n/a']),
@@ -35,11 +40,11 @@ export function lacDumpRows(seed: number, n: number, numbers: number): SheetRow[
 }
 
 /** One imported file per size, named dump-<k>.xlsx (file-<k>). */
-export async function lacDumpFiles(seed: number, sizes: readonly number[], numbers: number): Promise<LacFile[]> {
+export async function lacDumpFiles(seed: number, sizes: readonly number[], numbers: number, crossed = 0): Promise<LacFile[]> {
   const files: LacFile[] = [];
   for (const [f, n] of sizes.entries()) {
     const name = `dump-${f}.xlsx`;
-    const { records, headers } = await parseLacRows(lacDumpRows(seed * 31 + f, n, numbers), { name }, `file-${f}`);
+    const { records, headers } = await parseLacRows(lacDumpRows(seed * 31 + f, n, numbers, crossed), { name }, `file-${f}`);
     files.push({ id: `file-${f}`, name, sourceName: name, records, headers });
   }
   return files;

@@ -1,0 +1,37 @@
+// The CDR analyses over the store's placed list against the same analyses
+// over the records placed by copying, on generated cases: the same answers,
+// and no placed record made but those an answer hands back (a chain's calls
+// and a timeline's entries hold their records).
+import { describe, expect, it } from 'vitest';
+import { parseDate } from '../../base/dateUtils';
+import { runToEnd } from '../../base/slicedWork';
+import { countRowsMade } from '../../base/testing/rowsMade';
+import { CDR_ANALYSIS_NAMES, createCdrAnalytics, type CdrAnalysisName } from '../cdrAnalytics';
+import { placedCase } from '../testing/placedCase';
+import { fieldReader } from '../towerEnrichment';
+import type { CdrRecord } from '../cdrRecord';
+
+/** The placed records an answer may hand back: none for most. */
+const HANDED_BACK: Partial<Record<CdrAnalysisName, (answer: never) => number>> = {
+  conversationChainAnalytics: (chains: { calls: unknown[] }[]) => chains.reduce((n, c) => n + c.calls.length, 0),
+  locationTimelineData: (entries: unknown[]) => entries.length,
+};
+
+describe('the CDR analyses over the store\'s placed list', () => {
+  it.each([2, 29, Math.floor(Math.random() * 1e9)])('seed %i: as over the copies, only what an answer holds made', async (seed) => {
+    for (const name of CDR_ANALYSIS_NAMES) {
+      // A fresh case per analysis: nothing held from the one before.
+      const c = placedCase(seed, 700);
+      const analyse = (records: readonly CdrRecord[]) => {
+        const time = fieldReader(c.list, 'START_DTTIME');
+        const times = Float64Array.from({ length: records.length }, (_, i) => parseDate(time(i))?.getTime() ?? NaN);
+        return runToEnd(createCdrAnalytics({ records, times, filesToAnalyze: c.files, lookup: () => undefined, towerCount: 0 }).steps(name));
+      };
+      const { result, made } = await countRowsMade(() => analyse(c.list));
+      // A chain's id is drawn anew each run.
+      const comparable = (answer: unknown) => (name === 'conversationChainAnalytics' ? (answer as { id: string }[]).map(({ id: _id, ...chain }) => chain) : answer);
+      expect(comparable(result), name).toEqual(comparable(analyse(c.copies)));
+      expect(made, name).toBeLessThanOrEqual(HANDED_BACK[name]?.(result as never) ?? 0);
+    }
+  });
+});
