@@ -15,7 +15,7 @@ import { SheetAssembler, type SheetRange } from '../records/sheetCells';
 import type { SheetBatchStream } from '../records/largeFileReader';
 import { followSheet, sameColumns } from '../records/streamedSheet';
 import { messageTurn } from '../base/slicedWork';
-import { markWholeRecords, newWholeRecord } from './wholeRecord';
+import { newWholeRecord, WholeRowsBuilder } from './wholeRecord';
 
 export const CDR_CHUNK_SIZE = 10_000;
 
@@ -335,6 +335,9 @@ export interface CdrStreamResult {
 const SLICE_MS = 8;
 /** Rows of a reader's batch (up to 4,096) taken in one step. */
 const PIECE_ROWS = 512;
+/** What a slot of a record kept as columns holds once the columns have it. */
+const LET_GO = Object.freeze({}) as CdrRecord;
+
 /** The records of a sheet's rows under one plan, made as the rows come. */
 class CdrRowMapper {
   readonly records: CdrRecord[] = [];
@@ -352,8 +355,8 @@ class CdrRowMapper {
 
   // Where no two columns fill one field, the overwrite rules never apply: each column's text is set as it is.
   private readonly fill: ((row: SheetRow, rowNumber: number) => CdrRecord) | null;
-  /** Whether `fill` makes whole records (canonical fields only). */
-  private readonly whole: boolean;
+  /** Where `fill` makes whole records (canonical fields only): the columns they are kept in, each record let go once read. */
+  private readonly wholeRows: WholeRowsBuilder | null;
 
   constructor(private readonly p: CdrSheetPlan, private readonly fileId: string, private readonly fileName: string) {
     this.named = !(p.layout === 'headerless' && !p.fits);
@@ -361,15 +364,15 @@ class CdrRowMapper {
     const columns = p.plan.map((c) => c.index);
     const textOf = sharedNumberTexts();
     const canonicalOnly = fields.every((f) => CANONICAL_FIELD_SET.has(f));
-    this.whole = canonicalOnly && !p.plan.some((c) => c.shared);
+    this.wholeRows = canonicalOnly && !p.plan.some((c) => c.shared) && this.named ? new WholeRowsBuilder(fileId, fileName) : null;
     this.fill = p.plan.some((c) => c.shared)
       ? null
       : canonicalOnly
         ? (row, rowNumber) => {
             const record = newWholeRecord(fileId, fileName) as unknown as Record<string, string>;
             for (let k = 0; k < fields.length; k++) record[fields[k]] = textOf(row[columns[k]]);
+            // Its id is the columns' random bytes, made once the rows are all kept.
             const whole = record as unknown as CdrRecord;
-            whole.id = crypto.randomUUID();
             whole.rowIndex = rowNumber;
             return whole;
           }
@@ -419,13 +422,23 @@ class CdrRowMapper {
       }
     }
     this.columns.readNew();
+    const whole = this.wholeRows;
+    if (whole) {
+      // Read into the columns: each record is kept as its texts' ids and let go.
+      const { records } = this;
+      for (let i = whole.count; i < records.length; i++) {
+        whole.add(records[i]);
+        records[i] = LET_GO;
+      }
+    }
   }
 
   /** The records kept: by the titles (with their columns), or in canonical order when no row gave one by them. */
   result(): { records: CdrRecord[]; times: number[]; columns: RecordColumns | null } {
     if (this.records.length === 0 && this.dataRows > 0 && this.positional) return { ...this.positional, columns: null };
-    if (this.whole && this.named) markWholeRecords(this.records);
-    return { records: this.records, times: this.times, columns: this.columns.finish() };
+    const columns = this.columns.finish();
+    if (this.wholeRows) return { records: this.wholeRows.finish(columns.aParty, columns.bParty), times: this.times, columns };
+    return { records: this.records, times: this.times, columns };
   }
 }
 

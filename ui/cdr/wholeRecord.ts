@@ -4,7 +4,10 @@
 // one, which a million records placed on towers feel. The records arrays the
 // importer made of such records alone are marked, so placement knows their
 // keys without reading them.
-import type { CdrRecord } from './cdrRecord';
+import { CANONICAL_CDR_FIELDS, type CdrRecord } from './cdrRecord';
+import { cdrTexts } from './textIds';
+import { recordIdBytes, uuidAt } from '../base/recordIds';
+import { RowObjects, rowList } from '../base/rowList';
 import type { TowerRecord } from '../towers/towerDatabase';
 
 /** The canonical fields and the row's identity, in the order the importer stamps them. */
@@ -47,4 +50,158 @@ export function placedWholeRecord(r: CdrRecord, address: string, tower: TowerRec
         CISTARTA: r.CISTARTA, IMEI: r.IMEI, IMSI: r.IMSI, ADDRESS: address, id: r.id, sourceFileId: r.sourceFileId, fileName: r.fileName,
         rowIndex: r.rowIndex, derivedLocationSource: 'towerDB',
       };
+}
+
+/**
+ * The whole records of a file kept as columns: each canonical field as ids
+ * of the store's text table (the parties are the record columns' own ids,
+ * the same arrays), the sheet row and 16 random bytes a row that are its id.
+ * The file's list makes a record when a view reads it, keys, order and values
+ * those of `newWholeRecord` filled; the same object while anything holds it.
+ */
+interface WholeRows {
+  /** Per canonical field, in `CANONICAL_CDR_FIELDS` order, the text id of each stored row. */
+  readonly fields: readonly Uint32Array[];
+  readonly rowIndex: Uint32Array;
+  readonly idBytes: Uint8Array;
+  readonly sourceFileId: string;
+  readonly fileName: string;
+  readonly objects: RowObjects<CdrRecord>;
+}
+
+/** A list over some of a file's whole rows: `rows` names the stored row of each place (every row in order when null). */
+interface WholeList {
+  readonly stored: WholeRows;
+  readonly rows: Uint32Array | null;
+}
+
+const wholeLists = new WeakMap<readonly CdrRecord[], WholeList>();
+
+function wholeRowRecord(w: Omit<WholeRows, 'objects'>, i: number): CdrRecord {
+  const t = cdrTexts.texts;
+  const f = w.fields;
+  return {
+    START_DTTIME: t[f[0][i]], PROVIDER_NAME: t[f[1][i]], APARTY: t[f[2][i]], BPARTY: t[f[3][i]], CALL_DURATION: t[f[4][i]],
+    USAGE_TYPE: t[f[5][i]], NETWORK_TYPE: t[f[6][i]], MCCSTARTA: t[f[7][i]], MNCSTARTA: t[f[8][i]], LACSTARTA: t[f[9][i]],
+    CISTARTA: t[f[10][i]], IMEI: t[f[11][i]], IMSI: t[f[12][i]], ADDRESS: t[f[13][i]],
+    id: uuidAt(w.idBytes, i), sourceFileId: w.sourceFileId, fileName: w.fileName, rowIndex: w.rowIndex[i],
+  } as CdrRecord;
+}
+
+function listOfWhole(stored: WholeRows, rows: Uint32Array | null): CdrRecord[] {
+  const list = rowList(stored.objects, rows ?? stored.rowIndex.length) as CdrRecord[];
+  wholeLists.set(list, { stored, rows });
+  markWholeRecords(list);
+  return list;
+}
+
+const APARTY_AT = CANONICAL_CDR_FIELDS.indexOf('APARTY');
+const BPARTY_AT = CANONICAL_CDR_FIELDS.indexOf('BPARTY');
+
+/**
+ * Whole records made one by one and kept as columns as they are made: each
+ * `add` takes a record of `newWholeRecord` filled (its id is not read) and
+ * lets it go; `finish` gives the file's list, the parties read from the
+ * record columns of the same rows.
+ */
+export class WholeRowsBuilder {
+  private fields: Uint32Array[] = CANONICAL_CDR_FIELDS.map(() => new Uint32Array(4096));
+  private rowIndex = new Uint32Array(4096);
+  private n = 0;
+  // Neighbouring rows mostly share a field's text: it is looked up when it changes.
+  private readonly lastText: string[] = CANONICAL_CDR_FIELDS.map(() => '');
+  private readonly lastId: number[] = CANONICAL_CDR_FIELDS.map(() => 0);
+
+  constructor(
+    private readonly fileId: string,
+    private readonly fileName: string,
+    private readonly fillRandom?: (bytes: Uint8Array) => void,
+  ) {}
+
+  get count(): number {
+    return this.n;
+  }
+
+  add(record: CdrRecord): void {
+    const i = this.n;
+    if (i === this.rowIndex.length) this.grow(i * 2);
+    const r = record as unknown as Record<string, string>;
+    const { fields, lastText, lastId } = this;
+    for (let k = 0; k < CANONICAL_CDR_FIELDS.length; k++) {
+      if (k === APARTY_AT || k === BPARTY_AT) continue;
+      const text = r[CANONICAL_CDR_FIELDS[k]];
+      if (text !== lastText[k]) {
+        lastText[k] = text;
+        lastId[k] = cdrTexts.id(text);
+      }
+      fields[k][i] = lastId[k];
+    }
+    this.rowIndex[i] = record.rowIndex;
+    this.n = i + 1;
+  }
+
+  private grow(size: number): void {
+    this.fields = this.fields.map((a) => {
+      const out = new Uint32Array(size);
+      out.set(a);
+      return out;
+    });
+    const rows = new Uint32Array(size);
+    rows.set(this.rowIndex);
+    this.rowIndex = rows;
+  }
+
+  /** The file's list over the rows added; `aParty` / `bParty` the record columns' party ids of the same rows. */
+  finish(aParty: Uint32Array, bParty: Uint32Array): CdrRecord[] {
+    const n = this.n;
+    if (aParty.length !== n || bParty.length !== n) throw new Error('The party columns do not match the rows kept.');
+    const fit = (a: Uint32Array) => (a.length === n ? a : a.slice(0, n));
+    const fields = this.fields.map((a, k) => (k === APARTY_AT ? aParty : k === BPARTY_AT ? bParty : fit(a)));
+    const values = { fields, rowIndex: fit(this.rowIndex), idBytes: recordIdBytes(n, this.fillRandom), sourceFileId: this.fileId, fileName: this.fileName };
+    this.fields = [];
+    const stored: WholeRows = { ...values, objects: new RowObjects(n, (i) => wholeRowRecord(values, i)) };
+    return listOfWhole(stored, null);
+  }
+}
+
+/**
+ * The list of the rows at `kept` (ascending places) of a list of whole rows
+ * kept as columns, over the same columns and handing out the objects the
+ * list holds; null for any other list.
+ */
+export function wholeRowsAt(list: readonly CdrRecord[], kept: Uint32Array): CdrRecord[] | null {
+  const w = wholeLists.get(list);
+  if (!w) return null;
+  const rows = w.rows ? Uint32Array.from(kept, (j) => w.rows![j]) : Uint32Array.from(kept);
+  return listOfWhole(w.stored, rows);
+}
+
+/**
+ * A reader of one field of each place of a list of whole rows kept as
+ * columns, the value its record holds (undefined for a key it has not),
+ * without making the record; null for any other list.
+ */
+export function wholeFieldReader(list: readonly CdrRecord[], field: string): ((i: number) => unknown) | null {
+  const w = wholeLists.get(list);
+  if (!w) return null;
+  const { stored, rows } = w;
+  const at = CANONICAL_CDR_FIELDS.indexOf(field as (typeof CANONICAL_CDR_FIELDS)[number]);
+  const t = cdrTexts.texts;
+  if (at >= 0) {
+    const ids = stored.fields[at];
+    return rows ? (i) => t[ids[rows[i]]] : (i) => t[ids[i]];
+  }
+  const row = rows ? (i: number) => rows[i] : (i: number) => i;
+  switch (field) {
+    case 'id':
+      return (i) => uuidAt(stored.idBytes, row(i));
+    case 'sourceFileId':
+      return () => stored.sourceFileId;
+    case 'fileName':
+      return () => stored.fileName;
+    case 'rowIndex':
+      return (i) => stored.rowIndex[row(i)];
+    default:
+      return () => undefined;
+  }
 }

@@ -14,7 +14,8 @@ import type { ColumnPlan } from '../records/headerMapping';
 import { CellKind, type CellBatch, type SharedTexts, type SheetRange } from '../records/sheetCells';
 import { recordTime } from './lacTime';
 import { LAC_TEXT_COLUMNS, type LacFileColumns } from './lacColumns';
-import { lacRowRecord, lacRowRecords, recordIdBytes, type LacRecordIdentity, type LacRowValues } from './lacRows';
+import { lacRowRecord, lacRowRecords, type LacRecordIdentity, type LacRowValues } from './lacRows';
+import { recordIdBytes } from '../base/recordIds';
 import type { LacRecord } from './lacRecord';
 
 /** The sheet-wide decisions of one LAC import, taken on the rows from the sheet's first (blank rows kept). */
