@@ -6,7 +6,7 @@
 import type { TowerRecord } from '../towers/towerDatabase';
 import type { CdrRecord } from './cdrRecord';
 import { NEEDS_ADDRESS, NEEDS_LATITUDE, NEEDS_LONGITUDE, placementNeeds, type RecordColumns } from './recordColumns';
-import { holdsWholeRecords, placedWholeRecord, wholeFieldReader } from './wholeRecord';
+import { holdsWholeRecords, isWholeRowList, placedWholeRecord, wholeFieldReader } from './wholeRecord';
 import { listOver, RowObjects } from '../base/rowList';
 
 export type TowerLookup = (lac: unknown, ci: unknown) => TowerRecord | undefined;
@@ -273,9 +273,13 @@ export function storedRowReader(list: readonly CdrRecord[]): (i: number) => CdrR
   return reader ? (i) => reader.stored(i) : (i) => list[i];
 }
 
-/** Whether a list is a placed list, or one joined of them, whose records are made when read. */
+/**
+ * Whether a list's records are made when read: a placed list, one joined of
+ * them, or a file's records kept as columns. Its fields are read through
+ * `fieldReader`, and a list made of it is made over it, never copied out.
+ */
 export function isPlacedList(list: readonly CdrRecord[]): boolean {
-  return readerOf(list) !== undefined;
+  return readerOf(list) !== undefined || isWholeRowList(list);
 }
 
 /**

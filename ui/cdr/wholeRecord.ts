@@ -95,6 +95,9 @@ function listOfWhole(stored: WholeRows, rows: Uint32Array | null): CdrRecord[] {
   return list;
 }
 
+/** Rows whose ids' random bytes are made in one go (the row room grows by doubling from as many). */
+const ID_ROWS = 4096;
+
 const APARTY_AT = CANONICAL_CDR_FIELDS.indexOf('APARTY');
 const BPARTY_AT = CANONICAL_CDR_FIELDS.indexOf('BPARTY');
 
@@ -107,6 +110,9 @@ const BPARTY_AT = CANONICAL_CDR_FIELDS.indexOf('BPARTY');
 export class WholeRowsBuilder {
   private fields: Uint32Array[] = CANONICAL_CDR_FIELDS.map(() => new Uint32Array(4096));
   private rowIndex = new Uint32Array(4096);
+  // The ids' random bytes, made ahead a few thousand rows at a time so no one step makes a million.
+  private idBytes = new Uint8Array(4096 * 16);
+  private idsMade = 0;
   private n = 0;
   // Neighbouring rows mostly share a field's text: it is looked up when it changes.
   private readonly lastText: string[] = CANONICAL_CDR_FIELDS.map(() => '');
@@ -125,6 +131,10 @@ export class WholeRowsBuilder {
   add(record: CdrRecord): void {
     const i = this.n;
     if (i === this.rowIndex.length) this.grow(i * 2);
+    if (i === this.idsMade) {
+      this.idBytes.set(recordIdBytes(ID_ROWS, this.fillRandom), i * 16);
+      this.idsMade = i + ID_ROWS;
+    }
     const r = record as unknown as Record<string, string>;
     const { fields, lastText, lastId } = this;
     for (let k = 0; k < CANONICAL_CDR_FIELDS.length; k++) {
@@ -149,6 +159,9 @@ export class WholeRowsBuilder {
     const rows = new Uint32Array(size);
     rows.set(this.rowIndex);
     this.rowIndex = rows;
+    const ids = new Uint8Array(size * 16);
+    ids.set(this.idBytes);
+    this.idBytes = ids;
   }
 
   /** The file's list over the rows added; `aParty` / `bParty` the record columns' party ids of the same rows. */
@@ -157,11 +170,16 @@ export class WholeRowsBuilder {
     if (aParty.length !== n || bParty.length !== n) throw new Error('The party columns do not match the rows kept.');
     const fit = (a: Uint32Array) => (a.length === n ? a : a.slice(0, n));
     const fields = this.fields.map((a, k) => (k === APARTY_AT ? aParty : k === BPARTY_AT ? bParty : fit(a)));
-    const values = { fields, rowIndex: fit(this.rowIndex), idBytes: recordIdBytes(n, this.fillRandom), sourceFileId: this.fileId, fileName: this.fileName };
+    const values = { fields, rowIndex: fit(this.rowIndex), idBytes: this.idBytes.length === n * 16 ? this.idBytes : this.idBytes.slice(0, n * 16), sourceFileId: this.fileId, fileName: this.fileName };
     this.fields = [];
     const stored: WholeRows = { ...values, objects: new RowObjects(n, (i) => wholeRowRecord(values, i)) };
     return listOfWhole(stored, null);
   }
+}
+
+/** Whether a list is one of whole rows kept as columns, whose records are made when read. */
+export function isWholeRowList(list: readonly CdrRecord[]): boolean {
+  return wholeLists.has(list);
 }
 
 /**

@@ -27,7 +27,7 @@ const USAGES = ['MOC', 'MTC', 'SMSMO', 'SMSMT', 'GPRS', 'Voice Out', ''];
 const NETWORKS = ['2G', '3G', '4G', ''];
 
 /** A workbook of canonical columns (some left out, in a shuffled order), with blank, odd and invalid cells. */
-function workbook(seed: number): { rows: SheetRow[]; rowNumbers: number[] } {
+function workbook(seed: number, rowsWanted?: number): { rows: SheetRow[]; rowNumbers: number[] } {
   const random = seededRandom(seed);
   const pick = <T,>(list: readonly T[]) => list[Math.floor(random() * list.length)];
   const fields = CANONICAL_CDR_FIELDS.filter((f) => f === 'START_DTTIME' || f === 'APARTY' || f === 'BPARTY' || random() < 0.8);
@@ -66,7 +66,7 @@ function workbook(seed: number): { rows: SheetRow[]; rowNumbers: number[] } {
         return `${field.slice(0, 3)}${Math.floor(random() * 50)}`;
     }
   };
-  const count = 150 + Math.floor(random() * 400);
+  const count = rowsWanted ?? 150 + Math.floor(random() * 400);
   const rows: SheetRow[] = [[...fields]];
   // Some rows repeat the one above (one event twice in the file: duplicates to find), some
   // with another B party alone (another event, never a duplicate).
@@ -94,8 +94,8 @@ async function assembled(items: readonly SheetStreamItem[]): Promise<ParsedSheet
 }
 
 /** The same workbook through the streamed import (kept as columns) and the object import (the truth). */
-async function bothImports(seed: number) {
-  const { rows, rowNumbers } = workbook(seed);
+async function bothImports(seed: number, rowsWanted?: number) {
+  const { rows, rowNumbers } = workbook(seed, rowsWanted);
   const { items } = batchesOf(rows, rowNumbers, 64);
   const sheet = await assembled(items);
   const { file } = await importCdrStream({ name: 'cdr.xlsx' }, itemStream(items), 'Case File 1', { readAgain: async () => sheet });
@@ -124,8 +124,9 @@ const towersOf = (seed: number): TowerLookup => {
 const SEEDS = [1, 2, 3, 4, 5, 6, 8, 9, 11, 12];
 
 describe('a canonical-column workbook kept as columns gives the records of the object import', () => {
-  it.each(SEEDS)('seed %i: every record, its keys in order, JSON and stable ids', async (seed) => {
-    const { file, truth } = await bothImports(seed);
+  const sized: [number, number | undefined][] = [...SEEDS.map((seed): [number, undefined] => [seed, undefined]), [13, 9_000]];
+  it.each(sized)('seed %i (%s rows): every record, its keys in order, JSON and stable ids', async (seed, rowsWanted) => {
+    const { file, truth } = await bothImports(seed, rowsWanted);
     const records = file.records;
     expect(isRowList(records)).toBe(true);
     expect(holdsWholeRecords(records)).toBe(true);
@@ -159,6 +160,8 @@ describe('a canonical-column workbook kept as columns gives the records of the o
       expect(placed.map((_, i) => placedValue(placed, i, field)), field).toEqual(placed.map((r) => (r as unknown as Record<string, unknown>)[field]));
     }
     const files = (f: CdrFile) => [f];
+    // Without towers the store's list is made over the file's columns, never copied out record by record.
+    for (const towerCount of [0, 40]) expect(isRowList(filterCdrRecords(files(file), freshCdrFilterState(), lookup, towerCount)), `towers ${towerCount}`).toBe(true);
     for (const searchTerm of ['', 'Tower 10', '88019', 'dhaka', 'SMS']) {
       const filter = { ...freshCdrFilterState(), searchTerm };
       const got = filterCdrRecords(files(file), filter, lookup, 40);
