@@ -1,7 +1,6 @@
 // Bundles the benchmark (and the interface modules it measures) for Node.
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
-import { bundleForNode, here, ui, xlsxAlias } from './bundleForNode.mjs';
+import { bundleForNode, here, playwrightFromUi, xlsxAlias } from './bundleForNode.mjs';
 
 await bundleForNode({
   outDir: process.env.BENCH_BUILD_DIR ?? 'out/cdr-import-build',
@@ -13,7 +12,5 @@ await bundleForNode({
     cdrImportBrowser: path.join(here, 'src/cdrImportBrowser.ts'),
     lacDumpBench: path.join(here, 'src/lacDumpBench.ts'),
   },
-  // The browser driver stays a package of the interface, loaded from there.
-  rollupOptions: { external: (id) => id.includes('playwright-core') },
-  output: { paths: { 'playwright-core': pathToFileURL(path.join(ui, 'node_modules/playwright-core/index.mjs')).href } },
+  ...playwrightFromUi,
 });

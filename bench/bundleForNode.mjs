@@ -10,6 +10,12 @@ export const ui = path.resolve(here, '../ui');
 /** The browser build of SheetJS, as the interface bundles it. */
 export const xlsxAlias = { '@e965/xlsx': path.join(ui, 'node_modules/@e965/xlsx/xlsx.mjs') };
 
+/** Bundle settings that leave the browser driver a package of the interface, loaded from there. */
+export const playwrightFromUi = {
+  rollupOptions: { external: (id) => id.includes('playwright-core') },
+  output: { paths: { 'playwright-core': pathToFileURL(path.join(ui, 'node_modules/playwright-core/index.mjs')).href } },
+};
+
 /**
  * Bundles `input` (entry name -> source path) into `outDir` (under bench/).
  * `resolve` and extra `rollupOptions`/`output` settings are passed on as given.

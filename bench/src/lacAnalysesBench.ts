@@ -18,6 +18,10 @@ import { lacGridSteps, sortGrid } from '../../ui/location/lacGridRows';
 import { runSliced } from '../../ui/base/slicedWork';
 import { buildTowerIndex } from '../../ui/towers/towerIndex';
 import { nodeWorker } from './nodeWorker';
+import { filterAndCluster } from '../../ui/location/timeFilter';
+import { recordsOfNumber } from '../../ui/location/callLinks';
+import { referenceTimeClusters } from '../../ui/location/testing/lacWalkReference';
+import { timelinePartySteps, timelineTimeSteps } from '../../ui/tools/advancedTimeline';
 
 const start = () => nodeWorker('lacAnalysisWorkerNode.mjs');
 
@@ -132,6 +136,32 @@ async function towerDumpRows() {
     line('  data grid: the file\'s rows by time, descending (noted rows, typed sort, slices)', gridNow, `${gridNow.value.length} rows`);
     const gridBefore = await watched(() => sortGrid(storeList.filter((r) => r.sourceFileId === 'f'), gridDesc));
     line('  data grid as before: a filter by source and the value sort, at once', gridBefore, `${gridBefore.value.length} rows`);
+    // The walks over every record of the store's list, each on a fresh list (no record held): the columns read by place, and as before.
+    const freshList = () => filterLacRecords(dumpFiles, storeFilter, buildTowerIndex([]));
+    const timeOptions = { dateFrom: '2026-03-01', dateTo: '2026-03-31', slot: 'all', minCount: 2 } as const;
+    const tfNow = await watched(() => filterAndCluster(freshList(), timeOptions, createTimeSlicer()));
+    line('  time-based filter (all day, minimum 2): columns read by place, in slices', tfNow, `${tfNow.value.length} numbers`);
+    const tfBefore = await watched(async () => referenceTimeClusters(freshList(), timeOptions));
+    line('  time-based filter as before: every record made and read (at once)', tfBefore, `${tfBefore.value.length} numbers`);
+    const ownNow = await watched(async () => recordsOfNumber(freshList(), target));
+    line('  talk statistics: a number\'s details (numbers read by place)', ownNow, `${ownNow.value.length} records`);
+    const ownBefore = await watched(async () => freshList().filter((r) => (r.MSISDN ?? '').trim() === target));
+    line('  talk statistics: a number\'s details as before (every record made, at once)', ownBefore, `${ownBefore.value.length} records`);
+    const noOthers = { cdr: [], sms: [], ipdr: [] };
+    const tlNow = await watched(async () => {
+      const lac = freshList();
+      const timed = await runSliced(timelineTimeSteps({ ...noOthers, lac }), { budgetMs: 10 });
+      const parties = await runSliced(timelinePartySteps({ ...noOthers, lac }), { budgetMs: 10 });
+      return { timed, parties };
+    });
+    line('  timeline of a large store: LAC times and parties, columns read (10 ms slices)', tlNow, `${tlNow.value.timed.times.length} events, ${tlNow.value.parties.length} parties`);
+    const tlBefore = await watched(async () => {
+      const lac = [...freshList()];
+      const timed = await runSliced(timelineTimeSteps({ ...noOthers, lac }), { budgetMs: 10 });
+      const parties = await runSliced(timelinePartySteps({ ...noOthers, lac }), { budgetMs: 10 });
+      return { timed, parties };
+    });
+    line('  timeline as before: every record made (the list spread at once), then timed', tlBefore, `${tlBefore.value.timed.times.length} events, ${tlBefore.value.parties.length} parties`);
     const gathered = await watched(() => findCoLocationOnWorker(storeList, { windowSeconds: 300, minCluster: 2 }, undefined, o));
     line('  co-location Find on the store list of the imported dump (columns gathered)', gathered, `${gathered.value.count} events`);
     const order = await watched(() => sortOrderOnWorker(again.value.sortKeys('recordCount'), true, o));

@@ -14,8 +14,13 @@ export function requestRecordFocus(source: string, id: string): void {
 
 /** The record id asked for in `source`'s grid, once: it is taken when read. */
 export function useRecordFocus(source: string): string | null {
-  const [id, setId] = useState<string | null>(() => take(source));
+  // Read on the first render but taken only once the grid is on screen: a
+  // first render that never shows (a view still loading its parts renders
+  // again) must leave the request for the render that does.
+  const [id, setId] = useState<string | null>(() => pending.get(source) ?? null);
   useEffect(() => {
+    const waiting = take(source);
+    if (waiting !== null) setId(waiting);
     const on = (e: Event) => {
       if ((e as CustomEvent<string>).detail === source) setId(take(source));
     };

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isRowList, listOver, RowObjects, rowList } from './rowList';
+import { isRowList, listOver, markRowsOver, RowObjects, rowList, rowsForFields } from './rowList';
 import { seededRandom } from './seededRandom';
 
 interface Row {
@@ -85,5 +85,26 @@ describe('rowList', () => {
     ];
     for (const [what, write] of writes) expect(write, what).toThrow(TypeError);
     expect(list.map((r) => r.i)).toEqual([0, 1, 2]);
+  });
+
+  it('reads beneath a list only for passes that read none of the fields it fills', () => {
+    const under = Array.from({ length: 4 }, (_, row) => ({ row, name: `r${row}`, place: '' }));
+    let madeCount = 0;
+    const objects = new RowObjects(4, (row) => { madeCount++; return { ...under[row], place: 'filled' }; });
+    const list = rowList(objects, 4);
+    markRowsOver(list, (i) => under[i], new Set(['place']));
+    const cases: [string, readonly string[], boolean][] = [
+      ['no filled field', ['row', 'name'], true], ['a filled field', ['name', 'place'], false], ['nothing', [], true],
+    ];
+    for (const [what, fields, beneath] of cases) {
+      madeCount = 0;
+      const read = rowsForFields(list, fields);
+      expect(read(2), what).toBe(beneath ? under[2] : list[2]);
+      expect(read(2).place, what).toBe(beneath ? '' : 'filled');
+      expect(madeCount, what).toBe(beneath ? 0 : 1);
+    }
+    // An unmarked list is read row by row.
+    const plain = under.slice();
+    expect(rowsForFields(plain, ['row'])(1)).toBe(plain[1]);
   });
 });

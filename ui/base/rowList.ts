@@ -22,12 +22,16 @@ export class RowObjects<T extends object> {
   /** Rows whose object was made here or taken over (some may be let go since). */
   private kept = 0;
 
+  /** Objects made by every `RowObjects` so far: what a pass costs, for the checks that a view makes about what it shows. */
+  static made = 0;
+
   at(row: number): T {
     const held = this.refs[row]?.deref();
     if (held !== undefined) return held;
     const made = this.make(row);
     this.refs[row] = new WeakRef(made);
     this.kept++;
+    RowObjects.made++;
     return made;
   }
 
@@ -211,4 +215,25 @@ export function listOver<T>(length: number, at: (i: number) => T): readonly T[] 
 /** Whether a list is one of `listOver`'s (or `rowList`'s): it holds no objects of its own and cannot be posted to a worker. */
 export function isRowList(list: readonly unknown[]): boolean {
   return lists.has(list);
+}
+
+// Lists whose rows are other objects with a few fields filled in when read
+// (a placed record is its stored record with a tower's address and
+// coordinates): for each, the object under row i and the fields it fills.
+const beneath = new WeakMap<readonly unknown[], { under: (i: number) => unknown; fills: ReadonlySet<string> }>();
+
+/** Marks `list` as one whose row i holds every field of `under(i)` but the fields `fills` names, which it may fill in. */
+export function markRowsOver(list: readonly unknown[], under: (i: number) => unknown, fills: ReadonlySet<string>): void {
+  beneath.set(list, { under, fills });
+}
+
+/**
+ * A reader of each row of `list` for a pass that reads the fields `fields`
+ * alone: the object under the row where the list fills none of them (no row
+ * object is made), else the row itself.
+ */
+export function rowsForFields<T>(list: readonly T[], fields: readonly string[]): (i: number) => T {
+  const marked = beneath.get(list);
+  if (marked && !fields.some((f) => marked.fills.has(f))) return marked.under as (i: number) => T;
+  return (i) => list[i];
 }

@@ -13,8 +13,7 @@ import { useCDRContext } from './CDRContext';
 import { CdrDataError, CdrDataNotice } from './CdrDataNotice';
 import { CdrFilterControls } from './CdrFilterControls';
 import { timesOfFiltered } from './cdrFilters';
-import { fieldReader, rowReader } from './towerEnrichment';
-import { listOver } from '../base/rowList';
+import { fileRowsOf } from './towerEnrichment';
 import type { CdrRecord } from './cdrRecord';
 import {
   buildWatchMap,
@@ -118,12 +117,8 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
   // list over them; the filtered list itself where it holds that file alone.
   const picked = useMemo(() => {
     if (!activeFile) return null;
-    const fileOf = fieldReader(globallyFilteredRecords, 'sourceFileId');
-    const at: number[] = [];
-    for (let i = 0; i < globallyFilteredRecords.length; i++) if (fileOf(i) === activeFile.id) at.push(i);
-    if (at.length === globallyFilteredRecords.length) return null;
-    const read = rowReader(globallyFilteredRecords);
-    return { at, rows: listOver(at.length, (j) => read(at[j])) };
+    const picked = fileRowsOf(globallyFilteredRecords, activeFile.id);
+    return picked.at.length === globallyFilteredRecords.length ? null : picked;
   }, [globallyFilteredRecords, activeFile]);
   const rows = picked ? picked.rows : globallyFilteredRecords;
   const columns = useMemo(() => {
@@ -153,7 +148,10 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
     if (focusAt >= 0) setPage(Math.floor(focusAt / GRID_PAGE_SIZE) + 1);
   }, [focusAt, sorted]);
   useEffect(() => {
-    if (focusAt >= 0) document.querySelector(`tr[data-record-id="${CSS.escape(focusId!)}"]`)?.scrollIntoView?.({ block: 'center' });
+    if (focusAt < 0) return;
+    // The page's rows compared by their id attribute: an id is imported text, never part of a selector.
+    const rows = document.querySelectorAll<HTMLElement>('tr[data-record-id]');
+    for (const tr of rows) if (tr.dataset.recordId === focusId) tr.scrollIntoView?.({ block: 'center' });
   }, [focusAt, focusId, current]);
   const pageRows = sorted.slice((current - 1) * GRID_PAGE_SIZE, current * GRID_PAGE_SIZE);
   const marks = useMemo(() => pageRows.map((r) => watchMarkOf(watchMap, r)), [pageRows, watchMap]);

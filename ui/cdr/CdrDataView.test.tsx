@@ -7,6 +7,7 @@ import type { CdrRecord } from './cdrRecord';
 import type { CdrFile } from './cdrFilters';
 import { CDRProvider, useCDRContext, type CdrContextValue } from './CDRContext';
 import { CdrDataView } from './CdrDataView';
+import { RowObjects } from '../base/rowList';
 
 const file = (id: string, n: number): CdrFile => ({
   id, name: `${id}.xlsx`, sourceName: `Source ${id}`, headers: ['Start Time', 'A Party', 'B Party', 'Cell ID'],
@@ -79,6 +80,29 @@ describe('CDR data view', () => {
     expect(screen.getByRole('status').textContent).toMatch(/^Placing the records on the tower list… \d+%$/);
     await waitFor(() => expect(screen.queryByRole('status')).toBeNull());
     expect(store.globallyFilteredRecords.map((r) => r.ADDRESS)).toEqual(['Mirpur tower', 'Mirpur tower', 'Mirpur tower']);
+  });
+
+  it('shows a tab of placed records making about the page it shows', { timeout: 60_000 }, async () => {
+    mount();
+    act(() => loadTowers([{ id: 't', lac: '1', ci: '1', latitude: 23.7, longitude: 90.4, address: 'Mirpur tower' }]));
+    const onTower = (f: CdrFile) => {
+      f.records.forEach((r) => Object.assign(r, { LACSTARTA: '1', CISTARTA: '1' }));
+      return f;
+    };
+    act(() => store.addFile(onTower(file('f1', 12_000))));
+    await waitFor(() => expect(screen.queryByTestId('cdr-grid-sorting')).toBeNull(), { timeout: 30_000 });
+    // From here every record of the second file is new: a pass reading them all would make them all.
+    const before = RowObjects.made;
+    act(() => store.addFile(onTower(file('f2', 12_000))));
+    await waitFor(() => expect(screen.queryByTestId('cdr-grid-sorting')).toBeNull(), { timeout: 30_000 });
+    fireEvent.click(screen.getByRole('tab', { name: 'Source f2' }));
+    await waitFor(() => expect(screen.getByText('Displaying 12000 Records for Source f2')).toBeTruthy(), { timeout: 30_000 });
+    await waitFor(() => expect(screen.queryByTestId('cdr-grid-sorting')).toBeNull(), { timeout: 30_000 });
+    const shown = screen.getAllByRole('row').length - 1;
+    expect(shown).toBeGreaterThan(0);
+    // The pages' rows, each read a few times at most: never the tab's 12,000.
+    expect(RowObjects.made - before).toBeLessThanOrEqual(shown * 4);
+    expect(store.globallyFilteredRecords[12_000].ADDRESS).toBe('Mirpur tower');
   });
 
   it('keeps the grid in view when an import fails after files are loaded', () => {

@@ -6,6 +6,7 @@ import { distinctNumbers } from '../records/caseModel';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import type { CdrFile } from './cdrFilters';
 import type { CdrRecord } from './cdrRecord';
+import { isPlacedList, storedRowReader } from './towerEnrichment';
 import { HOUR_NAMES } from './cdrAnalytics';
 import { summaryPeakHours } from './peakHours';
 import { isCallUsage, isIncomingCall, isOutgoingCall } from '../records/usageTypes';
@@ -38,6 +39,13 @@ export interface CdrSummary {
   hourly: CountEntry[];
   networkTypes: CountEntry[];
   peakHours: string;
+}
+
+/** The stored records beneath a placed list, in its order (the list itself when it is plain). */
+function storedRecords(records: readonly CdrRecord[]): readonly CdrRecord[] {
+  if (!isPlacedList(records)) return records;
+  const stored = storedRowReader(records);
+  return Array.from({ length: records.length }, (_, i) => stored(i));
 }
 
 const text = (v: unknown) => (v === undefined || v === null ? '' : String(v));
@@ -74,7 +82,9 @@ function countBy(records: readonly CdrRecord[], key: (r: CdrRecord) => string): 
 }
 
 /** `times` are the records' times in ms (NaN when unreadable), as the store keeps them. */
-export function computeCdrSummary(records: readonly CdrRecord[], times: ArrayLike<number>): CdrSummary {
+export function computeCdrSummary(placed: readonly CdrRecord[], times: ArrayLike<number>): CdrSummary {
+  // Every figure reads fields placement never fills: the stored records beneath a placed list serve, none is made.
+  const records = storedRecords(placed);
   let first = NaN;
   let last = NaN;
   const hourly = new Array<number>(24).fill(0);
@@ -124,7 +134,8 @@ export function compareRange(records: readonly CdrRecord[], times: ArrayLike<num
   const lo = startOfLocalDay(from);
   const hi = endOfLocalDay(to);
   const inRange: CdrRecord[] = [];
-  for (let i = 0; i < records.length; i++) if (times[i] >= lo && times[i] <= hi) inRange.push(records[i]);
+  const stored = storedRowReader(records);
+  for (let i = 0; i < records.length; i++) if (times[i] >= lo && times[i] <= hi) inRange.push(stored(i));
   const d = callDurations(inRange);
   return { records: inRange.length, numbers: uniqueNumbersOf(inRange), avgDuration: d.avg, totalMinutes: Math.round(d.total / 60) };
 }

@@ -3,6 +3,10 @@ import type { CdrRecord } from './cdrRecord';
 import { timesOfFiltered } from './cdrFilters';
 import type { CdrFile } from './cdrFilters';
 import { callDurations, compareRange, computeCdrSummary, shareOfCurrent, summaryTitle } from './cdrSummary';
+import { RowObjects } from '../base/rowList';
+import { parseDate } from '../base/dateUtils';
+import { fieldReader } from './towerEnrichment';
+import { placedCase } from './testing/placedCase';
 
 let seq = 0;
 const rec = (over: Partial<CdrRecord>): CdrRecord =>
@@ -66,5 +70,22 @@ describe('CDR summary title', () => {
   });
   it('has no file to name before any upload', () => {
     expect(summaryTitle([], [])).toBe('Analytics Dashboard');
+  });
+});
+
+describe('the summary over the store\'s placed lists', () => {
+  it.each([1, 61, Math.floor(Math.random() * 1e9)])('seed %i: the figures of the copies, no placed record made', (seed) => {
+    const c = placedCase(seed, 1_200);
+    for (const [list, copies] of [[c.list, c.copies], [c.filtered, c.filteredCopies]] as const) {
+      const figures = (records: readonly CdrRecord[]) => {
+        const time = fieldReader(records, 'START_DTTIME');
+        const times = Float64Array.from({ length: records.length }, (_, i) => parseDate(time(i))?.getTime() ?? NaN);
+        return [computeCdrSummary(records, times), compareRange(records, times, '2026-03-04', '2026-03-19')];
+      };
+      const before = RowObjects.made;
+      const got = figures(list);
+      expect(RowObjects.made - before).toBe(0);
+      expect(got).toEqual(figures(copies));
+    }
   });
 });

@@ -7,7 +7,7 @@ import type { TowerRecord } from '../towers/towerDatabase';
 import type { CdrRecord } from './cdrRecord';
 import { NEEDS_ADDRESS, NEEDS_LATITUDE, NEEDS_LONGITUDE, placementNeeds, type RecordColumns } from './recordColumns';
 import { holdsWholeRecords, isWholeRowList, placedWholeRecord, wholeFieldReader } from './wholeRecord';
-import { listOver, RowObjects } from '../base/rowList';
+import { listOver, markRowsOver, RowObjects } from '../base/rowList';
 
 export type TowerLookup = (lac: unknown, ci: unknown) => TowerRecord | undefined;
 
@@ -145,6 +145,7 @@ class Placement {
     this.objects = new RowObjects(records.length, (i) => this.copyOf(i));
     this.list = listOver(records.length, (i) => this.at(i));
     placements.set(this.list, this);
+    markRowsOver(this.list, (i) => this.records[i], PLACED_FIELDS);
   }
 
   /** The tower that places row i with something to fill; undefined where the row stays as stored. */
@@ -317,16 +318,18 @@ export function joinPlacedLists(lists: readonly (readonly CdrRecord[])[], picked
     return rowReaders[g](rowOf ? rowOf(j) : j - starts[g]);
   };
   const list = listOver(length, at);
+  const stored = (j: number) => {
+    const g = listOf(j);
+    return storedOf[g](rowOf ? rowOf(j) : j - starts[g]);
+  };
+  markRowsOver(list, stored, PLACED_FIELDS);
   readers.set(list, {
     at,
     value: (j, field) => {
       const g = listOf(j);
       return placedValue(lists[g], rowOf ? rowOf(j) : j - starts[g], field);
     },
-    stored: (j) => {
-      const g = listOf(j);
-      return storedOf[g](rowOf ? rowOf(j) : j - starts[g]);
-    },
+    stored,
     field: (name) => {
       const fields = lists.map((l) => fieldReader(l, name));
       return (j) => {
@@ -336,6 +339,20 @@ export function joinPlacedLists(lists: readonly (readonly CdrRecord[])[], picked
     },
   });
   return list;
+}
+
+/**
+ * The rows of `list` from the file `fileId`: their positions, found through
+ * the placement (no placed record is made to pick them), and the list of
+ * them as `joinPlacedLists` makes it, read through the placement alike.
+ */
+export function fileRowsOf(list: readonly CdrRecord[], fileId: string): { at: Uint32Array; rows: readonly CdrRecord[] } {
+  const fileOf = fieldReader(list, 'sourceFileId');
+  let n = 0;
+  const found = new Uint32Array(list.length);
+  for (let i = 0; i < list.length; i++) if (fileOf(i) === fileId) found[n++] = i;
+  const at = found.slice(0, n);
+  return { at, rows: joinPlacedLists([list], { rows: at, starts: [0, n] }) };
 }
 
 /**

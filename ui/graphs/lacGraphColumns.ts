@@ -4,7 +4,7 @@
 // The graph data the other views take is made from these columns too. Nodes
 // come numbers first, then handsets, then towers, each in order of first
 // appearance; links in order of first appearance.
-import type { LacRecord } from '../location';
+import { lacFieldOf, type LacRecord } from '../location';
 import type { TowerRecord } from '../towers/towerDatabase';
 import { parseDate } from '../base/dateUtils';
 import { runToEnd, type Steps } from '../base/slicedWork';
@@ -87,13 +87,14 @@ export function* lacGraphColumnsSteps(
     times.set(v, t);
     return t;
   };
+  // The fields by place, from the store's columns where it keeps them: a tower dump's records are not made to be drawn.
+  const [lacOf, cellOf, numberOf, imeiOf, timeAt] = ['LAC', 'CELL_ID', 'MSISDN', 'IMEI', 'DATE_TIME'].map((f) => lacFieldOf(records, f));
   for (let i = 0; i < records.length; i++) {
     if (i % STEP === STEP - 1) yield (0.9 * i) / records.length;
-    const r = records[i];
-    const lac = text(r.LAC);
-    const cell = text(r.CELL_ID);
-    const msisdn = text(r.MSISDN);
-    const imei = text(r.IMEI);
+    const lac = text(lacOf(i));
+    const cell = text(cellOf(i));
+    const msisdn = text(numberOf(i));
+    const imei = text(imeiOf(i));
     if (!lac || !cell || (!msisdn && !imei)) continue;
     const number = msisdn ? count(0, msisdn) : -1;
     const handset = imei ? count(1, imei) : -1;
@@ -104,7 +105,7 @@ export function* lacGraphColumnsSteps(
       if (address) facts.address = address;
       towerFacts[tower] = facts;
     }
-    const t = timeOf(r.DATE_TIME);
+    const t = timeOf(timeAt(i));
     if (t !== undefined && !Number.isNaN(t)) {
       const f = towerFacts[tower];
       if (f.firstSeenTimestamp === undefined || t < f.firstSeenTimestamp) f.firstSeenTimestamp = t;

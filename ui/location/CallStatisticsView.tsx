@@ -5,7 +5,7 @@ import { formatDateTime, parseDate } from '../base/dateUtils';
 import { downloadCSV, exportPDF } from '../base/exportUtils';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
-import { bengaliDuration, computeCallStatistics, talkFindings, type NumberStatistic } from './callLinks';
+import { bengaliDuration, computeCallStatistics, recordsOfNumber, talkFindings, type NumberStatistic } from './callLinks';
 import { useLACContext } from './LACContext';
 import type { LacRecord } from './lacRecord';
 import {
@@ -25,7 +25,7 @@ export const isFollowableNumber = (v: string | undefined) => {
 
 function NumberDetails({ msisdn, records, onNumber, onClose }: { msisdn: string; records: readonly LacRecord[]; onNumber: (n: string) => void; onClose: () => void }) {
   const [sort, setSort] = useState<Sort<DetailKey>>({ key: 'DATE_TIME', dir: 'desc' });
-  const own = useMemo(() => records.filter((r) => (r.MSISDN ?? '').trim() === msisdn), [records, msisdn]);
+  const own = useMemo(() => recordsOfNumber(records, msisdn), [records, msisdn]);
   const sorted = useMemo(() => sortByValue(own, (r) => {
     if (sort.key === 'CALL_DURATION') return durationSeconds(r.CALL_DURATION);
     if (sort.key === 'LAC') return r.LAC && r.CELL_ID ? `${r.LAC}-${r.CELL_ID}` : '—';

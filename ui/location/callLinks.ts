@@ -3,7 +3,15 @@
 import type { LacRecord } from './lacRecord';
 import { recordTime } from './lacTime';
 import { CHECK_MASK, createTimeSlicer, durationSeconds, type TimeSlicer } from './timeSlicer';
-import { lacFieldReader } from './lacRows';
+import { lacFieldOf, lacFieldReader } from './lacRows';
+
+/** The records of one number (its MSISDN, trimmed), in list order: the numbers read by place, only its own records made. */
+export function recordsOfNumber(records: readonly LacRecord[], msisdn: string): LacRecord[] {
+  const numberOf = lacFieldOf(records, 'MSISDN') as (i: number) => string | undefined;
+  const own: LacRecord[] = [];
+  for (let i = 0; i < records.length; i++) if ((numberOf(i) ?? '').trim() === msisdn) own.push(records[i]);
+  return own;
+}
 
 export type Direction = 'outgoingCall' | 'incomingCall' | 'outgoingSMS' | 'incomingSMS';
 

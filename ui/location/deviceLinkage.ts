@@ -4,7 +4,7 @@ import { dayRange, inDayRange } from './coLocation';
 import type { LacRecord } from './lacRecord';
 import { recordTime } from './lacTime';
 import { CHECK_MASK, createTimeSlicer, type TimeSlicer } from './timeSlicer';
-import { lacFieldReader } from './lacRows';
+import { lacFieldOf, lacFieldReader } from './lacRows';
 
 export interface ImeiMsisdn {
   msisdn: string;
@@ -43,7 +43,7 @@ const asDate = (t: number) => (Number.isNaN(t) ? undefined : new Date(t));
  * records.
  */
 function recordFields(records: readonly LacRecord[]) {
-  const field = (name: string) => lacFieldReader(records, name) ?? ((i: number) => records[i][name]);
+  const field = (name: string) => lacFieldOf(records, name);
   const columns = lacFieldReader(records, 'MSISDN') !== null;
   return {
     numberOf: columns ? field('MSISDN') : (i: number) => records[i].MSISDN,

@@ -2,6 +2,8 @@
 export * from './LACContext';
 export * from './lacRecord';
 export * from './lacFilter';
+// A field of the store's lists read by place from the columns behind them, for walks over every record.
+export { lacFieldOf, lacRowView } from './lacRows';
 export * from './lacImport';
 export * from './lacDescription';
 export * from '../towers/towerDatabase';

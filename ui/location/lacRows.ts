@@ -109,6 +109,37 @@ export function lacFieldReader(list: readonly LacRecord[], field: string): ((i: 
   };
 }
 
+/**
+ * Reads one field of a list's records by place: from its files' columns
+ * where `lacFieldReader` can, else from the records themselves.
+ */
+export function lacFieldOf(list: readonly LacRecord[], field: string): (i: number) => string | number | undefined {
+  return lacFieldReader(list, field) ?? ((i) => list[i][field] as string | number | undefined);
+}
+
+/**
+ * A stand-in for the records of a list read by place: `at(i)` points one
+ * shared object at row i, and each field read from it is read from the
+ * columns (`lacFieldOf`), so a walk that reads a few fields of every row
+ * and keeps nothing makes no record. Only reading fields is supported.
+ */
+export function lacRowView(list: readonly LacRecord[]): (i: number) => LacRecord {
+  const readers = new Map<string, (i: number) => unknown>();
+  let at = 0;
+  const view = new Proxy({} as LacRecord, {
+    get(_t, key) {
+      if (typeof key !== 'string') return undefined;
+      let read = readers.get(key);
+      if (!read) readers.set(key, (read = lacFieldOf(list, key)));
+      return read(at);
+    },
+  });
+  return (i) => {
+    at = i;
+    return view;
+  };
+}
+
 /** A file's own list as an origin over its columns (every row in order). */
 function wholeFileOrigin(list: readonly LacRecord[]): { files: readonly object[]; file: null; row: null } | null {
   const rows = fileRows.get(list);

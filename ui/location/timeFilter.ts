@@ -1,6 +1,7 @@
 // Time-of-day slots and the time-based filter that groups what passes by number.
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import type { LacRecord } from './lacRecord';
+import { lacFieldOf } from './lacRows';
 import { recordTime } from './lacTime';
 import { CHECK_MASK, createTimeSlicer, type TimeSlicer } from './timeSlicer';
 
@@ -64,6 +65,11 @@ export function checkTimeFilter(o: TimeFilterOptions): string | null {
   return null;
 }
 
+/**
+ * The records that pass, grouped by number. The fields are read by place
+ * from the store's columns where the list is kept so: a tower dump's
+ * records are not made to be filtered.
+ */
 export async function filterAndCluster(
   records: readonly LacRecord[],
   o: TimeFilterOptions,
@@ -72,17 +78,26 @@ export async function filterAndCluster(
   const from = startOfLocalDay(o.dateFrom);
   const to = endOfLocalDay(o.dateTo);
   const range = slotRange(o.slot, o.customStart, o.customEnd);
+  const text = (field: string) => lacFieldOf(records, field) as (i: number) => string | undefined;
+  const lacOf = text('LAC');
+  const cellOf = text('CELL_ID');
+  const timeOf = text('DATE_TIME');
+  const numberOf = text('MSISDN');
+  const imeiOf = text('IMEI');
+  const usageOf = text('USAGE_TYPE');
   const byNumber = new Map<string, TimeCluster>();
   for (let i = 0; i < records.length; i++) {
     if ((i & CHECK_MASK) === 0 && slicer.due()) await slicer.pause();
-    const r = records[i];
-    if (o.lac && r.LAC !== o.lac) continue;
-    if (o.cellId && r.CELL_ID !== o.cellId) continue;
-    const t = recordTime(r.DATE_TIME);
+    const lac = lacOf(i);
+    if (o.lac && lac !== o.lac) continue;
+    const cell = cellOf(i);
+    if (o.cellId && cell !== o.cellId) continue;
+    const t = recordTime(timeOf(i));
     if (!(t >= from && t <= to)) continue;
     const d = new Date(t);
     if (!inSlot(d.getHours() * 60 + d.getMinutes(), range)) continue;
-    const msisdn = r.MSISDN ? r.MSISDN.trim() : '';
+    const number = numberOf(i);
+    const msisdn = number ? number.trim() : '';
     if (!msisdn) continue;
     let c = byNumber.get(msisdn);
     if (!c) {
@@ -97,10 +112,12 @@ export async function filterAndCluster(
     c.recordCount++;
     if (t < c.firstSeen.getTime()) c.firstSeen = d;
     if (t > c.lastSeen.getTime()) c.lastSeen = d;
-    if (r.LAC) c.associatedLACs.add(r.LAC);
-    if (r.CELL_ID) c.associatedCellIDs.add(r.CELL_ID);
-    if (r.IMEI && r.IMEI.trim()) c.associatedIMEIs.add(r.IMEI.trim());
-    if (r.USAGE_TYPE) c.usageTypesSummary[r.USAGE_TYPE] = (c.usageTypesSummary[r.USAGE_TYPE] ?? 0) + 1;
+    if (lac) c.associatedLACs.add(lac);
+    if (cell) c.associatedCellIDs.add(cell);
+    const imei = imeiOf(i);
+    if (imei && imei.trim()) c.associatedIMEIs.add(imei.trim());
+    const usage = usageOf(i);
+    if (usage) c.usageTypesSummary[usage] = (c.usageTypesSummary[usage] ?? 0) + 1;
   }
   slicer.finish();
   return [...byNumber.values()].filter((c) => c.recordCount >= o.minCount);

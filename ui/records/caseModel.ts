@@ -6,6 +6,7 @@
 // worker, a test or a benchmark as it is; `useCaseEvents` (useCaseEvents.ts)
 // is its store hook.
 import { parseDate } from '../base/dateUtils';
+import { rowsForFields } from '../base/rowList';
 import { runToEnd, type Steps } from '../base/slicedWork';
 import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from './usageTypes';
 
@@ -179,6 +180,16 @@ export function lacCaseEvent(r: CaseLacFields, at: number): CaseEvent {
 }
 
 const MAKERS = { cdr: cdrCaseEvent, sms: smsCaseEvent, lac: lacCaseEvent } as const;
+
+// The fields each maker reads (every key of its fields type, so a new field
+// read is a new key here): a list that fills other fields when a row is read
+// is read beneath, without making its rows.
+const fieldsRead = <F,>(keys: Record<keyof F, true>) => Object.keys(keys);
+const READS = {
+  cdr: fieldsRead<CaseCdrFields>({ id: true, fileName: true, rowIndex: true, APARTY: true, BPARTY: true, USAGE_TYPE: true, CALL_DURATION: true, START_DTTIME: true, LACSTARTA: true, CISTARTA: true }),
+  sms: fieldsRead<CaseSmsFields>({ id: true, fileName: true, rowIndex: true, Timestamp: true, PrimaryUserInRecord: true, OtherPartyOrServiceInRecord: true, OriginalDirection: true, Initiator: true, Recipient: true }),
+  lac: fieldsRead<CaseLacFields>({ id: true, fileName: true, rowIndex: true, DATE_TIME: true, MSISDN: true, OTHER_PARTY_NUMBER: true, USAGE_TYPE: true, CALL_DURATION: true, LAC: true, CELL_ID: true }),
+};
 type FieldsOf<S extends CaseEventSource> = S extends 'cdr' ? CaseCdrFields : S extends 'sms' ? CaseSmsFields : CaseLacFields;
 
 // One event list per record list: a store makes a new list on every change,
@@ -191,10 +202,11 @@ export function* caseEventSteps<S extends CaseEventSource>(source: S, records: r
   const kept = built.get(records);
   if (kept && (kept.length === 0 || kept[0].source === source)) return kept;
   const make = MAKERS[source] as (r: FieldsOf<S>, at: number) => CaseEvent;
+  const row = rowsForFields(records, READS[source]);
   const out: CaseEvent[] = new Array(records.length);
   for (let i = 0; i < records.length; i++) {
     if (i > 0 && (i & (STEP - 1)) === 0) yield i / records.length;
-    out[i] = make(records[i], i);
+    out[i] = make(row(i), i);
   }
   built.set(records, out);
   return out;

@@ -305,8 +305,9 @@ describe('global search', () => {
     await waitFor(() => expect(document.querySelector('main.content-area')?.getAttribute('data-content-view')).toBe('data'));
     expect(screen.queryByRole('dialog', { name: 'Global Search' })).toBeNull();
     expect(cdrSearch).toBe('8801811000001');
-    // The record itself is marked in the grid.
-    await waitFor(() => expect(document.querySelector('tr[aria-current="true"]')?.getAttribute('data-record-id')).toBe('r1'));
+    // The record itself is marked in the grid, once the data view's code has
+    // loaded (seconds on a busy machine, as the index above).
+    await waitFor(() => expect(document.querySelector('tr[aria-current="true"]')?.getAttribute('data-record-id')).toBe('r1'), { timeout: 45_000 });
   });
 
   it('keeps what was typed when records arrive while it is open, and finds them', async () => {

@@ -5,6 +5,8 @@ import { join } from 'node:path';
 import { describe, expect, it, vi } from 'vitest';
 import type { FrameSources, SourceData } from './frameData';
 import { buildTextReport, callDurationStats, usageTypeCounts, type ReportInput } from './frameReports';
+import { RowObjects } from '../base/rowList';
+import { placedCase } from '../cdr/testing/placedCase';
 
 const saved = vi.hoisted(() => [] as Array<{ name: string; blob: Blob }>);
 vi.mock('../base/exportUtils', async (importOriginal) => ({
@@ -93,6 +95,19 @@ describe('report figures', () => {
       expect(hash).toBe(execFileSync('sha256sum', [file]).toString().split(' ')[0]);
     } finally {
       rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
+describe('reports over the store\'s placed list', () => {
+  it.each([2, 17])('seed %i: every template as over the copies, no placed record made', (seed) => {
+    const c = placedCase(seed, 800);
+    const files = c.files.map((f) => ({ name: f.name, sourceName: f.sourceName, records: f.records }));
+    for (const template of ['summary', 'executive', 'forensic', 'investigation', 'statistical'] as const) {
+      const before = RowObjects.made;
+      const got = report(template, sources({ cdr: { records: c.list, files } }));
+      expect(RowObjects.made - before, template).toBe(0);
+      expect(got, template).toEqual(report(template, sources({ cdr: { records: c.copies, files } })));
     }
   });
 });

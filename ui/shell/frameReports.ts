@@ -2,6 +2,7 @@
 // investigation, statistical) and the call-duration statistics they print.
 // Pure functions; the dialog supplies "now" and, for the forensic report,
 // the SHA-256 of the detailed CSV it computed.
+import { rowsForFields } from '../base/rowList';
 import { caseNumber } from '../records/caseModel';
 import type { FrameSources, SourceData } from './frameData';
 
@@ -48,8 +49,9 @@ export function wholeSeconds(value: unknown): number {
 /** Mean, median, min, max and population standard deviation of the durations above 0. */
 export function callDurationStats(records: readonly object[]): DurationStats {
   const durations: number[] = [];
-  for (const r of records) {
-    const d = wholeSeconds((r as Record<string, unknown>).CALL_DURATION);
+  const row = rowsForFields(records, ['CALL_DURATION']);
+  for (let i = 0; i < records.length; i++) {
+    const d = wholeSeconds((row(i) as Record<string, unknown>).CALL_DURATION);
     if (d > 0) durations.push(d);
   }
   const count = durations.length;
@@ -77,8 +79,9 @@ const BUCKETS: ReadonlyArray<[string, number, number]> = [
 /** Usage types by count, most frequent first (ties keep first-seen order); empty is "Unknown". */
 export function usageTypeCounts(records: readonly object[]): Array<[string, number]> {
   const counts = new Map<string, number>();
-  for (const r of records) {
-    const raw = (r as Record<string, unknown>).USAGE_TYPE;
+  const row = rowsForFields(records, ['USAGE_TYPE']);
+  for (let i = 0; i < records.length; i++) {
+    const raw = (row(i) as Record<string, unknown>).USAGE_TYPE;
     const t = raw === null || raw === undefined || String(raw) === '' ? 'Unknown' : String(raw);
     counts.set(t, (counts.get(t) ?? 0) + 1);
   }
@@ -88,7 +91,9 @@ export function usageTypeCounts(records: readonly object[]): Array<[string, numb
 /** Distinct numbers among the fields, each once however the files spell it (8801711... and 01711... are one). */
 function distinct(records: readonly object[], fields: readonly string[]): number {
   const set = new Set<string>();
-  for (const r of records) {
+  const row = rowsForFields(records, fields);
+  for (let i = 0; i < records.length; i++) {
+    const r = row(i);
     for (const f of fields) {
       const v = (r as Record<string, unknown>)[f];
       if (v === null || v === undefined || v === '') continue;
@@ -167,7 +172,8 @@ export function buildTextReport(input: ReportInput): string {
       if (cdr.length > 0) {
         lines.push('CDR Analysis:', `  • Total Call Records: ${grouped(cdr.length)}`, `  • Unique Phone Numbers: ${grouped(distinct(cdr, ['APARTY', 'BPARTY']))}`);
         let total = 0;
-        for (const r of cdr) total += wholeSeconds((r as Record<string, unknown>).CALL_DURATION);
+        const row = rowsForFields(cdr, ['CALL_DURATION']);
+        for (let i = 0; i < cdr.length; i++) total += wholeSeconds((row(i) as Record<string, unknown>).CALL_DURATION);
         const mean = total / cdr.length;
         if (mean > 0) {
           lines.push(`  • Average Call Duration: ${Math.round(mean)} seconds`, `  • Total Call Time: ${Math.round(total / 60)} minutes`);

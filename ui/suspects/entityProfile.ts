@@ -4,6 +4,7 @@
 // the query with each distinct number of a store, never with every record.
 // Written as steps (see runSliced) so a million records never block the window.
 import { parseDate } from '../base/dateUtils';
+import { rowsForFields } from '../base/rowList';
 import type { CdrRecord, Steps } from '../cdr';
 import { cdrCaseEvent, partyFigures, type CaseEvent } from '../records/caseModel';
 import type { SmsRecord } from '../sms';
@@ -149,8 +150,10 @@ function* buildIndex<R>(records: readonly R[], name: string, keysOf: KeyOf<R>, p
     return n;
   };
   const index: KeyIndex = new Map();
+  const fields = FIELDS_READ[name];
+  const row = fields ? rowsForFields(records, fields) : (i: number) => records[i];
   for (let i = 0; i < records.length; i++) {
-    const keys = keysOf(records[i], normal);
+    const keys = keysOf(row(i), normal);
     for (let k = 0; k < keys.length; k++) {
       const key = keys[k];
       if (key === '' || (k > 0 && keys.indexOf(key) < k)) continue;
@@ -220,6 +223,10 @@ export const SEARCHED_FIELDS: { readonly [S in ProfileSource]: Partial<Record<Ke
   ipdr: { phone: (r) => [r.msisdn], handset: (r) => [r.imeisv] },
   voip: { phone: (r) => [r.sourcePhoneNumber, r.destinationPhoneNumber] },
 };
+
+// The fields an index reads, where a store's list may fill others when a
+// row is read (the CDR store's placed list): read beneath it, no row made.
+const FIELDS_READ: Readonly<Record<string, readonly string[]>> = { 'cdr-phone': ['APARTY', 'BPARTY'], 'cdr-imei': ['IMEI'] };
 
 /** The trimmed text of a searched field as the index reads it: strings and finite numbers, "" otherwise. */
 export const searchedText = text;

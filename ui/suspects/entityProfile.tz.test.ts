@@ -6,6 +6,8 @@ import type { LacRecord } from '../location';
 import type { IpdrRecord } from '../ipdr';
 import type { VoipRecord } from '../chat_voip';
 import { entityProfileSteps, type EntitySources } from './entityProfile';
+import { RowObjects } from '../base/rowList';
+import { placedCase } from '../cdr/testing/placedCase';
 import { detailLabel, filterTimeline, toggleType, typesPresent } from './entityTimeline';
 
 let seq = 0;
@@ -190,5 +192,21 @@ describe('profile search in slices', () => {
     const pending = runSliced(entityProfileSteps('01711223344', { ...none, cdr: fresh }), { budgetMs: 0, signal: controller.signal });
     controller.abort();
     await expect(pending).rejects.toMatchObject({ name: 'AbortError' });
+  });
+});
+
+describe('the profile over the CDR store\'s placed list', () => {
+  it.each([4, 61])('seed %i: as over the copies, only the matching rows made', (seed) => {
+    const c = placedCase(seed, 1_000);
+    for (const [query, named] of [
+      ['01711000001', (r: CdrRecord) => [r.APARTY, r.BPARTY].some((v) => String(v).endsWith('1711000001'))],
+      ['356000000000002', (r: CdrRecord) => r.IMEI === '356000000000002'],
+    ] as const) {
+      const before = RowObjects.made;
+      const got = profileOf(query, { cdr: c.list });
+      const made = RowObjects.made - before;
+      expect(got, query).toEqual(profileOf(query, { cdr: c.copies }));
+      expect(made, query).toBeLessThanOrEqual(c.copies.filter(named).length);
+    }
   });
 });

@@ -11,6 +11,7 @@ import {
   ALL_PROFILE_LOOKUPS, profileLookups, profileOfMatchesSteps, recordHoldsKey, SEARCHED_FIELDS, searchedText,
   type EntityProfileResult, type EntitySources, type ProfileMatches,
 } from './entityProfile';
+import { lacRowView, type LacRecord } from '../location';
 import { normalizePhoneNumber } from '../records/phoneNumberMatching';
 import type { KeyRole, ProfileLookup, ProfilerIndexMessage, ProfilerIndexRequest, ProfilerTable, ProfileSource, SourceMatch } from './profilerIndex';
 import { timerTurn } from '../base/slicedWork';
@@ -64,12 +65,12 @@ async function copyInTurns(c: Uint32Array, stop: () => boolean): Promise<Uint32A
 }
 
 /** One column per searched field of a source under a role, as ids of the profiler's own texts. */
-function* ownColumnSteps(list: readonly unknown[], fields: (r: unknown) => unknown[]): Steps<TextColumns> {
+function* ownColumnSteps(list: readonly unknown[], fields: (r: unknown) => unknown[], rowAt: (i: number) => unknown = (i) => list[i]): Steps<TextColumns> {
   const width = fields({}).length;
   const n = list.length;
   const columns = Array.from({ length: width }, () => new Uint32Array(n));
   for (let i = 0; i < n; i++) {
-    const values = fields(list[i]);
+    const values = fields(rowAt(i));
     for (let c = 0; c < width; c++) columns[c][i] = profilerTexts.id(searchedText(values[c]));
     if ((i & (STEP - 1)) === STEP - 1) yield (i + 1) / n;
   }
@@ -211,7 +212,8 @@ export class ProfilerIndexSession {
     if (!p) {
       const steps = source === 'cdr' && role === 'phone'
         ? cdrPartySteps(list as readonly CdrRecord[], this.options.cdrFiles)
-        : ownColumnSteps(list, SEARCHED_FIELDS[source][role] as (r: unknown) => unknown[]);
+        // The LAC store's lists are read by place from their columns (a tower dump's records are not made).
+        : ownColumnSteps(list, SEARCHED_FIELDS[source][role] as (r: unknown) => unknown[], source === 'lac' ? lacRowView(list as readonly LacRecord[]) : undefined);
       p = runSliced(steps, { budgetMs: SLICE_MS, signal: this.closing.signal }).then(
         (columns) => {
           let byRole = columnCache.get(list);

@@ -9,7 +9,7 @@ import { FrameModal } from '../base/FrameModal';
 import { LoadingSpinner } from '../base/LoadingSpinner';
 import type { ViewProps } from '../base/viewTypes';
 import { Pager } from '../base/viewKit';
-import { exportFileLabel, useCDRContext, useCdrGraphView, type CdrRecord } from '../cdr';
+import { exportFileLabel, fileRowsOf, useCDRContext, useCdrGraphView, type CdrRecord } from '../cdr';
 import { CdrScopeSelect } from './CdrScopeSelect';
 import {
   computeActivityStatsSliced, numberActivityDetail, rankingTables, rankingTitle, sortRanking, type NumberActivityStats, type RankingKey,
@@ -124,7 +124,7 @@ function ActivityColumn({ kind, lines, hourly, color, top }: {
 function DetailDialog({ stats, onClose, onGraph, onProfile }: { stats: NumberActivityStats; onClose: () => void; onGraph: () => void; onProfile: () => void }) {
   const { globallyFilteredRecords, activeFileTabId } = useCDRContext();
   const records = useMemo(
-    () => (activeFileTabId ? globallyFilteredRecords.filter((r) => r.sourceFileId === activeFileTabId) : globallyFilteredRecords),
+    () => (activeFileTabId ? fileRowsOf(globallyFilteredRecords, activeFileTabId).rows : globallyFilteredRecords),
     [globallyFilteredRecords, activeFileTabId],
   );
   const d = useMemo(() => numberActivityDetail(records, stats), [records, stats]);
@@ -169,15 +169,8 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
   // One tab's records, with their positions in the store's list (their columns are picked from the list's).
   const { records, positions } = useMemo(() => {
     if (!activeFileTabId) return { records: globallyFilteredRecords, positions: null };
-    const at: number[] = [];
-    const list: CdrRecord[] = [];
-    globallyFilteredRecords.forEach((r, i) => {
-      if (r.sourceFileId === activeFileTabId) {
-        at.push(i);
-        list.push(r);
-      }
-    });
-    return { records: list, positions: at };
+    const { at, rows } = fileRowsOf(globallyFilteredRecords, activeFileTabId);
+    return { records: rows, positions: at };
   }, [globallyFilteredRecords, activeFileTabId]);
   // One pass per change of the records, on the tools' worker for a large list
   // (in slices here where no worker starts); a newer pass ends an older one.

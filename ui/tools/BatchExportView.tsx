@@ -9,7 +9,7 @@ import { useLACContext } from '../location';
 import { useSMSContext } from '../sms';
 import {
   csvPartsSteps, EXPORT_FORMATS, EXPORT_HISTORY_KEY, EXPORT_SOURCES, exportBaseName, jsonPartsSteps, plannedFiles, readExportHistory, recordExport,
-  excelRecordRow, unionKeys, type ExportFormatId, type ExportHistoryEntry, type ExportSourceId,
+  excelRecordRow, unionKeysSteps, type ExportFormatId, type ExportHistoryEntry, type ExportSourceId,
 } from './batchExport';
 import { StatTile, ToolsSection } from './toolsKit';
 import './tools.css';
@@ -29,7 +29,7 @@ async function writeFile(records: readonly Row[], source: ExportSourceId, format
     await runSliced(jsonPartsSteps(records, parts));
     downloadBlob(new Blob(parts, { type: 'application/json;charset=utf-8;' }), `${base}.json`);
   } else {
-    const keys = unionKeys(records);
+    const keys = await runSliced(unionKeysSteps(records));
     const row = excelRecordRow(source);
     await exportExcel(`${base}.xlsx`, exportRows(records, (r) => row(r, keys)), keys);
   }

@@ -4,7 +4,7 @@
 // a row delivered twice) is one event: its later copy (`eventCopies` of the
 // case model) counts nowhere here.
 import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../cdr';
-import type { CdrFile, CdrRecord } from '../cdr';
+import { storedRowReader, type CdrFile, type CdrRecord } from '../cdr';
 import { parseDate } from '../base/dateUtils';
 import { runSliced } from '../base/slicedWork';
 import { caseEventSteps, caseEventsOf, caseNumber, eventCopies, usageKind } from '../records/caseModel';
@@ -177,7 +177,8 @@ export function recordCopies(records: readonly CdrRecord[]): Uint8Array {
 export function computeActivityStats(records: readonly CdrRecord[]): NumberActivityStats[] {
   const acc = statsAccumulator();
   const copy = recordCopies(records);
-  for (let i = 0; i < records.length; i++) if (!copy[i]) acc.add(records[i]);
+  const row = storedRowReader(records);
+  for (let i = 0; i < records.length; i++) if (!copy[i]) acc.add(row(i));
   return acc.result();
 }
 
@@ -187,6 +188,7 @@ export async function computeActivityStatsSliced(records: readonly CdrRecord[], 
   await runSliced(caseEventSteps('cdr', records), { budgetMs: 12 });
   if (cancelled()) return null;
   const copy = recordCopies(records);
+  const row = storedRowReader(records);
   let sliceStart = performance.now();
   for (let i = 0; i < records.length; i++) {
     if ((i & 1023) === 0 && performance.now() - sliceStart > 12) {
@@ -194,7 +196,7 @@ export async function computeActivityStatsSliced(records: readonly CdrRecord[], 
       if (cancelled()) return null;
       sliceStart = performance.now();
     }
-    if (!copy[i]) acc.add(records[i]);
+    if (!copy[i]) acc.add(row(i));
   }
   return acc.result();
 }
@@ -222,9 +224,10 @@ export function numberActivityDetail(records: readonly CdrRecord[], stats: Numbe
   const callHours = new Array<number>(24).fill(0);
   const smsHours = new Array<number>(24).fill(0);
   const copy = recordCopies(records);
+  const row = storedRowReader(records);
   for (let i = 0; i < records.length; i++) {
     if (copy[i]) continue;
-    const r = records[i];
+    const r = row(i);
     const a = caseNumber(r.APARTY);
     const b = caseNumber(r.BPARTY);
     if (!a && !b) continue;
@@ -353,9 +356,10 @@ export function rankingTotals(records: readonly CdrRecord[], listed: readonly Nu
   const keep = listed ? new Set(listed.map((s) => s.number)) : null;
   const t: RankingTotals = { calls: 0, sms: 0, callSeconds: 0 };
   const copy = recordCopies(records);
+  const row = storedRowReader(records);
   for (let i = 0; i < records.length; i++) {
     if (copy[i]) continue;
-    const r = records[i];
+    const r = row(i);
     const { kind } = usageKind(r.USAGE_TYPE);
     if (kind !== 'call' && kind !== 'sms') continue;
     if (keep && !keep.has(caseNumber(r.APARTY)) && !keep.has(caseNumber(r.BPARTY))) continue;
@@ -374,7 +378,9 @@ export function rankingTotals(records: readonly CdrRecord[], listed: readonly Nu
  * numbers as the files write them). The first record's spelling wins.
  */
 export function recordSpelling(records: readonly CdrRecord[], number: string): string {
-  for (const r of records) {
+  const row = storedRowReader(records);
+  for (let i = 0; i < records.length; i++) {
+    const r = row(i);
     for (const v of [r.APARTY, r.BPARTY]) {
       if (caseNumber(v) === number) return String(v).trim();
     }

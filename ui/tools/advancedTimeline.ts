@@ -8,7 +8,7 @@ import { formatDateTime, parseDate } from '../base/dateUtils';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import { runToEnd, type LocationTimelineEntry, type Steps } from '../cdr';
 import type { IpdrRecord } from '../ipdr';
-import type { LacRecord } from '../location';
+import { lacFieldOf, type LacRecord } from '../location';
 import type { SmsRecord } from '../sms';
 import { sortSteps } from './sortSteps';
 
@@ -54,6 +54,16 @@ const cdrTime = (e: LocationTimelineEntry) => (e.timestamp instanceof Date ? e.t
 const smsTime = (r: SmsRecord) => (r.Initiator ? parseDate(r.Timestamp)?.getTime() ?? NaN : NaN);
 const ipdrTime = (r: IpdrRecord) => (r.msisdn ? parseDate(r.startTime)?.getTime() ?? NaN : NaN);
 const lacTime = (r: LacRecord) => (r.MSISDN && r.MSISDN.trim() ? parseDate(r.DATE_TIME)?.getTime() ?? NaN : NaN);
+// The LAC number and time by place, read from the store's columns (a tower dump's records are not made to be timed).
+const lacNumbers = (list: readonly LacRecord[]) => lacFieldOf(list, 'MSISDN') as (i: number) => string | undefined;
+function lacTimes(list: readonly LacRecord[]): (i: number) => number {
+  const number = lacNumbers(list);
+  const time = lacFieldOf(list, 'DATE_TIME');
+  return (i) => {
+    const m = number(i);
+    return m && m.trim() ? parseDate(time(i))?.getTime() ?? NaN : NaN;
+  };
+}
 const cdrEvent = (e: LocationTimelineEntry, t: number): AdvancedTimelineEvent => ({
   id: `cdr-${e.id}`, timestamp: t, type: 'cdr', title: `CDR: ${e.usageType || 'Call'}`, description: `${e.aparty} → ${e.bparty || 'N/A'}`,
   aparty: e.aparty, bparty: e.bparty, location: e.locationId,
@@ -147,8 +157,10 @@ export function* timelineTimeSteps(src: TimelineSources): Steps<TimelineTimes> {
     keep(ipdrTime(r));
     if (k % TIMELINE_CHUNK === 0) yield k / total;
   }
-  for (const r of lacOf(src)) {
-    keep(lacTime(r));
+  const lac = lacOf(src);
+  const lacTimeAt = lacTimes(lac);
+  for (let i = 0; i < lac.length; i++) {
+    keep(lacTimeAt(i));
     if (k % TIMELINE_CHUNK === 0) yield k / total;
   }
   return { times: times.slice(0, n), at: at.slice(0, n) };
@@ -191,7 +203,7 @@ export function* mergedInOrderSteps(src: TimelineSources, { times, at }: Timelin
   const smsFrom = src.cdr.length;
   const ipdrFrom = smsFrom + src.sms.length;
   const lacFrom = ipdrFrom + src.ipdr.length;
-  const lacList = lacOf(src);
+  const lacNumber = lacNumbers(lacOf(src));
   const [cdr, sms, ipdr, lac] = [typeIndex('cdr'), typeIndex('sms'), typeIndex('ipdr'), typeIndex('lac')];
   for (let k = 0; k < n; k++) {
     const j = order[k];
@@ -208,7 +220,7 @@ export function* mergedInOrderSteps(src: TimelineSources, { times, at }: Timelin
       const a = from[k];
       if (a < smsFrom) return src.cdr[a].aparty;
       if (a < ipdrFrom) return src.sms[a - smsFrom].Initiator!;
-      return a < lacFrom ? String(src.ipdr[a - ipdrFrom].msisdn) : lacList[a - lacFrom].MSISDN!.trim();
+      return a < lacFrom ? String(src.ipdr[a - ipdrFrom].msisdn) : lacNumber(a - lacFrom)!.trim();
     },
     event: (k) => eventAt(src, from[k], sorted[k]),
   };
@@ -243,8 +255,10 @@ export function* timelinePartySteps(src: TimelineSources): Steps<string[]> {
     if (r.msisdn) seen.add(String(r.msisdn));
     if (tick()) yield k / total;
   }
-  for (const r of lacOf(src)) {
-    const m = r.MSISDN?.trim();
+  const lac = lacOf(src);
+  const lacNumber = lacNumbers(lac);
+  for (let i = 0; i < lac.length; i++) {
+    const m = lacNumber(i)?.trim();
     if (m) seen.add(m);
     if (tick()) yield k / total;
   }

@@ -3,7 +3,7 @@
 // string, and the history of the last exports in local storage.
 import { buildCSV, exportDateTime, fileSafeName, type ExportRow } from '../base/exportUtils';
 import { fieldsOfKind, type SourceDescription } from '../records/sourceDescription';
-import { CDR_DESCRIPTION, type Steps } from '../cdr';
+import { CDR_DESCRIPTION, runToEnd, type Steps } from '../cdr';
 import { IPDR_DESCRIPTION } from '../ipdr';
 import { LAC_DESCRIPTION } from '../location';
 import { SMS_DESCRIPTION } from '../sms';
@@ -35,12 +35,23 @@ export function exportBaseName(sourceName: string, now = new Date()): string {
   return `${fileSafeName(sourceName.toLowerCase())}_${now.toISOString().slice(0, 10)}`;
 }
 
-/** Every key of every record, in the order first seen. */
-export function unionKeys(records: readonly Row[]): string[] {
+/**
+ * Every key of every record, in the order first seen, as steps of one chunk
+ * each: a store's list makes its records as they are read, and between
+ * slices the ones read are let go.
+ */
+export function* unionKeysSteps(records: readonly Row[]): Steps<string[]> {
   const keys = new Set<string>();
-  for (const r of records) for (const k in r) keys.add(k);
+  for (let start = 0; start < records.length; start += EXPORT_CHUNK) {
+    const end = Math.min(records.length, start + EXPORT_CHUNK);
+    for (let i = start; i < end; i++) for (const k in records[i]) keys.add(k);
+    if (end < records.length) yield 0;
+  }
   return [...keys];
 }
+
+/** `unionKeysSteps` at once. */
+export const unionKeys = (records: readonly Row[]): string[] => runToEnd(unionKeysSteps(records));
 
 /** A cell's value: only null or absent is empty; 0 and false are written as values. */
 export function exportCell(v: unknown): unknown {
@@ -67,7 +78,8 @@ export function excelRecordRow(source: ExportSourceId): (r: Row, keys: readonly 
 }
 
 /** The CSV of the records as Blob parts, one part per chunk (steps yield between chunks). */
-export function* csvPartsSteps(records: readonly Row[], parts: BlobPart[], keys = unionKeys(records)): Steps<void> {
+export function* csvPartsSteps(records: readonly Row[], parts: BlobPart[], given?: readonly string[]): Steps<void> {
+  const keys = given ?? (yield* unionKeysSteps(records));
   parts.push(buildCSV([], keys));
   for (let start = 0; start < records.length; start += EXPORT_CHUNK) {
     const rows: ExportRow[] = [];

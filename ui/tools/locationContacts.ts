@@ -2,7 +2,7 @@
 // tower, the towers used only after the last home activity, and for a chosen
 // tower the split of the contacts there into new and maintained ones.
 import { parseDate } from '../base/dateUtils';
-import type { CdrRecord, Steps } from '../cdr';
+import { fieldReader, rowReader, type CdrRecord, type Steps } from '../cdr';
 
 export interface TopTower {
   towerId: string;
@@ -59,8 +59,17 @@ export function getTopTowers(records: readonly CdrRecord[], n = 1): TopTower[] {
 export type SuggestionResult = { ok: true; suggestions: SuggestedLocation[] } | { ok: false; error: string };
 
 /** The towers the target used only after its last activity at its home tower, by record count. */
+/** The target's records as the A party, picked by the A-party column: only theirs are made of a placed list. */
+function targetRecords(records: readonly CdrRecord[], target: string): CdrRecord[] {
+  const aParty = fieldReader(records, 'APARTY');
+  const row = rowReader(records);
+  const out: CdrRecord[] = [];
+  for (let i = 0; i < records.length; i++) if (aParty(i) === target) out.push(row(i));
+  return out;
+}
+
 export function suggestNewLocations(records: readonly CdrRecord[], target: string): SuggestionResult {
-  const mine = records.filter((r) => r.APARTY === target && towerOf(r));
+  const mine = targetRecords(records, target).filter((r) => towerOf(r));
   if (mine.length === 0) return { ok: false, error: 'No location data found for this target.' };
   const [home] = getTopTowers(mine, 1);
   if (!home) return { ok: false, error: 'Could not determine a primary home location for this target.' };
@@ -100,7 +109,7 @@ export function* locationContactSteps(
   records: readonly CdrRecord[], target: string, location: SuggestedLocation, afterDay = '',
   onProgress?: (current: number, total: number) => void,
 ): Steps<LocationContactAnalysis> {
-  const all = records.filter((r) => r.APARTY === target);
+  const all = targetRecords(records, target);
   const times = all.map(timeOf);
   const before: number[] = [];
   const after: number[] = [];

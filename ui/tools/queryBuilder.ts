@@ -1,5 +1,6 @@
 // Conditions on call-record fields combined left to right with AND and OR,
 // their evaluation over a store, and the saved queries in local storage.
+import { rowsForFields } from '../base/rowList';
 import { parseDate } from '../base/dateUtils';
 import type { CdrRecord, Steps } from '../cdr';
 
@@ -156,8 +157,10 @@ export const QUERY_CHUNK = 5_000;
 export function* queryResultSteps(records: readonly CdrRecord[], conditions: readonly QueryCondition[]): Steps<CdrRecord[]> {
   const test = compileQuery(conditions);
   const out: CdrRecord[] = [];
+  // The conditions' fields (and the time a date condition reads) from beneath a placed list where placement fills none of them.
+  const row = rowsForFields(records, [...conditions.map((c) => c.field), 'START_DTTIME']);
   for (let i = 0; i < records.length; i++) {
-    if (test(records[i])) out.push(records[i]);
+    if (test(row(i))) out.push(records[i]);
     if ((i + 1) % QUERY_CHUNK === 0) yield (i + 1) / records.length;
   }
   return out;

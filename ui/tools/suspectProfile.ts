@@ -1,7 +1,7 @@
 // The activity profile of one number or one handset (IMEI) across every
 // loaded call record, its AI prompt and its CSV rows.
 import { formatDateTime, formatDuration, parseDate } from '../base/dateUtils';
-import { isCallUsage, isOutgoingCall, isOutgoingSMS, isSMSUsage, type CdrRecord, type Steps } from '../cdr';
+import { isCallUsage, isOutgoingCall, isOutgoingSMS, isSMSUsage, rowReader, storedRowReader, type CdrRecord, type Steps } from '../cdr';
 
 export interface SuspectProfile {
   id: string;
@@ -32,7 +32,10 @@ export const identifierType = (x: string): 'IMEI' | 'Number' => (/^\d{14,16}$/.t
 /** The distinct non-empty A party, B party and IMEI values, in plain code-unit order. */
 export function profileIdentifiers(records: readonly CdrRecord[]): string[] {
   const seen = new Set<string>();
-  for (const r of records) {
+  // Fields placement never fills: read from beneath a placed list, no placed record made.
+  const row = storedRowReader(records);
+  for (let i = 0; i < records.length; i++) {
+    const r = row(i);
     if (r.APARTY) seen.add(r.APARTY);
     if (r.BPARTY) seen.add(r.BPARTY);
     if (r.IMEI) seen.add(r.IMEI);
@@ -63,7 +66,14 @@ export function dominantTimeSlot(hours: readonly number[]): string {
 /** The profile of x as steps of one chunk each; null when no record names x. */
 export function* suspectProfileSteps(all: readonly CdrRecord[], x: string): Steps<SuspectProfile | null> {
   const type = identifierType(x);
-  const records = type === 'IMEI' ? all.filter((r) => r.IMEI === x) : all.filter((r) => r.APARTY === x || r.BPARTY === x);
+  // The rows naming x, picked from beneath a placed list: only theirs are made.
+  const stored = storedRowReader(all);
+  const row = rowReader(all);
+  const records: CdrRecord[] = [];
+  for (let i = 0; i < all.length; i++) {
+    const r = stored(i);
+    if (type === 'IMEI' ? r.IMEI === x : r.APARTY === x || r.BPARTY === x) records.push(row(i));
+  }
   if (records.length === 0) return null;
   let first: Date | null = null;
   let last: Date | null = null;
