@@ -98,7 +98,7 @@ function useSortedRows(input: SortInput): { rows: readonly CdrRecord[] | null; s
 // The export menu and the watch tooltip carry a "modal" class: the frame lets
 // only such elements rise above the sticky table header.
 export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
-  const { uploadedFiles, filterState, globallyFilteredRecords, activeFileTabId, isLoading, error, towerPlacementProgress, cdrListProgress } = useCDRContext();
+  const { uploadedFiles, filterState, globallyFilteredRecords, activeFileTabId, isLoading, error, towerPlacementProgress, cdrListProgress, filesToAnalyze } = useCDRContext();
   const [showFilters, setShowFilters] = useState(false);
   const [sort, setSort] = useState<GridSort>(INITIAL_GRID_SORT);
   const [page, setPage] = useState(1);
@@ -117,9 +117,14 @@ export function CdrDataGrid({ notice }: { notice?: ReactNode }) {
   // list over them; the filtered list itself where it holds that file alone.
   const picked = useMemo(() => {
     if (!activeFile) return null;
+    // The active file alone under analysis, and the list shown already the
+    // one made of that choice (not the previous list standing in while a
+    // large store makes it): every row is the file's, with no pass over a
+    // million rows to say so.
+    if (cdrListProgress === null && filesToAnalyze.length === 1 && filesToAnalyze[0].id === activeFile.id) return null;
     const picked = fileRowsOf(globallyFilteredRecords, activeFile.id);
     return picked.at.length === globallyFilteredRecords.length ? null : picked;
-  }, [globallyFilteredRecords, activeFile]);
+  }, [globallyFilteredRecords, activeFile, filesToAnalyze, cdrListProgress]);
   const rows = picked ? picked.rows : globallyFilteredRecords;
   const columns = useMemo(() => {
     if (activeFile) return gridColumns([activeFile], false);

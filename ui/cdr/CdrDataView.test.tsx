@@ -30,10 +30,10 @@ function Grab() {
   });
   return null;
 }
-function mount(placeSyncLimit?: number) {
+function mount(placeSyncLimit?: number, listSyncLimit?: number) {
   const wrap = ({ children }: { children: ReactNode }) => (
     <LACProvider towerLoader={async () => []}>
-      <CDRProvider placeSyncLimit={placeSyncLimit}>
+      <CDRProvider placeSyncLimit={placeSyncLimit} listSyncLimit={listSyncLimit}>
         <Grab />
         {children}
       </CDRProvider>
@@ -103,6 +103,22 @@ describe('CDR data view', () => {
     // The pages' rows, each read a few times at most: never the tab's 12,000.
     expect(RowObjects.made - before).toBeLessThanOrEqual(shown * 4);
     expect(store.globallyFilteredRecords[12_000].ADDRESS).toBe('Mirpur tower');
+  });
+
+  it('shows a tab only its own file\'s rows while a large store remakes its list for a new choice of files', async () => {
+    mount(undefined, 2);
+    act(() => store.addFile(file('f1', 3)));
+    act(() => store.addFile(file('f2', 3)));
+    await waitFor(() => expect(store.globallyFilteredRecords).toHaveLength(6));
+    fireEvent.click(screen.getByRole('tab', { name: 'Source f1' }));
+    const shownIds = () => [...document.querySelectorAll('tr[data-record-id]')].map((tr) => tr.getAttribute('data-record-id'));
+    await waitFor(() => expect(shownIds()).toHaveLength(3));
+    // The list of both files stands in while the list of f1 alone is made.
+    act(() => store.setFilterState((f) => ({ ...f, selectedFileIds: ['f1'] })));
+    expect(store.globallyFilteredRecords).toHaveLength(6);
+    expect(shownIds().every((id) => id?.startsWith('f1-'))).toBe(true);
+    await waitFor(() => expect(store.globallyFilteredRecords).toHaveLength(3));
+    expect(shownIds().sort()).toEqual(['f1-0', 'f1-1', 'f1-2']);
   });
 
   it('keeps the grid in view when an import fails after files are loaded', () => {
