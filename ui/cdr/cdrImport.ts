@@ -12,10 +12,11 @@ import { fieldColumnGroups, findSplitDateTime, joinSplitDateTime, joinSplitRow, 
 import { cellToText, sheetRowNumber, type ParsedSheet, type SheetRow } from '../records/readSpreadsheet';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { SheetAssembler, type SheetRange } from '../records/sheetCells';
-import type { SheetBatchStream } from '../records/largeFileReader';
+import type { SheetBatchStream, SheetWorker, WorkerOptions } from '../records/largeFileReader';
 import { followSheet, sameColumns } from '../records/streamedSheet';
 import { messageTurn } from '../base/slicedWork';
-import { newWholeRecord, WholeRowsBuilder } from './wholeRecord';
+import { ChunkTexts, WholeRowsBuilder } from './wholeRecord';
+import { CDR_ROW_MAPPER, CDR_ROW_MAPPERS, CdrColumnMapper, type CdrRowChunk, type CdrWorkerPlan } from './cdrRowColumns';
 
 export const CDR_CHUNK_SIZE = 10_000;
 
@@ -335,15 +336,14 @@ export interface CdrStreamResult {
 const SLICE_MS = 8;
 /** Rows of a reader's batch (up to 4,096) taken in one step. */
 const PIECE_ROWS = 512;
-/** What a slot of a record kept as columns holds once the columns have it. */
-const LET_GO = Object.freeze({}) as CdrRecord;
-
+/** Rows read into columns kept in one step. */
+const KEEP_ROWS = 1024;
 /** The records of a sheet's rows under one plan, made as the rows come. */
 class CdrRowMapper {
   readonly records: CdrRecord[] = [];
   readonly times: number[] = [];
   // The columns of the records by the titles, read as they are made.
-  private readonly columns = new GrowingRecordColumns(this.records, this.times);
+  private readonly columns: GrowingRecordColumns;
   private readonly named: boolean;
   // The canonical-order reading, kept only while no row gave a valid record by the sheet's titles.
   private positional: { records: CdrRecord[]; times: number[] } | null;
@@ -355,8 +355,16 @@ class CdrRowMapper {
 
   // Where no two columns fill one field, the overwrite rules never apply: each column's text is set as it is.
   private readonly fill: ((row: SheetRow, rowNumber: number) => CdrRecord) | null;
-  /** Where `fill` makes whole records (canonical fields only): the columns they are kept in, each record let go once read. */
+  /**
+   * Where every field is canonical (whole records): the rows are read into
+   * columns (here, or on the reader's worker by the same reading) and kept
+   * so, and no record is made until a view reads it.
+   */
   private readonly wholeRows: WholeRowsBuilder | null;
+  private readonly workerPlanned: CdrWorkerPlan | null;
+  private readonly rowColumns: CdrColumnMapper | null;
+  private readonly pageTexts = new ChunkTexts();
+  private readonly workerTexts = new ChunkTexts();
 
   constructor(private readonly p: CdrSheetPlan, private readonly fileId: string, private readonly fileName: string) {
     this.named = !(p.layout === 'headerless' && !p.fits);
@@ -364,30 +372,68 @@ class CdrRowMapper {
     const columns = p.plan.map((c) => c.index);
     const textOf = sharedNumberTexts();
     const canonicalOnly = fields.every((f) => CANONICAL_FIELD_SET.has(f));
-    this.wholeRows = canonicalOnly && !p.plan.some((c) => c.shared) && this.named ? new WholeRowsBuilder(fileId, fileName) : null;
-    this.fill = p.plan.some((c) => c.shared)
+    const shared = p.plan.some((c) => c.shared);
+    if (canonicalOnly && this.named) {
+      // Each field once, in the order the columns first set it.
+      const planned: CdrWorkerPlan = { fields: [...new Set(fields)], columns, shared: shared ? p.plan : null, split: p.split };
+      this.workerPlanned = planned;
+      this.rowColumns = new CdrColumnMapper(planned);
+      const wholeRows = new WholeRowsBuilder(fileId, fileName, planned.fields);
+      this.wholeRows = wholeRows;
+      this.columns = new GrowingRecordColumns((i) => wholeRows.row(i), this.times);
+    } else {
+      this.workerPlanned = null;
+      this.rowColumns = null;
+      this.wholeRows = null;
+      const { records } = this;
+      this.columns = new GrowingRecordColumns((i) => records[i], this.times);
+    }
+    this.fill = shared
       ? null
-      : canonicalOnly
-        ? (row, rowNumber) => {
-            const record = newWholeRecord(fileId, fileName) as unknown as Record<string, string>;
-            for (let k = 0; k < fields.length; k++) record[fields[k]] = textOf(row[columns[k]]);
-            // Its id is the columns' random bytes, made once the rows are all kept.
-            const whole = record as unknown as CdrRecord;
-            whole.rowIndex = rowNumber;
-            return whole;
-          }
-        : (row, rowNumber) => {
-            const record = newRecord() as unknown as Record<string, string>;
-            for (let k = 0; k < fields.length; k++) record[fields[k]] = textOf(row[columns[k]]);
-            return stampIdentity(record as unknown as CdrRecord, fileId, fileName, rowNumber);
-          };
+      : (row, rowNumber) => {
+          const record = newRecord() as unknown as Record<string, string>;
+          for (let k = 0; k < fields.length; k++) record[fields[k]] = textOf(row[columns[k]]);
+          return stampIdentity(record as unknown as CdrRecord, fileId, fileName, rowNumber);
+        };
     // Titles of which two or more are known are never set aside for the canonical order.
     this.positional = p.layout === 'unknown' && p.fits ? { records: [], times: [] } : null;
+  }
+
+  /** Records kept by the titles so far. */
+  private kept(): number {
+    return this.wholeRows ? this.wholeRows.count : this.records.length;
   }
 
   /** Makes the records of `rows` (the next rows of `fullSheet`), yielding every `sliceMs`. */
   async map(rows: readonly SheetRow[], rowNumbers: readonly number[], sliceMs: number): Promise<void> {
     const { plan, split, rowsStart, againStart, againIsRows, width } = this.p;
+    if (this.rowColumns) {
+      // The rows by the titles read into columns; the canonical-order reading beside them while it may still serve.
+      const from = Math.min(rows.length, Math.max(0, rowsStart - this.at));
+      if (from < rows.length) {
+        const chunk = this.rowColumns.map(from === 0 ? rows : rows.slice(from), from === 0 ? rowNumbers : rowNumbers.slice(from));
+        this.dataRows += chunk.rows;
+        if (chunk.count > 0) this.positional = null;
+        await this.keepChunk(chunk, this.pageTexts, sliceMs);
+      }
+      const again = this.positional;
+      if (again) {
+        for (let i = 0; i < rows.length; i++) {
+          const at = this.at + i;
+          if (at < againStart) continue;
+          const raw = rows[i];
+          const row = againIsRows && split && at >= rowsStart ? joinSplitRow(raw, split) : raw;
+          const record = buildPositionalRecord(row, width, this.fileId, this.fileName, rowNumbers[i]);
+          const t = this.positionalTimeOf(record);
+          if (!Number.isNaN(t)) {
+            again.records.push(record);
+            again.times.push(t);
+          }
+        }
+      }
+      this.at += rows.length;
+      return;
+    }
     let sliceStart = performance.now();
     for (let i = 0; i < rows.length; i++, this.at++) {
       if ((i & 255) === 255 && performance.now() - sliceStart >= sliceMs) {
@@ -421,25 +467,64 @@ class CdrRowMapper {
         }
       }
     }
-    this.columns.readNew();
-    const whole = this.wholeRows;
-    if (whole) {
-      // Read into the columns: each record is kept as its texts' ids and let go.
-      const { records } = this;
-      for (let i = whole.count; i < records.length; i++) {
-        whole.add(records[i]);
-        records[i] = LET_GO;
+    this.columns.readNew(this.records.length);
+  }
+
+  /** Keeps the rows of a chunk read into columns (here or on the worker), in slices. */
+  private async keepChunk(chunk: CdrRowChunk, texts: ChunkTexts, sliceMs: number): Promise<void> {
+    const wholeRows = this.wholeRows!;
+    texts.take(chunk);
+    const { times } = this;
+    let sliceStart = performance.now();
+    for (let from = 0; from < chunk.count; from += KEEP_ROWS) {
+      const to = Math.min(chunk.count, from + KEEP_ROWS);
+      wholeRows.addChunk(chunk, texts, from, to);
+      for (let i = from; i < to; i++) times.push(chunk.times[i]);
+      this.columns.readNew(wholeRows.count);
+      if (to < chunk.count && performance.now() - sliceStart >= sliceMs) {
+        await messageTurn();
+        sliceStart = performance.now();
       }
     }
   }
 
+  /**
+   * The plan the reader's worker reads the later rows by: once the records
+   * can only be those of whole rows under the sheet's titles; null while the
+   * canonical-order reading could still replace them, or for records not
+   * kept as columns.
+   */
+  workerPlan(): CdrWorkerPlan | null {
+    return this.positional ? null : this.workerPlanned;
+  }
+
+  /** Keeps rows the reader's worker read into columns under `workerPlan`. */
+  async takeMapped(chunk: CdrRowChunk, sliceMs: number): Promise<void> {
+    this.at += chunk.rows;
+    this.dataRows += chunk.rows;
+    await this.keepChunk(chunk, this.workerTexts, sliceMs);
+  }
+
   /** The records kept: by the titles (with their columns), or in canonical order when no row gave one by them. */
   result(): { records: CdrRecord[]; times: number[]; columns: RecordColumns | null } {
-    if (this.records.length === 0 && this.dataRows > 0 && this.positional) return { ...this.positional, columns: null };
-    const columns = this.columns.finish();
+    if (this.kept() === 0 && this.dataRows > 0 && this.positional) return { ...this.positional, columns: null };
+    const columns = this.columns.finish(this.kept());
     if (this.wholeRows) return { records: this.wholeRows.finish(columns.aParty, columns.bParty), times: this.times, columns };
     return { records: this.records, times: this.times, columns };
   }
+}
+
+/**
+ * How the CDR panel's reader worker is started: one that knows the CDR row
+ * reading, so the rows after the opening are read into columns there.
+ */
+export function cdrReaderOptions(): WorkerOptions {
+  return {
+    createWorker: () => new Worker(new URL('./cdrSheetWorker.ts', import.meta.url), { type: 'module' }) as SheetWorker,
+    mapper: CDR_ROW_MAPPER,
+    // Where no worker can be started, the same reading runs on this thread.
+    mappers: CDR_ROW_MAPPERS,
+  };
 }
 
 /**
@@ -468,6 +553,18 @@ export async function importCdrStream(
   let columns = null as SheetRange | null;
   let nextTry = DECISION_ROWS;
   let rowCount = 0;
+  // Withdrawals seen (a plan for the worker names the reading it was made on), and whether the worker has the plan.
+  let withdrawals = 0;
+  let planSent = false;
+  // A worker reading for the CDR row reading waits after each batch for the page's word: the plan once there is one, else to read on.
+  const sayNext = () => {
+    if (planSent || !stream.say) return;
+    const planned = mapper?.workerPlan() ?? null;
+    if (planned && columns) {
+      planSent = true;
+      stream.say({ plan: planned, columns, generation: withdrawals });
+    } else stream.say({ more: true });
+  };
   const whole = async (sheet: ParsedSheet): Promise<CdrStreamResult> => {
     options.checkRows?.(sheet.fullSheet);
     options.onProgress?.(`Processing ${sheet.records.length} rows...`, 0, sheet.records.length);
@@ -482,11 +579,14 @@ export async function importCdrStream(
           stream.stop();
           return await whole(await options.readAgain());
         }
+        withdrawals++;
         assembler = new SheetAssembler(false);
         nextTry = DECISION_ROWS;
         return undefined;
       },
       batch: async (item) => {
+        // The worker reads the next batch while this one is taken (with the plan, once the rows before settled it).
+        sayNext();
         // A batch is taken in pieces, each made into records before the next, so no step holds the window long.
         const batchRows = item.batch.rowIndex.length;
         for (let from = 0; from < batchRows; from += PIECE_ROWS) {
@@ -520,6 +620,20 @@ export async function importCdrStream(
           await messageTurn();
         }
         if (mapper) options.onShare?.(item.progress);
+        return undefined;
+      },
+      mapped: async (item) => {
+        if (!mapper || !planSent) throw new Error('The reader sent rows in a form this import does not read.');
+        assembler.noteRows(item.mapped.firstRow, item.mapped.lastRow, item.mapped.inOrder);
+        if (!assembler.inOrder()) {
+          // Rows let go already: the sheet is read again and imported whole.
+          stream.stop();
+          return await whole(await options.readAgain());
+        }
+        const chunk = item.mapped.body as CdrRowChunk;
+        rowCount += chunk.rows;
+        await mapper.takeMapped(chunk, sliceMs);
+        options.onShare?.(item.progress);
         return undefined;
       },
     });

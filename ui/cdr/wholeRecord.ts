@@ -9,6 +9,7 @@ import { cdrTexts } from './textIds';
 import { recordIdBytes, uuidAt } from '../base/recordIds';
 import { RowObjects, rowList } from '../base/rowList';
 import type { TowerRecord } from '../towers/towerDatabase';
+import type { CdrRowChunk } from './cdrRowColumns';
 
 /** The canonical fields and the row's identity, in the order the importer stamps them. */
 export function newWholeRecord(fileId: string, fileName: string): CdrRecord {
@@ -102,10 +103,45 @@ const APARTY_AT = CANONICAL_CDR_FIELDS.indexOf('APARTY');
 const BPARTY_AT = CANONICAL_CDR_FIELDS.indexOf('BPARTY');
 
 /**
- * Whole records made one by one and kept as columns as they are made: each
- * `add` takes a record of `newWholeRecord` filled (its id is not read) and
- * lets it go; `finish` gives the file's list, the parties read from the
- * record columns of the same rows.
+ * The page's ids of the texts of one row reader's chunks (`CdrColumnMapper`,
+ * here or on the reader's worker): each text the chunks bring is named in
+ * `cdrTexts` once, and an id the reader keeps for later chunks keeps its
+ * page id with it.
+ */
+export class ChunkTexts {
+  private kept = new Uint32Array(1024);
+  private keptCount = 0;
+  private local = new Uint32Array(0);
+  private localBase = 0;
+
+  /** Takes the texts a chunk brings; its ids are read by `at` until the next chunk is taken. */
+  take(chunk: Pick<CdrRowChunk, 'texts' | 'textBase' | 'lasting'>): void {
+    const { texts, textBase, lasting } = chunk;
+    const local = new Uint32Array(texts.length);
+    for (let j = 0; j < texts.length; j++) local[j] = cdrTexts.id(texts[j]);
+    if (lasting > this.kept.length) {
+      const more = new Uint32Array(Math.max(lasting, this.kept.length * 2));
+      more.set(this.kept);
+      this.kept = more;
+    }
+    for (let id = Math.max(this.keptCount, textBase); id < lasting; id++) this.kept[id] = local[id - textBase];
+    this.keptCount = Math.max(this.keptCount, lasting);
+    this.local = local;
+    this.localBase = textBase;
+  }
+
+  /** The `cdrTexts` id of the reader's text id `id`. */
+  at(id: number): number {
+    return id < this.keptCount ? this.kept[id] : this.local[id - this.localBase];
+  }
+}
+
+/**
+ * Whole rows kept as columns as they are read: each `addChunk` takes the
+ * kept rows of a chunk of the sheet's reading (the fields of `fields`, the
+ * others blank) with nothing made per row; `row` lends a row's fields for
+ * the record columns' reading; `finish` gives the file's list, the parties
+ * read from the record columns of the same rows.
  */
 export class WholeRowsBuilder {
   private fields: Uint32Array[] = CANONICAL_CDR_FIELDS.map(() => new Uint32Array(4096));
@@ -114,40 +150,50 @@ export class WholeRowsBuilder {
   private idBytes = new Uint8Array(4096 * 16);
   private idsMade = 0;
   private n = 0;
-  // Neighbouring rows mostly share a field's text: it is looked up when it changes.
-  private readonly lastText: string[] = CANONICAL_CDR_FIELDS.map(() => '');
-  private readonly lastId: number[] = CANONICAL_CDR_FIELDS.map(() => 0);
+  /** The canonical position of each of the chunks' fields. */
+  private readonly fieldAt: number[];
+  /** The fields of the row `row` lends, one object reused. */
+  private readonly lent = newWholeRecord('', '') as unknown as Record<string, string>;
 
   constructor(
     private readonly fileId: string,
     private readonly fileName: string,
+    /** The fields of the chunks' rows, in their order: canonical fields only. */
+    fields: readonly string[],
     private readonly fillRandom?: (bytes: Uint8Array) => void,
-  ) {}
+  ) {
+    this.fieldAt = fields.map((f) => CANONICAL_CDR_FIELDS.indexOf(f as (typeof CANONICAL_CDR_FIELDS)[number]));
+    if (this.fieldAt.some((k) => k < 0)) throw new Error('Whole rows hold canonical fields only.');
+  }
 
   get count(): number {
     return this.n;
   }
 
-  add(record: CdrRecord): void {
-    const i = this.n;
-    if (i === this.rowIndex.length) this.grow(i * 2);
-    if (i === this.idsMade) {
-      this.idBytes.set(recordIdBytes(ID_ROWS, this.fillRandom), i * 16);
-      this.idsMade = i + ID_ROWS;
+  /** Adds the kept rows `from` to `to` of a chunk whose texts `texts` has taken. */
+  addChunk(chunk: CdrRowChunk, texts: ChunkTexts, from: number, to: number): void {
+    const end = this.n + (to - from);
+    if (end > this.rowIndex.length) this.grow(Math.max(end, this.rowIndex.length * 2));
+    while (end > this.idsMade) {
+      this.idBytes.set(recordIdBytes(ID_ROWS, this.fillRandom), this.idsMade * 16);
+      this.idsMade += ID_ROWS;
     }
-    const r = record as unknown as Record<string, string>;
-    const { fields, lastText, lastId } = this;
-    for (let k = 0; k < CANONICAL_CDR_FIELDS.length; k++) {
-      if (k === APARTY_AT || k === BPARTY_AT) continue;
-      const text = r[CANONICAL_CDR_FIELDS[k]];
-      if (text !== lastText[k]) {
-        lastText[k] = text;
-        lastId[k] = cdrTexts.id(text);
-      }
-      fields[k][i] = lastId[k];
+    const { fields, fieldAt } = this;
+    const width = fieldAt.length;
+    const { ids, rowNumbers } = chunk;
+    for (let i = from; i < to; i++) {
+      const at = this.n++;
+      for (let k = 0, o = i * width; k < width; k++, o++) fields[fieldAt[k]][at] = texts.at(ids[o]);
+      this.rowIndex[at] = rowNumbers[i];
     }
-    this.rowIndex[i] = record.rowIndex;
-    this.n = i + 1;
+  }
+
+  /** Row i's canonical fields in one object lent until the next call (no id, file or row). */
+  row(i: number): CdrRecord {
+    const t = cdrTexts.texts;
+    const r = this.lent;
+    for (let k = 0; k < CANONICAL_CDR_FIELDS.length; k++) r[CANONICAL_CDR_FIELDS[k]] = t[this.fields[k][i]];
+    return r as unknown as CdrRecord;
   }
 
   private grow(size: number): void {
@@ -159,7 +205,7 @@ export class WholeRowsBuilder {
     const rows = new Uint32Array(size);
     rows.set(this.rowIndex);
     this.rowIndex = rows;
-    const ids = new Uint8Array(size * 16);
+    const ids = new Uint8Array((size + ID_ROWS) * 16);
     ids.set(this.idBytes);
     this.idBytes = ids;
   }

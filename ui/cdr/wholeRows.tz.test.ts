@@ -13,10 +13,11 @@ import { removeRecordsFromFiles } from './removeRecords';
 import { duplicateScanSteps } from './duplicates';
 import { holdsWholeRecords, wholeFieldReader } from './wholeRecord';
 import { runToEnd } from '../base/slicedWork';
-import { isRowList } from '../base/rowList';
+import { isRowList, RowObjects } from '../base/rowList';
 import { seededRandom } from '../base/seededRandom';
 import { SheetAssembler } from '../records/sheetCells';
-import { batchesOf, itemStream } from '../records/testing/sheetStreams';
+import { batchesOf, itemStream, mappingStream } from '../records/testing/sheetStreams';
+import { CDR_ROW_MAPPER, CDR_ROW_MAPPERS } from './cdrRowColumns';
 import type { ParsedSheet, SheetRow } from '../records/readSpreadsheet';
 import type { SheetStreamItem } from '../records/largeFileReader';
 import type { TowerRecord } from '../towers/towerDatabase';
@@ -93,12 +94,27 @@ async function assembled(items: readonly SheetStreamItem[]): Promise<ParsedSheet
   throw new Error('no end');
 }
 
-/** The same workbook through the streamed import (kept as columns) and the object import (the truth). */
-async function bothImports(seed: number, rowsWanted?: number) {
+/** Where the rows after the opening are read into columns: on the page, or on the reader's worker. */
+type Way = 'page' | 'worker';
+
+/**
+ * The same workbook through the streamed import (kept as columns) and the
+ * object import (the truth); read on the worker, every batch after the
+ * plan comes read into columns by the worker's reading.
+ */
+async function bothImportsOn(seed: number, rowsWanted: number | undefined, way: Way) {
   const { rows, rowNumbers } = workbook(seed, rowsWanted);
   const { items } = batchesOf(rows, rowNumbers, 64);
   const sheet = await assembled(items);
-  const { file } = await importCdrStream({ name: 'cdr.xlsx' }, itemStream(items), 'Case File 1', { readAgain: async () => sheet });
+  const stream = way === 'worker' ? mappingStream(items, CDR_ROW_MAPPERS, CDR_ROW_MAPPER) : itemStream(items);
+  const made = RowObjects.made;
+  const uuids = vi.spyOn(crypto, 'randomUUID');
+  const { file } = await importCdrStream({ name: 'cdr.xlsx' }, stream, 'Case File 1', { readAgain: async () => sheet });
+  // No record made while importing: none by the row reading (only the file's id is a UUID made), none from the columns.
+  expect(uuids).toHaveBeenCalledTimes(1);
+  uuids.mockRestore();
+  expect(RowObjects.made - made).toBe(0);
+  if ('mapped' in stream) expect(stream.mapped(), 'batches read on the worker').toBeGreaterThan(0);
   const truth = await importCdrFile({ name: 'cdr.xlsx' }, sheet, 'Case File 1');
   return { file, truth };
 }
@@ -123,7 +139,8 @@ const towersOf = (seed: number): TowerLookup => {
 
 const SEEDS = [1, 2, 3, 4, 5, 6, 8, 9, 11, 12];
 
-describe('a canonical-column workbook kept as columns gives the records of the object import', () => {
+describe.each<Way>(['page', 'worker'])('a canonical-column workbook kept as columns, rows read on the %s, gives the records of the object import', (way) => {
+  const bothImports = (seed: number, rowsWanted?: number) => bothImportsOn(seed, rowsWanted, way);
   const sized: [number, number | undefined][] = [...SEEDS.map((seed): [number, undefined] => [seed, undefined]), [13, 9_000]];
   it.each(sized)('seed %i (%s rows): every record, its keys in order, JSON and stable ids', async (seed, rowsWanted) => {
     const { file, truth } = await bothImports(seed, rowsWanted);
