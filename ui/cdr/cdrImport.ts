@@ -11,7 +11,7 @@ import { fillFromRow, isReservedKey, planColumns, type ColumnPlan, type HeaderMa
 import { fieldColumnGroups, findSplitDateTime, joinSplitDateTime, joinSplitRow, type SampleWatch, type SplitDateTime } from '../records/splitDateTime';
 import { cellToText, sheetRowNumber, type ParsedSheet, type SheetRow } from '../records/readSpreadsheet';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
-import { SheetAssembler, type SheetRange } from '../records/sheetCells';
+import { SheetAssembler, type SharedTexts, type SheetRange } from '../records/sheetCells';
 import type { SheetBatchStream, SheetWorker, WorkerOptions } from '../records/largeFileReader';
 import { followSheet, sameColumns } from '../records/streamedSheet';
 import { messageTurn } from '../base/slicedWork';
@@ -498,6 +498,11 @@ class CdrRowMapper {
     return this.positional ? null : this.workerPlanned;
   }
 
+  /** The workbook's shared texts, which the worker's chunks name by index. */
+  setShared(shared: SharedTexts): void {
+    this.workerTexts.setShared(shared);
+  }
+
   /** Keeps rows the reader's worker read into columns under `workerPlan`. */
   async takeMapped(chunk: CdrRowChunk, sliceMs: number): Promise<void> {
     this.at += chunk.rows;
@@ -562,7 +567,7 @@ export async function importCdrStream(
     const planned = mapper?.workerPlan() ?? null;
     if (planned && columns) {
       planSent = true;
-      stream.say({ plan: planned, columns, generation: withdrawals });
+      stream.say({ plan: planned, columns, generation: withdrawals, paced: true });
     } else stream.say({ more: true });
   };
   const whole = async (sheet: ParsedSheet): Promise<CdrStreamResult> => {
@@ -571,7 +576,20 @@ export async function importCdrStream(
     return { file: await importCdrFile(file, sheet, defaultSourceName, options.onProgress), rowCount: sheet.fullSheet.length };
   };
   try {
-    const followed = await followSheet<CdrStreamResult>(stream, {
+    // The workbook's shared texts, by which the worker's chunks name the texts of shared cells.
+    let sharedTexts: SharedTexts | null = null;
+    const reading: SheetBatchStream = {
+      ...stream,
+      next: async () => {
+        const item = await stream.next();
+        if ('shared' in item) {
+          sharedTexts = item.shared;
+          mapper?.setShared(item.shared);
+        } else if ('withdraw' in item) sharedTexts = null;
+        return item;
+      },
+    };
+    const followed = await followSheet<CdrStreamResult>(reading, {
       assembler: () => assembler,
       withdraw: async () => {
         // The rows so far are void and come again from another reading.
@@ -610,6 +628,7 @@ export async function importCdrStream(
               plan = tried;
               columns = seen;
               mapper = new CdrRowMapper(tried, fileId, file.name);
+              if (sharedTexts) mapper.setShared(sharedTexts);
             }
           }
           if (mapper && columns) {
@@ -630,6 +649,8 @@ export async function importCdrStream(
           stream.stop();
           return await whole(await options.readAgain());
         }
+        // The worker reads the next batch while this one is kept, and no further ahead.
+        stream.say?.({ more: true });
         const chunk = item.mapped.body as CdrRowChunk;
         rowCount += chunk.rows;
         await mapper.takeMapped(chunk, sliceMs);

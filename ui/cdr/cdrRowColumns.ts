@@ -29,6 +29,13 @@ export interface CdrWorkerPlan {
   split: SplitDateTime | null;
 }
 
+/**
+ * The id of a workbook's shared text in a chunk: its index with the top bit
+ * set (the reader's own texts have ids below), read from the workbook's
+ * shared texts on the page as on the worker.
+ */
+export const SHARED_ID = 0x8000_0000;
+
 /** The records of one batch as columns: only rows that give a valid record are kept. */
 export interface CdrRowChunk {
   /** Rows of the batch read (blank rows left out), kept or not. */
@@ -39,7 +46,7 @@ export interface CdrRowChunk {
   rowNumbers: Uint32Array;
   /** Each kept record's time (as the store reads it). */
   times: Float64Array;
-  /** The text of field k of record i is the file's text `ids[i * fields + k]`. */
+  /** The text of field k of record i is the text of id `ids[i * fields + k]` (the mapper's own, or a shared text: `SHARED_ID`). */
   ids: Uint32Array;
   /** The texts first used by this batch, ids from `textBase` on: the mapper's table runs on with them. */
   texts: string[];
@@ -74,8 +81,7 @@ export class CdrColumnMapper {
   private readonly timeAt: number[];
 
   private shared: SharedTexts | null = null;
-  /** The text id of each shared text read so far (-1: not yet). */
-  private bySharedText = new Int32Array(0);
+  private sharedCount = 0;
 
   constructor(private readonly plan: CdrWorkerPlan, private readonly textsKept = TEXTS_KEPT) {
     this.timeAt = TIME_FIELDS.map((f) => plan.fields.indexOf(f));
@@ -86,7 +92,7 @@ export class CdrColumnMapper {
   /** The workbook's shared texts, for `mapBatch`. */
   setShared(shared: SharedTexts): void {
     this.shared = shared;
-    this.bySharedText = new Int32Array(Math.max(0, shared.offsets.length - 1)).fill(-1);
+    this.sharedCount = Math.max(0, shared.offsets.length - 1);
   }
 
   private numberId(value: number): number {
@@ -119,7 +125,7 @@ export class CdrColumnMapper {
     const fieldAt = new Int32Array(span).fill(-1);
     columns.forEach((c, k) => c >= 0 && c < span && (fieldAt[c] = k));
     const shared = this.shared;
-    const sharedCount = this.bySharedText.length;
+    const { sharedCount } = this;
     const blankId = this.idOf('');
     const n = rowsAt.length;
     const ids = new Uint32Array(n * width);
@@ -142,18 +148,14 @@ export class CdrColumnMapper {
           case CellKind.NumberText: id = this.numberId(parseFloat(text.slice(textOffsets[v], textOffsets[v + 1]))); blank = false; break;
           case CellKind.Bool: id = this.idOf(cellToText(v !== 0)); blank = false; break;
           case CellKind.Date: id = this.idOf(cellToText(new Date(v))); blank = false; break;
-          case CellKind.SharedText: {
-            if (v >= sharedCount) id = blankId;
+          case CellKind.SharedText:
+            // A shared text crosses as its index: the page holds the workbook's shared texts too.
+            if (v >= sharedCount || shared!.offsets[v + 1] === shared!.offsets[v]) id = blankId;
             else {
-              id = this.bySharedText[v];
-              if (id < 0) {
-                id = this.idOf(shared!.text.slice(shared!.offsets[v], shared!.offsets[v + 1]));
-                if (this.lasting(id)) this.bySharedText[v] = id;
-              }
+              id = SHARED_ID | v;
+              blank = false;
             }
-            if (id !== blankId) blank = false;
             break;
-          }
           case CellKind.Text:
           case CellKind.Error:
             id = this.idOf(text.slice(textOffsets[v], textOffsets[v + 1]));
@@ -196,6 +198,11 @@ export class CdrColumnMapper {
   }
 
   private textAt(id: number): string {
+    if (id >= SHARED_ID) {
+      const { text, offsets } = this.shared!;
+      const v = id - SHARED_ID;
+      return text.slice(offsets[v], offsets[v + 1]);
+    }
     return id < this.table.length ? this.table[id] : this.fresh[id - this.freshBase];
   }
 

@@ -145,7 +145,7 @@ class Placement {
     this.objects = new RowObjects(records.length, (i) => this.copyOf(i));
     this.list = listOver(records.length, (i) => this.at(i));
     placements.set(this.list, this);
-    markRowsOver(this.list, (i) => this.records[i], PLACED_FIELDS);
+    markRowsOver(this.list, (i) => this.records[i], PLACED_FIELDS, (field) => this.storedColumn(field));
   }
 
   /** The tower that places row i with something to fill; undefined where the row stays as stored. */
@@ -185,6 +185,11 @@ class Placement {
       this.storedFields.set(name, read);
     }
     return read;
+  }
+
+  /** A reader of a stored field over the stored records' columns; null where they are objects. */
+  storedColumn(name: string): ((i: number) => unknown) | null {
+    return isWholeRowList(this.records) ? this.storedField(name) : null;
   }
 
   /** Row i's value of `field` in its placed record, without making the record. */
@@ -274,6 +279,14 @@ export function storedRowReader(list: readonly CdrRecord[]): (i: number) => CdrR
   return reader ? (i) => reader.stored(i) : (i) => list[i];
 }
 
+/** A reader of a field of the stored records beneath a list over their columns; null where they are objects. */
+function storedColumnReader(list: readonly CdrRecord[], field: string): ((i: number) => unknown) | null {
+  const placement = placements.get(list);
+  if (placement) return placement.storedColumn(field);
+  if (readers.has(list)) return null;
+  return wholeFieldReader(list, field);
+}
+
 /**
  * Whether a list's records are made when read: a placed list, one joined of
  * them, or a file's records kept as columns. Its fields are read through
@@ -322,7 +335,14 @@ export function joinPlacedLists(lists: readonly (readonly CdrRecord[])[], picked
     const g = listOf(j);
     return storedOf[g](rowOf ? rowOf(j) : j - starts[g]);
   };
-  markRowsOver(list, stored, PLACED_FIELDS);
+  markRowsOver(list, stored, PLACED_FIELDS, (field) => {
+    const columns = lists.map((l) => storedColumnReader(l, field));
+    if (columns.some((c) => c === null)) return null;
+    return (j) => {
+      const g = listOf(j);
+      return columns[g]!(rowOf ? rowOf(j) : j - starts[g]);
+    };
+  });
   readers.set(list, {
     at,
     value: (j, field) => {

@@ -7,9 +7,10 @@
 import { CANONICAL_CDR_FIELDS, type CdrRecord } from './cdrRecord';
 import { cdrTexts } from './textIds';
 import { recordIdBytes, uuidAt } from '../base/recordIds';
-import { RowObjects, rowList } from '../base/rowList';
+import { markColumnRows, RowObjects, rowList } from '../base/rowList';
 import type { TowerRecord } from '../towers/towerDatabase';
-import type { CdrRowChunk } from './cdrRowColumns';
+import { SHARED_ID, type CdrRowChunk } from './cdrRowColumns';
+import type { SharedTexts } from '../records/sheetCells';
 
 /** The canonical fields and the row's identity, in the order the importer stamps them. */
 export function newWholeRecord(fileId: string, fileName: string): CdrRecord {
@@ -93,6 +94,8 @@ function listOfWhole(stored: WholeRows, rows: Uint32Array | null): CdrRecord[] {
   const list = rowList(stored.objects, rows ?? stored.rowIndex.length) as CdrRecord[];
   wholeLists.set(list, { stored, rows });
   markWholeRecords(list);
+  // A pass naming the fields it reads reads them from the columns, no record made.
+  markColumnRows(list, (field) => wholeFieldReader(list, field));
   return list;
 }
 
@@ -113,6 +116,15 @@ export class ChunkTexts {
   private keptCount = 0;
   private local = new Uint32Array(0);
   private localBase = 0;
+  private shared: SharedTexts | null = null;
+  /** The page id + 1 of each shared text named so far (0: not yet). */
+  private byShared = new Uint32Array(0);
+
+  /** The workbook's shared texts, which chunks name by `SHARED_ID`. */
+  setShared(shared: SharedTexts): void {
+    this.shared = shared;
+    this.byShared = new Uint32Array(Math.max(0, shared.offsets.length - 1));
+  }
 
   /** Takes the texts a chunk brings; its ids are read by `at` until the next chunk is taken. */
   take(chunk: Pick<CdrRowChunk, 'texts' | 'textBase' | 'lasting'>): void {
@@ -132,7 +144,17 @@ export class ChunkTexts {
 
   /** The `cdrTexts` id of the reader's text id `id`. */
   at(id: number): number {
+    if (id >= SHARED_ID) return this.sharedId(id - SHARED_ID);
     return id < this.keptCount ? this.kept[id] : this.local[id - this.localBase];
+  }
+
+  private sharedId(v: number): number {
+    const known = this.byShared[v];
+    if (known !== 0) return known - 1;
+    const { text, offsets } = this.shared!;
+    const id = cdrTexts.id(text.slice(offsets[v], offsets[v + 1]));
+    this.byShared[v] = id + 1;
+    return id;
   }
 }
 
