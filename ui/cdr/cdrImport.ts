@@ -336,6 +336,12 @@ export interface CdrStreamResult {
 const SLICE_MS = 8;
 /** Rows of a reader's batch (up to 4,096) taken in one step. */
 const PIECE_ROWS = 512;
+/**
+ * Batches the reader's worker reads past the page's last word: enough that
+ * the reading and the page's work overlap, few enough that batches never
+ * pile up in the page's memory while it works (a batch is up to 4,096 rows).
+ */
+const READ_AHEAD = 8;
 /** Rows read into columns kept in one step. */
 const KEEP_ROWS = 1024;
 /** The records of a sheet's rows under one plan, made as the rows come. */
@@ -567,8 +573,8 @@ export async function importCdrStream(
     const planned = mapper?.workerPlan() ?? null;
     if (planned && columns) {
       planSent = true;
-      stream.say({ plan: planned, columns, generation: withdrawals, paced: true });
-    } else stream.say({ more: true });
+      stream.say({ plan: planned, columns, generation: withdrawals, paced: true, ahead: READ_AHEAD });
+    } else stream.say({ more: true, ahead: READ_AHEAD });
   };
   const whole = async (sheet: ParsedSheet): Promise<CdrStreamResult> => {
     options.checkRows?.(sheet.fullSheet);
@@ -650,7 +656,7 @@ export async function importCdrStream(
           return await whole(await options.readAgain());
         }
         // The worker reads the next batch while this one is kept, and no further ahead.
-        stream.say?.({ more: true });
+        stream.say?.({ more: true, ahead: READ_AHEAD });
         const chunk = item.mapped.body as CdrRowChunk;
         rowCount += chunk.rows;
         await mapper.takeMapped(chunk, sliceMs);
