@@ -337,9 +337,10 @@ const SLICE_MS = 8;
 /** Rows of a reader's batch (up to 4,096) taken in one step. */
 const PIECE_ROWS = 512;
 /**
- * Batches the reader's worker reads past the page's last word: enough that
- * the reading and the page's work overlap, few enough that batches never
- * pile up in the page's memory while it works (a batch is up to 4,096 rows).
+ * Batches the reader's worker reads past the page's last word once the
+ * sheet is planned: enough that the reading and the page's work overlap,
+ * few enough that batches never pile up in the page's memory while it works
+ * (a batch is up to 4,096 rows).
  */
 const READ_AHEAD = 8;
 /** Rows read into columns kept in one step. */
@@ -504,6 +505,11 @@ class CdrRowMapper {
     return this.positional ? null : this.workerPlanned;
   }
 
+  /** Whether the rows are never read on the reader's worker (records not kept as columns). */
+  neverOnWorker(): boolean {
+    return this.workerPlanned === null;
+  }
+
   /** The workbook's shared texts, which the worker's chunks name by index. */
   setShared(shared: SharedTexts): void {
     this.workerTexts.setShared(shared);
@@ -574,7 +580,9 @@ export async function importCdrStream(
     if (planned && columns) {
       planSent = true;
       stream.say({ plan: planned, columns, generation: withdrawals, paced: true, ahead: READ_AHEAD });
-    } else stream.say({ more: true, ahead: READ_AHEAD });
+    } else if (mapper?.neverOnWorker()) stream.say({ more: true, ahead: READ_AHEAD });
+    // Before the plan, a batch at a time: the plan reaches the worker soon, and it maps the more rows.
+    else stream.say({ more: true });
   };
   const whole = async (sheet: ParsedSheet): Promise<CdrStreamResult> => {
     options.checkRows?.(sheet.fullSheet);
