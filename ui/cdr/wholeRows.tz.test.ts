@@ -202,7 +202,7 @@ describe.each<Way>(['page', 'worker'])('a canonical-column workbook kept as colu
     expect(groups.map((g) => g.records.map((r) => r.rowIndex))).toEqual(stated);
   });
 
-  it.each(SEEDS)('seed %i: records removed twice leave the records and rows of the object import', async (seed) => {
+  it.each(SEEDS)('seed %i: records removed twice leave the records and rows of the object import, and a restored case the same', async (seed) => {
     const { file, truth } = await bothImports(seed);
     const random = seededRandom(seed + 100);
     let files: CdrFile[] = [file];
@@ -230,6 +230,13 @@ describe.each<Way>(['page', 'worker'])('a canonical-column workbook kept as colu
       const read = fieldReader(files[0].records, 'ADDRESS');
       expect(files[0].records.map((_, i) => read(i))).toEqual(filesTruth[0].records.map((r) => r.ADDRESS));
     }
+    // The case restored: the kept workbook imported again and its removed rows removed again, by their row.
+    const again = (await bothImports(seed)).file;
+    const gone = new Set(files[0].removedRows);
+    const restored = removeRecordsFromFiles([again], new Set(again.records.filter((r) => gone.has(r.rowIndex)).map((r) => r.id)));
+    expect(restored[0].removedRows).toEqual(files[0].removedRows);
+    expect(namedAs(restored[0].records, filesTruth[0].records)).toStrictEqual(filesTruth[0].records);
+    expect(holdsWholeRecords(restored[0].records)).toBe(true);
   });
 
   it('a workbook broken part way refuses and leaves a file kept before as it was', async () => {
