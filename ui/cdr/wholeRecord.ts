@@ -236,9 +236,12 @@ export class WholeRowsBuilder {
   finish(aParty: Uint32Array, bParty: Uint32Array): CdrRecord[] {
     const n = this.n;
     if (aParty.length !== n || bParty.length !== n) throw new Error('The party columns do not match the rows kept.');
-    const fit = (a: Uint32Array) => (a.length === n ? a : a.slice(0, n));
-    const fields = this.fields.map((a, k) => (k === APARTY_AT ? aParty : k === BPARTY_AT ? bParty : fit(a)));
-    const values = { fields, rowIndex: fit(this.rowIndex), idBytes: this.idBytes.length === n * 16 ? this.idBytes : this.idBytes.slice(0, n * 16), sourceFileId: this.fileId, fileName: this.fileName };
+    // The room is kept where little of it is spare (a copy of every column at the end of a large import is
+    // memory at its peak), else the rows are copied into columns of their own length.
+    const spare = this.rowIndex.length - n > this.rowIndex.length / 4;
+    const fit = <A extends Uint32Array | Uint8Array>(a: A, size: number): A => (a.length === size ? a : spare ? (a.slice(0, size) as A) : (a.subarray(0, size) as A));
+    const fields = this.fields.map((a, k) => (k === APARTY_AT ? aParty : k === BPARTY_AT ? bParty : fit(a, n)));
+    const values = { fields, rowIndex: fit(this.rowIndex, n), idBytes: fit(this.idBytes, n * 16), sourceFileId: this.fileId, fileName: this.fileName };
     this.fields = [];
     const stored: WholeRows = { ...values, objects: new RowObjects(n, (i) => wholeRowRecord(values, i)) };
     return listOfWhole(stored, null);
