@@ -136,15 +136,49 @@ export class CdrColumnMapper {
     const probe = { START_DTTIME: '', APARTY: '', BPARTY: '', USAGE_TYPE: '' };
     let count = 0;
     let rows = 0;
+    // Neighbouring rows mostly repeat a field's number (codes, LACs) and its probe text (the parties, the usage):
+    // each is looked up when it changes.
+    const lastNumber = new Float64Array(width).fill(NaN);
+    const lastNumberId = new Uint32Array(width);
+    const probeIds = new Float64Array(4).fill(-1);
+    const probeTexts = ['', '', '', ''];
+    const probeText = (slot: number, at: number): string => {
+      if (at < 0) return '';
+      const id = rowIds[at];
+      if (probeIds[slot] !== id) {
+        probeIds[slot] = id;
+        probeTexts[slot] = this.textAt(id);
+      }
+      return probeTexts[slot];
+    };
     for (let i = 0; i < n; i++) {
       rowIds.fill(blankId);
       let blank = true;
       for (let c = rowCellStart[i]; c < rowCellStart[i + 1]; c++) {
         const kind = cellKind[c];
         const v = cellNumber[c];
+        const col = cellCol[c] - range.firstCol;
+        const k = col < 0 || col >= span ? -1 : fieldAt[col];
+        if (k < 0) {
+          // A cell no field reads tells only whether the row is blank.
+          if (blank) {
+            if (kind === CellKind.SharedText) blank = v >= sharedCount || shared!.offsets[v + 1] === shared!.offsets[v];
+            else if (kind === CellKind.Text || kind === CellKind.Error) blank = textOffsets[v + 1] === textOffsets[v];
+            else blank = kind === CellKind.Blank;
+          }
+          continue;
+        }
         let id: number;
         switch (kind) {
-          case CellKind.Number: id = this.numberId(v); blank = false; break;
+          case CellKind.Number:
+            if (v === lastNumber[k]) id = lastNumberId[k];
+            else {
+              id = this.numberId(v);
+              lastNumber[k] = v;
+              lastNumberId[k] = id;
+            }
+            blank = false;
+            break;
           case CellKind.NumberText: id = this.numberId(parseFloat(text.slice(textOffsets[v], textOffsets[v + 1]))); blank = false; break;
           case CellKind.Bool: id = this.idOf(cellToText(v !== 0)); blank = false; break;
           case CellKind.Date: id = this.idOf(cellToText(new Date(v))); blank = false; break;
@@ -163,17 +197,14 @@ export class CdrColumnMapper {
             break;
           default: id = blankId; break;
         }
-        const col = cellCol[c] - range.firstCol;
-        if (col < 0 || col >= span) continue;
-        const k = fieldAt[col];
-        if (k >= 0) rowIds[k] = id;
+        rowIds[k] = id;
       }
       if (blank) continue;
       rows++;
-      probe.START_DTTIME = atTime < 0 ? '' : this.textAt(rowIds[atTime]);
-      probe.APARTY = atA < 0 ? '' : this.textAt(rowIds[atA]);
-      probe.BPARTY = atB < 0 ? '' : this.textAt(rowIds[atB]);
-      probe.USAGE_TYPE = atUsage < 0 ? '' : this.textAt(rowIds[atUsage]);
+      probe.START_DTTIME = probeText(0, atTime);
+      probe.APARTY = probeText(1, atA);
+      probe.BPARTY = probeText(2, atB);
+      probe.USAGE_TYPE = probeText(3, atUsage);
       const t = this.timeOf(probe as unknown as CdrRecord);
       if (Number.isNaN(t)) continue;
       ids.set(rowIds, count * width);
