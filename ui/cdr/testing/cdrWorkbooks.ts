@@ -56,7 +56,8 @@ export function cdrWorkbook(seed: number, n: number, sheets = 1) {
     columns.push(['Cell Site Name', () => (r() < 0.5 ? '' : pick(['MIRPUR-1', 'CTG-3']))]);
   }
   if (split) {
-    columns.push(['Call Date', () => (r() < 0.03 ? '' : new Date(Date.UTC(2026, 2, 7 + Math.floor(r() * 2))))]);
+    // A day cell is a calendar day: local midnight, as a workbook's date cell is read in any zone.
+    columns.push(['Call Date', () => (r() < 0.03 ? '' : new Date(2026, 2, 7 + Math.floor(r() * 2)))]);
     columns.push(['Call Time', () => `${String(18 + Math.floor(r() * 5)).padStart(2, '0')}:${String(Math.floor(r() * 60)).padStart(2, '0')}:05`]);
   } else {
     columns.push([spell('START_DTTIME'), () => (r() < 0.5 ? when() : r() < 0.95 ? when().toISOString().slice(0, 19).replace('T', ' ') : pick(['unknown', '']))]);
