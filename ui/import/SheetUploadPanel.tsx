@@ -36,11 +36,11 @@ export async function importSheetUpload<R extends ImportedRow>(
 ): Promise<FileOutcome & { recordCount: number }> {
   await checkDroppedFile(file, source.sizeLimitMB, source.extensions);
   setMessage(`Reading ${formatFileSize(file.size)}...`);
-  const { records, headers, notes } = await source.parse(file, setMessage);
+  const { records: read, headers, notes } = await source.parse(file, setMessage);
   // Nothing readable: say so instead of adding an empty file.
-  if (records.length === 0) return { status: 'warning', message: withSheetNotes(EMPTY_FILE_TEXT, notes), recordCount: 0 };
+  if (read.length === 0) return { status: 'warning', message: withSheetNotes(EMPTY_FILE_TEXT, notes), recordCount: 0 };
   const id = crypto.randomUUID();
-  await giveFileIds(records, id);
+  const records = await giveFileIds(read, id);
   addFile({ id, name: file.name, sourceName, records, headers });
   return { status: 'success', message: withSheetNotes(`${records.length} records added.`, notes), recordCount: records.length };
 }

@@ -5,6 +5,7 @@ import { streamExcelFileWithProgress, type ReadPhase, type SheetRow } from '../r
 import { importSheetStream, type SheetReading, type SheetStreamResult } from '../records/streamedSheet';
 import { messageTurn } from '../base/slicedWork';
 import type { ImportedRow } from '../records/uploadedDataFile';
+import { withFileIds } from '../records/sheetColumns';
 import type { ParseResult } from '../records/sheetHeaders';
 import { refuseWrongPanel, type SourceKind } from './sheetKinds';
 
@@ -40,11 +41,15 @@ export async function readStreamedUpload<R>(
 const STAMP_STEP = 4_000;
 
 /**
- * Gives every record a fresh id and the new file's id, in steps with a turn
- * for the window between them: half a million ids made at once held the
- * window for a second.
+ * Gives every record a fresh id and the new file's id: a file kept as
+ * columns gets a list over the same columns whose rows carry 16 random bytes
+ * each as their UUID (no record made); plain records are stamped in steps
+ * with a turn for the window between them (half a million ids made at once
+ * held the window for a second). Use the list handed back.
  */
 export async function giveFileIds<R extends ImportedRow>(records: R[], fileId: string): Promise<R[]> {
+  const named = withFileIds(records, fileId);
+  if (named) return named;
   for (let from = 0; from < records.length; from += STAMP_STEP) {
     if (from > 0) await messageTurn();
     const to = Math.min(records.length, from + STAMP_STEP);

@@ -8,7 +8,8 @@ import {
 } from '../records/sheetHeaders';
 import { describedResolver, fieldsOfKind } from '../records/sourceDescription';
 import { IPDR_DESCRIPTION, type IpdrField } from './ipdrDescription';
-import { belowHeaderReading, emptyReading, headerTexts } from '../records/sheetRecords';
+import { emptyReading, headerTexts } from '../records/sheetRecords';
+import { belowHeaderColumns, type BodyReading } from '../records/sheetColumns';
 import { readAllRows, type SheetReading } from '../records/streamedSheet';
 import { fieldColumnGroups, findSplitTimes, type SampleWatch } from '../records/splitDateTime';
 
@@ -51,8 +52,12 @@ function convertIpdrCell(cell: unknown, key: string): unknown {
   return text;
 }
 
-/** The IPDR reading of a sheet whose first rows (or all rows) are `fullSheet`: the header row chosen among the first rows. */
-export function ipdrReading(fullSheet: readonly SheetRow[], file: { name: string }): SheetReading<IpdrRecord> {
+/**
+ * The IPDR reading of a sheet whose first rows (or all rows) are `fullSheet`:
+ * the header row chosen among the first rows, the records kept as the file's
+ * columns (`reading` gives another keeping).
+ */
+export function ipdrReading(fullSheet: readonly SheetRow[], file: { name: string }, reading: BodyReading = belowHeaderColumns): SheetReading<IpdrRecord> {
   if (fullSheet.length === 0) {
     console.warn('IPDR sheet has no rows; no records.');
     return emptyReading([...ipdrResolver.keys]);
@@ -65,7 +70,7 @@ export function ipdrReading(fullSheet: readonly SheetRow[], file: { name: string
   const watch: SampleWatch = { open: false };
   const splits = findSplitTimes(headers, fullSheet, headerRow + 1, fieldColumnGroups(plan, TIME_FIELDS), watch);
   // A row none of whose cells gives a value is no record.
-  return belowHeaderReading<IpdrRecord>(file, headers, {
+  return reading<IpdrRecord>(file, headers, {
     headerRow, plan, convert: convertIpdrCell, keep: (_record, filled) => filled, splits, open: watch.open,
   });
 }

@@ -13,6 +13,7 @@ import { listOver, rowList, RowObjects } from '../base/rowList';
 import { runToEnd, type Steps } from '../base/slicedWork';
 import { isLargeRecordList } from '../base/workSize';
 import { flattenFileRecords, uniqueFieldValues } from '../records/fileStoreState';
+import { distinctRowValues } from '../records/rowColumns';
 
 const isNa = (v: unknown) => typeof v === 'string' && v.trim().toLowerCase() === 'n/a';
 
@@ -635,33 +636,7 @@ export function lacAllRecords(files: readonly LacFile[]): LacRecord[] {
 /** The distinct values of a field over every record of the files, as text, absent ones skipped, code-unit order; from the columns where kept. */
 export function uniqueLacValues(files: readonly LacFile[], all: readonly LacRecord[], field: string): string[] {
   if (!allAsColumns(files)) return uniqueFieldValues(all, field);
-  const seen = new Set<string>();
-  for (const f of files) {
-    const rows = lacFileRowsOf(f.records)!;
-    const k = rows.fields.indexOf(field);
-    if (k < 0) {
-      // The keys every record carries besides its fields are read from the records.
-      if (rows.count > 0 && (field === 'id' || field === 'sourceFileId' || field === 'fileName' || field === 'rowIndex')) {
-        for (const v of uniqueFieldValues(f.records, field)) seen.add(v);
-      }
-      continue;
-    }
-    const values = rows.values[k];
-    if (rows.numeric[k]) {
-      for (let i = 0; i < values.length; i++) if (values[i] === values[i]) seen.add(String(values[i]));
-      continue;
-    }
-    const met = new Uint8Array(rows.table.count);
-    const texts = rows.table.texts;
-    for (let i = 0; i < values.length; i++) {
-      const id = values[i];
-      if (id >= 0 && !met[id]) {
-        met[id] = 1;
-        seen.add(texts[id]);
-      }
-    }
-  }
-  return [...seen].sort();
+  return distinctRowValues(files.map((f) => lacFileRowsOf(f.records)!), field);
 }
 
 /** The cells named with a LAC, in code-unit order; from the columns where kept. */

@@ -5,7 +5,7 @@
 // reader's worker (every later batch), where its columns are moved to the
 // page with only the texts the page has not had yet. The columns are kept
 // as the file's, and a record is made from them, with no cell read again,
-// when a view reads it (`lacRows.ts`).
+// when a view reads it (`records/rowColumns.ts`).
 import { TextTable } from '../base/textTable';
 import type { SheetRow } from '../records/readSpreadsheet';
 import { cellText, fillColumns, isBlankOrNa, readLeadingNumber, readTimeText } from '../records/sheetHeaders';
@@ -14,7 +14,8 @@ import type { ColumnPlan } from '../records/headerMapping';
 import { CellKind, type CellBatch, type SharedTexts, type SheetRange } from '../records/sheetCells';
 import { recordTime } from './lacTime';
 import { LAC_TEXT_COLUMNS, type LacFileColumns } from './lacColumns';
-import { lacRowRecord, lacRowRecords, type LacRecordIdentity, type LacRowValues } from './lacRows';
+import type { LacRecordIdentity, LacRowValues } from './lacRows';
+import { rowRecord, rowRecords } from '../records/rowColumns';
 import { recordIdBytes } from '../base/recordIds';
 import type { LacRecord } from './lacRecord';
 
@@ -109,6 +110,8 @@ export class LacRowMapper {
   private dateBase = NaN;
   private readonly lastDateOut: Float64Array;
   private shared: SharedTexts | null = null;
+  /** `mapBatch`'s columns while a batch is read. */
+  private scratch: Float64Array[] = [];
 
   /**
    * `table`: the file's table, where the records are made on this thread; by
@@ -279,7 +282,7 @@ export class LacRowMapper {
       }
       if (this.keep(fields, count, at, rowIndex, times, tower)) count++;
     }
-    return this.chunk(n, count, fields, rowIndex, times, tower);
+    return this.chunk(count, fields, rowIndex, times, tower);
   }
 
   /** Whether the record just filled at `count` stands (it names a LAC or a cell); fills its row, time and tower. */
@@ -295,11 +298,11 @@ export class LacRowMapper {
     return true;
   }
 
-  private chunk(n: number, count: number, fields: (Int32Array | Float64Array)[], rowIndex: Uint32Array, times: Float64Array, tower: Int32Array): LacRowChunk {
+  private chunk(count: number, fields: (Int32Array | Float64Array)[], rowIndex: Uint32Array, times: Float64Array, tower: Int32Array): LacRowChunk {
     const table = this.table;
     const textBase = this.sent;
     this.sent = table.count;
-    const cut = <A extends Int32Array | Float64Array | Uint32Array>(a: A): A => (count === n ? a : (a.slice(0, count) as A));
+    const cut = <A extends Int32Array | Float64Array | Uint32Array>(a: A): A => (a.length === count ? a : (a.slice(0, count) as A));
     return {
       count, rowIndex: cut(rowIndex), fields: fields.map(cut), times: cut(times), tower: cut(tower),
       textBase, texts: table.textsSince(textBase),
@@ -337,8 +340,10 @@ export class LacRowMapper {
       this.byShared = this.columns.map((_, k) => new Float64Array(plain[k] ? 0 : sharedCount).fill(UNKNOWN));
       this.sharedPlain = new Int32Array(sharedCount).fill(UNKNOWN);
     }
-    // Every field as numbers while the batch is read (one kind of array there), text ids cut to integers after.
-    const fields = this.fields.map(() => new Float64Array(n));
+    // Every field as numbers while the batch is read (one kind of array there, kept from batch to
+    // batch), copied out after at the records' count, text ids as integers.
+    if (this.scratch.length === 0 || this.scratch[0].length < n) this.scratch = this.fields.map(() => new Float64Array(Math.max(n, 4096)));
+    const fields = this.scratch;
     const slotOf = this.slotOf;
     const rowIndex = new Uint32Array(n);
     const times = new Float64Array(n);
@@ -386,12 +391,12 @@ export class LacRowMapper {
       if (this.keep(fields, count, at, rowIndex, times, tower)) count++;
     }
     const kept = fields.map((c, f) => {
-      if (this.numeric[f]) return c;
-      const ids = new Int32Array(n);
-      ids.set(c);
+      if (this.numeric[f]) return c.slice(0, count);
+      const ids = new Int32Array(count);
+      ids.set(c.subarray(0, count));
       return ids;
     });
-    return this.chunk(n, count, kept, rowIndex, times, tower);
+    return this.chunk(count, kept, rowIndex, times, tower);
   }
 
   private timeText(cell: unknown): string | undefined {
@@ -522,10 +527,10 @@ export class LacRecordMaker {
     };
     let records: LacRecord[];
     if (identity) {
-      records = lacRowRecords(rows);
+      records = rowRecords<LacRecord>(rows);
     } else {
       records = new Array<LacRecord>(n);
-      for (let i = 0; i < n; i++) records[i] = lacRowRecord(rows, i);
+      for (let i = 0; i < n; i++) records[i] = rowRecord<LacRecord>(rows, i);
     }
     this.made = { columns, records };
     return this.made;

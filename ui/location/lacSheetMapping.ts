@@ -18,6 +18,8 @@ function lacBatchMapper(plan: unknown, columns: SheetRange): BatchMapper {
   const mapper = new LacRowMapper(plan as LacWorkerPlan);
   const assembler = new SheetAssembler(false);
   return {
+    // The mapping reads the cells into new columns and rows, holding none of the batch.
+    borrows: true,
     shared: (texts) => {
       assembler.setShared(texts);
       mapper.setShared(texts);

@@ -12,7 +12,9 @@ import { lacFileColumnsOf } from './lacColumns';
 import { recordTime } from './lacTime';
 import type { LacRecord } from './lacRecord';
 import { referenceLacRecords } from './testing/lacRowReference';
-import { readRowsInWorker, type SheetBatchStream, type SheetStreamItem } from '../records/largeFileReader';
+import { readRowsInWorker, type SheetBatchStream, type SheetStreamItem, type SheetWorker, type WorkerOptions } from '../records/largeFileReader';
+import { createSheetResponder } from '../records/sheetWorkerBody';
+import { LAC_ROW_MAPPERS } from './lacSheetMapping';
 import { readSheetRowsKeepingBlanks, streamExcelFileWithProgress } from '../records/readSpreadsheet';
 import { withLaterSheets } from '../records/laterSheets';
 import { dumpWorkbook } from './testing/lacDumpWorkbooks';
@@ -25,8 +27,8 @@ vi.spyOn(console, 'warn').mockImplementation(() => {});
  * came mapped by the worker; `swap` hands the second and third of them on in
  * the other order.
  */
-async function panelReading(file: File, swap = false) {
-  const stream = await streamExcelFileWithProgress(file, undefined, lacReaderOptions());
+async function panelReading(file: File, swap = false, options: WorkerOptions = lacReaderOptions()) {
+  const stream = await streamExcelFileWithProgress(file, undefined, options);
   let mapped = 0;
   let again = 0;
   const pending: SheetStreamItem[] = [];
@@ -51,6 +53,25 @@ async function panelReading(file: File, swap = false) {
     },
   });
   return { ...out, mapped, again };
+}
+
+/**
+ * A worker whose answers cross as a browser worker's do: cloned, their
+ * buffers moved (the sender's left empty), each in a task of its own.
+ */
+function cloningWorker(): SheetWorker {
+  let stopped = false;
+  const respond = createSheetResponder((reply, transfer) => {
+    const data = structuredClone(reply, { transfer: transfer ?? [] });
+    setTimeout(() => !stopped && worker.onmessage?.({ data } as MessageEvent));
+  }, LAC_ROW_MAPPERS);
+  const worker: SheetWorker = {
+    onmessage: null,
+    onerror: null,
+    postMessage: (message) => void setTimeout(() => void respond(message)),
+    terminate: () => void (stopped = true),
+  };
+  return worker;
 }
 
 /** The plain reading of the whole file: every row of the first sheet, the sheets continuing it after it. */
@@ -100,6 +121,28 @@ describe('the LAC panel reading with rows mapped on the worker', () => {
     // Every sheet's rows are there, not the first sheet's alone.
     expect(got.records.length).toBeGreaterThan(0.8 * n);
     expect(got.records).toStrictEqual(want);
+    expectColumnsOfRecords(got.records);
+  });
+
+  /** A plain dump where every row names its LAC and cell: every batch's rows are all kept. */
+  const everyRowKept = (n: number) => {
+    let xml = '<row r="1"><c r="A1" t="inlineStr"><is><t>MSISDN</t></is></c><c r="B1" t="inlineStr"><is><t>LAC</t></is></c><c r="C1" t="inlineStr"><is><t>Cell ID</t></is></c><c r="D1" t="inlineStr"><is><t>Duration</t></is></c></row>';
+    for (let r = 2; r <= n; r++) {
+      xml += `<row r="${r}"><c r="A${r}" t="inlineStr"><is><t>88017${String((r * 7919) % 4000).padStart(8, '0')}</t></is></c><c r="B${r}"><v>${1201 + (r % 4)}</v></c>` +
+        `<c r="C${r}"><v>${10_001 + (r % 5)}</v></c><c r="D${r}"><v>${(r * 31) % 900}</v></c></row>`;
+    }
+    return xlsxFromParts(xml);
+  };
+  it.each([
+    ['generated workbook 21, 14,000 rows', () => dumpWorkbook(21, 14_000).bytes],
+    ['generated workbook 22, 16,000 rows on 2 sheets', () => dumpWorkbook(22, 16_000, 2).bytes],
+    ['a dump of 20,000 rows, every one kept', () => everyRowKept(20_000)],
+  ])('gives the same records when the worker\'s columns cross as moved buffers (%s)', async (name, bytes) => {
+    const file = new File([bytes()], `${name}.xlsx`);
+    const got = await panelReading(file, false, { ...lacReaderOptions(), createWorker: cloningWorker });
+    expect(got.how).toBe('streamed');
+    expect(got.mapped).toBeGreaterThan(1);
+    expect(got.records).toStrictEqual(await plainReading(file));
     expectColumnsOfRecords(got.records);
   });
 

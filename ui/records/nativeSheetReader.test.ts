@@ -264,6 +264,55 @@ async function refusal(bytes: ArrayBuffer): Promise<string> {
   return 'read without complaint';
 }
 
+describe('batches lent to a sink that reads them at once', () => {
+  // Random rows of numbers, texts, dates and gaps; several batches.
+  let seed = 7;
+  const next = () => {
+    seed ^= seed << 13;
+    seed ^= seed >>> 17;
+    seed ^= seed << 5;
+    return (seed >>> 0) / 4_294_967_296;
+  };
+  const rows: unknown[][] = [['A', 'B', 'C', 'D']];
+  for (let r = 0; r < 9000; r++) {
+    rows.push([next() < 0.1 ? null : Math.round(next() * 1e6), next() < 0.5 ? `t${Math.floor(next() * 5000)}` : '', new Date(Date.UTC(2024, 0, 1) + Math.floor(next() * 1e9)), next() < 0.2 ? true : `x${r}`]);
+  }
+  const bytes = sheetBytes(rows);
+  const snapshot = (b: CellBatch) => ({
+    rowIndex: [...b.rowIndex], rowCellStart: [...b.rowCellStart], cellCol: [...b.cellCol], cellKind: [...b.cellKind],
+    cellNumber: [...b.cellNumber], text: b.text, textOffsets: [...b.textOffsets],
+  });
+  const arrays = (b: CellBatch) => [b.rowIndex, b.rowCellStart, b.cellCol, b.cellKind, b.cellNumber, b.textOffsets];
+
+  it('gives the same cells as copies, and copies own their buffers for the move to the page', async () => {
+    const copied: ReturnType<typeof snapshot>[] = [];
+    let ownBuffers = true;
+    await readWithNativeReader(new Uint8Array(bytes.slice(0)), {
+      shared: () => {},
+      batch: (b) => {
+        copied.push(snapshot(b));
+        ownBuffers &&= arrays(b).every((a) => a.byteOffset === 0 && a.byteLength === a.buffer.byteLength);
+      },
+      borrows: () => false,
+    });
+    const lent: ReturnType<typeof snapshot>[] = [];
+    let inModuleMemory = true;
+    await readWithNativeReader(new Uint8Array(bytes.slice(0)), {
+      shared: () => {},
+      batch: (b) => {
+        lent.push(snapshot(b));
+        const buffers = new Set(arrays(b).map((a) => a.buffer));
+        inModuleMemory &&= buffers.size === 1 && [...buffers][0].byteLength > b.cellNumber.byteLength;
+      },
+      borrows: () => true,
+    });
+    expect(copied.length).toBeGreaterThan(1);
+    expect(ownBuffers).toBe(true);
+    expect(inModuleMemory).toBe(true);
+    expect(lent).toEqual(copied);
+  });
+});
+
 describe('hostile files', () => {
   const good = new Uint8Array(sheetBytes(everyKindRows()));
   const sheetOf = (rows: string, extra = '') =>
@@ -408,6 +457,28 @@ describe("the window's inflater (the platform's)", () => {
     expect(await refusal(xlsxFromParts('', { extra: [{ name: 'xl/worksheets/sheet1.xml', data: '', packed: compressed, declaredSize: text.length }] }))).toMatch(
       /sheet1\.xml does not unpack to the size the archive declares/,
     );
+  });
+
+  it('lets each piece go once the reader has taken it, and the member still unpacks whole', async () => {
+    // Where the platform cannot move a buffer (older engines), a stand-in that empties it as moving does.
+    const proto = ArrayBuffer.prototype as ArrayBuffer & { transfer?: (length: number) => ArrayBuffer };
+    const own = Object.getOwnPropertyDescriptor(proto, 'transfer');
+    if (!own) Object.defineProperty(proto, 'transfer', { configurable: true, value(this: ArrayBuffer) { structuredClone(this, { transfer: [this] }); return new ArrayBuffer(0); } });
+    try {
+      const taken: Uint8Array[] = [];
+      const copies: Uint8Array[] = [];
+      const got = await inflateByPlatform(packed, (p) => {
+        copies.push(p.slice());
+        taken.push(p);
+        return true;
+      });
+      expect(got).toMatchObject({ ended: true, out: text.length });
+      expect(Buffer.concat(copies).equals(Buffer.from(text))).toBe(true);
+      expect(taken.length).toBeGreaterThan(0);
+      expect(taken.every((p) => p.buffer.byteLength === 0)).toBe(true);
+    } finally {
+      if (!own) delete proto.transfer;
+    }
   });
 
   it('stops when the reader says so', async () => {

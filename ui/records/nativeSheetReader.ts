@@ -80,6 +80,12 @@ export interface SheetSink {
    * settles (the page has a word to say on the rows sent so far).
    */
   pause?(): Promise<void> | undefined;
+  /**
+   * Asked before each batch: true when `batch` reads it during the call and
+   * keeps nothing of it. The batch's arrays are then views of the reader's
+   * own memory, valid only during the call, instead of copies made for it.
+   */
+  borrows?(): boolean;
 }
 
 const wasmUrl = new URL('./generated/sheet_reader.wasm', import.meta.url);
@@ -100,6 +106,7 @@ class Reader {
   private readonly x: ReaderExports;
   private scratch = 0;
   private sharedSent = 0;
+  private readonly decoder = new TextDecoder();
   /** Whether a batch went to the sink. */
   sent = false;
   constructor(instance: WebAssembly.Instance, private readonly sink: SheetSink) {
@@ -149,19 +156,28 @@ class Reader {
       const cells = x.sr_batch_cells();
       const texts = x.sr_batch_texts();
       const buffer = x.memory.buffer;
-      // Copied out of the module's memory once; the copies are then moved, not copied, to the interface thread.
+      // A sink that reads the batch at once reads it in the module's memory; else it is copied
+      // out once, and the copies are then moved, not copied, to the interface thread.
+      const lent = this.sink.borrows?.() === true;
+      const own = <A extends Uint32Array | Uint16Array | Uint8Array | Float64Array>(view: A): A => (lent ? view : (view.slice() as A));
       const batch: CellBatch = {
-        rowIndex: new Uint32Array(buffer, x.sr_batch_row_index(), rows).slice(),
-        rowCellStart: new Uint32Array(buffer, x.sr_batch_row_start(), rows + 1).slice(),
-        cellCol: new Uint16Array(buffer, x.sr_batch_cols(), cells).slice(),
-        cellKind: new Uint8Array(buffer, x.sr_batch_kinds(), cells).slice(),
-        cellNumber: new Float64Array(buffer, x.sr_batch_numbers(), cells).slice(),
-        text: new TextDecoder().decode(new Uint8Array(buffer, x.sr_batch_text(), x.sr_batch_text_bytes())),
-        textOffsets: new Uint32Array(buffer, x.sr_batch_text_offsets(), texts + 1).slice(),
+        rowIndex: own(new Uint32Array(buffer, x.sr_batch_row_index(), rows)),
+        rowCellStart: own(new Uint32Array(buffer, x.sr_batch_row_start(), rows + 1)),
+        cellCol: own(new Uint16Array(buffer, x.sr_batch_cols(), cells)),
+        cellKind: own(new Uint8Array(buffer, x.sr_batch_kinds(), cells)),
+        cellNumber: own(new Float64Array(buffer, x.sr_batch_numbers(), cells)),
+        text: this.decoder.decode(new Uint8Array(buffer, x.sr_batch_text(), x.sr_batch_text_bytes())),
+        textOffsets: own(new Uint32Array(buffer, x.sr_batch_text_offsets(), texts + 1)),
       };
-      x.sr_pop_batch();
       this.sent = true;
-      this.sink.batch(delimited ? delimited(batch) : batch, progress);
+      if (lent) {
+        // The views stay good until the batch is let go in the module.
+        this.sink.batch(delimited ? delimited(batch) : batch, progress);
+        x.sr_pop_batch();
+      } else {
+        x.sr_pop_batch();
+        this.sink.batch(delimited ? delimited(batch) : batch, progress);
+      }
     }
   }
 
@@ -297,6 +313,16 @@ async function inflatePieces(
 }
 
 /**
+ * Frees a piece's memory at once, where it owns its whole buffer and the
+ * platform can (a moved buffer leaves the old one empty): a collection of the
+ * thread's heap may otherwise come only after hundreds of megabytes of pieces.
+ */
+function letGo(piece: Uint8Array): void {
+  const buffer = piece.buffer as ArrayBuffer & { transfer?: (length: number) => ArrayBuffer };
+  if (piece.byteOffset === 0 && piece.byteLength === buffer.byteLength && typeof buffer.transfer === 'function') buffer.transfer(0);
+}
+
+/**
  * The platform's inflater over `compressed`, pieces to `take`: `ended` false
  * when `take` stopped it, `failed` when the inflater failed after `out`
  * bytes. Exported for tests.
@@ -317,7 +343,8 @@ export async function inflateByPlatform(
           return;
         }
         const end = Math.min(compressed.length, at + INFLATE_INPUT);
-        controller.enqueue(compressed.slice(at, end));
+        // A view, not a copy: the inflater takes a copy of the bytes of what it is given.
+        controller.enqueue(compressed.subarray(at, end));
         at = end;
       },
     },
@@ -339,6 +366,7 @@ export async function inflateByPlatform(
         void reader.cancel().catch(() => {});
         return { ended: false, failed: false, out };
       }
+      letGo(next.value);
       const held = pause?.();
       if (held) await held;
     }
@@ -458,7 +486,12 @@ export async function readWithNativeReader(
     if (reader.sent) sink.withdraw?.();
     return LEAVE_TO_GENERAL_READER;
   };
-  if (!reader.check(x.sr_open_archive(at, bytes.length))) return leave();
+  const opened = x.sr_open_archive(at, bytes.length);
+  // The directory is read: the members are inflated from the bytes on this
+  // thread, and the module's memory (which never shrinks) serves the rest of
+  // the reading from the archive's place instead of growing past it.
+  x.sr_free(at);
+  if (!reader.check(opened)) return leave();
   for (let member = x.sr_next_member(); member >= 0; member = x.sr_next_member()) {
     const done = await inflateInto(reader, memberBytes(member), x.sr_member_method(member), x.sr_member_size(member) >>> 0, inflater, () => sink.pause?.());
     if (!done) return leave();

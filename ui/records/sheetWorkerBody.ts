@@ -53,6 +53,12 @@ export interface MappedRows {
 export interface BatchMapper {
   shared(texts: SharedTexts): void;
   batch(batch: CellBatch): { body: unknown; transfer: ArrayBuffer[] };
+  /**
+   * True when `batch` reads its batch during the call and keeps nothing of
+   * it (nor hands on any of its arrays): the reader then lends it views of
+   * its own memory instead of making copies.
+   */
+  readonly borrows?: boolean;
 }
 
 /** The row mappers a worker knows, by name: each makes a mapper from the page's plan and the columns the plan was made on. */
@@ -159,6 +165,7 @@ export function createSheetResponder(post: SheetPost, mappers: BatchMappers = {}
           post({ withdraw: true });
         },
         pause,
+        borrows: () => mapper?.borrows === true,
       });
       if (result !== LEAVE_TO_GENERAL_READER) {
         post({ done: true, range: result === NO_SHEET ? null : result, sheet: result !== NO_SHEET, reader: 'webassembly' });

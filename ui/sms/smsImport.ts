@@ -8,7 +8,8 @@ import {
 } from '../records/sheetHeaders';
 import { describedResolver } from '../records/sourceDescription';
 import { SMS_DESCRIPTION, type SmsField } from './smsDescription';
-import { belowHeaderReading, emptyReading, headerTexts } from '../records/sheetRecords';
+import { emptyReading, headerTexts } from '../records/sheetRecords';
+import { belowHeaderColumns, type BodyReading } from '../records/sheetColumns';
 import { readAllRows, type SheetReading } from '../records/streamedSheet';
 import { isReservedKey } from '../records/headerMapping';
 import { fieldColumnGroups, findSplitTimes, type SampleWatch } from '../records/splitDateTime';
@@ -58,9 +59,10 @@ function keepSms(record: Record<string, unknown>): boolean {
 
 /**
  * The SMS reading of a sheet whose first rows (or all rows) are `rows`: the
- * header row and the column plan, then the records of the rows handed on.
+ * header row and the column plan, then the records of the rows handed on,
+ * kept as the file's columns (`reading` gives another keeping).
  */
-export function smsReading(rows: readonly SheetRow[], file: { name: string }): SheetReading<SmsRecord> {
+export function smsReading(rows: readonly SheetRow[], file: { name: string }, reading: BodyReading = belowHeaderColumns): SheetReading<SmsRecord> {
   if (rows.length === 0) {
     console.warn('SMS sheet has no rows; no records.');
     return emptyReading([...smsResolver.keys]);
@@ -78,7 +80,7 @@ export function smsReading(rows: readonly SheetRow[], file: { name: string }): S
   );
   const watch: SampleWatch = { open: false };
   const splits = findSplitTimes(headers, rows, headerRow + 1, fieldColumnGroups(plan, ['Timestamp']), watch);
-  return belowHeaderReading<SmsRecord>(file, headers, { headerRow, plan, convert: convertSmsCell, keep: keepSms, splits, open: watch.open });
+  return reading<SmsRecord>(file, headers, { headerRow, plan, convert: convertSmsCell, keep: keepSms, splits, open: watch.open });
 }
 
 /** The records of a sheet's rows; `rowNumbers` gives each row's number in the sheet, else its position counts. */

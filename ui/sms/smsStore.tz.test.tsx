@@ -9,6 +9,11 @@ import {
 } from '../ipdr';
 import { filterSmsRecords } from './smsFilters';
 import { initialSmsFilterState, type SmsFile, type SmsRecord } from './smsRecord';
+import { smsReading } from './smsImport';
+import { ipdrReading } from '../ipdr';
+import { readAllRows } from '../records/streamedSheet';
+import { withFileIds } from '../records/sheetColumns';
+import { isRowList, RowObjects } from '../base/rowList';
 
 const iso = (y: number, m: number, d: number, h: number, mi: number, s = 0) => new Date(y, m - 1, d, h, mi, s).toISOString();
 const sms = (over: Partial<SmsRecord>): SmsRecord => ({ id: crypto.randomUUID(), sourceFileId: 'f', fileName: 'a.xlsx', rowIndex: 2, Content: 'x', ...over });
@@ -110,6 +115,55 @@ describe('store file lists', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+
+  it('SMS: over files kept as columns, every record\'s list, the filtered lists and the distinct values read the columns, no record made', async () => {
+    const columnFile = async (id: string, n: number): Promise<SmsFile> => {
+      const rows = [['StartTime', 'A Party', 'B Party', 'Direction', 'Message Content'],
+        ...Array.from({ length: n }, (_, i) => [`2024-01-${String(1 + (i % 28)).padStart(2, '0')} 10:00:00`, `01711${i % 7}`, `01819${i % 11}`, i % 2 ? 'SMSMO' : 'SMSMT', `msg ${id} ${i % 5}`])];
+      const reading = smsReading(rows, { name: `${id}.xlsx` });
+      await readAllRows(reading, rows);
+      return { id, name: `${id}.xlsx`, sourceName: id, records: withFileIds(reading.records, id)!, headers: reading.headers };
+    };
+    const [a, b] = [await columnFile('a', 300), await columnFile('b', 200)];
+    const wrapper = ({ children }: { children: ReactNode }) => <SMSProvider>{children}</SMSProvider>;
+    const { result } = renderHook(() => useSMSContext(), { wrapper });
+    act(() => { result.current.addSMSFile(a); result.current.addSMSFile(b); });
+    const made = RowObjects.made;
+    const all = result.current.allSMSRecords;
+    expect(isRowList(all)).toBe(true);
+    expect(all.length).toBe(500);
+    expect(result.current.getUniqueSMSValues('Content')).toHaveLength(10);
+    act(() => result.current.setSMSFilterState((f) => ({ ...f, contentKeyword: 'msg b 3', selectedFileIds: [] })));
+    expect(isRowList(result.current.globallyFilteredSMSRecords)).toBe(true);
+    expect(result.current.globallyFilteredSMSRecords).toHaveLength(40);
+    expect(RowObjects.made).toBe(made);
+    // What a view reads is the file's own record.
+    expect(result.current.globallyFilteredSMSRecords[0]).toBe(b.records[3]);
+    expect(result.current.filteredSMSRecords).toHaveLength(0);
+  });
+
+  it('IPDR: over files kept as columns, the lists and the distinct values read the columns, no record made', async () => {
+    const columnFile = async (id: string, n: number): Promise<IpdrFile> => {
+      const rows = [['Start Time', 'Server IP', 'Uplink Traffic(Byte)', 'Application Type'],
+        ...Array.from({ length: n }, (_, i) => [`2024-01-${String(1 + (i % 28)).padStart(2, '0')} 10:00:00`, `10.0.0.${i % 9}`, i * 10, i % 3 ? 'Facebook' : 'YouTube'])];
+      const reading = ipdrReading(rows, { name: `${id}.xlsx` });
+      await readAllRows(reading, rows);
+      return { id, name: `${id}.xlsx`, sourceName: id, records: withFileIds(reading.records, id)!, headers: reading.headers };
+    };
+    const [a, b] = [await columnFile('a', 300), await columnFile('b', 200)];
+    const wrapper = ({ children }: { children: ReactNode }) => <IPDRProvider>{children}</IPDRProvider>;
+    const { result } = renderHook(() => useIPDRContext(), { wrapper });
+    act(() => { result.current.addIPDRFile(a); result.current.addIPDRFile(b); });
+    const made = RowObjects.made;
+    expect(isRowList(result.current.allIPDRRecords)).toBe(true);
+    expect(result.current.getUniqueIPDRValues('serverIP')).toHaveLength(9);
+    act(() => result.current.setIPDRFilterState((f) => ({ ...f, searchTerm: 'youtube', serverIPs: ['10.0.0.3'] })));
+    expect(isRowList(result.current.globallyFilteredIPDRRecords)).toBe(true);
+    // Rows 3, 12, 21, ... of each file: 33 of the first, 22 of the second.
+    expect(result.current.globallyFilteredIPDRRecords.length).toBe(33 + 22);
+    expect(RowObjects.made).toBe(made);
+    expect(result.current.globallyFilteredIPDRRecords[0]).toBe(a.records[3]);
   });
 
   it('accessors fail outside their providers', () => {

@@ -29,7 +29,7 @@ it('LAC/cell import of a tower dump in the window beside the native scan', async
   console.log(
     `${ROWS.toLocaleString('en-US')} rows (${(statSync(file).size / 1_048_576).toFixed(1)} MB), load ${w.load}: window ${(w.ms / 1000).toFixed(2)} s to "${w.text.trim()}", ` +
       `grid shown at ${((w.shownMs ?? NaN) / 1000).toFixed(2)} s, longest block ${w.longest.toFixed(0)} ms ` +
-      `(${(w.longestTail ?? NaN).toFixed(0)} ms from the last batch to the grid), web process peak ${w.peakMB.toFixed(0)} MB (${w.residentBeforeMB.toFixed(0)} MB before the drop)` +
+      `(${(w.longestTail ?? NaN).toFixed(0)} ms from the last batch to the grid), web process peak ${w.peakMB.toFixed(0)} MB (${w.residentBeforeMB.toFixed(0)} MB before the drop, its peak till then ${w.peakBeforeMB.toFixed(0)} MB)` +
       (scan ? `; native scan ${(scan.scanMs / 1000).toFixed(2)} s (window / native ${(w.ms / scan.scanMs).toFixed(1)}x)` : ''),
   );
 });

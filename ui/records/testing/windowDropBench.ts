@@ -17,6 +17,8 @@ export interface WindowDrop {
   peakMB: number;
   /** Resident memory just before the drop, MB. */
   residentBeforeMB: number;
+  /** Peak resident memory before the drop (start, the file handed to the page), MB: `peakMB` is never below it. */
+  peakBeforeMB: number;
   /** Load average as the drop began. */
   load: string;
   /** With `shown`: the time from the drop until it matched, ms. */
@@ -140,6 +142,7 @@ export async function dropFileInWindow(opts: {
     await new Promise((r) => setTimeout(r, 3000));
     const load = loadAverage();
     const residentBeforeMB = memoryOf(app, 'VmRSS');
+    const peakBeforeMB = memoryOf(app, 'VmHWM');
     // IMPORT_BENCH_TRACE: the web process's resident memory every second from the drop (where the peak falls).
     const rss: string[] = [];
     const dropped = performance.now();
@@ -151,9 +154,9 @@ export async function dropFileInWindow(opts: {
     await app.waitFor('window.__benchResult !== null', timeoutMs + 60_000);
     if (sampler) clearInterval(sampler);
     if (rss.length > 0) console.log(`  resident: ${rss.join(', ')}`);
-    const w = await app.exec<Omit<WindowDrop, 'peakMB' | 'residentBeforeMB' | 'load'>>('return window.__benchResult;');
+    const w = await app.exec<Omit<WindowDrop, 'peakMB' | 'residentBeforeMB' | 'peakBeforeMB' | 'load'>>('return window.__benchResult;');
     if (process.env.IMPORT_BENCH_TRACE) for (const [at, what] of w.trace) console.log(`  ${String(at).padStart(7)} ms  ${what}`);
-    return { ...w, peakMB: memoryOf(app, 'VmHWM'), residentBeforeMB, load };
+    return { ...w, peakMB: memoryOf(app, 'VmHWM'), residentBeforeMB, peakBeforeMB, load };
   } finally {
     await app.close().catch(() => {});
   }

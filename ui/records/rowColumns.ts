@@ -1,0 +1,413 @@
+// A store file's records kept as columns: per field its text ids (into one
+// table of distinct texts) or its numbers, the sheet row of each record and,
+// for a file whose records have ids of their own, 16 random bytes per row
+// that are the row's UUID. The file's record list is a read-only array over
+// them (`ui/base/rowList.ts`) that makes a record object only when a view
+// reads it, with the same keys in the same order as the record a source's
+// import makes whole, and the same object for as long as anything holds it.
+// A row's id is read from its bytes, so it never changes however often the
+// row's object is made again. Every source that keeps its files as columns
+// (LAC/cell, SMS, IPDR) reads its records through here.
+import { listOver, RowObjects, rowList } from '../base/rowList';
+import { uuidAt } from '../base/recordIds';
+import type { TextTable } from '../base/textTable';
+import { uniqueFieldValues } from './fileStoreState';
+
+/** How a file's records are named: its id as their source, and where their ids' random bytes come from. */
+export interface RecordIdentity {
+  fileId: string;
+  /** Fills a buffer with random bytes (at most 65,536 at a time); the system's by default. */
+  fillRandom?: (bytes: Uint8Array) => void;
+}
+
+/** Text id of a value a text column cannot hold (a number, say): the value is in `odd`. */
+export const ODD_VALUE = -2;
+
+/** The values of a file's records. */
+export interface RowValues {
+  readonly count: number;
+  readonly fields: readonly string[];
+  /** Per field: whether it holds numbers (NaN absent) rather than text ids (-1 absent). */
+  readonly numeric: readonly boolean[];
+  /**
+   * Per field holding numbers: whether they are instants (epoch ms) whose
+   * value is their ISO text (`Date.toISOString`), as imports keep times.
+   * Absent or null: no field holds instants.
+   */
+  readonly instants?: readonly boolean[] | null;
+  readonly values: readonly (Int32Array | Float64Array)[];
+  /** The 1-based sheet row of each record. */
+  readonly rowIndex: Uint32Array;
+  readonly table: TextTable;
+  readonly fileName: string;
+  readonly sourceFileId: string;
+  /** 16 bytes per record, its UUID (version 4); null where records are named "<file name>-<row>". */
+  readonly idBytes: Uint8Array | null;
+  /**
+   * Where rows keep their fields in another order than `fields` (a field
+   * filled by a later column first): per row the place in `orders` of the
+   * field positions in its order. Absent: every row in `fields` order.
+   */
+  readonly orderOf?: Uint16Array | Uint32Array | null;
+  readonly orders?: readonly (readonly number[])[];
+  /**
+   * Per field, the values its column cannot hold, by row (a text in a number
+   * field, a number in a text field, NaN); the column holds `ODD_VALUE`
+   * (text) or NaN (number) there. Absent or null where there are none.
+   */
+  readonly odd?: readonly (ReadonlyMap<number, unknown> | null)[] | null;
+}
+
+/** A file's records as columns, and the objects made of them. */
+export interface FileRows<T extends object> extends RowValues {
+  readonly objects: RowObjects<T>;
+}
+
+/** The ISO text of an instant kept as a number. */
+export const instantText = (ms: number): string => new Date(ms).toISOString();
+
+const DAY_MS = 86_400_000;
+
+/**
+ * Whether an instant's ISO text, lower-cased, holds `term` (lower-case), for
+ * a search over many instants: the text is its day, "t", its time of day
+ * and "z", so each day's and each time of day's part is tested once (a term
+ * without "t" lies within one part), never a text made per row.
+ */
+export function instantTextHolds(term: string): (ms: number) => boolean {
+  if (term === '') return () => true;
+  // An ISO time holds digits and "-:.tz" alone: a term with any other character is in none.
+  if (!/^[0-9:.tz-]+$/.test(term)) return () => false;
+  const days = new Map<number, boolean>();
+  const clocks = new Map<number, boolean>();
+  const within = !term.includes('t');
+  return (ms) => {
+    const day = Math.floor(ms / DAY_MS);
+    const clock = ms - day * DAY_MS;
+    if (!within) return instantText(ms).toLowerCase().includes(term);
+    let inDay = days.get(day);
+    if (inDay === undefined) days.set(day, (inDay = instantText(day * DAY_MS).slice(0, 10).includes(term)));
+    if (inDay) return true;
+    let inClock = clocks.get(clock);
+    if (inClock === undefined) clocks.set(clock, (inClock = instantText(clock).slice(11).toLowerCase().includes(term)));
+    return inClock;
+  };
+}
+
+/** The record of one row, made anew: its fields in the file's order, then its id, source, file name and row. */
+export function rowRecord<T>(rows: RowValues, i: number): T {
+  const { fields, numeric, values, odd } = rows;
+  const instants = rows.instants ?? null;
+  const texts = rows.table.texts;
+  const record: Record<string, unknown> = {};
+  const order = rows.orderOf ? rows.orders![rows.orderOf[i]] : null;
+  const n = order ? order.length : fields.length;
+  for (let k = 0; k < n; k++) {
+    const f = order ? order[k] : k;
+    const v = values[f][i];
+    if (numeric[f]) {
+      if (v === v) record[fields[f]] = instants?.[f] ? instantText(v) : v;
+      else if (odd?.[f]?.has(i)) record[fields[f]] = odd[f]!.get(i);
+    } else if (v >= 0) record[fields[f]] = texts[v];
+    else if (v === ODD_VALUE) record[fields[f]] = odd![f]!.get(i);
+  }
+  const row = rows.rowIndex[i];
+  record.id = rows.idBytes ? uuidAt(rows.idBytes, i) : `${rows.fileName}-${row}`;
+  record.sourceFileId = rows.sourceFileId;
+  record.fileName = rows.fileName;
+  record.rowIndex = row;
+  return record as T;
+}
+
+const fileRows = new WeakMap<readonly unknown[], FileRows<object>>();
+
+/** A file's record list over its columns, each record made when read. */
+export function rowRecords<T extends object>(values: RowValues): T[] {
+  const rows: FileRows<T> = { ...values, objects: new RowObjects(values.count, (i) => rowRecord<T>(values, i)) };
+  const list = rowList(rows.objects, rows.count) as T[];
+  fileRows.set(list, rows as unknown as FileRows<object>);
+  return list;
+}
+
+/** The columns a file's record list is made of, when it is one of `rowRecords`. */
+export function fileRowsOf<T extends object>(records: readonly T[]): FileRows<T> | undefined {
+  return fileRows.get(records) as unknown as FileRows<T> | undefined;
+}
+
+/**
+ * Where each record of a list made from files kept as columns comes from:
+ * the files' rows, and per record its file (by position in `files`; null
+ * with one file) and its row in that file (null: row i is the list's i).
+ */
+export interface RowsOrigin {
+  readonly files: readonly RowValues[];
+  readonly file: Uint16Array | null;
+  readonly row: ArrayLike<number> | null;
+}
+
+const origins = new WeakMap<readonly unknown[], RowsOrigin>();
+
+/** Where a list's records come from: noted when the list was made over files' rows, or the file's own list. */
+function originOf(list: readonly unknown[]): RowsOrigin | null {
+  const noted = origins.get(list);
+  if (noted) return noted;
+  const rows = fileRows.get(list);
+  return rows ? { files: [rows], file: null, row: null } : null;
+}
+
+/**
+ * A read-only list over rows of files kept as columns: row i is row
+ * `row[i]` (i itself where null) of file `file[i]` (the first where null),
+ * `count` rows in all; its origin noted, so its fields are read from the
+ * files' columns.
+ */
+export function listOverRows<T extends object>(files: readonly FileRows<T>[], file: Uint16Array | null, row: Uint32Array | null, count: number): T[] {
+  let list: readonly T[];
+  if (file) list = listOver(count, row ? (i) => files[file[i]].objects.at(row[i]) : (i) => files[file[i]].objects.at(i));
+  else list = rowList(files[0].objects, row ?? count);
+  origins.set(list, { files, file, row });
+  return list as T[];
+}
+
+/** The rows of every file whose records are kept as columns, or null when one is not. */
+export function rowsOfFiles<T extends object>(files: readonly { records: readonly T[] }[]): FileRows<T>[] | null {
+  const rows: FileRows<T>[] = [];
+  for (const f of files) {
+    const r = fileRowsOf(f.records);
+    if (!r) return null;
+    rows.push(r);
+  }
+  return rows;
+}
+
+/**
+ * Every record of the files in file order: a file's own list when there is
+ * one, a read-only list over the files' rows when each is kept as columns,
+ * else one array of them all.
+ */
+export function allFileRecords<T extends object>(files: readonly { records: readonly T[] }[]): T[] {
+  if (files.length === 0) return [];
+  if (files.length === 1) return files[0].records as T[];
+  const rows = rowsOfFiles(files);
+  if (!rows || rows.length > 65_536) return ([] as T[]).concat(...files.map((f) => f.records));
+  let total = 0;
+  for (const r of rows) total += r.count;
+  const file = new Uint16Array(total);
+  const row = new Uint32Array(total);
+  let at = 0;
+  rows.forEach((r, k) => {
+    file.fill(k, at, at + r.count);
+    for (let i = 0; i < r.count; i++) row[at + i] = i;
+    at += r.count;
+  });
+  return listOverRows(rows, file, row, total);
+}
+
+/** The distinct values of a field over every record (`uniqueFieldValues`), from the columns when every file is kept so. */
+export function uniqueFileValues<T extends object>(files: readonly { records: readonly T[] }[], all: readonly T[], field: string): string[] {
+  const rows = rowsOfFiles(files);
+  return rows ? distinctRowValues(rows, field) : uniqueFieldValues(all, field);
+}
+
+// The keys every record carries besides its fields.
+const NAMING_KEYS = new Set(['id', 'sourceFileId', 'fileName', 'rowIndex']);
+
+/**
+ * The distinct values of a field over every record of files kept as
+ * columns, as text, absent ones skipped, in code-unit order, read from the
+ * columns (the naming keys from the records).
+ */
+export function distinctRowValues<T extends object>(rows: readonly FileRows<T>[], field: string): string[] {
+  const seen = new Set<string>();
+  for (const file of rows) {
+    const k = file.fields.indexOf(field);
+    if (k < 0) {
+      if (file.count > 0 && NAMING_KEYS.has(field)) {
+        for (let i = 0; i < file.count; i++) seen.add(String((file.objects.at(i) as Record<string, unknown>)[field]));
+      }
+      continue;
+    }
+    const values = file.values[k];
+    const odd = file.odd?.[k];
+    if (odd) for (const v of odd.values()) if (v !== undefined && v !== null) seen.add(String(v));
+    if (file.numeric[k]) {
+      const text = file.instants?.[k] ? instantText : String;
+      for (let i = 0; i < values.length; i++) if (values[i] === values[i]) seen.add(text(values[i]));
+      continue;
+    }
+    const met = new Uint8Array(file.table.count);
+    const texts = file.table.texts;
+    for (let i = 0; i < values.length; i++) {
+      const id = values[i];
+      if (id >= 0 && !met[id]) {
+        met[id] = 1;
+        seen.add(texts[id]);
+      }
+    }
+  }
+  return [...seen].sort();
+}
+
+/** A field's reader over the rows of an origin, by the list's place; null for a key that is not a field of every file. */
+export function fieldReaderOver(origin: RowsOrigin, field: string): ((i: number) => string | number | undefined) | null {
+  const rows = origin.files;
+  const at = rows.map((r) => r.fields.indexOf(field));
+  if (at.some((k) => k < 0)) return null;
+  const values = rows.map((r, f) => r.values[at[f]]);
+  const numeric = rows.map((r, f) => r.numeric[at[f]]);
+  const instants = rows.map((r, f) => !!r.instants?.[at[f]]);
+  const texts = rows.map((r) => r.table.texts);
+  const odd = rows.map((r, f) => r.odd?.[at[f]] ?? null);
+  const { file, row } = origin;
+  return (i) => {
+    const f = file ? file[i] : 0;
+    const r = row ? row[i] : i;
+    const v = values[f][r];
+    if (numeric[f]) return v === v ? (instants[f] ? instantText(v) : v) : (odd[f]?.get(r) as string | number | undefined);
+    return v >= 0 ? texts[f][v] : v === ODD_VALUE ? (odd[f]!.get(r) as string | number | undefined) : undefined;
+  };
+}
+
+/**
+ * Reads one field of a list's records from its files' columns, by the
+ * list's place, without making the records: the value the record holds
+ * (its text, its number, or undefined where absent). Null for a list not
+ * made over files kept as columns, or for a key that is not a field of
+ * every file.
+ */
+export function fieldReader(list: readonly unknown[], field: string): ((i: number) => string | number | undefined) | null {
+  const origin = originOf(list);
+  return origin ? fieldReaderOver(origin, field) : null;
+}
+
+/** One field of a list's records by place: from the columns where `read` can, else from the records themselves. */
+export function fieldOrRecord<T>(
+  list: readonly T[],
+  field: string,
+  read: ((i: number) => string | number | undefined) | null,
+): (i: number) => string | number | undefined {
+  return read ?? ((i) => (list[i] as Record<string, unknown>)[field] as string | number | undefined);
+}
+
+/**
+ * A stand-in for the records of a list read by place: `at(i)` points one
+ * shared object at row i, and each field read from it is read by
+ * `fieldOf(list, field)`, so a walk that reads a few fields of every row
+ * and keeps nothing makes no record. Only reading fields is supported.
+ */
+export function rowViewOf<T extends object>(
+  list: readonly T[],
+  fieldOf: (list: readonly T[], field: string) => (i: number) => unknown,
+): (i: number) => T {
+  const readers = new Map<string, (i: number) => unknown>();
+  let at = 0;
+  const view = new Proxy({} as T, {
+    get(_t, key) {
+      if (typeof key !== 'string') return undefined;
+      let read = readers.get(key);
+      if (!read) readers.set(key, (read = fieldOf(list, key)));
+      return read(at);
+    },
+  });
+  return (i) => {
+    at = i;
+    return view;
+  };
+}
+
+type FieldValue = string | number | undefined;
+
+/**
+ * A test of one field of a file's rows, by row: worked out once per
+ * distinct text (numbers and values kept apart each time they are read);
+ * an absent value is tested as undefined. `instant`, where given, is the
+ * test of an instant's ISO text worked out from the instant itself.
+ */
+export function fieldTest(
+  rows: RowValues, field: string, test: (v: FieldValue) => boolean, instant?: (ms: number) => boolean,
+): (i: number) => boolean {
+  const k = rows.fields.indexOf(field);
+  if (k < 0) {
+    const absent = test(undefined);
+    return () => absent;
+  }
+  const values = rows.values[k];
+  const odd = rows.odd?.[k] ?? null;
+  if (rows.numeric[k]) {
+    if (rows.instants?.[k]) {
+      const of = instant ?? ((ms: number) => test(instantText(ms)));
+      return (i) => (values[i] === values[i] ? of(values[i]) : test(odd?.get(i) as FieldValue));
+    }
+    return (i) => test(values[i] === values[i] ? values[i] : (odd?.get(i) as FieldValue));
+  }
+  const texts = rows.table.texts;
+  // Per text id: 0 not worked out yet, 1 passes, 2 fails.
+  const known = new Uint8Array(rows.table.count);
+  const absent = test(undefined);
+  return (i) => {
+    const id = values[i];
+    if (id < 0) return id === ODD_VALUE ? test(odd!.get(i) as FieldValue) : absent;
+    let t = known[id];
+    if (t === 0) known[id] = t = test(texts[id]) ? 1 : 2;
+    return t === 1;
+  };
+}
+
+/** A number worked out from one field of a file's rows, by row, once per distinct text (`fieldTest`'s twin). */
+export function fieldMeasure(
+  rows: RowValues, field: string, measure: (v: FieldValue) => number, instant?: (ms: number) => number,
+): (i: number) => number {
+  const k = rows.fields.indexOf(field);
+  if (k < 0) {
+    const absent = measure(undefined);
+    return () => absent;
+  }
+  const values = rows.values[k];
+  const odd = rows.odd?.[k] ?? null;
+  if (rows.numeric[k]) {
+    if (rows.instants?.[k]) {
+      const of = instant ?? ((ms: number) => measure(instantText(ms)));
+      return (i) => (values[i] === values[i] ? of(values[i]) : measure(odd?.get(i) as FieldValue));
+    }
+    return (i) => measure(values[i] === values[i] ? values[i] : (odd?.get(i) as FieldValue));
+  }
+  const texts = rows.table.texts;
+  const known = new Uint8Array(rows.table.count);
+  const measured = new Float64Array(rows.table.count);
+  const absent = measure(undefined);
+  return (i) => {
+    const id = values[i];
+    if (id < 0) return id === ODD_VALUE ? measure(odd!.get(i) as FieldValue) : absent;
+    if (!known[id]) {
+      known[id] = 1;
+      measured[id] = measure(texts[id]);
+    }
+    return measured[id];
+  };
+}
+
+/**
+ * The records of the files that pass a test of their rows, in file order:
+ * a read-only list over the files' rows (`listOverRows`) when every file is
+ * kept as columns (`test(file)` gives the test of a file's rows), else null.
+ */
+export function passingFileRows<T extends object>(
+  files: readonly { records: readonly T[] }[],
+  test: (rows: FileRows<T>) => (i: number) => boolean,
+): T[] | null {
+  const rows = rowsOfFiles(files);
+  if (!rows || rows.length > 65_536) return null;
+  let total = 0;
+  for (const r of rows) total += r.count;
+  const row = new Uint32Array(total);
+  const file = rows.length > 1 ? new Uint16Array(total) : null;
+  let kept = 0;
+  rows.forEach((r, k) => {
+    const passes = test(r);
+    const from = kept;
+    for (let i = 0; i < r.count; i++) if (passes(i)) row[kept++] = i;
+    if (file) file.fill(k, from, kept);
+  });
+  if (rows.length === 0) return [];
+  return listOverRows(rows, file && file.slice(0, kept), kept === total && !file ? null : row.slice(0, kept), kept);
+}
