@@ -313,6 +313,8 @@ function cdrBatchMapper(plan: unknown, columns: SheetRange): BatchMapper {
   const mapper = new CdrColumnMapper(plan as CdrWorkerPlan);
   const assembler = new SheetAssembler(false);
   return {
+    // The reading puts the cells into new columns and rows, holding none of the batch.
+    borrows: true,
     shared: (texts) => {
       assembler.setShared(texts);
       mapper.setShared(texts);
