@@ -343,6 +343,8 @@ const PIECE_ROWS = 512;
  * (a batch is up to 4,096 rows).
  */
 const READ_AHEAD = 8;
+/** Batches read into columns on the worker it sends past the page's last word: a batch so read is a few hundred kB. */
+const MAPPED_AHEAD = 64;
 /** Rows read into columns kept in one step. */
 const KEEP_ROWS = 1024;
 /** The records of a sheet's rows under one plan, made as the rows come. */
@@ -579,7 +581,7 @@ export async function importCdrStream(
     const planned = mapper?.workerPlan() ?? null;
     if (planned && columns) {
       planSent = true;
-      stream.say({ plan: planned, columns, generation: withdrawals, paced: true, ahead: READ_AHEAD });
+      stream.say({ plan: planned, columns, generation: withdrawals, paced: true, ahead: MAPPED_AHEAD });
     } else if (mapper?.neverOnWorker()) stream.say({ more: true, ahead: READ_AHEAD });
     // Before the plan, a batch at a time: the plan reaches the worker soon, and it maps the more rows.
     else stream.say({ more: true });
@@ -664,7 +666,7 @@ export async function importCdrStream(
           return await whole(await options.readAgain());
         }
         // The worker reads the next batch while this one is kept, and no further ahead.
-        stream.say?.({ more: true, ahead: READ_AHEAD });
+        stream.say?.({ more: true, ahead: MAPPED_AHEAD });
         const chunk = item.mapped.body as CdrRowChunk;
         rowCount += chunk.rows;
         await mapper.takeMapped(chunk, sliceMs);
