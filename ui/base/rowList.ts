@@ -215,21 +215,55 @@ export function isRowList(list: readonly unknown[]): boolean {
 
 // Lists whose rows are other objects with a few fields filled in when read
 // (a placed record is its stored record with a tower's address and
-// coordinates): for each, the object under row i and the fields it fills.
-const beneath = new WeakMap<readonly unknown[], { under: (i: number) => unknown; fills: ReadonlySet<string> }>();
+// coordinates): for each, the object under row i, the fields it fills and,
+// where the rows beneath are kept as columns, a reader of one field of them.
+interface Beneath {
+  under: (i: number) => unknown;
+  fills: ReadonlySet<string>;
+  fieldOf?: (field: string) => ((i: number) => unknown) | null;
+}
+const beneath = new WeakMap<readonly unknown[], Beneath>();
 
-/** Marks `list` as one whose row i holds every field of `under(i)` but the fields `fills` names, which it may fill in. */
-export function markRowsOver(list: readonly unknown[], under: (i: number) => unknown, fills: ReadonlySet<string>): void {
-  beneath.set(list, { under, fills });
+/**
+ * Marks `list` as one whose row i holds every field of `under(i)` but the
+ * fields `fills` names, which it may fill in. `fieldOf`, where the rows
+ * beneath are kept as columns: a reader of one field of each row beneath
+ * without making it (null for a field it cannot read so).
+ */
+export function markRowsOver(
+  list: readonly unknown[],
+  under: (i: number) => unknown,
+  fills: ReadonlySet<string>,
+  fieldOf?: (field: string) => ((i: number) => unknown) | null,
+): void {
+  beneath.set(list, { under, fills, fieldOf });
+}
+
+const NO_FILLS: ReadonlySet<string> = new Set();
+
+/** Marks a list of rows kept as columns, whose fields `fieldOf` reads without making a row (see `markRowsOver`). */
+export function markColumnRows(list: readonly unknown[], fieldOf: (field: string) => ((i: number) => unknown) | null): void {
+  markRowsOver(list, (i) => list[i], NO_FILLS, fieldOf);
 }
 
 /**
  * A reader of each row of `list` for a pass that reads the fields `fields`
  * alone: the object under the row where the list fills none of them (no row
- * object is made), else the row itself.
+ * object is made), else the row itself. Where the rows beneath are kept as
+ * columns, one object is lent for every row, holding those fields alone and
+ * good until the next row is read: the pass reads it then and keeps nothing
+ * of it.
  */
 export function rowsForFields<T>(list: readonly T[], fields: readonly string[]): (i: number) => T {
   const marked = beneath.get(list);
-  if (marked && !fields.some((f) => marked.fills.has(f))) return marked.under as (i: number) => T;
-  return (i) => list[i];
+  if (!marked || fields.some((f) => marked.fills.has(f))) return (i) => list[i];
+  const names = [...new Set(fields)];
+  const readers = marked.fieldOf ? names.map((f) => marked.fieldOf!(f)) : null;
+  if (!readers || readers.some((r) => r === null)) return marked.under as (i: number) => T;
+  const lent: Record<string, unknown> = {};
+  const read = readers as ((i: number) => unknown)[];
+  return (i) => {
+    for (let k = 0; k < names.length; k++) lent[names[k]] = read[k](i);
+    return lent as T;
+  };
 }

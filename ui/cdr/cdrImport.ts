@@ -11,11 +11,12 @@ import { fillFromRow, isReservedKey, planColumns, type ColumnPlan, type HeaderMa
 import { fieldColumnGroups, findSplitDateTime, joinSplitDateTime, joinSplitRow, type SampleWatch, type SplitDateTime } from '../records/splitDateTime';
 import { cellToText, sheetRowNumber, type ParsedSheet, type SheetRow } from '../records/readSpreadsheet';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
-import { SheetAssembler, type SheetRange } from '../records/sheetCells';
-import type { SheetBatchStream } from '../records/largeFileReader';
+import { SheetAssembler, type SharedTexts, type SheetRange } from '../records/sheetCells';
+import type { SheetBatchStream, SheetWorker, WorkerOptions } from '../records/largeFileReader';
 import { followSheet, sameColumns } from '../records/streamedSheet';
 import { messageTurn } from '../base/slicedWork';
-import { markWholeRecords, newWholeRecord } from './wholeRecord';
+import { ChunkTexts, WholeRowsBuilder } from './wholeRecord';
+import { CDR_ROW_MAPPER, CDR_ROW_MAPPERS, CdrColumnMapper, type CdrRowChunk, type CdrWorkerPlan } from './cdrRowColumns';
 
 export const CDR_CHUNK_SIZE = 10_000;
 
@@ -335,12 +336,23 @@ export interface CdrStreamResult {
 const SLICE_MS = 8;
 /** Rows of a reader's batch (up to 4,096) taken in one step. */
 const PIECE_ROWS = 512;
+/**
+ * Batches the reader's worker reads past the page's last word once the
+ * sheet is planned: enough that the reading and the page's work overlap,
+ * few enough that batches never pile up in the page's memory while it works
+ * (a batch is up to 4,096 rows).
+ */
+const READ_AHEAD = 8;
+/** Batches read into columns on the worker it sends past the page's last word: a batch so read is a few hundred kB. */
+const MAPPED_AHEAD = 64;
+/** Rows read into columns kept in one step. */
+const KEEP_ROWS = 1024;
 /** The records of a sheet's rows under one plan, made as the rows come. */
 class CdrRowMapper {
   readonly records: CdrRecord[] = [];
   readonly times: number[] = [];
   // The columns of the records by the titles, read as they are made.
-  private readonly columns = new GrowingRecordColumns(this.records, this.times);
+  private readonly columns: GrowingRecordColumns;
   private readonly named: boolean;
   // The canonical-order reading, kept only while no row gave a valid record by the sheet's titles.
   private positional: { records: CdrRecord[]; times: number[] } | null;
@@ -352,8 +364,16 @@ class CdrRowMapper {
 
   // Where no two columns fill one field, the overwrite rules never apply: each column's text is set as it is.
   private readonly fill: ((row: SheetRow, rowNumber: number) => CdrRecord) | null;
-  /** Whether `fill` makes whole records (canonical fields only). */
-  private readonly whole: boolean;
+  /**
+   * Where every field is canonical (whole records): the rows are read into
+   * columns (here, or on the reader's worker by the same reading) and kept
+   * so, and no record is made until a view reads it.
+   */
+  private readonly wholeRows: WholeRowsBuilder | null;
+  private readonly workerPlanned: CdrWorkerPlan | null;
+  private readonly rowColumns: CdrColumnMapper | null;
+  private readonly pageTexts = new ChunkTexts();
+  private readonly workerTexts = new ChunkTexts();
 
   constructor(private readonly p: CdrSheetPlan, private readonly fileId: string, private readonly fileName: string) {
     this.named = !(p.layout === 'headerless' && !p.fits);
@@ -361,30 +381,68 @@ class CdrRowMapper {
     const columns = p.plan.map((c) => c.index);
     const textOf = sharedNumberTexts();
     const canonicalOnly = fields.every((f) => CANONICAL_FIELD_SET.has(f));
-    this.whole = canonicalOnly && !p.plan.some((c) => c.shared);
-    this.fill = p.plan.some((c) => c.shared)
+    const shared = p.plan.some((c) => c.shared);
+    if (canonicalOnly && this.named) {
+      // Each field once, in the order the columns first set it.
+      const planned: CdrWorkerPlan = { fields: [...new Set(fields)], columns, shared: shared ? p.plan : null, split: p.split };
+      this.workerPlanned = planned;
+      this.rowColumns = new CdrColumnMapper(planned);
+      const wholeRows = new WholeRowsBuilder(fileId, fileName, planned.fields);
+      this.wholeRows = wholeRows;
+      this.columns = new GrowingRecordColumns((i) => wholeRows.row(i), this.times);
+    } else {
+      this.workerPlanned = null;
+      this.rowColumns = null;
+      this.wholeRows = null;
+      const { records } = this;
+      this.columns = new GrowingRecordColumns((i) => records[i], this.times);
+    }
+    this.fill = shared
       ? null
-      : canonicalOnly
-        ? (row, rowNumber) => {
-            const record = newWholeRecord(fileId, fileName) as unknown as Record<string, string>;
-            for (let k = 0; k < fields.length; k++) record[fields[k]] = textOf(row[columns[k]]);
-            const whole = record as unknown as CdrRecord;
-            whole.id = crypto.randomUUID();
-            whole.rowIndex = rowNumber;
-            return whole;
-          }
-        : (row, rowNumber) => {
-            const record = newRecord() as unknown as Record<string, string>;
-            for (let k = 0; k < fields.length; k++) record[fields[k]] = textOf(row[columns[k]]);
-            return stampIdentity(record as unknown as CdrRecord, fileId, fileName, rowNumber);
-          };
+      : (row, rowNumber) => {
+          const record = newRecord() as unknown as Record<string, string>;
+          for (let k = 0; k < fields.length; k++) record[fields[k]] = textOf(row[columns[k]]);
+          return stampIdentity(record as unknown as CdrRecord, fileId, fileName, rowNumber);
+        };
     // Titles of which two or more are known are never set aside for the canonical order.
     this.positional = p.layout === 'unknown' && p.fits ? { records: [], times: [] } : null;
+  }
+
+  /** Records kept by the titles so far. */
+  private kept(): number {
+    return this.wholeRows ? this.wholeRows.count : this.records.length;
   }
 
   /** Makes the records of `rows` (the next rows of `fullSheet`), yielding every `sliceMs`. */
   async map(rows: readonly SheetRow[], rowNumbers: readonly number[], sliceMs: number): Promise<void> {
     const { plan, split, rowsStart, againStart, againIsRows, width } = this.p;
+    if (this.rowColumns) {
+      // The rows by the titles read into columns; the canonical-order reading beside them while it may still serve.
+      const from = Math.min(rows.length, Math.max(0, rowsStart - this.at));
+      if (from < rows.length) {
+        const chunk = this.rowColumns.map(from === 0 ? rows : rows.slice(from), from === 0 ? rowNumbers : rowNumbers.slice(from));
+        this.dataRows += chunk.rows;
+        if (chunk.count > 0) this.positional = null;
+        await this.keepChunk(chunk, this.pageTexts, sliceMs);
+      }
+      const again = this.positional;
+      if (again) {
+        for (let i = 0; i < rows.length; i++) {
+          const at = this.at + i;
+          if (at < againStart) continue;
+          const raw = rows[i];
+          const row = againIsRows && split && at >= rowsStart ? joinSplitRow(raw, split) : raw;
+          const record = buildPositionalRecord(row, width, this.fileId, this.fileName, rowNumbers[i]);
+          const t = this.positionalTimeOf(record);
+          if (!Number.isNaN(t)) {
+            again.records.push(record);
+            again.times.push(t);
+          }
+        }
+      }
+      this.at += rows.length;
+      return;
+    }
     let sliceStart = performance.now();
     for (let i = 0; i < rows.length; i++, this.at++) {
       if ((i & 255) === 255 && performance.now() - sliceStart >= sliceMs) {
@@ -418,15 +476,74 @@ class CdrRowMapper {
         }
       }
     }
-    this.columns.readNew();
+    this.columns.readNew(this.records.length);
+  }
+
+  /** Keeps the rows of a chunk read into columns (here or on the worker), in slices. */
+  private async keepChunk(chunk: CdrRowChunk, texts: ChunkTexts, sliceMs: number): Promise<void> {
+    const wholeRows = this.wholeRows!;
+    texts.take(chunk);
+    const { times } = this;
+    let sliceStart = performance.now();
+    for (let from = 0; from < chunk.count; from += KEEP_ROWS) {
+      const to = Math.min(chunk.count, from + KEEP_ROWS);
+      wholeRows.addChunk(chunk, texts, from, to);
+      for (let i = from; i < to; i++) times.push(chunk.times[i]);
+      this.columns.readNew(wholeRows.count);
+      if (to < chunk.count && performance.now() - sliceStart >= sliceMs) {
+        await messageTurn();
+        sliceStart = performance.now();
+      }
+    }
+  }
+
+  /**
+   * The plan the reader's worker reads the later rows by: once the records
+   * can only be those of whole rows under the sheet's titles; null while the
+   * canonical-order reading could still replace them, or for records not
+   * kept as columns.
+   */
+  workerPlan(): CdrWorkerPlan | null {
+    return this.positional ? null : this.workerPlanned;
+  }
+
+  /** Whether the rows are never read on the reader's worker (records not kept as columns). */
+  neverOnWorker(): boolean {
+    return this.workerPlanned === null;
+  }
+
+  /** The workbook's shared texts, which the worker's chunks name by index. */
+  setShared(shared: SharedTexts): void {
+    this.workerTexts.setShared(shared);
+  }
+
+  /** Keeps rows the reader's worker read into columns under `workerPlan`. */
+  async takeMapped(chunk: CdrRowChunk, sliceMs: number): Promise<void> {
+    this.at += chunk.rows;
+    this.dataRows += chunk.rows;
+    await this.keepChunk(chunk, this.workerTexts, sliceMs);
   }
 
   /** The records kept: by the titles (with their columns), or in canonical order when no row gave one by them. */
   result(): { records: CdrRecord[]; times: number[]; columns: RecordColumns | null } {
-    if (this.records.length === 0 && this.dataRows > 0 && this.positional) return { ...this.positional, columns: null };
-    if (this.whole && this.named) markWholeRecords(this.records);
-    return { records: this.records, times: this.times, columns: this.columns.finish() };
+    if (this.kept() === 0 && this.dataRows > 0 && this.positional) return { ...this.positional, columns: null };
+    const columns = this.columns.finish(this.kept());
+    if (this.wholeRows) return { records: this.wholeRows.finish(columns.aParty, columns.bParty), times: this.times, columns };
+    return { records: this.records, times: this.times, columns };
   }
+}
+
+/**
+ * How the CDR panel's reader worker is started: one that knows the CDR row
+ * reading, so the rows after the opening are read into columns there.
+ */
+export function cdrReaderOptions(): WorkerOptions {
+  return {
+    createWorker: () => new Worker(new URL('./cdrSheetWorker.ts', import.meta.url), { type: 'module' }) as SheetWorker,
+    mapper: CDR_ROW_MAPPER,
+    // Where no worker can be started, the same reading runs on this thread.
+    mappers: CDR_ROW_MAPPERS,
+  };
 }
 
 /**
@@ -455,13 +572,40 @@ export async function importCdrStream(
   let columns = null as SheetRange | null;
   let nextTry = DECISION_ROWS;
   let rowCount = 0;
+  // Withdrawals seen (a plan for the worker names the reading it was made on), and whether the worker has the plan.
+  let withdrawals = 0;
+  let planSent = false;
+  // A worker reading for the CDR row reading waits after each batch for the page's word: the plan once there is one, else to read on.
+  const sayNext = () => {
+    if (planSent || !stream.say) return;
+    const planned = mapper?.workerPlan() ?? null;
+    if (planned && columns) {
+      planSent = true;
+      stream.say({ plan: planned, columns, generation: withdrawals, paced: true, ahead: MAPPED_AHEAD });
+    } else if (mapper?.neverOnWorker()) stream.say({ more: true, ahead: READ_AHEAD });
+    // Before the plan, a batch at a time: the plan reaches the worker soon, and it maps the more rows.
+    else stream.say({ more: true });
+  };
   const whole = async (sheet: ParsedSheet): Promise<CdrStreamResult> => {
     options.checkRows?.(sheet.fullSheet);
     options.onProgress?.(`Processing ${sheet.records.length} rows...`, 0, sheet.records.length);
     return { file: await importCdrFile(file, sheet, defaultSourceName, options.onProgress), rowCount: sheet.fullSheet.length };
   };
   try {
-    const followed = await followSheet<CdrStreamResult>(stream, {
+    // The workbook's shared texts, by which the worker's chunks name the texts of shared cells.
+    let sharedTexts: SharedTexts | null = null;
+    const reading: SheetBatchStream = {
+      ...stream,
+      next: async () => {
+        const item = await stream.next();
+        if ('shared' in item) {
+          sharedTexts = item.shared;
+          mapper?.setShared(item.shared);
+        } else if ('withdraw' in item) sharedTexts = null;
+        return item;
+      },
+    };
+    const followed = await followSheet<CdrStreamResult>(reading, {
       assembler: () => assembler,
       withdraw: async () => {
         // The rows so far are void and come again from another reading.
@@ -469,11 +613,14 @@ export async function importCdrStream(
           stream.stop();
           return await whole(await options.readAgain());
         }
+        withdrawals++;
         assembler = new SheetAssembler(false);
         nextTry = DECISION_ROWS;
         return undefined;
       },
       batch: async (item) => {
+        // The worker reads the next batch while this one is taken (with the plan, once the rows before settled it).
+        sayNext();
         // A batch is taken in pieces, each made into records before the next, so no step holds the window long.
         const batchRows = item.batch.rowIndex.length;
         for (let from = 0; from < batchRows; from += PIECE_ROWS) {
@@ -497,6 +644,7 @@ export async function importCdrStream(
               plan = tried;
               columns = seen;
               mapper = new CdrRowMapper(tried, fileId, file.name);
+              if (sharedTexts) mapper.setShared(sharedTexts);
             }
           }
           if (mapper && columns) {
@@ -507,6 +655,22 @@ export async function importCdrStream(
           await messageTurn();
         }
         if (mapper) options.onShare?.(item.progress);
+        return undefined;
+      },
+      mapped: async (item) => {
+        if (!mapper || !planSent) throw new Error('The reader sent rows in a form this import does not read.');
+        assembler.noteRows(item.mapped.firstRow, item.mapped.lastRow, item.mapped.inOrder);
+        if (!assembler.inOrder()) {
+          // Rows let go already: the sheet is read again and imported whole.
+          stream.stop();
+          return await whole(await options.readAgain());
+        }
+        // The worker reads the next batch while this one is kept, and no further ahead.
+        stream.say?.({ more: true, ahead: MAPPED_AHEAD });
+        const chunk = item.mapped.body as CdrRowChunk;
+        rowCount += chunk.rows;
+        await mapper.takeMapped(chunk, sliceMs);
+        options.onShare?.(item.progress);
         return undefined;
       },
     });

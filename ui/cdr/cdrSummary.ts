@@ -6,7 +6,7 @@ import { distinctNumbers } from '../records/caseModel';
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import type { CdrFile } from './cdrFilters';
 import type { CdrRecord } from './cdrRecord';
-import { isPlacedList, storedRowReader } from './towerEnrichment';
+import { fieldReader } from './towerEnrichment';
 import { HOUR_NAMES } from './cdrAnalytics';
 import { summaryPeakHours } from './peakHours';
 import { isCallUsage, isIncomingCall, isOutgoingCall } from '../records/usageTypes';
@@ -41,29 +41,26 @@ export interface CdrSummary {
   peakHours: string;
 }
 
-/** The stored records beneath a placed list, in its order (the list itself when it is plain). */
-function storedRecords(records: readonly CdrRecord[]): readonly CdrRecord[] {
-  if (!isPlacedList(records)) return records;
-  const stored = storedRowReader(records);
-  return Array.from({ length: records.length }, (_, i) => stored(i));
-}
-
 const text = (v: unknown) => (v === undefined || v === null ? '' : String(v));
 
-/** Distinct numbers on either side, each once however the files spell it (8801711... and 01711... are one). */
-function uniqueNumbersOf(records: readonly CdrRecord[]): number {
+type At = (i: number) => unknown;
+
+/** Distinct numbers on either side of the rows `rows` names, each once however the files spell it (8801711... and 01711... are one). */
+function uniqueNumbersOver(rows: ArrayLike<number>, a: At, b: At): number {
   const all: unknown[] = [];
-  for (const r of records) all.push(r.APARTY, r.BPARTY);
+  for (let j = 0; j < rows.length; j++) all.push(a(rows[j]), b(rows[j]));
   return distinctNumbers(all);
 }
 
-export function callDurations(records: readonly CdrRecord[]): CallDurations {
+/** The call durations of the rows `rows` names. */
+function durationsOver(rows: ArrayLike<number>, usage: At, duration: At): CallDurations {
   let total = 0;
   let count = 0;
   let positive = 0;
-  for (const r of records) {
-    if (!isCallUsage(r.USAGE_TYPE)) continue;
-    const d = parseInt(text(r.CALL_DURATION), 10);
+  for (let j = 0; j < rows.length; j++) {
+    const i = rows[j];
+    if (!isCallUsage(usage(i) as string)) continue;
+    const d = parseInt(text(duration(i)), 10);
     if (Number.isNaN(d) || d < 0) continue;
     total += d;
     count++;
@@ -72,52 +69,66 @@ export function callDurations(records: readonly CdrRecord[]): CallDurations {
   return { total, count, avg: positive > 0 ? Math.round(total / positive) : 0 };
 }
 
-function countBy(records: readonly CdrRecord[], key: (r: CdrRecord) => string): CountEntry[] {
+/** Every position of a list of `n`. */
+const everyRow = (n: number): ArrayLike<number> => Uint32Array.from({ length: n }, (_, i) => i);
+
+export function callDurations(records: readonly CdrRecord[]): CallDurations {
+  return durationsOver(everyRow(records.length), fieldReader(records, 'USAGE_TYPE'), fieldReader(records, 'CALL_DURATION'));
+}
+
+function countBy(n: number, key: (i: number) => string): CountEntry[] {
   const counts = new Map<string, number>();
-  for (const r of records) {
-    const k = key(r);
+  for (let i = 0; i < n; i++) {
+    const k = key(i);
     counts.set(k, (counts.get(k) ?? 0) + 1);
   }
   return [...counts].map(([name, count]) => ({ name, count }));
 }
 
-/** `times` are the records' times in ms (NaN when unreadable), as the store keeps them. */
-export function computeCdrSummary(placed: readonly CdrRecord[], times: ArrayLike<number>): CdrSummary {
-  // Every figure reads fields placement never fills: the stored records beneath a placed list serve, none is made.
-  const records = storedRecords(placed);
+/**
+ * `times` are the records' times in ms (NaN when unreadable), as the store
+ * keeps them. Every figure reads fields placement never fills, each read
+ * without making a record (over the columns where the records are kept so).
+ */
+export function computeCdrSummary(records: readonly CdrRecord[], times: ArrayLike<number>): CdrSummary {
+  const usageAt = fieldReader(records, 'USAGE_TYPE');
+  const aAt = fieldReader(records, 'APARTY');
+  const bAt = fieldReader(records, 'BPARTY');
+  const n = records.length;
   let first = NaN;
   let last = NaN;
   const hourly = new Array<number>(24).fill(0);
   const initiators = new Map<string, number>();
   const d = new Date(0);
-  for (let i = 0; i < records.length; i++) {
-    const r = records[i];
+  for (let i = 0; i < n; i++) {
     const t = times[i];
     if (!Number.isNaN(t)) {
       if (Number.isNaN(first) || t < first) first = t;
       if (Number.isNaN(last) || t > last) last = t;
     }
-    const usage = r.USAGE_TYPE;
+    const usage = usageAt(i) as string;
     if (isCallUsage(usage) && !Number.isNaN(t)) {
       d.setTime(t);
       hourly[d.getHours()]++;
     }
-    const who = isOutgoingCall(usage) ? text(r.APARTY) : isIncomingCall(usage) ? text(r.BPARTY) : '';
+    const who = isOutgoingCall(usage) ? text(aAt(i)) : isIncomingCall(usage) ? text(bAt(i)) : '';
     if (who.trim()) initiators.set(who, (initiators.get(who) ?? 0) + 1);
   }
+  const all = everyRow(n);
+  const networkAt = fieldReader(records, 'NETWORK_TYPE');
   return {
-    totalRecords: records.length,
-    uniqueNumbers: uniqueNumbersOf(records),
+    totalRecords: n,
+    uniqueNumbers: uniqueNumbersOver(all, aAt, bAt),
     earliest: Number.isNaN(first) ? null : new Date(first),
     latest: Number.isNaN(last) ? null : new Date(last),
-    durations: callDurations(records),
-    usageTypes: countBy(records, (r) => text(r.USAGE_TYPE) || 'Unknown').sort((x, y) => y.count - x.count),
+    durations: durationsOver(all, usageAt, fieldReader(records, 'CALL_DURATION')),
+    usageTypes: countBy(n, (i) => text(usageAt(i)) || 'Unknown').sort((x, y) => y.count - x.count),
     topInitiators: [...initiators]
       .map(([name, count]) => ({ name, count }))
       .sort((x, y) => y.count - x.count)
       .slice(0, 10),
     hourly: HOUR_NAMES.map((name, h) => ({ name, count: hourly[h] })),
-    networkTypes: countBy(records, (r) => text(r.NETWORK_TYPE) || 'Unknown'),
+    networkTypes: countBy(n, (i) => text(networkAt(i)) || 'Unknown'),
     peakHours: summaryPeakHours(hourly),
   };
 }
@@ -133,11 +144,10 @@ export interface SummaryComparison {
 export function compareRange(records: readonly CdrRecord[], times: ArrayLike<number>, from: string, to: string): SummaryComparison {
   const lo = startOfLocalDay(from);
   const hi = endOfLocalDay(to);
-  const inRange: CdrRecord[] = [];
-  const stored = storedRowReader(records);
-  for (let i = 0; i < records.length; i++) if (times[i] >= lo && times[i] <= hi) inRange.push(stored(i));
-  const d = callDurations(inRange);
-  return { records: inRange.length, numbers: uniqueNumbersOf(inRange), avgDuration: d.avg, totalMinutes: Math.round(d.total / 60) };
+  const inRange: number[] = [];
+  for (let i = 0; i < records.length; i++) if (times[i] >= lo && times[i] <= hi) inRange.push(i);
+  const d = durationsOver(inRange, fieldReader(records, 'USAGE_TYPE'), fieldReader(records, 'CALL_DURATION'));
+  return { records: inRange.length, numbers: uniqueNumbersOver(inRange, fieldReader(records, 'APARTY'), fieldReader(records, 'BPARTY')), avgDuration: d.avg, totalMinutes: Math.round(d.total / 60) };
 }
 
 /** "<p>% of current", one decimal; "N/A" when the current value is 0. */

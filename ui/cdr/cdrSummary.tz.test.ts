@@ -6,7 +6,7 @@ import { callDurations, compareRange, computeCdrSummary, shareOfCurrent, summary
 import { countRowsMade } from '../base/testing/rowsMade';
 import { parseDate } from '../base/dateUtils';
 import { fieldReader } from './towerEnrichment';
-import { placedCase } from './testing/placedCase';
+import { placedCase, wholePlacedCase } from './testing/placedCase';
 
 let seq = 0;
 const rec = (over: Partial<CdrRecord>): CdrRecord =>
@@ -74,8 +74,10 @@ describe('CDR summary title', () => {
 });
 
 describe('the summary over the store\'s placed lists', () => {
-  it.each([1, 61, Math.floor(Math.random() * 1e9)])('seed %i: the figures of the copies, no placed record made', async (seed) => {
-    const c = placedCase(seed, 1_200);
+  it.each([
+    [1, 'objects'], [61, 'objects'], [Math.floor(Math.random() * 1e9), 'objects'], [2, 'columns'], [Math.floor(Math.random() * 1e9), 'columns'],
+  ] as const)('seed %i, records kept as %s: the figures of the copies, no record made', async (seed, kept) => {
+    const c = kept === 'objects' ? placedCase(seed, 1_200) : await wholePlacedCase(seed, 1_200);
     for (const [list, copies] of [[c.list, c.copies], [c.filtered, c.filteredCopies]] as const) {
       const figures = (records: readonly CdrRecord[]) => {
         const time = fieldReader(records, 'START_DTTIME');

@@ -5,7 +5,7 @@
 // second are not taken for repeats of each other.
 import type { CdrRecord } from './cdrRecord';
 import type { Steps } from '../base/slicedWork';
-import { storedRowReader } from './towerEnrichment';
+import { fieldReader } from './towerEnrichment';
 
 export interface DuplicateGroup {
   key: string;
@@ -29,9 +29,9 @@ const SEP = '\u0001';
 const CHECK_EVERY = 8192;
 
 /** The grouping key: the instant (the raw text when unreadable), CALL_DURATION ("0" when empty), APARTY, BPARTY, USAGE_TYPE. */
-export function duplicateKey(r: CdrRecord, time: number): string {
-  const when = Number.isNaN(time) ? 'raw:' + text(r.START_DTTIME) : String(time);
-  return when + SEP + (text(r.CALL_DURATION) || '0') + SEP + text(r.APARTY) + SEP + text(r.BPARTY) + SEP + text(r.USAGE_TYPE);
+function keyOf(start: unknown, duration: unknown, a: unknown, b: unknown, usage: unknown, time: number): string {
+  const when = Number.isNaN(time) ? 'raw:' + text(start) : String(time);
+  return when + SEP + (text(duration) || '0') + SEP + text(a) + SEP + text(b) + SEP + text(usage);
 }
 
 const byFileThenRow = (a: CdrRecord, b: CdrRecord) => a.fileName.localeCompare(b.fileName) || a.rowIndex - b.rowIndex;
@@ -42,10 +42,10 @@ export function* duplicateScanSteps(records: readonly CdrRecord[], times: ArrayL
   // First index of each key; a second record turns it into a group.
   const first = new Map<string, number>();
   const groups = new Map<string, CdrRecord[]>();
-  // The key's fields are the stored record's: a placed record is made for the duplicates alone.
-  const stored = storedRowReader(records);
+  // The key's fields are never placed ones: read without making a record, which is made for the duplicates alone.
+  const [start, duration, a, b, usage] = (['START_DTTIME', 'CALL_DURATION', 'APARTY', 'BPARTY', 'USAGE_TYPE'] as const).map((f) => fieldReader(records, f));
   for (let i = 0; i < n; i++) {
-    const key = duplicateKey(stored(i), times[i]);
+    const key = keyOf(start(i), duration(i), a(i), b(i), usage(i), times[i]);
     const at = first.get(key);
     if (at === undefined) first.set(key, i);
     else {

@@ -442,7 +442,7 @@ const COLUMN_STEP = 8192;
  * record already (the importer reads it to keep the valid rows).
  */
 export function* recordColumnSteps(records: readonly CdrRecord[], knownTimes?: ArrayLike<number>): Generator<number, RecordColumns, void> {
-  const reader = new ColumnReader(records, knownTimes && knownTimes.length === records.length ? knownTimes : null);
+  const reader = new ColumnReader((i) => records[i], knownTimes && knownTimes.length === records.length ? knownTimes : null, records.length);
   const n = records.length;
   for (let from = 0; from < n; from += COLUMN_STEP) {
     const to = Math.min(n, from + COLUMN_STEP);
@@ -485,10 +485,11 @@ class ColumnReader {
   private lastA: unknown = NO_VALUE;
   private lastAId = 0;
 
+  /** `rowAt(i)`: the record (or a record's fields, held only while read) at place i. */
   constructor(
-    private readonly records: readonly CdrRecord[],
+    private readonly rowAt: (i: number) => CdrRecord,
     private readonly given: ArrayLike<number> | null,
-    capacity = records.length,
+    capacity: number,
   ) {
     const n = (this.n = capacity);
     this.valid = new Uint8Array(n);
@@ -531,7 +532,7 @@ class ColumnReader {
   }
 
   read(from: number, to: number): void {
-    const { records, given, valid, time, duration, usage, network, cellKey, needs, aParty, bParty, lacIds, cellIds, usageIds, networkIds } = this;
+    const { rowAt, given, valid, time, duration, usage, network, cellKey, needs, aParty, bParty, lacIds, cellIds, usageIds, networkIds } = this;
     const { keyOf, keyLacs, keyCells, timeOf, textIds } = this;
     let { keyOfPair } = this;
     let { keyCount } = this;
@@ -543,7 +544,7 @@ class ColumnReader {
     let lastRawLac: unknown = NO_VALUE;
     let lastRawCi: unknown = NO_VALUE;
     for (let i = from; i < to; i++) {
-      const r = records[i];
+      const r = rowAt(i);
       const t = given ? given[i] : timeOf(r);
       valid[i] = Number.isNaN(t) ? 0 : 1;
       time[i] = t;
@@ -730,22 +731,22 @@ export class GrowingRecordColumns {
   private readonly reader: ColumnReader;
   private done = 0;
 
-  constructor(private readonly records: readonly CdrRecord[], times: ArrayLike<number>) {
-    this.reader = new ColumnReader(records, times, 4096);
+  /** `rowAt(i)`: the record at place i, or its fields in an object held only while read (records kept as columns). */
+  constructor(rowAt: (i: number) => CdrRecord, times: ArrayLike<number>) {
+    this.reader = new ColumnReader(rowAt, times, 4096);
   }
 
-  /** Reads the records added since the last call. */
-  readNew(): void {
-    const n = this.records.length;
+  /** Reads the records added since the last call, `n` in all now. */
+  readNew(n: number): void {
     if (n > this.reader.capacity) this.reader.grow(Math.max(n, this.reader.capacity * 2));
     if (n > this.done) this.reader.read(this.done, n);
     this.done = n;
   }
 
-  /** The columns of every record, read to the last. */
-  finish(): RecordColumns {
-    this.readNew();
-    return this.reader.columns(this.records.length);
+  /** The columns of the `n` records, read to the last. */
+  finish(n: number): RecordColumns {
+    this.readNew(n);
+    return this.reader.columns(n);
   }
 }
 

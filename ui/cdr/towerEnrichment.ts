@@ -6,7 +6,7 @@
 import type { TowerRecord } from '../towers/towerDatabase';
 import type { CdrRecord } from './cdrRecord';
 import { NEEDS_ADDRESS, NEEDS_LATITUDE, NEEDS_LONGITUDE, placementNeeds, type RecordColumns } from './recordColumns';
-import { holdsWholeRecords, placedWholeRecord } from './wholeRecord';
+import { holdsWholeRecords, isWholeRowList, placedWholeRecord, wholeFieldReader } from './wholeRecord';
 import { listOver, markRowsOver, RowObjects } from '../base/rowList';
 
 export type TowerLookup = (lac: unknown, ci: unknown) => TowerRecord | undefined;
@@ -145,7 +145,7 @@ class Placement {
     this.objects = new RowObjects(records.length, (i) => this.copyOf(i));
     this.list = listOver(records.length, (i) => this.at(i));
     placements.set(this.list, this);
-    markRowsOver(this.list, (i) => this.records[i], PLACED_FIELDS);
+    markRowsOver(this.list, (i) => this.records[i], PLACED_FIELDS, (field) => this.storedColumn(field));
   }
 
   /** The tower that places row i with something to fill; undefined where the row stays as stored. */
@@ -174,21 +174,38 @@ class Placement {
     return placedOn(record, tower, needs, fix);
   }
 
+  // Readers of the stored records' fields, over their columns where the records are kept as columns.
+  private readonly storedFields = new Map<string, (i: number) => unknown>();
+
+  private storedField(name: string): (i: number) => unknown {
+    let read = this.storedFields.get(name);
+    if (read === undefined) {
+      const records = this.records as unknown as readonly Record<string, unknown>[];
+      read = wholeFieldReader(this.records, name) ?? ((i) => records[i][name]);
+      this.storedFields.set(name, read);
+    }
+    return read;
+  }
+
+  /** A reader of a stored field over the stored records' columns; null where they are objects. */
+  storedColumn(name: string): ((i: number) => unknown) | null {
+    return isWholeRowList(this.records) ? this.storedField(name) : null;
+  }
+
   /** Row i's value of `field` in its placed record, without making the record. */
   value(i: number, field: string): unknown {
-    const record = this.records[i] as unknown as Record<string, unknown>;
-    if (!PLACED_FIELDS.has(field)) return record[field];
+    if (!PLACED_FIELDS.has(field)) return this.storedField(field)(i);
     const tower = this.fillingTower(i);
-    if (tower === undefined) return record[field];
+    if (tower === undefined) return this.storedField(field)(i);
     const needs = this.needs[i];
     const fix = this.towers.fix(this.cellKey[i]);
     switch (field) {
       case 'ADDRESS':
-        return (needs & NEEDS_ADDRESS) !== 0 ? tower.address || 'N/A (from Tower DB)' : record.ADDRESS;
+        return (needs & NEEDS_ADDRESS) !== 0 ? tower.address || 'N/A (from Tower DB)' : this.storedField('ADDRESS')(i);
       case 'latitude':
-        return fix && (needs & NEEDS_LATITUDE) !== 0 ? tower.latitude : record.latitude;
+        return fix && (needs & NEEDS_LATITUDE) !== 0 ? tower.latitude : this.storedField('latitude')(i);
       case 'longitude':
-        return fix && (needs & NEEDS_LONGITUDE) !== 0 ? tower.longitude : record.longitude;
+        return fix && (needs & NEEDS_LONGITUDE) !== 0 ? tower.longitude : this.storedField('longitude')(i);
       default:
         return 'towerDB';
     }
@@ -200,8 +217,7 @@ class Placement {
 
   field(name: string): (i: number) => unknown {
     if (PLACED_FIELDS.has(name)) return (i) => this.value(i, name);
-    const records = this.records as unknown as readonly Record<string, unknown>[];
-    return (i) => records[i][name];
+    return this.storedField(name);
   }
 
   /** The placement of the records at `kept` (ascending positions), whose columns are `columns`: the copies held kept. */
@@ -235,13 +251,16 @@ const readerOf = (list: readonly CdrRecord[]): PlacedReader | undefined => place
  */
 export function placedValue(list: readonly CdrRecord[], i: number, field: string): unknown {
   const reader = readerOf(list);
-  return reader ? reader.value(i, field) : (list[i] as unknown as Record<string, unknown>)[field];
+  if (reader) return reader.value(i, field);
+  const read = wholeFieldReader(list, field);
+  return read ? read(i) : (list[i] as unknown as Record<string, unknown>)[field];
 }
 
 /** A reader of `field` of each row of a list, as `placedValue` reads it. */
 export function fieldReader(list: readonly CdrRecord[], field: string): (i: number) => unknown {
   const reader = readerOf(list);
-  return reader ? reader.field(field) : (i) => (list[i] as unknown as Record<string, unknown>)[field];
+  if (reader) return reader.field(field);
+  return wholeFieldReader(list, field) ?? ((i) => (list[i] as unknown as Record<string, unknown>)[field]);
 }
 
 /** An accessor of a list's rows that skips the list's own index parsing; `list[i]` for a plain list. */
@@ -284,9 +303,22 @@ export function placedRowFields(list: readonly CdrRecord[]): ((i: number, visit:
   };
 }
 
-/** Whether a list is a placed list, or one joined of them, whose records are made when read. */
+
+/** A reader of a field of the stored records beneath a list over their columns; null where they are objects. */
+function storedColumnReader(list: readonly CdrRecord[], field: string): ((i: number) => unknown) | null {
+  const placement = placements.get(list);
+  if (placement) return placement.storedColumn(field);
+  if (readers.has(list)) return null;
+  return wholeFieldReader(list, field);
+}
+
+/**
+ * Whether a list's records are made when read: a placed list, one joined of
+ * them, or a file's records kept as columns. Its fields are read through
+ * `fieldReader`, and a list made of it is made over it, never copied out.
+ */
 export function isPlacedList(list: readonly CdrRecord[]): boolean {
-  return readerOf(list) !== undefined;
+  return readerOf(list) !== undefined || isWholeRowList(list);
 }
 
 /**
@@ -328,7 +360,14 @@ export function joinPlacedLists(lists: readonly (readonly CdrRecord[])[], picked
     const g = listOf(j);
     return storedOf[g](rowOf ? rowOf(j) : j - starts[g]);
   };
-  markRowsOver(list, stored, PLACED_FIELDS);
+  markRowsOver(list, stored, PLACED_FIELDS, (field) => {
+    const columns = lists.map((l) => storedColumnReader(l, field));
+    if (columns.some((c) => c === null)) return null;
+    return (j) => {
+      const g = listOf(j);
+      return columns[g]!(rowOf ? rowOf(j) : j - starts[g]);
+    };
+  });
   readers.set(list, {
     at,
     value: (j, field) => {

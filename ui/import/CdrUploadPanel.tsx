@@ -1,7 +1,7 @@
 // The sidebar's CDR panel: checks, reads and imports dropped CDR workbooks
 // into the CDR store and moves the frame to the CDR grid.
 import { useCallback, useEffect } from 'react';
-import { useCDRContext, type CdrFile, type CdrRecord, importCdrFile, importCdrStream } from '../cdr';
+import { useCDRContext, type CdrFile, type CdrRecord, cdrReaderOptions, importCdrFile, importCdrStream } from '../cdr';
 import { useLACContext } from '../location';
 import { formatFileSize } from '../records/fileChecks';
 import { checkDroppedFile } from './dropChecks';
@@ -39,7 +39,7 @@ async function readCdrSheets(file: File, sourceName: string, setMessage: (messag
     const whole = { headers: sheet.headers, fullSheet: rows, records: rows.slice(1), rowNumbers };
     return { file: await importCdrFile(file, whole, sourceName, (message) => setMessage(message)), rowCount: rows.length, notes };
   }
-  const stream = await streamExcelFileWithProgress(file, progress);
+  const stream = await streamExcelFileWithProgress(file, progress, cdrReaderOptions());
   const read = await importCdrStream(file, stream, sourceName, {
     checkRows: (rows) => refuseWrongPanel('cdr', rows),
     readAgain: () => parseExcelFileWithProgress(file, progress),

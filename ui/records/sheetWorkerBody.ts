@@ -24,7 +24,10 @@ import { EXCEL_READ_OPTIONS, openWorkbook, usesDate1904 } from './readSpreadshee
  * after the batches it sent for the page's word, either {more} (keep sending
  * batches) or {plan, columns, generation}, the decisions the page took on the
  * opening rows; from then on each batch leaves as {mapped} in the mapper's
- * form. A plan made before a withdrawal the page had not yet seen (its
+ * form (after each of which, where the plan says {paced: true}, the worker
+ * again waits for the page's {more}, so it reads no further ahead of the
+ * page than a batch). A word may say how many batches the worker may send
+ * past it before it waits ({ahead}, one unless said). A plan made before a withdrawal the page had not yet seen (its
  * `generation` counts the withdrawals seen) is void.
  */
 export type SheetWorkerMessage =
@@ -62,7 +65,7 @@ export interface BatchMapper {
 export type BatchMappers = Readonly<Record<string, (plan: unknown, columns: SheetRange) => BatchMapper>>;
 
 /** What the page says to a worker reading for a row mapper. */
-export type SheetPageWord = { more: true } | { plan: unknown; columns: SheetRange; generation: number };
+export type SheetPageWord = { more: true; ahead?: number } | { plan: unknown; columns: SheetRange; generation: number; paced?: boolean; ahead?: number };
 
 function mappedRows(batch: CellBatch, body: unknown): MappedRows {
   const rows = batch.rowIndex;
@@ -83,11 +86,17 @@ export function createSheetResponder(post: SheetPost, mappers: BatchMappers = {}
   let withdrawals = 0;
   // Batches sent since the page's last word, and the wait for its next one.
   let unanswered = 0;
+  // Whether the page paces the mapped batches too (a plan said so): the worker then waits for its word after each.
+  let paced = false;
+  // Batches the worker may send past the page's last word before it waits.
+  let ahead = 1;
   let wake: (() => void) | null = null;
-  const hear = (word: { plan?: unknown; columns?: SheetRange; generation?: unknown }) => {
+  const hear = (word: { plan?: unknown; columns?: SheetRange; generation?: unknown; paced?: unknown; ahead?: unknown }) => {
     unanswered = 0;
+    if (typeof word.ahead === 'number' && word.ahead >= 1) ahead = Math.floor(word.ahead);
     if (factory && !mapper && 'plan' in word && word.columns && word.generation === withdrawals) {
       mapper = factory(word.plan, word.columns);
+      paced = word.paced === true;
       if (shared) mapper.shared(shared);
     }
     const w = wake;
@@ -95,12 +104,13 @@ export function createSheetResponder(post: SheetPost, mappers: BatchMappers = {}
     w?.();
   };
   const pause = (): Promise<void> | undefined => {
-    if (!factory || mapper || unanswered === 0) return undefined;
+    if (!factory || (mapper && !paced) || unanswered < ahead) return undefined;
     return new Promise<void>((resolve) => (wake = resolve));
   };
   const sendBatch = (batch: CellBatch, progress: number) => {
     if (mapper) {
       const { body, transfer } = mapper.batch(batch);
+      if (paced) unanswered++;
       post({ mapped: mappedRows(batch, body), progress }, transfer);
       return;
     }

@@ -4,11 +4,16 @@
 // a row delivered twice) is one event: its later copy (`eventCopies` of the
 // case model) counts nowhere here.
 import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from '../cdr';
-import { storedRowReader, type CdrFile, type CdrRecord } from '../cdr';
+import { type CdrFile, type CdrRecord } from '../cdr';
+import { rowsForFields } from '../base/rowList';
 import { parseDate } from '../base/dateUtils';
 import { runSliced } from '../base/slicedWork';
 import { caseEventSteps, caseEventsOf, caseNumber, eventCopies, usageKind } from '../records/caseModel';
 import { FLAG_CALL, FLAG_IN_CALL, FLAG_IN_SMS, FLAG_OUT_CALL, FLAG_OUT_SMS, FLAG_SMS } from './columnScans';
+
+// The fields the ranking's passes read, each row read for them alone (from
+// beneath a placed list, or over the columns of records kept so).
+const RANKING_READS = ['APARTY', 'BPARTY', 'USAGE_TYPE', 'START_DTTIME', 'CALL_DURATION'];
 
 export interface NumberActivityStats {
   number: string;
@@ -177,7 +182,7 @@ export function recordCopies(records: readonly CdrRecord[]): Uint8Array {
 export function computeActivityStats(records: readonly CdrRecord[]): NumberActivityStats[] {
   const acc = statsAccumulator();
   const copy = recordCopies(records);
-  const row = storedRowReader(records);
+  const row = rowsForFields(records, RANKING_READS);
   for (let i = 0; i < records.length; i++) if (!copy[i]) acc.add(row(i));
   return acc.result();
 }
@@ -188,7 +193,7 @@ export async function computeActivityStatsSliced(records: readonly CdrRecord[], 
   await runSliced(caseEventSteps('cdr', records), { budgetMs: 12 });
   if (cancelled()) return null;
   const copy = recordCopies(records);
-  const row = storedRowReader(records);
+  const row = rowsForFields(records, RANKING_READS);
   let sliceStart = performance.now();
   for (let i = 0; i < records.length; i++) {
     if ((i & 1023) === 0 && performance.now() - sliceStart > 12) {
@@ -224,7 +229,7 @@ export function numberActivityDetail(records: readonly CdrRecord[], stats: Numbe
   const callHours = new Array<number>(24).fill(0);
   const smsHours = new Array<number>(24).fill(0);
   const copy = recordCopies(records);
-  const row = storedRowReader(records);
+  const row = rowsForFields(records, RANKING_READS);
   for (let i = 0; i < records.length; i++) {
     if (copy[i]) continue;
     const r = row(i);
@@ -356,7 +361,7 @@ export function rankingTotals(records: readonly CdrRecord[], listed: readonly Nu
   const keep = listed ? new Set(listed.map((s) => s.number)) : null;
   const t: RankingTotals = { calls: 0, sms: 0, callSeconds: 0 };
   const copy = recordCopies(records);
-  const row = storedRowReader(records);
+  const row = rowsForFields(records, RANKING_READS);
   for (let i = 0; i < records.length; i++) {
     if (copy[i]) continue;
     const r = row(i);
@@ -378,7 +383,7 @@ export function rankingTotals(records: readonly CdrRecord[], listed: readonly Nu
  * numbers as the files write them). The first record's spelling wins.
  */
 export function recordSpelling(records: readonly CdrRecord[], number: string): string {
-  const row = storedRowReader(records);
+  const row = rowsForFields(records, RANKING_READS);
   for (let i = 0; i < records.length; i++) {
     const r = row(i);
     for (const v of [r.APARTY, r.BPARTY]) {

@@ -5,7 +5,8 @@
 // position. A request whose signal aborts ends its worker, so a newer filter
 // or a closed view leaves no scan running and no stale answer behind.
 import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
-import { cdrTexts, fieldText, listColumnsReadySteps, pickListColumnsSteps, storedRowReader, type CdrRecord, type ListColumns } from '../cdr';
+import { cdrTexts, fieldText, listColumnsReadySteps, pickListColumnsSteps, type CdrRecord, type ListColumns } from '../cdr';
+import { rowsForFields } from '../base/rowList';
 import { normalizeBdNumber, sameNumberTableEntry, type SameNumberABPartyEntry, type SameNumberOptions, type SameNumberScan } from '../location';
 import { parseDate } from '../base/dateUtils';
 import { runSliced, runToEnd, type Steps, timerTurn } from '../base/slicedWork';
@@ -462,7 +463,7 @@ export function* qualityTextSteps(records: readonly CdrRecord[]): Steps<QualityT
     return id;
   };
   // Fields placement never fills: read from the stored records, no placed record made for them.
-  const stored = storedRowReader(records);
+  const stored = rowsForFields(records, ['START_DTTIME', 'CALL_DURATION', 'PROVIDER_NAME']);
   for (let i = 0; i < n; i++) {
     const r = stored(i);
     dateText[i] = idOf(dates, dateBlank, fieldText(r.START_DTTIME));

@@ -5,7 +5,8 @@
 // findings per record must not hold millions of issue objects. The export
 // writes every issue again, streamed from the records.
 import { parseDate } from '../base/dateUtils';
-import { isCallUsage, storedRowReader, type CdrRecord, type Steps } from '../cdr';
+import { isCallUsage, type CdrRecord, type Steps } from '../cdr';
+import { rowsForFields } from '../base/rowList';
 import {
   DUPLICATE, INCONSISTENT, INVALID_APARTY, INVALID_BPARTY, INVALID_DATE, INVALID_DURATION, ISSUE_CODES, LONG_CALL_SECONDS, MISSING_APARTY, MISSING_BPARTY,
   MISSING_DURATION, MISSING_PROVIDER, MISSING_START, MISSING_USAGE, OUTLIER, QualityTally, type QualityCounts,
@@ -145,12 +146,16 @@ export function qualityReportOf(records: readonly CdrRecord[], counts: QualityCo
   };
 }
 
+/** The fields `checkRecord` reads. */
+const QUALITY_READS = ['APARTY', 'START_DTTIME', 'USAGE_TYPE', 'BPARTY', 'CALL_DURATION', 'PROVIDER_NAME'];
+
 /** The check as steps of one chunk each (yielding the fraction done). */
 export function* dataQualitySteps(records: readonly CdrRecord[], keptPerKind = KEPT_PER_KIND): Steps<DataQualityReport> {
   const seen = new Map<string, number>();
   const tally = new QualityTally(keptPerKind);
-  // The checks read fields placement never fills: the stored records beneath the store's placed list serve, none is made.
-  const row = storedRowReader(records);
+  // The checks read fields placement never fills: they are read beneath the store's placed list (from a file's
+  // columns where it keeps them so), and no record is made.
+  const row = rowsForFields(records, QUALITY_READS);
   for (let i = 0; i < records.length; i++) {
     checkRecord(row(i), i, seen, (code, first) => tally.add(i, code, first));
     if ((i + 1) % QUALITY_CHUNK === 0) yield (i + 1) / records.length;

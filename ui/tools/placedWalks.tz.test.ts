@@ -5,7 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { countRowsMade } from '../base/testing/rowsMade';
 import { caseEventsOf } from '../records/caseModel';
 import { fieldReader, fileRowsOf, runToEnd, type CdrRecord } from '../cdr';
-import { placedCase as caseOf } from '../cdr/testing/placedCase';
+import { placedCase as caseOf, wholePlacedCase } from '../cdr/testing/placedCase';
 import { locationContactSteps, suggestNewLocations } from './locationContacts';
 import { queryResultSteps } from './queryBuilder';
 import { csvPartsSteps, EXPORT_CHUNK, unionKeysSteps } from './batchExport';
@@ -112,5 +112,28 @@ describe('passes over placed lists read beneath the placement', () => {
     const { result: addresses, made } = await countRowsMade(() => c.list.map((r) => r.ADDRESS));
     expect(addresses).toEqual(c.copies.map((r) => r.ADDRESS));
     expect(made).toBeGreaterThan(0);
+  });
+});
+
+describe('passes over the lists of files kept as columns read the columns', () => {
+  // The files imported from workbooks of canonical columns: every stored record is made when read, so a pass
+  // naming its fields reads them from the columns, neither a placed nor a stored record made.
+  it.each([2, 61, Math.floor(Math.random() * 1e9)])('seed %i: the same answers as over copies, no record made', async (seed) => {
+    const c = await wholePlacedCase(seed, 1_500);
+    expect(c.files.every((f) => f.records.length > 1_000)).toBe(true);
+    for (const [list, copies, which] of [[c.list, c.copies, 'every file'], [c.filtered, c.filteredCopies, 'filtered'], [c.files[1].records, c.plainRecordsOf(c.files[1].records), 'one file as kept']] as const) {
+      expect(list.length, which).toBe(copies.length);
+      for (const [name, run] of passes) {
+        const { got, want, made } = await both(list, copies, run);
+        expect(got, `${name}, ${which}, seed ${seed}`).toEqual(want);
+        expect(made, `${name}, ${which}: records made`).toBe(0);
+      }
+      for (const [name, run, bound] of picking) {
+        const { got, want, made } = await both(list, copies, run);
+        expect(got, `${name}, ${which}, seed ${seed}`).toEqual(want);
+        // A placed record of a row kept as columns is made with its stored record beneath: two a row.
+        expect(made, `${name}, ${which}: records made`).toBeLessThanOrEqual(2 * bound(copies, want));
+      }
+    }
   });
 });

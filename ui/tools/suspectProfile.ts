@@ -1,7 +1,8 @@
 // The activity profile of one number or one handset (IMEI) across every
 // loaded call record, its AI prompt and its CSV rows.
 import { formatDateTime, formatDuration, parseDate } from '../base/dateUtils';
-import { isCallUsage, isOutgoingCall, isOutgoingSMS, isSMSUsage, rowReader, storedRowReader, type CdrRecord, type Steps } from '../cdr';
+import { isCallUsage, isOutgoingCall, isOutgoingSMS, isSMSUsage, rowReader, type CdrRecord, type Steps } from '../cdr';
+import { rowsForFields } from '../base/rowList';
 
 export interface SuspectProfile {
   id: string;
@@ -33,7 +34,7 @@ export const identifierType = (x: string): 'IMEI' | 'Number' => (/^\d{14,16}$/.t
 export function profileIdentifiers(records: readonly CdrRecord[]): string[] {
   const seen = new Set<string>();
   // Fields placement never fills: read from beneath a placed list, no placed record made.
-  const row = storedRowReader(records);
+  const row = rowsForFields(records, ['APARTY', 'BPARTY', 'IMEI']);
   for (let i = 0; i < records.length; i++) {
     const r = row(i);
     if (r.APARTY) seen.add(r.APARTY);
@@ -67,7 +68,7 @@ export function dominantTimeSlot(hours: readonly number[]): string {
 export function* suspectProfileSteps(all: readonly CdrRecord[], x: string): Steps<SuspectProfile | null> {
   const type = identifierType(x);
   // The rows naming x, picked from beneath a placed list: only theirs are made.
-  const stored = storedRowReader(all);
+  const stored = rowsForFields(all, ['IMEI', 'APARTY', 'BPARTY']);
   const row = rowReader(all);
   const records: CdrRecord[] = [];
   for (let i = 0; i < all.length; i++) {

@@ -5,7 +5,8 @@ import type { CdrRecord } from '../cdrRecord';
 import { runToEnd, type Steps } from '../../base/slicedWork';
 import { TextTable } from '../../base/textTable';
 import { listColumnsOf, usageClassOf, type ListColumns } from '../recordColumns';
-import { fieldReader, isPlacedList, storedRowReader } from '../towerEnrichment';
+import { fieldReader, isPlacedList } from '../towerEnrichment';
+import { rowsForFields } from '../../base/rowList';
 
 export interface HourBucket {
   hour: number;
@@ -421,8 +422,8 @@ function* durationSteps(records: readonly CdrRecord[], times: Float64Array): Ste
   const n = records.length;
   const kept = storeColumns(records, times);
   const out = new Float64Array(n);
-  // A placed list's durations are read beneath its placement: no placed record is made for them.
-  const row = storedRowReader(records);
+  // A placed list's durations are read beneath its placement (from a file's columns where it keeps them so): no record is made for them.
+  const row = rowsForFields(records, ['CALL_DURATION']);
   for (let i = 0; i < n; i++) {
     if ((i & (STEP * 4 - 1)) === 0 && i > 0) yield i / n;
     if (kept) {

@@ -1,7 +1,8 @@
 // Sheets as the reader's stream hands them on, made ahead for the tests of
 // the streamed imports.
 import type { SheetBatchStream, SheetStreamItem } from '../largeFileReader';
-import { BatchBuilder, CellKind, type CellBatch, type SheetRange } from '../sheetCells';
+import { BatchBuilder, CellKind, type CellBatch, type SharedTexts, type SheetRange } from '../sheetCells';
+import type { BatchMapper, BatchMappers } from '../sheetWorkerBody';
 import type { SheetRow } from '../readSpreadsheet';
 
 /** A stream over items made ahead; `failAt` rejects there with the reader's text. */
@@ -46,3 +47,34 @@ export function batchesOf(rows: readonly SheetRow[], rowNumbers: readonly number
   return { items, range };
 }
 
+
+/**
+ * A stream over items made ahead that hears the page's word as the reader's
+ * worker does: once the page sends its plan, each later batch is handed on
+ * in the form of the row mapper `name` of `mappers`. `mapped` counts those.
+ */
+export function mappingStream(items: readonly SheetStreamItem[], mappers: BatchMappers, name: string): SheetBatchStream & { mapped: () => number } {
+  const base = itemStream(items);
+  let mapper: BatchMapper | null = null;
+  let shared: SharedTexts | null = null;
+  let mapped = 0;
+  return {
+    ...base,
+    async next() {
+      const item = await base.next();
+      if ('shared' in item) shared = item.shared;
+      if (!mapper || !('batch' in item)) return item;
+      const rows = item.batch.rowIndex;
+      let inOrder = true;
+      for (let i = 1; i < rows.length; i++) if (rows[i] <= rows[i - 1]) inOrder = false;
+      mapped++;
+      return { mapped: { firstRow: rows[0] ?? 0, lastRow: rows[rows.length - 1] ?? 0, inOrder, body: mapper.batch(item.batch).body }, progress: item.progress };
+    },
+    say(word) {
+      if (mapper || !('plan' in word)) return;
+      mapper = mappers[name](word.plan, word.columns);
+      if (shared) mapper.shared(shared);
+    },
+    mapped: () => mapped,
+  };
+}
