@@ -7,7 +7,7 @@ import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingS
 import { storedRowReader, type CdrFile, type CdrRecord } from '../cdr';
 import { parseDate } from '../base/dateUtils';
 import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
-import { caseEventSteps, caseEventsOf, caseNumber, eventCopies, usageKind } from '../records/caseModel';
+import { caseEventSteps, caseEventsOf, caseNumber, eventCopies, eventCopiesSteps, usageKind } from '../records/caseModel';
 import { FLAG_CALL, FLAG_IN_CALL, FLAG_IN_SMS, FLAG_OUT_CALL, FLAG_OUT_SMS, FLAG_SMS } from './columnScans';
 
 export interface NumberActivityStats {
@@ -363,11 +363,11 @@ export function* rankingTotalsSteps(records: readonly CdrRecord[], listed: reado
   // Read with the case model's rules (usage kind, number form), record by record: no event objects for a large store.
   const keep = listed ? new Set(listed.map((s) => s.number)) : null;
   const t: RankingTotals = { calls: 0, sms: 0, callSeconds: 0 };
-  for (const f of caseEventSteps('cdr', records)) yield 0.5 * f;
-  const copy = recordCopies(records);
+  // The case events and their copies in steps as well (kept for the list; `recordCopies` at once).
+  const copy = yield* eventCopiesSteps(yield* caseEventSteps('cdr', records));
   const row = storedRowReader(records);
   for (let i = 0; i < records.length; i++) {
-    if ((i & (TOTALS_STEP - 1)) === 0 && i > 0) yield 0.5 + 0.5 * (i / records.length);
+    if ((i & (TOTALS_STEP - 1)) === 0 && i > 0) yield i / records.length;
     if (copy[i]) continue;
     const r = row(i);
     const { kind } = usageKind(r.USAGE_TYPE);
