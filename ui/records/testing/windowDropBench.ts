@@ -125,7 +125,8 @@ const OPEN_VIEW = `
   const button = '.ribbon [data-view-id="' + id + '"]';
   // The view's own element where it names itself, else anything the view put in the frame's main.
   const view = 'main[data-content-view="' + id + '"] :is([data-view="' + id + '"], h1, h2, h3, table, .card)';
-  const busy = 'main [role=status], main [role=progressbar], main .loading-spinner, main [aria-busy=true]';
+  // A chart's tooltip holder is a status region too, and stays.
+  const busy = 'main [role=status]:not(.recharts-default-tooltip), main [role=progressbar], main .loading-spinner, main [aria-busy=true]';
   document.querySelector('[data-tab-id="' + tab + '"]').click();
   let clicked = false, quietSince = null;
   const poll = () => {
