@@ -8,7 +8,7 @@ import { useCDRContext } from './CDRContext';
 import { CHAIN_MAX_GAP_MINUTES, CHAIN_MIN_CALLS, type ConversationChain } from './cdrAnalytics';
 import { useCdrAnalysis } from './useCdrAnalysis';
 import { CdrAnalysisFrame } from './CdrAnalysisFrame';
-import { RankMark, SearchAndExport, StatCards, ViewHeader } from './CdrViewKit';
+import { Pager, RankMark, SearchAndExport, StatCards, ViewHeader } from './CdrViewKit';
 import { ChainPlayer, minutesText, secondsText, type PlaybackState } from './chainPlayback';
 import { exportFileLabel, fileSafe } from './exportFileLabel';
 import { callRelaysThrough, caseNumber, type CallRelay } from '../records/caseModel';
@@ -95,6 +95,11 @@ export function participantMatches(participant: string, search: string): boolean
 }
 
 const RELAYS_SHOWN = 50;
+/**
+ * Chains listed a page at a time: a busy subscriber's million records make
+ * a hundred thousand chains, and a card for each held the window for minutes.
+ */
+const CHAINS_PAGE_SIZE = 50;
 
 /** The relays of calls through the searched number (A calls B, B then calls C, ...), which no pair's chain shows. */
 function RelaySection({ search }: { search: string }) {
@@ -138,6 +143,12 @@ export function ConversationChainsView(_props: ViewProps) {
     () => (term ? chains.filter((c) => c.participants.some((p) => participantMatches(p, term))) : chains),
     [chains, term],
   );
+  const [page, setPage] = useState(1);
+  useEffect(() => setPage(1), [listed]);
+  const pages = Math.max(1, Math.ceil(listed.length / CHAINS_PAGE_SIZE));
+  const current = Math.min(page, pages);
+  const first = (current - 1) * CHAINS_PAGE_SIZE;
+  const shown = listed.slice(first, first + CHAINS_PAGE_SIZE);
 
   const stopReplay = () => {
     player.current?.player.dispose();
@@ -216,7 +227,8 @@ export function ConversationChainsView(_props: ViewProps) {
             <>
               <StatCards items={[['Chains Found', listed.length], ['Total Calls', totalCalls], ['Avg Depth', avg], ['Avg Calls/Chain', avg]]} />
               <ul className="cdrv-list">
-                {listed.map((chain, i) => {
+                {shown.map((chain, j) => {
+                  const i = first + j;
                   const open = expanded.has(chain.id);
                   const active = replay?.chainId === chain.id ? replay : null;
                   return (
@@ -271,6 +283,9 @@ export function ConversationChainsView(_props: ViewProps) {
                   );
                 })}
               </ul>
+              {pages > 1 && (
+                <Pager page={current} pages={pages} onPage={setPage} text={`Chains ${first + 1}-${first + shown.length} of ${listed.length} (page ${current} of ${pages})`} />
+              )}
             </>
           )}
         </>

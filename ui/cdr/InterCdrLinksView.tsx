@@ -1,6 +1,6 @@
 // "Inter-CDR Links": numbers that link the loaded CDR files, common to all
 // analysed files or otherwise notable, with per-file detail and exports.
-import { useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { downloadCsvOrAlert } from '../base/downloadCsvOrAlert';
 import { downloadCSV } from '../base/exportUtils';
 import type { ViewProps } from '../base/viewTypes';
@@ -10,7 +10,7 @@ import { useCdrAnalysis } from './useCdrAnalysis';
 import type { CdrRecord } from './cdrRecord';
 import { CdrRecordTable } from './CdrRecordRow';
 import { CdrAnalysisFrame } from './CdrAnalysisFrame';
-import { RankMark, SearchAndExport, StatCards, ViewHeader } from './CdrViewKit';
+import { Pager, RankMark, SearchAndExport, StatCards, ViewHeader } from './CdrViewKit';
 import { exportFileLabel, fileSafe } from './exportFileLabel';
 
 const countText = (n: number) => (n === 1 ? '1 number found' : `${n} numbers found`);
@@ -129,18 +129,30 @@ function LinkCard({ link, index, base }: { link: InterCdrLink; index: number; ba
   );
 }
 
+/** Links listed a page at a time: a busy store links thousands of numbers, and a card for each held the window. */
+const LINKS_PAGE_SIZE = 50;
+
 function LinkSection({ name, title, links, base }: { name: string; title: string; links: InterCdrLink[]; base: string }) {
+  const [page, setPage] = useState(1);
+  useEffect(() => setPage(1), [links]);
   if (links.length === 0) return null;
+  const pages = Math.ceil(links.length / LINKS_PAGE_SIZE);
+  const current = Math.min(page, pages);
+  const first = (current - 1) * LINKS_PAGE_SIZE;
+  const shown = links.slice(first, first + LINKS_PAGE_SIZE);
   return (
     <section data-link-section={name}>
       <h3>
         {title} <span className="cdrv-muted">{countText(links.length)}</span>
       </h3>
       <ul className="cdrv-list">
-        {links.map((l, i) => (
-          <LinkCard key={l.number} link={l} index={i} base={base} />
+        {shown.map((l, j) => (
+          <LinkCard key={l.number} link={l} index={first + j} base={base} />
         ))}
       </ul>
+      {pages > 1 && (
+        <Pager page={current} pages={pages} onPage={setPage} text={`Numbers ${first + 1}-${first + shown.length} of ${links.length} (page ${current} of ${pages})`} />
+      )}
     </section>
   );
 }
@@ -150,11 +162,13 @@ export function InterCdrLinksView(_props: ViewProps) {
   const [search, setSearch] = useState('');
   // The store's links: at once for small lists, in slices for large ones (the window stays responsive).
   const analysis = useCdrAnalysis('linkAnalysisResults');
-  const links = analysis.value ?? [];
+  const links = useMemo(() => analysis.value ?? [], [analysis.value]);
   const term = search.trim().toLowerCase();
-  const listed = term ? links.filter((l) => l.number.toLowerCase().includes(term)) : links;
-  const common = listed.filter((l) => l.isCommonAcrossAllSelectedFiles);
-  const other = listed.filter((l) => !l.isCommonAcrossAllSelectedFiles);
+  // Made once per answer and search, so a section's page holds until either changes.
+  const { listed, common, other } = useMemo(() => {
+    const listed = term ? links.filter((l) => l.number.toLowerCase().includes(term)) : links;
+    return { listed, common: listed.filter((l) => l.isCommonAcrossAllSelectedFiles), other: listed.filter((l) => !l.isCommonAcrossAllSelectedFiles) };
+  }, [links, term]);
   const total = listed.reduce((s, l) => s + l.totalOccurrences, 0);
   const fileIds = new Set(listed.flatMap((l) => l.files.map((f) => f.fileId)));
   const base = exportFileLabel(uploadedFiles, activeFileTabId, filesToAnalyze);

@@ -11,7 +11,7 @@ import type { CdrRecord } from './cdrRecord';
 import { searchFields } from '../records/sourceDescription';
 import { CDR_DESCRIPTION } from './cdrDescription';
 import { cellIdSteps, columnsAt, hasRecordColumns, keepListColumns, keepRecordColumns, listColumnsOf, recordColumns, withLazyIds, type ListColumns, type ListIdColumns, type RecordColumns } from './recordColumns';
-import { fieldReader, joinPlacedLists, placedListAt, placeRecords, placeRecordsSteps, type TowerLookup } from './towerEnrichment';
+import { fieldReader, joinPlacedLists, noteFileParts, placedListAt, placeRecords, placeRecordsSteps, type TowerLookup } from './towerEnrichment';
 
 export type CdrFile = UploadedDataFile<CdrRecord>;
 
@@ -529,6 +529,7 @@ function* filterSteps(
   const ids = () => idColumnSteps(kept, sources, marks);
   const columns = withLazyIds({ times, durations, usageClasses }, () => runToEnd(ids()), ids);
   const records = joinPlacedLists(lists, { rows: out.rows, starts });
+  noteFileParts(records, picked.map((f) => f.id), starts);
   keepListColumns(records, columns);
   return { records, times: columns.times };
 }

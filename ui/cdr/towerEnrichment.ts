@@ -386,18 +386,49 @@ export function joinPlacedLists(lists: readonly (readonly CdrRecord[])[], picked
   return list;
 }
 
+/** The store files a list was joined of, in order, and where each one's rows start in it (one end entry after the last). */
+interface FileParts {
+  fileIds: readonly string[];
+  starts: ArrayLike<number>;
+}
+const fileParts = new WeakMap<readonly CdrRecord[], FileParts>();
+
 /**
- * The rows of `list` from the file `fileId`: their positions, found through
- * the placement (no placed record is made to pick them), and the list of
- * them as `joinPlacedLists` makes it, read through the placement alike.
+ * Notes that `list` holds the records of the store files `fileIds` one after
+ * the other, file f's at [starts[f], starts[f + 1]): a file's rows are then
+ * found from its part, without reading a record. A store file's records all
+ * carry its id, which is what makes the part the file's rows.
+ */
+export function noteFileParts(list: readonly CdrRecord[], fileIds: readonly string[], starts: ArrayLike<number>): void {
+  fileParts.set(list, { fileIds, starts });
+}
+
+/**
+ * The rows of `list` from the file `fileId`: their positions, from the list's
+ * file parts where it was joined of store files (`noteFileParts`), else
+ * found through the placement (no placed record is made to pick them), and
+ * the list of them as `joinPlacedLists` makes it, read through the placement alike.
  */
 export function fileRowsOf(list: readonly CdrRecord[], fileId: string): { at: Uint32Array; rows: readonly CdrRecord[] } {
-  const fileOf = fieldReader(list, 'sourceFileId');
-  let n = 0;
-  const found = new Uint32Array(list.length);
-  for (let i = 0; i < list.length; i++) if (fileOf(i) === fileId) found[n++] = i;
-  const at = found.slice(0, n);
-  return { at, rows: joinPlacedLists([list], { rows: at, starts: [0, n] }) };
+  const parts = fileParts.get(list);
+  let at: Uint32Array;
+  if (parts) {
+    const { fileIds, starts } = parts;
+    let n = 0;
+    for (let f = 0; f < fileIds.length; f++) if (fileIds[f] === fileId) n += starts[f + 1] - starts[f];
+    at = new Uint32Array(n);
+    for (let f = 0, k = 0; f < fileIds.length; f++) {
+      if (fileIds[f] !== fileId) continue;
+      for (let j = starts[f]; j < starts[f + 1]; j++) at[k++] = j;
+    }
+  } else {
+    const fileOf = fieldReader(list, 'sourceFileId');
+    let n = 0;
+    const found = new Uint32Array(list.length);
+    for (let i = 0; i < list.length; i++) if (fileOf(i) === fileId) found[n++] = i;
+    at = found.slice(0, n);
+  }
+  return { at, rows: joinPlacedLists([list], { rows: at, starts: [0, at.length] }) };
 }
 
 /**

@@ -8,6 +8,7 @@
 import { parseDate } from '../base/dateUtils';
 import { rowsForFields } from '../base/rowList';
 import { runToEnd, type Steps } from '../base/slicedWork';
+import { stableOrderSteps } from '../base/stableOrder';
 import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingSMS, isSMSUsage } from './usageTypes';
 
 export type CaseEventSource = 'cdr' | 'sms' | 'lac';
@@ -384,19 +385,37 @@ export interface EventSides {
  * are two events. Positions without a readable time or a direction stay.
  */
 export function laterCopies(n: number, s: EventSides): Uint8Array {
+  return runToEnd(laterCopiesSteps(n, s));
+}
+
+/** Positions read between two yields of the copies' steps. */
+const COPY_STEP = 16_384;
+
+/**
+ * `laterCopies` as steps: the positions that may be copies, their order by
+ * time (ties in position order) as a typed sort in steps, then the walk in
+ * that order, so a million events never hold the window in one call.
+ */
+export function* laterCopiesSteps(n: number, s: EventSides): Steps<Uint8Array> {
   const copy = new Uint8Array(n);
-  const at: number[] = [];
+  const at = new Uint32Array(n);
+  let m = 0;
   for (let i = 0; i < n; i++) {
+    if (i > 0 && (i & (COPY_STEP - 1)) === 0) yield 0.2 * (i / n);
     if (s.kind(i) === 0 || Number.isNaN(s.time(i))) continue;
     const f = s.from(i);
     const t = s.to(i);
     if (f === '' || t === '' || f === t || f === -1 || t === -1) continue;
-    at.push(i);
+    at[m++] = i;
   }
-  at.sort((x, y) => s.time(x) - s.time(y) || x - y);
+  const times = new Float64Array(m);
+  for (let j = 0; j < m; j++) times[j] = s.time(at[j]);
+  const order = yield* stableOrderSteps(times, 0.2, 0.3);
   // Per event and side ("o" the caller's record, "i" the receiver's): the last kept time and its duration.
   const kept = new Map<string, { time: number; duration: number }>();
-  for (const i of at) {
+  for (let j = 0; j < m; j++) {
+    if (j > 0 && (j & (COPY_STEP - 1)) === 0) yield 0.5 + 0.5 * (j / m);
+    const i = at[order[j]];
     const base = `${s.kind(i)}|${s.from(i)}|${s.to(i)}`;
     const side = s.subscriber(i) === s.to(i) ? 'i' : 'o';
     const time = s.time(i);
@@ -412,22 +431,38 @@ export function laterCopies(n: number, s: EventSides): Uint8Array {
   return copy;
 }
 
-function laterCopiesOfEvents(events: readonly CaseEvent[]): Uint8Array {
-  const ends = events.map((e) => fromTo(e));
-  return laterCopies(events.length, {
+function* laterCopiesOfEventsSteps(events: readonly CaseEvent[]): Steps<Uint8Array> {
+  const from: string[] = new Array(events.length);
+  const to: string[] = new Array(events.length);
+  for (let i = 0; i < events.length; i++) {
+    if (i > 0 && (i & (COPY_STEP - 1)) === 0) yield 0;
+    const ends = fromTo(events[i]);
+    from[i] = ends?.from ?? '';
+    to[i] = ends?.to ?? '';
+  }
+  return yield* laterCopiesSteps(events.length, {
     kind: (i) => (events[i].kind === 'call' ? 1 : events[i].kind === 'sms' ? 2 : 0),
-    from: (i) => ends[i]?.from ?? '', to: (i) => ends[i]?.to ?? '', subscriber: (i) => events[i].subscriber,
+    from: (i) => from[i], to: (i) => to[i], subscriber: (i) => events[i].subscriber,
     time: (i) => events[i].time, duration: (i) => events[i].duration,
   });
+}
+
+function laterCopiesOfEvents(events: readonly CaseEvent[]): Uint8Array {
+  return runToEnd(laterCopiesOfEventsSteps(events));
 }
 
 const copiesKept = new WeakMap<readonly CaseEvent[], Uint8Array>();
 
 /** `laterCopies` of an event list (kept for the list): a call or SMS in both parties' files counts once. */
 export function eventCopies(events: readonly CaseEvent[]): Uint8Array {
+  return runToEnd(eventCopiesSteps(events));
+}
+
+/** `eventCopies` as steps (a view awaits them in slices). */
+export function* eventCopiesSteps(events: readonly CaseEvent[]): Steps<Uint8Array> {
   let c = copiesKept.get(events);
   if (c) return c;
-  c = laterCopiesOfEvents(events);
+  c = yield* laterCopiesOfEventsSteps(events);
   copiesKept.set(events, c);
   return c;
 }

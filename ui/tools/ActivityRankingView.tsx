@@ -13,12 +13,13 @@ import { exportFileLabel, fileRowsOf, useCDRContext, useCdrGraphView, type CdrRe
 import { CdrScopeSelect } from './CdrScopeSelect';
 import {
   computeActivityStatsSliced, numberActivityDetail, rankingTables, rankingTitle, sortRanking, type NumberActivityStats, type RankingKey,
-  rankingTotals, recordSpelling,
+  rankingTotals, rankingTotalsSteps, recordSpelling, type RankingTotals,
 } from './activityRanking';
 import { activityStatsOnWorker } from './columnScanClient';
 import { StatTiles, ToolsSection, ToolsTable, usePaged, type ToolsColumn } from './toolsKit';
 import './tools.css';
 import { LARGE_RECORD_LIST } from '../base/workSize';
+import { messageTurn, runSliced } from '../base/slicedWork';
 
 
 const when = (d: Date | null) => (d ? formatDateTime(d) : 'N/A');
@@ -158,6 +159,9 @@ function DetailDialog({ stats, onClose, onGraph, onProfile }: { stats: NumberAct
   );
 }
 
+/** A total still being counted. */
+const COUNTING = 'Counting…';
+
 const PIE = [['Call Only', '#10b981'], ['SMS Only', '#f59e0b'], ['Both', '#3b82f6'], ['Inactive', '#6b7280']] as const;
 
 export function ActivityRankingView({ setActiveView }: ViewProps) {
@@ -204,7 +208,22 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
   const computing = !computed || computed.from !== records;
   const shown = useMemo(() => (search ? stats.filter((s) => s.number.toLowerCase().includes(search.toLowerCase())) : stats), [stats, search]);
   const tables = useMemo(() => rankingTables(shown), [shown]);
-  const totals = useMemo(() => rankingTotals(records, search ? shown : null), [records, search, shown]);
+  // The totals read every record: at once for a small list; for a large one in slices once the
+  // ranking is made (a pass at once over a million records held the window for seconds).
+  const large = records.length > LARGE_RECORD_LIST;
+  const totalsAtOnce = useMemo(() => (large ? null : rankingTotals(records, search ? shown : null)), [large, records, search, shown]);
+  const [sliced, setSliced] = useState<{ records: readonly CdrRecord[]; shown: readonly NumberActivityStats[]; totals: RankingTotals } | null>(null);
+  useEffect(() => {
+    if (!large || computing) return;
+    const abort = new AbortController();
+    runSliced(rankingTotalsSteps(records, search ? shown : null), { budgetMs: 12, turn: messageTurn, signal: abort.signal }).then(
+      (totals) => !abort.signal.aborted && setSliced({ records, shown, totals }),
+      (e: unknown) => !abort.signal.aborted && console.error('The ranking totals could not be counted:', e),
+    );
+    return () => abort.abort();
+  }, [large, computing, records, search, shown]);
+  // A run for other records or another search is never shown.
+  const totals = totalsAtOnce ?? (sliced && sliced.records === records && sliced.shown === shown ? sliced.totals : null);
 
   if (isLoading || (computing && uploadedFiles.length > 0 && filesToAnalyze.length > 0)) {
     return <LoadingSpinner message={`Calculating activity rankings...${progress > 0 ? ` ${Math.floor(progress * 100)}%` : ''}`} />;
@@ -249,8 +268,9 @@ export function ActivityRankingView({ setActiveView }: ViewProps) {
         Every figure counts each call and SMS once: a call between two listed numbers is one call, not one for each, and a call held in both
         parties' files (or a row delivered twice) is one call; a number is one number however the files spell it.
       </p>
-      <StatTiles items={[['Total Numbers', total], ['Total Calls', totals.calls], ['Total SMS', totals.sms], ['Total Duration', formatDuration(totals.callSeconds)],
-        ['Unique Contacts', withContacts], ['Avg Calls/Number', total ? (totals.calls / total).toFixed(1) : '0']]} />
+      <StatTiles items={[['Total Numbers', total], ['Total Calls', totals ? totals.calls : COUNTING], ['Total SMS', totals ? totals.sms : COUNTING],
+        ['Total Duration', totals ? formatDuration(totals.callSeconds) : COUNTING],
+        ['Unique Contacts', withContacts], ['Avg Calls/Number', !totals ? COUNTING : total ? (totals.calls / total).toFixed(1) : '0']]} />
       {pie.length > 0 && (
         <ToolsSection title="Activity Distribution">
           <div style={{ height: 220 }}>

@@ -7,8 +7,8 @@ import { isCallUsage, isIncomingCall, isIncomingSMS, isOutgoingCall, isOutgoingS
 import { type CdrFile, type CdrRecord } from '../cdr';
 import { rowsForFields } from '../base/rowList';
 import { parseDate } from '../base/dateUtils';
-import { runSliced } from '../base/slicedWork';
-import { caseEventSteps, caseEventsOf, caseNumber, eventCopies, usageKind } from '../records/caseModel';
+import { runSliced, runToEnd, type Steps } from '../base/slicedWork';
+import { caseEventSteps, caseEventsOf, caseNumber, eventCopies, eventCopiesSteps, usageKind } from '../records/caseModel';
 import { FLAG_CALL, FLAG_IN_CALL, FLAG_IN_SMS, FLAG_OUT_CALL, FLAG_OUT_SMS, FLAG_SMS } from './columnScans';
 
 // The fields the ranking's passes read, each row read for them alone (from
@@ -350,6 +350,9 @@ export interface RankingTotals {
   callSeconds: number;
 }
 
+/** Records read between two turns of the sliced totals. */
+const TOTALS_STEP = 16_384;
+
 /**
  * The summary's totals over the listed numbers: every call or SMS with a
  * listed number on either side counts once (its rows in both parties' files
@@ -357,12 +360,19 @@ export interface RankingTotals {
  * own totals would count each record twice, once for each of its parties.
  */
 export function rankingTotals(records: readonly CdrRecord[], listed: readonly NumberActivityStats[] | null): RankingTotals {
+  return runToEnd(rankingTotalsSteps(records, listed));
+}
+
+/** `rankingTotals` as steps: the case events first (kept for the list), then the records some 16,000 at a time. */
+export function* rankingTotalsSteps(records: readonly CdrRecord[], listed: readonly NumberActivityStats[] | null): Steps<RankingTotals> {
   // Read with the case model's rules (usage kind, number form), record by record: no event objects for a large store.
   const keep = listed ? new Set(listed.map((s) => s.number)) : null;
   const t: RankingTotals = { calls: 0, sms: 0, callSeconds: 0 };
-  const copy = recordCopies(records);
+  // The case events and their copies in steps as well (kept for the list; `recordCopies` at once).
+  const copy = yield* eventCopiesSteps(yield* caseEventSteps('cdr', records));
   const row = rowsForFields(records, RANKING_READS);
   for (let i = 0; i < records.length; i++) {
+    if ((i & (TOTALS_STEP - 1)) === 0 && i > 0) yield i / records.length;
     if (copy[i]) continue;
     const r = row(i);
     const { kind } = usageKind(r.USAGE_TYPE);

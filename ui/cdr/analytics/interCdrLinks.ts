@@ -294,7 +294,7 @@ export function* interCdrLinkSteps(files: readonly CdrFile[], filtered: readonly
       const details: CommonNumberDetail[] = [];
       for (let fi = 0; fi < k; fi++) {
         const fd = yield* fileDetailSteps(files[fi], perFile[fi], Math.min(0.99, done / work));
-        details.push(commonDetail(files[fi], num, at[fi], fd));
+        details.push(yield* commonDetailSteps(files[fi], num, at[fi], fd, Math.min(0.99, done / work)));
         done += at[fi].length;
         yield Math.min(0.99, done / work);
       }
@@ -333,8 +333,12 @@ interface FileCounts {
   local: number;
 }
 
-/** What one file says about a number common to all files, from its records (`at`: valid ones holding it as A or B party). */
-function commonDetail(f: CdrFile, num: string, at: Int32Array, fd: FileDetails): CommonNumberDetail {
+/**
+ * What one file says about a number common to all files, from its records
+ * (`at`: valid ones holding it as A or B party), in steps: the subscriber's
+ * own number is in every record of the file, a million of them.
+ */
+function* commonDetailSteps(f: CdrFile, num: string, at: Int32Array, fd: FileDetails, progress: number): Steps<CommonNumberDetail> {
   const { texts } = fd;
   if (fd.seen.length < texts.count * 6) fd.seen = new Int32Array(texts.count * 6);
   const seen = fd.seen;
@@ -347,7 +351,9 @@ function commonDetail(f: CdrFile, num: string, at: Int32Array, fd: FileDetails):
     if (texts.texts[id].trim() !== '') sets[which].push(id);
   };
   const numText = texts.idOf(num);
-  for (const i of at) {
+  for (let q = 0; q < at.length; q++) {
+    if ((q & (STEP - 1)) === 0 && q > 0) yield progress;
+    const i = at[q];
     if (fd.aText[i] === numText) add(0, fd.bText[i]);
     if (fd.bText[i] === numText) add(1, fd.aText[i]);
     add(2, fd.lac[i]);

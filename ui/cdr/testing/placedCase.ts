@@ -57,7 +57,7 @@ function caseOver(files: CdrFile[], lookup: Lookup, towerCount: number, plainOf 
   const copies = files.flatMap((f) => copyPlacedRecords(plainOf(f.records), lookup, towerCount));
   const filter = freshCdrFilterState();
   filter.usageTypes = ['MOC', 'SMSMT', 'MTC'];
-  return { files, list, copies, filtered: filterCdrRecords(files, filter, lookup, towerCount), filteredCopies: copies.filter((r) => isValidCDRRecord(r) && filter.usageTypes.includes(r.USAGE_TYPE)) };
+  return { files, lookup, towerCount, list, copies, filtered: filterCdrRecords(files, filter, lookup, towerCount), filteredCopies: copies.filter((r) => isValidCDRRecord(r) && filter.usageTypes.includes(r.USAGE_TYPE)) };
 }
 
 /**

@@ -50,8 +50,10 @@ const DROP = `
     tick = now;
   }, 10);
   let lastText = '';
+  // The lines of an earlier drop on the panel are not this one's.
+  const stale = new Set([...document.querySelectorAll('[data-upload-panel=' + panel + '] .upload-progress-item, [data-upload-panel=' + panel + '] .upload-progress-item .upload-message')]);
   const seen = new MutationObserver(() => {
-    const el = document.querySelector('[data-upload-panel=' + panel + '] .upload-progress-item .upload-message');
+    const el = [...document.querySelectorAll('[data-upload-panel=' + panel + '] .upload-progress-item .upload-message')].find((e) => !stale.has(e));
     const text = el ? el.textContent.trim() : '';
     if (text && text !== lastText) { lastText = text; trace.push([Math.round(performance.now() - t0), text]); }
   });
@@ -79,7 +81,7 @@ const DROP = `
       else setTimeout(poll, 20);
       return;
     }
-    const line = document.querySelector('[data-upload-panel=' + panel + '] .upload-progress-item[data-status]');
+    const line = [...document.querySelectorAll('[data-upload-panel=' + panel + '] .upload-progress-item[data-status]')].find((e) => !stale.has(e));
     const status = line && line.getAttribute('data-status');
     if (status === 'success' || status === 'error' || status === 'warning') {
       ended = { ms: performance.now() - t0, status, text: line.textContent };
@@ -90,6 +92,74 @@ const DROP = `
   };
   poll();`;
 
+/** A view opened after the drop, measured. */
+export interface ViewOpening {
+  id: string;
+  /** From the click to the view shown with nothing in it working (no status, spinner or busy mark), ms; NaN when it never settled. */
+  ms: number;
+  longest: number;
+  trace: [number, string][];
+  /** What the view still showed when it never settled. */
+  held?: string;
+}
+
+// Opens a view of a main tab through the ribbon and resolves once the view is
+// shown and has held no working mark for half a second, with the longest block meanwhile.
+const OPEN_VIEW = `
+  const [tab, id, timeoutMs] = arguments;
+  window.__viewResult = null;
+  const trace = [];
+  let longest = 0, tick = performance.now();
+  const t0 = tick;
+  const watch = setInterval(() => {
+    const now = performance.now();
+    if (now - tick - 10 > 20) trace.push([Math.round(tick - t0), 'block ' + Math.round(now - tick - 10) + ' ms']);
+    longest = Math.max(longest, now - tick - 10);
+    tick = now;
+  }, 10);
+  const finish = (ms) => {
+    clearInterval(watch);
+    // What held it, when it never settled.
+    const held = !Number.isNaN(ms) ? undefined : !document.querySelector(view) ? 'the view never shown' :
+      'still working: ' + (document.querySelector(busy).textContent || document.querySelector(busy).className).trim().slice(0, 80);
+    window.__viewResult = { id, ms, longest, trace, held };
+  };
+  const button = '.ribbon [data-view-id="' + id + '"]';
+  // The view's own element where it names itself, else anything the view put in the frame's main.
+  const view = 'main[data-content-view="' + id + '"] :is([data-view="' + id + '"], h1, h2, h3, table, .card)';
+  // A chart's tooltip holder is a status region too, and stays.
+  const busy = 'main [role=status]:not(.recharts-default-tooltip), main [role=progressbar], main .loading-spinner, main [aria-busy=true]';
+  document.querySelector('[data-tab-id="' + tab + '"]').click();
+  let clicked = false, quietSince = null;
+  const poll = () => {
+    const now = performance.now();
+    if (now - t0 > timeoutMs) return finish(NaN);
+    if (!clicked) {
+      const b = document.querySelector(button);
+      if (b) { b.click(); clicked = true; }
+    } else if (document.querySelector(view) && !document.querySelector(busy)) {
+      quietSince ??= now;
+      if (now - quietSince >= 500) return finish(quietSince - t0);
+    } else quietSince = null;
+    setTimeout(poll, 20);
+  };
+  poll();`;
+
+/** Opens each view in turn (`tab` the main tab that holds them), measured. */
+export async function openViewsInWindow(
+  app: DesktopSession, tab: string, ids: readonly string[], onView: (v: ViewOpening) => void, timeoutMs = 120_000,
+): Promise<ViewOpening[]> {
+  const out: ViewOpening[] = [];
+  for (const id of ids) {
+    await app.exec(OPEN_VIEW, [tab, id, timeoutMs]);
+    await app.waitFor('window.__viewResult !== null', timeoutMs + 60_000);
+    const v = await app.exec<ViewOpening>('return window.__viewResult;');
+    onView(v);
+    out.push(v);
+  }
+  return out;
+}
+
 function memoryOf(app: DesktopSession, field: 'VmRSS' | 'VmHWM'): number {
   return Math.max(0, ...app.webProcessIds().map((pid) => {
     try {
@@ -98,6 +168,26 @@ function memoryOf(app: DesktopSession, field: 'VmRSS' | 'VmHWM'): number {
       return 0;
     }
   }));
+}
+
+/** Hands a file to the page as `window.__benchFile`. */
+async function sendFile(app: DesktopSession, path: string, name: string, type: string): Promise<void> {
+  // Sent in pieces of 3 MB: one text of the whole file and its decoding held the page's memory
+  // at 1.5 GB for a 61 MB workbook before the drop, and the peak measured that too.
+  const whole = readFileSync(path);
+  await app.exec('window.__benchPieces = [];', []);
+  for (let at = 0; at < whole.length; at += 3 << 20) {
+    await app.exec(
+      `const text = atob(arguments[0]); const piece = new Uint8Array(text.length);
+       for (let i = 0; i < text.length; i++) piece[i] = text.charCodeAt(i);
+       window.__benchPieces.push(piece);`,
+      [whole.subarray(at, Math.min(whole.length, at + (3 << 20))).toString('base64')],
+    );
+  }
+  await app.exec(
+    `window.__benchFile = new File(window.__benchPieces, arguments[0], { type: arguments[1] }); window.__benchPieces = null;`,
+    [name, type],
+  );
 }
 
 /**
@@ -113,6 +203,10 @@ export async function dropFileInWindow(opts: {
   timeoutMs?: number;
   /** A selector the page matches once the view the drop opens is shown; the watch goes on until then. */
   shown?: string;
+  /** A file dropped on the same panel and read to its end first, unmeasured (a store of several files). */
+  first?: { path: string; name: string };
+  /** Run in the window once the drop is measured, before it closes. */
+  then?: (app: DesktopSession) => Promise<void>;
 }): Promise<WindowDrop> {
   const app = await startDesktop();
   try {
@@ -122,22 +216,16 @@ export async function dropFileInWindow(opts: {
     await app.waitFor(`!window.__old && document.readyState === "complete" && document.querySelector("[data-section=${opts.section}]")`);
     await app.exec(`document.querySelector("[data-section=${opts.section}] .sidebar-section-head").click();`);
     await app.waitFor(`document.querySelector(${JSON.stringify(zoneOf(opts.panel))})`, 30_000);
-    // Sent in pieces of 3 MB: one text of the whole file and its decoding held the page's memory
-    // at 1.5 GB for a 61 MB workbook before the drop, and the peak measured that too.
-    const whole = readFileSync(opts.path);
-    await app.exec('window.__benchPieces = [];', []);
-    for (let at = 0; at < whole.length; at += 3 << 20) {
-      await app.exec(
-        `const text = atob(arguments[0]); const piece = new Uint8Array(text.length);
-         for (let i = 0; i < text.length; i++) piece[i] = text.charCodeAt(i);
-         window.__benchPieces.push(piece);`,
-        [whole.subarray(at, Math.min(whole.length, at + (3 << 20))).toString('base64')],
-      );
+    if (opts.first) {
+      // Dropped and read to its final line before the measured drop, unmeasured.
+      await sendFile(app, opts.first.path, opts.first.name, opts.type);
+      const timeoutMs = opts.timeoutMs ?? 600_000;
+      await app.exec(DROP, [timeoutMs, zoneOf(opts.panel), opts.panel, null]);
+      await app.waitFor('window.__benchResult !== null', timeoutMs + 60_000);
+      const first = await app.exec<{ status: string; text: string }>('return window.__benchResult;');
+      if (first.status !== 'success') throw new Error(`the first file ended ${first.status}: ${first.text}`);
     }
-    await app.exec(
-      `window.__benchFile = new File(window.__benchPieces, arguments[0], { type: arguments[1] }); window.__benchPieces = null;`,
-      [opts.name, opts.type],
-    );
+    await sendFile(app, opts.path, opts.name, opts.type);
     // The tower database loads after start; the drop waits for a quiet page.
     await new Promise((r) => setTimeout(r, 3000));
     const load = loadAverage();
@@ -156,7 +244,9 @@ export async function dropFileInWindow(opts: {
     if (rss.length > 0) console.log(`  resident: ${rss.join(', ')}`);
     const w = await app.exec<Omit<WindowDrop, 'peakMB' | 'residentBeforeMB' | 'peakBeforeMB' | 'load'>>('return window.__benchResult;');
     if (process.env.IMPORT_BENCH_TRACE) for (const [at, what] of w.trace) console.log(`  ${String(at).padStart(7)} ms  ${what}`);
-    return { ...w, peakMB: memoryOf(app, 'VmHWM'), residentBeforeMB, peakBeforeMB, load };
+    const peakMB = memoryOf(app, 'VmHWM');
+    await opts.then?.(app);
+    return { ...w, peakMB, residentBeforeMB, peakBeforeMB, load };
   } finally {
     await app.close().catch(() => {});
   }
