@@ -41,5 +41,5 @@ export function placedCase(seed: number, perFile: number) {
   const copies = files.flatMap((f) => copyPlacedRecords(f.records, lookup, towers.length));
   const filter = freshCdrFilterState();
   filter.usageTypes = ['MOC', 'SMSMT', 'MTC'];
-  return { files, list, copies, filtered: filterCdrRecords(files, filter, lookup, towers.length), filteredCopies: copies.filter((r) => isValidCDRRecord(r) && filter.usageTypes.includes(r.USAGE_TYPE)) };
+  return { files, lookup, towerCount: towers.length, list, copies, filtered: filterCdrRecords(files, filter, lookup, towers.length), filteredCopies: copies.filter((r) => isValidCDRRecord(r) && filter.usageTypes.includes(r.USAGE_TYPE)) };
 }
