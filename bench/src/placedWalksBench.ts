@@ -72,9 +72,17 @@ const gridSort = (l: readonly CdrRecord[]) => {
   return `${runToEnd(sortRowsSteps(l, { column: 'APARTY', direction: 'asc' }, col, () => 0)).length} rows`;
 };
 const graph = (l: readonly CdrRecord[]) => `${runToEnd(cdrGraphDataSteps(l, timesOf(l), files, new Map())).graphData.edges.length} edges`;
-const analysis = (name: 'cellTowerAnalytics' | 'linkAnalysisResults') => (l: readonly CdrRecord[]) => {
+const analysis = (name: 'cellTowerAnalytics' | 'linkAnalysisResults' | 'locationTimelineData') => (l: readonly CdrRecord[]) => {
   const a = createCdrAnalytics({ records: l, times: timesOf(l), filesToAnalyze: files, lookup, towerCount: towers.length });
   return `${(runToEnd(a.steps(name)) as unknown[]).length} entries`;
+};
+// The chains found, then the first one's calls read as its card lists them.
+const chains = (l: readonly CdrRecord[]) => {
+  const a = createCdrAnalytics({ records: l, times: timesOf(l), filesToAnalyze: files, lookup, towerCount: towers.length });
+  const found = runToEnd(a.steps('conversationChainAnalytics'));
+  const calls = found.reduce((k, c) => k + c.depth, 0);
+  const shown = found[0]?.calls.map((c) => `${c.originalRecord.fileName} ${c.originalRecord.rowIndex}`).length ?? 0;
+  return `${found.length} chains of ${calls} calls, ${shown} read`;
 };
 
 const passes: [string, (list: readonly CdrRecord[]) => string | Promise<string>][] = [
@@ -112,11 +120,16 @@ const passes: [string, (list: readonly CdrRecord[]) => string | Promise<string>]
   ['tower activity, before (record by record)', (l) => analysis('cellTowerAnalytics')(asRecords(l))],
   ['inter-file links (times read first)', analysis('linkAnalysisResults')],
   ['inter-file links, before (record by record)', (l) => analysis('linkAnalysisResults')(asRecords(l))],
+  ['conversation chains + one chain read', chains],
+  ['location timeline (times read first)', analysis('locationTimelineData')],
 ];
+// WALKS_BENCH_ONLY=TEXT runs the passes whose names hold TEXT alone.
+const only = process.env.WALKS_BENCH_ONLY;
 
 const turn = () => new Promise((resolve) => setTimeout(resolve, 0));
 console.log(`${n.toLocaleString('en')} records in ${files.length} files on ${towers.length.toLocaleString('en')} towers`);
 for (const [name, pass] of passes) {
+  if (only && !name.includes(only)) continue;
   // A fresh list each pass (as the store makes one on every change); the last pass's records let go.
   await turn();
   gc();

@@ -8,12 +8,12 @@ import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds'
 import { searchFields } from '../records/sourceDescription';
 import { LAC_DESCRIPTION } from './lacDescription';
 import { lacFileColumnsOf, noteLacListOrigin, type LacFileColumns } from './lacColumns';
-import { lacFileRowsOf, visitLacRow, type LacFileRows } from './lacRows';
+import { lacFileRowsOf, type LacFileRows } from './lacRows';
 import { listOver, rowList, RowObjects } from '../base/rowList';
 import { runToEnd, type Steps } from '../base/slicedWork';
 import { isLargeRecordList } from '../base/workSize';
 import { flattenFileRecords, uniqueFieldValues } from '../records/fileStoreState';
-import { distinctRowValues } from '../records/rowColumns';
+import { distinctRowValues, rowFields, rowFieldsOver, type RowFieldWalk } from '../records/rowColumns';
 
 const isNa = (v: unknown) => typeof v === 'string' && v.trim().toLowerCase() === 'n/a';
 
@@ -470,13 +470,12 @@ export function lacPlacedFieldReader(list: readonly LacRecord[], field: string):
  * no tower list), as its record holds them but the naming ones (id, source,
  * file name, row), without making the record. Null for any other list.
  */
-export function lacRowFields(list: readonly LacRecord[]): ((i: number, visit: (key: string, value: unknown) => void) => void) | null {
-  const whole = lacFileRowsOf(list);
-  if (whole) return (i, visit) => visitLacRow(whole, i, visit);
+export function lacRowFields(list: readonly LacRecord[]): RowFieldWalk | null {
+  const whole = rowFields(list);
+  if (whole) return whole;
   const made = listRows.get(list);
   if (!made || placesRows(made)) return null;
-  const { rowsOf, file, row } = made;
-  return (i, visit) => visitLacRow(rowsOf[file ? file[i] : 0], row[i], visit);
+  return rowFieldsOver({ files: made.rowsOf, file: made.file, row: made.row });
 }
 
 /** Whether every file is kept as columns (its records made when read). */

@@ -6,7 +6,7 @@ import { fieldOrRecord, fieldReaderOver, fileRowsOf, rowViewOf, type FileRows, t
 import type { LacRecord } from './lacRecord';
 import { lacFileColumnsOf, lacListOriginOf } from './lacColumns';
 
-export { rowRecord as lacRowRecord, visitRow as visitLacRow } from '../records/rowColumns';
+export { rowRecord as lacRowRecord } from '../records/rowColumns';
 
 /** How a file's records are named: its id as their source, and where their ids' random bytes come from. */
 export type LacRecordIdentity = RecordIdentity;

@@ -179,6 +179,26 @@ export function listOverRows<T extends object>(files: readonly FileRows<T>[], fi
   return list as T[];
 }
 
+/** Visits each field of row i (its key and value) as its record holds them but the naming ones. */
+export type RowFieldWalk = (i: number, visit: (key: string, value: unknown) => void) => void;
+
+/** The walk over the fields of each row of an origin's list, by the list's place (`visitRow` on the row it names). */
+export function rowFieldsOver(origin: RowsOrigin): RowFieldWalk {
+  const { files, file, row } = origin;
+  if (!file && !row) return (i, visit) => visitRow(files[0], i, visit);
+  return (i, visit) => visitRow(files[file ? file[i] : 0], row ? row[i] : i, visit);
+}
+
+/**
+ * The walk over the fields of each row of a list made over files kept as
+ * columns (a file's own list, or a list over files' rows), read from the
+ * columns without making the records. Null for any other list.
+ */
+export function rowFields(list: readonly unknown[]): RowFieldWalk | null {
+  const origin = originOf(list);
+  return origin ? rowFieldsOver(origin) : null;
+}
+
 /** The rows of every file whose records are kept as columns, or null when one is not. */
 export function rowsOfFiles<T extends object>(files: readonly { records: readonly T[] }[]): FileRows<T>[] | null {
   const rows: FileRows<T>[] = [];

@@ -10,6 +10,7 @@ import { formatDateTime } from '../base/dateUtils';
 import { placedRowFields, type CdrRecord } from '../cdr';
 import { lacRowFields, type LacRecord } from '../location';
 import { caseNumber } from '../records/caseModel';
+import { rowFields, type RowFieldWalk } from '../records/rowColumns';
 
 /** Keys every imported record carries; they are not data and never match. */
 export const HIDDEN_RECORD_KEYS: ReadonlySet<string> = new Set(['id', 'sourceFileId', 'fileName', 'rowIndex']);
@@ -56,7 +57,7 @@ interface Chunk {
 }
 
 /** Visits each field of row i (its key and value) as its record holds them; the order may differ from the record's. */
-type RowFields = (i: number, visit: (key: string, value: unknown) => void) => void;
+type RowFields = RowFieldWalk;
 
 interface SourceIndex {
   chunks: Array<Chunk | undefined>;
@@ -65,9 +66,13 @@ interface SourceIndex {
 
 const indexes = new WeakMap<readonly object[], SourceIndex>();
 
-/** The fields of each row of a source: read by place from the store's columns or placement where it keeps them so, else from the records. */
+/**
+ * The fields of each row of a source: read by place from the store's
+ * placement or columns where it keeps them so (a placed list first: its
+ * placed fields are not the files' own), else from the records.
+ */
 function rowFieldsOf(records: readonly object[]): RowFields {
-  const read = lacRowFields(records as readonly LacRecord[]) ?? placedRowFields(records as readonly CdrRecord[]);
+  const read = placedRowFields(records as readonly CdrRecord[]) ?? rowFields(records) ?? lacRowFields(records as readonly LacRecord[]);
   if (read) return read;
   return (i, visit) => {
     const r = records[i] as Record<string, unknown>;

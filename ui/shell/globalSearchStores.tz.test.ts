@@ -1,5 +1,7 @@
-// The global search over the stores' own lists (the LAC store's files kept
-// as columns, the CDR store's list placed on its towers) against the same
+// The global search over the stores' own lists (the LAC, SMS and IPDR
+// stores' files kept as columns: a file's own list, every record's list and
+// a filtered one over the files' rows; the CDR store's list placed on its
+// towers) against the same
 // search over plain copies of their records, on generated cases: the same
 // groups, counts, hits and matched fields, the index built without making a
 // record, and a record made only for each hit listed.
@@ -8,6 +10,13 @@ import { countRowsMade } from '../base/testing/rowsMade';
 import { placedCase } from '../cdr/testing/placedCase';
 import { lacAllRecords } from '../location';
 import { lacDumpFiles } from '../location/testing/lacDumps';
+import { seededRandom } from '../base/seededRandom';
+import { allFileRecords } from '../records/rowColumns';
+import { readAllRows, type SheetReading } from '../records/streamedSheet';
+import type { SheetRow } from '../records/readSpreadsheet';
+import { withFileIds } from '../records/sheetColumns';
+import { globallyFilteredSms, initialSmsFilterState, smsReading } from '../sms';
+import { globallyFilteredIpdr, initialIpdrFilterState, ipdrReading } from '../ipdr';
 import { prepareSearchIndex, searchSources, searchSourcesGrouped, type SearchSource } from './globalSearch';
 
 const noYield = { yieldFn: async () => {} };
@@ -35,7 +44,39 @@ async function compare(stores: () => SearchSource[], queries: readonly string[])
   expect(found).toBeGreaterThan(10 * PER_SOURCE);
 }
 
+/** A generated sheet read into a file kept as columns: blanks, numbers in text fields, times and unreadable times among the rows. */
+async function columnFile<R extends object>(
+  reading: (rows: SheetRow[], file: { name: string }) => SheetReading<R>, id: string, headers: string[], cell: (col: number, row: number) => unknown, n: number,
+) {
+  const rows = [headers, ...Array.from({ length: n }, (_, i) => headers.map((_h, c) => cell(c, i)))] as SheetRow[];
+  const read = reading(rows, { name: `${id}.xlsx` });
+  await readAllRows(read, rows);
+  return { id, name: `${id}.xlsx`, sourceName: id, records: withFileIds(read.records, id)!, headers: read.headers };
+}
+
+const pick = <T,>(rnd: () => number, of: readonly T[]): T => of[Math.floor(rnd() * of.length)];
+const stamp = (rnd: () => number) => pick(rnd, ['', 'not a time', `2024-0${1 + Math.floor(rnd() * 3)}-1${Math.floor(rnd() * 10)} ${10 + Math.floor(rnd() * 10)}:0${Math.floor(rnd() * 10)}:00`]);
+
 describe('the global search over the stores\' lists', () => {
+  it.each([3, 17, Math.floor(Math.random() * 1e9)])('SMS and IPDR files kept as columns, seed %i', async (seed) => {
+    const rnd = seededRandom(seed);
+    const party = () => pick(rnd, ['', `8801711${String(Math.floor(rnd() * 40)).padStart(6, '0')}`, `01819${Math.floor(rnd() * 9)}`, 'NAGAD', 12345]);
+    const sms = (c: number) => [() => stamp(rnd), party, party, () => pick(rnd, ['SMSMO', 'smsmt', '']), () => pick(rnd, ['', 'ঢাকা road 7', `msg ${Math.floor(rnd() * 30)}`, 'Cash IN 500', 77])][c]();
+    const ipdr = (c: number) => [() => stamp(rnd), () => pick(rnd, ['', `10.0.${Math.floor(rnd() * 4)}.${Math.floor(rnd() * 50)}`]), () => pick(rnd, ['', Math.floor(rnd() * 1e6), 'n/a']), () => pick(rnd, ['Facebook', 'YouTube', ''])][c]();
+    const smsHeads = ['StartTime', 'A Party', 'B Party', 'Direction', 'Message Content'];
+    const ipdrHeads = ['Start Time', 'Server IP', 'Uplink Traffic(Byte)', 'Application Type'];
+    const smsFiles = [await columnFile(smsReading, 'a', smsHeads, sms, 900), await columnFile(smsReading, 'b', smsHeads, sms, 400)];
+    const ipdrFiles = [await columnFile(ipdrReading, 'c', ipdrHeads, ipdr, 700), await columnFile(ipdrReading, 'd', ipdrHeads, ipdr, 300)];
+    await compare(() => [
+      { label: 'SMS', records: allFileRecords(smsFiles) },
+      { label: 'SMS', records: globallyFilteredSms(smsFiles, { ...initialSmsFilterState(), contentKeyword: 'msg' }) },
+      { label: 'SMS', records: smsFiles[1].records },
+      { label: 'IPDR', records: allFileRecords(ipdrFiles) },
+      { label: 'IPDR', records: globallyFilteredIpdr(ipdrFiles, { ...initialIpdrFilterState(), applicationTypes: ['YouTube'] }) },
+    ], ['8801711000001', '01819', 'smsmo', 'ঢাকা', 'msg 1', 'cash', '2024-02', '10.0.1', '77', 'youtube', 'not a time', 'no such text', 'n/a']);
+  }, 60_000);
+
+
   it.each([1, 2, Math.floor(Math.random() * 1e9)])('LAC dumps kept as columns, seed %i', async (seed) => {
     const files = await lacDumpFiles(seed, [1_500, 700], 50);
     const number = String(files[0].records[3].MSISDN ?? '8801710000001').trim();

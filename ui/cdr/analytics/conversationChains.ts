@@ -7,6 +7,7 @@ import type { CdrRecord } from '../cdrRecord';
 import type { Steps } from '../../base/slicedWork';
 import { text, round2, STEP, groupBy, within, indexedOf, type Indexed } from './shared';
 import { caseNumber, laterCopies } from '../../records/caseModel';
+import { listOver } from '../../base/rowList';
 import { USAGE_CALL, USAGE_INCOMING_CALL, USAGE_INCOMING_SMS, USAGE_OUTGOING_CALL, USAGE_OUTGOING_SMS, USAGE_SMS } from '../recordColumns';
 
 export interface ChainCall {
@@ -172,7 +173,11 @@ export function* chainTableSteps(ix: Indexed): Steps<ChainTable> {
   return { start: chainStart, at };
 }
 
-/** The chains of a chain table, their calls read from the records (steps of about 4,096 calls). */
+/**
+ * The chains of a chain table (steps of about 4,096 calls). A chain's calls
+ * are a read-only list over its rows: a call, and the record it holds, are
+ * made the first time a view reads it, and are the same objects after.
+ */
 export function* chainsOfTable(ix: Indexed, table: ChainTable): Steps<ConversationChain[]> {
   const { records, times, texts } = ix;
   const a = yield* ix.column('APARTY');
@@ -182,6 +187,23 @@ export function* chainsOfTable(ix: Indexed, table: ChainTable): Steps<Conversati
   const { start, at } = table;
   const count = start.length - 1;
   const chains: ConversationChain[] = new Array(count);
+  const callAt = (q: number, last: number): ChainCall => {
+    const i = at[q];
+    const r = records[i];
+    const call: ChainCall = {
+      id: r.id,
+      caller: strings[texts.trimmed(a[i])],
+      receiver: strings[texts.trimmed(b[i])],
+      timestamp: new Date(times[i]),
+      duration: durations[i],
+      usageType: text(r.USAGE_TYPE),
+      networkType: text(r.NETWORK_TYPE) || 'N/A',
+      address: text(r.ADDRESS),
+      originalRecord: r,
+    };
+    if (q < last) call.timeGapToNextCall = round2((times[at[q + 1]] - times[i]) / 60_000);
+    return call;
+  };
   let work = 0;
   for (let c = 0; c < count; c++) {
     const from = start[c];
@@ -190,26 +212,10 @@ export function* chainsOfTable(ix: Indexed, table: ChainTable): Steps<Conversati
       work = 0;
       yield from / Math.max(1, at.length);
     }
-    const calls: ChainCall[] = new Array(k - from);
     let total = 0;
-    for (let q = from; q < k; q++) {
-      const i = at[q];
-      const r = records[i];
-      const duration = durations[i];
-      total += duration;
-      calls[q - from] = {
-        id: r.id,
-        caller: strings[texts.trimmed(a[i])],
-        receiver: strings[texts.trimmed(b[i])],
-        timestamp: new Date(times[i]),
-        duration,
-        usageType: text(r.USAGE_TYPE),
-        networkType: text(r.NETWORK_TYPE) || 'N/A',
-        address: text(r.ADDRESS),
-        originalRecord: r,
-      };
-    }
-    for (let q = from; q + 1 < k; q++) calls[q - from].timeGapToNextCall = round2((times[at[q + 1]] - times[at[q]]) / 60_000);
+    for (let q = from; q < k; q++) total += durations[at[q]];
+    const made: Array<ChainCall | undefined> = [];
+    const calls = listOver(k - from, (q) => (made[q] ??= callAt(from + q, k - 1))) as ChainCall[];
     const first = at[from];
     const pa = strings[texts.trimmed(a[first])];
     const pb = strings[texts.trimmed(b[first])];
@@ -223,7 +229,7 @@ export function* chainsOfTable(ix: Indexed, table: ChainTable): Steps<Conversati
       endTime: new Date(endMs),
       totalChainDuration: total,
       overallTimespan: round2((endMs - startMs) / 60_000),
-      depth: calls.length,
+      depth: k - from,
     };
   }
   return chains;

@@ -1,6 +1,5 @@
 // Location timeline: where each A party was, call by call, with tower placement.
-import type { CdrRecord } from '../cdrRecord';
-import { enrichCdrRecordFromTowerDb, type TowerLookup } from '../towerEnrichment';
+import { enrichCdrRecordFromTowerDb, fieldReader, type TowerLookup } from '../towerEnrichment';
 import type { Steps } from '../../base/slicedWork';
 import { text, round2, byText, groupBy, within, STEP, type Indexed } from './shared';
 
@@ -19,10 +18,6 @@ export interface LocationTimelineEntry {
   fileName: string;
   derivedLocationSource?: string;
 }
-
-const hasFix = (r: CdrRecord) =>
-  typeof r.latitude === 'number' && typeof r.longitude === 'number' &&
-  !Number.isNaN(r.latitude) && !Number.isNaN(r.longitude) && r.latitude !== 0 && r.longitude !== 0;
 
 export function* locationTimelineSteps(ix: Indexed, lookup: TowerLookup, towerCount: number): Steps<LocationTimelineEntry[]> {
   const table = yield* within(locationTimelineTableSteps(ix), 0, 0.5);
@@ -89,7 +84,19 @@ export function* locationTimelineTableSteps(ix: Indexed): Steps<LocationTimeline
   return { at, cell, cellIds: cells.ids, minutes };
 }
 
-/** The timeline's entries made of its table and the records, with tower placement. */
+// The fields an entry reads of its record.
+const ENTRY_FIELDS = ['id', 'APARTY', 'BPARTY', 'USAGE_TYPE', 'ADDRESS', 'latitude', 'longitude', 'sourceFileId', 'fileName', 'derivedLocationSource', 'LACSTARTA', 'CISTARTA'] as const;
+type EntryField = (typeof ENTRY_FIELDS)[number];
+
+const isFix = (lat: unknown, lon: unknown) =>
+  typeof lat === 'number' && typeof lon === 'number' && !Number.isNaN(lat) && !Number.isNaN(lon) && lat !== 0 && lon !== 0;
+
+/**
+ * The timeline's entries made of its table and the records, with tower
+ * placement. Each entry's fields are read by place (the store's placed list
+ * makes no placed record for them); a record is made only where a tower
+ * places it anew (no coordinates of its own, a tower found for its cell).
+ */
 export function* locationTimelineOfTable(ix: Indexed, table: LocationTimelineTable, lookup: TowerLookup, towerCount: number): Steps<LocationTimelineEntry[]> {
   const { records, times } = ix;
   const { at, cell, cellIds, minutes } = table;
@@ -101,14 +108,40 @@ export function* locationTimelineOfTable(ix: Indexed, table: LocationTimelineTab
     if (t === undefined) towerOfCell[cellNow] = t = lookup(lac, ci) ?? null;
     return t ?? undefined;
   };
+  const read = {} as Record<EntryField, (i: number) => unknown>;
+  for (const f of ENTRY_FIELDS) read[f] = fieldReader(records, f);
+  // Whether the record of row i, with no coordinates of its own, is placed on a tower (as `enrichCdrRecordFromTowerDb` asks).
+  const towerPlaces = (i: number) => {
+    if (towerCount === 0) return false;
+    const lac = String(read.LACSTARTA(i) ?? '').trim();
+    const ci = String(read.CISTARTA(i) ?? '').trim();
+    return lac !== '' && ci !== '' && lookupOnce(lac, ci) !== undefined;
+  };
   const out: LocationTimelineEntry[] = new Array(at.length);
   for (let o = 0; o < at.length; o++) {
     // Every entry is an object and a Date: yield often, the collector works between the slices.
     if ((o & 2047) === 0 && o > 0) yield o / at.length;
     const i = at[o];
-    const base = records[i];
     cellNow = cell[o];
-    const r = hasFix(base) ? base : enrichCdrRecordFromTowerDb(base, lookupOnce, towerCount);
+    if (isFix(read.latitude(i), read.longitude(i)) || !towerPlaces(i)) {
+      out[o] = {
+        id: read.id(i) as string,
+        timestamp: new Date(times[i]),
+        aparty: read.APARTY(i) as string,
+        bparty: read.BPARTY(i) as string,
+        usageType: read.USAGE_TYPE(i) as string,
+        locationId: cellIds[cell[o]],
+        address: text(read.ADDRESS(i)),
+        latitude: read.latitude(i) as number | undefined,
+        longitude: read.longitude(i) as number | undefined,
+        durationApproximationMinutes: minutes[o],
+        sourceFileId: read.sourceFileId(i) as string,
+        fileName: read.fileName(i) as string,
+        derivedLocationSource: read.derivedLocationSource(i) as string | undefined,
+      };
+      continue;
+    }
+    const r = enrichCdrRecordFromTowerDb(records[i], lookupOnce, towerCount);
     out[o] = {
       id: r.id,
       timestamp: new Date(times[i]),
