@@ -141,8 +141,12 @@ async function bothWays(kind: Kind, file: File): Promise<{ streamed: SheetStream
   return { streamed, atOnce: { records: whole.records, headers: whole.headers, notes: whole.notes ?? [] } };
 }
 
-/** Statement records carry an id with a random part (the panel gives every record a fresh one): the rest is compared. */
-const withoutIds = (records: readonly object[]) => records.map((r) => ({ ...r, id: String((r as { id: string }).id).replace(/-[a-z0-9]{5}$/, '') }));
+/**
+ * A reading's ids are provisional (a random part in statements, a row name
+ * where the records are kept as columns): the panel gives every record a
+ * fresh one. The rest is compared.
+ */
+const withoutIds = (records: readonly object[]) => records.map((r) => ({ ...r, id: 'named by the panel' }));
 
 function expectSame(got: SheetStreamResult<object>, expected: { records: object[]; headers: string[]; notes: string[] }) {
   expect(withoutIds(got.records)).toEqual(withoutIds(expected.records));

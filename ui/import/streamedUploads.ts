@@ -5,6 +5,8 @@ import { streamExcelFileWithProgress, type ReadPhase, type SheetRow } from '../r
 import { importSheetStream, type SheetReading, type SheetStreamResult } from '../records/streamedSheet';
 import { messageTurn } from '../base/slicedWork';
 import type { ImportedRow } from '../records/uploadedDataFile';
+import { fileRowsOf } from '../records/rowColumns';
+import { renamedRows } from '../records/rowColumnsFill';
 import type { ParseResult } from '../records/sheetHeaders';
 import { refuseWrongPanel, type SourceKind } from './sheetKinds';
 
@@ -42,9 +44,13 @@ const STAMP_STEP = 4_000;
 /**
  * Gives every record a fresh id and the new file's id, in steps with a turn
  * for the window between them: half a million ids made at once held the
- * window for a second.
+ * window for a second. Records kept as columns are named anew as a list over
+ * the same columns (16 random bytes a row, no pass over the records): use
+ * the list returned.
  */
 export async function giveFileIds<R extends ImportedRow>(records: R[], fileId: string): Promise<R[]> {
+  const rows = fileRowsOf(records);
+  if (rows) return renamedRows<R>(rows, { fileId });
   for (let from = 0; from < records.length; from += STAMP_STEP) {
     if (from > 0) await messageTurn();
     const to = Math.min(records.length, from + STAMP_STEP);

@@ -8,7 +8,7 @@
 // A row's id is read from its bytes, so it never changes however often the
 // row's object is made again. Every source that keeps its files as columns
 // (LAC/cell, SMS, IPDR) reads its records through here.
-import { RowObjects, rowList } from '../base/rowList';
+import { listOver, RowObjects, rowList } from '../base/rowList';
 import { uuidAt } from '../base/recordIds';
 import type { TextTable } from '../base/textTable';
 
@@ -49,6 +49,8 @@ export interface RowValues {
    * (text) or NaN (number) there. Absent or null where there are none.
    */
   readonly odd?: readonly (ReadonlyMap<number, unknown> | null)[] | null;
+  /** The record's id, source, file name and row come before its fields (a source whose records are made so). */
+  readonly idFirst?: boolean;
 }
 
 /** A file's records as columns, and the objects made of them. */
@@ -61,6 +63,8 @@ export function rowRecord<T>(rows: RowValues, i: number): T {
   const { fields, numeric, values, odd } = rows;
   const texts = rows.table.texts;
   const record: Record<string, unknown> = {};
+  const row = rows.rowIndex[i];
+  if (rows.idFirst) nameRecord(record, rows, i, row);
   const order = rows.orderOf ? rows.orders![rows.orderOf[i]] : null;
   const n = order ? order.length : fields.length;
   for (let k = 0; k < n; k++) {
@@ -72,12 +76,15 @@ export function rowRecord<T>(rows: RowValues, i: number): T {
     } else if (v >= 0) record[fields[f]] = texts[v];
     else if (v === ODD_VALUE) record[fields[f]] = odd![f]!.get(i);
   }
-  const row = rows.rowIndex[i];
+  if (!rows.idFirst) nameRecord(record, rows, i, row);
+  return record as T;
+}
+
+function nameRecord(record: Record<string, unknown>, rows: RowValues, i: number, row: number): void {
   record.id = rows.idBytes ? uuidAt(rows.idBytes, i) : `${rows.fileName}-${row}`;
   record.sourceFileId = rows.sourceFileId;
   record.fileName = rows.fileName;
   record.rowIndex = row;
-  return record as T;
 }
 
 const fileRows = new WeakMap<readonly unknown[], FileRows<object>>();
@@ -106,10 +113,94 @@ export interface RowsOrigin {
   readonly row: ArrayLike<number> | null;
 }
 
-/** Where a list's records come from: the file's own list. */
-function originOf(list: readonly unknown[]): RowsOrigin | null {
+/** Where a list's records come from, with the files' objects. */
+interface ListOrigin extends RowsOrigin {
+  readonly files: readonly FileRows<object>[];
+}
+
+// The origins of the lists made over other lists' rows (`joinRowLists`, `pickRows`).
+const origins = new WeakMap<readonly unknown[], ListOrigin>();
+
+/** Where a list's records come from: the file's own list, or the files a joined or picked list was made of. */
+function originOf(list: readonly unknown[]): ListOrigin | null {
   const rows = fileRows.get(list);
-  return rows ? { files: [rows], file: null, row: null } : null;
+  return rows ? { files: [rows], file: null, row: null } : (origins.get(list) ?? null);
+}
+
+/** A list over an origin's rows, its origin noted. */
+function listOfOrigin<T>(origin: ListOrigin, length: number): T[] {
+  const { files, file, row } = origin;
+  const objects = files.map((f) => f.objects);
+  const at = file
+    ? (i: number) => objects[file[i]].at(row ? row[i] : i)
+    : row
+      ? (i: number) => objects[0].at(row[i])
+      : (i: number) => objects[0].at(i);
+  const list = listOver(length, at) as T[];
+  origins.set(list, origin);
+  return list;
+}
+
+/** Whether a list's records are read from files kept as columns (a file's own list, or one joined or picked from such lists). */
+export function isColumnList(list: readonly unknown[]): boolean {
+  return fileRows.has(list) || origins.has(list);
+}
+
+/**
+ * The records of several lists one after another: a read-only list over
+ * their files' objects when every list is read from columns (nothing is
+ * made until read), else null.
+ */
+export function joinRowLists<T>(lists: readonly (readonly T[])[]): T[] | null {
+  const parts = lists.map((l) => originOf(l));
+  if (parts.some((p) => p === null) || parts.length > 65_536) return null;
+  if (parts.length === 1) return lists[0] as T[];
+  const files: FileRows<object>[] = [];
+  const fileAt = new Map<FileRows<object>, number>();
+  for (const p of parts) for (const f of p!.files) if (!fileAt.has(f)) fileAt.set(f, files.push(f) - 1);
+  if (files.length > 65_536) return null;
+  let total = 0;
+  for (const l of lists) total += l.length;
+  const file = new Uint16Array(total);
+  const row = new Uint32Array(total);
+  let at = 0;
+  parts.forEach((p, k) => {
+    const n = lists[k].length;
+    const places = p!.files.map((f) => fileAt.get(f)!);
+    for (let i = 0; i < n; i++, at++) {
+      file[at] = places[p!.file ? p!.file[i] : 0];
+      row[at] = p!.row ? p!.row[i] : i;
+    }
+  });
+  return listOfOrigin<T>({ files, file, row }, total);
+}
+
+/**
+ * The records at `places` of a list, in that order: a read-only list over
+ * the same objects when the list is read from columns, else an array.
+ */
+export function pickRows<T>(list: readonly T[], places: ArrayLike<number>): T[] {
+  const origin = originOf(list);
+  const n = places.length;
+  if (!origin) {
+    const out = new Array<T>(n);
+    for (let k = 0; k < n; k++) out[k] = list[places[k]];
+    return out;
+  }
+  if (n === list.length && !origin.file && !origin.row && fileRows.has(list)) {
+    // Every row of a file's own list, in order: the list itself.
+    let all = true;
+    for (let k = 0; k < n && all; k++) all = places[k] === k;
+    if (all) return list as T[];
+  }
+  const row = new Uint32Array(n);
+  const file = origin.file ? new Uint16Array(n) : null;
+  for (let k = 0; k < n; k++) {
+    const p = places[k];
+    row[k] = origin.row ? origin.row[p] : p;
+    if (file) file[k] = origin.file![p];
+  }
+  return listOfOrigin<T>({ files: origin.files, file, row }, n);
 }
 
 /** A field's reader over the rows of an origin, by the list's place; null for a key that is not a field of every file. */
@@ -152,6 +243,65 @@ export function fieldOrRecord<T>(
   return read ?? ((i) => (list[i] as Record<string, unknown>)[field] as string | number | undefined);
 }
 
+/** The keys every record carries besides its fields. */
+const NAMING_KEYS = new Set(['id', 'sourceFileId', 'fileName', 'rowIndex']);
+
+/**
+ * One field of a list's records by place, for records that hold their files'
+ * fields alone: from the columns where the list is read from them (a key no
+ * file has reads as absent), else from the records themselves.
+ */
+export function recordFieldOf<T>(list: readonly T[], field: string): (i: number) => string | number | undefined {
+  const read = fieldReader(list, field);
+  if (read) return read;
+  const origin = originOf(list);
+  if (origin && !NAMING_KEYS.has(field) && origin.files.every((f) => !f.fields.includes(field))) return () => undefined;
+  return fieldOrRecord(list, field, null);
+}
+
+/**
+ * The distinct values of a field over lists read from columns, as text,
+ * absent ones skipped, code-unit order, read from the files' columns
+ * without making a record; null when a list is not read from columns.
+ */
+export function uniqueRowValues(lists: readonly (readonly unknown[])[], field: string): string[] | null {
+  const parts = lists.map((l) => originOf(l));
+  if (parts.some((p) => p === null)) return null;
+  const seen = new Set<string>();
+  for (let k = 0; k < lists.length; k++) {
+    const origin = parts[k]!;
+    if (origin.files.some((f) => !f.fields.includes(field)) || origin.row || origin.file) {
+      // A key no column holds (the record's id, source, file name or row), or some rows of a file: read by place.
+      if (origin.files.every((f) => !f.fields.includes(field)) && !NAMING_KEYS.has(field)) continue;
+      const read = recordFieldOf(lists[k], field);
+      for (let i = 0; i < lists[k].length; i++) {
+        const v = read(i);
+        if (v !== undefined && v !== null) seen.add(String(v));
+      }
+      continue;
+    }
+    const rows = origin.files[0];
+    const f = rows.fields.indexOf(field);
+    const values = rows.values[f];
+    const odd = rows.odd?.[f];
+    if (odd) for (const v of odd.values()) if (v !== undefined && v !== null) seen.add(String(v));
+    if (rows.numeric[f]) {
+      for (let i = 0; i < values.length; i++) if (values[i] === values[i]) seen.add(String(values[i]));
+      continue;
+    }
+    const met = new Uint8Array(rows.table.count);
+    const texts = rows.table.texts;
+    for (let i = 0; i < values.length; i++) {
+      const id = values[i];
+      if (id >= 0 && !met[id]) {
+        met[id] = 1;
+        seen.add(texts[id]);
+      }
+    }
+  }
+  return [...seen].sort();
+}
+
 /**
  * A stand-in for the records of a list read by place: `at(i)` points one
  * shared object at row i, and each field read from it is read by
@@ -176,4 +326,13 @@ export function rowViewOf<T extends object>(
     at = i;
     return view;
   };
+}
+
+/**
+ * The records of a list by place, for a pass that reads their fields alone
+ * and keeps none of them: a stand-in over the columns for a list kept as
+ * columns (no record is made, `rowViewOf`), else the records themselves.
+ */
+export function fieldsByPlace<T extends object>(list: readonly T[]): (i: number) => T {
+  return isColumnList(list) ? rowViewOf(list, recordFieldOf) : (i) => list[i];
 }
