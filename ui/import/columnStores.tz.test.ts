@@ -257,6 +257,9 @@ function expectSameReadings(kind: Kind, kept: UploadedDataFile<Rec>[], plain: Up
       const got = filterVoipRecords(kept as never, f);
       const want = filterVoipRecords(plain as never, f);
       expectSameRecords(got, want);
+      // The list holds the records that pass one by one, in file order.
+      const passes = (r: Rec) => filterVoipRecords([{ id: r.sourceFileId, records: [r] }] as never, f).length === 1;
+      expectSameRecords(want, flattenFileRecords(plain.filter((file) => f.selectedFileIds.length === 0 || f.selectedFileIds.includes(file.id))).filter(passes));
       expect(computeVoipDashboardStats(got)).toStrictEqual(computeVoipDashboardStats(want));
       for (const key of ['timestamp', 'durationMinutes', 'ipAddress'] as const) {
         const sort = { key, dir: rng.chance(0.5) ? 'asc' : 'desc' } as const;
@@ -274,6 +277,8 @@ function expectSameReadings(kind: Kind, kept: UploadedDataFile<Rec>[], plain: Up
     const got = filter(selectedFileRecords(kept, f.selectedFileIds) as never, f) as unknown as Rec[];
     const want = filter(selectedFileRecords(plain, f.selectedFileIds) as never, f) as unknown as Rec[];
     expectSameRecords(got, want);
+    // The list holds the records that pass one by one, in file order.
+    expectSameRecords(want, selectedFileRecords(plain, f.selectedFileIds).filter((r) => filter([r] as never, f).length === 1));
     // Totals to the paisa.
     const sum = (list: readonly Rec[]) => list.reduce((s, r) => s + (typeof r[amountKey(kind)] === 'number' ? (r[amountKey(kind)] as number) : 0), 0);
     expect(sum(got)).toBe(sum(want));
