@@ -95,7 +95,9 @@ export function computeVoipDashboardStats(records: readonly VoipRecord[]): VoipD
   const ips = new Map<string, number>();
   const types = new Map<string, number>();
   let minutes = 0;
-  for (const r of records) {
+  const at = fieldsByPlace(records);
+  for (let i = 0; i < records.length; i++) {
+    const r = at(i);
     bump(sources, r.sourcePhoneNumber);
     if (r.destinationPhoneNumber !== '') bump(destinations, r.destinationPhoneNumber);
     // An absent IP counts as one value of its own.
@@ -129,7 +131,9 @@ export function buildVoipGraphData(records: readonly VoipRecord[]): VoipGraphDat
     if (!v) nodes.set(n, (v = { data: { id: n, label: n, type: 'phoneNumber', callCount: 0 } }));
     v.data.callCount++;
   };
-  for (const r of records) {
+  const at = fieldsByPlace(records);
+  for (let i = 0; i < records.length; i++) {
+    const r = at(i);
     node(r.sourcePhoneNumber);
     // A call without another party (a missed call's status) draws no link.
     if (r.destinationPhoneNumber === '') continue;
@@ -156,16 +160,24 @@ export interface VoipIpProfile {
 
 export function buildVoipIpProfiles(records: readonly VoipRecord[]): Map<string, VoipIpProfile> {
   const profiles = new Map<string, VoipIpProfile>();
-  for (const r of records) {
+  // Each profile's calls by place, made into its list at the end: a store kept as columns holds no call for them.
+  const places = new Map<VoipIpProfile, number[]>();
+  const at = fieldsByPlace(records);
+  for (let i = 0; i < records.length; i++) {
+    const r = at(i);
     if (!r.ipAddress) continue;
     let p = profiles.get(r.ipAddress);
-    if (!p) profiles.set(r.ipAddress, (p = { ipAddress: r.ipAddress, totalCalls: 0, totalDurationMinutes: 0, associatedNumbers: new Set(), records: [] }));
+    if (!p) {
+      profiles.set(r.ipAddress, (p = { ipAddress: r.ipAddress, totalCalls: 0, totalDurationMinutes: 0, associatedNumbers: new Set(), records: [] }));
+      places.set(p, []);
+    }
     p.totalCalls++;
     p.totalDurationMinutes += minutesOf(r);
     p.associatedNumbers.add(r.sourcePhoneNumber);
     if (r.destinationPhoneNumber !== '') p.associatedNumbers.add(r.destinationPhoneNumber);
-    p.records.push(r);
+    places.get(p)!.push(i);
   }
+  for (const [p, rows] of places) p.records = pickRows(records, rows);
   return profiles;
 }
 

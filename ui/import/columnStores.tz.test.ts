@@ -6,8 +6,9 @@
 // amounts with separators and taka signs, statements without a header row)
 // what the store gets must be the records the import of the whole file at
 // once makes, key for key in the same order, and every list, filter,
-// distinct value, total, sort, export, removal and restore of a case must
-// read the same from them.
+// distinct value, total, removal and restore of a case must read the same
+// from them (the views' sorts, exports and dashboards over such lists are
+// checked beside them, in chat_voip and mobile_money).
 import { describe, expect, it, vi } from 'vitest';
 import { IDBFactory } from 'fake-indexeddb';
 import type { SheetRow } from '../records/readSpreadsheet';
@@ -18,19 +19,13 @@ import { flattenFileRecords, removeStoreFile, uniqueFieldValues } from '../recor
 import { selectedFileRecords } from '../records/useFileStore';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { indexedDbCaseKeeper } from '../records/caseKeeper';
-import { allRows } from '../base/exportUtils';
 import {
   buildVoipIpProfiles, computeVoipDashboardStats, filterVoipRecords, VOIP_DESCRIPTION, type VoipFilterState, type VoipRecord,
 } from '../chat_voip';
-import { sortVoipRecords, voipExportRows } from '../chat_voip/voipViewsModel';
 import {
   BKASH_DESCRIPTION, bkashTimeText, filterBkashRecords, filterNagadRecords, NAGAD_DESCRIPTION, nagadTimeText, statementDateRange,
   type StatementFilterState,
 } from '../mobile_money';
-import { bkashDashboard, nagadDashboard } from '../mobile_money/statementDashboard';
-import {
-  BKASH_AMOUNT_FIELDS, BKASH_NUMERIC_FIELDS, BKASH_TIME_FIELDS, cellText, NAGAD_AMOUNT_FIELDS, NAGAD_NUMERIC_FIELDS, NAGAD_TIME_FIELDS, sortRecords,
-} from '../mobile_money/statementGrid';
 import { readStreamedUpload, type StreamedUpload } from './streamedUploads';
 import { BKASH_STREAMED, BKASH_UPLOAD, importSourceUpload, NAGAD_STREAMED, NAGAD_UPLOAD, VOIP_STREAMED, VOIP_UPLOAD } from './otherSourceUploads';
 
@@ -237,9 +232,6 @@ function statementFilters(kind: Kind, rng: Random, files: readonly UploadedDataF
 }
 
 const amountKey = (kind: Kind) => (kind === 'nagad' ? 'TXN_AMT' : 'transactedAmount');
-const rulesOf = (kind: Kind) => kind === 'nagad'
-  ? { timeFields: NAGAD_TIME_FIELDS, amountFields: NAGAD_AMOUNT_FIELDS, numericFields: NAGAD_NUMERIC_FIELDS }
-  : { timeFields: BKASH_TIME_FIELDS, amountFields: BKASH_AMOUNT_FIELDS, numericFields: BKASH_NUMERIC_FIELDS };
 
 /** Every view's reading of two stores, one of files kept as columns and one of the same records as objects. */
 function expectSameReadings(kind: Kind, kept: UploadedDataFile<Rec>[], plain: UploadedDataFile<Rec>[], rng: Random) {
@@ -252,7 +244,10 @@ function expectSameReadings(kind: Kind, kept: UploadedDataFile<Rec>[], plain: Up
   if (kind === 'voip') {
     const k = all as unknown as VoipRecord[];
     const p = allPlain as unknown as VoipRecord[];
-    expect(buildVoipIpProfiles(k)).toStrictEqual(buildVoipIpProfiles(p));
+    const profiles = buildVoipIpProfiles(k);
+    expect(profiles).toStrictEqual(buildVoipIpProfiles(p));
+    // A profile's calls are the calls from its address, in file order.
+    for (const [ip, profile] of profiles) expectSameRecords(profile.records, p.filter((r) => r.ipAddress === ip));
     for (const f of voipFilters(rng, plain, allPlain)) {
       const got = filterVoipRecords(kept as never, f);
       const want = filterVoipRecords(plain as never, f);
@@ -261,18 +256,12 @@ function expectSameReadings(kind: Kind, kept: UploadedDataFile<Rec>[], plain: Up
       const passes = (r: Rec) => filterVoipRecords([{ id: r.sourceFileId, records: [r] }] as never, f).length === 1;
       expectSameRecords(want, flattenFileRecords(plain.filter((file) => f.selectedFileIds.length === 0 || f.selectedFileIds.includes(file.id))).filter(passes));
       expect(computeVoipDashboardStats(got)).toStrictEqual(computeVoipDashboardStats(want));
-      for (const key of ['timestamp', 'durationMinutes', 'ipAddress'] as const) {
-        const sort = { key, dir: rng.chance(0.5) ? 'asc' : 'desc' } as const;
-        expectSameRecords(sortVoipRecords(got, sort), sortVoipRecords(want, sort));
-      }
-      expect(allRows(voipExportRows(sortVoipRecords(got, { key: 'timestamp', dir: 'desc' })))).toEqual(allRows(voipExportRows(sortVoipRecords(want, { key: 'timestamp', dir: 'desc' }))));
     }
     return;
   }
   const filter = kind === 'nagad' ? filterNagadRecords : filterBkashRecords;
   const timeOf = kind === 'nagad' ? nagadTimeText : bkashTimeText;
   expect(statementDateRange(kept, timeOf as never)).toEqual(statementDateRange(plain, timeOf as never));
-  const rules = rulesOf(kind);
   for (const f of statementFilters(kind, rng, plain, allPlain)) {
     const got = filter(selectedFileRecords(kept, f.selectedFileIds) as never, f) as unknown as Rec[];
     const want = filter(selectedFileRecords(plain, f.selectedFileIds) as never, f) as unknown as Rec[];
@@ -282,17 +271,6 @@ function expectSameReadings(kind: Kind, kept: UploadedDataFile<Rec>[], plain: Up
     // Totals to the paisa.
     const sum = (list: readonly Rec[]) => list.reduce((s, r) => s + (typeof r[amountKey(kind)] === 'number' ? (r[amountKey(kind)] as number) : 0), 0);
     expect(sum(got)).toBe(sum(want));
-    if (kind === 'nagad') expect(nagadDashboard(got as never)).toStrictEqual(nagadDashboard(want as never));
-    else expect(bkashDashboard(got as never)).toStrictEqual(bkashDashboard(want as never));
-    const columns = Object.keys(want[0] ?? {});
-    for (const field of [amountKey(kind), columns[rng.int(Math.max(1, columns.length))] ?? 'fileName']) {
-      const dir = rng.chance(0.5) ? 'asc' : 'desc';
-      const sortedGot = sortRecords(got, field, dir, rules);
-      const sortedWant = sortRecords(want, field, dir, rules);
-      expectSameRecords(sortedGot, sortedWant);
-      // The grid's export: every column's cell text of the sorted rows.
-      expect(sortedGot.map((r) => columns.map((c) => cellText(r, c, rules)))).toEqual(sortedWant.map((r) => columns.map((c) => cellText(r, c, rules))));
-    }
   }
 }
 

@@ -364,14 +364,14 @@ const BKASH_READING = {
   },
 };
 
-/** The Nagad reading of a statement sheet whose first rows are `rows`, for records kept as columns as the rows arrive. */
-export function nagadReading(fileName: string, rows: readonly ArrayLike<unknown>[]): SheetReading<NagadRecord> {
-  return statementReading(rows, fileName, NAGAD, { ...NAGAD_READING, whole: false, asColumns: true });
+/** The Nagad reading of a statement sheet whose first rows are `rows`, for records kept as columns (else made whole) as the rows arrive. */
+export function nagadReading(fileName: string, rows: readonly ArrayLike<unknown>[], asColumns = true): SheetReading<NagadRecord> {
+  return statementReading(rows, fileName, NAGAD, { ...NAGAD_READING, whole: false, asColumns });
 }
 
-/** The bKash reading of a statement sheet whose first rows are `rows`, for records kept as columns as the rows arrive. */
-export function bkashReading(fileName: string, rows: readonly ArrayLike<unknown>[]): SheetReading<BkashRecord> {
-  return statementReading(rows, fileName, BKASH, { ...BKASH_READING, whole: false, asColumns: true });
+/** The bKash reading of a statement sheet whose first rows are `rows`, for records kept as columns (else made whole) as the rows arrive. */
+export function bkashReading(fileName: string, rows: readonly ArrayLike<unknown>[], asColumns = true): SheetReading<BkashRecord> {
+  return statementReading(rows, fileName, BKASH, { ...BKASH_READING, whole: false, asColumns });
 }
 
 /** Nagad records from the rows of a statement's first sheet. */
