@@ -21,6 +21,8 @@ export interface RecordIdentity {
 
 /** Text id of a value a text column cannot hold (a number, say): the value is in `odd`. */
 export const ODD_VALUE = -2;
+/** Text id of a text kept by row in `plain` (a field whose texts hardly repeat, such as a transaction id). */
+export const PLAIN_VALUE = -4;
 
 /** The values of a file's records. */
 export interface RowValues {
@@ -49,6 +51,12 @@ export interface RowValues {
    * (text) or NaN (number) there. Absent or null where there are none.
    */
   readonly odd?: readonly (ReadonlyMap<number, unknown> | null)[] | null;
+  /**
+   * Per field, its texts by row where they hardly repeat (a table of
+   * distinct texts would hold each once anyway); the column holds
+   * `PLAIN_VALUE` there. Absent or null where no field is kept so.
+   */
+  readonly plain?: readonly (readonly (string | undefined)[] | null)[] | null;
   /** The record's id, source, file name and row come before its fields (a source whose records are made so). */
   readonly idFirst?: boolean;
 }
@@ -75,6 +83,7 @@ export function rowRecord<T>(rows: RowValues, i: number): T {
       else if (odd?.[f]?.has(i)) record[fields[f]] = odd[f]!.get(i);
     } else if (v >= 0) record[fields[f]] = texts[v];
     else if (v === ODD_VALUE) record[fields[f]] = odd![f]!.get(i);
+    else if (v === PLAIN_VALUE) record[fields[f]] = rows.plain![f]![i];
   }
   if (!rows.idFirst) nameRecord(record, rows, i, row);
   return record as T;
@@ -212,13 +221,16 @@ export function fieldReaderOver(origin: RowsOrigin, field: string): ((i: number)
   const numeric = rows.map((r, f) => r.numeric[at[f]]);
   const texts = rows.map((r) => r.table.texts);
   const odd = rows.map((r, f) => r.odd?.[at[f]] ?? null);
+  const plain = rows.map((r, f) => r.plain?.[at[f]] ?? null);
   const { file, row } = origin;
   return (i) => {
     const f = file ? file[i] : 0;
     const r = row ? row[i] : i;
     const v = values[f][r];
     if (numeric[f]) return v === v ? v : (odd[f]?.get(r) as string | number | undefined);
-    return v >= 0 ? texts[f][v] : v === ODD_VALUE ? (odd[f]!.get(r) as string | number | undefined) : undefined;
+    if (v >= 0) return texts[f][v];
+    if (v === ODD_VALUE) return odd[f]!.get(r) as string | number | undefined;
+    return v === PLAIN_VALUE ? plain[f]![r] : undefined;
   };
 }
 
@@ -287,6 +299,11 @@ export function uniqueRowValues(lists: readonly (readonly unknown[])[], field: s
     if (odd) for (const v of odd.values()) if (v !== undefined && v !== null) seen.add(String(v));
     if (rows.numeric[f]) {
       for (let i = 0; i < values.length; i++) if (values[i] === values[i]) seen.add(String(values[i]));
+      continue;
+    }
+    const plain = rows.plain?.[f];
+    if (plain) {
+      for (let i = 0; i < values.length; i++) if (values[i] === PLAIN_VALUE) seen.add(plain[i]!);
       continue;
     }
     const met = new Uint8Array(rows.table.count);

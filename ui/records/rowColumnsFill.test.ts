@@ -1,7 +1,8 @@
 // Columns filled from rows' values make each row's record again key for key:
 // on generated rows whose keys come in any order and any subset, whose
 // values are texts, numbers (-0 and NaN among them) or what a column cannot
-// hold (undefined, null, a flag, a text where the field held numbers). The
+// hold (undefined, null, a flag, a text where the field held numbers), one
+// field's texts hardly repeating (kept by row). The
 // lists joined from files and picked from them read the same objects.
 import { describe, expect, it } from 'vitest';
 import { RowColumnsFill, renamedRows } from './rowColumnsFill';
@@ -18,7 +19,7 @@ function randomFrom(seed: number) {
   return { int, chance: (p: number) => next() < p, pick: <T>(list: readonly T[]): T => list[int(list.length)] };
 }
 
-const KEYS = ['amount', 'name', 'when', '7', 'note', 'kind', 'balance'];
+const KEYS = ['amount', 'name', 'when', '7', 'note', 'kind', 'balance', 'txn'];
 const TEXTS = ['', 'Cash In', 'ক্যাশ', 'ref 1', 'Cash In', '  x  '];
 const ODD = [undefined, null, true, Number.NaN, 'n/a'];
 
@@ -28,8 +29,10 @@ function rowValues(rng: ReturnType<typeof randomFrom>): Record<string, unknown> 
   const out: Record<string, unknown> = {};
   for (const k of keys) {
     const numeric = k === 'amount' || k === 'balance';
-    if (rng.chance(0.08)) out[k] = rng.pick(ODD);
+    if (rng.chance(k === 'txn' ? 0.005 : 0.08)) out[k] = rng.pick(ODD);
     else if (numeric) out[k] = rng.chance(0.05) ? -0 : rng.int(1_000_000) / 100;
+    // Texts that hardly repeat (kept by row once seen so).
+    else if (k === 'txn') out[k] = rng.chance(0.005) ? 'T1' : `T${rng.int(1e9)}`;
     else out[k] = rng.chance(0.05) ? rng.int(50) : rng.pick(TEXTS);
   }
   return out;
@@ -56,8 +59,9 @@ function filled(seed: number, n: number, file: string, idFirst: boolean) {
 
 describe('columns filled from rows', () => {
   it.each([1, 2, 3, 4, 5, 6, 7, 8].map((seed) => [seed, seed % 2 === 0] as const))('seed %i (names first: %s): every record as the reading made it', (seed, idFirst) => {
-    const { list, want } = filled(seed, 3000, 'f.xlsx', idFirst);
+    const { list, want } = filled(seed, 8000, 'f.xlsx', idFirst);
     expect(list.length).toBe(want.length);
+    expect(fileRowsOf(list)!.plain?.some((p) => p !== null), 'a field kept by row').toBe(true);
     for (let i = 0; i < want.length; i++) {
       expect(list[i]).toStrictEqual(want[i]);
       expect(Object.keys(list[i])).toEqual(Object.keys(want[i]));
@@ -80,14 +84,15 @@ describe('columns filled from rows', () => {
   });
 
   it('joined and picked lists read the files\' objects and fields by place', () => {
-    const a = filled(10, 400, 'a.xlsx', false);
+    // Long enough for a field's texts to be kept by row.
+    const a = filled(10, 7000, 'a.xlsx', false);
     const b = filled(11, 300, 'b.xlsx', false);
     const joined = joinRowLists([a.list, b.list])!;
     const want = [...a.want, ...b.want];
-    expect(joined.length).toBe(700);
-    expect(joined[450]).toBe(b.list[50]);
+    expect(joined.length).toBe(7300);
+    expect(joined[7050]).toBe(b.list[50]);
     const rng = randomFrom(12);
-    const places = Array.from({ length: 200 }, () => rng.int(700));
+    const places = Array.from({ length: 400 }, () => rng.int(7300));
     const picked = pickRows(joined, places);
     const twice = pickRows(picked, [5, 0, 199]);
     expect(twice.map((r) => r)).toEqual([places[5], places[0], places[199]].map((p) => want[p]));

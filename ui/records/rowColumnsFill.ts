@@ -4,13 +4,17 @@
 // one table of distinct texts, a row's own key order where it differs, and
 // any value its column cannot hold (a text in a number field, a key holding
 // undefined) kept aside for that row alone, so the record a row makes again
-// is the object the reading gave, key for key. The values object of a row
-// is let go at once: the file keeps only its columns.
+// is the object the reading gave, key for key. A field whose texts hardly
+// repeat (a transaction id) keeps them by row instead of in the table. The
+// values object of a row is let go at once: the file keeps only its columns.
 import { TextTable } from '../base/textTable';
 import { recordIdBytes } from '../base/recordIds';
-import { ODD_VALUE, rowRecords, type RecordIdentity, type RowValues } from './rowColumns';
+import { ODD_VALUE, PLAIN_VALUE, rowRecords, type RecordIdentity, type RowValues } from './rowColumns';
 
 const FIRST_ROWS = 1024;
+/** Texts of a field looked at before telling whether they repeat; a field whose texts are nearly all new past them is kept by row. */
+const REPEAT_SAMPLE = 4096;
+const NEW_SHARE = 0.98;
 /** Row key orders a file can keep (a row's place in `orders` is a 16-bit number). */
 const MAX_ORDERS = 65_536;
 
@@ -23,12 +27,20 @@ export class RowColumnsFill {
   private readonly numeric: boolean[] = [];
   private values: Column[] = [];
   private readonly odd: (Map<number, unknown> | null)[] = [];
+  // Per text field: its texts by row once they are seen to hardly repeat, and the texts looked at and new so far.
+  private readonly plain: ((string | undefined)[] | null)[] = [];
+  private readonly looked: number[] = [];
+  private readonly fresh: number[] = [];
   private rowIndex = new Uint32Array(FIRST_ROWS);
   private orderOf: Uint16Array | null = null;
   // orders[0] is the fields' own order, filled in when the columns are made.
   private readonly orders: number[][] = [[]];
   private readonly orderAt = new Map<string, number>();
   private readonly order: number[] = [];
+  // The keys of the row before, by place, and per field the last text and its id.
+  private readonly lastKeys: string[] = [];
+  private readonly lastText: (string | undefined)[] = [];
+  private readonly lastId: number[] = [];
   private size = FIRST_ROWS;
   private count = 0;
 
@@ -56,6 +68,7 @@ export class RowColumnsFill {
       grown.set(c);
       return grown;
     });
+    for (const plain of this.plain) if (plain) plain.length = size;
     if (this.orderOf) {
       const orderOf = new Uint16Array(size);
       orderOf.set(this.orderOf);
@@ -72,7 +85,25 @@ export class RowColumnsFill {
     this.numeric.push(numeric);
     this.values.push(numeric ? new Float64Array(this.size).fill(NaN) : new Int32Array(this.size).fill(-1));
     this.odd.push(null);
+    this.plain.push(null);
+    this.looked.push(0);
+    this.fresh.push(0);
     return f;
+  }
+
+  /** From now on the field's texts are kept by row: they hardly repeat. */
+  private keepByRow(f: number): void {
+    const column = this.values[f] as Int32Array;
+    const texts = this.table.texts;
+    const plain = new Array<string | undefined>(this.size);
+    for (let i = 0; i <= this.count; i++) {
+      const id = column[i];
+      if (id >= 0) {
+        plain[i] = texts[id];
+        column[i] = PLAIN_VALUE;
+      }
+    }
+    this.plain[f] = plain;
   }
 
   private keepOdd(f: number, i: number, value: unknown): void {
@@ -86,21 +117,44 @@ export class RowColumnsFill {
     const order = this.order;
     let n = 0;
     let inOrder = true;
+    const keys = this.lastKeys;
     for (const key in values) {
       const v = values[key];
-      const f = this.fieldAt.get(key) ?? this.addField(key, v);
+      // Rows mostly name their keys as the row before did.
+      let f: number;
+      if (keys[n] === key) f = order[n];
+      else {
+        f = this.fieldAt.get(key) ?? this.addField(key, v);
+        keys[n] = key;
+      }
       if (n > 0 && f < order[n - 1]) inOrder = false;
       order[n++] = f;
       const column = this.values[f];
       if (this.numeric[f]) {
         if (typeof v === 'number' && v === v) column[i] = v;
         else this.keepOdd(f, i, v);
-      } else if (typeof v === 'string') column[i] = this.table.id(v);
-      else {
+      } else if (typeof v === 'string') {
+        const plain = this.plain[f];
+        if (plain) {
+          plain[i] = v;
+          column[i] = PLAIN_VALUE;
+        } else {
+          // Neighbouring rows often hold the very same text.
+          if (v !== this.lastText[f]) {
+            this.lastText[f] = v;
+            const before = this.table.count;
+            this.lastId[f] = this.table.id(v);
+            if (this.table.count > before) this.fresh[f]++;
+          }
+          column[i] = this.lastId[f];
+          if (++this.looked[f] === REPEAT_SAMPLE && this.fresh[f] > NEW_SHARE * REPEAT_SAMPLE) this.keepByRow(f);
+        }
+      } else {
         column[i] = ODD_VALUE;
         this.keepOdd(f, i, v);
       }
     }
+    keys.length = n;
     if (!inOrder) this.keepOrder(i, order.slice(0, n));
     this.rowIndex[i] = sheetRow;
     this.count++;
@@ -136,6 +190,7 @@ export class RowColumnsFill {
       orderOf: this.orderOf ? cut(this.orderOf) : null,
       orders: this.orders.map((o) => [...o]),
       odd: this.odd.some((m) => m !== null) ? this.odd.map((m) => (m ? new Map(m) : null)) : null,
+      plain: this.plain.some((p) => p !== null) ? this.plain.map((p) => (p ? p.slice(0, n) : null)) : null,
       idFirst: this.idFirst,
     };
   }

@@ -45,17 +45,17 @@ function voipRows(n: number): SheetRow[] {
   const rows: SheetRow[] = [['Date & Time', 'Phone Number', 'Direction Name', 'IP Address', 'Duration (min)']];
   for (let i = 0; i < n; i++) {
     const other = account(i * 11 + 3);
-    rows.push([stamp(i), account(i % 300), i % 3 ? `Outgoing call to 88${other} (IMO)` : `Incoming call from 88${other} (WhatsApp)`, `10.${i % 7}.${i % 250}.${i % 200}`, `${i % 45}.5 min`]);
+    rows.push([stamp(i), account(i % 300), i % 3 ? `Outgoing call to 88${other} (IMO)` : `Incoming call from 88${other} (WhatsApp)`, `10.0.${i % 40}.${(i * 7) % 50}`, `${i % 45}.5 min`]);
   }
   return rows;
 }
 
-/** The heap in use after full collections, past the end of the current job (objects a weak reference was made to this job stay until it ends). */
-const heap = async () => {
-  await new Promise((resolve) => setTimeout(resolve, 0));
+/** The heap in use after full collections, typed arrays' bytes (kept outside the heap) included. */
+const heap = () => {
   gc?.();
   gc?.();
-  return process.memoryUsage().heapUsed;
+  const m = process.memoryUsage();
+  return m.heapUsed + m.arrayBuffers;
 };
 const mb = (bytes: number) => `${(bytes / 1_048_576).toFixed(0)} MB`;
 const ms = (t: number) => `${t.toFixed(0)} ms`;
@@ -67,18 +67,23 @@ interface Run<R> {
   views: (records: R[]) => { filter: () => unknown; distinct: () => unknown; overview: () => unknown };
 }
 
-async function measure<R extends { id: string; sourceFileId: string; fileName: string; rowIndex: number }>(run: Run<R>, rows: readonly SheetRow[], asColumns: boolean) {
-  await heap();
+async function measure<R extends { id: string; sourceFileId: string; fileName: string; rowIndex: number }>(run: Run<R>, make: (n: number) => SheetRow[], asColumns: boolean) {
+  // Rows of their own for each run. The texts a record shares with its row
+  // count for neither form: what is measured is what the records add.
+  // Flat strings, as a reader's are (a text made by joining parts is flattened when first read, which frees its parts).
+  const rows = JSON.parse(JSON.stringify(make(ROWS))) as SheetRow[];
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  const before = heap();
   const t0 = performance.now();
   let reading: SheetReading<R> | null = run.reading(rows.slice(0, 200), asColumns);
   // In the reader's batches' pieces, with no pause: the work alone.
   await readAllRows(reading, rows, undefined, 512, async () => {});
-  let records: R[] | null = await giveFileIds(reading.records, 'F');
+  const records: R[] = await giveFileIds(reading.records, 'F');
   reading = null;
   const t1 = performance.now();
-  // What the file holds: the heap with it, less the heap once it is let go.
-  const withFile = await heap();
-  let views: ReturnType<Run<R>['views']> | null = run.views(records);
+  // No record has been read yet: nothing is held for a moment by a weak reference.
+  const held = heap() - before;
+  const views = run.views(records);
   const f0 = performance.now();
   views.filter();
   const f1 = performance.now();
@@ -86,13 +91,8 @@ async function measure<R extends { id: string; sourceFileId: string; fileName: s
   const f2 = performance.now();
   views.overview();
   const f3 = performance.now();
-  const count = records.length;
-  const kept = !!fileRowsOf(records);
-  records = null;
-  views = null;
-  const held = withFile - (await heap());
   console.log(
-    `${run.label}, ${kept ? 'columns' : 'objects'}: ${count.toLocaleString('en-US')} records in ${ms(t1 - t0)}, heap held ${mb(held)}; ` +
+    `${run.label}, ${fileRowsOf(records) ? 'columns' : 'objects'}: ${records.length.toLocaleString('en-US')} records in ${ms(t1 - t0)}, heap held ${mb(held)}; ` +
       `first filter ${ms(f1 - f0)}, distinct values ${ms(f2 - f1)}, ${run.label === 'VoIP' ? 'statistics' : 'date range'} ${ms(f3 - f2)}`,
   );
   return { time: t1 - t0, held };
@@ -130,12 +130,11 @@ it('VoIP and statement files kept as columns', async () => {
   if (!gc) console.log('(no --expose-gc: heap figures include garbage)');
   console.log(`Store columns benchmark: Node ${process.version}, ${ROWS.toLocaleString('en-US')} rows each`);
   for (const [run, make] of [[NAGAD_RUN, nagadRows], [BKASH_RUN, bkashRows], [VOIP_RUN, voipRows]] as const) {
-    const rows = make(ROWS);
     // Objects first, then columns, then both again: the pairs in the same minutes.
     const pairs: { time: number; held: number }[][] = [[], []];
     for (let round = 0; round < 2; round++) {
-      pairs[0].push(await measure(run as unknown as Run<NagadRecord>, rows, false));
-      pairs[1].push(await measure(run as unknown as Run<NagadRecord>, rows, true));
+      pairs[0].push(await measure(run as unknown as Run<NagadRecord>, make, false));
+      pairs[1].push(await measure(run as unknown as Run<NagadRecord>, make, true));
     }
     const best = (list: { time: number; held: number }[]) => ({ time: Math.min(...list.map((x) => x.time)), held: Math.min(...list.map((x) => x.held)) });
     const [o, c] = pairs.map(best);
