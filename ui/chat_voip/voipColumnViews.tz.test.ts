@@ -48,7 +48,7 @@ async function bothWays(seed: number, n: number): Promise<{ kept: VoipRecord[]; 
   await readAllRows(columns, rows, undefined, 512);
   await readAllRows(objects, rows, undefined, 512);
   let byte = seed;
-  const kept = renamedRows<VoipRecord>(fileRowsOf(columns.records)!, { fileId: 'F', fillRandom: (b) => b.forEach((_, i) => (b[i] = (byte = (byte * 31 + 7) & 255))) });
+  const kept = renamedRows<VoipRecord>(fileRowsOf(columns.records)!, { fileId: 'F', fillRandom: (b) => b.forEach((_, i) => (b[i] = (byte = (Math.imul(byte, 1664525) + 1013904223) >>> 0) >>> 24)) });
   const whole = objects.records.map((r, i) => ({ ...r, id: kept[i].id, sourceFileId: 'F' }));
   return { kept, whole };
 }

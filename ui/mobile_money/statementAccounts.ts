@@ -4,6 +4,7 @@
 // balance - is worked out per statement account and then combined. Pure.
 import type { ImportedRow } from '../records/uploadedDataFile';
 import type { BkashRecord, NagadRecord } from './statementRecords';
+import { fieldsByPlace, pickRows } from '../records/rowColumns';
 
 export interface StatementAccount<R> {
   /** The statement holder; null when the file's rows name no account. */
@@ -48,17 +49,28 @@ function byFile<R extends ImportedRow>(records: readonly R[]): Map<string, R[]> 
   return files;
 }
 
+/** The accounts in order, each with its records at its places: over a list kept as columns, a list over the same objects (no record held for it). */
+function accountsOver<R>(records: readonly R[], places: Map<StatementAccount<R>, number[]>): StatementAccount<R>[] {
+  for (const [a, rows] of places) a.records = pickRows(records, rows);
+  return [...places.keys()];
+}
+
 function merge<R extends ImportedRow>(records: readonly R[], accountOfFile: Map<string, string | null>): StatementAccount<R>[] {
   const accounts = new Map<string | null, StatementAccount<R>>();
-  for (const r of records) {
-    const fileId = r.sourceFileId ?? '';
+  const places = new Map<StatementAccount<R>, number[]>();
+  const at = fieldsByPlace(records);
+  for (let i = 0; i < records.length; i++) {
+    const fileId = at(i).sourceFileId ?? '';
     const account = accountOfFile.get(fileId) ?? null;
     let a = accounts.get(account);
-    if (!a) accounts.set(account, (a = { account, fileIds: [], records: [] }));
+    if (!a) {
+      accounts.set(account, (a = { account, fileIds: [], records: [] }));
+      places.set(a, []);
+    }
     if (!a.fileIds.includes(fileId)) a.fileIds.push(fileId);
-    a.records.push(r);
+    places.get(a)!.push(i);
   }
-  return [...accounts.values()];
+  return accountsOver(records, places);
 }
 
 /** bKash: a file's account is its owner, the account seen most often as sender or receiver over the file's rows. */
@@ -102,15 +114,21 @@ export function nagadStatementAccountOf(records: readonly NagadRecord[]): (r: Na
 export function nagadStatementAccounts(records: readonly NagadRecord[]): StatementAccount<NagadRecord>[] {
   const accountOf = nagadStatementAccountOf(records);
   const accounts = new Map<string | null, StatementAccount<NagadRecord>>();
-  for (const r of records) {
+  const places = new Map<StatementAccount<NagadRecord>, number[]>();
+  const at = fieldsByPlace(records);
+  for (let i = 0; i < records.length; i++) {
+    const r = at(i);
     const fileId = r.sourceFileId ?? '';
     const account = accountOf(r);
     let a = accounts.get(account);
-    if (!a) accounts.set(account, (a = { account, fileIds: [], records: [] }));
+    if (!a) {
+      accounts.set(account, (a = { account, fileIds: [], records: [] }));
+      places.set(a, []);
+    }
     if (!a.fileIds.includes(fileId)) a.fileIds.push(fileId);
-    a.records.push(r);
+    places.get(a)!.push(i);
   }
-  return [...accounts.values()];
+  return accountsOver(records, places);
 }
 
 /**

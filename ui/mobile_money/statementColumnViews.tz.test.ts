@@ -1,6 +1,6 @@
 // The statement views over a file kept as columns read what they read over
 // the same records made whole: the dashboards (totals, days, balances,
-// parties), the grid's sorts and its export's cell texts, on generated
+// parties), the statement accounts, the grid's sorts and its export's cell texts, on generated
 // Nagad and bKash statements with amounts written with separators.
 import { describe, expect, it } from 'vitest';
 import type { SheetRow } from '../records/readSpreadsheet';
@@ -10,6 +10,7 @@ import { fileRowsOf } from '../records/rowColumns';
 import { renamedRows } from '../records/rowColumnsFill';
 import { bkashReading, nagadReading } from './statementParsers';
 import { bkashDashboard, nagadDashboard } from './statementDashboard';
+import { bkashStatementAccounts, nagadStatementAccounts } from './statementAccounts';
 import {
   BKASH_AMOUNT_FIELDS, BKASH_NUMERIC_FIELDS, BKASH_TIME_FIELDS, bkashGridHeaders, cellText, NAGAD_AMOUNT_FIELDS, NAGAD_NUMERIC_FIELDS,
   NAGAD_TIME_FIELDS, sortRecords,
@@ -56,7 +57,7 @@ async function bothWays(kind: 'nagad' | 'bkash', seed: number, n: number): Promi
   await readAllRows(columns, rows, undefined, 512);
   await readAllRows(objects, rows, undefined, 512);
   let byte = seed;
-  const kept = renamedRows<Rec>(fileRowsOf(columns.records)!, { fileId: 'F', fillRandom: (b) => b.forEach((_, i) => (b[i] = (byte = (byte * 31 + 7) & 255))) });
+  const kept = renamedRows<Rec>(fileRowsOf(columns.records)!, { fileId: 'F', fillRandom: (b) => b.forEach((_, i) => (b[i] = (byte = (Math.imul(byte, 1664525) + 1013904223) >>> 0) >>> 24)) });
   const whole = objects.records.map((r, i) => ({ ...r, id: kept[i].id, sourceFileId: 'F' }));
   return { kept, whole };
 }
@@ -68,6 +69,11 @@ describe('statement views over a file kept as columns', () => {
     expect(JSON.stringify(kept)).toBe(JSON.stringify(whole));
     if (kind === 'nagad') expect(nagadDashboard(kept as never)).toStrictEqual(nagadDashboard(whole as never));
     else expect(bkashDashboard(kept as never)).toStrictEqual(bkashDashboard(whole as never));
+    // The statement accounts, each with its rows: the same rows, and every row once.
+    const accounts = kind === 'nagad' ? nagadStatementAccounts(kept as never) : bkashStatementAccounts(kept as never);
+    expect(accounts).toStrictEqual(kind === 'nagad' ? nagadStatementAccounts(whole as never) : bkashStatementAccounts(whole as never));
+    expect(accounts.reduce((n, a) => n + a.records.length, 0)).toBe(kept.length);
+    expect(new Set(accounts.flatMap((a) => a.records.map((r) => r.id))).size).toBe(kept.length);
     const rules = kind === 'nagad'
       ? { timeFields: NAGAD_TIME_FIELDS, amountFields: NAGAD_AMOUNT_FIELDS, numericFields: NAGAD_NUMERIC_FIELDS }
       : { timeFields: BKASH_TIME_FIELDS, amountFields: BKASH_AMOUNT_FIELDS, numericFields: BKASH_NUMERIC_FIELDS };
