@@ -4,7 +4,8 @@
 import { describe, expect, it } from 'vitest';
 import type { SheetRow } from '../records/readSpreadsheet';
 import { readAllRows } from '../records/streamedSheet';
-import { fileRowsOf } from '../records/rowColumns';
+import { fileRowsOf, rowRecords } from '../records/rowColumns';
+import { RowObjects } from '../base/rowList';
 import { renamedRows } from '../records/rowColumnsFill';
 import { allRows } from '../base/exportUtils';
 import { voipReading } from './voipImport';
@@ -66,6 +67,13 @@ describe('VoIP views over a file kept as columns', () => {
         expect(allRows(voipExportRows(got))).toEqual(allRows(voipExportRows(sortVoipRecords(whole, { key, dir }))));
       }
     }
+    // Read by place: the statistics, the graph and the profiles make no record of a file kept as columns.
+    const unread = rowRecords<VoipRecord>(fileRowsOf(kept)!);
+    const made = RowObjects.made;
+    computeVoipDashboardStats(unread);
+    buildVoipGraphData(unread);
+    buildVoipIpProfiles(unread);
+    expect(RowObjects.made - made).toBe(0);
     expect(computeVoipDashboardStats(kept)).toStrictEqual(computeVoipDashboardStats(whole));
     expect(buildVoipGraphData(kept)).toStrictEqual(buildVoipGraphData(whole));
     const profiles = buildVoipIpProfiles(kept);

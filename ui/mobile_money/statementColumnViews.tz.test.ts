@@ -6,7 +6,8 @@ import { describe, expect, it } from 'vitest';
 import type { SheetRow } from '../records/readSpreadsheet';
 import type { SheetReading } from '../records/streamedSheet';
 import { readAllRows } from '../records/streamedSheet';
-import { fileRowsOf } from '../records/rowColumns';
+import { fileRowsOf, rowRecords } from '../records/rowColumns';
+import { RowObjects } from '../base/rowList';
 import { renamedRows } from '../records/rowColumnsFill';
 import { bkashReading, nagadReading } from './statementParsers';
 import { bkashDashboard, nagadDashboard } from './statementDashboard';
@@ -38,7 +39,7 @@ function statement(kind: 'nagad' | 'bkash', seed: number, n: number): SheetRow[]
   if (kind === 'nagad') {
     rows.push(['SI.', 'TXN_DATE_TIME', 'TXN ID', 'TXN TYPE', 'STATEMENT_FOR_ACC', 'TXN_WITH_ACC', 'CHANNEL', 'REFERENCE', 'TXN_TYPE_DR_CR', 'TXN_AMT', 'AVAILABLE_BLC_AFTER_TXN', 'STATUS']);
     for (let i = 0; i < n; i++) {
-      rows.push([String(i + 1), when(), `TX${i}`, rng.pick(['Send Money', 'Cash In', 'Cash Out', '']), '01711223344', phone(), rng.pick(['App', 'USSD', '']), rng.chance(0.5) ? '' : `ref ${i}`, rng.pick(['CR', 'DR', 'Credit', 'x']), amount(), amount(), 'Success']);
+      rows.push([String(i + 1), when(), `TX${i}`, rng.pick(['Send Money', 'Cash In', 'Cash Out', '']), rng.chance(0.1) ? '' : '01711223344', phone(), rng.pick(['App', 'USSD', '']), rng.chance(0.5) ? '' : `ref ${i}`, rng.pick(['CR', 'DR', 'Credit', 'x']), amount(), amount(), 'Success']);
     }
   } else {
     rows.push(['SL', 'Trx Id', 'Transaction Date', 'Trx Type', 'Sender', 'Receiver', 'Receiver Name', 'Reference', 'Transacted Amount', 'Fee', 'Balance']);
@@ -67,8 +68,13 @@ describe('statement views over a file kept as columns', () => {
     const { kept, whole } = await bothWays(kind, seed, 1500);
     expect(kept.length).toBe(whole.length);
     expect(JSON.stringify(kept)).toBe(JSON.stringify(whole));
-    if (kind === 'nagad') expect(nagadDashboard(kept as never)).toStrictEqual(nagadDashboard(whole as never));
-    else expect(bkashDashboard(kept as never)).toStrictEqual(bkashDashboard(whole as never));
+    // A list over the same columns none of whose records is made yet.
+    const unread = rowRecords<Rec>(fileRowsOf(kept)!);
+    const made = RowObjects.made;
+    const dashboard = kind === 'nagad' ? nagadDashboard(unread as never) : bkashDashboard(unread as never);
+    // Read by place: the dashboard makes no record of a file kept as columns.
+    expect(RowObjects.made - made).toBe(0);
+    expect(dashboard).toStrictEqual(kind === 'nagad' ? nagadDashboard(whole as never) : bkashDashboard(whole as never));
     // The statement accounts, each with its rows: the same rows, and every row once.
     const accounts = kind === 'nagad' ? nagadStatementAccounts(kept as never) : bkashStatementAccounts(kept as never);
     expect(accounts).toStrictEqual(kind === 'nagad' ? nagadStatementAccounts(whole as never) : bkashStatementAccounts(whole as never));

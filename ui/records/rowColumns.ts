@@ -260,15 +260,30 @@ const NAMING_KEYS = new Set(['id', 'sourceFileId', 'fileName', 'rowIndex']);
 
 /**
  * One field of a list's records by place, for records that hold their files'
- * fields alone: from the columns where the list is read from them (a key no
- * file has reads as absent), else from the records themselves.
+ * fields and names alone: from the columns where the list is read from them
+ * (the id, source, file name and row as the record is named; a key no file
+ * has reads as absent), else from the records themselves.
  */
 export function recordFieldOf<T>(list: readonly T[], field: string): (i: number) => string | number | undefined {
   const read = fieldReader(list, field);
   if (read) return read;
   const origin = originOf(list);
-  if (origin && !NAMING_KEYS.has(field) && origin.files.every((f) => !f.fields.includes(field))) return () => undefined;
+  if (origin && NAMING_KEYS.has(field)) return namingReader(origin, field);
+  if (origin && origin.files.every((f) => !f.fields.includes(field))) return () => undefined;
   return fieldOrRecord(list, field, null);
+}
+
+/** The id, source, file name or row of a list's records by place, as `rowRecord` names them. */
+function namingReader(origin: RowsOrigin, field: string): (i: number) => string | number {
+  const { files, file, row } = origin;
+  return (i) => {
+    const f = files[file ? file[i] : 0];
+    const r = row ? row[i] : i;
+    if (field === 'sourceFileId') return f.sourceFileId;
+    if (field === 'fileName') return f.fileName;
+    if (field === 'rowIndex') return f.rowIndex[r];
+    return f.idBytes ? uuidAt(f.idBytes, r) : `${f.fileName}-${f.rowIndex[r]}`;
+  };
 }
 
 /**
