@@ -36,6 +36,7 @@ export class RowColumnsFill {
   // orders[0] is the fields' own order, filled in when the columns are made.
   private readonly orders: number[][] = [[]];
   private readonly orderAt = new Map<string, number>();
+  private lastOrder = 0;
   private readonly order: number[] = [];
   // The keys of the row before, by place, and per field the last text and its id.
   private readonly lastKeys: string[] = [];
@@ -155,18 +156,30 @@ export class RowColumnsFill {
       }
     }
     keys.length = n;
-    if (!inOrder) this.keepOrder(i, order.slice(0, n));
+    if (!inOrder) this.keepOrder(i, n);
     this.rowIndex[i] = sheetRow;
     this.count++;
   }
 
-  private keepOrder(i: number, order: number[]): void {
-    const key = order.join(',');
-    let k = this.orderAt.get(key);
-    if (k === undefined) {
-      if (this.orders.length >= MAX_ORDERS) throw new Error('The rows name their fields in too many different orders to keep as columns.');
-      k = this.orders.push(order) - 1;
-      this.orderAt.set(key, k);
+  /** Notes the key order of row i (the first `n` places of `order`), one not in the fields' own order. */
+  private keepOrder(i: number, n: number): void {
+    const order = this.order;
+    // Rows mostly come in the order of the row before.
+    const last = this.orders[this.lastOrder];
+    let k = this.lastOrder;
+    let same = k > 0 && last.length === n;
+    for (let j = 0; same && j < n; j++) same = last[j] === order[j];
+    if (!same) {
+      const taken = order.slice(0, n);
+      const key = taken.join(',');
+      const known = this.orderAt.get(key);
+      if (known !== undefined) k = known;
+      else {
+        if (this.orders.length >= MAX_ORDERS) throw new Error('The rows name their fields in too many different orders to keep as columns.');
+        k = this.orders.push(taken) - 1;
+        this.orderAt.set(key, k);
+      }
+      this.lastOrder = k;
     }
     this.orderOf ??= new Uint16Array(this.size);
     this.orderOf[i] = k;
