@@ -5,6 +5,7 @@ import { endOfLocalDay, startOfLocalDay } from '../base/dayBounds';
 import type { VoipFile, VoipFilterState, VoipRecord } from './voipRecord';
 import { searchFields } from '../records/sourceDescription';
 import { VOIP_DESCRIPTION } from './voipDescription';
+import { fieldsByPlace, joinRowLists, pickRows } from '../records/rowColumns';
 
 // The search reads the description's search fields, the status words shown
 // under Direction and the file name; never the record's own keys, so a short
@@ -26,13 +27,27 @@ export function filterVoipRecords(files: readonly VoipFile[], f: VoipFilterState
   const from = f.dateFrom ? startOfLocalDay(f.dateFrom) : NaN;
   const to = f.dateTo ? endOfLocalDay(f.dateTo) : NaN;
   const term = f.searchTerm.toLowerCase();
-  const out: VoipRecord[] = [];
+  const parts: VoipRecord[][] = [];
   for (const file of files) {
     if (sel.length > 0 && !sel.includes(file.id)) continue;
-    for (const r of file.records) {
-      if (term && !voipMatches(r, term)) continue;
+    const records = file.records;
+    // The search reads whole records; the other conditions read fields alone.
+    const fields = fieldsByPlace(records);
+    const times = new Map<string, number | undefined>();
+    const kept: number[] = [];
+    for (let i = 0; i < records.length; i++) {
+      if (term && !voipMatches(records[i], term)) continue;
+      const r = fields(i);
       if (!Number.isNaN(from) || !Number.isNaN(to)) {
-        const ms = r.timestamp ? parseDate(r.timestamp)?.getTime() : undefined;
+        const when = r.timestamp;
+        let ms: number | undefined;
+        if (when) {
+          ms = times.get(when);
+          if (ms === undefined && !times.has(when)) {
+            ms = parseDate(when)?.getTime();
+            if (times.size < 1_000_000) times.set(when, ms);
+          }
+        }
         if (ms !== undefined && !Number.isNaN(ms)) {
           if (ms < from || ms > to) continue;
         }
@@ -40,10 +55,12 @@ export function filterVoipRecords(files: readonly VoipFile[], f: VoipFilterState
       const m = minutesOf(r);
       if (f.minDuration != null && m < f.minDuration) continue;
       if (f.maxDuration != null && m > f.maxDuration) continue;
-      out.push(r);
+      kept.push(i);
     }
+    parts.push(pickRows(records, kept));
   }
-  return out;
+  if (parts.length === 0) return [];
+  return joinRowLists(parts) ?? ([] as VoipRecord[]).concat(...parts);
 }
 
 export interface NameValue {
@@ -78,7 +95,9 @@ export function computeVoipDashboardStats(records: readonly VoipRecord[]): VoipD
   const ips = new Map<string, number>();
   const types = new Map<string, number>();
   let minutes = 0;
-  for (const r of records) {
+  const at = fieldsByPlace(records);
+  for (let i = 0; i < records.length; i++) {
+    const r = at(i);
     bump(sources, r.sourcePhoneNumber);
     if (r.destinationPhoneNumber !== '') bump(destinations, r.destinationPhoneNumber);
     // An absent IP counts as one value of its own.
@@ -112,7 +131,9 @@ export function buildVoipGraphData(records: readonly VoipRecord[]): VoipGraphDat
     if (!v) nodes.set(n, (v = { data: { id: n, label: n, type: 'phoneNumber', callCount: 0 } }));
     v.data.callCount++;
   };
-  for (const r of records) {
+  const at = fieldsByPlace(records);
+  for (let i = 0; i < records.length; i++) {
+    const r = at(i);
     node(r.sourcePhoneNumber);
     // A call without another party (a missed call's status) draws no link.
     if (r.destinationPhoneNumber === '') continue;
@@ -139,16 +160,24 @@ export interface VoipIpProfile {
 
 export function buildVoipIpProfiles(records: readonly VoipRecord[]): Map<string, VoipIpProfile> {
   const profiles = new Map<string, VoipIpProfile>();
-  for (const r of records) {
+  // Each profile's calls by place, made into its list at the end: a store kept as columns holds no call for them.
+  const places = new Map<VoipIpProfile, number[]>();
+  const at = fieldsByPlace(records);
+  for (let i = 0; i < records.length; i++) {
+    const r = at(i);
     if (!r.ipAddress) continue;
     let p = profiles.get(r.ipAddress);
-    if (!p) profiles.set(r.ipAddress, (p = { ipAddress: r.ipAddress, totalCalls: 0, totalDurationMinutes: 0, associatedNumbers: new Set(), records: [] }));
+    if (!p) {
+      profiles.set(r.ipAddress, (p = { ipAddress: r.ipAddress, totalCalls: 0, totalDurationMinutes: 0, associatedNumbers: new Set(), records: [] }));
+      places.set(p, []);
+    }
     p.totalCalls++;
     p.totalDurationMinutes += minutesOf(r);
     p.associatedNumbers.add(r.sourcePhoneNumber);
     if (r.destinationPhoneNumber !== '') p.associatedNumbers.add(r.destinationPhoneNumber);
-    p.records.push(r);
+    places.get(p)!.push(i);
   }
+  for (const [p, rows] of places) p.records = pickRows(records, rows);
   return profiles;
 }
 

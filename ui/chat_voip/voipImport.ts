@@ -9,6 +9,8 @@ import { describedResolver } from '../records/sourceDescription';
 import { VOIP_DESCRIPTION, type VoipHeaderField } from './voipDescription';
 import { fieldColumnGroups, findSplitTimes, joinSplitRows, type SampleWatch } from '../records/splitDateTime';
 import type { SheetReading } from '../records/streamedSheet';
+import { RowColumnsFill } from '../records/rowColumnsFill';
+import type { ImportedRow } from '../records/uploadedDataFile';
 
 export type { VoipHeaderField } from './voipDescription';
 
@@ -78,21 +80,29 @@ function namesVoipColumns(row: ArrayLike<unknown>): boolean {
 /**
  * The VoIP reading of a sheet whose first rows (or all rows) are `rows` (the
  * titles first, or under a title among the first rows); a sheet without rows
- * is refused.
+ * is refused. With `asColumns` the records are kept as the file's columns
+ * (`records/rowColumnsFill.ts`), each made when read, and named
+ * "<file name>-<row>" until the panel names them; else each is made whole.
  */
-export function voipReading(fileName: string, rows: readonly ArrayLike<unknown>[]): SheetReading<VoipRecord> {
+export function voipReading(fileName: string, rows: readonly ArrayLike<unknown>[], asColumns = false): SheetReading<VoipRecord> {
   if (rows.length === 0) throw new Error('File appears to be empty.');
   const at = findHeaderRow(rows, namesVoipColumns);
   const headers = Array.from(rows[at], (c) => cellToText(c).trim());
   const plans = planColumns(headers.map(matchVoipHeader));
   const watch: SampleWatch = { open: false };
   const splits = findSplitTimes(headers, rows, at + 1, fieldColumnGroups(plans, ['timestamp']), watch);
-  const records: VoipRecord[] = [];
+  const made: VoipRecord[] = [];
+  const fill = asColumns ? new RowColumnsFill(fileName, { idFirst: true }) : null;
+  let listed: { count: number; list: VoipRecord[] } | null = null;
   let position = 0;
   return {
     headers,
     open: watch.open,
-    records,
+    get records() {
+      if (!fill) return made;
+      if (listed?.count !== fill.length) listed = { count: fill.length, list: fill.records<VoipRecord>() };
+      return listed.list;
+    },
     take(taken, rowNumbers) {
       for (let i = 0; i < taken.length; i++, position++) {
         if (position <= at) continue;
@@ -100,21 +110,20 @@ export function voipReading(fileName: string, rows: readonly ArrayLike<unknown>[
         const row = splits.length > 0 ? joinSplitRows(taken[i], splits) : taken[i];
         const values: Partial<Record<VoipHeaderField, VoipCellValue>> = {};
         applyColumns(row, plans, readVoipCell, values);
-        const record: VoipRecord = {
-          id: `${fileName}-${y}`,
-          sourceFileId: fileName,
-          fileName,
-          rowIndex: rowNumbers[i],
+        // The record's fields after its id, source, file name and row.
+        const call = {
           sourcePhoneNumber: values.sourcePhoneNumber == null ? '' : String(values.sourcePhoneNumber),
           destinationPhoneNumber: '',
           direction: 'Unknown',
           callType: 'Unknown',
-        };
-        if (values.timestamp !== undefined) record.timestamp = String(values.timestamp);
-        if (values.ipAddress !== undefined) record.ipAddress = String(values.ipAddress);
-        if (values.durationMinutes !== undefined) record.durationMinutes = values.durationMinutes as number;
-        if (values.direction !== undefined) Object.assign(record, parseVoipDirection(String(values.direction)));
-        if (record.sourcePhoneNumber !== '' && (record.destinationPhoneNumber !== '' || record.status !== undefined)) records.push(record);
+        } as Omit<VoipRecord, keyof ImportedRow>;
+        if (values.timestamp !== undefined) call.timestamp = String(values.timestamp);
+        if (values.ipAddress !== undefined) call.ipAddress = String(values.ipAddress);
+        if (values.durationMinutes !== undefined) call.durationMinutes = values.durationMinutes as number;
+        if (values.direction !== undefined) Object.assign(call, parseVoipDirection(String(values.direction)));
+        if (call.sourcePhoneNumber === '' || (call.destinationPhoneNumber === '' && call.status === undefined)) continue;
+        if (fill) fill.add(call, rowNumbers[i]);
+        else made.push({ id: `${fileName}-${y}`, sourceFileId: fileName, fileName, rowIndex: rowNumbers[i], ...call });
       }
     },
   };

@@ -10,6 +10,7 @@ import { VOIP_GRID_FIELDS, voipCellText } from './voipCallColumns';
 import { fieldTitle } from '../records/sourceDescription';
 import { VOIP_DESCRIPTION } from './voipDescription';
 import type { VoipRecord } from './voipRecord';
+import { fieldsByPlace, pickRows } from '../records/rowColumns';
 
 export type VoipSortKey = 'timestamp' | 'sourcePhoneNumber' | 'destinationPhoneNumber' | 'direction' | 'callType' | 'ipAddress' | 'durationMinutes';
 export interface VoipSort {
@@ -31,20 +32,24 @@ export function nextVoipSort(current: VoipSort, key: VoipSortKey): VoipSort {
  */
 export function sortVoipRecords(records: readonly VoipRecord[], sort: VoipSort): VoipRecord[] {
   const dir = sort.dir === 'asc' ? 1 : -1;
-  const idx = records.map((r, i) => i);
+  const n = records.length;
+  const idx = Array.from({ length: n }, (_, i) => i);
+  // The keys are read by place: a list kept as columns makes no record for them.
+  const fields = fieldsByPlace(records);
   if (sort.key === 'timestamp' || sort.key === 'durationMinutes') {
-    const keys = new Float64Array(records.length);
-    records.forEach((r, i) => {
+    const keys = new Float64Array(n);
+    for (let i = 0; i < n; i++) {
+      const r = fields(i);
       keys[i] = sort.key === 'timestamp' ? parseDate(r.timestamp)?.getTime() ?? 0 : minutesOf(r);
-    });
+    }
     idx.sort((a, b) => (keys[a] - keys[b]) * dir || a - b);
   } else {
     const collator = new Intl.Collator();
     const key = sort.key;
-    const keys = records.map((r) => String(r[key] ?? ''));
+    const keys = Array.from({ length: n }, (_, i) => String(fields(i)[key] ?? ''));
     idx.sort((a, b) => collator.compare(keys[a], keys[b]) * dir || a - b);
   }
-  return idx.map((i) => records[i]);
+  return pickRows(records, idx);
 }
 
 /** The grid's export heads: its column titles, then the source file. */

@@ -101,7 +101,7 @@ async function voipAtOnce(file: File, onProgress?: (phase: ReadPhase, percent: n
 
 export const VOIP_STREAMED: StreamedUpload<VoipRecord> = {
   panel: 'voip',
-  reading: (file, rows) => voipReading(file.name, rows),
+  reading: (file, rows) => voipReading(file.name, rows, true),
   atOnce: (file) => voipAtOnce(file),
 };
 

@@ -12,9 +12,8 @@ import { sheetBytes } from '../records/testing/workbooks';
 import { parseExcelFileWithProgress, readSheetRowsKeepingBlanks } from '../records/readSpreadsheet';
 import { belowHeaderReading } from '../records/sheetRecords';
 import { readAllRows } from '../records/streamedSheet';
-import { allFileRecords, fileRowsOf, uniqueFileValues } from '../records/rowColumns';
-import { removeStoreFile } from '../records/fileStoreState';
-import { uniqueFieldValues } from '../records/fileStoreState';
+import { fileRowsOf } from '../records/rowColumns';
+import { flattenFileRecords, removeStoreFile, uniqueFieldValues, uniqueFileValues } from '../records/fileStoreState';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { globallyFilteredSms, initialSmsFilterState, smsReading, type SmsFilterState } from '../sms';
 import { globallyFilteredIpdr, initialIpdrFilterState, ipdrReading, type IpdrFilterState } from '../ipdr';
@@ -120,7 +119,7 @@ describe('the store over files kept as columns gives what it gives over plain re
       expect(json(got)).toBe(json(want));
     }
     // Every record, and each field's distinct values.
-    const all = allFileRecords(files);
+    const all = flattenFileRecords(files);
     expect(json(all)).toBe(json(plain.flatMap((f) => f.records)));
     const fields = new Set(plain.flatMap((f) => f.records.flatMap((x) => Object.keys(x))));
     for (const field of [...fields, 'absent']) {
@@ -128,7 +127,7 @@ describe('the store over files kept as columns gives what it gives over plain re
     }
     // A file removed: the rest as before.
     const kept = removeStoreFile({ files, filter: { selectedFileIds: [] }, activeTab: null }, files[1].id).files;
-    expect(json(allFileRecords(kept))).toBe(json([...plain[0].records, ...plain[2].records]));
+    expect(json(flattenFileRecords(kept))).toBe(json([...plain[0].records, ...plain[2].records]));
     // An export reads the records the list makes, row by row.
     const keys = [...fields];
     const csv = (list: readonly Rec[]) => buildCSV(allRows(exportRows(list, (x) => keys.map((k) => x[k] as string))), keys);

@@ -15,6 +15,7 @@ import type { SheetBatchStream, SheetStreamItem } from '../records/largeFileRead
 import { BatchBuilder, CellKind, SheetAssembler, type CellBatch } from '../records/sheetCells';
 import { parseSmsRows, smsReading } from '../sms';
 import { readStreamedUpload, type StreamedUpload } from './streamedUploads';
+import { fileRowsOf } from '../records/rowColumns';
 import { importSheetUpload, IPDR_SOURCE, IPDR_STREAMED, SMS_SOURCE, SMS_STREAMED } from './SheetUploadPanel';
 import { BKASH_STREAMED, BKASH_UPLOAD, importSourceUpload, NAGAD_STREAMED, NAGAD_UPLOAD, VOIP_STREAMED, VOIP_UPLOAD } from './otherSourceUploads';
 
@@ -143,9 +144,12 @@ async function bothWays(kind: Kind, file: File): Promise<{ streamed: SheetStream
 
 /** Statement records carry an id with a random part (the panel gives every record a fresh one): the rest is compared. */
 const withoutIds = (records: readonly object[]) => records.map((r) => ({ ...r, id: String((r as { id: string }).id).replace(/-[a-z0-9]{5}$/, '') }));
+/** A file kept as columns names its rows "<file name>-<row>" until the panel names every record anew: its ids are not compared. */
+const unnamed = (records: readonly object[]) => records.map((r) => ({ ...r, id: 'named by the panel' }));
 
 function expectSame(got: SheetStreamResult<object>, expected: { records: object[]; headers: string[]; notes: string[] }) {
-  expect(withoutIds(got.records)).toEqual(withoutIds(expected.records));
+  const ids = fileRowsOf(got.records) ? unnamed : withoutIds;
+  expect(ids(got.records)).toEqual(ids(expected.records));
   expect(got.headers).toEqual(expected.headers);
   expect(got.notes).toEqual(expected.notes);
 }

@@ -5,7 +5,7 @@ import { streamExcelFileWithProgress, type ReadPhase, type SheetRow } from '../r
 import { importSheetStream, type SheetReading, type SheetStreamResult } from '../records/streamedSheet';
 import { messageTurn } from '../base/slicedWork';
 import type { ImportedRow } from '../records/uploadedDataFile';
-import { withFileIds } from '../records/sheetColumns';
+import { withFileIds } from '../records/rowColumnsFill';
 import type { ParseResult } from '../records/sheetHeaders';
 import { refuseWrongPanel, type SourceKind } from './sheetKinds';
 

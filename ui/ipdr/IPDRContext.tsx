@@ -2,7 +2,6 @@
 // record lists derived from them for the IPDR views.
 import { createContext, useContext, useMemo, type ReactNode } from 'react';
 import { useFileStore, type FileStoreConfig } from '../records/useFileStore';
-import { allFileRecords, uniqueFileValues } from '../records/rowColumns';
 import { initialIpdrFilterState, type IpdrFile, type IpdrFilterState, type IpdrRecord } from './ipdrRecord';
 import { filterIpdrRecords, globallyFilteredIpdr, warmSearchTexts } from './ipdrFilters';
 
@@ -35,9 +34,6 @@ export function useIPDRContext(): IpdrContextValue {
 }
 
 const IPDR_STORE: FileStoreConfig<IpdrRecord, IpdrFilterState> = {
-  // Files kept as columns give every record's list and the distinct values from their columns.
-  allRecords: allFileRecords,
-  uniqueValues: uniqueFileValues,
   initialFilter: initialIpdrFilterState,
   filterFiles: globallyFilteredIpdr,
   filterRecords: filterIpdrRecords,

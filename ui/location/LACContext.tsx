@@ -8,7 +8,7 @@ import { loadTowerDatabaseInBackground, type IndexedTowers } from '../towers/tow
 import { buildTowerIndex, buildTowerIndexSliced, lookupTower, type TowerIndex } from '../towers/towerIndex';
 import { TowerListContext, type TowerListValue } from '../towers/TowerListContext';
 import type { TowerList } from '../towers/towerList';
-import { computeLacFilesDateRange, lacAllRecords, LacListMaker, noteLacTowerIndex, uniqueLacValues } from './lacFilter';
+import { computeLacFilesDateRange, lacAllRecords, LacListMaker, noteLacTowerIndex } from './lacFilter';
 import { everyTenthSecond, messageTurn, runSliced } from '../base/slicedWork';
 import {
   initialLacFilterState,
@@ -237,7 +237,7 @@ export function LACProvider({ children, towerLoader = loadEmbeddedTowers }: LACP
     [lists, towerIndex, listsMade],
   );
   const storeConfig = useMemo<FileStoreConfig<LacRecord, LacFilterState, LacDateRange>>(
-    () => ({ initialFilter: freshFilter, filterFiles, dates: lacDates, allRecords: lacAllRecords, uniqueValues: uniqueLacValues }),
+    () => ({ initialFilter: freshFilter, filterFiles, dates: lacDates, allRecords: lacAllRecords }),
     [filterFiles],
   );
   // The busy flag is this store's own (the tower load holds it too), not the factory's.

@@ -12,8 +12,8 @@ import { lacFileRowsOf, type LacFileRows } from './lacRows';
 import { listOver, rowList, RowObjects } from '../base/rowList';
 import { runToEnd, type Steps } from '../base/slicedWork';
 import { isLargeRecordList } from '../base/workSize';
-import { flattenFileRecords, uniqueFieldValues } from '../records/fileStoreState';
-import { distinctRowValues, rowFields, rowFieldsOver, type RowFieldWalk } from '../records/rowColumns';
+import { flattenFileRecords } from '../records/fileStoreState';
+import { rowFields, rowFieldsOver, type RowFieldWalk } from '../records/rowColumns';
 
 const isNa = (v: unknown) => typeof v === 'string' && v.trim().toLowerCase() === 'n/a';
 
@@ -777,12 +777,6 @@ export function lacAllRecords(files: readonly LacFile[]): LacRecord[] {
   listSources.set(list, rowsOf.map((r) => r.sourceFileId));
   listRows.set(list, { rowsOf, columns: files.map((f) => lacFileColumnsOf(f.records)!), file, row, index: null });
   return list;
-}
-
-/** The distinct values of a field over every record of the files, as text, absent ones skipped, code-unit order; from the columns where kept. */
-export function uniqueLacValues(files: readonly LacFile[], all: readonly LacRecord[], field: string): string[] {
-  if (!allAsColumns(files)) return uniqueFieldValues(all, field);
-  return distinctRowValues(files.map((f) => lacFileRowsOf(f.records)!), field);
 }
 
 /** The cells named with a LAC, in code-unit order; from the columns where kept. */

@@ -12,7 +12,8 @@ import { detectImeiChanges, findMultiSimImeis } from './deviceLinkage';
 import {
   analyzeCallSmsLinksOnWorker, dataSpanOnWorker, distinctMsisdnsOnWorker, findCoLocationOnWorker, findFrequentVisitorsOnWorker, trackTowerMovementOnWorker,
 } from './lacAnalysisOnWorker';
-import { computeLacFilesDateRange, filterLacRecords, lacCellsOf, uniqueLacValues } from './lacFilter';
+import { computeLacFilesDateRange, filterLacRecords, lacCellsOf } from './lacFilter';
+import { uniqueFileValues } from '../records/fileStoreState';
 import { buildTowerIndex } from '../towers/towerIndex';
 import { filterAndCluster } from './timeFilter';
 import { AI_SAMPLE_SIZE, buildPatternPrompt } from './aiPatterns';
@@ -54,7 +55,7 @@ const CASES: Case[] = [
   ['same-number scan on the worker', (all) => scanSameNumberColumnsOnWorker(all, { ...LAC_SAME_NUMBER_FIELDS },
     { start: () => inProcessWorker((q, reply) => answerSameNumberColumns(q, reply, 0)) as unknown as Worker }), () => 0],
   ['the AI review\'s sample of the records', (all) => buildPatternPrompt(all), () => AI_SAMPLE_SIZE],
-  ['distinct LACs, a LAC\'s cells, the files\' dates', (all, files) => [uniqueLacValues(files, all, 'LAC'), lacCellsOf(files, all, '1200'), computeLacFilesDateRange(files)], () => 0],
+  ['distinct LACs, a LAC\'s cells, the files\' dates', (all, files) => [uniqueFileValues(files, all, 'LAC'), lacCellsOf(files, all, '1200'), computeLacFilesDateRange(files)], () => 0],
 ];
 
 describe('record objects made by the LAC computations over a 100,000-row dump', () => {

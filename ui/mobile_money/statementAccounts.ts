@@ -4,6 +4,7 @@
 // balance - is worked out per statement account and then combined. Pure.
 import type { ImportedRow } from '../records/uploadedDataFile';
 import type { BkashRecord, NagadRecord } from './statementRecords';
+import { fieldsByPlace, pickRows } from '../records/rowColumns';
 
 export interface StatementAccount<R> {
   /** The statement holder; null when the file's rows name no account. */
@@ -37,28 +38,28 @@ function mostCounted(counts: Map<string, number>): string | null {
   return best;
 }
 
-function byFile<R extends ImportedRow>(records: readonly R[]): Map<string, R[]> {
-  const files = new Map<string, R[]>();
-  for (const r of records) {
-    const key = r.sourceFileId ?? '';
-    const list = files.get(key);
-    if (list) list.push(r);
-    else files.set(key, [r]);
-  }
-  return files;
+/** The accounts in order, each with its records at its places: over a list kept as columns, a list over the same objects (no record held for it). */
+function accountsOver<R>(records: readonly R[], places: Map<StatementAccount<R>, number[]>): StatementAccount<R>[] {
+  for (const [a, rows] of places) a.records = pickRows(records, rows);
+  return [...places.keys()];
 }
 
 function merge<R extends ImportedRow>(records: readonly R[], accountOfFile: Map<string, string | null>): StatementAccount<R>[] {
   const accounts = new Map<string | null, StatementAccount<R>>();
-  for (const r of records) {
-    const fileId = r.sourceFileId ?? '';
+  const places = new Map<StatementAccount<R>, number[]>();
+  const at = fieldsByPlace(records);
+  for (let i = 0; i < records.length; i++) {
+    const fileId = at(i).sourceFileId ?? '';
     const account = accountOfFile.get(fileId) ?? null;
     let a = accounts.get(account);
-    if (!a) accounts.set(account, (a = { account, fileIds: [], records: [] }));
+    if (!a) {
+      accounts.set(account, (a = { account, fileIds: [], records: [] }));
+      places.set(a, []);
+    }
     if (!a.fileIds.includes(fileId)) a.fileIds.push(fileId);
-    a.records.push(r);
+    places.get(a)!.push(i);
   }
-  return [...accounts.values()];
+  return accountsOver(records, places);
 }
 
 /** bKash: a file's account is its owner, the account seen most often as sender or receiver over the file's rows. */
@@ -69,7 +70,9 @@ export function bkashStatementAccounts(records: readonly BkashRecord[]): Stateme
 /** The statement account of every bKash file among the records, by file id (one pass, no lists built). */
 export function bkashOwnersByFile(records: readonly BkashRecord[]): Map<string, string | null> {
   const perFile = new Map<string, Map<string, number>>();
-  for (const r of records) {
+  const at = fieldsByPlace(records);
+  for (let i = 0; i < records.length; i++) {
+    const r = at(i);
     const fileId = r.sourceFileId ?? '';
     let counts = perFile.get(fileId);
     if (!counts) perFile.set(fileId, (counts = new Map()));
@@ -88,12 +91,24 @@ export function bkashOwnersByFile(records: readonly BkashRecord[]): Map<string, 
 export function nagadStatementAccountOf(records: readonly NagadRecord[]): (r: NagadRecord) => string | null {
   // Only files with rows that lack the account need their most frequent one.
   const lacking = new Set<string>();
-  for (const r of records) if (!r.STATEMENT_FOR_ACC) lacking.add(r.sourceFileId ?? '');
+  const at = fieldsByPlace(records);
+  for (let i = 0; i < records.length; i++) {
+    const r = at(i);
+    if (!r.STATEMENT_FOR_ACC) lacking.add(r.sourceFileId ?? '');
+  }
   const fileAccount = new Map<string, string | null>();
   if (lacking.size > 0) {
-    for (const [fileId, rows] of byFile(records.filter((r) => lacking.has(r.sourceFileId ?? '')))) {
-      fileAccount.set(fileId, mostFrequentAccount(rows.map((r) => r.STATEMENT_FOR_ACC)));
+    // Each such file's accounts, read by place, in row order.
+    const accounts = new Map<string, (string | undefined)[]>();
+    for (let i = 0; i < records.length; i++) {
+      const r = at(i);
+      const fileId = r.sourceFileId ?? '';
+      if (!lacking.has(fileId)) continue;
+      const list = accounts.get(fileId);
+      if (list) list.push(r.STATEMENT_FOR_ACC);
+      else accounts.set(fileId, [r.STATEMENT_FOR_ACC]);
     }
+    for (const [fileId, list] of accounts) fileAccount.set(fileId, mostFrequentAccount(list));
   }
   return (r) => r.STATEMENT_FOR_ACC || fileAccount.get(r.sourceFileId ?? '') || null;
 }
@@ -102,15 +117,21 @@ export function nagadStatementAccountOf(records: readonly NagadRecord[]): (r: Na
 export function nagadStatementAccounts(records: readonly NagadRecord[]): StatementAccount<NagadRecord>[] {
   const accountOf = nagadStatementAccountOf(records);
   const accounts = new Map<string | null, StatementAccount<NagadRecord>>();
-  for (const r of records) {
+  const places = new Map<StatementAccount<NagadRecord>, number[]>();
+  const at = fieldsByPlace(records);
+  for (let i = 0; i < records.length; i++) {
+    const r = at(i);
     const fileId = r.sourceFileId ?? '';
     const account = accountOf(r);
     let a = accounts.get(account);
-    if (!a) accounts.set(account, (a = { account, fileIds: [], records: [] }));
+    if (!a) {
+      accounts.set(account, (a = { account, fileIds: [], records: [] }));
+      places.set(a, []);
+    }
     if (!a.fileIds.includes(fileId)) a.fileIds.push(fileId);
-    a.records.push(r);
+    places.get(a)!.push(i);
   }
-  return [...accounts.values()];
+  return accountsOver(records, places);
 }
 
 /**

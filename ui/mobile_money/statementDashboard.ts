@@ -2,7 +2,8 @@
 // days), balance trend (one line per statement account: two accounts'
 // balances are not one series) and the distributions. Pure.
 import { formatEpochDateTime } from '../base/dateUtils';
-import { recordTime } from './recordTime';
+import { recordTimesOf } from './recordTime';
+import { fieldsByPlace } from '../records/rowColumns';
 import { bkashOwnersByFile, nagadStatementAccountOf } from './statementAccounts';
 import type { BkashRecord, NagadRecord } from './statementRecords';
 
@@ -117,13 +118,15 @@ function span(times: Array<number | null>) {
   return { firstTime: lo, lastTime: hi };
 }
 
-function trend<R>(records: readonly R[], times: Array<number | null>, balanceOf: (r: R) => unknown, accountOf: (r: R) => string | null): BalancePoint[] {
+function trend<R extends object>(records: readonly R[], times: Array<number | null>, balanceOf: (r: R) => unknown, accountOf: (r: R) => string | null): BalancePoint[] {
   const out: BalancePoint[] = [];
-  records.forEach((r, i) => {
+  const at = fieldsByPlace(records);
+  for (let i = 0; i < records.length; i++) {
+    const r = at(i);
     const t = times[i];
     const b = balanceOf(r);
     if (t !== null && isNumber(b)) out.push({ time: t, balance: b, account: accountOf(r) });
-  });
+  }
   return out.sort((a, b) => a.time - b.time);
 }
 
@@ -148,8 +151,11 @@ export function nagadDashboard(records: readonly NagadRecord[]): NagadDashboard 
   const days = new Map<string, NagadDailyEntry>();
   const types = new Map<string, number>();
   const channels = new Map<string, number>();
-  const times = records.map((r) => recordTime(r, r.TXN_DATE_TIME));
-  records.forEach((r, i) => {
+  // Fields read by place: a statement kept as columns makes no record for its dashboard.
+  const times = recordTimesOf(records, (r) => r.TXN_DATE_TIME);
+  const at = fieldsByPlace(records);
+  for (let i = 0; i < records.length; i++) {
+    const r = at(i);
     const amount = amountOf(r.TXN_AMT);
     const credit = r.TXN_TYPE_DR_CR === 'CREDIT';
     const debit = r.TXN_TYPE_DR_CR === 'DEBIT';
@@ -159,7 +165,7 @@ export function nagadDashboard(records: readonly NagadRecord[]): NagadDashboard 
     countBy(types, r.TXN_TYPE || 'Unknown');
     countBy(channels, r.CHANNEL || 'Unknown');
     const t = times[i];
-    if (t === null) return;
+    if (t === null) continue;
     const date = utcDay(t);
     let d = days.get(date);
     if (!d) days.set(date, (d = { date, creditCount: 0, debitCount: 0, totalCount: 0, creditAmount: 0, debitAmount: 0 }));
@@ -171,7 +177,7 @@ export function nagadDashboard(records: readonly NagadRecord[]): NagadDashboard 
       d.debitCount += 1;
       d.debitAmount += amount;
     }
-  });
+  }
   return {
     totalTransactions: records.length, totalCredit, totalDebit, netFlow: totalCredit - totalDebit, uniquePartners: partners.size,
     ...span(times),
@@ -195,14 +201,17 @@ export function bkashDashboard(records: readonly BkashRecord[], ownersByFile: Re
   const types = new Map<string, number>();
   const senders = new Map<string, PartyCount>();
   const receivers = new Map<string, PartyCount>();
-  const times = records.map((r) => recordTime(r, r.transactionDate));
+  // Fields read by place: a statement kept as columns makes no record for its dashboard.
+  const times = recordTimesOf(records, (r) => r.transactionDate);
+  const at = fieldsByPlace(records);
   const party = (map: Map<string, PartyCount>, name: string, amount: number) => {
     let p = map.get(name);
     if (!p) map.set(name, (p = { name, count: 0, volume: 0 }));
     p.count += 1;
     p.volume += amount;
   };
-  records.forEach((r, i) => {
+  for (let i = 0; i < records.length; i++) {
+    const r = at(i);
     const amount = amountOf(r.transactedAmount);
     const sent = r.transactionDirection === 'DEBIT';
     const received = r.transactionDirection === 'CREDIT';
@@ -213,7 +222,7 @@ export function bkashDashboard(records: readonly BkashRecord[], ownersByFile: Re
     if (sent && r.sender) party(senders, r.sender, amount);
     if (received && r.receiver) party(receivers, r.receiver, amount);
     const t = times[i];
-    if (t === null) return;
+    if (t === null) continue;
     const date = utcDay(t);
     let d = days.get(date);
     if (!d) days.set(date, (d = { date, sentCount: 0, receivedCount: 0, totalCount: 0, sentAmount: 0, receivedAmount: 0 }));
@@ -225,7 +234,7 @@ export function bkashDashboard(records: readonly BkashRecord[], ownersByFile: Re
       d.receivedCount += 1;
       d.receivedAmount += amount;
     }
-  });
+  }
   return {
     totalTransactions: records.length, totalSent, totalReceived, netFlow: totalReceived - totalSent, uniquePartners: partners.size,
     ...span(times),

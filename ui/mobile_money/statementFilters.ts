@@ -5,6 +5,7 @@ import { endOfLocalDay, localDayText, startOfLocalDay } from '../base/dayBounds'
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import type { AutoBounds } from '../records/useFileStore';
 import { searchFields } from '../records/sourceDescription';
+import { fieldsByPlace, pickRows } from '../records/rowColumns';
 import { BKASH_DESCRIPTION } from './statementDescriptions';
 import type { BkashRecord, NagadRecord, RoketRecord, StatementDateRange, StatementFilterState } from './statementRecords';
 
@@ -19,15 +20,26 @@ export function roketTimeText(r: RoketRecord): string | undefined {
 export const nagadTimeText = (r: NagadRecord) => r.TXN_DATE_TIME;
 export const bkashTimeText = (r: BkashRecord) => r.transactionDate;
 
-// Times are read once per records array, not on every filter change.
+// Times are read once per records array, not on every filter change; a
+// list kept as columns is read from them, each distinct time text once.
 const timeCache = new WeakMap<readonly object[], Float64Array>();
 function recordTimes<R extends object>(records: readonly R[], timeOf: (r: R) => unknown): Float64Array {
   let t = timeCache.get(records);
   if (!t) {
     t = new Float64Array(records.length);
+    const row = fieldsByPlace(records);
+    const known = new Map<string, number>();
     for (let i = 0; i < records.length; i++) {
-      const v = timeOf(records[i]);
-      t[i] = typeof v === 'string' && v !== '' ? (parseDate(v)?.getTime() ?? NaN) : NaN;
+      const v = timeOf(row(i));
+      if (typeof v !== 'string' || v === '') t[i] = NaN;
+      else {
+        let ms = known.get(v);
+        if (ms === undefined) {
+          ms = parseDate(v)?.getTime() ?? NaN;
+          if (known.size < 1_000_000) known.set(v, ms);
+        }
+        t[i] = ms;
+      }
     }
     timeCache.set(records, t);
   }
@@ -89,15 +101,17 @@ function filterWith<R extends object>(records: readonly R[], f: StatementFilterS
   const times = recordTimes(records, names.timeOf);
   const inList = (list: string[] | undefined, get: ((r: R) => unknown) | undefined, r: R) =>
     !list || list.length === 0 || !get || list.includes(String(get(r) ?? ''));
-  const out: R[] = [];
+  // The search reads whole records; the other conditions read fields alone.
+  const fields = fieldsByPlace(records);
+  const kept: number[] = [];
   for (let i = 0; i < records.length; i++) {
-    const r = records[i];
-    if (term && !names.search(r, term)) continue;
+    if (term && !names.search(records[i], term)) continue;
     const ms = times[i];
     if (!Number.isNaN(ms)) {
       if (!Number.isNaN(from) && ms < from) continue;
       if (!Number.isNaN(to) && ms > to) continue;
     }
+    const r = fields(i);
     if (!inList(f.txnTypes, names.type, r) || !inList(f.channels, names.channel, r) || !inList(f.drCrTypes, names.direction, r)) continue;
     if (names.amount) {
       const a = names.amount(r);
@@ -106,9 +120,9 @@ function filterWith<R extends object>(records: readonly R[], f: StatementFilterS
         if (f.maxTxnAmount != null && a > f.maxTxnAmount) continue;
       }
     }
-    out.push(r);
+    kept.push(i);
   }
-  return out;
+  return pickRows(records, kept);
 }
 
 export const filterNagadRecords = (r: readonly NagadRecord[], f: StatementFilterState) => filterWith(r, f, NAGAD_FIELDS);

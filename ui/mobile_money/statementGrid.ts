@@ -4,6 +4,7 @@ import { formatDateTime, parseDate } from '../base/dateUtils';
 import type { UploadedDataFile } from '../records/uploadedDataFile';
 import { bkashDefaultHeaders, mapBkashHeader, mapNagadHeader, nagadDefaultHeaders } from './statementParsers';
 import { BKASH_DESCRIPTION } from './statementDescriptions';
+import { fieldsByPlace, pickRows } from '../records/rowColumns';
 
 export const SOURCE_COLUMN = 'Source File Name';
 export const PAGE_SIZE = 20;
@@ -155,16 +156,20 @@ const timeValue = (v: unknown) => (blank(v) ? 0 : parseDate(v)?.getTime() ?? 0);
  */
 export function sortRecords<R extends object>(records: readonly R[], field: string, direction: 'asc' | 'desc', rules: SortRules): R[] {
   const sign = direction === 'asc' ? 1 : -1;
-  const get = (r: R) => (r as Record<string, unknown>)[field];
+  // The keys are read by place: a list kept as columns makes no record for them.
+  const fields = fieldsByPlace(records);
+  const get = (i: number) => (fields(i) as Record<string, unknown>)[field];
+  const n = records.length;
+  const places = (keyed: { i: number }[]) => pickRows(records, keyed.map((x) => x.i));
   if (rules.timeFields.has(field) || rules.numericFields.has(field)) {
     const key = rules.timeFields.has(field) ? timeValue : (v: unknown) => amountOf(v) ?? 0;
-    const keyed = records.map((r) => ({ r, k: key(get(r)) }));
+    const keyed = Array.from({ length: n }, (_, i) => ({ i, k: key(get(i)) }));
     keyed.sort((a, b) => (a.k - b.k) * sign);
-    return keyed.map((x) => x.r);
+    return places(keyed);
   }
-  const keyed = records.map((r) => {
-    const v = get(r);
-    return { r, k: blank(v) ? null : typeof v === 'number' ? v : String(v).toLowerCase() };
+  const keyed = Array.from({ length: n }, (_, i) => {
+    const v = get(i);
+    return { i, k: blank(v) ? null : typeof v === 'number' ? v : String(v).toLowerCase() };
   });
   keyed.sort((a, b) => {
     if (a.k === null) return b.k === null ? 0 : 1;
@@ -174,7 +179,7 @@ export function sortRecords<R extends object>(records: readonly R[], field: stri
     const y = String(b.k);
     return (x < y ? -1 : x > y ? 1 : 0) * sign;
   });
-  return keyed.map((x) => x.r);
+  return places(keyed);
 }
 
 /** Export names from a source name: every character other than a-z, A-Z, 0-9 as "_", lower-cased. */

@@ -10,6 +10,7 @@ import type { BkashDirection, BkashRecord, NagadRecord } from './statementRecord
 import { commaDecimalColumns, DecimalCommaWatch, rowWithPointDecimals, withPointDecimals } from '../records/decimalComma';
 import { fieldColumnGroups, findSplitDateTime, findSplitTimes, joinSplitRows, type SampleWatch } from '../records/splitDateTime';
 import { emptyReading } from '../records/sheetRecords';
+import { RowColumnsFill } from '../records/rowColumnsFill';
 import { readAllRows, type SheetReading } from '../records/streamedSheet';
 import { describedResolver, operatorHeaders } from '../records/sourceDescription';
 import { BKASH_DESCRIPTION, NAGAD_DESCRIPTION, type BkashField, type NagadField } from './statementDescriptions';
@@ -203,6 +204,12 @@ interface StatementReadingOptions<F extends string, R> {
    * and the separators are watched as the rows come (`settled`).
    */
   whole: boolean;
+  /**
+   * The records are kept as the file's columns (`records/rowColumnsFill.ts`),
+   * each made when read and named "<file name>-<row>" until the panel names
+   * them; else each is made whole.
+   */
+  asColumns?: boolean;
 }
 
 const isBlankRow = (row: ArrayLike<unknown>) => Array.from(row).every(isBlankCell);
@@ -238,13 +245,19 @@ function statementReading<F extends string, R>(
   const separators = o.whole ? [] : amountColumns.map((j) => [j, new DecimalCommaWatch()] as const);
   const fixed = commaColumns.length > 0 ? withPointDecimals(rows, start, commaColumns) : rows;
   const splits = findSplitTimes(choice.headers, fixed, start, fieldColumnGroups(plans, [c.timeField]), watch);
-  const records: R[] = [];
+  const made: R[] = [];
+  const fill = o.asColumns ? new RowColumnsFill(fileName) : null;
+  let listed: { count: number; list: R[] } | null = null;
   let position = 0;
   return {
     choice,
     headers: choice.headers,
     open: watch.open,
-    records,
+    get records() {
+      if (!fill) return made;
+      if (listed?.count !== fill.length) listed = { count: fill.length, list: fill.records<R & object>() };
+      return listed.list;
+    },
     take(taken, rowNumbers) {
       for (let i = 0; i < taken.length; i++) {
         const r = position++;
@@ -261,13 +274,17 @@ function statementReading<F extends string, R>(
         applyColumns(row, plans, read, values);
         const record = o.finish(values);
         if (!record) continue;
+        if (fill) {
+          fill.add(record as Record<string, unknown>, rowNumbers[i]);
+          continue;
+        }
         Object.assign(record as object, {
           id: `${fileName}-${r}-${randomTag()}`,
           sourceFileId: fileName,
           fileName,
           rowIndex: rowNumbers[i],
         });
-        records.push(record);
+        made.push(record);
       }
     },
     // Amounts read with the point stand unless a column turned out to use the decimal comma.
@@ -347,14 +364,14 @@ const BKASH_READING = {
   },
 };
 
-/** The Nagad reading of a statement sheet whose first rows are `rows`, for records made as the rows arrive. */
-export function nagadReading(fileName: string, rows: readonly ArrayLike<unknown>[]): SheetReading<NagadRecord> {
-  return statementReading(rows, fileName, NAGAD, { ...NAGAD_READING, whole: false });
+/** The Nagad reading of a statement sheet whose first rows are `rows`, for records kept as columns (else made whole) as the rows arrive. */
+export function nagadReading(fileName: string, rows: readonly ArrayLike<unknown>[], asColumns = true): SheetReading<NagadRecord> {
+  return statementReading(rows, fileName, NAGAD, { ...NAGAD_READING, whole: false, asColumns });
 }
 
-/** The bKash reading of a statement sheet whose first rows are `rows`, for records made as the rows arrive. */
-export function bkashReading(fileName: string, rows: readonly ArrayLike<unknown>[]): SheetReading<BkashRecord> {
-  return statementReading(rows, fileName, BKASH, { ...BKASH_READING, whole: false });
+/** The bKash reading of a statement sheet whose first rows are `rows`, for records kept as columns (else made whole) as the rows arrive. */
+export function bkashReading(fileName: string, rows: readonly ArrayLike<unknown>[], asColumns = true): SheetReading<BkashRecord> {
+  return statementReading(rows, fileName, BKASH, { ...BKASH_READING, whole: false, asColumns });
 }
 
 /** Nagad records from the rows of a statement's first sheet. */

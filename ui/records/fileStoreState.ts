@@ -2,6 +2,7 @@
 // sheet stores): which files are selected and which tab is active after an
 // add or a remove. Pure functions over one state value.
 import type { UploadedDataFile } from './uploadedDataFile';
+import { joinRowLists, uniqueRowValues } from './rowColumns';
 
 export interface FileStoreState<R, F extends { selectedFileIds: string[] }> {
   files: UploadedDataFile<R>[];
@@ -40,8 +41,10 @@ export function renameStoreFile<R, F extends { selectedFileIds: string[] }>(
   return { ...s, files: s.files.map((f) => (f.id === id ? { ...f, sourceName } : f)) };
 }
 
-/** Distinct values of a field over the records, as text, absent ones skipped, code-unit order. */
+/** Distinct values of a field over the records, as text, absent ones skipped, code-unit order; from the columns of a list kept as columns. */
 export function uniqueFieldValues(records: readonly object[], field: string): string[] {
+  const fromColumns = uniqueRowValues([records], field);
+  if (fromColumns) return fromColumns;
   const seen = new Set<string>();
   for (const r of records) {
     const v = (r as Record<string, unknown>)[field];
@@ -50,7 +53,16 @@ export function uniqueFieldValues(records: readonly object[], field: string): st
   return [...seen].sort();
 }
 
+/** The distinct values of a field over every record of the files (`uniqueFieldValues`), read from each file's columns when every file is kept so. */
+export function uniqueFileValues<R>(files: readonly UploadedDataFile<R>[], all: readonly R[], field: string): string[] {
+  return uniqueRowValues(files.map((f) => f.records), field) ?? uniqueFieldValues(all as readonly object[], field);
+}
+
+/** Every record of the files in file order: a list over their objects when each file is kept as columns (one file's own list itself), else one array. */
 export function flattenFileRecords<R>(files: readonly UploadedDataFile<R>[]): R[] {
+  // Files kept as columns: a list over their objects, none made until read.
+  const joined = files.length > 0 ? joinRowLists(files.map((f) => f.records)) : null;
+  if (joined) return joined;
   // One copy of each list in a block (not a push per record): a dump holds hundreds of thousands.
   return ([] as R[]).concat(...files.map((f) => f.records));
 }

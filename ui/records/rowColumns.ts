@@ -7,11 +7,10 @@
 // import makes whole, and the same object for as long as anything holds it.
 // A row's id is read from its bytes, so it never changes however often the
 // row's object is made again. Every source that keeps its files as columns
-// (LAC/cell, SMS, IPDR) reads its records through here.
+// (LAC/cell, SMS, IPDR, VoIP, the statements) reads its records through here.
 import { listOver, RowObjects, rowList } from '../base/rowList';
 import { uuidAt } from '../base/recordIds';
 import type { TextTable } from '../base/textTable';
-import { uniqueFieldValues } from './fileStoreState';
 
 /** How a file's records are named: its id as their source, and where their ids' random bytes come from. */
 export interface RecordIdentity {
@@ -22,6 +21,8 @@ export interface RecordIdentity {
 
 /** Text id of a value a text column cannot hold (a number, say): the value is in `odd`. */
 export const ODD_VALUE = -2;
+/** Text id of a text kept by row in `plain` (a field whose texts hardly repeat, such as a transaction id). */
+export const PLAIN_VALUE = -4;
 
 /** The values of a file's records. */
 export interface RowValues {
@@ -56,6 +57,14 @@ export interface RowValues {
    * (text) or NaN (number) there. Absent or null where there are none.
    */
   readonly odd?: readonly (ReadonlyMap<number, unknown> | null)[] | null;
+  /**
+   * Per field, its texts by row where they hardly repeat (a table of
+   * distinct texts would hold each once anyway); the column holds
+   * `PLAIN_VALUE` there. Absent or null where no field is kept so.
+   */
+  readonly plain?: readonly (readonly (string | undefined)[] | null)[] | null;
+  /** The record's id, source, file name and row come before its fields (a source whose records are made so). */
+  readonly idFirst?: boolean;
 }
 
 /** A file's records as columns, and the objects made of them. */
@@ -96,12 +105,15 @@ export function instantTextHolds(term: string): (ms: number) => boolean {
 
 /**
  * Visits each field row i holds, in the file's order for that row, with its
- * value as its record holds it: the fields of its record but the naming ones.
+ * value as its record holds it: the fields of its record, and with `named`
+ * its id, source, file name and row too, before or after the fields as the
+ * record holds them (`idFirst`).
  */
-export function visitRow(rows: RowValues, i: number, visit: (key: string, value: unknown) => void): void {
+export function visitRow(rows: RowValues, i: number, visit: (key: string, value: unknown) => void, named = false): void {
   const { fields, numeric, values, odd } = rows;
   const instants = rows.instants ?? null;
   const texts = rows.table.texts;
+  if (named && rows.idFirst) visitNames(rows, i, visit);
   const order = rows.orderOf ? rows.orders![rows.orderOf[i]] : null;
   const n = order ? order.length : fields.length;
   for (let k = 0; k < n; k++) {
@@ -112,20 +124,25 @@ export function visitRow(rows: RowValues, i: number, visit: (key: string, value:
       else if (odd?.[f]?.has(i)) visit(fields[f], odd[f]!.get(i));
     } else if (v >= 0) visit(fields[f], texts[v]);
     else if (v === ODD_VALUE) visit(fields[f], odd![f]!.get(i));
+    else if (v === PLAIN_VALUE) visit(fields[f], rows.plain![f]![i]);
   }
+  if (named && !rows.idFirst) visitNames(rows, i, visit);
 }
 
-/** The record of one row, made anew: its fields in the file's order, then its id, source, file name and row. */
+function visitNames(rows: RowValues, i: number, visit: (key: string, value: unknown) => void): void {
+  const row = rows.rowIndex[i];
+  visit('id', rows.idBytes ? uuidAt(rows.idBytes, i) : `${rows.fileName}-${row}`);
+  visit('sourceFileId', rows.sourceFileId);
+  visit('fileName', rows.fileName);
+  visit('rowIndex', row);
+}
+
+/** The record of one row, made anew: its fields in the file's order and its id, source, file name and row (`visitRow`). */
 export function rowRecord<T>(rows: RowValues, i: number): T {
   const record: Record<string, unknown> = {};
   visitRow(rows, i, (key, value) => {
     record[key] = value;
-  });
-  const row = rows.rowIndex[i];
-  record.id = rows.idBytes ? uuidAt(rows.idBytes, i) : `${rows.fileName}-${row}`;
-  record.sourceFileId = rows.sourceFileId;
-  record.fileName = rows.fileName;
-  record.rowIndex = row;
+  }, true);
   return record as T;
 }
 
@@ -155,27 +172,39 @@ export interface RowsOrigin {
   readonly row: ArrayLike<number> | null;
 }
 
-const origins = new WeakMap<readonly unknown[], RowsOrigin>();
+/** Where a list's records come from, with the files' objects. */
+interface ListOrigin extends RowsOrigin {
+  readonly files: readonly FileRows<object>[];
+}
+
+// The origins of the lists made over files' rows (`listOverRows`).
+const origins = new WeakMap<readonly unknown[], ListOrigin>();
 
 /** Where a list's records come from: noted when the list was made over files' rows, or the file's own list. */
-function originOf(list: readonly unknown[]): RowsOrigin | null {
+function originOf(list: readonly unknown[]): ListOrigin | null {
   const noted = origins.get(list);
   if (noted) return noted;
   const rows = fileRows.get(list);
   return rows ? { files: [rows], file: null, row: null } : null;
 }
 
+/** Whether a list's records are read from files kept as columns (a file's own list, or one made over such files' rows). */
+export function isColumnList(list: readonly unknown[]): boolean {
+  return fileRows.has(list) || origins.has(list);
+}
+
 /**
  * A read-only list over rows of files kept as columns: row i is row
  * `row[i]` (i itself where null) of file `file[i]` (the first where null),
  * `count` rows in all; its origin noted, so its fields are read from the
- * files' columns.
+ * files' columns. Every list over files' rows (joined, picked, passing) is
+ * made here.
  */
 export function listOverRows<T extends object>(files: readonly FileRows<T>[], file: Uint16Array | null, row: Uint32Array | null, count: number): T[] {
   let list: readonly T[];
   if (file) list = listOver(count, row ? (i) => files[file[i]].objects.at(row[i]) : (i) => files[file[i]].objects.at(i));
   else list = rowList(files[0].objects, row ?? count);
-  origins.set(list, { files, file, row });
+  origins.set(list, { files: files as unknown as readonly FileRows<object>[], file, row });
   return list as T[];
 }
 
@@ -200,7 +229,7 @@ export function rowFields(list: readonly unknown[]): RowFieldWalk | null {
 }
 
 /** The rows of every file whose records are kept as columns, or null when one is not. */
-export function rowsOfFiles<T extends object>(files: readonly { records: readonly T[] }[]): FileRows<T>[] | null {
+function rowsOfFiles<T extends object>(files: readonly { records: readonly T[] }[]): FileRows<T>[] | null {
   const rows: FileRows<T>[] = [];
   for (const f of files) {
     const r = fileRowsOf(f.records);
@@ -211,62 +240,101 @@ export function rowsOfFiles<T extends object>(files: readonly { records: readonl
 }
 
 /**
- * Every record of the files in file order: a file's own list when there is
- * one, a read-only list over the files' rows when each is kept as columns,
- * else one array of them all.
+ * The records of several lists one after another: a read-only list over
+ * their files' objects when every list is read from columns (nothing is
+ * made until read; one list is itself), else null.
  */
-export function allFileRecords<T extends object>(files: readonly { records: readonly T[] }[]): T[] {
-  if (files.length === 0) return [];
-  if (files.length === 1) return files[0].records as T[];
-  const rows = rowsOfFiles(files);
-  if (!rows || rows.length > 65_536) return ([] as T[]).concat(...files.map((f) => f.records));
+export function joinRowLists<T>(lists: readonly (readonly T[])[]): T[] | null {
+  const parts = lists.map((l) => originOf(l));
+  if (parts.some((p) => p === null) || parts.length > 65_536) return null;
+  if (parts.length === 1) return lists[0] as T[];
+  const files: FileRows<object>[] = [];
+  const fileAt = new Map<FileRows<object>, number>();
+  for (const p of parts) for (const f of p!.files) if (!fileAt.has(f)) fileAt.set(f, files.push(f) - 1);
+  if (files.length > 65_536) return null;
   let total = 0;
-  for (const r of rows) total += r.count;
+  for (const l of lists) total += l.length;
   const file = new Uint16Array(total);
   const row = new Uint32Array(total);
   let at = 0;
-  rows.forEach((r, k) => {
-    file.fill(k, at, at + r.count);
-    for (let i = 0; i < r.count; i++) row[at + i] = i;
-    at += r.count;
+  parts.forEach((p, k) => {
+    const n = lists[k].length;
+    const places = p!.files.map((f) => fileAt.get(f)!);
+    for (let i = 0; i < n; i++, at++) {
+      file[at] = places[p!.file ? p!.file[i] : 0];
+      row[at] = p!.row ? p!.row[i] : i;
+    }
   });
-  return listOverRows(rows, file, row, total);
+  return listOverRows(files, file, row, total) as T[];
 }
 
-/** The distinct values of a field over every record (`uniqueFieldValues`), from the columns when every file is kept so. */
-export function uniqueFileValues<T extends object>(files: readonly { records: readonly T[] }[], all: readonly T[], field: string): string[] {
-  const rows = rowsOfFiles(files);
-  return rows ? distinctRowValues(rows, field) : uniqueFieldValues(all, field);
+/**
+ * The records at `places` of a list, in that order: a read-only list over
+ * the same objects when the list is read from columns, else an array.
+ */
+export function pickRows<T>(list: readonly T[], places: ArrayLike<number>): T[] {
+  const origin = originOf(list);
+  const n = places.length;
+  if (!origin) {
+    const out = new Array<T>(n);
+    for (let k = 0; k < n; k++) out[k] = list[places[k]];
+    return out;
+  }
+  if (n === list.length && !origin.file && !origin.row && fileRows.has(list)) {
+    // Every row of a file's own list, in order: the list itself.
+    let all = true;
+    for (let k = 0; k < n && all; k++) all = places[k] === k;
+    if (all) return list as T[];
+  }
+  const row = new Uint32Array(n);
+  const file = origin.file ? new Uint16Array(n) : null;
+  for (let k = 0; k < n; k++) {
+    const p = places[k];
+    row[k] = origin.row ? origin.row[p] : p;
+    if (file) file[k] = origin.file![p];
+  }
+  return listOverRows(origin.files, file, row, n) as T[];
 }
 
 // The keys every record carries besides its fields.
 const NAMING_KEYS = new Set(['id', 'sourceFileId', 'fileName', 'rowIndex']);
 
 /**
- * The distinct values of a field over every record of files kept as
- * columns, as text, absent ones skipped, in code-unit order, read from the
- * columns (the naming keys from the records).
+ * The distinct values of a field over lists read from columns, as text,
+ * absent ones skipped, in code-unit order, read from the files' columns
+ * (the naming keys as `rowRecord` names the rows) without making a record;
+ * null when a list is not read from columns.
  */
-export function distinctRowValues<T extends object>(rows: readonly FileRows<T>[], field: string): string[] {
+export function uniqueRowValues(lists: readonly (readonly unknown[])[], field: string): string[] | null {
+  const parts = lists.map((l) => originOf(l));
+  if (parts.some((p) => p === null)) return null;
   const seen = new Set<string>();
-  for (const file of rows) {
-    const k = file.fields.indexOf(field);
-    if (k < 0) {
-      if (file.count > 0 && NAMING_KEYS.has(field)) {
-        for (let i = 0; i < file.count; i++) seen.add(String((file.objects.at(i) as Record<string, unknown>)[field]));
+  for (let k = 0; k < lists.length; k++) {
+    const origin = parts[k]!;
+    if (origin.files.every((f) => !f.fields.includes(field)) && !NAMING_KEYS.has(field)) continue;
+    if (origin.files.some((f) => !f.fields.includes(field)) || origin.row || origin.file) {
+      // A key no column holds (the record's id, source, file name or row), or some rows of files: read by place.
+      const read = recordFieldOf(lists[k], field);
+      for (let i = 0; i < lists[k].length; i++) {
+        const v = read(i);
+        if (v !== undefined && v !== null) seen.add(String(v));
       }
       continue;
     }
-    const values = file.values[k];
-    const odd = file.odd?.[k];
+    const rows = origin.files[0];
+    const f = rows.fields.indexOf(field);
+    const values = rows.values[f];
+    const odd = rows.odd?.[f];
     if (odd) for (const v of odd.values()) if (v !== undefined && v !== null) seen.add(String(v));
-    if (file.numeric[k]) {
-      const text = file.instants?.[k] ? instantText : String;
+    if (rows.numeric[f]) {
+      const text = rows.instants?.[f] ? instantText : String;
       for (let i = 0; i < values.length; i++) if (values[i] === values[i]) seen.add(text(values[i]));
       continue;
     }
-    const met = new Uint8Array(file.table.count);
-    const texts = file.table.texts;
+    const plain = rows.plain?.[f];
+    if (plain) for (let i = 0; i < values.length; i++) if (values[i] === PLAIN_VALUE) seen.add(plain[i]!);
+    const met = new Uint8Array(rows.table.count);
+    const texts = rows.table.texts;
     for (let i = 0; i < values.length; i++) {
       const id = values[i];
       if (id >= 0 && !met[id]) {
@@ -288,13 +356,16 @@ export function fieldReaderOver(origin: RowsOrigin, field: string): ((i: number)
   const instants = rows.map((r, f) => !!r.instants?.[at[f]]);
   const texts = rows.map((r) => r.table.texts);
   const odd = rows.map((r, f) => r.odd?.[at[f]] ?? null);
+  const plain = rows.map((r, f) => r.plain?.[at[f]] ?? null);
   const { file, row } = origin;
   return (i) => {
     const f = file ? file[i] : 0;
     const r = row ? row[i] : i;
     const v = values[f][r];
     if (numeric[f]) return v === v ? (instants[f] ? instantText(v) : v) : (odd[f]?.get(r) as string | number | undefined);
-    return v >= 0 ? texts[f][v] : v === ODD_VALUE ? (odd[f]!.get(r) as string | number | undefined) : undefined;
+    if (v >= 0) return texts[f][v];
+    if (v === ODD_VALUE) return odd[f]!.get(r) as string | number | undefined;
+    return v === PLAIN_VALUE ? plain[f]![r] : undefined;
   };
 }
 
@@ -317,6 +388,34 @@ export function fieldOrRecord<T>(
   read: ((i: number) => string | number | undefined) | null,
 ): (i: number) => string | number | undefined {
   return read ?? ((i) => (list[i] as Record<string, unknown>)[field] as string | number | undefined);
+}
+
+/**
+ * One field of a list's records by place, for records that hold their files'
+ * fields and names alone: from the columns where the list is read from them
+ * (the id, source, file name and row as the record is named; a key no file
+ * has reads as absent), else from the records themselves.
+ */
+export function recordFieldOf<T>(list: readonly T[], field: string): (i: number) => string | number | undefined {
+  const read = fieldReader(list, field);
+  if (read) return read;
+  const origin = originOf(list);
+  if (origin && NAMING_KEYS.has(field)) return namingReader(origin, field);
+  if (origin && origin.files.every((f) => !f.fields.includes(field))) return () => undefined;
+  return fieldOrRecord(list, field, null);
+}
+
+/** The id, source, file name or row of a list's records by place, as `rowRecord` names them. */
+function namingReader(origin: RowsOrigin, field: string): (i: number) => string | number {
+  const { files, file, row } = origin;
+  return (i) => {
+    const f = files[file ? file[i] : 0];
+    const r = row ? row[i] : i;
+    if (field === 'sourceFileId') return f.sourceFileId;
+    if (field === 'fileName') return f.fileName;
+    if (field === 'rowIndex') return f.rowIndex[r];
+    return f.idBytes ? uuidAt(f.idBytes, r) : `${f.fileName}-${f.rowIndex[r]}`;
+  };
 }
 
 /**
@@ -345,6 +444,15 @@ export function rowViewOf<T extends object>(
   };
 }
 
+/**
+ * The records of a list by place, for a pass that reads their fields alone
+ * and keeps none of them: a stand-in over the columns for a list kept as
+ * columns (no record is made, `rowViewOf`), else the records themselves.
+ */
+export function fieldsByPlace<T extends object>(list: readonly T[]): (i: number) => T {
+  return isColumnList(list) ? rowViewOf(list, recordFieldOf) : (i) => list[i];
+}
+
 type FieldValue = string | number | undefined;
 
 /**
@@ -371,12 +479,13 @@ export function fieldTest(
     return (i) => test(values[i] === values[i] ? values[i] : (odd?.get(i) as FieldValue));
   }
   const texts = rows.table.texts;
+  const plain = rows.plain?.[k] ?? null;
   // Per text id: 0 not worked out yet, 1 passes, 2 fails.
   const known = new Uint8Array(rows.table.count);
   const absent = test(undefined);
   return (i) => {
     const id = values[i];
-    if (id < 0) return id === ODD_VALUE ? test(odd!.get(i) as FieldValue) : absent;
+    if (id < 0) return id === ODD_VALUE ? test(odd!.get(i) as FieldValue) : id === PLAIN_VALUE ? test(plain![i]) : absent;
     let t = known[id];
     if (t === 0) known[id] = t = test(texts[id]) ? 1 : 2;
     return t === 1;
@@ -402,12 +511,13 @@ export function fieldMeasure(
     return (i) => measure(values[i] === values[i] ? values[i] : (odd?.get(i) as FieldValue));
   }
   const texts = rows.table.texts;
+  const plain = rows.plain?.[k] ?? null;
   const known = new Uint8Array(rows.table.count);
   const measured = new Float64Array(rows.table.count);
   const absent = measure(undefined);
   return (i) => {
     const id = values[i];
-    if (id < 0) return id === ODD_VALUE ? measure(odd!.get(i) as FieldValue) : absent;
+    if (id < 0) return id === ODD_VALUE ? measure(odd!.get(i) as FieldValue) : id === PLAIN_VALUE ? measure(plain![i]) : absent;
     if (!known[id]) {
       known[id] = 1;
       measured[id] = measure(texts[id]);

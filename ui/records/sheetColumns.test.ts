@@ -6,7 +6,8 @@
 // reading under a header row keeps -0 and 0 apart.
 import { describe, expect, it } from 'vitest';
 import { seededRandom } from '../base/seededRandom';
-import { RecordColumns, belowHeaderColumns } from './sheetColumns';
+import { belowHeaderColumns } from './sheetColumns';
+import { RowColumnsFill } from './rowColumnsFill';
 import { belowHeaderReading } from './sheetRecords';
 import { fieldReader, instantText, instantTextHolds, rowRecords, rowRecord } from './rowColumns';
 import { planColumns } from './sheetHeaders';
@@ -28,12 +29,12 @@ function generated(seed: number, n: number): Record<string, unknown>[] {
   return out;
 }
 
-describe('RecordColumns', () => {
+describe('columns filled from records', () => {
   it.each([1, 2, 3, 4, 5])('seed %i: every record back, keys in their order, values as given', (seed) => {
     const records = generated(seed, 3000);
-    const columns = new RecordColumns(seed % 2 === 0 ? ['c', 'a'] : []);
+    const columns = new RowColumnsFill('f.xlsx', { fields: seed % 2 === 0 ? ['c', 'a'] : [], instants: true });
     records.forEach((rec, i) => columns.add(rec, i + 2));
-    const values = columns.rowValues('f.xlsx');
+    const values = columns.rowValues();
     const list = rowRecords<Record<string, unknown>>(values);
     records.forEach((rec, i) => {
       const want = { ...rec, id: `f.xlsx-${i + 2}`, sourceFileId: 'f.xlsx', fileName: 'f.xlsx', rowIndex: i + 2 };
@@ -56,9 +57,9 @@ describe('a time column whose first rows are blank', () => {
   it('keeps its times as instants from its first time on, the blanks as they were', () => {
     const records = ['', '', '2024-03-05T10:00:00.000Z', '', '2024-03-05T10:00:01.000Z', 'garbled', '']
       .map((t, i) => ({ t, n: String(i) }));
-    const columns = new RecordColumns(['t', 'n']);
+    const columns = new RowColumnsFill('f', { fields: ['t', 'n'], instants: true });
     records.forEach((rec, i) => columns.add(rec, i + 1));
-    const values = columns.rowValues('f');
+    const values = columns.rowValues();
     expect(values.instants?.[0]).toBe(true);
     const list = rowRecords<Record<string, unknown>>(values);
     records.forEach((rec, i) => expect(list[i]).toStrictEqual({ ...rec, id: `f-${i + 1}`, sourceFileId: 'f', fileName: 'f', rowIndex: i + 1 }));

@@ -2,270 +2,19 @@
 // come, for every source that plans its columns from a header row (SMS,
 // IPDR): each row is filled by the plan and kept or skipped by the source
 // exactly as `belowHeaderReading` does, its cells converted once, then its
-// values go to the file's columns (texts as ids of one table per file, ISO
-// times as their instants) and
-// the row's record is let go; the file's records are a read-only list over
-// the columns, each record made when a view reads it, key for key the one
-// `belowHeaderReading` makes. No React here.
-import { TextTable } from '../base/textTable';
-import { recordIdBytes } from '../base/recordIds';
+// values go to the file's columns (`rowColumnsFill.ts`: texts as ids of one
+// table per file, ISO times as their instants) and the row's record is let
+// go; the file's records are a read-only list over the columns, each record
+// made when a view reads it, key for key the one `belowHeaderReading` makes.
+// No React here.
 import { fillColumns } from './sheetHeaders';
 import { joinSplitRows } from './splitDateTime';
 import type { BelowHeaderPlan } from './sheetRecords';
 import type { SheetReading } from './streamedSheet';
-import { fileRowsOf, ODD_VALUE, rowRecords, type RowValues } from './rowColumns';
+import { RowColumnsFill } from './rowColumnsFill';
 
 /** How a reading under a header row keeps its records (`belowHeaderColumns`, or `belowHeaderReading`'s objects). */
 export type BodyReading = <R extends object>(file: { name: string }, headers: string[], p: BelowHeaderPlan) => SheetReading<R>;
-
-const FIRST_SIZE = 1024;
-
-/** The number of the decimal digits of `t` from `from` to `to`, or -1. */
-function digits(t: string, from: number, to: number): number {
-  let n = 0;
-  for (let k = from; k < to; k++) {
-    const c = t.charCodeAt(k) - 48;
-    if (c < 0 || c > 9) return -1;
-    n = n * 10 + c;
-  }
-  return n;
-}
-
-const DAYS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
-const daysIn = (y: number, mo: number) => (mo === 2 && y % 4 === 0 && (y % 100 !== 0 || y % 400 === 0) ? 29 : DAYS[mo - 1]);
-
-/**
- * The instant a text in `Date.toISOString`'s own form names (a time the
- * import kept as ISO text, years 1000 on), NaN for any other text: such a
- * time is kept as its number and gives the very same text again.
- */
-function instantOf(t: string): number {
-  if (t.length !== 24 || t.charCodeAt(4) !== 45 || t.charCodeAt(7) !== 45 || t.charCodeAt(10) !== 84 || t.charCodeAt(13) !== 58
-    || t.charCodeAt(16) !== 58 || t.charCodeAt(19) !== 46 || t.charCodeAt(23) !== 90) return NaN;
-  const y = digits(t, 0, 4);
-  const mo = digits(t, 5, 7);
-  const d = digits(t, 8, 10);
-  const h = digits(t, 11, 13);
-  const mi = digits(t, 14, 16);
-  const s = digits(t, 17, 19);
-  const ms = digits(t, 20, 23);
-  if (y < 1000 || mo < 1 || mo > 12 || d < 1 || d > daysIn(y, mo) || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59 || ms < 0) return NaN;
-  return Date.UTC(y, mo - 1, d, h, mi, s, ms);
-}
-
-/** Orders kept already tried for a row, the latest first, before a new one is made. */
-const MAX_ORDERS_TRIED = 32;
-
-/** A column growing as rows come: text ids (-1 absent) or numbers (NaN absent). */
-type Column = Int32Array | Float64Array;
-
-function grown<A extends Column | Uint32Array>(a: A, size: number, fill: number): A {
-  const out = new (a.constructor as new (n: number) => A)(size);
-  out.set(a);
-  if (fill !== 0) out.fill(fill, a.length);
-  return out;
-}
-
-/**
- * A file's columns filled one record at a time: the fields in the order
- * given (a plan's, in the order of their first column), then any other key
- * in the order it is first met; a field's first value decides its column:
- * numbers for a number, instants for an ISO time (`instantOf`), text ids
- * for any other; a value its column cannot hold is kept apart, and a row whose keys come in another order
- * than the fields' keeps its order.
- */
-export class RecordColumns {
-  readonly table = new TextTable({ codes: false });
-  private readonly fields: string[] = [];
-  private readonly fieldAt = new Map<string, number>();
-  private numeric: boolean[] = [];
-  private instants: boolean[] = [];
-  // Per text field, whether it has held the empty text alone so far (a time column whose first rows are blank).
-  private blankOnly: boolean[] = [];
-  // A field's column is made with its first value (null until then).
-  private values: (Column | null)[] = [];
-  private odd: (Map<number, unknown> | null)[] = [];
-  private rowIndex = new Uint32Array(FIRST_SIZE);
-  private orderOf: Uint32Array | null = null;
-  private readonly orders: number[][] = [[]];
-  // Per order, the place of each field in it (-1: a field met after the order was made).
-  private readonly places: Int32Array[] = [new Int32Array(0)];
-  private size = FIRST_SIZE;
-  count = 0;
-  // The field positions of the record being added, in its key order.
-  private readonly met: number[] = [];
-
-  constructor(fields: readonly string[] = []) {
-    for (const f of fields) this.fieldOf(f);
-  }
-
-  private fieldOf(key: string): number {
-    let f = this.fieldAt.get(key);
-    if (f === undefined) {
-      f = this.fields.length;
-      this.fields.push(key);
-      this.fieldAt.set(key, f);
-      this.numeric.push(false);
-      this.instants.push(false);
-      this.blankOnly.push(false);
-      this.values.push(null);
-      this.odd.push(null);
-    }
-    return f;
-  }
-
-  private columnOf(f: number, value: unknown): Column {
-    let column = this.values[f];
-    if (!column) {
-      // A field whose first value is an ISO time keeps its times as numbers.
-      const first = typeof value === 'string' ? instantOf(value) : NaN;
-      const instant = first === first;
-      const numeric = typeof value === 'number' || instant;
-      this.numeric[f] = numeric;
-      this.instants[f] = instant;
-      this.values[f] = column = numeric ? new Float64Array(this.size).fill(NaN) : new Int32Array(this.size).fill(-1);
-      this.blankOnly[f] = value === '';
-    }
-    return column;
-  }
-
-  /** A text field that held the empty text alone meets its first ISO time: it keeps instants from now on, its blanks kept apart. */
-  private toInstants(f: number): Float64Array {
-    const ids = this.values[f] as Int32Array;
-    const times = new Float64Array(this.size).fill(NaN);
-    for (let i = 0; i < this.count; i++) if (ids[i] !== -1) this.keepOdd(f, i, '');
-    this.values[f] = times;
-    this.numeric[f] = true;
-    this.instants[f] = true;
-    this.blankOnly[f] = false;
-    this.lastText[f] = undefined;
-    return times;
-  }
-
-  private grow(): void {
-    const size = this.size * 2;
-    this.values = this.values.map((c, f) => c && grown(c, size, this.numeric[f] ? NaN : -1));
-    this.rowIndex = grown(this.rowIndex, size, 0);
-    if (this.orderOf) this.orderOf = grown(this.orderOf, size, 0);
-    this.size = size;
-  }
-
-  // The keys of the last record and their fields: records of one sheet mostly share their keys.
-  private lastKeys: string[] = [];
-  private lastFields: number[] = [];
-  // Per field, its last text and that text's id: neighbouring rows often repeat a cell.
-  private lastText: (string | undefined)[] = [];
-  private lastId: number[] = [];
-
-  /** Adds a record's values (its own keys), named later by `rowIndex`, the 1-based sheet row. */
-  add(record: Record<string, unknown>, rowIndex: number): void {
-    if (this.count === this.size) this.grow();
-    const i = this.count;
-    const met = this.met;
-    const lastKeys = this.lastKeys;
-    const lastFields = this.lastFields;
-    met.length = 0;
-    let inOrder = true;
-    let j = 0;
-    for (const key in record) {
-      const value = record[key];
-      let f: number;
-      if (lastKeys[j] === key) f = lastFields[j];
-      else {
-        f = this.fieldOf(key);
-        lastKeys[j] = key;
-        lastFields[j] = f;
-      }
-      j++;
-      if (met.length > 0 && f < met[met.length - 1]) inOrder = false;
-      met.push(f);
-      let column = this.values[f] ?? this.columnOf(f, value);
-      if (this.blankOnly[f] && value !== '') {
-        if (typeof value === 'string' && instantOf(value) === instantOf(value)) column = this.toInstants(f);
-        else this.blankOnly[f] = false;
-      }
-      if (this.instants[f]) {
-        const ms = typeof value === 'string' ? instantOf(value) : NaN;
-        if (ms === ms) column[i] = ms;
-        else this.keepOdd(f, i, value);
-      } else if (this.numeric[f]) {
-        if (typeof value === 'number' && value === value) column[i] = value;
-        else this.keepOdd(f, i, value);
-      } else if (typeof value === 'string') {
-        if (this.lastText[f] === value) column[i] = this.lastId[f];
-        else column[i] = this.lastId[f] = this.table.id((this.lastText[f] = value));
-      } else {
-        column[i] = ODD_VALUE;
-        this.keepOdd(f, i, value);
-      }
-    }
-    lastKeys.length = j;
-    lastFields.length = j;
-    if (!inOrder) this.keepOrder(i, met);
-    this.rowIndex[i] = rowIndex;
-    this.count++;
-  }
-
-  private keepOdd(f: number, i: number, value: unknown): void {
-    (this.odd[f] ??= new Map()).set(i, value);
-  }
-
-  /**
-   * Notes the order of a row whose keys do not follow the fields': an order
-   * kept already that holds them in this order, else a new one (the
-   * fields' order with the row's keys in the places its keys fill), so the
-   * few ways a sheet orders its keys are kept once each, however the rows
-   * leave fields out.
-   */
-  private keepOrder(i: number, met: readonly number[]): void {
-    this.orderOf ??= new Uint32Array(this.size);
-    const orders = this.orders;
-    for (let k = orders.length - 1, tried = 0; k >= 1 && tried < MAX_ORDERS_TRIED; k--, tried++) {
-      if (this.holds(k, met)) {
-        this.orderOf[i] = k;
-        return;
-      }
-    }
-    const width = this.fields.length;
-    const present = new Uint8Array(width);
-    for (const f of met) present[f] = 1;
-    const order: number[] = [];
-    for (let f = 0, s = 0; f < width; f++) order.push(present[f] ? met[s++] : f);
-    const place = new Int32Array(width).fill(-1);
-    order.forEach((f, at) => (place[f] = at));
-    orders.push(order);
-    this.places.push(place);
-    this.orderOf[i] = orders.length - 1;
-  }
-
-  /** Whether order `k` holds the fields `met` in this order. */
-  private holds(k: number, met: readonly number[]): boolean {
-    const place = this.places[k];
-    let last = -1;
-    for (const f of met) {
-      const at = f < place.length ? place[f] : -1;
-      if (at <= last) return false;
-      last = at;
-    }
-    return true;
-  }
-
-  /** The file's values, the columns cut to the rows added. */
-  rowValues(fileName: string): RowValues {
-    const n = this.count;
-    // Fields met after an order was made come after its own, in the fields' order.
-    const all = this.fields.map((_, f) => f);
-    const orders = this.orders.map((o, k) => (k === 0 ? all : o.length === all.length ? o : [...o, ...all.slice(o.length)]));
-    return {
-      count: n, fields: [...this.fields], numeric: [...this.numeric],
-      instants: this.instants.some(Boolean) ? [...this.instants] : null,
-      values: this.values.map((c) => (c ? c.slice(0, n) : new Int32Array(n).fill(-1))),
-      rowIndex: this.rowIndex.slice(0, n), table: this.table, fileName, sourceFileId: fileName, idBytes: null,
-      orderOf: this.orderOf ? this.orderOf.slice(0, n) : null, orders,
-      odd: this.odd.some((m) => m !== null) ? [...this.odd] : null,
-    };
-  }
-}
 
 /**
  * The columnar twin of `belowHeaderReading`: the same rows kept, the same
@@ -274,7 +23,7 @@ export class RecordColumns {
  */
 export function belowHeaderColumns<R extends object>(file: { name: string }, headers: string[], p: BelowHeaderPlan): SheetReading<R> {
   const { headerRow, plan, convert, keep, splits } = p;
-  const columns = new RecordColumns([...new Set(plan.map((c) => c.field))]);
+  const columns = new RowColumnsFill(file.name, { fields: [...new Set(plan.map((c) => c.field))], instants: true });
   let made: R[] | null = null;
   let madeCount = -1;
   let at = 0;
@@ -282,9 +31,9 @@ export function belowHeaderColumns<R extends object>(file: { name: string }, hea
     headers,
     open: p.open,
     get records() {
-      if (!made || madeCount !== columns.count) {
-        made = rowRecords<R>(columns.rowValues(file.name));
-        madeCount = columns.count;
+      if (!made || madeCount !== columns.length) {
+        made = columns.records<R>();
+        madeCount = columns.length;
       }
       return made;
     },
@@ -298,16 +47,4 @@ export function belowHeaderColumns<R extends object>(file: { name: string }, hea
       }
     },
   };
-}
-
-/**
- * A file's records under its new id: for a list kept as columns, a list over
- * the same columns whose rows have 16 random bytes each as their UUID and
- * the id as their source (no record made); null for other lists.
- */
-export function withFileIds<R extends object>(records: readonly R[], fileId: string, fillRandom?: (bytes: Uint8Array) => void): R[] | null {
-  const rows = fileRowsOf(records);
-  if (!rows) return null;
-  const { objects: _objects, ...values } = rows;
-  return rowRecords<R>({ ...values, idBytes: recordIdBytes(rows.count, fillRandom), sourceFileId: fileId });
 }

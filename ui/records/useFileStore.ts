@@ -4,7 +4,7 @@
 // and offers the result under its own member names, with its own derived
 // values on top.
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { addStoreFile, flattenFileRecords, removeStoreFile, renameStoreFile, uniqueFieldValues } from './fileStoreState';
+import { addStoreFile, flattenFileRecords, removeStoreFile, renameStoreFile, uniqueFileValues } from './fileStoreState';
 import type { UploadedDataFile } from './uploadedDataFile';
 
 /** What every store's filter holds: the selected files and the date bounds. */
@@ -39,9 +39,9 @@ export interface FileStoreConfig<R, F extends FileFilter, D = never> {
    * while a tab is active; without it, that list is always the global one.
    */
   filterRecords?: (records: readonly R[], filter: F) => R[];
-  /** Every record of the files in file order; one array of them all by default. */
+  /** Every record of the files in file order; `flattenFileRecords` by default (a list over the files' columns where kept). */
   allRecords?: (files: readonly UploadedDataFile<R>[]) => R[];
-  /** The distinct values of a field (`uniqueFieldValues` over every record by default). */
+  /** The distinct values of a field (`uniqueFileValues` by default: from the files' columns where kept, else over every record). */
   uniqueValues?: (files: readonly UploadedDataFile<R>[], allRecords: readonly R[], field: string) => string[];
   /** Runs for every added file, beside the state change. */
   onAdd?: (file: UploadedDataFile<R>) => void;
@@ -82,7 +82,7 @@ interface State<R, F> {
 
 /** The functions in `config` are memo inputs: pass module constants or memoised ones. */
 export function useFileStore<R, F extends FileFilter, D = never>(config: FileStoreConfig<R, F, D>): FileStore<R, F, D> {
-  const { initialFilter, filterFiles, filterRecords, onAdd, dates, allRecords: flatten = flattenFileRecords, uniqueValues } = config;
+  const { initialFilter, filterFiles, filterRecords, onAdd, dates, allRecords: flatten = flattenFileRecords, uniqueValues = uniqueFileValues } = config;
   const rangeOf = dates?.range;
   const fill = dates?.fill;
   const [state, setState] = useState<State<R, F>>(() => ({ files: [], filter: initialFilter(), auto: NO_AUTO, activeTab: null }));
@@ -140,7 +140,7 @@ export function useFileStore<R, F extends FileFilter, D = never>(config: FileSto
   }, [filterRecords, activeTab, files, filterState, globallyFilteredRecords]);
 
   const getUniqueValues = useCallback(
-    (field: string) => (uniqueValues ? uniqueValues(files, allRecords, field) : uniqueFieldValues(allRecords as readonly object[], field)),
+    (field: string) => uniqueValues(files, allRecords, field),
     [uniqueValues, files, allRecords],
   );
 

@@ -11,10 +11,10 @@ import { placedCase } from '../cdr/testing/placedCase';
 import { lacAllRecords } from '../location';
 import { lacDumpFiles } from '../location/testing/lacDumps';
 import { seededRandom } from '../base/seededRandom';
-import { allFileRecords } from '../records/rowColumns';
+import { flattenFileRecords } from '../records/fileStoreState';
 import { readAllRows, type SheetReading } from '../records/streamedSheet';
 import type { SheetRow } from '../records/readSpreadsheet';
-import { withFileIds } from '../records/sheetColumns';
+import { withFileIds } from '../records/rowColumnsFill';
 import { globallyFilteredSms, initialSmsFilterState, smsReading } from '../sms';
 import { globallyFilteredIpdr, initialIpdrFilterState, ipdrReading } from '../ipdr';
 import { prepareSearchIndex, searchSources, searchSourcesGrouped, type SearchSource } from './globalSearch';
@@ -68,10 +68,10 @@ describe('the global search over the stores\' lists', () => {
     const smsFiles = [await columnFile(smsReading, 'a', smsHeads, sms, 900), await columnFile(smsReading, 'b', smsHeads, sms, 400)];
     const ipdrFiles = [await columnFile(ipdrReading, 'c', ipdrHeads, ipdr, 700), await columnFile(ipdrReading, 'd', ipdrHeads, ipdr, 300)];
     await compare(() => [
-      { label: 'SMS', records: allFileRecords(smsFiles) },
+      { label: 'SMS', records: flattenFileRecords(smsFiles) },
       { label: 'SMS', records: globallyFilteredSms(smsFiles, { ...initialSmsFilterState(), contentKeyword: 'msg' }) },
       { label: 'SMS', records: smsFiles[1].records },
-      { label: 'IPDR', records: allFileRecords(ipdrFiles) },
+      { label: 'IPDR', records: flattenFileRecords(ipdrFiles) },
       { label: 'IPDR', records: globallyFilteredIpdr(ipdrFiles, { ...initialIpdrFilterState(), applicationTypes: ['YouTube'] }) },
     ], ['8801711000001', '01819', 'smsmo', 'ঢাকা', 'msg 1', 'cash', '2024-02', '10.0.1', '77', 'youtube', 'not a time', 'no such text', 'n/a']);
   }, 60_000);

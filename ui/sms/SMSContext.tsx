@@ -2,7 +2,6 @@
 // record lists derived from them for the SMS views.
 import { createContext, useContext, useMemo, type ReactNode } from 'react';
 import { useFileStore, type FileStoreConfig } from '../records/useFileStore';
-import { allFileRecords, uniqueFileValues } from '../records/rowColumns';
 import { initialSmsFilterState, type SmsFile, type SmsFilterState, type SmsRecord } from './smsRecord';
 import { filterSmsRecords, globallyFilteredSms } from './smsFilters';
 
@@ -35,9 +34,6 @@ export function useSMSContext(): SmsContextValue {
 }
 
 const SMS_STORE: FileStoreConfig<SmsRecord, SmsFilterState> = {
-  // Files kept as columns give every record's list and the distinct values from their columns.
-  allRecords: allFileRecords,
-  uniqueValues: uniqueFileValues,
   initialFilter: initialSmsFilterState,
   filterFiles: globallyFilteredSms,
   filterRecords: filterSmsRecords,

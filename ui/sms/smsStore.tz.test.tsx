@@ -12,7 +12,7 @@ import { initialSmsFilterState, type SmsFile, type SmsRecord } from './smsRecord
 import { smsReading } from './smsImport';
 import { ipdrReading } from '../ipdr';
 import { readAllRows } from '../records/streamedSheet';
-import { withFileIds } from '../records/sheetColumns';
+import { withFileIds } from '../records/rowColumnsFill';
 import { isRowList } from '../base/rowList';
 import { countRowsMade } from '../base/testing/rowsMade';
 
