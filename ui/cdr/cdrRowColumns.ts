@@ -7,8 +7,8 @@
 // the page has not had yet cross to the page, moved. The page keeps the
 // columns as the file's (`wholeRecord.ts`); no record is made until a view
 // reads one.
-import type { BatchMapper, BatchMappers } from '../records/sheetWorkerBody';
-import { CellKind, SheetAssembler, type CellBatch, type SharedTexts, type SheetRange } from '../records/sheetCells';
+import { columnsBatchMapper, type BatchMapper, type BatchMappers } from '../records/sheetWorkerBody';
+import { CellKind, type CellBatch, type SharedTexts, type SheetRange } from '../records/sheetCells';
 import { cellToText, type SheetRow } from '../records/readSpreadsheet';
 import { joinSplitRow, type SplitDateTime } from '../records/splitDateTime';
 import { recordTimeReader } from './recordColumns';
@@ -311,23 +311,7 @@ export const CDR_ROW_MAPPER = 'cdr';
 /** Maps batches under the page's plan, as the page would take their rows shaped within `columns`. */
 function cdrBatchMapper(plan: unknown, columns: SheetRange): BatchMapper {
   const mapper = new CdrColumnMapper(plan as CdrWorkerPlan);
-  const assembler = new SheetAssembler(false);
-  return {
-    // The reading puts the cells into new columns and rows, holding none of the batch.
-    borrows: true,
-    shared: (texts) => {
-      assembler.setShared(texts);
-      mapper.setShared(texts);
-    },
-    batch(batch) {
-      const direct = mapper.mapBatch(batch, columns);
-      if (direct) return { body: direct, transfer: cdrChunkBuffers(direct) };
-      assembler.addBatch(batch);
-      const { rows, rowNumbers } = assembler.takeRows(columns);
-      const chunk = mapper.map(rows, rowNumbers);
-      return { body: chunk, transfer: cdrChunkBuffers(chunk) };
-    },
-  };
+  return columnsBatchMapper(mapper, columns, (rows, rowNumbers) => mapper.map(rows, rowNumbers), cdrChunkBuffers);
 }
 
 /** The row mappers the CDR panel's reader worker knows. */

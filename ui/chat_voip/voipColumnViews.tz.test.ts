@@ -12,16 +12,7 @@ import { voipReading } from './voipImport';
 import { buildVoipGraphData, buildVoipIpProfiles, computeVoipDashboardStats } from './voipFilters';
 import { ipProfileCsvRows, sortVoipRecords, voipExportRows, type VoipSortKey } from './voipViewsModel';
 import type { VoipRecord } from './voipRecord';
-
-function randomFrom(seed: number) {
-  let s = seed >>> 0 || 1;
-  const next = () => {
-    s = (Math.imul(s, 1664525) + 1013904223) >>> 0;
-    return s / 4294967296;
-  };
-  const int = (n: number) => Math.floor(next() * n);
-  return { int, chance: (p: number) => next() < p, pick: <T>(list: readonly T[]): T => list[int(list.length)] };
-}
+import { randomFrom } from '../base/testing/randomFrom';
 
 const pad2 = (n: number) => String(n).padStart(2, '0');
 

@@ -28,6 +28,7 @@ import {
 } from '../mobile_money';
 import { readStreamedUpload, type StreamedUpload } from './streamedUploads';
 import { BKASH_STREAMED, BKASH_UPLOAD, importSourceUpload, NAGAD_STREAMED, NAGAD_UPLOAD, VOIP_STREAMED, VOIP_UPLOAD } from './otherSourceUploads';
+import { randomFrom } from '../base/testing/randomFrom';
 
 vi.spyOn(console, 'warn').mockImplementation(() => {});
 vi.spyOn(console, 'error').mockImplementation(() => {});
@@ -35,16 +36,6 @@ vi.spyOn(console, 'error').mockImplementation(() => {});
 type Kind = 'voip' | 'nagad' | 'bkash';
 type Rec = Record<string, unknown> & { id: string; rowIndex: number; fileName: string; sourceFileId: string };
 
-/** Deterministic random numbers from a seed: a failing seed is a fixed case. */
-function randomFrom(seed: number) {
-  let s = seed >>> 0 || 1;
-  const next = () => {
-    s = (Math.imul(s, 1664525) + 1013904223) >>> 0;
-    return s / 4294967296;
-  };
-  const int = (n: number) => Math.floor(next() * n);
-  return { int, chance: (p: number) => next() < p, pick: <T>(list: readonly T[]): T => list[int(list.length)] };
-}
 type Random = ReturnType<typeof randomFrom>;
 
 const pad2 = (n: number) => String(n).padStart(2, '0');

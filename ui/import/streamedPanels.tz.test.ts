@@ -18,6 +18,7 @@ import { readStreamedUpload, type StreamedUpload } from './streamedUploads';
 import { fileRowsOf } from '../records/rowColumns';
 import { importSheetUpload, IPDR_SOURCE, IPDR_STREAMED, SMS_SOURCE, SMS_STREAMED } from './SheetUploadPanel';
 import { BKASH_STREAMED, BKASH_UPLOAD, importSourceUpload, NAGAD_STREAMED, NAGAD_UPLOAD, VOIP_STREAMED, VOIP_UPLOAD } from './otherSourceUploads';
+import { randomFrom } from '../base/testing/randomFrom';
 
 vi.spyOn(console, 'warn').mockImplementation(() => {});
 vi.spyOn(console, 'error').mockImplementation(() => {});
@@ -35,15 +36,6 @@ const STATEMENTS = new Set<Kind>(['nagad', 'bkash']);
 /** The header of the time-of-day half of a split time, by kind. */
 const TIME_OF_DAY: Record<Kind, RegExp> = { ipdr: /^start time$/i, sms: /^starttime$/i, voip: /^start time$/i, nagad: /^time$/i, bkash: /^time$/i };
 
-/** Deterministic random numbers from a seed: a failing seed is a fixed case. */
-function randomFrom(seed: number) {
-  let s = seed >>> 0 || 1;
-  const next = () => {
-    s = (Math.imul(s, 1664525) + 1013904223) >>> 0;
-    return s / 4294967296;
-  };
-  return { int: (n: number) => Math.floor(next() * n), chance: (p: number) => next() < p };
-}
 type Random = ReturnType<typeof randomFrom>;
 
 const pad2 = (n: number) => String(n).padStart(2, '0');

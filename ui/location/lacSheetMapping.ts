@@ -3,8 +3,8 @@
 // file's columns (cell texts, blanks and "n/a", the time reading, the split
 // day and time, the texts kept once per file), so only columns and the texts
 // the page has not had yet cross to the page.
-import type { BatchMapper, BatchMappers } from '../records/sheetWorkerBody';
-import { SheetAssembler, type SheetRange } from '../records/sheetCells';
+import { columnsBatchMapper, type BatchMapper, type BatchMappers } from '../records/sheetWorkerBody';
+import type { SheetRange } from '../records/sheetCells';
 import { LacRowMapper, lacChunkBuffers, type LacSheetPlan } from './lacRowColumns';
 
 /** The plan the page sends the worker: the sheet-wide decisions. */
@@ -16,25 +16,11 @@ export const LAC_ROW_MAPPER = 'lac';
 /** Maps batches under the page's plan, as the page would map their rows shaped within `columns` (straight from the cells where the plan allows). */
 function lacBatchMapper(plan: unknown, columns: SheetRange): BatchMapper {
   const mapper = new LacRowMapper(plan as LacWorkerPlan);
-  const assembler = new SheetAssembler(false);
-  return {
-    // The mapping reads the cells into new columns and rows, holding none of the batch.
-    borrows: true,
-    shared: (texts) => {
-      assembler.setShared(texts);
-      mapper.setShared(texts);
-    },
-    batch(batch) {
-      const direct = mapper.mapBatch(batch, columns);
-      if (direct) return { body: direct, transfer: lacChunkBuffers(direct) };
-      assembler.addBatch(batch);
-      const { rows, rowNumbers } = assembler.takeRows(columns);
-      const positions = new Uint32Array(rowNumbers.length);
-      for (let i = 0; i < positions.length; i++) positions[i] = rowNumbers[i] - 1;
-      const chunk = mapper.map(rows, positions);
-      return { body: chunk, transfer: lacChunkBuffers(chunk) };
-    },
-  };
+  return columnsBatchMapper(mapper, columns, (rows, rowNumbers) => {
+    const positions = new Uint32Array(rowNumbers.length);
+    for (let i = 0; i < positions.length; i++) positions[i] = rowNumbers[i] - 1;
+    return mapper.map(rows, positions);
+  }, lacChunkBuffers);
 }
 
 /** The row mappers the LAC panel's reader worker knows. */

@@ -16,16 +16,7 @@ import {
   BKASH_AMOUNT_FIELDS, BKASH_NUMERIC_FIELDS, BKASH_TIME_FIELDS, bkashGridHeaders, cellText, NAGAD_AMOUNT_FIELDS, NAGAD_NUMERIC_FIELDS,
   NAGAD_TIME_FIELDS, sortRecords,
 } from './statementGrid';
-
-function randomFrom(seed: number) {
-  let s = seed >>> 0 || 1;
-  const next = () => {
-    s = (Math.imul(s, 1664525) + 1013904223) >>> 0;
-    return s / 4294967296;
-  };
-  const int = (n: number) => Math.floor(next() * n);
-  return { int, chance: (p: number) => next() < p, pick: <T>(list: readonly T[]): T => list[int(list.length)] };
-}
+import { randomFrom } from '../base/testing/randomFrom';
 
 const pad2 = (n: number) => String(n).padStart(2, '0');
 type Rec = Record<string, unknown> & { id: string };

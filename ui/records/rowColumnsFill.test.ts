@@ -8,16 +8,7 @@ import { describe, expect, it } from 'vitest';
 import { RowColumnsFill, withFileIds } from './rowColumnsFill';
 import { fieldMeasure, fieldReader, fieldTest, fileRowsOf, joinRowLists, pickRows, recordFieldOf, uniqueRowValues } from './rowColumns';
 import { uniqueFieldValues } from './fileStoreState';
-
-function randomFrom(seed: number) {
-  let s = seed >>> 0 || 1;
-  const next = () => {
-    s = (Math.imul(s, 1664525) + 1013904223) >>> 0;
-    return s / 4294967296;
-  };
-  const int = (n: number) => Math.floor(next() * n);
-  return { int, chance: (p: number) => next() < p, pick: <T>(list: readonly T[]): T => list[int(list.length)] };
-}
+import { randomFrom } from '../base/testing/randomFrom';
 
 const KEYS = ['amount', 'name', 'when', '7', 'note', 'kind', 'balance', 'txn'];
 const TEXTS = ['', 'Cash In', 'ক্যাশ', 'ref 1', 'Cash In', '  x  '];

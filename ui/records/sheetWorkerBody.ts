@@ -1,10 +1,10 @@
 // What the spreadsheet worker does with one file: the WebAssembly reader for
 // .xlsx and delimited text, the general reader for legacy .xls and the forms
 // the WebAssembly reader leaves to it; either way the rows leave as batches.
-import { batchBuffers, encodeWorkSheet, type CellBatch, type SharedTexts, type SheetRange } from './sheetCells';
+import { SheetAssembler, batchBuffers, encodeWorkSheet, type CellBatch, type SharedTexts, type SheetRange } from './sheetCells';
 import { LEAVE_TO_GENERAL_READER, NO_SHEET, readWithNativeReader } from './nativeSheetReader';
 import { read } from '@e965/xlsx';
-import { EXCEL_READ_OPTIONS, openWorkbook, usesDate1904 } from './readSpreadsheet';
+import { EXCEL_READ_OPTIONS, openWorkbook, usesDate1904, type SheetRow } from './readSpreadsheet';
 
 /**
  * Worker protocol. The interface sends {buffer} (moved, not copied) or
@@ -59,6 +59,45 @@ export interface BatchMapper {
    * its own memory instead of making copies.
    */
   readonly borrows?: boolean;
+}
+
+/** A source's reading of a sheet's rows into its columns on the worker. */
+export interface ColumnsReading<C> {
+  setShared(texts: SharedTexts): void;
+  /** The batch's columns read straight from its cells, or null where its rows must be assembled first. */
+  mapBatch(batch: CellBatch, columns: SheetRange): C | null;
+}
+
+/**
+ * The batch mapper of a columns reading: each batch read straight from its
+ * cells where the reading can, else its rows assembled (shared texts
+ * resolved, shaped within `columns`) and read by `mapRows` with their
+ * 1-based sheet row numbers. The reading puts the cells into new columns and
+ * rows and holds none of the batch, so it is lent the reader's own memory.
+ */
+export function columnsBatchMapper<C>(
+  reading: ColumnsReading<C>,
+  columns: SheetRange,
+  mapRows: (rows: SheetRow[], rowNumbers: number[]) => C,
+  buffers: (chunk: C) => ArrayBuffer[],
+): BatchMapper {
+  const assembler = new SheetAssembler(false);
+  const fromRows = (batch: CellBatch) => {
+    assembler.addBatch(batch);
+    const { rows, rowNumbers } = assembler.takeRows(columns);
+    return mapRows(rows, rowNumbers);
+  };
+  return {
+    borrows: true,
+    shared: (texts) => {
+      assembler.setShared(texts);
+      reading.setShared(texts);
+    },
+    batch(batch) {
+      const chunk = reading.mapBatch(batch, columns) ?? fromRows(batch);
+      return { body: chunk, transfer: buffers(chunk) };
+    },
+  };
 }
 
 /** The row mappers a worker knows, by name: each makes a mapper from the page's plan and the columns the plan was made on. */
