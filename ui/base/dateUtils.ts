@@ -22,7 +22,8 @@ function isLeap(y: number): boolean {
   return (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0;
 }
 
-function dayExists(y: number, m: number, d: number): boolean {
+/** Whether day d of month m (1-12) of year y exists. */
+export function dayExists(y: number, m: number, d: number): boolean {
   if (m < 1 || m > 12 || d < 1) return false;
   const max = m === 2 && isLeap(y) ? 29 : DAYS_IN_MONTH[m - 1];
   return d <= max;
@@ -33,7 +34,7 @@ function isBlank(c: number): boolean {
 }
 
 /** Reads s[start, end) as an unsigned decimal number; -1 when empty or not all digits. */
-function readUint(s: string, start: number, end: number): number {
+export function readUint(s: string, start: number, end: number): number {
   if (end <= start) return -1;
   let n = 0;
   for (let i = start; i < end; i++) {

@@ -11,23 +11,10 @@
 // values object of a row is let go at once: the file keeps only its columns.
 import { TextTable } from '../base/textTable';
 import { recordIdBytes } from '../base/recordIds';
+import { dayExists, readUint } from '../base/dateUtils';
 import { fileRowsOf, ODD_VALUE, PLAIN_VALUE, rowRecords, type RecordIdentity, type RowValues } from './rowColumns';
 
 const FIRST_SIZE = 1024;
-
-/** The number of the decimal digits of `t` from `from` to `to`, or -1. */
-function digits(t: string, from: number, to: number): number {
-  let n = 0;
-  for (let k = from; k < to; k++) {
-    const c = t.charCodeAt(k) - 48;
-    if (c < 0 || c > 9) return -1;
-    n = n * 10 + c;
-  }
-  return n;
-}
-
-const DAYS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
-const daysIn = (y: number, mo: number) => (mo === 2 && y % 4 === 0 && (y % 100 !== 0 || y % 400 === 0) ? 29 : DAYS[mo - 1]);
 
 /**
  * The instant a text in `Date.toISOString`'s own form names (a time the
@@ -37,14 +24,14 @@ const daysIn = (y: number, mo: number) => (mo === 2 && y % 4 === 0 && (y % 100 !
 function instantOf(t: string): number {
   if (t.length !== 24 || t.charCodeAt(4) !== 45 || t.charCodeAt(7) !== 45 || t.charCodeAt(10) !== 84 || t.charCodeAt(13) !== 58
     || t.charCodeAt(16) !== 58 || t.charCodeAt(19) !== 46 || t.charCodeAt(23) !== 90) return NaN;
-  const y = digits(t, 0, 4);
-  const mo = digits(t, 5, 7);
-  const d = digits(t, 8, 10);
-  const h = digits(t, 11, 13);
-  const mi = digits(t, 14, 16);
-  const s = digits(t, 17, 19);
-  const ms = digits(t, 20, 23);
-  if (y < 1000 || mo < 1 || mo > 12 || d < 1 || d > daysIn(y, mo) || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59 || ms < 0) return NaN;
+  const y = readUint(t, 0, 4);
+  const mo = readUint(t, 5, 7);
+  const d = readUint(t, 8, 10);
+  const h = readUint(t, 11, 13);
+  const mi = readUint(t, 14, 16);
+  const s = readUint(t, 17, 19);
+  const ms = readUint(t, 20, 23);
+  if (y < 1000 || mo < 1 || mo > 12 || !dayExists(y, mo, d) || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59 || ms < 0) return NaN;
   return Date.UTC(y, mo - 1, d, h, mi, s, ms);
 }
 
