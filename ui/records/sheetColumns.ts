@@ -7,9 +7,7 @@
 // go; the file's records are a read-only list over the columns, each record
 // made when a view reads it, key for key the one `belowHeaderReading` makes.
 // No React here.
-import { fillColumns } from './sheetHeaders';
-import { joinSplitRows } from './splitDateTime';
-import type { BelowHeaderPlan } from './sheetRecords';
+import { belowHeaderRows, type BelowHeaderPlan } from './sheetRecords';
 import type { SheetReading } from './streamedSheet';
 import { RowColumnsFill } from './rowColumnsFill';
 
@@ -22,11 +20,9 @@ export type BodyReading = <R extends object>(file: { name: string }, headers: st
  * (`withFileIds`).
  */
 export function belowHeaderColumns<R extends object>(file: { name: string }, headers: string[], p: BelowHeaderPlan): SheetReading<R> {
-  const { headerRow, plan, convert, keep, splits } = p;
-  const columns = new RowColumnsFill(file.name, { fields: [...new Set(plan.map((c) => c.field))], instants: true });
+  const columns = new RowColumnsFill(file.name, { fields: [...new Set(p.plan.map((c) => c.field))], instants: true });
   let made: R[] | null = null;
   let madeCount = -1;
-  let at = 0;
   return {
     headers,
     open: p.open,
@@ -37,14 +33,6 @@ export function belowHeaderColumns<R extends object>(file: { name: string }, hea
       }
       return made;
     },
-    take(rows, rowNumbers) {
-      for (let i = 0; i < rows.length; i++, at++) {
-        if (at <= headerRow) continue;
-        const row = splits.length > 0 ? joinSplitRows(rows[i], splits) : rows[i];
-        const record: Record<string, unknown> = {};
-        if (!keep(record, fillColumns(record, row, plan, convert))) continue;
-        columns.add(record, rowNumbers[i]);
-      }
-    },
+    take: belowHeaderRows(p, (record, rowIndex) => columns.add(record, rowIndex)),
   };
 }

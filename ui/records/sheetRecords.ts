@@ -69,32 +69,43 @@ export interface BelowHeaderPlan extends Omit<SheetBodyReading, 'chunkSize' | 'r
 }
 
 /**
+ * The row loop of a reading under a header row, as the rows come: each row
+ * below the header, its split times joined, filled by the plan and kept or
+ * skipped by the source; `kept` takes each kept row's record (its fields
+ * alone) and its number in the sheet.
+ */
+export function belowHeaderRows(p: BelowHeaderPlan, kept: (record: Record<string, unknown>, rowIndex: number) => void): SheetReading<never>['take'] {
+  const { headerRow, plan, convert, keep, splits } = p;
+  let at = 0;
+  return (rows, rowNumbers) => {
+    for (let i = 0; i < rows.length; i++, at++) {
+      if (at <= headerRow) continue;
+      const row = splits.length > 0 ? joinSplitRows(rows[i], splits) : rows[i];
+      const record: Record<string, unknown> = {};
+      if (!keep(record, fillColumns(record, row, plan, convert))) continue;
+      kept(record, rowNumbers[i]);
+    }
+  };
+}
+
+/**
  * The reading of a sheet under a header row, row by row as the rows come:
  * the records `recordsBelowHeader` makes of the same rows (with the split
  * times joined), named by each row's number in the sheet.
  */
 export function belowHeaderReading<R>(file: { name: string }, headers: string[], p: BelowHeaderPlan): SheetReading<R> {
   const records: R[] = [];
-  const { headerRow, plan, convert, keep, splits } = p;
-  let at = 0;
   return {
     headers,
     open: p.open,
     records,
-    take(rows, rowNumbers) {
-      for (let i = 0; i < rows.length; i++, at++) {
-        if (at <= headerRow) continue;
-        const row = splits.length > 0 ? joinSplitRows(rows[i], splits) : rows[i];
-        const record: Record<string, unknown> = {};
-        if (!keep(record, fillColumns(record, row, plan, convert))) continue;
-        const rowIndex = rowNumbers[i];
-        record.id = `${file.name}-${rowIndex}`;
-        record.sourceFileId = file.name;
-        record.fileName = file.name;
-        record.rowIndex = rowIndex;
-        records.push(record as R);
-      }
-    },
+    take: belowHeaderRows(p, (record, rowIndex) => {
+      record.id = `${file.name}-${rowIndex}`;
+      record.sourceFileId = file.name;
+      record.fileName = file.name;
+      record.rowIndex = rowIndex;
+      records.push(record as R);
+    }),
   };
 }
 
