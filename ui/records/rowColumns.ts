@@ -456,43 +456,11 @@ export function fieldsByPlace<T extends object>(list: readonly T[]): (i: number)
 type FieldValue = string | number | undefined;
 
 /**
- * A test of one field of a file's rows, by row: worked out once per
+ * A number worked out from one field of a file's rows, by row: once per
  * distinct text (numbers and values kept apart each time they are read);
- * an absent value is tested as undefined. `instant`, where given, is the
- * test of an instant's ISO text worked out from the instant itself.
+ * an absent value is measured as undefined. `instant`, where given, is the
+ * measure of an instant's ISO text worked out from the instant itself.
  */
-export function fieldTest(
-  rows: RowValues, field: string, test: (v: FieldValue) => boolean, instant?: (ms: number) => boolean,
-): (i: number) => boolean {
-  const k = rows.fields.indexOf(field);
-  if (k < 0) {
-    const absent = test(undefined);
-    return () => absent;
-  }
-  const values = rows.values[k];
-  const odd = rows.odd?.[k] ?? null;
-  if (rows.numeric[k]) {
-    if (rows.instants?.[k]) {
-      const of = instant ?? ((ms: number) => test(instantText(ms)));
-      return (i) => (values[i] === values[i] ? of(values[i]) : test(odd?.get(i) as FieldValue));
-    }
-    return (i) => test(values[i] === values[i] ? values[i] : (odd?.get(i) as FieldValue));
-  }
-  const texts = rows.table.texts;
-  const plain = rows.plain?.[k] ?? null;
-  // Per text id: 0 not worked out yet, 1 passes, 2 fails.
-  const known = new Uint8Array(rows.table.count);
-  const absent = test(undefined);
-  return (i) => {
-    const id = values[i];
-    if (id < 0) return id === ODD_VALUE ? test(odd!.get(i) as FieldValue) : id === PLAIN_VALUE ? test(plain![i]) : absent;
-    let t = known[id];
-    if (t === 0) known[id] = t = test(texts[id]) ? 1 : 2;
-    return t === 1;
-  };
-}
-
-/** A number worked out from one field of a file's rows, by row, once per distinct text (`fieldTest`'s twin). */
 export function fieldMeasure(
   rows: RowValues, field: string, measure: (v: FieldValue) => number, instant?: (ms: number) => number,
 ): (i: number) => number {
@@ -524,6 +492,14 @@ export function fieldMeasure(
     }
     return measured[id];
   };
+}
+
+/** A test of one field of a file's rows, by row, worked out as `fieldMeasure` works out a number. */
+export function fieldTest(
+  rows: RowValues, field: string, test: (v: FieldValue) => boolean, instant?: (ms: number) => boolean,
+): (i: number) => boolean {
+  const passes = fieldMeasure(rows, field, (v) => (test(v) ? 1 : 0), instant && ((ms) => (instant(ms) ? 1 : 0)));
+  return (i) => passes(i) === 1;
 }
 
 /**
