@@ -28,18 +28,9 @@ import { scanSameNumberColumnsOnWorker } from '../../ui/location/sameNumberOnWor
 import { numberRowSteps } from '../../ui/location/callLinks';
 import { prepareSearchIndex, searchSourcesGrouped } from '../../ui/shell/globalSearch';
 import { warmEntityIndexSteps } from '../../ui/suspects/entityProfile';
+import { weakRefsMade } from './weakRefsMade';
 
 const start = () => nodeWorker('lacAnalysisWorkerNode.mjs');
-
-// Every row object a store's list makes holds one weak reference: counting them counts the records made.
-let made = 0;
-const Weak = globalThis.WeakRef;
-globalThis.WeakRef = class<T extends object> extends Weak<T> {
-  constructor(target: T) {
-    super(target);
-    made++;
-  }
-} as WeakRefConstructor;
 
 const rand = mulberry32(20260307);
 const USAGE = ['MOC', 'MTC', 'SMSMO', 'SMSMT', 'GPRS'];
@@ -245,9 +236,9 @@ async function walkerRows() {
       const list = listOf();
       await new Promise((resolve) => setTimeout(resolve, 0));
       gc();
-      const before = made;
+      const before = weakRefsMade();
       const w = await watched(() => walk(list));
-      line(`  ${name}: ${how}`, w, `${w.value}; ${(made - before).toLocaleString('en')} row objects made`);
+      line(`  ${name}: ${how}`, w, `${w.value}; ${(weakRefsMade() - before).toLocaleString('en')} row objects made`);
     }
   }
   // A number's talk-statistics details: the rows found in slices, against the dialog before (the same read by place, at once).
@@ -258,17 +249,17 @@ async function walkerRows() {
     const list = fresh();
     await new Promise((resolve) => setTimeout(resolve, 0));
     gc();
-    const before = made;
+    const before = weakRefsMade();
     const w = await watched(() => find(list));
-    line(`  talk statistics: a number's details, ${how}`, w, `${w.value.length} records; ${(made - before).toLocaleString('en')} row objects made`);
+    line(`  talk statistics: a number's details, ${how}`, w, `${w.value.length} records; ${(weakRefsMade() - before).toLocaleString('en')} row objects made`);
   }
   // The store's search box over the files' columns (10 ms slices); its figure before is this line on the tree before.
   for (const searchTerm of ['mirpur', '8801710001']) {
     await new Promise((resolve) => setTimeout(resolve, 0));
     gc();
-    const before = made;
+    const before = weakRefsMade();
     const w = await watched(() => runSliced(new LacListMaker().steps(files, { ...storeFilter, searchTerm }, towers), { budgetMs: 10 }));
-    line(`  store search "${searchTerm}" (10 ms slices)`, w, `${w.value.length} records; ${(made - before).toLocaleString('en')} row objects made`);
+    line(`  store search "${searchTerm}" (10 ms slices)`, w, `${w.value.length} records; ${(weakRefsMade() - before).toLocaleString('en')} row objects made`);
   }
 }
 

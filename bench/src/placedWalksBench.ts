@@ -23,16 +23,7 @@ import { sameNumberFields, scanSameNumbers } from '../../ui/location/sameNumber'
 import { prepareSearchIndex, searchSourcesGrouped } from '../../ui/shell/globalSearch';
 import { warmEntityIndexSteps } from '../../ui/suspects/entityProfile';
 import { makeFiles, makeTowers } from './syntheticCase';
-
-// Every weak reference made is a placed record made (the rows' object cache holds one per record it makes).
-let made = 0;
-const Weak = globalThis.WeakRef;
-globalThis.WeakRef = class<T extends object> extends Weak<T> {
-  constructor(target: T) {
-    super(target);
-    made++;
-  }
-} as WeakRefConstructor;
+import { weakRefsMade } from './weakRefsMade';
 
 const n = Number(process.env.WALKS_BENCH_ROWS ?? 1_000_000);
 const towers = makeTowers(200_000, 'v1');
@@ -135,11 +126,11 @@ for (const [name, pass] of passes) {
   gc();
   await turn();
   const list = allEnrichedRecords(files, lookup, towers.length);
-  const before = made;
+  const before = weakRefsMade();
   const heap0 = process.memoryUsage().heapUsed;
   const t0 = performance.now();
   const said = await pass(list);
   const ms = performance.now() - t0;
   const heap = process.memoryUsage().heapUsed - heap0;
-  console.log(`${name.padEnd(46)} ${ms.toFixed(0).padStart(6)} ms  ${String(made - before).padStart(8)} placed records made  heap +${(heap / 2 ** 20).toFixed(0)} MB  (${said})`);
+  console.log(`${name.padEnd(46)} ${ms.toFixed(0).padStart(6)} ms  ${String(weakRefsMade() - before).padStart(8)} placed records made  heap +${(heap / 2 ** 20).toFixed(0)} MB  (${said})`);
 }
