@@ -12,9 +12,8 @@ import { holdsWholeRecords, newWholeRecord } from './wholeRecord';
 import type { CdrRecord } from './cdrRecord';
 import { recordColumns, recordColumnSteps, type RecordColumns } from './recordColumns';
 import { runToEnd } from '../base/slicedWork';
-import { parseExcelInWorker, streamSheetInWorker, type SheetBatchStream, type SheetStreamItem } from '../records/largeFileReader';
-import { SheetAssembler } from '../records/sheetCells';
-import { batchesOf, itemStream } from '../records/testing/sheetStreams';
+import { parseExcelInWorker, streamSheetInWorker, type SheetBatchStream } from '../records/largeFileReader';
+import { assembled, batchesOf, itemStream } from '../records/testing/sheetStreams';
 import type { ParsedSheet, SheetRow } from '../records/readSpreadsheet';
 import { sheetBytes } from '../records/testing/workbooks';
 import { xlsxFromParts } from '../records/testing/xlsxParts';
@@ -50,16 +49,6 @@ const comparable = (records: readonly CdrRecord[]) =>
     const { id: _id, sourceFileId: _file, ...rest } = r as CdrRecord & Record<string, unknown>;
     return rest;
   });
-
-/** The sheet the whole-sheet reading assembles from the same items. */
-async function assembled(items: readonly SheetStreamItem[]): Promise<ParsedSheet> {
-  const assembler = new SheetAssembler(false);
-  for (const item of items) {
-    if ('batch' in item) assembler.addBatch(item.batch);
-    if ('end' in item) return assembler.finishSheet(item.range);
-  }
-  throw new Error('no end');
-}
 
 interface Outcome {
   records: Record<string, unknown>[];

@@ -16,11 +16,9 @@ import { runToEnd } from '../base/slicedWork';
 import { isRowList } from '../base/rowList';
 import { countRowsMade } from '../base/testing/rowsMade';
 import { seededRandom } from '../base/seededRandom';
-import { SheetAssembler } from '../records/sheetCells';
-import { batchesOf, itemStream, mappingStream } from '../records/testing/sheetStreams';
+import { assembled, batchesOf, itemStream, mappingStream } from '../records/testing/sheetStreams';
 import { CDR_ROW_MAPPER, CDR_ROW_MAPPERS } from './cdrRowColumns';
-import type { ParsedSheet, SheetRow } from '../records/readSpreadsheet';
-import type { SheetStreamItem } from '../records/largeFileReader';
+import type { SheetRow } from '../records/readSpreadsheet';
 import type { TowerRecord } from '../towers/towerDatabase';
 
 vi.spyOn(console, 'warn').mockImplementation(() => {});
@@ -84,15 +82,6 @@ function workbook(seed: number, rowsWanted?: number): { rows: SheetRow[]; rowNum
   let at = 1 + Math.floor(random() * 3);
   for (let i = 0; i < rows.length; i++, at += random() < 0.1 ? 2 : 1) rowNumbers.push(at);
   return { rows, rowNumbers };
-}
-
-async function assembled(items: readonly SheetStreamItem[]): Promise<ParsedSheet> {
-  const assembler = new SheetAssembler(false);
-  for (const item of items) {
-    if ('batch' in item) assembler.addBatch(item.batch);
-    if ('end' in item) return assembler.finishSheet(item.range);
-  }
-  throw new Error('no end');
 }
 
 /** Where the rows after the opening are read into columns: on the page, or on the reader's worker. */

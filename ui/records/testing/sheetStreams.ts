@@ -1,9 +1,9 @@
 // Sheets as the reader's stream hands them on, made ahead for the tests of
 // the streamed imports.
 import type { SheetBatchStream, SheetStreamItem } from '../largeFileReader';
-import { BatchBuilder, CellKind, type CellBatch, type SharedTexts, type SheetRange } from '../sheetCells';
+import { BatchBuilder, CellKind, SheetAssembler, type CellBatch, type SharedTexts, type SheetRange } from '../sheetCells';
 import type { BatchMapper, BatchMappers } from '../sheetWorkerBody';
-import type { SheetRow } from '../readSpreadsheet';
+import type { ParsedSheet, SheetRow } from '../readSpreadsheet';
 
 /** A stream over items made ahead; `failAt` rejects there with the reader's text. */
 export function itemStream(items: readonly SheetStreamItem[], failAt = -1): SheetBatchStream & { stopped: () => boolean } {
@@ -77,4 +77,14 @@ export function mappingStream(items: readonly SheetStreamItem[], mappers: BatchM
     },
     mapped: () => mapped,
   };
+}
+
+/** The sheet the whole-sheet reading assembles from the same items. */
+export async function assembled(items: readonly SheetStreamItem[]): Promise<ParsedSheet> {
+  const assembler = new SheetAssembler(false);
+  for (const item of items) {
+    if ('batch' in item) assembler.addBatch(item.batch);
+    if ('end' in item) return assembler.finishSheet(item.range);
+  }
+  throw new Error('no end');
 }
